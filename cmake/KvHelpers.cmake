@@ -1,0 +1,48 @@
+# kv_add_sources(TARGET DIR): adds every .cpp of DIR (not of its sub-folders) to TARGET.
+function(kv_add_sources target dir)
+  file(GLOB _srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+  target_sources(${target} PRIVATE ${_srcs})
+endfunction()
+
+# kv_add_test_dir(DIR [LIBS lib...]): one test executable from every .cpp in DIR,
+# named after DIR's path below the source root (ddmodel/foundation/tests -> ddmodel_foundation_tests),
+# and one CTest entry for it.
+function(kv_add_test_dir dir)
+  if(NOT KV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(NOT _srcs)
+    return()
+  endif()
+  file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}" "${dir}")
+  string(REPLACE "/" "_" _name "${_rel}")
+  add_executable(${_name} ${_srcs})
+  target_link_libraries(${_name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  add_test(NAME ${_name} COMMAND ${_name})
+  set_tests_properties(${_name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output"
+    WORKING_DIRECTORY "${PROJECT_BINARY_DIR}")
+endfunction()
+
+# kv_add_subdirectories(): adds every direct sub-folder of the current source folder that has a CMakeLists.txt.
+macro(kv_add_subdirectories)
+  file(GLOB _kv_children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT _kv_children)
+  foreach(_kv_child IN LISTS _kv_children)
+    if(IS_DIRECTORY "${_kv_child}" AND EXISTS "${_kv_child}/CMakeLists.txt")
+      add_subdirectory("${_kv_child}")
+    endif()
+  endforeach()
+endmacro()
+
+# kv_ensure_sources(TARGET): a library whose folders hold no source yet still configures.
+function(kv_ensure_sources target)
+  get_target_property(_srcs ${target} SOURCES)
+  if(NOT _srcs)
+    set(_empty "${PROJECT_BINARY_DIR}/${target}_empty.cpp")
+    file(WRITE "${_empty}" "// ${target} has no sources yet.\n")
+    target_sources(${target} PRIVATE "${_empty}")
+  endif()
+endfunction()
