@@ -1,0 +1,48 @@
+#include "platform/com/ComBase.h"
+
+#include <cstdio>
+#include <random>
+
+namespace kv {
+
+std::string GuidToString(const GUID& g) {
+  char buf[39];
+  std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,
+                g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+  return buf;
+}
+
+GUID NewGuid() {
+  thread_local std::mt19937_64 gen = [] {
+    std::random_device rd;
+    std::seed_seq seq{rd(), rd(), rd(), rd(), rd(), rd(), rd(), rd()};
+    return std::mt19937_64(seq);
+  }();
+  const uint64_t a = gen();
+  const uint64_t b = gen();
+  GUID g;
+  g.Data1 = static_cast<uint32_t>(a >> 32);
+  g.Data2 = static_cast<uint16_t>(a >> 16);
+  g.Data3 = static_cast<uint16_t>((a & 0x0FFF) | 0x4000);  // version 4
+  for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<uint8_t>(b >> (56 - 8 * i));
+  g.Data4[0] = static_cast<uint8_t>((g.Data4[0] & 0x3F) | 0x80);  // RFC 4122 variant
+  return g;
+}
+
+std::size_t HashGuid(const GUID& g) noexcept {
+  // FNV-1a over the fields.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 1099511628211ull;
+    }
+  };
+  mix(g.Data1, 4);
+  mix(g.Data2, 2);
+  mix(g.Data3, 2);
+  for (uint8_t b : g.Data4) mix(b, 1);
+  return static_cast<std::size_t>(h);
+}
+
+}  // namespace kv

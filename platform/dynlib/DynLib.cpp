@@ -1,0 +1,78 @@
+#include "platform/dynlib/DynLib.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace kv {
+
+namespace {
+void SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+std::string LoaderError() {
+  const char* e = ::dlerror();
+  return e ? e : "unknown loader error";
+}
+}  // namespace
+
+DynLib::~DynLib() { Close(); }
+
+DynLib::DynLib(DynLib&& o) noexcept
+    : handle_(std::exchange(o.handle_, nullptr)), path_(std::move(o.path_)) {}
+
+DynLib& DynLib::operator=(DynLib&& o) noexcept {
+  if (this != &o) {
+    Close();
+    handle_ = std::exchange(o.handle_, nullptr);
+    path_ = std::move(o.path_);
+  }
+  return *this;
+}
+
+bool DynLib::Open(const std::string& path, std::string* error) {
+  Close();
+  if (path.empty() || path.front() != '/') {
+    SetError(error, "cannot load library \"" + path + "\": not an absolute path");
+    return false;
+  }
+  ::dlerror();
+  void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    SetError(error, "cannot load library \"" + path + "\": " + LoaderError());
+    return false;
+  }
+  handle_ = h;
+  path_ = path;
+  if (error) error->clear();
+  return true;
+}
+
+void DynLib::Close() {
+  if (handle_) ::dlclose(handle_);
+  handle_ = nullptr;
+  path_.clear();
+}
+
+void* DynLib::Symbol(const std::string& name, std::string* error) const {
+  if (!handle_) {
+    SetError(error, "cannot find \"" + name + "\": no library loaded");
+    return nullptr;
+  }
+  ::dlerror();
+  void* p = ::dlsym(handle_, name.c_str());
+  if (!p) {
+    SetError(error, "cannot find \"" + name + "\" in \"" + path_ + "\": " + LoaderError());
+    return nullptr;
+  }
+  if (error) error->clear();
+  return p;
+}
+
+std::optional<std::string> DynLib::PathOf(const void* address) {
+  Dl_info info{};
+  if (!address || ::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return std::nullopt;
+  return std::string(info.dli_fname);
+}
+
+}  // namespace kv

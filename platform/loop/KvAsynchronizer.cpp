@@ -1,0 +1,61 @@
+#include "platform/loop/MessageLoop.h"
+#include "platform/variant/Variant.h"
+
+#include <stdexcept>
+
+namespace kv {
+
+// Handlers live in a shared state so that events still queued when the object goes away
+// find it gone and do nothing.
+struct KvAsynchronizer::State {
+  SignalHandler onSignal;
+  TimerHandler onTimer;
+};
+
+KvAsynchronizer::KvAsynchronizer(MessageLoop* loop)
+    : loop_(loop ? loop : MessageLoop::Current()), state_(std::make_shared<State>()) {
+  if (!loop_) throw std::logic_error("KvAsynchronizer: no message loop on this thread");
+}
+
+KvAsynchronizer::~KvAsynchronizer() { StopTimer(); }
+
+void KvAsynchronizer::SetSignalHandler(SignalHandler handler) { state_->onSignal = std::move(handler); }
+
+void KvAsynchronizer::SetTimerHandler(TimerHandler handler) { state_->onTimer = std::move(handler); }
+
+void KvAsynchronizer::Signal() { Signal(Variant()); }
+
+void KvAsynchronizer::Signal(const Variant& value) {
+  std::weak_ptr<State> weak = state_;
+  loop_->Post([weak, value] {
+    // Copy the handler: it may replace itself or destroy this object while it runs.
+    if (auto state = weak.lock()) {
+      SignalHandler handler = state->onSignal;
+      if (handler) handler(value);
+    }
+  });
+}
+
+void KvAsynchronizer::StartTimer(uint32_t interval_ms) {
+  StopTimer();
+  std::weak_ptr<State> weak = state_;
+  timerId_ = loop_->StartTimer(interval_ms, [weak] {
+    if (auto state = weak.lock()) {
+      TimerHandler handler = state->onTimer;
+      if (handler) handler();
+    }
+  });
+}
+
+void KvAsynchronizer::StopTimer() {
+  if (timerId_ != 0) {
+    loop_->StopTimer(timerId_);
+    timerId_ = 0;
+  }
+}
+
+bool KvAsynchronizer::DoDispatch() { return loop_->ProcessPending(); }
+
+bool KvAsynchronizer::IsDispatching() const { return loop_->IsDispatching(); }
+
+}  // namespace kv

@@ -1,0 +1,162 @@
+#include "platform/loop/MessageLoop.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kv {
+
+namespace {
+thread_local MessageLoop* t_currentLoop = nullptr;
+
+// A loop that keeps re-posting at one instant must not hold virtual time still for ever:
+// after this many passes the instant ends and the rest runs at the next one.
+constexpr int kMaxPassesPerInstant = 100000;
+}  // namespace
+
+MessageLoop::~MessageLoop() {
+  if (t_currentLoop == this) t_currentLoop = nullptr;
+}
+
+MessageLoop* MessageLoop::Current() { return t_currentLoop; }
+
+void MessageLoop::SetCurrent(MessageLoop* loop) { t_currentLoop = loop; }
+
+ScopedCurrentLoop::ScopedCurrentLoop(MessageLoop& loop) : previous_(MessageLoop::Current()) {
+  MessageLoop::SetCurrent(&loop);
+}
+
+ScopedCurrentLoop::~ScopedCurrentLoop() { MessageLoop::SetCurrent(previous_); }
+
+// ---------------------------------------------------------------- VirtualLoop
+
+VirtualLoop::VirtualLoop(uint32_t start_tick) : tickOffset_(start_tick) {}
+
+VirtualLoop::~VirtualLoop() = default;
+
+void VirtualLoop::Post(std::function<void()> call) {
+  std::lock_guard<std::mutex> lock(postMutex_);
+  posted_.push_back(Posted{nextPostSeq_++, std::move(call)});
+}
+
+TimerId VirtualLoop::StartTimer(uint32_t interval_ms, std::function<void()> callback) {
+  const uint32_t interval = std::max(interval_ms, kMinimumTimerInterval);
+  const TimerId id = nextTimerId_++;
+  if (nextTimerId_ == 0) nextTimerId_ = 1;
+  timers_[id] = Timer{interval, now_ + interval,
+                      std::make_shared<std::function<void()>>(std::move(callback))};
+  return id;
+}
+
+bool VirtualLoop::StopTimer(TimerId id) { return timers_.erase(id) != 0; }
+
+std::size_t VirtualLoop::PendingCallCount() const {
+  std::lock_guard<std::mutex> lock(postMutex_);
+  return posted_.size();
+}
+
+void VirtualLoop::Invoke(const std::function<void()>& call) {
+  ++callbackDepth_;
+  try {
+    if (call) call();
+  } catch (...) {
+    // An event handler's failure ends that event only; the loop goes on.
+  }
+  --callbackDepth_;
+}
+
+bool VirtualLoop::RunPostedSnapshot() {
+  uint64_t last;
+  {
+    std::lock_guard<std::mutex> lock(postMutex_);
+    if (posted_.empty()) return false;
+    last = nextPostSeq_ - 1;
+  }
+  bool ran = false;
+  for (;;) {
+    std::function<void()> call;
+    {
+      std::lock_guard<std::mutex> lock(postMutex_);
+      if (posted_.empty() || posted_.front().seq > last) break;
+      call = std::move(posted_.front().call);
+      posted_.pop_front();
+    }
+    ran = true;
+    Invoke(call);
+  }
+  return ran;
+}
+
+bool VirtualLoop::RunDueTimers() {
+  std::vector<std::pair<uint64_t, TimerId>> due;
+  for (const auto& [id, t] : timers_)
+    if (t.due <= now_) due.emplace_back(t.due, id);
+  std::sort(due.begin(), due.end());
+  bool ran = false;
+  for (const auto& entry : due) {
+    auto it = timers_.find(entry.second);
+    if (it == timers_.end() || it->second.due > now_) continue;  // stopped or already run
+    it->second.due = now_ + it->second.interval;
+    const auto callback = it->second.callback;  // survives a StopTimer inside the call
+    ran = true;
+    Invoke(*callback);
+  }
+  return ran;
+}
+
+bool VirtualLoop::ProcessPending() {
+  ++dispatchDepth_;
+  bool ran = RunPostedSnapshot();
+  ran = RunDueTimers() || ran;
+  --dispatchDepth_;
+  return ran;
+}
+
+void VirtualLoop::RunInstant() {
+  for (int pass = 0; pass < kMaxPassesPerInstant; ++pass) {
+    bool ran = RunPostedSnapshot();
+    ran = RunDueTimers() || ran;
+    if (!ran) return;
+  }
+}
+
+void VirtualLoop::AdvanceTime(uint32_t ms) {
+  const uint64_t target = now_ + ms;
+  for (;;) {
+    RunInstant();
+    uint64_t next = UINT64_MAX;
+    for (const auto& entry : timers_) next = std::min(next, entry.second.due);
+    if (next > target) break;
+    now_ = std::max(now_, next);
+  }
+  now_ = std::max(now_, target);  // a callback that slept may have moved the clock further
+}
+
+uint32_t VirtualLoop::GetTickCount() const {
+  return static_cast<uint32_t>(tickOffset_ + static_cast<uint32_t>(now_));
+}
+
+void VirtualLoop::SetTickCount(uint32_t tick) { tickOffset_ = tick - static_cast<uint32_t>(now_); }
+
+void VirtualLoop::Sleep(uint32_t ms) {
+  if (callbackDepth_ == 0 && dispatchDepth_ == 0)
+    AdvanceTime(ms);
+  else
+    now_ += ms;
+}
+
+// ---------------------------------------------------------------- WaitUntil
+
+WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
+                     const std::function<bool()>& aborted) {
+  constexpr uint32_t kPassSleep = 10;
+  const uint32_t start = loop.GetTickCount();
+  for (;;) {
+    loop.ProcessPending();
+    if (done && done()) return WaitResult::Done;
+    if (aborted && aborted()) return WaitResult::Aborted;
+    if (TickDiff(start, loop.GetTickCount()) >= timeout_ms) return WaitResult::TimedOut;
+    loop.Sleep(kPassSleep);
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,172 @@
+#pragma once
+// The message loop of a thread: posted calls, periodic timers, nested dispatch for bounded
+// waits, the 32-bit millisecond tick count and Sleep. Two implementations exist: VirtualLoop
+// (below, a deterministic virtual clock for tests) and kv::QtLoop (platform/qtloop, on Qt's
+// event loop, for every GUI process).
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+class Variant;
+
+namespace kv {
+
+using TimerId = uint32_t;  // 0 is never a valid timer
+
+class MessageLoop {
+public:
+  // Timers shorter than this run at this interval, as window timers do.
+  static constexpr uint32_t kMinimumTimerInterval = 10;
+
+  virtual ~MessageLoop();
+
+  // Queues a call to run later on the loop's thread: one run per Post, in posting order,
+  // never before the caller returns to the loop. Callable from any thread.
+  virtual void Post(std::function<void()> call) = 0;
+
+  // Starts a periodic timer: the callback runs every interval_ms until StopTimer.
+  // A busy loop does not queue up missed periods: a late timer runs once and goes on.
+  virtual TimerId StartTimer(uint32_t interval_ms, std::function<void()> callback) = 0;
+  // Stops a timer; false for an unknown id. Safe from inside the timer's own callback.
+  virtual bool StopTimer(TimerId id) = 0;
+
+  // Dispatches once what is pending now (posted calls and due timers) and returns whether
+  // anything ran. Used by nested waits; calls may nest.
+  virtual bool ProcessPending() = 0;
+  // Number of ProcessPending calls now in progress on this loop (the nesting depth).
+  virtual int32_t DispatchDepth() const = 0;
+  bool IsDispatching() const { return DispatchDepth() > 0; }
+
+  // Milliseconds since an arbitrary start, wrapping at 2^32 like the Windows tick count.
+  virtual uint32_t GetTickCount() const = 0;
+  // Blocks the thread for ms milliseconds (VirtualLoop: advances the virtual clock).
+  virtual void Sleep(uint32_t ms) = 0;
+
+  // The loop of the calling thread, set by its owner; null when none is set.
+  static MessageLoop* Current();
+  static void SetCurrent(MessageLoop* loop);
+};
+
+// Makes a loop the current one of this thread for a scope and restores the previous one.
+class ScopedCurrentLoop {
+public:
+  explicit ScopedCurrentLoop(MessageLoop& loop);
+  ~ScopedCurrentLoop();
+  ScopedCurrentLoop(const ScopedCurrentLoop&) = delete;
+  ScopedCurrentLoop& operator=(const ScopedCurrentLoop&) = delete;
+
+private:
+  MessageLoop* previous_;
+};
+
+// Milliseconds from `from` to `to` on the wrapping tick count (correct across the wrap).
+inline uint32_t TickDiff(uint32_t from, uint32_t to) { return to - from; }
+
+// Deterministic loop with a virtual clock for tests. Time moves only through AdvanceTime and
+// Sleep. Called from the test's top level (outside every callback), Sleep is AdvanceTime.
+// Called from inside a callback (a handler that waits), Sleep only moves the clock, as a
+// real thread's sleep does, and due work runs at the next ProcessPending. Single-threaded
+// except Post, which may come from any thread.
+class VirtualLoop final : public MessageLoop {
+public:
+  explicit VirtualLoop(uint32_t start_tick = 0);
+  ~VirtualLoop() override;
+
+  void Post(std::function<void()> call) override;
+  TimerId StartTimer(uint32_t interval_ms, std::function<void()> callback) override;
+  bool StopTimer(TimerId id) override;
+  bool ProcessPending() override;
+  int32_t DispatchDepth() const override { return dispatchDepth_; }
+  uint32_t GetTickCount() const override;
+  void Sleep(uint32_t ms) override;
+
+  // Moves the clock forward by ms, running every posted call and every timer at its due
+  // time, in time order (posted calls before timers due at the same instant, timers by due
+  // time and then by start order).
+  void AdvanceTime(uint32_t ms);
+  // Runs what is due now until nothing more is (calls posted meanwhile included).
+  void RunPending() { AdvanceTime(0); }
+
+  // Sets the tick count that GetTickCount reports now (tests cross the wrap-around with it).
+  void SetTickCount(uint32_t tick);
+  // Virtual milliseconds passed since construction (does not wrap).
+  uint64_t Elapsed() const { return now_; }
+  std::size_t PendingCallCount() const;
+  std::size_t TimerCount() const { return timers_.size(); }
+
+private:
+  struct Timer {
+    uint32_t interval;
+    uint64_t due;
+    std::shared_ptr<std::function<void()>> callback;
+  };
+  bool RunPostedSnapshot();
+  bool RunDueTimers();
+  void RunInstant();
+  void Invoke(const std::function<void()>& call);
+
+  struct Posted {
+    uint64_t seq;
+    std::function<void()> call;
+  };
+
+  mutable std::mutex postMutex_;
+  std::deque<Posted> posted_;
+  uint64_t nextPostSeq_ = 1;
+  std::map<TimerId, Timer> timers_;
+  TimerId nextTimerId_ = 1;
+  uint64_t now_ = 0;
+  uint32_t tickOffset_;
+  int32_t dispatchDepth_ = 0;
+  int32_t callbackDepth_ = 0;
+};
+
+// Stand-in for the outside asynchronizer component: Signal makes one SignalEvent arrive from
+// the owning loop after the caller has returned (one per call, in order); StartTimer makes
+// TimerEvent arrive at the interval until StopTimer. Events still pending when the object is
+// destroyed are dropped; a handler may destroy the object. The loop must outlive it.
+class KvAsynchronizer {
+public:
+  using SignalHandler = std::function<void(const Variant& value)>;
+  using TimerHandler = std::function<void()>;
+
+  // loop null: the current loop of the calling thread (throws std::logic_error when none).
+  explicit KvAsynchronizer(MessageLoop* loop = nullptr);
+  ~KvAsynchronizer();
+  KvAsynchronizer(const KvAsynchronizer&) = delete;
+  KvAsynchronizer& operator=(const KvAsynchronizer&) = delete;
+
+  void SetSignalHandler(SignalHandler handler);
+  void SetTimerHandler(TimerHandler handler);
+
+  void Signal();  // SignalEvent with an empty value
+  void Signal(const Variant& value);
+  // Starts (or restarts with the new interval) the periodic TimerEvent.
+  void StartTimer(uint32_t interval_ms);
+  void StopTimer();
+  bool IsTimerRunning() const { return timerId_ != 0; }
+  // Dispatches what is pending once (a pass of a nested wait); true when anything ran.
+  bool DoDispatch();
+  bool IsDispatching() const;
+  MessageLoop& Loop() const { return *loop_; }
+
+private:
+  struct State;
+  MessageLoop* loop_;
+  std::shared_ptr<State> state_;
+  TimerId timerId_ = 0;
+};
+
+enum class WaitResult { Done, Aborted, TimedOut };
+
+// The bounded nested wait: repeats "process pending once, check done and aborted, sleep
+// 10 ms" until done() or aborted() answers true or timeout_ms has passed on the loop's tick
+// count (wrap-around safe). done is checked before aborted. Never spins for ever.
+WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
+          const std::function<bool()>& aborted = {});
+
+}  // namespace kv

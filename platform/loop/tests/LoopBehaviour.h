@@ -1,0 +1,249 @@
+#pragma once
+// Behaviour every message loop shows, written once against the interface. A test program
+// instantiates it with a maker type: struct Maker { static std::unique_ptr<kv::MessageLoop> Make(); };
+// Only ordering and "it happened within a generous bound" are checked, never speed.
+
+#include "platform/loop/MessageLoop.h"
+#include "platform/variant/Variant.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+template <class Maker>
+class LoopBehaviour : public ::testing::Test {
+protected:
+  static constexpr uint32_t kGenerousMs = 20000;
+
+  LoopBehaviour() : loop_(Maker::Make()), current_(*loop_) {}
+
+  kv::MessageLoop& Loop() { return *loop_; }
+  // Dispatches until cond holds; false if it did not within the generous bound.
+  bool RunUntil(const std::function<bool()>& cond) {
+    return kv::WaitUntil(*loop_, cond, kGenerousMs) == kv::WaitResult::Done;
+  }
+  // Dispatches for about ms milliseconds.
+  void RunFor(uint32_t ms) { kv::WaitUntil(*loop_, [] { return false; }, ms); }
+
+private:
+  std::unique_ptr<kv::MessageLoop> loop_;
+  kv::ScopedCurrentLoop current_;
+};
+
+TYPED_TEST_SUITE_P(LoopBehaviour);
+
+TYPED_TEST_P(LoopBehaviour, PostedCallsRunLaterOncePerPostInOrder) {
+  std::vector<int> log;
+  for (int i = 1; i <= 3; ++i) this->Loop().Post([&log, i] { log.push_back(i); });
+  this->Loop().Post([&log] { log.push_back(1); });  // a repeated post runs again
+  EXPECT_TRUE(log.empty()) << "posted calls ran inside Post";
+  ASSERT_TRUE(this->RunUntil([&] { return log.size() >= 4; }));
+  this->RunFor(30);
+  EXPECT_EQ(log, (std::vector<int>{1, 2, 3, 1}));
+}
+
+TYPED_TEST_P(LoopBehaviour, CallPostedInsideACallRunsAfterItReturns) {
+  std::vector<std::string> log;
+  this->Loop().Post([&] {
+    log.push_back("outer begin");
+    this->Loop().Post([&] { log.push_back("inner"); });
+    log.push_back("outer end");
+  });
+  ASSERT_TRUE(this->RunUntil([&] { return log.size() == 3; }));
+  EXPECT_EQ(log, (std::vector<std::string>{"outer begin", "outer end", "inner"}));
+}
+
+TYPED_TEST_P(LoopBehaviour, NestedProcessPendingCountsDepth) {
+  EXPECT_FALSE(this->Loop().IsDispatching());
+  int32_t outerDepth = -1, innerDepth = -1;
+  bool innerRan = false, nestedDone = false;
+  this->Loop().Post([&] {
+    outerDepth = this->Loop().DispatchDepth();
+    this->Loop().Post([&] {
+      innerDepth = this->Loop().DispatchDepth();
+      innerRan = true;
+    });
+    // A nested wait inside an event dispatches the inner call.
+    nestedDone = kv::WaitUntil(this->Loop(), [&] { return innerRan; }, this->kGenerousMs) ==
+                 kv::WaitResult::Done;
+  });
+  ASSERT_TRUE(this->RunUntil([&] { return nestedDone; }));
+  EXPECT_GE(outerDepth, 1);
+  EXPECT_EQ(innerDepth, outerDepth + 1);
+  EXPECT_EQ(this->Loop().DispatchDepth(), 0);
+  EXPECT_FALSE(this->Loop().IsDispatching());
+}
+
+TYPED_TEST_P(LoopBehaviour, TimerRepeatsUntilStopped) {
+  int ticks = 0;
+  const kv::TimerId id = this->Loop().StartTimer(10, [&] { ++ticks; });
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(ticks, 0);
+  ASSERT_TRUE(this->RunUntil([&] { return ticks >= 3; }));
+  EXPECT_TRUE(this->Loop().StopTimer(id));
+  const int atStop = ticks;
+  this->RunFor(100);
+  EXPECT_EQ(ticks, atStop);
+  EXPECT_FALSE(this->Loop().StopTimer(id));
+  EXPECT_FALSE(this->Loop().StopTimer(0));
+}
+
+TYPED_TEST_P(LoopBehaviour, TimerStopsItselfInsideItsCallback) {
+  int ticks = 0;
+  kv::TimerId id = 0;
+  id = this->Loop().StartTimer(10, [&] {
+    if (++ticks == 2) {
+      EXPECT_TRUE(this->Loop().StopTimer(id));
+    }
+  });
+  ASSERT_TRUE(this->RunUntil([&] { return ticks >= 2; }));
+  this->RunFor(100);
+  EXPECT_EQ(ticks, 2);
+}
+
+TYPED_TEST_P(LoopBehaviour, FailingCallbackLeavesTheLoopWorking) {
+  bool after = false;
+  this->Loop().Post([] { throw std::runtime_error("handler failed"); });
+  this->Loop().Post([&] { after = true; });
+  EXPECT_TRUE(this->RunUntil([&] { return after; }));
+}
+
+TYPED_TEST_P(LoopBehaviour, SignalArrivesOncePerCallInOrderAfterTheCallerReturns) {
+  kv::KvAsynchronizer async;  // the current loop
+  std::vector<int32_t> values;
+  bool callerReturned = false;
+  bool deliveredTooEarly = false;
+  async.SetSignalHandler([&](const Variant& v) {
+    if (!callerReturned) deliveredTooEarly = true;
+    values.push_back(v.I4());
+    if (v.I4() == 3) {
+      callerReturned = false;
+      async.Signal(Variant(int32_t{4}));  // signalled from inside an event: comes after it
+      callerReturned = true;
+    }
+  });
+  async.Signal(Variant(int32_t{1}));
+  async.Signal(Variant(int32_t{2}));
+  async.Signal(Variant(int32_t{3}));
+  callerReturned = true;
+  ASSERT_TRUE(this->RunUntil([&] { return values.size() >= 4; }));
+  this->RunFor(30);
+  EXPECT_EQ(values, (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_FALSE(deliveredTooEarly);
+}
+
+TYPED_TEST_P(LoopBehaviour, AsynchronizerTimerRunsUntilStopTimer) {
+  kv::KvAsynchronizer async(&this->Loop());
+  int ticks = 0;
+  async.SetTimerHandler([&] { ++ticks; });
+  EXPECT_FALSE(async.IsTimerRunning());
+  async.StartTimer(10);
+  EXPECT_TRUE(async.IsTimerRunning());
+  ASSERT_TRUE(this->RunUntil([&] { return ticks >= 2; }));
+  async.StopTimer();
+  EXPECT_FALSE(async.IsTimerRunning());
+  const int atStop = ticks;
+  this->RunFor(100);
+  EXPECT_EQ(ticks, atStop);
+  async.StartTimer(20);  // restarts
+  ASSERT_TRUE(this->RunUntil([&] { return ticks > atStop; }));
+}
+
+TYPED_TEST_P(LoopBehaviour, DestroyedAsynchronizerDropsPendingEvents) {
+  int signals = 0, timerTicks = 0;
+  {
+    kv::KvAsynchronizer async(&this->Loop());
+    async.SetSignalHandler([&](const Variant&) { ++signals; });
+    async.SetTimerHandler([&] { ++timerTicks; });
+    async.StartTimer(10);
+    async.Signal();
+    async.Signal();
+  }
+  bool marker = false;
+  this->Loop().Post([&] { marker = true; });
+  ASSERT_TRUE(this->RunUntil([&] { return marker; }));
+  this->RunFor(50);
+  EXPECT_EQ(signals, 0);
+  EXPECT_EQ(timerTicks, 0);
+}
+
+TYPED_TEST_P(LoopBehaviour, HandlerMayDestroyItsAsynchronizer) {
+  auto async = std::make_unique<kv::KvAsynchronizer>(&this->Loop());
+  int signals = 0, ticks = 0;
+  async->SetSignalHandler([&](const Variant&) {
+    ++signals;
+    async.reset();  // the owner lets go inside the event; later signals are dropped
+  });
+  async->Signal();
+  async->Signal();
+  ASSERT_TRUE(this->RunUntil([&] { return signals >= 1; }));
+  this->RunFor(30);
+  EXPECT_EQ(signals, 1);
+
+  async = std::make_unique<kv::KvAsynchronizer>(&this->Loop());
+  async->SetTimerHandler([&] {
+    ++ticks;
+    async.reset();
+  });
+  async->StartTimer(10);
+  ASSERT_TRUE(this->RunUntil([&] { return ticks >= 1; }));
+  this->RunFor(50);
+  EXPECT_EQ(ticks, 1);
+}
+
+TYPED_TEST_P(LoopBehaviour, AsynchronizerDispatchesNestedAndReportsIt) {
+  kv::KvAsynchronizer async(&this->Loop());
+  EXPECT_FALSE(async.IsDispatching());
+  bool seenDispatching = false;
+  int received = 0;
+  async.SetSignalHandler([&](const Variant& v) {
+    seenDispatching = async.IsDispatching();
+    received += v.IsEmpty() ? 1 : 0;
+  });
+  async.Signal();
+  for (int pass = 0; pass < 100000 && received == 0; ++pass) async.DoDispatch();
+  EXPECT_EQ(received, 1);
+  EXPECT_TRUE(seenDispatching);
+  EXPECT_FALSE(async.IsDispatching());
+  EXPECT_FALSE(async.DoDispatch());  // nothing left of ours
+}
+
+TYPED_TEST_P(LoopBehaviour, WaitUntilEndsDoneAbortedOrTimedOut) {
+  struct Case {
+    bool setDone, setAborted;
+    kv::WaitResult expected;
+  };
+  const Case cases[] = {
+      {true, false, kv::WaitResult::Done},
+      {false, true, kv::WaitResult::Aborted},
+      {true, true, kv::WaitResult::Done},  // done is checked first
+      {false, false, kv::WaitResult::TimedOut},
+  };
+  for (const Case& c : cases) {
+    bool done = false, aborted = false;
+    this->Loop().Post([&] {
+      done = c.setDone;
+      aborted = c.setAborted;
+    });
+    const uint32_t timeout = c.setDone || c.setAborted ? this->kGenerousMs : 50;
+    const uint32_t start = this->Loop().GetTickCount();
+    const kv::WaitResult r = kv::WaitUntil(
+        this->Loop(), [&] { return done; }, timeout, [&] { return aborted; });
+    EXPECT_EQ(r, c.expected) << c.setDone << c.setAborted;
+    if (c.expected == kv::WaitResult::TimedOut) {
+      EXPECT_GE(kv::TickDiff(start, this->Loop().GetTickCount()), timeout);
+    }
+  }
+}
+
+REGISTER_TYPED_TEST_SUITE_P(LoopBehaviour, PostedCallsRunLaterOncePerPostInOrder,
+                            CallPostedInsideACallRunsAfterItReturns, NestedProcessPendingCountsDepth,
+                            TimerRepeatsUntilStopped, TimerStopsItselfInsideItsCallback,
+                            FailingCallbackLeavesTheLoopWorking,
+                            SignalArrivesOncePerCallInOrderAfterTheCallerReturns,
+                            AsynchronizerTimerRunsUntilStopTimer, DestroyedAsynchronizerDropsPendingEvents,
+                            HandlerMayDestroyItsAsynchronizer,
+                            AsynchronizerDispatchesNestedAndReportsIt, WaitUntilEndsDoneAbortedOrTimedOut);

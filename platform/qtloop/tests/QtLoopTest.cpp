@@ -1,0 +1,68 @@
+#include "platform/qtloop/QtLoop.h"
+#include "platform/loop/tests/LoopBehaviour.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// One QApplication for the whole program, made before the first test and gone after the last.
+class QtApplicationEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+private:
+  int argc_ = 1;
+  char name_[16] = "qtloop_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+struct QtLoopMaker {
+  static std::unique_ptr<kv::MessageLoop> Make() { return std::make_unique<kv::QtLoop>(); }
+};
+using Makers = ::testing::Types<QtLoopMaker>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Qt, LoopBehaviour, Makers);
+
+TEST(QtLoopTest, CallsPostedFromAnotherThreadRunOnTheLoopThread) {
+  kv::QtLoop loop;
+  const std::thread::id loopThread = std::this_thread::get_id();
+  int ran = 0;
+  bool onLoopThread = true;
+  std::thread poster([&] {
+    for (int i = 0; i < 3; ++i)
+      loop.Post([&] {
+        onLoopThread = onLoopThread && std::this_thread::get_id() == loopThread;
+        ++ran;
+      });
+  });
+  poster.join();
+  EXPECT_EQ(kv::WaitUntil(loop, [&] { return ran == 3; }, 20000), kv::WaitResult::Done);
+  EXPECT_TRUE(onLoopThread);
+}
+
+TEST(QtLoopTest, PendingCallsAndTimersEndWithTheLoop) {
+  int ran = 0;
+  {
+    kv::QtLoop loop;
+    loop.Post([&] { ++ran; });
+    loop.StartTimer(10, [&] { ++ran; });
+  }
+  kv::QtLoop other;
+  bool marker = false;
+  other.Post([&] { marker = true; });
+  ASSERT_EQ(kv::WaitUntil(other, [&] { return marker; }, 20000), kv::WaitResult::Done);
+  kv::WaitUntil(other, [] { return false; }, 50);
+  EXPECT_EQ(ran, 0);
+}
+
+}  // namespace

@@ -1,0 +1,708 @@
+#include <cstdio>
+#include <map>
+
+#include "platform/com/ComBase.h"
+#include "platform/registry/Registry.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxValueNameLength = 16383;
+constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Folded(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = Fold(c);
+  return r;
+}
+
+bool HasControl(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+bool ValidKeyName(std::string_view s) { return !s.empty() && s.size() <= kMaxKeyNameLength && !HasControl(s); }
+bool ValidValueName(std::string_view s) { return s.size() <= kMaxValueNameLength && !HasControl(s); }
+
+// Splits "A\B\\C" into {"A","B","C"}; false when a segment is not a valid name.
+bool SplitPath(std::string_view path, std::vector<std::string_view>& parts) {
+  parts.clear();
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view seg = path.substr(start, end - start);
+    if (!seg.empty()) {
+      if (!ValidKeyName(seg)) return false;
+      parts.push_back(seg);
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+// ---- UTF-8 <-> UTF-16LE, for the hex(1)/hex(2)/hex(7) forms.
+
+void AppendUtf16(std::string_view s, std::vector<uint8_t>& out) {
+  auto put = [&out](uint32_t u) {
+    out.push_back(static_cast<uint8_t>(u & 0xFF));
+    out.push_back(static_cast<uint8_t>(u >> 8));
+  };
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t cp = 0xFFFD;
+    std::size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else {
+      std::size_t need = (c >= 0xF0 && c <= 0xF4) ? 4 : (c >= 0xE0) && c < 0xF0 ? 3 : (c >= 0xC2 && c < 0xE0) ? 2 : 0;
+      if (need && i + need <= s.size()) {
+        uint32_t v = c & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
+        bool ok = true;
+        for (std::size_t k = 1; k < need; ++k) {
+          const unsigned char d = static_cast<unsigned char>(s[i + k]);
+          if ((d & 0xC0) != 0x80) { ok = false; break; }
+          v = (v << 6) | (d & 0x3F);
+        }
+        const uint32_t minimum = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
+        if (ok && v >= minimum && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
+          cp = v;
+          len = need;
+        }
+      }
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put(0xD800 + (cp >> 10));
+      put(0xDC00 + (cp & 0x3FF));
+    } else {
+      put(cp);
+    }
+    i += len;
+  }
+}
+
+void AppendUtf8(uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Decodes UTF-16LE units into UTF-8 strings split at zero units. Unpaired
+// surrogates become U+FFFD.
+std::vector<uint16_t> Units(const std::vector<uint8_t>& b) {
+  std::vector<uint16_t> u(b.size() / 2);
+  for (std::size_t i = 0; i < u.size(); ++i) u[i] = static_cast<uint16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+  return u;
+}
+
+std::string Utf8FromUnits(const uint16_t* u, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    uint32_t cp = u[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    AppendUtf8(cp, out);
+  }
+  return out;
+}
+
+// A string's bytes with one terminating zero unit.
+std::vector<uint8_t> StringBytes(std::string_view s) {
+  std::vector<uint8_t> b;
+  AppendUtf16(s, b);
+  b.push_back(0);
+  b.push_back(0);
+  return b;
+}
+
+std::string StringFromBytes(const std::vector<uint8_t>& b) {
+  std::vector<uint16_t> u = Units(b);
+  std::size_t n = 0;
+  while (n < u.size() && u[n] != 0) ++n;  // up to the first terminator
+  return Utf8FromUnits(u.data(), n);
+}
+
+// Each string with its terminator, then one more zero unit.
+std::vector<uint8_t> MultiBytes(const std::vector<std::string>& v) {
+  std::vector<uint8_t> b;
+  for (const std::string& s : v) {
+    AppendUtf16(s, b);
+    b.push_back(0);
+    b.push_back(0);
+  }
+  b.push_back(0);
+  b.push_back(0);
+  return b;
+}
+
+std::vector<std::string> MultiFromBytes(const std::vector<uint8_t>& b) {
+  std::vector<uint16_t> u = Units(b);
+  if (!u.empty() && u.back() == 0) u.pop_back();  // the list terminator
+  std::vector<std::string> r;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= u.size(); ++i) {
+    if (i == u.size() || u[i] == 0) {
+      if (i == u.size() && start == i) break;
+      r.push_back(Utf8FromUnits(u.data() + start, i - start));
+      start = i + 1;
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ RegValue
+
+RegValue RegValue::Sz(std::string s) {
+  RegValue v;
+  v.type = REG_SZ;
+  v.text = std::move(s);
+  return v;
+}
+RegValue RegValue::ExpandSz(std::string s) {
+  RegValue v;
+  v.type = REG_EXPAND_SZ;
+  v.text = std::move(s);
+  return v;
+}
+RegValue RegValue::Dword(uint32_t d) {
+  RegValue v;
+  v.type = REG_DWORD;
+  v.dword = d;
+  return v;
+}
+RegValue RegValue::Binary(std::vector<uint8_t> b) {
+  RegValue v;
+  v.type = REG_BINARY;
+  v.bytes = std::move(b);
+  return v;
+}
+RegValue RegValue::MultiSz(std::vector<std::string> s) {
+  RegValue v;
+  v.type = REG_MULTI_SZ;
+  v.strings = std::move(s);
+  return v;
+}
+
+// ------------------------------------------------------------------ roots and paths
+
+const char* RegRootName(RegRoot root) {
+  switch (root) {
+    case RegRoot::ClassesRoot: return "HKEY_CLASSES_ROOT";
+    case RegRoot::CurrentUser: return "HKEY_CURRENT_USER";
+    case RegRoot::LocalMachine: return "HKEY_LOCAL_MACHINE";
+  }
+  return "";
+}
+
+std::optional<RegRoot> RegRootFromName(std::string_view name) {
+  const std::string f = Folded(name);
+  if (f == "hkey_classes_root" || f == "hkcr") return RegRoot::ClassesRoot;
+  if (f == "hkey_current_user" || f == "hkcu") return RegRoot::CurrentUser;
+  if (f == "hkey_local_machine" || f == "hklm") return RegRoot::LocalMachine;
+  return std::nullopt;
+}
+
+std::optional<RegPath> ParseRegPath(std::string_view fullPath) {
+  if (!fullPath.empty() && fullPath.front() == '\\') fullPath.remove_prefix(1);
+  const std::size_t sep = fullPath.find('\\');
+  const auto root = RegRootFromName(fullPath.substr(0, sep));
+  if (!root) return std::nullopt;
+  RegPath p{*root, sep == std::string_view::npos ? std::string() : std::string(fullPath.substr(sep + 1))};
+  return p;
+}
+
+// ------------------------------------------------------------------ tree
+
+struct RegTree::Node {
+  std::string name;
+  std::map<std::string, std::unique_ptr<Node>> children;         // by folded name
+  std::map<std::string, std::pair<std::string, RegValue>> values;  // by folded name
+
+  std::unique_ptr<Node> Clone() const {
+    auto n = std::make_unique<Node>();
+    n->name = name;
+    n->values = values;
+    for (const auto& [k, c] : children) n->children.emplace(k, c->Clone());
+    return n;
+  }
+};
+
+namespace {
+using Node = RegTree::Node;
+
+const Node* Find(const Node* n, std::string_view path, bool& valid) {
+  std::vector<std::string_view> parts;
+  valid = SplitPath(path, parts);
+  if (!valid) return nullptr;
+  for (std::string_view p : parts) {
+    auto it = n->children.find(Folded(p));
+    if (it == n->children.end()) return nullptr;
+    n = it->second.get();
+  }
+  return n;
+}
+
+// Walks down, creating missing keys with the spelling given.
+Node* FindOrCreate(Node* n, std::string_view path, bool& valid) {
+  std::vector<std::string_view> parts;
+  valid = SplitPath(path, parts);
+  if (!valid) return nullptr;
+  for (std::string_view p : parts) {
+    auto& slot = n->children[Folded(p)];
+    if (!slot) {
+      slot = std::make_unique<Node>();
+      slot->name = std::string(p);
+    }
+    n = slot.get();
+  }
+  return n;
+}
+}  // namespace
+
+RegTree::RegTree() {
+  for (int i = 0; i < 3; ++i) {
+    roots_[i] = std::make_unique<Node>();
+    roots_[i]->name = RegRootName(static_cast<RegRoot>(i));
+  }
+}
+RegTree::~RegTree() = default;
+RegTree::RegTree(const RegTree& o) {
+  for (int i = 0; i < 3; ++i) roots_[i] = o.roots_[i]->Clone();
+}
+RegTree& RegTree::operator=(const RegTree& o) {
+  if (this != &o)
+    for (int i = 0; i < 3; ++i) roots_[i] = o.roots_[i]->Clone();
+  return *this;
+}
+RegTree::RegTree(RegTree&& o) noexcept {
+  for (int i = 0; i < 3; ++i) roots_[i] = std::move(o.roots_[i]);
+  // Leave the source usable.
+  for (int i = 0; i < 3; ++i) {
+    o.roots_[i] = std::unique_ptr<Node>(new (std::nothrow) Node);
+    if (o.roots_[i]) o.roots_[i]->name = RegRootName(static_cast<RegRoot>(i));
+  }
+}
+RegTree& RegTree::operator=(RegTree&& o) noexcept {
+  if (this != &o)
+    for (int i = 0; i < 3; ++i) std::swap(roots_[i], o.roots_[i]);
+  return *this;
+}
+
+bool RegTree::KeyExists(RegRoot root, std::string_view path) const {
+  bool valid = false;
+  return Find(roots_[int(root)].get(), path, valid) != nullptr;
+}
+
+LSTATUS RegTree::CreateKey(RegRoot root, std::string_view path) {
+  bool valid = false;
+  FindOrCreate(roots_[int(root)].get(), path, valid);
+  return valid ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+}
+
+LSTATUS RegTree::DeleteKey(RegRoot root, std::string_view path) {
+  std::vector<std::string_view> parts;
+  if (!SplitPath(path, parts)) return ERROR_INVALID_PARAMETER;
+  if (parts.empty()) return ERROR_ACCESS_DENIED;
+  Node* n = roots_[int(root)].get();
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    auto it = n->children.find(Folded(parts[i]));
+    if (it == n->children.end()) return ERROR_FILE_NOT_FOUND;
+    n = it->second.get();
+  }
+  return n->children.erase(Folded(parts.back())) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+LSTATUS RegTree::SubKeys(RegRoot root, std::string_view path, std::vector<std::string>& names) const {
+  names.clear();
+  bool valid = false;
+  const Node* n = Find(roots_[int(root)].get(), path, valid);
+  if (!valid) return ERROR_INVALID_PARAMETER;
+  if (!n) return ERROR_FILE_NOT_FOUND;
+  for (const auto& [k, c] : n->children) names.push_back(c->name);
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegTree::SetValue(RegRoot root, std::string_view path, std::string_view name, RegValue value) {
+  if (!ValidValueName(name)) return ERROR_INVALID_PARAMETER;
+  bool valid = false;
+  Node* n = FindOrCreate(roots_[int(root)].get(), path, valid);
+  if (!valid) return ERROR_INVALID_PARAMETER;
+  auto it = n->values.find(Folded(name));
+  if (it == n->values.end())
+    n->values.emplace(Folded(name), std::make_pair(std::string(name), std::move(value)));
+  else
+    it->second.second = std::move(value);
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegTree::GetValue(RegRoot root, std::string_view path, std::string_view name, RegValue& value) const {
+  bool valid = false;
+  const Node* n = Find(roots_[int(root)].get(), path, valid);
+  if (!valid) return ERROR_INVALID_PARAMETER;
+  if (!n) return ERROR_FILE_NOT_FOUND;
+  auto it = n->values.find(Folded(name));
+  if (it == n->values.end()) return ERROR_FILE_NOT_FOUND;
+  value = it->second.second;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegTree::DeleteValue(RegRoot root, std::string_view path, std::string_view name) {
+  bool valid = false;
+  Node* n = const_cast<Node*>(Find(roots_[int(root)].get(), path, valid));
+  if (!valid) return ERROR_INVALID_PARAMETER;
+  if (!n) return ERROR_FILE_NOT_FOUND;
+  return n->values.erase(Folded(name)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+LSTATUS RegTree::Values(RegRoot root, std::string_view path,
+                        std::vector<std::pair<std::string, RegValue>>& values) const {
+  values.clear();
+  bool valid = false;
+  const Node* n = Find(roots_[int(root)].get(), path, valid);
+  if (!valid) return ERROR_INVALID_PARAMETER;
+  if (!n) return ERROR_FILE_NOT_FOUND;
+  for (const auto& [k, v] : n->values) values.push_back(v);
+  return ERROR_SUCCESS;
+}
+
+// ------------------------------------------------------------------ writer
+
+namespace {
+
+std::string Quoted(std::string_view s) {
+  std::string r = "\"";
+  for (char c : s) {
+    if (c == '\\' || c == '"') r += '\\';
+    r += c;
+  }
+  r += '"';
+  return r;
+}
+
+// "hex:01,02,..." wrapped as the registry editor wraps long data.
+void WriteHex(std::string& out, std::size_t lineStart, const std::string& prefix, const std::vector<uint8_t>& b) {
+  out += prefix;
+  char buf[4];
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%02x", b[i]);
+    out += buf;
+    if (i + 1 < b.size()) {
+      out += ',';
+      if (out.size() - lineStart > 76) {
+        out += "\\\n  ";
+        lineStart = out.size() - 2;
+      }
+    }
+  }
+}
+
+void WriteValue(std::string& out, const std::string& name, const RegValue& v) {
+  const std::size_t lineStart = out.size();
+  out += name.empty() ? std::string("@") : Quoted(name);
+  out += '=';
+  char buf[16];
+  switch (v.type) {
+    case REG_SZ:
+      if (v.text.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos)
+        out += Quoted(v.text);
+      else
+        WriteHex(out, lineStart, "hex(1):", StringBytes(v.text));
+      break;
+    case REG_EXPAND_SZ:
+      WriteHex(out, lineStart, "hex(2):", StringBytes(v.text));
+      break;
+    case REG_DWORD:
+      std::snprintf(buf, sizeof buf, "dword:%08x", v.dword);
+      out += buf;
+      break;
+    case REG_BINARY:
+      WriteHex(out, lineStart, "hex:", v.bytes);
+      break;
+    case REG_MULTI_SZ:
+      WriteHex(out, lineStart, "hex(7):", MultiBytes(v.strings));
+      break;
+    default:
+      std::snprintf(buf, sizeof buf, "hex(%x):", v.type);
+      WriteHex(out, lineStart, buf, v.bytes);
+      break;
+  }
+  out += '\n';
+}
+
+void WriteNode(std::string& out, const std::string& path, const Node& n, bool isRoot) {
+  if (!isRoot || !n.values.empty()) {
+    out += '[';
+    out += path;
+    out += "]\n";
+    for (const auto& [k, v] : n.values) WriteValue(out, v.first, v.second);
+    out += '\n';
+  }
+  for (const auto& [k, c] : n.children) WriteNode(out, path + "\\" + c->name, *c, false);
+}
+
+}  // namespace
+
+std::string RegTree::ToText() const {
+  std::string out = kHeader;
+  out += "\n\n";
+  // Roots in the order the registry editor shows them.
+  for (int i = 0; i < 3; ++i) WriteNode(out, roots_[i]->name, *roots_[i], true);
+  return out;
+}
+
+// ------------------------------------------------------------------ reader
+
+namespace {
+
+struct Parser {
+  std::string_view origin;
+  std::size_t line = 0;
+  std::string error;
+
+  bool Fail(const std::string& why) {
+    error = std::string(origin) + ":" + std::to_string(line) + ": " + why;
+    return false;
+  }
+
+  // Reads a quoted string at s[pos] (pos at the opening quote); pos ends after the closing quote.
+  bool ReadQuoted(std::string_view s, std::size_t& pos, std::string& out) {
+    out.clear();
+    ++pos;
+    while (pos < s.size()) {
+      const char c = s[pos++];
+      if (c == '"') return true;
+      if (c == '\\') {
+        if (pos >= s.size()) break;
+        const char e = s[pos++];
+        if (e != '\\' && e != '"') return Fail(std::string("unknown escape \\") + e);
+        out += e;
+      } else {
+        out += c;
+      }
+    }
+    return Fail("missing closing quote");
+  }
+
+  bool ReadHexBytes(std::string_view s, std::vector<uint8_t>& out) {
+    out.clear();
+    std::size_t i = 0;
+    auto skipBlank = [&] {
+      while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    };
+    skipBlank();
+    if (i == s.size()) return true;
+    while (true) {
+      skipBlank();
+      if (i + 2 > s.size()) return Fail("malformed hex data");
+      const int hi = detail::HexDigit(s[i]), lo = detail::HexDigit(s[i + 1]);
+      if (hi < 0 || lo < 0) return Fail("malformed hex data");
+      out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+      i += 2;
+      skipBlank();
+      if (i == s.size()) return true;
+      if (s[i] != ',') return Fail("malformed hex data");
+      ++i;
+      skipBlank();
+      if (i == s.size()) return true;  // a trailing comma is tolerated
+    }
+  }
+
+  bool ReadData(std::string_view d, RegValue& v, bool& remove) {
+    remove = false;
+    if (d == "-") {
+      remove = true;
+      return true;
+    }
+    if (!d.empty() && d.front() == '"') {
+      std::size_t pos = 0;
+      std::string text;
+      if (!ReadQuoted(d, pos, text)) return false;
+      if (d.find_first_not_of(" \t", pos) != std::string_view::npos) return Fail("unexpected text after string");
+      v = RegValue::Sz(std::move(text));
+      return true;
+    }
+    if (d.substr(0, 6) == "dword:") {
+      std::string_view h = d.substr(6);
+      if (h.empty() || h.size() > 8) return Fail("malformed dword");
+      uint32_t x = 0;
+      for (char c : h) {
+        const int dv = detail::HexDigit(c);
+        if (dv < 0) return Fail("malformed dword");
+        x = x * 16 + static_cast<uint32_t>(dv);
+      }
+      v = RegValue::Dword(x);
+      return true;
+    }
+    uint32_t type = REG_BINARY;
+    std::string_view rest;
+    if (d.substr(0, 4) == "hex:") {
+      rest = d.substr(4);
+    } else if (d.substr(0, 4) == "hex(") {
+      const std::size_t close = d.find("):");
+      if (close == std::string_view::npos || close == 4 || close > 12) return Fail("malformed value type");
+      type = 0;
+      for (char c : d.substr(4, close - 4)) {
+        const int dv = detail::HexDigit(c);
+        if (dv < 0) return Fail("malformed value type");
+        type = type * 16 + static_cast<uint32_t>(dv);
+      }
+      rest = d.substr(close + 2);
+    } else {
+      return Fail("unknown value data");
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadHexBytes(rest, bytes)) return false;
+    v = RegValue();
+    v.type = type;
+    switch (type) {
+      case REG_SZ:
+      case REG_EXPAND_SZ:
+        if (bytes.size() % 2) return Fail("string data of odd length");
+        v.text = StringFromBytes(bytes);
+        break;
+      case REG_MULTI_SZ:
+        if (bytes.size() % 2) return Fail("string data of odd length");
+        v.strings = MultiFromBytes(bytes);
+        break;
+      case REG_DWORD:
+        if (bytes.size() != 4) return Fail("dword data must be 4 bytes");
+        v.dword = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t(bytes[3]) << 24);
+        break;
+      default:
+        v.bytes = std::move(bytes);
+        break;
+    }
+    return true;
+  }
+
+  bool Parse(std::string_view text, RegTree& tree) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::size_t pos = 0;
+    bool haveHeader = false;
+    bool haveKey = false;
+    bool skipKey = false;  // inside a "[-...]" section
+    RegRoot root = RegRoot::LocalMachine;
+    std::string keyPath;
+    auto nextLine = [&](std::string_view& l) {
+      if (pos >= text.size()) return false;
+      std::size_t end = text.find('\n', pos);
+      if (end == std::string_view::npos) end = text.size();
+      l = text.substr(pos, end - pos);
+      pos = end + 1;
+      ++line;
+      while (!l.empty() && (l.back() == '\r' || l.back() == ' ' || l.back() == '\t')) l.remove_suffix(1);
+      return true;
+    };
+    std::string_view l;
+    while (nextLine(l)) {
+      std::string_view t = l;
+      while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+      if (t.empty() || t.front() == ';') continue;
+      if (!haveHeader) {
+        if (t != kHeader) return Fail("not a registry file (missing \"" + std::string(kHeader) + "\")");
+        haveHeader = true;
+        continue;
+      }
+      if (t.front() == '[') {
+        if (t.back() != ']') return Fail("malformed key line");
+        std::string_view p = t.substr(1, t.size() - 2);
+        const bool remove = !p.empty() && p.front() == '-';
+        if (remove) p.remove_prefix(1);
+        const auto rp = ParseRegPath(p);
+        if (!rp || (!p.empty() && p.front() == '\\')) return Fail("unknown registry root in [" + std::string(p) + "]");
+        root = rp->root;
+        keyPath = rp->subKey;
+        if (remove) {
+          const LSTATUS st = tree.DeleteKey(root, keyPath);
+          if (st == ERROR_INVALID_PARAMETER || st == ERROR_ACCESS_DENIED) return Fail("invalid key path");
+          skipKey = true;
+        } else {
+          if (tree.CreateKey(root, keyPath) != ERROR_SUCCESS) return Fail("invalid key path");
+          skipKey = false;
+        }
+        haveKey = true;
+        continue;
+      }
+      // A value line.
+      if (!haveKey) return Fail("value outside a key");
+      const std::size_t startLine = line;
+      std::string name;
+      std::size_t i = 0;
+      if (t.front() == '@') {
+        i = 1;
+      } else if (t.front() == '"') {
+        if (!ReadQuoted(t, i, name)) return false;
+        if (name.empty()) return Fail("empty value name (use @ for the default value)");
+      } else {
+        return Fail("malformed line");
+      }
+      while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+      if (i >= t.size() || t[i] != '=') return Fail("missing '='");
+      ++i;
+      while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+      std::string data(t.substr(i));
+      // Hex data continues on the next line after a trailing backslash.
+      if (data.rfind("hex", 0) == 0) {
+        while (!data.empty() && data.back() == '\\') {
+          data.pop_back();
+          std::string_view more;
+          if (!nextLine(more)) return Fail("hex data continues past the end of the file");
+          while (!more.empty() && (more.front() == ' ' || more.front() == '\t')) more.remove_prefix(1);
+          data += more;
+        }
+      }
+      RegValue v;
+      bool remove = false;
+      if (!ReadData(data, v, remove)) {
+        if (line != startLine) error += " (value starting on line " + std::to_string(startLine) + ")";
+        return false;
+      }
+      if (skipKey) continue;
+      const LSTATUS st = remove ? tree.DeleteValue(root, keyPath, name) : tree.SetValue(root, keyPath, name, std::move(v));
+      if (st == ERROR_INVALID_PARAMETER) return Fail("invalid value name");
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+bool RegTree::FromText(std::string_view text, std::string_view origin, RegTree& out, std::string& error) {
+  Parser p;
+  p.origin = origin;
+  RegTree tree;
+  if (!p.Parse(text, tree)) {
+    error = p.error;
+    return false;
+  }
+  out = std::move(tree);
+  error.clear();
+  return true;
+}
+
+}  // namespace kv
