@@ -115,7 +115,12 @@ std::map<int32_t, CDDObjectCreator>& CreatorTable() {
   return table;
 }
 
+// Item classes have signatures below the list range, except the variable list, whose
+// signature lies among the lists'.
 bool IsItemSignature(int32_t signature) {
+  if (signature == i_enumDDVariableListSign) {
+    return true;
+  }
   return signature > 0 && signature < i_enumDDValueListSign && signature != i_enumDDObjectPtrSign;
 }
 
