@@ -196,6 +196,21 @@ void AssignOwnedCopy(std::unique_ptr<T>& held, const std::unique_ptr<T>& source)
   AssignOwnedCopy(held, source.get());
 }
 
+// A set… accessor's ownership rule: takes `object` and deletes the one held before, unless it
+// is the very object already held (then nothing changes).
+template <class T>
+void TakeOwned(std::unique_ptr<T>& held, T* object) {
+  if (object != held.get()) {
+    held.reset(object);
+  }
+}
+
+// Equality of optional sub-objects: both absent, or both present and equal.
+template <class T>
+bool SameOptional(const T* a, const T* b) {
+  return (a == nullptr || b == nullptr) ? a == b : *a == *b;
+}
+
 // Writes an optional sub-object: its full form when present, else the marker of `signature`.
 inline void WriteOptionalObject(std::ostream& stream, const CDDPersistent* object, int32_t signature) {
   if (object != nullptr) {

@@ -7,30 +7,6 @@
 #include "ddmodel/foundation/XmlDocument.h"
 #include "ddmodel/foundation/XmlText.h"
 
-namespace {
-
-// Takes ownership of `object`; handing back the object already held changes nothing.
-template <class T>
-void TakeOwned(std::unique_ptr<T>& held, T* object) {
-  if (object != held.get()) {
-    held.reset(object);
-  }
-}
-
-// Optional sub-objects match when both are absent, are the same object or are equal.
-template <class T>
-bool OptionalMatch(const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
-  if (a.get() == b.get()) {
-    return true;
-  }
-  if (!a || !b) {
-    return false;
-  }
-  return *a == *b;
-}
-
-}  // namespace
-
 // ---- CDDReference ----------------------------------------------------------------------------------
 
 CDDReference::CDDReference() = default;
@@ -58,7 +34,7 @@ CDDReference& CDDReference::operator=(const CDDReference& other) {
 }
 
 bool CDDReference::operator==(const CDDReference& other) const {
-  return OptionalMatch(m_Definition, other.m_Definition) && OptionalMatch(m_ReferencePath, other.m_ReferencePath);
+  return SameOptional(m_Definition.get(), other.m_Definition.get()) && SameOptional(m_ReferencePath.get(), other.m_ReferencePath.get());
 }
 
 bool CDDReference::operator<(const CDDReference& other) const {
@@ -161,7 +137,7 @@ CDDReferencePath& CDDReferencePath::operator=(const CDDReferencePath& other) {
 }
 
 bool CDDReferencePath::operator==(const CDDReferencePath& other) const {
-  if (!OptionalMatch(m_Definition, other.m_Definition) || !OptionalMatch(m_ReferencePath, other.m_ReferencePath) ||
+  if (!SameOptional(m_Definition.get(), other.m_Definition.get()) || !SameOptional(m_ReferencePath.get(), other.m_ReferencePath.get()) ||
       m_Kind != other.m_Kind) {
     return false;
   }
@@ -169,7 +145,7 @@ bool CDDReferencePath::operator==(const CDDReferencePath& other) const {
     case i_ddrpKCollectionMember:
       return CStrPP::strCompare(m_CollectionMember.ptr(), other.m_CollectionMember.ptr()) == 0;
     case i_ddrpKArrayRefByDefinition:
-      return OptionalMatch(m_ArrayItemDefinition, other.m_ArrayItemDefinition);
+      return SameOptional(m_ArrayItemDefinition.get(), other.m_ArrayItemDefinition.get());
     case i_ddrpKArrayRefByIndex:
       return m_ArrayItemIndex == other.m_ArrayItemIndex;
     default:

@@ -1,0 +1,319 @@
+#include "ddmodel/variables/CDDObjectVariable.h"
+
+#include <istream>
+#include <ostream>
+
+#include "ddmodel/foundation/CDDCollections.h"
+#include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/foundation/StreamIO.h"
+#include "ddmodel/items/CDDResponseCode.h"
+#include "ddmodel/variables/CDDBitArray.h"
+#include "ddmodel/variables/TickClock.h"
+
+namespace {
+
+// Both absent, or both present and equal.
+}  // namespace
+
+CDDObjectVariable::CDDObjectVariable(enumDDObjectKind kind)
+    : CDDObject(kind),
+      m_Class(std::make_unique<CDDVariableClass>()),
+      m_ResponseCodes(std::make_unique<CDDResponseCodeSpecifier>()),
+      m_LastResponseCode(std::make_unique<CDDResponseCode>()),
+      m_PreEditActions(std::make_unique<CDDDefinitionList>()),
+      m_PostEditActions(std::make_unique<CDDDefinitionList>()),
+      m_PreReadActions(std::make_unique<CDDDefinitionList>()),
+      m_PostReadActions(std::make_unique<CDDDefinitionList>()),
+      m_PreWriteActions(std::make_unique<CDDDefinitionList>()),
+      m_PostWriteActions(std::make_unique<CDDDefinitionList>()),
+      m_Relations(std::make_unique<CDDVariableDefinitionSet>()) {}
+
+CDDObjectVariable::CDDObjectVariable(const CDDDefinition& definition)
+    : CDDObject(definition),
+      m_Class(std::make_unique<CDDVariableClass>()),
+      m_ResponseCodes(std::make_unique<CDDResponseCodeSpecifier>()),
+      m_LastResponseCode(std::make_unique<CDDResponseCode>()),
+      m_PreEditActions(std::make_unique<CDDDefinitionList>()),
+      m_PostEditActions(std::make_unique<CDDDefinitionList>()),
+      m_PreReadActions(std::make_unique<CDDDefinitionList>()),
+      m_PostReadActions(std::make_unique<CDDDefinitionList>()),
+      m_PreWriteActions(std::make_unique<CDDDefinitionList>()),
+      m_PostWriteActions(std::make_unique<CDDDefinitionList>()),
+      m_Relations(std::make_unique<CDDVariableDefinitionSet>()) {}
+
+CDDObjectVariable::CDDObjectVariable(const CDDObjectVariable& other) : CDDObject(other) {
+  *this = other;  // the fields of this class; the base part is already copied
+}
+
+CDDObjectVariable::~CDDObjectVariable() = default;
+
+CDDObjectVariable& CDDObjectVariable::operator=(const CDDObjectVariable& other) {
+  if (this == &other) {
+    return *this;
+  }
+  AssignDefinition(other);
+  AssignOwnedCopy(m_Class, other.m_Class);
+  AssignOwnedCopy(m_UnitVariable, other.m_UnitVariable);
+  AssignOwnedCopy(m_ResponseCodes, other.m_ResponseCodes);
+  AssignOwnedCopy(m_LastResponseCode, other.m_LastResponseCode);
+  AssignOwnedCopy(m_PreEditActions, other.m_PreEditActions);
+  AssignOwnedCopy(m_PostEditActions, other.m_PostEditActions);
+  AssignOwnedCopy(m_PreReadActions, other.m_PreReadActions);
+  AssignOwnedCopy(m_PostReadActions, other.m_PostReadActions);
+  AssignOwnedCopy(m_PreWriteActions, other.m_PreWriteActions);
+  AssignOwnedCopy(m_PostWriteActions, other.m_PostWriteActions);
+  AssignOwnedCopy(m_Relations, other.m_Relations);
+  m_ConstantUnit = other.m_ConstantUnit;
+  m_VariableUnit = other.m_VariableUnit;
+  m_Help = other.m_Help;
+  m_Label = other.m_Label;
+  m_ReadTimeOut = other.m_ReadTimeOut;
+  m_WriteTimeOut = other.m_WriteTimeOut;
+  m_Validity = other.m_Validity;
+  m_ErrorText = other.m_ErrorText;
+  m_ErrorCode = other.m_ErrorCode;
+  m_IsChecked = other.m_IsChecked;
+  m_ToBeWritten = other.m_ToBeWritten;
+  m_ToBeEdited = other.m_ToBeEdited;
+  m_Available = other.m_Available;
+  m_Availability = other.m_Availability;
+  m_DynamicAvailability = other.m_DynamicAvailability;
+  m_StaticAvailability = other.m_StaticAvailability;
+  m_LastSetTime = other.m_LastSetTime;
+  return *this;
+}
+
+bool CDDObjectVariable::operator==(const CDDObjectVariable& other) const {
+  return SameOptional(getcDefinition(), other.getcDefinition()) &&
+         SameOptional(m_ResponseCodes.get(), other.m_ResponseCodes.get()) &&
+         SameOptional(m_LastResponseCode.get(), other.m_LastResponseCode.get()) &&
+         SameOptional(m_Class.get(), other.m_Class.get()) && m_ErrorText == other.m_ErrorText &&
+         m_ErrorCode == other.m_ErrorCode && m_ConstantUnit == other.m_ConstantUnit &&
+         m_VariableUnit == other.m_VariableUnit &&
+         SameOptional(m_UnitVariable.get(), other.m_UnitVariable.get()) && m_Help == other.m_Help &&
+         m_Label == other.m_Label && SameOptional(m_PreEditActions.get(), other.m_PreEditActions.get()) &&
+         SameOptional(m_PostEditActions.get(), other.m_PostEditActions.get()) &&
+         SameOptional(m_PreReadActions.get(), other.m_PreReadActions.get()) &&
+         SameOptional(m_PostReadActions.get(), other.m_PostReadActions.get()) &&
+         SameOptional(m_PreWriteActions.get(), other.m_PreWriteActions.get()) &&
+         SameOptional(m_PostWriteActions.get(), other.m_PostWriteActions.get()) &&
+         m_ReadTimeOut == other.m_ReadTimeOut && m_WriteTimeOut == other.m_WriteTimeOut &&
+         m_Validity == other.m_Validity && m_Available == other.m_Available &&
+         m_Availability == other.m_Availability && m_DynamicAvailability == other.m_DynamicAvailability &&
+         m_StaticAvailability == other.m_StaticAvailability && m_LastSetTime == other.m_LastSetTime &&
+         m_ToBeWritten == other.m_ToBeWritten && m_IsChecked == other.m_IsChecked &&
+         m_ToBeEdited == other.m_ToBeEdited;
+}
+
+bool CDDObjectVariable::operator<(const CDDObjectVariable& /*other*/) const { return true; }
+
+CDDObjectVariable* CDDObjectVariable::CastToObjectVariable() {
+  return IsOfKind(i_ddoKVariableDef) || IsOfKind(i_ddoKArrayDef) ? this : nullptr;
+}
+
+CDDObject* CDDObjectVariable::CastToObject() { return this; }
+
+void CDDObjectVariable::FromString(const CStrPP& /*text*/) { ThrowMethodNotImplemented("CDDObjectVariable.FromString"); }
+
+// ---- owned sub-objects ----
+
+void CDDObjectVariable::putClass(const CDDVariableClass& value) { AssignOwnedCopy(m_Class, &value); }
+void CDDObjectVariable::setClass(CDDVariableClass* value) { TakeOwned(m_Class, value); }
+
+void CDDObjectVariable::putUnitVariable(const CDDDefinition& value) { AssignOwnedCopy(m_UnitVariable, &value); }
+void CDDObjectVariable::setUnitVariable(CDDDefinition* value) { TakeOwned(m_UnitVariable, value); }
+
+void CDDObjectVariable::putResponseCodes(const CDDResponseCodeSpecifier& value) {
+  AssignOwnedCopy(m_ResponseCodes, &value);
+}
+void CDDObjectVariable::setResponseCodes(CDDResponseCodeSpecifier* value) { TakeOwned(m_ResponseCodes, value); }
+
+void CDDObjectVariable::putLastResponseCode(const CDDResponseCode& value) {
+  AssignOwnedCopy(m_LastResponseCode, &value);
+  TakeLastError();
+}
+
+void CDDObjectVariable::setLastResponseCode(CDDResponseCode* value) {
+  if (value == m_LastResponseCode.get()) {
+    return;
+  }
+  m_LastResponseCode.reset(value);
+  TakeLastError();
+}
+
+void CDDObjectVariable::TakeLastError() {
+  if (m_LastResponseCode && m_LastResponseCode->getKind() >= ddrcTDATA_ENTRY_ERROR) {
+    m_ErrorText = m_LastResponseCode->getDescription();
+    m_ErrorCode = m_LastResponseCode->getValue();
+  }
+}
+
+void CDDObjectVariable::putPreEditActions(const CDDDefinitionList& value) { AssignOwnedCopy(m_PreEditActions, &value); }
+void CDDObjectVariable::setPreEditActions(CDDDefinitionList* value) { TakeOwned(m_PreEditActions, value); }
+void CDDObjectVariable::putPostEditActions(const CDDDefinitionList& value) {
+  AssignOwnedCopy(m_PostEditActions, &value);
+}
+void CDDObjectVariable::setPostEditActions(CDDDefinitionList* value) { TakeOwned(m_PostEditActions, value); }
+void CDDObjectVariable::putPreReadActions(const CDDDefinitionList& value) { AssignOwnedCopy(m_PreReadActions, &value); }
+void CDDObjectVariable::setPreReadActions(CDDDefinitionList* value) { TakeOwned(m_PreReadActions, value); }
+void CDDObjectVariable::putPostReadActions(const CDDDefinitionList& value) {
+  AssignOwnedCopy(m_PostReadActions, &value);
+}
+void CDDObjectVariable::setPostReadActions(CDDDefinitionList* value) { TakeOwned(m_PostReadActions, value); }
+void CDDObjectVariable::putPreWriteActions(const CDDDefinitionList& value) {
+  AssignOwnedCopy(m_PreWriteActions, &value);
+}
+void CDDObjectVariable::setPreWriteActions(CDDDefinitionList* value) { TakeOwned(m_PreWriteActions, value); }
+void CDDObjectVariable::putPostWriteActions(const CDDDefinitionList& value) {
+  AssignOwnedCopy(m_PostWriteActions, &value);
+}
+void CDDObjectVariable::setPostWriteActions(CDDDefinitionList* value) { TakeOwned(m_PostWriteActions, value); }
+
+void CDDObjectVariable::putRelations(const CDDVariableDefinitionSet& value) { AssignOwnedCopy(m_Relations, &value); }
+void CDDObjectVariable::setRelations(CDDVariableDefinitionSet* value) { TakeOwned(m_Relations, value); }
+
+// ---- availability ----
+
+bool CDDObjectVariable::getAvailable() const {
+  if (!m_Available) {
+    return false;
+  }
+  int32_t window = m_StaticAvailability;
+  if (m_Class && m_Class->getClassInfo(ddvCDynamic)) {
+    window = m_DynamicAvailability;
+  } else if (m_Class && m_Class->getClassInfo(ddvCLocal)) {
+    return true;  // a local value never ages
+  }
+  if (window < 0) {
+    return true;
+  }
+  const uint32_t elapsed = DDGetTickCount() - m_LastSetTime;  // unsigned: harmless across the wrap
+  m_Available = elapsed <= static_cast<uint32_t>(window);
+  return m_Available;
+}
+
+void CDDObjectVariable::putAvailable(bool available) {
+  m_Available = available;
+  if (available) {
+    StampLastSetTime();
+  }
+}
+
+void CDDObjectVariable::StampLastSetTime() { m_LastSetTime = DDGetTickCount(); }
+
+// ---- description form ----
+
+void CDDObjectVariable::WriteObject(std::ostream& stream) const {
+  WriteOptionalObject(stream, m_Class);
+  m_Help.Serialize(stream);
+  m_Label.Serialize(stream);
+  m_ConstantUnit.Serialize(stream);
+  m_VariableUnit.Serialize(stream);
+  WriteOptionalObject(stream, m_UnitVariable);
+  WriteOptionalObject(stream, m_ResponseCodes);
+  WriteOptionalObject(stream, m_LastResponseCode);
+  WriteUInt8(stream, m_Available ? 1 : 0);
+  WriteInt32(stream, m_Availability);
+  WriteInt32(stream, m_DynamicAvailability);
+  WriteInt32(stream, m_StaticAvailability);
+  WriteUInt8(stream, m_ToBeWritten ? 1 : 0);
+  WriteUInt8(stream, m_ToBeEdited ? 1 : 0);
+  WriteUInt8(stream, m_Validity ? 1 : 0);
+  WriteUInt8(stream, m_IsChecked ? 1 : 0);
+  m_ErrorText.Serialize(stream);
+  WriteInt32(stream, m_ErrorCode);
+  WriteUInt32(stream, m_LastSetTime);
+  WriteInt32(stream, m_ReadTimeOut);
+  WriteInt32(stream, m_WriteTimeOut);
+  WriteOptionalObject(stream, m_Relations);
+  WriteOptionalObject(stream, m_PreEditActions);
+  WriteOptionalObject(stream, m_PostEditActions);
+  WriteOptionalObject(stream, m_PreReadActions);
+  WriteOptionalObject(stream, m_PostReadActions);
+  WriteOptionalObject(stream, m_PreWriteActions);
+  WriteOptionalObject(stream, m_PostWriteActions);
+  WriteObjectVariable(stream);
+}
+
+void CDDObjectVariable::ReadObject(std::istream& stream) {
+  ReadOptionalObject(stream, m_Class);
+  m_Help.Deserialize(stream);
+  m_Label.Deserialize(stream);
+  m_ConstantUnit.Deserialize(stream);
+  m_VariableUnit.Deserialize(stream);
+  ReadOptionalObject(stream, m_UnitVariable);
+  ReadOptionalObject(stream, m_ResponseCodes);
+  ReadOptionalObject(stream, m_LastResponseCode);
+  m_Available = ReadUInt8(stream) != 0;
+  m_Availability = ReadInt32(stream);
+  m_DynamicAvailability = ReadInt32(stream);
+  m_StaticAvailability = ReadInt32(stream);
+  m_ToBeWritten = ReadUInt8(stream) != 0;
+  m_ToBeEdited = ReadUInt8(stream) != 0;
+  m_Validity = ReadUInt8(stream) != 0;
+  m_IsChecked = ReadUInt8(stream) != 0;
+  m_ErrorText.Deserialize(stream);
+  m_ErrorCode = ReadInt32(stream);
+  m_LastSetTime = ReadUInt32(stream);
+  m_ReadTimeOut = ReadInt32(stream);
+  m_WriteTimeOut = ReadInt32(stream);
+  ReadOptionalObject(stream, m_Relations);
+  ReadOptionalObject(stream, m_PreEditActions);
+  ReadOptionalObject(stream, m_PostEditActions);
+  ReadOptionalObject(stream, m_PreReadActions);
+  ReadOptionalObject(stream, m_PostReadActions);
+  ReadOptionalObject(stream, m_PreWriteActions);
+  ReadOptionalObject(stream, m_PostWriteActions);
+  ReadObjectVariable(stream);
+}
+
+bool CDDObjectVariable::CompareTo(const CDDObject& other) const {
+  const auto* variable = dynamic_cast<const CDDObjectVariable*>(&other);
+  return variable != nullptr && *this == *variable;
+}
+
+// ---- run-time record ----
+
+void CDDObjectVariable::WriteObjectData(std::ostream& stream) const {
+  WriteInt32(stream, getClassType());
+  WriteObjectVariableData(stream);
+  WriteOptionalObject(stream, getcDefinition(), CDDDefinition::ClassType);
+  WriteOptionalObject(stream, m_UnitVariable);
+  WriteUInt8(stream, m_Available ? 1 : 0);
+  WriteUInt8(stream, m_ToBeWritten ? 1 : 0);
+  WriteInt32(stream, m_ErrorCode);
+  WriteUInt32(stream, m_LastSetTime);
+}
+
+void CDDObjectVariable::ReadObjectData(std::istream& stream) {
+  ReadObjectVariableData(stream);
+  setDefinition(nullptr);
+  std::unique_ptr<CDDDefinition> definition;
+  ReadOptionalObject(stream, definition);
+  setDefinition(definition.release());
+  ReadOptionalObject(stream, m_UnitVariable);
+  m_Available = ReadUInt8(stream) != 0;
+  m_ToBeWritten = ReadUInt8(stream) != 0;
+  m_ErrorCode = ReadInt32(stream);
+  m_LastSetTime = ReadUInt32(stream);
+}
+
+std::unique_ptr<CDDObjectVariable> ReadObjectVariableRecord(std::istream& stream) {
+  const int32_t signature = ReadClassSignature(stream);
+  if (signature != i_enumDDVariableSign && signature != i_enumDDArraySign) {
+    ThrowUnexpectedSignature();
+  }
+  const CDDObjectCreator create = FindObjectClass(signature);
+  if (create == nullptr) {
+    ThrowUnexpectedSignature();
+  }
+  std::unique_ptr<CDDObject> object(create());
+  auto* variable = dynamic_cast<CDDObjectVariable*>(object.get());
+  if (variable == nullptr) {
+    ThrowUnexpectedSignature();
+  }
+  object.release();
+  std::unique_ptr<CDDObjectVariable> result(variable);
+  result->ReadObjectData(stream);
+  return result;
+}

@@ -1,0 +1,227 @@
+#pragma once
+// CDDObjectVariable: the abstract base of the value-bearing items, CDDVariable and CDDArray.
+// It holds what both have in common: texts, class flags, response codes and the last transfer's
+// response code with its error text and code, the six action lists, time-outs, validity,
+// relations, editing flags and the availability of the value with its ageing rule.
+//
+// Two binary forms:
+//  - the description form (CDDObject::Write -> WriteObject -> the subclass's WriteObjectVariable);
+//  - the run-time record (WriteObjectData / ReadObjectData): the current state of a variable or
+//    array, beginning with its int32 class signature. ReadObjectVariableRecord reads one whole.
+//
+// Availability ageing: a set Available flag expires once more milliseconds than the class's
+// window have passed since LastSetTime (DynamicAvailability for class Dynamic, none for class
+// Local, StaticAvailability otherwise; a negative window never expires). The tick count comes
+// from DDGetTickCount (TickClock.h) and wraps at 2^32 harmlessly.
+//
+// The accessors are plain (not virtual): through a CDDObjectVariable they reach these
+// operations whatever the object's own class.
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+
+#include "ddmodel/foundation/CDDDefinition.h"
+#include "ddmodel/foundation/CDDObject.h"
+#include "ddmodel/foundation/CStrPP.h"
+
+class CDDVariableClass;
+class CDDResponseCodeSpecifier;
+class CDDResponseCode;
+class CDDDefinitionList;
+class CDDVariableDefinitionSet;
+
+class CDDObjectVariable : public CDDObject {
+public:
+  // A new definition of the kind (id -1, name "unknown").
+  explicit CDDObjectVariable(enumDDObjectKind kind);
+  // A copy of the definition.
+  explicit CDDObjectVariable(const CDDDefinition& definition);
+  // Deep copy of every field (change levels and flag through CDDObject's copy).
+  CDDObjectVariable(const CDDObjectVariable& other);
+  ~CDDObjectVariable() override;
+
+  // The definition and every field of this class; change levels and AttributesAvailable of the
+  // target stay.
+  CDDObjectVariable& operator=(const CDDObjectVariable& other);
+
+  // Definitions, ResponseCodes, LastResponseCode, Class, ErrorText, ErrorCode, ConstantUnit,
+  // VariableUnit, UnitVariable, Help, Label, the six action lists, ReadTimeOut, WriteTimeOut,
+  // Validity, Available (stored flag), Availability, DynamicAvailability, StaticAvailability,
+  // LastSetTime, ToBeWritten, IsChecked, ToBeEdited. Sub-objects: both absent or both equal.
+  // Relations and change levels take no part.
+  bool operator==(const CDDObjectVariable& other) const;
+  bool operator!=(const CDDObjectVariable& other) const { return !(*this == other); }
+  // Always true. Not an ordering: never use it as a comparator; order items by definition id.
+  bool operator<(const CDDObjectVariable& other) const;
+
+  // This item when its definition has kind Variable (0) or Array (8). CastToVariable and
+  // CastToArray are overridden by CDDVariable and CDDArray, each for its own kind.
+  CDDObjectVariable* CastToObjectVariable() override;
+  virtual CDDObject* CastToObject();
+
+  // Throws E_NOTIMPL, source "CDDObjectVariable.FromString".
+  void FromString(const CStrPP& text) override;
+
+  // ---- owned sub-objects: get/getc into the object, put stores a copy, set takes ownership
+  //      (the pointer already held changes nothing; null leaves the field empty) ----
+  CDDVariableClass* getClass() { return m_Class.get(); }
+  const CDDVariableClass* getcClass() const { return m_Class.get(); }
+  void putClass(const CDDVariableClass& value);
+  void setClass(CDDVariableClass* value);
+
+  CDDDefinition* getUnitVariable() { return m_UnitVariable.get(); }
+  const CDDDefinition* getcUnitVariable() const { return m_UnitVariable.get(); }
+  void putUnitVariable(const CDDDefinition& value);
+  void setUnitVariable(CDDDefinition* value);
+
+  CDDResponseCodeSpecifier* getResponseCodes() { return m_ResponseCodes.get(); }
+  const CDDResponseCodeSpecifier* getcResponseCodes() const { return m_ResponseCodes.get(); }
+  void putResponseCodes(const CDDResponseCodeSpecifier& value);
+  void setResponseCodes(CDDResponseCodeSpecifier* value);
+
+  // put/set also take a code of kind DATA_ENTRY_ERROR (3) or above as the last error:
+  // ErrorText becomes its description and ErrorCode its value. Lower kinds leave both.
+  CDDResponseCode* getLastResponseCode() { return m_LastResponseCode.get(); }
+  const CDDResponseCode* getcLastResponseCode() const { return m_LastResponseCode.get(); }
+  void putLastResponseCode(const CDDResponseCode& value);
+  void setLastResponseCode(CDDResponseCode* value);
+
+  CDDDefinitionList* getPreEditActions() { return m_PreEditActions.get(); }
+  const CDDDefinitionList* getcPreEditActions() const { return m_PreEditActions.get(); }
+  void putPreEditActions(const CDDDefinitionList& value);
+  void setPreEditActions(CDDDefinitionList* value);
+  CDDDefinitionList* getPostEditActions() { return m_PostEditActions.get(); }
+  const CDDDefinitionList* getcPostEditActions() const { return m_PostEditActions.get(); }
+  void putPostEditActions(const CDDDefinitionList& value);
+  void setPostEditActions(CDDDefinitionList* value);
+  CDDDefinitionList* getPreReadActions() { return m_PreReadActions.get(); }
+  const CDDDefinitionList* getcPreReadActions() const { return m_PreReadActions.get(); }
+  void putPreReadActions(const CDDDefinitionList& value);
+  void setPreReadActions(CDDDefinitionList* value);
+  CDDDefinitionList* getPostReadActions() { return m_PostReadActions.get(); }
+  const CDDDefinitionList* getcPostReadActions() const { return m_PostReadActions.get(); }
+  void putPostReadActions(const CDDDefinitionList& value);
+  void setPostReadActions(CDDDefinitionList* value);
+  CDDDefinitionList* getPreWriteActions() { return m_PreWriteActions.get(); }
+  const CDDDefinitionList* getcPreWriteActions() const { return m_PreWriteActions.get(); }
+  void putPreWriteActions(const CDDDefinitionList& value);
+  void setPreWriteActions(CDDDefinitionList* value);
+  CDDDefinitionList* getPostWriteActions() { return m_PostWriteActions.get(); }
+  const CDDDefinitionList* getcPostWriteActions() const { return m_PostWriteActions.get(); }
+  void putPostWriteActions(const CDDDefinitionList& value);
+  void setPostWriteActions(CDDDefinitionList* value);
+
+  CDDVariableDefinitionSet* getRelations() { return m_Relations.get(); }
+  const CDDVariableDefinitionSet* getcRelations() const { return m_Relations.get(); }
+  void putRelations(const CDDVariableDefinitionSet& value);
+  void setRelations(CDDVariableDefinitionSet* value);
+
+  // ---- texts (copies in, copies out) ----
+  CStrPP getConstantUnit() const { return m_ConstantUnit; }
+  void putConstantUnit(const CStrPP& value) { m_ConstantUnit = value; }
+  CStrPP getVariableUnit() const { return m_VariableUnit; }
+  void putVariableUnit(const CStrPP& value) { m_VariableUnit = value; }
+  CStrPP getHelp() const { return m_Help; }
+  void putHelp(const CStrPP& value) { m_Help = value; }
+  CStrPP getLabel() const { return m_Label; }
+  void putLabel(const CStrPP& value) { m_Label = value; }
+  CStrPP getErrorText() const { return m_ErrorText; }
+  void putErrorText(const CStrPP& value) { m_ErrorText = value; }
+
+  // ---- plain values ----
+  int32_t getReadTimeOut() const { return m_ReadTimeOut; }
+  void putReadTimeOut(int32_t value) { m_ReadTimeOut = value; }
+  int32_t getWriteTimeOut() const { return m_WriteTimeOut; }
+  void putWriteTimeOut(int32_t value) { m_WriteTimeOut = value; }
+  bool getValidity() const { return m_Validity; }
+  void putValidity(bool value) { m_Validity = value; }
+  int32_t getErrorCode() const { return m_ErrorCode; }
+  void putErrorCode(int32_t value) { m_ErrorCode = value; }
+  uint32_t getLastSetTime() const { return m_LastSetTime; }
+  void putLastSetTime(uint32_t value) { m_LastSetTime = value; }
+  bool getIsChecked() const { return m_IsChecked; }
+  void putIsChecked(bool value) { m_IsChecked = value; }
+  bool getToBeWritten() const { return m_ToBeWritten; }
+  void putToBeWritten(bool value) { m_ToBeWritten = value; }
+  bool getToBeEdited() const { return m_ToBeEdited; }
+  void putToBeEdited(bool value) { m_ToBeEdited = value; }
+  int32_t getAvailability() const { return m_Availability; }
+  void putAvailability(int32_t value) { m_Availability = value; }
+  int32_t getDynamicAvailability() const { return m_DynamicAvailability; }
+  void putDynamicAvailability(int32_t value) { m_DynamicAvailability = value; }
+  int32_t getStaticAvailability() const { return m_StaticAvailability; }
+  void putStaticAvailability(int32_t value) { m_StaticAvailability = value; }
+
+  // ---- availability ----
+  // The stored flag after the ageing rule; an expired flag is cleared (and stays cleared until
+  // it is set again).
+  bool getAvailable() const;
+  // Stores the flag; setting it stamps LastSetTime with the current tick count.
+  void putAvailable(bool available);
+  // The stored flag, no ageing, no stamp.
+  bool getAvailablePlain() const { return m_Available; }
+  void putAvailablePlain(bool available) { m_Available = available; }
+  // Stamps LastSetTime with the current tick count (the subclasses' value setters use it).
+  void StampLastSetTime();
+
+  // ---- run-time record ----
+  // int32 getClassType(), the subclass's value data, the definition (or 0x1007), the unit
+  // variable (or 0x1007), uint8 Available (stored flag), uint8 ToBeWritten, int32 ErrorCode,
+  // uint32 LastSetTime.
+  virtual void WriteObjectData(std::ostream& stream) const;
+  // Reads what follows the class signature: the value data, replaces definition and unit
+  // variable, and sets Available (stored flag), ToBeWritten, ErrorCode and LastSetTime.
+  virtual void ReadObjectData(std::istream& stream);
+
+protected:
+  // Description form: the fields of this class in their fixed order, then WriteObjectVariable.
+  void WriteObject(std::ostream& stream) const override;
+  void ReadObject(std::istream& stream) override;
+  // operator== applied to other as a value-bearing item (false for any other item).
+  bool CompareTo(const CDDObject& other) const override;
+
+  // The subclass's part of the description form and of the run-time record.
+  virtual void WriteObjectVariable(std::ostream& stream) const = 0;
+  virtual void ReadObjectVariable(std::istream& stream) = 0;
+  virtual void WriteObjectVariableData(std::ostream& stream) const = 0;
+  virtual void ReadObjectVariableData(std::istream& stream) = 0;
+
+private:
+  void TakeLastError();
+
+  std::unique_ptr<CDDVariableClass> m_Class;
+  std::unique_ptr<CDDDefinition> m_UnitVariable;
+  std::unique_ptr<CDDResponseCodeSpecifier> m_ResponseCodes;
+  std::unique_ptr<CDDResponseCode> m_LastResponseCode;
+  std::unique_ptr<CDDDefinitionList> m_PreEditActions;
+  std::unique_ptr<CDDDefinitionList> m_PostEditActions;
+  std::unique_ptr<CDDDefinitionList> m_PreReadActions;
+  std::unique_ptr<CDDDefinitionList> m_PostReadActions;
+  std::unique_ptr<CDDDefinitionList> m_PreWriteActions;
+  std::unique_ptr<CDDDefinitionList> m_PostWriteActions;
+  std::unique_ptr<CDDVariableDefinitionSet> m_Relations;
+  CStrPP m_ConstantUnit;
+  CStrPP m_VariableUnit;
+  CStrPP m_Help;
+  CStrPP m_Label;
+  int32_t m_ReadTimeOut = -1;
+  int32_t m_WriteTimeOut = -1;
+  bool m_Validity = true;
+  CStrPP m_ErrorText;
+  int32_t m_ErrorCode = 0;
+  bool m_IsChecked = true;
+  bool m_ToBeWritten = false;
+  bool m_ToBeEdited = false;
+  mutable bool m_Available = false;  // the ageing rule clears it when it expires
+  int32_t m_Availability = -1;
+  int32_t m_DynamicAvailability = -1;
+  int32_t m_StaticAvailability = -1;
+  uint32_t m_LastSetTime = 0;
+};
+
+// Reads one run-time record: the int32 class signature (23 a variable, 1 an array), a new
+// empty object of that class, then its ReadObjectData. Any other signature throws
+// ESerializeException 0x80005000 "Deserialize" / "Deserialize_Object". The caller owns the
+// object; nothing is returned when reading fails.
+std::unique_ptr<CDDObjectVariable> ReadObjectVariableRecord(std::istream& stream);
