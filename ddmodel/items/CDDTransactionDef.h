@@ -20,19 +20,9 @@
 #include "ddmodel/foundation/CDDPersistent.h"
 #include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/items/CDDCommand.h"
+#include "ddmodel/items/BuiltinResponses.h"
 
 class CDDObjectSet;
-
-// Result of a transaction run and of the executing built-ins.
-enum enumDDBuiltinResponses : int32_t {
-  BI_SUCCESS = 0,
-  BI_ERROR = -1,
-  BI_ABORT = -2,
-  BI_NO_DEVICE = -3,
-  BI_COMM_ERR = -4,
-  BI_CONTINUE = -5,
-  BI_RETRY = -6,
-};
 
 // ---- CDDTransactionDef ----------------------------------------------------------------------------
 class CDDTransactionDef : public CDDCommand {
