@@ -1,0 +1,731 @@
+// CDataSet: item store, flags, locks, availability times, dependencies and method backups.
+// The data-set stream is in DataSetStream.cpp.
+
+#include "ddmodel/engine/CDataSet.h"
+
+#include <map>
+#include <vector>
+#include <string>
+#include <unordered_map>
+
+#include "ddmodel/engine/EngineParts.h"
+#include "ddmodel/engine/IEngineContext.h"
+#include "ddmodel/engine/IProcessingModel.h"
+#include "ddmodel/engine/ItemCatalog.h"
+#include "ddmodel/foundation/CDDCollections.h"
+#include "ddmodel/foundation/CDDCommonVariant.h"
+#include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/variables/CDDArray.h"
+#include "ddmodel/variables/CDDBitArray.h"
+#include "ddmodel/variables/CDDRecord.h"
+#include "ddmodel/variables/CDDVariable.h"
+
+// ---- internals ---------------------------------------------------------------------------------
+
+class CDataSet::Lock : public CDefinitionLock {
+public:
+  Lock(CDataSet* owner, const CDDDefinition& definition) : m_Owner(owner), m_Definition(definition) {}
+  ~Lock() override {
+    if (m_Owner != nullptr) {
+      try {
+        m_Owner->Unlock(m_Definition.getID(), this);
+      } catch (...) {
+        // Releasing never fails the caller.
+      }
+    }
+  }
+  const CDDDefinition& getDefinition() const override { return m_Definition; }
+  void Orphan() { m_Owner = nullptr; }
+
+private:
+  CDataSet* m_Owner;
+  CDDDefinition m_Definition;
+};
+
+struct CDataSet::LockTable {
+  std::map<int32_t, Lock*> live;  // one entry per token alive
+};
+
+struct CDataSet::NameIndex {
+  std::unordered_map<std::string, int32_t> ids;  // names compared byte-wise
+};
+
+namespace {
+
+bool IsValueItem(const CDDObject& object) {
+  const CDDDefinition* d = object.getcDefinition();
+  return d != nullptr && (d->getKind() == i_ddoKVariableDef || d->getKind() == i_ddoKArrayDef);
+}
+
+enumDDObjectKind KindOf(const CDDObject& object) {
+  const CDDDefinition* d = object.getcDefinition();
+  return d != nullptr ? d->getKind() : i_ddoKUndefined;
+}
+
+CDDObjectVariable* AsValueItem(CDDObject& object) {
+  return IsValueItem(object) ? object.CastToObjectVariable() : nullptr;
+}
+
+bool HasClass(const CDDObjectVariable& item, enumDDVariableClassType type) {
+  const CDDVariableClass* c = item.getcClass();
+  return c != nullptr && c->getClassInfo(type);
+}
+
+// The available flag as the engine sees it: a variable that is not read from the device is always
+// available; otherwise the stored flag after the ageing rule.
+bool IsAvailable(CDDObject& object) {
+  if (CDDVariable* v = object.CastToVariable())
+    return v->getAvailable();
+  if (CDDObjectVariable* a = AsValueItem(object))
+    return a->getAvailable();
+  return false;
+}
+
+bool ValuesDiffer(const CDDCommonVariant& a, const CDDCommonVariant& b) {
+  try {
+    return a != b;
+  } catch (const ECommonException&) {
+    return true;  // values that cannot be compared count as changed
+  }
+}
+
+bool ArraysDiffer(const CDDArray& a, const CDDArray& b) {
+  const int32_t n = a.getNumberOfElements();
+  if (n != b.getNumberOfElements())
+    return true;
+  for (int32_t i = 0; i < n; ++i) {
+    const CDDCommonVariant* x = a.getcItem(i);
+    const CDDCommonVariant* y = b.getcItem(i);
+    if (x == nullptr || y == nullptr) {
+      if (x != y)
+        return true;
+      continue;
+    }
+    if (ValuesDiffer(*x, *y))
+      return true;
+  }
+  return false;
+}
+
+constexpr int32_t kStoreRejected = 0;
+constexpr int32_t kStoreUnknownItem = -1;
+constexpr int32_t kStoreChanged = 1;
+constexpr int32_t kStoreOtherKind = 2;
+constexpr int32_t kStoreUnchanged = 3;
+
+}  // namespace
+
+// ---- construction ------------------------------------------------------------------------------
+
+CDataSet::CDataSet(int32_t access)
+    : m_Objects(new CDDObjectSet()),
+      m_Locks(new LockTable()),
+      m_Access(access),
+      m_Calculated(new CDDDefinitionSet()),
+      m_Names(new NameIndex()),
+      m_MethodBackups(new CDDObjectSet()) {}
+
+CDataSet::~CDataSet() {
+  for (auto& entry : m_Locks->live)
+    entry.second->Orphan();
+}
+
+IDataSet* CreateOnlineDataSet() { return new CDataSet(DD_ACCESS_ONLINE); }
+IDataSet* CreateOfflineDataSet() { return new CDataSet(DD_ACCESS_OFFLINE); }
+
+void CDataSet::AttachContext(IEngineContext* context) {
+  m_Context = context;
+  m_ProcessingModel = nullptr;
+  m_Other = nullptr;
+  if (context != nullptr) {
+    m_ProcessingModel = context->GetProcessingModel();
+    IDataSet* other = context->GetDataSet(m_Access == DD_ACCESS_OFFLINE ? DD_ACCESS_ONLINE : DD_ACCESS_OFFLINE);
+    m_Other = other != this ? other : nullptr;
+  }
+}
+
+bool CDataSet::QueryDisconnect() { return m_Locks->live.empty(); }
+
+void CDataSet::Disconnect() {
+  m_Context = nullptr;
+  m_ProcessingModel = nullptr;
+  m_Other = nullptr;
+}
+
+// ---- objects and lookups -----------------------------------------------------------------------
+
+void CDataSet::EnterName(const CDDObject& object) {
+  const CDDDefinition* d = object.getcDefinition();
+  if (d == nullptr)
+    return;
+  auto [it, added] = m_Names->ids.emplace(d->getName().str(), d->getID());
+  // System items (negative ids) never replace an entry.
+  if (!added && d->getID() > 0)
+    it->second = d->getID();
+}
+
+void CDataSet::RebuildNameIndex() {
+  m_Names->ids.clear();
+  for (const auto& entry : *m_Objects) {
+    if (const CDDObject* object = entry.second.getcPtr())
+      EnterName(*object);
+  }
+}
+
+void CDataSet::AddNewObject(CDDObject* object) {
+  if (object == nullptr)
+    throw ECommonException(DD_E_INVALIDARG, "CDataSet::AddNewObject", "No object given!");
+  if (CDDObjectVariable* item = AsValueItem(*object)) {
+    item->putDynamicAvailability(m_DynamicAvailability);
+    item->putStaticAvailability(m_StaticAvailability);
+    item->putAvailability(m_StaticAvailability);
+  }
+  m_Objects->Add(CDDObjectPtr(object->GetObjectCopy()));
+  EnterName(*object);
+}
+
+CDDObject* CDataSet::FindStoredObjectById(int32_t id) {
+  CDDObjectPtr* entry = m_Objects->getItem(id);
+  return entry != nullptr ? entry->getPtr() : nullptr;
+}
+
+CDDObject* CDataSet::FindStoredObject(const CDDDefinition& definition) {
+  return FindStoredObjectById(definition.getID());
+}
+
+bool CDataSet::LookUpName(const CStrPP& name, int32_t& id) {
+  auto it = m_Names->ids.find(name.str());
+  if (it != m_Names->ids.end() && FindStoredObjectById(it->second) != nullptr) {
+    id = it->second;
+    return true;
+  }
+  // Not indexed: the first item in id order with that name.
+  for (const auto& entry : *m_Objects) {
+    const CDDObject* object = entry.second.getcPtr();
+    const CDDDefinition* d = object != nullptr ? object->getcDefinition() : nullptr;
+    if (d != nullptr && d->getName().str() == name.str()) {
+      id = entry.first;
+      return true;
+    }
+  }
+  return false;
+}
+
+CDDObject* CDataSet::FindStoredObjectByName(const CStrPP& name) {
+  int32_t id = 0;
+  return LookUpName(name, id) ? FindStoredObjectById(id) : nullptr;
+}
+
+CDDDefinition* CDataSet::DefinitionById(int32_t id) {
+  const CDDObject* object = FindStoredObjectById(id);
+  const CDDDefinition* d = object != nullptr ? object->getcDefinition() : nullptr;
+  return d != nullptr ? new CDDDefinition(*d) : nullptr;
+}
+
+CDDDefinition* CDataSet::Definition(const CStrPP& name) {
+  const CDDObject* object = FindStoredObjectByName(name);
+  const CDDDefinition* d = object != nullptr ? object->getcDefinition() : nullptr;
+  return d != nullptr ? new CDDDefinition(*d) : nullptr;
+}
+
+CDDDefinitionSet* CDataSet::DefinitionSet(int32_t kind) {
+  auto set = std::make_unique<CDDDefinitionSet>();
+  for (const auto& entry : *m_Objects) {
+    const CDDObject* object = entry.second.getcPtr();
+    const CDDDefinition* d = object != nullptr ? object->getcDefinition() : nullptr;
+    if (d != nullptr && (kind == -1 || d->getKind() == kind))
+      set->Insert(*d);
+  }
+  return set.release();
+}
+
+CDDObject* CDataSet::ReadObject(const CDDDefinition& definition) {
+  CDDObject* stored = FindStoredObject(definition);
+  if (stored == nullptr)
+    return nullptr;
+  std::unique_ptr<CDDObject> copy(stored->GetObjectCopy());
+  const int32_t id = definition.getID();
+  if (m_DependencySwitch && m_DynamicDependencies) {
+    // Attributes that depend on a Dynamic-class variable whose value has expired are evaluated
+    // again: the item's attributes become unavailable and its entry is dropped.
+    if (const CDDDefinitionSet* variables = m_DynamicDependencies->getItem(id)) {
+      for (const auto& entry : *variables) {
+        CDDObject* variable = FindStoredObjectById(entry.first);
+        if (variable == nullptr || !IsAvailable(*variable)) {
+          SetAttributesAvailable(false, &definition);
+          copy->putAttributesAvailable(false);
+          m_DynamicDependencies->Remove(id);
+          break;
+        }
+      }
+    }
+  } else if (!IsCalculated(definition)) {
+    SetAttributesAvailable(false, &definition);
+    copy->putAttributesAvailable(false);
+  }
+  return copy.release();
+}
+
+// ---- locks and stores --------------------------------------------------------------------------
+
+CDefinitionLock* CDataSet::LockDefinition(const CDDDefinition& definition) {
+  const int32_t id = definition.getID();
+  if (m_Locks->live.count(id) != 0)
+    return nullptr;
+  auto token = std::make_unique<Lock>(this, definition);
+  m_Locks->live.emplace(id, token.get());
+  return token.release();
+}
+
+bool CDataSet::IsDefinitionLocked(const CDDDefinition& definition) {
+  return m_Locks->live.count(definition.getID()) != 0;
+}
+
+void CDataSet::Unlock(int32_t id, Lock* token) {
+  auto it = m_Locks->live.find(id);
+  if (it != m_Locks->live.end() && it->second == token)
+    m_Locks->live.erase(it);
+}
+
+bool CDataSet::IsMirrored(const CDDObject& object) {
+  if (m_Other == nullptr || m_ProcessingModel == nullptr || KindOf(object) != i_ddoKVariableDef)
+    return false;
+  CDDDefinition definition(*object.getcDefinition());
+  return m_ProcessingModel->CheckDataCategory(&definition, 1);
+}
+
+void CDataSet::MirrorStore(CDDObject& object) {
+  if (!IsMirrored(object))
+    return;
+  // The other data set refuses the lock while the store is coming from there.
+  DefinitionLockPtr token(m_Other->LockDefinition(*object.getcDefinition()));
+  if (!token)
+    return;
+  std::unique_ptr<CDDObject> copy(object.GetObjectCopy());
+  m_Other->StoreObject(token.get(), copy.get());
+}
+
+int32_t CDataSet::StoreObject(CDefinitionLock* token, CDDObject* object) {
+  if (token == nullptr || object == nullptr || object->getcDefinition() == nullptr)
+    return kStoreRejected;
+  const int32_t id = object->getcDefinition()->getID();
+  if (token->getDefinition().getID() != id)
+    return kStoreRejected;
+  CDDObjectPtr* entry = m_Objects->getItem(id);
+  if (entry == nullptr || entry->getPtr() == nullptr)
+    return kStoreUnknownItem;
+  CDDObject* stored = entry->getPtr();
+
+  int32_t result = kStoreUnchanged;
+  bool valueChanged = false;
+  switch (KindOf(*object)) {
+  case i_ddoKVariableDef: {
+    CDDVariable* variable = object->CastToVariable();
+    if (variable == nullptr)
+      return kStoreRejected;
+    variable->putDynamicAvailability(m_DynamicAvailability);
+    variable->putStaticAvailability(m_StaticAvailability);
+    if (HasClass(*variable, ddvCLocal))
+      variable->putAvailable(true);
+    CDDVariable* old = stored->CastToVariable();
+    valueChanged = old == nullptr || ValuesDiffer(*variable->getcValuePlain(), *old->getcValuePlain());
+    // A pending write that has completed counts like a change for the attributes that depend on it.
+    const bool writeCompleted = old != nullptr && old->getToBeWritten() && !variable->getToBeWritten();
+    if (m_DependencySwitch && m_ValueDependencies && (valueChanged || writeCompleted)) {
+      if (const CDDDefinitionSet* items = m_ValueDependencies->getItem(id)) {
+        const CDDDefinitionSet dependants(*items);  // flags may reach back into the tables
+        for (const auto& item : dependants)
+          SetAttributesAvailable(false, &item.second);
+      }
+    }
+    break;
+  }
+  case i_ddoKArrayDef: {
+    const CDDArray* array = object->CastToArray();
+    const CDDArray* old = stored->CastToArray();
+    if (array == nullptr)
+      return kStoreRejected;
+    valueChanged = old == nullptr || ArraysDiffer(*array, *old);
+    break;
+  }
+  case i_ddoKRecordDef: {
+    const CDDRecord* record = object->CastToRecord();
+    const CDDRecord* old = stored->CastToRecord();
+    if (record == nullptr)
+      return kStoreRejected;
+    valueChanged = old == nullptr || !(*record == *old);
+    break;
+  }
+  default:
+    result = kStoreOtherKind;
+    break;
+  }
+  if (valueChanged) {
+    m_Modified = true;
+    result = kStoreChanged;
+  }
+  entry->Attach(object->GetObjectCopy());
+  MirrorStore(*object);
+  return result;
+}
+
+// ---- flags -------------------------------------------------------------------------------------
+
+void CDataSet::SetFlagOn(Flag flag, bool value, CDDObject& object) {
+  if (flag == Flag::AttributesAvailable) {
+    object.putAttributesAvailable(value);
+  } else if (CDDObjectVariable* item = AsValueItem(object)) {
+    switch (flag) {
+    case Flag::Available:
+      item->putAvailable(value);
+      break;
+    case Flag::IsChecked:
+      item->putIsChecked(value);
+      break;
+    case Flag::ToBeWritten:
+      item->putToBeWritten(value);
+      break;
+    case Flag::AttributesAvailable:
+      break;
+    }
+  } else {
+    return;  // items without the flag
+  }
+  if (IsMirrored(object)) {
+    const CDDDefinition& definition = *object.getcDefinition();
+    bool other = false;
+    switch (flag) {
+    case Flag::Available:
+      other = m_Other->GetVariableAvailable(definition);
+      break;
+    case Flag::IsChecked:
+      other = m_Other->GetVariableIsChecked(definition);
+      break;
+    case Flag::ToBeWritten:
+      other = m_Other->GetVariableToBeWritten(definition);
+      break;
+    case Flag::AttributesAvailable:
+      other = m_Other->GetAttributesAvailable(definition);
+      break;
+    }
+    if (other != value) {
+      switch (flag) {
+      case Flag::Available:
+        m_Other->SetVariableAvailable(value, &definition);
+        break;
+      case Flag::IsChecked:
+        m_Other->SetVariableIsChecked(value, &definition);
+        break;
+      case Flag::ToBeWritten:
+        m_Other->SetVariableToBeWritten(value, &definition);
+        break;
+      case Flag::AttributesAvailable:
+        m_Other->SetAttributesAvailable(value, &definition);
+        break;
+      }
+    }
+  }
+}
+
+void CDataSet::SetFlag(Flag flag, bool value, const CDDDefinition* definition) {
+  if (definition != nullptr) {
+    if (CDDObject* object = FindStoredObject(*definition))
+      SetFlagOn(flag, value, *object);
+    return;
+  }
+  // Collect first: mirroring may call back into this data set.
+  std::vector<int32_t> ids;
+  ids.reserve(static_cast<size_t>(m_Objects->getCount()));
+  for (const auto& entry : *m_Objects)
+    ids.push_back(entry.first);
+  for (int32_t id : ids) {
+    if (CDDObject* object = FindStoredObjectById(id))
+      SetFlagOn(flag, value, *object);
+  }
+}
+
+bool CDataSet::GetFlag(Flag flag, const CDDDefinition& definition) {
+  CDDObject* object = FindStoredObject(definition);
+  if (object == nullptr)
+    return false;
+  if (flag == Flag::AttributesAvailable)
+    return object->getAttributesAvailable();
+  if (flag == Flag::Available)
+    return IsAvailable(*object);
+  const CDDObjectVariable* item = AsValueItem(*object);
+  if (item == nullptr)
+    return false;
+  return flag == Flag::IsChecked ? item->getIsChecked() : item->getToBeWritten();
+}
+
+void CDataSet::SetVariableAvailable(bool value, const CDDDefinition* definition) {
+  SetFlag(Flag::Available, value, definition);
+}
+bool CDataSet::GetVariableAvailable(const CDDDefinition& definition) { return GetFlag(Flag::Available, definition); }
+void CDataSet::SetVariableIsChecked(bool value, const CDDDefinition* definition) {
+  SetFlag(Flag::IsChecked, value, definition);
+}
+bool CDataSet::GetVariableIsChecked(const CDDDefinition& definition) { return GetFlag(Flag::IsChecked, definition); }
+void CDataSet::SetVariableToBeWritten(bool value, const CDDDefinition* definition) {
+  SetFlag(Flag::ToBeWritten, value, definition);
+}
+bool CDataSet::GetVariableToBeWritten(const CDDDefinition& definition) {
+  return GetFlag(Flag::ToBeWritten, definition);
+}
+void CDataSet::SetAttributesAvailable(bool value, const CDDDefinition* definition) {
+  SetFlag(Flag::AttributesAvailable, value, definition);
+}
+bool CDataSet::GetAttributesAvailable(const CDDDefinition& definition) {
+  return GetFlag(Flag::AttributesAvailable, definition);
+}
+
+// ---- availability times ------------------------------------------------------------------------
+
+void CDataSet::SetDynamicAvailability(int32_t time) {
+  if (time == m_DynamicAvailability)
+    return;
+  m_DynamicAvailability = time;
+  for (auto& entry : *m_Objects) {
+    CDDObject* object = entry.second.getPtr();
+    CDDObjectVariable* item = object != nullptr ? AsValueItem(*object) : nullptr;
+    if (item != nullptr && HasClass(*item, ddvCDynamic)) {
+      item->putAvailable(false);
+      item->putDynamicAvailability(time);
+    }
+  }
+}
+
+void CDataSet::SetStaticAvailability(int32_t time) {
+  if (time == m_StaticAvailability)
+    return;
+  m_StaticAvailability = time;
+  for (auto& entry : *m_Objects) {
+    CDDObject* object = entry.second.getPtr();
+    CDDObjectVariable* item = object != nullptr ? AsValueItem(*object) : nullptr;
+    if (item != nullptr && !HasClass(*item, ddvCDynamic)) {
+      item->putAvailable(false);
+      item->putStaticAvailability(time);
+    }
+  }
+}
+
+// ---- dependencies ------------------------------------------------------------------------------
+
+bool CDataSet::IsCalculated(const CDDDefinition& definition) const { return m_Calculated->IsInSet(definition); }
+
+bool CDataSet::MarkCalculated(const CDDDefinition& definition) {
+  if (m_Calculated->IsInSet(definition))
+    return true;
+  m_Calculated->Add(definition);
+  return false;
+}
+
+namespace {
+void AddToEntry(std::unique_ptr<CDDDefinitionSetSet>& table, int32_t key, const CDDDefinition& member) {
+  if (!table)
+    table = std::make_unique<CDDDefinitionSetSet>();
+  CDDDefinitionSet& entry = DefinitionSetEntry(*table, key);
+  if (!entry.IsInSet(member))
+    entry.Add(member);
+}
+}  // namespace
+
+void CDataSet::AddDynamicDependency(const CDDDefinition& item, const CDDDefinition& variable) {
+  AddToEntry(m_DynamicDependencies, item.getID(), variable);
+}
+
+void CDataSet::AddValueDependency(const CDDDefinition& item, const CDDDefinition& variable) {
+  AddToEntry(m_ValueDependencies, variable.getID(), item);
+}
+
+// ---- method backups ----------------------------------------------------------------------------
+
+int32_t CDataSet::GetMethodBackupCount() const { return m_MethodBackups->getCount(); }
+
+CDDObject* CDataSet::GetMethodObject(const CDDDefinition& definition) {
+  if (m_ProcessingModel == nullptr)
+    return nullptr;
+  CDDDefinition d(definition);
+  std::unique_ptr<CDDObject> object;
+  if (d.getKind() == i_ddoKVariableDef)
+    object.reset(m_ProcessingModel->ReadVariable(m_Access, &d));
+  else if (d.getKind() == i_ddoKArrayDef)
+    object.reset(m_ProcessingModel->ReadArray(m_Access, &d));
+  if (object && !m_MethodBackups->IsInSet(d.getID()))
+    m_MethodBackups->Add(d.getID(), CDDObjectPtr(object->GetObjectCopy()));
+  return object.release();
+}
+
+namespace {
+// The ids of the backups to handle: those of the set that have a backup, or all.
+std::vector<int32_t> BackupIds(const CDDObjectSet& backups, const CDDDefinitionSet* definitions) {
+  std::vector<int32_t> ids;
+  if (definitions != nullptr) {
+    for (const auto& entry : *definitions)
+      if (backups.IsInSet(entry.first))
+        ids.push_back(entry.first);
+  } else {
+    for (const auto& entry : backups)
+      ids.push_back(entry.first);
+  }
+  return ids;
+}
+}  // namespace
+
+void CDataSet::KeepMethodObjects(const CDDDefinitionSet* definitions, const CDDDefinition* excluded) {
+  for (int32_t id : BackupIds(*m_MethodBackups, definitions)) {
+    const CDDObjectPtr* backup = m_MethodBackups->getItem(id);
+    const CDDDefinition* d = backup != nullptr && backup->getcPtr() != nullptr ? backup->getcPtr()->getcDefinition()
+                                                                                 : nullptr;
+    if (d != nullptr && (excluded == nullptr || excluded->getID() != id)) {
+      const CDDDefinition definition(*d);
+      std::unique_ptr<CDDObject> current(ReadObject(definition));
+      IBRVGUISink* gui = m_Context != nullptr ? m_Context->GetGUI() : nullptr;
+      if (current && gui != nullptr)
+        gui->ShowObject(m_Access, current.get());
+    }
+    m_MethodBackups->Remove(id);
+  }
+  if (definitions == nullptr)
+    m_MethodBackups = std::make_unique<CDDObjectSet>();
+}
+
+void CDataSet::RestoreMethodObjects(const CDDDefinitionSet* definitions) {
+  if (m_Context == nullptr)
+    return;
+  for (int32_t id : BackupIds(*m_MethodBackups, definitions)) {
+    const CDDObjectPtr* backup = m_MethodBackups->getItem(id);
+    if (backup != nullptr && backup->getcPtr() != nullptr) {
+      // Restoring may re-enter the engine and change the backups: work on a copy.
+      std::unique_ptr<CDDObject> copy(backup->getcPtr()->GetObjectCopy());
+      RestoreMethodObject(*copy);
+    }
+    m_MethodBackups->Remove(id);
+  }
+  if (definitions == nullptr)
+    m_MethodBackups = std::make_unique<CDDObjectSet>();
+}
+
+void CDataSet::RestoreMethodObject(const CDDObject& backup) {
+  const CDDDefinition* d = backup.getcDefinition();
+  if (d == nullptr)
+    return;
+  CDDDefinition definition(*d);
+  std::unique_ptr<CDDObject> current(ReadObject(definition));
+  if (!current)
+    return;
+  if (definition.getKind() == i_ddoKVariableDef) {
+    const auto* before = dynamic_cast<const CDDVariable*>(&backup);
+    const CDDVariable* now = current->CastToVariable();
+    if (before != nullptr && (now == nullptr || !(*before == *now)))
+      EngineInvalidateVariable(m_Context, m_Access, *before);
+  } else if (definition.getKind() == i_ddoKArrayDef) {
+    const auto* before = dynamic_cast<const CDDArray*>(&backup);
+    const CDDArray* now = current->CastToArray();
+    if (before == nullptr || (now != nullptr && *before == *now))
+      return;
+    {
+      DefinitionLockPtr token(LockDefinition(definition));
+      if (token) {
+        std::unique_ptr<CDDObject> copy(before->GetObjectCopy());
+        StoreObject(token.get(), copy.get());
+      }
+    }
+    if (m_ProcessingModel != nullptr)
+      m_ProcessingModel->WriteArray(m_Access, &definition);
+    SetVariableToBeWritten(before->getToBeWritten(), &definition);
+    SetVariableAvailable(before->getAvailable(), &definition);
+  }
+}
+
+// ---- store helpers of the built-in method library ----------------------------------------------
+
+namespace {
+
+constexpr const char kDynAvailabilityName[] = "__BRV__DynAvailability";
+constexpr const char kStaticAvailabilityName[] = "__BRV__StaticAvailability";
+
+IDataSet* DataSetOf(IEngineContext* context, int32_t access, const char* operation) {
+  IDataSet* dataSet = context != nullptr ? context->GetDataSet(access) : nullptr;
+  if (dataSet == nullptr)
+    ThrowEngineNotInitialized("CDataSet", operation);
+  return dataSet;
+}
+
+void ExecuteDependencies(IEngineContext* context, int32_t access, const CDDDefinition& definition) {
+  if (IProcessingModel* model = context->GetProcessingModel()) {
+    CDDDefinition d(definition);
+    model->ExecuteAttributeDependecies(access, &d);
+  }
+}
+
+}  // namespace
+
+void EngineStoreVariable(IEngineContext* context, int32_t access, const CDDVariable& variable) {
+  IDataSet* dataSet = DataSetOf(context, access, "EngineStoreVariable");
+  const CDDDefinition* d = variable.getcDefinition();
+  if (d == nullptr)
+    return;
+  const CDDDefinition definition(*d);
+  CDDVariable copy(variable);
+  {
+    DefinitionLockPtr token(dataSet->LockDefinition(definition));
+    if (!token)
+      return;  // being worked on further up the call stack
+    dataSet->StoreObject(token.get(), &copy);
+  }
+  // The host variables of the availability times drive the online data set's times.
+  const std::string name = definition.getName().str();
+  if (name == kDynAvailabilityName || name == kStaticAvailabilityName) {
+    if (IDataSet* online = context->GetDataSet(DD_ACCESS_ONLINE)) {
+      const int32_t time = copy.getValue()->getLong();
+      if (name == kDynAvailabilityName)
+        online->SetDynamicAvailability(time);
+      else
+        online->SetStaticAvailability(time);
+    }
+  }
+  ExecuteDependencies(context, access, definition);
+}
+
+void EngineSetVariableValue(IEngineContext* context, int32_t access, const CDDVariable& variable,
+                            const CDDCommonVariant& value) {
+  CDDVariable copy(variable);
+  if (copy.getHandling(ddvhTWrite) && !HasClass(copy, ddvCLocal))
+    copy.putToBeWritten(true);
+  copy.putValue(value);
+  EngineStoreVariable(context, access, copy);
+}
+
+void EngineInvalidateVariable(IEngineContext* context, int32_t access, const CDDVariable& variable) {
+  CDDVariable copy(variable);
+  if (copy.getHandling(ddvhTRead) && !HasClass(copy, ddvCLocal))
+    copy.putAvailable(false);
+  copy.putAttributesAvailable(false);
+  EngineStoreVariable(context, access, copy);
+}
+
+void EngineStoreArray(IEngineContext* context, int32_t access, const CDDArray& array) {
+  IDataSet* dataSet = DataSetOf(context, access, "EngineStoreArray");
+  const CDDDefinition* d = array.getcDefinition();
+  if (d == nullptr)
+    return;
+  const CDDDefinition definition(*d);
+  {
+    DefinitionLockPtr token(dataSet->LockDefinition(definition));
+    if (!token)
+      return;
+    std::unique_ptr<CDDObject> copy(array.GetObjectCopy());
+    dataSet->StoreObject(token.get(), copy.get());
+  }
+  ExecuteDependencies(context, access, definition);
+}
+
+void EngineSetArrayElement(IEngineContext* context, int32_t access, const CDDArray& array, int32_t index,
+                           const CDDCommonVariant& value) {
+  CDDArray copy(array);
+  if (!HasClass(copy, ddvCLocal))
+    copy.putToBeWritten(true);
+  copy.putItem(index, value);
+  EngineStoreArray(context, access, copy);
+}

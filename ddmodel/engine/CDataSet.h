@@ -1,0 +1,182 @@
+#pragma once
+// CDataSet: the online or offline data set of one engine. It holds its own copy of every item
+// object with the flags the engine consults, the availability times, the modified flag, the
+// definition locks, the dependency tables that decide when attributes must be evaluated again,
+// and the method backups of the built-in method library. It reads and writes the data-set stream.
+//
+// Items whose data category has bit 1 (the processing model's CheckDataCategory) are held equal in
+// both data sets: a flag change or a store is repeated in the other data set.
+//
+// Used on the engine's thread only; definition locks guard against re-entrance on that thread.
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+
+#include "ddmodel/engine/IDataSet.h"
+
+class CDDObjectSet;
+class CDDDefinitionSetSet;
+class CDDVariable;
+class CDDArray;
+class CDDCommonVariant;
+class IProcessingModel;
+
+class CDataSet : public IDataSet {
+public:
+  // The version written to and accepted from the data-set stream.
+  static constexpr int32_t kStreamVersion = 2;
+  // Availability time of a new data set (negative: values stay available for ever).
+  static constexpr int32_t kDefaultAvailability = -1000;
+
+  explicit CDataSet(int32_t access);
+  // Lock tokens still alive lose their data set (destroying them later does nothing).
+  ~CDataSet() override;
+  CDataSet(const CDataSet&) = delete;
+  CDataSet& operator=(const CDataSet&) = delete;
+
+  // ---- IDataSetStatus ----
+  // Keeps the context and takes the processing model and the other access type's data set.
+  void AttachContext(IEngineContext* context) override;
+  bool QueryDisconnect() override;
+  // Forgets the context, the processing model and the other data set.
+  void Disconnect() override;
+  bool GetModified() override { return m_Modified; }
+  void PutModified(bool modified) override { m_Modified = modified; }
+  void AddNewObject(CDDObject* object) override;
+  CDDDefinition* DefinitionById(int32_t id) override;
+  CDDDefinition* Definition(const CStrPP& name) override;
+  CDDDefinitionSet* DefinitionSet(int32_t kind) override;
+  CDDObject* ReadObject(const CDDDefinition& definition) override;
+  CDefinitionLock* LockDefinition(const CDDDefinition& definition) override;
+  bool IsDefinitionLocked(const CDDDefinition& definition) override;
+  int32_t StoreObject(CDefinitionLock* token, CDDObject* object) override;
+  // Available, IsChecked and ToBeWritten exist on variables and arrays only: for other items the
+  // setters do nothing and the getters answer false. AttributesAvailable exists on every item.
+  // A definition the data set does not hold changes nothing and answers false.
+  void SetVariableAvailable(bool value, const CDDDefinition* definition) override;
+  bool GetVariableAvailable(const CDDDefinition& definition) override;
+  void SetVariableIsChecked(bool value, const CDDDefinition* definition) override;
+  bool GetVariableIsChecked(const CDDDefinition& definition) override;
+  void SetVariableToBeWritten(bool value, const CDDDefinition* definition) override;
+  bool GetVariableToBeWritten(const CDDDefinition& definition) override;
+  void SetAttributesAvailable(bool value, const CDDDefinition* definition) override;
+  bool GetAttributesAvailable(const CDDDefinition& definition) override;
+
+  // ---- IDataSet ----
+  void SetAccessType(int32_t access) override { m_Access = access; }
+  int32_t GetAccessType() override { return m_Access; }
+  // A new time marks every Dynamic-class variable and array unavailable and gives it the time.
+  void SetDynamicAvailability(int32_t time) override;
+  int32_t GetDynamicAvailability() override { return m_DynamicAvailability; }
+  // A new time marks every other variable and array unavailable and gives it the time.
+  void SetStaticAvailability(int32_t time) override;
+  int32_t GetStaticAvailability() override { return m_StaticAvailability; }
+  // Version, then online: both availability times; offline: the run-time record of every
+  // variable and array in id order and a closing record. Clears the modified flag.
+  void WriteStream(std::ostream& stream) override;
+  // Accepts versions 1 and 2; a newer version is ignored as a whole. Offline records are applied
+  // by item name (never to __BRV__DTMOnlineState); afterwards the unit texts are taken from the
+  // unit variables. A stream without a usable version, or a damaged or truncated one, keeps what
+  // was applied before the damage and raises ESerializeException 0x80005000 (reported to the
+  // engine's tracer as well).
+  void ReadStream(std::istream& stream) override;
+  void WriteObjectSet(std::ostream& stream) override;
+  // Replaces the objects (when the stream holds a set) and rebuilds the name index.
+  void ReadObjectSet(std::istream& stream) override;
+
+  // ---- engine-internal operations ----
+  // The stored object itself (not a copy), or null.
+  CDDObject* FindStoredObject(const CDDDefinition& definition);
+  CDDObject* FindStoredObjectById(int32_t id);
+  CDDObject* FindStoredObjectByName(const CStrPP& name);
+
+  // Items whose relations were registered after a calculation without reads.
+  bool IsCalculated(const CDDDefinition& definition) const;
+  // Marks the item; answers whether it was marked already.
+  bool MarkCalculated(const CDDDefinition& definition);
+  // The Dynamic-class variable was read while the item's attributes were calculated.
+  void AddDynamicDependency(const CDDDefinition& item, const CDDDefinition& variable);
+  // The item's attribute calculation read the variable.
+  void AddValueDependency(const CDDDefinition& item, const CDDDefinition& variable);
+
+  // Method backups of the built-in method library.
+  // A variable (ReadVariable) or array (ReadArray) through the processing model, backed up on
+  // first access during the run; null for other kinds or when not attached. The caller owns it.
+  CDDObject* GetMethodObject(const CDDDefinition& definition);
+  // Shows every backed-up item of the set (all when null) with its current value, except the
+  // excluded one, and drops those backups.
+  void KeepMethodObjects(const CDDDefinitionSet* definitions, const CDDDefinition* excluded);
+  // Puts back the backed-up items of the set (all when null) and drops those backups. Only while
+  // attached.
+  void RestoreMethodObjects(const CDDDefinitionSet* definitions);
+  void RestoreMethodObject(const CDDObject& backup);
+  // Number of method backups held.
+  int32_t GetMethodBackupCount() const;
+
+  IEngineContext* GetContext() const { return m_Context; }
+
+private:
+  class Lock;
+  struct LockTable;
+  struct NameIndex;
+  friend class Lock;
+
+  void Unlock(int32_t id, Lock* token);
+  // Whether changes of the item are repeated in the other data set.
+  bool IsMirrored(const CDDObject& object);
+  void MirrorStore(CDDObject& object);
+  void EnterName(const CDDObject& object);
+  void RebuildNameIndex();
+  bool LookUpName(const CStrPP& name, int32_t& id);
+  enum class Flag { Available, IsChecked, ToBeWritten, AttributesAvailable };
+  void SetFlag(Flag flag, bool value, const CDDDefinition* definition);
+  bool GetFlag(Flag flag, const CDDDefinition& definition);
+  void SetFlagOn(Flag flag, bool value, CDDObject& object);
+  void ApplyRecord(const CDDObject& record);
+  void ReadStreamRecords(std::istream& stream, int32_t version);
+  void UpdateUnitTexts();
+  void ReportStreamError(const CStrPP& text);
+
+  IEngineContext* m_Context = nullptr;
+  std::unique_ptr<CDDObjectSet> m_Objects;
+  std::unique_ptr<LockTable> m_Locks;  // id -> live token (one entry per lock alive)
+  bool m_Modified = false;
+  int32_t m_DynamicAvailability = kDefaultAvailability;
+  int32_t m_StaticAvailability = kDefaultAvailability;
+  int32_t m_Access;
+  int32_t m_StreamVersion = kStreamVersion;
+  IProcessingModel* m_ProcessingModel = nullptr;
+  IDataSet* m_Other = nullptr;
+  std::unique_ptr<CDDDefinitionSet> m_Calculated;
+  std::unique_ptr<CDDDefinitionSetSet> m_DynamicDependencies;  // created on first use
+  std::unique_ptr<CDDDefinitionSetSet> m_ValueDependencies;    // created on first use
+  bool m_DependencySwitch = true;
+  std::unique_ptr<NameIndex> m_Names;  // item name -> item id
+  std::unique_ptr<CDDObjectSet> m_MethodBackups;
+};
+
+// Factories used by the object-model context (the caller owns the data set).
+IDataSet* CreateOnlineDataSet();
+IDataSet* CreateOfflineDataSet();
+
+// The unit text that a unit variable gives: its value's text for the text kinds (ASCII, packed
+// ASCII, password), otherwise the value's display text (FormatVariableValue).
+CStrPP VariableUnitText(CDDVariable& unitVariable);
+
+// Store helpers of the built-in method library; each works on the data set of the access type.
+// A variable is stored through the processing model's StoreVariable (definition lock, availability
+// times, attribute dependencies).
+void EngineStoreVariable(IEngineContext* context, int32_t access, const CDDVariable& variable);
+// A copy takes the value; it is marked to be written when writable and not of class Local.
+void EngineSetVariableValue(IEngineContext* context, int32_t access, const CDDVariable& variable,
+                            const CDDCommonVariant& value);
+// A copy is marked unavailable (when readable and not Local) and its attributes unavailable.
+void EngineInvalidateVariable(IEngineContext* context, int32_t access, const CDDVariable& variable);
+// Stored under a definition lock (nothing when the definition is locked), then the attribute
+// dependencies of the array are executed.
+void EngineStoreArray(IEngineContext* context, int32_t access, const CDDArray& array);
+// A copy takes the element (an index outside the array changes nothing) and is marked to be
+// written unless Local.
+void EngineSetArrayElement(IEngineContext* context, int32_t access, const CDDArray& array, int32_t index,
+                           const CDDCommonVariant& value);

@@ -1,0 +1,470 @@
+#pragma once
+// CProcessingModel: the engine's processing model. Every question about a device-description item
+// reaches it; it works on the online and offline data sets through the engine context hub and
+// evaluates attributes through the device package's and the library's attribute calculations.
+//
+// This header holds the class with all of its virtual operations in slot order (the first 87 are
+// those of IProcessingModel), the frame they share (attaching, binding the package, releasing,
+// persistence, the data category, the not-attached guard, call tracing), the inner evaluation
+// operations, relation registration and the entered-object record of element-by-element editing.
+//
+// Every traced operation starts with the not-attached guard: before AttachContext (and after
+// Disconnect) it raises ECommonException 1001, source "KvDdModelStd.DLL", naming the operation.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ddmodel/engine/IProcessingModel.h"
+#include "ddmodel/engine/LibraryBinding.h"
+#include "ddmodel/engine/TraceScope.h"
+#include "ddmodel/engine/UnitConversion.h"
+#include "ddmodel/foundation/CStrPP.h"
+
+class CDDPersistent;
+class CDDObjectVariable;
+class CDDObjectSet;
+class CDDResponseCode;
+class CDDResponseCodeSpecifier;
+class CDDDefinitionSetSet;
+class CDDDefinitionSetSetSet;
+class CDefinitionLock;
+class IBRVAttributeCalculation;
+class IBRVTracer;
+class IDataSet;
+class CProcessingModel;
+
+// Throws ECommonException 2002, source "KvDdModelStd.DLL": the data set holds no item of the
+// definition's name (empty for null) as `kindWord`. The text opens the name with a double quote;
+// `closeNameQuote` also closes it (the text of methods and programs).
+[[noreturn]] void ThrowNotOfKind(const CDDDefinition* definition, const char* kindWord, bool closeNameQuote = false);
+
+// The text of an object in a trace line: its ToString at the level. Values of PASSWORD variables
+// (also as members of a record) are replaced by a mask. Null gives "NULL".
+CStrPP TraceTextOf(const CDDPersistent* object, int32_t level);
+
+// ---- call tracing ----------------------------------------------------------------------------------
+// Operations trace through CTraceScope (TraceScope.h) with the model's context and trace settings.
+
+// ---- entered-object record --------------------------------------------------------------------------
+// Menus, edit displays, write-as-one relations and records are edited one element at a time; the
+// record remembers which element of which object is being edited (owned copies of both).
+class CEnteredObject {
+public:
+  CEnteredObject(IEngineContext* context, CProcessingModel* model);
+  ~CEnteredObject();
+  CEnteredObject(const CEnteredObject&) = delete;
+  CEnteredObject& operator=(const CEnteredObject&) = delete;
+
+  // Keeps copies of the element and of the context that holds it, replacing earlier ones.
+  void Enter(int32_t access, const CDDObject& element, int32_t index, const CDDObject& context);
+  // Ends the edit of the entered element: StopEditItem to the user interfaces, then the exit
+  // operation of the context's kind.
+  void ExitCurrent();
+  // The entered element as `context` holds it now (index set to its position), or a copy of it
+  // (index -1) when the context no longer holds it; the copy is handed over in `copy`. With nothing
+  // entered, an element of a menu or edit display that is itself a container is entered and
+  // returned; otherwise error 2006 goes to the tracer and the answer is null. A non-null answer
+  // that is not `copy.get()` points into `context`.
+  CDDObject* FindElement(int32_t access, CDDObject& context, int32_t& index, std::unique_ptr<CDDObject>& copy);
+  bool IsEmpty() const { return !m_Element; }
+  // Forgets the entered element without telling anybody.
+  void Release();
+
+  const CDDObject* getElement() const { return m_Element.get(); }
+  const CDDObject* getContext() const { return m_Context.get(); }
+  int32_t getIndex() const { return m_Index; }
+  int32_t getAccess() const { return m_Access; }
+
+private:
+  int32_t m_Index = -1;
+  int32_t m_Access = -1;
+  std::unique_ptr<CDDObject> m_Element;
+  std::unique_ptr<CDDObject> m_Context;
+  CProcessingModel* m_Model;
+  IEngineContext* m_EngineContext;
+};
+
+// ---- the processing model ---------------------------------------------------------------------------
+class CProcessingModel : public IProcessingModel {
+public:
+  // Creates the standard attribute calculation and reads the trace settings.
+  CProcessingModel();
+  // Deletes the package calculation first (its code lives in the package), then everything owned,
+  // then releases the modules loaded to bind the package.
+  ~CProcessingModel() override;
+  CProcessingModel(const CProcessingModel&) = delete;
+  CProcessingModel& operator=(const CProcessingModel&) = delete;
+
+  // ---- IProcessingModel, slots 1-86 ----
+  void AttachContext(IEngineContext* context) override;
+  bool InitializeAttributeCalculation(const CStrPP& deviceLibrary) override;
+  bool QueryDisconnect() override;
+  void Disconnect() override;
+  void AddNewDDObject(CDDObject* newObject) override;
+  void AddCommandRequestContentList(CDDTransactionRef* transactionRef, CDDDefinitionSet* contentList) override;
+  void AddCommandReplyContentList(CDDTransactionRef* transactionRef, CDDDefinitionSet* contentList) override;
+  void AddAttributeDependencyList(CDDDefinition* definition, CDDDefinitionSet* contentList) override;
+  bool GetModified() override;
+  void PutModified(bool modified) override;
+  void SerializePersistentData(std::ostream& stream) override;
+  void DeSerializePersistentData(std::istream& stream) override;
+  void StopUserEdit() override;
+  CDDArray* GetArray(int32_t access, CDDDefinition* definition) override;
+  CDDArray* ReadArray(int32_t access, CDDDefinition* definition) override;
+  int32_t AsyncReadARRAY(int32_t access, CDDDefinition* definition) override;
+  CDDCommonVariant* GetArrayElement(int32_t access, CDDArray* array, int32_t index) override;
+  void SetArrayElement(int32_t access, CDDDefinition* definition, int32_t index, const CDDCommonVariant& value) override;
+  int32_t WriteArray(int32_t access, CDDDefinition* definition) override;
+  CDDBlock* GetBlock(int32_t access, CDDDefinition* definition) override;
+  CDDCollection* GetCollection(int32_t access, CDDDefinition* definition) override;
+  CDDObject* GetCollectionMember(int32_t access, CDDCollection* collection, const CStrPP& ident) override;
+  CDDConnection* GetConnection(int32_t access, CDDDefinition* definition) override;
+  CDDCommand* GetCommand(int32_t access, CDDDefinition* definition) override;
+  CDDCommand* GetSafeCommand(int32_t access, CDDDefinition* definition) override;
+  CDDTransactionDef* FindReadCommand(int32_t access, CDDDefinition* definition, CDDTransactionDef* previous) override;
+  CDDTransactionDef* FindWriteCommand(int32_t access, CDDDefinition* definition, CDDTransactionDef* previous) override;
+  CDDDefinition* FindCommand(int32_t access, int32_t commandNumber) override;
+  int32_t ExecuteTransaction(int32_t access, CDDTransactionDef* transaction) override;
+  int32_t AsyncExecuteTransactionStart(int32_t access, CDDTransactionDef* transaction) override;
+  int32_t AsyncExecuteTransactionEnd(int32_t access, CDDTransactionDef* transaction) override;
+  CDDDomain* GetDomain(int32_t access, CDDDefinition* definition) override;
+  CDDEditDisplay* GetEditDispaly(int32_t access, CDDDefinition* definition) override;
+  CDDEditDisplay* StartEditDisplay(int32_t access, CDDDefinition* definition) override;
+  bool EnterEditDisplayObject(int32_t access, CDDEditDisplay* editDisplay, int32_t index) override;
+  bool ExecuteEditDisplayObject(int32_t access, CDDEditDisplay* editDisplay, CDDObject* object, int32_t index) override;
+  bool ExitEditDisplayObject(int32_t access, CDDEditDisplay* editDisplay, int32_t index) override;
+  bool ExitEditDisplay(int32_t access, CDDDefinition* definition) override;
+  CDDItemArray* GetItemArray(int32_t access, CDDDefinition* definition) override;
+  CDDObject* GetItemArrayElement(int32_t access, CDDItemArray* itemArray, int32_t index) override;
+  CDDMenu* GetMenu(int32_t access, CDDDefinition* definition) override;
+  CDDMenu* RecalcMenuObjects(int32_t access, CDDMenu* menu) override;
+  bool GetMenuValidity(int32_t access, CDDDefinition* definition) override;
+  CDDMenu* StartMenu(int32_t access, CDDDefinition* definition) override;
+  bool EnterMenuObject(int32_t access, CDDMenu* menu, int32_t index) override;
+  bool ExecuteMenuObject(int32_t access, CDDMenu* menu, CDDObject* object, int32_t index) override;
+  bool ExitMenuObject(int32_t access, CDDMenu* menu, int32_t index) override;
+  bool ExitMenu(int32_t access, CDDDefinition* definition) override;
+  CDDMethod* GetMethod(int32_t access, CDDDefinition* definition) override;
+  bool GetMethodValidity(int32_t access, CDDDefinition* definition) override;
+  int32_t ExecuteMethod(int32_t access, CDDDefinition* method, CDDObject* object, bool isAbort) override;
+  int32_t ExecuteActions(int32_t access, CDDDefinitionList* actions, CDDObject* object) override;
+  int32_t ExecutePreWrites(int32_t access, CDDDataItemList* request) override;
+  int32_t ExecutePostWrites(int32_t access, CDDDataItemList* request) override;
+  int32_t ExecutePreReads(int32_t access, CDDDataItemList* request) override;
+  int32_t ExecutePostReads(int32_t access, CDDDataItemList* request) override;
+  CDDProgram* GetProgram(int32_t access, CDDDefinition* definition) override;
+  CDDRecord* GetRecord(int32_t access, CDDDefinition* definition) override;
+  CDDObject* GetRecordMember(int32_t access, CDDRecord* record, const CStrPP& ident) override;
+  CDDRecord* StartRecord(int32_t access, CDDDefinition* definition) override;
+  bool EnterRecordObject(int32_t access, CDDRecord* record, int32_t index) override;
+  bool ExecuteRecordObject(int32_t access, CDDRecord* record, CDDObject* item, int32_t index) override;
+  bool ExitRecordObject(int32_t access, CDDRecord* record, int32_t index) override;
+  bool ExitRecord(int32_t access, CDDDefinition* definition) override;
+  CDDRefresh* GetRefresh(int32_t access, CDDDefinition* definition) override;
+  bool ExecuteRefresh(int32_t access, CDDDefinition* relation, CDDDefinition* variable) override;
+  CDDUnit* GetUnit(int32_t access, CDDDefinition* definition) override;
+  bool ExecuteUnit(int32_t access, CDDDefinition* relation, CDDDefinition* variable) override;
+  bool ExecuteRelations(int32_t access, CDDDefinition* variable) override;
+  CDDVariable* GetVariable(int32_t access, CDDDefinition* definition) override;
+  bool GetVariableValidity(int32_t access, CDDDefinition* definition) override;
+  CDDVariable* ReadVariable(int32_t access, CDDDefinition* definition) override;
+  CDDCommonVariant* ReadVariableValue(int32_t access, CDDDefinition* definition) override;
+  int32_t AsyncReadVariable(int32_t access, CDDDefinition* definition) override;
+  int32_t WriteVariableValue(int32_t access, CDDDefinition* definition, const CDDCommonVariant& value) override;
+  CDDVariableList* GetVariableList(int32_t access, CDDDefinition* definition) override;
+  CDDObject* GetVariableListMember(int32_t access, CDDVariableList* variableList, const CStrPP& ident) override;
+  CDDWriteAsOne* GetWriteAsOne(int32_t access, CDDDefinition* definition) override;
+  CDDWriteAsOne* StartWriteAsOne(int32_t access, CDDDefinition* definition) override;
+  bool EnterWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, int32_t index) override;
+  bool ExecuteWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, CDDObject* item, int32_t index) override;
+  bool ExitWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, int32_t index) override;
+  bool ExitWriteAsOne(int32_t access, CDDDefinition* definition) override;
+  CDDResponseCodes* GetResponseCodes(int32_t access, CDDDefinition* definition) override;
+  bool ExecuteAttributeDependecies(int32_t access, CDDDefinition* definition) override;
+  bool CheckDataCategory(CDDDefinition* definition, uint16_t bits) override;
+
+  // ---- slots 87-89: the processing model's own ----
+  virtual CDDRecord* ReadRecord(int32_t access, CDDDefinition* definition);
+  virtual int32_t WriteRecord(int32_t access, CDDDefinition* definition);
+  // Stores under the lock token; a changed value marks every object's attributes of that data set
+  // unavailable except the stored one's. Answers the data set's store result.
+  virtual int32_t StoreObjectInDataSet(IDataSet* dataSet, CDefinitionLock* token, CDDObject* object);
+
+  // ---- inner evaluation operations ----
+  // A new item object of the definition's kind with its attributes evaluated; null for kinds
+  // without a getter (transaction definitions).
+  CDDObject* getObject(int32_t access, CDDDefinition* definition);
+  // The stored variable (array), evaluated when its attributes are not available; the definition
+  // lock taken for it is handed to the caller in `token` (empty when the lock was refused).
+  // 2002 when the data set holds no such item of that kind.
+  CDDVariable* getVariableBody(int32_t access, CDDDefinition* definition, std::unique_ptr<CDefinitionLock>& token);
+  CDDArray* getArrayBody(int32_t access, CDDDefinition* definition, std::unique_ptr<CDefinitionLock>& token);
+  // A value into the data set without device access, then shown to the user interfaces.
+  void writeValueToStatus(int32_t access, CDDDefinition* definition, const CDDCommonVariant& value);
+  // Code 1 answers 1 and tells nobody; other codes go to the error reporter, whose answer is the
+  // result. In every case the object is then stored (when its definition can be locked).
+  int32_t ReportObjectError(IEngineContext* context, int32_t access, CDDObject* object, int32_t code);
+
+  // ---- variable reads and writes: the built-in library's store ----
+  // Stores the variable under a lock of its definition (nothing when the lock is refused); a
+  // reserved availability variable also sets the online data set's time. Always 0.
+  int32_t StoreVariable(int32_t access, CDDVariable* variable);
+
+  // ---- menu, edit-display, record and write-as-one editing ----
+  // A menu (by definition, or the menu's own definition) with the object of every item set by the
+  // item's kind, evaluated with the menu's access type; the caller owns it.
+  CDDMenu* ConstructMenuObjects(int32_t access, CDDDefinition* definition);
+  CDDMenu* ConstructMenuObjects(int32_t access, CDDMenu* menu);
+  // Marks the menu's arrays and non-local variables not available and shows them.
+  void InvalidateMenuItems(int32_t access, CDDMenu* menu);
+  // Whether the items of the menu changed (count, definitions, validity) between two constructions.
+  bool MenuItemsChanged(CDDMenu* oldMenu, CDDMenu* newMenu);
+  // Constructs the menu again; when its items changed, the user interfaces get UpdateMenu with the
+  // new menu and the answer is true.
+  bool RecalcMenuIfChanged(int32_t access, CDDMenu* menu);
+  // Runs the package's methods of an edit action list for the variable; results are not examined.
+  int32_t ExecutePrePostEdits(int32_t access, CDDDefinitionList* actions, CDDObject* variable);
+  // Error 2009 to the tracer, never thrown: the executed item is not the entered one. `operation`
+  // extends the source ("KvDdModelStd.DLL: CProcesingModel::<operation>"); null keeps it plain.
+  void TraceNotEnteredElement(const char* operation, const CDDObject* executed, const CDDObject* entered);
+
+  // ---- relations and unit conversion run by the reads and writes ----
+  // Applies the unit relations that waited for the variable's evaluation to end.
+  void RunPendingRelations(int32_t access, CDDDefinition* variable);
+  // Runs only the unit relations of the variable (a write or read that left its value unchanged).
+  bool ExecuteUnitRelation(int32_t access, CDDDefinition* unitVariable);
+  // Converts the value of a variable (or the elements of an array) to the new unit and stores
+  // the unit text on it. A conversion that is refused (unknown unit, factor 0, another quantity)
+  // leaves value and unit text as they are; a converted value keeps its type.
+  void RecalcToUnit(const CStrPP& newUnit, CDDObjectVariable* object);
+  // Gives the target (variable, array or record) the unit of the unit variable (E_INVALIDARG for
+  // other kinds).
+  void SetUnit(int32_t access, CDDDefinition* target, CDDDefinition* unitVariable);
+  // The unit table that device methods fill (through the built-in AddUnitConversion).
+  void AddUnitConversion(int32_t code, double factor, double offset, const CStrPP& unitText,
+                         const CStrPP& secondText);
+  // The value converted between two units of the unit table; unchanged when refused.
+  double ConvertUnitValue(double value, const CStrPP& from, const CStrPP& to) const;
+  const CUnitTable& GetUnitTable() const { return m_UnitTable; }
+
+  // ---- relation registration ----
+  void AddDependency(const CDDDefinition& item, const CDDDefinition& relation);
+  void RegisterRelation(const CDDDefinition& item, const CDDDefinition& relation);
+  bool IsRelationRegistered(const CDDDefinition& item, const CDDDefinition& relation) const;
+  void RegisterRelations(int32_t access, CDDObject* object);
+
+  // ---- data-category table ----
+  // The device package's table (not owned; `count` entries, indexed by item id).
+  void SetPackageDataCategoryTable(const uint16_t* table, int32_t count);
+  // A table built by the engine (owned).
+  void SetOwnDataCategoryTable(std::vector<uint16_t> table);
+  bool IsCategoryTableFromPackage() const { return m_CategoryTableFromPackage; }
+  // The built-in entry of a system variable (by its number), 0 when there is none.
+  static uint16_t SystemDataCategory(int32_t systemNumber);
+
+  // ---- state seen by the other operation families ----
+  IEngineContext* GetEngineContext() const { return m_EngineContext; }
+  CEnteredObject* GetEnteredObject() const { return m_EnteredObject.get(); }
+  IBRVAttributeCalculation* GetPackageCalculation() const { return m_PackageCalculation; }
+  IBRVAttributeCalculation* GetStandardCalculation() const { return m_StandardCalculation; }
+  CLibraryModuleCache& GetLoadedModules() { return m_LoadedModules; }
+  bool GetTraceOn() const { return m_TraceOn; }
+  uint32_t GetTraceLevel() const { return m_TraceLevel; }
+  uint32_t GetTraceInfoLevel() const { return m_TraceInfoLevel; }
+  int32_t GetTracedCallCount() const { return *m_TracedCallCount; }
+  bool GetRereadAllItemsInMenu() const { return m_RereadAllItemsInMenu; }
+  bool GetRereadAllItemsAfterEnter() const { return m_RereadAllItemsAfterEnter; }
+  bool GetDisableUnitRecalculation() const { return m_DisableUnitRecalculation; }
+  int32_t GetEvaluationCounter() const { return m_EvaluationCounter; }
+  // Advances the evaluation counter (every variable read does), wrapping to 0 past 2000000000.
+  void AdvanceEvaluationCounter();
+  const CDDDefinition* GetObjectUnderEvaluation() const { return m_ObjectUnderEvaluation; }
+  CDDDefinitionSetSet* GetDependencyLists() const { return m_DependencyLists.get(); }
+  CDDDefinitionSetSet* GetRegisteredRelations() const { return m_RegisteredRelations.get(); }
+  CDDDefinitionSet* GetReadingSet() const { return m_ReadingSet.get(); }
+  CDDDefinitionSet* GetMenusBeingRecalculated() const { return m_MenusBeingRecalculated.get(); }
+  CDDDefinitionSetSet* GetPendingRelations() const { return m_PendingRelations.get(); }
+
+  // ---- item catalog (CProcessingModelItems.cpp) ----
+  // Binds an attribute calculation made in process (taken over, also on failure) instead of the
+  // device package's export, then builds the catalog as InitializeAttributeCalculation does. The
+  // data-category table is taken from `deviceLibrary` when it names a library that exports one.
+  bool InitializeWithCalculation(IBRVAttributeCalculation* calculation, const CStrPP& deviceLibrary);
+  // The offline definitions by kind, taken when the catalog was built (null before).
+  CDDDefinitionSet* GetVariableDefinitions() const { return m_VariableDefinitions.get(); }
+  CDDDefinitionSet* GetCommandDefinitions() const { return m_CommandDefinitions.get(); }
+  CDDDefinitionSet* GetRefreshDefinitions() const { return m_RefreshDefinitions.get(); }
+  CDDDefinitionSet* GetUnitDefinitions() const { return m_UnitDefinitions.get(); }
+  // Command id -> transaction number -> items carried by the request (reply).
+  CDDDefinitionSetSetSet* GetRequestContents() const { return m_RequestContents.get(); }
+  CDDDefinitionSetSetSet* GetReplyContents() const { return m_ReplyContents.get(); }
+  // Item id -> commands whose request (reply) carries the item.
+  CDDDefinitionSetSet* GetRequestIndex() const { return m_RequestIndex.get(); }
+  CDDDefinitionSetSet* GetReplyIndex() const { return m_ReplyIndex.get(); }
+  CDDDefinitionSet* GetCommandsWithoutRequest() const { return m_CommandsWithoutRequest.get(); }
+  CDDDefinitionSet* GetCommandsWithoutReply() const { return m_CommandsWithoutReply.get(); }
+  // Ids of __BRV__DynAvailability and __BRV__StaticAvailability (0 before the catalog exists).
+  int32_t GetDynamicAvailabilityId() const { return m_DynamicAvailabilityId; }
+  int32_t GetStaticAvailabilityId() const { return m_StaticAvailabilityId; }
+
+  // ---- transaction execution and error information (CProcessingModelTransactions.cpp) ----
+  // Binds every request and reply item to a current object and runs the pre-actions; then
+  // stores request and reply whole, runs post-actions and relations and shows what changed.
+  bool PrepareTransaction(int32_t access, CDDTransactionDef* transaction);
+  bool ApplyTransaction(int32_t access, CDDTransactionDef* transaction);
+  // A failed bus call: every variable and array of the transaction gets the error and is marked
+  // available in the data set, so that a reading loop stops at the error.
+  void HandleTransactionFailure(int32_t access, CDDTransactionDef* transaction);
+  void MarkTransactionError(int32_t access, CDDObjectVariable* object, int32_t code);
+  void MarkTransactionError(int32_t access, const CStrPP& text, int32_t code, CDDObjectVariable* object);
+  // The FDT state of the DTM (__BRV__FDTDTMState of the access type's data set); 0 when unknown.
+  int32_t GetFDTDTMState(int32_t access);
+  // A reply object whose unit variable is carried by the same reply takes its display text.
+  void UpdateReplyUnits(CDDDataItemList* reply);
+  // Puts the response codes of a finished transaction on its variables and reports an error code
+  // to the trace (the error reporter in silent mode).
+  void SetErrorInformation(int32_t access, CDDTransactionDef* transaction);
+  // The code of that value in the specifier's set (a referenced set among the response-code
+  // objects); null when there is none.
+  static const CDDResponseCode* FindResponseCode(int32_t value, const CDDResponseCodeSpecifier* specifier,
+                                                 const CDDObjectSet* responseCodeObjects);
+  // Describes a DP-V1 error answer (the code's value) and makes the code a MISC_ERROR.
+  void DescribeCommandError(int32_t operation, CDDResponseCode& responseCode);
+  // A string-table text reduced to the engine's language.
+  CStrPP LoadEngineText(uint32_t number);
+
+private:
+  // Asynchronous starts in progress (a chain on the stack), so that an end that arrives before
+  // the start returns is noticed.
+  struct AsyncStartRecord;
+  AsyncStartRecord* m_AsyncStarts = nullptr;
+  friend class CTraceScope;
+
+  // Makes a definition the object under evaluation while a calculation runs; the one before is
+  // restored when the scope ends, also by an exception.
+  class EvaluationScope {
+  public:
+    EvaluationScope(CProcessingModel& model, CDDDefinition* definition);
+    ~EvaluationScope();
+    EvaluationScope(const EvaluationScope&) = delete;
+    EvaluationScope& operator=(const EvaluationScope&) = delete;
+    // No variable was read while the scope was open.
+    bool CounterUnchanged() const;
+
+  private:
+    CProcessingModel& m_Model;
+    CDDDefinition* m_Saved;
+    int32_t m_Counter;
+  };
+
+  // ---- methods and actions ----
+  enum class ActionListSelector { PreWrite, PostWrite, PreRead, PostRead };
+  // The method (isMethod) or program of the definition with its attributes evaluated, a new copy;
+  // writes the result and the exit line of `trace`. 2002 when there is no such item.
+  CDDObject* GetEvaluatedItem(int32_t access, CDDDefinition* definition, CTraceScope& trace, const char* kindWord,
+                              bool isMethod);
+  // The selected action list of every item a request references; writes the result and exit line.
+  int32_t RunRequestActions(int32_t access, CDDDataItemList* request, CTraceScope& trace, ActionListSelector which,
+                            bool stopOnAbort);
+
+  // The not-attached guard (error 1001 naming the operation).
+  void RequireAttached(const char* operation) const;
+  IDataSet& DataSetOf(int32_t access) const;
+  // The item catalog of a freshly bound package; its result is InitializeAttributeCalculation's.
+  bool BuildCatalog(const CStrPP& deviceLibrary);
+  void DeleteCatalog();
+  [[noreturn]] static void ThrowAlreadyInitialized();
+  // Both calculations for one kind: the package's first (with the definition as the object under
+  // evaluation), then the standard one with the package's result. Relations are registered after
+  // the package's calculation when no variable was read meanwhile. A calculation that answers
+  // another object replaces (and deletes) the one held in `object`; null keeps it.
+  CDDObject* CalculateBoth(int32_t access, std::unique_ptr<CDDObject>& object, CDDDefinition* definition,
+                           CDDObject* (IBRVAttributeCalculation::*calculate)(int32_t, CDDObject*));
+  // Both calculations' readiness (a calculation that is not bound has nothing pending).
+  bool CalculationsReady();
+  void DeleteCalculations();
+
+  // ---- variable reads and writes (CProcessingModelReadWrite.cpp) ----
+  // An offline change of an ordinary variable (or the bus address) marks the offline data set
+  // transient and modified.
+  void ApplyChangeMarks(CDDDefinition* definition);
+  // ExecuteRelations after a change of value, ExecuteUnitRelation otherwise.
+  void RunValueRelations(int32_t access, CDDDefinition* definition, bool changed);
+  // A reserved availability variable sets the online data set's availability time.
+  void SetAvailabilityTime(const CDDDefinition& definition, const CDDCommonVariant& value);
+  // After a failed online write the stored value is again the one from before the write.
+  void RestoreAfterFailedWrite(int32_t access, CDDDefinition* definition, const CDDVariable& before);
+  // Object error 5 for the written variable as the refused request carried it.
+  void ReportWriteRefused(CDDTransactionDef& command, const CDDDefinition& definition);
+
+  // ---- item catalog and item access (CProcessingModelItems.cpp) ----
+  // One registration of command contents into the request or reply contents.
+  void AddContentList(const char* operation, CDDDefinitionSetSetSet* contents, CDDTransactionRef* transactionRef,
+                      CDDDefinitionSet* contentList);
+  // The package's data-category table, or one built by the engine.
+  void BuildDataCategoryTable(const CStrPP& deviceLibrary);
+  // The system items, the availability times of the data sets and the unlocked data-set state.
+  bool InitializeHostVariables();
+  // Every unit relation, online then offline, passes its unit on.
+  void InitUnitRelations();
+  // How one item getter follows the lazy evaluation pattern.
+  enum class ItemGetMode { Plain, Silent, Menu };
+  struct ItemGetSpec {
+    const char* operation;  // also the trace name
+    int32_t kind;           // enumDDObjectKind
+    const char* kindWord;   // in the 2002 text
+    CDDObject* (IBRVAttributeCalculation::*calculate)(int32_t, CDDObject*);
+    int32_t exitAvailable = 1;
+    int32_t exitLocked = 2;
+    int32_t exitEvaluated = 3;
+    ItemGetMode mode = ItemGetMode::Plain;  // Silent: error reporter silent; Menu: validity first
+  };
+  // The stored object of the definition as the kind that `spec` names (2002 otherwise), evaluated by both
+  // calculations, stored and shown unless its attributes are available or its definition is locked
+  // further up the call chain (then returned as stored). The caller owns the result.
+  CDDObject* GetItemObject(int32_t access, CDDDefinition* definition, const ItemGetSpec& spec);
+
+  int32_t* m_TracedCallCount;  // a cell of its own: trace scopes keep a pointer to it
+  IEngineContext* m_EngineContext = nullptr;
+  IBRVAttributeCalculation* m_PackageCalculation = nullptr;   // owned
+  IBRVAttributeCalculation* m_StandardCalculation = nullptr;  // owned
+  std::unique_ptr<CDDDefinitionSet> m_VariableDefinitions;
+  std::unique_ptr<CDDDefinitionSet> m_CommandDefinitions;
+  std::unique_ptr<CDDDefinitionSet> m_RefreshDefinitions;
+  std::unique_ptr<CDDDefinitionSet> m_UnitDefinitions;
+  std::unique_ptr<CDDDefinitionSetSet> m_DependencyLists;
+  std::unique_ptr<CDDDefinitionSetSetSet> m_RequestContents;
+  std::unique_ptr<CDDDefinitionSetSetSet> m_ReplyContents;
+  std::unique_ptr<CDDDefinitionSetSet> m_ReplyIndex;
+  std::unique_ptr<CDDDefinitionSetSet> m_RequestIndex;
+  std::unique_ptr<CDDDefinitionSet> m_CommandsWithoutReply;
+  std::unique_ptr<CDDDefinitionSet> m_CommandsWithoutRequest;
+  std::unique_ptr<CEnteredObject> m_EnteredObject;
+  std::unique_ptr<CDDDefinitionSet> m_MenusBeingRecalculated;
+  bool m_TraceOn = false;
+  int32_t m_DynamicAvailabilityId = 0;
+  int32_t m_StaticAvailabilityId = 0;
+  CLibraryModuleCache m_LoadedModules;
+  std::unique_ptr<CDDDefinitionSet> m_ReadingSet;
+  uint32_t m_TraceLevel = 1;
+  uint32_t m_TraceInfoLevel = 0;
+  bool m_CategoryTableFromPackage = false;
+  const uint16_t* m_DataCategoryTable = nullptr;  // the package's, or m_OwnCategoryTable's data
+  int32_t m_DataCategoryCount = 0;
+  std::vector<uint16_t> m_OwnCategoryTable;
+  bool m_RereadAllItemsInMenu = false;
+  bool m_RereadAllItemsAfterEnter = false;
+  bool m_DisableUnitRecalculation = false;
+  int32_t m_EvaluationCounter = 0;
+  CDDDefinition* m_ObjectUnderEvaluation = nullptr;  // not owned
+  bool m_RegisterAfterCalculation = true;
+  bool m_RecordDependencies = true;
+  bool m_RegisterByKind = true;
+  std::unique_ptr<CDDDefinitionSetSet> m_RegisteredRelations;
+  std::unique_ptr<CDDDefinitionSetSet> m_PendingRelations;
+  CUnitTable m_UnitTable;  // relations and units: filled by device methods
+};
+
+// A new processing model; the caller owns it. Null when it cannot be allocated.
+IProcessingModel* CreateProcessingModel();

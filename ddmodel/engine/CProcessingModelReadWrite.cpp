@@ -1,0 +1,891 @@
+// Reads and writes of variables, variable lists and arrays: the lazy variable getter with its unit
+// text, the synchronous read loop over the read commands that carry an item, the asynchronous
+// read, the write of a value (stored, then sent at once online) and the array element access.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "ddmodel/engine/CDataSet.h"
+#include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/EngineParts.h"
+#include "ddmodel/engine/IBRVAttributeCalculation.h"
+#include "ddmodel/engine/IDataSet.h"
+#include "ddmodel/engine/IEngineContext.h"
+#include "ddmodel/engine/SystemItems.h"
+#include "ddmodel/foundation/CDDCollections.h"
+#include "ddmodel/foundation/CDDCommonVariant.h"
+#include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/items/CDDCommand.h"
+#include "ddmodel/items/CDDDataItem.h"
+#include "ddmodel/items/CDDTransactionDef.h"
+#include "ddmodel/variables/CDDArray.h"
+#include "ddmodel/variables/CDDRecord.h"
+#include "ddmodel/variables/CDDVariable.h"
+#include "ddmodel/variables/CDDVariableList.h"
+
+namespace {
+
+constexpr int32_t kObjectErrorCannotRead = 1;
+constexpr int32_t kObjectErrorNotValid = 3;
+constexpr int32_t kObjectErrorCannotWrite = 4;
+constexpr int32_t kObjectErrorWriteRefused = 5;
+
+constexpr const char kReservedPrefix[] = "__BRV__";
+constexpr const char kBusAddressName[] = "__BRV__BusAddress";
+constexpr const char kStorageStateName[] = "__BRV__STORAGESTATE";
+constexpr const char kDataSetStateName[] = "__BRV__DATASETSTATE";
+constexpr int32_t kStorageStateTransient = 0;
+constexpr int32_t kDataSetStateValidModified = 1;
+
+bool HasClass(const CDDObjectVariable& object, enumDDVariableClassType flag) {
+  const CDDVariableClass* cls = object.getcClass();
+  return cls && cls->getClassInfo(flag);
+}
+
+// 2002: the data set holds no item of that name and kind.
+[[noreturn]] void ThrowNotOfKind(const CDDDefinition& definition, const char* kindWord) {
+  CStrPP text("\"");
+  text << definition.getName() << " is not of type \"" << kindWord << "\" or is not existent!";
+  throw ECommonException(DD_ENGINE_E_NOT_FOUND, kDdEngineErrorSource, text);
+}
+
+// A copy of the variable stored for the definition; 2002 when the data set holds none.
+std::unique_ptr<CDDVariable> StoredVariable(IDataSet& dataSet, const CDDDefinition& definition) {
+  std::unique_ptr<CDDObject> object(dataSet.ReadObject(definition));
+  if (!object || !object->CastToVariable()) ThrowNotOfKind(definition, "VARIABLE");
+  return std::unique_ptr<CDDVariable>(object.release()->CastToVariable());
+}
+
+// A copy of the array stored for the definition; 2002 when the data set holds none.
+std::unique_ptr<CDDArray> StoredArray(IDataSet& dataSet, const CDDDefinition& definition) {
+  std::unique_ptr<CDDObject> object(dataSet.ReadObject(definition));
+  if (!object || !object->CastToArray()) ThrowNotOfKind(definition, "ARRAY");
+  return std::unique_ptr<CDDArray>(object.release()->CastToArray());
+}
+
+// The variable stored for the definition, or null (no 2002: callers fall back to it).
+std::unique_ptr<CDDVariable> StoredVariableOrNull(IDataSet& dataSet, const CDDDefinition& definition) {
+  std::unique_ptr<CDDObject> object(dataSet.ReadObject(definition));
+  if (!object || !object->CastToVariable()) return nullptr;
+  return std::unique_ptr<CDDVariable>(object.release()->CastToVariable());
+}
+
+void Show(IEngineContext* context, int32_t access, CDDObject* object) {
+  if (IBRVGUISink* gui = context->GetGUI()) gui->ShowObject(access, object);
+}
+
+// The definition is in the reading set for the lifetime of the mark, so that a nested read of the
+// same item does not start a second command search. Removed also when an exception passes.
+class ReadingMark {
+public:
+  ReadingMark(CDDDefinitionSet& set, const CDDDefinition& definition) : m_Set(set), m_Id(definition.getID()) {
+    m_Set.Insert(definition);
+  }
+  ~ReadingMark() { Release(); }
+  ReadingMark(const ReadingMark&) = delete;
+  ReadingMark& operator=(const ReadingMark&) = delete;
+  void Release() {
+    if (m_Active) m_Set.Remove(m_Id);
+    m_Active = false;
+  }
+
+private:
+  CDDDefinitionSet& m_Set;
+  int32_t m_Id;
+  bool m_Active = true;
+};
+
+// Unit variables that name each other (directly or in a ring) would make the unit step of the
+// getters recurse for ever; a variable whose unit step is already running further up the call
+// chain skips it. All engine objects live on one thread.
+struct UnitStepKey {
+  const void* model;
+  int32_t id;
+};
+thread_local std::vector<UnitStepKey> t_UnitSteps;
+
+class UnitStepGuard {
+public:
+  UnitStepGuard(const void* model, int32_t id) {
+    for (const UnitStepKey& key : t_UnitSteps) {
+      if (key.model == model && key.id == id) return;
+    }
+    t_UnitSteps.push_back({model, id});
+    m_Entered = true;
+  }
+  ~UnitStepGuard() {
+    if (m_Entered) t_UnitSteps.pop_back();
+  }
+  UnitStepGuard(const UnitStepGuard&) = delete;
+  UnitStepGuard& operator=(const UnitStepGuard&) = delete;
+  bool Entered() const { return m_Entered; }
+
+private:
+  bool m_Entered = false;
+};
+
+// Exact, case-sensitive comparison of two texts.
+bool SameText(const CStrPP& a, const CStrPP& b) { return a.str() == b.str(); }
+
+// The old and the new value differ in type or in value.
+bool ValueChanged(const CDDCommonVariant& before, const CDDCommonVariant& after) {
+  if (before.getVariantType() != after.getVariantType()) return true;
+  try {
+    return !(before == after);
+  } catch (...) {
+    return true;
+  }
+}
+
+}  // namespace
+
+// ---- variables ---------------------------------------------------------------------------------------------
+
+CDDVariable* CProcessingModel::GetVariable(int32_t access, CDDDefinition* definition) {
+  RequireAttached("GetVariable");
+  CTraceScope trace(*this, "GetVariable");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Definition = ", definition);
+  DefinitionLockPtr token;
+  std::unique_ptr<CDDVariable> variable(getVariableBody(access, definition, token));
+
+  if (CDDDefinition* unit = variable->getUnitVariable()) {
+    UnitStepGuard guard(this, definition->getID());
+    if (guard.Entered()) {
+      CDDDefinition unitDefinition(*unit);
+      std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
+      if (variable->getVariableUnit().Len() == 0) {
+        if (!u->getAvailable()) variable->putAvailable(false);
+        variable->putVariableUnit(u->getDisplayString());
+        IDataSet& dataSet = DataSetOf(access);
+        DefinitionLockPtr fresh;
+        CDefinitionLock* lock = token.get();
+        if (!lock) {
+          fresh.reset(dataSet.LockDefinition(*definition));
+          lock = fresh.get();
+        }
+        if (lock) dataSet.StoreObject(lock, variable.get());
+      } else if (u->getAvailable() && !SameText(u->getDisplayString(), variable->getVariableUnit())) {
+        // The unit changed: both are read again; the value is converted when it is read.
+        IDataSet& dataSet = DataSetOf(access);
+        dataSet.SetVariableAvailable(false, &unitDefinition);
+        dataSet.SetVariableAvailable(false, definition);
+        variable->putAvailable(false);
+      }
+    }
+  }
+
+  if (token) {
+    token.reset();
+    RunPendingRelations(access, definition);
+    Show(m_EngineContext, access, variable.get());
+  }
+  trace.Line("Out: *pObj = ", variable.get());
+  trace.Exit(1);
+  return variable.release();
+}
+
+bool CProcessingModel::GetVariableValidity(int32_t access, CDDDefinition* definition) {
+  RequireAttached("GetVariableValidity");
+  CTraceScope trace(*this, "GetVariableValidity");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Definition = ", definition);
+  if (!definition) ThrowNotOfKind(CDDDefinition(), "VARIABLE");
+  std::unique_ptr<CDDVariable> copy(StoredVariable(DataSetOf(access), *definition));
+
+  bool result = copy->getValidity();
+  if (!copy->getAttributesAvailable()) {
+    if (m_PackageCalculation) {
+      const int32_t counter = m_EvaluationCounter;
+      CDDDefinition* saved = m_ObjectUnderEvaluation;
+      m_ObjectUnderEvaluation = definition;
+      bool valid = true;
+      try {
+        valid = m_PackageCalculation->CalculateVariableValidity(access, copy.get());
+      } catch (...) {
+        m_ObjectUnderEvaluation = saved;
+        throw;
+      }
+      m_ObjectUnderEvaluation = saved;
+      copy->putValidity(valid);
+      if (m_RegisterAfterCalculation && counter == m_EvaluationCounter) RegisterRelations(access, copy.get());
+    }
+    result = m_StandardCalculation ? m_StandardCalculation->CalculateVariableValidity(access, copy.get())
+                                   : copy->getValidity();
+  }
+  trace.Line("Out: result = ", result);
+  trace.Exit(1);
+  return result;
+}
+
+CDDVariable* CProcessingModel::ReadVariable(int32_t access, CDDDefinition* definition) {
+  RequireAttached("ReadVariable");
+  CTraceScope trace(*this, "ReadVariable");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Definition = ", definition);
+  AdvanceEvaluationCounter();
+  DefinitionLockPtr token;
+  std::unique_ptr<CDDVariable> copy(getVariableBody(access, definition, token));
+  IDataSet& dataSet = DataSetOf(access);
+
+  // A read made while another item's attributes are calculated makes that item depend on it.
+  if (m_RecordDependencies && m_ObjectUnderEvaluation && m_ObjectUnderEvaluation->getID() != definition->getID()) {
+    if (auto* own = dynamic_cast<CDataSet*>(&dataSet)) {
+      if (HasClass(*copy, ddvCDynamic)) own->AddDynamicDependency(*m_ObjectUnderEvaluation, *definition);
+      own->AddValueDependency(*m_ObjectUnderEvaluation, *definition);
+    }
+  }
+
+  if (!token) {
+    trace.Line("Out: *pVarObj = ", copy.get());
+    trace.Exit(1);
+    return copy.release();
+  }
+
+  if (CDDDefinition* unit = copy->getUnitVariable()) {
+    UnitStepGuard guard(this, definition->getID());
+    if (guard.Entered()) {
+      CDDDefinition unitDefinition(*unit);
+      if (copy->getVariableUnit().Len() == 0) {
+        std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
+        if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
+        if (u && u->getAvailable()) {
+          copy->putVariableUnit(u->getDisplayString());
+        } else {
+          copy->setUnitVariable(nullptr);
+          copy->putAvailable(false);
+        }
+      } else {
+        std::unique_ptr<CDDVariable> u(StoredVariableOrNull(dataSet, unitDefinition));
+        if (!u || !u->getAvailable()) u.reset(ReadVariable(access, &unitDefinition));
+        if (u) {
+          const CStrPP shown = u->getDisplayString();
+          if (!SameText(shown, copy->getVariableUnit())) RecalcToUnit(shown, copy.get());
+        }
+      }
+    }
+  }
+
+  if (m_ReadingSet->IsInSet(definition->getID())) {
+    dataSet.StoreObject(token.get(), copy.get());
+    token.reset();
+    trace.Line("Out: *pVarObj = ", copy.get());
+    trace.Exit(2);
+    return copy.release();
+  }
+
+  if (access != DD_ACCESS_ONLINE) {
+    // Offline the data set is the device: the value is simply there.
+    copy->putAvailable(true);
+    StoreObjectInDataSet(&dataSet, token.get(), copy.get());
+    dataSet.SetVariableAvailable(true, definition);
+    token.reset();
+    trace.Line("Out: *pVarObj = ", copy.get());
+    trace.Exit(6);
+    return copy.release();
+  }
+
+  if (!copy->getValidity()) ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorNotValid);
+  ReadingMark reading(*m_ReadingSet, *definition);
+  if (HasClass(*copy, ddvCDiagnostic)) copy->putAvailable(false);
+  StoreObjectInDataSet(&dataSet, token.get(), copy.get());
+  token.reset();
+
+  const bool fromDevice = !HasClass(*copy, ddvCLocal) && copy->getHandling(ddvhTRead) &&
+                          (copy->getErrorCode() != 0 || !copy->getAvailable()) && !copy->getToBeWritten();
+  if (fromDevice) {
+    // Every read command that carries the variable is tried in turn until one makes it available.
+    std::unique_ptr<CDDTransactionDef> previous;
+    for (;;) {
+      DefinitionLockPtr lock(dataSet.LockDefinition(*definition));
+      std::unique_ptr<CDDTransactionDef> command(FindReadCommand(access, definition, previous.get()));
+      previous.reset();
+      copy = StoredVariable(dataSet, *definition);
+      if (!command || !copy->getHandling(ddvhTRead)) {
+        ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorCannotRead);
+        lock.reset();
+        reading.Release();
+        Show(m_EngineContext, access, copy.get());
+        trace.Line("Out: *pVarObj = ", copy.get());
+        trace.Exit(2);
+        return copy.release();
+      }
+      lock.reset();
+      ExecuteTransaction(access, command.get());
+      copy = StoredVariable(dataSet, *definition);
+      if (copy->getAvailablePlain()) break;
+      previous = std::move(command);
+    }
+  }
+
+  copy.reset(GetVariable(access, definition));
+  if (!copy->getAvailablePlain()) {
+    ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorCannotRead);
+    std::unique_ptr<CDDObject> object(copy.release());
+    CalculateBoth(access, object, definition, &IBRVAttributeCalculation::CalculateVariable);
+  }
+  copy.reset();
+
+  reading.Release();
+  RunPendingRelations(access, definition);
+  copy = StoredVariable(dataSet, *definition);
+  Show(m_EngineContext, access, copy.get());
+  trace.Line("Out: *pVarObj = ", copy.get());
+  trace.Exit(5);
+  return copy.release();
+}
+
+CDDCommonVariant* CProcessingModel::ReadVariableValue(int32_t access, CDDDefinition* definition) {
+  RequireAttached("ReadVariableValue");
+  CTraceScope trace(*this, "ReadVariableValue");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Definition = ", definition);
+  std::unique_ptr<CDDVariable> variable(ReadVariable(access, definition));
+  auto* value = new CDDCommonVariant(*variable->getValue());
+  if (trace.LinesOn()) {
+    const CDDType* type = variable->getcTypeInfo();
+    if (type && type->getKind() == ddvTPassword)
+      trace.Line("Out: *pValue = ", kTraceSecretMask);
+    else
+      trace.Line("Out: *pValue = ", value);
+  }
+  trace.Exit(1);
+  return value;
+}
+
+int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* definition) {
+  RequireAttached("AsyncReadVariable");
+  CTraceScope trace(*this, "AsyncReadVariable");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Definition = ", definition);
+  DefinitionLockPtr token;
+  std::unique_ptr<CDDVariable> copy(getVariableBody(access, definition, token));
+  if (!token) {
+    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(1);
+    return BI_ERROR;
+  }
+  if (access != DD_ACCESS_ONLINE || m_ReadingSet->IsInSet(definition->getID())) {
+    token.reset();
+    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(2);
+    return BI_ERROR;
+  }
+  IDataSet& dataSet = DataSetOf(access);
+
+  if (!copy->getValidity()) ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorNotValid);
+  if (!HasClass(*copy, ddvCDiagnostic)) {
+    // Read again whatever the data set holds.
+    copy->putAvailable(false);
+    dataSet.SetVariableAvailable(false, definition);
+  }
+  if (HasClass(*copy, ddvCLocal) || !copy->getHandling(ddvhTRead) || copy->getAvailable() || copy->getToBeWritten()) {
+    token.reset();
+    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(5);
+    return BI_ERROR;
+  }
+
+  if (CDDDefinition* unit = copy->getUnitVariable()) {
+    CDDDefinition unitDefinition(*unit);
+    if (copy->getVariableUnit().Len() == 0) {
+      std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
+      if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
+      if (u && !u->getAvailable()) {
+        u->setUnitVariable(nullptr);
+        DefinitionLockPtr lock(dataSet.LockDefinition(unitDefinition));
+        if (lock) dataSet.StoreObject(lock.get(), u.get());
+        lock.reset();
+        std::unique_ptr<CDDVariable> read(ReadVariable(access, &unitDefinition));
+        u = StoredVariableOrNull(dataSet, unitDefinition);
+      }
+      if (u) copy->putVariableUnit(u->getDisplayString());
+    } else {
+      std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
+      if (u && !u->getAvailable()) std::unique_ptr<CDDVariable> read(ReadVariable(access, &unitDefinition));
+    }
+  }
+
+  std::unique_ptr<CDDTransactionDef> command(FindReadCommand(access, definition, nullptr));
+  copy = StoredVariable(dataSet, *definition);
+  if (copy->getAvailable()) {
+    token.reset();
+    command.reset();
+    Show(m_EngineContext, access, copy.get());
+    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(3);
+    return BI_ERROR;
+  }
+  if (command && copy->getHandling(ddvhTRead)) {
+    token.reset();
+    RunPendingRelations(access, definition);
+    copy.reset();
+    const int32_t result = AsyncExecuteTransactionStart(access, command.release());
+    trace.Line("Out: result = ", result);
+    trace.Exit(4);
+    return result;
+  }
+  ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorCannotRead);
+  token.reset();
+  command.reset();
+  Show(m_EngineContext, access, copy.get());
+  trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+  trace.Exit(4);
+  return BI_ERROR;
+}
+
+void CProcessingModel::ApplyChangeMarks(CDDDefinition* definition) {
+  const CStrPP name = definition->getName();
+  if (!SameText(name, CStrPP(kBusAddressName)) && SameText(name.Left(7), CStrPP(kReservedPrefix))) return;
+  IDataSet& offline = DataSetOf(DD_ACCESS_OFFLINE);
+  std::unique_ptr<CDDDefinition> storage(offline.Definition(CStrPP(kStorageStateName)));
+  if (storage) writeValueToStatus(DD_ACCESS_OFFLINE, storage.get(), CDDCommonVariant(kStorageStateTransient));
+  std::unique_ptr<CDDDefinition> state(offline.Definition(CStrPP(kDataSetStateName)));
+  if (state) writeValueToStatus(DD_ACCESS_OFFLINE, state.get(), CDDCommonVariant(kDataSetStateValidModified));
+}
+
+void CProcessingModel::RunValueRelations(int32_t access, CDDDefinition* definition, bool changed) {
+  if (changed)
+    ExecuteRelations(access, definition);
+  else
+    ExecuteUnitRelation(access, definition);
+}
+
+void CProcessingModel::SetAvailabilityTime(const CDDDefinition& definition, const CDDCommonVariant& value) {
+  const int32_t id = definition.getID();
+  const int32_t dynamicId = m_DynamicAvailabilityId != 0 ? m_DynamicAvailabilityId : -sysDynAvailability;
+  const int32_t staticId = m_StaticAvailabilityId != 0 ? m_StaticAvailabilityId : -sysStaticAvailability;
+  if (id != dynamicId && id != staticId) return;
+  int32_t time = 0;
+  try {
+    time = value.getLong();
+  } catch (...) {
+    return;  // not a number: the legality check of the write reports it
+  }
+  IDataSet& online = DataSetOf(DD_ACCESS_ONLINE);
+  if (id == dynamicId)
+    online.SetDynamicAvailability(time);
+  else
+    online.SetStaticAvailability(time);
+}
+
+void CProcessingModel::RestoreAfterFailedWrite(int32_t access, CDDDefinition* definition, const CDDVariable& before) {
+  IDataSet& dataSet = DataSetOf(access);
+  std::unique_ptr<CDDVariable> now(StoredVariableOrNull(dataSet, *definition));
+  if (!now) return;
+  // Only a value that came from the device stays available; the error code and text that the
+  // failed transaction left are kept for the caller.
+  const bool deviceValue = before.getAvailablePlain() && !before.getToBeWritten();
+  now->putValue(*before.getcValuePlain());
+  now->putLastSetTime(before.getLastSetTime());
+  now->putAvailablePlain(deviceValue);
+  now->putToBeWritten(false);
+  now->putIsChecked(before.getIsChecked());
+  DefinitionLockPtr lock(dataSet.LockDefinition(*definition));
+  if (lock) StoreObjectInDataSet(&dataSet, lock.get(), now.get());
+  lock.reset();
+  dataSet.SetVariableToBeWritten(false, definition);
+  if (!deviceValue) dataSet.SetVariableAvailable(false, definition);
+}
+
+void CProcessingModel::ReportWriteRefused(CDDTransactionDef& command, const CDDDefinition& definition) {
+  IBRVErrorReporter* reporter = m_EngineContext->GetErrorReporter();
+  CDDTransactionSet* transactions = command.getTransactionSet();
+  CDDTransaction* transaction = transactions ? transactions->getItem(command.getTransNumber()) : nullptr;
+  CDDDataItemList* request = transaction ? transaction->getRequest() : nullptr;
+  if (!reporter || !request) return;
+  for (CDDDataItem& item : *request) {
+    if (item.getKind() != i_dddiTReference) continue;
+    CDDObject* object = item.getReferencedObject();
+    if (!object || !object->getcDefinition()) continue;
+    if (object->CastToVariable() || object->CastToArray()) {
+      if (*object->getcDefinition() == definition) {
+        CDDObjectVariable* carried = object->CastToObjectVariable();
+        reporter->ObjectError(object, kObjectErrorWriteRefused, carried ? carried->getErrorText() : CStrPP());
+      }
+    } else if (CDDRecord* record = object->CastToRecord(); record && record->getMembers()) {
+      // A record that carries the variable: each of its members is reported.
+      bool carries = *object->getcDefinition() == definition;
+      for (CDDMember& member : *record->getMembers()) {
+        if (member.getcDefinition() && *member.getcDefinition() == definition) carries = true;
+      }
+      if (!carries) continue;
+      for (CDDMember& member : *record->getMembers()) {
+        if (CDDVariable* variable = member.getVariable())
+          reporter->ObjectError(variable, kObjectErrorWriteRefused, variable->getErrorText());
+      }
+    }
+  }
+}
+
+int32_t CProcessingModel::WriteVariableValue(int32_t access, CDDDefinition* definition, const CDDCommonVariant& value) {
+  RequireAttached("WriteVariableValue");
+  CTraceScope trace(*this, "WriteVariableValue");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Definition = ", definition);
+  int32_t result = BI_SUCCESS;
+  std::unique_ptr<CDDVariable> v(GetVariable(access, definition));
+  if (trace.LinesOn()) {
+    const CDDType* type = v->getcTypeInfo();
+    if (type && type->getKind() == ddvTPassword)
+      trace.Line("In: Value = ", kTraceSecretMask);
+    else
+      trace.Line("In: Value = ", &value);
+  }
+  IDataSet& dataSet = DataSetOf(access);
+
+  SetAvailabilityTime(*definition, value);
+  if (!v->getValidity()) ReportObjectError(m_EngineContext, access, v.get(), kObjectErrorNotValid);
+
+  const bool legal = v->IsLegalValue(&value, ddvTUndefined);
+  const bool local = HasClass(*v, ddvCLocal);
+  if (!local && v->getHandling(ddvhTWrite) && legal) {
+    const CDDCommonVariant old(*v->getValue());
+    std::unique_ptr<CDDVariable> before;
+    if (access == DD_ACCESS_ONLINE) before = StoredVariableOrNull(dataSet, *definition);
+    v->putValue(value);
+    v->putAvailable(true);
+    v->putToBeWritten(true);
+    writeValueToStatus(access, definition, value);
+
+    if (access == DD_ACCESS_ONLINE) {
+      std::unique_ptr<CDDTransactionDef> command(FindWriteCommand(DD_ACCESS_ONLINE, definition, nullptr));
+      if (!command) {
+        ReportObjectError(m_EngineContext, DD_ACCESS_ONLINE, v.get(), kObjectErrorCannotWrite);
+        if (before) RestoreAfterFailedWrite(DD_ACCESS_ONLINE, definition, *before);
+        dataSet.SetVariableToBeWritten(false, definition);
+        v->putToBeWritten(false);
+        Show(m_EngineContext, DD_ACCESS_ONLINE, v.get());
+        trace.Line("Out: BI_ABORT = ", static_cast<int32_t>(BI_ABORT));
+        trace.Exit(2);
+        return BI_ABORT;
+      }
+      result = ExecuteTransaction(DD_ACCESS_ONLINE, command.get());
+      if (result != BI_SUCCESS) {
+        if (before) RestoreAfterFailedWrite(DD_ACCESS_ONLINE, definition, *before);
+        // An abort (a pre-write action stopped the write, the user cancelled) is no device error.
+        if (result != BI_ABORT) ReportWriteRefused(*command, *definition);
+      }
+    } else {
+      const bool changed = ValueChanged(old, value);
+      if (changed) ApplyChangeMarks(definition);
+      RunValueRelations(access, definition, changed);
+    }
+  } else if (legal) {
+    // A Local or read-only variable takes the value without device access.
+    const CDDCommonVariant old(*v->getValue());
+    v->putValue(value);
+    DefinitionLockPtr lock(dataSet.LockDefinition(*definition));
+    if (lock) {
+      StoreObjectInDataSet(&dataSet, lock.get(), v.get());
+      lock.reset();
+      const bool changed = ValueChanged(old, value);
+      if (changed && access == DD_ACCESS_OFFLINE) ApplyChangeMarks(definition);
+      RunValueRelations(access, definition, changed);
+      dataSet.SetVariableIsChecked(true, definition);
+    } else {
+      ReportObjectError(m_EngineContext, access, v.get(), kObjectErrorWriteRefused);
+      dataSet.SetVariableToBeWritten(false, definition);
+      result = BI_ERROR;
+    }
+  } else {
+    ReportObjectError(m_EngineContext, access, v.get(), kObjectErrorWriteRefused);
+    dataSet.SetVariableToBeWritten(false, definition);
+    result = BI_ERROR;
+  }
+
+  v.reset();
+  ExecuteAttributeDependecies(access, definition);
+  std::unique_ptr<CDDVariable> shown(StoredVariable(dataSet, *definition));
+  Show(m_EngineContext, access, shown.get());
+  trace.Line("Out: response = ", result);
+  trace.Exit(3);
+  return result;
+}
+
+int32_t CProcessingModel::StoreVariable(int32_t access, CDDVariable* variable) {
+  RequireAttached("StoreVariable");
+  if (!variable || !variable->getDefinition()) return 0;
+  CDDDefinition definition(*variable->getDefinition());
+  IDataSet& dataSet = DataSetOf(access);
+  DefinitionLockPtr lock(dataSet.LockDefinition(definition));
+  if (!lock) return 0;
+  dataSet.StoreObject(lock.get(), variable);
+  lock.reset();
+  SetAvailabilityTime(definition, *variable->getValue());
+  ExecuteAttributeDependecies(access, &definition);
+  return 0;
+}
+
+// ---- variable lists ---------------------------------------------------------------------------------------
+
+CDDVariableList* CProcessingModel::GetVariableList(int32_t access, CDDDefinition* definition) {
+  static const ItemGetSpec spec{"GetVariableList", i_ddoKVariableListDef, "VARIABLE_LIST",
+                                &IBRVAttributeCalculation::CalculateVariableList};
+  return GetItemObject(access, definition, spec)->CastToVariableList();
+}
+
+CDDObject* CProcessingModel::GetVariableListMember(int32_t access, CDDVariableList* variableList, const CStrPP& ident) {
+  RequireAttached("GetVariableListMember");
+  CTraceScope trace(*this, "GetVariableListMember");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: VariableListObject = ", variableList);
+  trace.Line("In: Ident = ", ident);
+  CDDMemberSet* members = variableList ? variableList->getMembers() : nullptr;
+  CDDMember* member = members ? members->getItem(ident) : nullptr;
+  if (!member || !member->getDefinition()) {
+    const CDDDefinition* listDefinition = variableList ? variableList->getcDefinition() : nullptr;
+    CStrPP text("\"");
+    text << (listDefinition ? listDefinition->getName() : CStrPP()) << "." << ident << "\" is not existent!";
+    throw ECommonException(DD_ENGINE_E_NO_MEMBER, kDdEngineErrorSource, text);
+  }
+  CDDObject* object = getObject(access, member->getDefinition());
+  trace.Line("Out: *pObj = ", object);
+  trace.Exit(1);
+  return object;
+}
+
+// ---- arrays ------------------------------------------------------------------------------------------------
+
+CDDArray* CProcessingModel::ReadArray(int32_t access, CDDDefinition* definition) {
+  RequireAttached("ReadArray");
+  CTraceScope trace(*this, "ReadArray");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Definition = ", definition);
+  DefinitionLockPtr token;
+  std::unique_ptr<CDDArray> array(getArrayBody(access, definition, token));
+  if (!token) {
+    trace.Line("Out: *pArray = ", array.get());
+    trace.Exit(1);
+    return array.release();
+  }
+  IDataSet& dataSet = DataSetOf(access);
+
+  if (CDDDefinition* unit = array->getUnitVariable()) {
+    CDDDefinition unitDefinition(*unit);
+    if (array->getVariableUnit().Len() == 0) {
+      std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
+      if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
+      if (u && u->getAvailable()) {
+        array->putVariableUnit(u->getDisplayString());
+      } else {
+        array->setUnitVariable(nullptr);
+        array->putAvailable(false);
+      }
+    } else {
+      std::unique_ptr<CDDVariable> u(StoredVariableOrNull(dataSet, unitDefinition));
+      if (!u || !u->getAvailable()) u.reset(ReadVariable(access, &unitDefinition));
+      if (u) {
+        const CStrPP shown = u->getDisplayString();
+        if (!SameText(shown, array->getVariableUnit())) RecalcToUnit(shown, array.get());
+      }
+    }
+  }
+
+  if (access != DD_ACCESS_ONLINE || m_ReadingSet->IsInSet(definition->getID())) {
+    dataSet.StoreObject(token.get(), array.get());
+    token.reset();
+    trace.Line("Out: *pArray = ", array.get());
+    trace.Exit(2);
+    return array.release();
+  }
+
+  if (!array->getValidity()) ReportObjectError(m_EngineContext, access, array.get(), kObjectErrorNotValid);
+  ReadingMark reading(*m_ReadingSet, *definition);
+  if (HasClass(*array, ddvCDiagnostic)) array->putAvailable(false);
+  StoreObjectInDataSet(&dataSet, token.get(), array.get());
+  token.reset();
+
+  const bool skip = HasClass(*array, ddvCLocal) || (array->getAvailable() && array->getErrorCode() == 0) ||
+                    array->getToBeWritten();
+  if (!skip) {
+    DefinitionLockPtr lock(dataSet.LockDefinition(*definition));
+    std::unique_ptr<CDDTransactionDef> command(FindReadCommand(access, definition, nullptr));
+    std::unique_ptr<CDDTransactionDef> previous;
+    bool read = false;
+    while (command) {
+      previous.reset();
+      array.reset();
+      lock.reset();
+      ExecuteTransaction(access, command.get());
+      array = StoredArray(dataSet, *definition);
+      if (array->getAvailablePlain()) {
+        command.reset();
+        read = true;
+        break;
+      }
+      previous = std::move(command);
+      lock.reset(dataSet.LockDefinition(*definition));
+      command.reset(FindReadCommand(access, definition, previous.get()));
+    }
+    if (!read) {
+      if (!array) array = StoredArray(dataSet, *definition);
+      ReportObjectError(m_EngineContext, access, array.get(), kObjectErrorCannotRead);
+      lock.reset();
+      reading.Release();
+      Show(m_EngineContext, access, array.get());
+      trace.Line("Out: *pArray = ", array.get());
+      trace.Exit(2);
+      return array.release();
+    }
+    array.reset(GetArray(access, definition));
+    if (!array->getAvailablePlain()) {
+      ReportObjectError(m_EngineContext, access, array.get(), kObjectErrorCannotRead);
+      std::unique_ptr<CDDObject> object(array.release());
+      CalculateBoth(access, object, definition, &IBRVAttributeCalculation::CalculateArray);
+      if (!object->CastToArray()) ThrowNotOfKind(*definition, "ARRAY");
+      array.reset(object.release()->CastToArray());
+    }
+  }
+
+  reading.Release();
+  Show(m_EngineContext, access, array.get());
+  trace.Line("Out: *pArray = ", array.get());
+  trace.Exit(5);
+  return array.release();
+}
+
+int32_t CProcessingModel::AsyncReadARRAY(int32_t access, CDDDefinition* definition) {
+  RequireAttached("AsyncReadARRAY");
+  CTraceScope trace(*this, "AsyncReadARRAY");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Definition = ", definition);
+  DefinitionLockPtr token;
+  std::unique_ptr<CDDArray> array(getArrayBody(access, definition, token));
+  if (!token) {
+    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(1);
+    return BI_ERROR;
+  }
+  if (access != DD_ACCESS_ONLINE || m_ReadingSet->IsInSet(definition->getID())) {
+    token.reset();
+    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(2);
+    return BI_ERROR;
+  }
+  IDataSet& dataSet = DataSetOf(access);
+
+  if (!array->getValidity()) ReportObjectError(m_EngineContext, access, array.get(), kObjectErrorNotValid);
+  if (!HasClass(*array, ddvCDiagnostic)) {
+    array->putAvailable(false);
+    dataSet.SetVariableAvailable(false, definition);
+  }
+  if (HasClass(*array, ddvCLocal) || array->getAvailable() || array->getToBeWritten()) {
+    token.reset();
+    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(6);
+    return BI_ERROR;
+  }
+
+  if (CDDDefinition* unit = array->getUnitVariable(); unit && array->getVariableUnit().Len() == 0) {
+    CDDDefinition unitDefinition(*unit);
+    std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
+    if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
+    if (u && !u->getAvailable()) {
+      u->setUnitVariable(nullptr);
+      DefinitionLockPtr lock(dataSet.LockDefinition(unitDefinition));
+      if (lock) dataSet.StoreObject(lock.get(), u.get());
+      lock.reset();
+      std::unique_ptr<CDDVariable> read(ReadVariable(access, &unitDefinition));
+      u = StoredVariableOrNull(dataSet, unitDefinition);
+    }
+    if (u) array->putVariableUnit(u->getDisplayString());
+  }
+
+  std::unique_ptr<CDDTransactionDef> command(FindReadCommand(access, definition, nullptr));
+  std::unique_ptr<CDDArray> copy(StoredArray(dataSet, *definition));
+  if (copy->getAvailable()) {
+    token.reset();
+    command.reset();
+    Show(m_EngineContext, access, copy.get());
+    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(3);
+    return BI_ERROR;
+  }
+  if (command) {
+    token.reset();
+    const int32_t result = AsyncExecuteTransactionStart(access, command.release());
+    trace.Line("Out: result = ", result);
+    trace.Exit(5);
+    return result;
+  }
+  ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorCannotRead);
+  token.reset();
+  Show(m_EngineContext, access, copy.get());
+  trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+  trace.Exit(4);
+  return BI_ERROR;
+}
+
+CDDCommonVariant* CProcessingModel::GetArrayElement(int32_t access, CDDArray* array, int32_t index) {
+  RequireAttached("GetArrayElement");
+  CTraceScope trace(*this, "GetArrayElement");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: ArrayObject = ", array);
+  trace.Line("In: Index = ", index);
+  if (!array || !array->getDefinition()) ThrowNotOfKind(CDDDefinition(), "ARRAY");
+  CDDDefinition definition(*array->getDefinition());
+  std::unique_ptr<CDDArray> current(GetArray(access, &definition));
+  const CDDCommonVariant* item = current->getcItem(index);
+  CDDCommonVariant* value = item ? new CDDCommonVariant(*item) : nullptr;
+  trace.Line("Out: *pVar = ", value);
+  trace.Exit(1);
+  return value;
+}
+
+void CProcessingModel::SetArrayElement(int32_t access, CDDDefinition* definition, int32_t index,
+                                       const CDDCommonVariant& value) {
+  RequireAttached("SetArrayElement");
+  CTraceScope trace(*this, "SetArrayElement");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Definition = ", definition);
+  trace.Line("In: Index = ", index);
+  trace.Line("In: Value = ", &value);
+  std::unique_ptr<CDDArray> array(GetArray(access, definition));
+  IDataSet& dataSet = DataSetOf(access);
+  DefinitionLockPtr lock(dataSet.LockDefinition(*definition));
+  if (lock) {
+    array->putItem(index, value);
+    StoreObjectInDataSet(&dataSet, lock.get(), array.get());
+    lock.reset();
+  }
+  Show(m_EngineContext, access, array.get());
+  trace.Exit(1);
+}
+
+int32_t CProcessingModel::WriteArray(int32_t access, CDDDefinition* definition) {
+  RequireAttached("WriteArray");
+  CTraceScope trace(*this, "WriteArray");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Definition = ", definition);
+  std::unique_ptr<CDDArray> array(GetArray(access, definition));
+  CDDDefinition arrayDefinition(array->getDefinition() ? *array->getDefinition() : *definition);
+  IDataSet& dataSet = DataSetOf(access);
+  DefinitionLockPtr lock(dataSet.LockDefinition(arrayDefinition));
+  if (!lock) {
+    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(1);
+    return BI_ERROR;
+  }
+  StoreObjectInDataSet(&dataSet, lock.get(), array.get());
+  lock.reset();
+
+  std::unique_ptr<CDDTransactionDef> command(FindWriteCommand(access, &arrayDefinition, nullptr));
+  if (!command) {
+    ReportObjectError(m_EngineContext, access, array.get(), kObjectErrorCannotWrite);
+    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(2);
+    return BI_ERROR;
+  }
+  // The caller learns what the transaction gave, a failure included.
+  const int32_t result = ExecuteTransaction(access, command.get());
+  command.reset();
+  array.reset();
+  if (result == BI_SUCCESS)
+    trace.Line("Out: BI_SUCCESS = ", result);
+  else
+    trace.Line("Out: response = ", result);
+  trace.Exit(4);
+  return result;
+}

@@ -1,0 +1,938 @@
+// Command finding, transaction execution and the error information of executed transactions.
+//
+// A transaction runs in three phases: preparation binds every request and reply item to a current
+// object and runs the pre-actions; the bus call (online, and only in FDT states that allow device
+// traffic) hands it to the communication bridge; application stores request and reply in the data
+// set, runs post-actions and relations and shows what changed. A failed bus call marks every
+// variable and array of the transaction with the error instead.
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/CommandFinder.h"
+#include "ddmodel/engine/EngineParts.h"
+#include "ddmodel/engine/IBRVAttributeCalculation.h"
+#include "ddmodel/engine/IDataSet.h"
+#include "ddmodel/engine/IEngineContext.h"
+#include "ddmodel/engine/ValueTexts.h"
+#include "ddmodel/foundation/CDDCollections.h"
+#include "ddmodel/foundation/CDDCommonVariant.h"
+#include "ddmodel/foundation/CDDReference.h"
+#include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/foundation/TextUtilities.h"
+#include "ddmodel/items/CDDBlock.h"
+#include "ddmodel/items/CDDCommand.h"
+#include "ddmodel/items/CDDDataItem.h"
+#include "ddmodel/items/CDDResponseCode.h"
+#include "ddmodel/items/CDDTransactionDef.h"
+#include "ddmodel/variables/CDDArray.h"
+#include "ddmodel/variables/CDDRecord.h"
+#include "ddmodel/variables/CDDVariable.h"
+
+namespace {
+
+constexpr const char kFDTDTMStateName[] = "__BRV__FDTDTMState";
+
+// String-table numbers of the DP-V1 error descriptions.
+constexpr uint32_t kTextWriteError = 22000;
+constexpr uint32_t kTextReadError = 22001;
+constexpr uint32_t kTextCommunicationError = 22002;
+
+// Object error 3: a variable (array) of a transaction that is not valid.
+constexpr int32_t kObjectErrorNotValid = 3;
+
+// FDT states in which the bus may be used: GoingOffline, Online, GoingOnline, CommunicationSet.
+bool BusAllowed(int32_t state) { return state == 6 || state == 7 || state == 8 || state == 10; }
+
+CDDTransaction* TransactionOf(CDDTransactionDef& transaction) {
+  CDDTransactionSet* set = transaction.getTransactionSet();
+  return set ? set->getItem(transaction.getTransNumber()) : nullptr;
+}
+
+CDDDefinition* ReferencedDefinition(CDDDataItem& item) {
+  CDDReference* reference = item.getReference();
+  return reference ? reference->getDefinition() : nullptr;
+}
+
+int32_t KindOf(const CDDDefinition* definition) { return definition ? definition->getKind() : i_ddoKUndefined; }
+
+bool IsReference(const CDDDataItem& item) { return item.getKind() == i_dddiTReference; }
+
+// One search of FindReadCommand or FindWriteCommand, traced in `trace`: a variable or a record is
+// found by the content indexes, then among the commands without content; an array by the indexes,
+// then among all commands. Other kinds have no command.
+CDDTransactionDef* FindCommandTransaction(CProcessingModel& model, CTraceScope& trace, int32_t access,
+                                          CDDDefinition* definition, CDDTransactionDef* previous,
+                                          CDDTransactionDef* (CCommandFinder::*find)(CDDDefinition*,
+                                                                                      CDDTransactionDef*)) {
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Definition = ", definition);
+  std::unique_ptr<CDDTransactionDef> result;
+  const int32_t kind = KindOf(definition);
+  if (kind == i_ddoKVariableDef || kind == i_ddoKRecordDef || kind == i_ddoKArrayDef) {
+    const bool isArray = kind == i_ddoKArrayDef;
+    CCommandFinder finder(model.GetEngineContext(), access, model.GetReplyIndex(), model.GetRequestIndex(),
+                          isArray ? model.GetCommandDefinitions() : model.GetCommandsWithoutReply(),
+                          isArray ? model.GetCommandDefinitions() : model.GetCommandsWithoutRequest());
+    result.reset((finder.*find)(definition, previous));
+  }
+  if (result)
+    trace.Line("Out: *pTrans = ", result.get());
+  else
+    trace.Line("Out: NULL = ", 0);
+  trace.Exit(4);
+  return result.release();
+}
+
+const CDDDefinition* DefinitionOf(const CDDObject* object) { return object ? object->getcDefinition() : nullptr; }
+
+// The ids of the objects in a set, ascending: the walk over a set that the walk may change.
+std::vector<int32_t> IdsOf(const CDDObjectSet& set) {
+  std::vector<int32_t> ids;
+  for (const auto& entry : set) ids.push_back(entry.first);
+  return ids;
+}
+
+// Stores a copy of the object under a fresh lock of its definition; nothing when the lock is
+// refused (an outer operation works on the item).
+void StoreLocked(CProcessingModel& model, IDataSet& dataSet, CDDObject& object) {
+  const CDDDefinition* definition = object.getcDefinition();
+  if (!definition) return;
+  DefinitionLockPtr token(dataSet.LockDefinition(*definition));
+  if (token) model.StoreObjectInDataSet(&dataSet, token.get(), &object);
+}
+
+// Values compared without letting a conversion error out: different types count as different.
+bool SameValue(CDDVariable& a, CDDVariable& b) {
+  try {
+    return *a.getValue() == *b.getValue();
+  } catch (...) {
+    return false;
+  }
+}
+
+// The data set's state of every definition a transaction is about to store, kept so that an error
+// while storing puts every one of them back: a reply is applied whole or not at all.
+class StoreRollback {
+public:
+  StoreRollback(CProcessingModel& model, IDataSet& dataSet) : m_Model(model), m_DataSet(dataSet) {}
+  // Remembers the stored state of the definition (once).
+  void Keep(const CDDDefinition& definition) {
+    if (m_Kept.IsInSet(definition.getID())) return;
+    std::unique_ptr<CDDObject> stored(m_DataSet.ReadObject(definition));
+    if (!stored) return;
+    m_Kept.Insert(CDDObjectPtr(stored.release()));
+  }
+  void Restore() noexcept {
+    for (auto& entry : m_Kept) {
+      try {
+        if (CDDObject* object = entry.second.getPtr()) StoreLocked(m_Model, m_DataSet, *object);
+      } catch (...) {
+        // Put back what can be put back.
+      }
+    }
+  }
+
+private:
+  CProcessingModel& m_Model;
+  IDataSet& m_DataSet;
+  CDDObjectSet m_Kept;
+};
+
+}  // namespace
+
+// Where an asynchronous start waits for the bridge: an end that arrives before the start returns
+// marks it, so the start does not touch the released transaction.
+struct CProcessingModel::AsyncStartRecord {
+  CDDTransactionDef* transaction;
+  bool ended;
+  int32_t result;
+  AsyncStartRecord* outer;
+};
+
+// ---- command finding ----------------------------------------------------------------------------------------
+
+CDDTransactionDef* CProcessingModel::FindReadCommand(int32_t access, CDDDefinition* definition,
+                                                     CDDTransactionDef* previous) {
+  RequireAttached("FindReadCommand");
+  CTraceScope trace(*this, "FindReadCommand");
+  return FindCommandTransaction(*this, trace, access, definition, previous, &CCommandFinder::FindRead);
+}
+
+CDDTransactionDef* CProcessingModel::FindWriteCommand(int32_t access, CDDDefinition* definition,
+                                                      CDDTransactionDef* previous) {
+  RequireAttached("FindWriteCommand");
+  CTraceScope trace(*this, "FindWriteCommand");
+  return FindCommandTransaction(*this, trace, access, definition, previous, &CCommandFinder::FindWrite);
+}
+
+CDDDefinition* CProcessingModel::FindCommand(int32_t access, int32_t commandNumber) {
+  RequireAttached("FindCommand");
+  CTraceScope trace(*this, "FindCommand");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: CommandNo = ", commandNumber);
+  if (m_CommandDefinitions) {
+    for (auto& entry : *m_CommandDefinitions) {
+      CDDDefinition& definition = entry.second;
+      CDDDefinition probe(definition);
+      std::unique_ptr<CDDCommand> command(GetSafeCommand(access, &probe));
+      if (command && command->getAddressKind() == i_ddcTNumber && command->getNumber() == commandNumber) {
+        trace.Line("Out: (PAIR_SECOND(comdef)) = ", &definition);
+        trace.Exit(1);
+        return &definition;
+      }
+    }
+  }
+  trace.Line("Out: NULL = ", 0);
+  trace.Exit(2);
+  return nullptr;
+}
+
+// ---- transaction execution ----------------------------------------------------------------------------------
+
+int32_t CProcessingModel::ExecuteTransaction(int32_t access, CDDTransactionDef* transaction) {
+  RequireAttached("ExecuteTransaction");
+  CTraceScope trace(*this, "ExecuteTransaction");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Trans = ", transaction);
+  if (!transaction || !PrepareTransaction(access, transaction)) {
+    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(1);
+    return BI_ERROR;
+  }
+  // A write whose pre-write actions aborted (e.g. the user cancelled) is not sent and not applied;
+  // the user interfaces learn that the started transaction stopped.
+  if (transaction->getOperation() == i_ddcoTWrite && transaction->getCommunicationResult() == BI_ABORT) {
+    if (IBRVGUISink* gui = m_EngineContext->GetGUI()) gui->CommunicationSignal(i_csStopped, transaction);
+    trace.Line("Out: BI_ABORT = ", static_cast<int32_t>(BI_ABORT));
+    trace.Exit(5);
+    return BI_ABORT;
+  }
+
+  if (access == DD_ACCESS_ONLINE && BusAllowed(GetFDTDTMState(DD_ACCESS_ONLINE))) {
+    CCommunicationBridge* bridge = m_EngineContext->GetCommunication();
+    const bool done = bridge && bridge->ExecuteTransaction(DD_ACCESS_ONLINE, transaction);
+    if (!done) {
+      // A failure always reports a failure, also when the bridge left the result at success.
+      if (!bridge) transaction->putCommunicationResult(BI_NO_DEVICE);
+      if (transaction->getCommunicationResult() == BI_SUCCESS) transaction->putCommunicationResult(BI_ERROR);
+      HandleTransactionFailure(DD_ACCESS_ONLINE, transaction);
+      const int32_t result = transaction->getCommunicationResult();
+      trace.Line("Out: Trans.getCommunicationResult() = ", result);
+      trace.Exit(4);
+      return result;
+    }
+  }
+
+  if (!ApplyTransaction(access, transaction)) {
+    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(2);
+    return BI_ERROR;
+  }
+  trace.Line("Out: BI_SUCCESS = ", static_cast<int32_t>(BI_SUCCESS));
+  trace.Exit(3);
+  return BI_SUCCESS;
+}
+
+int32_t CProcessingModel::AsyncExecuteTransactionStart(int32_t access, CDDTransactionDef* transaction) {
+  // The transaction is handed over: released here unless the bridge takes it.
+  std::unique_ptr<CDDTransactionDef> owned(transaction);
+  RequireAttached("AsyncExecuteTransactionStart");
+  CTraceScope trace(*this, "AsyncExecuteTransactionStart");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: *pTrans = ", transaction);
+  int32_t result = BI_ERROR;
+  if (transaction) {
+    PrepareTransaction(access, transaction);
+    CCommunicationBridge* bridge = m_EngineContext->GetCommunication();
+    if (bridge && bridge->IsOnline()) {
+      if (access == DD_ACCESS_OFFLINE) {
+        result = BI_COMM_ERR;
+      } else {
+        AsyncStartRecord record{transaction, false, BI_SUCCESS, m_AsyncStarts};
+        m_AsyncStarts = &record;
+        bool started = false;
+        try {
+          started = bridge->AsyncExecuteTransaction(access, transaction);
+        } catch (...) {
+          m_AsyncStarts = record.outer;
+          if (record.ended) owned.release();  // already released by its end
+          throw;
+        }
+        m_AsyncStarts = record.outer;
+        if (started || record.ended) owned.release();
+        if (record.ended)
+          result = record.result;
+        else
+          result = started ? static_cast<int32_t>(transaction->getCommunicationResult()) : BI_COMM_ERR;
+      }
+    } else {
+      result = access == DD_ACCESS_OFFLINE ? BI_COMM_ERR : BI_NO_DEVICE;
+    }
+  }
+  trace.Line("Out: result = ", result);
+  trace.Exit(3);
+  return result;
+}
+
+int32_t CProcessingModel::AsyncExecuteTransactionEnd(int32_t access, CDDTransactionDef* transaction) {
+  std::unique_ptr<CDDTransactionDef> owned(transaction);
+  RequireAttached("AsyncExecuteTransactionEnd");
+  CTraceScope trace(*this, "AsyncExecuteTransactionEnd");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: *pTrans = ", transaction);
+  if (!transaction) {
+    trace.Line("Out: response = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(1);
+    return BI_ERROR;
+  }
+  AsyncStartRecord* start = m_AsyncStarts;
+  while (start && start->transaction != transaction) start = start->outer;
+  if (start) start->ended = true;
+
+  ApplyTransaction(access, transaction);
+  const int32_t result = transaction->getCommunicationResult();
+  if (start) start->result = result;
+  trace.Line("Out: response = ", result);
+  trace.Exit(1);
+  return result;
+}
+
+int32_t CProcessingModel::GetFDTDTMState(int32_t access) {
+  IDataSet& dataSet = DataSetOf(access);
+  std::unique_ptr<CDDDefinition> definition(dataSet.Definition(CStrPP(kFDTDTMStateName)));
+  if (!definition) return 0;
+  std::unique_ptr<CDDObject> stored(dataSet.ReadObject(*definition));
+  CDDVariable* variable = stored ? stored->CastToVariable() : nullptr;
+  if (!variable) return 0;
+  std::unique_ptr<CDDVariable> read;
+  if (!variable->getAvailable()) {
+    read.reset(ReadVariable(access, definition.get()));
+    if (read) variable = read.get();
+  }
+  try {
+    return variable->getValue()->getLong();
+  } catch (const ECommonException&) {
+    return 0;
+  }
+}
+
+namespace {
+
+// A fresh evaluation of a record with the variables of its members, of an array with its type
+// variable, or of a variable; null for other kinds.
+CDDObject* EvaluateItemObject(CProcessingModel& model, int32_t access, CDDDefinition& definition) {
+  switch (definition.getKind()) {
+    case i_ddoKRecordDef: {
+      std::unique_ptr<CDDRecord> record(model.GetRecord(access, &definition));
+      if (record && record->getMembers()) {
+        for (CDDMember& member : *record->getMembers()) {
+          if (CDDDefinition* memberDefinition = member.getDefinition())
+            member.setVariable(model.GetVariable(access, memberDefinition));
+        }
+      }
+      return record.release();
+    }
+    case i_ddoKArrayDef: {
+      std::unique_ptr<CDDArray> array(model.GetArray(access, &definition));
+      if (array && array->getType()) {
+        CDDDefinition type(*array->getType());
+        array->setTypeVariable(model.GetVariable(access, &type));
+      }
+      return array.release();
+    }
+    case i_ddoKVariableDef: return model.GetVariable(access, &definition);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool CProcessingModel::PrepareTransaction(int32_t access, CDDTransactionDef* transaction) {
+  if (!transaction) return false;
+  CDDTransaction* t = TransactionOf(*transaction);
+  CDDDataItemList* request = t ? t->getRequest() : nullptr;
+  CDDDataItemList* reply = t ? t->getReply() : nullptr;
+
+  // 1. The index values chosen by the command finder reach the data set first.
+  if (request) {
+    for (CDDDataItem& item : *request) {
+      if (!IsReference(item) || !item.getIndex()) continue;
+      CDDObject* object = item.getReferencedObject();
+      CDDVariable* variable = object ? object->CastToVariable() : nullptr;
+      if (!variable || !variable->getDefinition()) continue;
+      CDDDefinition definition(*variable->getDefinition());
+      const CDDCommonVariant value(*variable->getValue());
+      WriteVariableValue(access, &definition, value);
+    }
+  }
+
+  // Whether an item's value must come from the device first: not when its unit variable is about
+  // to be written with the unit the value already has; without a unit variable not for info items.
+  auto mustRead = [&](CDDObjectVariable& object, const CDDDataItem& item) {
+    CDDDefinition* unitDefinition = object.getUnitVariable();
+    if (!unitDefinition) return !item.getInfo();
+    CDDDefinition unit(*unitDefinition);
+    std::unique_ptr<CDDVariable> unitVariable(GetVariable(access, &unit));
+    if (!unitVariable) return true;
+    return !(unitVariable->getToBeWritten() && FormatVariableValue(*unitVariable) == object.getVariableUnit());
+  };
+
+  // 2. Request objects.
+  if (request) {
+    for (CDDDataItem& item : *request) {
+      CDDDefinition* referenced = IsReference(item) ? ReferencedDefinition(item) : nullptr;
+      if (!referenced) continue;
+      CDDDefinition definition(*referenced);
+      switch (definition.getKind()) {
+        case i_ddoKRecordDef: {
+          if (!item.getReferencedObject()) item.setReferencedObject(GetRecord(access, &definition));
+          CDDRecord* record = item.getReferencedObject() ? item.getReferencedObject()->CastToRecord() : nullptr;
+          if (record && record->getMembers()) {
+            for (CDDMember& member : *record->getMembers()) {
+              if (CDDDefinition* memberDefinition = member.getDefinition())
+                member.setVariable(GetVariable(access, memberDefinition));
+            }
+          }
+          break;
+        }
+        case i_ddoKArrayDef: {
+          if (!item.getReferencedObject()) item.setReferencedObject(GetArray(access, &definition));
+          CDDArray* array = item.getReferencedObject() ? item.getReferencedObject()->CastToArray() : nullptr;
+          if (!array) break;
+          if (array->getType()) {
+            CDDDefinition type(*array->getType());
+            array->setTypeVariable(GetVariable(access, &type));
+          }
+          if (!array->getAvailable() && mustRead(*array, item)) {
+            if (CDDArray* read = ReadArray(access, &definition)) item.setReferencedObject(read);
+          }
+          break;
+        }
+        case i_ddoKVariableDef: {
+          if (!item.getReferencedObject()) item.setReferencedObject(GetVariable(access, &definition));
+          CDDVariable* variable = item.getReferencedObject() ? item.getReferencedObject()->CastToVariable() : nullptr;
+          if (variable && !variable->getAvailable() && mustRead(*variable, item)) {
+            if (CDDVariable* read = ReadVariable(access, &definition)) item.setReferencedObject(read);
+          }
+          break;
+        }
+        default: break;
+      }
+    }
+  }
+
+  // 3. Reply objects: a copy of the request's object of the same item, else a current one.
+  if (reply) {
+    for (CDDDataItem& item : *reply) {
+      if (!IsReference(item)) continue;
+      item.setReferencedObject(nullptr);
+      CDDDefinition* referenced = ReferencedDefinition(item);
+      if (!referenced) continue;
+      CDDObject* requestObject = nullptr;
+      if (request) {
+        for (CDDDataItem& requestItem : *request) {
+          CDDDefinition* requestDefinition = IsReference(requestItem) ? ReferencedDefinition(requestItem) : nullptr;
+          if (requestDefinition && *requestDefinition == *referenced) {
+            requestObject = requestItem.getReferencedObject();
+            break;
+          }
+        }
+      }
+      if (requestObject) {
+        item.putReferencedObject(*requestObject);
+        continue;
+      }
+      CDDDefinition definition(*referenced);
+      item.setReferencedObject(EvaluateItemObject(*this, access, definition));
+      CDDObject* object = item.getReferencedObject();
+      CDDObjectVariable* value = object && !object->CastToRecord() ? object->CastToObjectVariable() : nullptr;
+      if (value && !value->getValidity()) ReportObjectError(m_EngineContext, access, object, kObjectErrorNotValid);
+    }
+  }
+
+  // 4. Pre-actions; their result becomes the communication result but does not stop the run.
+  int32_t result = transaction->getCommunicationResult();
+  if (transaction->getOperation() == i_ddcoTWrite)
+    result = ExecutePreWrites(access, request);
+  else if (transaction->getOperation() == i_ddcoTRead)
+    result = ExecutePreReads(access, reply);
+  transaction->putCommunicationResult(static_cast<enumDDBuiltinResponses>(result));
+
+  // 5. The request sends the values as the pre-actions left them.
+  if (request) {
+    for (CDDDataItem& item : *request) {
+      if (!IsReference(item) || !item.getReferencedObject()) continue;
+      const CDDDefinition* held = item.getReferencedObject()->getcDefinition();
+      if (!held) continue;
+      CDDDefinition definition(*held);
+      if (CDDObject* fresh = EvaluateItemObject(*this, access, definition)) item.setReferencedObject(fresh);
+    }
+  }
+
+  // 6. A slot given by a variable becomes the variable's value.
+  if (transaction->getAddressKind() == i_ddcTSlot) {
+    CDDSlot* slot = transaction->getSlot();
+    if (slot && slot->getType() == i_ddiTName && slot->getVariable()) {
+      CDDDefinition slotVariable(*slot->getVariable());
+      std::unique_ptr<CDDCommonVariant> value(ReadVariableValue(access, &slotVariable));
+      if (value) slot->putNumber(value->getLong());
+    }
+  }
+
+  // 7. Response codes given by reference: the command's, the transaction's, the request objects'.
+  if (!transaction->getResponseCodesObjects()) transaction->setVariableResponseCodes(new CDDObjectSet);
+  CDDObjectSet& codes = *transaction->getResponseCodesObjects();
+  auto addCodes = [&](const CDDResponseCodeSpecifier* specifier) {
+    if (!specifier || specifier->getKind() != ddrcsTReference || !specifier->getcDefinition()) return;
+    CDDDefinition definition(*specifier->getcDefinition());
+    codes.Insert(CDDObjectPtr(GetResponseCodes(access, &definition)));
+  };
+  addCodes(transaction->getcResponseCodes());
+  if (t) addCodes(t->getcResponseCodes());
+  if (request) {
+    for (CDDDataItem& item : *request) {
+      CDDObject* object = IsReference(item) ? item.getReferencedObject() : nullptr;
+      if (!object) continue;
+      if (CDDRecord* record = object->CastToRecord())
+        addCodes(record->getResponseCodes());
+      else if (CDDObjectVariable* value = object->CastToObjectVariable())
+        addCodes(value->getcResponseCodes());
+    }
+  }
+
+  // 8.
+  if (IBRVGUISink* gui = m_EngineContext->GetGUI()) gui->CommunicationSignal(i_csStarted, transaction);
+  return true;
+}
+
+void CProcessingModel::UpdateReplyUnits(CDDDataItemList* reply) {
+  if (!reply) return;
+  for (CDDDataItem& item : *reply) {
+    CDDObject* object = IsReference(item) ? item.getReferencedObject() : nullptr;
+    CDDObjectVariable* value = object && !object->CastToRecord() ? object->CastToObjectVariable() : nullptr;
+    if (!value || !value->getUnitVariable()) continue;
+    const CDDDefinition& unit = *value->getUnitVariable();
+    for (CDDDataItem& unitItem : *reply) {
+      if (&unitItem == &item || !IsReference(unitItem)) continue;
+      CDDDefinition* carried = ReferencedDefinition(unitItem);
+      CDDObject* unitObject = unitItem.getReferencedObject();
+      CDDVariable* unitVariable = unitObject ? unitObject->CastToVariable() : nullptr;
+      if (carried && unitVariable && *carried == unit) {
+        value->putVariableUnit(unitVariable->getDisplayString());
+        break;
+      }
+    }
+  }
+}
+
+bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* transaction) {
+  if (!transaction) return false;
+  // 1. Response codes onto the item objects.
+  SetErrorInformation(access, transaction);
+
+  IDataSet& dataSet = DataSetOf(access);
+  CDDTransaction* t = TransactionOf(*transaction);
+  CDDDataItemList* request = t ? t->getRequest() : nullptr;
+  CDDDataItemList* reply = t ? t->getReply() : nullptr;
+  const int32_t operation = transaction->getOperation();
+
+  // 2. New objects and the stored objects they replace.
+  CDDObjectSet newObjects;
+  CDDObjectSet oldObjects;
+  auto keepOld = [&](const CDDDefinition& definition) {
+    if (CDDObject* stored = dataSet.ReadObject(definition)) oldObjects.Insert(CDDObjectPtr(stored));
+  };
+  auto collect = [&](CDDObject& object) {
+    const CDDDefinition* definition = object.getcDefinition();
+    if (!definition) return;
+    newObjects.Insert(CDDObjectPtr(object.GetObjectCopy()));
+    keepOld(*definition);
+  };
+  auto recordMembers = [](CDDObject& object) -> CDDMemberList* {
+    CDDRecord* record = object.CastToRecord();
+    return record ? record->getMembers() : nullptr;
+  };
+  if (reply) {
+    for (CDDDataItem& item : *reply) {
+      CDDObject* object = IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
+      if (!object) continue;
+      collect(*object);
+      if (CDDMemberList* members = recordMembers(*object)) {
+        for (CDDMember& member : *members) {
+          if (member.getVariable()) collect(*member.getVariable());
+        }
+      }
+    }
+  }
+  if (request) {
+    for (CDDDataItem& item : *request) {
+      CDDObject* object = IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
+      const CDDDefinition* definition = DefinitionOf(object);
+      if (!definition) continue;
+      if (CDDMemberList* members = recordMembers(*object)) {
+        if (newObjects.IsInSet(definition->getID())) continue;
+        collect(*object);
+        for (CDDMember& member : *members) {
+          const CDDDefinition* memberDefinition = DefinitionOf(member.getVariable());
+          if (memberDefinition && newObjects.IsInSet(memberDefinition->getID())) keepOld(*memberDefinition);
+        }
+      } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
+        if (CDDObjectPtr* held = newObjects.getItem(definition->getID())) {
+          if (CDDObjectVariable* copy = held->getPtr() ? held->getPtr()->CastToObjectVariable() : nullptr)
+            copy->putToBeWritten(false);
+        } else {
+          value->putToBeWritten(false);
+          collect(*object);
+        }
+      }
+    }
+  }
+
+  // 4 (before anything is stored, so that nothing can fail between the stores). Unit texts from
+  // unit variables carried by the same reply.
+  UpdateReplyUnits(reply);
+
+  // 3 and 5. Request, then reply, stored whole or not at all.
+  StoreRollback rollback(*this, dataSet);
+  auto storeItems = [&](CDDDataItemList* list) {
+    if (!list) return;
+    for (CDDDataItem& item : *list) {
+      CDDObject* object = IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
+      if (!object) continue;
+      if (CDDMemberList* members = recordMembers(*object)) {
+        for (CDDMember& member : *members) {
+          CDDVariable* variable = member.getVariable();
+          if (!variable || !variable->getcDefinition()) continue;
+          variable->putToBeWritten(false);
+          rollback.Keep(*variable->getcDefinition());
+          StoreLocked(*this, dataSet, *variable);
+        }
+      } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
+        if (!value->getcDefinition()) continue;
+        value->putToBeWritten(false);
+        rollback.Keep(*value->getcDefinition());
+        StoreLocked(*this, dataSet, *object);
+      }
+    }
+  };
+  try {
+    storeItems(request);
+    storeItems(reply);
+  } catch (...) {
+    rollback.Restore();
+    throw;
+  }
+
+  // 6 and 7. Post-actions and relations. An error there does not stop the application: the
+  // availability, the user interfaces and the end signal follow, then the error passes on.
+  std::exception_ptr failure;
+  CDDDataItemList* actionList = nullptr;
+  if (operation == i_ddcoTWrite || operation == i_ddcoTRead) {
+    actionList = operation == i_ddcoTWrite ? request : reply;
+    try {
+      const int32_t post = operation == i_ddcoTWrite ? ExecutePostWrites(access, request) : ExecutePostReads(access, reply);
+      if (transaction->getCommunicationResult() == BI_SUCCESS)
+        transaction->putCommunicationResult(static_cast<enumDDBuiltinResponses>(post));
+
+      auto relationsOf = [&](CDDVariable& variable) {
+        if (!variable.getAvailable() || !variable.getcDefinition()) return;
+        CDDDefinition definition(*variable.getcDefinition());
+        std::unique_ptr<CDDObject> now(dataSet.ReadObject(definition));
+        CDDVariable* stored = now ? now->CastToVariable() : nullptr;
+        CDDObjectPtr* before = oldObjects.getItem(definition.getID());
+        CDDVariable* old = before && before->getPtr() ? before->getPtr()->CastToVariable() : nullptr;
+        const bool changed = !stored || !old || !SameValue(*stored, *old);
+        RunValueRelations(access, &definition, changed);
+      };
+      if (actionList) {
+        for (CDDDataItem& item : *actionList) {
+          CDDObject* object = IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
+          if (!object) continue;
+          if (CDDMemberList* members = recordMembers(*object)) {
+            for (CDDMember& member : *members) {
+              if (member.getVariable()) relationsOf(*member.getVariable());
+            }
+          } else if (CDDVariable* variable = object->CastToVariable()) {
+            relationsOf(*variable);
+          } else if (CDDArray* array = object->CastToArray()) {
+            if (array->getAvailable() && array->getcDefinition()) {
+              CDDDefinition definition(*array->getcDefinition());
+              RunValueRelations(access, &definition, true);
+            }
+          }
+        }
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+
+  // 8. The data set's availability follows the objects'; the items take the stored objects.
+  if (actionList) {
+    auto refresh = [&](CDDObjectVariable& value) -> CDDObject* {
+      const CDDDefinition* definition = value.getcDefinition();
+      if (!definition) return nullptr;
+      dataSet.SetVariableAvailable(value.getAvailable(), definition);
+      return dataSet.ReadObject(*definition);
+    };
+    for (CDDDataItem& item : *actionList) {
+      CDDObject* object = IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
+      if (!object) continue;
+      if (CDDMemberList* members = recordMembers(*object)) {
+        for (CDDMember& member : *members) {
+          if (!member.getVariable()) continue;
+          std::unique_ptr<CDDObject> fresh(refresh(*member.getVariable()));
+          if (CDDVariable* variable = fresh ? fresh->CastToVariable() : nullptr) {
+            fresh.release();
+            member.setVariable(variable);
+          }
+        }
+      } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
+        if (CDDObject* fresh = refresh(*value)) item.setReferencedObject(fresh);
+      }
+    }
+  }
+
+  // 9 and 10.
+  if (IBRVGUISink* gui = m_EngineContext->GetGUI()) {
+    for (int32_t id : IdsOf(newObjects)) {
+      CDDObjectPtr* entry = newObjects.getItem(id);
+      const CDDDefinition* definition = entry ? DefinitionOf(entry->getPtr()) : nullptr;
+      if (!definition) continue;
+      std::unique_ptr<CDDObject> fresh(dataSet.ReadObject(*definition));
+      if (fresh) gui->ShowObject(access, fresh.get());
+    }
+    gui->CommunicationSignal(i_csFinished, transaction);
+  }
+  if (failure) std::rethrow_exception(failure);
+  return true;
+}
+
+void CProcessingModel::HandleTransactionFailure(int32_t access, CDDTransactionDef* transaction) {
+  if (!transaction) return;
+  CDDResponseCode code(transaction->getCommandResponseCode());
+  DescribeCommandError(transaction->getOperation(), code);
+  const int32_t result = transaction->getCommunicationResult();
+  CDDTransaction* t = TransactionOf(*transaction);
+  if (!t) return;
+  for (CDDDataItemList* list : {t->getReply(), t->getRequest()}) {
+    if (!list) continue;
+    for (CDDDataItem& item : *list) {
+      if (!IsReference(item) || item.getInfo()) continue;
+      const int32_t kind = KindOf(ReferencedDefinition(item));
+      if (kind != i_ddoKVariableDef && kind != i_ddoKArrayDef) continue;
+      CDDObject* object = item.getReferencedObject();
+      CDDObjectVariable* value = object ? object->CastToObjectVariable() : nullptr;
+      if (!value) continue;
+      if (result == BI_COMM_ERR)
+        MarkTransactionError(access, code.getDescription(), BI_COMM_ERR, value);
+      else
+        MarkTransactionError(access, value, result);
+    }
+  }
+}
+
+void CProcessingModel::MarkTransactionError(int32_t access, CDDObjectVariable* object, int32_t code) {
+  if (!object) return;
+  CStrPP text = object->getErrorText();
+  switch (code) {
+    case BI_NO_DEVICE: text = "NoDevice"; break;
+    case BI_ABORT: text = "Abort"; break;
+    case BI_ERROR: text = "Error"; break;
+    default: break;
+  }
+  MarkTransactionError(access, text, code, object);
+}
+
+void CProcessingModel::MarkTransactionError(int32_t access, const CStrPP& text, int32_t code,
+                                            CDDObjectVariable* object) {
+  if (!object || !object->getcDefinition()) return;
+  object->putErrorCode(code);
+  object->putErrorText(text);
+  IDataSet& dataSet = DataSetOf(access);
+  const CDDDefinition definition(*object->getcDefinition());
+  // The stored object takes the error; whatever the failed reply left in the item's object is
+  // not stored, so a failed transaction changes no value.
+  std::unique_ptr<CDDObject> stored(dataSet.ReadObject(definition));
+  if (CDDObjectVariable* target = stored ? stored->CastToObjectVariable() : nullptr) {
+    target->putErrorCode(code);
+    target->putErrorText(text);
+    StoreLocked(*this, dataSet, *stored);
+  }
+  dataSet.SetVariableAvailable(true, &definition);
+}
+
+// ---- error information ----------------------------------------------------------------------------------------
+
+CDDResponseCodes* CProcessingModel::GetResponseCodes(int32_t access, CDDDefinition* definition) {
+  static const ItemGetSpec spec{"GetResponseCodes", i_ddoKResponseCodesDef, "RESPONSE_CODES",
+                                &IBRVAttributeCalculation::CalculateResponseCodes};
+  return GetItemObject(access, definition, spec)->CastToResponseCodes();
+}
+
+const CDDResponseCode* CProcessingModel::FindResponseCode(int32_t value, const CDDResponseCodeSpecifier* specifier,
+                                                          const CDDObjectSet* responseCodeObjects) {
+  if (!specifier) return nullptr;
+  if (specifier->getKind() == ddrcsTEmbedded) {
+    const CDDResponseCodeSet* set = specifier->getcResponseCodeSet();
+    return set ? set->getcItem(value) : nullptr;
+  }
+  if (specifier->getKind() != ddrcsTReference || !specifier->getcDefinition() || !responseCodeObjects) return nullptr;
+  const CDDObjectPtr* entry = responseCodeObjects->getcItem(specifier->getcDefinition()->getID());
+  CDDObject* object = entry ? const_cast<CDDObjectPtr*>(entry)->getPtr() : nullptr;
+  const CDDResponseCodes* codes = object ? object->CastToResponseCodes() : nullptr;
+  return codes ? codes->getcResponseCode(value) : nullptr;
+}
+
+CStrPP CProcessingModel::LoadEngineText(uint32_t number) {
+  const CStrPP language = m_EngineContext ? m_EngineContext->GetLanguage() : CStrPP("en");
+  return FilterLanguageText(LoadStdString(number), language);
+}
+
+void CProcessingModel::DescribeCommandError(int32_t operation, CDDResponseCode& responseCode) {
+  const uint32_t a = static_cast<uint32_t>(responseCode.getValue());
+  const uint32_t extension = (a >> 24) & 0xFF;
+  const uint32_t decode = (a >> 16) & 0xFF;
+  const uint32_t code1 = (a >> 8) & 0xFF;
+  const uint32_t code2 = a & 0xFF;
+
+  CStrPP text = LoadEngineText(operation == i_ddcoTRead    ? kTextReadError
+                               : operation == i_ddcoTWrite ? kTextWriteError
+                                                           : kTextCommunicationError);
+  if (decode == 0x80)
+    text << " (DP/DP E):\n";
+  else if (decode == 0xFE)
+    text << " (PROFIBUS-FMS):\n";
+  else
+    text << ":\n";
+
+  const uint32_t errorClass = code1 >> 4;
+  const uint32_t errorCode = code1 & 0x0F;
+  if (errorClass >= 10 && errorClass <= 12)
+    text << LoadEngineText(((errorClass | 0x60) << 8) | errorCode);
+  else
+    text << "User Specific";
+
+  char bytes[16];
+  if (a > 0xFFFFFF)
+    std::snprintf(bytes, sizeof bytes, "%02X %02X %02X %02X", extension, decode, code1, code2);
+  else
+    std::snprintf(bytes, sizeof bytes, "%02X %02X %02X", decode, code1, code2);
+  text << " (" << bytes << ")\"";
+
+  responseCode.putDescription(text);
+  responseCode.putKind(ddrcTMISC_ERROR);
+}
+
+void CProcessingModel::SetErrorInformation(int32_t access, CDDTransactionDef* transaction) {
+  RequireAttached("SetErrorInformation");
+  CTraceScope trace(*this, "SetErrorInformation");
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Trans = ", transaction);
+  if (!transaction) {
+    trace.Exit(1);
+    return;
+  }
+  const CDDResponseCode zero(0);
+  CDDResponseCode rc(transaction->getCommandResponseCode());
+  DescribeCommandError(transaction->getOperation(), rc);
+
+  CDDTransaction* t = TransactionOf(*transaction);
+  CDDDataItemList* request = t ? t->getRequest() : nullptr;
+  CDDDataItemList* reply = t ? t->getReply() : nullptr;
+  const int32_t result = transaction->getCommunicationResult();
+  const CDDObjectSet* objects = transaction->getcResponseCodesObjects();
+
+  // Reports to the trace only: the error reporter is silent meanwhile.
+  auto reportSilently = [&](CDDResponseCode& code) {
+    IBRVErrorReporter* reporter = m_EngineContext->GetErrorReporter();
+    if (!reporter) return;
+    const bool silent = reporter->GetSilentMode();
+    reporter->SetSilentMode(true);
+    try {
+      reporter->ResponseCodeError(transaction, &code);
+    } catch (...) {
+      reporter->SetSilentMode(silent);
+      throw;
+    }
+    reporter->SetSilentMode(silent);
+  };
+
+  if (result != BI_SUCCESS && result != BI_COMM_ERR) {
+    auto mark = [&](CDDObjectVariable& value) {
+      const CDDResponseCode* last = value.getcLastResponseCode();
+      if (last && last->getValue() != 0) return;
+      value.putLastResponseCode(rc);
+      value.putAvailable(true);
+    };
+    for (CDDDataItemList* list : {reply, request}) {
+      if (!list) continue;
+      for (CDDDataItem& item : *list) {
+        CDDObject* object = IsReference(item) ? item.getReferencedObject() : nullptr;
+        if (!object) continue;
+        if (CDDRecord* record = object->CastToRecord()) {
+          if (!record->getMembers()) continue;
+          for (CDDMember& member : *record->getMembers()) {
+            if (member.getVariable()) mark(*member.getVariable());
+          }
+        } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
+          mark(*value);
+        }
+      }
+    }
+    if (result == BI_ABORT) {
+      if (IBRVTracer* tracer = m_EngineContext->GetTracer()) {
+        try {
+          tracer->ResponseCodeError(transaction, &rc);
+        } catch (...) {
+          // Tracing never disturbs the transaction.
+        }
+      }
+    } else {
+      reportSilently(rc);
+    }
+  } else {
+    const CDDResponseCode* code =
+        FindResponseCode(transaction->getCommandResponseCode(), transaction->getcResponseCodes(), objects);
+    if (!code && t) code = FindResponseCode(transaction->getCommandResponseCode(), t->getcResponseCodes(), objects);
+    if (!code && result == BI_COMM_ERR) code = &rc;
+
+    const CDDResponseCode* lastOwn = nullptr;
+    for (CDDDataItemList* list : {request, reply}) {
+      if (!list) continue;
+      for (CDDDataItem& item : *list) {
+        CDDObject* object = IsReference(item) ? item.getReferencedObject() : nullptr;
+        CDDObjectVariable* value = object && !object->CastToRecord() ? object->CastToObjectVariable() : nullptr;
+        if (!value) continue;
+        const CDDResponseCode* own =
+            FindResponseCode(transaction->getCommandResponseCode(), value->getcResponseCodes(), objects);
+        lastOwn = own;
+        if (own) {
+          value->putLastResponseCode(*own);
+        } else if (code) {
+          value->putLastResponseCode(*code);
+        } else {
+          value->putLastResponseCode(zero);
+          value->putErrorCode(0);
+          value->putErrorText(CStrPP());
+        }
+        value->putAvailable(true);
+      }
+    }
+
+    const CDDResponseCode* report = nullptr;
+    if (code)
+      report = code->getKind() >= ddrcTDATA_ENTRY_ERROR ? code : nullptr;
+    else if (lastOwn && lastOwn->getKind() >= ddrcTDATA_ENTRY_ERROR)
+      report = lastOwn;
+    if (report) {
+      CDDResponseCode copy(*report);
+      reportSilently(copy);
+    }
+  }
+  trace.Exit(1);
+}

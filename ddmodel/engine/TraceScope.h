@@ -1,0 +1,55 @@
+#pragma once
+// CTraceScope: one traced call of the engine (a processing-model operation or a built-in). A stack
+// entry with the call's name, "In:"/"Out:" lines and the exit line "<name>: Exit(<n>)". Leaving
+// without an exit line (an exception) writes "Method left unexpected!". Inactive (writes and
+// counts nothing) while the caller's trace-on flag is clear; stack entries and lines are written
+// only when the trace level has the engine-call bit. Errors of the tracer are swallowed.
+
+#include <cstdint>
+
+#include "ddmodel/foundation/CStrPP.h"
+
+class CDDPersistent;
+class CProcessingModel;
+class IBRVTracer;
+class IEngineContext;
+
+// The mask a trace shows in place of a secret value (a password).
+inline constexpr const char kTraceSecretMask[] = "********";
+
+class CTraceScope {
+public:
+  // context: where the tracer comes from; count: the caller's count of open traced calls, which
+  // the scope raises while it is open (it must outlive the scope); traceLevel and traceInfoLevel:
+  // the caller's trace settings.
+  CTraceScope(IEngineContext* context, bool traceOn, const char* name, int32_t* count, uint32_t traceLevel,
+              uint32_t traceInfoLevel);
+  // A processing-model operation, with the model's context and trace settings.
+  CTraceScope(CProcessingModel& model, const char* name);
+  ~CTraceScope();
+  CTraceScope(const CTraceScope&) = delete;
+  CTraceScope& operator=(const CTraceScope&) = delete;
+
+  // Whether "In:"/"Out:" lines are written (check before building an expensive text).
+  bool LinesOn() const;
+  // The ToString level of objects in lines (the tracer's level, 0 without tracer).
+  int32_t DetailLevel() const;
+  void Line(const char* label, const CStrPP& text);
+  void Line(const char* label, const char* text) { Line(label, CStrPP(text)); }
+  void Line(const char* label, int32_t value);
+  void Line(const char* label, bool value) { Line(label, static_cast<int32_t>(value ? 1 : 0)); }
+  void Line(const char* label, const CDDPersistent* object);
+  // Writes the exit line of return point `number`.
+  void Exit(int32_t number);
+
+private:
+  void Call(int which, const CStrPP& text) noexcept;
+
+  bool m_Active = false;
+  CStrPP m_Name;
+  IBRVTracer* m_Tracer = nullptr;
+  int32_t* m_Count = nullptr;
+  bool m_ExitWritten = false;
+  uint32_t m_TraceLevel = 0;
+  uint32_t m_TraceInfoLevel = 0;
+};

@@ -1,0 +1,554 @@
+// Data sets: objects and lookups, definition locks, stores, flags, mirroring between the online and
+// the offline data set, availability times, dependencies, method backups and the store helpers.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "ddmodel/engine/CDataSet.h"
+#include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/tests/DataSetTestSupport.h"
+#include "ddmodel/foundation/CDDCollections.h"
+#include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/items/CDDMenu.h"
+#include "ddmodel/variables/CDDBitArray.h"
+#include "ddmodel/variables/TickClock.h"
+#include "platform/registry/Registry.h"
+
+namespace {
+
+CDDVariable WithClass(CDDVariable v, enumDDVariableClassType type) {
+  CDDVariableClass c;
+  c.putClassInfo(type, true);
+  v.putClass(c);
+  return v;
+}
+
+CDDVariable Stored(CDataSet& ds, int32_t id) {
+  CDDObject* o = ds.FindStoredObjectById(id);
+  EXPECT_NE(o, nullptr);
+  return o != nullptr && o->CastToVariable() != nullptr ? *o->CastToVariable() : CDDVariable();
+}
+
+int32_t Store(CDataSet& ds, CDDObject& object) {
+  DefinitionLockPtr token(ds.LockDefinition(*object.getcDefinition()));
+  EXPECT_TRUE(token);
+  return ds.StoreObject(token.get(), &object);
+}
+
+class DataSetTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (CDataSet* ds : {&sets.online, &sets.offline}) {
+      CDDVariable a = MakeVariable(10, "A", CDDCommonVariant(1L));
+      CDDVariable b = MakeVariable(20, "B", CDDCommonVariant(2L));
+      CDDArray arr = MakeArray(30, "Arr", 3);
+      CDDMenu menu(Def(40, "Menu", i_ddoKMenuDef));
+      ds->AddNewObject(&a);
+      ds->AddNewObject(&b);
+      ds->AddNewObject(&arr);
+      ds->AddNewObject(&menu);
+    }
+  }
+  DataSetPair sets;
+};
+
+// ---- defaults, objects and lookups -------------------------------------------------------------
+
+TEST(DataSetBasics, NewDataSetAnswersDefaults) {
+  std::unique_ptr<IDataSet> online(CreateOnlineDataSet());
+  std::unique_ptr<IDataSet> offline(CreateOfflineDataSet());
+  EXPECT_EQ(online->GetAccessType(), DD_ACCESS_ONLINE);
+  EXPECT_EQ(offline->GetAccessType(), DD_ACCESS_OFFLINE);
+  EXPECT_EQ(online->GetDynamicAvailability(), -1000);
+  EXPECT_EQ(online->GetStaticAvailability(), -1000);
+  EXPECT_TRUE(online->QueryDisconnect());
+  EXPECT_FALSE(online->GetModified());
+  EXPECT_EQ(online->DefinitionById(1), nullptr);
+  EXPECT_EQ(online->Definition(CStrPP("none")), nullptr);
+}
+
+TEST_F(DataSetTest, AddNewObjectGivesAvailabilityTimesAndRefusesDuplicateIds) {
+  CDataSet ds(DD_ACCESS_OFFLINE);
+  ds.SetDynamicAvailability(500);
+  ds.SetStaticAvailability(3000);
+  CDDVariable v = MakeVariable(1, "V", CDDCommonVariant(1L));
+  ds.AddNewObject(&v);
+  EXPECT_EQ(v.getDynamicAvailability(), 500);  // the object passed is changed too
+  CDDVariable stored = Stored(ds, 1);
+  EXPECT_EQ(stored.getDynamicAvailability(), 500);
+  EXPECT_EQ(stored.getStaticAvailability(), 3000);
+  EXPECT_EQ(stored.getAvailability(), 3000);
+
+  CDDVariable same = MakeVariable(1, "Other", CDDCommonVariant(2L));
+  EXPECT_THROW(ds.AddNewObject(&same), ECommonException);
+  EXPECT_THROW(ds.AddNewObject(nullptr), ECommonException);
+}
+
+TEST_F(DataSetTest, LookupsAnswerCopiesAndNullForUnknownItems) {
+  std::unique_ptr<CDDDefinition> byId(sets.offline.DefinitionById(20));
+  ASSERT_TRUE(byId);
+  EXPECT_EQ(byId->getName().str(), "B");
+  std::unique_ptr<CDDDefinition> byName(sets.offline.Definition(CStrPP("Arr")));
+  ASSERT_TRUE(byName);
+  EXPECT_EQ(byName->getID(), 30);
+  EXPECT_EQ(sets.offline.Definition(CStrPP("a")), nullptr);  // names compare byte-wise
+  EXPECT_EQ(sets.offline.DefinitionById(99), nullptr);
+
+  struct Case {
+    int32_t kind;
+    int32_t count;
+  } cases[] = {{-1, 4}, {i_ddoKVariableDef, 2}, {i_ddoKArrayDef, 1}, {i_ddoKMethodDef, 0}};
+  for (const Case& c : cases) {
+    std::unique_ptr<CDDDefinitionSet> set(sets.offline.DefinitionSet(c.kind));
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->getCount(), c.count) << "kind " << c.kind;
+  }
+}
+
+TEST(DataSetBasics, SystemItemNeverTakesOverThePackageItemsName) {
+  CDataSet ds(DD_ACCESS_OFFLINE);
+  CDDVariable package = MakeVariable(5, "Shared", CDDCommonVariant(1L));
+  CDDVariable system = MakeVariable(-7, "Shared", CDDCommonVariant(2L));
+  ds.AddNewObject(&package);
+  ds.AddNewObject(&system);
+  std::unique_ptr<CDDDefinition> d(ds.Definition(CStrPP("Shared")));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->getID(), 5);
+
+  // The other order: the package item replaces the system item's entry.
+  CDataSet other(DD_ACCESS_OFFLINE);
+  other.AddNewObject(&system);
+  other.AddNewObject(&package);
+  std::unique_ptr<CDDDefinition> d2(other.Definition(CStrPP("Shared")));
+  ASSERT_TRUE(d2);
+  EXPECT_EQ(d2->getID(), 5);
+}
+
+// ---- locks -------------------------------------------------------------------------------------
+
+TEST_F(DataSetTest, OneLockTokenPerDefinition) {
+  const CDDDefinition a = Def(10, "A");
+  DefinitionLockPtr first(sets.offline.LockDefinition(a));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->getDefinition().getID(), 10);
+  EXPECT_TRUE(sets.offline.IsDefinitionLocked(a));
+  EXPECT_FALSE(sets.offline.QueryDisconnect());
+  EXPECT_EQ(sets.offline.LockDefinition(a), nullptr);
+  // Another definition, or the same one in the other data set, is independent.
+  DefinitionLockPtr b(sets.offline.LockDefinition(Def(20, "B")));
+  EXPECT_TRUE(b);
+  DefinitionLockPtr online(sets.online.LockDefinition(a));
+  EXPECT_TRUE(online);
+
+  first.reset();
+  EXPECT_FALSE(sets.offline.IsDefinitionLocked(a));
+  DefinitionLockPtr again(sets.offline.LockDefinition(a));
+  EXPECT_TRUE(again);
+  again.reset();
+  b.reset();
+  EXPECT_TRUE(sets.offline.QueryDisconnect());
+}
+
+TEST_F(DataSetTest, LockIsReleasedWhenAnExceptionPassesThrough) {
+  const CDDDefinition a = Def(10, "A");
+  try {
+    DefinitionLockPtr token = LockDefinitionScoped(sets.offline, a);
+    ASSERT_TRUE(token);
+    throw std::runtime_error("failure during the store");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(sets.offline.IsDefinitionLocked(a));
+  EXPECT_TRUE(sets.offline.QueryDisconnect());
+}
+
+TEST(DataSetBasics, TokenOutlivingItsDataSetIsHarmless) {
+  DefinitionLockPtr token;
+  {
+    CDataSet ds(DD_ACCESS_ONLINE);
+    token.reset(ds.LockDefinition(Def(1, "X")));
+    ASSERT_TRUE(token);
+  }
+  token.reset();  // must not touch the destroyed data set
+}
+
+// ---- stores ------------------------------------------------------------------------------------
+
+TEST_F(DataSetTest, StoreObjectResults) {
+  CDDVariable unchanged = Stored(sets.offline, 10);
+  CDDVariable changed = Stored(sets.offline, 10);
+  changed.putValue(CDDCommonVariant(99L));
+  CDDArray arrayChanged = MakeArray(30, "Arr", 3);
+  arrayChanged.putItem(2, CDDCommonVariant(7L));
+  CDDArray arrayResized = MakeArray(30, "Arr", 4);
+  CDDMenu menu(Def(40, "Menu", i_ddoKMenuDef));
+  CDDVariable unknown = MakeVariable(77, "Unknown", CDDCommonVariant(1L));
+
+  struct Case {
+    const char* what;
+    CDDObject* object;
+    int32_t expected;
+    bool modified;
+  } cases[] = {
+      {"unchanged variable", &unchanged, 3, false}, {"changed variable", &changed, 1, true},
+      {"changed element", &arrayChanged, 1, true},  {"element count", &arrayResized, 1, true},
+      {"other kind", &menu, 2, false},              {"unknown item", &unknown, -1, false},
+  };
+  for (const Case& c : cases) {
+    sets.offline.PutModified(false);
+    EXPECT_EQ(Store(sets.offline, *c.object), c.expected) << c.what;
+    EXPECT_EQ(sets.offline.GetModified(), c.modified) << c.what;
+  }
+  EXPECT_EQ(Stored(sets.offline, 10).getValuePlain()->getLong(), 99);
+}
+
+TEST_F(DataSetTest, StoreObjectRefusesForeignOrMissingTokens) {
+  CDDVariable v = Stored(sets.offline, 10);
+  v.putValue(CDDCommonVariant(5L));
+  DefinitionLockPtr otherToken(sets.offline.LockDefinition(Def(20, "B")));
+  EXPECT_EQ(sets.offline.StoreObject(otherToken.get(), &v), 0);
+  EXPECT_EQ(sets.offline.StoreObject(nullptr, &v), 0);
+  EXPECT_EQ(Stored(sets.offline, 10).getValuePlain()->getLong(), 1);
+  EXPECT_FALSE(sets.offline.GetModified());
+}
+
+TEST_F(DataSetTest, StoreGivesVariablesTheTimesAndMarksLocalVariablesAvailable) {
+  sets.offline.SetDynamicAvailability(250);
+  CDDVariable local = WithClass(Stored(sets.offline, 20), ddvCLocal);
+  local.putAvailablePlain(false);
+  Store(sets.offline, local);
+  EXPECT_EQ(local.getDynamicAvailability(), 250);
+  CDDVariable stored = Stored(sets.offline, 20);
+  EXPECT_TRUE(stored.getAvailablePlain());
+  EXPECT_EQ(stored.getDynamicAvailability(), 250);
+}
+
+// ---- flags -------------------------------------------------------------------------------------
+
+TEST_F(DataSetTest, FlagsBySingleDefinitionAndForAll) {
+  using Setter = void (CDataSet::*)(bool, const CDDDefinition*);
+  using Getter = bool (CDataSet::*)(const CDDDefinition&);
+  struct Case {
+    const char* flag;
+    Setter set;
+    Getter get;
+    bool onMenu;  // whether a menu carries the flag
+  } cases[] = {
+      {"Available", &CDataSet::SetVariableAvailable, &CDataSet::GetVariableAvailable, false},
+      {"IsChecked", &CDataSet::SetVariableIsChecked, &CDataSet::GetVariableIsChecked, false},
+      {"ToBeWritten", &CDataSet::SetVariableToBeWritten, &CDataSet::GetVariableToBeWritten, false},
+      {"AttributesAvailable", &CDataSet::SetAttributesAvailable, &CDataSet::GetAttributesAvailable, true},
+  };
+  CDataSet& ds = sets.offline;
+  const CDDDefinition a = Def(10, "A"), b = Def(20, "B"), arr = Def(30, "Arr", i_ddoKArrayDef),
+                      menu = Def(40, "Menu", i_ddoKMenuDef), unknown = Def(99, "Unknown");
+  for (const Case& c : cases) {
+    (ds.*c.set)(false, nullptr);
+    (ds.*c.set)(true, &a);
+    EXPECT_TRUE((ds.*c.get)(a)) << c.flag;
+    EXPECT_FALSE((ds.*c.get)(b)) << c.flag;
+    (ds.*c.set)(true, &menu);
+    EXPECT_EQ((ds.*c.get)(menu), c.onMenu) << c.flag;
+    (ds.*c.set)(true, &unknown);  // nothing to change
+    EXPECT_FALSE((ds.*c.get)(unknown)) << c.flag;
+
+    (ds.*c.set)(true, nullptr);
+    EXPECT_TRUE((ds.*c.get)(b)) << c.flag;
+    EXPECT_TRUE((ds.*c.get)(arr)) << c.flag;
+    (ds.*c.set)(false, nullptr);
+    EXPECT_FALSE((ds.*c.get)(a)) << c.flag;
+    EXPECT_FALSE((ds.*c.get)(menu)) << c.flag;
+  }
+}
+
+// ---- mirroring ---------------------------------------------------------------------------------
+
+TEST_F(DataSetTest, MirroredItemsStayEqualInBothDataSets) {
+  sets.model.mirroredIds = {10};
+  const CDDDefinition a = Def(10, "A"), b = Def(20, "B");
+  sets.online.SetVariableToBeWritten(true, &a);
+  sets.online.SetVariableToBeWritten(true, &b);
+  EXPECT_TRUE(sets.offline.GetVariableToBeWritten(a));
+  EXPECT_FALSE(sets.offline.GetVariableToBeWritten(b));
+
+  sets.offline.SetVariableAvailable(true, nullptr);
+  EXPECT_TRUE(sets.online.GetVariableAvailable(a));
+  EXPECT_FALSE(sets.online.GetVariableAvailable(b));
+
+  CDDVariable va = Stored(sets.offline, 10);
+  va.putValue(CDDCommonVariant(42L));
+  CDDVariable vb = Stored(sets.offline, 20);
+  vb.putValue(CDDCommonVariant(43L));
+  EXPECT_EQ(Store(sets.offline, va), 1);
+  EXPECT_EQ(Store(sets.offline, vb), 1);
+  EXPECT_EQ(Stored(sets.online, 10).getValuePlain()->getLong(), 42);
+  EXPECT_EQ(Stored(sets.online, 20).getValuePlain()->getLong(), 2);
+  EXPECT_TRUE(sets.online.GetModified());
+  EXPECT_TRUE(sets.online.QueryDisconnect());  // the mirror's lock is gone again
+}
+
+// The FDT state of the DTM (system variable 20) is held equal in both data sets by the engine's
+// own data-category table, so that a state set offline also decides whether the bus is used.
+TEST(DataSetMirroring, FdtStateIsMirroredByTheEnginesDataCategory) {
+  kv::Registry registry;
+  kv::ScopedRegistry scope(registry);
+  CProcessingModel model;
+  DataSetPair sets;
+  sets.context.model = &model;
+  sets.online.AttachContext(&sets.context);
+  sets.offline.AttachContext(&sets.context);
+  for (CDataSet* ds : {&sets.online, &sets.offline}) {
+    CDDVariable state = MakeVariable(-20, "__BRV__FDTDTMState", CDDCommonVariant(0L));
+    CDDVariable other = MakeVariable(-4, "__BRV__Other", CDDCommonVariant(0L));
+    ds->AddNewObject(&state);
+    ds->AddNewObject(&other);
+  }
+  CDDVariable state = Stored(sets.offline, -20);
+  state.putValue(CDDCommonVariant(7L));
+  EXPECT_EQ(Store(sets.offline, state), 1);
+  EXPECT_EQ(Stored(sets.online, -20).getValuePlain()->getLong(), 7);
+  CDDVariable other = Stored(sets.offline, -4);
+  other.putValue(CDDCommonVariant(7L));
+  Store(sets.offline, other);
+  EXPECT_EQ(Stored(sets.online, -4).getValuePlain()->getLong(), 0);
+}
+
+TEST_F(DataSetTest, NoMirroringAfterDisconnect) {
+  sets.model.mirroredIds = {10};
+  sets.offline.Disconnect();
+  const CDDDefinition a = Def(10, "A");
+  sets.offline.SetVariableIsChecked(false, &a);
+  EXPECT_TRUE(sets.online.GetVariableIsChecked(a));
+}
+
+// ---- availability times ------------------------------------------------------------------------
+
+uint32_t g_Ticks = 0;
+uint32_t TestTicks() { return g_Ticks; }
+
+TEST_F(DataSetTest, NewAvailabilityTimeExpiresOnlyItsClassOfVariables) {
+  CDDVariable dynamic = WithClass(Stored(sets.online, 10), ddvCDynamic);
+  Store(sets.online, dynamic);
+  sets.online.SetVariableAvailable(true, nullptr);
+  const CDDDefinition a = Def(10, "A"), b = Def(20, "B");
+
+  sets.online.SetDynamicAvailability(-1000);  // unchanged: nothing happens
+  EXPECT_TRUE(sets.online.GetVariableAvailable(a));
+
+  sets.online.SetDynamicAvailability(2000);
+  EXPECT_FALSE(sets.online.GetVariableAvailable(a));
+  EXPECT_TRUE(sets.online.GetVariableAvailable(b));
+  EXPECT_EQ(Stored(sets.online, 10).getDynamicAvailability(), 2000);
+
+  sets.online.SetVariableAvailable(true, nullptr);
+  sets.online.SetStaticAvailability(3000);
+  EXPECT_TRUE(sets.online.GetVariableAvailable(a));
+  EXPECT_FALSE(sets.online.GetVariableAvailable(b));
+  EXPECT_EQ(Stored(sets.online, 20).getStaticAvailability(), 3000);
+}
+
+TEST_F(DataSetTest, StoredValuesAgeByTheDataSetsTimes) {
+  DDScopedTickCountSource clock(&TestTicks);
+  g_Ticks = 10000;
+  sets.online.SetStaticAvailability(100);
+  sets.online.SetDynamicAvailability(-1);
+  Store(sets.online, *std::unique_ptr<CDDObject>(WithClass(Stored(sets.online, 10), ddvCDynamic).GetObjectCopy()));
+  const CDDDefinition a = Def(10, "A"), b = Def(20, "B");
+  sets.online.SetVariableAvailable(true, nullptr);  // stamped at 10000
+
+  struct Case {
+    uint32_t ticks;
+    bool staticAvailable;
+  } cases[] = {{10050, true}, {10100, true}, {10101, false}};
+  for (const Case& c : cases) {
+    g_Ticks = c.ticks;
+    EXPECT_EQ(sets.online.GetVariableAvailable(b), c.staticAvailable) << c.ticks;
+    EXPECT_TRUE(sets.online.GetVariableAvailable(a)) << c.ticks;  // Dynamic: never expires (-1)
+  }
+}
+
+// ---- dependencies ------------------------------------------------------------------------------
+
+TEST_F(DataSetTest, ReadObjectAsksForEvaluationOfUncalculatedItems) {
+  const CDDDefinition menu = Def(40, "Menu", i_ddoKMenuDef);
+  sets.offline.SetAttributesAvailable(true, &menu);
+  std::unique_ptr<CDDObject> first(sets.offline.ReadObject(menu));
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->getAttributesAvailable());
+  EXPECT_FALSE(sets.offline.GetAttributesAvailable(menu));
+
+  EXPECT_FALSE(sets.offline.MarkCalculated(menu));
+  EXPECT_TRUE(sets.offline.MarkCalculated(menu));
+  EXPECT_TRUE(sets.offline.IsCalculated(menu));
+  sets.offline.SetAttributesAvailable(true, &menu);
+  std::unique_ptr<CDDObject> second(sets.offline.ReadObject(menu));
+  EXPECT_TRUE(second->getAttributesAvailable());
+  EXPECT_EQ(sets.offline.ReadObject(Def(99, "Unknown")), nullptr);
+}
+
+TEST_F(DataSetTest, ExpiredDynamicVariableSendsDependentItemBackToEvaluation) {
+  const CDDDefinition menu = Def(40, "Menu", i_ddoKMenuDef), a = Def(10, "A");
+  sets.online.AddDynamicDependency(menu, a);
+  sets.online.AddDynamicDependency(menu, a);  // entered once
+  sets.online.SetVariableAvailable(true, &a);
+  sets.online.SetAttributesAvailable(true, &menu);
+  std::unique_ptr<CDDObject> fresh(sets.online.ReadObject(menu));
+  EXPECT_TRUE(fresh->getAttributesAvailable());
+
+  sets.online.SetVariableAvailable(false, &a);
+  std::unique_ptr<CDDObject> stale(sets.online.ReadObject(menu));
+  EXPECT_FALSE(stale->getAttributesAvailable());
+  EXPECT_FALSE(sets.online.GetAttributesAvailable(menu));
+  // The entry is gone: a new evaluation is not undone by the next read.
+  sets.online.SetAttributesAvailable(true, &menu);
+  std::unique_ptr<CDDObject> after(sets.online.ReadObject(menu));
+  EXPECT_TRUE(after->getAttributesAvailable());
+}
+
+TEST_F(DataSetTest, ValueChangeOrCompletedWriteInvalidatesDependentAttributes) {
+  const CDDDefinition menu = Def(40, "Menu", i_ddoKMenuDef), b = Def(20, "B");
+  sets.offline.AddValueDependency(menu, Def(10, "A"));
+
+  struct Case {
+    const char* what;
+    bool pendingBefore, pendingAfter;
+    long value;
+    bool invalidated;
+  } cases[] = {
+      {"same value", false, false, 1, false},
+      {"new value", false, false, 5, true},
+      {"write completed", true, false, 5, true},
+      {"write still pending", true, true, 5, false},
+  };
+  for (const Case& c : cases) {
+    CDDVariable before = Stored(sets.offline, 10);
+    before.putToBeWritten(c.pendingBefore);
+    Store(sets.offline, before);
+    sets.offline.SetAttributesAvailable(true, &menu);
+    sets.offline.SetAttributesAvailable(true, &b);
+    CDDVariable after = before;
+    after.putToBeWritten(c.pendingAfter);
+    after.putValue(CDDCommonVariant(c.value));
+    Store(sets.offline, after);
+    EXPECT_EQ(sets.offline.GetAttributesAvailable(menu), !c.invalidated) << c.what;
+    EXPECT_TRUE(sets.offline.GetAttributesAvailable(b)) << c.what;
+  }
+}
+
+// ---- method backups ----------------------------------------------------------------------------
+
+TEST_F(DataSetTest, MethodBackupsRestoreWhatTheRunChanged) {
+  const CDDDefinition a = Def(10, "A"), arr = Def(30, "Arr", i_ddoKArrayDef), menu = Def(40, "Menu", i_ddoKMenuDef);
+  sets.offline.SetVariableAvailable(true, &a);
+  std::unique_ptr<CDDObject> v(sets.offline.GetMethodObject(a));
+  ASSERT_TRUE(v);
+  std::unique_ptr<CDDObject> again(sets.offline.GetMethodObject(a));
+  std::unique_ptr<CDDObject> array(sets.offline.GetMethodObject(arr));
+  EXPECT_EQ(sets.offline.GetMethodObject(menu), nullptr);
+  EXPECT_EQ(sets.offline.GetMethodBackupCount(), 2);
+
+  EngineSetVariableValue(&sets.context, DD_ACCESS_OFFLINE, *v->CastToVariable(), CDDCommonVariant(77L));
+  EngineSetArrayElement(&sets.context, DD_ACCESS_OFFLINE, *array->CastToArray(), 0, CDDCommonVariant(9L));
+  EXPECT_EQ(Stored(sets.offline, 10).getValuePlain()->getLong(), 77);
+
+  sets.offline.RestoreMethodObjects(nullptr);
+  EXPECT_EQ(sets.offline.GetMethodBackupCount(), 0);
+  CDDVariable restored = Stored(sets.offline, 10);
+  EXPECT_EQ(restored.getValuePlain()->getLong(), 1);
+  EXPECT_FALSE(restored.getAvailablePlain());  // readable: to be read again
+  EXPECT_EQ(sets.offline.FindStoredObjectById(30)->CastToArray()->getcItem(0)->getLong(), 0);
+  ASSERT_EQ(sets.model.writtenArrays.size(), 1u);
+  EXPECT_EQ(sets.model.writtenArrays[0], 30);
+}
+
+TEST_F(DataSetTest, KeptMethodObjectsAreShownAndNotRestored) {
+  const CDDDefinition a = Def(10, "A"), b = Def(20, "B");
+  std::unique_ptr<CDDObject> va(sets.offline.GetMethodObject(a));
+  std::unique_ptr<CDDObject> vb(sets.offline.GetMethodObject(b));
+  EngineSetVariableValue(&sets.context, DD_ACCESS_OFFLINE, *va->CastToVariable(), CDDCommonVariant(11L));
+
+  CDDDefinitionSet accessed;
+  accessed.Add(a);
+  accessed.Add(b);
+  sets.offline.KeepMethodObjects(&accessed, &b);  // b is the run's own object: not shown
+  ASSERT_EQ(sets.gui.shown.size(), 1u);
+  EXPECT_EQ(sets.gui.shown[0].name, "A");
+  EXPECT_EQ(sets.offline.GetMethodBackupCount(), 0);
+  sets.offline.RestoreMethodObjects(nullptr);
+  EXPECT_EQ(Stored(sets.offline, 10).getValuePlain()->getLong(), 11);
+}
+
+// ---- store helpers -----------------------------------------------------------------------------
+
+TEST_F(DataSetTest, SetVariableValueMarksWritableNonLocalVariablesToBeWritten) {
+  CDDVariable readOnly = Stored(sets.offline, 20);
+  readOnly.putHandling(ddvhTWrite, false);
+  struct Case {
+    const char* what;
+    CDDVariable variable;
+    bool toBeWritten;
+  } cases[] = {
+      {"writable", Stored(sets.offline, 10), true},
+      {"local", WithClass(Stored(sets.offline, 10), ddvCLocal), false},
+      {"read only", readOnly, false},
+  };
+  for (Case& c : cases) {
+    const int32_t id = c.variable.getcDefinition()->getID();
+    CDDVariable reset = Stored(sets.offline, id);
+    reset.putToBeWritten(false);
+    Store(sets.offline, reset);
+    EngineSetVariableValue(&sets.context, DD_ACCESS_OFFLINE, c.variable, CDDCommonVariant(123L));
+    CDDVariable stored = Stored(sets.offline, id);
+    EXPECT_EQ(stored.getValuePlain()->getLong(), 123) << c.what;
+    EXPECT_EQ(stored.getToBeWritten(), c.toBeWritten) << c.what;
+  }
+  EXPECT_EQ(sets.model.dependencyRuns.size(), 3u);
+}
+
+TEST_F(DataSetTest, StoreHelpersLeaveLockedItemsAlone) {
+  DefinitionLockPtr held(sets.offline.LockDefinition(Def(10, "A")));
+  EngineSetVariableValue(&sets.context, DD_ACCESS_OFFLINE, Stored(sets.offline, 10), CDDCommonVariant(5L));
+  EXPECT_EQ(Stored(sets.offline, 10).getValuePlain()->getLong(), 1);
+  DefinitionLockPtr heldArray(sets.offline.LockDefinition(Def(30, "Arr", i_ddoKArrayDef)));
+  EngineSetArrayElement(&sets.context, DD_ACCESS_OFFLINE, MakeArray(30, "Arr", 3), 1, CDDCommonVariant(8L));
+  EXPECT_EQ(sets.offline.FindStoredObjectById(30)->CastToArray()->getcItem(1)->getLong(), 1);
+  EXPECT_TRUE(sets.model.dependencyRuns.empty());
+}
+
+TEST(DataSetHelpers, AvailabilityHostVariablesSetTheOnlineTimes) {
+  DataSetPair sets;
+  CDDVariable dyn = MakeVariable(-1, "__BRV__DynAvailability", CDDCommonVariant(-1000L));
+  CDDVariable stat = MakeVariable(-2, "__BRV__StaticAvailability", CDDCommonVariant(-1000L));
+  sets.offline.AddNewObject(&dyn);
+  sets.offline.AddNewObject(&stat);
+  EngineSetVariableValue(&sets.context, DD_ACCESS_OFFLINE, dyn, CDDCommonVariant(1500L));
+  EngineSetVariableValue(&sets.context, DD_ACCESS_OFFLINE, stat, CDDCommonVariant(6000L));
+  EXPECT_EQ(sets.online.GetDynamicAvailability(), 1500);
+  EXPECT_EQ(sets.online.GetStaticAvailability(), 6000);
+}
+
+TEST(DataSetHelpers, InvalidateMarksReadableVariablesForRereading) {
+  DataSetPair sets;
+  CDDVariable v = MakeVariable(3, "V", CDDCommonVariant(1L));
+  sets.online.AddNewObject(&v);
+  const CDDDefinition d = Def(3, "V");
+  sets.online.SetVariableAvailable(true, &d);
+  sets.online.SetAttributesAvailable(true, &d);
+  EngineInvalidateVariable(&sets.context, DD_ACCESS_ONLINE, Stored(sets.online, 3));
+  EXPECT_FALSE(sets.online.GetVariableAvailable(d));
+  EXPECT_FALSE(sets.online.GetAttributesAvailable(d));
+}
+
+TEST(DataSetHelpers, HelpersWithoutDataSetRaiseTheEngineError) {
+  DataSetTestContext empty;
+  try {
+    EngineStoreVariable(&empty, DD_ACCESS_ONLINE, MakeVariable(1, "V", CDDCommonVariant(1L)));
+    FAIL() << "no error";
+  } catch (const ECommonException& e) {
+    EXPECT_EQ(e.getErrorNumber(), DD_ENGINE_E_NOT_INITIALIZED);
+  }
+}
+
+}  // namespace

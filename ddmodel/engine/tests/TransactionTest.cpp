@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ddmodel/engine/tests/FakeBridge.h"
+#include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/items/CDDBlock.h"
+
+using namespace bridgetest;
+
+namespace {
+
+// Two variables read by one command, one of them written by another.
+class TransactionTest : public ::testing::Test {
+protected:
+  BridgeTestEngine e;
+  CDDDefinition P = Def(10, "Pressure");
+  CDDDefinition T = Def(11, "Temperature");
+  CDDDefinition readCommand = Def(100, "ReadPT", i_ddoKCommandDef);
+  CDDDefinition writeCommand = Def(101, "WriteP", i_ddoKCommandDef);
+
+  void SetUp() override {
+    e.Add(Variable(10, "Pressure", CDDCommonVariant(1)));
+    e.Add(Variable(11, "Temperature", CDDCommonVariant(2)));
+    e.Add(Command(100, "ReadPT", i_ddcoTRead, {{0, {}, {Ref(P), Ref(T)}}}));
+    e.Add(Command(101, "WriteP", i_ddcoTWrite, {{0, {Ref(P)}, {}}}));
+    e.Carries(readCommand, 0, true, {P, T});
+    e.Carries(writeCommand, 0, false, {P});
+    ASSERT_TRUE(e.Start());
+    e.bridge.deviceValues = {{10, CDDCommonVariant(42)}, {11, CDDCommonVariant(43)}};
+  }
+
+  std::unique_ptr<CDDTransactionDef> Find(bool read, int32_t access, CDDDefinition definition) {
+    return std::unique_ptr<CDDTransactionDef>(read ? e.model->FindReadCommand(access, &definition, nullptr)
+                                                   : e.model->FindWriteCommand(access, &definition, nullptr));
+  }
+  // Finds the read (write) transaction of the variable and runs it.
+  int32_t Run(bool read, int32_t access, const CDDDefinition& definition) {
+    std::unique_ptr<CDDTransactionDef> transaction = Find(read, access, definition);
+    EXPECT_NE(transaction, nullptr);
+    return transaction ? e.model->ExecuteTransaction(access, transaction.get()) : BI_ERROR;
+  }
+  int32_t StoredValue(int32_t access, const CDDDefinition& definition) {
+    std::unique_ptr<CDDVariable> v = e.Stored(access, definition);
+    return v ? v->getValuePlain()->getLong() : -9999;
+  }
+  void Set(int32_t access, CDDDefinition definition, int32_t value) {
+    e.model->writeValueToStatus(access, &definition, CDDCommonVariant(value));
+  }
+};
+
+// ---- the bus call and the FDT state ----
+
+struct StateCase {
+  int32_t state;
+  bool bus;
+};
+
+class TransactionStateTest : public TransactionTest, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(TransactionStateTest, BusIsUsedOnlyInStatesThatAllowTraffic) {
+  e.SetFDTState(GetParam().state);
+  e.gui.signals.clear();
+  EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), BI_SUCCESS);
+  EXPECT_EQ(e.bridge.BusCalls(), GetParam().bus ? 1 : 0);
+  EXPECT_EQ(e.gui.signals, (std::vector<int32_t>{i_csStarted, i_csFinished}));
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), GetParam().bus ? 42 : 1);
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, T), GetParam().bus ? 43 : 2);
+  if (GetParam().bus) {
+    EXPECT_TRUE(e.online.GetVariableAvailable(P));
+    EXPECT_EQ(e.bridge.calls[0].command, "ReadPT");
+    EXPECT_EQ(e.bridge.calls[0].access, DD_ACCESS_ONLINE);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, TransactionStateTest,
+                         ::testing::Values(StateCase{0, false}, StateCase{4, false}, StateCase{5, false},
+                                           StateCase{6, true}, StateCase{7, true}, StateCase{8, true},
+                                           StateCase{9, false}, StateCase{10, true}));
+
+TEST_F(TransactionTest, OfflineAccessNeverUsesTheBus) {
+  e.SetFDTState(7);
+  EXPECT_EQ(Run(true, DD_ACCESS_OFFLINE, P), BI_SUCCESS);
+  EXPECT_EQ(e.bridge.BusCalls(), 0);
+}
+
+TEST_F(TransactionTest, OnlineWriteSendsTheValueAndClearsToBeWritten) {
+  e.SetFDTState(7);
+  Set(DD_ACCESS_ONLINE, P, 77);
+  EXPECT_EQ(Run(false, DD_ACCESS_ONLINE, P), BI_SUCCESS);
+  ASSERT_EQ(e.bridge.BusCalls(), 1);
+  EXPECT_EQ(e.bridge.calls[0].request.at(10).getLong(), 77);
+  EXPECT_EQ(e.bridge.deviceValues.at(10).getLong(), 77);
+  EXPECT_FALSE(e.Stored(DD_ACCESS_ONLINE, P)->getToBeWritten());
+  EXPECT_EQ(e.model->calls, (std::vector<std::string>{"PreWrites", "PostWrites"}));
+}
+
+TEST_F(TransactionTest, AWriteWhosePreWritesAbortedIsNeitherSentNorApplied) {
+  for (const int32_t access : {DD_ACCESS_ONLINE, DD_ACCESS_OFFLINE}) {
+    SCOPED_TRACE(access == DD_ACCESS_ONLINE ? "online" : "offline");
+    e.SetFDTState(7);
+    Set(access, P, 5);
+    e.model->calls.clear();
+    e.gui.signals.clear();
+    e.bridge.calls.clear();
+    e.model->onActions = [](const char* which, CDDDataItemList*) {
+      return std::string(which) == "PreWrites" ? BI_ABORT : BI_SUCCESS;
+    };
+    std::unique_ptr<CDDTransactionDef> transaction = Find(false, access, P);
+    ASSERT_NE(transaction, nullptr);
+    EXPECT_EQ(e.model->ExecuteTransaction(access, transaction.get()), BI_ABORT);
+    EXPECT_EQ(transaction->getCommunicationResult(), BI_ABORT);
+    EXPECT_EQ(e.bridge.BusCalls(), 0);
+    EXPECT_EQ(e.model->calls, (std::vector<std::string>{"PreWrites"}));
+    EXPECT_EQ(e.gui.signals, (std::vector<int32_t>{i_csStarted, i_csStopped}));
+    // Nothing applied: the pending value stays as it was, still to be written.
+    EXPECT_EQ(StoredValue(access, P), 5);
+    EXPECT_TRUE(e.Stored(access, P)->getToBeWritten());
+    EXPECT_EQ(e.bridge.deviceValues.at(10).getLong(), 42);
+  }
+}
+
+TEST_F(TransactionTest, AnAbortedPreReadDoesNotStopARead) {
+  e.SetFDTState(7);
+  e.model->onActions = [](const char* which, CDDDataItemList*) {
+    return std::string(which) == "PreReads" ? BI_ABORT : BI_SUCCESS;
+  };
+  std::unique_ptr<CDDTransactionDef> transaction = Find(true, DD_ACCESS_ONLINE, P);
+  ASSERT_NE(transaction, nullptr);
+  e.model->ExecuteTransaction(DD_ACCESS_ONLINE, transaction.get());
+  EXPECT_EQ(e.bridge.BusCalls(), 1);
+}
+
+// ---- preparation ----
+
+TEST_F(TransactionTest, AWriteReadsAnUnavailableRequestValueFirstUnlessItIsInfo) {
+  struct Case {
+    bool info;
+    int busCalls;  // the write, and before it the read of the unavailable value
+  };
+  for (const Case c : {Case{false, 2}, Case{true, 1}}) {
+    SCOPED_TRACE(c.info ? "info" : "plain");
+    BridgeTestEngine engine;
+    engine.Add(Variable(10, "Pressure", CDDCommonVariant(1)));
+    engine.Add(Variable(11, "Temperature", CDDCommonVariant(2)));
+    engine.Add(Command(100, "ReadPT", i_ddcoTRead, {{0, {}, {Ref(P), Ref(T)}}}));
+    engine.Add(Command(102, "WritePT", i_ddcoTWrite, {{0, {Ref(P), Ref(T, false, c.info)}, {}}}));
+    engine.Carries(readCommand, 0, true, {P, T});
+    engine.Carries(Def(102, "WritePT", i_ddoKCommandDef), 0, false, {P});
+    ASSERT_TRUE(engine.Start());
+    engine.SetFDTState(7);
+    CDDDefinition p(P);
+    engine.model->writeValueToStatus(DD_ACCESS_ONLINE, &p, CDDCommonVariant(77));
+    std::unique_ptr<CDDTransactionDef> write(engine.model->FindWriteCommand(DD_ACCESS_ONLINE, &p, nullptr));
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(engine.model->ExecuteTransaction(DD_ACCESS_ONLINE, write.get()), BI_SUCCESS);
+    ASSERT_EQ(engine.bridge.BusCalls(), c.busCalls);
+    EXPECT_EQ(engine.bridge.calls.back().command, "WritePT");
+  }
+}
+
+TEST_F(TransactionTest, ASlotGivenByAVariableTakesItsValue) {
+  BridgeTestEngine engine;
+  engine.Add(Variable(10, "Pressure", CDDCommonVariant(1)));
+  engine.Add(Variable(12, "SlotNumber", CDDCommonVariant(3)));
+  CDDCommand command = Command(100, "ReadP", i_ddcoTRead, {{0, {}, {Ref(P)}}});
+  command.putSlot(CDDSlot(Def(12, "SlotNumber")));
+  engine.Add(command);
+  engine.Carries(readCommand, 0, true, {P});
+  ASSERT_TRUE(engine.Start());
+  CDDDefinition p(P);
+  std::unique_ptr<CDDTransactionDef> read(engine.model->FindReadCommand(DD_ACCESS_OFFLINE, &p, nullptr));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(engine.model->ExecuteTransaction(DD_ACCESS_OFFLINE, read.get()), BI_SUCCESS);
+  EXPECT_EQ(read->getcSlot()->getType(), i_ddiTIndex);
+  EXPECT_EQ(read->getcSlot()->getNumber(), 3);
+}
+
+// ---- application ----
+
+TEST_F(TransactionTest, RelationsRunOnlyForAChangedValue) {
+  e.SetFDTState(7);
+  e.model->AddDependency(P, Def(60, "RefreshOfP", i_ddoKRefreshDef));
+  for (const auto& [device, relationsRun] : {std::pair{1, false}, std::pair{42, true}}) {
+    SCOPED_TRACE(device);
+    e.model->calls.clear();
+    CDDDefinition p(P);
+    e.online.SetVariableAvailable(false, &p);
+    e.bridge.deviceValues[10] = CDDCommonVariant(device);
+    EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), BI_SUCCESS);
+    const bool ran = std::find(e.model->calls.begin(), e.model->calls.end(), "ExecuteRelations:Pressure") !=
+                     e.model->calls.end();
+    EXPECT_EQ(ran, relationsRun);
+  }
+}
+
+TEST(TransactionTraceTest, TracedLinesOfARun) {
+  BridgeTestEngine engine;
+  engine.TraceOn(1);
+  engine.Add(Variable(10, "Pressure", CDDCommonVariant(1)));
+  engine.Add(Command(100, "ReadP", i_ddcoTRead, {{0, {}, {Ref(Def(10, "Pressure"))}}}, 5));
+  engine.Carries(Def(100, "ReadP", i_ddoKCommandDef), 0, true, {Def(10, "Pressure")});
+  ASSERT_TRUE(engine.Start());
+  CDDDefinition p = Def(10, "Pressure");
+  std::unique_ptr<CDDTransactionDef> read(engine.model->FindReadCommand(DD_ACCESS_OFFLINE, &p, nullptr));
+  ASSERT_NE(read, nullptr);
+  engine.tracer.lines.clear();
+  EXPECT_EQ(engine.model->ExecuteTransaction(DD_ACCESS_OFFLINE, read.get()), BI_SUCCESS);
+  EXPECT_EQ(engine.model->FindCommand(DD_ACCESS_OFFLINE, 6), nullptr);
+  const auto has = [&](const std::string& line) {
+    return std::find(engine.tracer.lines.begin(), engine.tracer.lines.end(), line) != engine.tracer.lines.end();
+  };
+  for (const char* line : {"Add:ExecuteTransaction", "Stack:In: Access = 1", "Stack:Out: BI_SUCCESS = 0",
+                           "Release:ExecuteTransaction: Exit(3)", "Stack:In: CommandNo = 6", "Stack:Out: NULL = 0",
+                           "Release:FindCommand: Exit(2)"})
+    EXPECT_TRUE(has(line)) << line;
+}
+
+// ---- failures ----
+
+struct FailureCase {
+  const char* name;
+  int32_t result;        // left in the transaction by the bridge
+  int32_t responseCode;  // command response code left by the bridge
+  int32_t expected;      // ExecuteTransaction's answer and the variables' error code
+  const char* text;      // the variables' error text
+};
+
+class TransactionFailureTest : public TransactionTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(TransactionFailureTest, MarksEveryVariableAvailableWithTheErrorAndKeepsItsValue) {
+  const FailureCase& c = GetParam();
+  e.SetFDTState(7);
+  e.bridge.FailNext(c.result, c.responseCode);
+  // The bridge decodes part of the reply before it fails: nothing of it may reach the data set.
+  e.bridge.duringTransaction = [](int32_t, CDDTransactionDef& transaction) {
+    CDDTransaction* t = transaction.getTransactionSet()->getItem(transaction.getTransNumber());
+    for (CDDDataItem& item : *t->getReply()) item.getReferencedObject()->CastToVariable()->putValue(CDDCommonVariant(99));
+  };
+  EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), c.expected);
+  EXPECT_EQ(e.bridge.BusCalls(), 1);
+  for (const CDDDefinition& d : {P, T}) {
+    std::unique_ptr<CDDVariable> stored = e.Stored(DD_ACCESS_ONLINE, d);
+    EXPECT_EQ(stored->getErrorCode(), c.expected) << d.getName().str();
+    EXPECT_EQ(stored->getErrorText().str(), c.text) << d.getName().str();
+    EXPECT_TRUE(e.online.GetVariableAvailable(d)) << d.getName().str();
+  }
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 1);
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, T), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, TransactionFailureTest,
+    ::testing::Values(FailureCase{"NoDevice", BI_NO_DEVICE, 0, BI_NO_DEVICE, "NoDevice"},
+                      FailureCase{"Abort", BI_ABORT, 0, BI_ABORT, "Abort"},
+                      FailureCase{"ResultLeftAtSuccess", BI_SUCCESS, 0, BI_ERROR, "Error"},
+                      FailureCase{"CommunicationError", BI_COMM_ERR, 0x0080A000, BI_COMM_ERR,
+                                  "Read Error (DP/DP E):\nResponse from Device: \"Application Error - Read Error (80 A0 00)\""},
+                      FailureCase{"DpV1AccessError", BI_COMM_ERR, FakeBridge::DpV1Error(0x80, 0xB6, 0x00), BI_COMM_ERR,
+                                  "Read Error (DP/DP E):\nResponse from Device: \"Access Error - Access Denied (80 B6 00)\""}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// ---- a reply applied whole or not at all ----
+
+TEST_F(TransactionTest, AnErrorWhileStoringPutsBackWhatWasStored) {
+  e.SetFDTState(7);
+  e.model->onStore = [](CDDObject* object) {
+    if (object->getcDefinition()->getID() == 11) throw ECommonException(1, CStrPP("test"), CStrPP("store failed"));
+  };
+  EXPECT_THROW(Run(true, DD_ACCESS_ONLINE, P), ECommonException);
+  e.model->onStore = nullptr;
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 1);
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, T), 2);
+  EXPECT_TRUE(e.online.QueryDisconnect()) << "a definition stayed locked";
+}
+
+TEST_F(TransactionTest, AnErrorOfThePostActionsLeavesTheReplyAppliedWhole) {
+  e.SetFDTState(7);
+  e.gui.signals.clear();
+  e.model->onActions = [](const char* which, CDDDataItemList*) -> int32_t {
+    if (std::string(which) == "PostReads") throw ECommonException(1, CStrPP("test"), CStrPP("method failed"));
+    return BI_SUCCESS;
+  };
+  EXPECT_THROW(Run(true, DD_ACCESS_ONLINE, P), ECommonException);
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 42);
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, T), 43);
+  EXPECT_TRUE(e.online.GetVariableAvailable(P));
+  EXPECT_TRUE(e.online.GetVariableAvailable(T));
+  EXPECT_EQ(e.gui.signals, (std::vector<int32_t>{i_csStarted, i_csFinished}));
+}
+
+// ---- re-entry while the bus call waits ----
+
+TEST_F(TransactionTest, ATransactionRunDuringTheBusCallLeavesNoLockBehind) {
+  e.SetFDTState(7);
+  e.gui.signals.clear();
+  bool entered = false;
+  int32_t nested = BI_ERROR;
+  e.bridge.duringTransaction = [&](int32_t, CDDTransactionDef&) {
+    if (entered) return;
+    entered = true;
+    nested = Run(true, DD_ACCESS_ONLINE, T);
+  };
+  EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), BI_SUCCESS);
+  EXPECT_EQ(nested, BI_SUCCESS);
+  EXPECT_EQ(e.bridge.BusCalls(), 2);
+  EXPECT_EQ(e.gui.signals, (std::vector<int32_t>{i_csStarted, i_csStarted, i_csFinished, i_csFinished}));
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 42);
+  EXPECT_TRUE(e.online.QueryDisconnect()) << "a definition stayed locked";
+  EXPECT_TRUE(e.offline.QueryDisconnect()) << "a definition stayed locked";
+}
+
+TEST_F(TransactionTest, AVariableLockedByAnOuterOperationIsNotOverwritten) {
+  e.SetFDTState(7);
+  DefinitionLockPtr outer;
+  e.bridge.duringTransaction = [&](int32_t, CDDTransactionDef&) { outer.reset(e.online.LockDefinition(P)); };
+  EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), BI_SUCCESS);
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 1);
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, T), 43);
+  EXPECT_TRUE(e.online.IsDefinitionLocked(P));
+  outer.reset();
+  EXPECT_FALSE(e.online.IsDefinitionLocked(P));
+  EXPECT_TRUE(e.online.QueryDisconnect());
+}
+
+// ---- asynchronous transactions ----
+
+TEST_F(TransactionTest, AsynchronousTransactionIsAppliedWhenItEnds) {
+  std::unique_ptr<CDDTransactionDef> transaction = Find(true, DD_ACCESS_ONLINE, P);
+  ASSERT_NE(transaction, nullptr);
+  EXPECT_EQ(e.model->AsyncExecuteTransactionStart(DD_ACCESS_ONLINE, transaction.release()), BI_SUCCESS);
+  EXPECT_EQ(e.bridge.PendingAsync(), 1u);
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 1);
+  EXPECT_EQ(e.bridge.FinishAsync(*e.model), (std::vector<int32_t>{BI_SUCCESS}));
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 42);
+  EXPECT_TRUE(e.online.GetVariableAvailable(P));
+}
+
+TEST_F(TransactionTest, AsynchronousTransactionThatEndsInsideItsStart) {
+  e.bridge.endAtOnce = true;
+  std::unique_ptr<CDDTransactionDef> transaction = Find(true, DD_ACCESS_ONLINE, P);
+  ASSERT_NE(transaction, nullptr);
+  EXPECT_EQ(e.model->AsyncExecuteTransactionStart(DD_ACCESS_ONLINE, transaction.release()), BI_SUCCESS);
+  EXPECT_EQ(e.bridge.PendingAsync(), 0u);
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 42);
+}
+
+struct AsyncFailureCase {
+  int32_t access;
+  bool online;
+  bool startAnswer;
+  int32_t expected;
+};
+
+class AsyncStartFailureTest : public TransactionTest, public ::testing::WithParamInterface<AsyncFailureCase> {};
+
+TEST_P(AsyncStartFailureTest, NothingIsStartedAndNoVariableIsMarked) {
+  const AsyncFailureCase& c = GetParam();
+  e.bridge.online = c.online;
+  e.bridge.asyncAnswer = c.startAnswer;
+  std::unique_ptr<CDDTransactionDef> transaction = Find(true, c.access, P);
+  ASSERT_NE(transaction, nullptr);
+  EXPECT_EQ(e.model->AsyncExecuteTransactionStart(c.access, transaction.release()), c.expected);
+  EXPECT_EQ(e.bridge.PendingAsync(), 0u);
+  EXPECT_EQ(e.Stored(c.access, P)->getErrorCode(), 0);
+  EXPECT_EQ(StoredValue(c.access, P), 1);
+  if (c.access == DD_ACCESS_ONLINE) {
+    EXPECT_FALSE(e.online.GetVariableAvailable(P));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, AsyncStartFailureTest,
+                         ::testing::Values(AsyncFailureCase{DD_ACCESS_OFFLINE, true, true, BI_COMM_ERR},
+                                           AsyncFailureCase{DD_ACCESS_OFFLINE, false, true, BI_COMM_ERR},
+                                           AsyncFailureCase{DD_ACCESS_ONLINE, false, true, BI_NO_DEVICE},
+                                           AsyncFailureCase{DD_ACCESS_ONLINE, true, false, BI_COMM_ERR}));
+
+TEST_F(TransactionTest, EveryOperationNeedsTheEngine) {
+  e.model->Disconnect();
+  CDDTransactionDef transaction;
+  const std::vector<std::function<void()>> calls = {
+      [&] { e.model->ExecuteTransaction(DD_ACCESS_ONLINE, &transaction); },
+      [&] { e.model->AsyncExecuteTransactionStart(DD_ACCESS_ONLINE, new CDDTransactionDef()); },
+      [&] { e.model->AsyncExecuteTransactionEnd(DD_ACCESS_ONLINE, new CDDTransactionDef()); },
+  };
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const ECommonException& error) {
+      EXPECT_EQ(error.getErrorNumber(), DD_ENGINE_E_NOT_INITIALIZED);
+    }
+  }
+}
+
+}  // namespace
