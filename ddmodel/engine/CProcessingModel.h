@@ -419,6 +419,7 @@ private:
     int32_t exitLocked = 2;
     int32_t exitEvaluated = 3;
     ItemGetMode mode = ItemGetMode::Plain;  // Silent: error reporter silent; Menu: validity first
+    bool closeNameQuote = false;            // the 2002 text also closes the name's quote
   };
   // The stored object of the definition as the kind that `spec` names (2002 otherwise), evaluated by both
   // calculations, stored and shown unless its attributes are available or its definition is locked

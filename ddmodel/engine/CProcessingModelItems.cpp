@@ -315,11 +315,11 @@ CDDObject* CProcessingModel::GetItemObject(int32_t access, CDDDefinition* defini
   CTraceScope trace(*this, spec.operation);
   trace.Line("In: Access = ", access);
   trace.Line("In: Definition = ", definition);
-  if (!definition) ThrowNotOfKind(nullptr, spec.kindWord);
+  if (!definition) ThrowNotOfKind(nullptr, spec.kindWord, spec.closeNameQuote);
 
   IDataSet& dataSet = DataSetOf(access);
   std::unique_ptr<CDDObject> object(dataSet.ReadObject(*definition));
-  if (!AsKind(object.get(), spec.kind)) ThrowNotOfKind(definition, spec.kindWord);
+  if (!AsKind(object.get(), spec.kind)) ThrowNotOfKind(definition, spec.kindWord, spec.closeNameQuote);
 
   if (object->getAttributesAvailable()) {
     trace.Line("Out: *pObj = ", object.get());
@@ -338,7 +338,7 @@ CDDObject* CProcessingModel::GetItemObject(int32_t access, CDDDefinition* defini
     const bool valid = GetMenuValidity(access, definition);
     if (valid) CalculateBoth(access, object, definition, spec.calculate);
     CDDMenu* menu = object->CastToMenu();
-    if (!menu) ThrowNotOfKind(definition, spec.kindWord);
+    if (!menu) ThrowNotOfKind(definition, spec.kindWord, spec.closeNameQuote);
     menu->putValidity(valid);
     menu->putAccess(static_cast<enumDDAccessType>(access));
   } else if (spec.mode == ItemGetMode::Silent) {
@@ -347,7 +347,7 @@ CDDObject* CProcessingModel::GetItemObject(int32_t access, CDDDefinition* defini
   } else {
     CalculateBoth(access, object, definition, spec.calculate);
   }
-  if (!AsKind(object.get(), spec.kind)) ThrowNotOfKind(definition, spec.kindWord);
+  if (!AsKind(object.get(), spec.kind)) ThrowNotOfKind(definition, spec.kindWord, spec.closeNameQuote);
 
   object->putAttributesAvailable(true);
   StoreObjectInDataSet(&dataSet, token.get(), object.get());

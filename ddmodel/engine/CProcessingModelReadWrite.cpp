@@ -43,24 +43,17 @@ bool HasClass(const CDDObjectVariable& object, enumDDVariableClassType flag) {
   return cls && cls->getClassInfo(flag);
 }
 
-// 2002: the data set holds no item of that name and kind.
-[[noreturn]] void ThrowNotOfKind(const CDDDefinition& definition, const char* kindWord) {
-  CStrPP text("\"");
-  text << definition.getName() << " is not of type \"" << kindWord << "\" or is not existent!";
-  throw ECommonException(DD_ENGINE_E_NOT_FOUND, kDdEngineErrorSource, text);
-}
-
 // A copy of the variable stored for the definition; 2002 when the data set holds none.
 std::unique_ptr<CDDVariable> StoredVariable(IDataSet& dataSet, const CDDDefinition& definition) {
   std::unique_ptr<CDDObject> object(dataSet.ReadObject(definition));
-  if (!object || !object->CastToVariable()) ThrowNotOfKind(definition, "VARIABLE");
+  if (!object || !object->CastToVariable()) ThrowNotOfKind(&definition, "VARIABLE");
   return std::unique_ptr<CDDVariable>(object.release()->CastToVariable());
 }
 
 // A copy of the array stored for the definition; 2002 when the data set holds none.
 std::unique_ptr<CDDArray> StoredArray(IDataSet& dataSet, const CDDDefinition& definition) {
   std::unique_ptr<CDDObject> object(dataSet.ReadObject(definition));
-  if (!object || !object->CastToArray()) ThrowNotOfKind(definition, "ARRAY");
+  if (!object || !object->CastToArray()) ThrowNotOfKind(&definition, "ARRAY");
   return std::unique_ptr<CDDArray>(object.release()->CastToArray());
 }
 
@@ -191,25 +184,21 @@ bool CProcessingModel::GetVariableValidity(int32_t access, CDDDefinition* defini
   CTraceScope trace(*this, "GetVariableValidity");
   trace.Line("In: Access = ", access);
   trace.Line("In: Definition = ", definition);
-  if (!definition) ThrowNotOfKind(CDDDefinition(), "VARIABLE");
+  if (!definition) ThrowNotOfKind(nullptr, "VARIABLE");
   std::unique_ptr<CDDVariable> copy(StoredVariable(DataSetOf(access), *definition));
 
   bool result = copy->getValidity();
   if (!copy->getAttributesAvailable()) {
     if (m_PackageCalculation) {
-      const int32_t counter = m_EvaluationCounter;
-      CDDDefinition* saved = m_ObjectUnderEvaluation;
-      m_ObjectUnderEvaluation = definition;
-      bool valid = true;
-      try {
+      bool valid;
+      bool noRead;
+      {
+        EvaluationScope evaluating(*this, definition);
         valid = m_PackageCalculation->CalculateVariableValidity(access, copy.get());
-      } catch (...) {
-        m_ObjectUnderEvaluation = saved;
-        throw;
+        noRead = evaluating.CounterUnchanged();
       }
-      m_ObjectUnderEvaluation = saved;
       copy->putValidity(valid);
-      if (m_RegisterAfterCalculation && counter == m_EvaluationCounter) RegisterRelations(access, copy.get());
+      if (m_RegisterAfterCalculation && noRead) RegisterRelations(access, copy.get());
     }
     result = m_StandardCalculation ? m_StandardCalculation->CalculateVariableValidity(access, copy.get())
                                    : copy->getValidity();
@@ -734,7 +723,7 @@ CDDArray* CProcessingModel::ReadArray(int32_t access, CDDDefinition* definition)
       ReportObjectError(m_EngineContext, access, array.get(), kObjectErrorCannotRead);
       std::unique_ptr<CDDObject> object(array.release());
       CalculateBoth(access, object, definition, &IBRVAttributeCalculation::CalculateArray);
-      if (!object->CastToArray()) ThrowNotOfKind(*definition, "ARRAY");
+      if (!object->CastToArray()) ThrowNotOfKind(definition, "ARRAY");
       array.reset(object.release()->CastToArray());
     }
   }
@@ -824,7 +813,7 @@ CDDCommonVariant* CProcessingModel::GetArrayElement(int32_t access, CDDArray* ar
   trace.Line("In: Access = ", access);
   trace.Line("In: ArrayObject = ", array);
   trace.Line("In: Index = ", index);
-  if (!array || !array->getDefinition()) ThrowNotOfKind(CDDDefinition(), "ARRAY");
+  if (!array || !array->getDefinition()) ThrowNotOfKind(nullptr, "ARRAY");
   CDDDefinition definition(*array->getDefinition());
   std::unique_ptr<CDDArray> current(GetArray(access, &definition));
   const CDDCommonVariant* item = current->getcItem(index);

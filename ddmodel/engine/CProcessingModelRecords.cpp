@@ -81,15 +81,10 @@ CDDRecord* CProcessingModel::GetRecord(int32_t access, CDDDefinition* definition
   CTraceScope trace(*this, "GetRecord");
   trace.Line("In: Access = ", access);
   trace.Line("In: Definition = ", definition);
-  auto notOfKind = [&]() {
-    CStrPP text("\"");
-    text << (definition ? definition->getName() : CStrPP()) << " is not of type \"RECORD\" or is not existent!";
-    throw ECommonException(DD_ENGINE_E_NOT_FOUND, kDdEngineErrorSource, text);
-  };
-  if (!definition) notOfKind();
+  if (!definition) ThrowNotOfKind(definition, "RECORD", true);
   IDataSet& dataSet = DataSetOf(access);
   std::unique_ptr<CDDObject> object(dataSet.ReadObject(*definition));
-  if (!object || !object->CastToRecord()) notOfKind();
+  if (!object || !object->CastToRecord()) ThrowNotOfKind(definition, "RECORD", true);
 
   if (object->getAttributesAvailable()) {
     trace.Line("Out: *pObj = ", object.get());
@@ -103,7 +98,7 @@ CDDRecord* CProcessingModel::GetRecord(int32_t access, CDDDefinition* definition
     return object.release()->CastToRecord();
   }
   CalculateBoth(access, object, definition, &IBRVAttributeCalculation::CalculateRecord);
-  if (!object || !object->CastToRecord()) notOfKind();
+  if (!object || !object->CastToRecord()) ThrowNotOfKind(definition, "RECORD", true);
   object->putAttributesAvailable(true);
   StoreObjectInDataSet(&dataSet, token.get(), object.get());
   token.reset();
@@ -357,8 +352,15 @@ bool CProcessingModel::ExitRecord(int32_t access, CDDDefinition* definition) {
 // ---- write-as-one relations -------------------------------------------------------------------------
 
 CDDWriteAsOne* CProcessingModel::GetWriteAsOne(int32_t access, CDDDefinition* definition) {
-  static const ItemGetSpec spec{"GetWriteAsOne", i_ddoKWriteAsOneDef, "WRITE_AS_ONE",
-                                &IBRVAttributeCalculation::CalculateWriteAsOne};
+  static const ItemGetSpec spec{"GetWriteAsOne",
+                                i_ddoKWriteAsOneDef,
+                                "WRITE_AS_ONE",
+                                &IBRVAttributeCalculation::CalculateWriteAsOne,
+                                1,
+                                2,
+                                3,
+                                ItemGetMode::Plain,
+                                true};
   return GetItemObject(access, definition, spec)->CastToWriteAsOne();
 }
 

@@ -220,6 +220,8 @@ int32_t CProcessingModel::ExecuteTransaction(int32_t access, CDDTransactionDef* 
       if (!bridge) transaction->putCommunicationResult(BI_NO_DEVICE);
       if (transaction->getCommunicationResult() == BI_SUCCESS) transaction->putCommunicationResult(BI_ERROR);
       HandleTransactionFailure(DD_ACCESS_ONLINE, transaction);
+      // Nothing is applied: the user interfaces learn that the started transaction stopped.
+      if (IBRVGUISink* gui = m_EngineContext->GetGUI()) gui->CommunicationSignal(i_csStopped, transaction);
       const int32_t result = transaction->getCommunicationResult();
       trace.Line("Out: Trans.getCommunicationResult() = ", result);
       trace.Exit(4);

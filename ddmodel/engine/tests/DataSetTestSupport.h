@@ -164,15 +164,16 @@ public:
 
 // An online and an offline data set attached to one hub with a test model, a user-interface sink
 // and a tracer.
-struct DataSetPair {
+template <class Model>
+struct DataSetPairOf {
   CDataSet online{DD_ACCESS_ONLINE};
   CDataSet offline{DD_ACCESS_OFFLINE};
-  DataSetTestModel model;
+  Model model;
   FakeGUISink gui;
   FakeTracer tracer;
   DataSetTestContext context;
 
-  DataSetPair() {
+  DataSetPairOf() {
     context.online = &online;
     context.offline = &offline;
     context.model = &model;
@@ -184,6 +185,7 @@ struct DataSetPair {
   }
   CDataSet& Of(int32_t access) { return access == DD_ACCESS_ONLINE ? online : offline; }
 };
+using DataSetPair = DataSetPairOf<DataSetTestModel>;
 
 // Items for the tests.
 inline CDDVariable MakeVariable(int32_t id, const char* name, const CDDCommonVariant& value) {

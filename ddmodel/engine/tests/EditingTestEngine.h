@@ -3,9 +3,6 @@
 // data sets and processing model, the scripted bridge (FakeBridge) in front of a simulated device,
 // recording fakes of the other parts, and an in-process package that registers the items a test
 // gives and records every method it runs.
-//
-// Records are found by the command search like arrays (every command is a candidate), so that a
-// record can be read and written whole.
 
 #include <cstdint>
 #include <memory>
@@ -15,8 +12,8 @@
 #include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CEngineContext.h"
 #include "ddmodel/engine/CProcessingModel.h"
-#include "ddmodel/engine/CommandFinder.h"
 #include "ddmodel/engine/tests/EngineFakes.h"
+#include "ddmodel/engine/tests/EngineRig.h"
 #include "ddmodel/engine/tests/FakeBridge.h"
 #include "ddmodel/engine/tests/ItemTestEngine.h"
 #include "ddmodel/foundation/CDDCollections.h"
@@ -27,27 +24,6 @@
 #include "platform/registry/Registry.h"
 
 namespace edittest {
-
-class EditingModel : public CProcessingModel {
-public:
-  CDDTransactionDef* FindReadCommand(int32_t access, CDDDefinition* definition, CDDTransactionDef* previous) override {
-    if (!IsRecord(definition)) return CProcessingModel::FindReadCommand(access, definition, previous);
-    return Finder(access).FindRead(definition, previous);
-  }
-  CDDTransactionDef* FindWriteCommand(int32_t access, CDDDefinition* definition, CDDTransactionDef* previous) override {
-    if (!IsRecord(definition)) return CProcessingModel::FindWriteCommand(access, definition, previous);
-    return Finder(access).FindWrite(definition, previous);
-  }
-
-private:
-  static bool IsRecord(const CDDDefinition* definition) {
-    return definition && definition->getKind() == i_ddoKRecordDef;
-  }
-  CCommandFinder Finder(int32_t access) {
-    return CCommandFinder(GetEngineContext(), access, GetReplyIndex(), GetRequestIndex(), GetCommandDefinitions(),
-                          GetCommandDefinitions());
-  }
-};
 
 // Records every method run as "<method>:<object the method runs for>"; answers BI_SUCCESS.
 class RecordingPackage : public itemtest::PassThroughCalculation {
@@ -84,65 +60,14 @@ inline CDDDefinitionList Actions(std::initializer_list<CDDDefinition> methods) {
   return list;
 }
 
-struct EditingEngine {
-  kv::Registry registry;
-  kv::ScopedRegistry scope{registry};
-  EngineCallLog log;
-  FakeBridge bridge{&log};
-  FakeErrorReporter reporter{&log};
-  FakeGUISink gui{&log};
-  FakeTracer tracer{&log};
-  CDataSet offline{DD_ACCESS_OFFLINE};
-  CDataSet online{DD_ACCESS_ONLINE};
-  std::unique_ptr<EditingModel> model;
-  std::unique_ptr<CEngineContext> hub;
+struct EditingEngine : bridgetest::PackageItems, enginetest::EngineRig<FakeBridge, CProcessingModel> {
   RecordingPackage* package = nullptr;  // owned by the model
 
-  // What the package registers (give before Start).
-  std::vector<std::unique_ptr<CDDObject>> items;
-  struct Content {
-    CDDDefinition command;
-    int32_t transaction;
-    bool reply;
-    std::vector<CDDDefinition> carried;
-  };
-  std::vector<Content> contents;
-
-  void Add(const CDDObject& item) { items.emplace_back(item.GetObjectCopy()); }
-  void Carries(const CDDDefinition& command, int32_t transaction, bool reply, std::vector<CDDDefinition> carried) {
-    contents.push_back({command, transaction, reply, std::move(carried)});
-  }
-
   void Start() {
-    model = std::make_unique<EditingModel>();
-    hub = std::make_unique<CEngineContext>();
-    hub->SetCommunication(&bridge);
-    hub->SetErrorReporter(&reporter);
-    hub->SetDataSet(DD_ACCESS_OFFLINE, &offline);
-    hub->SetDataSet(DD_ACCESS_ONLINE, &online);
-    hub->SetProcessingModel(model.get());
-    hub->SetTracer(&tracer);
-    hub->SetGUI(&gui);
-    tracer.AttachContext(hub.get());
-    reporter.AttachContext(hub.get());
-    model->AttachContext(hub.get());
-    bridge.AttachContext(hub.get());
-    offline.AttachContext(hub.get());
-    online.AttachContext(hub.get());
-    gui.AttachContext(hub.get());
+    Build();
+    AttachParts();
     package = new RecordingPackage();
-    package->onInitialize = [this](IProcessingModel& m) {
-      for (auto& item : items) m.AddNewDDObject(item.get());
-      for (Content& content : contents) {
-        CDDTransactionRef reference(content.transaction, content.command);
-        CDDDefinitionSet set;
-        for (const CDDDefinition& d : content.carried) set.Insert(d);
-        if (content.reply)
-          m.AddCommandReplyContentList(&reference, &set);
-        else
-          m.AddCommandRequestContentList(&reference, &set);
-      }
-    };
+    package->onInitialize = [this](IProcessingModel& m) { RegisterWith(m); };
     model->InitializeWithCalculation(package, CStrPP());
     // The device is reached over the bus.
     std::unique_ptr<CDDDefinition> state(online.Definition(CStrPP("__BRV__FDTDTMState")));
@@ -151,19 +76,6 @@ struct EditingEngine {
     log.Clear();
   }
 
-  ~EditingEngine() {
-    if (model && model->GetEngineContext()) model->Disconnect();
-    hub.reset();
-    model.reset();
-  }
-
-  IDataSet& DataSet(int32_t access) { return access == DD_ACCESS_ONLINE ? static_cast<IDataSet&>(online) : offline; }
-
-  std::unique_ptr<CDDVariable> Stored(int32_t access, const CDDDefinition& definition) {
-    std::unique_ptr<CDDObject> object(DataSet(access).ReadObject(definition));
-    if (!object || !object->CastToVariable()) return nullptr;
-    return std::unique_ptr<CDDVariable>(object.release()->CastToVariable());
-  }
   int32_t StoredInt(int32_t access, const CDDDefinition& definition) {
     return Stored(access, definition)->getValue()->getLong();
   }

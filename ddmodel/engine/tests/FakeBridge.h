@@ -42,6 +42,7 @@
 #include "ddmodel/engine/IEngineContext.h"
 #include "ddmodel/engine/IProcessingModel.h"
 #include "ddmodel/engine/tests/EngineFakes.h"
+#include "ddmodel/engine/tests/EngineRig.h"
 #include "ddmodel/engine/tests/ItemTestEngine.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
@@ -398,21 +399,8 @@ private:
   }
 };
 
-// Items of the in-process package and the engine around the bridge.
-struct BridgeTestEngine {
-  kv::Registry registry;
-  kv::ScopedRegistry scope{registry};
-  EngineCallLog log;
-  FakeBridge bridge{&log};
-  FakeErrorReporter reporter{&log};
-  FakeGUISink gui{&log};
-  FakeTracer tracer{&log};
-  CDataSet offline{DD_ACCESS_OFFLINE};
-  CDataSet online{DD_ACCESS_ONLINE};
-  std::unique_ptr<BridgeTestModel> model;
-  std::unique_ptr<CEngineContext> hub;
-
-  // What the package registers (give before Start).
+// The items and command contents an in-process package registers when the catalog is built.
+struct PackageItems {
   std::vector<std::unique_ptr<CDDObject>> items;
   struct Content {
     CDDDefinition command;
@@ -423,47 +411,32 @@ struct BridgeTestEngine {
   std::vector<Content> contents;
 
   void Add(const CDDObject& item) { items.emplace_back(item.GetObjectCopy()); }
-  // Switches call tracing on (engine calls, the given info level) for the model Start builds.
-  void TraceOn(uint32_t infoLevel) {
-    registry.SetValue(HKEY_LOCAL_MACHINE, kDebugTracerKey, "TraceLevel", kv::RegValue::Dword(0x41));
-    registry.SetValue(HKEY_LOCAL_MACHINE, kDebugTracerKey, "TraceInfoLevel", kv::RegValue::Dword(infoLevel));
-    tracer.connected = true;
-  }
   void Carries(const CDDDefinition& command, int32_t transaction, bool reply, std::vector<CDDDefinition> carried) {
     contents.push_back({command, transaction, reply, std::move(carried)});
   }
+  // Registers everything given so far with the model.
+  void RegisterWith(IProcessingModel& m) {
+    for (auto& item : items) m.AddNewDDObject(item.get());
+    for (Content& content : contents) {
+      CDDTransactionRef ref(content.transaction, content.command);
+      CDDDefinitionSet set;
+      for (const CDDDefinition& d : content.carried) set.Insert(d);
+      if (content.reply)
+        m.AddCommandReplyContentList(&ref, &set);
+      else
+        m.AddCommandRequestContentList(&ref, &set);
+    }
+  }
+};
 
+// Items of the in-process package (give before Start) and the engine around the bridge.
+struct BridgeTestEngine : PackageItems, enginetest::EngineRig<FakeBridge, BridgeTestModel> {
   // Builds the engine, registers the package's items and contents and builds the catalog.
   bool Start() {
-    model = std::make_unique<BridgeTestModel>();
-    hub = std::make_unique<CEngineContext>();
-    hub->SetCommunication(&bridge);
-    hub->SetErrorReporter(&reporter);
-    hub->SetDataSet(DD_ACCESS_OFFLINE, &offline);
-    hub->SetDataSet(DD_ACCESS_ONLINE, &online);
-    hub->SetProcessingModel(model.get());
-    hub->SetTracer(&tracer);
-    hub->SetGUI(&gui);
-    tracer.AttachContext(hub.get());
-    reporter.AttachContext(hub.get());
-    model->AttachContext(hub.get());
-    bridge.AttachContext(hub.get());
-    offline.AttachContext(hub.get());
-    online.AttachContext(hub.get());
-    gui.AttachContext(hub.get());
+    Build();
+    AttachParts();
     auto* calculation = new itemtest::PassThroughCalculation();
-    calculation->onInitialize = [this](IProcessingModel& m) {
-      for (auto& item : items) m.AddNewDDObject(item.get());
-      for (Content& content : contents) {
-        CDDTransactionRef ref(content.transaction, content.command);
-        CDDDefinitionSet set;
-        for (const CDDDefinition& d : content.carried) set.Insert(d);
-        if (content.reply)
-          m.AddCommandReplyContentList(&ref, &set);
-        else
-          m.AddCommandRequestContentList(&ref, &set);
-      }
-    };
+    calculation->onInitialize = [this](IProcessingModel& m) { RegisterWith(m); };
     return model->InitializeWithCalculation(calculation, CStrPP());
   }
 
@@ -471,19 +444,6 @@ struct BridgeTestEngine {
   void SetFDTState(int32_t state) {
     std::unique_ptr<CDDDefinition> definition(online.Definition(CStrPP("__BRV__FDTDTMState")));
     model->writeValueToStatus(DD_ACCESS_ONLINE, definition.get(), CDDCommonVariant(state));
-  }
-
-  // A copy of the stored variable (null when there is none).
-  std::unique_ptr<CDDVariable> Stored(int32_t access, const CDDDefinition& definition) {
-    std::unique_ptr<CDDObject> object((access == DD_ACCESS_ONLINE ? online : offline).ReadObject(definition));
-    if (!object || !object->CastToVariable()) return nullptr;
-    return std::unique_ptr<CDDVariable>(object.release()->CastToVariable());
-  }
-
-  ~BridgeTestEngine() {
-    if (model && model->GetEngineContext()) model->Disconnect();
-    hub.reset();
-    model.reset();
   }
 };
 

@@ -16,6 +16,7 @@
 #include "ddmodel/engine/EngineOptions.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/tests/EngineFakes.h"
+#include "ddmodel/engine/tests/EngineRig.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/items/CDDMethod.h"
@@ -183,61 +184,15 @@ private:
 
 // The parts of one engine, plugged into a real hub in the order the object-model context uses.
 // The registry is an in-memory one (tracing off unless a test sets it before Build).
-struct ItemTestEngine {
-  kv::Registry registry;
-  kv::ScopedRegistry scope{registry};
-  EngineCallLog log;
-  FakeCommunicationBridge communication{&log};
-  FakeErrorReporter reporter{&log};
-  FakeGUISink gui{&log};
-  FakeTracer tracer{&log};
-  CDataSet offline{DD_ACCESS_OFFLINE};
-  CDataSet online{DD_ACCESS_ONLINE};
-  std::unique_ptr<ItemTestModel> model;
-  std::unique_ptr<CEngineContext> hub;
-
-  // Switches tracing on (trace level 0x41, the given info level) for a model built afterwards.
-  void TraceOn(uint32_t infoLevel) {
-    registry.SetValue(HKEY_LOCAL_MACHINE, kDebugTracerKey, "TraceLevel", kv::RegValue::Dword(0x41));
-    registry.SetValue(HKEY_LOCAL_MACHINE, kDebugTracerKey, "TraceInfoLevel", kv::RegValue::Dword(infoLevel));
-    tracer.connected = true;
-  }
-
-  // Creates the model and the hub and plugs every part in.
-  void Build() {
-    model = std::make_unique<ItemTestModel>();
-    hub = std::make_unique<CEngineContext>();
-    hub->SetCommunication(&communication);
-    hub->SetErrorReporter(&reporter);
-    hub->SetDataSet(DD_ACCESS_OFFLINE, &offline);
-    hub->SetDataSet(DD_ACCESS_ONLINE, &online);
-    hub->SetProcessingModel(model.get());
-    hub->SetTracer(&tracer);
-    hub->SetGUI(&gui);
-  }
-
+struct ItemTestEngine : enginetest::EngineRig<FakeCommunicationBridge, ItemTestModel> {
   // Attaches every part without a device package library (for in-process calculations).
-  void AttachWithoutLibrary() {
-    tracer.AttachContext(hub.get());
-    reporter.AttachContext(hub.get());
-    model->AttachContext(hub.get());
-    communication.AttachContext(hub.get());
-    offline.AttachContext(hub.get());
-    online.AttachContext(hub.get());
-    gui.AttachContext(hub.get());
-  }
+  void AttachWithoutLibrary() { AttachParts(); }
 
   // Builds, attaches and binds an in-process calculation (taken over), building the catalog.
   bool StartInProcess(IBRVAttributeCalculation* calculation) {
     Build();
-    AttachWithoutLibrary();
+    AttachParts();
     return model->InitializeWithCalculation(calculation, CStrPP());
-  }
-
-  ~ItemTestEngine() {
-    if (model && model->GetEngineContext()) model->Disconnect();
-    hub.reset();
-    model.reset();
   }
 };
 

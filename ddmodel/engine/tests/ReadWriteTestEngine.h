@@ -195,54 +195,19 @@ private:
 };
 
 // The assembled engine. Tracing is off (an empty in-memory registry).
-struct ReadWriteEngine {
-  kv::Registry registry;
-  kv::ScopedRegistry scope{registry};
-  EngineCallLog log;
-  FakeBridge bridge{&log};
-  FakeErrorReporter reporter{&log};
-  FakeGUISink gui{&log};
-  FakeTracer tracer{&log};
-  CDataSet offline{DD_ACCESS_OFFLINE};
-  CDataSet online{DD_ACCESS_ONLINE};
-  std::unique_ptr<CProcessingModel> model;
-  std::unique_ptr<CEngineContext> hub;
+struct ReadWriteEngine : enginetest::EngineRig<FakeBridge, CProcessingModel> {
   ReadWritePackage* package = nullptr;  // owned by the model
 
   ReadWriteEngine() {
-    model = std::make_unique<CProcessingModel>();
-    hub = std::make_unique<CEngineContext>();
-    hub->SetCommunication(&bridge);
-    hub->SetErrorReporter(&reporter);
-    hub->SetDataSet(DD_ACCESS_OFFLINE, &offline);
-    hub->SetDataSet(DD_ACCESS_ONLINE, &online);
-    hub->SetProcessingModel(model.get());
-    hub->SetTracer(&tracer);
-    hub->SetGUI(&gui);
-    tracer.AttachContext(hub.get());
-    reporter.AttachContext(hub.get());
-    model->AttachContext(hub.get());
-    bridge.AttachContext(hub.get());
-    offline.AttachContext(hub.get());
-    online.AttachContext(hub.get());
-    gui.AttachContext(hub.get());
+    Build();
+    AttachParts();
     package = new ReadWritePackage();
     model->InitializeWithCalculation(package, CStrPP());
   }
-  ~ReadWriteEngine() {
-    if (model && model->GetEngineContext()) model->Disconnect();
-    hub.reset();
-    model.reset();
-  }
-
-  IDataSet& DataSet(int32_t access) { return access == DD_ACCESS_ONLINE ? static_cast<IDataSet&>(online) : offline; }
 
   // The stored variable (a copy).
-  std::unique_ptr<CDDVariable> Stored(int32_t access, int32_t id) {
-    std::unique_ptr<CDDObject> object(DataSet(access).ReadObject(Def(id)));
-    if (!object || !object->CastToVariable()) return nullptr;
-    return std::unique_ptr<CDDVariable>(object.release()->CastToVariable());
-  }
+  using EngineRig::Stored;
+  std::unique_ptr<CDDVariable> Stored(int32_t access, int32_t id) { return Stored(access, Def(id)); }
   std::unique_ptr<CDDArray> StoredArray(int32_t access, int32_t id) {
     std::unique_ptr<CDDObject> object(DataSet(access).ReadObject(Def(id)));
     if (!object || !object->CastToArray()) return nullptr;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -196,13 +197,33 @@ TEST_F(RecordEditingTest, MembersAreFoundByTheirIdentifier) {
     EXPECT_EQ(e.getErrorNumber(), DD_ENGINE_E_NO_MEMBER);
     EXPECT_EQ(e.getErrorDescription(), CStrPP("\"LIMITS.h\" is not existent!"));
   }
-  CDDDefinition notARecord = Def(kGain);
-  try {
-    delete model->GetRecord(DD_ACCESS_OFFLINE, &notARecord);
-    FAIL() << "no error";
-  } catch (const ECommonException& e) {
-    EXPECT_EQ(e.getErrorNumber(), DD_ENGINE_E_NOT_FOUND);
-    EXPECT_EQ(e.getErrorDescription(), CStrPP("\"GAIN is not of type \"RECORD\" or is not existent!"));
+}
+
+TEST_F(RecordEditingTest, AnItemOfAnotherKindIsNoRecordOrGroup) {
+  // Unlike the other item getters, these texts close the name's quote.
+  CDDDefinition gain = Def(kGain);
+  const struct {
+    const char* operation;
+    std::function<void()> get;
+    const char* text;
+  } cases[] = {
+      {"GetRecord", [&] { delete model->GetRecord(DD_ACCESS_OFFLINE, &gain); },
+       "\"GAIN\" is not of type \"RECORD\" or is not existent!"},
+      {"GetRecord null", [&] { delete model->GetRecord(DD_ACCESS_OFFLINE, nullptr); },
+       "\"\" is not of type \"RECORD\" or is not existent!"},
+      {"GetWriteAsOne", [&] { delete model->GetWriteAsOne(DD_ACCESS_OFFLINE, &gain); },
+       "\"GAIN\" is not of type \"WRITE_AS_ONE\" or is not existent!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    try {
+      c.get();
+      ADD_FAILURE() << "no error";
+    } catch (const ECommonException& e) {
+      EXPECT_EQ(e.getErrorNumber(), DD_ENGINE_E_NOT_FOUND);
+      EXPECT_EQ(e.getErrorSource(), CStrPP("KvDdModelStd.DLL"));
+      EXPECT_EQ(e.getErrorDescription(), CStrPP(c.text));
+    }
   }
 }
 

@@ -241,8 +241,11 @@ TEST_P(TransactionFailureTest, MarksEveryVariableAvailableWithTheErrorAndKeepsIt
     CDDTransaction* t = transaction.getTransactionSet()->getItem(transaction.getTransNumber());
     for (CDDDataItem& item : *t->getReply()) item.getReferencedObject()->CastToVariable()->putValue(CDDCommonVariant(99));
   };
+  e.gui.signals.clear();
   EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), c.expected);
   EXPECT_EQ(e.bridge.BusCalls(), 1);
+  // The started transaction is closed as stopped, not finished.
+  EXPECT_EQ(e.gui.signals, (std::vector<int32_t>{i_csStarted, i_csStopped}));
   for (const CDDDefinition& d : {P, T}) {
     std::unique_ptr<CDDVariable> stored = e.Stored(DD_ACCESS_ONLINE, d);
     EXPECT_EQ(stored->getErrorCode(), c.expected) << d.getName().str();

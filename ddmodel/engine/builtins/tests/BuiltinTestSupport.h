@@ -41,28 +41,13 @@ public:
   }
 };
 
-struct BuiltinEngine {
+// The in-memory registry comes first: the data sets are built and attached while it is in place.
+struct BuiltinRegistry {
   kv::Registry registry;
   kv::ScopedRegistry scopedRegistry{registry};
-  CDataSet online{DD_ACCESS_ONLINE};
-  CDataSet offline{DD_ACCESS_OFFLINE};
-  BuiltinTestModel model;
-  FakeGUISink gui;
-  FakeTracer tracer;
-  DataSetTestContext context;
+};
 
-  BuiltinEngine() {
-    context.online = &online;
-    context.offline = &offline;
-    context.model = &model;
-    context.gui = &gui;
-    context.tracer = &tracer;
-    model.context = &context;
-    online.AttachContext(&context);
-    offline.AttachContext(&context);
-  }
-  CDataSet& Of(int32_t access) { return access == DD_ACCESS_ONLINE ? online : offline; }
-
+struct BuiltinEngine : BuiltinRegistry, DataSetPairOf<BuiltinTestModel> {
   // Adds a copy of the item to both data sets.
   void Add(CDDObject& item) {
     online.AddNewObject(&item);
