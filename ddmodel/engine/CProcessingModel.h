@@ -358,6 +358,17 @@ private:
     int32_t m_Counter;
   };
 
+  // ---- element editing of menus, edit displays, records and write-as-one relations ----
+  // The common start of the element operations: traces the arguments (`containerLabel` names the
+  // container), then finds the entered element in the container (which may move `index`). Null,
+  // with the failed result traced as exit 1, when the container does not hold it.
+  CDDObject* FindEnteredElement(CTraceScope& trace, int32_t access, const char* containerLabel, CDDObject* container,
+                                int32_t& index, std::unique_ptr<CDDObject>& copy);
+  // Whether the executed item is the entered element and `fits` the operation; otherwise error 2009
+  // goes to the tracer (see TraceNotEnteredElement) and the failed result is traced as exit 2.
+  bool IsExecutedElement(CTraceScope& trace, const char* operation, const CDDObject* executed,
+                         const CDDObject* entered, bool fits = true);
+
   // ---- methods and actions ----
   enum class ActionListSelector { PreWrite, PostWrite, PreRead, PostRead };
   // The method (isMethod) or program of the definition with its attributes evaluated, a new copy;

@@ -94,6 +94,29 @@ void CProcessingModel::TraceNotEnteredElement(const char* operation, const CDDOb
   }
 }
 
+CDDObject* CProcessingModel::FindEnteredElement(CTraceScope& trace, int32_t access, const char* containerLabel,
+                                                CDDObject* container, int32_t& index,
+                                                std::unique_ptr<CDDObject>& copy) {
+  trace.Line("In: Access = ", access);
+  trace.Line(containerLabel, container);
+  trace.Line("In: Index = ", index);
+  CDDObject* entered = container ? m_EnteredObject->FindElement(access, *container, index, copy) : nullptr;
+  if (!entered) {
+    trace.Line("Out: result = ", false);
+    trace.Exit(1);
+  }
+  return entered;
+}
+
+bool CProcessingModel::IsExecutedElement(CTraceScope& trace, const char* operation, const CDDObject* executed,
+                                         const CDDObject* entered, bool fits) {
+  if (SameItem(entered, executed) && fits) return true;
+  TraceNotEnteredElement(operation, executed, entered);
+  trace.Line("Out: result = ", false);
+  trace.Exit(2);
+  return false;
+}
+
 // ---- menus ------------------------------------------------------------------------------------------
 
 CDDMenu* CProcessingModel::ConstructMenuObjects(int32_t access, CDDDefinition* definition) {
@@ -397,23 +420,11 @@ bool CProcessingModel::EnterMenuObject(int32_t access, CDDMenu* menu, int32_t in
 bool CProcessingModel::ExecuteMenuObject(int32_t access, CDDMenu* menu, CDDObject* object, int32_t index) {
   RequireAttached("ExecuteMenuObject");
   CTraceScope trace(*this, "ExecuteMenuObject");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: Menu = ", menu);
-  trace.Line("In: Index = ", index);
 
   std::unique_ptr<CDDObject> enteredCopy;
-  CDDObject* entered = menu ? m_EnteredObject->FindElement(access, *menu, index, enteredCopy) : nullptr;
-  if (!entered) {
-    trace.Line("Out: result = ", false);
-    trace.Exit(1);
-    return false;
-  }
-  if (!SameItem(entered, object)) {
-    TraceNotEnteredElement("ExecuteMenuObject", object, entered);
-    trace.Line("Out: result = ", false);
-    trace.Exit(2);
-    return false;
-  }
+  CDDObject* entered = FindEnteredElement(trace, access, "In: Menu = ", menu, index, enteredCopy);
+  if (!entered) return false;
+  if (!IsExecutedElement(trace, "ExecuteMenuObject", object, entered)) return false;
 
   CDDMenuItem* item = index >= 0 && menu->getMenuItems() ? menu->getMenuItems()->getItem(index) : nullptr;
   CDDDefinition definition(*object->getcDefinition());
@@ -508,18 +519,11 @@ bool CProcessingModel::ExecuteMenuObject(int32_t access, CDDMenu* menu, CDDObjec
 bool CProcessingModel::ExitMenuObject(int32_t access, CDDMenu* menu, int32_t index) {
   RequireAttached("ExitMenuObject");
   CTraceScope trace(*this, "ExitMenuObject");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: Menu = ", menu);
-  trace.Line("In: Index = ", index);
 
   const int32_t enteredIndex = m_EnteredObject->getIndex();
   std::unique_ptr<CDDObject> enteredCopy;
-  CDDObject* entered = menu ? m_EnteredObject->FindElement(access, *menu, index, enteredCopy) : nullptr;
-  if (!entered) {
-    trace.Line("Out: result = ", false);
-    trace.Exit(1);
-    return false;
-  }
+  CDDObject* entered = FindEnteredElement(trace, access, "In: Menu = ", menu, index, enteredCopy);
+  if (!entered) return false;
   if (index < 0) {
     // The menu no longer holds the entered element: its edit ends here.
     if (IBRVGUISink* gui = m_EngineContext->GetGUI())
@@ -665,23 +669,11 @@ bool CProcessingModel::ExecuteEditDisplayObject(int32_t access, CDDEditDisplay* 
                                                 int32_t index) {
   RequireAttached("ExecuteEditDisplayObject");
   CTraceScope trace(*this, "ExecuteEditDisplayObject");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: EdDis = ", editDisplay);
-  trace.Line("In: Index = ", index);
 
   std::unique_ptr<CDDObject> enteredCopy;
-  CDDObject* entered = editDisplay ? m_EnteredObject->FindElement(access, *editDisplay, index, enteredCopy) : nullptr;
-  if (!entered) {
-    trace.Line("Out: result = ", false);
-    trace.Exit(1);
-    return false;
-  }
-  if (!SameItem(entered, object)) {
-    TraceNotEnteredElement("ExecuteEditDisplayObject", object, entered);
-    trace.Line("Out: result = ", false);
-    trace.Exit(2);
-    return false;
-  }
+  CDDObject* entered = FindEnteredElement(trace, access, "In: EdDis = ", editDisplay, index, enteredCopy);
+  if (!entered) return false;
+  if (!IsExecutedElement(trace, "ExecuteEditDisplayObject", object, entered)) return false;
   if (KindOf(entered) == i_ddoKVariableDef) {
     if (CDDVariable* edited = object->CastToVariable()) {
       // The value goes to the data set only (checked, to be written); the device sees it later.
@@ -704,17 +696,10 @@ bool CProcessingModel::ExecuteEditDisplayObject(int32_t access, CDDEditDisplay* 
 bool CProcessingModel::ExitEditDisplayObject(int32_t access, CDDEditDisplay* editDisplay, int32_t index) {
   RequireAttached("ExitEditDisplayObject");
   CTraceScope trace(*this, "ExitEditDisplayObject");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: EdDis = ", editDisplay);
-  trace.Line("In: Index = ", index);
 
   std::unique_ptr<CDDObject> enteredCopy;
-  CDDObject* entered = editDisplay ? m_EnteredObject->FindElement(access, *editDisplay, index, enteredCopy) : nullptr;
-  if (!entered) {
-    trace.Line("Out: result = ", false);
-    trace.Exit(1);
-    return false;
-  }
+  CDDObject* entered = FindEnteredElement(trace, access, "In: EdDis = ", editDisplay, index, enteredCopy);
+  if (!entered) return false;
   if (CDDVariable* variable = entered->CastToVariable()) {
     // The actions work on their own copy: the item's object is replaced below.
     std::unique_ptr<CDDObject> held(variable->GetObjectCopy());

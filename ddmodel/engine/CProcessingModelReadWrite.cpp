@@ -121,6 +121,54 @@ private:
 // Exact, case-sensitive comparison of two texts.
 bool SameText(const CStrPP& a, const CStrPP& b) { return a.str() == b.str(); }
 
+// The failed result BI_ERROR, traced with the exit number.
+int32_t TraceBiError(CTraceScope& trace, int32_t exit) {
+  trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+  trace.Exit(exit);
+  return BI_ERROR;
+}
+
+// A read object with a unit variable. Without a unit text it takes the unit variable's when that
+// is available (otherwise it loses the unit variable and is not available); with one, a unit
+// variable showing another text converts its value to that unit.
+void TakeUnitOnRead(CProcessingModel& model, int32_t access, IDataSet& dataSet, CDDObjectVariable& object,
+                    CDDDefinition& unitDefinition) {
+  if (object.getVariableUnit().Len() == 0) {
+    std::unique_ptr<CDDVariable> u(model.GetVariable(access, &unitDefinition));
+    if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
+    if (u && u->getAvailable()) {
+      object.putVariableUnit(u->getDisplayString());
+    } else {
+      object.setUnitVariable(nullptr);
+      object.putAvailable(false);
+    }
+  } else {
+    std::unique_ptr<CDDVariable> u(StoredVariableOrNull(dataSet, unitDefinition));
+    if (!u || !u->getAvailable()) u.reset(model.ReadVariable(access, &unitDefinition));
+    if (u) {
+      const CStrPP shown = u->getDisplayString();
+      if (!SameText(shown, object.getVariableUnit())) model.RecalcToUnit(shown, &object);
+    }
+  }
+}
+
+// The unit variable whose text an asynchronous read takes; one not yet available is first stored
+// without its own unit variable and read. Null when there is none.
+std::unique_ptr<CDDVariable> UnitForAsyncRead(CProcessingModel& model, int32_t access, IDataSet& dataSet,
+                                              CDDDefinition& unitDefinition) {
+  std::unique_ptr<CDDVariable> u(model.GetVariable(access, &unitDefinition));
+  if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
+  if (u && !u->getAvailable()) {
+    u->setUnitVariable(nullptr);
+    DefinitionLockPtr lock(dataSet.LockDefinition(unitDefinition));
+    if (lock) dataSet.StoreObject(lock.get(), u.get());
+    lock.reset();
+    std::unique_ptr<CDDVariable> read(model.ReadVariable(access, &unitDefinition));
+    u = StoredVariableOrNull(dataSet, unitDefinition);
+  }
+  return u;
+}
+
 // The old and the new value differ in type or in value.
 bool ValueChanged(const CDDCommonVariant& before, const CDDCommonVariant& after) {
   if (before.getVariantType() != after.getVariantType()) return true;
@@ -236,23 +284,7 @@ CDDVariable* CProcessingModel::ReadVariable(int32_t access, CDDDefinition* defin
     UnitStepGuard guard(this, definition->getID());
     if (guard.Entered()) {
       CDDDefinition unitDefinition(*unit);
-      if (copy->getVariableUnit().Len() == 0) {
-        std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
-        if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
-        if (u && u->getAvailable()) {
-          copy->putVariableUnit(u->getDisplayString());
-        } else {
-          copy->setUnitVariable(nullptr);
-          copy->putAvailable(false);
-        }
-      } else {
-        std::unique_ptr<CDDVariable> u(StoredVariableOrNull(dataSet, unitDefinition));
-        if (!u || !u->getAvailable()) u.reset(ReadVariable(access, &unitDefinition));
-        if (u) {
-          const CStrPP shown = u->getDisplayString();
-          if (!SameText(shown, copy->getVariableUnit())) RecalcToUnit(shown, copy.get());
-        }
-      }
+      TakeUnitOnRead(*this, access, dataSet, *copy, unitDefinition);
     }
   }
 
@@ -351,15 +383,11 @@ int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* defin
   DefinitionLockPtr token;
   std::unique_ptr<CDDVariable> copy(getVariableBody(access, definition, token));
   if (!token) {
-    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
-    trace.Exit(1);
-    return BI_ERROR;
+    return TraceBiError(trace, 1);
   }
   if (access != DD_ACCESS_ONLINE || m_ReadingSet->IsInSet(definition->getID())) {
     token.reset();
-    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
-    trace.Exit(2);
-    return BI_ERROR;
+    return TraceBiError(trace, 2);
   }
   IDataSet& dataSet = DataSetOf(access);
 
@@ -371,24 +399,13 @@ int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* defin
   }
   if (HasClass(*copy, ddvCLocal) || !copy->getHandling(ddvhTRead) || copy->getAvailable() || copy->getToBeWritten()) {
     token.reset();
-    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
-    trace.Exit(5);
-    return BI_ERROR;
+    return TraceBiError(trace, 5);
   }
 
   if (CDDDefinition* unit = copy->getUnitVariable()) {
     CDDDefinition unitDefinition(*unit);
     if (copy->getVariableUnit().Len() == 0) {
-      std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
-      if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
-      if (u && !u->getAvailable()) {
-        u->setUnitVariable(nullptr);
-        DefinitionLockPtr lock(dataSet.LockDefinition(unitDefinition));
-        if (lock) dataSet.StoreObject(lock.get(), u.get());
-        lock.reset();
-        std::unique_ptr<CDDVariable> read(ReadVariable(access, &unitDefinition));
-        u = StoredVariableOrNull(dataSet, unitDefinition);
-      }
+      std::unique_ptr<CDDVariable> u(UnitForAsyncRead(*this, access, dataSet, unitDefinition));
       if (u) copy->putVariableUnit(u->getDisplayString());
     } else {
       std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
@@ -402,9 +419,7 @@ int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* defin
     token.reset();
     command.reset();
     Show(m_EngineContext, access, copy.get());
-    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
-    trace.Exit(3);
-    return BI_ERROR;
+    return TraceBiError(trace, 3);
   }
   if (command && copy->getHandling(ddvhTRead)) {
     token.reset();
@@ -419,9 +434,7 @@ int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* defin
   token.reset();
   command.reset();
   Show(m_EngineContext, access, copy.get());
-  trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
-  trace.Exit(4);
-  return BI_ERROR;
+  return TraceBiError(trace, 4);
 }
 
 void CProcessingModel::ApplyChangeMarks(CDDDefinition* definition) {
@@ -653,23 +666,7 @@ CDDArray* CProcessingModel::ReadArray(int32_t access, CDDDefinition* definition)
 
   if (CDDDefinition* unit = array->getUnitVariable()) {
     CDDDefinition unitDefinition(*unit);
-    if (array->getVariableUnit().Len() == 0) {
-      std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
-      if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
-      if (u && u->getAvailable()) {
-        array->putVariableUnit(u->getDisplayString());
-      } else {
-        array->setUnitVariable(nullptr);
-        array->putAvailable(false);
-      }
-    } else {
-      std::unique_ptr<CDDVariable> u(StoredVariableOrNull(dataSet, unitDefinition));
-      if (!u || !u->getAvailable()) u.reset(ReadVariable(access, &unitDefinition));
-      if (u) {
-        const CStrPP shown = u->getDisplayString();
-        if (!SameText(shown, array->getVariableUnit())) RecalcToUnit(shown, array.get());
-      }
-    }
+    TakeUnitOnRead(*this, access, dataSet, *array, unitDefinition);
   }
 
   if (access != DD_ACCESS_ONLINE || m_ReadingSet->IsInSet(definition->getID())) {
@@ -743,15 +740,11 @@ int32_t CProcessingModel::AsyncReadARRAY(int32_t access, CDDDefinition* definiti
   DefinitionLockPtr token;
   std::unique_ptr<CDDArray> array(getArrayBody(access, definition, token));
   if (!token) {
-    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
-    trace.Exit(1);
-    return BI_ERROR;
+    return TraceBiError(trace, 1);
   }
   if (access != DD_ACCESS_ONLINE || m_ReadingSet->IsInSet(definition->getID())) {
     token.reset();
-    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
-    trace.Exit(2);
-    return BI_ERROR;
+    return TraceBiError(trace, 2);
   }
   IDataSet& dataSet = DataSetOf(access);
 
@@ -762,23 +755,12 @@ int32_t CProcessingModel::AsyncReadARRAY(int32_t access, CDDDefinition* definiti
   }
   if (HasClass(*array, ddvCLocal) || array->getAvailable() || array->getToBeWritten()) {
     token.reset();
-    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
-    trace.Exit(6);
-    return BI_ERROR;
+    return TraceBiError(trace, 6);
   }
 
   if (CDDDefinition* unit = array->getUnitVariable(); unit && array->getVariableUnit().Len() == 0) {
     CDDDefinition unitDefinition(*unit);
-    std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
-    if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
-    if (u && !u->getAvailable()) {
-      u->setUnitVariable(nullptr);
-      DefinitionLockPtr lock(dataSet.LockDefinition(unitDefinition));
-      if (lock) dataSet.StoreObject(lock.get(), u.get());
-      lock.reset();
-      std::unique_ptr<CDDVariable> read(ReadVariable(access, &unitDefinition));
-      u = StoredVariableOrNull(dataSet, unitDefinition);
-    }
+    std::unique_ptr<CDDVariable> u(UnitForAsyncRead(*this, access, dataSet, unitDefinition));
     if (u) array->putVariableUnit(u->getDisplayString());
   }
 
@@ -788,9 +770,7 @@ int32_t CProcessingModel::AsyncReadARRAY(int32_t access, CDDDefinition* definiti
     token.reset();
     command.reset();
     Show(m_EngineContext, access, copy.get());
-    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
-    trace.Exit(3);
-    return BI_ERROR;
+    return TraceBiError(trace, 3);
   }
   if (command) {
     token.reset();
@@ -802,9 +782,7 @@ int32_t CProcessingModel::AsyncReadARRAY(int32_t access, CDDDefinition* definiti
   ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorCannotRead);
   token.reset();
   Show(m_EngineContext, access, copy.get());
-  trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
-  trace.Exit(4);
-  return BI_ERROR;
+  return TraceBiError(trace, 4);
 }
 
 CDDCommonVariant* CProcessingModel::GetArrayElement(int32_t access, CDDArray* array, int32_t index) {
@@ -853,9 +831,7 @@ int32_t CProcessingModel::WriteArray(int32_t access, CDDDefinition* definition) 
   IDataSet& dataSet = DataSetOf(access);
   DefinitionLockPtr lock(dataSet.LockDefinition(arrayDefinition));
   if (!lock) {
-    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
-    trace.Exit(1);
-    return BI_ERROR;
+    return TraceBiError(trace, 1);
   }
   StoreObjectInDataSet(&dataSet, lock.get(), array.get());
   lock.reset();
@@ -863,9 +839,7 @@ int32_t CProcessingModel::WriteArray(int32_t access, CDDDefinition* definition) 
   std::unique_ptr<CDDTransactionDef> command(FindWriteCommand(access, &arrayDefinition, nullptr));
   if (!command) {
     ReportObjectError(m_EngineContext, access, array.get(), kObjectErrorCannotWrite);
-    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
-    trace.Exit(2);
-    return BI_ERROR;
+    return TraceBiError(trace, 2);
   }
   // The caller learns what the transaction gave, a failure included.
   const int32_t result = ExecuteTransaction(access, command.get());

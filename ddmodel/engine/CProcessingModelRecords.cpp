@@ -35,11 +35,6 @@ CStrPP NameOf(const CDDObject* object) {
   return object && object->getcDefinition() ? object->getcDefinition()->getName() : CStrPP();
 }
 
-bool SameItem(const CDDObject* a, const CDDObject* b) {
-  return a && b && a->getcDefinition() && b->getcDefinition() &&
-         a->getcDefinition()->getID() == b->getcDefinition()->getID();
-}
-
 // A definition in the reading set for the lifetime of the guard.
 class ReadingGuard {
 public:
@@ -262,24 +257,12 @@ bool CProcessingModel::EnterRecordObject(int32_t access, CDDRecord* record, int3
 bool CProcessingModel::ExecuteRecordObject(int32_t access, CDDRecord* record, CDDObject* item, int32_t index) {
   RequireAttached("ExecuteRecordObject");
   CTraceScope trace(*this, "ExecuteRecordObject");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: Record = ", record);
-  trace.Line("In: Index = ", index);
 
   std::unique_ptr<CDDObject> enteredCopy;
-  CDDObject* entered = record ? m_EnteredObject->FindElement(access, *record, index, enteredCopy) : nullptr;
-  if (!entered) {
-    trace.Line("Out: result = ", false);
-    trace.Exit(1);
-    return false;
-  }
+  CDDObject* entered = FindEnteredElement(trace, access, "In: Record = ", record, index, enteredCopy);
+  if (!entered) return false;
   CDDVariable* variable = item ? item->CastToVariable() : nullptr;
-  if (!SameItem(entered, item) || !variable) {
-    TraceNotEnteredElement("ExecuteRecordObject", item, entered);
-    trace.Line("Out: result = ", false);
-    trace.Exit(2);
-    return false;
-  }
+  if (!IsExecutedElement(trace, "ExecuteRecordObject", item, entered, variable != nullptr)) return false;
   CDDDefinition definition(*variable->getDefinition());
   ExecutePrePostEdits(access, variable->getPostEditActions(), variable);
   WriteVariableValue(access, &definition, *variable->getValue());
@@ -297,17 +280,10 @@ bool CProcessingModel::ExecuteRecordObject(int32_t access, CDDRecord* record, CD
 bool CProcessingModel::ExitRecordObject(int32_t access, CDDRecord* record, int32_t index) {
   RequireAttached("ExitRecordObject");
   CTraceScope trace(*this, "ExitRecordObject");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: Record = ", record);
-  trace.Line("In: Index = ", index);
 
   std::unique_ptr<CDDObject> enteredCopy;
-  CDDObject* entered = record ? m_EnteredObject->FindElement(access, *record, index, enteredCopy) : nullptr;
-  if (!entered) {
-    trace.Line("Out: result = ", false);
-    trace.Exit(1);
-    return false;
-  }
+  CDDObject* entered = FindEnteredElement(trace, access, "In: Record = ", record, index, enteredCopy);
+  if (!entered) return false;
   if (KindOf(entered) != i_ddoKVariableDef) {
     trace.Line("Out: result = ", false);
     trace.Exit(2);
@@ -430,23 +406,11 @@ bool CProcessingModel::ExecuteWriteAsOneObject(int32_t access, CDDWriteAsOne* wr
                                                int32_t index) {
   RequireAttached("ExecuteWriteAsOneObject");
   CTraceScope trace(*this, "ExecuteWriteAsOneObject");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: WAOne = ", writeAsOne);
-  trace.Line("In: Index = ", index);
 
   std::unique_ptr<CDDObject> enteredCopy;
-  CDDObject* entered = writeAsOne ? m_EnteredObject->FindElement(access, *writeAsOne, index, enteredCopy) : nullptr;
-  if (!entered) {
-    trace.Line("Out: result = ", false);
-    trace.Exit(1);
-    return false;
-  }
-  if (!SameItem(entered, item)) {
-    TraceNotEnteredElement(nullptr, item, entered);
-    trace.Line("Out: result = ", false);
-    trace.Exit(2);
-    return false;
-  }
+  CDDObject* entered = FindEnteredElement(trace, access, "In: WAOne = ", writeAsOne, index, enteredCopy);
+  if (!entered) return false;
+  if (!IsExecutedElement(trace, nullptr, item, entered)) return false;
 
   IDataSet& dataSet = DataSetOf(access);
   IBRVGUISink* gui = m_EngineContext->GetGUI();
@@ -485,17 +449,10 @@ bool CProcessingModel::ExecuteWriteAsOneObject(int32_t access, CDDWriteAsOne* wr
 bool CProcessingModel::ExitWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, int32_t index) {
   RequireAttached("ExitWriteAsOneObject");
   CTraceScope trace(*this, "ExitWriteAsOneObject");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: WAOne = ", writeAsOne);
-  trace.Line("In: Index = ", index);
 
   std::unique_ptr<CDDObject> enteredCopy;
-  CDDObject* entered = writeAsOne ? m_EnteredObject->FindElement(access, *writeAsOne, index, enteredCopy) : nullptr;
-  if (!entered) {
-    trace.Line("Out: result = ", false);
-    trace.Exit(1);
-    return false;
-  }
+  CDDObject* entered = FindEnteredElement(trace, access, "In: WAOne = ", writeAsOne, index, enteredCopy);
+  if (!entered) return false;
   IBRVGUISink* gui = m_EngineContext->GetGUI();
   CDDDefinition definition(*entered->getcDefinition());
   const enumDDObjectKind kind = definition.getKind();

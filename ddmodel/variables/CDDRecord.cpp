@@ -14,7 +14,6 @@ namespace {
 
 const CDDObjectClassRegistrar<CDDRecord> s_RecordRegistrar;
 
-// Both absent, or both present and equal.
 // A new copy of a variable of whatever class it is (null when there is none).
 std::unique_ptr<CDDVariable> CopyVariable(const CDDVariable* source) {
   if (source == nullptr) {
@@ -78,11 +77,7 @@ void CDDMember::putDefinition(const CDDDefinition& definition) {
   }
 }
 
-void CDDMember::setDefinition(CDDDefinition* definition) {
-  if (definition != m_Definition.get()) {
-    m_Definition.reset(definition);
-  }
-}
+void CDDMember::setDefinition(CDDDefinition* definition) { TakeOwned(m_Definition, definition); }
 
 void CDDMember::setVariable(CDDVariable* variable) {
   if (variable == m_Variable.get()) {
@@ -179,6 +174,37 @@ bool CDDMember::TestObject(std::ostream& out) {
   return true;
 }
 
+// ---- What a record and a variable list show alike ------------------------------------------------
+
+void MemberGroupToXML(std::ostream& stream, const char* element, const CStrPP& label, const CStrPP& help,
+                      const CDDPersistent* members, const CDDPersistent* codes) {
+  stream << "<" << element;
+  ConvertAttribute(stream, CStrPP("LABEL"), label);
+  if (help.Len() > 0) {
+    ConvertAttribute(stream, CStrPP("HELP"), help);
+  }
+  stream << ">";
+  if (members != nullptr) {
+    members->ToXML(stream);
+  }
+  if (codes != nullptr) {
+    codes->ToXML(stream);
+  }
+  stream << "</" << element << ">";
+}
+
+void AppendMemberGroupText(CStrPP& text, int32_t level, const CDDPersistent* members, const char* codesTag,
+                           const CDDPersistent* codes) {
+  text << ", Members:";
+  if (members != nullptr) {
+    text << members->ToString(level - 1);
+  }
+  text << codesTag;
+  if (codes != nullptr) {
+    text << codes->ToString(level - 1);
+  }
+}
+
 // ---- CDDRecord ----------------------------------------------------------------------------------
 
 CDDRecord::CDDRecord()
@@ -223,19 +249,11 @@ CDDRecord* CDDRecord::CastToRecord() { return IsOfKind(i_ddoKRecordDef) ? this :
 
 void CDDRecord::putMembers(const CDDMemberList& members) { AssignOwnedCopy(m_Members, &members); }
 
-void CDDRecord::setMembers(CDDMemberList* members) {
-  if (members != m_Members.get()) {
-    m_Members.reset(members);
-  }
-}
+void CDDRecord::setMembers(CDDMemberList* members) { TakeOwned(m_Members, members); }
 
 void CDDRecord::putResponseCodes(const CDDResponseCodeSpecifier& codes) { AssignOwnedCopy(m_ResponseCodes, &codes); }
 
-void CDDRecord::setResponseCodes(CDDResponseCodeSpecifier* codes) {
-  if (codes != m_ResponseCodes.get()) {
-    m_ResponseCodes.reset(codes);
-  }
-}
+void CDDRecord::setResponseCodes(CDDResponseCodeSpecifier* codes) { TakeOwned(m_ResponseCodes, codes); }
 
 CStrPP CDDRecord::ToString(int32_t level) const {
   if (level <= 0) {
@@ -246,14 +264,8 @@ CStrPP CDDRecord::ToString(int32_t level) const {
     text << getcDefinition()->ToString(level);
   }
   if (level > 1) {
-    text << ", Label:" << m_Label << ", Help:" << m_Help << ", Members:";
-    if (m_Members) {
-      text << m_Members->ToString(level - 1);
-    }
-    text << ", ResponseCodes:";
-    if (m_ResponseCodes) {
-      text << m_ResponseCodes->ToString(level - 1);
-    }
+    text << ", Label:" << m_Label << ", Help:" << m_Help;
+    AppendMemberGroupText(text, level, m_Members.get(), ", ResponseCodes:", m_ResponseCodes.get());
   }
   text << "}";
   return text;
@@ -262,19 +274,7 @@ CStrPP CDDRecord::ToString(int32_t level) const {
 void CDDRecord::FromString(const CStrPP& /*text*/) { ThrowMethodNotImplemented("CDDRecord.FromString"); }
 
 void CDDRecord::ToXML(std::ostream& stream) const {
-  stream << "<RECORD";
-  ConvertAttribute(stream, CStrPP("LABEL"), m_Label);
-  if (m_Help.Len() > 0) {
-    ConvertAttribute(stream, CStrPP("HELP"), m_Help);
-  }
-  stream << ">";
-  if (m_Members) {
-    m_Members->ToXML(stream);
-  }
-  if (m_ResponseCodes) {
-    m_ResponseCodes->ToXML(stream);
-  }
-  stream << "</RECORD>";
+  MemberGroupToXML(stream, "RECORD", m_Label, m_Help, m_Members.get(), m_ResponseCodes.get());
 }
 
 void CDDRecord::WriteObject(std::ostream& stream) const {

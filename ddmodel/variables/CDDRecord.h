@@ -109,6 +109,17 @@ class CDDMemberList : public CDDListClass<CDDMember, i_enumDDMemberListSign, "ME
 
 class CDDMemberSet : public CDDSetClass<CDDMember, CStrPP, CDDMember_makeKey, i_enumDDMemberSetSign, "MEMBERS"> {};
 
+// ---- What a record and a variable list show alike ------------------------------------------------
+// Both hold a label, a help text, members and response codes.
+
+// <element LABEL = "…" [HELP = "…"]>, the members, the response codes (each when present),
+// </element>.
+void MemberGroupToXML(std::ostream& stream, const char* element, const CStrPP& label, const CStrPP& help,
+                      const CDDPersistent* members, const CDDPersistent* codes);
+// ", Members:" and codesTag, each followed by its object at level - 1 when present.
+void AppendMemberGroupText(CStrPP& text, int32_t level, const CDDPersistent* members, const char* codesTag,
+                           const CDDPersistent* codes);
+
 // ---- CDDRecord ----------------------------------------------------------------------------------
 class CDDRecord : public CDDObject {
 public:

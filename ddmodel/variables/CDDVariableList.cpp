@@ -16,7 +16,6 @@ namespace {
 
 const CDDObjectClassRegistrar<CDDVariableList> s_VariableListRegistrar;
 
-// Both absent, or both present and equal.
 }  // namespace
 
 // ---- CDDVariableList ----------------------------------------------------------------------------
@@ -65,21 +64,13 @@ CDDVariableList* CDDVariableList::CastToVariableList() {
 
 void CDDVariableList::putMembers(const CDDMemberSet& members) { AssignOwnedCopy(m_Members, &members); }
 
-void CDDVariableList::setMembers(CDDMemberSet* members) {
-  if (members != m_Members.get()) {
-    m_Members.reset(members);
-  }
-}
+void CDDVariableList::setMembers(CDDMemberSet* members) { TakeOwned(m_Members, members); }
 
 void CDDVariableList::putResponseCodes(const CDDResponseCodeSpecifier& codes) {
   AssignOwnedCopy(m_ResponseCodes, &codes);
 }
 
-void CDDVariableList::setResponseCodes(CDDResponseCodeSpecifier* codes) {
-  if (codes != m_ResponseCodes.get()) {
-    m_ResponseCodes.reset(codes);
-  }
-}
+void CDDVariableList::setResponseCodes(CDDResponseCodeSpecifier* codes) { TakeOwned(m_ResponseCodes, codes); }
 
 CStrPP CDDVariableList::ToString(int32_t level) const {
   if (level <= 0) {
@@ -88,14 +79,7 @@ CStrPP CDDVariableList::ToString(int32_t level) const {
   CStrPP text("VARIABLE_LIST_ITEM{Label:");
   text << m_Label << ", Help:" << m_Help;
   if (level > 1) {
-    text << ", Members:";
-    if (m_Members) {
-      text << m_Members->ToString(level - 1);
-    }
-    text << ", ResponseCode:";
-    if (m_ResponseCodes) {
-      text << m_ResponseCodes->ToString(level - 1);
-    }
+    AppendMemberGroupText(text, level, m_Members.get(), ", ResponseCode:", m_ResponseCodes.get());
   }
   text << "}";
   return text;
@@ -104,19 +88,7 @@ CStrPP CDDVariableList::ToString(int32_t level) const {
 void CDDVariableList::FromString(const CStrPP& /*text*/) { ThrowMethodNotImplemented("CDDVariableList.FromString"); }
 
 void CDDVariableList::ToXML(std::ostream& stream) const {
-  stream << "<VARIABLE_LIST";
-  ConvertAttribute(stream, CStrPP("LABEL"), m_Label);
-  if (m_Help.Len() > 0) {
-    ConvertAttribute(stream, CStrPP("HELP"), m_Help);
-  }
-  stream << ">";
-  if (m_Members) {
-    m_Members->ToXML(stream);
-  }
-  if (m_ResponseCodes) {
-    m_ResponseCodes->ToXML(stream);
-  }
-  stream << "</VARIABLE_LIST>";
+  MemberGroupToXML(stream, "VARIABLE_LIST", m_Label, m_Help, m_Members.get(), m_ResponseCodes.get());
 }
 
 void CDDVariableList::WriteObject(std::ostream& stream) const {
@@ -208,19 +180,11 @@ bool CDDVariableItem::operator<(const CDDVariableItem& other) const {
 
 void CDDVariableItem::putDefinition(const CDDDefinition& definition) { AssignOwnedCopy(m_Definition, &definition); }
 
-void CDDVariableItem::setDefinition(CDDDefinition* definition) {
-  if (definition != m_Definition.get()) {
-    m_Definition.reset(definition);
-  }
-}
+void CDDVariableItem::setDefinition(CDDDefinition* definition) { TakeOwned(m_Definition, definition); }
 
 void CDDVariableItem::putVariable(const CDDVariable& variable) { AssignOwnedCopy(m_Variable, &variable); }
 
-void CDDVariableItem::setVariable(CDDVariable* variable) {
-  if (variable != m_Variable.get()) {
-    m_Variable.reset(variable);
-  }
-}
+void CDDVariableItem::setVariable(CDDVariable* variable) { TakeOwned(m_Variable, variable); }
 
 CStrPP CDDVariableItem::ToString(int32_t level) const {
   if (level <= 0) {

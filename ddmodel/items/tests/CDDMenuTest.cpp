@@ -17,52 +17,11 @@
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
 #include "ddmodel/items/CDDEditDisplay.h"
 #include "ddmodel/items/CDDMethod.h"
+#include "ddmodel/items/tests/ItemTestSupport.h"
 #include "ddmodel/variables/CDDBitArray.h"
 #include "ddmodel/variables/CDDVariable.h"
 
 namespace {
-
-std::string Xml(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
-
-std::string Str(const char* text) {
-  CDDOMemoryStream stream(64, 64);
-  CStrPP(text).Serialize(stream);
-  return std::string(stream.str(), stream.pcount());
-}
-
-template <class Action>
-ECommonException CatchModelError(Action&& action) {
-  try {
-    action();
-  } catch (const ECommonException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return ECommonException();
-}
-
-void ExpectError(const ECommonException& e, uint32_t number, const char* source, const char* text) {
-  EXPECT_EQ(e.getErrorNumber(), number);
-  EXPECT_EQ(e.getErrorSource().str(), source);
-  EXPECT_EQ(e.getErrorDescription().str(), text);
-}
-
-template <class T>
-std::unique_ptr<T> RoundTrip(const T& object) {
-  auto fresh = std::make_unique<T>();
-  DeserializeFromBytes(SerializeToBytes(object), *fresh);
-  return fresh;
-}
-
-const char* const kWrongKind = "The Object has the wrong kind for that action!";
-
-CDDDefinition Def(int32_t id, const char* name, enumDDObjectKind kind) { return CDDDefinition(id, name, kind); }
-CDDDefinition VarDef(int32_t id, const char* name) { return Def(id, name, i_ddoKVariableDef); }
-CDDDefinition MethodDef(int32_t id, const char* name) { return Def(id, name, i_ddoKMethodDef); }
 
 CDDDefinitionList Actions(std::initializer_list<CDDDefinition> definitions) {
   CDDDefinitionList list;
