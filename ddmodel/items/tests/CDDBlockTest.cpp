@@ -14,6 +14,7 @@
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/XmlText.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/items/CDDMethod.h"
 
 namespace {
@@ -22,27 +23,10 @@ constexpr uint32_t kWrongKind = 0x80070008u;
 
 std::string Text(const CStrPP& s) { return s.str(); }
 
-std::string Xml(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
-
 std::string StrBytes(const char* text) {
   CDDOMemoryStream stream(64, 64);
   CStrPP(text).Serialize(stream);
   return std::string(stream.str(), stream.pcount());
-}
-
-// Runs the action and returns the model exception it throws (fails the test when none).
-ECommonException CatchModelError(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ECommonException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return ECommonException();
 }
 
 std::string TestFolder() {

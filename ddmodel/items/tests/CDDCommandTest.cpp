@@ -12,33 +12,17 @@
 #include "ddmodel/foundation/CDDReference.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/items/CDDBlock.h"
 #include "ddmodel/items/CDDDataItem.h"
 #include "ddmodel/items/CDDResponseCode.h"
 
 namespace {
 
-std::string Xml(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
-
 std::string StrBytes(const char* text) {
   std::ostringstream out;
   CStrPP(text).Serialize(out);
   return out.str();
-}
-
-template <class Action>
-ECommonException CatchModelError(Action&& action) {
-  try {
-    action();
-  } catch (const ECommonException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return ECommonException();
 }
 
 const CDDDefinition kPressure(10, "pressure", i_ddoKVariableDef);

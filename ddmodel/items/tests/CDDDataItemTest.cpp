@@ -11,14 +11,9 @@
 #include "ddmodel/foundation/CDDReference.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 
 namespace {
-
-std::string Xml(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
 
 // Bytes of an empty reference: signature, version, absent definition, absent path.
 std::string EmptyReferenceBytes() {
@@ -39,17 +34,6 @@ CDDDataItem ReferenceItem(int32_t id, const char* name, int32_t objectValue) {
   item.getReference()->putDefinition(CDDDefinition(id, name, i_ddoKVariableDef));
   item.putReferencedObject(DefsTestItem(id, name, objectValue));
   return item;
-}
-
-template <class Action>
-ECommonException CatchModelError(Action&& action) {
-  try {
-    action();
-  } catch (const ECommonException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return ECommonException();
 }
 
 }  // namespace

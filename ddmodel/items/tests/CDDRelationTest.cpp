@@ -12,26 +12,11 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 
 namespace {
 
 std::string Text(const CStrPP& s) { return s.str(); }
-
-std::string Xml(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
-
-ECommonException CatchModelError(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ECommonException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return ECommonException();
-}
 
 std::string TestFolder() {
   const char* base = std::getenv("KV_TEST_OUTPUT_DIR");

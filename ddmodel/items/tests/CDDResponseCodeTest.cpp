@@ -12,16 +12,11 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 
 namespace {
 
 std::string Text(const CStrPP& s) { return s.str(); }
-
-std::string Xml(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
 
 std::string StrBytes(const char* text) {
   CDDOMemoryStream stream(64, 64);
@@ -35,18 +30,6 @@ CDDResponseCode Code(int32_t value, enumDDResponseCodeType kind, const char* des
   code.putDescription(description);
   code.putHelp(help);
   return code;
-}
-
-// Runs reading and returns the exception it throws (fails the test when it throws none).
-template <class Action>
-ECommonException CatchModelError(Action&& action) {
-  try {
-    action();
-  } catch (const ECommonException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return ECommonException();
 }
 
 std::string TestFolder() {

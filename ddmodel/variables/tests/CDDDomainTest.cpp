@@ -11,29 +11,13 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/items/CDDMethod.h"
 #include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDBitArray.h"
 #include "ddmodel/variables/CDDType.h"
 
 namespace {
-
-std::string Xml(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
-
-template <class Action>
-ECommonException CatchModelError(Action&& action) {
-  try {
-    action();
-  } catch (const ECommonException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return ECommonException();
-}
 
 template <class T>
 T RoundTrip(const T& object) {

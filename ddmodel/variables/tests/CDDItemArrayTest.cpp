@@ -11,41 +11,17 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestSupport.h"
 
 namespace {
 
 std::string Text(const CStrPP& s) { return s.str(); }
-
-std::string Xml(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
-
-std::string Str(const char* text) {
-  CDDOMemoryStream stream(64, 64);
-  CStrPP(text).Serialize(stream);
-  return std::string(stream.str(), stream.pcount());
-}
-
-CDDDefinition VarDef(int32_t id, const char* name) { return CDDDefinition(id, name, i_ddoKVariableDef); }
 
 CDDElement Element(int32_t index, const char* name, const char* description = "", const char* help = "") {
   CDDElement element(index, VarDef(100 + index, name));
   element.putDescription(description);
   element.putHelp(help);
   return element;
-}
-
-template <class Action>
-ECommonException CatchModelError(Action&& action) {
-  try {
-    action();
-  } catch (const ECommonException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return ECommonException();
 }
 
 // Exposes the protected comparison of the item class.

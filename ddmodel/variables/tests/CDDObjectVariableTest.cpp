@@ -12,6 +12,7 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDBitArray.h"
@@ -67,28 +68,11 @@ std::string Text(const CStrPP& s) { return s.str(); }
 
 std::string U8(int v) { return Bytes({v}); }
 std::string U32(uint32_t v) { return Int32Bytes(static_cast<int32_t>(v)); }
-std::string Str(const char* text) {
-  CDDOMemoryStream stream(64, 64);
-  CStrPP(text).Serialize(stream);
-  return std::string(stream.str(), stream.pcount());
-}
-
 CDDResponseCode Code(int32_t value, enumDDResponseCodeType kind, const char* description) {
   CDDResponseCode code(value);
   code.putKind(kind);
   code.putDescription(description);
   return code;
-}
-
-template <class Action>
-ECommonException CatchModelError(Action&& action) {
-  try {
-    action();
-  } catch (const ECommonException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return ECommonException();
 }
 
 // An item with a distinct value in every field of the base.

@@ -13,6 +13,7 @@
 #include "ddmodel/foundation/CDDMemoryStream.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
@@ -31,16 +32,6 @@ std::string StrBytes(const CStrPP& s) {
   CDDOMemoryStream stream(256, 256);
   s.Serialize(stream);
   return std::string(stream.str(), stream.pcount());
-}
-
-ECommonException CatchModelError(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ECommonException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return ECommonException();
 }
 
 std::string TestFolder() {

@@ -9,35 +9,13 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDDomain.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
 
 namespace {
-
-std::string Xml(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
-
-std::string Str(const char* text) {
-  CDDOMemoryStream stream(64, 64);
-  CStrPP(text).Serialize(stream);
-  return std::string(stream.str(), stream.pcount());
-}
-
-template <class Action>
-ECommonException CatchModelError(Action&& action) {
-  try {
-    action();
-  } catch (const ECommonException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  return ECommonException();
-}
 
 template <class T>
 T RoundTrip(const T& object) {
