@@ -368,6 +368,11 @@ private:
   // goes to the tracer (see TraceNotEnteredElement) and the failed result is traced as exit 2.
   bool IsExecutedElement(CTraceScope& trace, const char* operation, const CDDObject* executed,
                          const CDDObject* entered, bool fits = true);
+  // Enters a record's or write-as-one group's member variable as element `index` of `container`,
+  // marks it checked and reads it afresh (the read finds the variable to be written and leaves the
+  // device alone). The fresh copy, already shown, or null.
+  std::unique_ptr<CDDVariable> EnterMemberVariable(int32_t access, CDDVariable& variable, int32_t index,
+                                                   const CDDObject& container);
 
   // ---- methods and actions ----
   enum class ActionListSelector { PreWrite, PostWrite, PreRead, PostRead };

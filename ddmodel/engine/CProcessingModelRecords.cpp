@@ -224,6 +224,18 @@ CDDRecord* CProcessingModel::StartRecord(int32_t access, CDDDefinition* definiti
   return record.release();
 }
 
+std::unique_ptr<CDDVariable> CProcessingModel::EnterMemberVariable(int32_t access, CDDVariable& variable,
+                                                                  int32_t index, const CDDObject& container) {
+  m_EnteredObject->Enter(access, variable, index, container);
+  MarkCheckedForWrite(DataSetOf(access), variable);
+  CDDDefinition definition(*variable.getDefinition());
+  std::unique_ptr<CDDVariable> fresh(ReadVariable(access, &definition));
+  if (fresh) {
+    if (IBRVGUISink* gui = m_EngineContext->GetGUI()) gui->ShowObject(access, fresh.get());
+  }
+  return fresh;
+}
+
 bool CProcessingModel::EnterRecordObject(int32_t access, CDDRecord* record, int32_t index) {
   RequireAttached("EnterRecordObject");
   CTraceScope trace(*this, "EnterRecordObject");
@@ -240,13 +252,7 @@ bool CProcessingModel::EnterRecordObject(int32_t access, CDDRecord* record, int3
     trace.Exit(1);
     return false;
   }
-  m_EnteredObject->Enter(access, *variable, index, *record);
-  MarkCheckedForWrite(DataSetOf(access), *variable);
-  // The read finds the variable to be written and leaves the device alone.
-  CDDDefinition definition(*variable->getDefinition());
-  std::unique_ptr<CDDVariable> fresh(ReadVariable(access, &definition));
-  if (fresh) {
-    if (IBRVGUISink* gui = m_EngineContext->GetGUI()) gui->ShowObject(access, fresh.get());
+  if (std::unique_ptr<CDDVariable> fresh = EnterMemberVariable(access, *variable, index, *record)) {
     member->setVariable(fresh.release());
   }
   trace.Line("Out: result = ", true);
@@ -379,12 +385,7 @@ bool CProcessingModel::EnterWriteAsOneObject(int32_t access, CDDWriteAsOne* writ
     trace.Exit(1);
     return false;
   }
-  m_EnteredObject->Enter(access, *variable, index, *writeAsOne);
-  MarkCheckedForWrite(DataSetOf(access), *variable);
-  CDDDefinition definition(*variable->getDefinition());
-  std::unique_ptr<CDDVariable> fresh(ReadVariable(access, &definition));
-  if (fresh) {
-    if (IBRVGUISink* gui = m_EngineContext->GetGUI()) gui->ShowObject(access, fresh.get());
+  if (std::unique_ptr<CDDVariable> fresh = EnterMemberVariable(access, *variable, index, *writeAsOne)) {
     item->setVariable(fresh.release());
   }
 
