@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need.
-# Does nothing when they are all present.
+# Does nothing when they are all present. With --fuzz, also what scripts/fuzz.sh needs.
 set -euo pipefail
 
 packages=(
@@ -8,6 +8,10 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libxerces-c-dev fonts-dejavu-core
 )
+# --fuzz: also clang and its runtimes, for the libFuzzer build of scripts/fuzz.sh.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

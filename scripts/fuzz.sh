@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer and runs each for a while.
+#   bash scripts/fuzz.sh [SECONDS] [TARGET...]     (default 60 s each, every target)
+# Each target starts from the seeds its own code writes; findings land in build-fuzz/findings/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh --fuzz
+
+seconds=${1:-60}
+shift || true
+build=${KV_FUZZ_BUILD_DIR:-build-fuzz}
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKV_FUZZ=ON -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
+else
+  targets=("${targets[@]/#/fuzz_}")
+  targets=("${targets[@]/#fuzz_fuzz_/fuzz_}")
+fi
+cmake --build "$build" --target "${targets[@]}"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for t in "${targets[@]}"; do
+  corpus="$build/corpus/$t"
+  findings="$build/findings/$t"
+  mkdir -p "$corpus" "$findings"
+  echo "== $t: $seconds s"
+  KV_FUZZ_SEED_DIR="$corpus" "$build/bin/$t" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$corpus" 2>&1 | grep -E '^(Done|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' || true
+done
