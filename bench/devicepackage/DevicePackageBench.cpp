@@ -1,0 +1,91 @@
+// The device package in the real engine (hub, data sets, processing model, fake device).
+//
+// - Load: hub plus package library bound by path and the catalog built (InitProcessingModel),
+//   against the engine's small test package in the same run; budget 20 ms.
+// - Memory: resident memory one loaded model adds, after the catalog and after every item was
+//   calculated in both data sets; budget 10 MB per DTM.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "devicepackage/runtime/ItemRecords.h"
+#include "devicepackage/tests/PackageTestEngine.h"
+
+namespace {
+
+using Engine = packagetest::PackageEngine<>;
+
+double ResidentMegabytes() {
+  long pages = 0;
+  long resident = 0;
+  if (FILE* file = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(file);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void LoadAndBuild(benchmark::State& state, const char* path) {
+  for (auto _ : state) {
+    auto engine = std::make_unique<Engine>();
+    if (!engine->StartFromLibrary(path)) state.SkipWithError("the catalog was not built");
+    benchmark::DoNotOptimize(engine.get());
+    state.PauseTiming();
+    engine.reset();
+    state.ResumeTiming();
+  }
+  state.counters["budget_ms"] = 20;
+}
+
+void BM_LoadAndBuild_DevicePackage(benchmark::State& state) { LoadAndBuild(state, KV_DEVICE_PACKAGE_PATH); }
+void BM_LoadAndBuild_EngineTestPackage_Baseline(benchmark::State& state) { LoadAndBuild(state, KV_TEST_PACKAGE_PATH); }
+BENCHMARK(BM_LoadAndBuild_EngineTestPackage_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndBuild_DevicePackage)->Unit(benchmark::kMillisecond);
+
+// Asks the engine for every item of the catalog in the data set of `access`.
+void CalculateEveryItem(Engine& engine, int32_t access) {
+  for (const devicepackage::CatalogEntry& entry : devicepackage::Catalog()) {
+    std::unique_ptr<CDDDefinition> definition = engine.Definition(entry.id, access);
+    IProcessingModel& model = *engine.model;
+    std::unique_ptr<CDDObject> object;
+    switch (entry.kind) {
+      case i_ddoKVariableDef: object.reset(model.GetVariable(access, definition.get())); break;
+      case i_ddoKCommandDef: object.reset(model.GetCommand(access, definition.get())); break;
+      case i_ddoKMenuDef: object.reset(model.GetMenu(access, definition.get())); break;
+      case i_ddoKMethodDef: object.reset(model.GetMethod(access, definition.get())); break;
+      case i_ddoKBlockDef: object.reset(model.GetBlock(access, definition.get())); break;
+      case i_ddoKUnitDef: object.reset(model.GetUnit(access, definition.get())); break;
+      case i_ddoKRefreshDef: object.reset(model.GetRefresh(access, definition.get())); break;
+      default: break;
+    }
+    benchmark::DoNotOptimize(object.get());
+  }
+}
+
+void BM_ResidentMemoryPerModel(benchmark::State& state) {
+  double afterCatalog = 0;
+  double afterItems = 0;
+  for (auto _ : state) {
+    const double before = ResidentMegabytes();
+    auto engine = std::make_unique<Engine>();
+    engine->StartFromLibrary(KV_DEVICE_PACKAGE_PATH);
+    afterCatalog = ResidentMegabytes() - before;
+    CalculateEveryItem(*engine, DD_ACCESS_OFFLINE);
+    CalculateEveryItem(*engine, DD_ACCESS_ONLINE);
+    afterItems = ResidentMegabytes() - before;
+    state.PauseTiming();
+    engine.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rss_catalog_MB"] = afterCatalog;
+  state.counters["rss_all_items_MB"] = afterItems;
+  state.counters["budget_MB"] = 10;
+}
+BENCHMARK(BM_ResidentMemoryPerModel)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

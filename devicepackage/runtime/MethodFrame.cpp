@@ -1,0 +1,55 @@
+#include "devicepackage/runtime/MethodFrame.h"
+
+#include <memory>
+
+#include "ddmodel/engine/IEngineContext.h"
+#include "ddmodel/engine/builtins/IBRVBuiltinLibrary.h"
+#include "ddmodel/foundation/CDDDefinition.h"
+#include "ddmodel/foundation/CStrPP.h"
+#include "ddmodel/items/BuiltinResponses.h"
+#include "ddmodel/items/CDDMethod.h"
+#include "devicepackage/runtime/PackageAttributeCalculation.h"
+
+namespace devicepackage {
+
+CStrPP MethodRun::Name(int32_t id) const { return m_Package.Definition(id).getName(); }
+
+void MethodRun::ReadCommand(int32_t id) {
+  m_Library.ReadCommand(Name(id));
+  CheckStop();
+}
+
+void MethodRun::WriteCommand(int32_t id) {
+  m_Library.WriteCommand(Name(id));
+  CheckStop();
+}
+
+void MethodRun::CheckStop() {
+  if (m_Library.GetStopFlag() && !m_IsAbort) {
+    m_Library.Abort(false);
+    throw 0;
+  }
+}
+
+int32_t RunMethodBody(PackageAttributeCalculation& package, const MethodRecord& record, int32_t access,
+                      CDDMethod* method, CDDObject* object, bool isAbort) {
+  IEngineContext* context = package.Context();
+  std::unique_ptr<IBRVBuiltinLibrary> library(context ? context->GetBuiltinLibrary(access) : nullptr);
+  if (!library) {
+    CStrPP text(":   0,  0 : no built-in library for method ");
+    text << package.Definition(record.id).getName();
+    package.ReportEvaluationError(text);
+    return BI_ERROR;
+  }
+  library->Initialize(access, context, method ? method->getcDefinition() : nullptr, object);
+  MethodRun run(package, *library, access, object, isAbort);
+  try {
+    record.statements(run);
+    if (record.saveValuesAtEnd) library->SaveValues();
+  } catch (int) {
+    library->SetResult(BI_ABORT);
+  }
+  return library->GetResult();
+}
+
+}  // namespace devicepackage

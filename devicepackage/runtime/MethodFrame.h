@@ -1,0 +1,54 @@
+#pragma once
+// The frame of every compiled method body: a fresh built-in library object per run, bound to the
+// run; the body's statements; the stop-flag check after each command; SaveValues at the end; an
+// int thrown by the check ends the run with BI_ABORT. The library object is deleted on every way
+// out, and any other exception passes to the engine.
+
+#include <cstdint>
+
+#include "devicepackage/runtime/ItemRecords.h"
+
+class CDDMethod;
+class CDDObject;
+class CStrPP;
+class IBRVBuiltinLibrary;
+
+namespace devicepackage {
+
+class PackageAttributeCalculation;
+
+// What a body's statements see of their run.
+class MethodRun {
+public:
+  MethodRun(PackageAttributeCalculation& package, IBRVBuiltinLibrary& library, int32_t access, CDDObject* object,
+            bool isAbort)
+      : m_Package(package), m_Library(library), m_Access(access), m_Object(object), m_IsAbort(isAbort) {}
+
+  IBRVBuiltinLibrary& Library() { return m_Library; }
+  int32_t Access() const { return m_Access; }
+  CDDObject* Object() const { return m_Object; }
+  bool IsAbort() const { return m_IsAbort; }
+  // The name of item `id`, as the definition table holds it.
+  CStrPP Name(int32_t id) const;
+
+  // Sends the command named by item `id` (ReadCommand or WriteCommand), then checks the stop flag.
+  void ReadCommand(int32_t id);
+  void WriteCommand(int32_t id);
+  // After a command: when the stop flag is set and the run is not an abort run, Abort(false) and
+  // throw the int 0, which the frame turns into BI_ABORT.
+  void CheckStop();
+
+private:
+  PackageAttributeCalculation& m_Package;
+  IBRVBuiltinLibrary& m_Library;
+  int32_t m_Access;
+  CDDObject* m_Object;
+  bool m_IsAbort;
+};
+
+// Runs one method body in the frame; the run's result (an enumDDBuiltinResponses value). Without a
+// library object from the engine the run reports an evaluation error and ends with BI_ERROR.
+int32_t RunMethodBody(PackageAttributeCalculation& package, const MethodRecord& record, int32_t access,
+                      CDDMethod* method, CDDObject* object, bool isAbort);
+
+}  // namespace devicepackage

@@ -1,0 +1,41 @@
+// The package's exports, the only symbols the shared library shows: the engine binds the first
+// three by name, an installer calls the two registration functions.
+
+#include <cstdint>
+
+#include "ddmodel/engine/IBRVAttributeCalculation.h"
+#include "ddmodel/engine/IPackageInformation.h"
+#include "devicepackage/runtime/PackageAttributeCalculation.h"
+#include "devicepackage/runtime/PackageInformation.h"
+#include "devicepackage/runtime/PackageModule.h"
+
+#define KV_PACKAGE_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+KV_PACKAGE_EXPORT IBRVAttributeCalculation* GetAttributeCalculation() {
+  try {
+    return devicepackage::CreateAttributeCalculation();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+KV_PACKAGE_EXPORT void GetAttributeCalcDataCategory(uint16_t** table, int32_t* count) {
+  if (table) *table = devicepackage::DataCategoryTable();
+  if (count) *count = devicepackage::kDataCategoryCount;
+}
+
+KV_PACKAGE_EXPORT IPackageInformation* GetInformation() {
+  try {
+    return devicepackage::CreatePackageInformation();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+KV_PACKAGE_EXPORT HRESULT DllRegisterServer() { return devicepackage::RegisterPackage(); }
+
+KV_PACKAGE_EXPORT HRESULT DllUnregisterServer() { return devicepackage::UnregisterPackage(); }
+
+}  // extern "C"

@@ -1,0 +1,66 @@
+#pragma once
+// The real engine around the device package for the package's tests: hub, both data sets, the
+// processing model (of the test's type) and the built-in library, with the engine's shared fakes
+// (FakeBridge for the device, recording fakes for the other parts) and an in-memory registry.
+// The package is bound in process (the objects linked into the test) or loaded from its shared
+// library by path, as the object-model context does.
+
+#include <memory>
+#include <string>
+
+#include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/tests/EngineRig.h"
+#include "ddmodel/engine/tests/FakeBridge.h"
+#include "ddmodel/foundation/CDDDefinition.h"
+#include "devicepackage/runtime/PackageAttributeCalculation.h"
+
+namespace packagetest {
+
+template <class Model = CProcessingModel>
+struct PackageEngine : enginetest::EngineRig<FakeBridge, Model> {
+  using Rig = enginetest::EngineRig<FakeBridge, Model>;
+
+  // Binds a new in-process package calculation and builds the catalog.
+  bool StartInProcess() {
+    this->Build();
+    this->AttachParts();
+    return this->model->InitializeWithCalculation(devicepackage::CreateAttributeCalculation(), CStrPP());
+  }
+
+  // Loads the package library at `path` through the engine's binding and builds the catalog.
+  bool StartFromLibrary(const std::string& path) {
+    this->Build();
+    this->hub->SetDeviceLibrary(CStrPP(path));
+    return this->hub->InitProcessingModel();
+  }
+
+  // The package's calculation (in process only).
+  devicepackage::PackageAttributeCalculation& Package() {
+    return *dynamic_cast<devicepackage::PackageAttributeCalculation*>(this->model->GetPackageCalculation());
+  }
+
+  // A new copy of item `id`'s definition in the data set of `access`.
+  std::unique_ptr<CDDDefinition> Definition(int32_t id, int32_t access = DD_ACCESS_OFFLINE) {
+    return std::unique_ptr<CDDDefinition>(this->DataSet(access).DefinitionById(id));
+  }
+
+  // Item `id` as the engine hands it out with its attributes calculated (caller's copies).
+  template <class T>
+  std::unique_ptr<T> Get(int32_t access, int32_t id, T* (IProcessingModel::*get)(int32_t, CDDDefinition*)) {
+    std::unique_ptr<CDDDefinition> definition = Definition(id, access);
+    return std::unique_ptr<T>(definition ? (this->model.get()->*get)(access, definition.get()) : nullptr);
+  }
+
+  // Stores `value` as the current value of variable `id` in the data set of `access`.
+  void SetValue(int32_t access, int32_t id, const CDDCommonVariant& value) {
+    std::unique_ptr<CDDDefinition> definition = Definition(id, access);
+    std::unique_ptr<CDDObject> object(this->DataSet(access).ReadObject(*definition));
+    CDDVariable* variable = object->CastToVariable();
+    variable->putValue(value);
+    variable->putAvailable(true);
+    DefinitionLockPtr lock = LockDefinitionScoped(this->DataSet(access), *definition);
+    this->DataSet(access).StoreObject(lock.get(), variable);
+  }
+};
+
+}  // namespace packagetest

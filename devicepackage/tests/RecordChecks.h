@@ -1,0 +1,71 @@
+#pragma once
+// Checks that an item object ends as its record says (the end states of the kind routines), for
+// the table-driven record tests. `holds` decides a record's conditions as the test expects them.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ddmodel/foundation/CDDCollections.h"
+#include "ddmodel/foundation/CDDReference.h"
+#include "ddmodel/items/CDDDataItem.h"
+#include "ddmodel/items/CDDRelation.h"
+#include "ddmodel/variables/CDDBitEnumerator.h"
+#include "ddmodel/variables/CDDEnumerator.h"
+#include "ddmodel/variables/CDDVariable.h"
+#include "devicepackage/runtime/KindRoutines.h"
+
+namespace packagetest {
+
+using Holds = std::function<bool(const devicepackage::Condition&)>;
+
+inline std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
+
+struct Enumerator {
+  int32_t value;
+  std::string text, help;
+  bool operator==(const Enumerator&) const = default;
+};
+
+// The enumerators a record offers, in its order.
+inline std::vector<Enumerator> Offered(const devicepackage::VariableRecord& record, const Holds& holds) {
+  std::vector<Enumerator> out;
+  devicepackage::ForEachEnumerator(record, holds, [&](int32_t value, const char* text, const char* help) {
+    out.push_back({value, Text(text), Text(help)});
+  });
+  return out;
+}
+
+// The enumerators (or bit enumerators) a type holds, in the set's order (ascending value).
+inline std::vector<Enumerator> Held(CDDType& type) {
+  std::vector<Enumerator> out;
+  if (CDDEnumeratorSet* set = type.getEnumeratorSet()) {
+    for (auto& entry : *set) out.push_back({entry.second.getValue(), entry.second.getDescription().str(), entry.second.getHelp().str()});
+  }
+  if (CDDBitEnumeratorSet* set = type.getBitEnumeratorSet()) {
+    for (auto& entry : *set) out.push_back({entry.second.getValue(), entry.second.getDescription().str(), entry.second.getHelp().str()});
+  }
+  return out;
+}
+
+inline std::vector<int32_t> Ids(const CDDDefinitionList* list) {
+  std::vector<int32_t> out;
+  if (list) {
+    for (const CDDDefinition& d : *list) out.push_back(d.getID());
+  }
+  return out;
+}
+
+template <size_t N>
+std::vector<int32_t> Ids(const int32_t (&ids)[N]) {
+  return std::vector<int32_t>(ids, ids + devicepackage::ListLength(ids));
+}
+
+void ExpectVariableAsRecorded(const devicepackage::VariableRecord& record, CDDVariable& variable, const Holds& holds);
+void ExpectCommandAsRecorded(const devicepackage::CommandRecord& record, CDDCommand& command);
+// The bytes of a record's type as the frame carries them (Float 4, TimeValue 8, else its size).
+int32_t FrameWidth(const devicepackage::VariableRecord& record);
+
+}  // namespace packagetest
