@@ -4,6 +4,9 @@
 //   against the engine's small test package in the same run; budget 20 ms.
 // - Memory: resident memory one loaded model adds, after the catalog and after every item was
 //   calculated in both data sets; budget 10 MB per DTM.
+// - Items: calculating every item of the package in both data sets (the vocabularies dominate),
+//   per item, against the 80 us budget of one device transaction, since the first read of an item
+//   calculates it first. Baseline in the same run: the same walk over items already calculated.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -64,6 +67,42 @@ void CalculateEveryItem(Engine& engine, int32_t access) {
     benchmark::DoNotOptimize(object.get());
   }
 }
+
+constexpr int64_t kItemsPerWalk = 2 * devicepackage::kLastItemId;
+
+void BM_CalculateEveryItem(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<Engine>();
+    engine->StartInProcess();
+    state.ResumeTiming();
+    CalculateEveryItem(*engine, DD_ACCESS_OFFLINE);
+    CalculateEveryItem(*engine, DD_ACCESS_ONLINE);
+    state.PauseTiming();
+    engine.reset();
+    state.ResumeTiming();
+  }
+  state.counters["per_item_us"] =
+      benchmark::Counter(static_cast<double>(kItemsPerWalk) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                                         benchmark::Counter::kInvert);
+  state.counters["budget_us"] = 80;
+}
+BENCHMARK(BM_CalculateEveryItem)->Unit(benchmark::kMillisecond);
+
+void BM_WalkCalculatedItems_Baseline(benchmark::State& state) {
+  Engine engine;
+  engine.StartInProcess();
+  CalculateEveryItem(engine, DD_ACCESS_OFFLINE);
+  CalculateEveryItem(engine, DD_ACCESS_ONLINE);
+  for (auto _ : state) {
+    CalculateEveryItem(engine, DD_ACCESS_OFFLINE);
+    CalculateEveryItem(engine, DD_ACCESS_ONLINE);
+  }
+  state.counters["per_item_us"] =
+      benchmark::Counter(static_cast<double>(kItemsPerWalk) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WalkCalculatedItems_Baseline)->Unit(benchmark::kMillisecond);
 
 void BM_ResidentMemoryPerModel(benchmark::State& state) {
   double afterCatalog = 0;

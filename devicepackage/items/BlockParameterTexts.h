@@ -63,3 +63,15 @@ inline constexpr EnumEntry kAutoManOutOfServiceBits[] = {{0x08, "AUTO"}, {0x10, 
 inline constexpr EnumEntry kAlarmSumBits[] = {{0x0000, "No Alarm"}, {0x0080, "Parameter modification"}};
 
 }  // namespace devicepackage::blocktexts
+
+namespace devicepackage::blocktexts {
+
+inline constexpr const char kSpecial[] = "Special  |de|Sonder  |fr|Spécial  |it|Speciale  |es|Especial";
+inline constexpr const char kHelpDecimalPoint[] = "The number of digits to the right of the decimal point.";
+inline constexpr const char kHelpStatus[] = "Contains the following states of quality: Good, Uncertain, Bad.";
+inline constexpr EnumEntry kDecimalPoints[] = {{0, "0"}, {1, "1"}, {2, "2"}, {3, "3"}, {4, "4"}, {5, "5"}, {6, "6"}};
+// The pressure units 1 to 14, and with the percent unit 57 behind them.
+inline constexpr int32_t kPressureUnits[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+inline constexpr int32_t kPressureAndPercentUnits[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 57};
+
+}  // namespace devicepackage::blocktexts

@@ -1,7 +1,9 @@
-// The analog-input function block's variables: its standard parameters and its output value.
+// The analog-input function block's variables: standard parameters, output value and status, input
+// and output scale, limits, limit alarms and simulation.
 
 #include "devicepackage/items/BlockParameterTexts.h"
 #include "devicepackage/items/ItemTables.h"
+#include "devicepackage/items/Vocabularies.h"
 
 namespace devicepackage {
 namespace {
@@ -15,6 +17,34 @@ constexpr EnumEntry kAnalogInputClass[] = {{1, "Analog Input"}};
 constexpr EnumEntry kLimitAlarmSumBits[] = {{0x0000, "No Alarm"},           {0x0002, "Upper Limit Alarm"},
                                             {0x0004, "Upper Limit Warning"}, {0x0008, "Lower Limit Alarm"},
                                             {0x0010, "Lower Limit Warning"}, {0x0080, "Parameter modification"}};
+
+constexpr EnumSegment kInputUnits[] = {{EnumSource::Codes, kUnitCodes, kPressureAndPercentUnits}};
+// The output offers every unit; the percent position holds 1342 while the variable holds 1342, else 57.
+constexpr Condition kOutputUnitIs1342{128, Test::Equals, 1342};
+constexpr EnumSegment kOutputUnits[] = {
+    {EnumSource::Entries, std::span<const EnumEntry>(kUnitCodes).first(kPercentPosition)},
+    {EnumSource::Choice, std::span<const EnumEntry>(kUnitCodes).subspan(kPercentPosition, 2), {}, &kOutputUnitIs1342},
+    {EnumSource::Entries, std::span<const EnumEntry>(kUnitCodes).subspan(kPercentPosition + 2)},
+};
+
+constexpr const char kUpperValue[] = "Upper Value  |de|Endwert  |fr|Valeur finale  |it|Valore finale  |es|Valor final";
+constexpr const char kLowerValue[] =
+    "Lower Value  |de|Anfangswert  |fr|Valeur initiale  |it|Valore iniziale  |es|Valor inicial";
+
+constexpr EnumEntry kUpperAlarmStates[] = {
+    {0, "No Alarm"}, {1, "Upper Limit Alarm"}, {2, "Upper Limit Alarm"}, {3, "Upper Limit Alarm"}};
+constexpr EnumEntry kUpperWarningStates[] = {
+    {0, "No Warning"}, {1, "Upper Limit Warning"}, {2, "Upper Limit Warning"}, {3, "Upper Limit Warning"}};
+constexpr EnumEntry kLowerWarningStates[] = {
+    {0, "No Warning"}, {1, "Lower Limit Warning"}, {2, "Lower Limit Warning"}, {3, "Lower Limit Warning"}};
+constexpr EnumEntry kLowerAlarmStates[] = {
+    {0, "No Alarm"}, {1, "Lower Limit Alarm"}, {2, "Lower Limit Alarm"}, {3, "Lower Limit Alarm"}};
+constexpr const char kHelpTimeStamp[] =
+    "The time of day when a change in limit state was detected that was   unreported.";
+
+// Writable while the diagnosis extension has any bit set (the device's simulation jumper guards it).
+constexpr Condition kDiagnosisExtensionSet{34, Test::NonZero};
+constexpr EnumEntry kSimulationModes[] = {{0, "Disabled"}, {1, "Enabled"}, {2, "Simulation is fully activated"}};
 
 constexpr VariableRecord kRecords[] = {
     {.id = 96, .label = "Reserved Profile Parameter", .help = kHelpReserved, .size = 1, .handling = Handling::Read},
@@ -60,6 +90,88 @@ constexpr VariableRecord kRecords[] = {
      .help = "Output Value: Process variable (including transfer function and damping   settings). In MAN mode the "
              "output value may be specified by an operator.",
      .handling = Handling::Read, .postReadActions = {293}},
+    {.id = 121, .label = "Status (Output)", .help = kHelpStatus, .size = 1, .enumerators = kStatusCodes,
+     .handling = Handling::Read},
+    {.id = 122, .label = kUpperValue,
+     .help = "Defines the operational upper range value of the input value (100%)   in engineering units.",
+     .handling = Handling::ReadWrite},
+    {.id = 123, .label = kLowerValue,
+     .help = "Defines the operational lower range value of the input value (0%)   in engineering units.",
+     .handling = Handling::ReadWrite},
+    {.id = 124, .label = "Unit (Input)", .help = "The engineering unit of the input value.", .size = 2,
+     .segments = kInputUnits, .defaultValue = IntDefaultAhead(1), .handling = Handling::ReadWrite},
+    {.id = 125, .label = "Decimal Point", .help = kHelpDecimalPoint, .size = 1, .enumerators = kDecimalPoints,
+     .handling = Handling::ReadWrite},
+    {.id = 126, .label = kUpperValue,
+     .help = "Upper Value (Output Signal Range): Upper range value of the process   variable (100%) in engineering "
+             "units.",
+     .defaultValue = DoubleDefault(100.0), .handling = Handling::ReadWrite},
+    {.id = 127, .label = kLowerValue,
+     .help = "Lower Value (Output Signal Range): Lower range value of the process   variable (0%) in engineering "
+             "units.",
+     .defaultValue = DoubleDefault(0.0), .handling = Handling::ReadWrite},
+    {.id = 128, .label = "Unit (Output)", .help = "The engineering unit that the output value is reported in.",
+     .size = 2, .segments = kOutputUnits, .defaultValue = IntDefaultAhead(57), .handling = Handling::ReadWrite,
+     .preWriteActions = {129}, .postReadActions = {129}},
+    {.id = 130, .label = "Decimal Point", .help = kHelpDecimalPoint, .size = 1, .enumerators = kDecimalPoints,
+     .handling = Handling::ReadWrite},
+    {.id = 131, .label = "Channel",
+     .help = "The number of the hardware channel that is connected to this function   block. It defines the "
+             "associated transducer block.",
+     .size = 2, .handling = Handling::ReadWrite},
+    {.id = 132, .label = "Filter Time Const",
+     .help = "This parameter contains the time constant for the rise time of the   output up to a value of 63.21% "
+             "resulting from a jump at the filter   input. The engineering unit of this parameter is always seconds.",
+     .defaultValue = DoubleDefault(1.0), .constantUnit = "s", .handling = Handling::ReadWrite},
+    {.id = 133, .label = "Limit Hysteresis",
+     .help = "Hysteresis expressed in the engineering units of the output value   scale.",
+     .defaultValue = DoubleDefault(0.0), .handling = Handling::ReadWrite, .preWriteActions = {267}},
+    {.id = 134, .label = "Upper Limit Alarm", .help = "The setting for the upper alarm limit in engineering units",
+     .rangeMaxItem = 126, .rangeMinItem = 127, .defaultValue = DoubleDefault(100.0), .handling = Handling::ReadWrite},
+    {.id = 135, .label = "Upper Limit Warning", .help = "The setting for the upper warning limit in engineering units",
+     .rangeMaxItem = 126, .rangeMinItem = 127, .defaultValue = DoubleDefault(90.0), .handling = Handling::ReadWrite},
+    {.id = 136, .label = "Lower Limit Warning", .help = "The setting for the lower warning limit in engineering units",
+     .rangeMaxItem = 126, .rangeMinItem = 127, .defaultValue = DoubleDefault(10.0), .handling = Handling::ReadWrite},
+    {.id = 137, .label = "Lower Limit Alarm", .help = "The setting for the lower alarm limit in engineering units",
+     .rangeMaxItem = 126, .rangeMinItem = 127, .defaultValue = DoubleDefault(0.0), .handling = Handling::ReadWrite},
+    // The four limit-alarm records: unacknowledged, state, time stamp, subcode, value.
+    {.id = 138, .label = "Unacknowledged Alarms", .help = " ", .size = 1, .handling = Handling::Read},
+    {.id = 139, .label = "Status", .help = "Status: The status for the upper alarm.", .size = 1,
+     .enumerators = kUpperAlarmStates, .handling = Handling::Read},
+    {.id = 140, .label = "Time Stamp", .help = kHelpTimeStamp, .handling = Handling::Read},
+    {.id = 141, .label = "Cause", .help = "Cause: The cause of the upper alarm.", .size = 2, .handling = Handling::Read},
+    {.id = 142, .label = "Alarm Output Value", .help = "Alarm Output Value: The output value at the time of the upper alarm",
+     .handling = Handling::Read},
+    {.id = 143, .label = "Unacknowledged Warnings", .help = " ", .size = 1, .handling = Handling::Read},
+    {.id = 144, .label = "Status", .help = "Status: The status for upper warning.", .size = 1,
+     .enumerators = kUpperWarningStates, .handling = Handling::Read},
+    {.id = 145, .label = "Time Stamp", .help = kHelpTimeStamp, .handling = Handling::Read},
+    {.id = 146, .label = "Cause", .help = "Cause: The cause of the upper warning.", .size = 2, .handling = Handling::Read},
+    {.id = 147, .label = "Warning Output Value",
+     .help = "Warning Output Value: The output value at the time of the upper warning", .handling = Handling::Read},
+    {.id = 148, .label = "Unacknowledged Warnings", .help = " ", .size = 1, .handling = Handling::Read},
+    {.id = 149, .label = "Status", .help = "Status: The status for lower warning.", .size = 1,
+     .enumerators = kLowerWarningStates, .handling = Handling::Read},
+    {.id = 150, .label = "Time Stamp", .help = kHelpTimeStamp, .handling = Handling::Read},
+    {.id = 151, .label = "Cause", .help = "Cause: The cause of the lower warning.", .size = 2, .handling = Handling::Read},
+    {.id = 152, .label = "Warning Output Value",
+     .help = "Warning Output Value: The output value at the time of the lower warning", .handling = Handling::Read},
+    {.id = 153, .label = "Unacknowledged Alarms", .help = " ", .size = 1, .handling = Handling::Read},
+    {.id = 154, .label = "Status", .help = "Status: The status for the lower alarm.", .size = 1,
+     .enumerators = kLowerAlarmStates, .handling = Handling::Read},
+    {.id = 155, .label = "Time Stamp", .help = kHelpTimeStamp, .handling = Handling::Read},
+    {.id = 156, .label = "Cause", .help = "Cause: The cause of the lower alarm.", .size = 2, .handling = Handling::Read},
+    {.id = 157, .label = "Alarm Output Value", .help = "Alarm Output Value: The output value at the time of the lower alarm",
+     .handling = Handling::Read},
+    // Simulation.
+    {.id = 158, .label = "Status (Simulation Value)", .help = kHelpStatus, .size = 1, .enumerators = kStatusCodes,
+     .handling = Handling::Conditional, .handlingCondition = &kDiagnosisExtensionSet},
+    {.id = 159, .label = "Simulation Value",
+     .help = "Simulation Value: Instead of the transmitter output value, the simulation   value is used as the input "
+             "to the function block.",
+     .defaultValue = DoubleDefault(0.0), .handling = Handling::Conditional, .handlingCondition = &kDiagnosisExtensionSet},
+    {.id = 160, .label = "Simulation", .help = "Enable or disable of the Simulation", .size = 1,
+     .enumerators = kSimulationModes, .handling = Handling::Conditional, .handlingCondition = &kDiagnosisExtensionSet},
 };
 
 }  // namespace

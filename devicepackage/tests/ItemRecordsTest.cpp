@@ -28,16 +28,6 @@ std::string Serialized(const CDDObject& object) {
   return stream.str();
 }
 
-// A processing model whose value reads fail on demand, as an engine error.
-class FailingReadModel : public CProcessingModel {
-public:
-  bool failReads = false;
-  CDDCommonVariant* ReadVariableValue(int32_t access, CDDDefinition* definition) override {
-    if (failReads) throw ECommonException(DD_E_FAIL, CStrPP("test"), CStrPP("read failed"));
-    return CProcessingModel::ReadVariableValue(access, definition);
-  }
-};
-
 class RecordTest : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(engine.StartInProcess()); }
@@ -46,7 +36,7 @@ protected:
   packagetest::Holds HoldsIn(int32_t access) {
     return [this, access](const Condition& c) { return ConditionHolds(package(), c, access); };
   }
-  PackageEngine<FailingReadModel> engine;
+  PackageEngine<packagetest::FailingReadModel> engine;
 };
 
 TEST_F(RecordTest, EveryVariableRecordEndsAsItSaysAndASecondRunChangesNothing) {

@@ -7,14 +7,26 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ddmodel/engine/CProcessingModel.h"
 #include "ddmodel/engine/tests/EngineRig.h"
 #include "ddmodel/engine/tests/FakeBridge.h"
 #include "ddmodel/foundation/CDDDefinition.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "devicepackage/runtime/PackageAttributeCalculation.h"
 
 namespace packagetest {
+
+// A processing model whose value reads fail on demand, as an engine error.
+class FailingReadModel : public CProcessingModel {
+public:
+  bool failReads = false;
+  CDDCommonVariant* ReadVariableValue(int32_t access, CDDDefinition* definition) override {
+    if (failReads) throw ECommonException(DD_E_FAIL, CStrPP("test"), CStrPP("read failed"));
+    return CProcessingModel::ReadVariableValue(access, definition);
+  }
+};
 
 template <class Model = CProcessingModel>
 struct PackageEngine : enginetest::EngineRig<FakeBridge, Model> {
@@ -24,8 +36,12 @@ struct PackageEngine : enginetest::EngineRig<FakeBridge, Model> {
   bool StartInProcess() {
     this->Build();
     this->AttachParts();
-    return this->model->InitializeWithCalculation(devicepackage::CreateAttributeCalculation(), CStrPP());
+    const bool built = this->model->InitializeWithCalculation(devicepackage::CreateAttributeCalculation(), CStrPP());
+    for (const std::string& report : this->reporter.evaluationErrors) setUpReports.push_back(report);
+    this->reporter.evaluationErrors.clear();  // tests look at what happens after the set-up
+    return built;
   }
+  std::vector<std::string> setUpReports;
 
   // Loads the package library at `path` through the engine's binding and builds the catalog.
   bool StartFromLibrary(const std::string& path) {
@@ -49,6 +65,12 @@ struct PackageEngine : enginetest::EngineRig<FakeBridge, Model> {
   std::unique_ptr<T> Get(int32_t access, int32_t id, T* (IProcessingModel::*get)(int32_t, CDDDefinition*)) {
     std::unique_ptr<CDDDefinition> definition = Definition(id, access);
     return std::unique_ptr<T>(definition ? (this->model.get()->*get)(access, definition.get()) : nullptr);
+  }
+
+  // The FDT state the DTM is in (7: online, the state in which transactions go to the device).
+  void SetFDTState(int32_t state) {
+    std::unique_ptr<CDDDefinition> definition(this->online.Definition(CStrPP("__BRV__FDTDTMState")));
+    this->model->writeValueToStatus(DD_ACCESS_ONLINE, definition.get(), CDDCommonVariant(state));
   }
 
   // Stores `value` as the current value of variable `id` in the data set of `access`.
