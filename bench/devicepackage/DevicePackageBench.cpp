@@ -9,6 +9,7 @@
 //   calculates it first. Baseline in the same run: the same walk over items already calculated.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,22 +32,8 @@ double ResidentMegabytes() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-void LoadAndBuild(benchmark::State& state, const char* path) {
-  for (auto _ : state) {
-    auto engine = std::make_unique<Engine>();
-    if (!engine->StartFromLibrary(path)) state.SkipWithError("the catalog was not built");
-    benchmark::DoNotOptimize(engine.get());
-    state.PauseTiming();
-    engine.reset();
-    state.ResumeTiming();
-  }
-  state.counters["budget_ms"] = 20;
-}
-
-void BM_LoadAndBuild_DevicePackage(benchmark::State& state) { LoadAndBuild(state, KV_DEVICE_PACKAGE_PATH); }
-void BM_LoadAndBuild_EngineTestPackage_Baseline(benchmark::State& state) { LoadAndBuild(state, KV_TEST_PACKAGE_PATH); }
-BENCHMARK(BM_LoadAndBuild_EngineTestPackage_Baseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndBuild_DevicePackage)->Unit(benchmark::kMillisecond);
+// Heap bytes in use, in megabytes (what a model holds, also when freed pages stay resident).
+double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 // Asks the engine for every item of the catalog in the data set of `access`.
 void CalculateEveryItem(Engine& engine, int32_t access) {
@@ -67,6 +54,53 @@ void CalculateEveryItem(Engine& engine, int32_t access) {
     benchmark::DoNotOptimize(object.get());
   }
 }
+
+void BM_ResidentMemoryPerModel(benchmark::State& state) {
+  double afterCatalog = 0;
+  double afterItems = 0;
+  double heapCatalog = 0;
+  double heapItems = 0;
+  for (auto _ : state) {
+    const double before = ResidentMegabytes();
+    const double heapBefore = HeapMegabytes();
+    auto engine = std::make_unique<Engine>();
+    engine->StartFromLibrary(KV_DEVICE_PACKAGE_PATH);
+    afterCatalog = ResidentMegabytes() - before;
+    heapCatalog = HeapMegabytes() - heapBefore;
+    CalculateEveryItem(*engine, DD_ACCESS_OFFLINE);
+    CalculateEveryItem(*engine, DD_ACCESS_ONLINE);
+    afterItems = ResidentMegabytes() - before;
+    heapItems = HeapMegabytes() - heapBefore;
+    state.PauseTiming();
+    engine.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rss_catalog_MB"] = afterCatalog;
+  state.counters["rss_all_items_MB"] = afterItems;
+  state.counters["heap_catalog_MB"] = heapCatalog;
+  state.counters["heap_all_items_MB"] = heapItems;
+  state.counters["budget_MB"] = 10;
+}
+// Registered first, so that its process has freed no model's pages before it measures.
+BENCHMARK(BM_ResidentMemoryPerModel)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+
+void LoadAndBuild(benchmark::State& state, const char* path) {
+  for (auto _ : state) {
+    auto engine = std::make_unique<Engine>();
+    if (!engine->StartFromLibrary(path)) state.SkipWithError("the catalog was not built");
+    benchmark::DoNotOptimize(engine.get());
+    state.PauseTiming();
+    engine.reset();
+    state.ResumeTiming();
+  }
+  state.counters["budget_ms"] = 20;
+}
+
+void BM_LoadAndBuild_DevicePackage(benchmark::State& state) { LoadAndBuild(state, KV_DEVICE_PACKAGE_PATH); }
+void BM_LoadAndBuild_EngineTestPackage_Baseline(benchmark::State& state) { LoadAndBuild(state, KV_TEST_PACKAGE_PATH); }
+BENCHMARK(BM_LoadAndBuild_EngineTestPackage_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndBuild_DevicePackage)->Unit(benchmark::kMillisecond);
 
 constexpr int64_t kItemsPerWalk = 2 * devicepackage::kLastItemId;
 
@@ -103,27 +137,6 @@ void BM_WalkCalculatedItems_Baseline(benchmark::State& state) {
                                                                          benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WalkCalculatedItems_Baseline)->Unit(benchmark::kMillisecond);
-
-void BM_ResidentMemoryPerModel(benchmark::State& state) {
-  double afterCatalog = 0;
-  double afterItems = 0;
-  for (auto _ : state) {
-    const double before = ResidentMegabytes();
-    auto engine = std::make_unique<Engine>();
-    engine->StartFromLibrary(KV_DEVICE_PACKAGE_PATH);
-    afterCatalog = ResidentMegabytes() - before;
-    CalculateEveryItem(*engine, DD_ACCESS_OFFLINE);
-    CalculateEveryItem(*engine, DD_ACCESS_ONLINE);
-    afterItems = ResidentMegabytes() - before;
-    state.PauseTiming();
-    engine.reset();
-    state.ResumeTiming();
-  }
-  state.counters["rss_catalog_MB"] = afterCatalog;
-  state.counters["rss_all_items_MB"] = afterItems;
-  state.counters["budget_MB"] = 10;
-}
-BENCHMARK(BM_ResidentMemoryPerModel)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
