@@ -7,6 +7,10 @@
 // - Items: calculating every item of the package in both data sets (the vocabularies dominate),
 //   per item, against the 80 us budget of one device transaction, since the first read of an item
 //   calculates it first. Baseline in the same run: the same walk over items already calculated.
+// - Transfer lists: the Upload list read and the Download list written (with its mode and alarm
+//   preset actions) against the fake device, package loaded by path, CPU per device transaction
+//   against the same 80 us budget. Baseline in the same run: a plain read of one variable whose
+//   command carries no action.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -17,6 +21,7 @@
 
 #include "devicepackage/runtime/ItemRecords.h"
 #include "devicepackage/tests/PackageTestEngine.h"
+#include "devicepackage/tests/TransferLists.h"
 
 namespace {
 
@@ -137,6 +142,52 @@ void BM_WalkCalculatedItems_Baseline(benchmark::State& state) {
                                                                          benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WalkCalculatedItems_Baseline)->Unit(benchmark::kMillisecond);
+
+// An engine with the package loaded by path, online against the scripted device, every list
+// entry read once (so that every item the lists touch is calculated).
+std::unique_ptr<Engine> OnlineEngine() {
+  auto engine = std::make_unique<Engine>();
+  engine->StartFromLibrary(KV_DEVICE_PACKAGE_PATH);
+  engine->SetFDTState(7);
+  engine->bridge.deviceValues = packagetest::DeviceState();
+  packagetest::Upload(*engine);
+  packagetest::Download(*engine);
+  return engine;
+}
+
+// Runs `transfer` once per iteration; the counter gives the CPU time per device transaction.
+template <class Transfer>
+void PerTransaction(benchmark::State& state, Transfer transfer) {
+  std::unique_ptr<Engine> engine = OnlineEngine();
+  engine->bridge.calls.clear();
+  transfer(*engine);
+  const double transactions = static_cast<double>(engine->bridge.calls.size());
+  for (auto _ : state) {
+    engine->bridge.calls.clear();
+    transfer(*engine);
+  }
+  state.counters["transactions"] = transactions;
+  state.counters["per_transaction_us"] =
+      benchmark::Counter(transactions * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+  state.counters["budget_us"] = 80;
+}
+
+void BM_UploadList(benchmark::State& state) {
+  PerTransaction(state, [](Engine& engine) { packagetest::Upload(engine); });
+}
+void BM_DownloadList(benchmark::State& state) {
+  PerTransaction(state, [](Engine& engine) { packagetest::Download(engine); });
+}
+void BM_ReadOneVariable_Baseline(benchmark::State& state) {
+  PerTransaction(state, [](Engine& engine) {
+    std::unique_ptr<CDDDefinition> tag = engine.Definition(16, DD_ACCESS_ONLINE);
+    engine.model->AsyncReadVariable(DD_ACCESS_ONLINE, tag.get());
+  });
+}
+BENCHMARK(BM_ReadOneVariable_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UploadList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// Every record table of the package, by kind; the blocks' and the relations' records.
+// The variable tables of the item files collected; the blocks' and the relations' records.
 
 #include "devicepackage/items/ItemTables.h"
 
@@ -26,13 +26,12 @@ std::span<const std::span<const VariableRecord>> VariableRecordTables() {
       PhysicalBlockVariables(),
       TransducerBlockVariables(),
       FunctionBlockVariables(),
+      DtmVariables(),
   };
   return tables;
 }
 
 std::span<const BlockRecord> BlockRecords() { return kBlocks; }
 std::span<const RelationRecord> RelationRecords() { return kRelations; }
-std::span<const MenuRecord> MenuRecords() { return {}; }
-std::span<const MethodRecord> MethodRecords() { return {}; }
 
 }  // namespace devicepackage

@@ -10,5 +10,6 @@ namespace devicepackage {
 std::span<const VariableRecord> PhysicalBlockVariables();
 std::span<const VariableRecord> TransducerBlockVariables();
 std::span<const VariableRecord> FunctionBlockVariables();
+std::span<const VariableRecord> DtmVariables();
 
 }  // namespace devicepackage

@@ -173,7 +173,8 @@ struct RelationRecord {
 enum class EntryQualifier : uint8_t {
   Plain,
   ReadOnly,
-  Conditional,  // plain while the condition holds, else read-only
+  Conditional,   // plain while the condition holds, else read-only; one read per entry
+  LikePrevious,  // plain or read-only as the test of the conditional entry before it came out
 };
 
 struct MenuEntry {

@@ -262,10 +262,12 @@ CDDMenu* FillMenu(PackageAttributeCalculation& package, const MenuRecord& record
   if (record.style != kNoStyle) menu->putStyle(static_cast<enumDDMenuStyleType>(record.style));
 
   menu->setMenuItems(new CDDMenuItemList());
+  bool lastTest = false;
   for (const MenuEntry& entry : record.entries) {
     bool readOnly = entry.qualifier == EntryQualifier::ReadOnly;
-    if (entry.qualifier == EntryQualifier::Conditional) {
-      readOnly = !Holds(package, *entry.condition, access, chain);
+    if (entry.qualifier == EntryQualifier::Conditional) lastTest = Holds(package, *entry.condition, access, chain);
+    if (entry.qualifier == EntryQualifier::Conditional || entry.qualifier == EntryQualifier::LikePrevious) {
+      readOnly = !lastTest;
     }
     CDDMenuItem item(package.Definition(entry.item));
     if (readOnly) item.putQualification(ddmiqTReadOnly, true);

@@ -24,11 +24,15 @@ void MethodRun::WriteCommand(int32_t id) {
   CheckStop();
 }
 
+bool MethodRun::StopRequested() { return m_Library.GetStopFlag() && !m_IsAbort; }
+
+void MethodRun::Stop() {
+  m_Library.Abort(false);
+  throw 0;
+}
+
 void MethodRun::CheckStop() {
-  if (m_Library.GetStopFlag() && !m_IsAbort) {
-    m_Library.Abort(false);
-    throw 0;
-  }
+  if (StopRequested()) Stop();
 }
 
 int32_t RunMethodBody(PackageAttributeCalculation& package, const MethodRecord& record, int32_t access,

@@ -37,6 +37,10 @@ public:
   // After a command: when the stop flag is set and the run is not an abort run, Abort(false) and
   // throw the int 0, which the frame turns into BI_ABORT.
   void CheckStop();
+  // CheckStop in two steps, for a body that tidies up before it stops: whether the run must stop,
+  // and the stop itself.
+  bool StopRequested();
+  [[noreturn]] void Stop();
 
 private:
   PackageAttributeCalculation& m_Package;

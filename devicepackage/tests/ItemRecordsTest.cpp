@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,12 +20,6 @@ namespace {
 
 using namespace devicepackage;
 using packagetest::PackageEngine;
-
-std::string Serialized(const CDDObject& object) {
-  std::stringstream stream;
-  object.Serialize(stream);
-  return stream.str();
-}
 
 class RecordTest : public ::testing::Test {
 protected:
@@ -47,9 +40,9 @@ TEST_F(RecordTest, EveryVariableRecordEndsAsItSaysAndASecondRunChangesNothing) {
         std::unique_ptr<CDDVariable> variable = engine.Get<CDDVariable>(access, record.id, &IProcessingModel::GetVariable);
         ASSERT_TRUE(variable) << record.id;
         packagetest::ExpectVariableAsRecorded(record, *variable, HoldsIn(access));
-        const std::string first = Serialized(*variable);
+        const std::string first = packagetest::Serialized(*variable);
         EXPECT_EQ(package().CalculateVariable(access, variable.get()), variable.get());
-        EXPECT_EQ(Serialized(*variable), first) << record.id;
+        EXPECT_EQ(packagetest::Serialized(*variable), first) << record.id;
       }
       ++checked;
     }
@@ -63,9 +56,9 @@ TEST_F(RecordTest, EveryCommandAndBlockRecordEndsAsItSays) {
       std::unique_ptr<CDDCommand> command = engine.Get<CDDCommand>(access, record.id, &IProcessingModel::GetCommand);
       ASSERT_TRUE(command) << record.id;
       packagetest::ExpectCommandAsRecorded(record, *command);
-      const std::string first = Serialized(*command);
+      const std::string first = packagetest::Serialized(*command);
       package().CalculateCommand(access, command.get());
-      EXPECT_EQ(Serialized(*command), first) << record.id;
+      EXPECT_EQ(packagetest::Serialized(*command), first) << record.id;
     }
   }
   for (const BlockRecord& record : BlockRecords()) {
@@ -75,22 +68,6 @@ TEST_F(RecordTest, EveryCommandAndBlockRecordEndsAsItSays) {
     EXPECT_EQ(block->getNumber(), 1);
     EXPECT_EQ(block->getBlockKind(), i_ddbKPB);
     EXPECT_EQ(block->getLabel().str(), "");
-  }
-}
-
-TEST_F(RecordTest, ItemsWithoutARecordPassUntouched) {
-  // A menu of the catalog that carries no record yet comes back as it was made.
-  for (const CatalogEntry& entry : Catalog()) {
-    bool hasRecord = false;
-    for (const MenuRecord& r : MenuRecords()) hasRecord = hasRecord || r.id == entry.id;
-    if (entry.kind != i_ddoKMenuDef || hasRecord) continue;
-    std::unique_ptr<CDDDefinition> definition = engine.Definition(entry.id);
-    std::unique_ptr<CDDObject> object(engine.offline.ReadObject(*definition));
-    const std::string before = Serialized(*object);
-    EXPECT_EQ(package().CalculateMenu(DD_ACCESS_OFFLINE, object.get()), object.get());
-    EXPECT_EQ(Serialized(*object), before);
-    EXPECT_TRUE(engine.reporter.evaluationErrors.empty());
-    break;
   }
 }
 

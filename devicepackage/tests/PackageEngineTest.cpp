@@ -5,8 +5,6 @@
 
 #include <dlfcn.h>
 
-#include <climits>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "ddmodel/variables/CDDVariable.h"
 #include "devicepackage/runtime/PackageModule.h"
 #include "devicepackage/runtime/TemporaryObjectChain.h"
+#include "devicepackage/tests/PackagePath.h"
 #include "devicepackage/tests/PackageTestEngine.h"
 #include "platform/com/ComServer.h"
 #include "platform/dynlib/DynLib.h"
@@ -26,13 +25,8 @@ namespace {
 using namespace devicepackage;
 using packagetest::PackageEngine;
 
-std::string RealPath(const char* path) {
-  char resolved[PATH_MAX];
-  return ::realpath(path, resolved) ? std::string(resolved) : std::string();
-}
-
 bool PackageLoaded() {
-  void* handle = dlopen(RealPath(KV_DEVICE_PACKAGE_PATH).c_str(), RTLD_NOW | RTLD_NOLOAD);
+  void* handle = dlopen(packagetest::PackageLibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (handle) dlclose(handle);
   return handle != nullptr;
 }
@@ -41,7 +35,7 @@ bool PackageLoaded() {
 // and the business object do.
 std::string RegisteredPath(kv::Registry& registry) {
   kv::DynLib library;
-  EXPECT_TRUE(library.Open(RealPath(KV_DEVICE_PACKAGE_PATH)));
+  EXPECT_TRUE(library.Open(packagetest::PackageLibraryPath()));
   KvDllRegisterServerFn reg = nullptr;
   EXPECT_TRUE(library.Bind("DllRegisterServer", reg));
   EXPECT_EQ(reg(), S_OK);
@@ -53,7 +47,7 @@ TEST(PackageInEngine, LoadedFromTheRegisteredPathBuildsEveryItemInBothDataSets) 
   auto engine = std::make_unique<PackageEngine<>>();
   ASSERT_FALSE(PackageLoaded());
   const std::string path = RegisteredPath(engine->registry);
-  ASSERT_EQ(path, RealPath(KV_DEVICE_PACKAGE_PATH));
+  ASSERT_EQ(path, packagetest::PackageLibraryPath());
   ASSERT_TRUE(engine->StartFromLibrary(path));
   ASSERT_TRUE(PackageLoaded());
 

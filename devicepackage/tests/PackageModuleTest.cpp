@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "ddmodel/engine/IPackageInformation.h"
 #include "devicepackage/runtime/PackageInformation.h"
 #include "devicepackage/runtime/PackageModule.h"
+#include "devicepackage/tests/PackagePath.h"
 #include "platform/com/ComServer.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/dynlib/DynLib.h"
@@ -24,11 +23,6 @@ using namespace devicepackage;
 
 const std::string kKey = std::string(kFamilyKey) + "\\" + kDeviceName;
 constexpr kv::RegRoot HKLM = kv::RegRoot::LocalMachine;
-
-std::string RealPath(const char* path) {
-  char resolved[PATH_MAX];
-  return ::realpath(path, resolved) ? std::string(resolved) : std::string();
-}
 
 TEST(PackageRegistration, RoundTripLeavesOtherDevicesAndExtraValues) {
   kv::Registry registry;
@@ -68,7 +62,7 @@ TEST(PackageRegistration, AFailedWriteIsReportedWithAnErrorRecord) {
 
 TEST(PackageRegistration, TheBuildRegistersTheLibraryItBuilt) {
   kv::Registry registry(KV_BUILD_REGISTRY);
-  EXPECT_EQ(registry.GetString(HKLM, kKey, "DLLPATH"), RealPath(KV_DEVICE_PACKAGE_PATH));
+  EXPECT_EQ(registry.GetString(HKLM, kKey, "DLLPATH"), packagetest::PackageLibraryPath());
   EXPECT_EQ(registry.GetString(HKLM, kKey, "Description"), "Pressure");
 }
 
@@ -87,7 +81,7 @@ TEST(PackageModule, DataPathCutsAtTheLastDotOfTheFileName) {
 
 TEST(PackageExports, OnlyTheFiveExportsAndTheirAnswers) {
   kv::DynLib library;
-  ASSERT_TRUE(library.Open(RealPath(KV_DEVICE_PACKAGE_PATH)));
+  ASSERT_TRUE(library.Open(packagetest::PackageLibraryPath()));
   using CategoryFn = void (*)(uint16_t**, int32_t*);
   CategoryFn categories = nullptr;
   ASSERT_TRUE(library.Bind("GetAttributeCalcDataCategory", categories));
@@ -105,8 +99,8 @@ TEST(PackageExports, OnlyTheFiveExportsAndTheirAnswers) {
   ASSERT_TRUE(library.Bind("GetInformation", information));
   std::unique_ptr<IPackageInformation> a(information());
   std::unique_ptr<IPackageInformation> b(information());
-  EXPECT_EQ(a->ServerName().str(), RealPath(KV_DEVICE_PACKAGE_PATH));
-  EXPECT_EQ(a->DataPath().str(), DataPathOf(RealPath(KV_DEVICE_PACKAGE_PATH)));
+  EXPECT_EQ(a->ServerName().str(), packagetest::PackageLibraryPath());
+  EXPECT_EQ(a->DataPath().str(), DataPathOf(packagetest::PackageLibraryPath()));
   EXPECT_EQ(a->ServerName().str(), b->ServerName().str());
 
   IBRVAttributeCalculation* (*calculation)() = nullptr;

@@ -73,6 +73,13 @@ struct PackageEngine : enginetest::EngineRig<FakeBridge, Model> {
     this->model->writeValueToStatus(DD_ACCESS_ONLINE, definition.get(), CDDCommonVariant(state));
   }
 
+  // A copy of variable `id` as the data set of `access` holds it, and its value.
+  std::unique_ptr<CDDVariable> StoredVariable(int32_t access, int32_t id) {
+    std::unique_ptr<CDDDefinition> definition = Definition(id, access);
+    return this->Stored(access, *definition);
+  }
+  CDDCommonVariant Held(int32_t access, int32_t id) { return *StoredVariable(access, id)->getValue(); }
+
   // Stores `value` as the current value of variable `id` in the data set of `access`.
   void SetValue(int32_t access, int32_t id, const CDDCommonVariant& value) {
     std::unique_ptr<CDDDefinition> definition = Definition(id, access);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "ddmodel/items/CDDCommand.h"
+#include "ddmodel/items/CDDMenu.h"
+#include "ddmodel/items/CDDMethod.h"
 
 namespace packagetest {
 
@@ -117,6 +119,45 @@ void ExpectCommandAsRecorded(const CommandRecord& record, CDDCommand& command) {
   }
   EXPECT_EQ(ids, Ids(record.items));
   EXPECT_TRUE(command.getAttributesAvailable());
+}
+
+void ExpectMenuAsRecorded(const MenuRecord& record, CDDMenu& menu, const Holds& holds) {
+  SCOPED_TRACE("menu " + std::to_string(record.id));
+  EXPECT_EQ(menu.getLabel().str(), Text(record.label));
+  EXPECT_EQ(menu.getHelp().str(), Text(record.help));
+  EXPECT_EQ(menu.getStyle(), record.style == kNoStyle ? ddmsTWindow : record.style);
+  ASSERT_TRUE(menu.getMenuItems());
+  ASSERT_EQ(menu.getMenuItems()->getCount(), static_cast<int32_t>(record.entries.size()));
+  bool lastTest = false;
+  for (size_t i = 0; i < record.entries.size(); ++i) {
+    const MenuEntry& entry = record.entries[i];
+    CDDMenuItem& item = *menu.getMenuItems()->getItem(static_cast<int32_t>(i));
+    ASSERT_TRUE(item.getcDefinition());
+    EXPECT_EQ(item.getcDefinition()->getID(), entry.item) << i;
+    EXPECT_EQ(item.getcDefinition()->getKind(), FindCatalogEntry(entry.item)->kind) << i;
+    if (entry.qualifier == EntryQualifier::Conditional) lastTest = holds(*entry.condition);
+    bool readOnly = entry.qualifier == EntryQualifier::ReadOnly;
+    if (entry.qualifier == EntryQualifier::Conditional || entry.qualifier == EntryQualifier::LikePrevious) {
+      readOnly = !lastTest;
+    }
+    EXPECT_EQ(item.getQualification(ddmiqTReadOnly), readOnly) << i;
+    for (auto other : {ddmiqTDisplayValue, ddmiqTReview, ddmiqTHidden}) EXPECT_FALSE(item.getQualification(other)) << i;
+  }
+  EXPECT_EQ(Ids(menu.getcPreWriteActions()), Ids(record.preWriteActions));
+  EXPECT_EQ(Ids(menu.getcPostWriteActions()), Ids(record.postWriteActions));
+  EXPECT_TRUE(menu.getAttributesAvailable());
+}
+
+void ExpectMethodAsRecorded(const MethodRecord& record, CDDMethod& method) {
+  SCOPED_TRACE("method " + std::to_string(record.id));
+  EXPECT_EQ(method.getLabel().str(), "");
+  EXPECT_EQ(method.getAccess(), i_ddmaTOnline);
+  for (enumDDMethodClass flag : {i_ddmCInput, i_ddmCOutput, i_ddmCContained, i_ddmCDynamic, i_ddmCDiagnostic,
+                                 i_ddmCService, i_ddmCOperate, i_ddmCAlarm, i_ddmCTune, i_ddmCLocal}) {
+    EXPECT_EQ(method.getClass()->getClassInfo(flag), flag == record.classFlag) << flag;
+  }
+  EXPECT_TRUE(method.getValidity());
+  EXPECT_TRUE(method.getAttributesAvailable());
 }
 
 }  // namespace packagetest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ namespace packagetest {
 using Holds = std::function<bool(const devicepackage::Condition&)>;
 
 inline std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
+
+// An item object in the binary object format (to tell whether a second calculation changed it).
+inline std::string Serialized(const CDDObject& object) {
+  std::stringstream stream;
+  object.Serialize(stream);
+  return stream.str();
+}
 
 struct Enumerator {
   int32_t value;
@@ -65,6 +73,8 @@ std::vector<int32_t> Ids(const int32_t (&ids)[N]) {
 
 void ExpectVariableAsRecorded(const devicepackage::VariableRecord& record, CDDVariable& variable, const Holds& holds);
 void ExpectCommandAsRecorded(const devicepackage::CommandRecord& record, CDDCommand& command);
+void ExpectMenuAsRecorded(const devicepackage::MenuRecord& record, CDDMenu& menu, const Holds& holds);
+void ExpectMethodAsRecorded(const devicepackage::MethodRecord& record, CDDMethod& method);
 // The bytes of a record's type as the frame carries them (Float 4, TimeValue 8, else its size).
 int32_t FrameWidth(const devicepackage::VariableRecord& record);
 

@@ -138,6 +138,36 @@ TEST(RecordInvariants, EnumeratorValuesAndMasksAreUniquePerItem) {
   }
 }
 
+TEST(RecordInvariants, EveryItemOfTheCatalogHasOneRecord) {
+  std::map<int32_t, int> records;
+  for (std::span<const VariableRecord> table : VariableRecordTables()) {
+    for (const VariableRecord& record : table) ++records[record.id];
+  }
+  for (const BlockRecord& record : BlockRecords()) ++records[record.id];
+  for (const CommandRecord& record : CommandRecords()) ++records[record.id];
+  for (const RelationRecord& record : RelationRecords()) ++records[record.id];
+  for (const MenuRecord& record : MenuRecords()) ++records[record.id];
+  for (const MethodRecord& record : MethodRecords()) ++records[record.id];
+  for (const CatalogEntry& entry : Catalog()) EXPECT_EQ(records[entry.id], 1) << entry.name;
+  EXPECT_EQ(records.size(), 420u);
+}
+
+// Device parameters travel in commands, the DTM's own settings never do: every variable that is
+// not Local is carried by a command except the three placeholders, and no Local one is except the
+// filler word.
+TEST(RecordInvariants, DeviceVariablesTravelInCommandsAndLocalOnesDoNot) {
+  std::set<int32_t> carried;
+  for (const CommandRecord& command : CommandRecords()) {
+    for (int32_t id : packagetest::Ids(command.items)) carried.insert(id);
+  }
+  for (const CatalogEntry& entry : Catalog()) {
+    if (entry.kind != i_ddoKVariableDef) continue;
+    const bool local = (entry.classMask & kLocal) != 0;
+    const bool placeholder = entry.id >= 401 && entry.id <= 403;
+    EXPECT_EQ(carried.count(entry.id) == 1, entry.id == 1 || (!local && !placeholder)) << entry.name;
+  }
+}
+
 // The engine's content lists, as the package registered them, against the commands' data items.
 TEST(RecordInvariants, ContentListsEqualTheCommandsDataItems) {
   packagetest::PackageEngine<> engine;

@@ -1,0 +1,172 @@
+// The package's seven methods: their records and bodies. A body holds the statements between the
+// frame's start and end (RunMethodBody); it names every variable and command through the item's
+// definition, by the item IDs below.
+
+#include <cstdint>
+
+#include "ddmodel/engine/builtins/IBRVBuiltinLibrary.h"
+#include "devicepackage/runtime/ItemRecords.h"
+#include "devicepackage/runtime/MethodFrame.h"
+
+namespace devicepackage {
+namespace {
+
+// The items the bodies name.
+enum Item : int32_t {
+  phys_target_mode = 19,
+  phys_actual_mode = 20,
+  phys_diagnosis = 32,
+  phys_factory_reset = 38,
+  phys_factory_reset_local = 39,
+  trans1_target_mode = 61,
+  trans1_actual_mode = 62,
+  func1_target_mode = 112,
+  func1_actual_mode = 113,
+  func1_hi_hi_lim = 134,
+  func1_lo_lo_lim = 137,
+  current_device_mode_phys = 269,
+  current_device_mode_trans = 270,
+  current_device_mode_func = 271,
+  write_phys_target_mode = 283,
+  read_phys_mode = 284,
+  read_phys_diagnosis = 291,
+  Header_diagnosis = 292,
+  write_phys_factory_reset = 299,
+  write_trans1_target_mode = 315,
+  read_trans1_mode = 316,
+  write_func1_target_mode = 361,
+  read_func1_mode = 362,
+  write_func1_hi_hi_lim = 376,
+  write_func1_lo_lo_lim = 382,
+};
+
+// Block modes.
+constexpr int32_t kOutOfService = 128;
+constexpr int32_t kManual = 16;
+constexpr int32_t kAuto = 8;
+
+// The diagnosis extension's "SIMULATE ACTIVE" bit.
+constexpr uint32_t kSimulateActive = 0x10000000u;
+// Output unit codes: the device's own percent code and the one the description offers for it.
+constexpr int32_t kDevicePercent = 1342;
+constexpr int32_t kPercent = 57;
+// The alarm limits that switch the device's limit alarms off while the hysteresis is written
+// (the floats nearest to +-3.4E38, not the largest float).
+constexpr float kLimitOff = 3.4E38f;
+
+// Post-read action of phys_diagnosis_extension_sim: the extension word becomes the simulation
+// jumper flag, every other bit dropped.
+void MethodBody_sim_active_check(MethodRun& run) {
+  IBRVBuiltinLibrary& library = run.Library();
+  const uint32_t word = static_cast<uint32_t>(library.Lgetval());
+  library.Lsetval(static_cast<int32_t>(word & kSimulateActive));
+}
+
+// Post-edit action of phys_factory_reset_local: a chosen reset goes to the device at once, and
+// the selector returns to "(Choose a Reset)".
+void MethodBody_qx_trigger_reset(MethodRun& run) {
+  IBRVBuiltinLibrary& library = run.Library();
+  const int32_t choice = library.LongValue(run.Name(phys_factory_reset_local));
+  if (choice != 0) {
+    library.AssignLong(run.Name(phys_factory_reset), choice);
+    run.WriteCommand(write_phys_factory_reset);
+    library.AssignLong(run.Name(phys_factory_reset_local), 0);
+  }
+}
+
+// Pre-write and post-read action of func1_out_unit: the device's percent code becomes the
+// description's.
+void MethodBody_METH_ADJUST_INDEX(MethodRun& run) {
+  IBRVBuiltinLibrary& library = run.Library();
+  const int32_t value = library.Igetval();
+  if (value == kDevicePercent) {
+    library.Isetval(kPercent);
+    library.SaveValues();
+  }
+}
+
+// Writes `preset` to the device as the limit, then gives the data set the kept limit back. The
+// kept value returns also when the write failed, so that the preset never stays in the data set
+// to be written later as a real limit.
+void PresetLimit(MethodRun& run, int32_t limit, int32_t write, float preset) {
+  IBRVBuiltinLibrary& library = run.Library();
+  const float kept = static_cast<float>(library.FloatValueAlt(run.Name(limit)));
+  library.AssignFloatAlt(run.Name(limit), preset);
+  library.WriteCommand(run.Name(write));
+  const bool stop = run.StopRequested();
+  library.AssignFloatAlt(run.Name(limit), kept);
+  if (stop) run.Stop();
+}
+
+// Pre-write action of func1_alarm_hys: the device's alarm limits are switched off before the
+// hysteresis is written.
+void MethodBody_method_preset_alarm(MethodRun& run) {
+  PresetLimit(run, func1_hi_hi_lim, write_func1_hi_hi_lim, kLimitOff);
+  PresetLimit(run, func1_lo_lo_lim, write_func1_lo_lo_lim, -kLimitOff);
+}
+
+void WriteTargetMode(MethodRun& run, int32_t target, int32_t write, int32_t mode) {
+  run.Library().AssignIntAlt(run.Name(target), mode);
+  run.WriteCommand(write);
+}
+
+// Keeps the three blocks' actual modes and takes every block not yet out of service out of it.
+void MethodBody_meth_set_device_in_OOS(MethodRun& run) {
+  IBRVBuiltinLibrary& library = run.Library();
+  run.ReadCommand(read_phys_mode);
+  run.ReadCommand(read_trans1_mode);
+  run.ReadCommand(read_func1_mode);
+  const int32_t phys = library.IntValueAlt(run.Name(phys_actual_mode));
+  const int32_t trans = library.IntValueAlt(run.Name(trans1_actual_mode));
+  const int32_t func = library.IntValueAlt(run.Name(func1_actual_mode));
+  library.AssignIntAlt(run.Name(current_device_mode_phys), phys);
+  library.AssignIntAlt(run.Name(current_device_mode_trans), trans);
+  library.AssignIntAlt(run.Name(current_device_mode_func), func);
+  if (phys != kOutOfService) WriteTargetMode(run, phys_target_mode, write_phys_target_mode, kOutOfService);
+  if (trans != kOutOfService) WriteTargetMode(run, trans1_target_mode, write_trans1_target_mode, kOutOfService);
+  if (func != kOutOfService) WriteTargetMode(run, func1_target_mode, write_func1_target_mode, kOutOfService);
+}
+
+// Writes the kept modes back as target modes; the function block passes through MAN.
+void MethodBody_meth_set_device_back_to_old_mode(MethodRun& run) {
+  IBRVBuiltinLibrary& library = run.Library();
+  const int32_t phys = library.IntValueAlt(run.Name(current_device_mode_phys));
+  const int32_t trans = library.IntValueAlt(run.Name(current_device_mode_trans));
+  const int32_t func = library.IntValueAlt(run.Name(current_device_mode_func));
+  WriteTargetMode(run, phys_target_mode, write_phys_target_mode, phys);
+  WriteTargetMode(run, trans1_target_mode, write_trans1_target_mode, trans);
+  WriteTargetMode(run, func1_target_mode, write_func1_target_mode, kManual);
+  WriteTargetMode(run, func1_target_mode, write_func1_target_mode, func);
+}
+
+// Post-read action of func1_out_value: one bit per block that needs attention (1 a physical block
+// diagnosis, 2 a transducer block, 4 a function block not in AUTO).
+void MethodBody_calculate_Header_LED(MethodRun& run) {
+  IBRVBuiltinLibrary& library = run.Library();
+  run.ReadCommand(read_phys_diagnosis);
+  const int32_t diagnosis = library.LongValueAlt(run.Name(phys_diagnosis));
+  run.ReadCommand(read_trans1_mode);
+  const int32_t trans = library.IntValueAlt(run.Name(trans1_actual_mode));
+  run.ReadCommand(read_func1_mode);
+  const int32_t func = library.IntValueAlt(run.Name(func1_actual_mode));
+  int32_t summary = diagnosis != 0 ? 1 : 0;
+  if (trans != kAuto) summary += 2;
+  if (func != kAuto) summary += 4;
+  library.AssignIntAlt(run.Name(Header_diagnosis), summary);
+}
+
+constexpr MethodRecord kMethods[] = {
+    {36, i_ddmCContained, &MethodBody_sim_active_check},
+    {40, i_ddmCContained, &MethodBody_qx_trigger_reset},
+    {129, i_ddmCContained, &MethodBody_METH_ADJUST_INDEX, false},  // saves only what it changed
+    {267, i_ddmCInput, &MethodBody_method_preset_alarm},
+    {272, i_ddmCContained, &MethodBody_meth_set_device_in_OOS},
+    {273, i_ddmCContained, &MethodBody_meth_set_device_back_to_old_mode},
+    {293, i_ddmCContained, &MethodBody_calculate_Header_LED},
+};
+
+}  // namespace
+
+std::span<const MethodRecord> MethodRecords() { return kMethods; }
+
+}  // namespace devicepackage

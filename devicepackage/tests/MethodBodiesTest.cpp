@@ -1,0 +1,312 @@
+// The seven method bodies in the real engine with the real built-in library (watched by a thin
+// subclass) against the scripted device: main paths, failing commands in normal and abort runs.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ddmodel/engine/CEngineContext.h"
+#include "ddmodel/engine/builtins/CBuiltinLibrary.h"
+#include "devicepackage/tests/PackageTestEngine.h"
+#include "devicepackage/tests/TransferLists.h"
+
+namespace {
+
+using packagetest::PackageEngine;
+
+// What the watched library objects saw, in order.
+std::vector<std::string>* g_Seen = nullptr;
+
+// The real library; records the run's commands, assignments of limits, Abort and SaveValues.
+class WatchedLibrary : public CBuiltinLibrary {
+public:
+  void ReadCommand(const CStrPP& name) override {
+    g_Seen->push_back("Read:" + name.str());
+    CBuiltinLibrary::ReadCommand(name);
+  }
+  void WriteCommand(const CStrPP& name) override {
+    g_Seen->push_back("Write:" + name.str());
+    CBuiltinLibrary::WriteCommand(name);
+  }
+  bool AssignFloat(const CStrPP& name, float value) override {
+    g_Seen->push_back("AssignFloat:" + name.str() + "=" + std::to_string(value));
+    return CBuiltinLibrary::AssignFloat(name, value);
+  }
+  bool Abort(bool show) override {
+    g_Seen->push_back("Abort");
+    return CBuiltinLibrary::Abort(show);
+  }
+  using CBuiltinLibrary::Abort;
+  int32_t SaveValues() override {
+    g_Seen->push_back("SaveValues");
+    return CBuiltinLibrary::SaveValues();
+  }
+};
+
+IBRVBuiltinLibrary* MakeWatchedLibrary(int32_t) { return new WatchedLibrary(); }
+
+class MethodBodies : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine.StartInProcess());
+    engine.SetFDTState(7);
+    engine.bridge.deviceValues = packagetest::DeviceState();
+    g_Seen = &seen;
+    SetBuiltinLibraryFactory(&MakeWatchedLibrary);
+  }
+  void TearDown() override {
+    SetBuiltinLibraryFactory(nullptr);
+    g_Seen = nullptr;
+  }
+
+  // Variable `id` with its attributes calculated and `value` held in the online data set.
+  void Hold(int32_t id, const CDDCommonVariant& value) {
+    engine.Get<CDDVariable>(DD_ACCESS_ONLINE, id, &IProcessingModel::GetVariable);
+    engine.SetValue(DD_ACCESS_ONLINE, id, value);
+  }
+  CDDCommonVariant Held(int32_t id) { return engine.Held(DD_ACCESS_ONLINE, id); }
+  bool ToBeWritten(int32_t id) { return engine.StoredVariable(DD_ACCESS_ONLINE, id)->getToBeWritten(); }
+  // From now on `command` fails on the bus (0: every command succeeds).
+  void FailOnly(int32_t command) {
+    engine.bridge.rules.clear();
+    if (command == 0) return;
+    FakeBridge::Answer failed;
+    failed.ok = false;
+    failed.result = BI_COMM_ERR;
+    engine.bridge.AddRule(command, -1, failed);
+  }
+  // Runs method `method` through the engine for the variable `object` as the data set holds it
+  // (0: no object); the bridge's log and the library's record start empty.
+  int32_t Run(int32_t method, int32_t object, bool isAbort = false) {
+    engine.bridge.calls.clear();
+    seen.clear();
+    std::unique_ptr<CDDObject> bound;
+    if (object != 0) {
+      std::unique_ptr<CDDDefinition> definition = engine.Definition(object, DD_ACCESS_ONLINE);
+      bound.reset(engine.online.ReadObject(*definition));
+    }
+    std::unique_ptr<CDDDefinition> definition = engine.Definition(method, DD_ACCESS_ONLINE);
+    return engine.model->ExecuteMethod(DD_ACCESS_ONLINE, definition.get(), bound.get(), isAbort);
+  }
+  std::vector<const FakeBridge::Call*> Writes() {
+    std::vector<const FakeBridge::Call*> out;
+    for (const FakeBridge::Call& call : engine.bridge.calls) {
+      if (call.operation == i_ddcoTWrite) out.push_back(&call);
+    }
+    return out;
+  }
+  std::vector<int32_t> WrittenCommands() {
+    std::vector<int32_t> out;
+    for (const FakeBridge::Call* call : Writes()) out.push_back(call->commandId);
+    return out;
+  }
+  bool Saved() { return !seen.empty() && seen.back() == "SaveValues"; }
+  bool Aborted() { return !seen.empty() && seen.back() == "Abort"; }
+  // A run that ends normally saves its values last; a stopped one aborts last.
+  void ExpectEndOf(int32_t result) {
+    EXPECT_EQ(Saved(), result == BI_SUCCESS);
+    EXPECT_EQ(Aborted(), result == BI_ABORT);
+  }
+
+  PackageEngine<> engine;
+  std::vector<std::string> seen;
+};
+
+TEST_F(MethodBodies, SimulationCheckWithoutItsVariableChangesNothing) {
+  Hold(35, CDDCommonVariant(0x10000200L));
+  EXPECT_EQ(Run(36, 0), BI_SUCCESS);
+  EXPECT_EQ(Held(35).getLong(), 0x10000200L);
+  EXPECT_EQ(seen, (std::vector<std::string>{"SaveValues"}));
+  EXPECT_TRUE(engine.bridge.calls.empty());
+}
+
+TEST_F(MethodBodies, FactoryResetWritesAChosenResetAtOnce) {
+  const struct {
+    int choice;
+    bool failWrite, isAbort;
+    int32_t result;
+    bool written;
+    int selectorAfter;
+  } cases[] = {
+      {0, false, false, BI_SUCCESS, false, 0}, {1, false, false, BI_SUCCESS, true, 0},
+      {4, false, false, BI_SUCCESS, true, 0},  {1, true, false, BI_ABORT, true, 1},
+      {4, true, true, BI_SUCCESS, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.choice) + (c.failWrite ? " failing" : "") + (c.isAbort ? " abort run" : ""));
+    FailOnly(c.failWrite ? 299 : 0);
+    Hold(39, CDDCommonVariant(c.choice));
+    EXPECT_EQ(Run(40, 39, c.isAbort), c.result);
+    const std::vector<const FakeBridge::Call*> writes = Writes();
+    ASSERT_EQ(writes.size(), c.written ? 1u : 0u);
+    if (c.written) {
+      EXPECT_EQ(writes[0]->commandId, 299);
+      EXPECT_EQ(writes[0]->request.at(38).getLong(), c.choice);
+    }
+    EXPECT_EQ(Held(39).getLong(), c.selectorAfter);
+    ExpectEndOf(c.result);
+  }
+}
+
+TEST_F(MethodBodies, AdjustIndexReplacesOnlyTheDevicesPercentCode) {
+  const struct {
+    const char* name;
+    int unit;
+    bool withObject;
+    int expected;
+    bool saved;
+  } cases[] = {
+      {"1342", 1342, true, 57, true},
+      {"57", 57, true, 57, false},
+      {"another code", 1130, true, 1130, false},
+      {"no object", 1342, false, 1342, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hold(128, CDDCommonVariant(c.unit));
+    EXPECT_EQ(Run(129, c.withObject ? 128 : 0), BI_SUCCESS);
+    EXPECT_EQ(Held(128).getLong(), c.expected);
+    EXPECT_EQ(Saved(), c.saved);
+    EXPECT_TRUE(engine.bridge.calls.empty());
+  }
+}
+
+TEST_F(MethodBodies, PresetAlarmSwitchesTheDevicesLimitsOffAndKeepsTheDataSets) {
+  const struct {
+    const char* name;
+    int32_t failing;
+    bool isAbort;
+    int32_t result;
+    std::vector<int32_t> written;
+  } cases[] = {
+      {"main path", 0, false, BI_SUCCESS, {376, 382}},
+      {"upper write fails", 376, false, BI_ABORT, {376}},
+      {"lower write fails", 382, false, BI_ABORT, {376, 382}},
+      {"upper write fails in an abort run", 376, true, BI_SUCCESS, {376, 382}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailOnly(c.failing);
+    Hold(134, CDDCommonVariant(90.0f));
+    Hold(137, CDDCommonVariant(10.0f));
+    EXPECT_EQ(Run(267, 133, c.isAbort), c.result);
+    EXPECT_EQ(WrittenCommands(), c.written);
+    const std::vector<const FakeBridge::Call*> writes = Writes();
+    EXPECT_EQ(packagetest::FloatBits(writes[0]->request.at(134)), 0x7F7FC99Eu);
+    if (writes.size() > 1) EXPECT_EQ(packagetest::FloatBits(writes[1]->request.at(137)), 0xFF7FC99Eu);
+    // The data set keeps the real limits, also after a failed write.
+    EXPECT_FLOAT_EQ(Held(134).getFloat(), 90.0f);
+    EXPECT_FLOAT_EQ(Held(137).getFloat(), 10.0f);
+    ExpectEndOf(c.result);
+  }
+  // On a failed write the body itself gives the limit back before it stops.
+  FailOnly(376);
+  EXPECT_EQ(Run(267, 133), BI_ABORT);
+  EXPECT_EQ(seen, (std::vector<std::string>{"AssignFloat:func1_hi_hi_lim=" + std::to_string(3.4E38f),
+                                            "Write:write_func1_hi_hi_lim", "AssignFloat:func1_hi_hi_lim=90.000000",
+                                            "Abort"}));
+  // A complete run leaves both limits to be written again.
+  FailOnly(0);
+  EXPECT_EQ(Run(267, 133), BI_SUCCESS);
+  EXPECT_TRUE(ToBeWritten(134));
+  EXPECT_TRUE(ToBeWritten(137));
+}
+
+// A run of a mode method: the three blocks' modes (as the device reports them, or as kept), the
+// command that fails, the kind of run, and what comes out.
+struct ModeCase {
+  const char* name;
+  int phys, trans, func;
+  int32_t failing;
+  bool isAbort;
+  int32_t result;
+  std::vector<int32_t> written;
+};
+
+TEST_F(MethodBodies, OutOfServiceKeepsTheModesAndWritesEachBlockNotThereYet) {
+  const ModeCase cases[] = {
+      {"all in AUTO", 8, 8, 8, 0, false, BI_SUCCESS, {283, 315, 361}},
+      {"all out of service", 128, 128, 128, 0, false, BI_SUCCESS, {}},
+      {"physical out of service, function in MAN", 128, 8, 16, 0, false, BI_SUCCESS, {315, 361}},
+      {"first read fails", 8, 8, 8, 284, false, BI_ABORT, {}},
+      {"transducer write fails", 8, 8, 8, 315, false, BI_ABORT, {283, 315}},
+      {"transducer write fails in an abort run", 8, 8, 8, 315, true, BI_SUCCESS, {283, 315, 361}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailOnly(c.failing);
+    engine.bridge.deviceValues[20] = CDDCommonVariant(c.phys);
+    engine.bridge.deviceValues[62] = CDDCommonVariant(c.trans);
+    engine.bridge.deviceValues[113] = CDDCommonVariant(c.func);
+    for (int32_t kept : {269, 270, 271}) Hold(kept, CDDCommonVariant(99));
+    EXPECT_EQ(Run(272, 0, c.isAbort), c.result);
+    EXPECT_EQ(engine.bridge.calls.front().commandId, 284);
+    EXPECT_EQ(WrittenCommands(), c.written);
+    for (const FakeBridge::Call* write : Writes()) EXPECT_EQ(write->request.begin()->second.getLong(), 128);
+    if (c.result == BI_SUCCESS) {
+      EXPECT_EQ(Held(269).getLong(), c.phys);
+      EXPECT_EQ(Held(270).getLong(), c.trans);
+      EXPECT_EQ(Held(271).getLong(), c.func);
+      EXPECT_FALSE(ToBeWritten(269));
+    } else if (c.failing == 284) {
+      EXPECT_EQ(Held(269).getLong(), 99) << "nothing kept before the modes are read";
+    }
+    ExpectEndOf(c.result);
+  }
+}
+
+TEST_F(MethodBodies, BackToOldModeWritesTheKeptModesTheFunctionBlockThroughMan) {
+  const ModeCase cases[] = {
+      {"kept AUTO", 8, 8, 8, 0, false, BI_SUCCESS, {283, 315, 361, 361}},
+      {"kept out of service", 128, 128, 128, 0, false, BI_SUCCESS, {283, 315, 361, 361}},
+      {"physical write fails", 8, 8, 8, 283, false, BI_ABORT, {283}},
+      {"function write fails in an abort run", 8, 8, 8, 361, true, BI_SUCCESS, {283, 315, 361, 361}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailOnly(c.failing);
+    Hold(269, CDDCommonVariant(c.phys));
+    Hold(270, CDDCommonVariant(c.trans));
+    Hold(271, CDDCommonVariant(c.func));
+    EXPECT_EQ(Run(273, 0, c.isAbort), c.result);
+    EXPECT_EQ(WrittenCommands(), c.written);
+    const std::vector<int> sent = {c.phys, c.trans, 16, c.func};
+    const std::vector<const FakeBridge::Call*> writes = Writes();
+    for (size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i]->request.begin()->second.getLong(), sent[i]) << i;
+    ExpectEndOf(c.result);
+  }
+}
+
+// Started from the test menu before any out-of-service run: the kept-mode variables hold the
+// model's value for an unsigned variable without a default, 1, and that is what goes out.
+TEST_F(MethodBodies, BackToOldModeBeforeAnyKeptModeWritesWhatTheVariablesHold) {
+  EXPECT_EQ(Run(273, 0), BI_SUCCESS);
+  const std::vector<const FakeBridge::Call*> writes = Writes();
+  ASSERT_EQ(writes.size(), 4u);
+  EXPECT_EQ(writes[0]->request.at(19).getLong(), 1);
+  EXPECT_EQ(writes[1]->request.at(61).getLong(), 1);
+  EXPECT_EQ(writes[2]->request.at(112).getLong(), 16);
+  EXPECT_EQ(writes[3]->request.at(112).getLong(), 1);
+}
+
+TEST_F(MethodBodies, HeaderLedKeepsThePreviousSummaryWhenARunStops) {
+  engine.bridge.deviceValues[32] = CDDCommonVariant(0x20L);
+  engine.bridge.deviceValues[62] = CDDCommonVariant(128);
+  engine.bridge.deviceValues[113] = CDDCommonVariant(8);
+  Hold(292, CDDCommonVariant(7));
+  FailOnly(362);
+  EXPECT_EQ(Run(293, 120), BI_ABORT);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Read:read_phys_diagnosis", "Read:read_trans1_mode",
+                                            "Read:read_func1_mode", "Abort"}));
+  EXPECT_EQ(Held(292).getLong(), 7);
+  // In an abort run the failure is passed over: the function block's mode is the one held.
+  Hold(113, CDDCommonVariant(16));
+  EXPECT_EQ(Run(293, 120, true), BI_SUCCESS);
+  EXPECT_EQ(Held(292).getLong(), 1 + 2 + 4);
+  EXPECT_TRUE(Saved());
+  EXPECT_FALSE(ToBeWritten(292)) << "a local variable";
+}
+
+}  // namespace
