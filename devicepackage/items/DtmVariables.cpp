@@ -54,7 +54,8 @@ constexpr VariableRecord Gsd(int32_t id, const char* label, int32_t size, Defaul
 
 constexpr VariableRecord kRecords[] = {
     {.id = 194, .label = "ProfilID", .size = 2, .defaultValue = IntDefault(0), .handling = Handling::Read},
-    {.id = 195, .label = "UserSettings", .size = 1000, .defaultValue = TextDefault(""), .handling = Handling::ReadWrite},
+    {.id = 195, .label = "UserSettings", .size = 1000, .defaultValue = TextDefault(""),
+     .handling = Handling::ReadWrite},
     ErrorRange(236, "Error Reserved", kCheck),
     ErrorRange(237, "Read Error", kCheck),
     ErrorRange(238, "Write Error", kCheck),

@@ -174,7 +174,9 @@ TEST(Vocabularies, UnitCodesAndTheSubsetsOfTheFiveUnitVariables) {
   EXPECT_EQ(kUnitCodes[kPercentPosition + 1].value, 57);
   for (int32_t c : {151, 250, 251, 252, 253}) {
     for (const EnumEntry& entry : kUnitCodes) {
-      if (entry.value == c) EXPECT_EQ(entry.help, nullptr) << c;
+      if (entry.value == c) {
+        EXPECT_EQ(entry.help, nullptr) << c;
+      }
     }
   }
 
@@ -369,6 +371,28 @@ TEST_F(DeviceDataEngine, AnOutputScaleWriteSendsAllFourWithTheDecimalPointAsRead
   std::unique_ptr<CDDTransactionDef> found(engine.model->FindWriteCommand(DD_ACCESS_ONLINE, channel.get(), nullptr));
   ASSERT_TRUE(found);
   EXPECT_EQ(found->getcDefinition()->getID(), 370);
+}
+
+TEST_F(DeviceDataEngine, ChannelSetUpIsWritableWhileItsSlotIsUnprotected) {
+  const struct {
+    const char* name;
+    CDDCommonVariant protection;
+    bool writable;
+  } cases[] = {
+      {"0", CDDCommonVariant(0), true},
+      {"1", CDDCommonVariant(1), false},
+      {"another value", CDDCommonVariant(7), false},
+      {"no value", CDDCommonVariant(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.SetValue(DD_ACCESS_OFFLINE, 419, c.protection);
+    std::unique_ptr<CDDVariable> setUp = Recalculated(DD_ACCESS_OFFLINE, 418);
+    EXPECT_TRUE(setUp->getHandling(ddvhTRead));
+    EXPECT_EQ(setUp->getHandling(ddvhTWrite), c.writable);
+    // The selected set-up's help holds the module's configuration bytes.
+    EXPECT_EQ(setUp->getTypeInfo()->getEnumeratorSet()->getItem(1)->getHelp().str(), "42840805");
+  }
 }
 
 // ---- failures ------------------------------------------------------------------------------------------

@@ -51,7 +51,9 @@ TEST_F(EndToEnd, TheUploadListLandsEveryValueAndTheOutputUnitAsPercent) {
     std::unique_ptr<CDDVariable> held = engine.StoredVariable(DD_ACCESS_ONLINE, id);
     // The output unit's post-read action stores 57 for the device's 1342 as an assignment, so the
     // variable is then to be written, and the upload's own later read of it leaves it unread.
-    if (id != 128) EXPECT_TRUE(held->getAvailable());
+    if (id != 128) {
+      EXPECT_TRUE(held->getAvailable());
+    }
     // The device's own percent code comes in as the description's (post-read action).
     const CDDCommonVariant expected = id == 128 ? CDDCommonVariant(57) : engine.bridge.deviceValues.at(id);
     EXPECT_TRUE(*held->getValue() == expected) << held->getValue()->getString().str();
@@ -90,10 +92,11 @@ TEST_F(EndToEnd, EachReadOfTheOutputValueReadsDiagnosisAndModesForTheHeader) {
   }
 }
 
-// The Download list after an upload (every member of the written records read first, see the
-// report on the engine's write preparation): the blocks go out of service, the output scale
-// carries 57 for 1342, the alarm limits are switched off before the hysteresis, and the modes
-// come back last.
+// The Download list after an upload, so that every member of a written record has been read (the
+// engine's write preparation would otherwise read an unread member from the device and let the
+// reply replace the value being written): the blocks go out of service, the output scale carries
+// 57 for 1342, the alarm limits are switched off before the hysteresis, and the modes come back
+// last.
 TEST_F(EndToEnd, TheDownloadListWritesBetweenTheModeActions) {
   engine.bridge.deviceValues[20] = CDDCommonVariant(128);  // physical block already out of service
   engine.bridge.deviceValues[113] = CDDCommonVariant(16);  // function block in MAN

@@ -195,7 +195,9 @@ TEST_F(MethodBodies, PresetAlarmSwitchesTheDevicesLimitsOffAndKeepsTheDataSets) 
     EXPECT_EQ(WrittenCommands(), c.written);
     const std::vector<const FakeBridge::Call*> writes = Writes();
     EXPECT_EQ(packagetest::FloatBits(writes[0]->request.at(134)), 0x7F7FC99Eu);
-    if (writes.size() > 1) EXPECT_EQ(packagetest::FloatBits(writes[1]->request.at(137)), 0xFF7FC99Eu);
+    if (writes.size() > 1) {
+      EXPECT_EQ(packagetest::FloatBits(writes[1]->request.at(137)), 0xFF7FC99Eu);
+    }
     // The data set keeps the real limits, also after a failed write.
     EXPECT_FLOAT_EQ(Held(134).getFloat(), 90.0f);
     EXPECT_FLOAT_EQ(Held(137).getFloat(), 10.0f);

@@ -22,7 +22,9 @@ void ExpectVariableAsRecorded(const VariableRecord& record, CDDVariable& variabl
   const CatalogEntry* entry = FindCatalogEntry(record.id);
   ASSERT_TRUE(entry);
   EXPECT_EQ(variable.getLabel().str(), Text(record.label));
-  if (record.help) EXPECT_EQ(variable.getHelp().str(), record.help);
+  if (record.help) {
+    EXPECT_EQ(variable.getHelp().str(), record.help);
+  }
   for (int32_t flag = 0; flag <= ddvCMax; ++flag) {
     EXPECT_EQ(variable.getClass()->getClassInfo(static_cast<enumDDVariableClassType>(flag)),
               ((entry->classMask >> flag) & 1u) != 0)
@@ -72,7 +74,9 @@ void ExpectVariableAsRecorded(const VariableRecord& record, CDDVariable& variabl
       EXPECT_EQ(defaultValue->getString().str(), std::string(record.defaultValue.text).substr(0, record.size));
       break;
   }
-  if (record.constantUnit) EXPECT_EQ(variable.getConstantUnit().str(), record.constantUnit);
+  if (record.constantUnit) {
+    EXPECT_EQ(variable.getConstantUnit().str(), record.constantUnit);
+  }
 
   switch (record.handling) {
     case Handling::Unchanged: break;

@@ -168,6 +168,29 @@ TEST(RecordInvariants, DeviceVariablesTravelInCommandsAndLocalOnesDoNot) {
   }
 }
 
+// The settings of communication errors: one variable per range of the one-byte error code, named
+// by the range's ends, covering 0x00 to 0xFF once in ascending ID order; 0xB0, 0xB2, 0xB5 and 0xB8
+// are ignored by default, every other code checked.
+TEST(RecordInvariants, CommunicationErrorRangesCoverEveryCodeOnce) {
+  std::map<int32_t, const VariableRecord*> records;
+  for (std::span<const VariableRecord> table : VariableRecordTables()) {
+    for (const VariableRecord& record : table) records[record.id] = &record;
+  }
+  int32_t next = 0;
+  for (int32_t id = 236; id <= 261; ++id) {
+    const std::string name = FindCatalogEntry(id)->name;
+    ASSERT_EQ(name.size(), std::string("CommError_0000_009F").size()) << name;
+    const int32_t first = std::stoi(name.substr(10, 4), nullptr, 16);
+    const int32_t last = std::stoi(name.substr(15, 4), nullptr, 16);
+    EXPECT_EQ(first, next) << name;
+    EXPECT_GE(last, first) << name;
+    next = last + 1;
+    const bool ignored = first == last && (first == 0xB0 || first == 0xB2 || first == 0xB5 || first == 0xB8);
+    EXPECT_EQ(records.at(id)->defaultValue.integer, ignored ? 0 : 1) << name;
+  }
+  EXPECT_EQ(next, 0x100);
+}
+
 // The engine's content lists, as the package registered them, against the commands' data items.
 TEST(RecordInvariants, ContentListsEqualTheCommandsDataItems) {
   packagetest::PackageEngine<> engine;
@@ -217,7 +240,9 @@ TEST(RecordInvariants, ContentListsEqualTheCommandsDataItems) {
   for (const CatalogEntry& entry : Catalog()) {
     CDDDefinitionSet* list = dependencies->getItem(entry.id);
     EXPECT_EQ(list != nullptr, entry.kind == i_ddoKVariableDef) << entry.name;
-    if (list) EXPECT_EQ(list->getCount(), 0) << entry.name;
+    if (list) {
+      EXPECT_EQ(list->getCount(), 0) << entry.name;
+    }
   }
 }
 
