@@ -157,7 +157,6 @@ void InitializeXerces() {
   std::call_once(once, [] { xc::XMLPlatformUtils::Initialize(); });
 }
 
-// One reader per thread, made on first use and kept: making a reader costs more than a parse.
 struct Reader {
   std::unique_ptr<xc::SAX2XMLReader> reader;
   TreeBuilder builder;
@@ -187,13 +186,14 @@ std::optional<Document> Document::Parse(std::string_view text, std::string* erro
   };
   if (text.size() > kMaxTextSize) return fail("document larger than 16 MiB");
   if (text.empty()) return fail("line 1, column 1: empty document");
+  // One reader per thread, kept across documents (failed ones included): the parser resets
+  // itself at the start of every parse, and making a reader costs far more than a parse.
   thread_local std::unique_ptr<Reader> cached;
-  std::unique_ptr<Reader> reader = std::move(cached);
   try {
-    if (!reader) reader = std::make_unique<Reader>();
-    reader->builder.Reset();
+    if (!cached) cached = std::make_unique<Reader>();
+    cached->builder.Reset();
     xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "document", false);
-    reader->reader->parse(source);
+    cached->reader->parse(source);
   } catch (const ParseFailure& f) {
     return fail(f.message);
   } catch (const xc::SAXParseException& e) {
@@ -208,10 +208,9 @@ std::optional<Document> Document::Parse(std::string_view text, std::string* erro
   } catch (...) {
     return fail("the XML parser failed");
   }
-  if (!reader->builder.root) return fail("no root element");
-  Document doc(std::move(reader->builder.root));
-  reader->builder.Reset();
-  cached = std::move(reader);  // only a reader that ended cleanly is used again
+  if (!cached->builder.root) return fail("no root element");
+  Document doc(std::move(cached->builder.root));
+  cached->builder.Reset();
   return doc;
 }
 
