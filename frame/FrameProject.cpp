@@ -115,8 +115,9 @@ StepResult FrameProject::Create(const std::string& progIdOrClassId) {
                                 ? " (not registered in " + (CurrentRegistry().InMemory() ? std::string("the registry")
                                                                                           : CurrentRegistry().FilePath()) + ")"
                                 : std::string();
-    log_.Note("frame: cannot create the DTM " + EventLog::Quote(progIdOrClassId) + ": " + FailureText(hr) + why);
-    return Failed("cannot create the DTM " + progIdOrClassId + ": " + FailureText(hr) + why);
+    const std::string failure = "cannot create the DTM " + progIdOrClassId + ": " + FailureText(hr) + why;
+    log_.Note("frame: " + failure);
+    return Failed(failure);
   }
   dtm_ = std::move(dtm);
   created_ = progIdOrClassId;
