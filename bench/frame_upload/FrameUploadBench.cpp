@@ -4,33 +4,20 @@
 // baseline of one transaction through the channel alone.
 #include <benchmark/benchmark.h>
 
-#include "frame/FrameProject.h"
-#include "frame/KvFrameOptions.h"
+#include "frame/tests/FrameHarness.h"
 #include "platform/fdt/FdtTypes.h"
-#include "platform/registry/Registry.h"
-
-extern "C" HRESULT DllRegisterServer();
 
 namespace {
 
 using namespace kv;
 using namespace kv::frame;
 
-struct Rig {
-  Registry registry;
-  ScopedRegistry scopedRegistry{registry};
-  VirtualLoop loop;
-  ScopedCurrentLoop scopedLoop{loop};
-  std::shared_ptr<devicesim::Transmitter> device = std::make_shared<devicesim::Transmitter>();
-  std::unique_ptr<FrameProject> project;
-
+struct Rig : testing::FrameHarness {
   explicit Rig(uint32_t latency) {
-    DllRegisterServer();
-    ProjectSettings s;
-    s.dtm = kFakeDtmProgId;
+    RegisterFakeDtm();
+    ProjectSettings s = FakeSettings();
     s.channel.latency = latency;
-    project = std::make_unique<FrameProject>(loop, device, s);
-    project->CreateNew();
+    Open(s).CreateNew();
   }
   std::size_t Requests() const {
     std::size_t n = 0;

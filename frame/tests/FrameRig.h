@@ -1,43 +1,23 @@
 #pragma once
-// Test rig of the frame: an in-memory registry with the fake DTM registered, the virtual loop as
-// the thread's loop, the simulated transmitter and a project on them.
+// Test rig of the frame: the harness as a test fixture, with helpers for the log and the fake
+// DTM's parameter document.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "devicesim/SimulatorService.h"
-#include "frame/FrameProject.h"
-#include "frame/KvFrameOptions.h"
-#include "platform/loop/MessageLoop.h"
-#include "platform/registry/Registry.h"
-#include "platform/xml/XmlDocument.h"
+#include <map>
 
-extern "C" HRESULT DllRegisterServer();
+#include "frame/tests/FrameHarness.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace kv::frame::testing {
 
-struct FrameRig : ::testing::Test {
-  Registry registry;
-  ScopedRegistry scopedRegistry{registry};
-  VirtualLoop loop;
-  ScopedCurrentLoop scopedLoop{loop};
-  std::shared_ptr<devicesim::Transmitter> device = std::make_shared<devicesim::Transmitter>();
-  std::unique_ptr<FrameProject> project;
-
-  void SetUp() override { ASSERT_EQ(DllRegisterServer(), S_OK); }
+struct FrameRig : ::testing::Test, FrameHarness {
+  void SetUp() override { ASSERT_EQ(RegisterFakeDtm(), S_OK); }
   void TearDown() override { project.reset(); }
 
-  ProjectSettings Settings() {
-    ProjectSettings s;
-    s.dtm = kFakeDtmProgId;
-    s.channel.latency = 20;
-    return s;
-  }
-  FrameProject& Open(ProjectSettings s) {
-    project = std::make_unique<FrameProject>(loop, device, std::move(s));
-    return *project;
-  }
+  ProjectSettings Settings() { return FakeSettings(); }
   FrameProject& Started(ProjectSettings s) {
     Open(std::move(s));
     const StepResult r = project->CreateNew();
