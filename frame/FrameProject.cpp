@@ -30,11 +30,26 @@ FrameProject::FrameProject(MessageLoop& loop, std::shared_ptr<devicesim::Transmi
       device_(device ? std::move(device) : std::make_shared<devicesim::Transmitter>()),
       settings_(std::move(settings)),
       log_(loop),
-      container_(MakeCom<FrameContainer>(loop, log_, settings_.container)) {}
+      container_(MakeCom<FrameContainer>(loop, log_, settings_.container)) {
+  container_->SetSaveHandler([this](const std::string&) {
+    if (savePath_.empty() || !dtm_) return;
+    ProjectFile file;
+    std::string error;
+    if (!Save(saveKind_, file)) return;
+    if (file.Save(savePath_, error)) log_.Note("frame: saved the project to " + savePath_);
+    else log_.Note("frame: " + error);
+  });
+}
+
+void FrameProject::SetSaveTarget(std::string path, PersistKind kind) {
+  savePath_ = std::move(path);
+  saveKind_ = kind;
+}
 
 FrameProject::~FrameProject() {
   if (dtm_) (void)Teardown();
   if (channel_) channel_->Close();
+  container_->SetSaveHandler(nullptr);  // the container may outlive the project in a DTM's hands
 }
 
 uint32_t FrameProject::Timeout() const {
@@ -444,6 +459,7 @@ StepResult FrameProject::Teardown() {
     const auto at = Begin("IDtm", "PrepareToRelease");
     result = Finish(at, dtm_->PrepareToRelease(&b), &b);
     if (result) result = WaitFor("OnPreparedToRelease", settings_.tag, from, "the DTM to prepare its release");
+    if (result) loop_.ProcessPending();  // a save the DTM asked for on its way out
     if (!result) log_.Note("frame: the DTM is released anyway");
     container_->RemoveDtm(settings_.tag);
     dtm_ = nullptr;

@@ -82,6 +82,9 @@ public:
   StepResult GetInformation();
 
   StepResult Save(PersistKind kind, ProjectFile& out);
+  // Where the DTM is saved when it asks for it (IFdtContainer::SaveRequest, served later on the
+  // loop); without a target such a request saves nothing.
+  void SetSaveTarget(std::string path, PersistKind kind);
   // PrepareToRelease, its end event (at most the time-out), then every reference released, the
   // channel closed and unused libraries unloaded.
   StepResult Teardown();
@@ -116,6 +119,8 @@ private:
   ComPtr<devicesim::SimChannel> channel_;
   ComPtr<IDtm> dtm_;
   std::string created_;  // what the DTM was created from
+  std::string savePath_;
+  PersistKind saveKind_ = PersistKind::Bag;
 };
 
 }  // namespace kv::frame

@@ -48,6 +48,7 @@ StepResult Run(FrameProject& project, const KvFrameOptions& o, std::string& docu
     std::string error;
     const bool exists = std::filesystem::exists(o.projectFile);
     if (exists && !ProjectFile::Load(o.projectFile, file, error)) return {Outcome::Failed, error, {}};
+    project.SetSaveTarget(o.projectFile, o.persist);
     StepResult r = exists ? project.Open(file) : project.CreateNew();
     if (!r) return r;
     for (const std::string& step : o.steps) {

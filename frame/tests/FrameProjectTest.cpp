@@ -136,6 +136,25 @@ TEST_F(FrameRig, CommunicationAndTheDtmAreReleased) {
   EXPECT_EQ(p.Dtm(), nullptr);
 }
 
+TEST_F(FrameRig, ADtmAskingToBeSavedIsSavedAfterItsCall) {
+  const std::string path = ::testing::TempDir() + "kvframe-saverequest.kvp";
+  std::filesystem::remove(path);
+  FrameProject& p = Started();
+  p.SetSaveTarget(path, PersistKind::Stream);
+  ASSERT_TRUE(p.Upload());
+  ASSERT_TRUE(p.ReleaseCommunication());
+  ASSERT_TRUE(p.PrepareToDelete());
+  EXPECT_FALSE(p.PrepareToDelete()) << "only once";
+  ASSERT_TRUE(p.Teardown()) << p.Log().Text();
+  const auto save = p.Log().Find("SaveRequest");
+  ASSERT_TRUE(save);
+  ProjectFile file;
+  std::string error;
+  ASSERT_TRUE(ProjectFile::Load(path, file, error)) << error << p.Log().Text();
+  EXPECT_EQ(file.kind, PersistKind::Stream);
+  EXPECT_NE(std::string(file.stream.begin(), file.stream.end()).find("FakeDtm 1"), std::string::npos);
+}
+
 TEST_F(FrameRig, ADtmThatNeverAnswersEndsInTheTimeOut) {
   ProjectSettings s = Settings();
   s.timeoutMs = 3000;
