@@ -119,6 +119,10 @@ void SimChannel::Deliver(const Delivery& d) {
     (void)callback->OnAbort(*ex.abortReference);
     return;
   }
+  // A connection that ends, or a connect the device did not open, gives the callback back; before
+  // the answer goes out, so that the callback may connect again inside it.
+  if (ex.endsConnection || (d.member == Member::Connect && !transmitter_->Connected() && pending_.empty()))
+    EndConnection();
   const std::string invokeId = ex.otherInvokeId ? NewGuidText() : d.invokeId;
   const int times = ex.duplicate ? 2 : 1;
   for (int i = 0; i < times; ++i) {
@@ -127,10 +131,6 @@ void SimChannel::Deliver(const Delivery& d) {
       case Member::Disconnect: (void)callback->OnDisconnectResponse(invokeId, ex.answer); break;
       case Member::Transaction: (void)callback->OnTransactionResponse(invokeId, ex.answer); break;
     }
-  }
-  // A connection that ended, or a connect the device did not open, gives the callback back.
-  if (ex.endsConnection || (d.member == Member::Connect && !transmitter_->Connected())) {
-    if (pending_.empty() || ex.endsConnection) EndConnection();
   }
 }
 

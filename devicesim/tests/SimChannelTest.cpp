@@ -177,6 +177,29 @@ TEST_F(ChannelFixture, TheCallbackIsHeldOnlyWhileTheConnectionLasts) {
   EXPECT_EQ(events->RefCount(), before);
 }
 
+TEST_F(ChannelFixture, ACallbackMayConnectAgainInsideTheDisconnectAnswer) {
+  for (const bool inCall : {false, true}) {
+    Open({inCall ? 0u : 10u, inCall});
+    Connected();
+    events->onCall = [&](const RecordingEvents::Call& c) {
+      if (c.member != "disconnect") return;
+      VARIANT_BOOL taken = 0;
+      channel->ConnectRequest(events.Get(), "C2", kProtocol, Connect(), &taken);
+      EXPECT_EQ(taken, -1);
+    };
+    VARIANT_BOOL taken = 0;
+    ASSERT_EQ(channel->DisconnectRequest("D", Disconnect(device->Reference()), &taken), S_OK);
+    loop.AdvanceTime(100);
+    events->onCall = nullptr;
+    EXPECT_TRUE(channel->HoldsCallback()) << "in-call: " << inCall;
+    ASSERT_TRUE(device->Connected());
+    EXPECT_EQ(Send("A", Read(0, 26, device->Reference())), -1);
+    loop.AdvanceTime(100);
+    EXPECT_EQ(ByteArray(events->calls.back().document), "0026");
+    channel->Close();
+  }
+}
+
 TEST_F(ChannelFixture, DeliveryFaults) {
   Open({20, false});
   Connected();

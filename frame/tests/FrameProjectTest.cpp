@@ -184,7 +184,7 @@ TEST_F(FrameRig, TheTimeOutIsTwiceTheRegistrysTimeout) {
   EXPECT_EQ(p.Timeout(), 14000u);
 }
 
-TEST_F(FrameRig, BothDeliveryModesUpload) {
+TEST_F(FrameRig, BothDeliveryModesUploadReconnectAndDownload) {
   for (const bool inCall : {false, true}) {
     ProjectSettings s = Settings();
     s.channel.inCall = inCall;
@@ -195,6 +195,8 @@ TEST_F(FrameRig, BothDeliveryModesUpload) {
     const StepResult r = p.Upload();
     ASSERT_TRUE(r) << r.message;
     EXPECT_EQ(FakeValues(p.GetParameters().document).at({0, 26}), "0026");
+    EXPECT_TRUE(p.Invoke(fdt::function::kReconnect)) << "in-call: " << inCall;
+    EXPECT_TRUE(p.Download()) << "in-call: " << inCall << p.Log().Text();
     if (!inCall) {
       EXPECT_GE(loop.Elapsed() - start, 6u * 50u) << "a connect and five reads at 50 ms";
     }
