@@ -29,6 +29,11 @@ GUID NewGuid() {
   return g;
 }
 
+std::string NewGuidText() {
+  const std::string braced = GuidToString(NewGuid());
+  return braced.substr(1, braced.size() - 2);
+}
+
 std::size_t HashGuid(const GUID& g) noexcept {
   // FNV-1a over the fields.
   uint64_t h = 1469598103934665603ull;

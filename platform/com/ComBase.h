@@ -138,6 +138,8 @@ std::string GuidToString(const GUID& g);
 
 // A random (version 4, RFC 4122 variant) GUID.
 GUID NewGuid();
+// A new GUID as 36 upper-case characters without braces, the form of FDT invoke ids.
+std::string NewGuidText();
 
 std::size_t HashGuid(const GUID& g) noexcept;
 

@@ -188,6 +188,15 @@ TEST(Guid, NewGuidsAreVersion4AndDistinct) {
   }
 }
 
+TEST(Guid, NewGuidTextIsTheBracelessUpperCaseForm) {
+  const std::string text = kv::NewGuidText();
+  ASSERT_EQ(36u, text.size());
+  const auto g = kv::GuidFromString("{" + text + "}");
+  ASSERT_TRUE(g);
+  EXPECT_EQ("{" + text + "}", kv::GuidToString(*g));
+  EXPECT_NE(text, kv::NewGuidText());
+}
+
 TEST(ErrorInfo, RecordIsPerThreadAndTakenOnce) {
   kv::ClearErrorInfo();
   EXPECT_FALSE(kv::GetErrorInfo());

@@ -1,0 +1,89 @@
+#include "frame/EventLog.h"
+
+#include "frame/QuotedText.h"
+
+#include <cstdio>
+
+namespace kv::frame {
+
+std::size_t EventLog::Call(LogEntry::Direction direction, std::string interfaceName, std::string member,
+                           std::vector<std::string> arguments, std::vector<std::string> printed, std::string result) {
+  LogEntry e;
+  e.tick = loop_.GetTickCount();
+  e.direction = direction;
+  char tick[16];
+  std::snprintf(tick, sizeof tick, "%10u ", e.tick);
+  e.text = tick;
+  e.text += direction == LogEntry::Direction::ToDtm ? "-> " : "<- ";
+  e.text += interfaceName + "." + member + "(";
+  for (std::size_t i = 0; i < printed.size(); ++i) {
+    if (i > 0) e.text += ", ";
+    e.text += printed[i];
+  }
+  e.text += ")";
+  if (!result.empty()) e.text += " = " + result;
+  e.interfaceName = std::move(interfaceName);
+  e.member = std::move(member);
+  e.arguments = std::move(arguments);
+  e.result = std::move(result);
+  entries_.push_back(std::move(e));
+  return entries_.size() - 1;
+}
+
+void EventLog::SetResult(std::size_t entry, std::string result) {
+  if (entry >= entries_.size()) return;
+  LogEntry& e = entries_[entry];
+  e.text += " = " + result;
+  e.result = std::move(result);
+}
+
+void EventLog::Note(std::string text) {
+  LogEntry e;
+  e.tick = loop_.GetTickCount();
+  char tick[16];
+  std::snprintf(tick, sizeof tick, "%10u ", e.tick);
+  e.text = std::string(tick) + "   " + text;
+  e.member = std::move(text);
+  entries_.push_back(std::move(e));
+}
+
+std::optional<std::size_t> EventLog::Find(std::string_view member, std::size_t from,
+                                          const std::vector<std::string>& leading) const {
+  for (std::size_t i = from; i < entries_.size(); ++i) {
+    const LogEntry& e = entries_[i];
+    if (e.direction == LogEntry::Direction::Note || e.member != member) continue;
+    if (leading.size() > e.arguments.size()) continue;
+    bool match = true;
+    for (std::size_t k = 0; k < leading.size() && match; ++k) match = e.arguments[k] == leading[k];
+    if (match) return i;
+  }
+  return std::nullopt;
+}
+
+std::size_t EventLog::Count(std::string_view member) const {
+  std::size_t n = 0;
+  for (const LogEntry& e : entries_)
+    if (e.direction != LogEntry::Direction::Note && e.member == member) ++n;
+  return n;
+}
+
+std::string EventLog::Text(std::size_t from) const {
+  std::string out;
+  for (std::size_t i = from; i < entries_.size(); ++i) {
+    out += entries_[i].text;
+    out += '\n';
+  }
+  return out;
+}
+
+std::string EventLog::Quote(std::string_view text) { return QuoteText(text); }
+
+std::string EventLog::Hresult(int32_t hr) {
+  if (hr == 0) return "S_OK";
+  if (hr == 1) return "S_FALSE";
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<uint32_t>(hr));
+  return text;
+}
+
+}  // namespace kv::frame

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The run command: sets everything up, builds optimised, and runs the frame stand-in kvframe on
+# the build tree's registry (every deliverable registered there by the build).
+#   bash scripts/run.sh [kvframe arguments...]   (default: upload --dtm fake --device sim)
+# kvframe --help lists the commands and options. Until the real DTM is built, pass --dtm fake.
+set -euo pipefail
+here=$PWD
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
+
+bash scripts/setup.sh
+
+build=${KV_RUN_BUILD_DIR:-build-run}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF > /dev/null
+cmake --build "$build" --target kvframe
+
+args=("$@")
+if [ ${#args[@]} -eq 0 ]; then
+  args=(upload --dtm fake --device sim)
+fi
+export KV_REGISTRY="$repo/$build/registry.reg"
+cd "$here"
+exec "$repo/$build/bin/kvframe" "${args[@]}"
