@@ -62,7 +62,8 @@ void WriteCloseTag(std::ostream& stream, const CDDXmlTag<N>& tag) {
 }  // namespace kvlists
 
 // An ordered, contiguous sequence of copies of T. Accessors hand out pointers
-// into the list, valid until the list next changes.
+// into the list, valid until the list next changes; the change counter tells
+// holders of such pointers that it has.
 template <class T>
 class CDDCommonList : public CDDPersistent {
 public:
@@ -75,6 +76,7 @@ public:
             CDDPersistent::operator=(other);
             m_items.clear();
             m_items = other.m_items;
+            ++m_changes;
         }
         return *this;
     }
@@ -113,6 +115,7 @@ public:
             m_items.push_back(item);
         else
             m_items.insert(m_items.begin() + at, item);
+        ++m_changes;
     }
 
     // Removes the element at index; an index outside the list does nothing.
@@ -120,6 +123,7 @@ public:
         if (index < 0 || index >= getCount())
             return;
         m_items.erase(m_items.begin() + index);
+        ++m_changes;
     }
     // Removes the first element equal to item, if any.
     void Remove(const T& item) {
@@ -136,6 +140,7 @@ public:
         if (n < 0)
             return;
         m_items.resize(static_cast<std::size_t>(n));
+        ++m_changes;
     }
 
     T* getItem(int32_t index) {
@@ -147,9 +152,15 @@ public:
     }
     // Assigns item to the element at index; an index outside the list does nothing.
     void putItem(int32_t index, const T& item) {
-        if (inRange(index))
+        if (inRange(index)) {
             m_items[static_cast<std::size_t>(index)] = item;
+            ++m_changes;
+        }
     }
+
+    // Counts every change of the elements (added, removed, replaced, resized,
+    // assigned, read); the address stays valid for the life of the list.
+    const uint32_t* getChangeCounter() const { return &m_changes; }
 
     // Index of the first element at or after start (-1: from 0) equal to
     // item; -1 when none, or when a comparison throws.
@@ -219,6 +230,7 @@ protected:
     // read before it stay in the list.
     void Read(std::istream& stream) override {
         m_items.clear();
+        ++m_changes;
         const int32_t count = ReadInt32(stream);
         kvlists::RequireEntries(stream, count, kvlists::kMinFramedElementBytes);
         for (int32_t i = 0; i < count; ++i) {
@@ -234,6 +246,7 @@ private:
     bool inRange(int32_t index) const { return index >= 0 && index < getCount(); }
 
     std::vector<T> m_items;
+    uint32_t m_changes = 0;
 };
 
 // A concrete list class: signature Sign, XML wrapper Tag (none when empty).
