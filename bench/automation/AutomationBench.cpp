@@ -4,11 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/automation/VariantConversion.h"
 #include "ddmodel/automation/WrapCreators.h"
 #include "ddmodel/automation/WrapperRegistry.h"
+#include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/variables/CDDVariable.h"
@@ -63,6 +66,49 @@ void BM_PartWrapper_MakeAndRelease_ManyOwners(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PartWrapper_MakeAndRelease_ManyOwners);
+
+// A member from a member list: the label of a variable through ICDDVariable, against the model
+// accessor and the same text copy without the wrapper.
+void BM_Baseline_TextAccessor(benchmark::State& state) {
+  CDDVariable variable(CDDDefinition(1, CStrPP("PRESSURE"), i_ddoKVariableDef));
+  variable.putLabel(CStrPP("Pressure|de|Druck"));
+  for (auto _ : state) {
+    std::string label = kv::automation::TextOut(variable.getLabel());
+    benchmark::DoNotOptimize(label);
+  }
+}
+BENCHMARK(BM_Baseline_TextAccessor);
+
+void BM_MemberForm_TextGet(benchmark::State& state) {
+  kv::ComPtr<CWrapperRegistry> registry = CWrapperRegistry::Create();
+  auto* variable = new CDDVariable(CDDDefinition(1, CStrPP("PRESSURE"), i_ddoKVariableDef));
+  variable->putLabel(CStrPP("Pressure|de|Druck"));
+  kv::ComPtr<ICDDVariable> wrapper = WrapCDDVariable(variable, registry.Get(), variable);
+  for (auto _ : state) {
+    std::string label;
+    wrapper->get_Label(&label);
+    benchmark::DoNotOptimize(label);
+  }
+}
+BENCHMARK(BM_MemberForm_TextGet);
+
+// A part two levels down: an element view of a list (one guard more than a plain part).
+void BM_ElementWrapper_MakeAndRelease(benchmark::State& state) {
+  kv::ComPtr<CWrapperRegistry> registry = CWrapperRegistry::Create();
+  auto* variable = new CDDVariable(CDDDefinition(1, CStrPP("PRESSURE"), i_ddoKVariableDef));
+  CDDDefinitionList actions;
+  actions.Add(CDDDefinition(2, CStrPP("APPEND_A"), i_ddoKMethodDef));
+  variable->putPreReadActions(actions);
+  kv::ComPtr<ICDDVariable> wrapper = WrapCDDVariable(variable, registry.Get(), variable);
+  kv::ComPtr<ICDDDefinitionList> list;
+  wrapper->get_PreReadActions(list.ReleaseAndGetAddressOf());
+  for (auto _ : state) {
+    kv::ComPtr<ICDDDefinition> element;
+    list->get_Item(0, element.ReleaseAndGetAddressOf());
+    benchmark::DoNotOptimize(element.Get());
+  }
+}
+BENCHMARK(BM_ElementWrapper_MakeAndRelease);
 
 void BM_Baseline_ValueConversions(benchmark::State& state) {
   CDDCommonVariant value(1.5);

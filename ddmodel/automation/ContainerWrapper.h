@@ -102,11 +102,7 @@ public:
 
 protected:
   // Elements fail once the container's elements change.
-  WrapperLink ElementLink() const {
-    WrapperLink link = this->PartLink();
-    link.guard = CWrapperGuard::Watch(link.guard, this->Object()->getChangeCounter());
-    return link;
-  }
+  WrapperLink ElementLink() const { return WatchedPartLink(*this, this->Object()->getChangeStamp()); }
 };
 
 template <class Itf, class M, class ElemItf>

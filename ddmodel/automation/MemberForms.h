@@ -30,6 +30,19 @@
 //   ValueGet(Prop, Type, acc)         get_<Prop>(Type* value)              from a number or enumeration
 //   ValuePut(Prop, Type, acc)         put_<Prop>(Type value)               to acc(number or enumeration)
 //   ObjectGet(Prop, Itf, acc)         get_<Prop>(Itf** value)              a new wrapper of the part acc() gives
+//   ObjectAt(Prop, Itf, acc)          get_<Prop>(int32_t index, Itf** value) the part acc(index) gives (null: none)
+//   ElementAt(Prop, Itf, acc, list)   get_<Prop>(int32_t index, Itf** value) the element acc(index) gives, a view
+//                                                                          that fails once the container list()
+//                                                                          changes its elements
+//   HeldGet(Prop, Itf, acc, counter)  get_<Prop>(Itf** value)              the object acc() gives, a view that
+//                                                                          fails once *counter() changes (the
+//                                                                          holder replaced or dropped it)
+//   ArgumentPut(Prop, Itf, put)       put_<Prop>(Itf* value)               put(the argument's model object), which
+//                                                                          stores a copy; a null or foreign
+//                                                                          argument: E_FAIL, nothing changed
+//   VariantPut(Prop, get, put)        put_<Prop>(const Variant& value)     the value converted for the kind of
+//                                                                          get()'s value, stored with put(value);
+//                                                                          one that does not convert: E_FAIL
 //   FlagAt(Prop, Index, lo, hi, acc)  get_<Prop>(Index which, bool* value) flag acc(which); which outside lo ... hi:
 //                                                                          E_INVALIDARG, nothing read
 //   BitAt(Prop, Index, lo, hi, acc)   get_<Prop>(Index which, Index* value) the same flag as the number 1 or 0
@@ -67,6 +80,11 @@ class Variant;
 #define KV_DECLARE_ValueGet(Prop, Type, acc) virtual HRESULT get_##Prop(Type* value) = 0;
 #define KV_DECLARE_ValuePut(Prop, Type, acc) virtual HRESULT put_##Prop(Type value) = 0;
 #define KV_DECLARE_ObjectGet(Prop, Itf, acc) virtual HRESULT get_##Prop(Itf** value) = 0;
+#define KV_DECLARE_ObjectAt(Prop, Itf, acc) virtual HRESULT get_##Prop(int32_t index, Itf** value) = 0;
+#define KV_DECLARE_ElementAt(Prop, Itf, acc, container) virtual HRESULT get_##Prop(int32_t index, Itf** value) = 0;
+#define KV_DECLARE_HeldGet(Prop, Itf, acc, counter) virtual HRESULT get_##Prop(Itf** value) = 0;
+#define KV_DECLARE_ArgumentPut(Prop, Itf, put) virtual HRESULT put_##Prop(Itf* value) = 0;
+#define KV_DECLARE_VariantPut(Prop, get, put) virtual HRESULT put_##Prop(const Variant& value) = 0;
 #define KV_DECLARE_FlagAt(Prop, Index, lo, hi, acc) virtual HRESULT get_##Prop(Index which, bool* value) = 0;
 #define KV_DECLARE_BitAt(Prop, Index, lo, hi, acc) virtual HRESULT get_##Prop(Index which, Index* value) = 0;
 #define KV_DECLARE_Method(name, parameters) virtual HRESULT name parameters = 0;

@@ -15,6 +15,7 @@
 #include "ddmodel/automation/MemberForms.h"
 #include "ddmodel/automation/VariantConversion.h"
 #include "ddmodel/automation/WrapperCore.h"
+#include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CStrPP.h"
 
 #define KV_MEMBER_DEFINE(form, ...) KV_DEFINE_##form(__VA_ARGS__)
@@ -51,6 +52,26 @@
 #define KV_DEFINE_ObjectGet(Prop, Itf, acc)                                \
   HRESULT get_##Prop(Itf** value) override {                               \
     return ::kv::automation::ObjectGetMember(*this, &Model::acc, value);   \
+  }
+#define KV_DEFINE_ObjectAt(Prop, Itf, acc)                                     \
+  HRESULT get_##Prop(int32_t index, Itf** value) override {                    \
+    return ::kv::automation::ObjectAtMember(*this, &Model::acc, index, value); \
+  }
+#define KV_DEFINE_ElementAt(Prop, Itf, acc, container)                                              \
+  HRESULT get_##Prop(int32_t index, Itf** value) override {                                         \
+    return ::kv::automation::ElementAtMember<&Model::container>(*this, &Model::acc, index, value);  \
+  }
+#define KV_DEFINE_HeldGet(Prop, Itf, acc, counter)                                        \
+  HRESULT get_##Prop(Itf** value) override {                                             \
+    return ::kv::automation::HeldGetMember(*this, &Model::acc, &Model::counter, value);  \
+  }
+#define KV_DEFINE_ArgumentPut(Prop, Itf, put)                                  \
+  HRESULT put_##Prop(Itf* value) override {                                    \
+    return ::kv::automation::ArgumentPutMember(*this, &Model::put, value);     \
+  }
+#define KV_DEFINE_VariantPut(Prop, get, put)                                          \
+  HRESULT put_##Prop(const Variant& value) override {                                 \
+    return ::kv::automation::VariantPutMember(*this, &Model::get, &Model::put, value); \
   }
 #define KV_DEFINE_FlagAt(Prop, Index, lo, hi, acc)                                  \
   HRESULT get_##Prop(Index which, bool* value) override {                           \
@@ -151,6 +172,72 @@ template <class Self, class M, class T, class Itf>
 HRESULT ObjectGetMember(Self& self, T* (M::*get)(), Itf** value) {
   if (!value) return E_FAIL;
   return RunMember(self, [&] { return StorePart<Self, Itf>(self, (self.Object()->*get)(), value); });
+}
+
+template <class Self, class M, class T, class Itf>
+HRESULT ObjectAtMember(Self& self, T* (M::*get)(int32_t), int32_t index, Itf** value) {
+  if (!value) return E_FAIL;
+  return RunMember(self, [&] { return StorePart<Self, Itf>(self, (self.Object()->*get)(index), value); });
+}
+
+// Whether `holder` (of class H) still holds the container at address `expected`.
+template <auto Container, class H>
+bool HoldsContainer(const void* holder, uintptr_t expected) {
+  return reinterpret_cast<uintptr_t>((static_cast<H*>(const_cast<void*>(holder))->*Container)()) == expected;
+}
+
+// An element of a container that the object holds: the view fails once the object holds another
+// container or the container's elements change.
+template <auto Container, class Self, class M, class T, class Itf>
+HRESULT ElementAtMember(Self& self, T* (M::*get)(int32_t), int32_t index, Itf** value) {
+  if (!value) return E_FAIL;
+  return RunMember(self, [&] {
+    using Holder = typename Self::Model;
+    Holder* holder = self.Object();
+    T* element = (holder->*get)(index);
+    WrapperLink link = self.PartLink();
+    if (auto* container = (holder->*Container)()) {
+      link.guard = CWrapperGuard::Condition(link.guard, &HoldsContainer<Container, Holder>, holder,
+                                            reinterpret_cast<uintptr_t>(container));
+      link.guard = CWrapperGuard::Watch(link.guard, container->getChangeStamp());
+    }
+    *value = Wrap<Itf>(element, link).Detach();
+    return S_OK;
+  });
+}
+
+// An object that the wrapped object holds and may replace: the view fails once the holder's
+// change counter for it moves.
+template <class Self, class M, class T, class N, class Itf>
+HRESULT HeldGetMember(Self& self, T* (M::*get)(), const uint32_t* (N::*counter)() const, Itf** value) {
+  if (!value) return E_FAIL;
+  return RunMember(self, [&] {
+    *value = Wrap<Itf>((self.Object()->*get)(), WatchedPartLink(self, (self.Object()->*counter)())).Detach();
+    return S_OK;
+  });
+}
+
+// Hands the argument wrapper's model object to the model, which stores a copy.
+template <class Self, class M, class P, class Itf>
+HRESULT ArgumentPutMember(Self& self, void (M::*put)(const P&), Itf* value) {
+  return RunMember(self, [&] {
+    const P* argument = ArgumentModel(value);
+    if (!argument) return E_FAIL;
+    (self.Object()->*put)(*argument);
+    return S_OK;
+  });
+}
+
+// An automation value converted for the kind of the value held now (VariantConversion.h) and
+// stored; one that does not convert fails and changes nothing.
+template <class Self, class M, class N, class P>
+HRESULT VariantPutMember(Self& self, CDDCommonVariant* (M::*get)(), void (N::*put)(P), const Variant& value) {
+  return RunMember(self, [&] {
+    CDDCommonVariant converted;
+    if (FAILED(VariantToCDDCommonVariant(value, (self.Object()->*get)()->getVariantType(), converted))) return E_FAIL;
+    (self.Object()->*put)(converted);
+    return S_OK;
+  });
 }
 
 // One flag selected by an enumeration value: outside lo ... hi E_INVALIDARG, nothing read.

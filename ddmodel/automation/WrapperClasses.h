@@ -37,10 +37,6 @@ template <class Itf, class Self>
 using ItemComObject = std::conditional_t<std::is_same_v<Itf, ICDDObject>, kv::ComObject<Self, ICDDObject>,
                                          kv::ComObject<Self, Itf, kv::ComVia<ICDDObject, Itf>>>;
 
-// Members named as the Pending form answer E_NOTIMPL for now.
-#define KV_DEFINE_Pending(Prop, Itf, acc) \
-  HRESULT get_##Prop(Itf** value) override { return value ? E_NOTIMPL : E_FAIL; }
-
 template <class Itf, class M>
 class ItemWrapper : public ItemComObject<Itf, ItemWrapper<Itf, M>>, public ModelWrapperCore<M>, public IWrappedObject {
 public:
@@ -103,3 +99,16 @@ WrapperLink LentLink(CWrapperRegistry* registry, const CWrapperLoan& loan);
       return {};                                                                                        \
     }                                                                                                   \
   }
+
+// The wrapper class of an interface whose every member comes from its member list, and its maker.
+#define KV_LISTED_WRAPPER(Kind, Name)                                           \
+  namespace kv::automation {                                                    \
+  class W_##Name final : public Kind<ICDD##Name, CDD##Name> {                   \
+  public:                                                                       \
+    using Kind::Kind;                                                           \
+    KV_DEFINE_MEMBERS(KV_ICDD##Name##_MEMBERS)                                  \
+  };                                                                            \
+  }                                                                             \
+  KV_WRAPPER_MAKER(Name, kv::automation::W_##Name)
+#define KV_ITEM_WRAPPER(Name) KV_LISTED_WRAPPER(ItemWrapper, Name)
+#define KV_PLAIN_WRAPPER(Name) KV_LISTED_WRAPPER(PlainWrapper, Name)

@@ -104,6 +104,14 @@ CDDObject* ArgumentModel(ICDDObject* argument);
 KV_AUTOMATION_CLASSES(KV_DECLARE_NEW_WRAPPER)
 #undef KV_DECLARE_NEW_WRAPPER
 
+// The part link of `self`, whose wrappers also fail once *counter changes (a container's change
+// stamp or a held object's change counter, living as long as self's object).
+inline WrapperLink WatchedPartLink(const WrapperCore& self, const uint32_t* counter) {
+  WrapperLink link = self.PartLink();
+  link.guard = CWrapperGuard::Watch(link.guard, counter);
+  return link;
+}
+
 template <class Itf>
 kv::ComPtr<Itf> Wrap(ModelOf<Itf>* object, const WrapperLink& link) {
   return NewWrapper(static_cast<Itf*>(nullptr), object, link);

@@ -31,7 +31,7 @@ private:
 };
 
 class AutomationTest : public ::testing::Test {
-protected:
+public:
   // A new wrapper of `object`, which the registry owns from now on.
   template <class Itf, class T>
   kv::ComPtr<Itf> Own(T* object) {
