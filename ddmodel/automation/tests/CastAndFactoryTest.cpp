@@ -192,29 +192,37 @@ TEST_F(CastAndFactoryTest, ForeignAndStaleArgumentsOfItemInterfacesAreRefused) {
   EXPECT_EQ(item->put_Object(nullptr), E_FAIL);
 }
 
+// One member of the factory: two new objects of the class, each in a wrapper of its interface,
+// empty and equal; the first is kept in `kept`. Gives what is wrong, or nothing.
+template <class Itf>
+std::string CheckNewObject(IBRVPBTypesFactory* factory, HRESULT (IBRVPBTypesFactory::*make)(Itf**),
+                           HRESULT (Itf::*compare)(Itf*, bool*), const std::type_info& modelClass,
+                           std::vector<ComPtr<IUnknown>>& kept) {
+  ComPtr<Itf> a, b;
+  if ((factory->*make)(a.ReleaseAndGetAddressOf()) != S_OK || (factory->*make)(b.ReleaseAndGetAddressOf()) != S_OK)
+    return "not made";
+  if (!a || !b || a.Get() == b.Get()) return "no two wrappers";
+  if (!Answers<Itf>(a.Get())) return "does not answer its interface";
+  auto* model = kv::automation::ArgumentModel(a.Get());
+  if (!model || typeid(*model) != modelClass) return "not an object of its class";
+  if (static_cast<const void*>(model) == static_cast<const void*>(kv::automation::ArgumentModel(b.Get())))
+    return "one object for two calls";
+  bool equal = false;
+  if ((a.Get()->*compare)(b.Get(), &equal) != S_OK || !equal) return "two new objects differ";
+  if ((factory->*make)(nullptr) != E_FAIL) return "null result slot accepted";
+  kept.emplace_back(static_cast<IUnknown*>(a.Get()));
+  return "";
+}
+
 struct FactoryRow {
   const char* name;
-  // Makes two objects, checks them, and keeps the first in `kept`.
-  std::function<void(IBRVPBTypesFactory*, std::vector<ComPtr<IUnknown>>& kept)> check;
+  std::function<std::string(IBRVPBTypesFactory*, std::vector<ComPtr<IUnknown>>&)> check;
 };
 
-#define KV_FACTORY_ROW(Name)                                                                      \
-  {#Name, [](IBRVPBTypesFactory* factory, std::vector<ComPtr<IUnknown>>& kept) {                   \
-     ComPtr<ICDD##Name> a, b;                                                                     \
-     ASSERT_EQ(factory->NewCDD##Name(a.ReleaseAndGetAddressOf()), S_OK);                          \
-     ASSERT_EQ(factory->NewCDD##Name(b.ReleaseAndGetAddressOf()), S_OK);                          \
-     ASSERT_TRUE(a && b);                                                                         \
-     EXPECT_TRUE(Answers<ICDD##Name>(a.Get()));                                                   \
-     EXPECT_NE(a.Get(), b.Get());                                                                 \
-     auto* model = kv::automation::ArgumentModel(a.Get());                                        \
-     ASSERT_TRUE(model);                                                                          \
-     EXPECT_EQ(typeid(*model), typeid(CDD##Name));                                                \
-     EXPECT_NE(static_cast<const void*>(model), static_cast<const void*>(kv::automation::ArgumentModel(b.Get()))); \
-     bool equal = false;                                                                          \
-     ASSERT_EQ(a->CompareToCDD##Name(b.Get(), &equal), S_OK);                                     \
-     EXPECT_TRUE(equal);                                                                          \
-     EXPECT_EQ(factory->NewCDD##Name(nullptr), E_FAIL);                                           \
-     kept.emplace_back(static_cast<IUnknown*>(a.Get()));                                          \
+#define KV_FACTORY_ROW(Name)                                                                        \
+  {#Name, [](IBRVPBTypesFactory* factory, std::vector<ComPtr<IUnknown>>& kept) {                     \
+     return CheckNewObject(factory, &IBRVPBTypesFactory::NewCDD##Name, &ICDD##Name::CompareToCDD##Name, \
+                           typeid(CDD##Name), kept);                                                \
    }},
 
 constexpr int kFactoryMembers = 0
@@ -229,10 +237,7 @@ TEST_F(CastAndFactoryTest, TheFactoryMakesAnEmptyObjectOfEachClassThatLivesWithI
   ASSERT_TRUE(factory);
   EXPECT_TRUE(Answers<IBRVPBTypesFactory>(factory.Get()));
   std::vector<ComPtr<IUnknown>> kept;
-  for (const FactoryRow& row : rows) {
-    SCOPED_TRACE(row.name);
-    row.check(factory.Get(), kept);
-  }
+  for (const FactoryRow& row : rows) EXPECT_EQ(row.check(factory.Get(), kept), "") << row.name;
   EXPECT_EQ(kept.size(), 72u);
   EXPECT_EQ(registry->OwnerCount(), 72);
   factory.Reset();
