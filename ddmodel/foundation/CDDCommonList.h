@@ -39,6 +39,10 @@ namespace kvlists {
 // Fewest bytes a framed element takes in a stream: signature and version.
 inline constexpr int64_t kMinFramedElementBytes = 8;
 
+// A stamp never handed out before in this process: the change stamps of lists
+// and sets take a new one with every change, so that two states never share one.
+uint32_t NextChangeStamp();
+
 // Checks a count read from a stream against what the stream still holds,
 // each entry taking at least minBytesPerEntry bytes.
 inline void RequireEntries(std::istream& stream, int32_t count, int64_t minBytesPerEntry) {
@@ -62,7 +66,8 @@ void WriteCloseTag(std::ostream& stream, const CDDXmlTag<N>& tag) {
 }  // namespace kvlists
 
 // An ordered, contiguous sequence of copies of T. Accessors hand out pointers
-// into the list, valid until the list next changes.
+// into the list, valid until the list next changes; the change stamp tells
+// holders of such pointers that it has.
 template <class T>
 class CDDCommonList : public CDDPersistent {
 public:
@@ -75,6 +80,7 @@ public:
             CDDPersistent::operator=(other);
             m_items.clear();
             m_items = other.m_items;
+            m_changes = kvlists::NextChangeStamp();
         }
         return *this;
     }
@@ -113,6 +119,7 @@ public:
             m_items.push_back(item);
         else
             m_items.insert(m_items.begin() + at, item);
+        m_changes = kvlists::NextChangeStamp();
     }
 
     // Removes the element at index; an index outside the list does nothing.
@@ -120,6 +127,7 @@ public:
         if (index < 0 || index >= getCount())
             return;
         m_items.erase(m_items.begin() + index);
+        m_changes = kvlists::NextChangeStamp();
     }
     // Removes the first element equal to item, if any.
     void Remove(const T& item) {
@@ -136,6 +144,7 @@ public:
         if (n < 0)
             return;
         m_items.resize(static_cast<std::size_t>(n));
+        m_changes = kvlists::NextChangeStamp();
     }
 
     T* getItem(int32_t index) {
@@ -147,9 +156,17 @@ public:
     }
     // Assigns item to the element at index; an index outside the list does nothing.
     void putItem(int32_t index, const T& item) {
-        if (inRange(index))
+        if (inRange(index)) {
             m_items[static_cast<std::size_t>(index)] = item;
+            m_changes = kvlists::NextChangeStamp();
+        }
     }
+
+    // The stamp of the elements' present state: it changes with every change of
+    // the elements (added, removed, replaced, resized, assigned, read), and no
+    // other list or set ever has the same one. The address stays valid for the
+    // life of the list.
+    const uint32_t* getChangeStamp() const { return &m_changes; }
 
     // Index of the first element at or after start (-1: from 0) equal to
     // item; -1 when none, or when a comparison throws.
@@ -219,6 +236,7 @@ protected:
     // read before it stay in the list.
     void Read(std::istream& stream) override {
         m_items.clear();
+        m_changes = kvlists::NextChangeStamp();
         const int32_t count = ReadInt32(stream);
         kvlists::RequireEntries(stream, count, kvlists::kMinFramedElementBytes);
         for (int32_t i = 0; i < count; ++i) {
@@ -234,6 +252,7 @@ private:
     bool inRange(int32_t index) const { return index >= 0 && index < getCount(); }
 
     std::vector<T> m_items;
+    uint32_t m_changes = kvlists::NextChangeStamp();
 };
 
 // A concrete list class: signature Sign, XML wrapper Tag (none when empty).

@@ -305,7 +305,8 @@ struct CDDCallerKey_makeKey {
 // A set of copies of T with at most one element per key K (int32_t: number
 // keys in ascending order; CStrPP: text keys in hash order). The key maker M
 // gives the key of an element for the operations that take no key.
-// Accessors hand out pointers into the set, valid until the set next changes.
+// Accessors hand out pointers into the set, valid until the set next changes;
+// the change stamp tells holders of such pointers that it has.
 template <class T, class K, class M, class Storage = kvlists::DefaultSetStorage<K, T>>
 class CDDCommonSet : public CDDPersistent {
 public:
@@ -324,6 +325,7 @@ public:
             CDDPersistent::operator=(other);
             m_store = other.m_store;
             m_maker = other.m_maker;
+            m_changes = kvlists::NextChangeStamp();
         }
         return *this;
     }
@@ -343,6 +345,7 @@ public:
         if (m_store.find(key))
             kvlists::ThrowDuplicateKey();
         m_store.store(key, item);
+        m_changes = kvlists::NextChangeStamp();
     }
 
     // Stores a copy, destroying an element already stored under the key.
@@ -351,9 +354,15 @@ public:
         T copy(item);  // item may live in this set
         m_store.erase(key);
         m_store.store(key, copy);
+        m_changes = kvlists::NextChangeStamp();
     }
 
-    void Remove(const K& key) { m_store.erase(key); }
+    void Remove(const K& key) {
+        if (m_store.find(key)) {
+            m_store.erase(key);
+            m_changes = kvlists::NextChangeStamp();
+        }
+    }
     void Remove(const T& item) { Remove(makeKey(item)); }
 
     bool IsInSet(const K& key) const { return m_store.find(key) != nullptr; }
@@ -446,6 +455,10 @@ public:
 
     const Storage& storage() const { return m_store; }
 
+    // The stamp of the elements' present state (see CDDCommonList); the address
+    // stays valid for the life of the set.
+    const uint32_t* getChangeStamp() const { return &m_changes; }
+
 protected:
     // Count, then per element in iteration order its key and the framed element.
     void Write(std::ostream& stream) const override {
@@ -460,6 +473,7 @@ protected:
     // to it. A key already present throws E_INVALIDARG; on failure the
     // elements read before it stay in the set.
     void Read(std::istream& stream) override {
+        m_changes = kvlists::NextChangeStamp();
         if (!Storage::kReadKeepsContent)
             m_store.clear();
         const int32_t count = ReadInt32(stream);
@@ -493,6 +507,7 @@ private:
     }
 
     [[no_unique_address]] M m_maker{};
+    uint32_t m_changes = kvlists::NextChangeStamp();
 };
 
 // A concrete set class: signature Sign, XML wrapper Tag (none when empty).

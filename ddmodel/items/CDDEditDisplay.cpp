@@ -82,6 +82,7 @@ CDDEditDisplayItem& CDDEditDisplayItem::operator=(const CDDEditDisplayItem& othe
     std::unique_ptr<CDDObject> object(other.m_Object ? other.m_Object->GetObjectCopy() : nullptr);
     AssignOwnedCopy(m_Definition, other.m_Definition);
     m_Object = std::move(object);
+    ++m_ObjectChanges;
     m_Help = other.m_Help;
     m_Description = other.m_Description;
   }
@@ -110,6 +111,7 @@ void CDDEditDisplayItem::MakeDefaultObject(const char* source) {
     throw ECommonException(DD_E_UNEXPECTED, source, kWrongKind);
   }
   m_Object = std::move(object);
+  ++m_ObjectChanges;
 }
 
 void CDDEditDisplayItem::putDefinition(const CDDDefinition& definition) {
@@ -143,6 +145,7 @@ void CDDEditDisplayItem::setObject(CDDObject* object) {
   }
   if (object == nullptr) {
     m_Object.reset();
+    ++m_ObjectChanges;
     return;
   }
   CheckCompatible(*object);
@@ -150,6 +153,7 @@ void CDDEditDisplayItem::setObject(CDDObject* object) {
     AssignOwnedCopy(m_Definition, definition);
   }
   m_Object.reset(object);
+  ++m_ObjectChanges;
 }
 
 void CDDEditDisplayItem::putObject(const CDDObject& object) {
@@ -159,6 +163,7 @@ void CDDEditDisplayItem::putObject(const CDDObject& object) {
     AssignOwnedCopy(m_Definition, definition);
   }
   m_Object = std::move(copy);
+  ++m_ObjectChanges;
 }
 
 CStrPP CDDEditDisplayItem::ToString(int32_t level) const {
@@ -215,6 +220,7 @@ void CDDEditDisplayItem::Write(std::ostream& stream) const {
 void CDDEditDisplayItem::Read(std::istream& stream) {
   ReadOptionalObject(stream, m_Definition);
   m_Object.reset();
+  ++m_ObjectChanges;
   const int32_t signature = ReadClassSignature(stream);
   if (signature != i_enumNullSign) {
     std::unique_ptr<CDDObject> object;

@@ -82,6 +82,9 @@ public:
   void setObject(CDDObject* object);
   // The same test, then a copy of the object's definition and of the object.
   void putObject(const CDDObject& object);
+  // Counts the changes of the held object (put, set, dropped, made anew, assigned, read), so that
+  // a view of it notices when it is gone; the address stays valid for the life of the entry.
+  const uint32_t* getObjectChangeCounter() const { return &m_ObjectChanges; }
 
   // True for the kinds an entry may refer to: Variable, WriteAsOne and Block.
   static bool IsEntryKind(enumDDObjectKind kind);
@@ -119,6 +122,7 @@ private:
   std::unique_ptr<CDDDefinition> m_Definition;
   CStrPP m_Help;
   CStrPP m_Description;
+  uint32_t m_ObjectChanges = 0;
 };
 
 // ---- CDDEditDisplayItemList ---------------------------------------------------------------------

@@ -130,6 +130,7 @@ CDDMenuItem& CDDMenuItem::operator=(const CDDMenuItem& other) {
   AssignOwnedCopy(m_Definition, other.m_Definition);
   AssignOwnedCopy(m_Qualification, other.m_Qualification);
   m_Object.reset();
+  ++m_ObjectChanges;
   if (other.m_Object) {
     if (!IsEntryKind(KindOf(*other.m_Object))) {
       ThrowWrongKind(kObjectPtrRead);
@@ -204,6 +205,7 @@ void CDDMenuItem::setObject(CDDObject* object) {
   }
   if (object == nullptr) {
     m_Object.reset();
+    ++m_ObjectChanges;
     return;
   }
   const CDDDefinition* definition = object->getcDefinition();
@@ -215,6 +217,7 @@ void CDDMenuItem::setObject(CDDObject* object) {
     AssignOwnedCopy(m_Definition, definition);
   }
   m_Object.reset(object);
+  ++m_ObjectChanges;
 }
 
 void CDDMenuItem::putObject(const CDDObject& object) {
@@ -306,6 +309,7 @@ void CDDMenuItem::Read(std::istream& stream) {
   ReadOptionalObject(stream, m_Definition);
   ReadOptionalObject(stream, m_Qualification);
   m_Object.reset();
+  ++m_ObjectChanges;
   std::unique_ptr<CDDObject> object = NewEntryObject(ReadClassSignature(stream));
   if (object) {
     object->Deserialize(stream);

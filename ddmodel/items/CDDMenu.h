@@ -93,6 +93,9 @@ public:
   void setObject(CDDObject* object);
   // setObject of a copy of object.
   void putObject(const CDDObject& object);
+  // Counts the changes of the held object (put, set, dropped, assigned, read), so that a view of
+  // it notices when it is gone; the address stays valid for the life of the entry.
+  const uint32_t* getObjectChangeCounter() const { return &m_ObjectChanges; }
 
   // Flag `kind`. A value outside 0 .. ddmiqTMax throws ECommonException E_INVALIDARG, source
   // "CDDMenuItem.Qualification", "Index is out of range!". Without a flag array every flag is
@@ -142,6 +145,7 @@ private:
   std::unique_ptr<CDDBitArray> m_Qualification;
   CStrPP m_Help;
   CStrPP m_Description;
+  uint32_t m_ObjectChanges = 0;
 };
 
 // ---- CDDMenuItemList ----------------------------------------------------------------------------

@@ -162,6 +162,7 @@ CDDVariableItem& CDDVariableItem::operator=(const CDDVariableItem& other) {
     CDDPersistent::operator=(other);
     AssignOwnedCopy(m_Definition, other.m_Definition);
     AssignOwnedCopy(m_Variable, other.m_Variable);
+    ++m_VariableChanges;
   }
   return *this;
 }
@@ -182,9 +183,15 @@ void CDDVariableItem::putDefinition(const CDDDefinition& definition) { AssignOwn
 
 void CDDVariableItem::setDefinition(CDDDefinition* definition) { TakeOwned(m_Definition, definition); }
 
-void CDDVariableItem::putVariable(const CDDVariable& variable) { AssignOwnedCopy(m_Variable, &variable); }
+void CDDVariableItem::putVariable(const CDDVariable& variable) {
+  AssignOwnedCopy(m_Variable, &variable);
+  ++m_VariableChanges;
+}
 
-void CDDVariableItem::setVariable(CDDVariable* variable) { TakeOwned(m_Variable, variable); }
+void CDDVariableItem::setVariable(CDDVariable* variable) {
+  TakeOwned(m_Variable, variable);
+  ++m_VariableChanges;
+}
 
 CStrPP CDDVariableItem::ToString(int32_t level) const {
   if (level <= 0) {
@@ -225,6 +232,7 @@ void CDDVariableItem::Write(std::ostream& stream) const {
 void CDDVariableItem::Read(std::istream& stream) {
   m_Definition.reset();
   m_Variable.reset();
+  ++m_VariableChanges;
   ReadOptionalObject(stream, m_Definition);
   ReadOptionalObject(stream, m_Variable);
 }

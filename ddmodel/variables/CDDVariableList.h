@@ -116,6 +116,9 @@ public:
   void putVariable(const CDDVariable& variable);
   // Takes ownership; the pointer already held changes nothing.
   void setVariable(CDDVariable* variable);
+  // Counts the changes of the variable (put, set, assigned, read), so that views of its parts
+  // notice them; the address stays valid for the life of the item.
+  const uint32_t* getVariableChangeCounter() const { return &m_VariableChanges; }
 
   // Empty at level <= 0; "VARIABLEITEM{Definition:" + definition at the same level (or
   // "unknown"); from level 2 with a variable ", Variable:" + variable at the same level; "}".
@@ -138,6 +141,7 @@ protected:
 private:
   std::unique_ptr<CDDDefinition> m_Definition;
   std::unique_ptr<CDDVariable> m_Variable;
+  uint32_t m_VariableChanges = 0;
 };
 
 class CDDVariableItemList : public CDDListClass<CDDVariableItem, i_enumDDVariableItemListSign> {};

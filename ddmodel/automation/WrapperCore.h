@@ -1,0 +1,124 @@
+#pragma once
+// What every automation wrapper of this library is made of, for the code that makes or receives
+// wrappers (the wrapper classes, the types factory and the context's objects).
+//
+// A wrapper holds its model object (never owned), its link (the registry it counts its owner in,
+// the owner and its guard) and answers E_FAIL from every member once its guard fails. A member
+// that hands out a part of the object gives the new wrapper the same link (PartLink).
+//
+// Arguments that are wrappers reach their model objects through ArgumentModel: it finds this
+// library's wrapper by its type (dynamic_cast to the wrapper base), never by memory position, and
+// gives null for a null argument, another implementation of the interface or a wrapper whose
+// object it may no longer touch.
+
+#include <cstdint>
+#include <utility>
+
+#include "ddmodel/automation/AutomationClasses.h"
+#include "ddmodel/automation/WrapperRegistry.h"
+#include "platform/com/ComBase.h"
+
+class CDDObject;
+
+namespace kv::automation {
+
+// The model class that an interface shows.
+template <class Itf>
+struct ModelOfInterface;
+#define KV_MODEL_OF_INTERFACE(Name)      \
+  template <>                            \
+  struct ModelOfInterface<ICDD##Name> {  \
+    using type = CDD##Name;              \
+  };
+KV_AUTOMATION_CLASSES(KV_MODEL_OF_INTERFACE)
+#undef KV_MODEL_OF_INTERFACE
+template <class Itf>
+using ModelOf = typename ModelOfInterface<Itf>::type;
+
+// What a wrapper is made with.
+struct WrapperLink {
+  kv::ComPtr<CWrapperRegistry> registry;
+  CDDPersistent* owner = nullptr;         // counted in the registry while the wrapper lives
+  kv::ComPtr<CWrapperGuard> guard;        // null: always valid
+};
+
+class WrapperCore {
+public:
+  WrapperCore(const WrapperCore&) = delete;
+  WrapperCore& operator=(const WrapperCore&) = delete;
+
+  bool Valid() const { return !m_Link.guard || m_Link.guard->Valid(); }
+  const WrapperLink& Link() const { return m_Link; }
+  // The link of the wrappers this one hands out for parts of its object.
+  WrapperLink PartLink() const;
+  // From now on the parts handed out also fail once *counter changes after they were made
+  // (the counter lives as long as this wrapper's object).
+  void WatchPartsBy(const uint32_t* counter) { m_PartsCounter = counter; }
+
+protected:
+  // Counts the owner in the registry.
+  explicit WrapperCore(WrapperLink link);
+  // Releases the owner (the registry deletes it with its last wrapper).
+  virtual ~WrapperCore();
+
+private:
+  WrapperLink m_Link;
+  const uint32_t* m_PartsCounter = nullptr;
+};
+
+template <class M>
+class ModelWrapperCore : public WrapperCore {
+public:
+  using Model = M;
+  M* Object() const { return m_Object; }
+
+protected:
+  ModelWrapperCore(M* object, WrapperLink link) : WrapperCore(std::move(link)), m_Object(object) {}
+
+private:
+  M* m_Object;
+};
+
+// The internal face of item wrappers: the wrapped model object, null once the wrapper may no
+// longer touch it. Not reachable through QueryInterface.
+class IWrappedObject {
+public:
+  virtual CDDObject* GetWrappedObject() = 0;
+
+protected:
+  ~IWrappedObject() = default;
+};
+
+template <class Itf>
+ModelOf<Itf>* ArgumentModel(Itf* argument) {
+  auto* core = dynamic_cast<ModelWrapperCore<ModelOf<Itf>>*>(argument);
+  return core && core->Valid() ? core->Object() : nullptr;
+}
+// Any item wrapper passes as an ICDDObject.
+CDDObject* ArgumentModel(ICDDObject* argument);
+
+// The wrapper of each interface over `object` with `link`, with one reference; null for a null
+// object or when no wrapper can be made. Defined beside each wrapper class.
+#define KV_DECLARE_NEW_WRAPPER(Name) \
+  kv::ComPtr<ICDD##Name> NewWrapper(ICDD##Name*, CDD##Name* object, const WrapperLink& link);
+KV_AUTOMATION_CLASSES(KV_DECLARE_NEW_WRAPPER)
+#undef KV_DECLARE_NEW_WRAPPER
+
+// The part link of `self`, whose wrappers also fail once *counter changes (a container's change
+// stamp or a held object's change counter, living as long as self's object).
+inline WrapperLink WatchedPartLink(const WrapperCore& self, const uint32_t* counter) {
+  WrapperLink link = self.PartLink();
+  link.guard = CWrapperGuard::Watch(link.guard, counter);
+  return link;
+}
+
+template <class Itf>
+kv::ComPtr<Itf> Wrap(ModelOf<Itf>* object, const WrapperLink& link) {
+  return NewWrapper(static_cast<Itf*>(nullptr), object, link);
+}
+
+// The number of live component objects of this library (what its DllCanUnloadNow consults):
+// every wrapper counts.
+int32_t LiveObjectCount();
+
+}  // namespace kv::automation

@@ -1,0 +1,70 @@
+#include "ddmodel/automation/WrapperRegistry.h"
+
+#include <atomic>
+
+#include "ddmodel/foundation/CDDPersistent.h"
+
+namespace {
+std::atomic<int32_t> g_liveRegistries{0};
+}  // namespace
+
+kv::ComPtr<CWrapperRegistry> CWrapperRegistry::Create() { return kv::ComPtr<CWrapperRegistry>(new CWrapperRegistry()); }
+
+CWrapperRegistry::CWrapperRegistry() { ++g_liveRegistries; }
+
+CWrapperRegistry::~CWrapperRegistry() { --g_liveRegistries; }
+
+int32_t CWrapperRegistry::LiveCount() { return g_liveRegistries.load(); }
+
+uint32_t CWrapperRegistry::Release() {
+  const uint32_t left = --m_References;
+  if (left == 0) delete this;
+  return left;
+}
+
+void CWrapperRegistry::AddOwner(CDDPersistent* owner) {
+  if (owner) ++m_Owners[owner];
+}
+
+void CWrapperRegistry::ReleaseOwner(CDDPersistent* owner) {
+  if (!owner) return;
+  auto it = m_Owners.find(owner);
+  if (it == m_Owners.end()) return;
+  if (--it->second == 0) {
+    m_Owners.erase(it);
+    delete owner;
+  }
+}
+
+int32_t CWrapperRegistry::OwnerReferences(const CDDPersistent* owner) const {
+  auto it = m_Owners.find(owner);
+  return it == m_Owners.end() ? 0 : it->second;
+}
+
+// ---- CWrapperGuard ------------------------------------------------------------------------------
+
+CWrapperGuard::CWrapperGuard(const kv::ComPtr<CWrapperGuard>& parent, Check check, const void* subject,
+                             uintptr_t expected)
+    : m_Parent(parent), m_Check(check), m_Subject(subject), m_Expected(expected) {}
+
+uint32_t CWrapperGuard::Release() {
+  const uint32_t left = --m_References;
+  if (left == 0) delete this;
+  return left;
+}
+
+kv::ComPtr<CWrapperGuard> CWrapperGuard::Watch(const kv::ComPtr<CWrapperGuard>& parent, const uint32_t* counter) {
+  auto unchanged = [](const void* subject, uintptr_t expected) {
+    return *static_cast<const uint32_t*>(subject) == expected;
+  };
+  return Condition(parent, unchanged, counter, *counter);
+}
+
+kv::ComPtr<CWrapperGuard> CWrapperGuard::Condition(const kv::ComPtr<CWrapperGuard>& parent, Check check,
+                                                   const void* subject, uintptr_t expected) {
+  return kv::ComPtr<CWrapperGuard>(new CWrapperGuard(parent, check, subject, expected));
+}
+
+kv::ComPtr<CWrapperGuard> CWrapperGuard::Token() {
+  return kv::ComPtr<CWrapperGuard>(new CWrapperGuard(nullptr, nullptr, nullptr, 0));
+}

@@ -1,0 +1,227 @@
+// How long model objects behind wrappers live, and when wrappers stop touching them: owners,
+// registries, loans and element views.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ddmodel/automation/tests/AutomationTestSupport.h"
+#include "ddmodel/foundation/CDDCollections.h"
+#include "ddmodel/foundation/CDDNamedVariant.h"
+#include "ddmodel/variables/CDDVariable.h"
+#include "platform/variant/Variant.h"
+
+namespace {
+
+using namespace automationtest;
+using kv::ComPtr;
+
+class WrapperLifetimeTest : public AutomationTest {};
+
+TEST_F(WrapperLifetimeTest, AnOwnedObjectDiesWithItsLastWrapper) {
+  int deleted = 0;
+  auto* list = new Tracked<CDDDefinitionList>(&deleted);
+  list->Add(CDDDefinition(1, CStrPP("A"), i_ddoKVariableDef));
+  ComPtr<ICDDDefinitionList> wrapper = Own<ICDDDefinitionList>(list);
+  ComPtr<ICDDDefinitionList> second = wrapper;  // one wrapper, two references
+  ComPtr<ICDDDefinition> element;
+  ASSERT_EQ(wrapper->get_Item(0, element.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(registry->OwnerReferences(list), 2);
+
+  wrapper.Reset();
+  second.Reset();
+  EXPECT_EQ(deleted, 0);  // the element keeps its container alive
+  EXPECT_EQ(Get<std::string>(element.Get(), &ICDDDefinition::get_Name), "A");
+  element.Reset();
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(registry->OwnerCount(), 0);
+}
+
+TEST_F(WrapperLifetimeTest, EveryCallMakesANewWrapperThatComparesEqual) {
+  auto* list = new CDDDefinitionList();
+  list->Add(CDDDefinition(7, CStrPP("A"), i_ddoKVariableDef));
+  auto wrapper = Own<ICDDDefinitionList>(list);
+  ComPtr<ICDDDefinition> a, b;
+  ASSERT_EQ(wrapper->get_Item(0, a.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(wrapper->get_Item(0, b.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_NE(a.Get(), b.Get());
+  bool equal = false;
+  ASSERT_EQ(a->CompareToCDDDefinition(b.Get(), &equal), S_OK);
+  EXPECT_TRUE(equal);
+}
+
+TEST_F(WrapperLifetimeTest, ACopyLivesApartFromItsSource) {
+  int sourceDeleted = 0;
+  auto* variable = new Tracked<CDDVariable>(&sourceDeleted);
+  variable->putErrorCode(5);
+  ComPtr<ICDDObject> source = Own<ICDDObject>(variable);
+  ComPtr<ICDDObject> copy;
+  ASSERT_EQ(source->GetCopy(copy.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(registry->OwnerCount(), 2);
+  bool equal = false;
+  ASSERT_EQ(copy->CompareToCDDObject(source.Get(), &equal), S_OK);
+  EXPECT_TRUE(equal);
+
+  variable->putErrorCode(6);
+  ASSERT_EQ(copy->CompareToCDDObject(source.Get(), &equal), S_OK);
+  EXPECT_FALSE(equal);
+
+  source.Reset();
+  EXPECT_EQ(sourceDeleted, 1);
+  ComPtr<ICDDDefinition> definition = GetObject<ICDDDefinition>(copy.Get(), &ICDDObject::get_Definition);
+  EXPECT_TRUE(definition);
+  copy.Reset();
+  EXPECT_EQ(registry->OwnerCount(), 1);  // the definition wrapper keeps the copy
+  definition.Reset();
+  EXPECT_EQ(registry->OwnerCount(), 0);
+}
+
+TEST_F(WrapperLifetimeTest, AClosedRegistryGoesWithItsLastWrapperAfterTheOwners) {
+  const int32_t registriesBefore = CWrapperRegistry::LiveCount();
+  int deleted = 0;
+  ComPtr<ICDDDefinitionSet> wrapper = Own<ICDDDefinitionSet>(new Tracked<CDDDefinitionSet>(&deleted));
+  registry->Close();
+  registry.Reset();
+  EXPECT_EQ(CWrapperRegistry::LiveCount(), registriesBefore);  // still held by the wrapper
+  EXPECT_EQ(Get<int32_t>(wrapper.Get(), &ICDDDefinitionSet::get_Count), 0);
+  wrapper.Reset();
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(CWrapperRegistry::LiveCount(), registriesBefore - 1);
+}
+
+TEST_F(WrapperLifetimeTest, AClosedRegistryWithoutWrappersIsGoneAtOnce) {
+  const int32_t before = CWrapperRegistry::LiveCount();
+  registry->Close();
+  EXPECT_TRUE(registry->IsClosing());
+  registry.Reset();
+  EXPECT_EQ(CWrapperRegistry::LiveCount(), before - 1);
+}
+
+TEST_F(WrapperLifetimeTest, ARegistryWhoseHolderIsGoneServesItsWrappersToTheEnd) {
+  // A bridge's registry: the bridge ends while a wrapper it made is still held elsewhere.
+  ComPtr<ICDDObject> kept;
+  int deleted = 0;
+  {
+    ComPtr<CWrapperRegistry> bridgeRegistry = CWrapperRegistry::Create();
+    auto* variable = new Tracked<CDDVariable>(&deleted);
+    kept = WrapCDDObject(variable, bridgeRegistry.Get(), variable);
+  }
+  ComPtr<ICDDObject> copy;
+  ASSERT_EQ(kept->GetCopy(copy.ReleaseAndGetAddressOf()), S_OK);
+  kept.Reset();
+  EXPECT_EQ(deleted, 1);
+  copy.Reset();  // releases the last owner of the bridge's registry, then the registry
+}
+
+TEST_F(WrapperLifetimeTest, WrappersOfALoanFailOnceItHasEnded) {
+  CDDNamedVariantSet set;  // owned by the test, not by automation
+  set.Insert(CDDNamedVariant(CStrPP("A"), 1L));
+  ComPtr<ICDDNamedVariantSet> lent;
+  ComPtr<ICDDNamedVariant> element;
+  ComPtr<ICDDCommonVariant> value;
+  {
+    CWrapperLoan loan;
+    lent = WrapCDDNamedVariantSet(&set, registry.Get(), loan);
+    ASSERT_TRUE(lent);
+    ASSERT_EQ(lent->get_Item("A", element.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(element->get_Value(value.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(Get<int32_t>(lent.Get(), &ICDDNamedVariantSet::get_Count), 1);
+  }
+  int32_t count = -1;
+  EXPECT_EQ(lent->get_Count(&count), E_FAIL);
+  EXPECT_EQ(count, -1);
+  std::string name;
+  EXPECT_EQ(element->get_Name(&name), E_FAIL);
+  EXPECT_EQ(value->put_ValueAsVariant(Variant(int32_t{3})), E_FAIL);
+  EXPECT_EQ(set.getItem(CStrPP("A"))->getLong(), 1);
+  EXPECT_EQ(registry->OwnerCount(), 0);
+}
+
+TEST_F(WrapperLifetimeTest, CreatorsMakeNothingFromNothing) {
+  CDDDefinition definition;
+  EXPECT_FALSE(WrapCDDDefinition(nullptr, registry.Get(), &definition));
+  EXPECT_FALSE(WrapCDDDefinition(&definition, nullptr, &definition));
+  EXPECT_FALSE(WrapCDDDefinition(&definition, registry.Get(), nullptr));  // lend it instead
+  CWrapperLoan loan;
+  EXPECT_FALSE(WrapCDDDefinition(nullptr, registry.Get(), loan));
+  EXPECT_TRUE(WrapCDDDefinition(&definition, registry.Get(), loan));
+}
+
+TEST_F(WrapperLifetimeTest, TheLibraryCountsEveryLiveWrapper) {
+  const int32_t before = kv::automation::LiveObjectCount();
+  auto wrapper = Own<ICDDDefinition>(new CDDDefinition());
+  ComPtr<ICDDDefinition> second = Own<ICDDDefinition>(new CDDDefinition());
+  EXPECT_EQ(kv::automation::LiveObjectCount(), before + 2);
+  wrapper.Reset();
+  second.Reset();
+  EXPECT_EQ(kv::automation::LiveObjectCount(), before);
+}
+
+// Element views never read an element that moved or is gone (the sanitizer run checks the
+// "never read").
+TEST_F(WrapperLifetimeTest, ElementsOfAListFailOnceTheListGrowsPastItsCapacity) {
+  auto* list = new CDDDefinitionList();
+  list->Add(CDDDefinition(1, CStrPP("A"), i_ddoKVariableDef));
+  auto wrapper = Own<ICDDDefinitionList>(list);
+  ComPtr<ICDDDefinition> first;
+  ASSERT_EQ(wrapper->get_Item(0, first.ReleaseAndGetAddressOf()), S_OK);
+  ComPtr<ICDDDefinition> argument = Own<ICDDDefinition>(new CDDDefinition(2, CStrPP("B"), i_ddoKVariableDef));
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(wrapper->Insert(argument.Get()), S_OK);
+  std::string name;
+  EXPECT_EQ(first->get_Name(&name), E_FAIL);
+  EXPECT_TRUE(name.empty());
+  // A fresh view works.
+  ASSERT_EQ(wrapper->get_Item(0, first.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(Get<std::string>(first.Get(), &ICDDDefinition::get_Name), "A");
+}
+
+TEST_F(WrapperLifetimeTest, ElementsOfAListFailOnceAnElementIsRemoved) {
+  auto* list = new CDDDefinitionList();
+  list->Add(CDDDefinition(1, CStrPP("A"), i_ddoKVariableDef));
+  list->Add(CDDDefinition(2, CStrPP("B"), i_ddoKVariableDef));
+  auto wrapper = Own<ICDDDefinitionList>(list);
+  ComPtr<ICDDDefinition> a, b;
+  ASSERT_EQ(wrapper->get_Item(0, a.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(wrapper->get_Item(1, b.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(wrapper->Remove(a.Get()), S_OK);
+  std::string name;
+  EXPECT_EQ(b->get_Name(&name), E_FAIL);  // B moved down to position 0
+  EXPECT_EQ(a->get_Name(&name), E_FAIL);
+  EXPECT_EQ(Get<int32_t>(wrapper.Get(), &ICDDDefinitionList::get_Count), 1);
+  // Removing nothing changes nothing.
+  ComPtr<ICDDDefinition> c;
+  ASSERT_EQ(wrapper->get_Item(0, c.ReleaseAndGetAddressOf()), S_OK);
+  ComPtr<ICDDDefinition> absent = Own<ICDDDefinition>(new CDDDefinition(9, CStrPP("Z"), i_ddoKVariableDef));
+  ASSERT_EQ(wrapper->Remove(absent.Get()), S_OK);
+  EXPECT_EQ(Get<std::string>(c.Get(), &ICDDDefinition::get_Name), "B");
+}
+
+TEST_F(WrapperLifetimeTest, ElementsOfASetFailOnceTheirEntryIsReplaced) {
+  auto* set = new CDDNamedVariantSet();
+  set->Insert(CDDNamedVariant(CStrPP("A"), 1L));
+  auto wrapper = Own<ICDDNamedVariantSet>(set);
+  ComPtr<ICDDNamedVariant> element;
+  ASSERT_EQ(wrapper->get_Item("A", element.ReleaseAndGetAddressOf()), S_OK);
+  ComPtr<ICDDCommonVariant> value = GetObject<ICDDCommonVariant>(element.Get(), &ICDDNamedVariant::get_Value);
+  ComPtr<ICDDNamedVariant> replacement = Own<ICDDNamedVariant>(new CDDNamedVariant(CStrPP("A"), 2L));
+  ASSERT_EQ(wrapper->Insert(replacement.Get()), S_OK);
+  std::string name;
+  EXPECT_EQ(element->get_Name(&name), E_FAIL);
+  Variant read;
+  EXPECT_EQ(value->get_ValueAsVariant(&read), E_FAIL);
+  EXPECT_TRUE(read.IsEmpty());
+  EXPECT_EQ(Get<int32_t>(wrapper.Get(), &ICDDNamedVariantSet::get_Count), 1);
+}
+
+TEST_F(WrapperLifetimeTest, AStaleArgumentIsRefused) {
+  auto* list = new CDDDefinitionList();
+  list->Add(CDDDefinition(1, CStrPP("A"), i_ddoKVariableDef));
+  auto wrapper = Own<ICDDDefinitionList>(list);
+  ComPtr<ICDDDefinition> stale;
+  ASSERT_EQ(wrapper->get_Item(0, stale.ReleaseAndGetAddressOf()), S_OK);
+  list->resize(0);
+  EXPECT_EQ(wrapper->Insert(stale.Get()), E_FAIL);
+  EXPECT_EQ(list->getCount(), 0);
+}
+
+}  // namespace
