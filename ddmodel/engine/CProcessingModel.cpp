@@ -8,6 +8,7 @@
 
 #include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineOptions.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
@@ -38,16 +39,6 @@ uint16_t BuiltinCategory(int32_t n) {
   return 0;
 }
 
-bool IsPasswordVariable(const CDDVariable& variable) {
-  const CDDType* type = variable.getcTypeInfo();
-  return type && type->getKind() == ddvTPassword;
-}
-
-bool IsLocalVariable(CDDVariable& variable) {
-  const CDDVariableClass* cls = variable.getcClass();
-  return cls && cls->getClassInfo(ddvCLocal);
-}
-
 }  // namespace
 
 // ---- trace texts ------------------------------------------------------------------------------------
@@ -56,7 +47,7 @@ CStrPP TraceTextOf(const CDDPersistent* object, int32_t level) {
   if (!object) return CStrPP("NULL");
   if (const auto* item = dynamic_cast<const CDDObject*>(object)) {
     CDDObject* probe = const_cast<CDDObject*>(item);
-    if (CDDVariable* variable = probe->CastToVariable(); variable && IsPasswordVariable(*variable)) {
+    if (CDDVariable* variable = probe->CastToVariable(); variable && variable->IsPassword()) {
       CDDVariable masked(*variable);
       masked.putValue(CDDCommonVariant(kTraceSecretMask));
       return masked.ToString(level);
@@ -64,12 +55,12 @@ CStrPP TraceTextOf(const CDDPersistent* object, int32_t level) {
     if (CDDRecord* record = probe->CastToRecord(); record && record->getMembers()) {
       bool secret = false;
       for (CDDMember& member : *record->getMembers()) {
-        if (member.getVariable() && IsPasswordVariable(*member.getVariable())) secret = true;
+        if (member.getVariable() && member.getVariable()->IsPassword()) secret = true;
       }
       if (secret) {
         std::unique_ptr<CDDObject> copy(record->GetObjectCopy());
         for (CDDMember& member : *copy->CastToRecord()->getMembers()) {
-          if (member.getVariable() && IsPasswordVariable(*member.getVariable()))
+          if (member.getVariable() && member.getVariable()->IsPassword())
             member.getVariable()->putValue(CDDCommonVariant(kTraceSecretMask));
         }
         return copy->ToString(level);
@@ -158,6 +149,14 @@ void CTraceScope::Line(const char* label, int32_t value) {
 void CTraceScope::Line(const char* label, const CDDPersistent* object) {
   if (!LinesOn()) return;
   Line(label, TraceTextOf(object, DetailLevel()));
+}
+
+void CTraceScope::ValueLine(const char* label, const CDDVariable* variable, const CDDPersistent* value) {
+  if (!LinesOn()) return;
+  if (variable && variable->IsPassword())
+    Line(label, kTraceSecretMask);
+  else
+    Line(label, value);
 }
 
 void CTraceScope::Exit(int32_t number) {
@@ -286,8 +285,9 @@ void CProcessingModel::AttachContext(IEngineContext* context) {
   // The device name names the per-device registry key; without an information object only the
   // defaults apply.
   CStrPP deviceName;
-  if (auto* control = dynamic_cast<IEngineContextControl*>(context)) {
-    if (IPackageInformation* information = control->GetInformation()) deviceName = information->DeviceName();
+  if (context) {
+    if (IPackageInformation* information = EngineInternalOf(context, "AttachContext").GetInformation())
+      deviceName = information->DeviceName();
   }
   const ProcessingModelOptions options = ReadProcessingModelOptions(deviceName);
   m_RereadAllItemsInMenu = options.rereadAllItemsInMenu;
@@ -432,7 +432,7 @@ int32_t CProcessingModel::StoreObjectInDataSet(IDataSet* dataSet, CDefinitionLoc
   if (CDDArray* array = object->CastToArray())
     clearToBeWritten = array->getToBeWritten();
   else if (CDDVariable* variable = object->CastToVariable())
-    clearToBeWritten = variable->getToBeWritten() && IsLocalVariable(*variable);
+    clearToBeWritten = variable->getToBeWritten() && variable->HasClass(ddvCLocal);
   if (clearToBeWritten) dataSet->SetVariableToBeWritten(false, object->getDefinition());
   return result;
 }
@@ -479,11 +479,9 @@ void CProcessingModel::RegisterRelation(const CDDDefinition& item, const CDDDefi
 
 void CProcessingModel::RegisterRelations(int32_t access, CDDObject* object) {
   if (!object || !object->getDefinition() || !m_RegisterByKind) return;
-  IDataSet& dataSet = DataSetOf(access);
-  // Registration happens once per item and data set; other data sets register every time.
-  if (auto* own = dynamic_cast<CDataSet*>(&dataSet)) {
-    if (own->MarkCalculated(*object->getDefinition())) return;
-  }
+  // Registration happens once per item and data set.
+  if (EngineInternalOf(m_EngineContext, "RegisterRelations").GetEngineDataSet(access).MarkCalculated(*object->getDefinition()))
+    return;
   const CDDDefinition& relation = *object->getDefinition();
   if (CDDRefresh* refresh = object->CastToRefresh()) {
     if (const CDDVariableDefinitionSet* changed = refresh->getcChanged()) {

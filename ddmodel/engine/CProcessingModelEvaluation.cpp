@@ -24,15 +24,6 @@
 #include "ddmodel/variables/CDDVariableList.h"
 #include "ddmodel/variables/CDDVariable.h"
 
-namespace {
-
-bool IsLocal(const CDDVariable& variable) {
-  const CDDVariableClass* cls = variable.getcClass();
-  return cls && cls->getClassInfo(ddvCLocal);
-}
-
-}  // namespace
-
 void ThrowNotOfKind(const CDDDefinition* definition, const char* kindWord, bool closeNameQuote) {
   CStrPP text("\"");
   text << (definition ? definition->getName() : CStrPP()) << (closeNameQuote ? "\"" : "") << " is not of type \""
@@ -182,17 +173,9 @@ void CProcessingModel::writeValueToStatus(int32_t access, CDDDefinition* definit
   IDataSet& dataSet = DataSetOf(access);
   std::unique_ptr<CDDObject> copy(definition ? dataSet.ReadObject(*definition) : nullptr);
   CDDVariable* variable = copy ? copy->CastToVariable() : nullptr;
-  if (trace.LinesOn()) {
-    trace.Line("In: Access = ", access);
-    trace.Line("In: *pDef = ", definition);
-    // The value is shown as the variable would show it (a password's value is masked).
-    // A password's value never reaches the trace.
-    const CDDType* type = variable ? variable->getcTypeInfo() : nullptr;
-    if (type && type->getKind() == ddvTPassword)
-      trace.Line("In: Value = ", kTraceSecretMask);
-    else
-      trace.Line("In: Value = ", &value);
-  }
+  trace.Line("In: Access = ", access);
+  trace.Line("In: *pDef = ", definition);
+  trace.ValueLine("In: Value = ", variable, &value);
 
   if (variable) {
     variable->putIsChecked(true);
@@ -204,7 +187,7 @@ void CProcessingModel::writeValueToStatus(int32_t access, CDDDefinition* definit
     }
     if (!variable->getAvailable() || differs) {
       variable->putAvailable(true);
-      variable->putToBeWritten(variable->getHandling(ddvhTWrite) && !IsLocal(*variable));
+      variable->putToBeWritten(variable->getHandling(ddvhTWrite) && !variable->HasClass(ddvCLocal));
       variable->putValue(value);
       DefinitionLockPtr token(dataSet.LockDefinition(*definition));
       StoreObjectInDataSet(&dataSet, token.get(), variable);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IDataSet.h"
@@ -38,23 +39,9 @@ namespace {
 // Availability time of the offline data set: its values never age.
 constexpr int32_t kOfflineAvailability = -1000;
 
-// 2004: a member or element the container does not hold.
-[[noreturn]] void ThrowNoMember(const CStrPP& name) {
-  CStrPP text("\"");
-  text << name << "\" is not existent!";
-  throw ECommonException(DD_ENGINE_E_NO_MEMBER, kDdEngineErrorSource, text);
-}
-
 // 2003: a registration before the catalog build has created its maps. Same text as 1001.
 [[noreturn]] void ThrowCatalogNotReady(const char* operation) {
-  CStrPP text("Object of type \"CProcessingModel\" is not yet initialized for processing call of \"");
-  text << operation << "\"!";
-  throw ECommonException(DD_ENGINE_E_NO_EXPORT, kDdEngineErrorSource, text);
-}
-
-CStrPP NameOf(const CDDObject* object) {
-  const CDDDefinition* definition = object ? object->getcDefinition() : nullptr;
-  return definition ? definition->getName() : CStrPP();
+  ThrowEngineNotInitialized("CProcessingModel", operation, DD_ENGINE_E_NO_EXPORT);
 }
 
 // The object typed as the class of `kind`, or null when it is of another kind or class.
@@ -82,26 +69,6 @@ CDDObject* AsKind(CDDObject* object, int32_t kind) {
     default: return nullptr;
   }
 }
-
-// Switches the error reporter silent for its lifetime and restores the previous setting.
-class SilentReporterScope {
-public:
-  explicit SilentReporterScope(IBRVErrorReporter* reporter) : m_Reporter(reporter) {
-    if (m_Reporter) {
-      m_Previous = m_Reporter->GetSilentMode();
-      m_Reporter->SetSilentMode(true);
-    }
-  }
-  ~SilentReporterScope() {
-    if (m_Reporter) m_Reporter->SetSilentMode(m_Previous);
-  }
-  SilentReporterScope(const SilentReporterScope&) = delete;
-  SilentReporterScope& operator=(const SilentReporterScope&) = delete;
-
-private:
-  IBRVErrorReporter* m_Reporter;
-  bool m_Previous = false;
-};
 
 }  // namespace
 
@@ -403,7 +370,7 @@ CDDObject* CProcessingModel::GetCollectionMember(int32_t access, CDDCollection* 
   CDDMemberSet* members = collection ? collection->getMemberSet() : nullptr;
   CDDMember* member = members ? members->getItem(ident) : nullptr;
   if (!member || !member->getDefinition()) {
-    CStrPP name(NameOf(collection));
+    CStrPP name(collection ? collection->getDefinitionName() : CStrPP());
     name << "." << ident;
     ThrowNoMember(name);
   }
@@ -456,7 +423,7 @@ CDDObject* CProcessingModel::GetItemArrayElement(int32_t access, CDDItemArray* i
   trace.Line("In: Index = ", index);
   CDDElement* element = itemArray ? itemArray->getItem(index) : nullptr;
   if (!element || !element->getDefinition()) {
-    CStrPP name(NameOf(itemArray));
+    CStrPP name(itemArray ? itemArray->getDefinitionName() : CStrPP());
     name << "[" << index << "]";
     ThrowNoMember(name);
   }

@@ -317,8 +317,7 @@ void CProcessingModel::SetUnit(int32_t access, CDDDefinition* target, CDDDefinit
   const int32_t targetKind = kindOf(target);
   if (kindOf(unitVariable) != i_ddoKVariableDef ||
       (targetKind != i_ddoKVariableDef && targetKind != i_ddoKArrayDef && targetKind != i_ddoKRecordDef)) {
-    throw ECommonException(DD_E_INVALIDARG, CStrPP("CProcessingModel.SetUnit"),
-                           CStrPP("The Object has the wrong kind for that action!"));
+    ThrowWrongKind("CProcessingModel.SetUnit", DD_E_INVALIDARG);
   }
   IDataSet& dataSet = DataSetOf(access);
 

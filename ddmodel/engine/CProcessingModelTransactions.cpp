@@ -13,6 +13,7 @@
 
 #include "ddmodel/engine/CProcessingModel.h"
 #include "ddmodel/engine/CommandFinder.h"
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IDataSet.h"
@@ -52,11 +53,6 @@ CDDTransaction* TransactionOf(CDDTransactionDef& transaction) {
   return set ? set->getItem(transaction.getTransNumber()) : nullptr;
 }
 
-CDDDefinition* ReferencedDefinition(CDDDataItem& item) {
-  CDDReference* reference = item.getReference();
-  return reference ? reference->getDefinition() : nullptr;
-}
-
 int32_t KindOf(const CDDDefinition* definition) { return definition ? definition->getKind() : i_ddoKUndefined; }
 
 bool IsReference(const CDDDataItem& item) { return item.getKind() == i_dddiTReference; }
@@ -86,8 +82,6 @@ CDDTransactionDef* FindCommandTransaction(CProcessingModel& model, CTraceScope& 
   trace.Exit(4);
   return result.release();
 }
-
-const CDDDefinition* DefinitionOf(const CDDObject* object) { return object ? object->getcDefinition() : nullptr; }
 
 // The ids of the objects in a set, ascending: the walk over a set that the walk may change.
 std::vector<int32_t> IdsOf(const CDDObjectSet& set) {
@@ -386,7 +380,7 @@ bool CProcessingModel::PrepareTransaction(int32_t access, CDDTransactionDef* tra
   // 2. Request objects.
   if (request) {
     for (CDDDataItem& item : *request) {
-      CDDDefinition* referenced = IsReference(item) ? ReferencedDefinition(item) : nullptr;
+      CDDDefinition* referenced = IsReference(item) ? item.getReferencedDefinition() : nullptr;
       if (!referenced) continue;
       CDDDefinition definition(*referenced);
       switch (definition.getKind()) {
@@ -432,12 +426,12 @@ bool CProcessingModel::PrepareTransaction(int32_t access, CDDTransactionDef* tra
     for (CDDDataItem& item : *reply) {
       if (!IsReference(item)) continue;
       item.setReferencedObject(nullptr);
-      CDDDefinition* referenced = ReferencedDefinition(item);
+      CDDDefinition* referenced = item.getReferencedDefinition();
       if (!referenced) continue;
       CDDObject* requestObject = nullptr;
       if (request) {
         for (CDDDataItem& requestItem : *request) {
-          CDDDefinition* requestDefinition = IsReference(requestItem) ? ReferencedDefinition(requestItem) : nullptr;
+          CDDDefinition* requestDefinition = IsReference(requestItem) ? requestItem.getReferencedDefinition() : nullptr;
           if (requestDefinition && *requestDefinition == *referenced) {
             requestObject = requestItem.getReferencedObject();
             break;
@@ -520,7 +514,7 @@ void CProcessingModel::UpdateReplyUnits(CDDDataItemList* reply) {
     const CDDDefinition& unit = *value->getUnitVariable();
     for (CDDDataItem& unitItem : *reply) {
       if (&unitItem == &item || !IsReference(unitItem)) continue;
-      CDDDefinition* carried = ReferencedDefinition(unitItem);
+      CDDDefinition* carried = unitItem.getReferencedDefinition();
       CDDObject* unitObject = unitItem.getReferencedObject();
       CDDVariable* unitVariable = unitObject ? unitObject->CastToVariable() : nullptr;
       if (carried && unitVariable && *carried == unit) {
@@ -573,13 +567,13 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
   if (request) {
     for (CDDDataItem& item : *request) {
       CDDObject* object = IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
-      const CDDDefinition* definition = DefinitionOf(object);
+      const CDDDefinition* definition = (object ? object->getcDefinition() : nullptr);
       if (!definition) continue;
       if (CDDMemberList* members = recordMembers(*object)) {
         if (newObjects.IsInSet(definition->getID())) continue;
         collect(*object);
         for (CDDMember& member : *members) {
-          const CDDDefinition* memberDefinition = DefinitionOf(member.getVariable());
+          const CDDDefinition* memberDefinition = (member.getVariable() ? member.getVariable()->getcDefinition() : nullptr);
           if (memberDefinition && newObjects.IsInSet(memberDefinition->getID())) keepOld(*memberDefinition);
         }
       } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
@@ -703,7 +697,7 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
   if (IBRVGUISink* gui = m_EngineContext->GetGUI()) {
     for (int32_t id : IdsOf(newObjects)) {
       CDDObjectPtr* entry = newObjects.getItem(id);
-      const CDDDefinition* definition = entry ? DefinitionOf(entry->getPtr()) : nullptr;
+      const CDDDefinition* definition = entry && entry->getPtr() ? entry->getPtr()->getcDefinition() : nullptr;
       if (!definition) continue;
       std::unique_ptr<CDDObject> fresh(dataSet.ReadObject(*definition));
       if (fresh) gui->ShowObject(access, fresh.get());
@@ -725,7 +719,7 @@ void CProcessingModel::HandleTransactionFailure(int32_t access, CDDTransactionDe
     if (!list) continue;
     for (CDDDataItem& item : *list) {
       if (!IsReference(item) || item.getInfo()) continue;
-      const int32_t kind = KindOf(ReferencedDefinition(item));
+      const int32_t kind = KindOf(item.getReferencedDefinition());
       if (kind != i_ddoKVariableDef && kind != i_ddoKArrayDef) continue;
       CDDObject* object = item.getReferencedObject();
       CDDObjectVariable* value = object ? object->CastToObjectVariable() : nullptr;
@@ -852,16 +846,8 @@ void CProcessingModel::SetErrorInformation(int32_t access, CDDTransactionDef* tr
   // Reports to the trace only: the error reporter is silent meanwhile.
   auto reportSilently = [&](CDDResponseCode& code) {
     IBRVErrorReporter* reporter = m_EngineContext->GetErrorReporter();
-    if (!reporter) return;
-    const bool silent = reporter->GetSilentMode();
-    reporter->SetSilentMode(true);
-    try {
-      reporter->ResponseCodeError(transaction, &code);
-    } catch (...) {
-      reporter->SetSilentMode(silent);
-      throw;
-    }
-    reporter->SetSilentMode(silent);
+    SilentReporterScope silent(reporter);
+    if (reporter) reporter->ResponseCodeError(transaction, &code);
   };
 
   if (result != BI_SUCCESS && result != BI_COMM_ERR) {

@@ -19,7 +19,7 @@ namespace {
 const CDDObjectClassRegistrar<CDDCommand> s_registerCommand;
 
 [[noreturn]] void ThrowWrongAddressKind() {
-  throw ECommonException(DD_E_INVALIDARG, "DDCommand.getBlock()", "The Object has the wrong kind for that action!");
+  ThrowWrongKind("DDCommand.getBlock()", DD_E_INVALIDARG);
 }
 
 // The XML word of an operation, null outside 0..3.

@@ -168,6 +168,8 @@ bool CDDVariable::CompareTo(const CDDObject& other) const {
 
 CDDVariable* CDDVariable::CastToVariable() { return IsOfKind(i_ddoKVariableDef) ? this : nullptr; }
 
+bool CDDVariable::IsPassword() const { return m_TypeInfo && m_TypeInfo->getKind() == ddvTPassword; }
+
 // ---- type and handling ---------------------------------------------------------------------------
 
 void CDDVariable::putTypeInfo(const CDDType& type) { AssignOwnedCopy(m_TypeInfo, &type); }

@@ -72,13 +72,9 @@ bool IsBitEnumeration(const CDDVariable& variable) {
   return variable.getcTypeInfo() && variable.getcTypeInfo()->getKind() == ddvTBitEnumerator;
 }
 
-bool IsPassword(const CDDVariable* variable) {
-  return variable && variable->getcTypeInfo() && variable->getcTypeInfo()->getKind() == ddvTPassword;
-}
-
 // Trace lines never carry a password: its values are replaced by a mask.
 void MaskPasswords(CDDObject& item) {
-  if (CDDVariable* variable = item.CastToVariable(); IsPassword(variable)) {
+  if (CDDVariable* variable = item.CastToVariable(); variable && variable->IsPassword()) {
     *variable->getValuePlain() = CDDCommonVariant(kTraceSecretMask);
     if (CDDType* type = variable->getTypeInfo()) {
       type->putDefaultValue(CDDCommonVariant(kTraceSecretMask));
@@ -86,7 +82,7 @@ void MaskPasswords(CDDObject& item) {
     }
     return;
   }
-  if (CDDArray* array = item.CastToArray(); array && IsPassword(array->getTypeVariable())) {
+  if (CDDArray* array = item.CastToArray(); array && array->getTypeVariable() && array->getTypeVariable()->IsPassword()) {
     MaskPasswords(*array->getTypeVariable());
     for (int32_t i = 0; i < array->getNumberOfElements(); ++i) array->putItem(i, CDDCommonVariant(kTraceSecretMask));
   }

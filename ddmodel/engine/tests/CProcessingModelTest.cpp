@@ -24,7 +24,7 @@ namespace {
 
 // ---- a hub for one processing model, with recording parts and real data sets ----
 
-class TestHub : public IEngineContextControl {
+class TestHub : public IEngineContextControl, public TestHubInternal<TestHub> {
 public:
   IBRVBuiltinLibrary* GetBuiltinLibrary(int32_t) override { return nullptr; }
   IProcessingModel* GetProcessingModel() override { return model; }
