@@ -32,7 +32,7 @@ public:
   CEngineContext& operator=(const CEngineContext&) = delete;
 
   // IEngineContext
-  IBRVBuiltinLibrary* GetBuiltinLibrary(int32_t access) override;
+  [[nodiscard]] IBRVBuiltinLibrary* GetBuiltinLibrary(int32_t access) override;
   IProcessingModel* GetProcessingModel() override { return m_ProcessingModel; }
   IDataSet* GetDataSet(int32_t access) override { return access != 0 ? m_OfflineDataSet : m_OnlineDataSet; }
   CCommunicationBridge* GetCommunication() override { return m_Communication; }
@@ -87,4 +87,4 @@ private:
 
 // A new hub with the defaults (language "en", the standard built-in library identifier); the caller
 // owns it. Null when it cannot be allocated.
-IEngineContextControl* CreateEngineContext();
+[[nodiscard]] IEngineContextControl* CreateEngineContext();

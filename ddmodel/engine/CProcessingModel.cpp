@@ -96,7 +96,7 @@ CTraceScope::CTraceScope(IEngineContext* context, bool traceOn, const char* name
 }
 
 CTraceScope::CTraceScope(CProcessingModel& model, const char* name)
-    : CTraceScope(model.m_EngineContext, model.m_TraceOn, name, model.m_TracedCallCount, model.m_TraceLevel,
+    : CTraceScope(model.m_EngineContext, model.m_TraceOn, name, model.m_TracedCallCount.get(), model.m_TraceLevel,
                   model.m_TraceInfoLevel) {}
 
 CTraceScope::~CTraceScope() {
@@ -172,20 +172,19 @@ void CTraceScope::Exit(int32_t number) {
 // ---- construction and destruction --------------------------------------------------------------------
 
 CProcessingModel::CProcessingModel()
-    : m_TracedCallCount(new int32_t(0)),
-      m_MenusBeingRecalculated(new CDDDefinitionSet),
-      m_ReadingSet(new CDDDefinitionSet),
-      m_RegisteredRelations(new CDDDefinitionSetSet),
-      m_PendingRelations(new CDDDefinitionSetSet) {
-  m_StandardCalculation = new StandardAttributeCalculation();
+    : m_TracedCallCount(std::make_unique<int32_t>(0)),
+      m_StandardCalculation(std::make_unique<StandardAttributeCalculation>()),
+      m_MenusBeingRecalculated(std::make_unique<CDDDefinitionSet>()),
+      m_ReadingSet(std::make_unique<CDDDefinitionSet>()),
+      m_RegisteredRelations(std::make_unique<CDDDefinitionSetSet>()),
+      m_PendingRelations(std::make_unique<CDDDefinitionSetSet>()) {
   const EngineTraceSettings settings = ReadEngineTraceSettings();
   m_TraceLevel = settings.traceLevel;
   m_TraceInfoLevel = settings.traceInfoLevel;
 }
 
 CProcessingModel::~CProcessingModel() {
-  delete m_PackageCalculation;  // first, while the package module is still loaded
-  m_PackageCalculation = nullptr;
+  m_PackageCalculation.reset();  // first, while the package module is still loaded
   DeleteCatalog();
   m_ReplyIndex.reset();
   m_RequestIndex.reset();
@@ -197,11 +196,10 @@ CProcessingModel::~CProcessingModel() {
   m_PendingRelations.reset();
   if (m_EnteredObject) m_EnteredObject->Release();
   m_EnteredObject.reset();
-  delete m_StandardCalculation;
-  m_StandardCalculation = nullptr;
+  m_StandardCalculation.reset();
   m_OwnCategoryTable.clear();
   m_DataCategoryTable = nullptr;
-  delete m_TracedCallCount;
+  m_TracedCallCount.reset();
   m_LoadedModules.Clear();
 }
 
@@ -250,13 +248,11 @@ bool CProcessingModel::CalculationsReady() {
 void CProcessingModel::DeleteCalculations() {
   if (m_PackageCalculation) {
     m_PackageCalculation->ResetContext();
-    delete m_PackageCalculation;
-    m_PackageCalculation = nullptr;
+    m_PackageCalculation.reset();
   }
   if (m_StandardCalculation) {
     m_StandardCalculation->ResetContext();
-    delete m_StandardCalculation;
-    m_StandardCalculation = nullptr;
+    m_StandardCalculation.reset();
   }
 }
 
@@ -305,13 +301,13 @@ bool CProcessingModel::InitializeAttributeCalculation(const CStrPP& deviceLibrar
   CStrPP identifier(deviceLibrary);
   identifier << "::GetAttributeCalculation";
   auto create = ResolveLibraryFunctionAs<GetAttributeCalculationFunc>(identifier, m_LoadedModules);
-  IBRVAttributeCalculation* calculation = create();
+  std::unique_ptr<IBRVAttributeCalculation> calculation(create());
   if (!calculation) {
     CStrPP text("The attribute calculation of \"");
     text << deviceLibrary << "\" could not be created!";
     throw ECommonException(DD_ENGINE_E_NO_EXPORT, kDdEngineErrorSource, text);
   }
-  m_PackageCalculation = calculation;
+  m_PackageCalculation = std::move(calculation);
   m_PackageCalculation->Init(m_EngineContext);
 
   const bool result = BuildCatalog(deviceLibrary);

@@ -50,14 +50,14 @@ CDDObject* CProcessingModel::CalculateBoth(int32_t access, std::unique_ptr<CDDOb
     bool noRead;
     {
       EvaluationScope evaluating(*this, definition);
-      result = (m_PackageCalculation->*calculate)(access, object.get());
+      result = (m_PackageCalculation.get()->*calculate)(access, object.get());
       noRead = evaluating.CounterUnchanged();
     }
     if (result && result != object.get()) object.reset(result);
     if (result && m_RegisterAfterCalculation && noRead) RegisterRelations(access, object.get());
   }
   if (m_StandardCalculation) {
-    CDDObject* result = (m_StandardCalculation->*calculate)(access, object.get());
+    CDDObject* result = (m_StandardCalculation.get()->*calculate)(access, object.get());
     if (result && result != object.get()) object.reset(result);
   }
   return object.get();

@@ -130,7 +130,7 @@ bool CProcessingModel::InitializeWithCalculation(IBRVAttributeCalculation* calcu
     throw ECommonException(DD_ENGINE_E_NO_EXPORT, kDdEngineErrorSource, text);
   }
   DeleteCatalog();
-  m_PackageCalculation = owned.release();
+  m_PackageCalculation = std::move(owned);
   m_PackageCalculation->Init(m_EngineContext);
   const bool result = BuildCatalog(deviceLibrary);
   trace.Line("Out: result = ", result);
@@ -159,9 +159,9 @@ bool CProcessingModel::BuildCatalog(const CStrPP& deviceLibrary) {
   offline.SetVariableAvailable(true, nullptr);
 
   m_CommandsWithoutRequest = std::make_unique<CDDDefinitionSet>();
-  m_RequestIndex.reset(BuildContentIndex(*m_CommandDefinitions, *m_RequestContents, *m_CommandsWithoutRequest));
+  m_RequestIndex = BuildContentIndex(*m_CommandDefinitions, *m_RequestContents, *m_CommandsWithoutRequest);
   m_CommandsWithoutReply = std::make_unique<CDDDefinitionSet>();
-  m_ReplyIndex.reset(BuildContentIndex(*m_CommandDefinitions, *m_ReplyContents, *m_CommandsWithoutReply));
+  m_ReplyIndex = BuildContentIndex(*m_CommandDefinitions, *m_ReplyContents, *m_CommandsWithoutReply);
 
   // The device package may fill the unit table with a method of its own.
   if (std::unique_ptr<CDDDefinition> unitTable{offline.Definition(CStrPP("__BRV__init_unit_table"))}) {

@@ -124,29 +124,6 @@ int32_t TraceBiError(CTraceScope& trace, int32_t exit) {
   return BI_ERROR;
 }
 
-// A read object with a unit variable. Without a unit text it takes the unit variable's when that
-// is available (otherwise it loses the unit variable and is not available); with one, a unit
-// variable showing another text converts its value to that unit.
-void TakeUnitOnRead(CProcessingModel& model, int32_t access, IDataSet& dataSet, CDDObjectVariable& object,
-                    CDDDefinition& unitDefinition) {
-  if (object.getVariableUnit().Len() == 0) {
-    std::unique_ptr<CDDVariable> u(model.GetVariable(access, &unitDefinition));
-    if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
-    if (u && u->getAvailable()) {
-      object.putVariableUnit(u->getDisplayString());
-    } else {
-      object.setUnitVariable(nullptr);
-      object.putAvailable(false);
-    }
-  } else {
-    std::unique_ptr<CDDVariable> u(StoredVariableOrNull(dataSet, unitDefinition));
-    if (!u || !u->getAvailable()) u.reset(model.ReadVariable(access, &unitDefinition));
-    if (u) {
-      const CStrPP shown = u->getDisplayString();
-      if (!SameText(shown, object.getVariableUnit())) model.RecalcToUnit(shown, &object);
-    }
-  }
-}
 
 // The unit variable whose text an asynchronous read takes; one not yet available is first stored
 // without its own unit variable and read. Null when there is none.
@@ -176,6 +153,27 @@ bool ValueChanged(const CDDCommonVariant& before, const CDDCommonVariant& after)
 }
 
 }  // namespace
+
+void CProcessingModel::TakeUnitOnRead(int32_t access, IDataSet& dataSet, CDDObjectVariable& object,
+                                      CDDDefinition& unitDefinition) {
+  if (object.getVariableUnit().Len() == 0) {
+    std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
+    if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
+    if (u && u->getAvailable()) {
+      object.putVariableUnit(u->getDisplayString());
+    } else {
+      object.setUnitVariable(nullptr);
+      object.putAvailable(false);
+    }
+  } else {
+    std::unique_ptr<CDDVariable> u(StoredVariableOrNull(dataSet, unitDefinition));
+    if (!u || !u->getAvailable()) u.reset(ReadVariable(access, &unitDefinition));
+    if (u) {
+      const CStrPP shown = u->getDisplayString();
+      if (!SameText(shown, object.getVariableUnit())) RecalcToUnit(shown, &object);
+    }
+  }
+}
 
 // ---- variables ---------------------------------------------------------------------------------------------
 
@@ -279,7 +277,7 @@ CDDVariable* CProcessingModel::ReadVariable(int32_t access, CDDDefinition* defin
     UnitStepGuard guard(this, definition->getID());
     if (guard.Entered()) {
       CDDDefinition unitDefinition(*unit);
-      TakeUnitOnRead(*this, access, dataSet, *copy, unitDefinition);
+      TakeUnitOnRead(access, dataSet, *copy, unitDefinition);
     }
   }
 
@@ -649,7 +647,7 @@ CDDArray* CProcessingModel::ReadArray(int32_t access, CDDDefinition* definition)
 
   if (CDDDefinition* unit = array->getUnitVariable()) {
     CDDDefinition unitDefinition(*unit);
-    TakeUnitOnRead(*this, access, dataSet, *array, unitDefinition);
+    TakeUnitOnRead(access, dataSet, *array, unitDefinition);
   }
 
   if (access != DD_ACCESS_ONLINE || m_ReadingSet->IsInSet(definition->getID())) {

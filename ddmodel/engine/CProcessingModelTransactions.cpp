@@ -57,32 +57,6 @@ int32_t KindOf(const CDDDefinition* definition) { return definition ? definition
 
 bool IsReference(const CDDDataItem& item) { return item.getKind() == i_dddiTReference; }
 
-// One search of FindReadCommand or FindWriteCommand, traced in `trace`: a variable or a record is
-// found by the content indexes, then among the commands without content; an array by the indexes,
-// then among all commands. Other kinds have no command.
-CDDTransactionDef* FindCommandTransaction(CProcessingModel& model, CTraceScope& trace, int32_t access,
-                                          CDDDefinition* definition, CDDTransactionDef* previous,
-                                          CDDTransactionDef* (CCommandFinder::*find)(CDDDefinition*,
-                                                                                      CDDTransactionDef*)) {
-  trace.Line("In: Access = ", access);
-  trace.Line("In: Definition = ", definition);
-  std::unique_ptr<CDDTransactionDef> result;
-  const int32_t kind = KindOf(definition);
-  if (kind == i_ddoKVariableDef || kind == i_ddoKRecordDef || kind == i_ddoKArrayDef) {
-    const bool isArray = kind == i_ddoKArrayDef;
-    CCommandFinder finder(model.GetEngineContext(), access, model.GetReplyIndex(), model.GetRequestIndex(),
-                          isArray ? model.GetCommandDefinitions() : model.GetCommandsWithoutReply(),
-                          isArray ? model.GetCommandDefinitions() : model.GetCommandsWithoutRequest());
-    result.reset((finder.*find)(definition, previous));
-  }
-  if (result)
-    trace.Line("Out: *pTrans = ", result.get());
-  else
-    trace.Line("Out: NULL = ", 0);
-  trace.Exit(4);
-  return result.release();
-}
-
 // The ids of the objects in a set, ascending: the walk over a set that the walk may change.
 std::vector<int32_t> IdsOf(const CDDObjectSet& set) {
   std::vector<int32_t> ids;
@@ -138,6 +112,28 @@ private:
 
 }  // namespace
 
+CDDTransactionDef* CProcessingModel::FindCommandTransaction(CTraceScope& trace, int32_t access,
+                                                           CDDDefinition* definition, CDDTransactionDef* previous,
+                                                           CommandSearch find) {
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Definition = ", definition);
+  std::unique_ptr<CDDTransactionDef> result;
+  const int32_t kind = KindOf(definition);
+  if (kind == i_ddoKVariableDef || kind == i_ddoKRecordDef || kind == i_ddoKArrayDef) {
+    const bool isArray = kind == i_ddoKArrayDef;
+    CCommandFinder finder(m_EngineContext, access, m_ReplyIndex.get(), m_RequestIndex.get(),
+                          isArray ? m_CommandDefinitions.get() : m_CommandsWithoutReply.get(),
+                          isArray ? m_CommandDefinitions.get() : m_CommandsWithoutRequest.get());
+    result.reset((finder.*find)(definition, previous));
+  }
+  if (result)
+    trace.Line("Out: *pTrans = ", result.get());
+  else
+    trace.Line("Out: NULL = ", 0);
+  trace.Exit(4);
+  return result.release();
+}
+
 // Where an asynchronous start waits for the bridge: an end that arrives before the start returns
 // marks it, so the start does not touch the released transaction.
 struct CProcessingModel::AsyncStartRecord {
@@ -153,14 +149,14 @@ CDDTransactionDef* CProcessingModel::FindReadCommand(int32_t access, CDDDefiniti
                                                      CDDTransactionDef* previous) {
   RequireAttached("FindReadCommand");
   CTraceScope trace(*this, "FindReadCommand");
-  return FindCommandTransaction(*this, trace, access, definition, previous, &CCommandFinder::FindRead);
+  return FindCommandTransaction(trace, access, definition, previous, &CCommandFinder::FindRead);
 }
 
 CDDTransactionDef* CProcessingModel::FindWriteCommand(int32_t access, CDDDefinition* definition,
                                                       CDDTransactionDef* previous) {
   RequireAttached("FindWriteCommand");
   CTraceScope trace(*this, "FindWriteCommand");
-  return FindCommandTransaction(*this, trace, access, definition, previous, &CCommandFinder::FindWrite);
+  return FindCommandTransaction(trace, access, definition, previous, &CCommandFinder::FindWrite);
 }
 
 CDDDefinition* CProcessingModel::FindCommand(int32_t access, int32_t commandNumber) {

@@ -49,7 +49,7 @@ public:
   virtual ~IEngineContext() = default;
   // A new built-in library object on every call; the caller owns it. Null while the built-in
   // library is not available. The access type is the caller's; the hub does not use it.
-  virtual IBRVBuiltinLibrary* GetBuiltinLibrary(int32_t access) = 0;
+  [[nodiscard]] virtual IBRVBuiltinLibrary* GetBuiltinLibrary(int32_t access) = 0;
   virtual IProcessingModel* GetProcessingModel() = 0;
   // 0 gives the online data set, every other value the offline one.
   virtual IDataSet* GetDataSet(int32_t access) = 0;

@@ -54,6 +54,7 @@
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "platform/registry/Registry.h"
 
 class FakeBridge : public CCommunicationBridge, public FakePartBase {
@@ -437,13 +438,13 @@ struct BridgeTestEngine : PackageItems, enginetest::EngineRig<FakeBridge, Bridge
     AttachParts();
     auto* calculation = new itemtest::PassThroughCalculation();
     calculation->onInitialize = [this](IProcessingModel& m) { RegisterWith(m); };
-    return model->InitializeWithCalculation(calculation, CStrPP());
+    return ModelPeer(*model).InitializeWithCalculation(calculation, CStrPP());
   }
 
   // The FDT state the DTM is in (the reserved variable of the online data set).
   void SetFDTState(int32_t state) {
     std::unique_ptr<CDDDefinition> definition(online.Definition(CStrPP("__BRV__FDTDTMState")));
-    model->writeValueToStatus(DD_ACCESS_ONLINE, definition.get(), CDDCommonVariant(state));
+    ModelPeer(*model).writeValueToStatus(DD_ACCESS_ONLINE, definition.get(), CDDCommonVariant(state));
   }
 };
 

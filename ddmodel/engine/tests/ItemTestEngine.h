@@ -22,6 +22,7 @@
 #include "ddmodel/items/CDDMethod.h"
 #include "ddmodel/items/CDDRelation.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "platform/registry/Registry.h"
 
 namespace itemtest {
@@ -192,7 +193,7 @@ struct ItemTestEngine : enginetest::EngineRig<FakeCommunicationBridge, ItemTestM
   bool StartInProcess(IBRVAttributeCalculation* calculation) {
     Build();
     AttachParts();
-    return model->InitializeWithCalculation(calculation, CStrPP());
+    return ModelPeer(*model).InitializeWithCalculation(calculation, CStrPP());
   }
 };
 

@@ -15,6 +15,7 @@
 #include "ddmodel/variables/CDDDomain.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
   // A stored variable or record with the package's attributes filled in.
   std::unique_ptr<CDDObject> Evaluated(const char* name) {
     std::unique_ptr<CDDObject> object = engine.Stored(DD_ACCESS_OFFLINE, name);
-    IBRVAttributeCalculation* calculation = engine.model->GetPackageCalculation();
+    IBRVAttributeCalculation* calculation = ModelPeer(*engine.model).GetPackageCalculation();
     if (object->CastToRecord())
       calculation->CalculateRecord(DD_ACCESS_OFFLINE, object.get());
     else

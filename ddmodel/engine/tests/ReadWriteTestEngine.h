@@ -41,6 +41,7 @@
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "ddmodel/variables/CDDVariableList.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "platform/registry/Registry.h"
 
 namespace rwtest {
@@ -202,7 +203,7 @@ struct ReadWriteEngine : enginetest::EngineRig<FakeBridge, CProcessingModel> {
     Build();
     AttachParts();
     package = new ReadWritePackage();
-    model->InitializeWithCalculation(package, CStrPP());
+    ModelPeer(*model).InitializeWithCalculation(package, CStrPP());
   }
 
   // The stored variable (a copy).

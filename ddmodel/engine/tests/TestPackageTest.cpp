@@ -21,6 +21,7 @@
 #include "ddmodel/variables/CDDEnumerator.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "platform/dynlib/DynLib.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST(TestPackageLifetime, UnloadedOnlyAfterEveryObjectItMadeIsGone) {
   ASSERT_FALSE(PackageLoaded());
   auto engine = std::make_unique<TestPackageEngine>(KV_TEST_PACKAGE_PATH);
   ASSERT_TRUE(PackageLoaded());
-  ASSERT_TRUE(engine->model->GetPackageCalculation());
+  ASSERT_TRUE(ModelPeer(*engine->model).GetPackageCalculation());
   {
     kv::DynLib library;
     ASSERT_TRUE(library.Open(KV_TEST_PACKAGE_PATH));
