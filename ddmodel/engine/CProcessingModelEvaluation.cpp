@@ -15,14 +15,14 @@
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/items/CDDMethod.h"
 #include "ddmodel/items/CDDRelation.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDCollection.h"
 #include "ddmodel/variables/CDDDomain.h"
 #include "ddmodel/variables/CDDItemArray.h"
 #include "ddmodel/variables/CDDRecord.h"
-#include "ddmodel/variables/CDDVariableList.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "ddmodel/variables/CDDVariableList.h"
 
 void ThrowNotOfKind(const CDDDefinition* definition, const char* kindWord, bool closeNameQuote) {
   CStrPP text("\"");

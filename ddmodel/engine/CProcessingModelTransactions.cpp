@@ -27,10 +27,10 @@
 #include "ddmodel/items/CDDBlock.h"
 #include "ddmodel/items/CDDCommand.h"
 #include "ddmodel/items/CDDDataItem.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDRecord.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDVariable.h"
 
 namespace {

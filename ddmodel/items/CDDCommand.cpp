@@ -11,7 +11,7 @@
 #include "ddmodel/foundation/XmlText.h"
 #include "ddmodel/items/CDDBlock.h"
 #include "ddmodel/items/CDDDataItem.h"
-#include "ddmodel/items/CDDResponseCode.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 
 
 namespace {

@@ -6,8 +6,8 @@
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDBitArray.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/TickClock.h"
 
 namespace {

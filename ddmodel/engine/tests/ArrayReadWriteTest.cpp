@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "ddmodel/engine/tests/ReadWriteTestEngine.h"
 #include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
+#include "ddmodel/engine/tests/ReadWriteTestEngine.h"
 
 namespace {
 

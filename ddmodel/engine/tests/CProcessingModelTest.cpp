@@ -11,6 +11,7 @@
 #include "ddmodel/engine/EngineOptions.h"
 #include "ddmodel/engine/IPackageInformation.h"
 #include "ddmodel/engine/tests/EngineFakes.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/Exceptions.h"
@@ -18,7 +19,6 @@
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "platform/registry/Registry.h"
 
 namespace {

@@ -16,12 +16,12 @@
 #include "ddmodel/engine/tests/EngineRig.h"
 #include "ddmodel/engine/tests/FakeBridge.h"
 #include "ddmodel/engine/tests/ItemTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/items/CDDMethod.h"
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "platform/registry/Registry.h"
 
 namespace edittest {

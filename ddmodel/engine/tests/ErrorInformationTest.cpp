@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "ddmodel/engine/tests/FakeBridge.h"
-#include "ddmodel/foundation/Exceptions.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
+#include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 
 using namespace bridgetest;
 

@@ -44,6 +44,7 @@
 #include "ddmodel/engine/tests/EngineFakes.h"
 #include "ddmodel/engine/tests/EngineRig.h"
 #include "ddmodel/engine/tests/ItemTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CDDDefinition.h"
@@ -54,7 +55,6 @@
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "platform/registry/Registry.h"
 
 class FakeBridge : public CCommunicationBridge, public FakePartBase {

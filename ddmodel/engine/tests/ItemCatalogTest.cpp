@@ -7,13 +7,13 @@
 
 #include "ddmodel/engine/ItemCatalog.h"
 #include "ddmodel/engine/tests/ItemTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/testpackage/TestPackageInternal.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/items/CDDCommand.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDRecord.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 
 using namespace itemtest;
 

@@ -17,12 +17,12 @@
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/tests/EngineFakes.h"
 #include "ddmodel/engine/tests/EngineRig.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/items/CDDMethod.h"
 #include "ddmodel/items/CDDRelation.h"
 #include "ddmodel/variables/CDDVariable.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "platform/registry/Registry.h"
 
 namespace itemtest {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "ddmodel/engine/tests/EditingTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/items/CDDEditDisplay.h"
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/variables/CDDVariableList.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/testpackage/TestPackageEngine.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDNamedVariant.h"
@@ -15,7 +16,6 @@
 #include "ddmodel/variables/CDDDomain.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "ddmodel/engine/tests/EngineFakes.h"
 #include "ddmodel/engine/tests/FakeBridge.h"
 #include "ddmodel/engine/tests/ItemTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CDDReference.h"
@@ -41,7 +42,6 @@
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "ddmodel/variables/CDDVariableList.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "platform/registry/Registry.h"
 
 namespace rwtest {

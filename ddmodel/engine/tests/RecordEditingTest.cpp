@@ -8,10 +8,10 @@
 #include <string>
 
 #include "ddmodel/engine/tests/EditingTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/items/CDDEditDisplay.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariableList.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "ddmodel/engine/tests/ItemTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/testpackage/TestPackageEngine.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDType.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "ddmodel/engine/IPackageInformation.h"
 #include "ddmodel/engine/LibraryBinding.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/testpackage/TestPackageEngine.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/items/CDDCommand.h"
@@ -21,7 +22,6 @@
 #include "ddmodel/variables/CDDEnumerator.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "platform/dynlib/DynLib.h"
 
 namespace {

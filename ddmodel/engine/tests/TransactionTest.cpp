@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ddmodel/engine/tests/FakeBridge.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/CDDBlock.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 
 using namespace bridgetest;
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "ddmodel/engine/SystemItems.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/ReadWriteTestEngine.h"
 #include "ddmodel/foundation/Exceptions.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 
 namespace {
 

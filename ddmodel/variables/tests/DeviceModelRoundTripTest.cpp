@@ -30,12 +30,12 @@
 #include "ddmodel/items/CDDDataItem.h"
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/items/CDDMethod.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDCollection.h"
 #include "ddmodel/variables/CDDDomain.h"
 #include "ddmodel/variables/CDDEnumerator.h"
 #include "ddmodel/variables/CDDRecord.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "ddmodel/variables/CDDVariableList.h"
 

@@ -13,10 +13,10 @@
 #include "ddmodel/engine/CProcessingModel.h"
 #include "ddmodel/engine/UnitConversion.h"
 #include "ddmodel/engine/builtins/tests/BuiltinTestSupport.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/TickClock.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 
 namespace {
 
