@@ -57,18 +57,8 @@ bool IsValueItem(const CDDObject& object) {
   return d != nullptr && (d->getKind() == i_ddoKVariableDef || d->getKind() == i_ddoKArrayDef);
 }
 
-enumDDObjectKind KindOf(const CDDObject& object) {
-  const CDDDefinition* d = object.getcDefinition();
-  return d != nullptr ? d->getKind() : i_ddoKUndefined;
-}
-
 CDDObjectVariable* AsValueItem(CDDObject& object) {
   return IsValueItem(object) ? object.CastToObjectVariable() : nullptr;
-}
-
-bool HasClass(const CDDObjectVariable& item, enumDDVariableClassType type) {
-  const CDDVariableClass* c = item.getcClass();
-  return c != nullptr && c->getClassInfo(type);
 }
 
 // The available flag as the engine sees it: a variable that is not read from the device is always
@@ -288,7 +278,7 @@ void CDataSet::Unlock(int32_t id, Lock* token) {
 }
 
 bool CDataSet::IsMirrored(const CDDObject& object) {
-  if (m_Other == nullptr || m_ProcessingModel == nullptr || KindOf(object) != i_ddoKVariableDef)
+  if (m_Other == nullptr || m_ProcessingModel == nullptr || object.getDefinitionKind() != i_ddoKVariableDef)
     return false;
   CDDDefinition definition(*object.getcDefinition());
   return m_ProcessingModel->CheckDataCategory(&definition, 1);
@@ -318,14 +308,14 @@ int32_t CDataSet::StoreObject(CDefinitionLock* token, CDDObject* object) {
 
   int32_t result = kStoreUnchanged;
   bool valueChanged = false;
-  switch (KindOf(*object)) {
+  switch (object->getDefinitionKind()) {
   case i_ddoKVariableDef: {
     CDDVariable* variable = object->CastToVariable();
     if (variable == nullptr)
       return kStoreRejected;
     variable->putDynamicAvailability(m_DynamicAvailability);
     variable->putStaticAvailability(m_StaticAvailability);
-    if (HasClass(*variable, ddvCLocal))
+    if (variable->HasClass(ddvCLocal))
       variable->putAvailable(true);
     CDDVariable* old = stored->CastToVariable();
     valueChanged = old == nullptr || ValuesDiffer(*variable->getcValuePlain(), *old->getcValuePlain());
@@ -488,7 +478,7 @@ void CDataSet::SetDynamicAvailability(int32_t time) {
   for (auto& entry : *m_Objects) {
     CDDObject* object = entry.second.getPtr();
     CDDObjectVariable* item = object != nullptr ? AsValueItem(*object) : nullptr;
-    if (item != nullptr && HasClass(*item, ddvCDynamic)) {
+    if (item != nullptr && item->HasClass(ddvCDynamic)) {
       item->putAvailable(false);
       item->putDynamicAvailability(time);
     }
@@ -502,7 +492,7 @@ void CDataSet::SetStaticAvailability(int32_t time) {
   for (auto& entry : *m_Objects) {
     CDDObject* object = entry.second.getPtr();
     CDDObjectVariable* item = object != nullptr ? AsValueItem(*object) : nullptr;
-    if (item != nullptr && !HasClass(*item, ddvCDynamic)) {
+    if (item != nullptr && !item->HasClass(ddvCDynamic)) {
       item->putAvailable(false);
       item->putStaticAvailability(time);
     }
@@ -691,7 +681,7 @@ void EngineStoreVariable(IEngineContext* context, int32_t access, const CDDVaria
 void EngineSetVariableValue(IEngineContext* context, int32_t access, const CDDVariable& variable,
                             const CDDCommonVariant& value) {
   CDDVariable copy(variable);
-  if (copy.getHandling(ddvhTWrite) && !HasClass(copy, ddvCLocal))
+  if (copy.getHandling(ddvhTWrite) && !copy.HasClass(ddvCLocal))
     copy.putToBeWritten(true);
   copy.putValue(value);
   EngineStoreVariable(context, access, copy);
@@ -699,7 +689,7 @@ void EngineSetVariableValue(IEngineContext* context, int32_t access, const CDDVa
 
 void EngineInvalidateVariable(IEngineContext* context, int32_t access, const CDDVariable& variable) {
   CDDVariable copy(variable);
-  if (copy.getHandling(ddvhTRead) && !HasClass(copy, ddvCLocal))
+  if (copy.getHandling(ddvhTRead) && !copy.HasClass(ddvCLocal))
     copy.putAvailable(false);
   copy.putAttributesAvailable(false);
   EngineStoreVariable(context, access, copy);
@@ -724,7 +714,7 @@ void EngineStoreArray(IEngineContext* context, int32_t access, const CDDArray& a
 void EngineSetArrayElement(IEngineContext* context, int32_t access, const CDDArray& array, int32_t index,
                            const CDDCommonVariant& value) {
   CDDArray copy(array);
-  if (!HasClass(copy, ddvCLocal))
+  if (!copy.HasClass(ddvCLocal))
     copy.putToBeWritten(true);
   copy.putItem(index, value);
   EngineStoreArray(context, access, copy);

@@ -44,11 +44,11 @@ public:
   bool GetModified() override { return m_Modified; }
   void PutModified(bool modified) override { m_Modified = modified; }
   void AddNewObject(CDDObject* object) override;
-  CDDDefinition* DefinitionById(int32_t id) override;
-  CDDDefinition* Definition(const CStrPP& name) override;
-  CDDDefinitionSet* DefinitionSet(int32_t kind) override;
-  CDDObject* ReadObject(const CDDDefinition& definition) override;
-  CDefinitionLock* LockDefinition(const CDDDefinition& definition) override;
+  [[nodiscard]] CDDDefinition* DefinitionById(int32_t id) override;
+  [[nodiscard]] CDDDefinition* Definition(const CStrPP& name) override;
+  [[nodiscard]] CDDDefinitionSet* DefinitionSet(int32_t kind) override;
+  [[nodiscard]] CDDObject* ReadObject(const CDDDefinition& definition) override;
+  [[nodiscard]] CDefinitionLock* LockDefinition(const CDDDefinition& definition) override;
   bool IsDefinitionLocked(const CDDDefinition& definition) override;
   int32_t StoreObject(CDefinitionLock* token, CDDObject* object) override;
   // Available, IsChecked and ToBeWritten exist on variables and arrays only: for other items the
@@ -157,8 +157,8 @@ private:
 };
 
 // Factories used by the object-model context (the caller owns the data set).
-IDataSet* CreateOnlineDataSet();
-IDataSet* CreateOfflineDataSet();
+[[nodiscard]] IDataSet* CreateOnlineDataSet();
+[[nodiscard]] IDataSet* CreateOfflineDataSet();
 
 // The unit text that a unit variable gives: its value's text for the text kinds (ASCII, packed
 // ASCII, password), otherwise the value's display text (FormatVariableValue).

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "ddmodel/engine/CDataSet.h"
+#include "ddmodel/engine/CProcessingModel.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IPackageInformation.h"
@@ -27,8 +29,7 @@ CEngineContext::CEngineContext() : m_BuiltinLibraryName(kDefaultBuiltinLibraryNa
 
 CEngineContext::~CEngineContext() {
   // The information object's code lives in the device package: delete it while that is loaded.
-  delete m_Information;
-  m_Information = nullptr;
+  m_Information.reset();
   m_LoadedLibraries.Clear();
 }
 
@@ -59,10 +60,8 @@ void CEngineContext::SetDeviceLibrary(const CStrPP& library) {
   CStrPP identifier(library);
   identifier << "::GetInformation";
   const auto getInformation = ResolveLibraryFunctionAs<GetInformationFunc>(identifier, m_LoadedLibraries);
-  IPackageInformation* information = getInformation();
   // A second binding replaces the first information object instead of leaking it.
-  delete m_Information;
-  m_Information = information;
+  m_Information.reset(getInformation());
   m_DeviceLibrary = library;
 
   m_Tracer->AttachContext(this);
@@ -95,6 +94,26 @@ void CEngineContext::Disconnect() {
   m_OnlineDataSet->Disconnect();
   m_ErrorReporter->Disconnect();
   m_Tracer->Disconnect();
+}
+
+CDataSet& CEngineContext::GetEngineDataSet(int32_t access) {
+  // The one place where the engine meets its data sets as its own class: a data set of another
+  // make fails loudly here.
+  auto* own = dynamic_cast<CDataSet*>(GetDataSet(access));
+  if (!own) ThrowEngineNotInitialized("CEngineContext", access != DD_ACCESS_ONLINE ? "OfflineDataSet" : "OnlineDataSet");
+  return *own;
+}
+
+CProcessingModel& CEngineContext::GetEngineProcessingModel() {
+  auto* own = dynamic_cast<CProcessingModel*>(m_ProcessingModel);
+  if (!own) ThrowEngineNotInitialized("CEngineContext", "ProcessingModel");
+  return *own;
+}
+
+IEngineInternal& EngineInternalOf(IEngineContext* context, const char* operation) {
+  auto* internal = dynamic_cast<IEngineInternal*>(context);
+  if (!internal) ThrowEngineNotInitialized("CEngineContext", operation);
+  return *internal;
 }
 
 IEngineContextControl* CreateEngineContext() { return new (std::nothrow) CEngineContext(); }

@@ -4,8 +4,11 @@
 // and the language of user-visible texts; orders attaching and disconnecting of all parts.
 
 #include <cstdint>
+#include <memory>
 
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/IEngineContext.h"
+#include "ddmodel/engine/IPackageInformation.h"
 #include "ddmodel/engine/LibraryBinding.h"
 #include "ddmodel/foundation/CStrPP.h"
 
@@ -16,7 +19,7 @@ using BuiltinLibraryFactory = IBRVBuiltinLibrary* (*)(int32_t access);
 void SetBuiltinLibraryFactory(BuiltinLibraryFactory factory);
 BuiltinLibraryFactory GetBuiltinLibraryFactory();
 
-class CEngineContext : public IEngineContextControl {
+class CEngineContext : public IEngineContextControl, public IEngineInternal {
 public:
   static constexpr const char* kDefaultBuiltinLibraryName = "KvDdModelStd.DLL::GetBuiltinLibrary";
   static constexpr const char* kDefaultLanguage = "en";
@@ -29,7 +32,7 @@ public:
   CEngineContext& operator=(const CEngineContext&) = delete;
 
   // IEngineContext
-  IBRVBuiltinLibrary* GetBuiltinLibrary(int32_t access) override;
+  [[nodiscard]] IBRVBuiltinLibrary* GetBuiltinLibrary(int32_t access) override;
   IProcessingModel* GetProcessingModel() override { return m_ProcessingModel; }
   IDataSet* GetDataSet(int32_t access) override { return access != 0 ? m_OfflineDataSet : m_OnlineDataSet; }
   CCommunicationBridge* GetCommunication() override { return m_Communication; }
@@ -54,7 +57,11 @@ public:
   void SetGUI(IBRVGUISink* gui) override { m_GUI = gui; }
   void SetErrorReporter(IBRVErrorReporter* reporter) override { m_ErrorReporter = reporter; }
   void SetTracer(IBRVTracer* tracer) override { m_Tracer = tracer; }
-  IPackageInformation* GetInformation() override { return m_Information; }
+  IPackageInformation* GetInformation() override { return m_Information.get(); }
+
+  // IEngineInternal: the data sets and processing model plugged in, as the engine's own classes.
+  CDataSet& GetEngineDataSet(int32_t access) override;
+  CProcessingModel& GetEngineProcessingModel() override;
 
   // The device library as passed to SetDeviceLibrary (empty before).
   const CStrPP& GetDeviceLibrary() const { return m_DeviceLibrary; }
@@ -73,11 +80,11 @@ private:
   IDataSet* m_OnlineDataSet = nullptr;
   IProcessingModel* m_ProcessingModel = nullptr;
   IBRVTracer* m_Tracer = nullptr;
-  IPackageInformation* m_Information = nullptr;
+  std::unique_ptr<IPackageInformation> m_Information;
   CStrPP m_Language;
   CLibraryModuleCache m_LoadedLibraries;
 };
 
 // A new hub with the defaults (language "en", the standard built-in library identifier); the caller
 // owns it. Null when it cannot be allocated.
-IEngineContextControl* CreateEngineContext();
+[[nodiscard]] IEngineContextControl* CreateEngineContext();

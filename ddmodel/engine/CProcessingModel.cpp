@@ -8,6 +8,7 @@
 
 #include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineOptions.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
@@ -38,16 +39,6 @@ uint16_t BuiltinCategory(int32_t n) {
   return 0;
 }
 
-bool IsPasswordVariable(const CDDVariable& variable) {
-  const CDDType* type = variable.getcTypeInfo();
-  return type && type->getKind() == ddvTPassword;
-}
-
-bool IsLocalVariable(CDDVariable& variable) {
-  const CDDVariableClass* cls = variable.getcClass();
-  return cls && cls->getClassInfo(ddvCLocal);
-}
-
 }  // namespace
 
 // ---- trace texts ------------------------------------------------------------------------------------
@@ -56,7 +47,7 @@ CStrPP TraceTextOf(const CDDPersistent* object, int32_t level) {
   if (!object) return CStrPP("NULL");
   if (const auto* item = dynamic_cast<const CDDObject*>(object)) {
     CDDObject* probe = const_cast<CDDObject*>(item);
-    if (CDDVariable* variable = probe->CastToVariable(); variable && IsPasswordVariable(*variable)) {
+    if (CDDVariable* variable = probe->CastToVariable(); variable && variable->IsPassword()) {
       CDDVariable masked(*variable);
       masked.putValue(CDDCommonVariant(kTraceSecretMask));
       return masked.ToString(level);
@@ -64,12 +55,12 @@ CStrPP TraceTextOf(const CDDPersistent* object, int32_t level) {
     if (CDDRecord* record = probe->CastToRecord(); record && record->getMembers()) {
       bool secret = false;
       for (CDDMember& member : *record->getMembers()) {
-        if (member.getVariable() && IsPasswordVariable(*member.getVariable())) secret = true;
+        if (member.getVariable() && member.getVariable()->IsPassword()) secret = true;
       }
       if (secret) {
         std::unique_ptr<CDDObject> copy(record->GetObjectCopy());
         for (CDDMember& member : *copy->CastToRecord()->getMembers()) {
-          if (member.getVariable() && IsPasswordVariable(*member.getVariable()))
+          if (member.getVariable() && member.getVariable()->IsPassword())
             member.getVariable()->putValue(CDDCommonVariant(kTraceSecretMask));
         }
         return copy->ToString(level);
@@ -105,7 +96,7 @@ CTraceScope::CTraceScope(IEngineContext* context, bool traceOn, const char* name
 }
 
 CTraceScope::CTraceScope(CProcessingModel& model, const char* name)
-    : CTraceScope(model.m_EngineContext, model.m_TraceOn, name, model.m_TracedCallCount, model.m_TraceLevel,
+    : CTraceScope(model.m_EngineContext, model.m_TraceOn, name, model.m_TracedCallCount.get(), model.m_TraceLevel,
                   model.m_TraceInfoLevel) {}
 
 CTraceScope::~CTraceScope() {
@@ -160,6 +151,14 @@ void CTraceScope::Line(const char* label, const CDDPersistent* object) {
   Line(label, TraceTextOf(object, DetailLevel()));
 }
 
+void CTraceScope::ValueLine(const char* label, const CDDVariable* variable, const CDDPersistent* value) {
+  if (!LinesOn()) return;
+  if (variable && variable->IsPassword())
+    Line(label, kTraceSecretMask);
+  else
+    Line(label, value);
+}
+
 void CTraceScope::Exit(int32_t number) {
   if (!m_Active) return;
   if ((m_TraceLevel & kTraceLevelEngineCalls) != 0) {
@@ -173,20 +172,19 @@ void CTraceScope::Exit(int32_t number) {
 // ---- construction and destruction --------------------------------------------------------------------
 
 CProcessingModel::CProcessingModel()
-    : m_TracedCallCount(new int32_t(0)),
-      m_MenusBeingRecalculated(new CDDDefinitionSet),
-      m_ReadingSet(new CDDDefinitionSet),
-      m_RegisteredRelations(new CDDDefinitionSetSet),
-      m_PendingRelations(new CDDDefinitionSetSet) {
-  m_StandardCalculation = new StandardAttributeCalculation();
+    : m_TracedCallCount(std::make_unique<int32_t>(0)),
+      m_StandardCalculation(std::make_unique<StandardAttributeCalculation>()),
+      m_MenusBeingRecalculated(std::make_unique<CDDDefinitionSet>()),
+      m_ReadingSet(std::make_unique<CDDDefinitionSet>()),
+      m_RegisteredRelations(std::make_unique<CDDDefinitionSetSet>()),
+      m_PendingRelations(std::make_unique<CDDDefinitionSetSet>()) {
   const EngineTraceSettings settings = ReadEngineTraceSettings();
   m_TraceLevel = settings.traceLevel;
   m_TraceInfoLevel = settings.traceInfoLevel;
 }
 
 CProcessingModel::~CProcessingModel() {
-  delete m_PackageCalculation;  // first, while the package module is still loaded
-  m_PackageCalculation = nullptr;
+  m_PackageCalculation.reset();  // first, while the package module is still loaded
   DeleteCatalog();
   m_ReplyIndex.reset();
   m_RequestIndex.reset();
@@ -198,11 +196,10 @@ CProcessingModel::~CProcessingModel() {
   m_PendingRelations.reset();
   if (m_EnteredObject) m_EnteredObject->Release();
   m_EnteredObject.reset();
-  delete m_StandardCalculation;
-  m_StandardCalculation = nullptr;
+  m_StandardCalculation.reset();
   m_OwnCategoryTable.clear();
   m_DataCategoryTable = nullptr;
-  delete m_TracedCallCount;
+  m_TracedCallCount.reset();
   m_LoadedModules.Clear();
 }
 
@@ -251,13 +248,11 @@ bool CProcessingModel::CalculationsReady() {
 void CProcessingModel::DeleteCalculations() {
   if (m_PackageCalculation) {
     m_PackageCalculation->ResetContext();
-    delete m_PackageCalculation;
-    m_PackageCalculation = nullptr;
+    m_PackageCalculation.reset();
   }
   if (m_StandardCalculation) {
     m_StandardCalculation->ResetContext();
-    delete m_StandardCalculation;
-    m_StandardCalculation = nullptr;
+    m_StandardCalculation.reset();
   }
 }
 
@@ -286,8 +281,9 @@ void CProcessingModel::AttachContext(IEngineContext* context) {
   // The device name names the per-device registry key; without an information object only the
   // defaults apply.
   CStrPP deviceName;
-  if (auto* control = dynamic_cast<IEngineContextControl*>(context)) {
-    if (IPackageInformation* information = control->GetInformation()) deviceName = information->DeviceName();
+  if (context) {
+    if (IPackageInformation* information = EngineInternalOf(context, "AttachContext").GetInformation())
+      deviceName = information->DeviceName();
   }
   const ProcessingModelOptions options = ReadProcessingModelOptions(deviceName);
   m_RereadAllItemsInMenu = options.rereadAllItemsInMenu;
@@ -305,13 +301,13 @@ bool CProcessingModel::InitializeAttributeCalculation(const CStrPP& deviceLibrar
   CStrPP identifier(deviceLibrary);
   identifier << "::GetAttributeCalculation";
   auto create = ResolveLibraryFunctionAs<GetAttributeCalculationFunc>(identifier, m_LoadedModules);
-  IBRVAttributeCalculation* calculation = create();
+  std::unique_ptr<IBRVAttributeCalculation> calculation(create());
   if (!calculation) {
     CStrPP text("The attribute calculation of \"");
     text << deviceLibrary << "\" could not be created!";
     throw ECommonException(DD_ENGINE_E_NO_EXPORT, kDdEngineErrorSource, text);
   }
-  m_PackageCalculation = calculation;
+  m_PackageCalculation = std::move(calculation);
   m_PackageCalculation->Init(m_EngineContext);
 
   const bool result = BuildCatalog(deviceLibrary);
@@ -432,7 +428,7 @@ int32_t CProcessingModel::StoreObjectInDataSet(IDataSet* dataSet, CDefinitionLoc
   if (CDDArray* array = object->CastToArray())
     clearToBeWritten = array->getToBeWritten();
   else if (CDDVariable* variable = object->CastToVariable())
-    clearToBeWritten = variable->getToBeWritten() && IsLocalVariable(*variable);
+    clearToBeWritten = variable->getToBeWritten() && variable->HasClass(ddvCLocal);
   if (clearToBeWritten) dataSet->SetVariableToBeWritten(false, object->getDefinition());
   return result;
 }
@@ -479,11 +475,9 @@ void CProcessingModel::RegisterRelation(const CDDDefinition& item, const CDDDefi
 
 void CProcessingModel::RegisterRelations(int32_t access, CDDObject* object) {
   if (!object || !object->getDefinition() || !m_RegisterByKind) return;
-  IDataSet& dataSet = DataSetOf(access);
-  // Registration happens once per item and data set; other data sets register every time.
-  if (auto* own = dynamic_cast<CDataSet*>(&dataSet)) {
-    if (own->MarkCalculated(*object->getDefinition())) return;
-  }
+  // Registration happens once per item and data set.
+  if (EngineInternalOf(m_EngineContext, "RegisterRelations").GetEngineDataSet(access).MarkCalculated(*object->getDefinition()))
+    return;
   const CDDDefinition& relation = *object->getDefinition();
   if (CDDRefresh* refresh = object->CastToRefresh()) {
     if (const CDDVariableDefinitionSet* changed = refresh->getcChanged()) {

@@ -33,6 +33,8 @@ class IBRVAttributeCalculation;
 class IBRVTracer;
 class IDataSet;
 class CProcessingModel;
+class CCommandFinder;
+class CDDUnit;
 
 // Throws ECommonException 2002, source "KvDdModelStd.DLL": the data set holds no item of the
 // definition's name (empty for null) as `kindWord`. The text opens the name with a double quote;
@@ -110,42 +112,42 @@ public:
   void SerializePersistentData(std::ostream& stream) override;
   void DeSerializePersistentData(std::istream& stream) override;
   void StopUserEdit() override;
-  CDDArray* GetArray(int32_t access, CDDDefinition* definition) override;
-  CDDArray* ReadArray(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDArray* GetArray(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDArray* ReadArray(int32_t access, CDDDefinition* definition) override;
   int32_t AsyncReadARRAY(int32_t access, CDDDefinition* definition) override;
-  CDDCommonVariant* GetArrayElement(int32_t access, CDDArray* array, int32_t index) override;
+  [[nodiscard]] CDDCommonVariant* GetArrayElement(int32_t access, CDDArray* array, int32_t index) override;
   void SetArrayElement(int32_t access, CDDDefinition* definition, int32_t index, const CDDCommonVariant& value) override;
   int32_t WriteArray(int32_t access, CDDDefinition* definition) override;
-  CDDBlock* GetBlock(int32_t access, CDDDefinition* definition) override;
-  CDDCollection* GetCollection(int32_t access, CDDDefinition* definition) override;
-  CDDObject* GetCollectionMember(int32_t access, CDDCollection* collection, const CStrPP& ident) override;
-  CDDConnection* GetConnection(int32_t access, CDDDefinition* definition) override;
-  CDDCommand* GetCommand(int32_t access, CDDDefinition* definition) override;
-  CDDCommand* GetSafeCommand(int32_t access, CDDDefinition* definition) override;
-  CDDTransactionDef* FindReadCommand(int32_t access, CDDDefinition* definition, CDDTransactionDef* previous) override;
-  CDDTransactionDef* FindWriteCommand(int32_t access, CDDDefinition* definition, CDDTransactionDef* previous) override;
+  [[nodiscard]] CDDBlock* GetBlock(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDCollection* GetCollection(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDObject* GetCollectionMember(int32_t access, CDDCollection* collection, const CStrPP& ident) override;
+  [[nodiscard]] CDDConnection* GetConnection(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDCommand* GetCommand(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDCommand* GetSafeCommand(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDTransactionDef* FindReadCommand(int32_t access, CDDDefinition* definition, CDDTransactionDef* previous) override;
+  [[nodiscard]] CDDTransactionDef* FindWriteCommand(int32_t access, CDDDefinition* definition, CDDTransactionDef* previous) override;
   CDDDefinition* FindCommand(int32_t access, int32_t commandNumber) override;
   int32_t ExecuteTransaction(int32_t access, CDDTransactionDef* transaction) override;
   int32_t AsyncExecuteTransactionStart(int32_t access, CDDTransactionDef* transaction) override;
   int32_t AsyncExecuteTransactionEnd(int32_t access, CDDTransactionDef* transaction) override;
-  CDDDomain* GetDomain(int32_t access, CDDDefinition* definition) override;
-  CDDEditDisplay* GetEditDispaly(int32_t access, CDDDefinition* definition) override;
-  CDDEditDisplay* StartEditDisplay(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDDomain* GetDomain(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDEditDisplay* GetEditDispaly(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDEditDisplay* StartEditDisplay(int32_t access, CDDDefinition* definition) override;
   bool EnterEditDisplayObject(int32_t access, CDDEditDisplay* editDisplay, int32_t index) override;
   bool ExecuteEditDisplayObject(int32_t access, CDDEditDisplay* editDisplay, CDDObject* object, int32_t index) override;
   bool ExitEditDisplayObject(int32_t access, CDDEditDisplay* editDisplay, int32_t index) override;
   bool ExitEditDisplay(int32_t access, CDDDefinition* definition) override;
-  CDDItemArray* GetItemArray(int32_t access, CDDDefinition* definition) override;
-  CDDObject* GetItemArrayElement(int32_t access, CDDItemArray* itemArray, int32_t index) override;
-  CDDMenu* GetMenu(int32_t access, CDDDefinition* definition) override;
-  CDDMenu* RecalcMenuObjects(int32_t access, CDDMenu* menu) override;
+  [[nodiscard]] CDDItemArray* GetItemArray(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDObject* GetItemArrayElement(int32_t access, CDDItemArray* itemArray, int32_t index) override;
+  [[nodiscard]] CDDMenu* GetMenu(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDMenu* RecalcMenuObjects(int32_t access, CDDMenu* menu) override;
   bool GetMenuValidity(int32_t access, CDDDefinition* definition) override;
-  CDDMenu* StartMenu(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDMenu* StartMenu(int32_t access, CDDDefinition* definition) override;
   bool EnterMenuObject(int32_t access, CDDMenu* menu, int32_t index) override;
   bool ExecuteMenuObject(int32_t access, CDDMenu* menu, CDDObject* object, int32_t index) override;
   bool ExitMenuObject(int32_t access, CDDMenu* menu, int32_t index) override;
   bool ExitMenu(int32_t access, CDDDefinition* definition) override;
-  CDDMethod* GetMethod(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDMethod* GetMethod(int32_t access, CDDDefinition* definition) override;
   bool GetMethodValidity(int32_t access, CDDDefinition* definition) override;
   int32_t ExecuteMethod(int32_t access, CDDDefinition* method, CDDObject* object, bool isAbort) override;
   int32_t ExecuteActions(int32_t access, CDDDefinitionList* actions, CDDObject* object) override;
@@ -153,43 +155,55 @@ public:
   int32_t ExecutePostWrites(int32_t access, CDDDataItemList* request) override;
   int32_t ExecutePreReads(int32_t access, CDDDataItemList* request) override;
   int32_t ExecutePostReads(int32_t access, CDDDataItemList* request) override;
-  CDDProgram* GetProgram(int32_t access, CDDDefinition* definition) override;
-  CDDRecord* GetRecord(int32_t access, CDDDefinition* definition) override;
-  CDDObject* GetRecordMember(int32_t access, CDDRecord* record, const CStrPP& ident) override;
-  CDDRecord* StartRecord(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDProgram* GetProgram(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDRecord* GetRecord(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDObject* GetRecordMember(int32_t access, CDDRecord* record, const CStrPP& ident) override;
+  [[nodiscard]] CDDRecord* StartRecord(int32_t access, CDDDefinition* definition) override;
   bool EnterRecordObject(int32_t access, CDDRecord* record, int32_t index) override;
   bool ExecuteRecordObject(int32_t access, CDDRecord* record, CDDObject* item, int32_t index) override;
   bool ExitRecordObject(int32_t access, CDDRecord* record, int32_t index) override;
   bool ExitRecord(int32_t access, CDDDefinition* definition) override;
-  CDDRefresh* GetRefresh(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDRefresh* GetRefresh(int32_t access, CDDDefinition* definition) override;
   bool ExecuteRefresh(int32_t access, CDDDefinition* relation, CDDDefinition* variable) override;
-  CDDUnit* GetUnit(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDUnit* GetUnit(int32_t access, CDDDefinition* definition) override;
   bool ExecuteUnit(int32_t access, CDDDefinition* relation, CDDDefinition* variable) override;
   bool ExecuteRelations(int32_t access, CDDDefinition* variable) override;
-  CDDVariable* GetVariable(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDVariable* GetVariable(int32_t access, CDDDefinition* definition) override;
   bool GetVariableValidity(int32_t access, CDDDefinition* definition) override;
-  CDDVariable* ReadVariable(int32_t access, CDDDefinition* definition) override;
-  CDDCommonVariant* ReadVariableValue(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDVariable* ReadVariable(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDCommonVariant* ReadVariableValue(int32_t access, CDDDefinition* definition) override;
   int32_t AsyncReadVariable(int32_t access, CDDDefinition* definition) override;
   int32_t WriteVariableValue(int32_t access, CDDDefinition* definition, const CDDCommonVariant& value) override;
-  CDDVariableList* GetVariableList(int32_t access, CDDDefinition* definition) override;
-  CDDObject* GetVariableListMember(int32_t access, CDDVariableList* variableList, const CStrPP& ident) override;
-  CDDWriteAsOne* GetWriteAsOne(int32_t access, CDDDefinition* definition) override;
-  CDDWriteAsOne* StartWriteAsOne(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDVariableList* GetVariableList(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDObject* GetVariableListMember(int32_t access, CDDVariableList* variableList, const CStrPP& ident) override;
+  [[nodiscard]] CDDWriteAsOne* GetWriteAsOne(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDWriteAsOne* StartWriteAsOne(int32_t access, CDDDefinition* definition) override;
   bool EnterWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, int32_t index) override;
   bool ExecuteWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, CDDObject* item, int32_t index) override;
   bool ExitWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, int32_t index) override;
   bool ExitWriteAsOne(int32_t access, CDDDefinition* definition) override;
-  CDDResponseCodes* GetResponseCodes(int32_t access, CDDDefinition* definition) override;
+  [[nodiscard]] CDDResponseCodes* GetResponseCodes(int32_t access, CDDDefinition* definition) override;
   bool ExecuteAttributeDependecies(int32_t access, CDDDefinition* definition) override;
   bool CheckDataCategory(CDDDefinition* definition, uint16_t bits) override;
 
   // ---- slots 87-89: the processing model's own ----
-  virtual CDDRecord* ReadRecord(int32_t access, CDDDefinition* definition);
+  [[nodiscard]] virtual CDDRecord* ReadRecord(int32_t access, CDDDefinition* definition);
   virtual int32_t WriteRecord(int32_t access, CDDDefinition* definition);
   // Stores under the lock token; a changed value marks every object's attributes of that data set
   // unavailable except the stored one's. Answers the data set's store result.
   virtual int32_t StoreObjectInDataSet(IDataSet* dataSet, CDefinitionLock* token, CDDObject* object);
+
+  // ---- what the engine's other parts use ----
+  // The engine context the model is attached to (null before AttachContext and after Disconnect).
+  IEngineContext* GetEngineContext() const { return m_EngineContext; }
+  // The unit table that device methods fill (through the built-in AddUnitConversion).
+  void AddUnitConversion(int32_t code, double factor, double offset, const CStrPP& unitText,
+                         const CStrPP& secondText);
+
+private:
+  // Tests reach the internals below through this one peer (tests/ProcessingModelTestPeer.h).
+  friend class CProcessingModelTestPeer;
+  friend class CTraceScope;
 
   // ---- inner evaluation operations ----
   // A new item object of the definition's kind with its attributes evaluated; null for kinds
@@ -230,6 +244,17 @@ public:
   void TraceNotEnteredElement(const char* operation, const CDDObject* executed, const CDDObject* entered);
 
   // ---- relations and unit conversion run by the reads and writes ----
+  enum class RelationFilter { All, UnitsOnly };
+  // The relations registered for the variable, then those of its dependency list, each in
+  // identifier order; other kinds in the dependency list are passed over.
+  void RunRelationsOf(int32_t access, CDDDefinition& variable, RelationFilter filter);
+  // Passes the unit of the relation on to every variable of its reread set; a variable that is
+  // being evaluated further up the call chain gets the relation when its evaluation ends.
+  void ApplyUnitRelation(IDataSet& dataSet, int32_t access, CDDUnit& unit);
+  // A read object with a unit variable. Without a unit text it takes the unit variable's when that
+  // is available (otherwise it loses the unit variable and is not available); with one, a unit
+  // variable showing another text converts its value to that unit.
+  void TakeUnitOnRead(int32_t access, IDataSet& dataSet, CDDObjectVariable& object, CDDDefinition& unitDefinition);
   // Applies the unit relations that waited for the variable's evaluation to end.
   void RunPendingRelations(int32_t access, CDDDefinition* variable);
   // Runs only the unit relations of the variable (a write or read that left its value unchanged).
@@ -241,9 +266,6 @@ public:
   // Gives the target (variable, array or record) the unit of the unit variable (E_INVALIDARG for
   // other kinds).
   void SetUnit(int32_t access, CDDDefinition* target, CDDDefinition* unitVariable);
-  // The unit table that device methods fill (through the built-in AddUnitConversion).
-  void AddUnitConversion(int32_t code, double factor, double offset, const CStrPP& unitText,
-                         const CStrPP& secondText);
   // The value converted between two units of the unit table; unchanged when refused.
   double ConvertUnitValue(double value, const CStrPP& from, const CStrPP& to) const;
   const CUnitTable& GetUnitTable() const { return m_UnitTable; }
@@ -264,10 +286,9 @@ public:
   static uint16_t SystemDataCategory(int32_t systemNumber);
 
   // ---- state seen by the other operation families ----
-  IEngineContext* GetEngineContext() const { return m_EngineContext; }
   CEnteredObject* GetEnteredObject() const { return m_EnteredObject.get(); }
-  IBRVAttributeCalculation* GetPackageCalculation() const { return m_PackageCalculation; }
-  IBRVAttributeCalculation* GetStandardCalculation() const { return m_StandardCalculation; }
+  IBRVAttributeCalculation* GetPackageCalculation() const { return m_PackageCalculation.get(); }
+  IBRVAttributeCalculation* GetStandardCalculation() const { return m_StandardCalculation.get(); }
   CLibraryModuleCache& GetLoadedModules() { return m_LoadedModules; }
   bool GetTraceOn() const { return m_TraceOn; }
   uint32_t GetTraceLevel() const { return m_TraceLevel; }
@@ -309,6 +330,12 @@ public:
   int32_t GetStaticAvailabilityId() const { return m_StaticAvailabilityId; }
 
   // ---- transaction execution and error information (CProcessingModelTransactions.cpp) ----
+  using CommandSearch = CDDTransactionDef* (CCommandFinder::*)(CDDDefinition*, CDDTransactionDef*);
+  // One search of FindReadCommand or FindWriteCommand, traced in `trace`: a variable or a record
+  // is found by the content indexes, then among the commands without content; an array by the
+  // indexes, then among all commands. Other kinds have no command.
+  CDDTransactionDef* FindCommandTransaction(CTraceScope& trace, int32_t access, CDDDefinition* definition,
+                                            CDDTransactionDef* previous, CommandSearch find);
   // Binds every request and reply item to a current object and runs the pre-actions; then
   // stores request and reply whole, runs post-actions and relations and shows what changed.
   bool PrepareTransaction(int32_t access, CDDTransactionDef* transaction);
@@ -339,7 +366,6 @@ private:
   // the start returns is noticed.
   struct AsyncStartRecord;
   AsyncStartRecord* m_AsyncStarts = nullptr;
-  friend class CTraceScope;
 
   // Makes a definition the object under evaluation while a calculation runs; the one before is
   // restored when the scope ends, also by an exception.
@@ -442,10 +468,10 @@ private:
   // further up the call chain (then returned as stored). The caller owns the result.
   CDDObject* GetItemObject(int32_t access, CDDDefinition* definition, const ItemGetSpec& spec);
 
-  int32_t* m_TracedCallCount;  // a cell of its own: trace scopes keep a pointer to it
+  std::unique_ptr<int32_t> m_TracedCallCount;  // a cell of its own: trace scopes keep a pointer to it
   IEngineContext* m_EngineContext = nullptr;
-  IBRVAttributeCalculation* m_PackageCalculation = nullptr;   // owned
-  IBRVAttributeCalculation* m_StandardCalculation = nullptr;  // owned
+  std::unique_ptr<IBRVAttributeCalculation> m_PackageCalculation;
+  std::unique_ptr<IBRVAttributeCalculation> m_StandardCalculation;
   std::unique_ptr<CDDDefinitionSet> m_VariableDefinitions;
   std::unique_ptr<CDDDefinitionSet> m_CommandDefinitions;
   std::unique_ptr<CDDDefinitionSet> m_RefreshDefinitions;
@@ -484,4 +510,4 @@ private:
 };
 
 // A new processing model; the caller owns it. Null when it cannot be allocated.
-IProcessingModel* CreateProcessingModel();
+[[nodiscard]] IProcessingModel* CreateProcessingModel();

@@ -32,22 +32,6 @@ constexpr int32_t kErrorDisplayItemNotVariable = 8;
 constexpr int32_t kErrorEditItemKind = 9;
 constexpr int32_t kErrorNotAllChecked = 11;
 
-enumDDObjectKind KindOf(const CDDObject* object) {
-  return object && object->getcDefinition() ? object->getcDefinition()->getKind() : i_ddoKUndefined;
-}
-
-CStrPP NameOf(const CDDObject* object) {
-  return object && object->getcDefinition() ? object->getcDefinition()->getName() : CStrPP();
-}
-
-int32_t IdOf(const CDDObject* object) {
-  return object && object->getcDefinition() ? object->getcDefinition()->getID() : 0;
-}
-
-bool SameItem(const CDDObject* a, const CDDObject* b) {
-  return a && b && a->getcDefinition() && b->getcDefinition() && IdOf(a) == IdOf(b);
-}
-
 // Hands a new object to a menu or edit-display item; a refused object is deleted.
 template <typename Item>
 void GiveObject(Item& item, CDDObject* object) {
@@ -86,7 +70,8 @@ void CProcessingModel::TraceNotEnteredElement(const char* operation, const CDDOb
   CStrPP source(kDdEngineErrorSource);
   if (operation) source << ": CProcesingModel::" << operation;
   CStrPP text("The executed item \"");
-  text << NameOf(executed) << "\" is not the active item \"" << NameOf(entered) << "\"!";
+  text << (executed ? executed->getDefinitionName() : CStrPP()) << "\" is not the active item \""
+       << (entered ? entered->getDefinitionName() : CStrPP()) << "\"!";
   try {
     tracer->RuntimeError(static_cast<int32_t>(DD_ENGINE_E_NOT_ENTERED_ELEMENT), source, text);
   } catch (...) {
@@ -110,7 +95,7 @@ CDDObject* CProcessingModel::FindEnteredElement(CTraceScope& trace, int32_t acce
 
 bool CProcessingModel::IsExecutedElement(CTraceScope& trace, const char* operation, const CDDObject* executed,
                                          const CDDObject* entered, bool fits) {
-  if (SameItem(entered, executed) && fits) return true;
+  if (entered && executed && entered->IsSameItem(*executed) && fits) return true;
   TraceNotEnteredElement(operation, executed, entered);
   trace.Line("Out: result = ", false);
   trace.Exit(2);
@@ -188,8 +173,7 @@ void CProcessingModel::InvalidateMenuItems(int32_t access, CDDMenu* menu) {
         std::unique_ptr<CDDObject> stored(dataSet.ReadObject(*definition));
         CDDVariable* variable = stored ? stored->CastToVariable() : nullptr;
         if (!variable) continue;
-        const CDDVariableClass* cls = variable->getcClass();
-        if (cls && cls->getClassInfo(ddvCLocal)) continue;
+        if (variable->HasClass(ddvCLocal)) continue;
       } else if (definition->getKind() != i_ddoKArrayDef) {
         continue;
       }
@@ -398,7 +382,7 @@ bool CProcessingModel::EnterMenuObject(int32_t access, CDDMenu* menu, int32_t in
   if (item && item->getObject()) {
     if (!RecalcMenuIfChanged(access, menu)) {
       m_EnteredObject->Enter(access, *item->getObject(), index, *menu);
-      const enumDDObjectKind kind = KindOf(item->getObject());
+      const enumDDObjectKind kind = item->getObject()->getDefinitionKind();
       if ((kind == i_ddoKVariableDef || kind == i_ddoKArrayDef) && !item->getQualification(ddmiqTReadOnly)) {
         // The value offered for editing is fresh.
         CDDDefinition definition(*item->getObject()->getcDefinition());
@@ -535,7 +519,7 @@ bool CProcessingModel::ExitMenuObject(int32_t access, CDDMenu* menu, int32_t ind
   }
 
   m_EnteredObject->Release();
-  const enumDDObjectKind kind = KindOf(entered);
+  const enumDDObjectKind kind = entered->getDefinitionKind();
   if ((kind == i_ddoKVariableDef || kind == i_ddoKArrayDef) && !RecalcMenuIfChanged(access, menu)) {
     CDDDefinition definition(*entered->getcDefinition());
     std::unique_ptr<CDDObject> fresh(kind == i_ddoKArrayDef ? static_cast<CDDObject*>(GetArray(access, &definition))
@@ -674,7 +658,7 @@ bool CProcessingModel::ExecuteEditDisplayObject(int32_t access, CDDEditDisplay* 
   CDDObject* entered = FindEnteredElement(trace, access, "In: EdDis = ", editDisplay, index, enteredCopy);
   if (!entered) return false;
   if (!IsExecutedElement(trace, "ExecuteEditDisplayObject", object, entered)) return false;
-  if (KindOf(entered) == i_ddoKVariableDef) {
+  if (entered->getDefinitionKind() == i_ddoKVariableDef) {
     if (CDDVariable* edited = object->CastToVariable()) {
       // The value goes to the data set only (checked, to be written); the device sees it later.
       CDDDefinition definition(*edited->getDefinition());

@@ -46,10 +46,6 @@ bool IsContainerKind(enumDDObjectKind kind) {
          kind == i_ddoKRecordDef;
 }
 
-enumDDObjectKind KindOf(const CDDObject* object) {
-  return object && object->getcDefinition() ? object->getcDefinition()->getKind() : i_ddoKUndefined;
-}
-
 }  // namespace
 
 CEnteredObject::CEnteredObject(IEngineContext* context, CProcessingModel* model)
@@ -81,7 +77,7 @@ void CEnteredObject::ExitCurrent() {
   std::unique_ptr<CDDObject> context(m_Context->GetObjectCopy());
   const int32_t access = m_Access;
   const int32_t index = m_Index;
-  switch (KindOf(context.get())) {
+  switch (context->getDefinitionKind()) {
     case i_ddoKMenuDef: m_Model->ExitMenuObject(access, context->CastToMenu(), index); break;
     case i_ddoKEditDisplayDef: m_Model->ExitEditDisplayObject(access, context->CastToEditDisplay(), index); break;
     case i_ddoKWriteAsOneDef: m_Model->ExitWriteAsOneObject(access, context->CastToWriteAsOne(), index); break;
@@ -120,7 +116,7 @@ CDDObject* CEnteredObject::FindElement(int32_t access, CDDObject& context, int32
 
   if ((context.CastToMenu() || context.CastToEditDisplay()) && index >= 0 && index < count) {
     CDDObject* object = elements[index].object;
-    if (object && IsContainerKind(KindOf(object))) {
+    if (object && IsContainerKind(object->getDefinitionKind())) {
       Enter(access, *object, index, context);
       return object;
     }

@@ -15,23 +15,14 @@
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/items/CDDMethod.h"
 #include "ddmodel/items/CDDRelation.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDCollection.h"
 #include "ddmodel/variables/CDDDomain.h"
 #include "ddmodel/variables/CDDItemArray.h"
 #include "ddmodel/variables/CDDRecord.h"
-#include "ddmodel/variables/CDDVariableList.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDVariable.h"
-
-namespace {
-
-bool IsLocal(const CDDVariable& variable) {
-  const CDDVariableClass* cls = variable.getcClass();
-  return cls && cls->getClassInfo(ddvCLocal);
-}
-
-}  // namespace
+#include "ddmodel/variables/CDDVariableList.h"
 
 void ThrowNotOfKind(const CDDDefinition* definition, const char* kindWord, bool closeNameQuote) {
   CStrPP text("\"");
@@ -59,14 +50,14 @@ CDDObject* CProcessingModel::CalculateBoth(int32_t access, std::unique_ptr<CDDOb
     bool noRead;
     {
       EvaluationScope evaluating(*this, definition);
-      result = (m_PackageCalculation->*calculate)(access, object.get());
+      result = (m_PackageCalculation.get()->*calculate)(access, object.get());
       noRead = evaluating.CounterUnchanged();
     }
     if (result && result != object.get()) object.reset(result);
     if (result && m_RegisterAfterCalculation && noRead) RegisterRelations(access, object.get());
   }
   if (m_StandardCalculation) {
-    CDDObject* result = (m_StandardCalculation->*calculate)(access, object.get());
+    CDDObject* result = (m_StandardCalculation.get()->*calculate)(access, object.get());
     if (result && result != object.get()) object.reset(result);
   }
   return object.get();
@@ -182,17 +173,9 @@ void CProcessingModel::writeValueToStatus(int32_t access, CDDDefinition* definit
   IDataSet& dataSet = DataSetOf(access);
   std::unique_ptr<CDDObject> copy(definition ? dataSet.ReadObject(*definition) : nullptr);
   CDDVariable* variable = copy ? copy->CastToVariable() : nullptr;
-  if (trace.LinesOn()) {
-    trace.Line("In: Access = ", access);
-    trace.Line("In: *pDef = ", definition);
-    // The value is shown as the variable would show it (a password's value is masked).
-    // A password's value never reaches the trace.
-    const CDDType* type = variable ? variable->getcTypeInfo() : nullptr;
-    if (type && type->getKind() == ddvTPassword)
-      trace.Line("In: Value = ", kTraceSecretMask);
-    else
-      trace.Line("In: Value = ", &value);
-  }
+  trace.Line("In: Access = ", access);
+  trace.Line("In: *pDef = ", definition);
+  trace.ValueLine("In: Value = ", variable, &value);
 
   if (variable) {
     variable->putIsChecked(true);
@@ -204,7 +187,7 @@ void CProcessingModel::writeValueToStatus(int32_t access, CDDDefinition* definit
     }
     if (!variable->getAvailable() || differs) {
       variable->putAvailable(true);
-      variable->putToBeWritten(variable->getHandling(ddvhTWrite) && !IsLocal(*variable));
+      variable->putToBeWritten(variable->getHandling(ddvhTWrite) && !variable->HasClass(ddvCLocal));
       variable->putValue(value);
       DefinitionLockPtr token(dataSet.LockDefinition(*definition));
       StoreObjectInDataSet(&dataSet, token.get(), variable);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IDataSet.h"
@@ -24,12 +25,12 @@
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/items/CDDMethod.h"
 #include "ddmodel/items/CDDRelation.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDCollection.h"
 #include "ddmodel/variables/CDDDomain.h"
 #include "ddmodel/variables/CDDItemArray.h"
 #include "ddmodel/variables/CDDRecord.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "ddmodel/variables/CDDVariableList.h"
 
@@ -38,23 +39,9 @@ namespace {
 // Availability time of the offline data set: its values never age.
 constexpr int32_t kOfflineAvailability = -1000;
 
-// 2004: a member or element the container does not hold.
-[[noreturn]] void ThrowNoMember(const CStrPP& name) {
-  CStrPP text("\"");
-  text << name << "\" is not existent!";
-  throw ECommonException(DD_ENGINE_E_NO_MEMBER, kDdEngineErrorSource, text);
-}
-
 // 2003: a registration before the catalog build has created its maps. Same text as 1001.
 [[noreturn]] void ThrowCatalogNotReady(const char* operation) {
-  CStrPP text("Object of type \"CProcessingModel\" is not yet initialized for processing call of \"");
-  text << operation << "\"!";
-  throw ECommonException(DD_ENGINE_E_NO_EXPORT, kDdEngineErrorSource, text);
-}
-
-CStrPP NameOf(const CDDObject* object) {
-  const CDDDefinition* definition = object ? object->getcDefinition() : nullptr;
-  return definition ? definition->getName() : CStrPP();
+  ThrowEngineNotInitialized("CProcessingModel", operation, DD_ENGINE_E_NO_EXPORT);
 }
 
 // The object typed as the class of `kind`, or null when it is of another kind or class.
@@ -82,26 +69,6 @@ CDDObject* AsKind(CDDObject* object, int32_t kind) {
     default: return nullptr;
   }
 }
-
-// Switches the error reporter silent for its lifetime and restores the previous setting.
-class SilentReporterScope {
-public:
-  explicit SilentReporterScope(IBRVErrorReporter* reporter) : m_Reporter(reporter) {
-    if (m_Reporter) {
-      m_Previous = m_Reporter->GetSilentMode();
-      m_Reporter->SetSilentMode(true);
-    }
-  }
-  ~SilentReporterScope() {
-    if (m_Reporter) m_Reporter->SetSilentMode(m_Previous);
-  }
-  SilentReporterScope(const SilentReporterScope&) = delete;
-  SilentReporterScope& operator=(const SilentReporterScope&) = delete;
-
-private:
-  IBRVErrorReporter* m_Reporter;
-  bool m_Previous = false;
-};
 
 }  // namespace
 
@@ -163,7 +130,7 @@ bool CProcessingModel::InitializeWithCalculation(IBRVAttributeCalculation* calcu
     throw ECommonException(DD_ENGINE_E_NO_EXPORT, kDdEngineErrorSource, text);
   }
   DeleteCatalog();
-  m_PackageCalculation = owned.release();
+  m_PackageCalculation = std::move(owned);
   m_PackageCalculation->Init(m_EngineContext);
   const bool result = BuildCatalog(deviceLibrary);
   trace.Line("Out: result = ", result);
@@ -192,9 +159,9 @@ bool CProcessingModel::BuildCatalog(const CStrPP& deviceLibrary) {
   offline.SetVariableAvailable(true, nullptr);
 
   m_CommandsWithoutRequest = std::make_unique<CDDDefinitionSet>();
-  m_RequestIndex.reset(BuildContentIndex(*m_CommandDefinitions, *m_RequestContents, *m_CommandsWithoutRequest));
+  m_RequestIndex = BuildContentIndex(*m_CommandDefinitions, *m_RequestContents, *m_CommandsWithoutRequest);
   m_CommandsWithoutReply = std::make_unique<CDDDefinitionSet>();
-  m_ReplyIndex.reset(BuildContentIndex(*m_CommandDefinitions, *m_ReplyContents, *m_CommandsWithoutReply));
+  m_ReplyIndex = BuildContentIndex(*m_CommandDefinitions, *m_ReplyContents, *m_CommandsWithoutReply);
 
   // The device package may fill the unit table with a method of its own.
   if (std::unique_ptr<CDDDefinition> unitTable{offline.Definition(CStrPP("__BRV__init_unit_table"))}) {
@@ -403,7 +370,7 @@ CDDObject* CProcessingModel::GetCollectionMember(int32_t access, CDDCollection* 
   CDDMemberSet* members = collection ? collection->getMemberSet() : nullptr;
   CDDMember* member = members ? members->getItem(ident) : nullptr;
   if (!member || !member->getDefinition()) {
-    CStrPP name(NameOf(collection));
+    CStrPP name(collection ? collection->getDefinitionName() : CStrPP());
     name << "." << ident;
     ThrowNoMember(name);
   }
@@ -456,7 +423,7 @@ CDDObject* CProcessingModel::GetItemArrayElement(int32_t access, CDDItemArray* i
   trace.Line("In: Index = ", index);
   CDDElement* element = itemArray ? itemArray->getItem(index) : nullptr;
   if (!element || !element->getDefinition()) {
-    CStrPP name(NameOf(itemArray));
+    CStrPP name(itemArray ? itemArray->getDefinitionName() : CStrPP());
     name << "[" << index << "]";
     ThrowNoMember(name);
   }

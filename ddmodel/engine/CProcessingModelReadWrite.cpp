@@ -8,6 +8,7 @@
 
 #include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IDataSet.h"
@@ -37,11 +38,6 @@ constexpr const char kStorageStateName[] = "__BRV__STORAGESTATE";
 constexpr const char kDataSetStateName[] = "__BRV__DATASETSTATE";
 constexpr int32_t kStorageStateTransient = 0;
 constexpr int32_t kDataSetStateValidModified = 1;
-
-bool HasClass(const CDDObjectVariable& object, enumDDVariableClassType flag) {
-  const CDDVariableClass* cls = object.getcClass();
-  return cls && cls->getClassInfo(flag);
-}
 
 // A copy of the variable stored for the definition; 2002 when the data set holds none.
 std::unique_ptr<CDDVariable> StoredVariable(IDataSet& dataSet, const CDDDefinition& definition) {
@@ -128,29 +124,6 @@ int32_t TraceBiError(CTraceScope& trace, int32_t exit) {
   return BI_ERROR;
 }
 
-// A read object with a unit variable. Without a unit text it takes the unit variable's when that
-// is available (otherwise it loses the unit variable and is not available); with one, a unit
-// variable showing another text converts its value to that unit.
-void TakeUnitOnRead(CProcessingModel& model, int32_t access, IDataSet& dataSet, CDDObjectVariable& object,
-                    CDDDefinition& unitDefinition) {
-  if (object.getVariableUnit().Len() == 0) {
-    std::unique_ptr<CDDVariable> u(model.GetVariable(access, &unitDefinition));
-    if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
-    if (u && u->getAvailable()) {
-      object.putVariableUnit(u->getDisplayString());
-    } else {
-      object.setUnitVariable(nullptr);
-      object.putAvailable(false);
-    }
-  } else {
-    std::unique_ptr<CDDVariable> u(StoredVariableOrNull(dataSet, unitDefinition));
-    if (!u || !u->getAvailable()) u.reset(model.ReadVariable(access, &unitDefinition));
-    if (u) {
-      const CStrPP shown = u->getDisplayString();
-      if (!SameText(shown, object.getVariableUnit())) model.RecalcToUnit(shown, &object);
-    }
-  }
-}
 
 // The unit variable whose text an asynchronous read takes; one not yet available is first stored
 // without its own unit variable and read. Null when there is none.
@@ -180,6 +153,27 @@ bool ValueChanged(const CDDCommonVariant& before, const CDDCommonVariant& after)
 }
 
 }  // namespace
+
+void CProcessingModel::TakeUnitOnRead(int32_t access, IDataSet& dataSet, CDDObjectVariable& object,
+                                      CDDDefinition& unitDefinition) {
+  if (object.getVariableUnit().Len() == 0) {
+    std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
+    if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
+    if (u && u->getAvailable()) {
+      object.putVariableUnit(u->getDisplayString());
+    } else {
+      object.setUnitVariable(nullptr);
+      object.putAvailable(false);
+    }
+  } else {
+    std::unique_ptr<CDDVariable> u(StoredVariableOrNull(dataSet, unitDefinition));
+    if (!u || !u->getAvailable()) u.reset(ReadVariable(access, &unitDefinition));
+    if (u) {
+      const CStrPP shown = u->getDisplayString();
+      if (!SameText(shown, object.getVariableUnit())) RecalcToUnit(shown, &object);
+    }
+  }
+}
 
 // ---- variables ---------------------------------------------------------------------------------------------
 
@@ -268,10 +262,9 @@ CDDVariable* CProcessingModel::ReadVariable(int32_t access, CDDDefinition* defin
 
   // A read made while another item's attributes are calculated makes that item depend on it.
   if (m_RecordDependencies && m_ObjectUnderEvaluation && m_ObjectUnderEvaluation->getID() != definition->getID()) {
-    if (auto* own = dynamic_cast<CDataSet*>(&dataSet)) {
-      if (HasClass(*copy, ddvCDynamic)) own->AddDynamicDependency(*m_ObjectUnderEvaluation, *definition);
-      own->AddValueDependency(*m_ObjectUnderEvaluation, *definition);
-    }
+    CDataSet& own = EngineInternalOf(m_EngineContext, "ReadVariable").GetEngineDataSet(access);
+    if (copy->HasClass(ddvCDynamic)) own.AddDynamicDependency(*m_ObjectUnderEvaluation, *definition);
+    own.AddValueDependency(*m_ObjectUnderEvaluation, *definition);
   }
 
   if (!token) {
@@ -284,7 +277,7 @@ CDDVariable* CProcessingModel::ReadVariable(int32_t access, CDDDefinition* defin
     UnitStepGuard guard(this, definition->getID());
     if (guard.Entered()) {
       CDDDefinition unitDefinition(*unit);
-      TakeUnitOnRead(*this, access, dataSet, *copy, unitDefinition);
+      TakeUnitOnRead(access, dataSet, *copy, unitDefinition);
     }
   }
 
@@ -309,11 +302,11 @@ CDDVariable* CProcessingModel::ReadVariable(int32_t access, CDDDefinition* defin
 
   if (!copy->getValidity()) ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorNotValid);
   ReadingMark reading(*m_ReadingSet, *definition);
-  if (HasClass(*copy, ddvCDiagnostic)) copy->putAvailable(false);
+  if (copy->HasClass(ddvCDiagnostic)) copy->putAvailable(false);
   StoreObjectInDataSet(&dataSet, token.get(), copy.get());
   token.reset();
 
-  const bool fromDevice = !HasClass(*copy, ddvCLocal) && copy->getHandling(ddvhTRead) &&
+  const bool fromDevice = !copy->HasClass(ddvCLocal) && copy->getHandling(ddvhTRead) &&
                           (copy->getErrorCode() != 0 || !copy->getAvailable()) && !copy->getToBeWritten();
   if (fromDevice) {
     // Every read command that carries the variable is tried in turn until one makes it available.
@@ -364,13 +357,7 @@ CDDCommonVariant* CProcessingModel::ReadVariableValue(int32_t access, CDDDefinit
   trace.Line("In: Definition = ", definition);
   std::unique_ptr<CDDVariable> variable(ReadVariable(access, definition));
   auto* value = new CDDCommonVariant(*variable->getValue());
-  if (trace.LinesOn()) {
-    const CDDType* type = variable->getcTypeInfo();
-    if (type && type->getKind() == ddvTPassword)
-      trace.Line("Out: *pValue = ", kTraceSecretMask);
-    else
-      trace.Line("Out: *pValue = ", value);
-  }
+  trace.ValueLine("Out: *pValue = ", variable.get(), value);
   trace.Exit(1);
   return value;
 }
@@ -392,12 +379,12 @@ int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* defin
   IDataSet& dataSet = DataSetOf(access);
 
   if (!copy->getValidity()) ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorNotValid);
-  if (!HasClass(*copy, ddvCDiagnostic)) {
+  if (!copy->HasClass(ddvCDiagnostic)) {
     // Read again whatever the data set holds.
     copy->putAvailable(false);
     dataSet.SetVariableAvailable(false, definition);
   }
-  if (HasClass(*copy, ddvCLocal) || !copy->getHandling(ddvhTRead) || copy->getAvailable() || copy->getToBeWritten()) {
+  if (copy->HasClass(ddvCLocal) || !copy->getHandling(ddvhTRead) || copy->getAvailable() || copy->getToBeWritten()) {
     token.reset();
     return TraceBiError(trace, 5);
   }
@@ -528,20 +515,14 @@ int32_t CProcessingModel::WriteVariableValue(int32_t access, CDDDefinition* defi
   trace.Line("In: Definition = ", definition);
   int32_t result = BI_SUCCESS;
   std::unique_ptr<CDDVariable> v(GetVariable(access, definition));
-  if (trace.LinesOn()) {
-    const CDDType* type = v->getcTypeInfo();
-    if (type && type->getKind() == ddvTPassword)
-      trace.Line("In: Value = ", kTraceSecretMask);
-    else
-      trace.Line("In: Value = ", &value);
-  }
+  trace.ValueLine("In: Value = ", v.get(), &value);
   IDataSet& dataSet = DataSetOf(access);
 
   SetAvailabilityTime(*definition, value);
   if (!v->getValidity()) ReportObjectError(m_EngineContext, access, v.get(), kObjectErrorNotValid);
 
   const bool legal = v->IsLegalValue(&value, ddvTUndefined);
-  const bool local = HasClass(*v, ddvCLocal);
+  const bool local = v->HasClass(ddvCLocal);
   if (!local && v->getHandling(ddvhTWrite) && legal) {
     const CDDCommonVariant old(*v->getValue());
     std::unique_ptr<CDDVariable> before;
@@ -666,7 +647,7 @@ CDDArray* CProcessingModel::ReadArray(int32_t access, CDDDefinition* definition)
 
   if (CDDDefinition* unit = array->getUnitVariable()) {
     CDDDefinition unitDefinition(*unit);
-    TakeUnitOnRead(*this, access, dataSet, *array, unitDefinition);
+    TakeUnitOnRead(access, dataSet, *array, unitDefinition);
   }
 
   if (access != DD_ACCESS_ONLINE || m_ReadingSet->IsInSet(definition->getID())) {
@@ -679,11 +660,11 @@ CDDArray* CProcessingModel::ReadArray(int32_t access, CDDDefinition* definition)
 
   if (!array->getValidity()) ReportObjectError(m_EngineContext, access, array.get(), kObjectErrorNotValid);
   ReadingMark reading(*m_ReadingSet, *definition);
-  if (HasClass(*array, ddvCDiagnostic)) array->putAvailable(false);
+  if (array->HasClass(ddvCDiagnostic)) array->putAvailable(false);
   StoreObjectInDataSet(&dataSet, token.get(), array.get());
   token.reset();
 
-  const bool skip = HasClass(*array, ddvCLocal) || (array->getAvailable() && array->getErrorCode() == 0) ||
+  const bool skip = array->HasClass(ddvCLocal) || (array->getAvailable() && array->getErrorCode() == 0) ||
                     array->getToBeWritten();
   if (!skip) {
     DefinitionLockPtr lock(dataSet.LockDefinition(*definition));
@@ -749,11 +730,11 @@ int32_t CProcessingModel::AsyncReadARRAY(int32_t access, CDDDefinition* definiti
   IDataSet& dataSet = DataSetOf(access);
 
   if (!array->getValidity()) ReportObjectError(m_EngineContext, access, array.get(), kObjectErrorNotValid);
-  if (!HasClass(*array, ddvCDiagnostic)) {
+  if (!array->HasClass(ddvCDiagnostic)) {
     array->putAvailable(false);
     dataSet.SetVariableAvailable(false, definition);
   }
-  if (HasClass(*array, ddvCLocal) || array->getAvailable() || array->getToBeWritten()) {
+  if (array->HasClass(ddvCLocal) || array->getAvailable() || array->getToBeWritten()) {
     token.reset();
     return TraceBiError(trace, 6);
   }

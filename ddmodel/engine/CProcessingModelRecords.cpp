@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineOptions.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
@@ -26,14 +27,6 @@ namespace {
 constexpr int32_t kErrorCannotRead = 1;
 constexpr int32_t kErrorCannotWrite = 4;
 constexpr int32_t kErrorUnknownMenuItem = 7;
-
-enumDDObjectKind KindOf(const CDDObject* object) {
-  return object && object->getcDefinition() ? object->getcDefinition()->getKind() : i_ddoKUndefined;
-}
-
-CStrPP NameOf(const CDDObject* object) {
-  return object && object->getcDefinition() ? object->getcDefinition()->getName() : CStrPP();
-}
 
 // A definition in the reading set for the lifetime of the guard.
 class ReadingGuard {
@@ -118,9 +111,9 @@ CDDObject* CProcessingModel::GetRecordMember(int32_t access, CDDRecord* record, 
     }
   }
   if (!found || !found->getDefinition()) {
-    CStrPP text("\"");
-    text << NameOf(record) << "." << ident << "\" is not existent!";
-    throw ECommonException(DD_ENGINE_E_NO_MEMBER, kDdEngineErrorSource, text);
+    CStrPP name(record ? record->getDefinitionName() : CStrPP());
+    name << "." << ident;
+    ThrowNoMember(name);
   }
   CDDDefinition memberDefinition(*found->getDefinition());
   CDDObject* object = getObject(access, &memberDefinition);
@@ -290,7 +283,7 @@ bool CProcessingModel::ExitRecordObject(int32_t access, CDDRecord* record, int32
   std::unique_ptr<CDDObject> enteredCopy;
   CDDObject* entered = FindEnteredElement(trace, access, "In: Record = ", record, index, enteredCopy);
   if (!entered) return false;
-  if (KindOf(entered) != i_ddoKVariableDef) {
+  if (entered->getDefinitionKind() != i_ddoKVariableDef) {
     trace.Line("Out: result = ", false);
     trace.Exit(2);
     return false;

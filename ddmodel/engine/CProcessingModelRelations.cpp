@@ -110,25 +110,17 @@ CDDUnit* CProcessingModel::GetUnit(int32_t access, CDDDefinition* definition) {
 
 // ---- running relations --------------------------------------------------------------------------------
 
-namespace {
-
-enum class RelationFilter { All, UnitsOnly };
-
-}  // namespace
-
-// The relations registered for the variable, then those of its dependency list, each in
-// identifier order; other kinds in the dependency list are passed over.
-static void RunRelationsOf(CProcessingModel& model, int32_t access, CDDDefinition& variable, RelationFilter filter) {
-  const CDDDefinitionSet registered = CopyOfEntry(model.GetRegisteredRelations(), variable.getID());
-  const CDDDefinitionSet dependents = CopyOfEntry(model.GetDependencyLists(), variable.getID());
+void CProcessingModel::RunRelationsOf(int32_t access, CDDDefinition& variable, RelationFilter filter) {
+  const CDDDefinitionSet registered = CopyOfEntry(GetRegisteredRelations(), variable.getID());
+  const CDDDefinitionSet dependents = CopyOfEntry(GetDependencyLists(), variable.getID());
   for (const CDDDefinitionSet* set : {&registered, &dependents}) {
     for (const auto& entry : *set) {
       CDDDefinition relation(entry.second);
       switch (relation.getKind()) {
         case i_ddoKRefreshDef:
-          if (filter == RelationFilter::All) model.ExecuteRefresh(access, &relation, &variable);
+          if (filter == RelationFilter::All) ExecuteRefresh(access, &relation, &variable);
           break;
-        case i_ddoKUnitDef: model.ExecuteUnit(access, &relation, &variable); break;
+        case i_ddoKUnitDef: ExecuteUnit(access, &relation, &variable); break;
         default: break;
       }
     }
@@ -140,7 +132,7 @@ bool CProcessingModel::ExecuteRelations(int32_t access, CDDDefinition* variable)
   CTraceScope trace(*this, "ExecuteRelations");
   trace.Line("In: Access = ", access);
   trace.Line("In: VarDef = ", variable);
-  if (variable) RunRelationsOf(*this, access, *variable, RelationFilter::All);
+  if (variable) RunRelationsOf(access, *variable, RelationFilter::All);
   trace.Line("Out: TRUE = ", true);
   trace.Exit(1);
   return true;
@@ -151,7 +143,7 @@ bool CProcessingModel::ExecuteUnitRelation(int32_t access, CDDDefinition* unitVa
   CTraceScope trace(*this, "ExecuteUnitRelation");
   trace.Line("In: Access = ", access);
   trace.Line("In: UnitVarDefinition = ", unitVariable);
-  if (unitVariable) RunRelationsOf(*this, access, *unitVariable, RelationFilter::UnitsOnly);
+  if (unitVariable) RunRelationsOf(access, *unitVariable, RelationFilter::UnitsOnly);
   trace.Line("Out: result = ", true);
   trace.Exit(1);
   return true;
@@ -238,18 +230,16 @@ bool CProcessingModel::ExecuteRefresh(int32_t access, CDDDefinition* relation, C
 
 // ---- unit relations -----------------------------------------------------------------------------------------
 
-// Passes the unit of the relation on to every variable of its reread set; a variable that is being
-// evaluated further up the call chain gets the relation when its evaluation ends.
-static void ApplyUnitRelation(CProcessingModel& model, IDataSet& dataSet, int32_t access, CDDUnit& unit) {
+void CProcessingModel::ApplyUnitRelation(IDataSet& dataSet, int32_t access, CDDUnit& unit) {
   if (!unit.getcReread() || !unit.getcUnit() || !unit.getcDefinition()) return;
   const CDDVariableDefinitionSet reread(*unit.getcReread());
   CDDDefinition unitVariable(*unit.getcUnit());
   for (const auto& entry : reread) {
     CDDDefinition target(entry.second);
     if (dataSet.IsDefinitionLocked(target))
-      AddPendingRelation(model.GetPendingRelations(), target, *unit.getcDefinition());
+      AddPendingRelation(m_PendingRelations.get(), target, *unit.getcDefinition());
     else
-      model.SetUnit(access, &target, &unitVariable);
+      SetUnit(access, &target, &unitVariable);
   }
 }
 
@@ -292,7 +282,7 @@ bool CProcessingModel::ExecuteUnit(int32_t access, CDDDefinition* relation, CDDD
   if (unit) {
     const CDDDefinition* unitVariable = unit->getcUnit();
     if (SameItem(variable, oldUnitVariable.get()) || SameItem(variable, unitVariable)) {
-      ApplyUnitRelation(*this, dataSet, access, *unit);
+      ApplyUnitRelation(dataSet, access, *unit);
     } else {
       for (const auto& entry : pending) {
         if (!SameItem(&entry.second, unitVariable)) continue;
@@ -300,7 +290,7 @@ bool CProcessingModel::ExecuteUnit(int32_t access, CDDDefinition* relation, CDDD
         std::unique_ptr<CDDObject> stored(dataSet.ReadObject(waiting));
         CDDVariable* storedVariable = stored ? stored->CastToVariable() : nullptr;
         if (storedVariable && storedVariable->getAvailable())
-          ApplyUnitRelation(*this, dataSet, access, *unit);
+          ApplyUnitRelation(dataSet, access, *unit);
         else
           delete ReadVariable(access, &waiting);
       }
@@ -317,8 +307,7 @@ void CProcessingModel::SetUnit(int32_t access, CDDDefinition* target, CDDDefinit
   const int32_t targetKind = kindOf(target);
   if (kindOf(unitVariable) != i_ddoKVariableDef ||
       (targetKind != i_ddoKVariableDef && targetKind != i_ddoKArrayDef && targetKind != i_ddoKRecordDef)) {
-    throw ECommonException(DD_E_INVALIDARG, CStrPP("CProcessingModel.SetUnit"),
-                           CStrPP("The Object has the wrong kind for that action!"));
+    ThrowWrongKind("CProcessingModel.SetUnit", DD_E_INVALIDARG);
   }
   IDataSet& dataSet = DataSetOf(access);
 
@@ -384,7 +373,7 @@ void CProcessingModel::RunPendingRelations(int32_t access, CDDDefinition* variab
     if (entry.second.getKind() != i_ddoKUnitDef) continue;
     CDDDefinition relation(entry.second);
     std::unique_ptr<CDDUnit> unit(GetUnit(access, &relation));
-    if (unit) ApplyUnitRelation(*this, dataSet, access, *unit);
+    if (unit) ApplyUnitRelation(dataSet, access, *unit);
   }
 }
 
@@ -402,7 +391,7 @@ bool CProcessingModel::ExecuteAttributeDependecies(int32_t access, CDDDefinition
       // Calculated again: its unit variable may be another one now.
       dataSet.SetAttributesAvailable(false, &relation);
       std::unique_ptr<CDDUnit> unit(GetUnit(access, &relation));
-      if (unit) ApplyUnitRelation(*this, dataSet, access, *unit);
+      if (unit) ApplyUnitRelation(dataSet, access, *unit);
     }
   }
   trace.Line("Out: TRUE = ", true);

@@ -13,6 +13,7 @@
 
 #include "ddmodel/engine/CProcessingModel.h"
 #include "ddmodel/engine/CommandFinder.h"
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IDataSet.h"
@@ -26,10 +27,10 @@
 #include "ddmodel/items/CDDBlock.h"
 #include "ddmodel/items/CDDCommand.h"
 #include "ddmodel/items/CDDDataItem.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDRecord.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDVariable.h"
 
 namespace {
@@ -52,42 +53,9 @@ CDDTransaction* TransactionOf(CDDTransactionDef& transaction) {
   return set ? set->getItem(transaction.getTransNumber()) : nullptr;
 }
 
-CDDDefinition* ReferencedDefinition(CDDDataItem& item) {
-  CDDReference* reference = item.getReference();
-  return reference ? reference->getDefinition() : nullptr;
-}
-
 int32_t KindOf(const CDDDefinition* definition) { return definition ? definition->getKind() : i_ddoKUndefined; }
 
 bool IsReference(const CDDDataItem& item) { return item.getKind() == i_dddiTReference; }
-
-// One search of FindReadCommand or FindWriteCommand, traced in `trace`: a variable or a record is
-// found by the content indexes, then among the commands without content; an array by the indexes,
-// then among all commands. Other kinds have no command.
-CDDTransactionDef* FindCommandTransaction(CProcessingModel& model, CTraceScope& trace, int32_t access,
-                                          CDDDefinition* definition, CDDTransactionDef* previous,
-                                          CDDTransactionDef* (CCommandFinder::*find)(CDDDefinition*,
-                                                                                      CDDTransactionDef*)) {
-  trace.Line("In: Access = ", access);
-  trace.Line("In: Definition = ", definition);
-  std::unique_ptr<CDDTransactionDef> result;
-  const int32_t kind = KindOf(definition);
-  if (kind == i_ddoKVariableDef || kind == i_ddoKRecordDef || kind == i_ddoKArrayDef) {
-    const bool isArray = kind == i_ddoKArrayDef;
-    CCommandFinder finder(model.GetEngineContext(), access, model.GetReplyIndex(), model.GetRequestIndex(),
-                          isArray ? model.GetCommandDefinitions() : model.GetCommandsWithoutReply(),
-                          isArray ? model.GetCommandDefinitions() : model.GetCommandsWithoutRequest());
-    result.reset((finder.*find)(definition, previous));
-  }
-  if (result)
-    trace.Line("Out: *pTrans = ", result.get());
-  else
-    trace.Line("Out: NULL = ", 0);
-  trace.Exit(4);
-  return result.release();
-}
-
-const CDDDefinition* DefinitionOf(const CDDObject* object) { return object ? object->getcDefinition() : nullptr; }
 
 // The ids of the objects in a set, ascending: the walk over a set that the walk may change.
 std::vector<int32_t> IdsOf(const CDDObjectSet& set) {
@@ -144,6 +112,28 @@ private:
 
 }  // namespace
 
+CDDTransactionDef* CProcessingModel::FindCommandTransaction(CTraceScope& trace, int32_t access,
+                                                           CDDDefinition* definition, CDDTransactionDef* previous,
+                                                           CommandSearch find) {
+  trace.Line("In: Access = ", access);
+  trace.Line("In: Definition = ", definition);
+  std::unique_ptr<CDDTransactionDef> result;
+  const int32_t kind = KindOf(definition);
+  if (kind == i_ddoKVariableDef || kind == i_ddoKRecordDef || kind == i_ddoKArrayDef) {
+    const bool isArray = kind == i_ddoKArrayDef;
+    CCommandFinder finder(m_EngineContext, access, m_ReplyIndex.get(), m_RequestIndex.get(),
+                          isArray ? m_CommandDefinitions.get() : m_CommandsWithoutReply.get(),
+                          isArray ? m_CommandDefinitions.get() : m_CommandsWithoutRequest.get());
+    result.reset((finder.*find)(definition, previous));
+  }
+  if (result)
+    trace.Line("Out: *pTrans = ", result.get());
+  else
+    trace.Line("Out: NULL = ", 0);
+  trace.Exit(4);
+  return result.release();
+}
+
 // Where an asynchronous start waits for the bridge: an end that arrives before the start returns
 // marks it, so the start does not touch the released transaction.
 struct CProcessingModel::AsyncStartRecord {
@@ -159,14 +149,14 @@ CDDTransactionDef* CProcessingModel::FindReadCommand(int32_t access, CDDDefiniti
                                                      CDDTransactionDef* previous) {
   RequireAttached("FindReadCommand");
   CTraceScope trace(*this, "FindReadCommand");
-  return FindCommandTransaction(*this, trace, access, definition, previous, &CCommandFinder::FindRead);
+  return FindCommandTransaction(trace, access, definition, previous, &CCommandFinder::FindRead);
 }
 
 CDDTransactionDef* CProcessingModel::FindWriteCommand(int32_t access, CDDDefinition* definition,
                                                       CDDTransactionDef* previous) {
   RequireAttached("FindWriteCommand");
   CTraceScope trace(*this, "FindWriteCommand");
-  return FindCommandTransaction(*this, trace, access, definition, previous, &CCommandFinder::FindWrite);
+  return FindCommandTransaction(trace, access, definition, previous, &CCommandFinder::FindWrite);
 }
 
 CDDDefinition* CProcessingModel::FindCommand(int32_t access, int32_t commandNumber) {
@@ -386,7 +376,7 @@ bool CProcessingModel::PrepareTransaction(int32_t access, CDDTransactionDef* tra
   // 2. Request objects.
   if (request) {
     for (CDDDataItem& item : *request) {
-      CDDDefinition* referenced = IsReference(item) ? ReferencedDefinition(item) : nullptr;
+      CDDDefinition* referenced = IsReference(item) ? item.getReferencedDefinition() : nullptr;
       if (!referenced) continue;
       CDDDefinition definition(*referenced);
       switch (definition.getKind()) {
@@ -432,12 +422,12 @@ bool CProcessingModel::PrepareTransaction(int32_t access, CDDTransactionDef* tra
     for (CDDDataItem& item : *reply) {
       if (!IsReference(item)) continue;
       item.setReferencedObject(nullptr);
-      CDDDefinition* referenced = ReferencedDefinition(item);
+      CDDDefinition* referenced = item.getReferencedDefinition();
       if (!referenced) continue;
       CDDObject* requestObject = nullptr;
       if (request) {
         for (CDDDataItem& requestItem : *request) {
-          CDDDefinition* requestDefinition = IsReference(requestItem) ? ReferencedDefinition(requestItem) : nullptr;
+          CDDDefinition* requestDefinition = IsReference(requestItem) ? requestItem.getReferencedDefinition() : nullptr;
           if (requestDefinition && *requestDefinition == *referenced) {
             requestObject = requestItem.getReferencedObject();
             break;
@@ -520,7 +510,7 @@ void CProcessingModel::UpdateReplyUnits(CDDDataItemList* reply) {
     const CDDDefinition& unit = *value->getUnitVariable();
     for (CDDDataItem& unitItem : *reply) {
       if (&unitItem == &item || !IsReference(unitItem)) continue;
-      CDDDefinition* carried = ReferencedDefinition(unitItem);
+      CDDDefinition* carried = unitItem.getReferencedDefinition();
       CDDObject* unitObject = unitItem.getReferencedObject();
       CDDVariable* unitVariable = unitObject ? unitObject->CastToVariable() : nullptr;
       if (carried && unitVariable && *carried == unit) {
@@ -573,13 +563,13 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
   if (request) {
     for (CDDDataItem& item : *request) {
       CDDObject* object = IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
-      const CDDDefinition* definition = DefinitionOf(object);
+      const CDDDefinition* definition = (object ? object->getcDefinition() : nullptr);
       if (!definition) continue;
       if (CDDMemberList* members = recordMembers(*object)) {
         if (newObjects.IsInSet(definition->getID())) continue;
         collect(*object);
         for (CDDMember& member : *members) {
-          const CDDDefinition* memberDefinition = DefinitionOf(member.getVariable());
+          const CDDDefinition* memberDefinition = (member.getVariable() ? member.getVariable()->getcDefinition() : nullptr);
           if (memberDefinition && newObjects.IsInSet(memberDefinition->getID())) keepOld(*memberDefinition);
         }
       } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
@@ -703,7 +693,7 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
   if (IBRVGUISink* gui = m_EngineContext->GetGUI()) {
     for (int32_t id : IdsOf(newObjects)) {
       CDDObjectPtr* entry = newObjects.getItem(id);
-      const CDDDefinition* definition = entry ? DefinitionOf(entry->getPtr()) : nullptr;
+      const CDDDefinition* definition = entry && entry->getPtr() ? entry->getPtr()->getcDefinition() : nullptr;
       if (!definition) continue;
       std::unique_ptr<CDDObject> fresh(dataSet.ReadObject(*definition));
       if (fresh) gui->ShowObject(access, fresh.get());
@@ -725,7 +715,7 @@ void CProcessingModel::HandleTransactionFailure(int32_t access, CDDTransactionDe
     if (!list) continue;
     for (CDDDataItem& item : *list) {
       if (!IsReference(item) || item.getInfo()) continue;
-      const int32_t kind = KindOf(ReferencedDefinition(item));
+      const int32_t kind = KindOf(item.getReferencedDefinition());
       if (kind != i_ddoKVariableDef && kind != i_ddoKArrayDef) continue;
       CDDObject* object = item.getReferencedObject();
       CDDObjectVariable* value = object ? object->CastToObjectVariable() : nullptr;
@@ -852,16 +842,8 @@ void CProcessingModel::SetErrorInformation(int32_t access, CDDTransactionDef* tr
   // Reports to the trace only: the error reporter is silent meanwhile.
   auto reportSilently = [&](CDDResponseCode& code) {
     IBRVErrorReporter* reporter = m_EngineContext->GetErrorReporter();
-    if (!reporter) return;
-    const bool silent = reporter->GetSilentMode();
-    reporter->SetSilentMode(true);
-    try {
-      reporter->ResponseCodeError(transaction, &code);
-    } catch (...) {
-      reporter->SetSilentMode(silent);
-      throw;
-    }
-    reporter->SetSilentMode(silent);
+    SilentReporterScope silent(reporter);
+    if (reporter) reporter->ResponseCodeError(transaction, &code);
   };
 
   if (result != BI_SUCCESS && result != BI_COMM_ERR) {

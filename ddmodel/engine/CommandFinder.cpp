@@ -19,16 +19,6 @@
 
 namespace {
 
-CDDDefinition* ReferencedDefinition(CDDDataItem& item) {
-  CDDReference* reference = item.getReference();
-  return reference ? reference->getDefinition() : nullptr;
-}
-
-const CDDDefinition* ReferencedDefinition(const CDDDataItem& item) {
-  const CDDReference* reference = item.getcReference();
-  return reference ? reference->getcDefinition() : nullptr;
-}
-
 bool SameDefinition(const CDDDefinition* a, const CDDDefinition& b) { return a && *a == b; }
 
 }  // namespace
@@ -134,7 +124,7 @@ CDDTransactionDef* CCommandFinder::MatchCommand(CDDCommand& command, const CDDDe
 }
 
 bool CCommandFinder::DirectMatch(const CDDDataItem& item, const CDDDefinition& definition) {
-  const CDDDefinition* referenced = ReferencedDefinition(item);
+  const CDDDefinition* referenced = item.getcReferencedDefinition();
   if (!referenced) return false;
   switch (referenced->getKind()) {
     case i_ddoKVariableDef: return *referenced == definition;
@@ -271,7 +261,7 @@ CDDCommand* CCommandFinder::BuildIndexedCommand(CDDCommand& command, int32_t tra
     IDataSet* dataSet = m_Context->GetDataSet(m_Access);
     for (CDDDataItem& item : *request) {
       if (!item.getIndex()) continue;
-      CDDDefinition* referenced = ReferencedDefinition(item);
+      CDDDefinition* referenced = item.getReferencedDefinition();
       if (!referenced) continue;
       if (CDDObjectPtr* chosen = m_IndexVariables->getItem(referenced->getID()); chosen && chosen->getPtr()) {
         item.putReferencedObject(*chosen->getPtr());

@@ -116,7 +116,7 @@ public:
   // Ends the editing of element `item` of the container `context`.
   virtual void StopEditItem(CDDDefinition* context, int32_t item, CDDDefinition* itemDefinition) = 0;
   // A new lock, owned by the caller.
-  virtual CGUILock* Lock() = 0;
+  [[nodiscard]] virtual CGUILock* Lock() = 0;
   virtual bool IsLocked() = 0;
   // Asks the user interfaces in turn; the answer after the last one (0 when none is advised,
   // DD_USER_MESSAGE_CANCELLED when the user cancelled). An input variable comes back with the

@@ -59,17 +59,17 @@ public:
   virtual void AddNewObject(CDDObject* object) = 0;
 
   // New copies (caller deletes); null when the data set holds no such item.
-  virtual CDDDefinition* DefinitionById(int32_t id) = 0;
-  virtual CDDDefinition* Definition(const CStrPP& name) = 0;
+  [[nodiscard]] virtual CDDDefinition* DefinitionById(int32_t id) = 0;
+  [[nodiscard]] virtual CDDDefinition* Definition(const CStrPP& name) = 0;
   // The definitions of every stored item of the kind (-1: all kinds); never null.
-  virtual CDDDefinitionSet* DefinitionSet(int32_t kind) = 0;
+  [[nodiscard]] virtual CDDDefinitionSet* DefinitionSet(int32_t kind) = 0;
   // A copy of the stored item (attributes marked unavailable when they must be evaluated again),
   // or null.
-  virtual CDDObject* ReadObject(const CDDDefinition& definition) = 0;
+  [[nodiscard]] virtual CDDObject* ReadObject(const CDDDefinition& definition) = 0;
 
   // A new lock token, or null when the definition is locked already (a sign that an outer
   // operation is working on the item).
-  virtual CDefinitionLock* LockDefinition(const CDDDefinition& definition) = 0;
+  [[nodiscard]] virtual CDefinitionLock* LockDefinition(const CDDDefinition& definition) = 0;
   virtual bool IsDefinitionLocked(const CDDDefinition& definition) = 0;
   // Replaces the stored item by a copy of object. Answers 0 when the token is null or locks
   // another definition, -1 when the data set does not hold the item (nothing stored in either

@@ -35,9 +35,10 @@ constexpr uint32_t DD_ENGINE_E_EXIT_NOTHING_ENTERED = 2006;
 // Traced, never thrown: an executed element that is not the entered one.
 constexpr uint32_t DD_ENGINE_E_NOT_ENTERED_ELEMENT = 2009;
 
-// Throws ECommonException DD_ENGINE_E_NOT_INITIALIZED with the text
+// Throws ECommonException `number` (DD_ENGINE_E_NOT_INITIALIZED unless given) with the text
 //   Object of type "<className>" is not yet initialized for processing call of "<operation>"!
-[[noreturn]] void ThrowEngineNotInitialized(const char* className, const char* operation);
+[[noreturn]] void ThrowEngineNotInitialized(const char* className, const char* operation,
+                                            uint32_t number = DD_ENGINE_E_NOT_INITIALIZED);
 
 // Access types of the data sets.
 constexpr int32_t DD_ACCESS_ONLINE = 0;
@@ -48,7 +49,7 @@ public:
   virtual ~IEngineContext() = default;
   // A new built-in library object on every call; the caller owns it. Null while the built-in
   // library is not available. The access type is the caller's; the hub does not use it.
-  virtual IBRVBuiltinLibrary* GetBuiltinLibrary(int32_t access) = 0;
+  [[nodiscard]] virtual IBRVBuiltinLibrary* GetBuiltinLibrary(int32_t access) = 0;
   virtual IProcessingModel* GetProcessingModel() = 0;
   // 0 gives the online data set, every other value the offline one.
   virtual IDataSet* GetDataSet(int32_t access) = 0;

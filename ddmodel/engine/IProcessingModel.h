@@ -79,28 +79,28 @@ public:
   virtual void StopUserEdit() = 0;
 
   // ---- arrays (slots 14-19) ----
-  virtual CDDArray* GetArray(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDArray* ReadArray(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDArray* GetArray(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDArray* ReadArray(int32_t access, CDDDefinition* definition) = 0;
   virtual int32_t AsyncReadARRAY(int32_t access, CDDDefinition* definition) = 0;
   // The element's value (new), or null when the index is out of range.
-  virtual CDDCommonVariant* GetArrayElement(int32_t access, CDDArray* array, int32_t index) = 0;
+  [[nodiscard]] virtual CDDCommonVariant* GetArrayElement(int32_t access, CDDArray* array, int32_t index) = 0;
   virtual void SetArrayElement(int32_t access, CDDDefinition* definition, int32_t index,
                                const CDDCommonVariant& value) = 0;
   virtual int32_t WriteArray(int32_t access, CDDDefinition* definition) = 0;
 
   // ---- blocks, collections, connections, commands (slots 20-28) ----
-  virtual CDDBlock* GetBlock(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDCollection* GetCollection(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDObject* GetCollectionMember(int32_t access, CDDCollection* collection, const CStrPP& ident) = 0;
-  virtual CDDConnection* GetConnection(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDCommand* GetCommand(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDBlock* GetBlock(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDCollection* GetCollection(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDObject* GetCollectionMember(int32_t access, CDDCollection* collection, const CStrPP& ident) = 0;
+  [[nodiscard]] virtual CDDConnection* GetConnection(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDCommand* GetCommand(int32_t access, CDDDefinition* definition) = 0;
   // GetCommand with the error reporter silent while the command is evaluated.
-  virtual CDDCommand* GetSafeCommand(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDCommand* GetSafeCommand(int32_t access, CDDDefinition* definition) = 0;
   // The next transaction after `previous` (null: the first) that reads (writes) the item; null
   // when there is none.
-  virtual CDDTransactionDef* FindReadCommand(int32_t access, CDDDefinition* definition,
+  [[nodiscard]] virtual CDDTransactionDef* FindReadCommand(int32_t access, CDDDefinition* definition,
                                              CDDTransactionDef* previous) = 0;
-  virtual CDDTransactionDef* FindWriteCommand(int32_t access, CDDDefinition* definition,
+  [[nodiscard]] virtual CDDTransactionDef* FindWriteCommand(int32_t access, CDDDefinition* definition,
                                               CDDTransactionDef* previous) = 0;
   // The definition of the command with that number (not owned by the caller), or null.
   virtual CDDDefinition* FindCommand(int32_t access, int32_t commandNumber) = 0;
@@ -113,9 +113,9 @@ public:
   virtual int32_t AsyncExecuteTransactionEnd(int32_t access, CDDTransactionDef* transaction) = 0;
 
   // ---- domains and edit displays (slots 32-38) ----
-  virtual CDDDomain* GetDomain(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDEditDisplay* GetEditDispaly(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDEditDisplay* StartEditDisplay(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDDomain* GetDomain(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDEditDisplay* GetEditDispaly(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDEditDisplay* StartEditDisplay(int32_t access, CDDDefinition* definition) = 0;
   virtual bool EnterEditDisplayObject(int32_t access, CDDEditDisplay* editDisplay, int32_t index) = 0;
   virtual bool ExecuteEditDisplayObject(int32_t access, CDDEditDisplay* editDisplay, CDDObject* object,
                                         int32_t index) = 0;
@@ -123,19 +123,19 @@ public:
   virtual bool ExitEditDisplay(int32_t access, CDDDefinition* definition) = 0;
 
   // ---- item arrays and menus (slots 39-48) ----
-  virtual CDDItemArray* GetItemArray(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDObject* GetItemArrayElement(int32_t access, CDDItemArray* itemArray, int32_t index) = 0;
-  virtual CDDMenu* GetMenu(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDMenu* RecalcMenuObjects(int32_t access, CDDMenu* menu) = 0;
+  [[nodiscard]] virtual CDDItemArray* GetItemArray(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDObject* GetItemArrayElement(int32_t access, CDDItemArray* itemArray, int32_t index) = 0;
+  [[nodiscard]] virtual CDDMenu* GetMenu(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDMenu* RecalcMenuObjects(int32_t access, CDDMenu* menu) = 0;
   virtual bool GetMenuValidity(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDMenu* StartMenu(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDMenu* StartMenu(int32_t access, CDDDefinition* definition) = 0;
   virtual bool EnterMenuObject(int32_t access, CDDMenu* menu, int32_t index) = 0;
   virtual bool ExecuteMenuObject(int32_t access, CDDMenu* menu, CDDObject* object, int32_t index) = 0;
   virtual bool ExitMenuObject(int32_t access, CDDMenu* menu, int32_t index) = 0;
   virtual bool ExitMenu(int32_t access, CDDDefinition* definition) = 0;
 
   // ---- methods and actions (slots 49-57) ----
-  virtual CDDMethod* GetMethod(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDMethod* GetMethod(int32_t access, CDDDefinition* definition) = 0;
   virtual bool GetMethodValidity(int32_t access, CDDDefinition* definition) = 0;
   // Runs the method for `object` (may be null); isAbort tells the body it runs as an abort method.
   virtual int32_t ExecuteMethod(int32_t access, CDDDefinition* method, CDDObject* object, bool isAbort) = 0;
@@ -146,37 +146,37 @@ public:
   virtual int32_t ExecutePostWrites(int32_t access, CDDDataItemList* request) = 0;
   virtual int32_t ExecutePreReads(int32_t access, CDDDataItemList* request) = 0;
   virtual int32_t ExecutePostReads(int32_t access, CDDDataItemList* request) = 0;
-  virtual CDDProgram* GetProgram(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDProgram* GetProgram(int32_t access, CDDDefinition* definition) = 0;
 
   // ---- records (slots 58-64) ----
-  virtual CDDRecord* GetRecord(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDObject* GetRecordMember(int32_t access, CDDRecord* record, const CStrPP& ident) = 0;
-  virtual CDDRecord* StartRecord(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDRecord* GetRecord(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDObject* GetRecordMember(int32_t access, CDDRecord* record, const CStrPP& ident) = 0;
+  [[nodiscard]] virtual CDDRecord* StartRecord(int32_t access, CDDDefinition* definition) = 0;
   virtual bool EnterRecordObject(int32_t access, CDDRecord* record, int32_t index) = 0;
   virtual bool ExecuteRecordObject(int32_t access, CDDRecord* record, CDDObject* item, int32_t index) = 0;
   virtual bool ExitRecordObject(int32_t access, CDDRecord* record, int32_t index) = 0;
   virtual bool ExitRecord(int32_t access, CDDDefinition* definition) = 0;
 
   // ---- refresh and unit relations (slots 65-69) ----
-  virtual CDDRefresh* GetRefresh(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDRefresh* GetRefresh(int32_t access, CDDDefinition* definition) = 0;
   virtual bool ExecuteRefresh(int32_t access, CDDDefinition* relation, CDDDefinition* variable) = 0;
-  virtual CDDUnit* GetUnit(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDUnit* GetUnit(int32_t access, CDDDefinition* definition) = 0;
   virtual bool ExecuteUnit(int32_t access, CDDDefinition* relation, CDDDefinition* variable) = 0;
   virtual bool ExecuteRelations(int32_t access, CDDDefinition* variable) = 0;
 
   // ---- variables and variable lists (slots 70-77) ----
-  virtual CDDVariable* GetVariable(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDVariable* GetVariable(int32_t access, CDDDefinition* definition) = 0;
   virtual bool GetVariableValidity(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDVariable* ReadVariable(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDCommonVariant* ReadVariableValue(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDVariable* ReadVariable(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDCommonVariant* ReadVariableValue(int32_t access, CDDDefinition* definition) = 0;
   virtual int32_t AsyncReadVariable(int32_t access, CDDDefinition* definition) = 0;
   virtual int32_t WriteVariableValue(int32_t access, CDDDefinition* definition, const CDDCommonVariant& value) = 0;
-  virtual CDDVariableList* GetVariableList(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDObject* GetVariableListMember(int32_t access, CDDVariableList* variableList, const CStrPP& ident) = 0;
+  [[nodiscard]] virtual CDDVariableList* GetVariableList(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDObject* GetVariableListMember(int32_t access, CDDVariableList* variableList, const CStrPP& ident) = 0;
 
   // ---- write-as-one relations (slots 78-83) ----
-  virtual CDDWriteAsOne* GetWriteAsOne(int32_t access, CDDDefinition* definition) = 0;
-  virtual CDDWriteAsOne* StartWriteAsOne(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDWriteAsOne* GetWriteAsOne(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDWriteAsOne* StartWriteAsOne(int32_t access, CDDDefinition* definition) = 0;
   virtual bool EnterWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, int32_t index) = 0;
   virtual bool ExecuteWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, CDDObject* item,
                                        int32_t index) = 0;
@@ -184,7 +184,7 @@ public:
   virtual bool ExitWriteAsOne(int32_t access, CDDDefinition* definition) = 0;
 
   // ---- response codes, dependencies, data category (slots 84-86) ----
-  virtual CDDResponseCodes* GetResponseCodes(int32_t access, CDDDefinition* definition) = 0;
+  [[nodiscard]] virtual CDDResponseCodes* GetResponseCodes(int32_t access, CDDDefinition* definition) = 0;
   virtual bool ExecuteAttributeDependecies(int32_t access, CDDDefinition* definition) = 0;
   // True when the item is a variable whose data-category entry has every bit of `bits` set.
   virtual bool CheckDataCategory(CDDDefinition* definition, uint16_t bits) = 0;

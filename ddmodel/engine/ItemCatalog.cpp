@@ -53,24 +53,20 @@ CDDDefinitionSet& DefinitionSetEntry(CDDDefinitionSetSet& sets, int32_t key) {
   return *entry;
 }
 
-CDDDefinitionSetSet* BuildContentIndex(const CDDDefinitionSet& commands, const CDDDefinitionSetSetSet& contents,
-                                       CDDDefinitionSet& withoutContent) {
-  auto* index = new CDDDefinitionSetSet;
-  try {
-    for (const auto& commandEntry : commands) {
-      const CDDDefinition& command = commandEntry.second;
-      const CDDDefinitionSetSet* transactions = contents.getItem(command.getID());
-      if (!transactions) {
-        withoutContent.Insert(command);
-        continue;
-      }
-      for (const auto& transaction : *transactions) {
-        for (const auto& item : transaction.second) DefinitionSetEntry(*index, item.second.getID()).Insert(command);
-      }
+std::unique_ptr<CDDDefinitionSetSet> BuildContentIndex(const CDDDefinitionSet& commands,
+                                                       const CDDDefinitionSetSetSet& contents,
+                                                       CDDDefinitionSet& withoutContent) {
+  auto index = std::make_unique<CDDDefinitionSetSet>();
+  for (const auto& commandEntry : commands) {
+    const CDDDefinition& command = commandEntry.second;
+    const CDDDefinitionSetSet* transactions = contents.getItem(command.getID());
+    if (!transactions) {
+      withoutContent.Insert(command);
+      continue;
     }
-  } catch (...) {
-    delete index;
-    throw;
+    for (const auto& transaction : *transactions) {
+      for (const auto& item : transaction.second) DefinitionSetEntry(*index, item.second.getID()).Insert(command);
+    }
   }
   return index;
 }

@@ -4,6 +4,7 @@
 // carry it, and the entries of tables of definition sets.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CStrPP;
@@ -35,8 +36,8 @@ CDDDefinitionSet& DefinitionSetEntry(CDDDefinitionSetSet& sets, int32_t key);
 
 // The index item id -> commands whose transactions carry the item, built from a content map
 // (command id -> transaction number -> items carried). Commands are visited in id order; a command
-// without an entry in the map is added to `withoutContent` instead. A new set, owned by the caller.
-CDDDefinitionSetSet* BuildContentIndex(const CDDDefinitionSet& commands, const CDDDefinitionSetSetSet& contents,
+// without an entry in the map is added to `withoutContent` instead.
+std::unique_ptr<CDDDefinitionSetSet> BuildContentIndex(const CDDDefinitionSet& commands, const CDDDefinitionSetSetSet& contents,
                                        CDDDefinitionSet& withoutContent);
 
 // Stores a copy of `items` as the content of the referenced command's transaction (command id ->

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/IEngineContext.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "platform/dynlib/DynLib.h"
@@ -133,8 +134,14 @@ void* ResolveLibraryFunction(const CStrPP& identifier, CLibraryModuleCache& cach
 }
 
 // The engine's "not attached" error, shared by every engine object.
-void ThrowEngineNotInitialized(const char* className, const char* operation) {
+void ThrowEngineNotInitialized(const char* className, const char* operation, uint32_t number) {
   CStrPP text("Object of type \"");
   text << className << "\" is not yet initialized for processing call of \"" << operation << "\"!";
-  throw ECommonException(DD_ENGINE_E_NOT_INITIALIZED, kDdEngineErrorSource, text);
+  throw ECommonException(number, kDdEngineErrorSource, text);
+}
+
+void ThrowNoMember(const CStrPP& name) {
+  CStrPP text("\"");
+  text << name << "\" is not existent!";
+  throw ECommonException(DD_ENGINE_E_NO_MEMBER, kDdEngineErrorSource, text);
 }

@@ -62,7 +62,7 @@ void RefreshOnlineVariables(IEngineContext* context) {
       std::unique_ptr<CDDObject> stored(online->ReadObject(definition));
       if (!stored) continue;
       const CDDObjectVariable* variable = stored->CastToObjectVariable();
-      const bool local = variable && variable->getcClass() && variable->getcClass()->getClassInfo(ddvCLocal);
+      const bool local = variable && variable->HasClass(ddvCLocal);
       if (!local) {
         online->SetVariableAvailable(false, &definition);
         online->SetVariableToBeWritten(false, &definition);

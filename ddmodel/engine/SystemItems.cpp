@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IEngineContext.h"
 #include "ddmodel/engine/IPackageInformation.h"
@@ -337,9 +338,7 @@ CDDObject* CalculateCommunicationMenu(StandardAttributeCalculation& calculation,
     if (definition) items->Add(CDDMenuItem(*definition), -1, -1);
   };
 
-  auto* control = dynamic_cast<IEngineContextControl*>(context);
-  IPackageInformation* information = control ? control->GetInformation() : nullptr;
-  if (information) {
+  if (IPackageInformation* information = EngineInternalOf(context, "CalculateSystemVariable").GetInformation()) {
     const CStrPP tagName = information->StandardAttributeName(DD_STANDARD_ATTRIBUTE_TAG);
     if (tagName.Len() > 0) addEntry(tagName);
   }

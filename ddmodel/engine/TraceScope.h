@@ -10,6 +10,7 @@
 #include "ddmodel/foundation/CStrPP.h"
 
 class CDDPersistent;
+class CDDVariable;
 class CProcessingModel;
 class IBRVTracer;
 class IEngineContext;
@@ -39,6 +40,8 @@ public:
   void Line(const char* label, int32_t value);
   void Line(const char* label, bool value) { Line(label, static_cast<int32_t>(value ? 1 : 0)); }
   void Line(const char* label, const CDDPersistent* object);
+  // A value of the variable: the mask instead when the variable is a password.
+  void ValueLine(const char* label, const CDDVariable* variable, const CDDPersistent* value);
   // Writes the exit line of return point `number`.
   void Exit(int32_t number);
 

@@ -30,6 +30,8 @@ namespace kvlists {
 //   key_type, iterator, const_iterator (over std::pair<const key_type, T>),
 //   T* find(key) [const], void store(key, item) for an absent key, void erase(key),
 //   void clear(), size(), begin(), end(),
+//   void reserve(count) and void append(key, item) for an absent key: after reserve(n), up to n
+//   appended pairs iterate in the order they were appended (what Read needs),
 //   static WriteKey(ostream&, key), static key_type ReadKey(istream&),
 //   kReadKeepsContent (Read adds to the content instead of replacing it),
 //   kMinKeyBytes (fewest bytes a key takes in a stream).
@@ -64,6 +66,8 @@ public:
     }
     // Stores a copy under a key known to be absent.
     void store(int32_t key, const T& item) { m_map.emplace(key, item); }
+    void reserve(std::size_t) {}
+    void append(int32_t key, T&& item) { m_map.emplace(key, std::move(item)); }
     void erase(int32_t key) { m_map.erase(key); }
     void clear() { m_map.clear(); }
     std::size_t size() const { return m_map.size(); }
@@ -177,6 +181,24 @@ public:
         std::size_t b = bucketOf(node->pair.first);
         node->next = m_buckets[b];
         m_buckets[b] = node.release();
+        ++m_count;
+    }
+
+    // Grows the table now as far as `count` pairs would grow it.
+    void reserve(std::size_t count) {
+        if (count > m_buckets.size())
+            grow(NextBucketCount(count));
+    }
+
+    // Stores under a key known to be absent at the tail of its chain. Without growth in between
+    // (reserve first), pairs appended to an empty table iterate in the order they were appended.
+    void append(const CStrPP& key, T&& item) {
+        if (m_count + 1 > m_buckets.size())
+            grow(NextBucketCount(m_count + 1));
+        Node** tail = &m_buckets[bucketOf(key)];
+        while (*tail)
+            tail = &(*tail)->next;
+        *tail = new Node{{key, std::move(item)}, nullptr};
         ++m_count;
     }
 
@@ -471,20 +493,25 @@ protected:
 
     // A number-keyed set first discards its content, a text-keyed set adds
     // to it. A key already present throws E_INVALIDARG; on failure the
-    // elements read before it stay in the set.
+    // elements read before it stay in the set. A set read afresh iterates in
+    // the order it was written (as a copy of the written set does), so that
+    // writing it again gives the same bytes.
     void Read(std::istream& stream) override {
         m_changes = kvlists::NextChangeStamp();
         if (!Storage::kReadKeepsContent)
             m_store.clear();
         const int32_t count = ReadInt32(stream);
         kvlists::RequireEntries(stream, count, Storage::kMinKeyBytes + kvlists::kMinFramedElementBytes);
+        m_store.reserve(m_store.size() + static_cast<std::size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             const K key = Storage::ReadKey(stream);
             T item;
             if (ReadInt32(stream) != static_cast<int32_t>(CDDElementSignature<T>::value))
                 kvlists::ThrowSetSignatureError();
             item.Deserialize(stream);
-            Add(key, item);
+            if (m_store.find(key))
+                kvlists::ThrowDuplicateKey();
+            m_store.append(key, std::move(item));
         }
     }
 

@@ -214,7 +214,7 @@ void CDDObjectPtr::Read(std::istream& stream) {
   }
   const CDDObjectCreator create = FindObjectClass(signature);
   if (create == nullptr) {
-    ThrowUnexpectedSignature();
+    ThrowWrongKind("CDDObjectPtr::Read()");
   }
   std::unique_ptr<CDDObject> object(create());
   object->Deserialize(stream);

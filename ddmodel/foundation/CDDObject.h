@@ -113,6 +113,14 @@ public:
   void putDefinition(const CDDDefinition& definition);
   // Takes ownership (null leaves the item without definition).
   void setDefinition(CDDDefinition* definition);
+  // The definition's kind, id and name; i_ddoKUndefined, 0 and "" for an item without definition.
+  enumDDObjectKind getDefinitionKind() const { return m_Definition ? m_Definition->getKind() : i_ddoKUndefined; }
+  int32_t getDefinitionID() const { return m_Definition ? m_Definition->getID() : 0; }
+  CStrPP getDefinitionName() const { return m_Definition ? m_Definition->getName() : CStrPP(); }
+  // Both items have definitions and their ids are equal.
+  bool IsSameItem(const CDDObject& other) const {
+    return m_Definition && other.m_Definition && m_Definition->getID() == other.m_Definition->getID();
+  }
 
   bool getAttributesAvailable() const { return m_AttributesAvailable; }
   void putAttributesAvailable(bool available) { m_AttributesAvailable = available; }
@@ -209,8 +217,8 @@ protected:
   // The held item's full form, or 0x1000 when nothing is held.
   void Write(std::ostream& stream) const override;
   // Reads a signature: 0x1000 nothing; a registered item signature creates that class and reads
-  // it; anything else throws ESerializeException 0x80005000 "Deserialize". Nothing is held
-  // after a failure.
+  // it; any other signature throws ECommonException E_UNEXPECTED, source "CDDObjectPtr::Read()",
+  // "The Object has the wrong kind for that action!". Nothing is held after a failure.
   void Read(std::istream& stream) override;
 
 private:

@@ -47,6 +47,10 @@ void ThrowMethodNotImplemented(const char* source) {
   throw ECommonException(DD_E_NOTIMPL, source, "Method not yet implemented!");
 }
 
+void ThrowWrongKind(const char* source, uint32_t number) {
+  throw ECommonException(number, source, "The Object has the wrong kind for that action!");
+}
+
 int32_t ReadClassSignature(std::istream& stream) { return ReadInt32(stream); }
 
 void WriteAbsentObjectMarker(std::ostream& stream, int32_t signature) {

@@ -155,6 +155,9 @@ private:
 
 // ECommonException E_NOTIMPL (0x80004001) with the given source and "Method not yet implemented!".
 [[noreturn]] void ThrowMethodNotImplemented(const char* source);
+// ECommonException `number` (E_UNEXPECTED unless given) with the given source and
+// "The Object has the wrong kind for that action!".
+[[noreturn]] void ThrowWrongKind(const char* source, uint32_t number = 0x8000FFFFu);
 
 // Reads the int32 signature that precedes an object (ESerializeException on a short stream).
 int32_t ReadClassSignature(std::istream& stream);

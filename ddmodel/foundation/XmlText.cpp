@@ -140,7 +140,7 @@ CStrPP XMLStr(const CDDCommonVariant& value) {
     case i_vtDateTime:
       break;
     default:
-      throw ECommonException(DD_E_UNEXPECTED, "CDDCommonVariant", "The Object has the wrong kind for that action!");
+      ThrowWrongKind("CDDCommonVariant");
   }
   return XMLStr(text);
 }

@@ -16,7 +16,6 @@ const CDDObjectClassRegistrar<CDDConnection> s_ConnectionRegistrar;
 
 // Error number of an action that the object's kind does not allow.
 constexpr uint32_t kWrongKindError = 0x80070008u;
-const char* const kWrongKindText = "The Object has the wrong kind for that action!";
 const char* const kToXMLSource = "void CDDBlock::ToXML(ostream& stream)";
 
 // Both absent, or both present and equal.
@@ -119,7 +118,7 @@ CDDBlock* CDDBlock::CastToBlock() { return IsOfKind(i_ddoKBlockDef) ? this : nul
 
 void CDDBlock::putBlockKind(enumDDBlockKind kind) {
   if (kind == i_ddbKUndefined) {
-    throw ECommonException(kWrongKindError, "void CDDBlock::putBlockKind(enumDDBlockKind Kind)", kWrongKindText);
+    ThrowWrongKind("void CDDBlock::putBlockKind(enumDDBlockKind Kind)", kWrongKindError);
   }
   m_Kind = kind;
   if (kind == i_ddbKPB) {

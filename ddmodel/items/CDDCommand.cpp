@@ -11,7 +11,7 @@
 #include "ddmodel/foundation/XmlText.h"
 #include "ddmodel/items/CDDBlock.h"
 #include "ddmodel/items/CDDDataItem.h"
-#include "ddmodel/items/CDDResponseCode.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 const CDDObjectClassRegistrar<CDDCommand> s_registerCommand;
 
 [[noreturn]] void ThrowWrongAddressKind() {
-  throw ECommonException(DD_E_INVALIDARG, "DDCommand.getBlock()", "The Object has the wrong kind for that action!");
+  ThrowWrongKind("DDCommand.getBlock()", DD_E_INVALIDARG);
 }
 
 // The XML word of an operation, null outside 0..3.

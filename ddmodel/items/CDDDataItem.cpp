@@ -77,6 +77,14 @@ void CDDDataItem::setConstantValue(CDDCommonVariant* value) {
   }
 }
 
+CDDDefinition* CDDDataItem::getReferencedDefinition() {
+  return m_Reference ? m_Reference->getDefinition() : nullptr;
+}
+
+const CDDDefinition* CDDDataItem::getcReferencedDefinition() const {
+  return m_Reference ? m_Reference->getcDefinition() : nullptr;
+}
+
 void CDDDataItem::putReference(const CDDReference& reference) {
   m_Kind = i_dddiTReference;
   AssignOwnedCopy(m_Reference, &reference);

@@ -19,6 +19,7 @@
 
 class CDDCommonVariant;
 class CDDReference;
+class CDDDefinition;
 class CDDObject;
 
 // Kind of a data item (values as the automation type library publishes them).
@@ -66,6 +67,9 @@ public:
 
   CDDReference* getReference() { return m_Reference.get(); }
   const CDDReference* getcReference() const { return m_Reference.get(); }
+  // The definition the reference names; null without reference or definition.
+  CDDDefinition* getReferencedDefinition();
+  const CDDDefinition* getcReferencedDefinition() const;
   // Kind 1 and a copy of the reference.
   void putReference(const CDDReference& reference);
   // Kind 1; takes ownership (the pointer already held changes nothing).

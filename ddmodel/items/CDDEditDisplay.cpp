@@ -17,8 +17,6 @@ namespace {
 const CDDObjectClassRegistrar<CDDEditDisplay> s_EditDisplayRegistrar;
 const CDDObjectClassRegistrar<CDDWriteAsOne> s_WriteAsOneRegistrar;
 
-const char* const kWrongKind = "The Object has the wrong kind for that action!";
-
 // Both absent, or both present and equal.
 // By definition id; an item without definition comes first.
 bool DefinitionIdLess(const CDDObject& a, const CDDObject& b) {
@@ -108,7 +106,7 @@ bool CDDEditDisplayItem::IsEntryKind(enumDDObjectKind kind) {
 void CDDEditDisplayItem::MakeDefaultObject(const char* source) {
   std::unique_ptr<CDDObject> object = NewEntryObject(m_Definition->getKind());
   if (!object) {
-    throw ECommonException(DD_E_UNEXPECTED, source, kWrongKind);
+    ThrowWrongKind(source);
   }
   m_Object = std::move(object);
   ++m_ObjectChanges;
@@ -235,7 +233,7 @@ void CDDEditDisplayItem::Read(std::istream& stream) {
         object = std::make_unique<CDDWriteAsOne>();
         break;
       default:
-        throw ECommonException(DD_E_UNEXPECTED, "CDDObjectPtr::Read()", kWrongKind);
+        ThrowWrongKind("CDDObjectPtr::Read()");
     }
     object->Deserialize(stream);
     m_Object = std::move(object);

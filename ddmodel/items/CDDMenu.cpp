@@ -19,18 +19,10 @@ namespace {
 
 const CDDObjectClassRegistrar<CDDMenu> s_MenuRegistrar;
 
-const char* const kWrongKind = "The Object has the wrong kind for that action!";
 const char* const kObjectPtrRead = "CDDObjectPtr::Read()";
-
-[[noreturn]] void ThrowWrongKind(const char* source) { throw ECommonException(DD_E_UNEXPECTED, source, kWrongKind); }
 
 // Both absent, or both present and equal.
 bool HasEntries(const CDDDefinitionList* list) { return list != nullptr && list->getCount() > 0; }
-
-enumDDObjectKind KindOf(const CDDObject& object) {
-  const CDDDefinition* definition = object.getcDefinition();
-  return definition != nullptr ? definition->getKind() : i_ddoKUndefined;
-}
 
 // Equal as objects of class T; an object that is not of class T makes the pair unequal.
 template <class T>
@@ -42,7 +34,7 @@ bool EqualAs(const CDDObject& a, const CDDObject& b) {
 
 // Equality of two entry objects of the same kind, by the class of that kind.
 bool EqualEntryObjects(const CDDObject& a, const CDDObject& b) {
-  switch (KindOf(a)) {
+  switch (a.getDefinitionKind()) {
     case i_ddoKVariableDef:
       return EqualAs<CDDVariable>(a, b);
     case i_ddoKMenuDef:
@@ -132,7 +124,7 @@ CDDMenuItem& CDDMenuItem::operator=(const CDDMenuItem& other) {
   m_Object.reset();
   ++m_ObjectChanges;
   if (other.m_Object) {
-    if (!IsEntryKind(KindOf(*other.m_Object))) {
+    if (!IsEntryKind(other.m_Object->getDefinitionKind())) {
       ThrowWrongKind(kObjectPtrRead);
     }
     m_Object.reset(other.m_Object->GetObjectCopy());
@@ -149,7 +141,8 @@ bool CDDMenuItem::operator==(const CDDMenuItem& other) const {
       return false;
     }
     if (m_Object.get() != other.m_Object.get()) {
-      if (KindOf(*m_Object) != KindOf(*other.m_Object) || !EqualEntryObjects(*m_Object, *other.m_Object)) {
+      if (m_Object->getDefinitionKind() != other.m_Object->getDefinitionKind() ||
+          !EqualEntryObjects(*m_Object, *other.m_Object)) {
         return false;
       }
     }

@@ -9,7 +9,7 @@
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/XmlDocument.h"
 #include "ddmodel/foundation/XmlText.h"
-#include "ddmodel/items/CDDResponseCode.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDVariable.h"
 
 namespace {

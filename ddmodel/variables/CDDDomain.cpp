@@ -6,9 +6,9 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/XmlDocument.h"
 #include "ddmodel/foundation/XmlText.h"
-#include "ddmodel/items/CDDMethod.h"
-#include "ddmodel/items/CDDResponseCode.h"
+#include "ddmodel/variables/CDDArgument.h"
 #include "ddmodel/variables/CDDBitArray.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDType.h"
 
 namespace {

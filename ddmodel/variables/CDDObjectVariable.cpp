@@ -6,8 +6,8 @@
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDBitArray.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/TickClock.h"
 
 namespace {
@@ -119,6 +119,7 @@ void CDDObjectVariable::FromString(const CStrPP& /*text*/) { ThrowMethodNotImple
 
 void CDDObjectVariable::putClass(const CDDVariableClass& value) { AssignOwnedCopy(m_Class, &value); }
 void CDDObjectVariable::setClass(CDDVariableClass* value) { TakeOwned(m_Class, value); }
+bool CDDObjectVariable::HasClass(enumDDVariableClassType type) const { return m_Class && m_Class->getClassInfo(type); }
 
 void CDDObjectVariable::putUnitVariable(const CDDDefinition& value) { AssignOwnedCopy(m_UnitVariable, &value); }
 void CDDObjectVariable::setUnitVariable(CDDDefinition* value) { TakeOwned(m_UnitVariable, value); }
@@ -179,9 +180,9 @@ bool CDDObjectVariable::getAvailable() const {
     return false;
   }
   int32_t window = m_StaticAvailability;
-  if (m_Class && m_Class->getClassInfo(ddvCDynamic)) {
+  if (HasClass(ddvCDynamic)) {
     window = m_DynamicAvailability;
-  } else if (m_Class && m_Class->getClassInfo(ddvCLocal)) {
+  } else if (HasClass(ddvCLocal)) {
     return true;  // a local value never ages
   }
   if (window < 0) {

@@ -30,6 +30,7 @@ class CDDResponseCodeSpecifier;
 class CDDResponseCode;
 class CDDDefinitionList;
 class CDDVariableDefinitionSet;
+enum enumDDVariableClassType : int32_t;  // CDDBitArray.h
 
 class CDDObjectVariable : public CDDObject {
 public:
@@ -69,6 +70,8 @@ public:
   const CDDVariableClass* getcClass() const { return m_Class.get(); }
   void putClass(const CDDVariableClass& value);
   void setClass(CDDVariableClass* value);
+  // Whether the class has the flag (false without class), e.g. HasClass(ddvCLocal).
+  bool HasClass(enumDDVariableClassType type) const;
 
   CDDDefinition* getUnitVariable() { return m_UnitVariable.get(); }
   const CDDDefinition* getcUnitVariable() const { return m_UnitVariable.get(); }

@@ -14,10 +14,10 @@
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/XmlDocument.h"
 #include "ddmodel/foundation/XmlText.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDBitEnumerator.h"
 #include "ddmodel/variables/CDDEnumerator.h"
 #include "ddmodel/variables/CDDItemArray.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 
 namespace {
 
@@ -167,6 +167,8 @@ bool CDDVariable::CompareTo(const CDDObject& other) const {
 }
 
 CDDVariable* CDDVariable::CastToVariable() { return IsOfKind(i_ddoKVariableDef) ? this : nullptr; }
+
+bool CDDVariable::IsPassword() const { return m_TypeInfo && m_TypeInfo->getKind() == ddvTPassword; }
 
 // ---- type and handling ---------------------------------------------------------------------------
 

@@ -46,6 +46,8 @@ public:
   void putTypeInfo(const CDDType& type);
   // Takes ownership (null leaves the variable without type: it then behaves as kind Undefined).
   void setTypeInfo(CDDType* type);
+  // A variable of kind Password: its value is a secret that no trace or report shows.
+  bool IsPassword() const;
 
   // ---- handling: bit ddvhTWrite (0) and ddvhTRead (1) ----
   // A bit the array does not hold reads as clear.

@@ -48,35 +48,46 @@ bool SplitPath(std::string_view path, std::vector<std::string_view>& parts) {
 
 // ---- UTF-8 <-> UTF-16LE, for the hex(1)/hex(2)/hex(7) forms.
 
+// Decodes the UTF-8 sequence at s[i]: its code point and length, or false (cp U+FFFD, length 1)
+// for a byte that does not start a well-formed sequence.
+bool DecodeUtf8(std::string_view s, std::size_t i, uint32_t& cp, std::size_t& len) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  cp = 0xFFFD;
+  len = 1;
+  if (c < 0x80) {
+    cp = c;
+    return true;
+  }
+  const std::size_t need = (c >= 0xF0 && c <= 0xF4) ? 4 : (c >= 0xE0 && c < 0xF0) ? 3 : (c >= 0xC2 && c < 0xE0) ? 2 : 0;
+  if (need == 0 || i + need > s.size()) return false;
+  uint32_t v = c & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < need; ++k) {
+    const unsigned char d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) return false;
+    v = (v << 6) | (d & 0x3F);
+  }
+  const uint32_t minimum = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
+  if (v < minimum || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
+  cp = v;
+  len = need;
+  return true;
+}
+
+bool IsUtf8(std::string_view s) {
+  uint32_t cp = 0;
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len)
+    if (!DecodeUtf8(s, i, cp, len)) return false;
+  return true;
+}
+
 void AppendUtf16(std::string_view s, std::vector<uint8_t>& out) {
   auto put = [&out](uint32_t u) {
     out.push_back(static_cast<uint8_t>(u & 0xFF));
     out.push_back(static_cast<uint8_t>(u >> 8));
   };
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    uint32_t cp = 0xFFFD;
-    std::size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else {
-      std::size_t need = (c >= 0xF0 && c <= 0xF4) ? 4 : (c >= 0xE0) && c < 0xF0 ? 3 : (c >= 0xC2 && c < 0xE0) ? 2 : 0;
-      if (need && i + need <= s.size()) {
-        uint32_t v = c & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
-        bool ok = true;
-        for (std::size_t k = 1; k < need; ++k) {
-          const unsigned char d = static_cast<unsigned char>(s[i + k]);
-          if ((d & 0xC0) != 0x80) { ok = false; break; }
-          v = (v << 6) | (d & 0x3F);
-        }
-        const uint32_t minimum = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
-        if (ok && v >= minimum && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
-          cp = v;
-          len = need;
-        }
-      }
-    }
+  uint32_t cp = 0;
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+    DecodeUtf8(s, i, cp, len);
     if (cp >= 0x10000) {
       cp -= 0x10000;
       put(0xD800 + (cp >> 10));
@@ -84,7 +95,6 @@ void AppendUtf16(std::string_view s, std::vector<uint8_t>& out) {
     } else {
       put(cp);
     }
-    i += len;
   }
 }
 
@@ -138,11 +148,16 @@ std::vector<uint8_t> StringBytes(std::string_view s) {
   return b;
 }
 
-std::string StringFromBytes(const std::vector<uint8_t>& b) {
+// The string up to the first terminator; false when a non-zero unit follows it (a NUL inside
+// the text, which no string value can hold).
+bool StringFromBytes(const std::vector<uint8_t>& b, std::string& text) {
   std::vector<uint16_t> u = Units(b);
   std::size_t n = 0;
-  while (n < u.size() && u[n] != 0) ++n;  // up to the first terminator
-  return Utf8FromUnits(u.data(), n);
+  while (n < u.size() && u[n] != 0) ++n;
+  for (std::size_t i = n; i < u.size(); ++i)
+    if (u[i] != 0) return false;
+  text = Utf8FromUnits(u.data(), n);
+  return true;
 }
 
 // Each string with its terminator, then one more zero unit.
@@ -171,6 +186,43 @@ std::vector<std::string> MultiFromBytes(const std::vector<uint8_t>& b) {
     }
   }
   return r;
+}
+
+// A text that a string value can hold as it is: valid UTF-8 without NUL. Null when it can,
+// else why not.
+const char* StringProblem(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return "string holds a NUL character";
+  if (!IsUtf8(text)) return "string is not valid UTF-8";
+  return nullptr;
+}
+
+// Why the value would not read back as it was set (null when it would).
+const char* ValueProblem(const RegValue& v) {
+  switch (v.type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+      return StringProblem(v.text);
+    case REG_MULTI_SZ:
+      for (const std::string& s : v.strings)
+        if (const char* problem = StringProblem(s)) return problem;
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+// The value with only the fields its type uses: what the file keeps of it.
+RegValue Normalized(RegValue v) {
+  RegValue n;
+  n.type = v.type;
+  switch (v.type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ: n.text = std::move(v.text); break;
+    case REG_DWORD: n.dword = v.dword; break;
+    case REG_MULTI_SZ: n.strings = std::move(v.strings); break;
+    default: n.bytes = std::move(v.bytes); break;
+  }
+  return n;
 }
 
 }  // namespace
@@ -348,7 +400,8 @@ LSTATUS RegTree::SubKeys(RegRoot root, std::string_view path, std::vector<std::s
 }
 
 LSTATUS RegTree::SetValue(RegRoot root, std::string_view path, std::string_view name, RegValue value) {
-  if (!ValidValueName(name)) return ERROR_INVALID_PARAMETER;
+  if (!ValidValueName(name) || ValueProblem(value)) return ERROR_INVALID_PARAMETER;
+  value = Normalized(std::move(value));
   bool valid = false;
   Node* n = FindOrCreate(roots_[int(root)].get(), path, valid);
   if (!valid) return ERROR_INVALID_PARAMETER;
@@ -543,6 +596,7 @@ struct Parser {
       std::string text;
       if (!ReadQuoted(d, pos, text)) return false;
       if (d.find_first_not_of(" \t", pos) != std::string_view::npos) return Fail("unexpected text after string");
+      if (const char* problem = StringProblem(text)) return Fail(problem);
       v = RegValue::Sz(std::move(text));
       return true;
     }
@@ -583,7 +637,7 @@ struct Parser {
       case REG_SZ:
       case REG_EXPAND_SZ:
         if (bytes.size() % 2) return Fail("string data of odd length");
-        v.text = StringFromBytes(bytes);
+        if (!StringFromBytes(bytes, v.text)) return Fail("string holds a NUL character");
         break;
       case REG_MULTI_SZ:
         if (bytes.size() % 2) return Fail("string data of odd length");

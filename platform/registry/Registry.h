@@ -83,7 +83,9 @@ class RegTree {
   LSTATUS DeleteKey(RegRoot root, std::string_view path);
   LSTATUS SubKeys(RegRoot root, std::string_view path, std::vector<std::string>& names) const;
 
-  // Creates the key when missing.
+  // Creates the key when missing. Keeps only the fields the value's type uses, so that the value
+  // reads back as set, also from the file. A string (REG_SZ, REG_EXPAND_SZ, an element of
+  // REG_MULTI_SZ) that holds a NUL or is not valid UTF-8 is refused with ERROR_INVALID_PARAMETER.
   LSTATUS SetValue(RegRoot root, std::string_view path, std::string_view name, RegValue value);
   LSTATUS GetValue(RegRoot root, std::string_view path, std::string_view name, RegValue& value) const;
   LSTATUS DeleteValue(RegRoot root, std::string_view path, std::string_view name);
@@ -93,7 +95,8 @@ class RegTree {
   // The registry export text ("Windows Registry Editor Version 5.00").
   std::string ToText() const;
   // Parses export text into a new tree. On failure returns false and sets
-  // error to "<origin>:<line>: <reason>".
+  // error to "<origin>:<line>: <reason>"; strings that SetValue refuses are
+  // refused here too.
   static bool FromText(std::string_view text, std::string_view origin, RegTree& out, std::string& error);
 
   struct Node;

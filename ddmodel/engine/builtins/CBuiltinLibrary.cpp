@@ -2,6 +2,7 @@
 // retry flags, abort methods, keeping or restoring the run's changes), the trace scope of a
 // built-in and the library's export.
 
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/builtins/CBuiltinLibrary.h"
 
 #include <memory>
@@ -99,7 +100,7 @@ void CBuiltinLibrary::ResetContext() { m_Context = nullptr; }
 
 CDataSet* CBuiltinLibrary::RunDataSet() {
   if (!m_Context) return nullptr;
-  return dynamic_cast<CDataSet*>(m_Context->GetDataSet(m_Access));
+  return &EngineInternalOf(m_Context, "RunDataSet").GetEngineDataSet(m_Access);
 }
 
 CDDDefinition* CBuiltinLibrary::LookUpDefinition(const CStrPP& name) {

@@ -16,50 +16,13 @@
 #include "ddmodel/engine/TraceScope.h"
 #include "ddmodel/engine/builtins/IBRVBuiltinLibrary.h"
 #include "ddmodel/foundation/CStrPP.h"
+#include "ddmodel/foundation/StringTable.h"
 
 class CDDDefinitionSet;
 class CDDVariable;
 class CDDArray;
 class CDataSet;
 class IBRVTracer;
-
-// Ids of the library's string table used by the built-ins.
-enum enumStringConstants : uint32_t {
-  idStrAbort = 900,
-  idErrVarNameNotDefined = 1000,
-  idErrWrongContext = 1001,
-  idErrWrongVarType = 1002,
-  idErrCommStatus = 1004,
-  idErrDeviceStatus = 1005,
-  idErrCommand = 1006,
-  idErrCommandResp = 1007,
-  idErrXmtrStatus = 1008,
-  idErrXmtrResp = 1009,
-  idErrMethodNotInList = 1013,
-  idCommStatusEntry = 1100,
-  idBufferOverflow = 1101,
-  idLongitudinalParityError = 1103,
-  idFramingError = 1104,
-  idOverrunError = 1105,
-  idVerticalParityError = 1106,
-  idMessageTimeOutError = 1107,
-  idPersistentDataLoadError = 1108,
-  idDeviceStatusEntry = 1154,
-  idPVOutOfLimits = 1155,
-  idNonPVOutOfLimits = 1156,
-  idPVAnalogOutputSaturated = 1157,
-  idPVAnalogOutputFixed = 1158,
-  idMoreStatusAvailable = 1159,
-  idColdStart = 1160,
-  idConfigurationChanged = 1161,
-  idDeviceMalfunction = 1162,
-  idDDErrorCodes = 1200,
-  idResponseCodeEntry = 1700,
-  idTitleSyntaxError = 11001,
-  idHelpSyntaxError = 11002,
-  idTitleMessage = 11005,
-  idTitleEvalError = 11007,
-};
 
 // Identifier lists are zero-terminated arrays from compiled code: never walked past this many.
 inline constexpr int32_t kMaxIdentifiers = 256;
@@ -279,7 +242,7 @@ public:
   // The definition that `name` names in the data set of the run's access type (owned by the
   // caller), or null.
   CDDDefinition* LookUpDefinition(const CStrPP& name);
-  // The data set of the run's access type, or null when unbound or when it keeps no backups.
+  // The data set of the run's access type, null when unbound (error 1001 when it is of another make).
   CDataSet* RunDataSet();
 
   // ---- user-interaction and value built-ins ----

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ddmodel/engine/CDataSet.h"
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IEngineContext.h"
@@ -88,9 +89,9 @@ CDDCommonVariant CopyToOffline(CBuiltinLibrary& library, const CDDCommonVariant&
   if (library.getAccess() != DD_ACCESS_ONLINE || !context) return CDDCommonVariant();
   const CStrPP name = value.getString();
   IDataSet* online = context->GetDataSet(DD_ACCESS_ONLINE);
-  auto* offline = dynamic_cast<CDataSet*>(context->GetDataSet(DD_ACCESS_OFFLINE));
+  CDataSet* offline = &EngineInternalOf(context, "CopyToOffline").GetEngineDataSet(DD_ACCESS_OFFLINE);
   std::unique_ptr<CDDDefinition> onlineDefinition(online ? online->Definition(name) : nullptr);
-  std::unique_ptr<CDDDefinition> offlineDefinition(offline ? offline->Definition(name) : nullptr);
+  std::unique_ptr<CDDDefinition> offlineDefinition(offline->Definition(name));
   std::unique_ptr<CDDVariable> source(library.AccessVariable(onlineDefinition.get()));
   if (!offlineDefinition) throw ECommonException(DD_E_FAIL, CStrPP("CBuiltinLibrary::ValueOf"), name);
 

@@ -26,11 +26,11 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/BuiltinResponses.h"
 #include "ddmodel/items/CDDCommand.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDBitArray.h"
 #include "ddmodel/variables/CDDBitEnumerator.h"
 #include "ddmodel/variables/CDDEnumerator.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "platform/loop/MessageLoop.h"
@@ -72,13 +72,9 @@ bool IsBitEnumeration(const CDDVariable& variable) {
   return variable.getcTypeInfo() && variable.getcTypeInfo()->getKind() == ddvTBitEnumerator;
 }
 
-bool IsPassword(const CDDVariable* variable) {
-  return variable && variable->getcTypeInfo() && variable->getcTypeInfo()->getKind() == ddvTPassword;
-}
-
 // Trace lines never carry a password: its values are replaced by a mask.
 void MaskPasswords(CDDObject& item) {
-  if (CDDVariable* variable = item.CastToVariable(); IsPassword(variable)) {
+  if (CDDVariable* variable = item.CastToVariable(); variable && variable->IsPassword()) {
     *variable->getValuePlain() = CDDCommonVariant(kTraceSecretMask);
     if (CDDType* type = variable->getTypeInfo()) {
       type->putDefaultValue(CDDCommonVariant(kTraceSecretMask));
@@ -86,7 +82,7 @@ void MaskPasswords(CDDObject& item) {
     }
     return;
   }
-  if (CDDArray* array = item.CastToArray(); array && IsPassword(array->getTypeVariable())) {
+  if (CDDArray* array = item.CastToArray(); array && array->getTypeVariable() && array->getTypeVariable()->IsPassword()) {
     MaskPasswords(*array->getTypeVariable());
     for (int32_t i = 0; i < array->getNumberOfElements(); ++i) array->putItem(i, CDDCommonVariant(kTraceSecretMask));
   }

@@ -12,6 +12,7 @@
 
 #include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IEngineContext.h"
 #include "ddmodel/engine/builtins/CBuiltinLibrary.h"
@@ -457,8 +458,10 @@ uint32_t CBuiltinLibrary::TickCount() { return DDGetTickCount(); }
 void CBuiltinLibrary::AddUnitConversion(int32_t code, double factor, double offset, const CStrPP& unit,
                                         const CStrPP& secondText) {
   try {
-    auto* model = dynamic_cast<CProcessingModel*>(m_Context ? m_Context->GetProcessingModel() : nullptr);
-    if (model) model->AddUnitConversion(code, factor, offset, unit, secondText);
+    if (m_Context)
+      EngineInternalOf(m_Context, "AddUnitConversion")
+          .GetEngineProcessingModel()
+          .AddUnitConversion(code, factor, offset, unit, secondText);
   } catch (...) {
     ReportBuiltinFailure("AddUnitConversion");
   }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/ReadWriteTestEngine.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_F(ArrayReadWriteTest, OnlineReadFetchesTheElementsInOneTransaction) {
   EXPECT_EQ(Items(*e.StoredArray(DD_ACCESS_ONLINE, kScale)), (std::vector<float>{1.5f, 2.5f, 3.5f}));
   EXPECT_EQ(e.gui.signals, (std::vector<int32_t>{i_csStarted, i_csFinished}));
   EXPECT_EQ(e.Shown().back(), "SCALE");
-  EXPECT_FALSE(e.model->GetReadingSet()->IsInSet(kScale));
+  EXPECT_FALSE(ModelPeer(*e.model).GetReadingSet()->IsInSet(kScale));
 
   Read(DD_ACCESS_ONLINE);  // available: no second transaction
   EXPECT_EQ(e.bridge.BusCalls(), 1);

@@ -16,6 +16,7 @@
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IPackageInformation.h"
 #include "ddmodel/engine/LibraryBinding.h"
+#include "ddmodel/engine/tests/DataSetTestSupport.h"
 #include "ddmodel/engine/tests/EngineFakes.h"
 #include "ddmodel/engine/tests/LibraryTestSupport.h"
 #include "ddmodel/foundation/CStrPP.h"
@@ -126,6 +127,25 @@ TEST_F(EngineContextTest, DataSetAccessTypes) {
   PlugAll();
   for (int32_t access : {1, 2, -1, 100}) EXPECT_EQ(hub.GetDataSet(access), &offline) << access;
   EXPECT_EQ(hub.GetDataSet(0), &online);
+}
+
+// The engine's parts reach each other through the hub's engine-internal face: the hub hands out
+// its own data sets and processing model, and refuses loudly (1001) what is of another make.
+TEST_F(EngineContextTest, EngineInternalFaceHandsOutOwnPartsOnly) {
+  PlugAll();
+  IEngineInternal& internal = EngineInternalOf(&hub, "test");
+  EXPECT_EQ(&internal.GetEngineDataSet(DD_ACCESS_ONLINE), &online);
+  EXPECT_EQ(&internal.GetEngineDataSet(DD_ACCESS_OFFLINE), &offline);
+  EXPECT_EQ(&internal.GetEngineProcessingModel(), &model);
+
+  CEngineContext other;
+  DataSetTestModel foreignModel;
+  other.SetProcessingModel(&foreignModel);
+  EXPECT_EQ(CatchError([&] { other.GetEngineProcessingModel(); }).getErrorNumber(), 1001u);
+  EXPECT_EQ(CatchError([&] { other.GetEngineDataSet(DD_ACCESS_ONLINE); }).getErrorNumber(), 1001u);
+  const ECommonException e = CatchError([] { EngineInternalOf(nullptr, "RegisterRelations"); });
+  EXPECT_EQ(e.getErrorNumber(), 1001u);
+  EXPECT_NE(e.getErrorDescription().str().find("\"RegisterRelations\""), std::string::npos);
 }
 
 TEST_F(EngineContextTest, SetLanguageReachesThePluggedSink) {

@@ -11,6 +11,7 @@
 #include "ddmodel/engine/EngineOptions.h"
 #include "ddmodel/engine/IPackageInformation.h"
 #include "ddmodel/engine/tests/EngineFakes.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/Exceptions.h"
@@ -24,7 +25,7 @@ namespace {
 
 // ---- a hub for one processing model, with recording parts and real data sets ----
 
-class TestHub : public IEngineContextControl {
+class TestHub : public IEngineContextControl, public TestHubInternal<TestHub> {
 public:
   IBRVBuiltinLibrary* GetBuiltinLibrary(int32_t) override { return nullptr; }
   IProcessingModel* GetProcessingModel() override { return model; }
@@ -116,42 +117,42 @@ std::vector<GuardCase> GuardCases() {
       {"AddCommandRequestContentList", [](CProcessingModel& m) { m.AddCommandRequestContentList(nullptr, nullptr); }},
       {"AddCommandReplyContentList", [](CProcessingModel& m) { m.AddCommandReplyContentList(nullptr, nullptr); }},
       {"AddAttributeDependencyList", [](CProcessingModel& m) { m.AddAttributeDependencyList(nullptr, nullptr); }},
-      {"GetArray", [def](CProcessingModel& m) { m.GetArray(0, def); }},
-      {"ReadArray", [def](CProcessingModel& m) { m.ReadArray(0, def); }},
+      {"GetArray", [def](CProcessingModel& m) { delete m.GetArray(0, def); }},
+      {"ReadArray", [def](CProcessingModel& m) { delete m.ReadArray(0, def); }},
       {"AsyncReadARRAY", [def](CProcessingModel& m) { m.AsyncReadARRAY(0, def); }},
-      {"GetArrayElement", [](CProcessingModel& m) { m.GetArrayElement(0, nullptr, 0); }},
+      {"GetArrayElement", [](CProcessingModel& m) { delete m.GetArrayElement(0, nullptr, 0); }},
       {"SetArrayElement", [def](CProcessingModel& m) { m.SetArrayElement(0, def, 0, v); }},
       {"WriteArray", [def](CProcessingModel& m) { m.WriteArray(0, def); }},
-      {"GetBlock", [def](CProcessingModel& m) { m.GetBlock(0, def); }},
-      {"GetCollection", [def](CProcessingModel& m) { m.GetCollection(0, def); }},
-      {"GetCollectionMember", [](CProcessingModel& m) { m.GetCollectionMember(0, nullptr, CStrPP("a")); }},
-      {"GetConnection", [def](CProcessingModel& m) { m.GetConnection(0, def); }},
-      {"GetCommand", [def](CProcessingModel& m) { m.GetCommand(0, def); }},
-      {"GetSafeCommand", [def](CProcessingModel& m) { m.GetSafeCommand(0, def); }},
-      {"FindReadCommand", [def](CProcessingModel& m) { m.FindReadCommand(0, def, nullptr); }},
-      {"FindWriteCommand", [def](CProcessingModel& m) { m.FindWriteCommand(0, def, nullptr); }},
+      {"GetBlock", [def](CProcessingModel& m) { delete m.GetBlock(0, def); }},
+      {"GetCollection", [def](CProcessingModel& m) { delete m.GetCollection(0, def); }},
+      {"GetCollectionMember", [](CProcessingModel& m) { delete m.GetCollectionMember(0, nullptr, CStrPP("a")); }},
+      {"GetConnection", [def](CProcessingModel& m) { delete m.GetConnection(0, def); }},
+      {"GetCommand", [def](CProcessingModel& m) { delete m.GetCommand(0, def); }},
+      {"GetSafeCommand", [def](CProcessingModel& m) { delete m.GetSafeCommand(0, def); }},
+      {"FindReadCommand", [def](CProcessingModel& m) { delete m.FindReadCommand(0, def, nullptr); }},
+      {"FindWriteCommand", [def](CProcessingModel& m) { delete m.FindWriteCommand(0, def, nullptr); }},
       {"FindCommand", [](CProcessingModel& m) { m.FindCommand(0, 1); }},
       {"ExecuteTransaction", [](CProcessingModel& m) { m.ExecuteTransaction(0, nullptr); }},
       {"AsyncExecuteTransactionStart", [](CProcessingModel& m) { m.AsyncExecuteTransactionStart(0, nullptr); }},
       {"AsyncExecuteTransactionEnd", [](CProcessingModel& m) { m.AsyncExecuteTransactionEnd(0, nullptr); }},
-      {"GetDomain", [def](CProcessingModel& m) { m.GetDomain(0, def); }},
-      {"GetEditDispaly", [def](CProcessingModel& m) { m.GetEditDispaly(0, def); }},
-      {"StartEditDisplay", [def](CProcessingModel& m) { m.StartEditDisplay(0, def); }},
+      {"GetDomain", [def](CProcessingModel& m) { delete m.GetDomain(0, def); }},
+      {"GetEditDispaly", [def](CProcessingModel& m) { delete m.GetEditDispaly(0, def); }},
+      {"StartEditDisplay", [def](CProcessingModel& m) { delete m.StartEditDisplay(0, def); }},
       {"EnterEditDisplayObject", [](CProcessingModel& m) { m.EnterEditDisplayObject(0, nullptr, 0); }},
       {"ExecuteEditDisplayObject", [](CProcessingModel& m) { m.ExecuteEditDisplayObject(0, nullptr, nullptr, 0); }},
       {"ExitEditDisplayObject", [](CProcessingModel& m) { m.ExitEditDisplayObject(0, nullptr, 0); }},
       {"ExitEditDisplay", [def](CProcessingModel& m) { m.ExitEditDisplay(0, def); }},
-      {"GetItemArray", [def](CProcessingModel& m) { m.GetItemArray(0, def); }},
-      {"GetItemArrayElement", [](CProcessingModel& m) { m.GetItemArrayElement(0, nullptr, 0); }},
-      {"GetMenu", [def](CProcessingModel& m) { m.GetMenu(0, def); }},
-      {"RecalcMenuObjects", [](CProcessingModel& m) { m.RecalcMenuObjects(0, nullptr); }},
+      {"GetItemArray", [def](CProcessingModel& m) { delete m.GetItemArray(0, def); }},
+      {"GetItemArrayElement", [](CProcessingModel& m) { delete m.GetItemArrayElement(0, nullptr, 0); }},
+      {"GetMenu", [def](CProcessingModel& m) { delete m.GetMenu(0, def); }},
+      {"RecalcMenuObjects", [](CProcessingModel& m) { delete m.RecalcMenuObjects(0, nullptr); }},
       {"GetMenuValidity", [def](CProcessingModel& m) { m.GetMenuValidity(0, def); }},
-      {"StartMenu", [def](CProcessingModel& m) { m.StartMenu(0, def); }},
+      {"StartMenu", [def](CProcessingModel& m) { delete m.StartMenu(0, def); }},
       {"EnterMenuObject", [](CProcessingModel& m) { m.EnterMenuObject(0, nullptr, 0); }},
       {"ExecuteMenuObject", [](CProcessingModel& m) { m.ExecuteMenuObject(0, nullptr, nullptr, 0); }},
       {"ExitMenuObject", [](CProcessingModel& m) { m.ExitMenuObject(0, nullptr, 0); }},
       {"ExitMenu", [def](CProcessingModel& m) { m.ExitMenu(0, def); }},
-      {"GetMethod", [def](CProcessingModel& m) { m.GetMethod(0, def); }},
+      {"GetMethod", [def](CProcessingModel& m) { delete m.GetMethod(0, def); }},
       {"GetMethodValidity", [def](CProcessingModel& m) { m.GetMethodValidity(0, def); }},
       {"ExecuteMethod", [def](CProcessingModel& m) { m.ExecuteMethod(0, def, nullptr, false); }},
       {"ExecuteActions", [](CProcessingModel& m) { m.ExecuteActions(0, nullptr, nullptr); }},
@@ -159,49 +160,49 @@ std::vector<GuardCase> GuardCases() {
       {"ExecutePostWrites", [](CProcessingModel& m) { m.ExecutePostWrites(0, nullptr); }},
       {"ExecutePreReads", [](CProcessingModel& m) { m.ExecutePreReads(0, nullptr); }},
       {"ExecutePostReads", [](CProcessingModel& m) { m.ExecutePostReads(0, nullptr); }},
-      {"GetProgram", [def](CProcessingModel& m) { m.GetProgram(0, def); }},
-      {"GetRecord", [def](CProcessingModel& m) { m.GetRecord(0, def); }},
-      {"GetRecordMember", [](CProcessingModel& m) { m.GetRecordMember(0, nullptr, CStrPP("a")); }},
-      {"StartRecord", [def](CProcessingModel& m) { m.StartRecord(0, def); }},
+      {"GetProgram", [def](CProcessingModel& m) { delete m.GetProgram(0, def); }},
+      {"GetRecord", [def](CProcessingModel& m) { delete m.GetRecord(0, def); }},
+      {"GetRecordMember", [](CProcessingModel& m) { delete m.GetRecordMember(0, nullptr, CStrPP("a")); }},
+      {"StartRecord", [def](CProcessingModel& m) { delete m.StartRecord(0, def); }},
       {"EnterRecordObject", [](CProcessingModel& m) { m.EnterRecordObject(0, nullptr, 0); }},
       {"ExecuteRecordObject", [](CProcessingModel& m) { m.ExecuteRecordObject(0, nullptr, nullptr, 0); }},
       {"ExitRecordObject", [](CProcessingModel& m) { m.ExitRecordObject(0, nullptr, 0); }},
       {"ExitRecord", [def](CProcessingModel& m) { m.ExitRecord(0, def); }},
-      {"GetRefresh", [def](CProcessingModel& m) { m.GetRefresh(0, def); }},
+      {"GetRefresh", [def](CProcessingModel& m) { delete m.GetRefresh(0, def); }},
       {"ExecuteRefresh", [def](CProcessingModel& m) { m.ExecuteRefresh(0, def, def); }},
-      {"GetUnit", [def](CProcessingModel& m) { m.GetUnit(0, def); }},
+      {"GetUnit", [def](CProcessingModel& m) { delete m.GetUnit(0, def); }},
       {"ExecuteUnit", [def](CProcessingModel& m) { m.ExecuteUnit(0, def, def); }},
       {"ExecuteRelations", [def](CProcessingModel& m) { m.ExecuteRelations(0, def); }},
-      {"GetVariable", [def](CProcessingModel& m) { m.GetVariable(0, def); }},
+      {"GetVariable", [def](CProcessingModel& m) { delete m.GetVariable(0, def); }},
       {"GetVariableValidity", [def](CProcessingModel& m) { m.GetVariableValidity(0, def); }},
-      {"ReadVariable", [def](CProcessingModel& m) { m.ReadVariable(0, def); }},
-      {"ReadVariableValue", [def](CProcessingModel& m) { m.ReadVariableValue(0, def); }},
+      {"ReadVariable", [def](CProcessingModel& m) { delete m.ReadVariable(0, def); }},
+      {"ReadVariableValue", [def](CProcessingModel& m) { delete m.ReadVariableValue(0, def); }},
       {"AsyncReadVariable", [def](CProcessingModel& m) { m.AsyncReadVariable(0, def); }},
       {"WriteVariableValue", [def](CProcessingModel& m) { m.WriteVariableValue(0, def, v); }},
-      {"GetVariableList", [def](CProcessingModel& m) { m.GetVariableList(0, def); }},
-      {"GetVariableListMember", [](CProcessingModel& m) { m.GetVariableListMember(0, nullptr, CStrPP("a")); }},
-      {"GetWriteAsOne", [def](CProcessingModel& m) { m.GetWriteAsOne(0, def); }},
-      {"StartWriteAsOne", [def](CProcessingModel& m) { m.StartWriteAsOne(0, def); }},
+      {"GetVariableList", [def](CProcessingModel& m) { delete m.GetVariableList(0, def); }},
+      {"GetVariableListMember", [](CProcessingModel& m) { delete m.GetVariableListMember(0, nullptr, CStrPP("a")); }},
+      {"GetWriteAsOne", [def](CProcessingModel& m) { delete m.GetWriteAsOne(0, def); }},
+      {"StartWriteAsOne", [def](CProcessingModel& m) { delete m.StartWriteAsOne(0, def); }},
       {"EnterWriteAsOneObject", [](CProcessingModel& m) { m.EnterWriteAsOneObject(0, nullptr, 0); }},
       {"ExecuteWriteAsOneObject", [](CProcessingModel& m) { m.ExecuteWriteAsOneObject(0, nullptr, nullptr, 0); }},
       {"ExitWriteAsOneObject", [](CProcessingModel& m) { m.ExitWriteAsOneObject(0, nullptr, 0); }},
       {"ExitWriteAsOne", [def](CProcessingModel& m) { m.ExitWriteAsOne(0, def); }},
-      {"GetResponseCodes", [def](CProcessingModel& m) { m.GetResponseCodes(0, def); }},
+      {"GetResponseCodes", [def](CProcessingModel& m) { delete m.GetResponseCodes(0, def); }},
       {"ExecuteAttributeDependecies", [def](CProcessingModel& m) { m.ExecuteAttributeDependecies(0, def); }},
-      {"ReadRecord", [def](CProcessingModel& m) { m.ReadRecord(0, def); }},
+      {"ReadRecord", [def](CProcessingModel& m) { delete m.ReadRecord(0, def); }},
       {"WriteRecord", [def](CProcessingModel& m) { m.WriteRecord(0, def); }},
-      {"getObject", [def](CProcessingModel& m) { m.getObject(0, def); }},
+      {"getObject", [def](CProcessingModel& m) { ModelPeer(m).getObject(0, def); }},
       {"getVariableBody",
        [def](CProcessingModel& m) {
          std::unique_ptr<CDefinitionLock> t;
-         m.getVariableBody(0, def, t);
+         ModelPeer(m).getVariableBody(0, def, t);
        }},
       {"getArrayBody",
        [def](CProcessingModel& m) {
          std::unique_ptr<CDefinitionLock> t;
-         m.getArrayBody(0, def, t);
+         ModelPeer(m).getArrayBody(0, def, t);
        }},
-      {"writeValueToStatus", [def](CProcessingModel& m) { m.writeValueToStatus(0, def, v); }},
+      {"writeValueToStatus", [def](CProcessingModel& m) { ModelPeer(m).writeValueToStatus(0, def, v); }},
   };
 }
 
@@ -223,7 +224,7 @@ TEST(ProcessingModelGuard, EveryTracedOperationRefusesBeforeAttach) {
   kv::ScopedRegistry scope(registry);
   CProcessingModel model;
   for (const GuardCase& c : GuardCases()) ExpectNotInitialized(model, c);
-  EXPECT_EQ(model.GetTracedCallCount(), 0);
+  EXPECT_EQ(ModelPeer(model).GetTracedCallCount(), 0);
 }
 
 TEST_F(ProcessingModelTest, EveryTracedOperationRefusesAfterDisconnect) {
@@ -238,8 +239,8 @@ TEST_F(ProcessingModelTest, EveryTracedOperationRefusesAfterDisconnect) {
 TEST_F(ProcessingModelTest, AttachRefusesASecondPackageBindingOnlyWhenOneIsBound) {
   Build();
   EXPECT_NO_THROW(model->AttachContext(&hub));  // no package calculation bound yet
-  EXPECT_EQ(model->GetPackageCalculation(), nullptr);
-  EXPECT_NE(model->GetStandardCalculation(), nullptr);
+  EXPECT_EQ(ModelPeer(*model).GetPackageCalculation(), nullptr);
+  EXPECT_NE(ModelPeer(*model).GetStandardCalculation(), nullptr);
 }
 
 // ---- registry options at attach ----
@@ -250,13 +251,13 @@ TEST_F(ProcessingModelTest, AttachReadsThePerDeviceOptionsOfTheHubsDevice) {
   registry.SetValue(HKEY_LOCAL_MACHINE, base, "RereadAllItemsInMenu", kv::RegValue::Dword(1));
   registry.SetValue(HKEY_LOCAL_MACHINE, base + "\\PT-100", "DisableUnitRecalculation", kv::RegValue::Dword(2));
   Build();
-  EXPECT_TRUE(model->GetRereadAllItemsInMenu());
-  EXPECT_FALSE(model->GetRereadAllItemsAfterEnter());
-  EXPECT_FALSE(model->GetDisableUnitRecalculation());
+  EXPECT_TRUE(ModelPeer(*model).GetRereadAllItemsInMenu());
+  EXPECT_FALSE(ModelPeer(*model).GetRereadAllItemsAfterEnter());
+  EXPECT_FALSE(ModelPeer(*model).GetDisableUnitRecalculation());
 
   hub.information.reset();  // no information object: defaults only
   model->AttachContext(&hub);
-  EXPECT_FALSE(model->GetRereadAllItemsInMenu());
+  EXPECT_FALSE(ModelPeer(*model).GetRereadAllItemsInMenu());
 }
 
 // ---- call tracing ----
@@ -275,10 +276,10 @@ TEST_P(ProcessingModelTracing, WritesStackEntriesAndLinesByLevel) {
   const TraceCase& c = GetParam();
   SetTrace(c.level, c.infoLevel);
   Build(c.connected);
-  EXPECT_EQ(model->GetTraceOn(), c.connected);
+  EXPECT_EQ(ModelPeer(*model).GetTraceOn(), c.connected);
   EXPECT_TRUE(model->QueryDisconnect());
   EXPECT_EQ(hub.tracer.lines, c.expected) << c.what;
-  EXPECT_EQ(model->GetTracedCallCount(), 0);
+  EXPECT_EQ(ModelPeer(*model).GetTracedCallCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -301,8 +302,8 @@ TEST_F(ProcessingModelTest, AnExceptionLeavesTheMethodLeftUnexpectedLine) {
             (std::vector<std::string>{"Add:InitializeAttributeCalculation",
                                       "Stack:In: strDeviceLibrary = /nonexistent/libNoPackage.so",
                                       "Stack:Method left unexpected!", "Release:"}));
-  EXPECT_EQ(model->GetTracedCallCount(), 0);
-  EXPECT_EQ(model->GetPackageCalculation(), nullptr);
+  EXPECT_EQ(ModelPeer(*model).GetTracedCallCount(), 0);
+  EXPECT_EQ(ModelPeer(*model).GetPackageCalculation(), nullptr);
 }
 
 TEST_F(ProcessingModelTest, ObjectLinesAndExitNumbersOfTheInnerOperations) {
@@ -310,7 +311,7 @@ TEST_F(ProcessingModelTest, ObjectLinesAndExitNumbersOfTheInnerOperations) {
   Build(true);
   hub.tracer.traceLevel = 1;  // ToString level of objects in lines
   CDDDefinition transaction(9, CStrPP("T"), i_ddoKTransactionDefDef);
-  EXPECT_EQ(model->getObject(DD_ACCESS_OFFLINE, &transaction), nullptr);
+  EXPECT_EQ(ModelPeer(*model).getObject(DD_ACCESS_OFFLINE, &transaction), nullptr);
   EXPECT_EQ(hub.tracer.lines,
             (std::vector<std::string>{"Add:getObject", "Stack:In: Access = 1", "Stack:In: *pDef = DEFINITION{Name:T}",
                                       "Stack:Out: *pObj = NULL", "Release:getObject: Exit(3)"}));
@@ -321,7 +322,7 @@ TEST_F(ProcessingModelTest, TracerFailuresDoNotDisturbTheCall) {
   Build(true);
   hub.tracer.throwOnTrace = true;
   EXPECT_TRUE(model->QueryDisconnect());
-  EXPECT_EQ(model->GetTracedCallCount(), 0);
+  EXPECT_EQ(ModelPeer(*model).GetTracedCallCount(), 0);
 }
 
 TEST_F(ProcessingModelTest, PasswordValuesNeverReachTheTrace) {
@@ -332,7 +333,7 @@ TEST_F(ProcessingModelTest, PasswordValuesNeverReachTheTrace) {
   secret.putValue(CDDCommonVariant("old-secret"));
   AddToBoth(secret);
 
-  model->writeValueToStatus(DD_ACCESS_OFFLINE, secret.getDefinition(), CDDCommonVariant("new-secret"));
+  ModelPeer(*model).writeValueToStatus(DD_ACCESS_OFFLINE, secret.getDefinition(), CDDCommonVariant("new-secret"));
 
   bool valueLine = false;
   for (const std::string& line : hub.tracer.lines) {
@@ -352,8 +353,8 @@ TEST_F(ProcessingModelTest, DataCategoryWithAShortPackageTable) {
   Build();
   // Exactly three entries on the heap: a read past them is caught by the address sanitizer.
   std::unique_ptr<uint16_t[]> table(new uint16_t[3]{0, 1, 3});
-  model->SetPackageDataCategoryTable(table.get(), 3);
-  EXPECT_TRUE(model->IsCategoryTableFromPackage());
+  ModelPeer(*model).SetPackageDataCategoryTable(table.get(), 3);
+  EXPECT_TRUE(ModelPeer(*model).IsCategoryTableFromPackage());
 
   struct Case {
     int32_t id;
@@ -382,8 +383,8 @@ TEST(ProcessingModelCategory, WithoutATableOnlySystemVariablesHaveCategories) {
   CDDDefinition system(-3, CStrPP("__BRV__BusAddress"), i_ddoKVariableDef);
   EXPECT_FALSE(model.CheckDataCategory(&device, 1));
   EXPECT_TRUE(model.CheckDataCategory(&system, 3));
-  model.SetOwnDataCategoryTable({0, 3});
-  EXPECT_FALSE(model.IsCategoryTableFromPackage());
+  ModelPeer(model).SetOwnDataCategoryTable({0, 3});
+  EXPECT_FALSE(ModelPeer(model).IsCategoryTableFromPackage());
   EXPECT_TRUE(model.CheckDataCategory(&device, 3));
 }
 
@@ -404,7 +405,7 @@ TEST_F(ProcessingModelTest, ObjectErrorReport) {
     AddToBoth(variable);
     variable.putValue(CDDCommonVariant(55));
 
-    EXPECT_EQ(model->ReportObjectError(&hub, DD_ACCESS_ONLINE, &variable, c.code), c.expected) << c.code;
+    EXPECT_EQ(ModelPeer(*model).ReportObjectError(&hub, DD_ACCESS_ONLINE, &variable, c.code), c.expected) << c.code;
     ASSERT_EQ(hub.reporter.objectErrors.size(), c.reported ? 1u : 0u) << c.code;
     if (c.reported) {
       EXPECT_EQ(hub.reporter.objectErrors[0].errorType, c.code);
@@ -426,7 +427,7 @@ TEST_F(ProcessingModelTest, ObjectErrorReportLeavesALockedItemAlone) {
   DefinitionLockPtr outer(hub.online.LockDefinition(*variable.getDefinition()));
   ASSERT_TRUE(outer);
   variable.putValue(CDDCommonVariant(9));
-  EXPECT_EQ(model->ReportObjectError(&hub, DD_ACCESS_ONLINE, &variable, 3), 0);
+  EXPECT_EQ(ModelPeer(*model).ReportObjectError(&hub, DD_ACCESS_ONLINE, &variable, 3), 0);
   std::unique_ptr<CDDObject> stored(hub.online.ReadObject(*variable.getDefinition()));
   EXPECT_FALSE(*stored->CastToVariable()->getValuePlain() == CDDCommonVariant(9));
 }
@@ -437,14 +438,14 @@ TEST_F(ProcessingModelTest, QueryDisconnectEndsAnEnteredElementAndRefuses) {
   Build();
   CDDVariable element = MakeVariable(40, "Edited");
   CDDVariable holder = MakeVariable(41, "Holder");
-  model->GetEnteredObject()->Enter(DD_ACCESS_OFFLINE, element, 2, holder);
+  ModelPeer(*model).GetEnteredObject()->Enter(DD_ACCESS_OFFLINE, element, 2, holder);
 
   EXPECT_FALSE(model->QueryDisconnect());
   ASSERT_EQ(hub.gui.shown.size(), 1u);
   EXPECT_EQ(hub.gui.shown[0].operation, "StopEditItem");
   EXPECT_EQ(hub.gui.shown[0].access, 2);  // the element's index
   EXPECT_EQ(hub.gui.shown[0].name, "Holder");
-  EXPECT_TRUE(model->GetEnteredObject()->IsEmpty());
+  EXPECT_TRUE(ModelPeer(*model).GetEnteredObject()->IsEmpty());
   EXPECT_TRUE(model->QueryDisconnect());
 }
 
@@ -465,7 +466,7 @@ CDDRecord MakeRecord(std::initializer_list<int32_t> memberIds) {
 
 TEST_F(ProcessingModelTest, FindElementLocatesTheEnteredElementInItsContext) {
   Build();
-  CEnteredObject& entered = *model->GetEnteredObject();
+  CEnteredObject& entered = *ModelPeer(*model).GetEnteredObject();
   CDDRecord record = MakeRecord({11, 12, 13});
   CDDVariable element(CDDDefinition(12, CStrPP("M12"), i_ddoKVariableDef));
   entered.Enter(DD_ACCESS_OFFLINE, element, 1, record);
@@ -501,7 +502,7 @@ TEST_F(ProcessingModelTest, FindElementWithNothingEnteredReportsToTheTracer) {
   CDDRecord record = MakeRecord({11});
   int32_t index = 4;
   std::unique_ptr<CDDObject> copy;
-  EXPECT_EQ(model->GetEnteredObject()->FindElement(DD_ACCESS_ONLINE, record, index, copy), nullptr);
+  EXPECT_EQ(ModelPeer(*model).GetEnteredObject()->FindElement(DD_ACCESS_ONLINE, record, index, copy), nullptr);
   ASSERT_EQ(hub.tracer.errors.size(), 1u);
   EXPECT_EQ(hub.tracer.errors[0],
             "RuntimeError:2006:KvDdModelStd.DLL:ExitObject called for Element 4in Object \"Rec\" but no object was "
@@ -522,13 +523,13 @@ TEST_F(ProcessingModelTest, FindElementEntersASubmenuOfAMenu) {
 
   int32_t index = 0;
   std::unique_ptr<CDDObject> copy;
-  CDDObject* found = model->GetEnteredObject()->FindElement(DD_ACCESS_ONLINE, menu, index, copy);
+  CDDObject* found = ModelPeer(*model).GetEnteredObject()->FindElement(DD_ACCESS_ONLINE, menu, index, copy);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found, menu.getMenuItems()->getItem(0)->getObject());
-  EXPECT_FALSE(model->GetEnteredObject()->IsEmpty());
-  EXPECT_EQ(model->GetEnteredObject()->getElement()->getcDefinition()->getID(), 61);
-  model->GetEnteredObject()->Release();
-  EXPECT_TRUE(model->GetEnteredObject()->IsEmpty());
+  EXPECT_FALSE(ModelPeer(*model).GetEnteredObject()->IsEmpty());
+  EXPECT_EQ(ModelPeer(*model).GetEnteredObject()->getElement()->getcDefinition()->getID(), 61);
+  ModelPeer(*model).GetEnteredObject()->Release();
+  EXPECT_TRUE(ModelPeer(*model).GetEnteredObject()->IsEmpty());
 }
 
 // ---- relation registration ----
@@ -537,15 +538,15 @@ TEST_F(ProcessingModelTest, RegisteredRelationsLeaveTheDependencyList) {
   Build();
   CDDDefinition variable(70, CStrPP("P"), i_ddoKVariableDef);
   CDDDefinition refresh(71, CStrPP("R"), i_ddoKRefreshDef);
-  model->AddDependency(variable, refresh);
-  ASSERT_NE(model->GetDependencyLists(), nullptr);
-  EXPECT_TRUE(model->GetDependencyLists()->getItem(70)->IsInSet(71));
+  ModelPeer(*model).AddDependency(variable, refresh);
+  ASSERT_NE(ModelPeer(*model).GetDependencyLists(), nullptr);
+  EXPECT_TRUE(ModelPeer(*model).GetDependencyLists()->getItem(70)->IsInSet(71));
 
-  model->RegisterRelation(variable, refresh);
-  EXPECT_TRUE(model->IsRelationRegistered(variable, refresh));
-  EXPECT_FALSE(model->GetDependencyLists()->getItem(70)->IsInSet(71));
-  model->AddDependency(variable, refresh);  // registered: not added again
-  EXPECT_FALSE(model->GetDependencyLists()->getItem(70)->IsInSet(71));
+  ModelPeer(*model).RegisterRelation(variable, refresh);
+  EXPECT_TRUE(ModelPeer(*model).IsRelationRegistered(variable, refresh));
+  EXPECT_FALSE(ModelPeer(*model).GetDependencyLists()->getItem(70)->IsInSet(71));
+  ModelPeer(*model).AddDependency(variable, refresh);  // registered: not added again
+  EXPECT_FALSE(ModelPeer(*model).GetDependencyLists()->getItem(70)->IsInSet(71));
 }
 
 // ---- storing ----
@@ -587,7 +588,7 @@ TEST_F(ProcessingModelTest, StoringALocalVariableClearsItsToBeWrittenFlag) {
 TEST_F(ProcessingModelTest, PersistentDataRestoresBothDataSetsAndAlignsCategoryOneItems) {
   Build();
   const std::vector<uint16_t> table{0, 0, 0, 1, 0};  // id 3 is held equal in both data sets
-  model->SetPackageDataCategoryTable(table.data(), static_cast<int32_t>(table.size()));
+  ModelPeer(*model).SetPackageDataCategoryTable(table.data(), static_cast<int32_t>(table.size()));
   CDDVariable aligned = MakeVariable(3, "Aligned");
   CDDVariable plain = MakeVariable(4, "Plain");
   AddToBoth(aligned);

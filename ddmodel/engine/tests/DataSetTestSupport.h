@@ -142,10 +142,10 @@ public:
 };
 
 // The hub as the data sets see it.
-class DataSetTestContext : public IEngineContext {
+class DataSetTestContext : public IEngineContext, public TestHubInternal<DataSetTestContext> {
 public:
-  IDataSet* online = nullptr;
-  IDataSet* offline = nullptr;
+  CDataSet* online = nullptr;
+  CDataSet* offline = nullptr;
   IProcessingModel* model = nullptr;
   IBRVGUISink* gui = nullptr;
   IBRVTracer* tracer = nullptr;
@@ -160,6 +160,7 @@ public:
   IBRVTracer* GetTracer() override { return tracer; }
   const CStrPP& GetLanguage() override { return language; }
   void SetLanguage(const CStrPP& l) override { language = l; }
+  IPackageInformation* GetInformation() override { return nullptr; }
 };
 
 // An online and an offline data set attached to one hub with a test model, a user-interface sink

@@ -16,6 +16,7 @@
 #include "ddmodel/engine/tests/EngineRig.h"
 #include "ddmodel/engine/tests/FakeBridge.h"
 #include "ddmodel/engine/tests/ItemTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/items/CDDMethod.h"
@@ -68,10 +69,10 @@ struct EditingEngine : bridgetest::PackageItems, enginetest::EngineRig<FakeBridg
     AttachParts();
     package = new RecordingPackage();
     package->onInitialize = [this](IProcessingModel& m) { RegisterWith(m); };
-    model->InitializeWithCalculation(package, CStrPP());
+    ModelPeer(*model).InitializeWithCalculation(package, CStrPP());
     // The device is reached over the bus.
     std::unique_ptr<CDDDefinition> state(online.Definition(CStrPP("__BRV__FDTDTMState")));
-    model->writeValueToStatus(DD_ACCESS_ONLINE, state.get(), CDDCommonVariant(int32_t{7}));
+    ModelPeer(*model).writeValueToStatus(DD_ACCESS_ONLINE, state.get(), CDDCommonVariant(int32_t{7}));
     gui.shown.clear();
     log.Clear();
   }

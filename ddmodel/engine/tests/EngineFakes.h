@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "ddmodel/engine/CDataSet.h"
+#include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IEngineContext.h"
 #include "ddmodel/engine/IPackageInformation.h"
@@ -367,4 +370,22 @@ public:
   CStrPP DDLVersion() const override { return CStrPP(); }
   CStrPP TechnicalDescription() const override { return CStrPP(); }
   CStrPP CompilationTime() const override { return CStrPP(); }
+};
+
+// The engine-internal face of a test hub (Hub derives from it): the data sets and processing model
+// that the hub hands out, when they are the engine's own classes; error 1001 otherwise, as the
+// engine's hub answers for parts of another make. The hub supplies GetInformation.
+template <class Hub>
+class TestHubInternal : public IEngineInternal {
+public:
+  CDataSet& GetEngineDataSet(int32_t access) override {
+    auto* own = dynamic_cast<CDataSet*>(static_cast<Hub*>(this)->GetDataSet(access));
+    if (!own) ThrowEngineNotInitialized("TestHub", "DataSet");
+    return *own;
+  }
+  CProcessingModel& GetEngineProcessingModel() override {
+    auto* own = dynamic_cast<CProcessingModel*>(static_cast<Hub*>(this)->GetProcessingModel());
+    if (!own) ThrowEngineNotInitialized("TestHub", "ProcessingModel");
+    return *own;
+  }
 };

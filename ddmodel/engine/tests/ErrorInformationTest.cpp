@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "ddmodel/engine/tests/FakeBridge.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/Exceptions.h"
-#include "ddmodel/items/CDDResponseCode.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 
 using namespace bridgetest;
 
@@ -92,7 +93,7 @@ TEST_F(ErrorInformationTest, DescribeCommandErrorDecodesTheErrorBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     CDDResponseCode code(static_cast<int32_t>(c.value));
-    e.model->DescribeCommandError(c.operation, code);
+    ModelPeer(*e.model).DescribeCommandError(c.operation, code);
     EXPECT_EQ(code.getDescription().str(), c.text);
     EXPECT_EQ(code.getKind(), ddrcTMISC_ERROR);
     EXPECT_EQ(static_cast<uint32_t>(code.getValue()), c.value);
@@ -103,7 +104,7 @@ TEST_F(ErrorInformationTest, DescribeCommandErrorUsesTheEngineLanguage) {
   // The titles have no German text: the English one stays.
   e.hub->SetLanguage(CStrPP("de"));
   CDDResponseCode code(0x0080A000);
-  e.model->DescribeCommandError(i_ddcoTRead, code);
+  ModelPeer(*e.model).DescribeCommandError(i_ddcoTRead, code);
   EXPECT_EQ(code.getDescription().Left(10).str(), "Read Error");
 }
 
@@ -132,7 +133,7 @@ TEST_F(ErrorInformationTest, FindResponseCodeInEmbeddedAndReferencedSets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const CDDResponseCode* code = CProcessingModel::FindResponseCode(c.value, c.specifier, &objects);
+    const CDDResponseCode* code = ModelPeer::FindResponseCode(c.value, c.specifier, &objects);
     if (!c.found) {
       EXPECT_EQ(code, nullptr);
     } else {
@@ -160,7 +161,7 @@ TEST_F(ErrorInformationTest, GetResponseCodesGivesTheItemAndRefusesOtherKinds) {
 
 TEST_F(ErrorInformationTest, SuccessClearsTheErrorOfVariablesWithoutResponseCodes) {
   CDDTransactionDef transaction = Transaction(Failed(), BI_SUCCESS, 0);
-  e.model->SetErrorInformation(DD_ACCESS_ONLINE, &transaction);
+  ModelPeer(*e.model).SetErrorInformation(DD_ACCESS_ONLINE, &transaction);
   CDDVariable& v = ReplyVariable(transaction);
   EXPECT_EQ(v.getErrorCode(), 0);
   EXPECT_EQ(v.getErrorText().str(), "");
@@ -188,7 +189,7 @@ TEST_F(ErrorInformationTest, ResponseCodesOfCommandAndVariable) {
     CDDVariable variable = Failed();
     if (c.ownCodes) variable.putResponseCodes(Embedded({Code(7, ddrcTMODE_ERROR, "Mine")}));
     CDDTransactionDef transaction = Transaction(variable, BI_SUCCESS, 7, &command);
-    e.model->SetErrorInformation(DD_ACCESS_ONLINE, &transaction);
+    ModelPeer(*e.model).SetErrorInformation(DD_ACCESS_ONLINE, &transaction);
     CDDVariable& v = ReplyVariable(transaction);
     EXPECT_EQ(v.getErrorText().str(), c.text);
     EXPECT_EQ(v.getErrorCode(), 7);
@@ -212,7 +213,7 @@ TEST_F(ErrorInformationTest, FailedTransactionsTakeTheDescribedCode) {
     e.reporter.responseCodeErrors.clear();
     e.tracer.errors.clear();
     CDDTransactionDef transaction = Transaction(Variable(10, "Pressure", CDDCommonVariant(1)), c.result, 0x0080A000);
-    e.model->SetErrorInformation(DD_ACCESS_ONLINE, &transaction);
+    ModelPeer(*e.model).SetErrorInformation(DD_ACCESS_ONLINE, &transaction);
     CDDVariable& v = ReplyVariable(transaction);
     ASSERT_NE(v.getcLastResponseCode(), nullptr);
     EXPECT_EQ(v.getcLastResponseCode()->getValue(), 0x0080A000);

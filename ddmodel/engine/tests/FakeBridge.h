@@ -44,6 +44,7 @@
 #include "ddmodel/engine/tests/EngineFakes.h"
 #include "ddmodel/engine/tests/EngineRig.h"
 #include "ddmodel/engine/tests/ItemTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CDDDefinition.h"
@@ -437,13 +438,13 @@ struct BridgeTestEngine : PackageItems, enginetest::EngineRig<FakeBridge, Bridge
     AttachParts();
     auto* calculation = new itemtest::PassThroughCalculation();
     calculation->onInitialize = [this](IProcessingModel& m) { RegisterWith(m); };
-    return model->InitializeWithCalculation(calculation, CStrPP());
+    return ModelPeer(*model).InitializeWithCalculation(calculation, CStrPP());
   }
 
   // The FDT state the DTM is in (the reserved variable of the online data set).
   void SetFDTState(int32_t state) {
     std::unique_ptr<CDDDefinition> definition(online.Definition(CStrPP("__BRV__FDTDTMState")));
-    model->writeValueToStatus(DD_ACCESS_ONLINE, definition.get(), CDDCommonVariant(state));
+    ModelPeer(*model).writeValueToStatus(DD_ACCESS_ONLINE, definition.get(), CDDCommonVariant(state));
   }
 };
 

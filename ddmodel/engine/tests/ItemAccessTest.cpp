@@ -244,7 +244,7 @@ TEST_F(ItemAccessTest, FailedCalculationReleasesTheLockAndStoresNothing) {
     if (fail) throw ECommonException(DD_E_FAIL, CStrPP("package"), CStrPP("calculation failed"));
   };
   CDDDefinition d = Def("READ_PRESSURE");
-  EXPECT_THROW(engine.model->GetCommand(DD_ACCESS_OFFLINE, &d), ECommonException);
+  EXPECT_THROW(delete engine.model->GetCommand(DD_ACCESS_OFFLINE, &d), ECommonException);
   EXPECT_FALSE(engine.offline.IsDefinitionLocked(d));
   EXPECT_FALSE(engine.offline.GetAttributesAvailable(d));
   EXPECT_NE(std::find(engine.tracer.lines.begin(), engine.tracer.lines.end(), "Stack:Method left unexpected!"),
@@ -284,7 +284,7 @@ TEST_F(ItemAccessTest, MissingItemOrItemOfAnotherKindIsRefused) {
   }
   CDDDefinition variable = Def("PRESSURE");
   EXPECT_THROW(engine.model->GetMenuValidity(DD_ACCESS_OFFLINE, &variable), ECommonException);
-  EXPECT_THROW(engine.model->GetCommand(DD_ACCESS_OFFLINE, nullptr), ECommonException);
+  EXPECT_THROW(delete engine.model->GetCommand(DD_ACCESS_OFFLINE, nullptr), ECommonException);
 }
 
 TEST_F(ItemAccessTest, GettersNeedTheEngineContext) {

@@ -7,6 +7,7 @@
 
 #include "ddmodel/engine/ItemCatalog.h"
 #include "ddmodel/engine/tests/ItemTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/testpackage/TestPackageInternal.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
@@ -139,8 +140,8 @@ TEST_F(PackageCatalogTest, HoldsPackageAndSystemItemsInBothDataSets) {
   }
   // The catalog's definitions by kind are those of the offline data set.
   std::unique_ptr<CDDDefinition> pressure = Find(engine.offline, "PRESSURE");
-  EXPECT_TRUE(engine.model->GetVariableDefinitions()->IsInSet(pressure->getID()));
-  EXPECT_EQ(engine.model->GetCommandDefinitions()->getCount(), 3);
+  EXPECT_TRUE(ModelPeer(*engine.model).GetVariableDefinitions()->IsInSet(pressure->getID()));
+  EXPECT_EQ(ModelPeer(*engine.model).GetCommandDefinitions()->getCount(), 3);
 }
 
 TEST_F(PackageCatalogTest, LeavesOfflineUnmodifiedWithAvailabilityTimesAndUnlockedDataSet) {
@@ -161,15 +162,15 @@ TEST_F(PackageCatalogTest, LeavesOfflineUnmodifiedWithAvailabilityTimesAndUnlock
 TEST_F(PackageCatalogTest, IndexesTheCommandContents) {
   auto id = [&](const char* name) { return Find(engine.offline, name)->getID(); };
   ItemTestModel& model = *engine.model;
-  EXPECT_EQ(IdsOf(model.GetReplyIndex()->getItem(id("PRESSURE"))), std::vector<int32_t>{id("READ_PRESSURE")});
-  EXPECT_EQ(IdsOf(model.GetRequestIndex()->getItem(id("TAG"))), std::vector<int32_t>{id("WRITE_TAG")});
-  EXPECT_EQ(IdsOf(model.GetCommandsWithoutReply()), std::vector<int32_t>{id("WRITE_TAG")});
-  EXPECT_EQ(IdsOf(model.GetCommandsWithoutRequest()), (std::vector<int32_t>{id("READ_PRESSURE"), id("READ_RANGE")}));
-  EXPECT_EQ(IdsOf(model.GetDependencyLists()->getItem(id("PRESSURE_UNIT"))), std::vector<int32_t>{id("PRESSURE")});
+  EXPECT_EQ(IdsOf(ModelPeer(model).GetReplyIndex()->getItem(id("PRESSURE"))), std::vector<int32_t>{id("READ_PRESSURE")});
+  EXPECT_EQ(IdsOf(ModelPeer(model).GetRequestIndex()->getItem(id("TAG"))), std::vector<int32_t>{id("WRITE_TAG")});
+  EXPECT_EQ(IdsOf(ModelPeer(model).GetCommandsWithoutReply()), std::vector<int32_t>{id("WRITE_TAG")});
+  EXPECT_EQ(IdsOf(ModelPeer(model).GetCommandsWithoutRequest()), (std::vector<int32_t>{id("READ_PRESSURE"), id("READ_RANGE")}));
+  EXPECT_EQ(IdsOf(ModelPeer(model).GetDependencyLists()->getItem(id("PRESSURE_UNIT"))), std::vector<int32_t>{id("PRESSURE")});
 }
 
 TEST_F(PackageCatalogTest, TakesThePackagesDataCategoriesAndInitialisesRelations) {
-  EXPECT_TRUE(engine.model->IsCategoryTableFromPackage());
+  EXPECT_TRUE(ModelPeer(*engine.model).IsCategoryTableFromPackage());
   std::unique_ptr<CDDDefinition> counter = Find(engine.offline, "COUNTER"), tag = Find(engine.offline, "TAG");
   EXPECT_TRUE(engine.model->CheckDataCategory(counter.get(), 1));
   EXPECT_TRUE(engine.model->CheckDataCategory(tag.get(), 2));
@@ -193,7 +194,7 @@ TEST_F(PackageCatalogTest, IsBuiltOnlyOnce) {
   } catch (const ECommonException& e) {
     EXPECT_EQ(e.getErrorNumber(), DD_ENGINE_E_IDENTIFIER);
   }
-  EXPECT_EQ(engine.model->GetCommandDefinitions()->getCount(), 3);
+  EXPECT_EQ(ModelPeer(*engine.model).GetCommandDefinitions()->getCount(), 3);
 }
 
 // ---- registrations of an in-process package ----
@@ -239,12 +240,12 @@ TEST_F(RegistrationTest, LaterContentReplacesEarlierAndCommandsWithoutContentAre
     model.AddCommandRequestContentList(r11b.get(), &second);
   })));
   ItemTestModel& model = *engine.model;
-  EXPECT_EQ(IdsOf(model.GetReplyContents()->getItem(10)->getItem(0)), std::vector<int32_t>{2});
-  EXPECT_EQ(model.GetReplyIndex()->getItem(1), nullptr);
-  EXPECT_EQ(IdsOf(model.GetReplyIndex()->getItem(2)), std::vector<int32_t>{10});
-  EXPECT_EQ(IdsOf(model.GetCommandsWithoutReply()), std::vector<int32_t>{11});
-  EXPECT_EQ(IdsOf(model.GetCommandsWithoutRequest()), std::vector<int32_t>{10});
-  EXPECT_EQ(IdsOf(model.GetRequestIndex()->getItem(1)), std::vector<int32_t>{11});
+  EXPECT_EQ(IdsOf(ModelPeer(model).GetReplyContents()->getItem(10)->getItem(0)), std::vector<int32_t>{2});
+  EXPECT_EQ(ModelPeer(model).GetReplyIndex()->getItem(1), nullptr);
+  EXPECT_EQ(IdsOf(ModelPeer(model).GetReplyIndex()->getItem(2)), std::vector<int32_t>{10});
+  EXPECT_EQ(IdsOf(ModelPeer(model).GetCommandsWithoutReply()), std::vector<int32_t>{11});
+  EXPECT_EQ(IdsOf(ModelPeer(model).GetCommandsWithoutRequest()), std::vector<int32_t>{10});
+  EXPECT_EQ(IdsOf(ModelPeer(model).GetRequestIndex()->getItem(1)), std::vector<int32_t>{11});
 }
 
 TEST_F(RegistrationTest, WithoutPackageTableTheEngineBuildsItsOwn) {
@@ -253,7 +254,7 @@ TEST_F(RegistrationTest, WithoutPackageTableTheEngineBuildsItsOwn) {
     AddVariable(model, 2, "_BRVGSD_userPrm");
     AddVariable(model, 3, "_BRVGSD_userPrmA");
   })));
-  EXPECT_FALSE(engine.model->IsCategoryTableFromPackage());
+  EXPECT_FALSE(ModelPeer(*engine.model).IsCategoryTableFromPackage());
   const struct {
     int32_t id;
     const char* name;

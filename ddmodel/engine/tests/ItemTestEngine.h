@@ -17,6 +17,7 @@
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/tests/EngineFakes.h"
 #include "ddmodel/engine/tests/EngineRig.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/items/CDDMethod.h"
@@ -192,7 +193,7 @@ struct ItemTestEngine : enginetest::EngineRig<FakeCommunicationBridge, ItemTestM
   bool StartInProcess(IBRVAttributeCalculation* calculation) {
     Build();
     AttachParts();
-    return model->InitializeWithCalculation(calculation, CStrPP());
+    return ModelPeer(*model).InitializeWithCalculation(calculation, CStrPP());
   }
 };
 

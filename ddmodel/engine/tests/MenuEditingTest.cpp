@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ddmodel/engine/tests/EditingTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/items/CDDEditDisplay.h"
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/variables/CDDVariableList.h"
@@ -188,7 +189,7 @@ TEST_F(MenuEditingTest, AMenuWalkCommitsTheEditedValueToTheDevice) {
   EXPECT_EQ(ItemObject(*menu, 0)->CastToVariable()->getValue()->getLong(), 40);
 
   EXPECT_TRUE(model->ExitMenuObject(DD_ACCESS_ONLINE, menu.get(), 0));
-  EXPECT_TRUE(model->GetEnteredObject()->IsEmpty());
+  EXPECT_TRUE(ModelPeer(*model).GetEnteredObject()->IsEmpty());
   EXPECT_EQ(Logged("GUI.StopEditItem"), 0u);  // left by its own exit
 
   CDDDefinition definition = Def(kMainMenu);
@@ -209,8 +210,8 @@ TEST_F(MenuEditingTest, EnteringAnotherItemEndsTheOpenEdit) {
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_EQ(stops[0].name, "MAIN_MENU");
   EXPECT_EQ(stops[0].access, 0);  // the item index of the ended edit
-  ASSERT_NE(model->GetEnteredObject()->getElement(), nullptr);
-  EXPECT_EQ(model->GetEnteredObject()->getElement()->getcDefinition()->getName(), CStrPP("NOTE"));
+  ASSERT_NE(ModelPeer(*model).GetEnteredObject()->getElement(), nullptr);
+  EXPECT_EQ(ModelPeer(*model).GetEnteredObject()->getElement()->getcDefinition()->getName(), CStrPP("NOTE"));
 }
 
 TEST_F(MenuEditingTest, AChangedMenuIsSentAgainAndTheItemIsNotEntered) {
@@ -219,7 +220,7 @@ TEST_F(MenuEditingTest, AChangedMenuIsSentAgainAndTheItemIsNotEntered) {
   ItemObject(*menu, 1)->CastToVariable()->putValidity(false);
   EXPECT_FALSE(model->EnterMenuObject(DD_ACCESS_ONLINE, menu.get(), 1));
   EXPECT_EQ(Logged("GUI.UpdateMenu"), 1u);
-  EXPECT_TRUE(model->GetEnteredObject()->IsEmpty());
+  EXPECT_TRUE(ModelPeer(*model).GetEnteredObject()->IsEmpty());
 
   std::unique_ptr<CDDMenu> recalculated(model->RecalcMenuObjects(DD_ACCESS_ONLINE, menu.get()));
   EXPECT_EQ(Logged("GUI.UpdateMenu"), 2u);
@@ -265,7 +266,7 @@ TEST_F(MenuEditingTest, NothingEnteredOrAnotherItemExecutedIsTracedNotThrown) {
   // Nothing was stored or written.
   EXPECT_EQ(engine.StoredInt(DD_ACCESS_ONLINE, Def(kNote)), 5);
   EXPECT_TRUE(engine.BusCalls(i_ddcoTWrite).empty());
-  EXPECT_FALSE(model->GetEnteredObject()->IsEmpty());
+  EXPECT_FALSE(ModelPeer(*model).GetEnteredObject()->IsEmpty());
 }
 
 TEST_F(MenuEditingTest, AnUnchangedValueIsNotWritten) {
@@ -300,7 +301,7 @@ TEST_F(MenuEditingTest, InvalidatedItemsAreReadAgainExceptLocalOnes) {
   std::unique_ptr<CDDMenu> menu = StartMain();
   engine.online.SetVariableAvailable(true, nullptr);
   engine.gui.shown.clear();
-  model->InvalidateMenuItems(DD_ACCESS_ONLINE, menu.get());
+  ModelPeer(*model).InvalidateMenuItems(DD_ACCESS_ONLINE, menu.get());
   EXPECT_FALSE(engine.Stored(DD_ACCESS_ONLINE, Def(kPressure))->getAvailable());
   EXPECT_TRUE(engine.Stored(DD_ACCESS_ONLINE, Def(kNote))->getAvailable());
   EXPECT_EQ(engine.Seen("ShowObject"), std::vector<std::string>{"PRESSURE"});
@@ -358,7 +359,7 @@ TEST_F(EditDisplayTest, AnOfflineCommitIsStoredToBeWrittenWithoutTransaction) {
   EXPECT_TRUE(model->ExitEditDisplay(DD_ACCESS_OFFLINE, &definition));
   EXPECT_EQ(Count(engine.package->methodRuns, "POST_ED:EDIT_DISPLAY"), 1u);
   EXPECT_EQ(engine.bridge.BusCalls(), 0);
-  EXPECT_TRUE(model->GetEnteredObject()->IsEmpty());
+  EXPECT_TRUE(ModelPeer(*model).GetEnteredObject()->IsEmpty());
 }
 
 TEST_F(EditDisplayTest, AWriteAsOneLeftBeforeAllIsCheckedIsReported) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/testpackage/TestPackageEngine.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDNamedVariant.h"
@@ -45,7 +46,7 @@ protected:
   // A stored variable or record with the package's attributes filled in.
   std::unique_ptr<CDDObject> Evaluated(const char* name) {
     std::unique_ptr<CDDObject> object = engine.Stored(DD_ACCESS_OFFLINE, name);
-    IBRVAttributeCalculation* calculation = engine.model->GetPackageCalculation();
+    IBRVAttributeCalculation* calculation = ModelPeer(*engine.model).GetPackageCalculation();
     if (object->CastToRecord())
       calculation->CalculateRecord(DD_ACCESS_OFFLINE, object.get());
     else

@@ -29,6 +29,7 @@
 #include "ddmodel/engine/tests/EngineFakes.h"
 #include "ddmodel/engine/tests/FakeBridge.h"
 #include "ddmodel/engine/tests/ItemTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CDDReference.h"
@@ -202,7 +203,7 @@ struct ReadWriteEngine : enginetest::EngineRig<FakeBridge, CProcessingModel> {
     Build();
     AttachParts();
     package = new ReadWritePackage();
-    model->InitializeWithCalculation(package, CStrPP());
+    ModelPeer(*model).InitializeWithCalculation(package, CStrPP());
   }
 
   // The stored variable (a copy).

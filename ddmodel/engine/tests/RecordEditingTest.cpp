@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ddmodel/engine/tests/EditingTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/items/CDDEditDisplay.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariableList.h"
@@ -122,7 +123,7 @@ TEST_F(RecordEditingTest, ARecordIsReadEditedMemberByMemberAndWrittenAsOneTransa
   EXPECT_EQ(engine.package->methodRuns, std::vector<std::string>{"POST_EDIT:LOW"});
   EXPECT_EQ(Member(*editing, 1)->getValue()->getLong(), 110);
   EXPECT_TRUE(model->ExitRecord(DD_ACCESS_ONLINE, &record));
-  EXPECT_TRUE(model->GetEnteredObject()->IsEmpty());
+  EXPECT_TRUE(ModelPeer(*model).GetEnteredObject()->IsEmpty());
 
   engine.bridge.calls.clear();
   EXPECT_EQ(model->WriteRecord(DD_ACCESS_ONLINE, &record), BI_SUCCESS);
@@ -153,7 +154,7 @@ TEST_F(RecordEditingTest, AReadTriesTheNextTransactionAfterAFailureAndOfflineNon
   EXPECT_EQ(reads[0].transaction, 0);
   EXPECT_EQ(reads[1].transaction, 1);
   EXPECT_EQ(engine.StoredInt(DD_ACCESS_ONLINE, Def(kHigh)), 95);
-  EXPECT_TRUE(model->GetReadingSet()->getCount() == 0);
+  EXPECT_TRUE(ModelPeer(*model).GetReadingSet()->getCount() == 0);
 }
 
 TEST_F(RecordEditingTest, AnIndexOutsideTheRecordIsAnUnknownItem) {
@@ -258,7 +259,7 @@ TEST_F(RecordEditingTest, AWriteAsOneGroupIsCommittedWhole) {
   }
   EXPECT_EQ(wao->getModified()->getItem(1)->getVariable()->getValue()->getLong(), 4);
   EXPECT_EQ(engine.bridge.BusCalls(), 0);
-  EXPECT_TRUE(model->GetEnteredObject()->IsEmpty());
+  EXPECT_TRUE(ModelPeer(*model).GetEnteredObject()->IsEmpty());
 }
 
 TEST_F(RecordEditingTest, EnteringAGroupMemberEndsTheOpenEditOfAnother) {

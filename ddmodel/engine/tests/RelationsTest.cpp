@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ddmodel/engine/tests/ItemTestEngine.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/testpackage/TestPackageEngine.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
@@ -107,7 +108,7 @@ protected:
     engine.AttachWithoutLibrary();
     auto* calculation = new itemtest::PassThroughCalculation();
     calculation->onInitialize = RegisterItems;
-    ASSERT_TRUE(engine.model->InitializeWithCalculation(calculation, CStrPP()));
+    ASSERT_TRUE(ModelPeer(*engine.model).InitializeWithCalculation(calculation, CStrPP()));
     engine.online.SetVariableAvailable(true, nullptr);
     AddArrayToUnitRelation();
   }
@@ -140,14 +141,14 @@ protected:
   std::string UnitOf(int32_t access, int32_t id) { return Stored(access, id)->getVariableUnit().str(); }
   void SetUnitText(int32_t access, const char* text) {
     CDDDefinition unitVar = Def(kUnitVar);
-    Model().writeValueToStatus(access, &unitVar, CDDCommonVariant(text));
+    ModelPeer(Model()).writeValueToStatus(access, &unitVar, CDDCommonVariant(text));
   }
   int ShownCount(const std::string& name) {
     int count = 0;
     for (const auto& shown : engine.gui.shown) count += shown.operation == "ShowObject" && shown.name == name;
     return count;
   }
-  const CDDDefinitionSet* Pending(int32_t id) { return Model().GetPendingRelations()->getItem(id); }
+  const CDDDefinitionSet* Pending(int32_t id) { return ModelPeer(Model()).GetPendingRelations()->getItem(id); }
 
   itemtest::ItemTestEngine engine;
 };
@@ -164,10 +165,19 @@ TEST_F(RelationsTest, CatalogGivesEveryRereadVariableTheUnit) {
 }
 
 // A unit variable changing from "bar" to "mbar" converts every variable of the relation.
+// How a case runs the relations of a variable.
+using RelationRun = bool (*)(CProcessingModel&, int32_t, CDDDefinition*);
+bool RunAllRelations(CProcessingModel& model, int32_t access, CDDDefinition* variable) {
+  return model.ExecuteRelations(access, variable);
+}
+bool RunUnitRelation(CProcessingModel& model, int32_t access, CDDDefinition* variable) {
+  return ModelPeer(model).ExecuteUnitRelation(access, variable);
+}
+
 struct UnitChangeCase {
   const char* label;
   int32_t access;
-  bool (CProcessingModel::*run)(int32_t, CDDDefinition*);
+  RelationRun run;
 };
 
 class UnitChangeTest : public RelationsTest, public ::testing::WithParamInterface<UnitChangeCase> {};
@@ -176,7 +186,7 @@ TEST_P(UnitChangeTest, ConvertsValuesAndUnitTexts) {
   const UnitChangeCase& c = GetParam();
   SetUnitText(c.access, "mbar");
   CDDDefinition unitVar = Def(kUnitVar);
-  EXPECT_TRUE((Model().*c.run)(c.access, &unitVar));
+  EXPECT_TRUE(c.run(Model(), c.access, &unitVar));
 
   const CDDCommonVariant pressure = ValueOf(c.access, kPressure);
   EXPECT_EQ(pressure.getVariantType(), i_vtFloat);
@@ -198,31 +208,31 @@ TEST_P(UnitChangeTest, ConvertsValuesAndUnitTexts) {
 
   // Running the relation again changes and stores nothing.
   const int shown = ShownCount("PRESSURE");
-  EXPECT_TRUE((Model().*c.run)(c.access, &unitVar));
+  EXPECT_TRUE(c.run(Model(), c.access, &unitVar));
   EXPECT_EQ(ShownCount("PRESSURE"), shown);
   EXPECT_FLOAT_EQ(ValueOf(c.access, kPressure).getFloat(), 2500.0f);
 }
 
 const UnitChangeCase kUnitChanges[] = {
-    {"RelationsOffline", DD_ACCESS_OFFLINE, &CProcessingModel::ExecuteRelations},
-    {"RelationsOnline", DD_ACCESS_ONLINE, &CProcessingModel::ExecuteRelations},
-    {"UnitRelationOffline", DD_ACCESS_OFFLINE, &CProcessingModel::ExecuteUnitRelation},
+    {"RelationsOffline", DD_ACCESS_OFFLINE, &RunAllRelations},
+    {"RelationsOnline", DD_ACCESS_ONLINE, &RunAllRelations},
+    {"UnitRelationOffline", DD_ACCESS_OFFLINE, &RunUnitRelation},
 };
 INSTANTIATE_TEST_SUITE_P(Relations, UnitChangeTest, ::testing::ValuesIn(kUnitChanges),
                          [](const ::testing::TestParamInfo<UnitChangeCase>& info) { return info.param.label; });
 
 TEST_F(RelationsTest, RefreshMakesRereadVariablesUnavailableOnlyOnRelations) {
   struct Case {
-    bool (CProcessingModel::*run)(int32_t, CDDDefinition*);
+    RelationRun run;
     bool pressureAvailable;
   } const cases[] = {
-      {&CProcessingModel::ExecuteUnitRelation, true},  // units only: the refresh does not fire
-      {&CProcessingModel::ExecuteRelations, false},
+      {&RunUnitRelation, true},  // units only: the refresh does not fire
+      {&RunAllRelations, false},
   };
   CDDDefinition damping = Def(kDamping);
-  Model().writeValueToStatus(DD_ACCESS_ONLINE, &damping, CDDCommonVariant(2.0f));
+  ModelPeer(Model()).writeValueToStatus(DD_ACCESS_ONLINE, &damping, CDDCommonVariant(2.0f));
   for (const Case& c : cases) {
-    EXPECT_TRUE((Model().*c.run)(DD_ACCESS_ONLINE, &damping));
+    EXPECT_TRUE(c.run(Model(), DD_ACCESS_ONLINE, &damping));
     EXPECT_EQ(engine.online.GetVariableAvailable(Def(kPressure)), c.pressureAvailable);
     EXPECT_TRUE(engine.online.GetVariableAvailable(Def(kCount)));
   }
@@ -259,7 +269,7 @@ TEST_F(RelationsTest, LockedTargetWaitsForItsEvaluationToEnd) {
     ASSERT_NE(Pending(kPressure), nullptr);
     EXPECT_TRUE(Pending(kPressure)->IsInSet(kUnitRelation));
   }
-  Model().RunPendingRelations(DD_ACCESS_OFFLINE, &pressure);
+  ModelPeer(Model()).RunPendingRelations(DD_ACCESS_OFFLINE, &pressure);
   EXPECT_FLOAT_EQ(ValueOf(DD_ACCESS_OFFLINE, kPressure).getFloat(), 2500.0f);
   EXPECT_EQ(UnitOf(DD_ACCESS_OFFLINE, kPressure), "mbar");
   EXPECT_EQ(Pending(kPressure), nullptr);
@@ -295,7 +305,7 @@ TEST_F(RelationsTest, SetUnitRefusesWrongKinds) {
   } const cases[] = {{&menu, &unitVar}, {&variable, &menu}};
   for (const Case& c : cases) {
     try {
-      Model().SetUnit(DD_ACCESS_OFFLINE, c.target, c.unit);
+      ModelPeer(Model()).SetUnit(DD_ACCESS_OFFLINE, c.target, c.unit);
       ADD_FAILURE() << "no error";
     } catch (const ECommonException& e) {
       EXPECT_EQ(e.getErrorNumber(), DD_E_INVALIDARG);
@@ -332,7 +342,7 @@ TEST_F(RelationsTest, RecalcToUnitConvertsOrKeepsValueAndUnit) {
     SCOPED_TRACE(c.label);
     std::unique_ptr<CDDVariable> variable = MakeVariable(kPressure, c.kind, c.value);
     variable->putVariableUnit(CStrPP(c.from));
-    Model().RecalcToUnit(CStrPP(c.to), variable.get());
+    ModelPeer(Model()).RecalcToUnit(CStrPP(c.to), variable.get());
     const CDDCommonVariant* value = variable->getValuePlain();
     EXPECT_EQ(value->getVariantType(), c.expectedType);
     EXPECT_NEAR(value->getDouble(), c.expected, 1e-3);
@@ -346,7 +356,7 @@ TEST_F(RelationsTest, RecalcToUnitOfArrayOfNonVariablesOnlyTakesTheUnit) {
   array.putNumberOfElements(1);
   array.putItem(0, CDDCommonVariant(3.0f));
   array.putVariableUnit(CStrPP("bar"));
-  Model().RecalcToUnit(CStrPP("mbar"), &array);
+  ModelPeer(Model()).RecalcToUnit(CStrPP("mbar"), &array);
   EXPECT_FLOAT_EQ(array.getcItem(0)->getFloat(), 3.0f);
   EXPECT_EQ(array.getVariableUnit().str(), "mbar");
 }
@@ -355,16 +365,16 @@ TEST_F(RelationsTest, UnitTableFilledByMethodsReplacesTheBuiltInTable) {
   Model().AddUnitConversion(7, 1e-5, 0.0, CStrPP("bar"), CStrPP("Bar"));
   Model().AddUnitConversion(8, 0.01, 0.0, CStrPP("mbar"), CStrPP("Millibar"));
   Model().AddUnitConversion(9, 99.0, 0.0, CStrPP("bar"), CStrPP("again"));  // the first record stays
-  ASSERT_NE(Model().GetUnitTable().Find(CStrPP("bar")), nullptr);
-  EXPECT_EQ(Model().GetUnitTable().Find(CStrPP("bar"))->factor, 1e-5);
-  EXPECT_DOUBLE_EQ(Model().ConvertUnitValue(2.0, CStrPP("bar"), CStrPP("mbar")), 2000.0);
+  ASSERT_NE(ModelPeer(Model()).GetUnitTable().Find(CStrPP("bar")), nullptr);
+  EXPECT_EQ(ModelPeer(Model()).GetUnitTable().Find(CStrPP("bar"))->factor, 1e-5);
+  EXPECT_DOUBLE_EQ(ModelPeer(Model()).ConvertUnitValue(2.0, CStrPP("bar"), CStrPP("mbar")), 2000.0);
 
   std::unique_ptr<CDDVariable> variable = MakeVariable(kPressure, ddvTFloat, CDDCommonVariant(2.0f));
   variable->putVariableUnit(CStrPP("bar"));
-  Model().RecalcToUnit(CStrPP("mbar"), variable.get());
+  ModelPeer(Model()).RecalcToUnit(CStrPP("mbar"), variable.get());
   EXPECT_FLOAT_EQ(variable->getValuePlain()->getFloat(), 2000.0f);
   // "psi" is known only to the built-in table, which is no longer consulted.
-  Model().RecalcToUnit(CStrPP("psi"), variable.get());
+  ModelPeer(Model()).RecalcToUnit(CStrPP("psi"), variable.get());
   EXPECT_FLOAT_EQ(variable->getValuePlain()->getFloat(), 2000.0f);
   EXPECT_EQ(variable->getVariableUnit().str(), "mbar");
 }
@@ -377,7 +387,7 @@ TEST(RelationsNotAttached, OperationsRefuseWithTheirNames) {
     const char* name;
     std::function<void()> call;
   } const cases[] = {
-      {"RecalcToUnit", [&] { model.RecalcToUnit(CStrPP("bar"), &variable); }},
+      {"RecalcToUnit", [&] { ModelPeer(model).RecalcToUnit(CStrPP("bar"), &variable); }},
       {"ExecuteRelations", [&] { model.ExecuteRelations(DD_ACCESS_OFFLINE, &definition); }},
       {"ExecuteAttributeDependecies", [&] { model.ExecuteAttributeDependecies(DD_ACCESS_OFFLINE, &definition); }},
   };
@@ -403,11 +413,11 @@ TEST(RelationsDeviceOption, DisabledRecalculationOnlyTakesTheUnitText) {
   std::string deviceKey = std::string(kDeviceOptionsBaseKey) + "\\" + testpackage::kDeviceName;
   registry.SetValue(HKEY_LOCAL_MACHINE, deviceKey, "DisableUnitRecalculation", kv::RegValue::Dword(1));
   testpackage::TestPackageEngine engine(KV_TEST_PACKAGE_PATH);
-  ASSERT_TRUE(engine.model->GetDisableUnitRecalculation());
+  ASSERT_TRUE(ModelPeer(*engine.model).GetDisableUnitRecalculation());
 
   std::unique_ptr<CDDVariable> variable = MakeVariable(kPressure, ddvTFloat, CDDCommonVariant(2.5f));
   variable->putVariableUnit(CStrPP("bar"));
-  engine.model->RecalcToUnit(CStrPP("mbar"), variable.get());
+  ModelPeer(*engine.model).RecalcToUnit(CStrPP("mbar"), variable.get());
   EXPECT_FLOAT_EQ(variable->getValuePlain()->getFloat(), 2.5f);
   EXPECT_EQ(variable->getVariableUnit().str(), "mbar");
 }

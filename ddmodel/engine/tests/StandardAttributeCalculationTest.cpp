@@ -48,7 +48,7 @@ public:
 };
 
 // The hub with its control face, so that the information object is reachable.
-class TestHub : public IEngineContextControl {
+class TestHub : public IEngineContextControl, public TestHubInternal<TestHub> {
 public:
   IDataSet* online = nullptr;
   IDataSet* offline = nullptr;

@@ -10,6 +10,7 @@
 
 #include "ddmodel/engine/IPackageInformation.h"
 #include "ddmodel/engine/LibraryBinding.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/testpackage/TestPackageEngine.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/items/CDDCommand.h"
@@ -96,7 +97,7 @@ TEST(TestPackageLifetime, UnloadedOnlyAfterEveryObjectItMadeIsGone) {
   ASSERT_FALSE(PackageLoaded());
   auto engine = std::make_unique<TestPackageEngine>(KV_TEST_PACKAGE_PATH);
   ASSERT_TRUE(PackageLoaded());
-  ASSERT_TRUE(engine->model->GetPackageCalculation());
+  ASSERT_TRUE(ModelPeer(*engine->model).GetPackageCalculation());
   {
     kv::DynLib library;
     ASSERT_TRUE(library.Open(KV_TEST_PACKAGE_PATH));

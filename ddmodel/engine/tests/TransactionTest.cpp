@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ddmodel/engine/tests/FakeBridge.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/CDDBlock.h"
 
@@ -49,7 +50,7 @@ protected:
     return v ? v->getValuePlain()->getLong() : -9999;
   }
   void Set(int32_t access, CDDDefinition definition, int32_t value) {
-    e.model->writeValueToStatus(access, &definition, CDDCommonVariant(value));
+    ModelPeer(*e.model).writeValueToStatus(access, &definition, CDDCommonVariant(value));
   }
 };
 
@@ -154,7 +155,7 @@ TEST_F(TransactionTest, AWriteReadsAnUnavailableRequestValueFirstUnlessItIsInfo)
     ASSERT_TRUE(engine.Start());
     engine.SetFDTState(7);
     CDDDefinition p(P);
-    engine.model->writeValueToStatus(DD_ACCESS_ONLINE, &p, CDDCommonVariant(77));
+    ModelPeer(*engine.model).writeValueToStatus(DD_ACCESS_ONLINE, &p, CDDCommonVariant(77));
     std::unique_ptr<CDDTransactionDef> write(engine.model->FindWriteCommand(DD_ACCESS_ONLINE, &p, nullptr));
     ASSERT_NE(write, nullptr);
     EXPECT_EQ(engine.model->ExecuteTransaction(DD_ACCESS_ONLINE, write.get()), BI_SUCCESS);
@@ -184,7 +185,7 @@ TEST_F(TransactionTest, ASlotGivenByAVariableTakesItsValue) {
 
 TEST_F(TransactionTest, RelationsRunOnlyForAChangedValue) {
   e.SetFDTState(7);
-  e.model->AddDependency(P, Def(60, "RefreshOfP", i_ddoKRefreshDef));
+  ModelPeer(*e.model).AddDependency(P, Def(60, "RefreshOfP", i_ddoKRefreshDef));
   for (const auto& [device, relationsRun] : {std::pair{1, false}, std::pair{42, true}}) {
     SCOPED_TRACE(device);
     e.model->calls.clear();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ddmodel/engine/SystemItems.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/ReadWriteTestEngine.h"
 #include "ddmodel/foundation/Exceptions.h"
 
@@ -127,7 +128,7 @@ TEST_F(VariableReadWriteTest, ReadOfAVariableNoCommandCarries) {
   EXPECT_TRUE(e.reporter.objectErrors.empty());  // code 1 is not passed to the error reporter
   ASSERT_FALSE(e.Shown().empty());
   EXPECT_EQ(e.Shown().back(), "ORPHAN");
-  EXPECT_FALSE(e.model->GetReadingSet()->IsInSet(kOrphan));
+  EXPECT_FALSE(ModelPeer(*e.model).GetReadingSet()->IsInSet(kOrphan));
 }
 
 TEST_F(VariableReadWriteTest, FailedReadEndsWithTheErrorAfterOneTransaction) {
@@ -158,7 +159,7 @@ TEST_F(VariableReadWriteTest, ReadEnteredAgainDuringItsTransactionReturnsTheStor
   EXPECT_FALSE(nested->getAvailablePlain());
   EXPECT_EQ(e.bridge.BusCalls(), 1);
   EXPECT_FLOAT_EQ(AsFloat(*v->getValue()), 8.0f);
-  EXPECT_FALSE(e.model->GetReadingSet()->IsInSet(kPressure));
+  EXPECT_FALSE(ModelPeer(*e.model).GetReadingSet()->IsInSet(kPressure));
 }
 
 TEST_F(VariableReadWriteTest, AsynchronousRead) {
@@ -382,14 +383,14 @@ TEST_F(VariableReadWriteTest, StoreVariableSetsTheAvailabilityTime) {
   std::unique_ptr<CDDObject> o(e.offline.ReadObject(*d));
   CDDVariable* variable = o->CastToVariable();
   variable->putValue(CDDCommonVariant(2500));
-  EXPECT_EQ(e.model->StoreVariable(DD_ACCESS_OFFLINE, variable), 0);
+  EXPECT_EQ(ModelPeer(*e.model).StoreVariable(DD_ACCESS_OFFLINE, variable), 0);
   EXPECT_EQ(e.online.GetDynamicAvailability(), 2500);
   EXPECT_EQ(SystemValue(e, DD_ACCESS_OFFLINE, "__BRV__DynAvailability"), 2500);
 
   // Refused while the definition is locked: nothing is stored.
   variable->putValue(CDDCommonVariant(4000));
   DefinitionLockPtr lock(e.offline.LockDefinition(*d));
-  EXPECT_EQ(e.model->StoreVariable(DD_ACCESS_OFFLINE, variable), 0);
+  EXPECT_EQ(ModelPeer(*e.model).StoreVariable(DD_ACCESS_OFFLINE, variable), 0);
   EXPECT_EQ(e.online.GetDynamicAvailability(), 2500);
 }
 
@@ -406,7 +407,7 @@ TEST_F(VariableReadWriteTest, VariableListAndItsMembers) {
   EXPECT_EQ(member->getcDefinition()->getID(), kPressure);
 
   try {
-    e.model->GetVariableListMember(DD_ACCESS_OFFLINE, list.get(), CStrPP("Q"));
+    delete e.model->GetVariableListMember(DD_ACCESS_OFFLINE, list.get(), CStrPP("Q"));
     FAIL() << "no error";
   } catch (const ECommonException& error) {
     EXPECT_EQ(error.getErrorNumber(), DD_ENGINE_E_NO_MEMBER);
@@ -415,7 +416,7 @@ TEST_F(VariableReadWriteTest, VariableListAndItsMembers) {
 
   CDDDefinition notAList = Def(kPressure);
   try {
-    e.model->GetVariableList(DD_ACCESS_OFFLINE, &notAList);
+    delete e.model->GetVariableList(DD_ACCESS_OFFLINE, &notAList);
     FAIL() << "no error";
   } catch (const ECommonException& error) {
     EXPECT_EQ(error.getErrorNumber(), DD_ENGINE_E_NOT_FOUND);
@@ -426,12 +427,12 @@ TEST_F(VariableReadWriteTest, VariableListAndItsMembers) {
 TEST_F(VariableReadWriteTest, ReadOfAnItemOfAnotherKindIsError2002) {
   CDDDefinition d = Def(kScale);
   try {
-    e.model->ReadVariable(DD_ACCESS_OFFLINE, &d);
+    delete e.model->ReadVariable(DD_ACCESS_OFFLINE, &d);
     FAIL() << "no error";
   } catch (const ECommonException& error) {
     EXPECT_EQ(error.getErrorNumber(), DD_ENGINE_E_NOT_FOUND);
   }
-  EXPECT_FALSE(e.model->GetReadingSet()->IsInSet(kScale));
+  EXPECT_FALSE(ModelPeer(*e.model).GetReadingSet()->IsInSet(kScale));
 }
 
 }  // namespace

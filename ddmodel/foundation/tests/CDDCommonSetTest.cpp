@@ -492,12 +492,13 @@ TEST(CDDCommonSet, TextKeyedRoundTripKeepsIterationOrder) {
     start += std::string("0\0", 2);
     EXPECT_EQ(bytes.substr(0, start.size()), start);
 
-    // The pairs come back in the written order, each to the head of its chain, so
-    // pairs sharing a bucket ("02" and "a") come back in reverse.
+    // The pairs come back in the written order, also those sharing a bucket ("02" and "a"), so
+    // that the set read writes the same bytes again.
     TextSet back;
     ReadBack(back, bytes);
     EXPECT_EQ(Keys(set), (std::vector<std::string>{"0", "other", "A", "02", "a", "b", "10"}));
-    EXPECT_EQ(Keys(back), (std::vector<std::string>{"0", "other", "A", "a", "02", "b", "10"}));
+    EXPECT_EQ(Keys(back), Keys(set));
+    EXPECT_EQ(Bytes(back), bytes);
     for (const auto& pair : set)
         EXPECT_TRUE(back.getcItem(pair.first) && *back.getcItem(pair.first) == pair.second) << pair.first;
     EXPECT_TRUE(back == set);
@@ -512,8 +513,27 @@ TEST(CDDCommonSet, TextKeyedRoundTripKeepsIterationOrder) {
     } catch (const ECommonException& e) {
         ExpectDuplicateKey(e);
     }
-    EXPECT_EQ(Keys(partial), (std::vector<std::string>{"0", "other", "A", "02", "a", "zz"}));
+    EXPECT_EQ(Keys(partial), (std::vector<std::string>{"0", "other", "A", "a", "02", "zz"}));
     EXPECT_EQ(partial.getcItem("a")->value, 0);
+}
+
+// A set read afresh iterates as the written set did, whatever its size: the table grows to its
+// final size before the pairs are stored.
+TEST(CDDCommonSet, TextKeyedReadKeepsOrderAcrossGrowth) {
+    for (int32_t count : {2, 193, 194, 400}) {
+        TextSet set;
+        for (int32_t i = 0; i < count; ++i) {
+            CStrPP key("k");
+            key << i;
+            set.Add(Item(i, key.ptr()));
+        }
+        const std::string bytes = Bytes(set);
+        TextSet back;
+        ReadBack(back, bytes);
+        EXPECT_EQ(back.storage().bucket_count(), set.storage().bucket_count()) << count;
+        EXPECT_EQ(Keys(back), Keys(set)) << count;
+        EXPECT_EQ(Bytes(back), bytes) << count;
+    }
 }
 
 TEST(CDDCommonSet, SetOfSetsRoundTrip) {

@@ -197,7 +197,16 @@ TEST(CDDObjectPtrTest, UnknownSignatureIsRefusedAndNothingIsHeld) {
   for (int32_t signature : {0x20, 0x07, 0x47, 0x57, 0x101, 0x1007, -1}) {
     CDDObjectPtr ptr(new DefsTestItem(1, "Old", 1));
     const std::string bytes = Int32Bytes(0x47) + Int32Bytes(1) + Int32Bytes(signature) + Int32Bytes(1);
-    ExpectSerializeSignatureError([&] { DeserializeFromBytes(bytes, ptr); });
+    try {
+      DeserializeFromBytes(bytes, ptr);
+      ADD_FAILURE() << "accepted " << signature;
+    } catch (const ESerializeException&) {
+      ADD_FAILURE() << "a stream error for " << signature;
+    } catch (const ECommonException& e) {
+      EXPECT_EQ(e.getErrorNumber(), DD_E_UNEXPECTED) << signature;
+      EXPECT_STREQ(e.getErrorSource().ptr(), "CDDObjectPtr::Read()");
+      EXPECT_STREQ(e.getErrorDescription().ptr(), "The Object has the wrong kind for that action!");
+    }
     EXPECT_EQ(ptr.getPtr(), nullptr) << signature;
   }
 }

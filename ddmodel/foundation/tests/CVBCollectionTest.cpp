@@ -9,6 +9,7 @@
 #include "ddmodel/foundation/CVBCollection.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
+#include "ddmodel/foundation/TextUtilities.h"
 
 namespace {
 
@@ -157,6 +158,26 @@ TEST(CVBCollection, WriteAndReadKeepTheKeys)
     EXPECT_EQ(IntAt(back, "a"), 1);
     EXPECT_EQ(back.getcItem("b")->getString().str(), "two");
     EXPECT_EQ(CVBCollection_makeKey::mCounter.load(), before);
+}
+
+// "a" and "02" share a bucket: the collection read back must still hand DDPrintF its values in
+// the order of the collection written.
+TEST(CVBCollection, ReadBackKeepsTheOrderThatFormattingUses)
+{
+    CVBCollection c;
+    c.Add("a", CDDCommonVariant(1));
+    c.Add("02", CDDCommonVariant(2));
+    std::stringstream stream;
+    c.Serialize(stream);
+    EXPECT_EQ(ReadInt32(stream), 529);
+    CVBCollection back;
+    back.Deserialize(stream);
+
+    EXPECT_EQ(Keys(back), Keys(c));
+    EXPECT_EQ(DDPrintF(CStrPP("%{0}/%{1}"), back).str(), DDPrintF(CStrPP("%{0}/%{1}"), c).str());
+    std::stringstream again;
+    back.Serialize(again);
+    EXPECT_EQ(again.str(), stream.str());
 }
 
 TEST(CVBCollection, BinaryFormOfOneEntry)

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -181,19 +188,42 @@ TEST(CheckedFormatTest, OverloadsPickTheValueFamily) {
   EXPECT_EQ(CheckedFormat("<%s>", std::string("x")), "<x>");
 }
 
-TEST(CheckedFormatTest, DecimalPointIsAlwaysAFullStop) {
-  const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
-  const char* chosen = nullptr;
-  for (const char* name : commaLocales) {
-    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-      chosen = name;
-      break;
-    }
+// Makes LC_NUMERIC a locale whose decimal point is a comma: an installed one, else one built with
+// localedef (from Debian's locales package, which scripts/setup.sh installs) into a folder of its
+// own. The name, or "" when neither works.
+std::string UseCommaLocale() {
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+    if (std::setlocale(LC_NUMERIC, name) != nullptr) return name;
   }
-  if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
+  char folder[] = "/tmp/kvlocale.XXXXXX";
+  if (::mkdtemp(folder) == nullptr) return "";
+  const std::string target = std::string(folder) + "/de_DE.UTF-8";
+  char program[] = "localedef";
+  char input[] = "-i";
+  char inputName[] = "de_DE";
+  char charmap[] = "-f";
+  char charmapName[] = "UTF-8";
+  char* argv[] = {program, input, inputName, charmap, charmapName, const_cast<char*>(target.c_str()), nullptr};
+  pid_t pid = 0;
+  int status = -1;
+  if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0) ::waitpid(pid, &status, 0);
+  std::string chosen;
+  if (status == 0 && ::setenv("LOCPATH", folder, 1) == 0 && std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr)
+    chosen = "de_DE.UTF-8";
+  ::unsetenv("LOCPATH");
+  std::filesystem::remove_all(folder);  // the loaded locale stays in use
+  return chosen;
+}
+
+TEST(CheckedFormatTest, DecimalPointIsAlwaysAFullStop) {
+  const std::string chosen = UseCommaLocale();
+  ASSERT_FALSE(chosen.empty()) << "no locale with a decimal comma (install Debian's locales package)";
+  char native[16];
+  std::snprintf(native, sizeof native, "%.2f", 1.5);
   const std::string text = CheckedFormat("%.2f", 1.5);
   const std::string fallback = CheckedFormat("%d", 0.5);
   std::setlocale(LC_NUMERIC, "C");
+  EXPECT_STREQ(native, "1,50") << chosen;  // the locale is in force
   EXPECT_EQ(text, "1.50");
   EXPECT_EQ(fallback, "0.5");
 }

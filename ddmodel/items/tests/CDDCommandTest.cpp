@@ -12,10 +12,10 @@
 #include "ddmodel/foundation/CDDReference.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
-#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/items/CDDBlock.h"
 #include "ddmodel/items/CDDDataItem.h"
-#include "ddmodel/items/CDDResponseCode.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 
 namespace {
 

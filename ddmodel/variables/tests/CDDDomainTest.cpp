@@ -11,10 +11,10 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
-#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/items/CDDMethod.h"
-#include "ddmodel/items/CDDResponseCode.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/variables/CDDBitArray.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDType.h"
 
 namespace {

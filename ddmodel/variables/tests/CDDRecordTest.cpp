@@ -14,8 +14,8 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
 #include "ddmodel/items/tests/ItemTestCommon.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDRecord.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDVariable.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
 #include "ddmodel/items/tests/ItemTestCommon.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDDomain.h"
 #include "ddmodel/variables/CDDRecord.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDVariable.h"
 
 namespace {

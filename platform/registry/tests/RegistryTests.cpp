@@ -223,6 +223,102 @@ TEST(RegTree, RefusesMalformedTextNamingTheLine) {
   }
 }
 
+// A value either reads back from the file exactly as it was set or is refused when it is set:
+// a string holding a NUL or bytes that are not UTF-8 would come back cut or altered.
+TEST(RegTree, StringsThatCannotReadBackAreRefused) {
+  const std::string nul("a\0b", 3);
+  const struct {
+    const char* name;
+    RegValue value;
+  } refused[] = {
+      {"sz nul", RegValue::Sz(nul)},
+      {"sz only nul", RegValue::Sz(std::string(1, '\0'))},
+      {"sz not utf8", RegValue::Sz("caf\xE9")},
+      {"sz not utf8 with newline", RegValue::Sz("a\r\n\xFF")},
+      {"sz surrogate", RegValue::Sz("\xED\xA0\x80")},
+      {"expand nul", RegValue::ExpandSz(nul)},
+      {"expand not utf8", RegValue::ExpandSz("\xC0\x80")},
+      {"multi nul", RegValue::MultiSz({"ok", nul})},
+      {"multi not utf8", RegValue::MultiSz({"\x80"})},
+  };
+  for (const auto& c : refused) {
+    RegTree t;
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, t.SetValue(HKEY_CURRENT_USER, "K", "v", c.value)) << c.name;
+    RegValue got;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, t.GetValue(HKEY_CURRENT_USER, "K", "v", got)) << c.name;
+  }
+}
+
+// Fields the type does not use are not kept: the value read is the value the file gives back.
+TEST(RegTree, KeepsOnlyTheFieldsOfTheType) {
+  RegValue mixed = RegValue::Sz("text");
+  mixed.dword = 5;
+  mixed.bytes = {1};
+  mixed.strings = {"x"};
+  RegTree t;
+  ASSERT_EQ(ERROR_SUCCESS, t.SetValue(HKEY_CURRENT_USER, "K", "v", mixed));
+  RegValue got;
+  ASSERT_EQ(ERROR_SUCCESS, t.GetValue(HKEY_CURRENT_USER, "K", "v", got));
+  EXPECT_EQ(RegValue::Sz("text"), got);
+  RegTree back;
+  std::string error;
+  ASSERT_TRUE(RegTree::FromText(t.ToText(), "mem", back, error)) << error;
+  RegValue reread;
+  ASSERT_EQ(ERROR_SUCCESS, back.GetValue(HKEY_CURRENT_USER, "K", "v", reread));
+  EXPECT_EQ(got, reread);
+}
+
+TEST(RegTree, RefusesStringsThatCannotReadBackNamingTheLine) {
+  const std::string header = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n";
+  const struct {
+    std::string line;
+    const char* reason;
+  } cases[] = {
+      {std::string("@=\"\0\"\n", 6), "NUL"},
+      {std::string("\"v\"=\"a\0b\"\n", 9), "NUL"},
+      {"\"v\"=\"caf\xE9\"\n", "UTF-8"},
+      {"\"v\"=\"a\rb\xFF\"\n", "UTF-8"},
+      {"\"v\"=hex(1):61,00,00,00,62,00,00,00\n", "NUL"},
+      {"\"v\"=hex(2):00,00,41,00\n", "NUL"},
+  };
+  for (const auto& c : cases) {
+    RegTree t;
+    std::string error;
+    EXPECT_FALSE(RegTree::FromText(header + c.line, "reg", t, error)) << c.line;
+    EXPECT_EQ(0u, error.find("reg:4: ")) << error;
+    EXPECT_NE(std::string::npos, error.find(c.reason)) << error;
+  }
+  // Padding after the terminator is no text: it is accepted and dropped.
+  RegTree t;
+  std::string error;
+  ASSERT_TRUE(RegTree::FromText(header + "\"v\"=hex(1):61,00,00,00,00,00\n", "reg", t, error)) << error;
+  RegValue v;
+  ASSERT_EQ(ERROR_SUCCESS, t.GetValue(HKEY_CURRENT_USER, "K", "v", v));
+  EXPECT_EQ(RegValue::Sz("a"), v);
+}
+
+// A change elsewhere rewrites the whole file: a value set before keeps its exact text.
+TEST(RegistryFile, AnUnrelatedWriteKeepsEveryValue) {
+  TempDir dir;
+  const std::string path = dir.File("registry.reg");
+  const RegValue values[] = {RegValue::Sz("line1\r\nline2 \xE2\x82\xAC"), RegValue::ExpandSz("%A% \xC3\xA4"),
+                             RegValue::MultiSz({"", "x", ""})};
+  {
+    Registry r(path);
+    int n = 0;
+    for (const RegValue& v : values) ASSERT_EQ(ERROR_SUCCESS, r.SetValue(HKEY_CURRENT_USER, "K", std::to_string(n++), v));
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, r.SetValue(HKEY_CURRENT_USER, "K", "nul", RegValue::Sz(std::string("a\0b", 3))));
+    ASSERT_EQ(ERROR_SUCCESS, r.SetValue(HKEY_CURRENT_USER, "Other", "x", RegValue::Dword(1)));
+  }
+  Registry again(path);
+  int n = 0;
+  for (const RegValue& v : values) {
+    RegValue got;
+    ASSERT_EQ(ERROR_SUCCESS, again.GetValue(HKEY_CURRENT_USER, "K", std::to_string(n++), got));
+    EXPECT_EQ(v, got);
+  }
+}
+
 TEST(RegTree, EmptyTextIsAnEmptyRegistry) {
   RegTree t;
   std::string error;

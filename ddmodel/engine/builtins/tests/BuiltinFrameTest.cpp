@@ -9,24 +9,13 @@
 #include <stdexcept>
 
 #include "ddmodel/engine/builtins/tests/BuiltinTestSupport.h"
+#include "ddmodel/engine/tests/SlotOrder.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/variables/CDDArray.h"
 
 namespace {
 
-// The vtable entry a pointer to a virtual member designates (the g++ ABI stores the entry's byte
-// offset plus one). The destructor takes two entries, so slot n is entry n + 1.
-template <class M>
-std::ptrdiff_t VtableEntry(M member) {
-  struct {
-    std::ptrdiff_t ptr;
-    std::ptrdiff_t adjust;
-  } raw;
-  static_assert(sizeof(member) == sizeof(raw));
-  std::memcpy(&raw, &member, sizeof raw);
-  return (raw.ptr - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-}
-
+using enginetest::VtableEntry;
 using L = IBRVBuiltinLibrary;
 
 TEST(BuiltinLibrarySlots, OperationsSitInTheirContractSlots) {

@@ -13,10 +13,10 @@
 #include "ddmodel/foundation/CVBCollection.h"
 #include "ddmodel/foundation/TextUtilities.h"
 #include "ddmodel/items/CDDCommand.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/variables/CDDBitArray.h"
 #include "ddmodel/variables/CDDBitEnumerator.h"
 #include "ddmodel/variables/CDDEnumerator.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 #include "platform/loop/MessageLoop.h"
 
 namespace {

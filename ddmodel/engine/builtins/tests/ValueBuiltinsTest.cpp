@@ -13,6 +13,7 @@
 #include "ddmodel/engine/CProcessingModel.h"
 #include "ddmodel/engine/UnitConversion.h"
 #include "ddmodel/engine/builtins/tests/BuiltinTestSupport.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/TickClock.h"
@@ -376,7 +377,7 @@ TEST_F(ValueBuiltinsTest, AddUnitConversionRegistersInTheProcessingModel) {
   CProcessingModel model;
   context.model = &model;
   library->AddUnitConversion(1133, 2.0, 0.5, CStrPP("xunit"), CStrPP("second"));
-  const CUnitRecord* record = model.GetUnitTable().Find(CStrPP("xunit"));
+  const CUnitRecord* record = ModelPeer(model).GetUnitTable().Find(CStrPP("xunit"));
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->code, 1133);
   EXPECT_EQ(record->factor, 2.0);

@@ -1,4 +1,4 @@
-#include "ddmodel/items/CDDResponseCode.h"
+#include "ddmodel/variables/CDDResponseCode.h"
 
 #include <gtest/gtest.h>
 
