@@ -110,8 +110,8 @@ TEST(PackageInEngine, AnEngineErrorDuringTheVariablesKeepsWhatWasMade) {
   engine.AttachParts();
   engine.model->refuseId = 50;
   auto* calculation = static_cast<PackageAttributeCalculation*>(CreateAttributeCalculation());
-  EXPECT_ANY_THROW(engine.model->InitializeWithCalculation(calculation, CStrPP()));
-  ASSERT_EQ(engine.model->GetPackageCalculation(), calculation);
+  EXPECT_ANY_THROW(ModelPeer(*engine.model).InitializeWithCalculation(calculation, CStrPP()));
+  ASSERT_EQ(ModelPeer(*engine.model).GetPackageCalculation(), calculation);
   for (const CatalogEntry& entry : Catalog()) {
     const bool made = entry.kind == i_ddoKBlockDef || (entry.kind == i_ddoKVariableDef && entry.id < 50);
     EXPECT_EQ(calculation->FindDefinition(entry.id) != nullptr, made || entry.id == 50) << entry.name;

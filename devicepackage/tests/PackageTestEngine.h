@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/EngineRig.h"
 #include "ddmodel/engine/tests/FakeBridge.h"
 #include "ddmodel/foundation/CDDDefinition.h"
@@ -36,7 +37,7 @@ struct PackageEngine : enginetest::EngineRig<FakeBridge, Model> {
   bool StartInProcess() {
     this->Build();
     this->AttachParts();
-    const bool built = this->model->InitializeWithCalculation(devicepackage::CreateAttributeCalculation(), CStrPP());
+    const bool built = ModelPeer(*this->model).InitializeWithCalculation(devicepackage::CreateAttributeCalculation(), CStrPP());
     for (const std::string& report : this->reporter.evaluationErrors) setUpReports.push_back(report);
     this->reporter.evaluationErrors.clear();  // tests look at what happens after the set-up
     return built;
@@ -52,7 +53,7 @@ struct PackageEngine : enginetest::EngineRig<FakeBridge, Model> {
 
   // The package's calculation (in process only).
   devicepackage::PackageAttributeCalculation& Package() {
-    return *dynamic_cast<devicepackage::PackageAttributeCalculation*>(this->model->GetPackageCalculation());
+    return *dynamic_cast<devicepackage::PackageAttributeCalculation*>(ModelPeer(*this->model).GetPackageCalculation());
   }
 
   // A new copy of item `id`'s definition in the data set of `access`.
@@ -70,7 +71,7 @@ struct PackageEngine : enginetest::EngineRig<FakeBridge, Model> {
   // The FDT state the DTM is in (7: online, the state in which transactions go to the device).
   void SetFDTState(int32_t state) {
     std::unique_ptr<CDDDefinition> definition(this->online.Definition(CStrPP("__BRV__FDTDTMState")));
-    this->model->writeValueToStatus(DD_ACCESS_ONLINE, definition.get(), CDDCommonVariant(state));
+    ModelPeer(*this->model).writeValueToStatus(DD_ACCESS_ONLINE, definition.get(), CDDCommonVariant(state));
   }
 
   // A copy of variable `id` as the data set of `access` holds it, and its value.

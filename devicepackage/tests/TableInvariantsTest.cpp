@@ -212,8 +212,8 @@ TEST(RecordInvariants, ContentListsEqualTheCommandsDataItems) {
   for (const CatalogEntry& entry : Catalog()) {
     if (entry.kind != i_ddoKCommandDef) continue;
     ++commands;
-    const std::vector<int32_t> request = listed(engine.model->GetRequestContents(), entry.id);
-    const std::vector<int32_t> reply = listed(engine.model->GetReplyContents(), entry.id);
+    const std::vector<int32_t> request = listed(ModelPeer(*engine.model).GetRequestContents(), entry.id);
+    const std::vector<int32_t> reply = listed(ModelPeer(*engine.model).GetReplyContents(), entry.id);
     auto it = records.find(entry.id);
     if (it == records.end()) {
       EXPECT_TRUE(request.empty() && reply.empty()) << entry.name;
@@ -234,7 +234,7 @@ TEST(RecordInvariants, ContentListsEqualTheCommandsDataItems) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->getcDefinition()->getID(), 284);
   // Every variable has one, empty, dependency list, and nothing else has one.
-  CDDDefinitionSetSet* dependencies = engine.model->GetDependencyLists();
+  CDDDefinitionSetSet* dependencies = ModelPeer(*engine.model).GetDependencyLists();
   ASSERT_TRUE(dependencies);
   EXPECT_EQ(dependencies->getCount(), 210);
   for (const CatalogEntry& entry : Catalog()) {

@@ -54,6 +54,7 @@ public:
   KV_MODEL_PEER_FORWARD(InitializeWithCalculation)
   KV_MODEL_PEER_FORWARD(GetVariableDefinitions)
   KV_MODEL_PEER_FORWARD(GetCommandDefinitions)
+  KV_MODEL_PEER_FORWARD(GetRequestContents)
   KV_MODEL_PEER_FORWARD(GetReplyContents)
   KV_MODEL_PEER_FORWARD(GetRequestIndex)
   KV_MODEL_PEER_FORWARD(GetReplyIndex)
