@@ -407,6 +407,27 @@ TEST_F(DataSetTest, ExpiredDynamicVariableSendsDependentItemBackToEvaluation) {
   EXPECT_TRUE(after->getAttributesAvailable());
 }
 
+// The engine's parts look at stored items in place: the look sends an item back to evaluation
+// exactly as a read of a copy does, and hands out the stored object itself.
+TEST_F(DataSetTest, LookingInPlaceMarksForEvaluationAsReadingDoes) {
+  const CDDDefinition menu = Def(40, "Menu", i_ddoKMenuDef), a = Def(10, "A");
+  sets.online.AddDynamicDependency(menu, a);
+  sets.online.SetVariableAvailable(false, &a);
+  sets.online.SetAttributesAvailable(true, &menu);
+  CDDObject* looked = sets.online.InspectObject(menu);
+  ASSERT_NE(looked, nullptr);
+  EXPECT_EQ(looked, sets.online.FindStoredObject(menu));
+  EXPECT_FALSE(looked->getAttributesAvailable());
+  EXPECT_FALSE(sets.online.GetAttributesAvailable(menu));
+  sets.online.SetAttributesAvailable(true, &menu);
+  EXPECT_TRUE(sets.online.InspectObject(menu)->getAttributesAvailable());  // the entry is gone, as after a read
+
+  EXPECT_FALSE(sets.offline.IsCalculated(menu));
+  sets.offline.SetAttributesAvailable(true, &menu);
+  EXPECT_FALSE(sets.offline.InspectObject(menu)->getAttributesAvailable());
+  EXPECT_EQ(sets.offline.InspectObject(Def(99, "Unknown")), nullptr);
+}
+
 TEST_F(DataSetTest, ValueChangeOrCompletedWriteInvalidatesDependentAttributes) {
   const CDDDefinition menu = Def(40, "Menu", i_ddoKMenuDef), b = Def(20, "B");
   sets.offline.AddValueDependency(menu, Def(10, "A"));
