@@ -4,6 +4,7 @@
 #include "ddmodel/engine/CDataSet.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -56,6 +57,9 @@ struct CDataSet::LockTable {
 
 struct CDataSet::NameIndex {
   std::unordered_map<std::string, int32_t> ids;  // names compared byte-wise
+  // Every stored item's name is a key: true until a store gives an item another name. While it
+  // holds, a name the index lacks is no item's name, and nothing needs to be searched.
+  bool complete = true;
 };
 
 namespace {
@@ -164,6 +168,7 @@ void CDataSet::EnterName(const CDDObject& object) {
 
 void CDataSet::RebuildNameIndex() {
   m_Names->ids.clear();
+  m_Names->complete = true;
   for (const auto& entry : *m_Objects) {
     if (const CDDObject* object = entry.second.getcPtr())
       EnterName(*object);
@@ -197,6 +202,8 @@ bool CDataSet::LookUpName(const CStrPP& name, int32_t& id) {
     id = it->second;
     return true;
   }
+  if (m_Names->complete)
+    return false;
   // Not indexed: the first item in id order with that name.
   for (const auto& entry : *m_Objects) {
     const CDDObject* object = entry.second.getcPtr();
@@ -365,6 +372,9 @@ int32_t CDataSet::StoreObject(CDefinitionLock* token, CDDObject* object) {
     m_Modified = true;
     result = kStoreChanged;
   }
+  const CDDDefinition* held = stored->getcDefinition();
+  if (held == nullptr || std::strcmp(held->getcName().ptr(), object->getcDefinition()->getcName().ptr()) != 0)
+    m_Names->complete = false;  // the item's new name is not in the index
   entry->Attach(object->GetObjectCopy());
   MirrorStore(*object);
   return result;

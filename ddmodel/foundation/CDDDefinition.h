@@ -58,6 +58,8 @@ public:
   enumDDObjectKind getKind() const { return m_Kind; }
   int32_t getID() const { return m_ID; }
   CStrPP getName() const { return m_Name; }
+  // The name without a copy.
+  const CStrPP& getcName() const { return m_Name; }
 
   // The held list (no copy); null only after setNamedParameters(nullptr) or a read of an absent list.
   CDDNamedVariantList* getNamedParameters();

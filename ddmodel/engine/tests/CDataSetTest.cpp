@@ -127,6 +127,21 @@ TEST(DataSetBasics, SystemItemNeverTakesOverThePackageItemsName) {
   EXPECT_EQ(d2->getID(), 5);
 }
 
+// Names are looked up through the index alone; an item a store renamed is still found by its new
+// name (and, as before, its old name keeps leading to it).
+TEST_F(DataSetTest, NamesAreFoundThroughTheIndexAlsoAfterARename) {
+  EXPECT_EQ(sets.offline.Definition(CStrPP("Nobody")), nullptr);
+  CDDVariable renamed = MakeVariable(20, "B2", CDDCommonVariant(2L));
+  EXPECT_EQ(Store(sets.offline, renamed), 3);
+  std::unique_ptr<CDDDefinition> byNewName(sets.offline.Definition(CStrPP("B2")));
+  ASSERT_TRUE(byNewName);
+  EXPECT_EQ(byNewName->getID(), 20);
+  std::unique_ptr<CDDDefinition> byOldName(sets.offline.Definition(CStrPP("B")));
+  ASSERT_TRUE(byOldName);
+  EXPECT_EQ(byOldName->getName().str(), "B2");
+  EXPECT_EQ(sets.offline.Definition(CStrPP("Nobody")), nullptr);
+}
+
 // ---- locks -------------------------------------------------------------------------------------
 
 TEST_F(DataSetTest, OneLockTokenPerDefinition) {
