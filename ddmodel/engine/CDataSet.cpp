@@ -3,10 +3,12 @@
 
 #include "ddmodel/engine/CDataSet.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
-#include <vector>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IEngineContext.h"
@@ -42,12 +44,22 @@ private:
   CDDDefinition m_Definition;
 };
 
+// The tokens alive: a handful at a time (one per operation on the call stack), so a short list
+// searched from its end beats a tree that allocates for every lock.
 struct CDataSet::LockTable {
-  std::map<int32_t, Lock*> live;  // one entry per token alive
+  std::vector<std::pair<int32_t, Lock*>> live;  // one entry per token alive
+
+  auto find(int32_t id) {
+    return std::find_if(live.rbegin(), live.rend(), [id](const auto& entry) { return entry.first == id; });
+  }
+  bool holds(int32_t id) { return find(id) != live.rend(); }
 };
 
 struct CDataSet::NameIndex {
   std::unordered_map<std::string, int32_t> ids;  // names compared byte-wise
+  // Every stored item's name is a key: true until a store gives an item another name. While it
+  // holds, a name the index lacks is no item's name, and nothing needs to be searched.
+  bool complete = true;
 };
 
 namespace {
@@ -156,6 +168,7 @@ void CDataSet::EnterName(const CDDObject& object) {
 
 void CDataSet::RebuildNameIndex() {
   m_Names->ids.clear();
+  m_Names->complete = true;
   for (const auto& entry : *m_Objects) {
     if (const CDDObject* object = entry.second.getcPtr())
       EnterName(*object);
@@ -189,6 +202,8 @@ bool CDataSet::LookUpName(const CStrPP& name, int32_t& id) {
     id = it->second;
     return true;
   }
+  if (m_Names->complete)
+    return false;
   // Not indexed: the first item in id order with that name.
   for (const auto& entry : *m_Objects) {
     const CDDObject* object = entry.second.getcPtr();
@@ -230,10 +245,14 @@ CDDDefinitionSet* CDataSet::DefinitionSet(int32_t kind) {
 }
 
 CDDObject* CDataSet::ReadObject(const CDDDefinition& definition) {
+  const CDDObject* stored = InspectObject(definition);
+  return stored != nullptr ? stored->GetObjectCopy() : nullptr;
+}
+
+CDDObject* CDataSet::InspectObject(const CDDDefinition& definition) {
   CDDObject* stored = FindStoredObject(definition);
   if (stored == nullptr)
     return nullptr;
-  std::unique_ptr<CDDObject> copy(stored->GetObjectCopy());
   const int32_t id = definition.getID();
   if (m_DependencySwitch && m_DynamicDependencies) {
     // Attributes that depend on a Dynamic-class variable whose value has expired are evaluated
@@ -243,7 +262,6 @@ CDDObject* CDataSet::ReadObject(const CDDDefinition& definition) {
         CDDObject* variable = FindStoredObjectById(entry.first);
         if (variable == nullptr || !IsAvailable(*variable)) {
           SetAttributesAvailable(false, &definition);
-          copy->putAttributesAvailable(false);
           m_DynamicDependencies->Remove(id);
           break;
         }
@@ -251,37 +269,37 @@ CDDObject* CDataSet::ReadObject(const CDDDefinition& definition) {
     }
   } else if (!IsCalculated(definition)) {
     SetAttributesAvailable(false, &definition);
-    copy->putAttributesAvailable(false);
   }
-  return copy.release();
+  // The flag is cleared on the stored object itself (SetAttributesAvailable found it).
+  return stored;
 }
 
 // ---- locks and stores --------------------------------------------------------------------------
 
 CDefinitionLock* CDataSet::LockDefinition(const CDDDefinition& definition) {
   const int32_t id = definition.getID();
-  if (m_Locks->live.count(id) != 0)
+  if (m_Locks->holds(id))
     return nullptr;
   auto token = std::make_unique<Lock>(this, definition);
-  m_Locks->live.emplace(id, token.get());
+  m_Locks->live.emplace_back(id, token.get());
   return token.release();
 }
 
 bool CDataSet::IsDefinitionLocked(const CDDDefinition& definition) {
-  return m_Locks->live.count(definition.getID()) != 0;
+  return m_Locks->holds(definition.getID());
 }
 
 void CDataSet::Unlock(int32_t id, Lock* token) {
-  auto it = m_Locks->live.find(id);
-  if (it != m_Locks->live.end() && it->second == token)
-    m_Locks->live.erase(it);
+  auto it = m_Locks->find(id);
+  if (it != m_Locks->live.rend() && it->second == token)
+    m_Locks->live.erase(std::next(it).base());
 }
 
 bool CDataSet::IsMirrored(const CDDObject& object) {
   if (m_Other == nullptr || m_ProcessingModel == nullptr || object.getDefinitionKind() != i_ddoKVariableDef)
     return false;
-  CDDDefinition definition(*object.getcDefinition());
-  return m_ProcessingModel->CheckDataCategory(&definition, 1);
+  // A query that only reads the definition: the object's own is handed over, not a copy.
+  return m_ProcessingModel->CheckDataCategory(const_cast<CDDDefinition*>(object.getcDefinition()), 1);
 }
 
 void CDataSet::MirrorStore(CDDObject& object) {
@@ -354,6 +372,9 @@ int32_t CDataSet::StoreObject(CDefinitionLock* token, CDDObject* object) {
     m_Modified = true;
     result = kStoreChanged;
   }
+  const CDDDefinition* held = stored->getcDefinition();
+  if (held == nullptr || std::strcmp(held->getcName().ptr(), object->getcDefinition()->getcName().ptr()) != 0)
+    m_Names->complete = false;  // the item's new name is not in the index
   entry->Attach(object->GetObjectCopy());
   MirrorStore(*object);
   return result;
@@ -423,13 +444,10 @@ void CDataSet::SetFlag(Flag flag, bool value, const CDDDefinition* definition) {
       SetFlagOn(flag, value, *object);
     return;
   }
-  // Collect first: mirroring may call back into this data set.
-  std::vector<int32_t> ids;
-  ids.reserve(static_cast<size_t>(m_Objects->getCount()));
-  for (const auto& entry : *m_Objects)
-    ids.push_back(entry.first);
-  for (int32_t id : ids) {
-    if (CDDObject* object = FindStoredObjectById(id))
+  // Mirroring may call back into this data set, but only to set flags: the objects stay where
+  // they are while the walk runs.
+  for (auto& entry : *m_Objects) {
+    if (CDDObject* object = entry.second.getPtr())
       SetFlagOn(flag, value, *object);
   }
 }

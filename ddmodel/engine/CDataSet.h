@@ -86,6 +86,10 @@ public:
   void ReadObjectSet(std::istream& stream) override;
 
   // ---- engine-internal operations ----
+  // The stored object as ReadObject finds it (its attributes marked unavailable when they must be
+  // evaluated again), in place: for the engine's parts that only look at it and change nothing.
+  // Valid until the data set next changes; null when the data set does not hold the item.
+  CDDObject* InspectObject(const CDDDefinition& definition);
   // The stored object itself (not a copy), or null.
   CDDObject* FindStoredObject(const CDDDefinition& definition);
   CDDObject* FindStoredObjectById(int32_t id);

@@ -32,6 +32,16 @@ void CopyNamedParameters(const CDDDefinition& from, CDDObject& method) {
 
 // Which action list of a variable or array an operation runs.
 using ActionListOf = CDDDefinitionList* (CDDObjectVariable::*)();
+using ConstActionListOf = const CDDDefinitionList* (CDDObjectVariable::*)() const;
+
+// One action list of an item as ExecuteActions takes it. A list that is still the item's default
+// (empty, not allocated) is handed over as `spare`, an empty list, so that running the actions does
+// not give every item it looks at lists of its own.
+CDDDefinitionList* ActionsOf(CDDObjectVariable& item, ActionListOf get, ConstActionListOf peek,
+                             CDDDefinitionList& spare) {
+  if ((std::as_const(item).*peek)() == &DefaultOwned<CDDDefinitionList>::DefaultInstance()) return &spare;
+  return (item.*get)();
+}
 
 }  // namespace
 
@@ -184,7 +194,12 @@ int32_t CProcessingModel::RunRequestActions(int32_t access, CDDDataItemList* req
                                         &CDDObjectVariable::getPostWriteActions,
                                         &CDDObjectVariable::getPreReadActions,
                                         &CDDObjectVariable::getPostReadActions};
+  static const ConstActionListOf kPeek[] = {&CDDObjectVariable::getcPreWriteActions,
+                                            &CDDObjectVariable::getcPostWriteActions,
+                                            &CDDObjectVariable::getcPreReadActions,
+                                            &CDDObjectVariable::getcPostReadActions};
   const ActionListOf listOf = kLists[static_cast<int>(which)];
+  const ConstActionListOf peekOf = kPeek[static_cast<int>(which)];
   int32_t result = BI_SUCCESS;
   const int32_t count = request ? request->getCount() : 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -198,7 +213,10 @@ int32_t CProcessingModel::RunRequestActions(int32_t access, CDDDataItemList* req
       case i_ddoKVariableDef:
       case i_ddoKArrayDef: {
         CDDObjectVariable* variable = referenced->CastToObjectVariable();
-        if (variable) result = ExecuteActions(access, (variable->*listOf)(), referenced);
+        if (variable) {
+          CDDDefinitionList spare;
+          result = ExecuteActions(access, ActionsOf(*variable, listOf, peekOf, spare), referenced);
+        }
         break;
       }
       case i_ddoKRecordDef: {
@@ -213,7 +231,8 @@ int32_t CProcessingModel::RunRequestActions(int32_t access, CDDDataItemList* req
             variable = fetched.get();
           }
           if (!variable) continue;
-          result = ExecuteActions(access, (variable->*listOf)(), variable);
+          CDDDefinitionList spare;
+          result = ExecuteActions(access, ActionsOf(*variable, listOf, peekOf, spare), variable);
           if (stopOnAbort && result == BI_ABORT) break;
         }
         break;

@@ -53,6 +53,15 @@ std::unique_ptr<CDDArray> StoredArray(IDataSet& dataSet, const CDDDefinition& de
   return std::unique_ptr<CDDArray>(object.release()->CastToArray());
 }
 
+// The variable stored for the definition, in place (see CDataSet::InspectObject); 2002 when the data
+// set holds none.
+CDDVariable& InspectedVariable(CDataSet& dataSet, const CDDDefinition& definition) {
+  CDDObject* object = dataSet.InspectObject(definition);
+  CDDVariable* variable = object ? object->CastToVariable() : nullptr;
+  if (!variable) ThrowNotOfKind(&definition, "VARIABLE");
+  return *variable;
+}
+
 // The variable stored for the definition, or null (no 2002: callers fall back to it).
 std::unique_ptr<CDDVariable> StoredVariableOrNull(IDataSet& dataSet, const CDDDefinition& definition) {
   std::unique_ptr<CDDObject> object(dataSet.ReadObject(definition));
@@ -310,13 +319,14 @@ CDDVariable* CProcessingModel::ReadVariable(int32_t access, CDDDefinition* defin
                           (copy->getErrorCode() != 0 || !copy->getAvailable()) && !copy->getToBeWritten();
   if (fromDevice) {
     // Every read command that carries the variable is tried in turn until one makes it available.
+    CDataSet& own = EngineInternalOf(m_EngineContext, "ReadVariable").GetEngineDataSet(access);
     std::unique_ptr<CDDTransactionDef> previous;
     for (;;) {
       DefinitionLockPtr lock(dataSet.LockDefinition(*definition));
       std::unique_ptr<CDDTransactionDef> command(FindReadCommand(access, definition, previous.get()));
       previous.reset();
-      copy = StoredVariable(dataSet, *definition);
-      if (!command || !copy->getHandling(ddvhTRead)) {
+      if (!command || !InspectedVariable(own, *definition).getHandling(ddvhTRead)) {
+        copy = StoredVariable(dataSet, *definition);
         ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorCannotRead);
         lock.reset();
         reading.Release();
@@ -327,8 +337,7 @@ CDDVariable* CProcessingModel::ReadVariable(int32_t access, CDDDefinition* defin
       }
       lock.reset();
       ExecuteTransaction(access, command.get());
-      copy = StoredVariable(dataSet, *definition);
-      if (copy->getAvailablePlain()) break;
+      if (InspectedVariable(own, *definition).getAvailablePlain()) break;
       previous = std::move(command);
     }
   }

@@ -6,11 +6,14 @@
 // set, runs post-actions and relations and shows what changed. A failed bus call marks every
 // variable and array of the transaction with the error instead.
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CProcessingModel.h"
 #include "ddmodel/engine/CommandFinder.h"
 #include "ddmodel/engine/EngineInternal.h"
@@ -57,13 +60,6 @@ int32_t KindOf(const CDDDefinition* definition) { return definition ? definition
 
 bool IsReference(const CDDDataItem& item) { return item.getKind() == i_dddiTReference; }
 
-// The ids of the objects in a set, ascending: the walk over a set that the walk may change.
-std::vector<int32_t> IdsOf(const CDDObjectSet& set) {
-  std::vector<int32_t> ids;
-  for (const auto& entry : set) ids.push_back(entry.first);
-  return ids;
-}
-
 // Stores a copy of the object under a fresh lock of its definition; nothing when the lock is
 // refused (an outer operation works on the item).
 void StoreLocked(CProcessingModel& model, IDataSet& dataSet, CDDObject& object) {
@@ -74,9 +70,9 @@ void StoreLocked(CProcessingModel& model, IDataSet& dataSet, CDDObject& object) 
 }
 
 // Values compared without letting a conversion error out: different types count as different.
-bool SameValue(CDDVariable& a, CDDVariable& b) {
+bool SameValue(const CDDCommonVariant& a, const CDDCommonVariant& b) {
   try {
-    return *a.getValue() == *b.getValue();
+    return a == b;
   } catch (...) {
     return false;
   }
@@ -294,19 +290,23 @@ int32_t CProcessingModel::AsyncExecuteTransactionEnd(int32_t access, CDDTransact
 }
 
 int32_t CProcessingModel::GetFDTDTMState(int32_t access) {
-  IDataSet& dataSet = DataSetOf(access);
-  std::unique_ptr<CDDDefinition> definition(dataSet.Definition(CStrPP(kFDTDTMStateName)));
-  if (!definition) return 0;
-  std::unique_ptr<CDDObject> stored(dataSet.ReadObject(*definition));
+  DataSetOf(access);  // the not-attached guard
+  CDataSet& dataSet = EngineInternalOf(m_EngineContext, "GetFDTDTMState").GetEngineDataSet(access);
+  static const CStrPP kName(kFDTDTMStateName);
+  const CDDObject* named = dataSet.FindStoredObjectByName(kName);
+  if (!named || !named->getcDefinition()) return 0;
+  CDDDefinition definition(*named->getcDefinition());
+  // Looked at in place; a copy only when the value must be read first.
+  CDDObject* stored = dataSet.InspectObject(definition);
   CDDVariable* variable = stored ? stored->CastToVariable() : nullptr;
   if (!variable) return 0;
   std::unique_ptr<CDDVariable> read;
-  if (!variable->getAvailable()) {
-    read.reset(ReadVariable(access, definition.get()));
+  if (!variable->PeekAvailable()) {
+    read.reset(ReadVariable(access, &definition));
     if (read) variable = read.get();
   }
   try {
-    return variable->getValue()->getLong();
+    return variable->getFilledValue().getLong();
   } catch (const ECommonException&) {
     return 0;
   }
@@ -532,16 +532,30 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
   CDDDataItemList* reply = t ? t->getReply() : nullptr;
   const int32_t operation = transaction->getOperation();
 
-  // 2. New objects and the stored objects they replace.
-  CDDObjectSet newObjects;
-  CDDObjectSet oldObjects;
+  // 2. The items the transaction stores (in id order, as the user interfaces learn of them) and
+  // the values their variables held before, for the relations. Looked at in place: nothing here
+  // is kept beyond the transaction.
+  CDataSet& own = EngineInternalOf(m_EngineContext, "ApplyTransaction").GetEngineDataSet(access);
+  std::vector<int32_t> newItems;  // ids
+  std::vector<std::pair<int32_t, std::optional<CDDCommonVariant>>> oldValues;  // a value for variables only
+  auto isNew = [&](int32_t id) { return std::find(newItems.begin(), newItems.end(), id) != newItems.end(); };
   auto keepOld = [&](const CDDDefinition& definition) {
-    if (CDDObject* stored = dataSet.ReadObject(definition)) oldObjects.Insert(CDDObjectPtr(stored));
+    CDDObject* stored = own.InspectObject(definition);
+    if (!stored) return;
+    const CDDVariable* variable = stored->CastToVariable();
+    std::optional<CDDCommonVariant> value;
+    if (variable) value = variable->getFilledValue();
+    const int32_t id = definition.getID();
+    auto held = std::find_if(oldValues.begin(), oldValues.end(), [id](const auto& entry) { return entry.first == id; });
+    if (held != oldValues.end())
+      held->second = std::move(value);
+    else
+      oldValues.emplace_back(id, std::move(value));
   };
   auto collect = [&](CDDObject& object) {
     const CDDDefinition* definition = object.getcDefinition();
     if (!definition) return;
-    newObjects.Insert(CDDObjectPtr(object.GetObjectCopy()));
+    if (!isNew(definition->getID())) newItems.push_back(definition->getID());
     keepOld(*definition);
   };
   auto recordMembers = [](CDDObject& object) -> CDDMemberList* {
@@ -566,17 +580,15 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
       const CDDDefinition* definition = (object ? object->getcDefinition() : nullptr);
       if (!definition) continue;
       if (CDDMemberList* members = recordMembers(*object)) {
-        if (newObjects.IsInSet(definition->getID())) continue;
+        if (isNew(definition->getID())) continue;
         collect(*object);
         for (CDDMember& member : *members) {
           const CDDDefinition* memberDefinition = (member.getVariable() ? member.getVariable()->getcDefinition() : nullptr);
-          if (memberDefinition && newObjects.IsInSet(memberDefinition->getID())) keepOld(*memberDefinition);
+          if (memberDefinition && isNew(memberDefinition->getID())) keepOld(*memberDefinition);
         }
       } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
-        if (CDDObjectPtr* held = newObjects.getItem(definition->getID())) {
-          if (CDDObjectVariable* copy = held->getPtr() ? held->getPtr()->CastToObjectVariable() : nullptr)
-            copy->putToBeWritten(false);
-        } else {
+        // An item the reply carries too is stored from the reply.
+        if (!isNew(definition->getID())) {
           value->putToBeWritten(false);
           collect(*object);
         }
@@ -633,11 +645,13 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
       auto relationsOf = [&](CDDVariable& variable) {
         if (!variable.getAvailable() || !variable.getcDefinition()) return;
         CDDDefinition definition(*variable.getcDefinition());
-        std::unique_ptr<CDDObject> now(dataSet.ReadObject(definition));
-        CDDVariable* stored = now ? now->CastToVariable() : nullptr;
-        CDDObjectPtr* before = oldObjects.getItem(definition.getID());
-        CDDVariable* old = before && before->getPtr() ? before->getPtr()->CastToVariable() : nullptr;
-        const bool changed = !stored || !old || !SameValue(*stored, *old);
+        CDDObject* now = own.InspectObject(definition);
+        const CDDVariable* stored = now ? now->CastToVariable() : nullptr;
+        const int32_t id = definition.getID();
+        const auto before =
+            std::find_if(oldValues.begin(), oldValues.end(), [id](const auto& entry) { return entry.first == id; });
+        const bool hadValue = before != oldValues.end() && before->second.has_value();
+        const bool changed = !stored || !hadValue || !SameValue(stored->getFilledValue(), *before->second);
         RunValueRelations(access, &definition, changed);
       };
       if (actionList) {
@@ -691,11 +705,11 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
 
   // 9 and 10.
   if (IBRVGUISink* gui = m_EngineContext->GetGUI()) {
-    for (int32_t id : IdsOf(newObjects)) {
-      CDDObjectPtr* entry = newObjects.getItem(id);
-      const CDDDefinition* definition = entry && entry->getPtr() ? entry->getPtr()->getcDefinition() : nullptr;
-      if (!definition) continue;
-      std::unique_ptr<CDDObject> fresh(dataSet.ReadObject(*definition));
+    std::sort(newItems.begin(), newItems.end());  // shown in id order
+    for (int32_t id : newItems) {
+      const CDDObject* stored = own.FindStoredObjectById(id);
+      std::unique_ptr<CDDObject> fresh(stored && stored->getcDefinition() ? dataSet.ReadObject(*stored->getcDefinition())
+                                                                          : nullptr);
       if (fresh) gui->ShowObject(access, fresh.get());
     }
     gui->CommunicationSignal(i_csFinished, transaction);
@@ -829,14 +843,16 @@ void CProcessingModel::SetErrorInformation(int32_t access, CDDTransactionDef* tr
     trace.Exit(1);
     return;
   }
-  const CDDResponseCode zero(0);
+  // Value 0, as every item starts with (its shared default: storing it gives the item no code of its own).
+  const CDDResponseCode& zero = DefaultOwned<CDDResponseCode>::DefaultInstance();
+  const int32_t result = transaction->getCommunicationResult();
+  // The command's code as an error; a successful transaction has no use for it.
   CDDResponseCode rc(transaction->getCommandResponseCode());
-  DescribeCommandError(transaction->getOperation(), rc);
+  if (result != BI_SUCCESS) DescribeCommandError(transaction->getOperation(), rc);
 
   CDDTransaction* t = TransactionOf(*transaction);
   CDDDataItemList* request = t ? t->getRequest() : nullptr;
   CDDDataItemList* reply = t ? t->getReply() : nullptr;
-  const int32_t result = transaction->getCommunicationResult();
   const CDDObjectSet* objects = transaction->getcResponseCodesObjects();
 
   // Reports to the trace only: the error reporter is silent meanwhile.

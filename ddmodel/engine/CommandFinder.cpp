@@ -3,6 +3,7 @@
 #include "ddmodel/engine/CommandFinder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IEngineContext.h"
@@ -104,7 +105,7 @@ CDDTransactionDef* CCommandFinder::MatchCommand(CDDCommand& command, const CDDDe
     if (items) {
       for (const CDDDataItem& item : *items) {
         if (item.getKind() == i_dddiTReference && DirectMatch(item, definition))
-          return new CDDTransactionDef(command, transaction.getTNo());
+          return new CDDTransactionDef(std::move(command), transaction.getTNo());
       }
     }
 
@@ -115,7 +116,7 @@ CDDTransactionDef* CCommandFinder::MatchCommand(CDDCommand& command, const CDDDe
     }
     if (hasIndexItem && FindIndexedReference(transaction)) {
       std::unique_ptr<CDDCommand> indexed(BuildIndexedCommand(command, transaction.getTNo()));
-      if (indexed) return new CDDTransactionDef(*indexed, transaction.getTNo());
+      if (indexed) return new CDDTransactionDef(std::move(*indexed), transaction.getTNo());
     }
     // With a previous transaction only the one after it is examined.
     if (previous) return nullptr;

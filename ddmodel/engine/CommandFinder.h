@@ -42,6 +42,8 @@ private:
   CDDTransactionDef* Find(int32_t operation, CDDDefinition* definition, CDDTransactionDef* previous);
   CDDTransactionDef* ScanCandidates(const CDDDefinitionSet& candidates, const CDDDefinition& definition,
                                     CDDTransactionDef* previous);
+  // The transaction definition of the command's matching transaction, built from the command
+  // itself: a command that matches is left empty.
   CDDTransactionDef* MatchCommand(CDDCommand& command, const CDDDefinition& definition,
                                   CDDTransactionDef* previous);
   bool DirectMatch(const CDDDataItem& item, const CDDDefinition& definition);

@@ -28,7 +28,8 @@ namespace kvlists {
 
 // A set's storage (the Storage argument of CDDCommonSet) offers:
 //   key_type, iterator, const_iterator (over std::pair<const key_type, T>),
-//   T* find(key) [const], void store(key, item) for an absent key, void erase(key),
+//   T* find(key) [const], void store(key, item) for an absent key (a copy, or the item moved in),
+//   void erase(key),
 //   void clear(), size(), begin(), end(),
 //   void reserve(count) and void append(key, item) for an absent key: after reserve(n), up to n
 //   appended pairs iterate in the order they were appended (what Read needs),
@@ -66,6 +67,7 @@ public:
     }
     // Stores a copy under a key known to be absent.
     void store(int32_t key, const T& item) { m_map.emplace(key, item); }
+    void store(int32_t key, T&& item) { m_map.emplace(key, std::move(item)); }
     void reserve(std::size_t) {}
     void append(int32_t key, T&& item) { m_map.emplace(key, std::move(item)); }
     void erase(int32_t key) { m_map.erase(key); }
@@ -88,6 +90,8 @@ private:
 // list of sizes and never shrinks; iteration runs through the buckets in
 // ascending order and each chain from its head. This order shows in
 // messages, in the binary form and in XML, so it is kept exactly.
+// The table is allocated with the first pair: an empty set (most sets of a
+// model are) costs no table, and copying it none either.
 template <class T>
 class TextKeyStorage {
     struct Node {
@@ -146,9 +150,14 @@ public:
     static constexpr bool kReadKeepsContent = true;
     static constexpr int64_t kMinKeyBytes = 4;
 
-    TextKeyStorage() : m_buckets(kInitialBucketCount, nullptr) {}
+    TextKeyStorage() = default;
     // Same number of buckets, same chains in the same order.
-    TextKeyStorage(const TextKeyStorage& other) : m_buckets(other.m_buckets.size(), nullptr) { copyChains(other); }
+    TextKeyStorage(const TextKeyStorage& other) : m_bucketCount(other.m_bucketCount) {
+        if (other.m_count > 0) {
+            m_buckets.assign(m_bucketCount, nullptr);
+            copyChains(other);
+        }
+    }
     TextKeyStorage& operator=(const TextKeyStorage& other) {
         if (this != &other) {
             TextKeyStorage copy(other);
@@ -160,6 +169,7 @@ public:
 
     void swap(TextKeyStorage& other) noexcept {
         m_buckets.swap(other.m_buckets);
+        std::swap(m_bucketCount, other.m_bucketCount);
         std::swap(m_count, other.m_count);
     }
 
@@ -174,27 +184,19 @@ public:
 
     // Stores a copy under a key known to be absent, growing the table first
     // when the new count would exceed the number of buckets.
-    void store(const CStrPP& key, const T& item) {
-        std::unique_ptr<Node> node(new Node{{key, item}, nullptr});
-        if (m_count + 1 > m_buckets.size())
-            grow(NextBucketCount(m_count + 1));
-        std::size_t b = bucketOf(node->pair.first);
-        node->next = m_buckets[b];
-        m_buckets[b] = node.release();
-        ++m_count;
-    }
+    void store(const CStrPP& key, const T& item) { link(std::unique_ptr<Node>(new Node{{key, item}, nullptr})); }
+    void store(const CStrPP& key, T&& item) { link(std::unique_ptr<Node>(new Node{{key, std::move(item)}, nullptr})); }
 
     // Grows the table now as far as `count` pairs would grow it.
     void reserve(std::size_t count) {
-        if (count > m_buckets.size())
+        if (count > m_bucketCount)
             grow(NextBucketCount(count));
     }
 
     // Stores under a key known to be absent at the tail of its chain. Without growth in between
     // (reserve first), pairs appended to an empty table iterate in the order they were appended.
     void append(const CStrPP& key, T&& item) {
-        if (m_count + 1 > m_buckets.size())
-            grow(NextBucketCount(m_count + 1));
+        makeRoomForOneMore();
         Node** tail = &m_buckets[bucketOf(key)];
         while (*tail)
             tail = &(*tail)->next;
@@ -203,6 +205,8 @@ public:
     }
 
     void erase(const CStrPP& key) {
+        if (m_buckets.empty())
+            return;
         Node** link = &m_buckets[bucketOf(key)];
         for (; *link; link = &(*link)->next) {
             if (cmp_ltstr()((*link)->pair.first, key)) {
@@ -228,7 +232,7 @@ public:
     }
 
     std::size_t size() const { return m_count; }
-    std::size_t bucket_count() const { return m_buckets.size(); }
+    std::size_t bucket_count() const { return m_bucketCount; }
 
     iterator begin() {
         for (std::size_t b = 0; b < m_buckets.size(); ++b)
@@ -253,9 +257,28 @@ public:
     }
 
 private:
-    std::size_t bucketOf(const CStrPP& key) const { return make_hash_id::hash(key.ptr()) % m_buckets.size(); }
+    std::size_t bucketOf(const CStrPP& key) const { return make_hash_id::hash(key.ptr()) % m_bucketCount; }
+
+    // Puts a new pair at the head of its chain.
+    void link(std::unique_ptr<Node> node) {
+        makeRoomForOneMore();
+        std::size_t b = bucketOf(node->pair.first);
+        node->next = m_buckets[b];
+        m_buckets[b] = node.release();
+        ++m_count;
+    }
+
+    // The table exists and takes one more pair without exceeding its bucket count.
+    void makeRoomForOneMore() {
+        if (m_buckets.empty())
+            m_buckets.assign(m_bucketCount, nullptr);
+        if (m_count + 1 > m_bucketCount)
+            grow(NextBucketCount(m_count + 1));
+    }
 
     Node* findNode(const CStrPP& key) const {
+        if (m_buckets.empty())
+            return nullptr;
         for (Node* n = m_buckets[bucketOf(key)]; n; n = n->next)
             if (cmp_ltstr()(n->pair.first, key))
                 return n;
@@ -266,6 +289,9 @@ private:
     // ascending order, each chain from its head, every pair to the head of
     // its new chain.
     void grow(std::size_t newCount) {
+        m_bucketCount = newCount;
+        if (m_buckets.empty())
+            return;  // allocated with the first pair
         std::vector<Node*> fresh(newCount, nullptr);
         for (Node*& head : m_buckets) {
             while (head) {
@@ -295,7 +321,8 @@ private:
         }
     }
 
-    std::vector<Node*> m_buckets;
+    std::vector<Node*> m_buckets;  // empty until the first pair, then m_bucketCount heads
+    std::size_t m_bucketCount = kInitialBucketCount;
     std::size_t m_count = 0;
 };
 
@@ -360,22 +387,42 @@ public:
         return getCount() == other.getCount() && allFoundIn(other, *this) && allFoundIn(*this, other);
     }
 
-    // Stores a copy under the key maker's key; a key already present throws
-    // E_INVALIDARG and leaves the set unchanged.
+    // Stores a copy (a temporary is moved in) under the key maker's key; a key
+    // already present throws E_INVALIDARG and leaves the set unchanged.
     void Add(const T& item) { Add(makeKey(item), item); }
+    void Add(T&& item) {
+        const K key = makeKey(item);
+        Add(key, std::move(item));
+    }
     void Add(const K& key, const T& item) {
         if (m_store.find(key))
             kvlists::ThrowDuplicateKey();
         m_store.store(key, item);
         m_changes = kvlists::NextChangeStamp();
     }
+    void Add(const K& key, T&& item) {
+        if (m_store.find(key))
+            kvlists::ThrowDuplicateKey();
+        m_store.store(key, std::move(item));
+        m_changes = kvlists::NextChangeStamp();
+    }
 
-    // Stores a copy, destroying an element already stored under the key.
+    // Stores a copy (a temporary is moved in), destroying an element already
+    // stored under the key.
     void Insert(const T& item) { Insert(makeKey(item), item); }
+    void Insert(T&& item) {
+        const K key = makeKey(item);
+        Insert(key, std::move(item));
+    }
     void Insert(const K& key, const T& item) {
         T copy(item);  // item may live in this set
         m_store.erase(key);
-        m_store.store(key, copy);
+        m_store.store(key, std::move(copy));
+        m_changes = kvlists::NextChangeStamp();
+    }
+    void Insert(const K& key, T&& item) {
+        m_store.erase(key);
+        m_store.store(key, std::move(item));
         m_changes = kvlists::NextChangeStamp();
     }
 

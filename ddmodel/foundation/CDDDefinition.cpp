@@ -12,10 +12,10 @@ const char* const kDefaultName = "unknown";
 }
 
 CDDDefinition::CDDDefinition()
-    : m_Name(kDefaultName), m_NamedParameters(std::make_unique<CDDNamedVariantList>()) {}
+    : m_Name(kDefaultName), m_NamedParameters(DefaultOwned<CDDNamedVariantList>::kDefault) {}
 
 CDDDefinition::CDDDefinition(int32_t id, const CStrPP& name, enumDDObjectKind kind)
-    : m_Kind(kind), m_Name(name), m_ID(id), m_NamedParameters(std::make_unique<CDDNamedVariantList>()) {}
+    : m_Kind(kind), m_Name(name), m_ID(id), m_NamedParameters(DefaultOwned<CDDNamedVariantList>::kDefault) {}
 
 CDDDefinition::CDDDefinition(const CDDDefinition& other)
     : CDDPersistent(other), m_Kind(other.m_Kind), m_Name(other.m_Name), m_ID(other.m_ID) {
@@ -54,10 +54,11 @@ void CDDDefinition::putNamedParameters(const CDDNamedVariantList& list) {
   AssignOwnedCopy(m_NamedParameters, &list);
 }
 
+CDDNamedVariantList* CDDDefinition::getNamedParameters() { return m_NamedParameters.get(); }
+const CDDNamedVariantList* CDDDefinition::getcNamedParameters() const { return m_NamedParameters.get(); }
+
 void CDDDefinition::setNamedParameters(CDDNamedVariantList* list) {
-  if (list != m_NamedParameters.get()) {
-    m_NamedParameters.reset(list);
-  }
+  TakeOwned(m_NamedParameters, list);
 }
 
 CStrPP CDDDefinition::ToString(int32_t level) const {

@@ -58,10 +58,12 @@ public:
   enumDDObjectKind getKind() const { return m_Kind; }
   int32_t getID() const { return m_ID; }
   CStrPP getName() const { return m_Name; }
+  // The name without a copy.
+  const CStrPP& getcName() const { return m_Name; }
 
   // The held list (no copy); null only after setNamedParameters(nullptr) or a read of an absent list.
-  CDDNamedVariantList* getNamedParameters() { return m_NamedParameters.get(); }
-  const CDDNamedVariantList* getcNamedParameters() const { return m_NamedParameters.get(); }
+  CDDNamedVariantList* getNamedParameters();
+  const CDDNamedVariantList* getcNamedParameters() const;
   // Stores a copy.
   void putNamedParameters(const CDDNamedVariantList& list);
   // Takes ownership of list (null leaves the field empty).
@@ -90,7 +92,7 @@ private:
   enumDDObjectKind m_Kind = i_ddoKUndefined;
   CStrPP m_Name;
   int32_t m_ID = 0;
-  std::unique_ptr<CDDNamedVariantList> m_NamedParameters;
+  DefaultOwned<CDDNamedVariantList> m_NamedParameters;  // default from the constructors
 };
 
 // Key of a definition in the definition sets: its id.

@@ -26,6 +26,13 @@ CDDObject::CDDObject(const CDDObject& other)
   AssignOwnedCopy(m_Definition, other.m_Definition);
 }
 
+CDDObject::CDDObject(CDDObject&& other) noexcept
+    : CDDPersistent(other),
+      m_Definition(std::move(other.m_Definition)),
+      m_ChangeLevel(other.m_ChangeLevel),
+      m_LastChangeLevel(other.m_LastChangeLevel),
+      m_AttributesAvailable(other.m_AttributesAvailable) {}
+
 CDDObject::~CDDObject() = default;
 
 CDDObject& CDDObject::operator=(const CDDObject& other) {

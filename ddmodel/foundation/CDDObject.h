@@ -67,6 +67,8 @@ public:
   explicit CDDObject(enumDDObjectKind kind);
   // A copy of the definition; change levels and flag copied.
   CDDObject(const CDDObject& other);
+  // Takes the other's definition; change levels and flag copied. The other is left without one.
+  CDDObject(CDDObject&& other) noexcept;
   ~CDDObject() override;
 
   // Copies the definition (into the held one), both change levels and the flag.

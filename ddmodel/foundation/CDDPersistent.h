@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <utility>
 
 class CStrPP;
 
@@ -267,4 +268,107 @@ void ReadOptionalObject(std::istream& stream, T*& held, int32_t expected) {
 template <class T>
 void ReadOptionalObject(std::istream& stream, T*& held) {
   ReadOptionalObject(stream, held, T::ClassType);
+}
+
+// ---- Owned sub-objects that start out default ---------------------------------------------------
+// DefaultOwned<T> holds an optional owned sub-object that starts as a default-constructed T
+// without allocating one: most sub-objects of a model stay as they were built (empty lists and
+// sets, no response code), and copying them then costs nothing. Three states: absent (null),
+// default (reads as T()), held. Read access of a const holder sees the default through one shared
+// immutable instance; non-const access (get, ->, *) first gives the holder a T of its own. The
+// binary form, equality and the text forms are those of a held default T.
+template <class T>
+class DefaultOwned {
+public:
+  struct DefaultTag {};
+  static constexpr DefaultTag kDefault{};
+
+  DefaultOwned() = default;                     // absent
+  explicit DefaultOwned(DefaultTag) : m_Default(true) {}
+  DefaultOwned(const DefaultOwned&) = delete;  // copied by AssignOwnedCopy
+  DefaultOwned& operator=(const DefaultOwned&) = delete;
+  DefaultOwned& operator=(std::unique_ptr<T> object) {
+    m_Held = std::move(object);
+    m_Default = false;
+    return *this;
+  }
+
+  // The shared default instance every default holder reads as.
+  static const T& DefaultInstance() {
+    static const T instance;
+    return instance;
+  }
+
+  bool IsDefault() const { return m_Default; }
+  bool Holds() const { return m_Held != nullptr; }
+  explicit operator bool() const { return m_Default || m_Held != nullptr; }
+  const T* get() const { return m_Default ? &DefaultInstance() : m_Held.get(); }
+  T* get() {
+    Materialize();
+    return m_Held.get();
+  }
+  const T* operator->() const { return get(); }
+  T* operator->() { return get(); }
+  const T& operator*() const { return *get(); }
+  T& operator*() { return *get(); }
+
+  void reset(T* object = nullptr) {
+    m_Held.reset(object);
+    m_Default = false;
+  }
+  void SetDefault() {
+    m_Held.reset();
+    m_Default = true;
+  }
+
+private:
+  void Materialize() {
+    if (m_Default) {
+      m_Held = std::make_unique<T>();
+      m_Default = false;
+    }
+  }
+
+  std::unique_ptr<T> m_Held;
+  bool m_Default = false;
+};
+
+// As with a pointer: a held object is assigned in place (keeps its identity); an absent or
+// default holder copies the source, and stays default (nothing allocated) for a default source.
+template <class T>
+void AssignOwnedCopy(DefaultOwned<T>& held, const T* source) {
+  if (source == nullptr) {
+    held.reset();
+  } else if (held.Holds()) {
+    if (std::as_const(held).get() != source) *held = *source;
+  } else if (source == &DefaultOwned<T>::DefaultInstance()) {
+    held.SetDefault();
+  } else {
+    held = std::make_unique<T>(*source);
+  }
+}
+
+template <class T>
+void AssignOwnedCopy(DefaultOwned<T>& held, const DefaultOwned<T>& source) {
+  AssignOwnedCopy(held, source.get());
+}
+
+template <class T>
+void TakeOwned(DefaultOwned<T>& held, T* object) {
+  if (held.IsDefault() || object != std::as_const(held).get()) {
+    held.reset(object);
+  }
+}
+
+template <class T>
+void WriteOptionalObject(std::ostream& stream, const DefaultOwned<T>& object) {
+  WriteOptionalObject(stream, object.get(), T::ClassType);
+}
+
+template <class T>
+void ReadOptionalObject(std::istream& stream, DefaultOwned<T>& held) {
+  held.reset();
+  std::unique_ptr<T> object;
+  ReadOptionalObject(stream, object, T::ClassType);
+  if (object) held = std::move(object);
 }

@@ -195,6 +195,14 @@ void CStrPP::Reserve(int32_t newLength) {
 }
 
 void CStrPP::SetBytes(const char* p, int32_t n) {
+  if (n == 0 && !OwnsBuffer()) {
+    // The shared empty buffer; the capacity reported is the one an own buffer would have.
+    Release();
+    mBuffer = gEmpty;
+    GetSize(0);
+    mLength = 0;
+    return;
+  }
   if (OwnsBuffer() && n + 1 <= mCapacity) {
     std::memmove(mBuffer, p, static_cast<size_t>(n));
   } else {
@@ -228,7 +236,19 @@ void CStrPP::AppendBytes(const char* p, int32_t n) {
   mBuffer[mLength] = '\0';
 }
 
+void CStrPP::OwnEmptyBuffer() {
+  if (mBuffer != gEmpty) return;
+  mBuffer = new char[static_cast<size_t>(GetSize(0))];
+  mBuffer[0] = '\0';
+}
+
 char& CStrPP::CharAt(long long i) {
+  OwnEmptyBuffer();  // the shared empty buffer is never written
+  if (i < 0 || i > mLength) return mBuffer[mLength];
+  return mBuffer[i];
+}
+
+const char& CStrPP::CharAt(long long i) const {
   if (i < 0 || i > mLength) return mBuffer[mLength];
   return mBuffer[i];
 }
@@ -712,7 +732,7 @@ void CStrPP::Minimize() {
 
 void CStrPP::putMode(enumDDStringMode mode) {
   if (mode == DDStringModeBorrowed && mMode == DDStringModeOwned) {
-    if (mBuffer == gEmpty) SetBytes("", 0);
+    OwnEmptyBuffer();
     mShared = new SharedBuffer{mBuffer, 1};
     mMode = DDStringModeBorrowed;
   } else if (mode == DDStringModeOwned) {

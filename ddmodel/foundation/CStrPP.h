@@ -1,6 +1,8 @@
 #pragma once
 // CStrPP: the object model's string class. One NUL-terminated buffer of 8-bit characters
-// (UTF-8 bytes, no code page assumed) per string, no sharing except in borrowed mode.
+// (UTF-8 bytes, no code page assumed) per string, no sharing except in borrowed mode. An empty
+// text set or copied uses one shared empty buffer: most texts of a model are empty, and copying
+// them then costs nothing.
 
 #include <cstdint>
 #include <iosfwd>
@@ -65,7 +67,7 @@ public:
   }
   template <typename I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
   const char& operator[](I i) const {
-    return const_cast<CStrPP*>(this)->CharAt(static_cast<long long>(i));
+    return CharAt(static_cast<long long>(i));
   }
 
   // ---- assignment and appending ----
@@ -195,11 +197,13 @@ protected:
 
 private:
   struct SharedBuffer;
-  char& CharAt(long long i);
+  char& CharAt(long long i);  // first gives an empty text a buffer of its own
+  const char& CharAt(long long i) const;
   void SetBytes(const char* p, int32_t n);  // p may point into the own buffer
   void AppendBytes(const char* p, int32_t n);
   void Reserve(int32_t newLength);  // ensures length + 1 fits; keeps the content
   void MakePrivate();               // a borrowed string takes its own copy
+  void OwnEmptyBuffer();            // an empty text gets a buffer of its own instead of the shared one
   void Release();
   bool OwnsBuffer() const;
 

@@ -67,6 +67,7 @@ public:
         return it == m_map.end() ? nullptr : &it->second;
     }
     void store(const CStrPP& key, const T& item) { m_map.emplace(key, item); }
+    void store(const CStrPP& key, T&& item) { m_map.emplace(key, std::move(item)); }
     void reserve(std::size_t) {}
     void append(const CStrPP& key, T&& item) { m_map.emplace(key, std::move(item)); }
     void erase(const CStrPP& key) { m_map.erase(key); }

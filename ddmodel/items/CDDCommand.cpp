@@ -193,6 +193,23 @@ CDDCommand::CDDCommand(const CDDCommand& other)
   AssignOwnedCopy(m_ResponseCodes, other.m_ResponseCodes);
 }
 
+CDDCommand::CDDCommand(CDDCommand&& other) noexcept
+    : CDDObject(std::move(other)),
+      m_AddressKind(other.m_AddressKind),
+      m_Number(other.m_Number),
+      m_Index(std::move(other.m_Index)),
+      m_TransactionSet(std::move(other.m_TransactionSet)),
+      m_Operation(other.m_Operation),
+      m_Connection(std::move(other.m_Connection)),
+      m_Module(std::move(other.m_Module)),
+      m_ResponseCodes(std::move(other.m_ResponseCodes)) {
+  if (m_AddressKind == i_ddcTSlot) {
+    m_Slot = std::move(other.m_Slot);
+  } else if (m_AddressKind == i_ddcTBlock) {
+    m_Block = std::move(other.m_Block);
+  }
+}
+
 CDDCommand::~CDDCommand() = default;
 
 CDDCommand& CDDCommand::operator=(const CDDCommand& other) {

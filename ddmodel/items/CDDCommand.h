@@ -134,6 +134,8 @@ public:
   // The CDDObject part, the address (by its kind; the number always), connection, index,
   // transactions, response codes, operation and module.
   CDDCommand(const CDDCommand& other);
+  // Takes over the other's parts as the copy would have copied them; the other is left empty.
+  CDDCommand(CDDCommand&& other) noexcept;
   ~CDDCommand() override;
   // The definition (change levels and flag of the target stay), connection, address (by the
   // source's kind), index, transactions, response codes, operation and module.

@@ -29,6 +29,9 @@ CDDTransactionDef::CDDTransactionDef(int32_t transNumber)
 CDDTransactionDef::CDDTransactionDef(const CDDCommand& command, int32_t transNumber)
     : CDDCommand(command), m_TransNumber(transNumber), m_ResponseCodesObjects(std::make_unique<CDDObjectSet>()) {}
 
+CDDTransactionDef::CDDTransactionDef(CDDCommand&& command, int32_t transNumber)
+    : CDDCommand(std::move(command)), m_TransNumber(transNumber), m_ResponseCodesObjects(std::make_unique<CDDObjectSet>()) {}
+
 CDDTransactionDef::CDDTransactionDef(const CDDTransactionDef& other)
     : CDDCommand(other),
       m_TransNumber(other.m_TransNumber),

@@ -19,8 +19,8 @@
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/CDDPersistent.h"
 #include "ddmodel/foundation/CStrPP.h"
-#include "ddmodel/items/CDDCommand.h"
 #include "ddmodel/items/BuiltinResponses.h"
+#include "ddmodel/items/CDDCommand.h"
 
 class CDDObjectSet;
 
@@ -35,6 +35,8 @@ public:
   explicit CDDTransactionDef(int32_t transNumber);
   // A copy of the command (as it is at this moment) and the transaction number.
   CDDTransactionDef(const CDDCommand& command, int32_t transNumber);
+  // The same with the command's parts taken over instead of copied.
+  CDDTransactionDef(CDDCommand&& command, int32_t transNumber);
   // The command part, all five numbers and the response-code objects.
   CDDTransactionDef(const CDDTransactionDef& other);
   ~CDDTransactionDef() override;

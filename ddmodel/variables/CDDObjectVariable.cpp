@@ -17,29 +17,29 @@ namespace {
 
 CDDObjectVariable::CDDObjectVariable(enumDDObjectKind kind)
     : CDDObject(kind),
-      m_Class(std::make_unique<CDDVariableClass>()),
-      m_ResponseCodes(std::make_unique<CDDResponseCodeSpecifier>()),
-      m_LastResponseCode(std::make_unique<CDDResponseCode>()),
-      m_PreEditActions(std::make_unique<CDDDefinitionList>()),
-      m_PostEditActions(std::make_unique<CDDDefinitionList>()),
-      m_PreReadActions(std::make_unique<CDDDefinitionList>()),
-      m_PostReadActions(std::make_unique<CDDDefinitionList>()),
-      m_PreWriteActions(std::make_unique<CDDDefinitionList>()),
-      m_PostWriteActions(std::make_unique<CDDDefinitionList>()),
-      m_Relations(std::make_unique<CDDVariableDefinitionSet>()) {}
+      m_Class(DefaultOwned<CDDVariableClass>::kDefault),
+      m_ResponseCodes(DefaultOwned<CDDResponseCodeSpecifier>::kDefault),
+      m_LastResponseCode(DefaultOwned<CDDResponseCode>::kDefault),
+      m_PreEditActions(DefaultOwned<CDDDefinitionList>::kDefault),
+      m_PostEditActions(DefaultOwned<CDDDefinitionList>::kDefault),
+      m_PreReadActions(DefaultOwned<CDDDefinitionList>::kDefault),
+      m_PostReadActions(DefaultOwned<CDDDefinitionList>::kDefault),
+      m_PreWriteActions(DefaultOwned<CDDDefinitionList>::kDefault),
+      m_PostWriteActions(DefaultOwned<CDDDefinitionList>::kDefault),
+      m_Relations(DefaultOwned<CDDVariableDefinitionSet>::kDefault) {}
 
 CDDObjectVariable::CDDObjectVariable(const CDDDefinition& definition)
     : CDDObject(definition),
-      m_Class(std::make_unique<CDDVariableClass>()),
-      m_ResponseCodes(std::make_unique<CDDResponseCodeSpecifier>()),
-      m_LastResponseCode(std::make_unique<CDDResponseCode>()),
-      m_PreEditActions(std::make_unique<CDDDefinitionList>()),
-      m_PostEditActions(std::make_unique<CDDDefinitionList>()),
-      m_PreReadActions(std::make_unique<CDDDefinitionList>()),
-      m_PostReadActions(std::make_unique<CDDDefinitionList>()),
-      m_PreWriteActions(std::make_unique<CDDDefinitionList>()),
-      m_PostWriteActions(std::make_unique<CDDDefinitionList>()),
-      m_Relations(std::make_unique<CDDVariableDefinitionSet>()) {}
+      m_Class(DefaultOwned<CDDVariableClass>::kDefault),
+      m_ResponseCodes(DefaultOwned<CDDResponseCodeSpecifier>::kDefault),
+      m_LastResponseCode(DefaultOwned<CDDResponseCode>::kDefault),
+      m_PreEditActions(DefaultOwned<CDDDefinitionList>::kDefault),
+      m_PostEditActions(DefaultOwned<CDDDefinitionList>::kDefault),
+      m_PreReadActions(DefaultOwned<CDDDefinitionList>::kDefault),
+      m_PostReadActions(DefaultOwned<CDDDefinitionList>::kDefault),
+      m_PreWriteActions(DefaultOwned<CDDDefinitionList>::kDefault),
+      m_PostWriteActions(DefaultOwned<CDDDefinitionList>::kDefault),
+      m_Relations(DefaultOwned<CDDVariableDefinitionSet>::kDefault) {}
 
 CDDObjectVariable::CDDObjectVariable(const CDDObjectVariable& other) : CDDObject(other) {
   *this = other;  // the fields of this class; the base part is already copied
@@ -117,6 +117,29 @@ void CDDObjectVariable::FromString(const CStrPP& /*text*/) { ThrowMethodNotImple
 
 // ---- owned sub-objects ----
 
+// ---- sub-objects that start out default (see DefaultOwned) ----
+
+CDDVariableClass* CDDObjectVariable::getClass() { return m_Class.get(); }
+const CDDVariableClass* CDDObjectVariable::getcClass() const { return m_Class.get(); }
+CDDResponseCodeSpecifier* CDDObjectVariable::getResponseCodes() { return m_ResponseCodes.get(); }
+const CDDResponseCodeSpecifier* CDDObjectVariable::getcResponseCodes() const { return m_ResponseCodes.get(); }
+CDDResponseCode* CDDObjectVariable::getLastResponseCode() { return m_LastResponseCode.get(); }
+const CDDResponseCode* CDDObjectVariable::getcLastResponseCode() const { return m_LastResponseCode.get(); }
+CDDDefinitionList* CDDObjectVariable::getPreEditActions() { return m_PreEditActions.get(); }
+const CDDDefinitionList* CDDObjectVariable::getcPreEditActions() const { return m_PreEditActions.get(); }
+CDDDefinitionList* CDDObjectVariable::getPostEditActions() { return m_PostEditActions.get(); }
+const CDDDefinitionList* CDDObjectVariable::getcPostEditActions() const { return m_PostEditActions.get(); }
+CDDDefinitionList* CDDObjectVariable::getPreReadActions() { return m_PreReadActions.get(); }
+const CDDDefinitionList* CDDObjectVariable::getcPreReadActions() const { return m_PreReadActions.get(); }
+CDDDefinitionList* CDDObjectVariable::getPostReadActions() { return m_PostReadActions.get(); }
+const CDDDefinitionList* CDDObjectVariable::getcPostReadActions() const { return m_PostReadActions.get(); }
+CDDDefinitionList* CDDObjectVariable::getPreWriteActions() { return m_PreWriteActions.get(); }
+const CDDDefinitionList* CDDObjectVariable::getcPreWriteActions() const { return m_PreWriteActions.get(); }
+CDDDefinitionList* CDDObjectVariable::getPostWriteActions() { return m_PostWriteActions.get(); }
+const CDDDefinitionList* CDDObjectVariable::getcPostWriteActions() const { return m_PostWriteActions.get(); }
+CDDVariableDefinitionSet* CDDObjectVariable::getRelations() { return m_Relations.get(); }
+const CDDVariableDefinitionSet* CDDObjectVariable::getcRelations() const { return m_Relations.get(); }
+
 void CDDObjectVariable::putClass(const CDDVariableClass& value) { AssignOwnedCopy(m_Class, &value); }
 void CDDObjectVariable::setClass(CDDVariableClass* value) { TakeOwned(m_Class, value); }
 bool CDDObjectVariable::HasClass(enumDDVariableClassType type) const { return m_Class && m_Class->getClassInfo(type); }
@@ -135,7 +158,7 @@ void CDDObjectVariable::putLastResponseCode(const CDDResponseCode& value) {
 }
 
 void CDDObjectVariable::setLastResponseCode(CDDResponseCode* value) {
-  if (value == m_LastResponseCode.get()) {
+  if (m_LastResponseCode.Holds() && value == m_LastResponseCode.get()) {
     return;
   }
   m_LastResponseCode.reset(value);
@@ -143,9 +166,10 @@ void CDDObjectVariable::setLastResponseCode(CDDResponseCode* value) {
 }
 
 void CDDObjectVariable::TakeLastError() {
-  if (m_LastResponseCode && m_LastResponseCode->getKind() >= ddrcTDATA_ENTRY_ERROR) {
-    m_ErrorText = m_LastResponseCode->getDescription();
-    m_ErrorCode = m_LastResponseCode->getValue();
+  const CDDResponseCode* last = std::as_const(m_LastResponseCode).get();
+  if (last && last->getKind() >= ddrcTDATA_ENTRY_ERROR) {
+    m_ErrorText = last->getDescription();
+    m_ErrorCode = last->getValue();
   }
 }
 
@@ -176,6 +200,11 @@ void CDDObjectVariable::setRelations(CDDVariableDefinitionSet* value) { TakeOwne
 // ---- availability ----
 
 bool CDDObjectVariable::getAvailable() const {
+  m_Available = PeekAvailable();
+  return m_Available;
+}
+
+bool CDDObjectVariable::PeekAvailable() const {
   if (!m_Available) {
     return false;
   }
@@ -189,8 +218,7 @@ bool CDDObjectVariable::getAvailable() const {
     return true;
   }
   const uint32_t elapsed = DDGetTickCount() - m_LastSetTime;  // unsigned: harmless across the wrap
-  m_Available = elapsed <= static_cast<uint32_t>(window);
-  return m_Available;
+  return elapsed <= static_cast<uint32_t>(window);
 }
 
 void CDDObjectVariable::putAvailable(bool available) {

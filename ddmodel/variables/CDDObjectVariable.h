@@ -66,8 +66,8 @@ public:
 
   // ---- owned sub-objects: get/getc into the object, put stores a copy, set takes ownership
   //      (the pointer already held changes nothing; null leaves the field empty) ----
-  CDDVariableClass* getClass() { return m_Class.get(); }
-  const CDDVariableClass* getcClass() const { return m_Class.get(); }
+  CDDVariableClass* getClass();
+  const CDDVariableClass* getcClass() const;
   void putClass(const CDDVariableClass& value);
   void setClass(CDDVariableClass* value);
   // Whether the class has the flag (false without class), e.g. HasClass(ddvCLocal).
@@ -78,45 +78,45 @@ public:
   void putUnitVariable(const CDDDefinition& value);
   void setUnitVariable(CDDDefinition* value);
 
-  CDDResponseCodeSpecifier* getResponseCodes() { return m_ResponseCodes.get(); }
-  const CDDResponseCodeSpecifier* getcResponseCodes() const { return m_ResponseCodes.get(); }
+  CDDResponseCodeSpecifier* getResponseCodes();
+  const CDDResponseCodeSpecifier* getcResponseCodes() const;
   void putResponseCodes(const CDDResponseCodeSpecifier& value);
   void setResponseCodes(CDDResponseCodeSpecifier* value);
 
   // put/set also take a code of kind DATA_ENTRY_ERROR (3) or above as the last error:
   // ErrorText becomes its description and ErrorCode its value. Lower kinds leave both.
-  CDDResponseCode* getLastResponseCode() { return m_LastResponseCode.get(); }
-  const CDDResponseCode* getcLastResponseCode() const { return m_LastResponseCode.get(); }
+  CDDResponseCode* getLastResponseCode();
+  const CDDResponseCode* getcLastResponseCode() const;
   void putLastResponseCode(const CDDResponseCode& value);
   void setLastResponseCode(CDDResponseCode* value);
 
-  CDDDefinitionList* getPreEditActions() { return m_PreEditActions.get(); }
-  const CDDDefinitionList* getcPreEditActions() const { return m_PreEditActions.get(); }
+  CDDDefinitionList* getPreEditActions();
+  const CDDDefinitionList* getcPreEditActions() const;
   void putPreEditActions(const CDDDefinitionList& value);
   void setPreEditActions(CDDDefinitionList* value);
-  CDDDefinitionList* getPostEditActions() { return m_PostEditActions.get(); }
-  const CDDDefinitionList* getcPostEditActions() const { return m_PostEditActions.get(); }
+  CDDDefinitionList* getPostEditActions();
+  const CDDDefinitionList* getcPostEditActions() const;
   void putPostEditActions(const CDDDefinitionList& value);
   void setPostEditActions(CDDDefinitionList* value);
-  CDDDefinitionList* getPreReadActions() { return m_PreReadActions.get(); }
-  const CDDDefinitionList* getcPreReadActions() const { return m_PreReadActions.get(); }
+  CDDDefinitionList* getPreReadActions();
+  const CDDDefinitionList* getcPreReadActions() const;
   void putPreReadActions(const CDDDefinitionList& value);
   void setPreReadActions(CDDDefinitionList* value);
-  CDDDefinitionList* getPostReadActions() { return m_PostReadActions.get(); }
-  const CDDDefinitionList* getcPostReadActions() const { return m_PostReadActions.get(); }
+  CDDDefinitionList* getPostReadActions();
+  const CDDDefinitionList* getcPostReadActions() const;
   void putPostReadActions(const CDDDefinitionList& value);
   void setPostReadActions(CDDDefinitionList* value);
-  CDDDefinitionList* getPreWriteActions() { return m_PreWriteActions.get(); }
-  const CDDDefinitionList* getcPreWriteActions() const { return m_PreWriteActions.get(); }
+  CDDDefinitionList* getPreWriteActions();
+  const CDDDefinitionList* getcPreWriteActions() const;
   void putPreWriteActions(const CDDDefinitionList& value);
   void setPreWriteActions(CDDDefinitionList* value);
-  CDDDefinitionList* getPostWriteActions() { return m_PostWriteActions.get(); }
-  const CDDDefinitionList* getcPostWriteActions() const { return m_PostWriteActions.get(); }
+  CDDDefinitionList* getPostWriteActions();
+  const CDDDefinitionList* getcPostWriteActions() const;
   void putPostWriteActions(const CDDDefinitionList& value);
   void setPostWriteActions(CDDDefinitionList* value);
 
-  CDDVariableDefinitionSet* getRelations() { return m_Relations.get(); }
-  const CDDVariableDefinitionSet* getcRelations() const { return m_Relations.get(); }
+  CDDVariableDefinitionSet* getRelations();
+  const CDDVariableDefinitionSet* getcRelations() const;
   void putRelations(const CDDVariableDefinitionSet& value);
   void setRelations(CDDVariableDefinitionSet* value);
 
@@ -160,6 +160,8 @@ public:
   // The stored flag after the ageing rule; an expired flag is cleared (and stays cleared until
   // it is set again).
   bool getAvailable() const;
+  // What getAvailable answers now, without clearing an expired flag.
+  bool PeekAvailable() const;
   // Stores the flag; setting it stamps LastSetTime with the current tick count.
   void putAvailable(bool available);
   // The stored flag, no ageing, no stamp.
@@ -193,17 +195,18 @@ protected:
 private:
   void TakeLastError();
 
-  std::unique_ptr<CDDVariableClass> m_Class;
+  // Sub-objects that start out default without allocating (see DefaultOwned).
+  DefaultOwned<CDDVariableClass> m_Class;
   std::unique_ptr<CDDDefinition> m_UnitVariable;
-  std::unique_ptr<CDDResponseCodeSpecifier> m_ResponseCodes;
-  std::unique_ptr<CDDResponseCode> m_LastResponseCode;
-  std::unique_ptr<CDDDefinitionList> m_PreEditActions;
-  std::unique_ptr<CDDDefinitionList> m_PostEditActions;
-  std::unique_ptr<CDDDefinitionList> m_PreReadActions;
-  std::unique_ptr<CDDDefinitionList> m_PostReadActions;
-  std::unique_ptr<CDDDefinitionList> m_PreWriteActions;
-  std::unique_ptr<CDDDefinitionList> m_PostWriteActions;
-  std::unique_ptr<CDDVariableDefinitionSet> m_Relations;
+  DefaultOwned<CDDResponseCodeSpecifier> m_ResponseCodes;
+  DefaultOwned<CDDResponseCode> m_LastResponseCode;
+  DefaultOwned<CDDDefinitionList> m_PreEditActions;
+  DefaultOwned<CDDDefinitionList> m_PostEditActions;
+  DefaultOwned<CDDDefinitionList> m_PreReadActions;
+  DefaultOwned<CDDDefinitionList> m_PostReadActions;
+  DefaultOwned<CDDDefinitionList> m_PreWriteActions;
+  DefaultOwned<CDDDefinitionList> m_PostWriteActions;
+  DefaultOwned<CDDVariableDefinitionSet> m_Relations;
   CStrPP m_ConstantUnit;
   CStrPP m_VariableUnit;
   CStrPP m_Help;

@@ -33,8 +33,8 @@ bool VariantsEqual(const CDDCommonVariant& a, const CDDCommonVariant& b) { retur
 
 bool TextsEqual(const CStrPP& a, const CStrPP& b) { return CStrPP::strCompare(a.ptr(), b.ptr()) == 0; }
 
-template <class T>
-CStrPP PartText(const std::unique_ptr<T>& part, int32_t level) {
+template <class Holder>
+CStrPP PartText(const Holder& part, int32_t level) {
   return part ? part->ToString(level) : CStrPP();
 }
 
@@ -95,7 +95,7 @@ void ReadFramedVariant(std::istream& stream, CDDCommonVariant& value, const char
 
 // ---- construction, copying, comparison --------------------------------------------------------
 
-CDDType::CDDType() : m_StringOptionSet(std::make_unique<CDDStringOptionSet>()) {}
+CDDType::CDDType() : m_StringOptionSet(DefaultOwned<CDDStringOptionSet>::kDefault) {}
 
 CDDType::CDDType(enumDDVariableType kind) : CDDType() { putKind(kind); }
 
@@ -189,7 +189,7 @@ void CDDType::putKind(enumDDVariableType kind) {
 
   m_EnumeratorSet.reset();
   m_BitEnumeratorSet.reset();
-  m_StringOptionSet = std::make_unique<CDDStringOptionSet>();
+  m_StringOptionSet.SetDefault();
   m_ArrayObject.reset();
   m_Reference.reset();
   m_DedicatedValues.reset();
@@ -202,7 +202,7 @@ void CDDType::putKind(enumDDVariableType kind) {
     case ddvTFloat:
     case ddvTDouble:
       putMaxRangeNo(-1);
-      m_DedicatedValues = std::make_unique<CDDDedicatedValueSet>();
+      m_DedicatedValues.SetDefault();
       break;
     case ddvTEnumerator:
       m_EnumeratorSet = std::make_unique<CDDEnumeratorSet>();
@@ -220,7 +220,7 @@ void CDDType::putKind(enumDDVariableType kind) {
     case ddvTPackedASCII:
     case ddvTPassword:
     case ddvTBitString:
-      m_DedicatedValues = std::make_unique<CDDDedicatedValueSet>();
+      m_DedicatedValues.SetDefault();
       m_Size = -1;
       break;
     case ddvTDate:
@@ -364,8 +364,7 @@ void CDDType::putStringOptionSet(const CDDStringOptionSet& set) {
 }
 
 void CDDType::setStringOptionSet(CDDStringOptionSet* set) {
-  if (set == m_StringOptionSet.get()) return;
-  m_StringOptionSet.reset(set);
+  TakeOwned(m_StringOptionSet, set);
   SizeForSetAccessor();
 }
 
@@ -374,6 +373,9 @@ bool KindHasDedicatedValues(int32_t kind) {
   return kind != ddvTUndefined && kind != ddvTEnumerator && kind != ddvTBitEnumerator;
 }
 }  // namespace
+
+CDDStringOptionSet* CDDType::getStringOptionSet() { return m_StringOptionSet.get(); }
+const CDDStringOptionSet* CDDType::getcStringOptionSet() const { return m_StringOptionSet.get(); }
 
 CDDDedicatedValueSet* CDDType::getDedicatedValues() {
   return KindHasDedicatedValues(m_Kind) ? m_DedicatedValues.get() : nullptr;
@@ -388,7 +390,7 @@ void CDDType::putDedicatedValues(const CDDDedicatedValueSet& set) {
 }
 
 void CDDType::setDedicatedValues(CDDDedicatedValueSet* set) {
-  if (set == m_DedicatedValues.get()) return;
+  if (m_DedicatedValues.Holds() && set == std::as_const(m_DedicatedValues).get()) return;
   std::unique_ptr<CDDDedicatedValueSet> taken(set);
   if (KindHasDedicatedValues(m_Kind)) m_DedicatedValues = std::move(taken);
 }

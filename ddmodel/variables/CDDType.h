@@ -149,8 +149,8 @@ public:
   const CDDBitEnumeratorSet* getcBitEnumeratorSet() const { return m_BitEnumeratorSet.get(); }
   void setBitEnumeratorSet(CDDBitEnumeratorSet* set);
 
-  CDDStringOptionSet* getStringOptionSet() { return m_StringOptionSet.get(); }
-  const CDDStringOptionSet* getcStringOptionSet() const { return m_StringOptionSet.get(); }
+  CDDStringOptionSet* getStringOptionSet();
+  const CDDStringOptionSet* getcStringOptionSet() const;
   void putStringOptionSet(const CDDStringOptionSet& set);
   void setStringOptionSet(CDDStringOptionSet* set);
 
@@ -209,6 +209,7 @@ private:
   std::unique_ptr<CDDItemArray> m_ArrayObject;
   std::unique_ptr<CDDEnumeratorSet> m_EnumeratorSet;
   std::unique_ptr<CDDBitEnumeratorSet> m_BitEnumeratorSet;
-  std::unique_ptr<CDDStringOptionSet> m_StringOptionSet;
-  std::unique_ptr<CDDDedicatedValueSet> m_DedicatedValues;
+  // Sets that start out default without allocating (see DefaultOwned).
+  DefaultOwned<CDDStringOptionSet> m_StringOptionSet;
+  DefaultOwned<CDDDedicatedValueSet> m_DedicatedValues;
 };

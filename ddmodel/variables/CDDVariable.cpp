@@ -448,6 +448,19 @@ CStrPP CDDVariable::getDisplayString() {
   }
 }
 
+bool CDDVariable::PeekAvailable() const {
+  return getHandling(ddvhTRead) ? CDDObjectVariable::PeekAvailable() : true;
+}
+
+CDDCommonVariant CDDVariable::getFilledValue() const {
+  if (m_Value.getVariantType() != i_vtNull) return m_Value;
+  const CDDCommonVariant saved(m_Value);
+  FillValue();
+  CDDCommonVariant filled(m_Value);
+  m_Value = saved;
+  return filled;
+}
+
 bool CDDVariable::getAvailable() const {
   return getHandling(ddvhTRead) ? CDDObjectVariable::getAvailable() : true;
 }

@@ -87,6 +87,11 @@ public:
   // The ageing rule of the base when the variable is read from the device (ddvhTRead set);
   // otherwise always true.
   bool getAvailable() const;
+  // What getAvailable answers now, without clearing an expired flag.
+  bool PeekAvailable() const;
+  // The value as getValue gives it (a Null value filled from the type's default), without filling
+  // the variable's own value.
+  CDDCommonVariant getFilledValue() const;
 
   // ---- text and XML forms ----
   CStrPP ToString(int32_t level) const override;

@@ -23,12 +23,21 @@ namespace {
 constexpr uint8_t kOnline = 1;
 constexpr uint8_t kObjectSetForm = 2;
 
-// A data set of the access type holding the sample device model's items.
+// A data set of the access type holding the sample device model's value items (built once): the
+// items whose run-time records the stream carries, and the ones an object set replaces.
 std::unique_ptr<CDataSet> SampleDataSet(int32_t access) {
+  static const std::vector<std::unique_ptr<CDDObject>> items = [] {
+    std::vector<std::unique_ptr<CDDObject>> built;
+    for (const samplemodel::ItemRow& row : samplemodel::kItems) {
+      if (row.kind == i_ddoKVariableDef || row.kind == i_ddoKArrayDef || row.kind == i_ddoKRecordDef)
+        built.emplace_back(row.build(CDDDefinition(row.id, row.name, row.kind)));
+    }
+    return built;
+  }();
   auto dataSet = std::make_unique<CDataSet>(access);
-  for (const samplemodel::ItemRow& row : samplemodel::kItems) {
-    std::unique_ptr<CDDObject> item(row.build(CDDDefinition(row.id, row.name, row.kind)));
-    dataSet->AddNewObject(item.get());
+  for (const auto& item : items) {
+    std::unique_ptr<CDDObject> copy(item->GetObjectCopy());  // AddNewObject gives it the data set's times
+    dataSet->AddNewObject(copy.get());
   }
   return dataSet;
 }

@@ -127,6 +127,21 @@ TEST(DataSetBasics, SystemItemNeverTakesOverThePackageItemsName) {
   EXPECT_EQ(d2->getID(), 5);
 }
 
+// Names are looked up through the index alone; an item a store renamed is still found by its new
+// name (and, as before, its old name keeps leading to it).
+TEST_F(DataSetTest, NamesAreFoundThroughTheIndexAlsoAfterARename) {
+  EXPECT_EQ(sets.offline.Definition(CStrPP("Nobody")), nullptr);
+  CDDVariable renamed = MakeVariable(20, "B2", CDDCommonVariant(2L));
+  EXPECT_EQ(Store(sets.offline, renamed), 3);
+  std::unique_ptr<CDDDefinition> byNewName(sets.offline.Definition(CStrPP("B2")));
+  ASSERT_TRUE(byNewName);
+  EXPECT_EQ(byNewName->getID(), 20);
+  std::unique_ptr<CDDDefinition> byOldName(sets.offline.Definition(CStrPP("B")));
+  ASSERT_TRUE(byOldName);
+  EXPECT_EQ(byOldName->getName().str(), "B2");
+  EXPECT_EQ(sets.offline.Definition(CStrPP("Nobody")), nullptr);
+}
+
 // ---- locks -------------------------------------------------------------------------------------
 
 TEST_F(DataSetTest, OneLockTokenPerDefinition) {
@@ -405,6 +420,27 @@ TEST_F(DataSetTest, ExpiredDynamicVariableSendsDependentItemBackToEvaluation) {
   sets.online.SetAttributesAvailable(true, &menu);
   std::unique_ptr<CDDObject> after(sets.online.ReadObject(menu));
   EXPECT_TRUE(after->getAttributesAvailable());
+}
+
+// The engine's parts look at stored items in place: the look sends an item back to evaluation
+// exactly as a read of a copy does, and hands out the stored object itself.
+TEST_F(DataSetTest, LookingInPlaceMarksForEvaluationAsReadingDoes) {
+  const CDDDefinition menu = Def(40, "Menu", i_ddoKMenuDef), a = Def(10, "A");
+  sets.online.AddDynamicDependency(menu, a);
+  sets.online.SetVariableAvailable(false, &a);
+  sets.online.SetAttributesAvailable(true, &menu);
+  CDDObject* looked = sets.online.InspectObject(menu);
+  ASSERT_NE(looked, nullptr);
+  EXPECT_EQ(looked, sets.online.FindStoredObject(menu));
+  EXPECT_FALSE(looked->getAttributesAvailable());
+  EXPECT_FALSE(sets.online.GetAttributesAvailable(menu));
+  sets.online.SetAttributesAvailable(true, &menu);
+  EXPECT_TRUE(sets.online.InspectObject(menu)->getAttributesAvailable());  // the entry is gone, as after a read
+
+  EXPECT_FALSE(sets.offline.IsCalculated(menu));
+  sets.offline.SetAttributesAvailable(true, &menu);
+  EXPECT_FALSE(sets.offline.InspectObject(menu)->getAttributesAvailable());
+  EXPECT_EQ(sets.offline.InspectObject(Def(99, "Unknown")), nullptr);
 }
 
 TEST_F(DataSetTest, ValueChangeOrCompletedWriteInvalidatesDependentAttributes) {

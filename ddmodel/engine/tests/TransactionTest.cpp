@@ -282,6 +282,45 @@ TEST_F(TransactionTest, AnErrorWhileStoringPutsBackWhatWasStored) {
   EXPECT_TRUE(e.online.QueryDisconnect()) << "a definition stayed locked";
 }
 
+// A value read through one data set reaches the other only for an item held equal in both
+// (data category bit 1).
+TEST_F(TransactionTest, AReadValueReachesTheOtherDataSetOnlyWhenMirrored) {
+  e.SetFDTState(7);
+  EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), BI_SUCCESS);
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 42);
+  EXPECT_EQ(StoredValue(DD_ACCESS_OFFLINE, P), 1);
+  EXPECT_EQ(StoredValue(DD_ACCESS_OFFLINE, T), 2);
+
+  std::vector<uint16_t> categories(12, 0);
+  categories[11] = 1;  // Temperature is held equal in both
+  ModelPeer(*e.model).SetOwnDataCategoryTable(categories);
+  e.bridge.deviceValues[11] = CDDCommonVariant(44);
+  EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), BI_SUCCESS);
+  EXPECT_EQ(StoredValue(DD_ACCESS_OFFLINE, T), 44);
+  EXPECT_EQ(StoredValue(DD_ACCESS_OFFLINE, P), 1);
+}
+
+// The relations of a reply variable run in full only when the reply changed its value.
+TEST_F(TransactionTest, RelationsRunInFullOnlyForChangedValues) {
+  e.SetFDTState(7);
+  auto runs = [&](const std::string& name) {
+    return std::count(e.model->calls.begin(), e.model->calls.end(), "ExecuteRelations:" + name);
+  };
+  e.model->calls.clear();
+  EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), BI_SUCCESS);  // 1 -> 42, 2 -> 43
+  EXPECT_EQ(runs("Pressure"), 1);
+  EXPECT_EQ(runs("Temperature"), 1);
+  e.model->calls.clear();
+  EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), BI_SUCCESS);  // the same values again
+  EXPECT_EQ(runs("Pressure"), 0);
+  EXPECT_EQ(runs("Temperature"), 0);
+  e.bridge.deviceValues[10] = CDDCommonVariant(50);
+  e.model->calls.clear();
+  EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), BI_SUCCESS);
+  EXPECT_EQ(runs("Pressure"), 1);
+  EXPECT_EQ(runs("Temperature"), 0);
+}
+
 TEST_F(TransactionTest, AnErrorOfThePostActionsLeavesTheReplyAppliedWhole) {
   e.SetFDTState(7);
   e.gui.signals.clear();

@@ -334,6 +334,47 @@ TEST(CDDCommonSet, TextKeyTableGrowsAndReversesChains) {
     EXPECT_EQ(kvlists::NextBucketCount(4294967295u), 4294967291u);
 }
 
+// The table of an empty text-keyed set is made with its first pair: until then the set reports,
+// copies and iterates as an empty set of 193 buckets, and fills in the order a new set does.
+TEST(CDDCommonSet, EmptyTextSetHasNoTableUntilItsFirstPair) {
+    const TextSet empty;
+    const TextSet copy(empty);
+    EXPECT_EQ(copy.storage().bucket_count(), 193u);
+    EXPECT_TRUE(copy.begin() == copy.end());
+    EXPECT_EQ(copy.getcItem("a"), nullptr);
+    EXPECT_EQ(Bytes(copy), Bytes(TextSet()));
+
+    TextSet filled(copy);
+    TextSet fresh;
+    for (TextSet* set : {&filled, &fresh}) {
+        set->Remove(CStrPP("a"));  // nothing to remove: no table needed either
+        for (const char* key : {"b", "a", "02"})
+            set->Add(Item(1, key));
+    }
+    EXPECT_EQ(Keys(filled), Keys(fresh));
+    EXPECT_EQ(Keys(filled), (std::vector<std::string>{"02", "a", "b"}));
+}
+
+// A temporary is moved in, and stored exactly as its copy would be.
+TEST(CDDCommonSet, TemporariesAreStoredAsCopiesAre) {
+    NumberSet moved;
+    NumberSet copied;
+    const Item three(3, "three");
+    moved.Add(Item(3, "three"));
+    copied.Add(three);
+    moved.Insert(Item(4, "four"));
+    copied.Insert(Item(4, "four"));
+    EXPECT_TRUE(moved == copied);
+    EXPECT_EQ(Bytes(moved), Bytes(copied));
+    try {
+        moved.Add(Item(3, "again"));
+        ADD_FAILURE() << "duplicate key accepted";
+    } catch (const ECommonException& e) {
+        ExpectDuplicateKey(e);
+    }
+    EXPECT_EQ(moved.getcItem(3)->name.str(), "three");
+}
+
 TEST(CDDCommonSet, UnionStoresUnderMakerKeysAndReplaces) {
     TextSet mine;
     mine.Add(Item(1, "a"));

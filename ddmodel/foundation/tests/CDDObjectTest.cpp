@@ -18,16 +18,6 @@ std::string Xml(const CDDPersistent& object) {
   return out.str();
 }
 
-void ExpectSerializeSignatureError(const std::function<void()>& action) {
-  try {
-    action();
-    ADD_FAILURE() << "no exception";
-  } catch (const ESerializeException& e) {
-    EXPECT_EQ(e.getErrorNumber(), DD_E_SERIALIZE_SIGNATURE);
-    EXPECT_STREQ(e.getErrorSource().ptr(), "Deserialize");
-  }
-}
-
 }  // namespace
 
 TEST(CDDObjectTest, ConstructorsGiveTheDefinition) {

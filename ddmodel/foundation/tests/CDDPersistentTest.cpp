@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ddmodel/foundation/CDDMemoryStream.h"
@@ -232,6 +233,87 @@ INSTANTIATE_TEST_SUITE_P(
         OptionalCase{"truncatedSignature", std::string("\x07\x00", 2), false, 0x80005000u, nullptr, 0},
         OptionalCase{"truncatedField", Bytes({7, 1}) + std::string("\x2a", 1), false, 0x80005000u, nullptr, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- sub-objects that start out default ----
+
+// A sub-object with one int32 field that counts its constructions.
+class Part : public CDDPersistent {
+public:
+  static constexpr enumSignatureClassType ClassType = i_enumDDDefinitionSign;
+  static int made;
+
+  Part() { ++made; }
+  explicit Part(int32_t v) : value(v) { ++made; }
+  Part(const Part& o) : CDDPersistent(o), value(o.value) { ++made; }
+  Part& operator=(const Part& o) = default;
+  bool operator==(const Part& o) const { return value == o.value; }
+
+  CStrPP ToString(int32_t) const override { return CStrPP(); }
+  void FromString(const CStrPP&) override { ThrowMethodNotImplemented("Part.FromString"); }
+  void ToXML(std::ostream&) const override {}
+  enumSignatureClassType getClassType() const override { return ClassType; }
+  int32_t getClassVersion() const override { return 1; }
+
+  int32_t value = 0;
+
+protected:
+  void Write(std::ostream& s) const override { WriteInt32(s, value); }
+  void Read(std::istream& s) override { value = ReadInt32(s); }
+};
+int Part::made = 0;
+
+std::string FormOf(const DefaultOwned<Part>& part) {
+  std::ostringstream out;
+  WriteOptionalObject(out, part);
+  return out.str();
+}
+
+TEST(DefaultOwnedTest, ReadsAndWritesAsABuiltOneWithoutMakingOne) {
+  DefaultOwned<Part>::DefaultInstance();
+  const int before = Part::made;
+  DefaultOwned<Part> a(DefaultOwned<Part>::kDefault);
+  DefaultOwned<Part> b;
+  AssignOwnedCopy(b, a);  // a copy of a default stays default
+  EXPECT_EQ(Part::made, before);
+  EXPECT_TRUE(a && b.IsDefault());
+  EXPECT_EQ(std::as_const(a)->value, 0);
+  DefaultOwned<Part> held;
+  held = std::make_unique<Part>();
+  EXPECT_EQ(FormOf(a), FormOf(held));  // the same bytes as a held default part
+  EXPECT_TRUE(SameOptional(std::as_const(a).get(), std::as_const(held).get()));
+
+  // Changing it gives the holder a part of its own; the shared default stays untouched.
+  a->value = 7;
+  EXPECT_FALSE(a.IsDefault());
+  EXPECT_EQ(std::as_const(b)->value, 0);
+  EXPECT_EQ(DefaultOwned<Part>::DefaultInstance().value, 0);
+}
+
+TEST(DefaultOwnedTest, KeepsTheRulesOfOwnedSubObjects) {
+  DefaultOwned<Part> target(DefaultOwned<Part>::kDefault);
+  Part* own = target.get();  // held from now on
+  own->value = 5;
+  const DefaultOwned<Part> source(DefaultOwned<Part>::kDefault);
+  AssignOwnedCopy(target, source);  // assigned in place: the held part keeps its identity
+  EXPECT_EQ(target.get(), own);
+  EXPECT_EQ(own->value, 0);
+
+  TakeOwned(target, own);  // the very object held: nothing changes
+  EXPECT_EQ(target.get(), own);
+  AssignOwnedCopy(target, static_cast<const Part*>(nullptr));
+  EXPECT_FALSE(target);  // absent, not default
+  EXPECT_EQ(FormOf(target), Bytes({0x1000 + Part::ClassType}));
+
+  // Reading: an absent marker leaves it absent, a full form holds a part of its own.
+  std::istringstream absent(Bytes({0x1000 + Part::ClassType}));
+  DefaultOwned<Part> read(DefaultOwned<Part>::kDefault);
+  ReadOptionalObject(absent, read);
+  EXPECT_FALSE(read);
+  std::istringstream full(Serialized(Part(9)));
+  ReadOptionalObject(full, read);
+  ASSERT_TRUE(read.Holds());
+  EXPECT_EQ(std::as_const(read)->value, 9);
+}
 
 TEST_F(PersistentTest, NestingDepthIsBounded) {
   // A chain of 100 objects reads; one of 1000 is refused without exhausting the stack.

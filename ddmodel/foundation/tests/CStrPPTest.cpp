@@ -32,6 +32,25 @@ TEST(CStrPPTest, EmptyStringsHoldOneNul) {
   }
 }
 
+// Empty texts share one buffer: a write into one of them must give it a buffer of its own first.
+TEST(CStrPPTest, WritingIntoAnEmptyStringChangesNoOtherString) {
+  CStrPP a;
+  const CStrPP b;
+  const CStrPP c(a);
+  a[0] = 'x';
+  EXPECT_EQ(a.Len(), 0);
+  EXPECT_STREQ(b.ptr(), "");
+  EXPECT_STREQ(c.ptr(), "");
+  EXPECT_STREQ(CStrPP().ptr(), "");
+  CStrPP d("");
+  d.putMode(DDStringModeBorrowed);  // a shared empty buffer turns into an own one first
+  CStrPP e(d);
+  e.AddStr('y');
+  EXPECT_STREQ(d.ptr(), "");
+  EXPECT_STREQ(e.ptr(), "y");
+  EXPECT_STREQ(CStrPP().ptr(), "");
+}
+
 TEST(CStrPPTest, CapacityGrowsInSteps) {
   struct Case {
     int32_t length;

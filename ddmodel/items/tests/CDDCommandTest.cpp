@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CDDReference.h"
@@ -14,6 +15,7 @@
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
 #include "ddmodel/items/CDDBlock.h"
 #include "ddmodel/items/CDDDataItem.h"
+#include "ddmodel/items/CDDTransactionDef.h"
 #include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/variables/CDDResponseCode.h"
 
@@ -454,6 +456,30 @@ TEST(CDDCommandTest, CopyTakesEveryFieldAndTheNumberWhateverTheKind) {
   ASSERT_NE(generic->CastToCommand(), nullptr);
   EXPECT_TRUE(*generic == command);
   EXPECT_EQ(generic->CastToBlock(), nullptr);
+}
+
+// A command whose parts are taken over (a transaction definition built from a command found)
+// equals its copy in every field and form; the parts the copy would not take stay behind.
+TEST(CDDCommandTest, TakingOverEqualsCopying) {
+  for (bool byBlock : {false, true}) {
+    CDDCommand command = SampleCommand();
+    if (byBlock) command.putBlock(PhysicalBlock(2));
+    command.putChangeLevel(4);
+    command.putAttributesAvailable(true);
+    const CDDCommand copy(command);
+    const CDDTransactionDef fromCopy(command, 0);
+    CDDCommand source(command);
+    const CDDTransactionDef taken(std::move(source), 0);
+    EXPECT_TRUE(taken == fromCopy) << byBlock;
+    EXPECT_EQ(SerializeToBytes(taken), SerializeToBytes(fromCopy)) << byBlock;
+    EXPECT_EQ(taken.getModule().str(), "m");
+    EXPECT_EQ(taken.getChangeLevel(), 4);
+    EXPECT_TRUE(taken.getAttributesAvailable());
+    CDDCommand again(copy);
+    const CDDCommand moved(std::move(again));
+    EXPECT_TRUE(moved == copy);
+    EXPECT_EQ(SerializeToBytes(moved), SerializeToBytes(copy));
+  }
 }
 
 TEST(CDDCommandTest, AssignmentFollowsTheSourceAddressAndKeepsTheTargetState) {

@@ -382,6 +382,29 @@ TEST(CDDVariableTest, PutValueStampsAndAvailabilityFollowsHandling) {
                    "CDDBitArray.SetAt", "Index is out of range!");
 }
 
+// The engine looks at stored variables in place: the looks answer as getAvailable and getValue do,
+// but leave the variable as it was (an expired flag set, a Null value Null).
+TEST(CDDVariableTest, LooksInPlaceChangeNothing) {
+  DDScopedTickCountSource clock(&TestTick);
+  g_Tick = 1000;
+  CDDType type(ddvTInt);
+  type.putDefaultValue(CDDCommonVariant(9));
+  CDDVariable variable = VariableOf(type);
+  variable.putStaticAvailability(500);
+  variable.putAvailable(true);
+  g_Tick = 1400;
+  EXPECT_TRUE(variable.PeekAvailable());
+  g_Tick = 1501;
+  EXPECT_FALSE(variable.PeekAvailable());
+  EXPECT_TRUE(variable.getAvailablePlain());  // not cleared by looking
+  EXPECT_EQ(variable.PeekAvailable(), CDDVariable(variable).getAvailable());
+
+  EXPECT_EQ(variable.getcValuePlain()->getVariantType(), i_vtNull);
+  EXPECT_EQ(variable.getFilledValue().getInt(), 9);
+  EXPECT_EQ(variable.getcValuePlain()->getVariantType(), i_vtNull);  // not filled by looking
+  EXPECT_EQ(variable.getFilledValue(), *CDDVariable(variable).getValue());
+}
+
 TEST(CDDVariableTest, CopiesAndComparison) {
   CDDType type(ddvTFloat);
   type.putMaxRangeNo(0);
