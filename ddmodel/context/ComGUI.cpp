@@ -376,6 +376,8 @@ std::unique_ptr<T> Rebuilt(const DDBlob& blob) {
 
 ComGUI::ComGUI() : m_Broadcast(std::make_unique<CGUIBroadcast>()) { m_Broadcast->SetOwner(GetUnknown()); }
 
+ComGUI::~ComGUI() = default;
+
 HRESULT ComGUI::AdviseMarshal(IDDGUIMarshal* sink, int32_t* adviseId) {
   if (!sink || !adviseId) return E_POINTER;
   return Member(GetUnknown(), [&] {

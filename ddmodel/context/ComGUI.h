@@ -55,6 +55,7 @@ public:
   bool UnAdviseMarshal(int32_t adviseId);
   void SetMessageControl(IDDGUI* control) { m_MessageControl = control; }
   void SetContext(IDDContext* context) { m_Context = context; }
+  IDDContext* Context() const { return m_Context.Get(); }
   // A new lock object holding one lock; null when it cannot be made (no lock then).
   kv::ComPtr<IUnknown> NewLockObject();
   // IDDPrint::GetDocumentation over the direct sinks: the last answer, false when none answered.
@@ -182,7 +183,7 @@ public:
                            bool* result) override;
 
 private:
-  ~ComGUI() override = default;
+  ~ComGUI() override;
 
   std::unique_ptr<CGUIBroadcast> m_Broadcast;
 };

@@ -42,6 +42,8 @@ HRESULT RunMember(Work&& work) noexcept {
 
 }  // namespace
 
+CTraceConnector::CTraceConnector() : m_Engine(*this) {}
+
 CTraceConnector::~CTraceConnector() { ReleaseViewer(); }
 
 bool CTraceConnector::ConnectViewer(kv::ComPtr<ITraceViewer> viewer) {

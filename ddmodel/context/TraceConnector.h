@@ -29,7 +29,9 @@ inline constexpr const char kTracerKey[] = "SOFTWARE\\Brantovaler\\EDD\\Tracer";
 
 class CTraceConnector final : public kv::ComObject<CTraceConnector, ITraceViewerSink, ISupportErrorInfo, IDDTracer> {
 public:
-  CTraceConnector() : m_Engine(*this) {}
+  // Constructor and destructor live in the library alone: the module's object count must be
+  // raised and lowered by the same copy of the code.
+  CTraceConnector();
 
   // The engine-side face (IBRVTracer); it lives as long as this object.
   IBRVTracer* EngineTracer() { return &m_Engine; }

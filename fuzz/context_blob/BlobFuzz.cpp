@@ -1,6 +1,7 @@
 // Byte blobs, as another thread sends them: the first byte picks the reader (the object-pointer
-// form or the typed form of one class), the rest is the blob. What a reader takes writes back, and
-// that reads back and writes the same bytes again.
+// form or the typed form of one class), the rest is the blob. What a reader takes writes back and
+// reads back to an equal object (the same bytes, or for objects holding text-keyed sets, whose
+// order follows their hashing, an object that compares equal).
 #include <functional>
 #include <optional>
 #include <span>
@@ -53,7 +54,11 @@ std::optional<DDBlob> TypedRoundTrip(Bytes blob) {
   const DDBlob written = Typed(first.Get());
   CMarshalObject<T> second;
   KV_FUZZ_CHECK(second.Read(written));
-  KV_FUZZ_CHECK(Typed(second.Get()) == written);
+  if constexpr (requires(const T& a) { a == a; }) {
+    KV_FUZZ_CHECK(Typed(second.Get()) == written || *second.Get() == *first.Get());
+  } else {
+    KV_FUZZ_CHECK(Typed(second.Get()) == written);
+  }
   return written;
 }
 
@@ -67,7 +72,7 @@ std::optional<DDBlob> PointerRoundTrip(Bytes blob) {
   const DDBlob written = WriteObjectPtrBlob(item.get());
   std::unique_ptr<CDDObject> again = ReadObjectPtrBlob(written);
   KV_FUZZ_CHECK(static_cast<bool>(again) == static_cast<bool>(item));
-  KV_FUZZ_CHECK(WriteObjectPtrBlob(again.get()) == written);
+  KV_FUZZ_CHECK(WriteObjectPtrBlob(again.get()) == written || *again == *item);
   return written;
 }
 

@@ -1,20 +1,31 @@
 #pragma once
 // Recording test doubles of the context layer, shared by the context's tests and later folders:
 // a user interface on the context's thread (IDDGUI and IDDPrint), one on another thread as the
-// broadcaster sees it (IDDGUIMarshal), and a trace viewer.
+// broadcaster sees it (IDDGUIMarshal), a trace viewer, a main communication object answering from
+// a table of frames, an SDK manager, and in-process class registrations for them.
 //
 // Each records its calls as texts in `calls` ("StartMenu(0,MAIN_MENU)"; a direct sink names the
 // object it got through the wrapper, so the wrapper is checked during the call) and runs `onCall`
 // (when set) inside every call, so that a test can re-enter the caller.
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/Blobs.h"
 #include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/engine/IDataSet.h"
+#include "ddmodel/engine/IEngineContext.h"
+#include "ddmodel/foundation/CDDCommonVariant.h"
+#include "ddmodel/foundation/CDDDefinition.h"
+#include "ddmodel/variables/CDDVariable.h"
 #include "platform/com/ComBase.h"
+#include "platform/com/ComCreate.h"
+#include "platform/com/ComServer.h"
+#include "platform/registry/Registry.h"
 #include "platform/trace/TraceViewer.h"
 
 namespace contexttest {
@@ -249,6 +260,242 @@ private:
       if (f == member) return E_FAIL;
     return S_OK;
   }
+};
+
+// Stores the FDT state in the online data set as the DTM does (7: online, the engine talks to the
+// device only in the online states).
+inline void SetFdtState(IEngineContext* hub, int32_t state) {
+  IDataSet* online = hub->GetDataSet(DD_ACCESS_ONLINE);
+  std::unique_ptr<CDDDefinition> definition(online->Definition(CStrPP("__BRV__FDTDTMState")));
+  if (!definition) return;
+  std::unique_ptr<CDDObject> object(online->ReadObject(*definition));
+  CDDVariable* variable = object ? object->CastToVariable() : nullptr;
+  if (!variable) return;
+  variable->putValue(CDDCommonVariant(state));
+  variable->putAvailable(true);
+  DefinitionLockPtr lock(online->LockDefinition(*definition));
+  online->StoreObject(lock.get(), variable);
+}
+
+// A communication object (the main object a client installs, or the simulator connector) that
+// answers from a table of frames: a transaction's request frame is taken from the call-back, the
+// first row for the command's number (and, when the row names one, the same request frame) gives
+// the reply frame, response code and answer, and the reply goes back through SetReplyFrame. A
+// transaction without a row ends with i_BI_COMM_ERR. Asynchronous transactions wait in `pending`
+// until FinishAsync (or end inside the call with asyncInsideCall).
+class FakeCommunication final : public kv::ComObject<FakeCommunication, IDDCommunication> {
+public:
+  struct Frame {
+    int32_t command;                 // the command's number
+    std::string reply;               // hex text given to SetReplyFrame
+    int32_t responseCode = 0;        // left in the transaction
+    bool answer = true;              // false: the channel fails the transaction (i_BI_COMM_ERR)
+    std::string request = "*";       // the request frame expected ("*": any)
+  };
+  std::vector<Frame> frames;
+  std::vector<std::string> calls;    // every member, with the request frame of transactions
+  bool recordCalls = true;           // off: `calls` stays empty (long runs)
+  std::function<void(const std::string& call)> onCall;
+  kv::ComPtr<IDDCommunicationCallBack> callBack;
+  kv::ComPtr<ICDDNamedVariantSet> address;
+  bool online = true;
+  bool queryDisconnectAnswer = true;
+  bool connectAnswer = true;
+  bool asyncAnswer = true;
+  bool asyncInsideCall = false;
+  i_enumCommunicationMode mode = i_brvMCommunicate;
+  struct Pending {
+    i_enumDDAccessType access;
+    kv::ComPtr<ICDDTransactionDef> transaction;
+  };
+  std::deque<Pending> pending;
+
+  HRESULT Initialize(IDDCommunicationCallBack* c) override {
+    callBack = c;
+    return Record("Initialize");
+  }
+  HRESULT QueryDisconnect(bool* result) override {
+    *result = queryDisconnectAnswer;
+    return Record("QueryDisconnect");
+  }
+  HRESULT Disconnect() override {
+    callBack = nullptr;
+    pending.clear();
+    return Record("Disconnect");
+  }
+  HRESULT get_AddressDescription(ICDDNamedVariantSet** value) override { return address.CopyTo(value); }
+  HRESULT put_AddressDescription(ICDDNamedVariantSet* value) override {
+    address = value;
+    return Record("AddressDescription");
+  }
+  HRESULT ExecuteTransaction(i_enumDDAccessType, ICDDTransactionDef* transaction, bool* result) override {
+    *result = Run(transaction, "ExecuteTransaction");
+    return S_OK;
+  }
+  HRESULT AsyncExecuteTransaction(i_enumDDAccessType access, ICDDTransactionDef* transaction, bool* result) override {
+    (void)Record("AsyncExecuteTransaction");
+    *result = asyncAnswer;
+    if (!asyncAnswer) return S_OK;
+    if (asyncInsideCall) {
+      End({access, transaction});
+    } else {
+      pending.push_back({access, transaction});
+    }
+    return S_OK;
+  }
+  HRESULT EstablishConnection(bool* result) override {
+    *result = connectAnswer;
+    return Record("EstablishConnection");
+  }
+  HRESULT DisestablishConnection(bool* result) override {
+    *result = connectAnswer;
+    return Record("DisestablishConnection");
+  }
+  HRESULT IsOnline(bool* result) override {
+    *result = online;
+    return S_OK;
+  }
+  HRESULT get_CommunicationMode(i_enumCommunicationMode* value) override {
+    *value = mode;
+    return S_OK;
+  }
+  HRESULT put_CommunicationMode(i_enumCommunicationMode value) override {
+    mode = value;
+    return Record("CommunicationMode(" + std::to_string(value) + ")");
+  }
+
+  // Ends every waiting asynchronous transaction, oldest first; the answers of the ends.
+  std::vector<i_enumDDBuiltinResponses> FinishAsync() {
+    std::vector<i_enumDDBuiltinResponses> answers;
+    while (!pending.empty()) {
+      Pending next = pending.front();
+      pending.pop_front();
+      answers.push_back(End(next));
+    }
+    return answers;
+  }
+
+private:
+  HRESULT Record(const std::string& call) {
+    if (recordCalls) calls.push_back(call);
+    if (onCall) onCall(call);
+    return S_OK;
+  }
+  static int32_t CommandNumber(ICDDTransactionDef* transaction) {
+    kv::ComPtr<ICDDCommand> command;
+    int32_t number = -1;
+    if (SUCCEEDED(transaction->get_Command(command.ReleaseAndGetAddressOf())) && command) (void)command->get_Number(&number);
+    return number;
+  }
+  // Sends the transaction and writes the device's answer into it; whether it succeeded.
+  bool Run(ICDDTransactionDef* transaction, const std::string& what) {
+    std::string request;
+    bool built = false;
+    if (!callBack || FAILED(callBack->GetRequestFrame(transaction, &request, &built))) built = false;
+    (void)Record(what + "(" + request + ")");
+    const int32_t number = CommandNumber(transaction);
+    const Frame* row = nullptr;
+    for (const Frame& f : frames) {
+      if (f.command == number && (f.request == "*" || f.request == request)) {
+        row = &f;
+        break;
+      }
+    }
+    if (!built || !row || !row->answer) {
+      (void)transaction->put_CommunicationResult(i_BI_COMM_ERR);
+      return false;
+    }
+    (void)transaction->put_CommunicationResult(i_BI_SUCCESS);
+    bool parsed = false;
+    (void)callBack->SetReplyFrame(transaction, row->reply, &parsed);
+    (void)transaction->put_CommandResponseCode(row->responseCode);
+    i_enumDDBuiltinResponses result = i_BI_ERROR;
+    (void)transaction->get_CommunicationResult(&result);
+    return result == i_BI_SUCCESS;
+  }
+  i_enumDDBuiltinResponses End(const Pending& p) {
+    (void)Run(p.transaction.Get(), "End");
+    i_enumDDBuiltinResponses answer = i_BI_ERROR;
+    if (callBack) (void)callBack->AsyncExecuteTransactionEnd(p.access, p.transaction.Get(), &answer);
+    return answer;
+  }
+};
+
+// A thread's context proxy as a context sees it: IDDContext (every member E_NOTIMPL) and, through
+// QueryInterface, the recording marshalled sink `sink` that the context advises at the broadcaster.
+class FakeThreadProxy final : public kv::ComObject<FakeThreadProxy, IDDContext> {
+public:
+  kv::ComPtr<RecordingMarshalSink> sink{new RecordingMarshalSink()};
+
+  HRESULT Init(const std::string&) override { return E_NOTIMPL; }
+  HRESULT InitProcessingModel() override { return E_NOTIMPL; }
+  HRESULT QueryDisconnect(bool*) override { return E_NOTIMPL; }
+  HRESULT Disconnect() override { return E_NOTIMPL; }
+  HRESULT SetMainCommunicationObject(IDDCommunication*) override { return E_NOTIMPL; }
+  HRESULT get_TypesFactory(IBRVPBTypesFactory**) override { return E_NOTIMPL; }
+  HRESULT get_ProcessingModel(IDDProcessingModel**) override { return E_NOTIMPL; }
+  HRESULT get_DDDTMGUI(IDDGUI**) override { return E_NOTIMPL; }
+  HRESULT get_ErrorHandler(IDDError**) override { return E_NOTIMPL; }
+  HRESULT get_Information(IDDInformation**) override { return E_NOTIMPL; }
+  HRESULT get_Status(i_enumDDAccessType, IDDStatus**) override { return E_NOTIMPL; }
+  HRESULT get_Tracer(IDDTracer**) override { return E_NOTIMPL; }
+  HRESULT get_Communication(IDDCommunication**) override { return E_NOTIMPL; }
+  HRESULT put_LanguageIdentifier(const std::string&) override { return E_NOTIMPL; }
+  HRESULT get_LanguageIdentifier(std::string*) override { return E_NOTIMPL; }
+  HRESULT get_SDKManager(ISDK2StdCode**) override { return E_NOTIMPL; }
+
+protected:
+  HRESULT OnQueryInterface(REFIID iid, void** ppv) override {
+    if (iid == IDDGUIMarshal::kIid) return sink->QueryInterface(iid, ppv);
+    return S_FALSE;
+  }
+};
+
+// The SDK manager as the context creates it: records the contexts it was initialised with (kept
+// only with keepContext).
+class FakeSDKManager final : public kv::ComObject<FakeSDKManager, ISDKManager, ISDK2StdCode> {
+public:
+  int initializeCount = 0;
+  bool keepContext = false;
+  kv::ComPtr<IDDContext> context;
+
+  HRESULT Initialize(IDDContext* c, bool* result) override {
+    ++initializeCount;
+    if (keepContext) context = c;
+    *result = true;
+    return S_OK;
+  }
+};
+
+// Makes a class of this process creatable by a ProgID while it lives: the ProgID and the class id
+// in the current registry, the class object (which hands out `object`) registered in-process.
+class ScopedClass {
+public:
+  ScopedClass(const char* progId, const char* clsid, kv::ComPtr<IUnknown> object) {
+    m_Clsid = *kv::GuidFromString(clsid);
+    kv::CurrentRegistry().SetValue(HKEY_CLASSES_ROOT, std::string(progId) + "\\CLSID", "", kv::RegValue::Sz(clsid));
+    m_Factory = kv::ComPtr<Factory>(new Factory(std::move(object)));
+    (void)CoRegisterClassObject(m_Clsid, m_Factory->GetUnknown(), &m_Cookie);
+  }
+  ~ScopedClass() { (void)CoRevokeClassObject(m_Cookie); }
+  ScopedClass(const ScopedClass&) = delete;
+  ScopedClass& operator=(const ScopedClass&) = delete;
+
+private:
+  class Factory final : public kv::ComObject<Factory, IClassFactory> {
+  public:
+    explicit Factory(kv::ComPtr<IUnknown> object) : m_Object(std::move(object)) {}
+    HRESULT CreateInstance(IUnknown*, REFIID iid, void** ppv) override {
+      return m_Object ? m_Object->QueryInterface(iid, ppv) : E_NOINTERFACE;
+    }
+    HRESULT LockServer(bool) override { return S_OK; }
+
+  private:
+    kv::ComPtr<IUnknown> m_Object;
+  };
+  CLSID m_Clsid{};
+  uint32_t m_Cookie = 0;
+  kv::ComPtr<Factory> m_Factory;
 };
 
 }  // namespace contexttest

@@ -185,7 +185,9 @@ TEST_F(TracerTest, TheViewerIsChosenByItsRegistryNameOnly) {
     fresh->EngineTracer()->AttachContext(&hub);
     EXPECT_EQ(fresh->EngineTracer()->IsConnected(), c.connected) << (c.name ? c.name : "<none>");
     fresh->EngineTracer()->Disconnect();
-    if (!c.name) EXPECT_FALSE(local.KeyExists(HKEY_LOCAL_MACHINE, kTracerKey));  // only read, never created
+    if (!c.name) {
+      EXPECT_FALSE(local.KeyExists(HKEY_LOCAL_MACHINE, kTracerKey));  // only read, never created
+    }
   }
   EXPECT_TRUE(std::filesystem::exists(root / "kv" / kv::kTraceFileName));
   std::filesystem::remove_all(root);
