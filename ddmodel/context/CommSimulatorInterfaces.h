@@ -7,13 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "ddmodel/automation/ICDDInterfaces.h"
 #include "platform/com/ComBase.h"
 
 class Variant;
-
-// Automation objects of the model (declared with the automation layer).
-struct ICDDNamedVariantSet;
-struct ICDDTransactionDef;
 
 // Where the reply of a finished transaction is.
 enum enumResponseType : int32_t {

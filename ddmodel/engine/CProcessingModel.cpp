@@ -20,7 +20,10 @@
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/TextUtilities.h"
+#include "ddmodel/items/CDDCommand.h"
+#include "ddmodel/items/CDDDataItem.h"
 #include "ddmodel/items/CDDRelation.h"
+#include "ddmodel/items/CDDTransactionDef.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
@@ -39,6 +42,27 @@ uint16_t BuiltinCategory(int32_t n) {
   return 0;
 }
 
+// Replaces the values of the password variables that the data items of the command's transactions
+// refer to by the trace mask; true when one was found (with mask false: only looks).
+bool MaskDataItemSecrets(CDDCommand& command, bool mask) {
+  bool found = false;
+  CDDTransactionSet* transactions = command.getTransactionSet();
+  if (!transactions) return false;
+  for (auto& entry : *transactions) {
+    for (CDDDataItemList* items : {entry.second.getRequest(), entry.second.getReply()}) {
+      if (!items) continue;
+      for (CDDDataItem& item : *items) {
+        CDDObject* referenced = item.getReferencedObject();
+        CDDVariable* variable = referenced ? referenced->CastToVariable() : nullptr;
+        if (!variable || !variable->IsPassword()) continue;
+        found = true;
+        if (mask) variable->putValue(CDDCommonVariant(kTraceSecretMask));
+      }
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 // ---- trace texts ------------------------------------------------------------------------------------
@@ -51,6 +75,14 @@ CStrPP TraceTextOf(const CDDPersistent* object, int32_t level) {
       CDDVariable masked(*variable);
       masked.putValue(CDDCommonVariant(kTraceSecretMask));
       return masked.ToString(level);
+    }
+    CDDCommand* command = probe->CastToTransactionDef();
+    if (!command) command = probe->CastToCommand();
+    if (command && MaskDataItemSecrets(*command, false)) {
+      std::unique_ptr<CDDObject> copy(command->GetObjectCopy());
+      CDDCommand* masked = copy->CastToTransactionDef();
+      MaskDataItemSecrets(masked ? *masked : *copy->CastToCommand(), true);
+      return copy->ToString(level);
     }
     if (CDDRecord* record = probe->CastToRecord(); record && record->getMembers()) {
       bool secret = false;

@@ -42,7 +42,8 @@ class CDDUnit;
 [[noreturn]] void ThrowNotOfKind(const CDDDefinition* definition, const char* kindWord, bool closeNameQuote = false);
 
 // The text of an object in a trace line: its ToString at the level. Values of PASSWORD variables
-// (also as members of a record) are replaced by a mask. Null gives "NULL".
+// (also as members of a record, or referred to by the data items of a command's or transaction
+// definition's transactions) are replaced by a mask. Null gives "NULL".
 CStrPP TraceTextOf(const CDDPersistent* object, int32_t level);
 
 // ---- call tracing ----------------------------------------------------------------------------------

@@ -1,7 +1,5 @@
 #include "devicesim/commsim/CommSimulator.h"
 
-#include <mutex>
-
 #include "devicesim/Hex.h"
 #include "platform/com/ComServer.h"
 #include "platform/loop/MessageLoop.h"
@@ -11,45 +9,18 @@ namespace kv::devicesim {
 
 namespace {
 
-std::mutex g_readerMutex;
-TransactionReader g_reader;
-
-TransactionReader Reader() {
-  std::lock_guard<std::mutex> lock(g_readerMutex);
-  return g_reader;
-}
-
 constexpr const char* kSource = "KvCommSimulator";
-
-// Holds an interface of the model's automation layer, which this library knows only by name.
-// Every automation interface derives from IUnknown alone, so its pointer is its IUnknown pointer.
-template <class I>
-class Held {
-public:
-  void Set(I* p) { p_ = reinterpret_cast<IUnknown*>(p); }
-  void Adopt(I* p) { p_.Attach(reinterpret_cast<IUnknown*>(p)); }
-  I* Get() const { return reinterpret_cast<I*>(p_.Get()); }
-  HRESULT CopyTo(I** out) const {
-    if (!out) return E_POINTER;
-    *out = Get();
-    if (p_) p_->AddRef();
-    return S_OK;
-  }
-
-private:
-  ComPtr<IUnknown> p_;
-};
 
 class CommunicationData final : public ComObject<CommunicationData, IEDDCommSilmulatorData> {
 public:
   HRESULT get_AddressInformation(ICDDNamedVariantSet** value) override { return address_.CopyTo(value); }
   HRESULT putref_AddressInformation(ICDDNamedVariantSet* value) override {
-    address_.Set(value);
+    address_ = value;
     return S_OK;
   }
   HRESULT get_TransactionDef(ICDDTransactionDef** value) override { return transaction_.CopyTo(value); }
   HRESULT putref_TransactionDef(ICDDTransactionDef* value) override {
-    transaction_.Set(value);
+    transaction_ = value;
     return S_OK;
   }
   HRESULT get_RequestData(std::string* value) override { return Get(value, request_); }
@@ -85,8 +56,8 @@ private:
     return S_OK;
   }
 
-  Held<ICDDNamedVariantSet> address_;
-  Held<ICDDTransactionDef> transaction_;
+  ComPtr<ICDDNamedVariantSet> address_;
+  ComPtr<ICDDTransactionDef> transaction_;
   std::string request_;
   std::string response_;
   int32_t code_ = 0;
@@ -122,15 +93,9 @@ class CommInterface final : public ComObject<CommInterface, IEDDCommSilmulatorEn
 public:
   HRESULT StartCommunication(IEDDCommSilmulatorData* data) override {
     if (!data) return E_POINTER;
-    const TransactionReader reader = Reader();
-    if (!reader)
-      return ReportError(E_NOTIMPL, kSource, "No reader of transaction definitions is installed.",
-                         IEDDCommSilmulatorEntry::kIid);
-    ICDDTransactionDef* raw = nullptr;
-    (void)data->get_TransactionDef(&raw);
-    Held<ICDDTransactionDef> transaction;
-    transaction.Adopt(raw);
-    const std::optional<SimCommand> command = transaction.Get() ? reader(transaction.Get()) : std::nullopt;
+    ComPtr<ICDDTransactionDef> transaction;
+    (void)data->get_TransactionDef(transaction.ReleaseAndGetAddressOf());
+    const std::optional<SimCommand> command = transaction ? ReadSimCommand(transaction.Get()) : std::nullopt;
     if (!command)
       return ReportError(E_INVALIDARG, kSource, "The transaction names no command the simulator can address.",
                          IEDDCommSilmulatorEntry::kIid);
@@ -202,9 +167,28 @@ const ComClassInfo kClasses[] = {
 
 }  // namespace
 
-void SetTransactionReader(TransactionReader reader) {
-  std::lock_guard<std::mutex> lock(g_readerMutex);
-  g_reader = std::move(reader);
+std::optional<SimCommand> ReadSimCommand(ICDDTransactionDef* transaction) {
+  ComPtr<ICDDCommand> command;
+  i_enumDDCommandClassType kind{};
+  i_enumDDCommandOperationType operation{};
+  SimCommand c;
+  if (FAILED(transaction->get_Command(command.ReleaseAndGetAddressOf())) || !command ||
+      FAILED(command->get_AddressKind(&kind)) || FAILED(command->get_Operation(&operation)) ||
+      FAILED(command->get_Number(&c.number)))
+    return std::nullopt;
+  c.addressKind = kind;
+  c.operation = operation;
+  ComPtr<ICDDIndex> index;
+  if (SUCCEEDED(command->get_Index(index.ReleaseAndGetAddressOf())) && index) (void)index->get_Number(&c.index);
+  ComPtr<ICDDBlock> block;
+  i_enumDDBlockType type{};
+  if (c.addressKind == 1 && SUCCEEDED(command->get_Block(block.ReleaseAndGetAddressOf())) && block &&
+      SUCCEEDED(block->get_Type(&type)) && SUCCEEDED(block->get_Number(&c.blockNumber)))
+    c.blockType = type;
+  ComPtr<ICDDSlot> slot;
+  if (c.addressKind == 0 && SUCCEEDED(command->get_Slot(slot.ReleaseAndGetAddressOf())) && slot)
+    (void)slot->get_Number(&c.slot);
+  return c;
 }
 
 }  // namespace kv::devicesim

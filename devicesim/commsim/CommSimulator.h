@@ -9,7 +9,6 @@
 // the simulator latency, on the calling thread's message loop (inside the call when the thread
 // has none).
 
-#include <functional>
 #include <optional>
 
 #include "ddmodel/context/CommSimulatorInterfaces.h"
@@ -22,10 +21,8 @@ namespace kv::devicesim {
 [[gnu::visibility("hidden")]] inline constexpr GUID CLSID_CommSimulatorEntry =
     ::kv::MakeGuid("{AE5B00F5-918C-482E-B010-7F65271DFCBE}");
 
-// Reads the addressing of a transaction definition's command. The simulator needs one to run a
-// transaction; the model's automation layer supplies it (tests supply their own). Without one,
-// StartCommunication fails with E_NOTIMPL.
-using TransactionReader = std::function<std::optional<SimCommand>(ICDDTransactionDef* transaction)>;
-void SetTransactionReader(TransactionReader reader);
+// The addressing of a transaction definition's command, read through the model's automation
+// objects; nullopt when the transaction names no command.
+std::optional<SimCommand> ReadSimCommand(ICDDTransactionDef* transaction);
 
 }  // namespace kv::devicesim

@@ -548,7 +548,16 @@ SafeArray::SafeArray(VARTYPE elementType, uint32_t count, int32_t lowerBound)
   if (!IsElementTag(elementType)) throw std::invalid_argument("SafeArray: element type not allowed");
   if (static_cast<int64_t>(lowerBound) + count - 1 > std::numeric_limits<int32_t>::max())
     throw std::invalid_argument("SafeArray: upper bound out of range");
-  elements_.assign(count, ZeroOf(elementType));
+  if (elementType == VT_UI1) bytes_.assign(count, 0);
+  else elements_.assign(count, ZeroOf(elementType));
+}
+
+SafeArray SafeArray::FromBytes(std::span<const uint8_t> bytes, int32_t lowerBound) {
+  SafeArray array(VT_UI1, 0, lowerBound);
+  if (static_cast<int64_t>(lowerBound) + static_cast<int64_t>(bytes.size()) - 1 > std::numeric_limits<int32_t>::max())
+    throw std::invalid_argument("SafeArray: upper bound out of range");
+  array.bytes_.assign(bytes.begin(), bytes.end());
+  return array;
 }
 
 int32_t SafeArray::UpperBound() const noexcept {
@@ -557,18 +566,27 @@ int32_t SafeArray::UpperBound() const noexcept {
 
 bool SafeArray::IndexOk(int32_t index) const noexcept {
   const int64_t offset = static_cast<int64_t>(index) - lowerBound_;
-  return offset >= 0 && offset < static_cast<int64_t>(elements_.size());
+  return offset >= 0 && offset < static_cast<int64_t>(Count());
 }
 
 HRESULT SafeArray::GetElement(int32_t index, Variant& out) const {
   if (!IndexOk(index)) return DISP_E_BADINDEX;
-  out = elements_[static_cast<std::size_t>(static_cast<int64_t>(index) - lowerBound_)];
+  const auto offset = static_cast<std::size_t>(static_cast<int64_t>(index) - lowerBound_);
+  if (elementType_ == VT_UI1) out = Variant(bytes_[offset]);
+  else out = elements_[offset];
   return S_OK;
 }
 
 HRESULT SafeArray::PutElement(int32_t index, const Variant& value) {
   if (!IndexOk(index)) return DISP_E_BADINDEX;
-  Variant& slot = elements_[static_cast<std::size_t>(static_cast<int64_t>(index) - lowerBound_)];
+  const auto offset = static_cast<std::size_t>(static_cast<int64_t>(index) - lowerBound_);
+  if (elementType_ == VT_UI1) {
+    Variant byte;
+    const HRESULT hr = VariantChangeType(byte, value, VT_UI1);
+    if (SUCCEEDED(hr)) bytes_[offset] = byte.UI1();
+    return hr;
+  }
+  Variant& slot = elements_[offset];
   if (elementType_ == VT_VARIANT) {
     slot = value;
     return S_OK;
@@ -576,8 +594,15 @@ HRESULT SafeArray::PutElement(int32_t index, const Variant& value) {
   return VariantChangeType(slot, value, elementType_);
 }
 
+const std::vector<Variant>& SafeArray::Elements() const {
+  if (elementType_ != VT_UI1) return elements_;
+  view_.assign(bytes_.begin(), bytes_.end());
+  return view_;
+}
+
 bool operator==(const SafeArray& a, const SafeArray& b) {
-  return a.elementType_ == b.elementType_ && a.lowerBound_ == b.lowerBound_ && a.elements_ == b.elements_;
+  return a.elementType_ == b.elementType_ && a.lowerBound_ == b.lowerBound_ && a.elements_ == b.elements_ &&
+         a.bytes_ == b.bytes_;
 }
 
 // ---------------------------------------------------------------- conversion

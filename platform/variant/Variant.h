@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -144,16 +145,22 @@ private:
 
 // One-dimensional array of values of one element type (VT_VARIANT: any value), indexed
 // from a lower bound.
+// An array of VT_UI1 keeps its bytes packed (one byte per element), so that a large byte buffer
+// costs its size.
 class SafeArray {
 public:
   // count elements of elementType, each the empty value of that type (0, "", False, Empty).
   // std::invalid_argument for an element type an array cannot hold.
   SafeArray(VARTYPE elementType, uint32_t count, int32_t lowerBound = 0);
+  // A VT_UI1 array holding a copy of the bytes.
+  static SafeArray FromBytes(std::span<const uint8_t> bytes, int32_t lowerBound = 0);
 
   VARTYPE ElementType() const noexcept { return elementType_; }
   int32_t LowerBound() const noexcept { return lowerBound_; }
   int32_t UpperBound() const noexcept;  // LowerBound() + Count() - 1
-  uint32_t Count() const noexcept { return static_cast<uint32_t>(elements_.size()); }
+  uint32_t Count() const noexcept {
+    return static_cast<uint32_t>(elementType_ == VT_UI1 ? bytes_.size() : elements_.size());
+  }
 
   // DISP_E_BADINDEX outside the bounds.
   HRESULT GetElement(int32_t index, Variant& out) const;
@@ -161,7 +168,10 @@ public:
   // the conversion's error when it does not convert.
   HRESULT PutElement(int32_t index, const Variant& value);
 
-  const std::vector<Variant>& Elements() const noexcept { return elements_; }
+  // The elements as values. For a VT_UI1 array a view made on each call (use Bytes()).
+  const std::vector<Variant>& Elements() const;
+  // The bytes of a VT_UI1 array (empty for any other element type).
+  std::span<const uint8_t> Bytes() const noexcept { return bytes_; }
 
   friend bool operator==(const SafeArray& a, const SafeArray& b);
 
@@ -170,7 +180,9 @@ private:
 
   VARTYPE elementType_;
   int32_t lowerBound_;
-  std::vector<Variant> elements_;
+  std::vector<Variant> elements_;  // every element type but VT_UI1
+  std::vector<uint8_t> bytes_;     // VT_UI1
+  mutable std::vector<Variant> view_;
 };
 
 // Converts src to tag vt into dest (dest may be src). On failure dest is unchanged and the

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "ddmodel/automation/WrapCreators.h"
+#include "ddmodel/automation/WrapperRegistry.h"
+#include "ddmodel/foundation/CDDDefinition.h"
+#include "ddmodel/items/CDDBlock.h"
+#include "ddmodel/items/CDDCommand.h"
+#include "ddmodel/items/CDDTransactionDef.h"
 #include "devicesim/Hex.h"
 #include "devicesim/commsim/CommSimulator.h"
 #include "platform/com/ComCreate.h"
@@ -15,21 +21,25 @@ extern "C" HRESULT DllCanUnloadNow();
 namespace kv::devicesim {
 namespace {
 
-// A transaction definition as the model's automation layer would hand it over; the test's
-// reader takes the command back out of it.
-struct ITestTransaction : IUnknown {
-  KV_INTERFACE_ID("{0553B95C-42AA-4BCD-9C7B-E937179BB7E1}");
-  virtual SimCommand Command() = 0;
-};
-class TestTransaction final : public ComObject<TestTransaction, ITestTransaction> {
-public:
-  explicit TestTransaction(SimCommand c) : command_(c) {}
-  SimCommand Command() override { return command_; }
-  ICDDTransactionDef* AsDef() { return reinterpret_cast<ICDDTransactionDef*>(static_cast<ITestTransaction*>(this)); }
-
-private:
-  SimCommand command_;
-};
+// A transaction definition of a command addressed as `c`, as the model's automation layer hands
+// it over: in a wrapper that owns it.
+ComPtr<ICDDTransactionDef> ModelTransaction(CWrapperRegistry* registry, const SimCommand& c) {
+  CDDCommand command(CDDDefinition(1, CStrPP("COMMAND"), i_ddoKCommandDef));
+  command.putOperation(static_cast<enumDDCommandOperationType>(c.operation));
+  if (c.addressKind == 1) {
+    CDDBlock block(CDDDefinition(2, CStrPP("BLOCK"), i_ddoKBlockDef), i_ddbKPB);
+    block.putType(static_cast<enumDDBlockType>(c.blockType));
+    block.putNumber(c.blockNumber);
+    command.putBlock(block);
+  } else if (c.addressKind == 2) {
+    command.putNumber(c.number);
+  } else {
+    command.putSlot(CDDSlot(c.slot));
+  }
+  command.putIndex(CDDIndex(c.index));
+  auto* transaction = new CDDTransactionDef(command, 0);
+  return WrapCDDTransactionDef(transaction, registry, transaction);
+}
 
 class RecordingCallback final : public ComObject<RecordingCallback, IEDDCommSilmulatorCallBack> {
 public:
@@ -61,6 +71,7 @@ SimCommand Block(int type, int number, int index, int operation) {
 }
 
 struct SimulatorFixture : ::testing::Test {
+  ComPtr<CWrapperRegistry> wrappers = CWrapperRegistry::Create();
   Registry registry;
   ScopedRegistry scopedRegistry{registry};
   VirtualLoop loop;
@@ -71,15 +82,12 @@ struct SimulatorFixture : ::testing::Test {
   void SetUp() override {
     SetCurrentTransmitter(device);
     SetSimulatorLatency(30);
-    SetTransactionReader([](ICDDTransactionDef* t) -> std::optional<SimCommand> {
-      return reinterpret_cast<ITestTransaction*>(t)->Command();
-    });
     ASSERT_EQ(DllRegisterServer(), S_OK);
     ASSERT_EQ(CreateInstance("KvCommSimulator.CommInterface", &entry), S_OK);
   }
   void TearDown() override {
-    SetTransactionReader(nullptr);
     SetCurrentTransmitter(nullptr);
+    wrappers->Close();
   }
 
   struct Result {
@@ -93,8 +101,7 @@ struct SimulatorFixture : ::testing::Test {
                                       enumCommandCallType callType = cctSynchronous) {
     ComPtr<IEDDCommSilmulatorData> data;
     EXPECT_EQ(CreateInstance("KvCommSimulator.CommunicationData", &data), S_OK);
-    auto transaction = MakeCom<TestTransaction>(command);
-    data->putref_TransactionDef(transaction->AsDef());
+    data->putref_TransactionDef(ModelTransaction(wrappers.Get(), command).Get());
     data->put_RequestData(request);
     data->put_CommandStatus(csWaiting);
     data->put_CommandCallType(callType);
@@ -206,28 +213,62 @@ TEST_F(SimulatorFixture, ATransactionItCannotReadIsAFailure) {
   EXPECT_EQ(entry->StartCommunication(data.Get()), E_INVALIDARG);
   EXPECT_TRUE(GetErrorInfo());
   EXPECT_EQ(entry->StartCommunication(nullptr), E_POINTER);
-  SetTransactionReader(nullptr);
-  EXPECT_EQ(entry->StartCommunication(Data(Block(0, 1, 10, 2)).Get()), E_NOTIMPL);
-  SetTransactionReader([](ICDDTransactionDef*) -> std::optional<SimCommand> { return std::nullopt; });
-  EXPECT_EQ(entry->StartCommunication(Data(Block(0, 1, 10, 2)).Get()), E_INVALIDARG);
+  // A transaction that can no longer be read (its loan has ended).
+  CDDTransactionDef lent;
+  ComPtr<ICDDTransactionDef> revoked;
+  {
+    CWrapperLoan loan;
+    revoked = WrapCDDTransactionDef(&lent, wrappers.Get(), loan);
+  }
+  data->putref_TransactionDef(revoked.Get());
+  EXPECT_EQ(entry->StartCommunication(data.Get()), E_INVALIDARG);
   EXPECT_EQ(Run(Block(0, 1, 4, 3), "XY").hr, E_INVALIDARG) << "request data that is no hex text";
 }
 
 TEST_F(SimulatorFixture, TheDataObjectKeepsWhatItIsGiven) {
-  auto transaction = MakeCom<TestTransaction>(Block(0, 1, 10, 2));
-  const uint32_t refs = transaction->RefCount();
+  ComPtr<ICDDTransactionDef> transaction = ModelTransaction(wrappers.Get(), Block(0, 1, 10, 2));
+  const uint32_t refs = transaction->AddRef() - 1;
+  transaction->Release();
   ComPtr<IEDDCommSilmulatorData> data;
   ASSERT_EQ(CreateInstance(CLSID_CommSimulatorData, &data), S_OK);
-  data->putref_TransactionDef(transaction->AsDef());
-  EXPECT_EQ(transaction->RefCount(), refs + 1);
-  ICDDTransactionDef* out = nullptr;
-  data->get_TransactionDef(&out);
-  EXPECT_EQ(out, transaction->AsDef());
-  EXPECT_EQ(transaction->RefCount(), refs + 2);
-  reinterpret_cast<IUnknown*>(out)->Release();
+  data->putref_TransactionDef(transaction.Get());
+  ComPtr<ICDDTransactionDef> out;
+  data->get_TransactionDef(out.ReleaseAndGetAddressOf());
+  EXPECT_EQ(out.Get(), transaction.Get());
+  EXPECT_EQ(transaction->AddRef(), refs + 3);
+  transaction->Release();
+  out = nullptr;
   data = nullptr;
-  EXPECT_EQ(transaction->RefCount(), refs);
+  EXPECT_EQ(transaction->AddRef(), refs + 1);
+  transaction->Release();
   EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "the entry object still lives";
+}
+
+TEST_F(SimulatorFixture, AReadOfAnEngineTransactionThroughTheModelsAutomationObjects) {
+  // The engine's transaction stays the engine's: the simulator sees it through a lent wrapper.
+  CDDCommand command(CDDDefinition(12, CStrPP("READ_MANUFACTURER"), i_ddoKCommandDef));
+  command.putOperation(i_ddcoTRead);
+  CDDBlock block(CDDDefinition(2, CStrPP("PB"), i_ddoKBlockDef), i_ddbKPB);
+  block.putType(i_ddbTPhysical);
+  block.putNumber(1);
+  command.putBlock(block);
+  command.putIndex(CDDIndex(10));
+  CDDTransactionDef transaction(command, 0);
+  CWrapperLoan loan;
+  ComPtr<IEDDCommSilmulatorData> data;
+  ASSERT_EQ(CreateInstance("KvCommSimulator.CommunicationData", &data), S_OK);
+  data->putref_TransactionDef(WrapCDDTransactionDef(&transaction, wrappers.Get(), loan).Get());
+  ASSERT_EQ(entry->StartCommunication(data.Get()), S_OK);
+  std::string response;
+  data->get_ResponseData(&response);
+  EXPECT_EQ(response, "00 26");
+  const std::optional<SimCommand> read = ReadSimCommand(WrapCDDTransactionDef(&transaction, wrappers.Get(), loan).Get());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->addressKind, 1);
+  EXPECT_EQ(read->blockType, 0);
+  EXPECT_EQ(read->blockNumber, 1);
+  EXPECT_EQ(read->index, 10);
+  EXPECT_EQ(read->operation, 2);
 }
 
 TEST_F(SimulatorFixture, TheClassesAreRegisteredUnderTheirIds) {

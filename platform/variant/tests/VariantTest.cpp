@@ -185,6 +185,33 @@ TEST(SafeArrayTest, RefusesBadElementTypesAndBounds) {
 
 // ---------------------------------------------------------------- dates
 
+TEST(SafeArrayTest, ByteArraysKeepTheirBytesPacked) {
+  const std::vector<uint8_t> bytes{0x00, 0x7F, 0xFF};
+  SafeArray array = SafeArray::FromBytes(bytes, 1);
+  EXPECT_EQ(array.ElementType(), VT_UI1);
+  EXPECT_EQ(array.Count(), 3u);
+  EXPECT_EQ(array.UpperBound(), 3);
+  EXPECT_EQ(std::vector<uint8_t>(array.Bytes().begin(), array.Bytes().end()), bytes);
+  Variant element;
+  ASSERT_EQ(array.GetElement(3, element), S_OK);
+  EXPECT_EQ(element, Variant(uint8_t(0xFF)));
+  EXPECT_EQ(array.PutElement(2, Variant(int32_t(300))), DISP_E_OVERFLOW);
+  EXPECT_EQ(array.Bytes()[1], 0x7F);  // unchanged by the refused value
+  EXPECT_EQ(array.PutElement(2, Variant("17")), S_OK);
+  EXPECT_EQ(array.Bytes()[1], 17);
+  EXPECT_EQ(array.PutElement(4, Variant(uint8_t(1))), DISP_E_BADINDEX);
+  ASSERT_EQ(array.Elements().size(), 3u);
+  EXPECT_EQ(array.Elements()[1], Variant(uint8_t(17)));
+  SafeArray same(VT_UI1, 3, 1);
+  EXPECT_FALSE(same == array);
+  for (int32_t i = 1; i <= 3; ++i) same.PutElement(i, array.Elements()[static_cast<size_t>(i - 1)]);
+  EXPECT_TRUE(same == array);
+  EXPECT_TRUE(SafeArray(VT_I4, 2).Bytes().empty());
+  const Variant held(std::move(array));
+  EXPECT_EQ(held.Type(), VT_ARRAY | VT_UI1);
+  EXPECT_EQ(Variant(held).Array().Bytes().size(), 3u);
+}
+
 TEST(DateTest, PartsAndDatesConvertBothWays) {
   struct Case {
     kv::DateTimeParts parts;
