@@ -1,5 +1,7 @@
 #include "platform/xml/XmlDocument.h"
 
+#include "platform/text/Utf16.h"
+
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
@@ -23,42 +25,9 @@ namespace xc = XERCES_CPP_NAMESPACE;
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
+void AppendUtf16(std::string& out, const XMLCh* s, std::size_t n) { out += Utf8FromUtf16(std::u16string_view(s, n)); }
 
-void AppendUtf16(std::string& out, const XMLCh* s, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(out, c);
-  }
-}
-
-std::string ToUtf8(const XMLCh* s) {
-  std::string out;
-  if (s) AppendUtf16(out, s, xc::XMLString::stringLen(s));
-  return out;
-}
+std::string ToUtf8(const XMLCh* s) { return s ? Utf8FromUtf16(std::u16string_view(s)) : std::string(); }
 
 // Length of the UTF-8 sequence starting at text[i] and its code point; 0 when it is not valid.
 std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
