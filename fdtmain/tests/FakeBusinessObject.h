@@ -1,7 +1,7 @@
 #pragma once
 // Test doubles around the DTM main object, shared with later folders (link KvFdtMainTestSupport):
-// - FakeBusinessObject: a business object answering every interface the main object keeps (and
-//   IPersistStream and a business-only interface), recording each call in a journal, with
+// - FakeBusinessObject: a business object answering every interface the main object keeps, the
+//   persistence interfaces (IPersistStream among them) and a business-only interface, recording each call in a journal, with
 //   answers, refusals, exceptions and private data set by its behaviour;
 // - FakeBusinessClass: registers a ProgID in the current registry and a class object for it in
 //   the process, so that the main object creates fakes by ProgID as it would a real business
@@ -68,7 +68,8 @@ struct FakeBusinessBehaviour {
 class FakeBusinessObject final
     : public ComObject<FakeBusinessObject, IDtm, IDtmActiveXInformation, IDtmChannel, IDtmDiagnosis, IDtmDocumentation,
                        IDtmImportExport, IDtmInformation, IDtmOnlineDiagnosis, IDtmOnlineParameter, IDtmParameter,
-                       IInternalFDT12Util, IFdtEvents, IFdtCommunicationEvents, IPersistStream, IFakeBusinessOnly> {
+                       IInternalFDT12Util, IFdtEvents, IFdtCommunicationEvents, IPersistPropertyBag, IPersistStreamInit,
+                       IPersistStorage, IPersistStream, IFakeBusinessOnly> {
 public:
   explicit FakeBusinessObject(std::shared_ptr<FakeBusinessBehaviour> behaviour) : b_(std::move(behaviour)) {
     ++b_->created;
@@ -217,15 +218,23 @@ public:
   HRESULT OnTransactionResponse(const std::string& invokeId, const std::string& response) override {
     return Event("OnTransactionResponse", invokeId + "," + response);
   }
-  // IPersistStream (which the main object never hands out)
+  // The persistence interfaces, which the main object answers itself (IPersistStream never).
   HRESULT GetClassID(CLSID* clsid) override {
     *clsid = CLSID_NULL;
     return S_OK;
   }
   HRESULT IsDirty() override { return S_FALSE; }
-  HRESULT Load(IStream*) override { return S_OK; }
-  HRESULT Save(IStream*, bool) override { return S_OK; }
+  HRESULT InitNew() override { return S_OK; }
+  HRESULT Load(IPropertyBag*, IErrorLog*) override { return E_NOTIMPL; }
+  HRESULT Save(IPropertyBag*, bool, bool) override { return E_NOTIMPL; }
+  HRESULT Load(IStream*) override { return E_NOTIMPL; }
+  HRESULT Save(IStream*, bool) override { return E_NOTIMPL; }
   HRESULT GetSizeMax(uint64_t*) override { return E_NOTIMPL; }
+  HRESULT InitNew(IStorage*) override { return E_NOTIMPL; }
+  HRESULT Load(IStorage*) override { return E_NOTIMPL; }
+  HRESULT Save(IStorage*, bool) override { return E_NOTIMPL; }
+  HRESULT SaveCompleted(IStorage*) override { return S_OK; }
+  HRESULT HandsOffStorage() override { return S_OK; }
   // IFakeBusinessOnly
   HRESULT get_Name(std::string* name) override {
     *name = b_->name;

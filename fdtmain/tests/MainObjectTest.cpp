@@ -51,7 +51,7 @@ TEST_F(MainObject, WithABusinessObjectItsAnswersDecide) {
   // What the business object refuses is refused, also the main object's own IFDT12BO and IDtmDiagnosis.
   EXPECT_FALSE(As<IFDT12BO>());
   EXPECT_FALSE(As<IDtmDiagnosis>());
-  EXPECT_FALSE(As<IPersistPropertyBag>());
+  EXPECT_EQ(QueryAs<IUnknown>(As<IPersistPropertyBag>().Get()).Get(), QueryAs<IUnknown>(dtm.Get()).Get());
   // IDispatch still stands for IFDT12BO.
   EXPECT_TRUE(Properties());
   // Interfaces only the business object has come from it; its IPersistStream never does.
