@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "fdtmain/CFDT12BO.h"
-#include "fdtmain/StreamFields.h"
+#include "platform/text/CountedText.h"
 
 namespace kv::fdtmain {
 

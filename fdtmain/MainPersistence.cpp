@@ -7,7 +7,7 @@
 // All little-endian.
 
 #include "fdtmain/CFDT12BO.h"
-#include "fdtmain/StreamFields.h"
+#include "platform/text/CountedText.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdtmain {

@@ -36,7 +36,9 @@ TEST(DtmDataText, LengthsUnitsAndFillers) {
     ASSERT_EQ(text.size(), c.units);
     EXPECT_EQ(text.front(), 0x4104);
     EXPECT_EQ(text[text.size() - (c.filler ? 2 : 1)], kDtmDataTerminator);
-    if (c.filler) EXPECT_EQ(text.back(), kDtmDataFiller);
+    if (c.filler) {
+      EXPECT_EQ(text.back(), kDtmDataFiller);
+    }
     EXPECT_EQ(2 * (text.size() - 1), EncodedDtmDataLength(kDtmDataPacked, c.length));
     for (const char16_t u : text.substr(1, text.size() - (c.filler ? 3 : 2))) EXPECT_EQ(u & 1, 1);
 
@@ -44,7 +46,9 @@ TEST(DtmDataText, LengthsUnitsAndFillers) {
     ASSERT_TRUE(back);
     ASSERT_EQ(back->size(), c.length + (c.length & 1));  // an odd length brings one padding byte
     EXPECT_TRUE(std::equal(data.begin(), data.end(), back->begin()));
-    if (c.length & 1) EXPECT_EQ(back->back(), 0);
+    if (c.length & 1) {
+      EXPECT_EQ(back->back(), 0);
+    }
   }
 }
 

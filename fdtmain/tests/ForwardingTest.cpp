@@ -75,8 +75,12 @@ TEST_F(Forwarding, WithoutBusinessObject) {
     SCOPED_TRACE(f.member);
     Outs o;
     EXPECT_EQ(f.call(Object(dtm), o), f.without);
-    if (f.out == Out::Flag) EXPECT_EQ(o.flag, f.cleared ? VARIANT_FALSE : VARIANT_TRUE);
-    if (f.out == Out::Text) EXPECT_EQ(o.text, f.cleared ? "" : "frame's");
+    if (f.out == Out::Flag) {
+      EXPECT_EQ(o.flag, f.cleared ? VARIANT_FALSE : VARIANT_TRUE);
+    }
+    if (f.out == Out::Text) {
+      EXPECT_EQ(o.text, f.cleared ? "" : "frame's");
+    }
   }
 }
 
@@ -89,8 +93,12 @@ TEST_F(Forwarding, AnsweredByTheBusinessObject) {
     o.flag = VARIANT_FALSE;
     EXPECT_EQ(f.call(Object(dtm), o), S_OK);
     EXPECT_EQ(bo->Count(f.member), 1u);
-    if (f.out == Out::Flag) EXPECT_EQ(o.flag, VARIANT_TRUE);
-    if (f.out == Out::Text) EXPECT_EQ(o.text, std::string("bo.") + f.member);
+    if (f.out == Out::Flag) {
+      EXPECT_EQ(o.flag, VARIANT_TRUE);
+    }
+    if (f.out == Out::Text) {
+      EXPECT_EQ(o.text, std::string("bo.") + f.member);
+    }
   }
   EXPECT_EQ(bo->journal->back(), "bo.OnTransactionResponse(i,r)");  // arguments unchanged
 }
@@ -117,7 +125,9 @@ TEST_F(Forwarding, ABusinessObjectLackingTheInterfaceOrThrowing) {
     SCOPED_TRACE(f.member);
     Outs o;
     EXPECT_EQ(f.call(Object(second), o), f.iid == IFdtCommunicationEvents::kIid ? E_NOTIMPL : E_FAIL);
-    if (f.out == Out::Flag) EXPECT_EQ(o.flag, VARIANT_FALSE);
+    if (f.out == Out::Flag) {
+      EXPECT_EQ(o.flag, VARIANT_FALSE);
+    }
   }
   EXPECT_EQ(lacking->created, 1);
   EXPECT_EQ(lacking->journal->size(), 0u);

@@ -6,8 +6,9 @@ namespace {
 
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-// Length and code point of the UTF-8 sequence at text[i]; 0 when none starts there.
-std::size_t DecodeAt(std::string_view text, std::size_t i, Surrogates surrogates, char32_t& cp) {
+}  // namespace
+
+std::size_t DecodeUtf8At(std::string_view text, std::size_t i, char32_t& cp, Surrogates surrogates) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char c = byte(i);
   if (c < 0x80) {
@@ -28,8 +29,6 @@ std::size_t DecodeAt(std::string_view text, std::size_t i, Surrogates surrogates
   cp = v;
   return need;
 }
-
-}  // namespace
 
 void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
@@ -54,7 +53,7 @@ std::u16string Utf16FromUtf8(std::string_view text, Surrogates surrogates) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp = 0;
-    const std::size_t len = DecodeAt(text, i, surrogates, cp);
+    const std::size_t len = DecodeUtf8At(text, i, cp, surrogates);
     if (len == 0) {
       out.push_back(u'\uFFFD');
       ++i;

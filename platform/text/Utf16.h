@@ -22,6 +22,11 @@ std::u16string Utf16FromUtf8(std::string_view text, Surrogates surrogates = Surr
 // The UTF-8 text of units; a pair becomes one four-byte sequence.
 std::string Utf8FromUtf16(std::u16string_view units, Surrogates surrogates = Surrogates::Replace);
 
+// The length of the UTF-8 sequence at text[i] (1 to 4) and its code point; 0 when no valid
+// sequence starts there (overlong forms, beyond U+10FFFF, cut short, and surrogates unless kept).
+std::size_t DecodeUtf8At(std::string_view text, std::size_t i, char32_t& codePoint,
+                         Surrogates surrogates = Surrogates::Replace);
+
 // Appends the UTF-8 form of a code point (up to U+10FFFF; surrogates in their three-byte form).
 void AppendUtf8(char32_t codePoint, std::string& out);
 

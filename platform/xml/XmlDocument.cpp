@@ -29,36 +29,6 @@ void AppendUtf16(std::string& out, const XMLCh* s, std::size_t n) { out += Utf8F
 
 std::string ToUtf8(const XMLCh* s) { return s ? Utf8FromUtf16(std::u16string_view(s)) : std::string(); }
 
-// Length of the UTF-8 sequence starting at text[i] and its code point; 0 when it is not valid.
-std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = b(i);
-  std::size_t len;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > text.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
 // ---------------------------------------------------------------- parsing
 
 struct ParseFailure {
@@ -387,7 +357,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
       default: break;
     }
     char32_t cp = 0;
-    const std::size_t len = DecodeUtf8(text, i, cp);
+    const std::size_t len = DecodeUtf8At(text, i, cp);
     const bool xmlChar = len != 0 && cp >= 0x20 && cp != 0xFFFE && cp != 0xFFFF;
     if (xmlChar) out.append(text.substr(i, len));
     else out.push_back('?');

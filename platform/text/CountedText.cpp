@@ -1,4 +1,4 @@
-#include "fdtmain/StreamFields.h"
+#include "platform/text/CountedText.h"
 
 #include <algorithm>
 #include <new>
@@ -7,7 +7,7 @@
 #include "platform/com/Persist.h"
 #include "platform/text/Utf16.h"
 
-namespace kv::fdtmain {
+namespace kv {
 
 namespace {
 
@@ -31,17 +31,16 @@ HRESULT WriteLittleEndian(IStream* stream, T value) {
   return WriteBytes(stream, bytes, sizeof(T));
 }
 
-// Bytes between the stream's position and its end; false when the stream cannot tell.
+}  // namespace
+
 bool BytesLeft(IStream* stream, uint64_t& left) {
   uint64_t position = 0, end = 0;
-  if (FAILED(stream->Seek(0, STREAM_SEEK_CUR, &position)) || FAILED(stream->Seek(0, STREAM_SEEK_END, &end)) ||
+  if (!stream || FAILED(stream->Seek(0, STREAM_SEEK_CUR, &position)) || FAILED(stream->Seek(0, STREAM_SEEK_END, &end)) ||
       FAILED(stream->Seek(static_cast<int64_t>(position), STREAM_SEEK_SET, nullptr)))
     return false;
   left = end > position ? end - position : 0;
   return true;
 }
-
-}  // namespace
 
 HRESULT ReadUInt16(IStream* stream, uint16_t* value) { return ReadLittleEndian(stream, value); }
 HRESULT ReadUInt32(IStream* stream, uint32_t* value) { return ReadLittleEndian(stream, value); }
@@ -97,4 +96,4 @@ HRESULT WriteCountedText(IStream* stream, const std::optional<std::string>& text
   return WriteBytes(stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-}  // namespace kv::fdtmain
+}  // namespace kv
