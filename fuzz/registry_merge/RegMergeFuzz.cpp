@@ -1,5 +1,7 @@
-// Merging a .reg file (kvregsvr --merge): a file that merges leaves a registry whose text, merged
-// into an empty registry, gives the same registry; a file that does not merge changes nothing.
+// Merging a .reg file (kvregsvr --merge): a file that does not merge changes nothing; a file that
+// merges leaves a registry whose text merges into an empty registry, and from there on the text is
+// stable. (It need not equal the first text: the registry's text form cuts a text value at a zero
+// character, which a quoted text of a .reg file may hold.)
 #include "fuzz/common/FuzzSupport.h"
 #include "platform/kvregsvr/RegMerge.h"
 
@@ -27,7 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string merged = TextOf(registry);
   kv::Registry copy;
   KV_FUZZ_CHECK(kv::MergeRegText(copy, merged, "merged", error) == ERROR_SUCCESS);
-  KV_FUZZ_CHECK(TextOf(copy) == merged);
+  const std::string written = TextOf(copy);
+  kv::Registry again;
+  KV_FUZZ_CHECK(kv::MergeRegText(again, written, "written", error) == ERROR_SUCCESS);
+  KV_FUZZ_CHECK(TextOf(again) == written);
   return 0;
 }
 

@@ -50,6 +50,16 @@ TEST(RegMerge, RemovesKeysAndValuesTheFileRemoves) {
   EXPECT_EQ(registry.GetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\C", "z"), "3");
 }
 
+TEST(RegMerge, AnEmptyFileChangesNothing) {
+  kv::Registry registry;
+  registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\C", "y", kv::RegValue::Sz("2"));
+  std::string error;
+  for (const char* text : {"", "; a comment only\n\n"}) {
+    EXPECT_EQ(kv::MergeRegText(registry, text, "empty.reg", error), ERROR_SUCCESS) << error;
+    EXPECT_EQ(registry.GetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\C", "y"), "2");
+  }
+}
+
 TEST(RegMerge, AFileThatDoesNotParseChangesNothingAndNamesItsLine) {
   kv::Registry registry;
   registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\C", "y", kv::RegValue::Sz("2"));
