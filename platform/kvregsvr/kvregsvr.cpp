@@ -1,23 +1,29 @@
-// kvregsvr [-u] LIBRARY...: registers (or with -u unregisters) deliverable
-// libraries in the registry file named by KV_REGISTRY (else the user's file).
+// kvregsvr [-u] LIBRARY... | --merge FILE.reg...: registers (or with -u unregisters)
+// deliverable operands, or merges registry export files, in the registry file named by
+// KV_REGISTRY (else the user's file).
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/com/ComServer.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/dynlib/DynLib.h"
+#include "platform/kvregsvr/RegMerge.h"
 #include "platform/registry/Registry.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr, "usage: kvregsvr [-u] LIBRARY...\n"
-                       "  registers deliverable libraries in the registry file (KV_REGISTRY)\n"
-                       "  -u  unregister instead\n");
+                       "       kvregsvr --merge FILE.reg...\n"
+                       "  registers deliverable operands in the registry file (KV_REGISTRY)\n"
+                       "  -u       unregister instead\n"
+                       "  --merge  merge registry export files into it, as the registry editor imports them\n");
   return 2;
 }
 
@@ -52,26 +58,45 @@ bool Process(const std::string& arg, bool unregister) {
   return true;
 }
 
+bool Merge(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (!in || !(text << in.rdbuf())) {
+    std::fprintf(stderr, "kvregsvr: %s: cannot read the file\n", path.c_str());
+    return false;
+  }
+  std::string error;
+  if (kv::MergeRegText(kv::CurrentRegistry(), text.str(), path, error) != ERROR_SUCCESS) {
+    std::fprintf(stderr, "kvregsvr: %s\n", error.c_str());
+    return false;
+  }
+  std::printf("kvregsvr: merged %s into %s\n", path.c_str(), kv::DefaultRegistryPath().c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool unregister = false;
-  std::vector<std::string> libraries;
+  bool merge = false;
+  std::vector<std::string> operands;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-u" || a == "/u") {
       unregister = true;
+    } else if (a == "--merge") {
+      merge = true;
     } else if (a == "--") {
-      for (++i; i < argc; ++i) libraries.push_back(argv[i]);
+      for (++i; i < argc; ++i) operands.push_back(argv[i]);
     } else if (!a.empty() && a.front() == '-') {
       std::fprintf(stderr, "kvregsvr: unknown option %s\n", a.c_str());
       return Usage();
     } else {
-      libraries.push_back(a);
+      operands.push_back(a);
     }
   }
-  if (libraries.empty()) return Usage();
+  if (operands.empty() || (merge && unregister)) return Usage();
   bool ok = true;
-  for (const std::string& l : libraries) ok = Process(l, unregister) && ok;
+  for (const std::string& l : operands) ok = (merge ? Merge(l) : Process(l, unregister)) && ok;
   return ok ? 0 : 1;
 }

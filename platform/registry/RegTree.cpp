@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
 #include "platform/com/ComBase.h"
 #include "platform/registry/Registry.h"
+#include "platform/text/Utf16.h"
 
 namespace kv {
 
@@ -46,98 +48,16 @@ bool SplitPath(std::string_view path, std::vector<std::string_view>& parts) {
   return true;
 }
 
-// ---- UTF-8 <-> UTF-16LE, for the hex(1)/hex(2)/hex(7) forms.
-
-// Decodes the UTF-8 sequence at s[i]: its code point and length, or false (cp U+FFFD, length 1)
-// for a byte that does not start a well-formed sequence.
-bool DecodeUtf8(std::string_view s, std::size_t i, uint32_t& cp, std::size_t& len) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  cp = 0xFFFD;
-  len = 1;
-  if (c < 0x80) {
-    cp = c;
-    return true;
-  }
-  const std::size_t need = (c >= 0xF0 && c <= 0xF4) ? 4 : (c >= 0xE0 && c < 0xF0) ? 3 : (c >= 0xC2 && c < 0xE0) ? 2 : 0;
-  if (need == 0 || i + need > s.size()) return false;
-  uint32_t v = c & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
-  for (std::size_t k = 1; k < need; ++k) {
-    const unsigned char d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) return false;
-    v = (v << 6) | (d & 0x3F);
-  }
-  const uint32_t minimum = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
-  if (v < minimum || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
-  cp = v;
-  len = need;
-  return true;
-}
+// ---- UTF-8 <-> UTF-16LE, for the hex(1)/hex(2)/hex(7) forms. Unpaired surrogates become U+FFFD.
 
 bool IsUtf8(std::string_view s) {
-  uint32_t cp = 0;
+  char32_t cp = 0;
   for (std::size_t i = 0, len = 0; i < s.size(); i += len)
-    if (!DecodeUtf8(s, i, cp, len)) return false;
+    if ((len = DecodeUtf8At(s, i, cp)) == 0) return false;
   return true;
 }
 
-void AppendUtf16(std::string_view s, std::vector<uint8_t>& out) {
-  auto put = [&out](uint32_t u) {
-    out.push_back(static_cast<uint8_t>(u & 0xFF));
-    out.push_back(static_cast<uint8_t>(u >> 8));
-  };
-  uint32_t cp = 0;
-  for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
-    DecodeUtf8(s, i, cp, len);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      put(0xD800 + (cp >> 10));
-      put(0xDC00 + (cp & 0x3FF));
-    } else {
-      put(cp);
-    }
-  }
-}
-
-void AppendUtf8(uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Decodes UTF-16LE units into UTF-8 strings split at zero units. Unpaired
-// surrogates become U+FFFD.
-std::vector<uint16_t> Units(const std::vector<uint8_t>& b) {
-  std::vector<uint16_t> u(b.size() / 2);
-  for (std::size_t i = 0; i < u.size(); ++i) u[i] = static_cast<uint16_t>(b[2 * i] | (b[2 * i + 1] << 8));
-  return u;
-}
-
-std::string Utf8FromUnits(const uint16_t* u, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    uint32_t cp = u[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    AppendUtf8(cp, out);
-  }
-  return out;
-}
+void AppendUtf16(std::string_view s, std::vector<uint8_t>& out) { AppendUtf16Le(Utf16FromUtf8(s), out); }
 
 // A string's bytes with one terminating zero unit.
 std::vector<uint8_t> StringBytes(std::string_view s) {
@@ -151,12 +71,10 @@ std::vector<uint8_t> StringBytes(std::string_view s) {
 // The string up to the first terminator; false when a non-zero unit follows it (a NUL inside
 // the text, which no string value can hold).
 bool StringFromBytes(const std::vector<uint8_t>& b, std::string& text) {
-  std::vector<uint16_t> u = Units(b);
-  std::size_t n = 0;
-  while (n < u.size() && u[n] != 0) ++n;
-  for (std::size_t i = n; i < u.size(); ++i)
-    if (u[i] != 0) return false;
-  text = Utf8FromUnits(u.data(), n);
+  const std::u16string u = Utf16FromLe(b.data(), b.size());
+  const std::size_t n = std::min(u.find(u'\0'), u.size());
+  if (u.find_first_not_of(u'\0', n) != std::u16string::npos) return false;
+  text = Utf8FromUtf16(std::u16string_view(u).substr(0, n));
   return true;
 }
 
@@ -174,14 +92,14 @@ std::vector<uint8_t> MultiBytes(const std::vector<std::string>& v) {
 }
 
 std::vector<std::string> MultiFromBytes(const std::vector<uint8_t>& b) {
-  std::vector<uint16_t> u = Units(b);
+  std::u16string u = Utf16FromLe(b.data(), b.size());
   if (!u.empty() && u.back() == 0) u.pop_back();  // the list terminator
   std::vector<std::string> r;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= u.size(); ++i) {
     if (i == u.size() || u[i] == 0) {
       if (i == u.size() && start == i) break;
-      r.push_back(Utf8FromUnits(u.data() + start, i - start));
+      r.push_back(Utf8FromUtf16(std::u16string_view(u).substr(start, i - start)));
       start = i + 1;
     }
   }

@@ -1,5 +1,7 @@
 #include "platform/xml/XmlDocument.h"
 
+#include "platform/text/Utf16.h"
+
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
@@ -23,72 +25,9 @@ namespace xc = XERCES_CPP_NAMESPACE;
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
+void AppendUtf16(std::string& out, const XMLCh* s, std::size_t n) { out += Utf8FromUtf16(std::u16string_view(s, n)); }
 
-void AppendUtf16(std::string& out, const XMLCh* s, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(out, c);
-  }
-}
-
-std::string ToUtf8(const XMLCh* s) {
-  std::string out;
-  if (s) AppendUtf16(out, s, xc::XMLString::stringLen(s));
-  return out;
-}
-
-// Length of the UTF-8 sequence starting at text[i] and its code point; 0 when it is not valid.
-std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = b(i);
-  std::size_t len;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > text.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
+std::string ToUtf8(const XMLCh* s) { return s ? Utf8FromUtf16(std::u16string_view(s)) : std::string(); }
 
 // ---------------------------------------------------------------- parsing
 
@@ -418,7 +357,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
       default: break;
     }
     char32_t cp = 0;
-    const std::size_t len = DecodeUtf8(text, i, cp);
+    const std::size_t len = DecodeUtf8At(text, i, cp);
     const bool xmlChar = len != 0 && cp >= 0x20 && cp != 0xFFFE && cp != 0xFFFF;
     if (xmlChar) out.append(text.substr(i, len));
     else out.push_back('?');

@@ -1,0 +1,235 @@
+#include "fdtmain/CFDT12BO.h"
+
+#include "fdtmain/DtmDataText.h"
+#include "fdtmain/FamilyRegistry.h"
+#include "platform/com/ComCreate.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/text/Utf16.h"
+#include "platform/variant/Variant.h"
+
+namespace kv::fdtmain {
+
+namespace {
+
+// A text as the puts keep it: up to its first zero character.
+std::string UpToZero(const std::string& text) { return text.substr(0, text.find('\0')); }
+
+}  // namespace
+
+std::optional<std::string> SubDeviceTypeOf(std::string_view document) {
+  const std::size_t name = document.find("subDeviceType");
+  if (name == std::string_view::npos) return std::nullopt;
+  const std::size_t equals = document.find('=', name);
+  if (equals == std::string_view::npos) return std::nullopt;
+  const std::size_t quote = document.find_first_of("'\"", equals + 1);
+  if (quote == std::string_view::npos) return std::nullopt;
+  const std::size_t close = document.find(document[quote], quote + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  return std::string(document.substr(quote + 1, close - quote - 1));
+}
+
+CFDT12BO::CFDT12BO() = default;
+
+CFDT12BO::~CFDT12BO() {
+  business_.Release();
+  IFdtContainer* container = container_.Detach();
+  if (container) {
+    try {
+      container->Release();
+    } catch (...) {
+    }
+  }
+}
+
+HRESULT CFDT12BO::OnQueryInterface(REFIID iid, void** ppv) {
+  if (iid == IUnknown::kIid) {
+    *ppv = GetUnknown();
+    AddRef();
+    return S_OK;
+  }
+  if (iid == kIidDispatch) {
+    *ppv = static_cast<IFDT12BO*>(this);
+    AddRef();
+    return S_OK;
+  }
+  if (!EnsureBusinessObject()) return S_FALSE;  // the own table alone
+  ComPtr<IUnknown> fromBusiness;
+  HRESULT hr = E_NOINTERFACE;
+  try {
+    hr = business_.Get<IDtm>()->QueryInterface(iid, fromBusiness.ReleaseAndGetVoidAddressOf());
+  } catch (...) {
+    hr = E_NOINTERFACE;
+  }
+  if (FAILED(hr) || !fromBusiness) return E_NOINTERFACE;
+  if (MainObjectInterfaces::Contains(iid)) return S_FALSE;  // the own interface wins
+  if (iid == IPersistStream::kIid) return E_NOINTERFACE;
+  *ppv = fromBusiness.Detach();
+  return S_OK;
+}
+
+// ---------------------------------------------------------------- the business object
+
+void CFDT12BO::LookupProgId() {
+  if (!subDeviceType_ || subDeviceType_->empty()) return;
+  if (auto progId = FindBusinessProgId(*subDeviceType_)) fdtClassName_ = std::move(*progId);
+}
+
+bool CFDT12BO::EnsureBusinessObject() {
+  if (!business_.Held()) {
+    LookupProgId();
+    if (fdtClassName_ && !fdtClassName_->empty()) {
+      CLSID clsid;
+      ComPtr<IDtm> dtm;
+      if (SUCCEEDED(CLSIDFromProgID(*fdtClassName_, &clsid)) &&
+          SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IDtm::kIid, dtm.ReleaseAndGetVoidAddressOf())) && dtm) {
+        business_.Cache(dtm.Get());
+        if (container_) {
+          VARIANT_BOOL accepted = environmentAccepted_;
+          try {
+            (void)business_.Get<IDtm>()->Environment(systemTag_.value_or(std::string()), container_.Get(), &accepted);
+          } catch (...) {
+          }
+          environmentAccepted_ = accepted;
+        }
+      } else {
+        ClearErrorInfo();  // a family that cannot be created is not reported
+      }
+    }
+  }
+  return business_.Held() && environmentAccepted_ != VARIANT_FALSE;
+}
+
+bool CFDT12BO::ParseSubDeviceType(const std::string& deviceType) {
+  auto found = SubDeviceTypeOf(deviceType);
+  if (!found) return false;
+  subDeviceType_ = std::move(*found);
+  return true;
+}
+
+bool CFDT12BO::TellFrame(const std::function<HRESULT(IDtmEvents*)>& send) {
+  if (!container_) return false;
+  const auto events = QueryAs<IDtmEvents>(container_.Get());
+  if (events) {
+    try {
+      (void)send(events.Get());
+    } catch (...) {
+    }
+  }
+  return true;
+}
+
+void CFDT12BO::RestoreFailed() {
+  TellFrame([&](IDtmEvents* events) { return events->OnErrorMessage(systemTag_.value_or(std::string()), kRestoreFailedMessage); });
+  subDeviceType_ = std::string();
+  fdtClassName_ = std::string();
+  noBusinessObjectResult_ = S_OK;
+  business_.Release();
+}
+
+// ---------------------------------------------------------------- IDtm::Environment
+
+HRESULT CFDT12BO::Environment(const std::string& systemTag, IFdtContainer* container, VARIANT_BOOL* result) {
+  if (!result) return E_POINTER;
+  *result = VARIANT_FALSE;
+  systemTag_ = systemTag;
+  container_ = container;
+  if (!EnsureBusinessObject()) {
+    *result = VARIANT_TRUE;
+    return S_OK;
+  }
+  try {
+    return business_.Get<IDtm>()->Environment(systemTag, container, result);
+  } catch (...) {
+    return S_OK;
+  }
+}
+
+// ---------------------------------------------------------------- IFDT12BO
+
+HRESULT CFDT12BO::get_MajorVersion(int32_t* value) {
+  if (!value) return E_POINTER;
+  *value = majorVersion_;
+  return S_OK;
+}
+
+HRESULT CFDT12BO::put_MajorVersion(int32_t value) {
+  majorVersion_ = value;
+  return S_OK;
+}
+
+HRESULT CFDT12BO::get_MinorVersion(int32_t* value) {
+  if (!value) return E_POINTER;
+  *value = minorVersion_;
+  return S_OK;
+}
+
+HRESULT CFDT12BO::put_MinorVersion(int32_t value) {
+  minorVersion_ = value;
+  return S_OK;
+}
+
+HRESULT CFDT12BO::get_FDTClassName(std::string* value) {
+  if (!value) return E_POINTER;
+  *value = fdtClassName_.value_or(std::string());
+  return S_OK;
+}
+
+HRESULT CFDT12BO::put_FDTClassName(const std::string& value) {
+  fdtClassName_ = UpToZero(value);
+  return S_OK;
+}
+
+HRESULT CFDT12BO::get_SubDeviceType(std::string* value) {
+  if (!value) return E_POINTER;
+  *value = subDeviceType_.value_or(std::string());
+  return S_OK;
+}
+
+HRESULT CFDT12BO::put_SubDeviceType(const std::string& value) {
+  subDeviceType_ = UpToZero(value);
+  return S_OK;
+}
+
+HRESULT CFDT12BO::get_InternalDtmData(std::string* value) {
+  if (!value) return E_POINTER;
+  value->clear();
+  if (!business_.Held()) {
+    *value = Utf8FromUtf16(EncodeDtmData({}).substr(0, 1), Surrogates::Keep);  // the header alone
+    return S_OK;
+  }
+  IInternalFDT12Util* util = business_.Get<IInternalFDT12Util>();
+  if (!util) return S_OK;
+  Variant buffer;
+  try {
+    (void)util->GetPersistentData(&buffer);
+  } catch (...) {
+    return S_OK;
+  }
+  if (buffer.Type() != (VT_ARRAY | VT_UI1)) return S_OK;
+  std::vector<uint8_t> data;
+  data.reserve(buffer.Array().Count());
+  for (const Variant& element : buffer.Array().Elements()) data.push_back(element.UI1());
+  *value = Utf8FromUtf16(EncodeDtmData(data), Surrogates::Keep);
+  return S_OK;
+}
+
+HRESULT CFDT12BO::put_InternalDtmData(const std::string& value) {
+  bool restored = false;
+  if (EnsureBusinessObject()) {
+    if (IInternalFDT12Util* util = business_.Get<IInternalFDT12Util>()) {
+      if (const auto data = DecodeDtmData(Utf16FromUtf8(value, Surrogates::Keep))) {
+        try {
+          SafeArray bytes(VT_UI1, static_cast<uint32_t>(data->size()), 0);
+          for (std::size_t i = 0; i < data->size(); ++i) (void)bytes.PutElement(static_cast<int32_t>(i), Variant((*data)[i]));
+          restored = util->SetPersistentData(Variant(std::move(bytes))) == S_OK;
+        } catch (...) {
+          restored = false;
+        }
+      }
+    }
+  }
+  if (!restored) RestoreFailed();
+  return S_OK;
+}
+
+}  // namespace kv::fdtmain

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "fdttools/VBIStream.h"
+#include "platform/com/Persist.h"
+#include "platform/variant/Variant.h"
+
+namespace {
+
+using namespace kv::fdttools;
+using kv::ComPtr;
+
+Variant ByteArray(const std::vector<uint8_t>& bytes, VARTYPE type = VT_UI1) {
+  SafeArray a(type, static_cast<uint32_t>(bytes.size()), 0);
+  for (std::size_t i = 0; i < bytes.size(); ++i) a.PutElement(static_cast<int32_t>(i), Variant(type == VT_I1 ? int32_t(static_cast<int8_t>(bytes[i])) : int32_t(bytes[i])));
+  return Variant(std::move(a));
+}
+
+std::vector<uint8_t> Bytes(const Variant& v) {
+  EXPECT_EQ(v.Type(), VT_ARRAY | VT_UI1);
+  EXPECT_EQ(v.Array().LowerBound(), 0);
+  std::vector<uint8_t> out;
+  for (const Variant& e : v.Array().Elements()) out.push_back(e.UI1());
+  return out;
+}
+
+std::vector<uint8_t> Header() {
+  std::vector<uint8_t> b = {46, 0, 0, 0};
+  for (const char c : std::string("KvFdtTools.Stream V0.0")) b.insert(b.end(), {static_cast<uint8_t>(c), 0});
+  b.insert(b.end(), {0, 0});
+  return b;
+}
+
+struct StreamWrapper : ::testing::Test {
+  ComPtr<VBIStream> wrapper = kv::MakeCom<VBIStream>();
+  std::vector<uint8_t> Written(const Variant& buffer) {
+    const auto stream = kv::CreateMemoryStream();
+    EXPECT_EQ(wrapper->Write(stream.Get(), buffer), S_OK);
+    return kv::StreamBytes(stream.Get()).value_or(std::vector<uint8_t>{});
+  }
+  std::vector<uint8_t> Read(std::vector<uint8_t> bytes, int64_t at = 0) {
+    const auto stream = kv::CreateMemoryStream(std::move(bytes));
+    stream->Seek(at, STREAM_SEEK_SET, nullptr);
+    Variant buffer;
+    EXPECT_EQ(wrapper->Read(stream.Get(), &buffer), S_OK);
+    return Bytes(buffer);
+  }
+};
+
+TEST_F(StreamWrapper, RecordsAndTheirRoundTrip) {
+  std::vector<uint8_t> empty = Header();
+  empty.insert(empty.end(), {0, 0, 0, 0});
+  EXPECT_EQ(Written(ByteArray({})), empty);
+  EXPECT_EQ(empty.size(), 54u);
+  EXPECT_EQ(Read(empty), std::vector<uint8_t>{});
+
+  const std::vector<uint8_t> three = Written(ByteArray({1, 2, 3}));
+  ASSERT_EQ(three.size(), 57u);
+  EXPECT_EQ(std::vector<uint8_t>(three.end() - 7, three.end()), (std::vector<uint8_t>{3, 0, 0, 0, 1, 2, 3}));
+  EXPECT_EQ(Read(three), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(Written(ByteArray({0xFF}, VT_I1)).back(), 0xFF);  // signed bytes are bytes too
+  // A record read from where it starts, after other data.
+  std::vector<uint8_t> behind = {9, 9};
+  behind.insert(behind.end(), three.begin(), three.end());
+  EXPECT_EQ(Read(behind, 2), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(StreamWrapper, AnythingElseIsReadWholeFromTheStart) {
+  const std::vector<uint8_t> raw = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  EXPECT_EQ(Read(raw, 4), raw);
+  std::vector<uint8_t> other = Header();
+  other[6] = 'w';  // one character of the header differs
+  other.insert(other.end(), {1, 0, 0, 0, 0x42});
+  EXPECT_EQ(Read(other), other);
+  EXPECT_EQ(Read({}), std::vector<uint8_t>{});
+  // Header lengths that are no header of ours: odd, huge, beyond the stream.
+  for (uint32_t length : {45u, 0x7FFFFFFFu, 48u, 0u}) {
+    std::vector<uint8_t> b = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                              static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24), 7, 7};
+    EXPECT_EQ(Read(b), b) << length;
+  }
+}
+
+TEST_F(StreamWrapper, HostileDataLengthsAreRefusedBeforeAllocation) {
+  for (uint32_t n : {4u, 0x10000000u, 0xFFFFFFFFu}) {
+    std::vector<uint8_t> b = Header();
+    b.insert(b.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+                       static_cast<uint8_t>(n >> 24), 1, 2, 3});
+    Variant buffer(int32_t(5));
+    EXPECT_EQ(wrapper->Read(kv::CreateMemoryStream(b).Get(), &buffer), E_FAIL) << n;
+    EXPECT_EQ(buffer, Variant(int32_t(5)));  // unchanged
+  }
+}
+
+TEST_F(StreamWrapper, RefusedArgumentsWriteNothing) {
+  const auto stream = kv::CreateMemoryStream();
+  for (const Variant& bad : {Variant(int32_t(3)), ByteArray({1, 2}, VT_I4), Variant(std::string("text"))})
+    EXPECT_EQ(wrapper->Write(stream.Get(), bad), E_FAIL);
+  uint64_t size = 1;
+  stream->GetSize(&size);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(wrapper->Write(nullptr, ByteArray({1})), E_FAIL);
+  Variant buffer;
+  EXPECT_EQ(wrapper->Read(nullptr, &buffer), E_FAIL);
+  EXPECT_EQ(wrapper->Read(stream.Get(), nullptr), E_POINTER);
+}
+
+}  // namespace
