@@ -1,0 +1,22 @@
+#pragma once
+// Reading and writing persisted properties the way controls do: every read and write names a
+// default; a missing property reads as the default, and a value equal to its default is not
+// written.
+
+#include <string>
+
+#include "platform/com/Persist.h"
+#include "platform/variant/Variant.h"
+
+namespace kv::gui {
+
+// Reads name: the stored value, or def when the bag has no such property. With vt other than
+// VT_EMPTY the value is converted to vt; a value that does not convert gives
+// DISP_E_TYPEMISMATCH (or the conversion's error) and leaves out unchanged. Other failures of
+// the bag are returned as they are.
+HRESULT ReadBagProperty(IPropertyBag* bag, const std::string& name, const Variant& def, VARTYPE vt, Variant& out);
+
+// Writes name unless value equals def (same type and value).
+HRESULT WriteBagProperty(IPropertyBag* bag, const std::string& name, const Variant& value, const Variant& def);
+
+}  // namespace kv::gui

@@ -1,0 +1,123 @@
+#include "platform/gui/testsupport/GuiFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+#include <cstdlib>
+
+#include "platform/registry/Registry.h"
+
+namespace kv::gui::test {
+
+int32_t ScriptedUiServices::MessageBox(const MessageBoxRequest& request) {
+  ModalRunScope modal;
+  messages.push_back(request);
+  if (answers_.empty()) {
+    ADD_FAILURE() << "unscripted message box: \"" << request.text << "\" (title \"" << request.title << "\")";
+    return (request.style & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
+  }
+  const int32_t answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+int32_t ScriptedUiServices::RunModal(QDialog& dialog) {
+  ModalRunScope modal;
+  ++modalRuns;
+  if (modal_.empty()) {
+    ADD_FAILURE() << "unscripted modal dialog \"" << dialog.windowTitle().toStdString() << "\"";
+    return QDialog::Rejected;
+  }
+  auto act = std::move(modal_.front());
+  modal_.pop_front();
+  return act(dialog);
+}
+
+void ScriptedUiServices::Reset() {
+  answers_.clear();
+  modal_.clear();
+  messages.clear();
+  beeps.clear();
+  modalRuns = 0;
+}
+
+bool RecordingLauncher::OpenDocument(const std::string& path, const std::string& fragment) {
+  calls.push_back({true, path, fragment, {}});
+  return result;
+}
+
+bool RecordingLauncher::StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  calls.push_back({false, program, {}, arguments});
+  return result;
+}
+
+void FakeCursor::MoveOver(const QWidget* widget, QPoint local) { pos_ = widget->mapToGlobal(local); }
+
+void RecordingFrameCommandSink::SaveLastActiveWindow(QWidget* sender) {
+  Add("SaveLastActiveWindow");
+  windows.push_back(sender);
+}
+void RecordingFrameCommandSink::ActivateChildOf(QWidget* sender) {
+  Add("ActivateChildOf");
+  windows.push_back(sender);
+}
+void RecordingFrameCommandSink::SetFocusWindow(QWidget* focusNow, QWidget* remembered) {
+  Add("SetFocusWindow");
+  windows.push_back(focusNow);
+  windows.push_back(remembered);
+}
+void RecordingFrameCommandSink::Navigate(int32_t message, int32_t moduleId, uint64_t item) {
+  Add("Navigate(" + std::to_string(message) + "," + std::to_string(moduleId) + "," + std::to_string(item) + ")");
+}
+
+GuiFakes& Fakes() {
+  static GuiFakes fakes;
+  return fakes;
+}
+
+void ResetFakes() {
+  GuiFakes& f = Fakes();
+  f.ui.Reset();
+  f.launcher.Reset();
+  f.cursor.Reset();
+  f.locale = FixedLocaleInfo();
+}
+
+namespace {
+struct InProcessTag {};
+}  // namespace
+
+InProcessClasses::InProcessClasses(std::span<const ComClassInfo> classes)
+    : registry_(std::make_unique<Registry>()), scope_(std::make_unique<ScopedRegistry>(*registry_)) {
+  (void)RegisterComClasses("/in-process/test-classes.so", classes);
+  for (const ComClassInfo& c : classes) {
+    ComPtr<IUnknown> factory(static_cast<IClassFactory*>(new ModuleClassFactory<InProcessTag>(c.create)));
+    uint32_t cookie = 0;
+    if (SUCCEEDED(CoRegisterClassObject(c.clsid, factory.Get(), &cookie))) cookies_.push_back(cookie);
+  }
+}
+
+InProcessClasses::~InProcessClasses() {
+  for (const uint32_t cookie : cookies_) (void)CoRevokeClassObject(cookie);
+}
+
+std::string GrabPng(QWidget* widget, const std::string& name) {
+  if (!widget) return {};
+  std::string folder;
+  if (const char* dir = std::getenv("KV_GRAB_DIR"); dir && *dir) folder = dir;
+  else folder = "grabs";
+  std::string file;
+  for (const char c : name)
+    file += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.') ? c : '_';
+  if (file.empty()) file = "grab";
+  if (!QDir().mkpath(QString::fromStdString(folder))) return {};
+  const std::string path = folder + "/" + file + ".png";
+  if (!widget->grab().save(QString::fromStdString(path), "PNG")) return {};
+  return path;
+}
+
+}  // namespace kv::gui::test
