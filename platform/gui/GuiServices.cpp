@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
@@ -68,6 +69,11 @@ public:
   int32_t RunModal(QDialog& dialog) override {
     ModalRunScope modal;
     return dialog.exec();
+  }
+  int32_t PopupMenu(QMenu& menu, QPoint global) override {
+    ModalRunScope modal;
+    QAction* chosen = menu.exec(global);
+    return chosen ? int32_t(menu.actions().indexOf(chosen)) : -1;
   }
 };
 

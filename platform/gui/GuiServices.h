@@ -17,6 +17,7 @@
 #include "platform/vbrt/VbRuntime.h"
 
 class QDialog;
+class QMenu;
 class QWidget;
 
 namespace kv {
@@ -53,6 +54,9 @@ public:
   // Runs a dialog modally and returns its result. Implementations count the run in
   // ModalRunDepth (ModalRunScope).
   virtual int32_t RunModal(QDialog& dialog) = 0;
+  // Pops a menu up at a global point and waits for the choice: the index of the chosen action
+  // in menu.actions(), -1 when the menu was closed without a choice.
+  virtual int32_t PopupMenu(QMenu& menu, QPoint global) = 0;
 };
 
 class Launcher {

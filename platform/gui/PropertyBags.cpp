@@ -16,9 +16,29 @@ HRESULT ReadBagProperty(IPropertyBag* bag, const std::string& name, const Varian
   return S_OK;
 }
 
+namespace {
+
+bool IsNumber(VARTYPE t) {
+  switch (t) {
+    case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8:
+    case VT_INT: case VT_UINT: case VT_R4: case VT_R8: case VT_CY: case VT_BOOL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SameValue(const Variant& a, const Variant& b) {
+  if (a.Type() == b.Type() || !IsNumber(a.Type()) || !IsNumber(b.Type())) return a == b;
+  Variant x = a, y = b;
+  return SUCCEEDED(x.ChangeType(VT_R8)) && SUCCEEDED(y.ChangeType(VT_R8)) && x.R8() == y.R8();
+}
+
+}  // namespace
+
 HRESULT WriteBagProperty(IPropertyBag* bag, const std::string& name, const Variant& value, const Variant& def) {
   if (!bag) return E_POINTER;
-  if (value == def) return S_OK;
+  if (SameValue(value, def)) return S_OK;
   return bag->Write(name, value);
 }
 

@@ -16,7 +16,8 @@ namespace kv::gui {
 // the bag are returned as they are.
 HRESULT ReadBagProperty(IPropertyBag* bag, const std::string& name, const Variant& def, VARTYPE vt, Variant& out);
 
-// Writes name unless value equals def (same type and value).
+// Writes name unless value equals def: the same value, numbers compared by value whatever
+// their types (2 as VT_I4 equals the default 2 as VT_I2).
 HRESULT WriteBagProperty(IPropertyBag* bag, const std::string& name, const Variant& value, const Variant& def);
 
 }  // namespace kv::gui

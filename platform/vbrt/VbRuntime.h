@@ -47,8 +47,9 @@ int32_t HexToLong(std::string_view text);
 
 // A text in the user's form as a number: blanks around it allowed, the locale's decimal
 // separator (the other one is refused), a sign and an exponent. nullopt when it is no number
-// (names such as "inf" or "nan" included) or overflows a double.
-std::optional<double> ParseNumber(std::string_view text, const NumberSymbols& symbols = {});
+// (names such as "inf" or "nan" included) or overflows a double; *overflow (when given) tells
+// the two apart.
+std::optional<double> ParseNumber(std::string_view text, const NumberSymbols& symbols = {}, bool* overflow = nullptr);
 
 // The default text of a value in the user's form: the invariant text conversion of Variant
 // (15 significant digits for doubles, "True"/"False", "YYYY-MM-DD HH:MM:SS" for dates) with the

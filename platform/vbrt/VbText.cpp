@@ -207,7 +207,8 @@ HexReading ReadHex(std::string_view text) {
 
 int32_t HexToLong(std::string_view text) { return ReadHex(text).value; }
 
-std::optional<double> ParseNumber(std::string_view text, const NumberSymbols& symbols) {
+std::optional<double> ParseNumber(std::string_view text, const NumberSymbols& symbols, bool* overflow) {
+  if (overflow) *overflow = false;
   std::string t(text);
   const std::string& dec = symbols.decimal.empty() ? std::string(".") : symbols.decimal;
   const char other = dec == "." ? ',' : '.';
@@ -221,8 +222,11 @@ std::optional<double> ParseNumber(std::string_view text, const NumberSymbols& sy
     if (!ok) return std::nullopt;
   }
   Variant v(t);
-  if (FAILED(v.ChangeType(VT_R8))) return std::nullopt;
-  if (!std::isfinite(v.R8())) return std::nullopt;
+  const HRESULT hr = v.ChangeType(VT_R8);
+  if (FAILED(hr) || !std::isfinite(v.R8())) {
+    if (overflow) *overflow = hr == DISP_E_OVERFLOW || SUCCEEDED(hr);
+    return std::nullopt;
+  }
   return v.R8();
 }
 

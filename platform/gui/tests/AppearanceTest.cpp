@@ -54,6 +54,8 @@ TEST(PropertyBagTest, MissingKeysReadAsDefaultAndDefaultsAreNotWritten) {
   ASSERT_EQ(WriteBagProperty(bag.Get(), "Caption", Variant("Menu"), Variant("Menu")), S_OK);
   ASSERT_EQ(WriteBagProperty(bag.Get(), "Margin", Variant(int32_t(8)), Variant(int32_t(6))), S_OK);
   ASSERT_EQ(WriteBagProperty(bag.Get(), "Width", Variant("wide"), Variant(int32_t(0))), S_OK);
+  ASSERT_EQ(WriteBagProperty(bag.Get(), "Spacing", Variant(int32_t(4)), Variant(int16_t(4))), S_OK);
+  ASSERT_EQ(WriteBagProperty(bag.Get(), "LabelWidth", Variant(100.0f), Variant(int16_t(100))), S_OK);
   std::vector<std::string> names;
   kv::QueryAs<IPropertyBagContents>(bag.Get())->Names(&names);
   EXPECT_EQ(names, (std::vector<std::string>{"Margin", "Width"}));

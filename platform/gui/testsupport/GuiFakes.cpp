@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QMenu>
 #include <QPixmap>
 #include <QWidget>
 
@@ -37,9 +38,31 @@ int32_t ScriptedUiServices::RunModal(QDialog& dialog) {
   return act(dialog);
 }
 
+int32_t ScriptedUiServices::PopupMenu(QMenu& menu, QPoint global) {
+  ModalRunScope modal;
+  Popup shown{{}, global};
+  for (QAction* a : menu.actions())
+    if (a->isVisible()) shown.actions.push_back(a->text().toStdString());
+  popups.push_back(shown);
+  if (popups_.empty()) {
+    ADD_FAILURE() << "unscripted pop-up menu with " << shown.actions.size() << " entries";
+    return -1;
+  }
+  const std::optional<std::string> choice = std::move(popups_.front());
+  popups_.pop_front();
+  if (!choice) return -1;
+  const auto actions = menu.actions();
+  for (int i = 0; i < actions.size(); ++i)
+    if (actions[i]->isVisible() && actions[i]->text().toStdString() == *choice) return i;
+  ADD_FAILURE() << "the pop-up menu has no entry \"" << *choice << "\"";
+  return -1;
+}
+
 void ScriptedUiServices::Reset() {
   answers_.clear();
   modal_.clear();
+  popups_.clear();
+  popups.clear();
   messages.clear();
   beeps.clear();
   modalRuns = 0;
@@ -109,7 +132,7 @@ std::string GrabPng(QWidget* widget, const std::string& name) {
   if (!widget) return {};
   std::string folder;
   if (const char* dir = std::getenv("KV_GRAB_DIR"); dir && *dir) folder = dir;
-  else folder = "grabs";
+  else folder = QDir::tempPath().toStdString() + "/kv-grabs";  // a program run by hand
   std::string file;
   for (const char c : name)
     file += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.') ? c : '_';

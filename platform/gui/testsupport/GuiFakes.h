@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,22 +38,31 @@ public:
   void Answer(int32_t id) { answers_.push_back(id); }
   // The next modal dialog runs act (which may change the dialog) and returns its result.
   void AnswerModal(std::function<int32_t(QDialog&)> act) { modal_.push_back(std::move(act)); }
+  // The next pop-up menu chooses the action with this text (nullopt: closed without a choice).
+  void AnswerPopup(std::optional<std::string> actionText) { popups_.push_back(std::move(actionText)); }
 
   int32_t MessageBox(const MessageBoxRequest& request) override;
   void Beep(BeepKind kind) override { beeps.push_back(kind); }
   int32_t RunModal(QDialog& dialog) override;
+  int32_t PopupMenu(QMenu& menu, QPoint global) override;
 
   // Whether every scripted answer was used.
-  bool ScriptUsed() const { return answers_.empty() && modal_.empty(); }
+  bool ScriptUsed() const { return answers_.empty() && modal_.empty() && popups_.empty(); }
   void Reset();
 
   std::vector<MessageBoxRequest> messages;  // every message box shown, in order
   std::vector<BeepKind> beeps;
   int32_t modalRuns = 0;
+  struct Popup {
+    std::vector<std::string> actions;  // texts of the visible actions, in order
+    QPoint global;
+  };
+  std::vector<Popup> popups;  // every pop-up menu shown
 
 private:
   std::deque<int32_t> answers_;
   std::deque<std::function<int32_t(QDialog&)>> modal_;
+  std::deque<std::optional<std::string>> popups_;
 };
 
 class RecordingLauncher final : public Launcher {
@@ -127,8 +137,9 @@ private:
   std::vector<uint32_t> cookies_;
 };
 
-// Writes widget->grab() to <build>/grabs/<name>.png (KV_GRAB_DIR) and returns the path; the
-// name keeps only letters, digits, '-', '_' and '.'. Empty when it cannot be written.
+// Writes widget->grab() to <build>/grabs/<name>.png (KV_GRAB_DIR, which CTest sets; else the
+// temporary folder's kv-grabs) and returns the path; the name keeps only letters, digits, '-',
+// '_' and '.'. Empty when it cannot be written.
 std::string GrabPng(QWidget* widget, const std::string& name);
 
 }  // namespace kv::gui::test

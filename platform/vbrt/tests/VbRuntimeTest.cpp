@@ -89,8 +89,14 @@ TEST(VbNumbers, ParseInTheUsersForm) {
   EXPECT_EQ(kv::vbrt::ParseNumber("2,5", german), 2.5);
   EXPECT_FALSE(kv::vbrt::ParseNumber("2,5").has_value());
   EXPECT_FALSE(kv::vbrt::ParseNumber("2.5", german).has_value());
-  for (const char* bad : {"", "abc", "inf", "nan", "1e999", "12abc", "--1"})
-    EXPECT_FALSE(kv::vbrt::ParseNumber(bad).has_value()) << bad;
+  for (const char* bad : {"", "abc", "inf", "nan", "12abc", "--1"}) {
+    bool overflow = true;
+    EXPECT_FALSE(kv::vbrt::ParseNumber(bad, {}, &overflow).has_value()) << bad;
+    EXPECT_FALSE(overflow) << bad;
+  }
+  bool overflow = false;
+  EXPECT_FALSE(kv::vbrt::ParseNumber("1e999", {}, &overflow).has_value());
+  EXPECT_TRUE(overflow);
 }
 
 TEST(VbNumbers, DefaultTextUsesTheLocaleDecimalSeparator) {
