@@ -46,12 +46,6 @@ void SetRole(QWidget* w, QPalette::ColorRole role, uint32_t ole) {
   w->setPalette(p);
 }
 
-bool InWidget(const QWidget* w, const QWidget* root) {
-  for (; w; w = w->parentWidget())
-    if (w == root) return true;
-  return false;
-}
-
 Qt::Alignment AlignmentOf(int32_t a) {
   return (a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
 }
@@ -80,13 +74,6 @@ BRVEdit::BRVEdit() : widget_(new EditWidget(this)), hoverTimer_([this] { OnHitTi
   unit_->resize(71, 16);
   widget_->resize(300, 23);
   controls_ = std::make_unique<kv::gui::ControlCollection>(widget_);
-  EditChildEvents* events = childEvents_;
-  QObject::connect(qApp, &QApplication::focusChanged, childEvents_, [this, events](QWidget* old, QWidget* now) {
-    if (!widget_ || !events->parent()) return;
-    const bool was = InWidget(old, widget_), is = InWidget(now, widget_);
-    if (!was && is) OnEnterFocus();
-    else if (was && !is) OnExitFocus();
-  });
   SetRole(widget_, QPalette::Window, backColor_);
   SetRole(label_, QPalette::WindowText, foreColor_);
   SetRole(unit_, QPalette::WindowText, foreColor_);
@@ -96,10 +83,7 @@ BRVEdit::~BRVEdit() {
   Terminate();
   hoverTimer_.Stop();
   if (childEvents_) childEvents_->Detach();
-  if (widget_) {
-    QObject::disconnect(qApp, nullptr, childEvents_, nullptr);
-    widget_->Detach();
-  }
+  if (widget_) widget_->Detach();
   controls_.reset();
   kv::gui::DisposeWidget(widget_);
 }
@@ -396,7 +380,12 @@ std::string BRVEdit::Font() const { return kv::gui::FontToText(CurrentFont()); }
 
 void BRVEdit::SetFont(const std::string& font) {
   const QFont f = kv::gui::FontFromText(font, CurrentFont());
-  font_ = kv::gui::FontToText(f);
+  const std::string text = kv::gui::FontToText(f);
+  if (text == font_) {  // the same font again: nothing to set, but a write is still reported
+    Notify("Font");
+    return;
+  }
+  font_ = text;
   if (widget_) widget_->setFont(f);
   for (QWidget* w : {static_cast<QWidget*>(label_.data()), CurrentEditor(), static_cast<QWidget*>(unit_.data())})
     if (w) w->setFont(f);

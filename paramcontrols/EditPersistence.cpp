@@ -156,6 +156,10 @@ HRESULT BRVEdit::InitNew() {
 HRESULT BRVEdit::Load(IPropertyBag* bag, IErrorLog*) {
   restoring_ = true;
   const HRESULT hr = LoadBagKeys<BRVEdit>(bag, *this, BagKeys(), RestoreTolerant);
+  // A restore that stopped before "ValueType" would leave the row without the editor its type
+  // needs: it gets that editor, so that it shows and saves what it is.
+  const EditorKind kind = EditorKindOf(valueType_);
+  if (!CurrentEditor() && kind != EditorKind::None && kind != EditorKind::Array) (void)Guard([&] { CreateValueControl(valueType_); });
   restoring_ = false;
   ArrangeControls();
   return hr;

@@ -12,6 +12,7 @@ class EditWidget final : public QWidget {
 public:
   explicit EditWidget(BRVEdit* owner);
   void Detach() { owner_ = nullptr; }
+  BRVEdit* Owner() const { return owner_; }
 
 protected:
   void paintEvent(QPaintEvent*) override;
@@ -45,6 +46,10 @@ protected:
 private:
   BRVEdit* owner_;
 };
+
+// Follows the application's focus once for all rows: a row whose widget tree the focus enters
+// or leaves hears OnEnterFocus or OnExitFocus.
+void TrackRowFocus();
 
 // Key events of a row part: KeyDown (but Shift+F10) and KeyPress, or KeyUp.
 void ForwardKey(BRVEdit& row, QEvent* event);

@@ -217,10 +217,13 @@ ReadResult ReadValue(bool asText, const ValueRules& rules, const EditorContent& 
         return ReadNumber(rules, content, rawValue);
       case brvTypeHexadecimal: {
         if (!asText) return ReadNumber(rules, content, rawValue);
+        // The number in decimal digits; a text that is no number (an empty one included) gives "".
         const vbrt::HexReading h = vbrt::ReadHex(content.text);
-        if (h.status == vbrt::HexStatus::Ok || h.status == vbrt::HexStatus::Empty)
-          return {Variant(std::to_string(h.value)), brvErrorNone};
-        return {Variant(std::string()), h.status == vbrt::HexStatus::Overflow ? brvErrorRange : brvErrorTypeMismatch};
+        if (h.status == vbrt::HexStatus::Ok) return {Variant(std::to_string(h.value)), brvErrorNone};
+        const int32_t code = h.status == vbrt::HexStatus::Overflow ? brvErrorRange
+                             : h.status == vbrt::HexStatus::Empty  ? brvErrorUnknown
+                                                                   : brvErrorTypeMismatch;
+        return {Variant(std::string()), code};
       }
       case brvTypeBoolean: {
         const bool b = content.checkValue != 0;

@@ -14,7 +14,7 @@ namespace kv::brv {
 void DrawFocusRectangle(QPainter& painter, const InclusiveRect& r) {
   if (r.right < r.left || r.bottom < r.top) return;
   painter.save();
-  QPen pen(QColor(Qt::black));
+  QPen pen{QColor(Qt::black)};
   pen.setStyle(Qt::DotLine);
   pen.setWidth(1);
   pen.setCosmetic(true);

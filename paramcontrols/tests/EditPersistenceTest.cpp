@@ -5,6 +5,7 @@
 
 #include "paramcontrols/EditControl.h"
 #include "paramcontrols/testsupport/ParamFakes.h"
+#include "platform/gui/PropertyBags.h"
 #include "platform/variant/Variant.h"
 
 namespace {
@@ -13,18 +14,8 @@ using namespace kv::brv;
 using kv::brv::test::ParamControlsRig;
 using Strings = std::vector<std::string>;
 
-// Every key of a bag with its value, in the order first written.
-std::vector<std::pair<std::string, Variant>> Contents(IPropertyBag* bag) {
-  std::vector<std::string> names;
-  kv::QueryAs<IPropertyBagContents>(bag)->Names(&names);
-  std::vector<std::pair<std::string, Variant>> out;
-  for (const std::string& n : names) {
-    Variant v;
-    bag->Read(n, v, nullptr);
-    out.emplace_back(n, v);
-  }
-  return out;
-}
+using kv::gui::BagContents;
+auto Contents(IPropertyBag* bag) { return BagContents(bag); }
 
 Strings Names(IPropertyBag* bag) {
   Strings names;
@@ -138,6 +129,15 @@ TEST_F(EditPersistenceTest, ABadKeyOutsideTheValueBlockStopsTheRestoreThere) {
   EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_ValueType), brvTypeLong);     // before the bad key
   EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_LabelText), "Label");         // the creation state
   EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_UnitText), "Unit");
+}
+
+TEST_F(EditPersistenceTest, ARestoreStoppedBeforeTheValueTypeStillLeavesTheEditor) {
+  auto row = Fresh("row");
+  auto bag = kv::CreateMemoryPropertyBag();
+  bag->Write("ScaleMode", Variant("pixels"));
+  EXPECT_EQ(Load(row.Get(), bag.Get()), HResultOfError(13));
+  EXPECT_NE(static_cast<BRVEdit*>(row.Get())->TextBox(), nullptr);
+  EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_ValueWidth), 100);
 }
 
 TEST_F(EditPersistenceTest, ABadKeyInsideTheValueBlockIsSkipped) {

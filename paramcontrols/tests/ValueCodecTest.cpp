@@ -193,6 +193,8 @@ TEST(ValueCodecTest, OtherKindsRead) {
   EXPECT_EQ(ReadValue(true, Rules(brvTypeHexadecimal), c, Variant()).value, Variant("255"));
   c.text = "FFFFFFFF";
   EXPECT_EQ(ReadValue(true, Rules(brvTypeHexadecimal), c, Variant()).value, Variant(""));
+  c.text = "";
+  EXPECT_EQ(ReadValue(true, Rules(brvTypeHexadecimal), c, Variant()).value, Variant(""));
   c.arrayValue = [] { return Variant(2.5); };
   EXPECT_EQ(ReadValue(true, Rules(brvTypeArray), c, Variant()).value, Variant("2.5"));
   c.arrayValue = []() -> Variant { RaiseError(kErrSubscript); };

@@ -105,6 +105,8 @@ ImageStrip::ImageStrip(const QImage& strip, int32_t imageWidth, bool withKey) {
   for (int32_t x = 0; x + w <= source.width(); x += w) images_.push_back(source.copy(x, 0, w, source.height()));
 }
 
+int32_t ImageStrip::Count() const { return int32_t(images_.size()); }
+
 QImage ImageStrip::Image(int32_t index) const {
   if (images_.empty()) return {};
   if (index < 0 || index >= Count()) return images_.front();

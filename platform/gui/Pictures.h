@@ -77,7 +77,7 @@ public:
   ImageStrip() = default;
   // imageWidth <= 0: one image of the whole strip. withKey: apply the corner key colour rule.
   ImageStrip(const QImage& strip, int32_t imageWidth, bool withKey);
-  int32_t Count() const { return int32_t(images_.size()); }
+  int32_t Count() const;
   // Image index; a missing index gives image 0 (a null image when the strip is empty).
   QImage Image(int32_t index) const;
 

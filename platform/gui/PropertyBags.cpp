@@ -16,6 +16,18 @@ HRESULT ReadBagProperty(IPropertyBag* bag, const std::string& name, const Varian
   return S_OK;
 }
 
+std::vector<std::pair<std::string, Variant>> BagContents(IPropertyBag* bag) {
+  std::vector<std::pair<std::string, Variant>> out;
+  std::vector<std::string> names;
+  const auto contents = kv::QueryAs<IPropertyBagContents>(bag);
+  if (!contents || FAILED(contents->Names(&names))) return out;
+  for (const std::string& n : names) {
+    Variant v;
+    if (SUCCEEDED(bag->Read(n, v, nullptr))) out.emplace_back(n, std::move(v));
+  }
+  return out;
+}
+
 namespace {
 
 bool IsNumber(VARTYPE t) {

@@ -4,6 +4,8 @@
 // written.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/com/Persist.h"
 #include "platform/variant/Variant.h"
@@ -15,6 +17,10 @@ namespace kv::gui {
 // DISP_E_TYPEMISMATCH (or the conversion's error) and leaves out unchanged. Other failures of
 // the bag are returned as they are.
 HRESULT ReadBagProperty(IPropertyBag* bag, const std::string& name, const Variant& def, VARTYPE vt, Variant& out);
+
+// Every property of a bag that lists its contents (IPropertyBagContents) with its value, in the
+// order first written; empty for a bag that does not list them.
+std::vector<std::pair<std::string, Variant>> BagContents(IPropertyBag* bag);
 
 // Writes name unless value equals def: the same value, numbers compared by value whatever
 // their types (2 as VT_I4 equals the default 2 as VT_I2).

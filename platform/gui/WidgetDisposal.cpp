@@ -13,8 +13,13 @@ void DisposeWidget(QWidget* widget) {
 }
 
 void FlushDeferredDeletes() {
+  // Events posted meanwhile (layout, polish and update requests) are delivered too: left in the
+  // queue of a program that runs no loop they would pile up and slow every later post.
   // Deleting a widget may dispose of others: repeat until none is left.
-  for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (int pass = 0; pass < 8; ++pass) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace kv::gui

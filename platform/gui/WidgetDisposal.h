@@ -10,7 +10,8 @@ namespace kv::gui {
 // pulls the widget away under the running handler. Null does nothing.
 void DisposeWidget(QWidget* widget);
 
-// Deletes every widget disposed of so far (test and benchmark programs that run no loop).
+// Deletes every widget disposed of so far and delivers the events posted meanwhile (programs
+// that run no event loop: tests, fuzz targets, benchmarks).
 void FlushDeferredDeletes();
 
 }  // namespace kv::gui

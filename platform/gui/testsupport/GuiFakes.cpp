@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 
-#include "platform/registry/Registry.h"
 
 namespace kv::gui::test {
 
@@ -108,24 +107,6 @@ void ResetFakes() {
   f.launcher.Reset();
   f.cursor.Reset();
   f.locale = FixedLocaleInfo();
-}
-
-namespace {
-struct InProcessTag {};
-}  // namespace
-
-InProcessClasses::InProcessClasses(std::span<const ComClassInfo> classes)
-    : registry_(std::make_unique<Registry>()), scope_(std::make_unique<ScopedRegistry>(*registry_)) {
-  (void)RegisterComClasses("/in-process/test-classes.so", classes);
-  for (const ComClassInfo& c : classes) {
-    ComPtr<IUnknown> factory(static_cast<IClassFactory*>(new ModuleClassFactory<InProcessTag>(c.create)));
-    uint32_t cookie = 0;
-    if (SUCCEEDED(CoRegisterClassObject(c.clsid, factory.Get(), &cookie))) cookies_.push_back(cookie);
-  }
-}
-
-InProcessClasses::~InProcessClasses() {
-  for (const uint32_t cookie : cookies_) (void)CoRevokeClassObject(cookie);
 }
 
 std::string GrabPng(QWidget* widget, const std::string& name) {

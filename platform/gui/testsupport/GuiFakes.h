@@ -5,8 +5,7 @@
 //   RecordingLauncher   records documents opened and programs started
 //   FakeCursor          a pointer position the test moves
 //   RecordingFrameCommandSink  the frame's command window, recording each command
-//   InProcessClasses    makes a library's classes creatable by ProgID and class id in this
-//                       process without a registry file (an in-memory registry for its scope)
+//   InProcessClasses    (platform/gui/InProcessClasses.h) a library's classes creatable in process
 //   GrabPng             writes a PNG of a widget into grabs/ of the build tree
 // The GUI test environment (kv_add_gui_test) installs the first three for every test: Fakes().
 
@@ -22,13 +21,9 @@
 #include "platform/com/ComServer.h"
 #include "platform/gui/FrameCommandSink.h"
 #include "platform/gui/GuiServices.h"
+#include "platform/gui/InProcessClasses.h"
 
 class QWidget;
-
-namespace kv {
-class Registry;
-class ScopedRegistry;
-}  // namespace kv
 
 namespace kv::gui::test {
 
@@ -122,20 +117,7 @@ struct GuiFakes {
 GuiFakes& Fakes();
 void ResetFakes();
 
-// Registers classes for the scope: ProgIDs and class ids in an in-memory registry made current,
-// and their class objects in this process.
-class InProcessClasses {
-public:
-  explicit InProcessClasses(std::span<const ComClassInfo> classes);
-  ~InProcessClasses();
-  InProcessClasses(const InProcessClasses&) = delete;
-  InProcessClasses& operator=(const InProcessClasses&) = delete;
-
-private:
-  std::unique_ptr<Registry> registry_;
-  std::unique_ptr<ScopedRegistry> scope_;
-  std::vector<uint32_t> cookies_;
-};
+using kv::gui::InProcessClasses;
 
 // Writes widget->grab() to <build>/grabs/<name>.png (KV_GRAB_DIR, which CTest sets; else the
 // temporary folder's kv-grabs) and returns the path; the name keeps only letters, digits, '-',
