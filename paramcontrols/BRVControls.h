@@ -188,6 +188,18 @@ struct IBRVBitList : IUnknown {
   virtual HRESULT get_List(QListWidget** list) = 0;
 };
 
+// The store of state icons (KvParamControls.BRVImageList), by brvImageId: 0 to 18 built in,
+// further ids added by hosts. Ids outside 16 bits raise the overflow error (6); reading an id
+// without a picture, or a negative id, raises 340; removing a built-in picture raises 362.
+struct IBRVImageList : IUnknown {
+  KV_INTERFACE_ID("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3D0B}");
+  virtual HRESULT get_Image(int32_t imageId, kv::gui::Picture* picture) = 0;
+  // A picture stores or replaces; none removes.
+  virtual HRESULT put_Image(int32_t imageId, const kv::gui::Picture& picture) = 0;
+  // The highest id plus 1 (19 while no picture was added).
+  virtual HRESULT GetNextFreeImageIndex(int32_t* imageId) = 0;
+};
+
 // The inert array control (KvParamControls.BRVArray): both properties give no object.
 struct IBRVArray : IUnknown {
   KV_INTERFACE_ID("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3D0A}");

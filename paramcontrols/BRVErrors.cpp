@@ -35,6 +35,8 @@ constexpr NumberText kRunTimeTexts[] = {
     {kErrObjectNotSet, "Object variable or With block variable not set"},
     {kErrInvalidUseOfNull, "Invalid use of Null"},
     {kErrInvalidPropertyValue, "Invalid property value"},
+    {kErrNoArrayElement, "Control array element doesn't exist"},
+    {kErrCannotRemove, "Can't unload controls created at design time"},
     {457, "This key is already associated with an element of this collection"},
 };
 

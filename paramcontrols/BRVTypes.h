@@ -105,6 +105,8 @@ inline constexpr int32_t kErrTypeMismatch = 13;
 inline constexpr int32_t kErrObjectNotSet = 91;
 inline constexpr int32_t kErrInvalidUseOfNull = 94;
 inline constexpr int32_t kErrInvalidPropertyValue = 380;
+inline constexpr int32_t kErrNoArrayElement = 340;
+inline constexpr int32_t kErrCannotRemove = 362;
 
 // Scale modes of a row.
 inline constexpr int16_t kScaleTwips = 1;
@@ -124,7 +126,11 @@ inline constexpr int32_t kTwipsPerPixel = 15;
 [[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVBitList =
     kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C06}");
 
+[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVImageList =
+    kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C07}");
+
 inline constexpr const char* kProgIdBRVEdit = "KvParamControls.BRVEdit";
+inline constexpr const char* kProgIdBRVImageList = "KvParamControls.BRVImageList";
 inline constexpr const char* kProgIdBRVMenuItem = "KvParamControls.BRVMenuItem";
 inline constexpr const char* kProgIdBRVArray = "KvParamControls.BRVArray";
 inline constexpr const char* kProgIdBRVCheck = "KvParamControls.BRVCheck";

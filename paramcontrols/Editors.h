@@ -50,5 +50,6 @@ HRESULT CreateBRVCheck(IUnknown* outer, REFIID iid, void** ppv);
 HRESULT CreateBRVDropList(IUnknown* outer, REFIID iid, void** ppv);
 HRESULT CreateBRVBitList(IUnknown* outer, REFIID iid, void** ppv);
 HRESULT CreateBRVArray(IUnknown* outer, REFIID iid, void** ppv);
+HRESULT CreateBRVImageList(IUnknown* outer, REFIID iid, void** ppv);
 
 }  // namespace kv::brv

@@ -100,7 +100,7 @@ public:
                             bool initNew = true) {
     kv::gui::ControlHost* h = controls->Add(progId, name);
     if (!h) return nullptr;
-    if (initNew) (void)h->As<IPersistPropertyBag>()->InitNew();
+    if (auto persist = h->As<IPersistPropertyBag>(); initNew && persist) (void)persist->InitNew();
     h->Move(place.x(), place.y(), place.width(), place.height());
     h->SetVisible(true);
     return h;
