@@ -18,6 +18,7 @@
 class QCheckBox;
 class QComboBox;
 class QListWidget;
+class QTextEdit;
 class Variant;
 
 #define BRV_PROPERTY(GetType, PutType, Name)    \
@@ -198,6 +199,45 @@ struct IBRVImageList : IUnknown {
   virtual HRESULT put_Image(int32_t imageId, const kv::gui::Picture& picture) = 0;
   // The highest id plus 1 (19 while no picture was added).
   virtual HRESULT GetNextFreeImageIndex(int32_t* imageId) = 0;
+};
+
+struct IBRVToolTipEvents : IUnknown {
+  KV_INTERFACE_ID("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3D0C}");
+  virtual HRESULT AppLostFocus() = 0;
+  virtual HRESULT TTClose() = 0;
+};
+
+// The tool tip with formatted text (KvParamControls.BRVToolTip). Text is composed piece by piece
+// (format properties, then AddText) or given whole as rich text (TextRTF: Qt rich text). The
+// Font and Paragraph properties read and set the format of the selection, or of the text
+// inserted next when nothing is selected; a selection of mixed format reads Null. Lengths are
+// twips (15 per pixel).
+struct IBRVToolTip : IUnknown {
+  KV_INTERFACE_ID("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3D0D}");
+  BRV_PROPERTY(Variant, const Variant&, RelatedControl)
+  BRV_PROPERTY(std::string, const std::string&, Text)
+  BRV_PROPERTY(std::string, const std::string&, TextRTF)
+  BRV_PROPERTY(Variant, const Variant&, FontName)
+  BRV_PROPERTY(Variant, const Variant&, FontSize)
+  BRV_PROPERTY(Variant, const Variant&, FontBold)
+  BRV_PROPERTY(Variant, const Variant&, FontItalic)
+  BRV_PROPERTY(Variant, const Variant&, FontUnderline)
+  BRV_PROPERTY(Variant, const Variant&, FontStrikethru)
+  BRV_PROPERTY(Variant, const Variant&, FontCharOffset)
+  BRV_PROPERTY(Variant, const Variant&, FontColor)
+  BRV_PROPERTY(Variant, const Variant&, ParagraphAlignment)
+  BRV_PROPERTY(Variant, const Variant&, ParagraphIndent)
+  BRV_PROPERTY(Variant, const Variant&, ParagraphHangingIndent)
+  BRV_PROPERTY(Variant, const Variant&, ParagraphRightIndent)
+  BRV_PROPERTY(Variant, const Variant&, ParagraphBullet)
+  virtual HRESULT get_RichTextControl(QTextEdit** edit) = 0;
+  // The whole file as UTF-8 text; "" when it cannot be read. Never fails.
+  virtual HRESULT GetFileAsString(const std::string& fileName, std::string* text) = 0;
+  virtual HRESULT RTFReplace(std::string* richText, const std::string& variable, const std::string& value) = 0;
+  // Inserts plain text at a character position (Empty: behind the last character).
+  virtual HRESULT AddText(const std::string& text, const Variant& insertPos) = 0;
+  BRV_PROPERTY(bool, bool, Redraw)
+  virtual HRESULT SetEventSink(IBRVToolTipEvents* sink) = 0;
 };
 
 // The inert array control (KvParamControls.BRVArray): both properties give no object.

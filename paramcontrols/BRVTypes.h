@@ -126,11 +126,14 @@ inline constexpr int32_t kTwipsPerPixel = 15;
 [[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVBitList =
     kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C06}");
 
+[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVToolTip =
+    kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C08}");
 [[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVImageList =
     kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C07}");
 
 inline constexpr const char* kProgIdBRVEdit = "KvParamControls.BRVEdit";
 inline constexpr const char* kProgIdBRVImageList = "KvParamControls.BRVImageList";
+inline constexpr const char* kProgIdBRVToolTip = "KvParamControls.BRVToolTip";
 inline constexpr const char* kProgIdBRVMenuItem = "KvParamControls.BRVMenuItem";
 inline constexpr const char* kProgIdBRVArray = "KvParamControls.BRVArray";
 inline constexpr const char* kProgIdBRVCheck = "KvParamControls.BRVCheck";

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 #include "paramcontrols/BRVErrors.h"
@@ -22,6 +23,37 @@ void SiteLink::Changed(std::string_view property) const {
 
 void SiteLink::RequireUserMode(bool reading, const char* source) const {
   if (!UserMode()) RaiseError(reading ? kErrGetAtDesignTime : kErrSetAtDesignTime, std::string(source));
+}
+
+namespace {
+
+// The focus scopes whose widgets hold w, innermost first.
+std::vector<QPointer<QWidget>> ScopesHolding(QWidget* w) {
+  std::vector<QPointer<QWidget>> scopes;
+  for (; w; w = w->parentWidget())
+    if (dynamic_cast<FocusScope*>(w)) scopes.emplace_back(w);
+  return scopes;
+}
+
+bool Holds(const std::vector<QPointer<QWidget>>& scopes, const QWidget* w) {
+  for (const auto& s : scopes)
+    if (s == w) return true;
+  return false;
+}
+
+}  // namespace
+
+FocusScope::FocusScope() {
+  static QObject* tracker = nullptr;
+  if (tracker) return;
+  tracker = new QObject(qApp);
+  QObject::connect(qApp, &QApplication::focusChanged, tracker, [](QWidget* old, QWidget* now) {
+    const auto before = ScopesHolding(old), after = ScopesHolding(now);
+    for (const auto& w : before)
+      if (w && !Holds(after, w)) dynamic_cast<FocusScope*>(w.data())->FocusLeft();
+    for (const auto& w : after)
+      if (w && !Holds(before, w)) dynamic_cast<FocusScope*>(w.data())->FocusEntered();
+  });
 }
 
 void HoverTimer::Start() {

@@ -37,6 +37,18 @@ private:
   kv::gui::IControlSite* site_ = nullptr;
 };
 
+// A widget whose control wants to know when the focus enters or leaves its widget tree (the
+// user control's EnterFocus and ExitFocus). One watch of the application's focus serves all.
+class FocusScope {
+public:
+  virtual void FocusEntered() = 0;
+  virtual void FocusLeft() = 0;
+
+protected:
+  FocusScope();
+  ~FocusScope() = default;
+};
+
 // The 70 ms hover timer: exists only while it runs, on the thread's current loop.
 class HoverTimer {
 public:

@@ -33,39 +33,7 @@ void ForwardKey(BRVEdit& row, QEvent* event) {
   }
 }
 
-namespace {
-
-// The rows whose widget holds w (a row may lie inside another row's page).
-std::vector<QPointer<EditWidget>> RowsHolding(QWidget* w) {
-  std::vector<QPointer<EditWidget>> rows;
-  for (; w; w = w->parentWidget())
-    if (auto* row = dynamic_cast<EditWidget*>(w)) rows.emplace_back(row);
-  return rows;
-}
-
-bool Holds(const std::vector<QPointer<EditWidget>>& rows, const EditWidget* row) {
-  for (const auto& r : rows)
-    if (r == row) return true;
-  return false;
-}
-
-}  // namespace
-
-void TrackRowFocus() {
-  static QObject* tracker = nullptr;
-  if (tracker) return;
-  tracker = new QObject(qApp);
-  QObject::connect(qApp, &QApplication::focusChanged, tracker, [](QWidget* old, QWidget* now) {
-    const auto before = RowsHolding(old), after = RowsHolding(now);
-    for (const auto& row : before)
-      if (row && row->Owner() && !Holds(after, row)) row->Owner()->OnExitFocus();
-    for (const auto& row : after)
-      if (row && row->Owner() && !Holds(before, row)) row->Owner()->OnEnterFocus();
-  });
-}
-
 EditWidget::EditWidget(BRVEdit* owner) : owner_(owner) {
-  TrackRowFocus();
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAutoFillBackground(true);

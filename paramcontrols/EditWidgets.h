@@ -8,11 +8,16 @@
 
 namespace kv::brv {
 
-class EditWidget final : public QWidget {
+class EditWidget final : public QWidget, public FocusScope {
 public:
   explicit EditWidget(BRVEdit* owner);
   void Detach() { owner_ = nullptr; }
-  BRVEdit* Owner() const { return owner_; }
+  void FocusEntered() override {
+    if (owner_) owner_->OnEnterFocus();
+  }
+  void FocusLeft() override {
+    if (owner_) owner_->OnExitFocus();
+  }
 
 protected:
   void paintEvent(QPaintEvent*) override;
@@ -46,10 +51,6 @@ protected:
 private:
   BRVEdit* owner_;
 };
-
-// Follows the application's focus once for all rows: a row whose widget tree the focus enters
-// or leaves hears OnEnterFocus or OnExitFocus.
-void TrackRowFocus();
 
 // Key events of a row part: KeyDown (but Shift+F10) and KeyPress, or KeyUp.
 void ForwardKey(BRVEdit& row, QEvent* event);

@@ -14,6 +14,7 @@ const kv::ComClassInfo kClasses[] = {
     {CLSID_BRVCheck, "KvParamControls.BRVCheck.1", kProgIdBRVCheck, "BRVCheck Control", &CreateBRVCheck, {}},
     {CLSID_BRVDropList, "KvParamControls.BRVDropList.1", kProgIdBRVDropList, "BRVDropList Control", &CreateBRVDropList, {}},
     {CLSID_BRVBitList, "KvParamControls.BRVBitList.1", kProgIdBRVBitList, "BRVBitList Control", &CreateBRVBitList, {}},
+    {CLSID_BRVToolTip, "KvParamControls.BRVToolTip.1", kProgIdBRVToolTip, "BRVToolTip Control", &CreateBRVToolTip, {}},
     {CLSID_BRVImageList, "KvParamControls.BRVImageList.1", kProgIdBRVImageList, "BRVImageList Control",
      &CreateBRVImageList, {}},
 };
