@@ -178,6 +178,14 @@ const BlockProperty& ParagraphProperty(const char* name) {
   return properties.at(name);
 }
 
+// One value for all (mixed values read Null; none read Null too).
+Variant SameOrNull(const std::vector<Variant>& values) {
+  if (values.empty()) return Variant::Null();
+  for (const Variant& v : values)
+    if (!(v == values.front())) return Variant::Null();
+  return values.front();
+}
+
 }  // namespace
 
 void RTFReplace(std::string& richText, const std::string& variable, const std::string& value) {
@@ -308,18 +316,13 @@ HRESULT BRVToolTip::put_TextRTF(const std::string& v) {
         *v = p.read(f, df);                                                                 \
         return;                                                                             \
       }                                                                                     \
-      std::optional<Variant> same;                                                          \
+      std::vector<Variant> values;                                                          \
       QTextCursor at(box_->document());                                                     \
       for (int pos = c.selectionStart() + 1; pos <= c.selectionEnd(); ++pos) {              \
         at.setPosition(pos);                                                                \
-        const Variant value = p.read(at.charFormat(), df);                                  \
-        if (same && !(*same == value)) {                                                    \
-          *v = Variant::Null();                                                             \
-          return;                                                                           \
-        }                                                                                   \
-        same = value;                                                                       \
+        values.push_back(p.read(at.charFormat(), df));                                      \
       }                                                                                     \
-      *v = same.value_or(Variant::Null());                                                  \
+      *v = SameOrNull(values);                                                              \
     });                                                                                     \
   }                                                                                         \
   HRESULT BRVToolTip::put_##Name(const Variant& v) {                                        \
@@ -349,17 +352,11 @@ BRV_TIP_CHAR(FontColor)
       if (!box_) RaiseError(kErrObjectNotSet, std::string(kSource));                           \
       const QTextCursor c = box_->textCursor();                                                \
       QTextDocument* doc = box_->document();                                                   \
-      std::optional<Variant> same;                                                             \
+      std::vector<Variant> values;                                                             \
       for (QTextBlock b = doc->findBlock(c.selectionStart()); b.isValid() && b.position() <= c.selectionEnd(); \
-           b = b.next()) {                                                                     \
-        const Variant value = ParagraphProperty(#Name).read(b);                                \
-        if (same && !(*same == value)) {                                                       \
-          *v = Variant::Null();                                                                \
-          return;                                                                              \
-        }                                                                                      \
-        same = value;                                                                          \
-      }                                                                                        \
-      *v = same.value_or(Variant::Null());                                                     \
+           b = b.next())                                                                       \
+        values.push_back(ParagraphProperty(#Name).read(b));                                    \
+      *v = SameOrNull(values);                                                                 \
     });                                                                                        \
   }                                                                                            \
   HRESULT BRVToolTip::put_##Name(const Variant& v) {                                           \
