@@ -1,0 +1,100 @@
+#pragma once
+// How a parameter page arranges itself, as plain arithmetic over measured sizes (pixels):
+// the split into title bar, item area and button row; the stacking of the items with the
+// column widths all rows of the page share; the scroll range; the automatic spacings.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kv::brv {
+
+// Column weights: above 0 a share of the free row width (the positive ones add up to 1), 0 or
+// less automatic (as wide as the widest minimum of all rows). The tolerance's integer part is
+// an allowance in pixels, its fraction a relative one.
+struct ColumnLayout {
+  float label = 0.25f, value = 0.5f, unit = 0.25f;
+  float tolerance = 0;
+};
+// The weights given, normalised; a tolerance of 0 or less is 0.
+ColumnLayout MakeColumnLayout(int32_t labelWeight, int32_t valueWeight, int32_t unitWeight, float tolerance);
+
+// The page's spacings: a negative setting is automatic.
+struct Spacings {
+  int32_t horizontal, vertical, menuItemHeight;
+};
+// From the settings and the page font's text sizes ("0" wide, "|" high).
+Spacings EffectiveSpacings(int32_t horizontal, int32_t vertical, int32_t menuItemHeight, double zeroWidth,
+                           double barHeight);
+
+// ---------------------------------------------------------------- the frame
+
+struct FrameInput {
+  int32_t width = 0, height = 0;  // the page
+  bool titleBar = true;
+  double textHeight = 0;          // of "|" in the page font
+  int32_t closeWidth = 16, closeHeight = 16, maxRstWidth = 16, maxRstHeight = 16;
+  bool closeHidden = false, maxRstHidden = false;
+  int32_t leftMargin = 5, topMargin = 5, rightMargin = 5, bottomMargin = 5;
+  std::optional<int32_t> buttonHeight;  // the first button's height while the bar holds buttons
+};
+
+struct Rect {
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct FrameResult {
+  int32_t titleHeight = 0;     // 0 without a title bar
+  Rect title, close, maxRst;   // only with a title bar
+  Rect items;
+  bool buttonsShown = false;
+  Rect buttons;
+};
+
+FrameResult LayoutFrame(const FrameInput& in);
+
+// ---------------------------------------------------------------- the items
+
+struct LayoutItem {
+  bool action = false;   // an action line, else a parameter row
+  bool visible = true;   // hidden items take no room but count for automatic columns
+  // Parameter rows: minimum widths, the width of icons and spacings, minimum height.
+  int32_t minLabel = 0, minValue = 0, minUnit = 0, brutto = 0, minHeight = 0;
+  bool unitVisible = true;
+  int32_t labelWidth = 0, valueWidth = 0, unitWidth = 0;  // current widths (adjust-only check)
+};
+
+struct ItemsInput {
+  int32_t containerWidth = 0, containerHeight = 0;
+  int32_t scrollBarWidth = 16;
+  ColumnLayout columns;
+  Spacings spacings{4, 4, 26};
+  bool adjustParamsOnly = false;
+  std::vector<LayoutItem> items;
+};
+
+struct ItemPlace {
+  bool placed = false;
+  Rect rect;
+  int32_t tabIndex = 0;
+  int32_t labelWidth = 0, valueWidth = 0, unitWidth = 0;  // parameter rows
+};
+
+struct ScrollRange {
+  bool shown = false;
+  int32_t max = 0, largeChange = 0, smallChange = 0;
+};
+
+struct ItemsResult {
+  bool unchanged = false;  // adjust-only: the columns still fit, nothing is moved
+  int32_t available = 0;   // the width left of the scroll bar
+  int32_t autoLabel = 0, autoValue = 0, autoUnit = 0;  // automatic column widths (0: weighted)
+  std::vector<ItemPlace> places;
+  int32_t contentHeight = 0;
+  ScrollRange scroll;
+};
+
+ItemsResult LayoutItems(const ItemsInput& in);
+
+}  // namespace kv::brv
