@@ -158,4 +158,65 @@ ItemsResult LayoutItems(const ItemsInput& in) {
   return r;
 }
 
+std::vector<ButtonPlace> LayoutButtons(const std::vector<ButtonSize>& buttons, double firstHeight,
+                                       int32_t containerWidth, int32_t alignment, int32_t itemCount) {
+  std::vector<ButtonPlace> places;
+  if (buttons.empty()) return places;
+  const int32_t a = Round(firstHeight) / 2;
+  const int64_t gaps = int64_t(a) * int64_t(buttons.size() - 1);
+  int64_t minimal = gaps, standard = gaps;
+  for (const ButtonSize& b : buttons) {
+    minimal += b.minWidth;
+    standard += std::max(b.minWidth, b.stdWidth);
+  }
+  const double W = containerWidth;
+  double k = W >= double(standard) ? 0 : W < double(minimal) ? double(standard - minimal) : double(Round(double(standard) - W));
+  const double used = double(standard) - k;
+  double x = alignment == 1 ? Round(W - used) : alignment == 2 ? Round((W - used) / 2) : 0;
+  int32_t tab = itemCount;
+  for (const ButtonSize& b : buttons) {
+    double u = b.minWidth;
+    if (b.stdWidth > b.minWidth) {
+      const double spare = double(b.stdWidth) - b.minWidth;
+      if (k <= 0) u = b.stdWidth;
+      else if (k > spare) k -= spare;
+      else {
+        u = double(b.stdWidth) - k;
+        k = 0;
+      }
+    }
+    places.push_back({Fit(x), Fit(u), ++tab});
+    x += u + a;
+  }
+  return places;
+}
+
+Rect PlacePage(const PagePlaceInput& in) {
+  int64_t left = 0, top = 0;
+  if (!in.maximized) {
+    left = int64_t(in.pageIndex - 1) * in.leftIndent;
+    top = int64_t(in.pageIndex - 1) * in.topIndent;
+  }
+  int64_t width = Round(double(in.stackWidth) - double(left)), height = Round(double(in.stackHeight) - double(top));
+  auto fit = [](int64_t& s, int64_t& p, int64_t m) {
+    if (s - p >= m) s -= p;
+    else if (s > m) s = m;
+    else if (s < m) {
+      const int64_t d = m - s;
+      if (p > d) {
+        p -= d;
+        s = m;
+      } else {
+        s += p;
+        p = 0;
+      }
+    }
+  };
+  if (in.dialog && !in.maximized) {
+    fit(width, left, 10 * int64_t(in.menuItemHeight));
+    fit(height, top, 7 * int64_t(in.menuItemHeight));
+  }
+  return {Fit(double(left)), Fit(double(top)), Fit(double(std::max<int64_t>(width, 1))), Fit(double(std::max<int64_t>(height, 1)))};
+}
+
 }  // namespace kv::brv

@@ -97,4 +97,38 @@ struct ItemsResult {
 
 ItemsResult LayoutItems(const ItemsInput& in);
 
+// ---------------------------------------------------------------- the button row
+
+struct ButtonSize {
+  int32_t minWidth = 0, stdWidth = 0;
+};
+
+struct ButtonPlace {
+  int32_t left = 0, width = 0, tabIndex = 0;
+  friend bool operator==(const ButtonPlace&, const ButtonPlace&) = default;
+};
+
+// The buttons side by side with a gap of half the first button's height, each at its standard
+// width while the row fits; the shrinking a narrower container needs is taken from the first
+// buttons first, each down to its minimum. Alignment 1 right, 2 centre, else left. Tab
+// positions follow the page's items.
+std::vector<ButtonPlace> LayoutButtons(const std::vector<ButtonSize>& buttons, double firstHeight,
+                                       int32_t containerWidth, int32_t alignment, int32_t itemCount);
+
+// ---------------------------------------------------------------- a page in its stack
+
+struct PagePlaceInput {
+  int32_t pageIndex = 1;  // 1-based
+  bool maximized = false;
+  int32_t stackWidth = 0, stackHeight = 0;
+  int32_t leftIndent = 0, topIndent = 0;
+  bool dialog = false;        // TitleStyle brvTitleDialog
+  int32_t menuItemHeight = 0; // the page's GetMenuItemHeight
+};
+
+// Where a page of a stack goes: offset by its indents (maximised: the whole stack); a dialog page
+// that is not maximised keeps at least 10 menu items' width and 7 menu items' height, moving back
+// when it would end beyond the stack.
+Rect PlacePage(const PagePlaceInput& in);
+
 }  // namespace kv::brv
