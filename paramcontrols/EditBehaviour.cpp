@@ -369,7 +369,7 @@ void BRVEdit::OnTextChanged() {
   if (changeCounter_ != 0) return;
   const kv::ComPtr<IUnknown> keep(GetUnknown());
   ++changeCounter_;
-  if (valueType_ == brvTypeDouble && txt_) {
+  if (valueType_ == brvTypeDouble && txt_ && !writingText_) {
     // The user's decimal separator: "0" formatted as "#.#".
     const std::string s = vbrt::Format(Variant(0.0), "#.#", kv::gui::Locale().Numbers());
     const QChar mine = s == "," ? QChar(u',') : QChar(u'.');

@@ -264,7 +264,7 @@ void BRVEdit::CreateValueControl(int32_t type) {
   // What the old editor held passes to the new one.
   QWidget* editor = CurrentEditor();
   if (old.value) {
-    if (txt_) txt_->setText(*old.value);
+    if (txt_) SetTextBoxText(*old.value);
     else if (cbo_) {
       const int i = cbo_->findText(*old.value, Qt::MatchExactly | Qt::MatchCaseSensitive);
       if (i >= 0) cbo_->setCurrentIndex(i);
@@ -856,7 +856,7 @@ void BRVEdit::WriteValue(const Variant& value) {
   switch (kind) {
     case EditorKind::Text:
       snapshot_ = plan.snapshot;
-      txt_->setText(QString::fromStdString(plan.text));
+      SetTextBoxText(QString::fromStdString(plan.text));
       break;
     case EditorKind::Check:
       snapshot_ = plan.snapshot;
@@ -887,6 +887,13 @@ void BRVEdit::WriteValue(const Variant& value) {
     case EditorKind::None:
       break;
   }
+}
+
+// Text the row writes itself is shown as it is: the separator repair serves typing only.
+void BRVEdit::SetTextBoxText(const QString& text) {
+  const bool was = std::exchange(writingText_, true);
+  txt_->setText(text);
+  writingText_ = was;
 }
 
 Variant BRVEdit::Value() const { return ReadValue(false).value; }

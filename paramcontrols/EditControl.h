@@ -361,6 +361,7 @@ private:
   void SetIconHidden(int which, bool hidden);
   void SetIconButtonMode(int which, int32_t mode);
   void WriteValue(const Variant& value);
+  void SetTextBoxText(const QString& text);
   ReadResult ReadValue(bool asText) const;
   std::optional<Variant> EditorValueForCompare() const;
 
@@ -407,6 +408,7 @@ private:
   bool rightDown_ = false;
   bool checkGrabbed_ = false;
   bool restoring_ = false;  // restoring persisted properties: no change notes, no layout
+  bool writingText_ = false;  // the row itself sets the text box's text: no separator repair
   int hotIcon_ = 0;
   int32_t changeCounter_ = 0;
   int32_t layoutCount_ = 0;

@@ -425,6 +425,9 @@ TEST_F(EditRowTest, TypingADecimalSeparatorRepairsItWithOneChange) {
   edit_->put_ValueType(brvTypeCurrency);
   row_->TextBox()->setText("1,5");
   EXPECT_EQ(row_->TextBox()->text(), "1,5");
+  edit_->put_ValueType(brvTypeDouble);  // a value the host writes is shown as written
+  edit_->put_ValueText("1,2,3");
+  EXPECT_EQ(row_->TextBox()->text(), "1,2,3");
 }
 
 TEST_F(EditRowTest, AChangeHandlerThatWritesTheTextGetsNoSecondChange) {
