@@ -191,6 +191,26 @@ std::vector<ButtonPlace> LayoutButtons(const std::vector<ButtonSize>& buttons, d
   return places;
 }
 
+Rect PlaceToolTip(const ToolTipPlaceInput& in) {
+  const int64_t top = in.item.top, bottom = top + in.item.height;
+  const double below = double(in.pageHeight) - double(bottom), above = double(top);
+  const double lines = in.estimatedLines >= 1 ? in.estimatedLines : 1;
+  double h = below >= above ? below : above;
+  h = std::min({h, in.textHeight * lines + 8, double(in.item.width) / 2});
+  h = std::max(h, in.textHeight + 8);
+  const int32_t height = Fit(std::floor(h));
+  const int64_t y = double(bottom) + h > double(in.pageHeight) ? std::max<int64_t>(top - height, 0) : bottom;
+  return {in.item.left, Fit(double(y)), in.item.width, height};
+}
+
+int32_t ScrollIntoView(int32_t position, int32_t top, int32_t height, int32_t visibleHeight) {
+  int64_t p = position;
+  const int64_t bottom = int64_t(top) - p + height;
+  if (bottom > visibleHeight) p += bottom - visibleHeight;
+  if (int64_t(top) - p < 0) p = top;
+  return Fit(double(p));
+}
+
 Rect PlacePage(const PagePlaceInput& in) {
   int64_t left = 0, top = 0;
   if (!in.maximized) {

@@ -115,6 +115,24 @@ struct ButtonPlace {
 std::vector<ButtonPlace> LayoutButtons(const std::vector<ButtonSize>& buttons, double firstHeight,
                                        int32_t containerWidth, int32_t alignment, int32_t itemCount);
 
+// ---------------------------------------------------------------- tool tip and scrolling
+
+struct ToolTipPlaceInput {
+  Rect item;               // the item's control in the page's pixels (scroll position applied)
+  int32_t pageHeight = 0;  // the page's inner height
+  double textHeight = 0;   // of "|"
+  double estimatedLines = 1;  // below 1 counts as 1
+};
+// Right below its item (above it when there is more room there and it does not fit below),
+// as wide as the item, as high as the lines need but at most half its width and at least one
+// line.
+Rect PlaceToolTip(const ToolTipPlaceInput& in);
+
+// The scroll position that shows an item whose content position is top ... top + height in a
+// visible area of visibleHeight, starting from position: its bottom edge first, its top edge
+// winning for items taller than the area.
+int32_t ScrollIntoView(int32_t position, int32_t top, int32_t height, int32_t visibleHeight);
+
 // ---------------------------------------------------------------- a page in its stack
 
 struct PagePlaceInput {

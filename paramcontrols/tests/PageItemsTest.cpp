@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "paramcontrols/BRVTypes.h"
+#include "paramcontrols/EditHold.h"
 #include "paramcontrols/ItemState.h"
 #include "paramcontrols/PageLayout.h"
 
@@ -96,6 +97,63 @@ TEST(PagePlaceTest, PagesOfAStackAndTheDialogFit) {
   in.stackHeight = 10;
   in.dialog = false;
   EXPECT_EQ(PlacePage(in).width, 1);
+}
+
+using kv::brv::EditHold;
+
+TEST(ToolTipPlaceTest, BelowTheItemAsWideAsItAndNoHigherThanNeeded) {
+  ToolTipPlaceInput in;
+  in.item = {4, 40, 300, 21};
+  in.pageHeight = 400;
+  in.textHeight = 13;
+  in.estimatedLines = 0.5;  // counts as one line
+  EXPECT_EQ(PlaceToolTip(in), (Rect{4, 61, 300, 21}));
+  in.item.width = 100;
+  in.estimatedLines = 9;
+  EXPECT_EQ(PlaceToolTip(in).height, 50);  // half the item's width
+  in.item = {4, 360, 300, 21};  // more room above: above the item
+  in.estimatedLines = 3;
+  EXPECT_EQ(PlaceToolTip(in), (Rect{4, 360 - 47, 300, 47}));
+  in.item = {4, 10, 300, 385};  // hardly any room anywhere: one line, at the top
+  EXPECT_EQ(PlaceToolTip(in), (Rect{4, 0, 300, 21}));
+}
+
+TEST(ToolTipPlaceTest, ScrollingBringsTheItemIntoView) {
+  EXPECT_EQ(ScrollIntoView(0, 250, 21, 260), 11);    // bottom edge made visible
+  EXPECT_EQ(ScrollIntoView(100, 40, 21, 260), 40);   // top edge made visible
+  EXPECT_EQ(ScrollIntoView(0, 100, 400, 260), 100);  // taller than the area: its top wins
+  EXPECT_EQ(ScrollIntoView(30, 50, 21, 260), 30);    // already visible
+}
+
+TEST(EditHoldTest, AToolTipHoldsTheEndOfTheEditInProgress) {
+  using E = EditHold::Event;
+  EditHold hold;
+  EXPECT_EQ(hold.Start(1), (std::vector<E>{{true, 1, false}}));
+  hold.SetToolTipShown(true);  // the tool tip takes the focus from row 1
+  EXPECT_TRUE(hold.End(1, true).empty());
+  hold.SetToolTipShown(false);  // Escape: the focus returns, no second start
+  EXPECT_TRUE(hold.Start(1).empty());
+  EXPECT_EQ(hold.End(1, false), (std::vector<E>{{false, 1, false}}));
+
+  EXPECT_EQ(hold.Start(1), (std::vector<E>{{true, 1, false}}));
+  hold.SetToolTipShown(true);
+  EXPECT_TRUE(hold.End(1, true).empty());
+  hold.SetToolTipShown(false);  // the user clicks row 2: the held end first
+  EXPECT_EQ(hold.Start(2), (std::vector<E>{{false, 1, true}, {true, 2, false}}));
+  EXPECT_TRUE(hold.End(1, true).empty());  // not the row in edit
+
+  hold.SetToolTipShown(true);
+  EXPECT_TRUE(hold.End(2, true).empty());
+  EXPECT_EQ(hold.DeliverHeld(), (std::vector<E>{{false, 2, true}}));  // the application lost the focus
+  EXPECT_FALSE(hold.Editing());
+}
+
+TEST(EditHoldTest, TwoEndsOfTheSameRowBothReachThePage) {
+  using E = EditHold::Event;
+  EditHold hold;
+  hold.Start(3);
+  EXPECT_EQ(hold.End(3, true), (std::vector<E>{{false, 3, true}}));
+  EXPECT_EQ(hold.End(3, false), (std::vector<E>{{false, 3, false}}));
 }
 
 }  // namespace
