@@ -209,6 +209,7 @@ void BRVEdit::CreateValueControl(int32_t type) {
   }
   RemoveValueControl();
   valueType_ = type;
+  FocusEditor();
   const int32_t rh = int32_t(std::nearbyint(TextHeight())) + 7;
   HRESULT hr = S_OK;
   switch (EditorKindOf(type)) {
@@ -285,6 +286,16 @@ void BRVEdit::CreateValueControl(int32_t type) {
   }
   ApplyEditorColours();
   if (chk_ && locked_) chk_->setEnabled(false);
+  FocusEditor();
+}
+
+// The row takes the focus itself only without an editor; otherwise its editor does, and Tab
+// visits the editor alone.
+void BRVEdit::FocusEditor() {
+  if (!widget_) return;
+  QWidget* editor = CurrentEditor();
+  widget_->setFocusProxy(editor);
+  widget_->setFocusPolicy(editor ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 void BRVEdit::ApplyEditorSettings() {

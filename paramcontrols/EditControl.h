@@ -349,6 +349,7 @@ private:
   void CreateValueControl(int32_t type);
   void RemoveValueControl();
   void HookEditor(QWidget* editor);
+  void FocusEditor();
   void ApplyEditorSettings();
   void ApplyEditorColours();
   void ApplyUpperCase();

@@ -62,11 +62,11 @@ void EditWidget::mouseReleaseEvent(QMouseEvent* e) {
 // Only keys of the row itself (an array row holds the focus): a key an editor did not take
 // comes up here too, and the row has seen it already from the editor.
 void EditWidget::keyPressEvent(QKeyEvent* e) {
-  if (owner_ && hasFocus()) ForwardKey(*owner_, e);
+  if (owner_ && QApplication::focusWidget() == this) ForwardKey(*owner_, e);
 }
 
 void EditWidget::keyReleaseEvent(QKeyEvent* e) {
-  if (owner_ && hasFocus()) ForwardKey(*owner_, e);
+  if (owner_ && QApplication::focusWidget() == this) ForwardKey(*owner_, e);
 }
 
 void EditWidget::focusInEvent(QFocusEvent*) {

@@ -483,6 +483,15 @@ TEST_F(EditRowTest, FocusStartsAndEndsTheEdit) {
   for (const std::string& e : sink_->Take()) EXPECT_EQ(e.find("Edit"), std::string::npos) << e;
 }
 
+TEST_F(EditRowTest, TheFocusOfARowGoesToItsEditor) {
+  ASSERT_TRUE(host_->SetFocus());
+  EXPECT_TRUE(row_->TextBox()->hasFocus());
+  EXPECT_EQ(sink_->Take(), Strings{"StartEdit"});
+  edit_->put_ValueType(brvTypeArray);  // no editor: the row itself takes the focus
+  EXPECT_EQ(row_->Widget()->focusPolicy(), Qt::StrongFocus);
+  rig_.loop.RunPending();
+}
+
 TEST_F(EditRowTest, DeactivatingTheApplicationEndsTheEditAndActivatingStartsIt) {
   Focus(row_->TextBox());
   sink_->Take();
