@@ -1,13 +1,13 @@
 #pragma once
-// The per-user folder for trace and report files.
+// The per-user folder that trace and log files go to.
 
-#include <filesystem>
+#include <string>
 
 namespace kv {
 
-// $XDG_STATE_HOME/kv (an absolute $XDG_STATE_HOME only), else $HOME/.local/state/kv. The folder is
-// created when missing, readable by its user alone (0700); std::filesystem::filesystem_error when
-// it cannot be created or there is no home folder.
-std::filesystem::path UserTraceFolder();
+// $XDG_STATE_HOME/kv, or ~/.local/state/kv when XDG_STATE_HOME is unset, empty or relative.
+// The folder (and any missing parent) is created; the kv folder itself is readable by its
+// owner only (0700). Empty when it cannot be created or is not a folder the user owns.
+std::string TraceFolder();
 
 }  // namespace kv

@@ -123,11 +123,8 @@ ComPtr<ITraceViewer> CreateBuiltinTraceViewer(std::string_view name) {
   };
   if (is("stderr")) return CreateStreamTraceViewer(stderr);
   if (is("file")) {
-    try {
-      return CreateFileTraceViewer(UserTraceFolder() / kTraceFileName);
-    } catch (...) {
-      return nullptr;
-    }
+    const std::string folder = TraceFolder();
+    return folder.empty() ? nullptr : CreateFileTraceViewer(std::filesystem::path(folder) / kTraceFileName);
   }
   return nullptr;
 }

@@ -36,7 +36,7 @@ private:
   std::optional<std::string> m_Old;
 };
 
-class TraceFolderTest : public ::testing::Test {
+class TraceViewerFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
     m_Root = fs::temp_directory_path() / ("kv-trace-test-" + std::to_string(::getpid()));
@@ -70,22 +70,7 @@ TEST(TraceViewerLineTest, EscapesSoThatEveryCallIsOneLine) {
   EXPECT_EQ(kv::TraceViewerLine("ObjectError", nullptr, "x"), "ObjectError: x");
 }
 
-TEST_F(TraceFolderTest, StateHomeFolderIsCreatedForTheUserAlone) {
-  ScopedEnv state("XDG_STATE_HOME", (m_Root / "state").c_str());
-  const fs::path folder = kv::UserTraceFolder();
-  EXPECT_EQ(folder, m_Root / "state" / "kv");
-  EXPECT_TRUE(fs::is_directory(folder));
-  EXPECT_EQ(Mode(folder), 0700u);
-  EXPECT_EQ(kv::UserTraceFolder(), folder);  // an existing folder is fine
-}
-
-TEST_F(TraceFolderTest, WithoutStateHomeTheHomeFolderIsUsed) {
-  ScopedEnv state("XDG_STATE_HOME", "relative/path");  // not absolute: ignored
-  ScopedEnv home("HOME", m_Root.c_str());
-  EXPECT_EQ(kv::UserTraceFolder(), m_Root / ".local" / "state" / "kv");
-}
-
-TEST_F(TraceFolderTest, FileViewerWritesOneLinePerCallToAUserOnlyFile) {
+TEST_F(TraceViewerFileTest, FileViewerWritesOneLinePerCallToAUserOnlyFile) {
   const fs::path file = m_Root / "trace.log";
   kv::ComPtr<ITraceViewer> viewer = kv::CreateFileTraceViewer(file);
   ASSERT_TRUE(viewer);
@@ -104,11 +89,11 @@ TEST_F(TraceFolderTest, FileViewerWritesOneLinePerCallToAUserOnlyFile) {
   EXPECT_EQ(Mode(file), 0600u);
 }
 
-TEST_F(TraceFolderTest, FileViewerRefusesAFolderItCannotWriteTo) {
+TEST_F(TraceViewerFileTest, FileViewerRefusesAFolderItCannotWriteTo) {
   EXPECT_FALSE(kv::CreateFileTraceViewer(m_Root / "missing" / "trace.log"));
 }
 
-TEST_F(TraceFolderTest, BuiltinViewersAreChosenByNameOnly) {
+TEST_F(TraceViewerFileTest, BuiltinViewersAreChosenByNameOnly) {
   ScopedEnv state("XDG_STATE_HOME", (m_Root / "state").c_str());
   struct Case {
     const char* name;

@@ -1,0 +1,181 @@
+// Restores parameter rows from property bags of random keys (the row's own and others) holding
+// values of random variant kinds. The restore may fail at a key; whatever the row then saves
+// must restore into a new row without failure, and that row must save the same bag again.
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fuzz/common/FuzzSupport.h"
+#include "paramcontrols/BagKeys.h"
+#include "paramcontrols/BRVControls.h"
+#include "paramcontrols/EditControl.h"
+#include "paramcontrols/testsupport/ProgramRig.h"
+#include "platform/com/Persist.h"
+#include "platform/gui/ControlHost.h"
+#include "platform/gui/PropertyBags.h"
+#include "platform/gui/WidgetDisposal.h"
+#include "platform/variant/Variant.h"
+
+namespace {
+
+// The row's own keys, in restore order.
+std::vector<std::string> RowKeys() {
+  std::vector<std::string> keys;
+  for (const auto& key : kv::brv::BRVEdit::BagKeys()) keys.emplace_back(key.name);
+  return keys;
+}
+
+const std::vector<std::string>& Keys() {
+  static const std::vector<std::string> keys = RowKeys();
+  return keys;
+}
+
+using Ground = kv::brv::ProgramRig;
+Ground& TheGround() { return Ground::Get(); }
+
+class Reader {
+public:
+  Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+  bool More() const { return p_ < end_; }
+  uint8_t Byte() { return p_ < end_ ? *p_++ : 0; }
+  template <class T>
+  T Value() {
+    T v{};
+    uint8_t bytes[sizeof(T)] = {};
+    for (auto& b : bytes) b = Byte();
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+  }
+  std::string Text(size_t max) {
+    const size_t n = std::min<size_t>(Byte(), max);
+    std::string s;
+    for (size_t i = 0; i < n && More(); ++i) s += char(Byte());
+    return s;
+  }
+
+private:
+  const uint8_t* p_;
+  const uint8_t* end_;
+};
+
+Variant RandomValue(Reader& in) {
+  switch (in.Byte() % 14) {
+    case 0: return Variant();
+    case 1: return Variant::Null();
+    case 2: return Variant(in.Value<int16_t>());
+    case 3: return Variant(in.Value<int32_t>());
+    case 4: return Variant(in.Value<float>());
+    case 5: return Variant(in.Value<double>());
+    case 6: return Variant(bool(in.Byte() & 1));
+    case 7: return Variant(in.Text(64));
+    case 8: return Variant::FromCurrency(in.Value<int64_t>());
+    case 9: return Variant::FromDate(in.Value<double>());
+    case 10: {
+      const size_t n = std::min<size_t>(in.Value<uint16_t>(), 512);
+      SafeArray bytes(VT_UI1, uint32_t(n));
+      for (size_t i = 0; i < n; ++i) (void)bytes.PutElement(int32_t(i), Variant(in.Byte()));
+      return Variant(std::move(bytes));
+    }
+    case 11: return Variant(in.Value<int64_t>());
+    case 12: return Variant(in.Value<uint32_t>());
+    default: return Variant::FromError(in.Value<int32_t>());
+  }
+}
+
+kv::ComPtr<IPropertyBag> BagOf(const uint8_t* data, size_t size) {
+  auto bag = kv::CreateMemoryPropertyBag();
+  Reader in(data, size);
+  while (in.More()) {
+    const uint8_t k = in.Byte();
+    const std::string key = k < Keys().size() * 4 ? Keys()[k % Keys().size()] : in.Text(16);
+    (void)bag->Write(key, RandomValue(in));
+  }
+  return bag;
+}
+
+// Restores bag into a new row (none: the new-instance defaults) and saves it into a new bag.
+kv::ComPtr<IPropertyBag> RoundTrip(IPropertyBag* bag, HRESULT* loaded) {
+  Ground& g = TheGround();
+  auto out = kv::CreateMemoryPropertyBag();
+  {
+    kv::gui::ControlCollection controls(&g.host, &g.loop);
+    kv::gui::ControlHost* row = controls.Add(kProgIdBRVEdit, "row");
+    KV_FUZZ_CHECK(row != nullptr);
+    auto persist = row->As<IPersistPropertyBag>();
+    *loaded = bag ? persist->Load(bag, nullptr) : persist->InitNew();
+    KV_FUZZ_CHECK(SUCCEEDED(persist->Save(out.Get(), true, false)));
+  }
+  g.loop.RunPending();
+  kv::gui::FlushDeferredDeletes();
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto bag = BagOf(data, size);
+  HRESULT hr = S_OK;
+  const auto first = RoundTrip(bag.Get(), &hr);  // may fail part way
+  const auto second = RoundTrip(first.Get(), &hr);
+  KV_FUZZ_CHECK(SUCCEEDED(hr));
+  const auto a = kv::gui::BagContents(first.Get()), b = kv::gui::BagContents(second.Get());
+  if (a != b) {
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+      const std::string ka = i < a.size() ? a[i].first : "-", kb = i < b.size() ? b[i].first : "-";
+      Variant va = i < a.size() ? a[i].second : Variant(), vb = i < b.size() ? b[i].second : Variant();
+      if (ka != kb || !(va == vb)) {
+        (void)va.ChangeType(VT_BSTR);
+        (void)vb.ChangeType(VT_BSTR);
+        std::fprintf(stderr, "first difference: %s=%s / %s=%s\n", ka.c_str(),
+                     va.Type() == VT_BSTR ? va.Bstr().c_str() : "?", kb.c_str(), vb.Type() == VT_BSTR ? vb.Bstr().c_str() : "?");
+        break;
+      }
+    }
+  }
+  KV_FUZZ_CHECK(a == b);
+  return 0;
+}
+
+// Seeds: the bags that rows of every value type save, written back as fuzz inputs.
+std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  auto key = [](const char* name) {
+    for (size_t i = 0; i < Keys().size(); ++i)
+      if (Keys()[i] == name) return uint8_t(i);
+    return uint8_t(0);
+  };
+  for (int32_t type = 0; type <= 12; ++type) {
+    std::vector<uint8_t> s = {key("ValueType"), 3};
+    for (int i = 0; i < 4; ++i) s.push_back(uint8_t(type >> (8 * i)));
+    const std::string label = "Pressure " + std::to_string(type);
+    s.push_back(key("LabelText"));
+    s.push_back(7);
+    s.push_back(uint8_t(label.size()));
+    s.insert(s.end(), label.begin(), label.end());
+    s.push_back(key("ValueText"));
+    s.push_back(7);
+    s.push_back(3);
+    s.insert(s.end(), {'1', '.', '5'});
+    s.push_back(key("Locked"));
+    s.push_back(6);
+    s.push_back(uint8_t(type & 1));
+    seeds.push_back(std::move(s));
+  }
+  seeds.push_back({key("ScaleMode"), 2, 1, 0, key("LabelWidth"), 4, 0, 0, 0x1A, 0x44, 200, 7, 3, 'a', 'b', 'c'});
+  seeds.push_back({key("LabelWidth"), 7, 4, 'w', 'i', 'd', 'e'});
+  seeds.push_back({key("Icon1Picture"), 10, 3, 0, 1, 2, 3});
+  // Findings, kept: a restore stopped before "ValueType" (the row still gets its editor), a
+  // hexadecimal row whose text cannot be read (its text is saved as ""), and a double row whose
+  // restored text holds both decimal separators (shown as written, not repaired).
+  seeds.push_back({0, 2, 1, 0, 1, 85, 74, 74, 74, 74, 74, 68, 7, 3, 97, 98, 99});
+  seeds.push_back({1, 3, 11, 0, 0, 0, 11, 7, 11, 80, 114, 101, 115, 115, 117, 114, 101, 32, 48, 53, 26, 3, 50, 46, 46, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 3, 12, 53, 50, 53, 29, 6, 1});
+  seeds.push_back({1, 3, 4, 0, 0, 0, 11, 4, 101, 0, 128, 0, 11, 101, 101, 101, 32, 52, 26, 7, 33, 3, 142, 3, 51, 44, 132, 215, 251, 25, 44, 21, 254, 126, 0, 0, 53, 29, 6, 0});
+  return seeds;
+}

@@ -1,0 +1,659 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "paramcontrols/EditControl.h"
+#include "paramcontrols/testsupport/ParamFakes.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/gui/Keys.h"
+#include "platform/variant/Variant.h"
+
+namespace {
+
+using namespace kv::brv;
+using kv::brv::test::ParamControlsRig;
+using kv::brv::test::RecordingEditEvents;
+using kv::gui::test::Fakes;
+using Strings = std::vector<std::string>;
+
+class EditRowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    rig_.host.activateWindow();
+    QApplication::setActiveWindow(&rig_.host);
+    Make("row", 0);
+    sink_->Take();
+  }
+  void TearDown() override {
+    for (auto& r : rows_) r->SetEventSink(nullptr);
+  }
+  // A new row, shown in the host at line `line`.
+  BRVEdit* Make(const char* name, int line, IBRVEditEvents* sink = nullptr) {
+    kv::gui::ControlHost* h = rig_.Add(kProgIdBRVEdit, name, QRect(0, line * 30, 400, 26));
+    auto row = h->As<IBRVEdit>();
+    row->SetEventSink(sink ? sink : sink_.Get());
+    rows_.push_back(row);
+    if (!row_) {
+      host_ = h;
+      edit_ = row;
+      row_ = static_cast<BRVEdit*>(row.Get());
+    }
+    return static_cast<BRVEdit*>(row.Get());
+  }
+  void Type(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(w, &press);
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(w, &release);
+    }
+  }
+  Variant Value() {
+    Variant v;
+    EXPECT_EQ(edit_->get_Value(&v), S_OK);
+    return v;
+  }
+  std::string ValueText() {
+    std::string s;
+    EXPECT_EQ(edit_->get_ValueText(&s), S_OK);
+    return s;
+  }
+  int32_t ValueError() {
+    int32_t e = -1;
+    EXPECT_EQ(edit_->get_ValueError(&e), S_OK);
+    return e;
+  }
+  bool Changed() {
+    bool c = false;
+    edit_->get_ValueChanged(&c);
+    return c;
+  }
+  void Focus(QWidget* w) { w->setFocus(Qt::TabFocusReason); }
+
+  ParamControlsRig rig_;
+  kv::ComPtr<RecordingEditEvents> sink_ = kv::MakeCom<RecordingEditEvents>();
+  std::vector<kv::ComPtr<IBRVEdit>> rows_;
+  kv::gui::ControlHost* host_ = nullptr;
+  kv::ComPtr<IBRVEdit> edit_;
+  BRVEdit* row_ = nullptr;
+};
+
+TEST_F(EditRowTest, ANewRowHasATextBoxAndTheDesignTexts) {
+  int32_t type = -1, spacing = 0, c1 = 0, c2 = 0, maxLength = 0;
+  edit_->get_ValueType(&type);
+  edit_->get_HorizontalSpacing(&spacing);
+  edit_->get_Icon1Column(&c1);
+  edit_->get_Icon2Column(&c2);
+  edit_->get_ValueMaxLength(&maxLength);
+  EXPECT_EQ(type, brvTypeString);
+  EXPECT_EQ(spacing, 4);
+  EXPECT_EQ(c1, 1);
+  EXPECT_EQ(c2, 4);
+  EXPECT_EQ(maxLength, 65535);
+  ASSERT_NE(row_->TextBox(), nullptr);
+  std::string label, unit;
+  edit_->get_LabelText(&label);
+  edit_->get_UnitText(&unit);
+  EXPECT_EQ(label, "Label");
+  EXPECT_EQ(unit, "Unit");
+  bool redraw = false;
+  edit_->get_Redraw(&redraw);
+  EXPECT_TRUE(redraw);  // the first show set it
+  EXPECT_EQ(Value(), Variant(""));
+  EXPECT_FALSE(Changed());
+}
+
+TEST_F(EditRowTest, WritesNotifyAndLayOutByTheirRules) {
+  rig_.changes.clear();
+  const int32_t layouts = row_->LayoutCount();
+  edit_->put_LabelText("Pressure");
+  EXPECT_EQ(row_->LayoutCount(), layouts);
+  edit_->put_LabelWidth(80);
+  EXPECT_EQ(row_->LayoutCount(), layouts + 1);
+  edit_->put_HorizontalSpacing(6);
+  edit_->put_HorizontalSpacing(6);
+  edit_->put_Value(Variant("1"));
+  edit_->put_Value(Variant("1"));
+  EXPECT_EQ(rig_.changes, (Strings{"row.LabelText", "row.LabelWidth", "row.HorizontalSpacing", "row.Value",
+                                   "row.ValueText", "row.Value", "row.ValueText"}));
+  rig_.changes.clear();
+  edit_->put_Redraw(false);  // many changes, one layout
+  edit_->put_UnitWidth(50);
+  edit_->put_Alignment(1);
+  const int32_t before = row_->LayoutCount();
+  edit_->put_Redraw(true);
+  EXPECT_EQ(row_->LayoutCount(), before + 1);
+}
+
+TEST_F(EditRowTest, IconVisibilityHiddenKeepsThePlaceVisibleAndColumnRemoveIt) {
+  QLabel* icon1 = row_->IconControl(0);
+  const int labelX = row_->LabelControl()->x();
+  EXPECT_EQ(labelX, 24);
+  edit_->put_Icon1Hidden(true);
+  EXPECT_TRUE(icon1->isHidden());
+  EXPECT_EQ(row_->LabelControl()->x(), labelX);
+  edit_->put_Icon1Hidden(false);
+  edit_->put_Icon1Visible(false);
+  EXPECT_TRUE(icon1->isHidden());
+  EXPECT_EQ(row_->LabelControl()->x(), 0);
+  edit_->put_Icon1Visible(true);
+  edit_->put_Icon1Column(0);
+  EXPECT_TRUE(icon1->isHidden());
+}
+
+TEST_F(EditRowTest, ANewPictureLaysOutOnlyWhenItsSizeChanges) {
+  auto picture = [](int size) {
+    QImage i(size, size, QImage::Format_ARGB32);
+    i.fill(Qt::red);
+    return kv::gui::Picture::FromImage(i);
+  };
+  edit_->put_Icon1Picture(picture(16));
+  const int32_t layouts = row_->LayoutCount();
+  edit_->put_Icon1Picture(picture(16));
+  EXPECT_EQ(row_->LayoutCount(), layouts);
+  edit_->put_Icon1Picture(picture(24));
+  EXPECT_EQ(row_->LayoutCount(), layouts + 1);
+  EXPECT_EQ(row_->IconControl(0)->width(), 24);
+}
+
+TEST_F(EditRowTest, ValueChangedFollowsTheSnapshotAndAcceptingRaisesStatusChangeOnce) {
+  edit_->put_Value(Variant(int32_t(12)));
+  EXPECT_FALSE(Changed());
+  row_->TextBox()->setText("13");
+  EXPECT_TRUE(Changed());
+  row_->TextBox()->setText("12");
+  EXPECT_FALSE(Changed());
+  row_->TextBox()->setText("13");
+  sink_->Take();
+  edit_->put_ValueChanged(false);
+  edit_->put_ValueChanged(false);
+  EXPECT_EQ(sink_->Take(), Strings{"StatusChange"});
+  EXPECT_FALSE(Changed());
+  edit_->put_ValueChanged(true);
+  EXPECT_TRUE(sink_->Take().empty());
+}
+
+TEST_F(EditRowTest, NumberRowsReportTheirErrors) {
+  edit_->put_ValueType(brvTypeLong);
+  edit_->put_ValueText("abc");
+  EXPECT_TRUE(Value().IsNull());
+  EXPECT_EQ(ValueError(), brvErrorTypeMismatch);
+  edit_->put_ValueText("5");
+  edit_->put_ValueRule("1..10");
+  EXPECT_EQ(Value(), Variant(int32_t(5)));
+  EXPECT_EQ(ValueError(), brvErrorNone);
+  edit_->put_ValueText("50");
+  EXPECT_EQ(ValueError(), brvErrorRange);
+  edit_->put_ValueType(brvTypeCurrency);
+  edit_->put_ValueText("abc");
+  EXPECT_EQ(ValueError(), brvErrorTypeMismatch);
+  edit_->put_ValueType(brvTypeHexadecimal);
+  edit_->put_Value(Variant(int32_t(255)));
+  EXPECT_EQ(row_->TextBox()->text(), "FF");
+  EXPECT_FALSE(Changed());
+  row_->TextBox()->setText("ff");
+  EXPECT_FALSE(Changed());  // the same number
+  EXPECT_EQ(ValueText(), "255");
+}
+
+TEST_F(EditRowTest, AFailingWriteChangesNothing) {
+  edit_->put_ValueType(brvTypeBoolean);
+  edit_->put_Value(Variant(true));
+  const Variant raw = row_->RawValue();
+  EXPECT_EQ(edit_->put_Value(Variant("perhaps")), HResultOfError(13));
+  EXPECT_EQ(row_->RawValue(), raw);
+  EXPECT_EQ(row_->CheckBox()->checkState(), Qt::Checked);
+  EXPECT_EQ(row_->Snapshot(), Variant(int16_t(1)));
+  edit_->put_ValueType(brvTypeList);
+  edit_->put_ValueNames(0, Variant("On"));
+  edit_->put_ValueNames(1, Variant("Off"));
+  edit_->put_Value(Variant(int32_t(1)));
+  EXPECT_EQ(edit_->put_Value(Variant(int32_t(5))), HResultOfError(380));
+  EXPECT_EQ(row_->DropList()->currentIndex(), 1);
+  EXPECT_EQ(row_->Snapshot(), Variant(int32_t(1)));
+}
+
+TEST_F(EditRowTest, SetSelectionSelectsWithinTheText) {
+  edit_->put_ValueText("abcdef");
+  edit_->SetSelection(2, -1);
+  EXPECT_EQ(row_->TextBox()->selectedText(), "cdef");
+  edit_->SetSelection(-5, 0);
+  EXPECT_EQ(row_->TextBox()->cursorPosition(), 0);
+  EXPECT_FALSE(row_->TextBox()->hasSelectedText());
+}
+
+TEST_F(EditRowTest, RunTimePropertiesRaiseInADesigner) {
+  rig_.SetUserMode(false);
+  bool redraw = false;
+  EXPECT_EQ(edit_->get_Redraw(&redraw), HResultOfError(394));
+  auto record = kv::GetErrorInfo();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->source, "BRVEdit");
+  EXPECT_EQ(record->description, "Get not supported at design time.");
+  int16_t count = 0;
+  EXPECT_EQ(edit_->get_ValueCount(&count), HResultOfError(394));
+  EXPECT_EQ(edit_->put_ValueCount(2), HResultOfError(383));
+}
+
+TEST_F(EditRowTest, ChangingTheValueTypeKeepsOrReplacesTheEditor) {
+  edit_->put_ValueType(brvTypeInteger);
+  edit_->put_ValueText("1");
+  edit_->put_ValueToolTip("tip");
+  edit_->put_ValueWidth(90);
+  edit_->put_ValueForeColor(0x0000FF);
+  QLineEdit* box = row_->TextBox();
+  edit_->put_ValueType(brvTypeDouble);  // same kind: the same text box
+  EXPECT_EQ(row_->TextBox(), box);
+  EXPECT_EQ(box->text(), "1");
+  edit_->put_ValueType(brvTypeBoolean);  // the content passes to the check box
+  ASSERT_NE(row_->CheckBox(), nullptr);
+  EXPECT_EQ(row_->TextBox(), nullptr);
+  EXPECT_EQ(row_->CheckBox()->checkState(), Qt::Checked);
+  std::string tip;
+  edit_->get_ValueToolTip(&tip);
+  EXPECT_EQ(tip, "tip");
+  int32_t width = 0;
+  edit_->get_ValueWidth(&width);
+  EXPECT_EQ(width, 90);
+  uint32_t colour = 0;
+  edit_->get_ValueForeColor(&colour);
+  EXPECT_EQ(colour, 0x0000FFu);
+  edit_->put_ValueType(brvTypeArray);
+  EXPECT_EQ(row_->CurrentEditor(), nullptr);
+  EXPECT_EQ(edit_->get_ValueWidth(&width), HResultOfError(91));
+  edit_->put_ValueType(brvTypeString);
+  ASSERT_NE(row_->TextBox(), nullptr);
+  EXPECT_EQ(row_->TextBox()->text(), "");
+  rig_.loop.RunPending();  // removed editors are released after the call
+}
+
+TEST_F(EditRowTest, SettingsReachTheEditor) {
+  edit_->put_ValueMaxLength(-1);
+  int32_t n = 0;
+  edit_->get_ValueMaxLength(&n);
+  EXPECT_EQ(n, 65535);
+  edit_->put_ValueMaxLength(0);
+  edit_->get_ValueMaxLength(&n);
+  EXPECT_EQ(n, 0);
+  edit_->put_ValueMaxLength(70000);
+  edit_->get_ValueMaxLength(&n);
+  EXPECT_EQ(n, 65535);
+  edit_->put_ValueType(brvTypeBoolean);
+  edit_->put_Password(true);  // stored for a later text box
+  edit_->put_Locked(true);
+  EXPECT_FALSE(row_->CheckBox()->isEnabled());
+  edit_->put_Enabled(false);
+  edit_->put_Locked(false);
+  EXPECT_FALSE(row_->CheckBox()->isEnabled());
+  edit_->put_Enabled(true);
+  EXPECT_TRUE(row_->CheckBox()->isEnabled());
+  edit_->put_ValueType(brvTypeString);
+  EXPECT_EQ(row_->TextBox()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(row_->TextBox()->text(), "0");  // the check state passed to the text box
+  row_->TextBox()->clear();
+  edit_->put_ValueUpperCase(true);
+  Type(row_->TextBox(), "ab");
+  EXPECT_EQ(row_->TextBox()->text(), "AB");
+}
+
+TEST_F(EditRowTest, DropListsSelectByIndexOrText) {
+  edit_->put_ValueType(brvTypeList);
+  for (const char* t : {"1", "2", "3", "Off", "Off"}) edit_->put_ValueNames(int16_t(9), Variant(t));
+  int16_t count = 0;
+  edit_->get_ValueCount(&count);
+  EXPECT_EQ(count, 5);
+  edit_->put_Value(Variant(int32_t(2)));
+  EXPECT_EQ(ValueText(), "3");
+  edit_->put_ValueText("2");  // a number is an index
+  EXPECT_EQ(row_->DropList()->currentIndex(), 2);
+  edit_->put_ValueText("Off");
+  EXPECT_EQ(Value(), Variant(int32_t(3)));
+  edit_->put_ValueText("Maybe");
+  EXPECT_EQ(Value(), Variant(int32_t(-1)));
+  edit_->put_ValueCount(3);
+  edit_->get_ValueCount(&count);
+  EXPECT_EQ(count, 3);
+  edit_->put_ValueItems(1, Variant(int32_t(77)));
+  Variant item;
+  edit_->get_ValueItems(1, &item);
+  EXPECT_EQ(item, Variant(int32_t(77)));
+  edit_->get_ValueItems(3, &item);
+  EXPECT_TRUE(item.IsEmpty());
+  edit_->put_ValueCount(0);
+  edit_->get_ValueCount(&count);
+  EXPECT_EQ(count, 0);
+  edit_->put_ValueCount(4);
+  edit_->get_ValueItems(3, &item);
+  EXPECT_EQ(item, Variant(int32_t(0)));
+}
+
+TEST_F(EditRowTest, BitFieldsMapBitsToEntriesAndReportChecks) {
+  edit_->put_ValueType(brvTypeBitfield);
+  edit_->put_ValueCount(4);
+  sink_->Take();
+  edit_->put_Value(Variant(int32_t(101)));
+  EXPECT_EQ(sink_->Take(), (Strings{"ItemCheck(0)", "ItemCheck(2)"}));
+  EXPECT_EQ(Value(), Variant("0101"));
+  EXPECT_FALSE(Changed());
+  Variant checked;
+  edit_->get_ValueItems(0, &checked);
+  EXPECT_EQ(checked, Variant(true));
+  row_->BitList()->item(0)->setCheckState(Qt::Unchecked);  // as a click does
+  EXPECT_EQ(sink_->Take(), Strings{"ItemCheck(0)"});
+  EXPECT_TRUE(Changed());
+  edit_->put_ValueChanged(false);
+  EXPECT_EQ(sink_->Take(), Strings{"StatusChange"});
+  EXPECT_EQ(row_->Snapshot(), Variant("0100"));
+
+  edit_->put_Locked(true);
+  row_->BitList()->item(1)->setCheckState(Qt::Checked);  // a click on a locked row is reverted
+  EXPECT_EQ(row_->BitList()->item(1)->checkState(), Qt::Unchecked);
+  EXPECT_TRUE(sink_->Take().empty());
+  edit_->put_Value(Variant("0001"));  // a write on a locked row keeps the written state
+  EXPECT_EQ(Value(), Variant("0001"));
+  EXPECT_TRUE(sink_->Take().empty());
+  edit_->put_Locked(false);
+
+  edit_->put_ValueCount(3);
+  edit_->put_Value(Variant("11111"));
+  EXPECT_EQ(Value(), Variant("111"));
+}
+
+TEST_F(EditRowTest, ArrayRowsHoldTheirValuesApart) {
+  int32_t size = -1, index = 0, type = -1;
+  edit_->get_ArraySize(&size);
+  edit_->get_CurrentArrayValueIndex(&index);
+  edit_->get_ArrayType(&type);
+  Variant v;
+  edit_->get_ArrayValue(0, &v);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(type, 0);
+  EXPECT_TRUE(v.IsEmpty());
+  edit_->put_ArrayType(brvTypeDouble);  // no array object yet: lost
+  edit_->get_ArrayType(&type);
+  EXPECT_EQ(type, 0);
+
+  edit_->put_ValueType(brvTypeArray);
+  edit_->put_ValueFormat("0.00");
+  edit_->put_ArraySize(3);
+  edit_->put_ArrayValue(5, Variant(int32_t(1)));
+  edit_->get_CurrentArrayValueIndex(&index);
+  EXPECT_EQ(index, 5);
+  EXPECT_TRUE(Value().IsEmpty());  // element 0
+  edit_->put_ArrayValue(1, Variant(2.5));
+  edit_->get_ArrayValue(1, &v);
+  EXPECT_EQ(v, Variant("2.50"));
+  EXPECT_EQ(Value(), Variant("2.50"));
+  edit_->get_ArrayValue(0, &v);
+  EXPECT_TRUE(v.IsEmpty());
+  edit_->get_ArrayValue(3, &v);
+  EXPECT_TRUE(v.IsNull());
+  EXPECT_TRUE(Changed());  // always
+  sink_->Take();
+  edit_->put_ValueChanged(false);
+  EXPECT_TRUE(sink_->Take().empty());
+  edit_->put_ArraySize(3);  // clears
+  edit_->get_ArrayValue(1, &v);
+  EXPECT_TRUE(v.IsEmpty());
+
+  edit_->put_ValueType(brvTypeString);  // a text row with an array object shows the value
+  edit_->put_ArrayValue(0, Variant("shown"));
+  EXPECT_EQ(row_->TextBox()->text(), "shown");
+}
+
+TEST_F(EditRowTest, TypingADecimalSeparatorRepairsItWithOneChange) {
+  edit_->put_ValueType(brvTypeDouble);
+  Focus(row_->TextBox());
+  sink_->Take();
+  Type(row_->TextBox(), "1,5");
+  EXPECT_EQ(row_->TextBox()->text(), "1.5");
+  const Strings events = sink_->Take();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "Change"), 3);  // one per character
+  row_->TextBox()->clear();
+  sink_->Take();
+  row_->TextBox()->insert("1,2,3");  // a paste: only the first is repaired
+  EXPECT_EQ(row_->TextBox()->text(), "1.2,3");
+  EXPECT_EQ(sink_->Take(), Strings{"Change"});
+  edit_->put_ValueType(brvTypeCurrency);
+  row_->TextBox()->setText("1,5");
+  EXPECT_EQ(row_->TextBox()->text(), "1,5");
+  edit_->put_ValueType(brvTypeDouble);  // a value the host writes is shown as written
+  edit_->put_ValueText("1,2,3");
+  EXPECT_EQ(row_->TextBox()->text(), "1,2,3");
+}
+
+TEST_F(EditRowTest, AChangeHandlerThatWritesTheTextGetsNoSecondChange) {
+  sink_->onEvent = [this](const std::string& e) {
+    if (e == "Change") edit_->put_ValueText("overwritten");
+  };
+  sink_->Take();
+  row_->TextBox()->setText("typed");
+  sink_->onEvent = nullptr;
+  EXPECT_EQ(sink_->Take(), Strings{"Change"});
+  EXPECT_EQ(row_->TextBox()->text(), "overwritten");
+}
+
+TEST_F(EditRowTest, KeysReachTheRowAndShiftF10OpensItsMenu) {
+  Focus(row_->TextBox());
+  sink_->Take();
+  QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+  QApplication::sendEvent(row_->TextBox(), &f10);  // no entries: nothing opens, no KeyDown
+  EXPECT_TRUE(Fakes().ui.popups.empty());
+  EXPECT_TRUE(sink_->Take().empty());
+  kv::ComPtr<IBRVMenuEntry> entry;
+  edit_->AddMenuItem("Help on parameter", entry.ReleaseAndGetAddressOf());
+  Fakes().ui.AnswerPopup("Help on parameter");
+  QApplication::sendEvent(row_->TextBox(), &f10);
+  ASSERT_EQ(Fakes().ui.popups.size(), 1u);
+  EXPECT_EQ(Fakes().ui.popups[0].global, row_->Widget()->mapToGlobal(QPoint(400 / 3, 2 * 26 / 3)));
+  EXPECT_EQ(sink_->Take(), Strings{"MenuClick(1)"});
+  QKeyEvent ctrlF10(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier);
+  QApplication::sendEvent(row_->TextBox(), &ctrlF10);
+  EXPECT_EQ(sink_->Take(), Strings{"KeyDown(121,3)"});
+  sink_->onEvent = [](const std::string&) {};  // a KeyPress handler cannot swallow the key
+  Type(row_->TextBox(), "x");
+  EXPECT_EQ(sink_->Take(), (Strings{"KeyDown(0,0)", "KeyPress(120)", "Change", "KeyUp(0,0)"}));
+  EXPECT_EQ(row_->TextBox()->text(), "x");
+}
+
+TEST_F(EditRowTest, FocusStartsAndEndsTheEdit) {
+  auto otherEvents = kv::MakeCom<RecordingEditEvents>();
+  BRVEdit* other = Make("other", 1, otherEvents.Get());
+  Focus(row_->TextBox());
+  EXPECT_TRUE(row_->Editing());
+  EXPECT_EQ(sink_->Take(), Strings{"StartEdit"});
+  row_->TextBox()->setText("changed");
+  sink_->Take();
+  Focus(other->TextBox());
+  const Strings events = sink_->Take();
+  ASSERT_GE(events.size(), 1u);
+  EXPECT_EQ(events[0], "EndEdit(1)");
+  EXPECT_FALSE(row_->Editing());
+  edit_->put_Locked(true);  // a locked row neither starts nor ends an edit
+  Focus(row_->TextBox());
+  Focus(other->TextBox());
+  for (const std::string& e : sink_->Take()) EXPECT_EQ(e.find("Edit"), std::string::npos) << e;
+}
+
+TEST_F(EditRowTest, TheFocusOfARowGoesToItsEditor) {
+  ASSERT_TRUE(host_->SetFocus());
+  EXPECT_TRUE(row_->TextBox()->hasFocus());
+  EXPECT_EQ(sink_->Take(), Strings{"StartEdit"});
+  edit_->put_ValueType(brvTypeArray);  // no editor: the row itself takes the focus
+  EXPECT_EQ(row_->Widget()->focusPolicy(), Qt::StrongFocus);
+  rig_.loop.RunPending();
+}
+
+TEST_F(EditRowTest, DeactivatingTheApplicationEndsTheEditAndActivatingStartsIt) {
+  Focus(row_->TextBox());
+  sink_->Take();
+  emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_EQ(sink_->Take(), Strings{"EndEdit(0)"});
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(sink_->Take(), Strings{"StartEdit"});
+  row_->OnHide();
+  EXPECT_EQ(sink_->Take(), Strings{"EndEdit(0)"});
+}
+
+TEST_F(EditRowTest, IconsClickOnlyInAButtonMode) {
+  QLabel* icon1 = row_->IconControl(0);
+  auto over = [&](QLabel* icon, int x) { Fakes().cursor.MoveOver(icon, QPoint(x, 5)); };
+  over(icon1, 5);
+  row_->OnMouseMove(BRVEdit::Part::Icon1, 5, 5);
+  EXPECT_FALSE(row_->HitTimerRunning());  // brvbuttonNone: no tracking
+  row_->OnMouseDown(BRVEdit::Part::Icon1, 1, 0);
+  row_->OnMouseUp(BRVEdit::Part::Icon1, 1, 5, 5);
+  EXPECT_TRUE(sink_->Take().empty());
+
+  edit_->put_Icon1ButtonMode(brvButtonFlat);
+  over(icon1, 5);
+  row_->OnMouseMove(BRVEdit::Part::Icon1, 5, 5);
+  EXPECT_EQ(row_->HotIcon(), 1);
+  row_->OnMouseDown(BRVEdit::Part::Icon1, 1, 0);
+  row_->OnMouseUp(BRVEdit::Part::Icon1, 1, 5, 5);
+  EXPECT_EQ(sink_->Take(), Strings{"Icon1Click"});
+  row_->OnMouseDown(BRVEdit::Part::Icon1, 1, 0);
+  over(icon1, 40);
+  row_->OnMouseMove(BRVEdit::Part::Icon1, 40, 5);  // dragged off
+  EXPECT_EQ(row_->HotIcon(), 0);
+  row_->OnMouseUp(BRVEdit::Part::Icon1, 1, 40, 5);
+  EXPECT_TRUE(sink_->Take().empty());
+
+  edit_->put_Icon2ButtonMode(brvButtonEmbossed);  // side by side in column 1
+  edit_->put_Icon2Column(1);
+  over(icon1, 5);
+  row_->OnMouseMove(BRVEdit::Part::Icon1, 5, 5);
+  over(row_->IconControl(1), 5);
+  row_->OnMouseMove(BRVEdit::Part::Icon2, 5, 5);
+  EXPECT_EQ(row_->HotIcon(), 1);  // until the next tick
+  rig_.loop.AdvanceTime(70);
+  EXPECT_EQ(row_->HotIcon(), 0);
+  row_->OnMouseMove(BRVEdit::Part::Icon2, 5, 5);
+  EXPECT_EQ(row_->HotIcon(), 2);
+
+  edit_->put_Enabled(false);  // a disabled row: no hot frame, no click
+  rig_.loop.AdvanceTime(70);
+  EXPECT_EQ(row_->HotIcon(), 0);
+  row_->OnMouseMove(BRVEdit::Part::Icon2, 5, 5);
+  EXPECT_EQ(row_->HotIcon(), 0);
+}
+
+TEST_F(EditRowTest, ClicksOfTheRowsParts) {
+  row_->OnMouseDown(BRVEdit::Part::Background, 1, 0);
+  row_->OnMouseUp(BRVEdit::Part::Background, 1, 395, 10);
+  row_->OnMouseDown(BRVEdit::Part::Background, 1, 0);
+  row_->OnMouseUp(BRVEdit::Part::Background, 1, 450, 10);  // released outside
+  row_->OnMouseDown(BRVEdit::Part::Label, 1, 0);
+  row_->OnMouseUp(BRVEdit::Part::Label, 1, 3, 3);
+  row_->OnMouseDown(BRVEdit::Part::Unit, 1, 0);
+  row_->OnMouseUp(BRVEdit::Part::Unit, 1, 3, 3);
+  row_->OnMouseDown(BRVEdit::Part::Text, 1, 0);
+  row_->OnMouseUp(BRVEdit::Part::Text, 1, 3, 3);
+  row_->OnMouseUp(BRVEdit::Part::Text, 1, 3, 3);  // no press first
+  EXPECT_EQ(sink_->Take(), (Strings{"BackgroundClick", "LabelClick", "UnitClick", "Click"}));
+}
+
+TEST_F(EditRowTest, RightClicksOpenTheRowMenuExceptInTheTextBox) {
+  auto rightClick = [&](BRVEdit::Part part) {
+    row_->OnMouseDown(part, 2, 0);
+    row_->OnMouseUp(part, 2, 3, 3);
+  };
+  Fakes().cursor.MoveOver(row_->Widget(), QPoint(30, 10));
+  rightClick(BRVEdit::Part::Label);  // no entries: no menu
+  kv::ComPtr<IBRVMenuEntry> a, b;
+  edit_->AddMenuItem("Copy", a.ReleaseAndGetAddressOf());
+  edit_->AddMenuItem("Paste", b.ReleaseAndGetAddressOf());
+  Fakes().ui.AnswerPopup("Paste");
+  rightClick(BRVEdit::Part::Label);
+  EXPECT_EQ(sink_->Take(), Strings{"MenuClick(2)"});
+  rightClick(BRVEdit::Part::Text);
+  EXPECT_EQ(Fakes().ui.popups.size(), 1u);
+  Fakes().cursor.MoveTo(QPoint(-500, -500));  // released after leaving the row
+  rightClick(BRVEdit::Part::Unit);
+  EXPECT_EQ(Fakes().ui.popups.size(), 1u);
+}
+
+TEST_F(EditRowTest, TheLabelTogglesTheCheckBoxAfterAMove) {
+  edit_->put_ValueType(brvTypeBoolean);
+  QCheckBox* check = row_->CheckBox();
+  ASSERT_NE(check, nullptr);
+  const QLabel* label = row_->LabelControl();
+  // Release over the label, in the check box's coordinates.
+  const QPoint onLabel = check->mapFrom(row_->Widget(), label->geometry().center());
+  row_->OnMouseDown(BRVEdit::Part::Label, 1, 0);
+  row_->OnMouseMove(BRVEdit::Part::Check, onLabel.x(), onLabel.y());
+  row_->OnMouseUp(BRVEdit::Part::Check, 1, onLabel.x(), onLabel.y());
+  EXPECT_EQ(check->checkState(), Qt::Checked);
+  row_->OnMouseDown(BRVEdit::Part::Label, 1, 0);  // no move: nothing
+  row_->OnMouseUp(BRVEdit::Part::Check, 1, onLabel.x(), onLabel.y());
+  EXPECT_EQ(check->checkState(), Qt::Checked);
+  edit_->put_Locked(true);
+  EXPECT_FALSE(check->isEnabled());
+}
+
+TEST_F(EditRowTest, ADropListOpenedBeforeTheFocusOpensAgainWithIt) {
+  edit_->put_ValueType(brvTypeList);
+  edit_->put_ValueNames(0, Variant("A"));
+  row_->OnDropDown();  // the row has no focus
+  row_->OnEditorGotFocus();
+  EXPECT_TRUE(row_->DropList()->view()->isVisible());
+  row_->DropList()->hidePopup();
+}
+
+TEST_F(EditRowTest, TheRowsEndClosesAnOpenEdit) {
+  Focus(row_->TextBox());
+  sink_->Take();
+  auto events = sink_;
+  edit_->SetEventSink(nullptr);
+  edit_->SetEventSink(events.Get());
+  ASSERT_EQ(rig_.controls->Remove("row"), S_OK);
+  rows_.clear();
+  edit_.Reset();
+  row_ = nullptr;
+  rig_.loop.RunPending();
+  EXPECT_EQ(events->Take(), Strings{"EndEdit(0)"});
+}
+
+TEST_F(EditRowTest, GrabsOfARowPerValueType) {
+  const struct {
+    const char* name;
+    int32_t type;
+    Variant value;
+  } rows[] = {
+      {"string", brvTypeString, Variant("Tag 17")},     {"integer", brvTypeInteger, Variant(int16_t(12))},
+      {"long", brvTypeLong, Variant(int32_t(-4711))},   {"boolean", brvTypeBoolean, Variant(true)},
+      {"double", brvTypeDouble, Variant(1.25)},          {"decimal", brvTypeDecimal, Variant(0.5)},
+      {"date", brvTypeDate, Variant::FromDate(36526.5)}, {"currency", brvTypeCurrency, Variant::FromCurrency(12345)},
+      {"list", brvTypeList, Variant("Off")},             {"bitfield", brvTypeBitfield, Variant("101")},
+      {"array", brvTypeArray, Variant(3.0)},             {"hexadecimal", brvTypeHexadecimal, Variant(int32_t(255))},
+  };
+  int line = 1;
+  for (const auto& r : rows) {
+    BRVEdit* row = Make(r.name, line++);
+    IBRVEdit* e = static_cast<IBRVEdit*>(row);
+    e->put_ValueType(r.type);
+    e->put_LabelText(r.name);
+    e->put_LabelWidth(80);
+    e->put_UnitText("bar");
+    if (r.type == brvTypeList)
+      for (const char* t : {"On", "Off"}) e->put_ValueNames(9, Variant(t));
+    if (r.type == brvTypeBitfield) e->put_ValueCount(3);
+    if (r.type == brvTypeArray) e->put_ArraySize(2);
+    EXPECT_EQ(e->put_Value(r.value), S_OK) << r.name;
+    int32_t height = 0;
+    e->GetMinHeight(&height);
+    rig_.controls->Item(r.name)->Move(0, 0, 400, std::max(height, 26));
+    QWidget* w = row->Widget();
+    EXPECT_FALSE(kv::gui::test::GrabPng(w, std::string("brvedit-") + r.name).empty()) << r.name;
+  }
+}
+
+}  // namespace
