@@ -7,6 +7,7 @@
 #include "ddmodel/context/Blobs.h"
 #include "ddmodel/context/CommunicationBridge.h"
 #include "ddmodel/context/ContextObjects.h"
+#include "ddmodel/context/ThreadHome.h"
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IPackageInformation.h"
 #include "ddmodel/foundation/CDDCollections.h"
@@ -34,8 +35,12 @@ public:
       : m_Bridge(bridge), m_Registry(registry), m_Alive(std::move(alive)) {}
 
   HRESULT Initialize(IDDCommunicationCallBack*) override { return kInitializeAnswer; }
-  HRESULT QueryDisconnect(bool* result) override { return Flag(result, [&] { return m_Bridge->QueryDisconnect(); }); }
+  HRESULT QueryDisconnect(bool* result) override {
+    KV_AT_HOME(m_Home, IDDCommunication, QueryDisconnect, result);
+    return Flag(result, [&] { return m_Bridge->QueryDisconnect(); });
+  }
   HRESULT Disconnect() override {
+    KV_AT_HOME(m_Home, IDDCommunication, Disconnect);
     return Guarded(m_Alive, [&] {
       m_Bridge->Disconnect();
       return S_OK;
@@ -75,20 +80,27 @@ public:
     });
   }
   HRESULT EstablishConnection(bool* result) override {
+    KV_AT_HOME(m_Home, IDDCommunication, EstablishConnection, result);
     return Flag(result, [&] { return m_Bridge->EstablishConnection(); });
   }
   HRESULT DisestablishConnection(bool* result) override {
+    KV_AT_HOME(m_Home, IDDCommunication, DisestablishConnection, result);
     return Flag(result, [&] { return m_Bridge->DisestablishConnection(); });
   }
-  HRESULT IsOnline(bool* result) override { return Flag(result, [&] { return m_Bridge->IsOnline(); }); }
+  HRESULT IsOnline(bool* result) override {
+    KV_AT_HOME(m_Home, IDDCommunication, IsOnline, result);
+    return Flag(result, [&] { return m_Bridge->IsOnline(); });
+  }
   HRESULT get_CommunicationMode(i_enumCommunicationMode* mode) override {
     if (!mode) return E_POINTER;
+    KV_AT_HOME(m_Home, IDDCommunication, get_CommunicationMode, mode);
     return Guarded(m_Alive, [&] {
       *mode = static_cast<i_enumCommunicationMode>(m_Bridge->GetCommunicationMode());
       return S_OK;
     });
   }
   HRESULT put_CommunicationMode(i_enumCommunicationMode mode) override {
+    KV_AT_HOME(m_Home, IDDCommunication, put_CommunicationMode, mode);
     return Guarded(m_Alive, [&] {
       m_Bridge->PutCommunicationMode(mode);
       return S_OK;
@@ -106,6 +118,7 @@ public:
   // IDDCommunicationMarshal
   HRESULT GetAddressDescription(DDBlob* result) override {
     if (!result) return E_POINTER;
+    KV_AT_HOME(m_Home, IDDCommunicationMarshal, GetAddressDescription, result);
     return Guarded(m_Alive, [&] {
       CMarshalBuffer buffer;
       buffer.Write(m_Bridge->GetAddressDescription());
@@ -114,6 +127,7 @@ public:
     });
   }
   HRESULT SetAddressDescription(const DDBlob& addressDescription) override {
+    KV_AT_HOME(m_Home, IDDCommunicationMarshal, SetAddressDescription, addressDescription);
     return Guarded(m_Alive, [&] {
       CMarshalObject<CDDNamedVariantSet> set;
       if (!set.Read(addressDescription)) return E_INVALIDARG;
@@ -123,6 +137,7 @@ public:
   }
   HRESULT ExecuteTransaction(i_enumDDAccessType access, DDBlob* transaction, bool* result) override {
     if (!transaction || !result) return E_POINTER;
+    KV_AT_HOME(m_Home, IDDCommunicationMarshal, ExecuteTransaction, access, transaction, result);
     return Guarded(m_Alive, [&] {
       CMarshalObject<CDDTransactionDef> local;
       if (!local.Read(*transaction)) return E_INVALIDARG;
@@ -136,6 +151,7 @@ public:
   }
   HRESULT AsyncExecuteTransaction(i_enumDDAccessType access, const DDBlob& transaction, bool* result) override {
     if (!result) return E_POINTER;
+    KV_AT_HOME(m_Home, IDDCommunicationMarshal, AsyncExecuteTransaction, access, transaction, result);
     return Guarded(m_Alive, [&] {
       CMarshalObject<CDDTransactionDef> local;
       if (!local.Read(transaction)) return E_INVALIDARG;
@@ -163,6 +179,7 @@ private:
   CDDCommunicationBridge* m_Bridge;
   CWrapperRegistry* m_Registry;
   EngineGuard m_Alive;
+  kv::context::CThreadHome m_Home;  // where calls of other threads run
 };
 
 // ---- information ------------------------------------------------------------------------------------
@@ -206,16 +223,20 @@ public:
     return Get(value, [menu](IPackageInformation& i) { return TextOut(i.StandardMenuEntry(menu)); });
   }
   HRESULT get_AdditionalMenuEntry(const std::string& name, std::string* value) override {
-    return Get(value, [&name](IPackageInformation& i) { return TextOut(i.AdditionalMenuEntry(TextIn(name))); });
+    return Get(value, [name](IPackageInformation& i) { return TextOut(i.AdditionalMenuEntry(TextIn(name))); });
   }
   HRESULT get_StandardAttributeName(i_enumStandardAttributeName name, std::string* value) override {
     return Get(value, [name](IPackageInformation& i) { return TextOut(i.StandardAttributeName(name)); });
   }
 
 private:
+  // Called on another thread, the read runs at home.
   template <class T, class Read>
-  HRESULT Get(T* value, Read&& read) {
+  HRESULT Get(T* value, Read read) {
     if (!value) return E_POINTER;
+    if (!m_Home.IsHere())
+      return kv::context::RunAtHome(m_Home, ComPtr<IUnknown>(GetUnknown()), [this, read](T& slot) { return Get(&slot, read); },
+                                    value);
     return Guarded(m_Alive, [&] {
       if (!m_Information) return E_FAIL;
       *value = read(*m_Information);
@@ -225,6 +246,7 @@ private:
 
   IPackageInformation* m_Information;
   EngineGuard m_Alive;
+  kv::context::CThreadHome m_Home;
 };
 
 // ---- status -----------------------------------------------------------------------------------------

@@ -430,6 +430,7 @@ HRESULT ComGUI::Initialize(IDDContext* context) {
 
 HRESULT ComGUI::QueryDisconnect(bool* result) {
   if (!result) return E_POINTER;
+  KV_AT_HOME(m_Home, IDDGUI, QueryDisconnect, result);
   return Member(GetUnknown(), [&] {
     *result = m_Broadcast->QueryDisconnect();
     return S_OK;
@@ -438,6 +439,7 @@ HRESULT ComGUI::QueryDisconnect(bool* result) {
 
 HRESULT ComGUI::Disconnect(bool* result) {
   if (!result) return E_POINTER;
+  KV_AT_HOME(m_Home, IDDGUI, Disconnect, result);
   return Member(GetUnknown(), [&] {
     m_Broadcast->Disconnect();
     *result = true;
@@ -455,6 +457,7 @@ HRESULT ComGUI::Disconnect(bool* result) {
     });                                                                                      \
   }                                                                                          \
   HRESULT ComGUI::Member_(i_enumDDAccessType access, const DDBlob& blob) {                   \
+    KV_AT_HOME(m_Home, IDDGUIMarshal, Member_, access, blob);                                \
     return Member(GetUnknown(), [&] {                                                        \
       std::unique_ptr<Model> model = Rebuilt<Model>(blob);                                   \
       if (!model) return E_FAIL;                                                             \
@@ -480,6 +483,7 @@ HRESULT ComGUI::ShowObject(i_enumDDAccessType access, ICDDObject* object) {
 }
 
 HRESULT ComGUI::ShowObject(i_enumDDAccessType access, const DDBlob& blob) {
+  KV_AT_HOME(m_Home, IDDGUIMarshal, ShowObject, access, blob);
   return Member(GetUnknown(), [&] {
     std::unique_ptr<CDDObject> item = ReadObjectPtrBlob(blob);
     if (!item) return E_FAIL;
@@ -505,6 +509,7 @@ HRESULT ComGUI::ShowUserMessage(i_enumDDMessageIcons icon, const std::string& ti
                                 DDBlob* inputVariable, const std::string& help, int32_t delay,
                                 i_enumDDBuiltinResponses* result) {
   if (!result) return E_POINTER;
+  KV_AT_HOME(m_Home, IDDGUIMarshal, ShowUserMessage, icon, title, prompt, inputVariable, help, delay, result);
   return Member(GetUnknown(), [&] {
     std::unique_ptr<CDDVariable> variable = inputVariable ? Rebuilt<CDDVariable>(*inputVariable) : nullptr;
     *result = static_cast<i_enumDDBuiltinResponses>(
@@ -526,6 +531,7 @@ HRESULT ComGUI::CommunicationSignal(i_enumCommunicationSignal signal, ICDDTransa
 }
 
 HRESULT ComGUI::CommunicationSignal(i_enumCommunicationSignal signal, const DDBlob& blob) {
+  KV_AT_HOME(m_Home, IDDGUIMarshal, CommunicationSignal, signal, blob);
   return Member(GetUnknown(), [&] {
     std::unique_ptr<CDDTransactionDef> model = Rebuilt<CDDTransactionDef>(blob);
     CDDTransactionDef empty;
@@ -535,6 +541,7 @@ HRESULT ComGUI::CommunicationSignal(i_enumCommunicationSignal signal, const DDBl
 }
 
 HRESULT ComGUI::put_LanguageIdentifier(const std::string& language) {
+  KV_AT_HOME(m_Home, IDDGUI, put_LanguageIdentifier, language);
   return Member(GetUnknown(), [&] {
     m_Broadcast->SetLanguageIdentifier(TextIn(language));
     return S_OK;
@@ -553,6 +560,7 @@ HRESULT ComGUI::StopEditItem(ICDDDefinition* context, int32_t item, ICDDDefiniti
 }
 
 HRESULT ComGUI::StopEditItem(const DDBlob& context, int32_t item, const DDBlob& itemDefinition) {
+  KV_AT_HOME(m_Home, IDDGUIMarshal, StopEditItem, context, item, itemDefinition);
   return Member(GetUnknown(), [&] {
     std::unique_ptr<CDDDefinition> contextModel = Rebuilt<CDDDefinition>(context);
     std::unique_ptr<CDDDefinition> itemModel = Rebuilt<CDDDefinition>(itemDefinition);
@@ -563,6 +571,7 @@ HRESULT ComGUI::StopEditItem(const DDBlob& context, int32_t item, const DDBlob& 
 }
 
 HRESULT ComGUI::NotifyConnectionStatusChange(bool deviceOnline) {
+  KV_AT_HOME(m_Home, IDDGUIMarshal, NotifyConnectionStatusChange, deviceOnline);
   return Member(GetUnknown(), [&] {
     m_Broadcast->NotifyConnectionStatusChange(deviceOnline);
     return S_OK;
@@ -570,6 +579,7 @@ HRESULT ComGUI::NotifyConnectionStatusChange(bool deviceOnline) {
 }
 
 HRESULT ComGUI::put_LockUpdate(bool value) {
+  KV_AT_HOME(m_Home, IDDGUIMarshal, put_LockUpdate, value);
   return Member(GetUnknown(), [&] {
     m_Broadcast->SetLockUpdate(value);
     return S_OK;
@@ -578,12 +588,14 @@ HRESULT ComGUI::put_LockUpdate(bool value) {
 
 HRESULT ComGUI::get_LockUpdate(bool* value) {
   if (!value) return E_POINTER;
+  KV_AT_HOME(m_Home, IDDGUIMarshal, get_LockUpdate, value);
   *value = m_Broadcast->GetLockUpdate();
   return S_OK;
 }
 
 HRESULT ComGUI::RefreshView(bool* result) {
   if (!result) return E_POINTER;
+  KV_AT_HOME(m_Home, IDDGUIMarshal, RefreshView, result);
   return Member(GetUnknown(), [&] {
     m_Broadcast->RefreshView();
     *result = true;
@@ -592,6 +604,7 @@ HRESULT ComGUI::RefreshView(bool* result) {
 }
 
 HRESULT ComGUI::OnLockDataSet(const std::string& userName) {
+  KV_AT_HOME(m_Home, IDDGUIMarshal, OnLockDataSet, userName);
   return Member(GetUnknown(), [&] {
     m_Broadcast->OnLockDataSet(TextIn(userName));
     return S_OK;
@@ -599,6 +612,7 @@ HRESULT ComGUI::OnLockDataSet(const std::string& userName) {
 }
 
 HRESULT ComGUI::OnUnlockDataSet(const std::string& userName) {
+  KV_AT_HOME(m_Home, IDDGUIMarshal, OnUnlockDataSet, userName);
   return Member(GetUnknown(), [&] {
     m_Broadcast->OnUnlockDataSet(TextIn(userName));
     return S_OK;

@@ -30,6 +30,7 @@
 
 #include "ddmodel/context/Blobs.h"
 #include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/context/ThreadHome.h"
 #include "ddmodel/engine/EngineParts.h"
 
 class CWrapperRegistry;
@@ -109,7 +110,8 @@ private:
 
 // The broadcaster's COM object (no class factory): the faces through which clients call it, user
 // interfaces register (IDDGUIManage, also its identity), other threads send their calls back
-// (IDDGUIMarshal) and documentation is gathered (IDDPrint).
+// (IDDGUIMarshal) and documentation is gathered (IDDPrint). Its IDDGUIMarshal face, and the IDDGUI
+// members a proxy forwards, run on the thread the object was made on (ThreadHome.h).
 //
 // Wrapper arguments must be this library's own; a null or foreign one gives E_INVALIDARG, except
 // a null input variable of ShowUserMessage (none) and a null transaction of CommunicationSignal
@@ -186,6 +188,7 @@ private:
   ~ComGUI() override;
 
   std::unique_ptr<CGUIBroadcast> m_Broadcast;
+  kv::context::CThreadHome m_Home;  // where calls of other threads run
 };
 
 // A broadcaster without COM face and without wrapper registry, owned by the caller (delete it

@@ -15,6 +15,7 @@
 #include "ddmodel/context/CommunicationBridge.h"
 #include "ddmodel/context/ErrorReporter.h"
 #include "ddmodel/context/ProcessingModelFacade.h"
+#include "ddmodel/context/ThreadHome.h"
 #include "ddmodel/context/TraceConnector.h"
 #include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CEngineContext.h"
@@ -95,18 +96,21 @@ public:
   HRESULT InitProcessingModel() override;
   HRESULT QueryDisconnect(bool* result) override {
     if (!result) return E_POINTER;
+    KV_AT_HOME(m_Home, IDDContext, QueryDisconnect, result);
     return WithHub([&] {
       *result = m_Hub->QueryDisconnect();
       return S_OK;
     });
   }
   HRESULT Disconnect() override {
+    KV_AT_HOME(m_Home, IDDContext, Disconnect);
     return WithHub([&] {
       m_Hub->Disconnect();
       return S_OK;
     });
   }
   HRESULT SetMainCommunicationObject(IDDCommunication* communication) override {
+    KV_AT_HOME(m_Home, IDDContext, SetMainCommunicationObject, communication);
     return WithHub([&] {
       m_Bridge->SetMainCommunicationObject(communication);
       return S_OK;
@@ -114,6 +118,7 @@ public:
   }
   HRESULT get_TypesFactory(IBRVPBTypesFactory** value) override {
     if (!value) return E_POINTER;
+    KV_AT_HOME(m_Home, IDDContext, get_TypesFactory, value);
     return WithHub([&] {
       *value = CreateTypesFactory(m_Registry.Get()).Detach();
       return S_OK;
@@ -121,6 +126,7 @@ public:
   }
   HRESULT get_ProcessingModel(IDDProcessingModel** value) override {
     if (!value) return E_POINTER;
+    KV_AT_HOME(m_Home, IDDContext, get_ProcessingModel, value);
     return WithHub([&] {
       *value = NewComProcessingModel(m_Hub->GetProcessingModel(), m_Registry.Get(), m_EngineGuard).Detach();
       return S_OK;
@@ -128,6 +134,7 @@ public:
   }
   HRESULT get_DDDTMGUI(IDDGUI** value) override {
     if (!value) return E_POINTER;
+    KV_AT_HOME(m_Home, IDDContext, get_DDDTMGUI, value);
     return WithHub([&] {
       *value = m_GUI ? static_cast<IDDGUI*>(m_GUI.Get()) : nullptr;
       if (*value) (*value)->AddRef();
@@ -136,6 +143,7 @@ public:
   }
   HRESULT get_ErrorHandler(IDDError** value) override {
     if (!value) return E_POINTER;
+    if (!m_Home.IsHere()) return E_NOTIMPL;  // its members carry wrappers, which cannot cross threads
     return WithHub([&] {
       *value = NewComErrorHandler(m_Reporter.get(), m_EngineGuard).Detach();
       return S_OK;
@@ -143,6 +151,7 @@ public:
   }
   HRESULT get_Information(IDDInformation** value) override {
     if (!value) return E_POINTER;
+    KV_AT_HOME(m_Home, IDDContext, get_Information, value);
     return WithHub([&] {
       *value = NewComInformation(m_Hub->GetInformation(), m_EngineGuard).Detach();
       return S_OK;
@@ -150,6 +159,7 @@ public:
   }
   HRESULT get_Status(i_enumDDAccessType mode, IDDStatus** value) override {
     if (!value) return E_POINTER;
+    if (!m_Home.IsHere()) return E_NOTIMPL;  // its members carry wrappers, which cannot cross threads
     return WithHub([&] {
       *value = NewComStatus(m_Hub->GetDataSet(mode), m_Registry.Get(), m_EngineGuard).Detach();
       return S_OK;
@@ -157,6 +167,7 @@ public:
   }
   HRESULT get_Tracer(IDDTracer** value) override {
     if (!value) return E_POINTER;
+    KV_AT_HOME(m_Home, IDDContext, get_Tracer, value);
     return WithHub([&] {
       *value = m_Tracer ? static_cast<IDDTracer*>(m_Tracer.Get()) : nullptr;
       if (*value) (*value)->AddRef();
@@ -165,12 +176,14 @@ public:
   }
   HRESULT get_Communication(IDDCommunication** value) override {
     if (!value) return E_POINTER;
+    KV_AT_HOME(m_Home, IDDContext, get_Communication, value);
     return WithHub([&] {
       *value = NewComCommunication(m_Bridge.get(), m_Registry.Get(), m_EngineGuard).Detach();
       return S_OK;
     });
   }
   HRESULT put_LanguageIdentifier(const std::string& language) override {
+    KV_AT_HOME(m_Home, IDDContext, put_LanguageIdentifier, language);
     return WithHub([&] {
       m_Hub->SetLanguage(TextIn(language));
       return S_OK;
@@ -178,6 +191,7 @@ public:
   }
   HRESULT get_LanguageIdentifier(std::string* language) override {
     if (!language) return E_POINTER;
+    KV_AT_HOME(m_Home, IDDContext, get_LanguageIdentifier, language);
     return WithHub([&] {
       *language = TextOut(m_Hub->GetLanguage());
       return S_OK;
@@ -185,6 +199,10 @@ public:
   }
   HRESULT get_SDKManager(ISDK2StdCode** value) override {
     if (!value) return E_POINTER;
+    if (!m_Home.IsHere()) {  // the SDK manager belongs to the context's thread
+      *value = nullptr;
+      return S_OK;
+    }
     return WithHub([&] { return m_SDKManager.CopyTo(value); });
   }
 
@@ -232,6 +250,7 @@ private:
   ComPtr<ISDK2StdCode> m_SDKManager;
   std::map<int32_t, ComPtr<IDDContext>> m_Threads;
   int32_t m_MarshalMode;
+  kv::context::CThreadHome m_Home;  // where calls of other threads run
 };
 
 HRESULT CContext::Init(const std::string& deviceName) {
@@ -285,6 +304,7 @@ HRESULT CContext::InitProcessingModel() {
 
 HRESULT CContext::Request(int32_t threadId, IDDContext** context) {
   if (!context) return E_FAIL;
+  KV_AT_HOME(m_Home, IDDContextMarshal, Request, threadId, context);
   *context = nullptr;
   if (m_MarshalMode == 1 || (m_MarshalMode != 2 && threadId == CurrentThreadId())) {
     *context = this;
@@ -298,6 +318,7 @@ HRESULT CContext::Request(int32_t threadId, IDDContext** context) {
 
 HRESULT CContext::Advise(int32_t threadId, IDDContext* proxy, int32_t* adviseId) {
   if (!proxy || !adviseId) return E_FAIL;
+  KV_AT_HOME(m_Home, IDDContextMarshal, Advise, threadId, proxy, adviseId);
   *adviseId = -1;
   m_Threads.emplace(threadId, ComPtr<IDDContext>(proxy));  // a thread's first proxy stays
   ComPtr<IDDGUIManage> manage = Manage();
@@ -310,6 +331,7 @@ HRESULT CContext::Advise(int32_t threadId, IDDContext* proxy, int32_t* adviseId)
 }
 
 HRESULT CContext::Unadvise(int32_t threadId, int32_t adviseId) {
+  KV_AT_HOME(m_Home, IDDContextMarshal, Unadvise, threadId, adviseId);
   auto it = m_Threads.find(threadId);
   if (it == m_Threads.end()) return E_FAIL;
   ComPtr<IDDContext> proxy = std::move(it->second);

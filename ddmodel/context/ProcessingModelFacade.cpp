@@ -5,6 +5,9 @@
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/automation/VariantConversion.h"
 #include "ddmodel/context/ContextObjects.h"
+#include "ddmodel/context/ProcessingModelMarshal.h"
+#include "ddmodel/context/ProcessingModelTwin.h"
+#include "ddmodel/context/ThreadHome.h"
 #include "ddmodel/engine/IProcessingModel.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
@@ -193,15 +196,26 @@ HRESULT PairFlagMember(Self& self, bool (IProcessingModel::*op)(int32_t, CDDDefi
 #define KV_DEFINE_Method(name, parameters) HRESULT name parameters override;
 #define KV_MEMBER_DEFINE(form, ...) KV_DEFINE_##form(__VA_ARGS__)
 #define KV_DEFINE_MEMBERS(list) list(KV_MEMBER_DEFINE)
+// The blob twin of a member: at home, the direct member with the blobs' objects lent to it.
+#define KV_DEFINE_ENGINE_TWIN(twin, direct, n, types)                                                   \
+  HRESULT twin(KV_TWIN_BLOB_##n types) override {                                                       \
+    KV_AT_HOME(m_Home, IDDProcessingModelMarshal, twin, KV_TWIN_ARGS_##n);                              \
+    return kv::context::EngineTwin(static_cast<IDDProcessingModel*>(this), m_Registry,                  \
+                                   &IDDProcessingModel::direct, KV_TWIN_ARGS_##n);                       \
+  }
 
 namespace {
 
-class CComProcessingModel final : public kv::ComObject<CComProcessingModel, IDDProcessingModel> {
+// Also the engine side of IDDProcessingModelMarshal: its twins and the five members without twin
+// run on the thread the object was made on.
+class CComProcessingModel final
+    : public kv::ComObject<CComProcessingModel, IDDProcessingModel, IDDProcessingModelMarshal> {
 public:
   CComProcessingModel(IProcessingModel* engine, CWrapperRegistry* registry, EngineGuard alive)
       : m_Engine(engine), m_Registry(registry), m_Alive(std::move(alive)) {}
 
   KV_DEFINE_MEMBERS(KV_IDDProcessingModel_MEMBERS)
+  KV_IDDProcessingModelMarshal_MEMBERS(KV_DEFINE_ENGINE_TWIN)
 
   IProcessingModel* Engine() const { return m_Engine; }
   CWrapperRegistry* Registry() const { return m_Registry; }
@@ -229,6 +243,7 @@ private:
   IProcessingModel* m_Engine;
   CWrapperRegistry* m_Registry;
   EngineGuard m_Alive;
+  kv::context::CThreadHome m_Home;
 };
 
 }  // namespace
@@ -237,6 +252,7 @@ private:
 
 HRESULT CComProcessingModel::get_Modified(bool* modified) {
   if (!modified) return E_POINTER;
+  KV_AT_HOME(m_Home, IDDProcessingModel, get_Modified, modified);
   return Run([&] {
     *modified = m_Engine->GetModified();
     return S_OK;
@@ -244,6 +260,7 @@ HRESULT CComProcessingModel::get_Modified(bool* modified) {
 }
 
 HRESULT CComProcessingModel::put_Modified(bool modified) {
+  KV_AT_HOME(m_Home, IDDProcessingModel, put_Modified, modified);
   return Run([&] {
     m_Engine->PutModified(modified);
     return S_OK;
@@ -252,6 +269,7 @@ HRESULT CComProcessingModel::put_Modified(bool modified) {
 
 HRESULT CComProcessingModel::SerializePersistentData(Variant* buffer) {
   if (!buffer) return E_POINTER;
+  KV_AT_HOME(m_Home, IDDProcessingModel, SerializePersistentData, buffer);
   return Run([&] {
     CDDOMemoryStream stream(kPersistentDataInitialSize, kPersistentDataGrowth);
     m_Engine->SerializePersistentData(stream);
@@ -264,6 +282,7 @@ HRESULT CComProcessingModel::SerializePersistentData(Variant* buffer) {
 
 HRESULT CComProcessingModel::DeSerializePersistentData(const Variant& buffer) {
   if (buffer.Type() != (VT_ARRAY | VT_UI1)) return E_INVALIDARG;
+  KV_AT_HOME(m_Home, IDDProcessingModel, DeSerializePersistentData, buffer);
   return Run([&] {
     const std::span<const uint8_t> bytes = buffer.Array().Bytes();
     CDDIMemoryStream stream(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -383,6 +402,7 @@ HRESULT CComProcessingModel::CheckDataCategory(ICDDDefinition* definition, int16
 }
 
 HRESULT CComProcessingModel::StopUserEdit() {
+  KV_AT_HOME(m_Home, IDDProcessingModel, StopUserEdit);
   return Run([&] {
     m_Engine->StopUserEdit();
     return S_OK;

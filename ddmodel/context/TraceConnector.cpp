@@ -109,7 +109,7 @@ int32_t CTraceConnector::EngineFace::AddStack(const CStrPP& text) {
   t.m_Levels.push_back(indent + "[" + text.str() + "\n");
   const auto depth = static_cast<int32_t>(t.m_Levels.size());
   if (depth <= t.m_StackDepthLimit)
-    t.ToViewer([&](ITraceViewer* v) { return v->AddStack(depth, "[" + text.str()); });
+    t.ToViewer([&](ITraceViewer* v) { return v->AddStack(depth, std::string("[").append(text.str())); });
   return i_ddhrStandard;
 }
 
@@ -124,7 +124,7 @@ int32_t CTraceConnector::EngineFace::ReleaseStack(const CStrPP& text) {
   const auto depth = static_cast<int32_t>(t.m_Levels.size());
   if (depth > 0) t.m_Levels.pop_back();
   if (depth <= t.m_StackDepthLimit)
-    t.ToViewer([&](ITraceViewer* v) { return v->ReleaseStack(depth, "]" + text.str()); });
+    t.ToViewer([&](ITraceViewer* v) { return v->ReleaseStack(depth, std::string("]").append(text.str())); });
   return i_ddhrStandard;
 }
 
@@ -228,24 +228,32 @@ HRESULT HandlerMember(i_enumHandlerResult* result, Work&& work) noexcept {
 }  // namespace
 
 HRESULT CTraceConnector::AddStack(const std::string& text, i_enumHandlerResult* result) {
+  KV_AT_HOME(m_Home, IDDTracer, AddStack, text, result);
   return HandlerMember(result, [&] { return m_Engine.AddStack(TextIn(text)); });
 }
 
 HRESULT CTraceConnector::TraceStack(const std::string& text, i_enumHandlerResult* result) {
+  KV_AT_HOME(m_Home, IDDTracer, TraceStack, text, result);
   return HandlerMember(result, [&] { return m_Engine.TraceStack(TextIn(text)); });
 }
 
 HRESULT CTraceConnector::ReleaseStack(const std::string& text, i_enumHandlerResult* result) {
+  KV_AT_HOME(m_Home, IDDTracer, ReleaseStack, text, result);
   return HandlerMember(result, [&] { return m_Engine.ReleaseStack(TextIn(text)); });
 }
 
 HRESULT CTraceConnector::TraceText(int32_t level, const std::string& text, i_enumHandlerResult* result) {
+  KV_AT_HOME(m_Home, IDDTracer, TraceText, level, text, result);
   return HandlerMember(result, [&] { return m_Engine.TraceText(level, TextIn(text)); });
 }
 
-HRESULT CTraceConnector::get_TraceInfoLevel(int32_t* level) { return Read(level, m_TraceLevel); }
+HRESULT CTraceConnector::get_TraceInfoLevel(int32_t* level) {
+  KV_AT_HOME(m_Home, IDDTracer, get_TraceInfoLevel, level);
+  return Read(level, m_TraceLevel);
+}
 
 HRESULT CTraceConnector::put_TraceInfoLevel(int32_t level) {
+  KV_AT_HOME(m_Home, IDDTracer, put_TraceInfoLevel, level);
   return RunMember([&] {
     SetLevelEverywhere(level);
     return S_OK;
@@ -254,6 +262,7 @@ HRESULT CTraceConnector::put_TraceInfoLevel(int32_t level) {
 
 HRESULT CTraceConnector::ObjectError(ICDDObject* object, int32_t itemIndex, const std::string& message,
                                      i_enumHandlerResult* result) {
+  if (!m_Home.IsHere()) return E_NOTIMPL;  // a wrapper cannot cross threads
   if (!result) return E_POINTER;
   CDDObject* model = ArgumentModel(object);
   if (!model) return E_FAIL;
@@ -262,6 +271,7 @@ HRESULT CTraceConnector::ObjectError(ICDDObject* object, int32_t itemIndex, cons
 
 HRESULT CTraceConnector::ResponseCodeError(ICDDTransactionDef* transaction, ICDDResponseCode* responseCode,
                                            i_enumHandlerResult* result) {
+  if (!m_Home.IsHere()) return E_NOTIMPL;
   if (!result) return E_POINTER;
   CDDTransactionDef* modelTransaction = ArgumentModel(transaction);
   CDDResponseCode* modelCode = ArgumentModel(responseCode);
@@ -270,15 +280,18 @@ HRESULT CTraceConnector::ResponseCodeError(ICDDTransactionDef* transaction, ICDD
 }
 
 HRESULT CTraceConnector::EvaluationError(const std::string& message, i_enumHandlerResult* result) {
+  KV_AT_HOME(m_Home, IDDTracer, EvaluationError, message, result);
   return HandlerMember(result, [&] { return m_Engine.EvaluationError(TextIn(message)); });
 }
 
 HRESULT CTraceConnector::RuntimeError(int32_t number, const std::string& source, const std::string& description,
                                       i_enumHandlerResult* result) {
+  KV_AT_HOME(m_Home, IDDTracer, RuntimeError, number, source, description, result);
   return HandlerMember(result, [&] { return m_Engine.RuntimeError(number, TextIn(source), TextIn(description)); });
 }
 
 HRESULT CTraceConnector::get_StackInformation(std::string* text) {
+  KV_AT_HOME(m_Home, IDDTracer, get_StackInformation, text);
   if (!text) return E_POINTER;
   return RunMember([&] {
     *text = kv::automation::TextOut(m_Engine.StackInformation());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/context/ThreadHome.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/trace/TraceViewer.h"
@@ -114,6 +115,7 @@ private:
   kv::ComPtr<ITraceViewer> m_Viewer;
   bool m_Disconnecting = false;
   bool m_ViewerTried = false;
+  kv::context::CThreadHome m_Home;  // where IDDTracer calls of other threads run
 };
 
 // A tracer for callers without a context; the caller deletes it (which releases its viewer).

@@ -222,6 +222,7 @@ TEST_F(BridgeTest, QueryDisconnectAsksTheSimulatorFirstAndStopsAtARefusal) {
 
 TEST_F(BridgeTest, ConnectionsAskBothChannels) {
   rig.Install(main.Get(), i_brvMCommunicate);
+  EXPECT_EQ(rig.Communication()->Initialize(nullptr), 0x32);
   bool answer = false;
   EXPECT_EQ(rig.Communication()->EstablishConnection(&answer), S_OK);
   EXPECT_TRUE(answer);

@@ -16,6 +16,7 @@
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/Blobs.h"
+#include "ddmodel/context/CommSimulatorInterfaces.h"
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IEngineContext.h"
@@ -25,6 +26,7 @@
 #include "platform/com/ComBase.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ComServer.h"
+#include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
 #include "platform/trace/TraceViewer.h"
 
@@ -468,15 +470,19 @@ public:
 };
 
 // Makes a class of this process creatable by a ProgID while it lives: the ProgID and the class id
-// in the current registry, the class object (which hands out `object`) registered in-process.
+// in the current registry, the class object registered in-process. Each creation hands out what
+// `make` gives (or the one `object`).
 class ScopedClass {
 public:
-  ScopedClass(const char* progId, const char* clsid, kv::ComPtr<IUnknown> object) {
+  using Maker = std::function<kv::ComPtr<IUnknown>()>;
+  ScopedClass(const char* progId, const char* clsid, Maker make) {
     m_Clsid = *kv::GuidFromString(clsid);
     kv::CurrentRegistry().SetValue(HKEY_CLASSES_ROOT, std::string(progId) + "\\CLSID", "", kv::RegValue::Sz(clsid));
-    m_Factory = kv::ComPtr<Factory>(new Factory(std::move(object)));
+    m_Factory = kv::ComPtr<Factory>(new Factory(std::move(make)));
     (void)CoRegisterClassObject(m_Clsid, m_Factory->GetUnknown(), &m_Cookie);
   }
+  ScopedClass(const char* progId, const char* clsid, kv::ComPtr<IUnknown> object)
+      : ScopedClass(progId, clsid, Maker([object] { return object; })) {}
   ~ScopedClass() { (void)CoRevokeClassObject(m_Cookie); }
   ScopedClass(const ScopedClass&) = delete;
   ScopedClass& operator=(const ScopedClass&) = delete;
@@ -484,18 +490,123 @@ public:
 private:
   class Factory final : public kv::ComObject<Factory, IClassFactory> {
   public:
-    explicit Factory(kv::ComPtr<IUnknown> object) : m_Object(std::move(object)) {}
+    explicit Factory(Maker make) : m_Make(std::move(make)) {}
     HRESULT CreateInstance(IUnknown*, REFIID iid, void** ppv) override {
-      return m_Object ? m_Object->QueryInterface(iid, ppv) : E_NOINTERFACE;
+      kv::ComPtr<IUnknown> object = m_Make();
+      return object ? object->QueryInterface(iid, ppv) : E_NOINTERFACE;
     }
     HRESULT LockServer(bool) override { return S_OK; }
 
   private:
-    kv::ComPtr<IUnknown> m_Object;
+    Maker m_Make;
   };
   CLSID m_Clsid{};
   uint32_t m_Cookie = 0;
   kv::ComPtr<Factory> m_Factory;
+};
+
+// The outside communication simulator, as the simulator connector uses it: a data object that
+// keeps its properties and an entry that ends each transaction after `latency` ms on the thread's
+// message loop (0: inside StartCommunication; kNever: never) with the status, response type,
+// response data and code given here. An asynchronous end calls the data object's call-back.
+class FakeSimulator {
+public:
+  static constexpr uint32_t kNever = 0xFFFFFFFFu;
+  uint32_t latency = 0;
+  enumCommandStatus endStatus = csFinisched;
+  enumResponseType responseType = rtData;
+  std::string response;  // hex text; empty: the data object's own ResponseData (the model's reply)
+  int32_t responseCode = 0;
+  int started = 0;
+  kv::ComPtr<IEDDCommSilmulatorData> last;  // the last data object started
+
+  class Data final : public kv::ComObject<Data, IEDDCommSilmulatorData> {
+  public:
+    HRESULT get_AddressInformation(ICDDNamedVariantSet** v) override { return address.CopyTo(v); }
+    HRESULT putref_AddressInformation(ICDDNamedVariantSet* v) override { return Set(address, v); }
+    HRESULT get_TransactionDef(ICDDTransactionDef** v) override { return transaction.CopyTo(v); }
+    HRESULT putref_TransactionDef(ICDDTransactionDef* v) override { return Set(transaction, v); }
+    HRESULT get_RequestData(std::string* v) override { return Get(v, request); }
+    HRESULT put_RequestData(const std::string& v) override { return Set(request, v); }
+    HRESULT get_ResponseData(std::string* v) override { return Get(v, responseData); }
+    HRESULT put_ResponseData(const std::string& v) override { return Set(responseData, v); }
+    HRESULT get_ResponseCode(int32_t* v) override { return Get(v, code); }
+    HRESULT put_ResponseCode(int32_t v) override { return Set(code, v); }
+    HRESULT get_ResponseType(enumResponseType* v) override { return Get(v, type); }
+    HRESULT put_ResponseType(enumResponseType v) override { return Set(type, v); }
+    HRESULT get_Callback(IEDDCommSilmulatorCallBack** v) override { return callBack.CopyTo(v); }
+    HRESULT putref_Callback(IEDDCommSilmulatorCallBack* v) override { return Set(callBack, v); }
+    HRESULT get_TagData(Variant*) override { return E_NOTIMPL; }
+    HRESULT put_TagData(const Variant&) override { return E_NOTIMPL; }
+    HRESULT get_CommandStatus(enumCommandStatus* v) override { return Get(v, status); }
+    HRESULT put_CommandStatus(enumCommandStatus v) override { return Set(status, v); }
+    HRESULT get_CommandCallType(enumCommandCallType* v) override { return Get(v, callType); }
+    HRESULT put_CommandCallType(enumCommandCallType v) override { return Set(callType, v); }
+
+    kv::ComPtr<ICDDNamedVariantSet> address;
+    kv::ComPtr<ICDDTransactionDef> transaction;
+    std::string request, responseData;
+    int32_t code = 0;
+    enumResponseType type = rtData;
+    kv::ComPtr<IEDDCommSilmulatorCallBack> callBack;
+    enumCommandStatus status = csPreparation;
+    enumCommandCallType callType = cctSynchronous;
+
+  private:
+    template <class T>
+    static HRESULT Get(T* out, const T& value) {
+      if (!out) return E_POINTER;
+      *out = value;
+      return S_OK;
+    }
+    template <class T, class V>
+    static HRESULT Set(T& field, const V& value) {
+      field = value;
+      return S_OK;
+    }
+  };
+
+  class Entry final : public kv::ComObject<Entry, IEDDCommSilmulatorEntry> {
+  public:
+    explicit Entry(FakeSimulator& simulator) : m_Simulator(simulator) {}
+    HRESULT StartCommunication(IEDDCommSilmulatorData* data) override {
+      ++m_Simulator.started;
+      m_Simulator.last = data;
+      kv::ComPtr<Data> d(static_cast<Data*>(data));
+      FakeSimulator& s = m_Simulator;
+      auto finish = [&s, d] {
+        d->status = s.endStatus;
+        d->type = s.responseType;
+        d->code = s.responseCode;
+        if (!s.response.empty()) d->responseData = s.response;
+        if (d->callType == cctAsynchronous && d->callBack) (void)d->callBack->Finisched(d.Get());
+      };
+      if (s.latency == 0) {
+        finish();
+        return S_OK;
+      }
+      d->status = csInProgress;
+      if (s.latency == kNever) return S_OK;
+      kv::MessageLoop* loop = kv::MessageLoop::Current();
+      auto timer = std::make_shared<kv::TimerId>(0);
+      *timer = loop->StartTimer(s.latency, [loop, timer, finish] {
+        loop->StopTimer(*timer);
+        finish();
+      });
+      return S_OK;
+    }
+
+  private:
+    FakeSimulator& m_Simulator;
+  };
+
+  // Registers both classes under the simulator's ProgIDs while the returned objects live.
+  std::pair<std::unique_ptr<ScopedClass>, std::unique_ptr<ScopedClass>> Register() {
+    return {std::make_unique<ScopedClass>("KvCommSimulator.CommunicationData", "{3C7B8E52-1A0F-4D2E-9B6A-5F4E3D2C1B0A}",
+                                          [] { return kv::ComPtr<IUnknown>((new Data())->GetUnknown()); }),
+            std::make_unique<ScopedClass>("KvCommSimulator.CommInterface", "{4D8C9F63-2B1A-4E3F-8C7B-6A5F4E3D2C1B}",
+                                          [this] { return kv::ComPtr<IUnknown>((new Entry(*this))->GetUnknown()); })};
+  }
 };
 
 }  // namespace contexttest

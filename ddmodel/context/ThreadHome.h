@@ -1,0 +1,99 @@
+#pragma once
+// The thread an object of the context server lives on, for the members that other threads may
+// call (the blob faces, the context's members a proxy forwards, the proxies' call-throughs): a
+// member called on another thread runs on its home thread's loop (kv::Invoke) while the caller
+// waits, serving its own loop. The wait is bounded by MarshalTimeout (DWORD, ms, under
+// HKEY_LOCAL_MACHINE\SOFTWARE\Brantovaler\EDD, 60000 when missing); a home thread that has ended,
+// or that does not answer in time, gives E_FAIL with an error record, and a late answer is
+// dropped.
+//
+// An object made on a thread that serves no endpoint (kv::LoopEndpoint) runs every call where it
+// is made, as objects do with MarshalMode 1.
+
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "platform/com/ComBase.h"
+#include "platform/loop/CrossThread.h"
+
+namespace kv::context {
+
+inline constexpr uint32_t kDefaultMarshalTimeout = 60000;
+// MarshalTimeout from the registry.
+uint32_t MarshalTimeout();
+
+class CThreadHome {
+public:
+  // The calling thread.
+  CThreadHome() : m_Endpoint(kv::LoopEndpoint::Current()) {}
+
+  bool IsHere() const { return !m_Endpoint || m_Endpoint->IsHere(); }
+  // Runs call at home and waits for it: S_OK when it ran, else E_FAIL with an error record.
+  HRESULT Invoke(std::function<void()> call) const;
+
+private:
+  std::shared_ptr<kv::LoopEndpoint> m_Endpoint;
+};
+
+// How one parameter of a member crosses: a value or an interface pointer as it is (copied into
+// the call), a reference to const as a copy, any other pointer as a result slot: a copy of what it
+// points to travels in and is written back when the call finished in time.
+template <class T>
+struct HomeSlot {
+  using Stored = std::decay_t<T>;
+  static Stored Keep(T value) { return Stored(value); }
+  static T Pass(Stored& stored) { return stored; }
+  static void Back(T, Stored&) {}
+};
+template <class U>
+  requires(!std::is_base_of_v<IUnknown, U> && !std::is_const_v<U>)
+struct HomeSlot<U*> {
+  using Stored = std::optional<U>;
+  static Stored Keep(U* slot) { return slot ? Stored(*slot) : std::nullopt; }
+  static U* Pass(Stored& stored) { return stored ? &*stored : nullptr; }
+  static void Back(U* slot, Stored& stored) {
+    if (slot && stored) *slot = std::move(*stored);
+  }
+};
+
+// Calls self->*member(args...) on the home thread (see above); self is kept alive by the call.
+template <class Itf, class... T>
+HRESULT CallAtHome(const CThreadHome& home, Itf* self, HRESULT (Itf::*member)(T...), std::type_identity_t<T>... args) {
+  auto stored = std::make_shared<std::tuple<typename HomeSlot<T>::Stored...>>(HomeSlot<T>::Keep(args)...);
+  auto answer = std::make_shared<HRESULT>(E_FAIL);
+  kv::ComPtr<Itf> keep(self);
+  const HRESULT hr = home.Invoke([keep, member, stored, answer] {
+    *answer = std::apply([&](auto&... slots) { return (keep.Get()->*member)(HomeSlot<T>::Pass(slots)...); }, *stored);
+  });
+  if (FAILED(hr)) return hr;
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (HomeSlot<T>::Back(args, std::get<I>(*stored)), ...);
+  }(std::index_sequence_for<T...>{});
+  return *answer;
+}
+
+// Runs work(slots...) at home while `keep` holds the object: the work gets copies of the result
+// slots (taken before the call) and fills them; they are copied back when it finished in time.
+// The work must own what it uses (capture by value).
+template <class Work, class... Outs>
+HRESULT RunAtHome(const CThreadHome& home, kv::ComPtr<IUnknown> keep, Work work, Outs*... outs) {
+  auto box = std::make_shared<std::tuple<HRESULT, Outs...>>(E_FAIL, *outs...);
+  const HRESULT hr = home.Invoke([keep = std::move(keep), box, work = std::move(work)]() mutable {
+    std::get<0>(*box) = std::apply([&](HRESULT&, Outs&... slots) { return work(slots...); }, *box);
+  });
+  if (FAILED(hr)) return hr;
+  std::apply([&](HRESULT&, Outs&... slots) { ((*outs = slots), ...); }, *box);
+  return std::get<0>(*box);
+}
+
+}  // namespace kv::context
+
+// First line of a member that other threads may call: on another thread, the member runs at home.
+#define KV_AT_HOME(home, Itf, member, ...)                                                    \
+  do {                                                                                        \
+    if (!(home).IsHere())                                                                     \
+      return kv::context::CallAtHome((home), static_cast<Itf*>(this), &Itf::member __VA_OPT__(, ) __VA_ARGS__); \
+  } while (0)

@@ -1,0 +1,22 @@
+#pragma once
+// Every model class that crosses IDDProcessingModelMarshal, complete (internal to the context server).
+
+#include "ddmodel/foundation/CDDCollections.h"
+#include "ddmodel/foundation/CDDCommonVariant.h"
+#include "ddmodel/foundation/CDDDefinition.h"
+#include "ddmodel/foundation/CDDObject.h"
+#include "ddmodel/items/CDDBlock.h"
+#include "ddmodel/items/CDDCommand.h"
+#include "ddmodel/items/CDDDataItem.h"
+#include "ddmodel/items/CDDEditDisplay.h"
+#include "ddmodel/items/CDDMenu.h"
+#include "ddmodel/items/CDDMethod.h"
+#include "ddmodel/items/CDDRelation.h"
+#include "ddmodel/items/CDDTransactionDef.h"
+#include "ddmodel/variables/CDDArray.h"
+#include "ddmodel/variables/CDDCollection.h"
+#include "ddmodel/variables/CDDDomain.h"
+#include "ddmodel/variables/CDDItemArray.h"
+#include "ddmodel/variables/CDDRecord.h"
+#include "ddmodel/variables/CDDVariable.h"
+#include "ddmodel/variables/CDDVariableList.h"
