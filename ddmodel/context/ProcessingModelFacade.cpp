@@ -200,7 +200,7 @@ HRESULT PairFlagMember(Self& self, bool (IProcessingModel::*op)(int32_t, CDDDefi
 #define KV_DEFINE_ENGINE_TWIN(twin, direct, n, types)                                                   \
   HRESULT twin(KV_TWIN_BLOB_##n types) override {                                                       \
     KV_AT_HOME(m_Home, IDDProcessingModelMarshal, twin, KV_TWIN_ARGS_##n);                              \
-    return kv::context::EngineTwin(static_cast<IDDProcessingModel*>(this), m_Registry,                  \
+    return kv::context::EngineTwin<KV_TWIN_TYPES types>(static_cast<IDDProcessingModel*>(this), m_Registry, \
                                    &IDDProcessingModel::direct, KV_TWIN_ARGS_##n);                       \
   }
 

@@ -2,7 +2,8 @@
 // IDDProcessingModelMarshal: the blob twin of IDDProcessingModel, for a client on another thread.
 // One rule maps a member to its twin (TwinParam): every model-object argument becomes a blob (the
 // object-pointer form for ICDDObject, the typed form of its class otherwise), every object result
-// a blob slot; every other parameter keeps its type and place. An absent object (a null argument,
+// a blob slot; every other parameter keeps its type and place. ExecuteTransaction's transaction
+// comes back (an in/out blob) with the results, which the proxy copies into the caller's object. An absent object (a null argument,
 // a null result) travels as the absent marker, so each twin gives the direct member's answer.
 // A null result slot gives E_POINTER.
 //
@@ -36,16 +37,37 @@ template <class Itf>
 struct TwinParamOf<Itf**> {
   using type = DDBlob*;
 };
+// A model-object argument that comes back with what the engine changed in it (the transaction of
+// ExecuteTransaction: its communication result, response code and reply values): an in/out blob.
+template <class Itf>
+struct Returned {};
+template <class Itf>
+struct TwinParamOf<Returned<Itf>> {
+  using type = DDBlob*;
+};
 // The twin's parameter for a parameter of the direct member.
 template <class T>
 using TwinParam = typename TwinParamOf<T>::type;
 
+template <class T>
+struct DirectParamOf {
+  using type = T;
+};
+template <class Itf>
+struct DirectParamOf<Returned<Itf>> {
+  using type = Itf*;
+};
+// The direct member's own parameter.
+template <class T>
+using DirectParam = typename DirectParamOf<T>::type;
+
 }  // namespace kv::context
 
 // Parameter lists from the direct member's parameter types: DIRECT as they are, TWIN mapped.
-#define KV_TWIN_DIRECT_3(T1, T2, T3) T1 p1, T2 p2, T3 p3
-#define KV_TWIN_DIRECT_4(T1, T2, T3, T4) T1 p1, T2 p2, T3 p3, T4 p4
-#define KV_TWIN_DIRECT_5(T1, T2, T3, T4, T5) T1 p1, T2 p2, T3 p3, T4 p4, T5 p5
+#define KV_TWIN_DIRECT_3(T1, T2, T3) \
+  kv::context::DirectParam<T1> p1, kv::context::DirectParam<T2> p2, kv::context::DirectParam<T3> p3
+#define KV_TWIN_DIRECT_4(T1, T2, T3, T4) KV_TWIN_DIRECT_3(T1, T2, T3), kv::context::DirectParam<T4> p4
+#define KV_TWIN_DIRECT_5(T1, T2, T3, T4, T5) KV_TWIN_DIRECT_4(T1, T2, T3, T4), kv::context::DirectParam<T5> p5
 #define KV_TWIN_BLOB_3(T1, T2, T3) \
   kv::context::TwinParam<T1> p1, kv::context::TwinParam<T2> p2, kv::context::TwinParam<T3> p3
 #define KV_TWIN_BLOB_4(T1, T2, T3, T4) KV_TWIN_BLOB_3(T1, T2, T3), kv::context::TwinParam<T4> p4
@@ -73,7 +95,7 @@ using TwinParam = typename TwinParamOf<T>::type;
   X(FindReadCommand, FindReadCommand, 4, (KV_ACC, ICDDDefinition*, ICDDTransactionDef*, ICDDTransactionDef**)) \
   X(FindWriteCommand, FindWriteCommand, 4, (KV_ACC, ICDDDefinition*, ICDDTransactionDef*, ICDDTransactionDef**)) \
   X(FindCommand, FindCommand, 3, (KV_ACC, int32_t, ICDDDefinition**))                               \
-  X(ExecuteTransaction, ExecuteTransaction, 3, (KV_ACC, ICDDTransactionDef*, KV_RSP*))              \
+  X(ExecuteTransaction, ExecuteTransaction, 3, (KV_ACC, kv::context::Returned<ICDDTransactionDef>, KV_RSP*)) \
   X(AsyncExecuteTransactionStart, AsyncExecuteTransactionStart, 3, (KV_ACC, ICDDTransactionDef*, KV_RSP*)) \
   X(AsyncExecuteTransactionEnd, AsyncExecuteTransactionEnd, 3, (KV_ACC, ICDDTransactionDef*, KV_RSP*)) \
   X(Domain, get_Domain, 3, (KV_ACC, ICDDDefinition*, ICDDDomain**))                                 \

@@ -98,6 +98,21 @@ struct EngineSlot<Itf**> {
   }
 };
 
+// An in/out argument: lent like an argument, written back after the call.
+template <class Itf>
+struct EngineSlot<Returned<Itf>> {
+  DDBlob* inout;
+  EngineSlot<Itf*> argument;
+
+  EngineSlot(DDBlob* slot, const kv::automation::WrapperLink& lent)
+      : inout(slot), argument(slot ? *slot : AbsentObjectBlob(), lent) {}
+  bool Missing() const { return inout == nullptr; }
+  Itf* Direct() { return argument.Direct(); }
+  void Finish() {
+    if (argument.Direct()) *inout = WriteBlob<Itf>(argument.holder.Get());
+  }
+};
+
 // ---- proxy side -------------------------------------------------------------------------------------
 
 template <class D>
@@ -134,6 +149,23 @@ struct ProxySlot<Itf*> {
   HRESULT Finish(CWrapperRegistry*) { return S_OK; }
 };
 
+// An in/out argument: what comes back is copied into the caller's object.
+template <class Itf>
+struct ProxySlot<Returned<Itf>> {
+  Itf* caller;
+  ProxySlot<Itf*> argument;
+
+  explicit ProxySlot(Itf* object) : caller(object), argument(object) {}
+  bool Missing() const { return false; }
+  bool Foreign() const { return argument.Foreign(); }
+  DDBlob* Twin() { return &argument.blob; }
+  HRESULT Finish(CWrapperRegistry*) {
+    CMarshalObject<kv::automation::ModelOf<Itf>> back;
+    if (caller && back.Read(argument.blob)) *kv::automation::ArgumentModel(caller) = *back.Get();
+    return S_OK;
+  }
+};
+
 template <class Itf>
   requires kIsInterface<Itf>
 struct ProxySlot<Itf**> {
@@ -165,16 +197,16 @@ struct ProxySlot<Itf**> {
 namespace kv::context {
 
 template <class... D>
-HRESULT EngineTwin(IDDProcessingModel* direct, CWrapperRegistry* registry, HRESULT (IDDProcessingModel::*member)(D...),
-                   TwinParam<D>... args) {
+HRESULT EngineTwin(IDDProcessingModel* direct, CWrapperRegistry* registry,
+                   HRESULT (IDDProcessingModel::*member)(DirectParam<D>...), TwinParam<D>... args) {
   try {
     kv::ComPtr<CWrapperGuard> lending = CWrapperGuard::Token();
     const kv::automation::WrapperLink lent{kv::ComPtr<CWrapperRegistry>(registry), nullptr, lending};
-    std::tuple<twin::EngineSlot<D>...> slots{twin::EngineSlot<D>(args, lent)...};
-    if (std::apply([](auto&... s) { return (s.Missing() || ...); }, slots)) return E_POINTER;
-    const HRESULT hr = std::apply([&](auto&... s) { return (direct->*member)(s.Direct()...); }, slots);
+    std::tuple<twin::EngineSlot<D>...> cells{twin::EngineSlot<D>(args, lent)...};
+    if (std::apply([](auto&... s) { return (s.Missing() || ...); }, cells)) return E_POINTER;
+    const HRESULT hr = std::apply([&](auto&... s) { return (direct->*member)(s.Direct()...); }, cells);
     lending->Revoke();
-    if (SUCCEEDED(hr)) std::apply([](auto&... s) { (s.Finish(), ...); }, slots);
+    if (SUCCEEDED(hr)) std::apply([](auto&... s) { (s.Finish(), ...); }, cells);
     return hr;
   } catch (...) {
     return E_FAIL;
@@ -183,16 +215,16 @@ HRESULT EngineTwin(IDDProcessingModel* direct, CWrapperRegistry* registry, HRESU
 
 template <class... D>
 HRESULT ProxyTwin(IDDProcessingModelMarshal* engineSide, CWrapperRegistry* registry,
-                  HRESULT (IDDProcessingModelMarshal::*member)(TwinParam<D>...), D... args) {
+                  HRESULT (IDDProcessingModelMarshal::*member)(TwinParam<D>...), DirectParam<D>... args) {
   if (!engineSide) return E_FAIL;
   try {
-    std::tuple<twin::ProxySlot<D>...> slots{twin::ProxySlot<D>(args)...};
-    if (std::apply([](auto&... s) { return (s.Missing() || ...); }, slots)) return E_POINTER;
-    if (std::apply([](auto&... s) { return (s.Foreign() || ...); }, slots)) return E_INVALIDARG;
-    const HRESULT hr = std::apply([&](auto&... s) { return (engineSide->*member)(s.Twin()...); }, slots);
+    std::tuple<twin::ProxySlot<D>...> cells{twin::ProxySlot<D>(args)...};
+    if (std::apply([](auto&... s) { return (s.Missing() || ...); }, cells)) return E_POINTER;
+    if (std::apply([](auto&... s) { return (s.Foreign() || ...); }, cells)) return E_INVALIDARG;
+    const HRESULT hr = std::apply([&](auto&... s) { return (engineSide->*member)(s.Twin()...); }, cells);
     if (FAILED(hr)) return hr;
     HRESULT finished = S_OK;
-    std::apply([&](auto&... s) { ((finished = SUCCEEDED(finished) ? s.Finish(registry) : finished), ...); }, slots);
+    std::apply([&](auto&... s) { ((finished = SUCCEEDED(finished) ? s.Finish(registry) : finished), ...); }, cells);
     return finished;
   } catch (...) {
     return E_FAIL;

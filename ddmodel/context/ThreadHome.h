@@ -66,7 +66,7 @@ HRESULT CallAtHome(const CThreadHome& home, Itf* self, HRESULT (Itf::*member)(T.
   auto answer = std::make_shared<HRESULT>(E_FAIL);
   kv::ComPtr<Itf> keep(self);
   const HRESULT hr = home.Invoke([keep, member, stored, answer] {
-    *answer = std::apply([&](auto&... slots) { return (keep.Get()->*member)(HomeSlot<T>::Pass(slots)...); }, *stored);
+    *answer = std::apply([&](auto&... cells) { return (keep.Get()->*member)(HomeSlot<T>::Pass(cells)...); }, *stored);
   });
   if (FAILED(hr)) return hr;
   [&]<size_t... I>(std::index_sequence<I...>) {
@@ -75,17 +75,17 @@ HRESULT CallAtHome(const CThreadHome& home, Itf* self, HRESULT (Itf::*member)(T.
   return *answer;
 }
 
-// Runs work(slots...) at home while `keep` holds the object: the work gets copies of the result
-// slots (taken before the call) and fills them; they are copied back when it finished in time.
+// Runs work(cells...) at home while `keep` holds the object: the work gets copies of the result
+// cells (taken before the call) and fills them; they are copied back when it finished in time.
 // The work must own what it uses (capture by value).
 template <class Work, class... Outs>
 HRESULT RunAtHome(const CThreadHome& home, kv::ComPtr<IUnknown> keep, Work work, Outs*... outs) {
   auto box = std::make_shared<std::tuple<HRESULT, Outs...>>(E_FAIL, *outs...);
   const HRESULT hr = home.Invoke([keep = std::move(keep), box, work = std::move(work)]() mutable {
-    std::get<0>(*box) = std::apply([&](HRESULT&, Outs&... slots) { return work(slots...); }, *box);
+    std::get<0>(*box) = std::apply([&](HRESULT&, Outs&... cells) { return work(cells...); }, *box);
   });
   if (FAILED(hr)) return hr;
-  std::apply([&](HRESULT&, Outs&... slots) { ((*outs = slots), ...); }, *box);
+  std::apply([&](HRESULT&, Outs&... cells) { ((*outs = cells), ...); }, *box);
   return std::get<0>(*box);
 }
 

@@ -78,8 +78,8 @@ enum class InvokeResult {
 // An exception of the call counts as done (it is swallowed; let the call report it instead).
 InvokeResult Invoke(const std::shared_ptr<LoopEndpoint>& target, std::function<void()> call, uint32_t timeout_ms);
 
-// Runs work(outs...) on the target's thread: the work gets copies of the slots (taken before the
-// call) and fills them; they are copied back into the caller's slots only when the call finished
+// Runs work(outs...) on the target's thread: the work gets copies of the cells (taken before the
+// call) and fills them; they are copied back into the caller's cells only when the call finished
 // in time. Returns what the work returned, or `failed` when the call did not finish.
 template <class R, class Work, class... Outs>
 R InvokeWithResults(const std::shared_ptr<LoopEndpoint>& target, uint32_t timeout_ms, R failed, InvokeResult* how,
@@ -92,12 +92,12 @@ R InvokeWithResults(const std::shared_ptr<LoopEndpoint>& target, uint32_t timeou
   const InvokeResult result = Invoke(
       target,
       [box, work = std::move(work)]() mutable {
-        std::get<0>(*box) = std::apply([&](R&, Outs&... slots) { return work(slots...); }, *box);
+        std::get<0>(*box) = std::apply([&](R&, Outs&... cells) { return work(cells...); }, *box);
       },
       timeout_ms);
   if (how) *how = result;
   if (result != InvokeResult::Done) return failed;
-  std::apply([&](R&, Outs&... slots) { ((*outs = slots), ...); }, *box);
+  std::apply([&](R&, Outs&... cells) { ((*outs = cells), ...); }, *box);
   return std::get<0>(*box);
 }
 
