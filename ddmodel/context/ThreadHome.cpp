@@ -19,7 +19,7 @@ uint32_t MarshalTimeout() {
 }
 
 HRESULT CThreadHome::Invoke(std::function<void()> call) const {
-  const uint32_t timeout = MarshalTimeout();
+  const uint32_t timeout = m_Timeout;
   switch (kv::Invoke(m_Endpoint, std::move(call), timeout)) {
     case kv::InvokeResult::Done:
       return S_OK;

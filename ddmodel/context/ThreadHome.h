@@ -27,8 +27,8 @@ uint32_t MarshalTimeout();
 
 class CThreadHome {
 public:
-  // The calling thread.
-  CThreadHome() : m_Endpoint(kv::LoopEndpoint::Current()) {}
+  // The calling thread (MarshalTimeout is read once, when the thread serves an endpoint).
+  CThreadHome() : m_Endpoint(kv::LoopEndpoint::Current()), m_Timeout(m_Endpoint ? MarshalTimeout() : 0) {}
 
   bool IsHere() const { return !m_Endpoint || m_Endpoint->IsHere(); }
   // Runs call at home and waits for it: S_OK when it ran, else E_FAIL with an error record.
@@ -36,6 +36,7 @@ public:
 
 private:
   std::shared_ptr<kv::LoopEndpoint> m_Endpoint;
+  uint32_t m_Timeout;
 };
 
 // How one parameter of a member crosses: a value or an interface pointer as it is (copied into

@@ -1,6 +1,8 @@
 // The simulator connector as the bridge's channel 0 (mode UseSimulator) against a fake simulator
 // registered under its two ProgIDs, on the virtual-clock loop.
 
+#include <dlfcn.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -155,4 +157,27 @@ TEST_F(CommSimConnectorTest, AsynchronousEndsReachTheEngineAndSynchronousOnesAre
   EXPECT_EQ(connector->IsOnline(&online), S_OK);
   EXPECT_TRUE(online);
   EXPECT_FALSE(kv::QueryAs<IDDStatus>(connector.Get()));
+}
+
+// The same road against the simulated transmitter's simulator service, registered from its library.
+TEST(CommSimConnectorEndToEnd, TheBridgeReadsThroughTheSimulatedTransmitter) {
+  kv::VirtualLoop loop;
+  kv::ScopedCurrentLoop current(loop);
+  ContextRig rig{KV_TEST_PACKAGE_PATH};
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  void* simulator = dlopen(KV_COMMSIM_LIBRARY, RTLD_NOW);  // stays loaded: its objects may outlive the test
+  ASSERT_TRUE(simulator) << dlerror();
+  auto registerSimulator = reinterpret_cast<HRESULT (*)()>(dlsym(simulator, "DllRegisterServer"));
+  ASSERT_TRUE(registerSimulator);
+  ASSERT_EQ(registerSimulator(), S_OK);
+  rig.SetOnline();
+  ASSERT_EQ(rig.Communication()->put_CommunicationMode(i_brvMUseSimulator), S_OK);
+  std::unique_ptr<CDDDefinition> definition(rig.Hub()->GetDataSet(DD_ACCESS_ONLINE)->Definition(CStrPP("PRESSURE")));
+  std::unique_ptr<CDDTransactionDef> t(
+      rig.Hub()->GetProcessingModel()->FindReadCommand(DD_ACCESS_ONLINE, definition.get(), nullptr));
+  ASSERT_EQ(rig.Hub()->GetProcessingModel()->ExecuteTransaction(DD_ACCESS_OFFLINE, t.get()), BI_SUCCESS);
+  // The test package's address is none of the transmitter's: it answers with its device error,
+  // which comes back as the transaction's response code.
+  EXPECT_FALSE(rig.Bridge()->ExecuteTransaction(DD_ACCESS_ONLINE, t.get()));
+  EXPECT_EQ(t->getCommandResponseCode(), 0x80B000);
 }
