@@ -19,17 +19,16 @@ uint32_t MarshalTimeout() {
 }
 
 HRESULT CThreadHome::Invoke(std::function<void()> call) const {
-  const uint32_t timeout = m_Timeout;
-  switch (kv::Invoke(m_Endpoint, std::move(call), timeout)) {
-    case kv::InvokeResult::Done:
-      return S_OK;
-    case kv::InvokeResult::Ended:
-      return kv::ReportError(E_FAIL, kSource, "The thread of the called object has ended.");
-    case kv::InvokeResult::TimedOut:
-      break;
-  }
-  return kv::ReportError(E_FAIL, kSource,
-                         "The thread of the called object did not answer within " + std::to_string(timeout) + " ms.");
+  const kv::InvokeResult how = kv::Invoke(m_Endpoint, std::move(call), m_Timeout);
+  return how == kv::InvokeResult::Done ? S_OK : Failure(how);
+}
+
+HRESULT CThreadHome::Failure(kv::InvokeResult how) const {
+  if (how == kv::InvokeResult::TimedOut)
+    return kv::ReportError(E_FAIL, kSource,
+                           "The thread of the called object did not answer within " + std::to_string(m_Timeout) +
+                               " ms.");
+  return kv::ReportError(E_FAIL, kSource, "The thread of the called object has ended.");
 }
 
 }  // namespace kv::context

@@ -33,6 +33,10 @@ public:
   bool IsHere() const { return !m_Endpoint || m_Endpoint->IsHere(); }
   // Runs call at home and waits for it: S_OK when it ran, else E_FAIL with an error record.
   HRESULT Invoke(std::function<void()> call) const;
+  // E_FAIL with the error record of a call that did not finish.
+  HRESULT Failure(kv::InvokeResult how) const;
+  const std::shared_ptr<kv::LoopEndpoint>& Endpoint() const { return m_Endpoint; }
+  uint32_t Timeout() const { return m_Timeout; }
 
 private:
   std::shared_ptr<kv::LoopEndpoint> m_Endpoint;
@@ -81,13 +85,11 @@ HRESULT CallAtHome(const CThreadHome& home, Itf* self, HRESULT (Itf::*member)(T.
 // The work must own what it uses (capture by value).
 template <class Work, class... Outs>
 HRESULT RunAtHome(const CThreadHome& home, kv::ComPtr<IUnknown> keep, Work work, Outs*... outs) {
-  auto box = std::make_shared<std::tuple<HRESULT, Outs...>>(E_FAIL, *outs...);
-  const HRESULT hr = home.Invoke([keep = std::move(keep), box, work = std::move(work)]() mutable {
-    std::get<0>(*box) = std::apply([&](HRESULT&, Outs&... cells) { return work(cells...); }, *box);
-  });
-  if (FAILED(hr)) return hr;
-  std::apply([&](HRESULT&, Outs&... cells) { ((*outs = cells), ...); }, *box);
-  return std::get<0>(*box);
+  kv::InvokeResult how = kv::InvokeResult::Done;
+  const HRESULT hr = kv::InvokeWithResults(
+      home.Endpoint(), home.Timeout(), E_FAIL, &how,
+      [keep = std::move(keep), work = std::move(work)](Outs&... cells) mutable { return work(cells...); }, outs...);
+  return how == kv::InvokeResult::Done ? hr : home.Failure(how);
 }
 
 }  // namespace kv::context

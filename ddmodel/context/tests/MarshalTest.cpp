@@ -76,6 +76,10 @@ TEST_F(MarshalTest, EveryTwinFormCarriesItsObjectsAsBlobsAndGivesTheDirectAnswer
   ASSERT_EQ(rig.model->get_Record(kOff, Def("RANGE_RECORD").Get(), record.ReleaseAndGetAddressOf()), S_OK);
   ComPtr<ICDDMenu> menu;
   ASSERT_EQ(rig.model->StartMenu(kOff, Def("MAIN_MENU").Get(), menu.ReleaseAndGetAddressOf()), S_OK);
+  ComPtr<IBRVPBTypesFactory> factory;
+  ASSERT_EQ(rig.context->get_TypesFactory(factory.ReleaseAndGetAddressOf()), S_OK);
+  ComPtr<ICDDDataItemList> items;
+  ASSERT_EQ(factory->NewCDDDataItemList(items.ReleaseAndGetAddressOf()), S_OK);
 
   struct Case {
     const char* form;
@@ -124,6 +128,19 @@ TEST_F(MarshalTest, EveryTwinFormCarriesItsObjectsAsBlobsAndGivesTheDirectAnswer
          got = SUCCEEDED(hr) ? NameIn<CDDTransactionDef>(out) : "";
          return hr;
        }, "READ_PRESSURE", E_INVALIDARG},
+      {"ListResponse", [&](const DDBlob* item, bool nr, std::string& got) {
+         i_enumDDBuiltinResponses r = i_BI_RETRY;
+         const HRESULT hr = twin->ExecutePreReads(kOff, item ? *item : Blob(items.Get()), nr ? nullptr : &r);
+         got = std::to_string(r);
+         return hr;
+       }, "0", E_INVALIDARG},
+      {"PairFlag", [&](const DDBlob* item, bool nr, std::string& got) {
+         bool done = false;
+         const HRESULT hr = twin->ExecuteUnit(kOff, item ? *item : Blob(Def("PRESSURE_UNIT_RELATION").Get()), pressure,
+                                              nr ? nullptr : &done);
+         got = "ran";
+         return hr;
+       }, "ran", E_INVALIDARG},
       {"ItemResponse", [&](const DDBlob* item, bool nr, std::string& got) {
          i_enumDDBuiltinResponses r = i_BI_RETRY;
          const HRESULT hr = twin->AsyncReadVariable(kOff, item ? *item : pressure, nr ? nullptr : &r);
