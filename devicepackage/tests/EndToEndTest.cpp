@@ -93,11 +93,8 @@ TEST_F(EndToEnd, EachReadOfTheOutputValueReadsDiagnosisAndModesForTheHeader) {
   }
 }
 
-// The Download list after an upload, so that every member of a written record has been read (the
-// engine's write preparation would otherwise read an unread member from the device and let the
-// reply replace the value being written): the blocks go out of service, the output scale carries
-// 57 for 1342, the alarm limits are switched off before the hysteresis, and the modes come back
-// last.
+// The Download list after an upload: the blocks go out of service, the output scale carries 57 for
+// 1342, the alarm limits are switched off before the hysteresis, and the modes come back last.
 TEST_F(EndToEnd, TheDownloadListWritesBetweenTheModeActions) {
   engine.bridge.deviceValues[20] = CDDCommonVariant(128);  // physical block already out of service
   engine.bridge.deviceValues[113] = CDDCommonVariant(16);  // function block in MAN
