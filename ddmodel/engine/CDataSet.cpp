@@ -375,7 +375,10 @@ int32_t CDataSet::StoreObject(CDefinitionLock* token, CDDObject* object) {
   const CDDDefinition* held = stored->getcDefinition();
   if (held == nullptr || std::strcmp(held->getcName().ptr(), object->getcDefinition()->getcName().ptr()) != 0)
     m_Names->complete = false;  // the item's new name is not in the index
-  entry->Attach(object->GetObjectCopy());
+  std::unique_ptr<CDDObject> copy(object->GetObjectCopy());
+  if (m_Replaced != nullptr && !m_Replaced->IsInSet(id))
+    m_Replaced->Insert(CDDObjectPtr(entry->Detach()));
+  entry->Attach(copy.release());
   MirrorStore(*object);
   return result;
 }

@@ -120,6 +120,15 @@ public:
 
   IEngineContext* GetContext() const { return m_Context; }
 
+  // While set, a store hands the object it replaces to the keeper (the first one of each item)
+  // instead of deleting it: what the item held before a series of stores, without a copy. Answers
+  // the keeper it replaces.
+  CDDObjectSet* KeepReplacedObjects(CDDObjectSet* keeper) {
+    CDDObjectSet* outer = m_Replaced;
+    m_Replaced = keeper;
+    return outer;
+  }
+
 private:
   class Lock;
   struct LockTable;
@@ -158,6 +167,7 @@ private:
   bool m_DependencySwitch = true;
   std::unique_ptr<NameIndex> m_Names;  // item name -> item id
   std::unique_ptr<CDDObjectSet> m_MethodBackups;
+  CDDObjectSet* m_Replaced = nullptr;  // see KeepReplacedObjects
 };
 
 // Factories used by the object-model context (the caller owns the data set).

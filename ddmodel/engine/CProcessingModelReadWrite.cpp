@@ -388,6 +388,17 @@ int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* defin
   IDataSet& dataSet = DataSetOf(access);
 
   if (!copy->getValidity()) ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorNotValid);
+  if (copy->getToBeWritten() && !copy->HasClass(ddvCLocal) && copy->getHandling(ddvhTRead)) {
+    // A value waiting to be written (the user's, or one a post-read action set) is what the
+    // device is about to hold: it stays pending and available, and the read is done at once.
+    token.reset();
+    if (!copy->getAvailablePlain()) dataSet.SetVariableAvailable(true, definition);
+    copy = StoredVariable(dataSet, *definition);
+    Show(m_EngineContext, access, copy.get());
+    trace.Line("Out: result = ", static_cast<int32_t>(BI_SUCCESS));
+    trace.Exit(6);
+    return BI_SUCCESS;
+  }
   if (!copy->HasClass(ddvCDiagnostic)) {
     // Read again whatever the data set holds.
     copy->putAvailable(false);

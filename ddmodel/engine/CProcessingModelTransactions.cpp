@@ -78,19 +78,19 @@ bool SameValue(const CDDCommonVariant& a, const CDDCommonVariant& b) {
   }
 }
 
-// The data set's state of every definition a transaction is about to store, kept so that an error
-// while storing puts every one of them back: a reply is applied whole or not at all.
+// The data set's state of every item a transaction stores, kept so that an error while storing
+// puts every one of them back: a reply is applied whole or not at all. The data set hands over the
+// objects the stores replace, so nothing is copied ahead of the stores.
 class StoreRollback {
 public:
-  StoreRollback(CProcessingModel& model, IDataSet& dataSet) : m_Model(model), m_DataSet(dataSet) {}
-  // Remembers the stored state of the definition (once).
-  void Keep(const CDDDefinition& definition) {
-    if (m_Kept.IsInSet(definition.getID())) return;
-    std::unique_ptr<CDDObject> stored(m_DataSet.ReadObject(definition));
-    if (!stored) return;
-    m_Kept.Insert(CDDObjectPtr(stored.release()));
-  }
+  StoreRollback(CProcessingModel& model, IDataSet& dataSet, CDataSet& own)
+      : m_Model(model), m_DataSet(dataSet), m_Own(own), m_Outer(own.KeepReplacedObjects(&m_Kept)) {}
+  ~StoreRollback() { m_Own.KeepReplacedObjects(m_Outer); }
+  StoreRollback(const StoreRollback&) = delete;
+  StoreRollback& operator=(const StoreRollback&) = delete;
+
   void Restore() noexcept {
+    m_Own.KeepReplacedObjects(m_Outer);
     for (auto& entry : m_Kept) {
       try {
         if (CDDObject* object = entry.second.getPtr()) StoreLocked(m_Model, m_DataSet, *object);
@@ -103,7 +103,9 @@ public:
 private:
   CProcessingModel& m_Model;
   IDataSet& m_DataSet;
+  CDataSet& m_Own;
   CDDObjectSet m_Kept;
+  CDDObjectSet* m_Outer;
 };
 
 }  // namespace
@@ -600,9 +602,16 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
   // unit variables carried by the same reply.
   UpdateReplyUnits(reply);
 
-  // 3 and 5. Request, then reply, stored whole or not at all.
-  StoreRollback rollback(*this, dataSet);
-  auto storeItems = [&](CDDDataItemList* list) {
+  // 3 and 5. Request, then reply, stored whole or not at all. A reply never replaces a value that
+  // waits to be written (the user's, or one a post-read action set): the stored object stays, and
+  // the item takes a copy of it, so that the post-actions and relations see what the data set holds.
+  std::optional<StoreRollback> rollback(std::in_place, *this, dataSet, own);
+  auto pendingCopy = [&](const CDDDefinition& definition) -> CDDObject* {
+    CDDObject* stored = own.FindStoredObject(definition);
+    const CDDObjectVariable* held = stored ? stored->CastToObjectVariable() : nullptr;
+    return held && held->getToBeWritten() ? dataSet.ReadObject(definition) : nullptr;
+  };
+  auto storeItems = [&](CDDDataItemList* list, bool fromReply) {
     if (!list) return;
     for (CDDDataItem& item : *list) {
       CDDObject* object = IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
@@ -611,25 +620,38 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
         for (CDDMember& member : *members) {
           CDDVariable* variable = member.getVariable();
           if (!variable || !variable->getcDefinition()) continue;
+          if (fromReply) {
+            std::unique_ptr<CDDObject> pending(pendingCopy(*variable->getcDefinition()));
+            if (CDDVariable* kept = pending ? pending->CastToVariable() : nullptr) {
+              pending.release();
+              member.setVariable(kept);
+              continue;
+            }
+          }
           variable->putToBeWritten(false);
-          rollback.Keep(*variable->getcDefinition());
           StoreLocked(*this, dataSet, *variable);
         }
       } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
         if (!value->getcDefinition()) continue;
+        if (fromReply) {
+          if (CDDObject* kept = pendingCopy(*value->getcDefinition())) {
+            item.setReferencedObject(kept);
+            continue;
+          }
+        }
         value->putToBeWritten(false);
-        rollback.Keep(*value->getcDefinition());
         StoreLocked(*this, dataSet, *object);
       }
     }
   };
   try {
-    storeItems(request);
-    storeItems(reply);
+    storeItems(request, false);
+    storeItems(reply, true);
   } catch (...) {
-    rollback.Restore();
+    rollback->Restore();
     throw;
   }
+  rollback.reset();
 
   // 6 and 7. Post-actions and relations. An error there does not stop the application: the
   // availability, the user interfaces and the end signal follow, then the error passes on.

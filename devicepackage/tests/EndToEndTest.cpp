@@ -43,17 +43,18 @@ protected:
 TEST_F(EndToEnd, TheUploadListLandsEveryValueAndTheOutputUnitAsPercent) {
   const std::vector<int32_t> entries = packagetest::ListEntries(engine, packagetest::kUploadList);
   ASSERT_EQ(entries.size(), 30u);
-  packagetest::Upload(engine);
+  // Every read succeeds, also the output unit's: its post-read action stored 57 for the device's
+  // 1342 as an assignment, so the value waits to be written when the list reaches it, and that
+  // read is done at once without replacing it.
+  EXPECT_EQ(packagetest::Upload(engine), std::vector<int32_t>(entries.size(), BI_SUCCESS));
   ASSERT_FALSE(engine.bridge.calls.empty());
   for (const FakeBridge::Call& call : engine.bridge.calls) EXPECT_EQ(call.operation, i_ddcoTRead) << call.command;
+  EXPECT_TRUE(engine.StoredVariable(DD_ACCESS_ONLINE, 128)->getToBeWritten());
   for (int32_t id : entries) {
     SCOPED_TRACE(id);
     std::unique_ptr<CDDVariable> held = engine.StoredVariable(DD_ACCESS_ONLINE, id);
-    // The output unit's post-read action stores 57 for the device's 1342 as an assignment, so the
-    // variable is then to be written, and the upload's own later read of it leaves it unread.
-    if (id != 128) {
-      EXPECT_TRUE(held->getAvailable());
-    }
+    EXPECT_TRUE(held->getAvailable());
+    EXPECT_EQ(held->getErrorText().Len(), 0) << held->getErrorText().str();
     // The device's own percent code comes in as the description's (post-read action).
     const CDDCommonVariant expected = id == 128 ? CDDCommonVariant(57) : engine.bridge.deviceValues.at(id);
     EXPECT_TRUE(*held->getValue() == expected) << held->getValue()->getString().str();
@@ -92,11 +93,8 @@ TEST_F(EndToEnd, EachReadOfTheOutputValueReadsDiagnosisAndModesForTheHeader) {
   }
 }
 
-// The Download list after an upload, so that every member of a written record has been read (the
-// engine's write preparation would otherwise read an unread member from the device and let the
-// reply replace the value being written): the blocks go out of service, the output scale carries
-// 57 for 1342, the alarm limits are switched off before the hysteresis, and the modes come back
-// last.
+// The Download list after an upload: the blocks go out of service, the output scale carries 57 for
+// 1342, the alarm limits are switched off before the hysteresis, and the modes come back last.
 TEST_F(EndToEnd, TheDownloadListWritesBetweenTheModeActions) {
   engine.bridge.deviceValues[20] = CDDCommonVariant(128);  // physical block already out of service
   engine.bridge.deviceValues[113] = CDDCommonVariant(16);  // function block in MAN

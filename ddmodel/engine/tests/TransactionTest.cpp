@@ -282,6 +282,53 @@ TEST_F(TransactionTest, AnErrorWhileStoringPutsBackWhatWasStored) {
   EXPECT_TRUE(e.online.QueryDisconnect()) << "a definition stayed locked";
 }
 
+// The rollback keeps what each item held before the transaction's first store of it: an item that
+// the request and the reply both store comes back with its first state, pending flag included,
+// and an item held equal in both data sets comes back in both.
+TEST_F(TransactionTest, AStoreFailingAfterAnItemWasStoredTwicePutsBackItsFirstState) {
+  BridgeTestEngine engine;
+  engine.Add(Variable(10, "Pressure", CDDCommonVariant(1)));
+  engine.Add(Variable(11, "Temperature", CDDCommonVariant(2)));
+  engine.Add(Command(103, "ReadPTByP", i_ddcoTRead, {{0, {Ref(P)}, {Ref(P), Ref(T)}}}));
+  engine.Carries(Def(103, "ReadPTByP", i_ddoKCommandDef), 0, true, {P, T});
+  ASSERT_TRUE(engine.Start());
+  engine.SetFDTState(7);
+  std::vector<uint16_t> categories(12, 0);
+  categories[10] = 1;  // Pressure is held equal in both data sets
+  ModelPeer(*engine.model).SetOwnDataCategoryTable(categories);
+  engine.bridge.deviceValues = {{10, CDDCommonVariant(42)}, {11, CDDCommonVariant(43)}};
+  CDDDefinition p(P);
+  ModelPeer(*engine.model).writeValueToStatus(DD_ACCESS_ONLINE, &p, CDDCommonVariant(5));
+  ASSERT_EQ(engine.Stored(DD_ACCESS_OFFLINE, P)->getValuePlain()->getLong(), 5);
+  // The values Pressure is stored with; Temperature's store with the device's value fails.
+  std::vector<int32_t> pressureStores;
+  engine.model->onStore = [&](CDDObject* object) {
+    CDDVariable* variable = object->CastToVariable();
+    if (!variable) return;
+    const int32_t value = variable->getValuePlain()->getLong();
+    if (object->getcDefinition()->getID() == 10) pressureStores.push_back(value);
+    if (object->getcDefinition()->getID() == 11 && value == 43)
+      throw ECommonException(1, CStrPP("test"), CStrPP("store failed"));
+  };
+  std::unique_ptr<CDDTransactionDef> read(engine.model->FindReadCommand(DD_ACCESS_ONLINE, &p, nullptr));
+  ASSERT_NE(read, nullptr);
+  EXPECT_THROW(engine.model->ExecuteTransaction(DD_ACCESS_ONLINE, read.get()), ECommonException);
+  engine.model->onStore = nullptr;
+  // Evaluated for the request, stored from the request and from the reply, put back.
+  EXPECT_EQ(pressureStores, (std::vector<int32_t>{5, 5, 42, 5}));
+  for (const int32_t access : {DD_ACCESS_ONLINE, DD_ACCESS_OFFLINE}) {
+    SCOPED_TRACE(access);
+    std::unique_ptr<CDDVariable> pressure = engine.Stored(access, P);
+    EXPECT_EQ(pressure->getValuePlain()->getLong(), 5);
+    EXPECT_TRUE(pressure->getToBeWritten());
+  }
+  EXPECT_EQ(engine.Stored(DD_ACCESS_ONLINE, T)->getValuePlain()->getLong(), 2);
+  EXPECT_TRUE(engine.online.QueryDisconnect()) << "a definition stayed locked";
+  // The next transaction stores as usual: nothing is kept back from it.
+  EXPECT_EQ(engine.model->ExecuteTransaction(DD_ACCESS_ONLINE, read.get()), BI_SUCCESS);
+  EXPECT_EQ(engine.Stored(DD_ACCESS_ONLINE, T)->getValuePlain()->getLong(), 43);
+}
+
 // A value read through one data set reaches the other only for an item held equal in both
 // (data category bit 1).
 TEST_F(TransactionTest, AReadValueReachesTheOtherDataSetOnlyWhenMirrored) {
@@ -334,6 +381,88 @@ TEST_F(TransactionTest, AnErrorOfThePostActionsLeavesTheReplyAppliedWhole) {
   EXPECT_TRUE(e.online.GetVariableAvailable(P));
   EXPECT_TRUE(e.online.GetVariableAvailable(T));
   EXPECT_EQ(e.gui.signals, (std::vector<int32_t>{i_csStarted, i_csFinished}));
+}
+
+// ---- values waiting to be written ----
+
+// A reply never replaces a value that waits to be written: neither a read whose reply carries it
+// nor the read that a write's preparation makes of an unread request value.
+TEST_F(TransactionTest, AReplyLeavesAValueWaitingToBeWrittenAsItIs) {
+  e.SetFDTState(7);
+  Set(DD_ACCESS_ONLINE, P, 77);
+  e.model->calls.clear();
+  EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, T), BI_SUCCESS);
+  EXPECT_EQ(e.bridge.calls.at(0).reply, (std::vector<int32_t>{10, 11}));
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 77);
+  EXPECT_TRUE(e.Stored(DD_ACCESS_ONLINE, P)->getToBeWritten());
+  EXPECT_TRUE(e.online.GetVariableAvailable(P));
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, T), 43);
+  EXPECT_FALSE(e.Stored(DD_ACCESS_ONLINE, T)->getToBeWritten());
+  // The pending value is unchanged: its relations see no change.
+  EXPECT_EQ(std::count(e.model->calls.begin(), e.model->calls.end(), "ExecuteRelations:Pressure"), 0);
+
+  // Written, the value is the device's; the next reply replaces it again.
+  EXPECT_EQ(Run(false, DD_ACCESS_ONLINE, P), BI_SUCCESS);
+  EXPECT_EQ(e.bridge.deviceValues.at(10).getLong(), 77);
+  e.bridge.deviceValues[10] = CDDCommonVariant(78);
+  EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, T), BI_SUCCESS);
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 78);
+}
+
+TEST_F(TransactionTest, AWriteThatReadsAnUnreadRequestValueFirstStillSendsThePendingOne) {
+  BridgeTestEngine engine;
+  engine.Add(Variable(10, "Pressure", CDDCommonVariant(1)));
+  engine.Add(Variable(11, "Temperature", CDDCommonVariant(2)));
+  engine.Add(Command(100, "ReadPT", i_ddcoTRead, {{0, {}, {Ref(P), Ref(T)}}}));
+  engine.Add(Command(102, "WritePT", i_ddcoTWrite, {{0, {Ref(P), Ref(T)}, {}}}));
+  engine.Carries(readCommand, 0, true, {P, T});
+  engine.Carries(Def(102, "WritePT", i_ddoKCommandDef), 0, false, {P, T});
+  ASSERT_TRUE(engine.Start());
+  engine.SetFDTState(7);
+  engine.bridge.deviceValues = {{10, CDDCommonVariant(42)}, {11, CDDCommonVariant(43)}};
+  CDDDefinition p(P);
+  EXPECT_EQ(engine.model->WriteVariableValue(DD_ACCESS_ONLINE, &p, CDDCommonVariant(77)), BI_SUCCESS);
+  ASSERT_EQ(engine.bridge.BusCalls(), 2);
+  EXPECT_EQ(engine.bridge.calls[0].command, "ReadPT");
+  EXPECT_EQ(engine.bridge.calls[1].command, "WritePT");
+  EXPECT_EQ(engine.bridge.calls[1].request.at(10).getLong(), 77);
+  EXPECT_EQ(engine.bridge.calls[1].request.at(11).getLong(), 43);
+  EXPECT_EQ(engine.bridge.deviceValues.at(10).getLong(), 77);
+  std::unique_ptr<CDDVariable> stored = engine.Stored(DD_ACCESS_ONLINE, P);
+  EXPECT_EQ(stored->getValuePlain()->getLong(), 77);
+  EXPECT_FALSE(stored->getToBeWritten());
+}
+
+// An asynchronous read of a value waiting to be written needs no bus: the value stays pending and
+// available, and the read is reported done (shown) at once, also when the caller marked the value
+// unavailable first as a refresh does.
+TEST_F(TransactionTest, AnAsynchronousReadOfAPendingValueIsDoneAtOnce) {
+  for (const bool markedUnavailable : {false, true}) {
+    SCOPED_TRACE(markedUnavailable);
+    e.SetFDTState(7);
+    Set(DD_ACCESS_ONLINE, P, 70 + markedUnavailable);
+    CDDDefinition p(P);
+    if (markedUnavailable) e.online.SetVariableAvailable(false, &p);
+    e.bridge.calls.clear();
+    e.gui.shown.clear();
+    EXPECT_EQ(e.model->AsyncReadVariable(DD_ACCESS_ONLINE, &p), BI_SUCCESS);
+    EXPECT_EQ(e.bridge.BusCalls(), 0);
+    EXPECT_EQ(e.bridge.PendingAsync(), 0u);
+    std::unique_ptr<CDDVariable> stored = e.Stored(DD_ACCESS_ONLINE, P);
+    EXPECT_EQ(stored->getValuePlain()->getLong(), 70 + markedUnavailable);
+    EXPECT_TRUE(stored->getToBeWritten());
+    EXPECT_TRUE(e.online.GetVariableAvailable(P));
+    ASSERT_FALSE(e.gui.shown.empty());
+    EXPECT_EQ(e.gui.shown.back().operation, "ShowObject");
+    EXPECT_EQ(e.gui.shown.back().name, "Pressure");
+  }
+  // Without a pending value the read goes to the device as before.
+  CDDDefinition t(T);
+  EXPECT_EQ(e.model->AsyncReadVariable(DD_ACCESS_ONLINE, &t), BI_SUCCESS);
+  EXPECT_EQ(e.bridge.PendingAsync(), 1u);
+  EXPECT_EQ(e.bridge.FinishAsync(*e.model), (std::vector<int32_t>{BI_SUCCESS}));
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, T), 43);
+  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 71);
 }
 
 // ---- re-entry while the bus call waits ----
