@@ -27,7 +27,7 @@ struct DirectoryBlock {
 
 // One list entry: Physical, Transducer or Function blocks.
 struct DirectoryList {
-  int32_t offset = 0;      // counts 4-byte entries from the first list object, from 1
+  int32_t offset = 0;  // counts 4-byte entries from the first list object, from 1
   int32_t blockCount = 0;
   std::vector<DirectoryBlock> blocks;  // blockCount entries once stored
 };

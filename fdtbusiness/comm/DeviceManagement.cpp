@@ -97,7 +97,8 @@ bool PBDeviceManagement::SendRead(int32_t slot, int32_t index) {
   record->isSpecial = true;
   if (!commands_->Add(id, record)) return false;
   VARIANT_BOOL accepted = VARIANT_FALSE;
-  if (FAILED(fdtComm_->TransactionRequest("PSD-" + id, BuildReadRequest(slot, index, communicationReference_), &accepted)))
+  if (FAILED(
+          fdtComm_->TransactionRequest("PSD-" + id, BuildReadRequest(slot, index, communicationReference_), &accepted)))
     return false;
   return accepted != VARIANT_FALSE;
 }
@@ -125,7 +126,8 @@ bool PBDeviceManagement::LoadError(const std::string& message, const std::vector
 
 void PBDeviceManagement::Trace(const std::string& text) { TraceToContext(model_.Get(), "PBDeviceManagement: ", text); }
 
-bool PBDeviceManagement::reply(const std::string& /*invokeId*/, const std::string& xmlDoc, CCommunicationObject& record) {
+bool PBDeviceManagement::reply(const std::string& /*invokeId*/, const std::string& xmlDoc,
+                               CCommunicationObject& record) {
   FinishOnExit finish{record};
   Trace("Reply, State: " + std::to_string(state_) + "\r\n" + xmlDoc);
   switch (state_) {
@@ -216,7 +218,8 @@ bool PBDeviceManagement::OnBlockHeader(const std::string* document) {
     return SendRead(next.slot, next.startIndex);
   }
   while (blocksProcessed_ < static_cast<int32_t>(blockStructure_.size())) {
-    if (!WriteBlockHeader(blockStructure_[static_cast<std::size_t>(blocksProcessed_)].Get(), kNoBlock, kNoBlock, kNoBlock))
+    if (!WriteBlockHeader(blockStructure_[static_cast<std::size_t>(blocksProcessed_)].Get(), kNoBlock, kNoBlock,
+                          kNoBlock))
       break;
     ++blocksProcessed_;
   }
@@ -277,13 +280,15 @@ bool PBDeviceManagement::MapBlock(ICDDCommand* command, int32_t& slot, int32_t& 
   static constexpr const char* kKinds[] = {"Physical", "Transducer", "Function"};
   const int32_t kind = static_cast<int32_t>(type);
   const std::string kindName = kind >= 0 && kind <= 2 ? kKinds[kind] : "";
-  const MapResult result = block ? directory_.Map(kind, number, relativeIndex, checkIndex_, slot, index) : MapResult::Outside;
+  const MapResult result =
+      block ? directory_.Map(kind, number, relativeIndex, checkIndex_, slot, index) : MapResult::Outside;
   if (result == MapResult::IndexBeyondBlock) {
-    const DirectoryBlock& entry = directory_.lists[static_cast<std::size_t>(kind)].blocks[static_cast<std::size_t>(number - 1)];
+    const DirectoryBlock& entry =
+        directory_.lists[static_cast<std::size_t>(kind)].blocks[static_cast<std::size_t>(number - 1)];
     const std::string message = "PBDeviceManagement::MapBlock " + kindName + " block=" + std::to_string(number) +
                                 "\r\n index=" + std::to_string(relativeIndex) + " TO slot=" + std::to_string(slot) +
-                                " index=" + std::to_string(index) + "\r\n >> result illegal: size=" +
-                                std::to_string(entry.parameterCount);
+                                " index=" + std::to_string(index) +
+                                "\r\n >> result illegal: size=" + std::to_string(entry.parameterCount);
     ComPtr<IDDError> errors;
     if (model_ && SUCCEEDED(model_->get_ErrorHandler(errors.ReleaseAndGetAddressOf())) && errors) {
       i_enumHandlerResult handled{};

@@ -22,7 +22,15 @@ namespace kv::fdtbusiness {
 
 class PBDeviceManagement {
 public:
-  enum State : int32_t { kCreated = 0, kHeader = 1, kFirstList = 2, kFurther = 3, kBlockHeaders = 4, kLoaded = 5, kError = 6 };
+  enum State : int32_t {
+    kCreated = 0,
+    kHeader = 1,
+    kFirstList = 2,
+    kFurther = 3,
+    kBlockHeaders = 4,
+    kLoaded = 5,
+    kError = 6
+  };
   // The highest index of slot 1 that loading reads.
   static constexpr int32_t kLastDirectoryIndex = 254;
   static constexpr int32_t kNoBlock = 250;

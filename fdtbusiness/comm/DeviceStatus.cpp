@@ -14,8 +14,8 @@ namespace {
 
 constexpr uint32_t Bit(i_enumDDStatusOtherType type) { return 1u << static_cast<int>(type); }
 
-constexpr uint32_t kErrorFlags = Bit(i_ddsoTCommError) | Bit(i_ddsoTData) | Bit(i_ddsoTHardware) |
-                                 Bit(i_ddsoTProcess) | Bit(i_ddsoTSoftware) | Bit(i_ddsoTUncorrectable);
+constexpr uint32_t kErrorFlags = Bit(i_ddsoTCommError) | Bit(i_ddsoTData) | Bit(i_ddsoTHardware) | Bit(i_ddsoTProcess) |
+                                 Bit(i_ddsoTSoftware) | Bit(i_ddsoTUncorrectable);
 constexpr uint32_t kWarningFlags = Bit(i_ddsoTCorrectable) | Bit(i_ddsoTEvent) | Bit(i_ddsoTIgnoreInHandheld) |
                                    Bit(i_ddsoTMisc) | Bit(i_ddsoTMode) | Bit(i_ddsoTSelfCorrecting) |
                                    Bit(i_ddsoTState) | Bit(i_ddsoTSummary);
@@ -180,8 +180,7 @@ std::string PBDeviceStatus::GetCurrentDeviceStatus(IDDContext* context, std::str
         if (state == 2 || state == 3) statusFlag = "error";
       }
     }
-  } catch (...) {
-  }
+  } catch (...) {}
   return text;
 }
 

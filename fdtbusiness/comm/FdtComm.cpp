@@ -169,8 +169,7 @@ void clsFDTComm::SetDtmObject(IFdtCommunicationEvents* dtmObject) {
     std::string tag;
     try {
       if (SUCCEEDED(provider->get_systemTag(&tag))) systemTag_ = tag;
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 }
 
@@ -196,9 +195,10 @@ std::string clsFDTComm::BuildErrorDocument(int32_t code, const std::string& desc
   ByteStream stream;
   stream.SetValue(0, 4, static_cast<uint32_t>(code));
   const std::string codeText = STRING_UTIL::ReplaceAll(stream.HexString(0, 4), " ", "");
-  return STRING_UTIL::FillTemplate(kErrorTemplate, {{"$(DTM_TAG)", xmlTools::EscapeXmlText(systemTag_)},
-                                                    {"$(ERROR_CODE)", codeText},
-                                                    {"$(ERR_DESCRIPTOR)", xmlTools::VariantToXmlText(Variant(description))}});
+  return STRING_UTIL::FillTemplate(kErrorTemplate,
+                                   {{"$(DTM_TAG)", xmlTools::EscapeXmlText(systemTag_)},
+                                    {"$(ERROR_CODE)", codeText},
+                                    {"$(ERR_DESCRIPTOR)", xmlTools::VariantToXmlText(Variant(description))}});
 }
 
 std::string clsFDTComm::ParseConnectResponse(const std::string& document) {
@@ -241,12 +241,14 @@ void clsFDTComm::Pump(const std::string& signalled) {
   JobPtr job = GetNextJob(signalled);
   if (!job) return;
   const JobPtr first = jobs_.First();
-  const bool inTurn = (first && first->InvokeID == signalled) || job->isSpecial ||
-                      job->ID == clsFdtCommJob::jidConnectRequest;
+  const bool inTurn =
+      (first && first->InvokeID == signalled) || job->isSpecial || job->ID == clsFdtCommJob::jidConnectRequest;
   if (!communicator_ || !callback_) return;
   if (IsRequest(job->ID) && job->ID != clsFdtCommJob::jidRequestExclusive) {
-    if (!pending_ && (!exclusiveOwner_.empty() || inTurn)) Send(job);
-    else if (!pending_) TriggerNextJob();
+    if (!pending_ && (!exclusiveOwner_.empty() || inTurn))
+      Send(job);
+    else if (!pending_)
+      TriggerNextJob();
     return;
   }
   if (job->IsAnswer()) {
@@ -394,7 +396,9 @@ void clsFDTComm::DeliverToClient(const JobPtr& answer) {
     if (!callback) return;
     HRESULT hr = S_OK;
     switch (answer->ID) {
-      case clsFdtCommJob::jidConnectResponse: hr = callback->OnConnectResponse(answer->InvokeID, answer->CommFrame); break;
+      case clsFdtCommJob::jidConnectResponse:
+        hr = callback->OnConnectResponse(answer->InvokeID, answer->CommFrame);
+        break;
       case clsFdtCommJob::jidDisconnectResponse:
         hr = callback->OnDisconnectResponse(answer->InvokeID, answer->CommFrame);
         break;

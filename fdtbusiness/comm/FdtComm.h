@@ -66,8 +66,8 @@ public:
   ~clsFDTComm() override;
 
   // IFdtCommunication (each call only queues; the pump does the work later).
-  HRESULT ConnectRequest(IFdtCommunicationEvents* callback, const std::string& invokeId,
-                         const std::string& protocolId, const std::string& request, VARIANT_BOOL* result) override;
+  HRESULT ConnectRequest(IFdtCommunicationEvents* callback, const std::string& invokeId, const std::string& protocolId,
+                         const std::string& request, VARIANT_BOOL* result) override;
   HRESULT DisconnectRequest(const std::string& invokeId, const std::string& request, VARIANT_BOOL* result) override;
   HRESULT TransactionRequest(const std::string& invokeId, const std::string& request, VARIANT_BOOL* result) override;
   HRESULT Abort(const std::string& communicationReference) override;

@@ -22,7 +22,8 @@ void SetCurrentLanguage(std::string language) { State().language = std::move(lan
 
 IResourceProvider* Provider() {
   ThreadState& state = State();
-  if (!state.provider) Check(CreateResourceProvider(nullptr, IResourceProvider::kIid, state.provider.ReleaseAndGetVoidAddressOf()));
+  if (!state.provider)
+    Check(CreateResourceProvider(nullptr, IResourceProvider::kIid, state.provider.ReleaseAndGetVoidAddressOf()));
   return state.provider.Get();
 }
 

@@ -11,8 +11,7 @@ void TraceToContext(IDDContext* context, const std::string& prefix, const std::s
     if (FAILED(context->get_Tracer(tracer.ReleaseAndGetAddressOf())) || !tracer) return;
     i_enumHandlerResult result{};
     (void)tracer->TraceText(level, prefix + text, &result);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 }  // namespace kv::fdtbusiness

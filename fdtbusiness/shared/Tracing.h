@@ -9,6 +9,7 @@ struct IDDContext;
 
 namespace kv::fdtbusiness {
 
-void TraceToContext(IDDContext* context, const std::string& prefix, const std::string& text, int32_t level = 0) noexcept;
+void TraceToContext(IDDContext* context, const std::string& prefix, const std::string& text,
+                    int32_t level = 0) noexcept;
 
 }  // namespace kv::fdtbusiness

@@ -121,8 +121,10 @@ std::string FileUtil::FindFileName(const std::string& pattern) {
     // Only the wildcards * and ?: a bracket in a file name stands for itself.
     std::string like;
     for (char c : namePattern) {
-      if (c == '[' || c == '#') like += std::string("[") + c + "]";
-      else like += c;
+      if (c == '[' || c == '#')
+        like += std::string("[") + c + "]";
+      else
+        like += c;
     }
     if (vbrt::Like(name, like).value_or(false)) names.push_back(std::move(name));
   }
@@ -161,7 +163,8 @@ std::string STRING_UTIL::ReplaceAll(std::string_view text, std::string_view find
 
 std::string API32Helper::NewGuidString(bool keepBraces) {
   const std::string text = GuidToString(NewGuid());
-  if (!keepBraces && text.size() >= 2 && text.front() == '{' && text.back() == '}') return text.substr(1, text.size() - 2);
+  if (!keepBraces && text.size() >= 2 && text.front() == '{' && text.back() == '}')
+    return text.substr(1, text.size() - 2);
   return text;
 }
 

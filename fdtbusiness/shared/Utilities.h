@@ -4,9 +4,9 @@
 // its block, and the (empty) trace procedures.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <initializer_list>
 #include <utility>
 
 struct IDDContext;
@@ -73,5 +73,6 @@ inline void TraceChange(std::string_view, std::string_view) {}
 namespace kv::fdtbusiness::STRING_UTIL {
 // Fills a template in one left-to-right pass: at each position the first placeholder of the
 // table that starts there is replaced by its text; substituted texts are never scanned again.
-std::string FillTemplate(std::string_view text, std::initializer_list<std::pair<std::string_view, std::string_view>> table);
+std::string FillTemplate(std::string_view text,
+                         std::initializer_list<std::pair<std::string_view, std::string_view>> table);
 }  // namespace kv::fdtbusiness::STRING_UTIL

@@ -8,8 +8,7 @@ std::string ErrorDescription(int32_t number, const std::string& detail) {
   switch (number) {
     case kErrInvalidDownloadParameter: return "Ungültiger Downloadparameter " + detail;
     case kErrInvalidUploadParameter: return "Ungültiger Uploadparameter " + detail;
-    case kErrDeviceTypeNotSupported:
-      return "Der Gerätetyp \"" + detail + "\" wird vom Treiber %s nicht unterstützt";
+    case kErrDeviceTypeNotSupported: return "Der Gerätetyp \"" + detail + "\" wird vom Treiber %s nicht unterstützt";
     case kErrUserInterfaceNotSupported:
       return "Der Benutzerinterfacetyp \"" + detail + "\" wird vom Treiber " + detail + " nicht unterstützt";
     case kErrUserAbort: return "Benutzer Abbruch!";

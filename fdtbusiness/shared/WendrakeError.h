@@ -26,7 +26,9 @@ inline constexpr int32_t kErrCommunicationTimeout = static_cast<int32_t>(0x80045
 class AutomationError : public std::runtime_error {
 public:
   AutomationError(int32_t number, std::string source, std::string description)
-      : std::runtime_error(description), number_(number), source_(std::move(source)),
+      : std::runtime_error(description),
+        number_(number),
+        source_(std::move(source)),
         description_(std::move(description)) {}
   int32_t Number() const { return number_; }
   const std::string& Source() const { return source_; }

@@ -35,8 +35,10 @@ std::string clsXml::GetInformation(std::string_view path, const xml::Element* st
   const std::string_view elementPath = cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
   const std::string_view attribute = cut == std::string_view::npos ? path : path.substr(cut + 1);
   const xml::Element* element = nullptr;
-  if (!start) element = elementPath.empty() ? nullptr : document_.Select(elementPath);
-  else element = elementPath.empty() ? start : start->Select(elementPath);
+  if (!start)
+    element = elementPath.empty() ? nullptr : document_.Select(elementPath);
+  else
+    element = elementPath.empty() ? start : start->Select(elementPath);
   return GetInformationByElement(element, attribute);
 }
 

@@ -23,9 +23,8 @@ namespace businesstest {
 
 using kv::ComPtr;
 
-class FakeBusinessObject final
-    : public kv::ComObject<FakeBusinessObject, IFdtCommunicationEvents, IFdtModelProvider,
-                           kv::fdtbusiness::IFdtBusinessObject> {
+class FakeBusinessObject final : public kv::ComObject<FakeBusinessObject, IFdtCommunicationEvents, IFdtModelProvider,
+                                                      kv::fdtbusiness::IFdtBusinessObject> {
 public:
   std::string systemTag = "PT<1>";
   ComPtr<IFdtCommunicationEvents> sink;
@@ -116,8 +115,8 @@ private:
 
 // The queue's main client: records every answer as "Connect|Disconnect|Transaction(id)" and its
 // document; onAnswer runs inside the call (a test may send from there or fail the call).
-class FakeCommClient final
-    : public kv::ComObject<FakeCommClient, IFdtCommunicationEvents, IFDTCommWrapper, kv::fdtbusiness::ICommunicationClient> {
+class FakeCommClient final : public kv::ComObject<FakeCommClient, IFdtCommunicationEvents, IFDTCommWrapper,
+                                                  kv::fdtbusiness::ICommunicationClient> {
 public:
   int32_t checkState = kv::fdtbusiness::ccsChecked;
   std::vector<std::string> answers;
@@ -213,9 +212,12 @@ public:
   void AnswerNow(int kind, const std::string& id, const std::string& document) {
     ComPtr<IFdtCommunicationEvents> cb = callback;
     if (!cb) return;
-    if (kind == 1) (void)cb->OnConnectResponse(id, document);
-    else if (kind == 2) (void)cb->OnDisconnectResponse(id, document);
-    else (void)cb->OnTransactionResponse(id, document);
+    if (kind == 1)
+      (void)cb->OnConnectResponse(id, document);
+    else if (kind == 2)
+      (void)cb->OnDisconnectResponse(id, document);
+    else
+      (void)cb->OnTransactionResponse(id, document);
   }
 
 private:

@@ -6,6 +6,8 @@
 #include "ddmodel/context/tests/ContextRig.h"
 #include "devicepackage/tests/PackagePath.h"
 #include "fdtbusiness/comm/DeviceStatus.h"
+#include "fdtbusiness/shared/StdResources.h"
+#include "fdtbusiness/shared/Utilities.h"
 
 namespace {
 
@@ -100,9 +102,30 @@ TEST_F(PackageStatus, TheHighestBitAddsTheExtension) {
   SetOnline(32, Variant(static_cast<int32_t>(0x80000001u)));
   std::string flag;
   const std::string text = Status(flag);
-  EXPECT_NE(text.find("<fdt:EnumeratorEntry index=\"1\" name=\"Hardware failure electronics.  \"/>"), std::string::npos);
+  EXPECT_NE(text.find("<fdt:EnumeratorEntry index=\"1\" name=\"Hardware failure electronics.  \"/>"),
+            std::string::npos);
   EXPECT_NE(text.find("index=\"2147483648\" name=\"More information available.\""), std::string::npos);
   EXPECT_EQ(flag, "ok");
+}
+
+TEST_F(PackageStatus, ABlockAddressedVariableNamesItsBlock) {
+  ComPtr<IDDStatus> online = rig.Status(i_ddmaTOnline);
+  ComPtr<ICDDDefinition> diagnosis;
+  ASSERT_EQ(online->get_DefinitionById(32, diagnosis.ReleaseAndGetAddressOf()), S_OK);
+  ComPtr<ICDDVariable> variable;
+  ASSERT_EQ(rig.model->get_Variable(i_ddmaTOnline, diagnosis.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
+  const std::string label = FDT12Utils::GetVariableBlockLabel(rig.context.Get(), variable.Get());
+  EXPECT_EQ(label.rfind("Diagnosis  (Physical Block 1", 0), 0u) << label;
+  EXPECT_EQ(label.back(), ')');
+  // A variable that no command reads keeps its plain label.
+  ComPtr<ICDDVariable> state;
+  ASSERT_EQ(rig.model->get_Variable(i_ddmaTOnline, rig.Definition("__BRV__DTMOnlineState", i_ddmaTOnline).Get(),
+                                    state.ReleaseAndGetAddressOf()),
+            S_OK);
+  std::string plain;
+  ASSERT_EQ(state->get_Label(&plain), S_OK);
+  EXPECT_EQ(FDT12Utils::GetVariableBlockLabel(rig.context.Get(), state.Get()),
+            modStdResources::FilterLanguageText(plain));
 }
 
 }  // namespace

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "devicepackage/tests/PackagePath.h"
+#include <climits>
+#include <cstdlib>
+
 #include "ddmodel/context/tests/ContextRig.h"
+#include "devicepackage/tests/PackagePath.h"
 #include "devicesim/SimChannel.h"
 #include "devicesim/Transmitter.h"
 #include "fdtbusiness/comm/DeviceManagement.h"
 #include "fdtbusiness/comm/FdtComm.h"
 #include "fdtbusiness/shared/ByteStream.h"
+#include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/tests/BusinessFakes.h"
 
@@ -21,8 +25,7 @@ using kv::ComPtr;
 
 std::string ReadAnswer(const Bytes& bytes) {
   return "<FDT><ReadResponse><fdt:CommunicationData byteArray=\"" +
-         kv::fdtbusiness::STRING_UTIL::ReplaceAll(ByteStream(bytes).HexString(), " ", "") +
-         "\"/></ReadResponse></FDT>";
+         kv::fdtbusiness::STRING_UTIL::ReplaceAll(ByteStream(bytes).HexString(), " ", "") + "\"/></ReadResponse></FDT>";
 }
 
 Bytes Header(int entries, int firstList, int listEntries, std::size_t size = 12) {
@@ -55,7 +58,8 @@ Bytes ListObject(std::array<std::pair<int, int>, 3> lists, const Bytes& entries 
 const Bytes kThreeBlocks = {0, 16, 0, 60, 0, 80, 0, 70, 1, 16, 0, 40};
 
 TEST(DeviceDirectoryTest, EntryCountsRoundHalvesToEven) {
-  const std::pair<std::size_t, int32_t> cases[] = {{0, 0}, {10, 2}, {12, 3}, {13, 3}, {14, 4}, {15, 4}, {18, 4}, {22, 6}};
+  const std::pair<std::size_t, int32_t> cases[] = {{0, 0},  {10, 2}, {12, 3}, {13, 3},
+                                                   {14, 4}, {15, 4}, {18, 4}, {22, 6}};
   for (const auto& [bytes, count] : cases) EXPECT_EQ(DeviceDirectory::EntryCount(bytes), count) << bytes;
 }
 
@@ -80,7 +84,7 @@ TEST(DeviceDirectoryTest, BlockEntriesAreCheckedAgainstTheBytes) {
     bool stored;
   } cases[] = {
       {{{{4, 1}, {5, 1}, {6, 1}}}, 12, true},
-      {{{{4, 2}, {0, 0}, {0, 0}}}, 8, true},   // offset 4, count 2: bytes 12 and 16
+      {{{{4, 2}, {0, 0}, {0, 0}}}, 8, true},    // offset 4, count 2: bytes 12 and 16
       {{{{0, 1}, {0, 0}, {0, 0}}}, 12, false},  // offset 0 counts before the first entry
       {{{{4, 1}, {5, 1}, {6, 3}}}, 12, false},  // counts beyond the data
       {{{{255, 1}, {0, 0}, {0, 0}}}, 12, false},
@@ -112,7 +116,7 @@ TEST(DeviceDirectoryTest, MapsBlockAndRelativeIndex) {
     int slot, index;
   } cases[] = {
       {0, 1, 13, true, MapResult::Mapped, 0, 29},
-      {1, 1, 70, true, MapResult::Mapped, 0, 150},           // equal to the count passes
+      {1, 1, 70, true, MapResult::Mapped, 0, 150},            // equal to the count passes
       {1, 1, 71, true, MapResult::IndexBeyondBlock, 0, 151},  // one more fails, slot and index set
       {1, 1, 71, false, MapResult::Mapped, 0, 151},
       {2, 1, 0, true, MapResult::Mapped, 1, 16},
@@ -186,8 +190,9 @@ TEST(DirectoryLoadTest, EntriesSplitOverFurtherObjects) {
 }
 
 TEST(DirectoryLoadTest, FaultyDirectoriesEndWithTheLoadError) {
-  const std::string text = "The device has no or sends inconsistent directory information.\r\n"
-                           "Further communication with the device is not possible.";
+  const std::string text =
+      "The device has no or sends inconsistent directory information.\r\n"
+      "Further communication with the device is not possible.";
   {
     LoadRig rig;
     EXPECT_FALSE(rig.Reply(ReadAnswer(Header(6, 1, 3, 11))));
@@ -275,8 +280,94 @@ TEST(DirectoryLoadTest, LoadsTheSimulatedTransmittersDirectory) {
     EXPECT_EQ(slot, block.slot);
     EXPECT_EQ(index, block.start + block.count);
   }
+  // Every block-addressed command of the package maps to the transmitter's own address.
+  ComPtr<ICDDDefinitionSet> definitions;
+  ASSERT_EQ(model.Status(i_ddmaTOnline)->get_DefinitionSet(1, definitions.ReleaseAndGetAddressOf()), S_OK);
+  int mapped = 0;
+  for (const ComPtr<ICDDDefinition>& definition : Elements<ICDDDefinition>(definitions.Get())) {
+    ComPtr<ICDDCommand> command;
+    ASSERT_EQ(model.model->get_Command(i_ddmaTOnline, definition.Get(), command.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<ICDDBlock> block;
+    if (!command || FAILED(command->get_Block(block.ReleaseAndGetAddressOf())) || !block) continue;
+    i_enumDDBlockType type{};
+    int32_t number = 0, relative = 0;
+    ComPtr<ICDDIndex> index;
+    ASSERT_EQ(block->get_Type(&type), S_OK);
+    ASSERT_EQ(block->get_Number(&number), S_OK);
+    ASSERT_EQ(command->get_Index(index.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(index->get_Number(&relative), S_OK);
+    const auto address =
+        transmitter->GetMemory().AddressOf(static_cast<kv::devicesim::BlockType>(type), number, relative);
+    ASSERT_TRUE(address);
+    int32_t slot = -1, absolute = -1;
+    EXPECT_TRUE(service.MapBlock(command.Get(), slot, absolute));
+    EXPECT_EQ(std::make_pair(slot, absolute), *address);
+    ++mapped;
+  }
+  EXPECT_GT(mapped, 100);
+  EXPECT_EQ(events, (std::vector<std::string>{"Loaded"}));
   business->sink = nullptr;
   channel->Close();
+}
+
+}  // namespace
+
+namespace {
+
+std::string RealPath(const char* path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path, resolved) ? std::string(resolved) : std::string();
+}
+
+// The block headers go into __BRV__BlockStructure: read from each block's first parameter, a
+// number the variable refuses becomes 250, an undecodable header is skipped, entries without a
+// block get 250, and blocks beyond the entries are not read.
+TEST(BlockStructureTest, BlockHeadersFillTheBlockStructure) {
+  contexttest::ContextRig model(RealPath(KV_BLOCK_PACKAGE_PATH));
+  LoadRig rig;
+  ASSERT_TRUE(rig.service.ISrequired(model.context.Get()));
+  rig.events.clear();
+  ASSERT_TRUE(rig.service.Start(rig.commands, rig.channel.Get(), "R", model.context.Get()));
+  rig.Reply(ReadAnswer(Header(5, 1, 3)));
+  // Physical block in slot 0 from index 16, transducer block in slot 2 from index 40.
+  EXPECT_TRUE(rig.Reply(ReadAnswer(ListObject({{{4, 1}, {5, 1}, {0, 0}}}, {0, 16, 0, 20, 2, 40, 0, 30}))));
+  EXPECT_EQ(rig.service.GetState(), PBDeviceManagement::kBlockHeaders);
+  EXPECT_NE(rig.LastRequest().find("slot=\"0\" index=\"16\""), std::string::npos);
+  EXPECT_TRUE(rig.Reply(ReadAnswer({0xFF, 5, 7, 0x21})));
+  EXPECT_NE(rig.LastRequest().find("slot=\"2\" index=\"40\""), std::string::npos);
+  EXPECT_TRUE(rig.Reply("<FDT><ReadResponse/></FDT>"));
+  EXPECT_EQ(rig.events, (std::vector<std::string>{"Loaded"}));
+  const auto value = [&](const char* name) {
+    ComPtr<ICDDVariable> variable;
+    EXPECT_EQ(model.model->get_Variable(i_ddmaTOnline, model.Definition(name, i_ddmaTOnline).Get(),
+                                        variable.ReleaseAndGetAddressOf()),
+              S_OK);
+    ComPtr<ICDDCommonVariant> v;
+    int32_t number = -1;
+    if (variable && SUCCEEDED(variable->get_Value(v.ReleaseAndGetAddressOf())) && v) (void)v->get_Long(&number);
+    return number;
+  };
+  EXPECT_EQ(value("BT_1"), 5);
+  EXPECT_EQ(value("PC_1"), 250);  // 7 is no legal parent class
+  EXPECT_EQ(value("CL_1"), 0x21);
+  EXPECT_EQ(value("BT_2"), 0);  // skipped
+  EXPECT_EQ(value("PC_2"), 1);
+  EXPECT_EQ(value("BT_3"), 250);
+  EXPECT_EQ(value("PC_3"), 250);
+  EXPECT_EQ(value("CL_3"), 250);
+}
+
+TEST(BlockStructureTest, BlocksBeyondTheEntriesAreNotRead) {
+  contexttest::ContextRig model(RealPath(KV_BLOCK_PACKAGE_PATH));
+  LoadRig rig;
+  ASSERT_TRUE(rig.service.ISrequired(model.context.Get()));
+  ASSERT_TRUE(rig.service.Start(rig.commands, rig.channel.Get(), "R", model.context.Get()));
+  rig.Reply(ReadAnswer(Header(7, 1, 3)));
+  rig.Reply(ReadAnswer(ListObject({{{4, 2}, {6, 2}, {0, 0}}}, {0, 16, 0, 9, 0, 30, 0, 9, 1, 16, 0, 9, 1, 30, 0, 9})));
+  const std::size_t before = rig.channel->requests.size();
+  for (int block = 0; block < 3; ++block) rig.Reply(ReadAnswer({0, 1, 1, 1}));
+  EXPECT_EQ(rig.channel->requests.size(), before + 2);  // the first and two more, never the fourth
+  EXPECT_EQ(rig.events, (std::vector<std::string>{"Loaded"}));
 }
 
 }  // namespace

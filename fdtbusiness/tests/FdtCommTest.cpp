@@ -122,9 +122,9 @@ TEST(FdtCommTest, ConnectAndDirectoryReadsOvertakeQueuedTransactions) {
   rig.client->checkState = kv::fdtbusiness::ccsChecked;
   rig.Transaction("T2");
   rig.Run();
-  EXPECT_EQ(rig.channel->requests, (Strings{"Connect(C,036D1499-387B-11D4-86E1-00E0987270B9)", "Transaction(42)",
-                                            "Transaction(T1)", "Transaction(psd-7)", "Transaction(XPSD-8)",
-                                            "Transaction(T2)"}));
+  EXPECT_EQ(rig.channel->requests,
+            (Strings{"Connect(C,036D1499-387B-11D4-86E1-00E0987270B9)", "Transaction(42)", "Transaction(T1)",
+                     "Transaction(psd-7)", "Transaction(XPSD-8)", "Transaction(T2)"}));
 }
 
 TEST(FdtCommTest, FailureAnswersAreByteExactDocuments) {

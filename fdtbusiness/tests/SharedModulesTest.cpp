@@ -80,9 +80,12 @@ TEST(UtilitiesTest, HexToLongIsTolerant) {
 }
 
 TEST(UtilitiesTest, UnsignedToString) {
-  const std::pair<int32_t, const char*> cases[] = {
-      {0, "0"}, {2147483647, "2147483647"}, {-1, "4294967295"}, {-294967296, "4000000000"},
-      {INT32_MIN, "2147483648"}, {-1294967295, "3000000001"}};
+  const std::pair<int32_t, const char*> cases[] = {{0, "0"},
+                                                   {2147483647, "2147483647"},
+                                                   {-1, "4294967295"},
+                                                   {-294967296, "4000000000"},
+                                                   {INT32_MIN, "2147483648"},
+                                                   {-1294967295, "3000000001"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(ResourceUtil::UnsignedToString(value), text);
 }
 
@@ -172,7 +175,8 @@ TEST(ByteStreamTest, NumbersAndHexText) {
 
 TEST(XmlTest, ReadsAttributesByPath) {
   clsXml xml;
-  xml.SetXmlStream("<FDT><ReadResponse errorCode=\"1F\"><fdt:CommunicationData byteArray=\"0102\"/></ReadResponse></FDT>");
+  xml.SetXmlStream(
+      "<FDT><ReadResponse errorCode=\"1F\"><fdt:CommunicationData byteArray=\"0102\"/></ReadResponse></FDT>");
   EXPECT_EQ(xml.GetInformation("FDT/ReadResponse/errorCode"), "1F");
   EXPECT_EQ(xml.GetInformation("FDT/ReadResponse\\errorCode"), "1F");
   EXPECT_EQ(xml.GetInformation("FDT/WriteResponse/errorCode"), "");
@@ -201,7 +205,8 @@ TEST(XmlTest, ValuesAsAttributeText) {
 }
 
 TEST(XmlTest, EnumeratorEntry) {
-  EXPECT_EQ(xmlConvertEnumeratorEntry(-1, "Fault|de|Fehler", ""), "<fdt:EnumeratorEntry index=\"4294967295\" name=\"Fault\"/>");
+  EXPECT_EQ(xmlConvertEnumeratorEntry(-1, "Fault|de|Fehler", ""),
+            "<fdt:EnumeratorEntry index=\"4294967295\" name=\"Fault\"/>");
   EXPECT_EQ(xmlConvertEnumeratorEntry(4, "A&B", "help"),
             "<fdt:EnumeratorEntry index=\"4\" name=\"A&amp;B\" descriptor=\"help\"/>");
 }

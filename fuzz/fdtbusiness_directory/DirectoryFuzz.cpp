@@ -1,8 +1,8 @@
 // The directory service's decoder of the device directory: header, list entries and the block
 // entries of the directory objects. A directory it stores, written back in the canonical layout,
 // stores the same blocks, maps the same addresses and its hexadecimal text reads back the same.
-#include "devicesim/Memory.h"
 #include "devicesim/Image.h"
+#include "devicesim/Memory.h"
 #include "fdtbusiness/comm/DeviceDirectory.h"
 #include "fdtbusiness/shared/ByteStream.h"
 #include "fuzz/common/FuzzSupport.h"
@@ -22,8 +22,9 @@ std::vector<uint8_t> Canonical(const DeviceDirectory& directory) {
     offset += count;
   }
   for (const DirectoryBlock& block : directory.AllBlocks())
-    out.insert(out.end(), {static_cast<uint8_t>(block.slot), static_cast<uint8_t>(block.startIndex),
-                           static_cast<uint8_t>(block.parameterCount >> 8), static_cast<uint8_t>(block.parameterCount)});
+    out.insert(out.end(),
+               {static_cast<uint8_t>(block.slot), static_cast<uint8_t>(block.startIndex),
+                static_cast<uint8_t>(block.parameterCount >> 8), static_cast<uint8_t>(block.parameterCount)});
   return out;
 }
 

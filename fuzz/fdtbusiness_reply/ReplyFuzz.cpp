@@ -38,12 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     service.OnLoadError = [](const std::string&) {};
     (void)service.Start(std::make_shared<CommandsInProgress>(), nullptr, "R", nullptr);
     CCommunicationObject record;
-    if (state >= 2) (void)service.reply("x", kv::devicesim::AnswerDocument(
-                                                 "<ReadResponse><fdt:CommunicationData byteArray=\"000000000000000600010003\"/></ReadResponse>"),
-                                             record);
-    if (state >= 3) (void)service.reply("x", kv::devicesim::AnswerDocument(
-                                                 "<ReadResponse><fdt:CommunicationData byteArray=\"010400010105000101060001\"/></ReadResponse>"),
-                                             record);
+    if (state >= 2)
+      (void)service.reply(
+          "x",
+          kv::devicesim::AnswerDocument(
+              "<ReadResponse><fdt:CommunicationData byteArray=\"000000000000000600010003\"/></ReadResponse>"),
+          record);
+    if (state >= 3)
+      (void)service.reply(
+          "x",
+          kv::devicesim::AnswerDocument(
+              "<ReadResponse><fdt:CommunicationData byteArray=\"010400010105000101060001\"/></ReadResponse>"),
+          record);
     record.Finished = false;
     (void)service.reply("x", text, record);
     KV_FUZZ_CHECK(record.Finished);
