@@ -11,6 +11,7 @@
 #include "devicesim/SimChannel.h"
 #include "devicesim/Transmitter.h"
 #include "fdtbusiness/comm/DeviceManagement.h"
+#include "fdtbusiness/comm/DpV1Documents.h"
 #include "fdtbusiness/comm/FdtComm.h"
 #include "fdtbusiness/shared/ByteStream.h"
 #include "fdtbusiness/shared/ModelCalls.h"
@@ -368,6 +369,71 @@ TEST(BlockStructureTest, BlocksBeyondTheEntriesAreNotRead) {
   for (int block = 0; block < 3; ++block) rig.Reply(ReadAnswer({0, 1, 1, 1}));
   EXPECT_EQ(rig.channel->requests.size(), before + 2);  // the first and two more, never the fourth
   EXPECT_EQ(rig.events, (std::vector<std::string>{"Loaded"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The request and answer of the package's transactions, block-addressed through the directory.
+TEST(TransactionDocumentTest, PackageTransactionsThroughTheDirectory) {
+  contexttest::ContextRig model(packagetest::PackageLibraryPath());
+  auto main = kv::MakeCom<contexttest::FakeCommunication>();
+  model.SetOnline();
+  model.Install(main.Get(), i_brvMCommunicate);
+  ASSERT_TRUE(main->callBack);
+  LoadRig rig;
+  rig.Reply(ReadAnswer(Header(6, 1, 3)));
+  // Physical block in slot 0 from 16, transducer block in slot 1 from 20, function block in slot 1 from 100.
+  rig.Reply(ReadAnswer(ListObject({{{4, 1}, {5, 1}, {6, 1}}}, {0, 16, 0, 60, 1, 20, 0, 70, 1, 100, 0, 40})));
+  ASSERT_EQ(rig.events, (std::vector<std::string>{"Loaded"}));
+
+  const auto transaction = [&](int32_t variable, bool write) {
+    ComPtr<ICDDDefinition> definition;
+    EXPECT_EQ(model.Status(i_ddmaTOnline)->get_DefinitionById(variable, definition.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<ICDDTransactionDef> found;
+    if (write)
+      EXPECT_EQ(model.model->FindWriteCommand(i_ddmaTOnline, definition.Get(), nullptr, found.ReleaseAndGetAddressOf()),
+                S_OK);
+    else
+      EXPECT_EQ(model.model->FindReadCommand(i_ddmaTOnline, definition.Get(), nullptr, found.ReleaseAndGetAddressOf()),
+                S_OK);
+    return found;
+  };
+  bool mapped = false, refused = false;
+  // The diagnosis: physical block, relative index 13.
+  ComPtr<ICDDTransactionDef> read = transaction(32, false);
+  ASSERT_TRUE(read);
+  const std::string request = PreExecuteCommand(read.Get(), &rig.service, main->callBack.Get(), "REF", mapped, refused);
+  EXPECT_TRUE(mapped);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(request, BuildReadRequest(0, 29, "REF"));
+  // A transaction the engine has not prepared takes no reply bytes: a failed read.
+  EXPECT_FALSE(
+      PostExecuteCommand(read.Get(), main->callBack.Get(),
+                         "<FDT><ReadResponse><fdt:CommunicationData byteArray=\"00000003\"/></ReadResponse></FDT>"));
+  i_enumDDBuiltinResponses result{};
+  int32_t code = -9;
+  EXPECT_EQ(read->get_CommunicationResult(&result), S_OK);
+  EXPECT_EQ(read->get_CommandResponseCode(&code), S_OK);
+  EXPECT_EQ(static_cast<int32_t>(result), -1);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(PostExecuteCommand(read.Get(), main->callBack.Get(), "<FDT><ReadResponse errorCode=\"B5\"/></FDT>"));
+  EXPECT_EQ(read->get_CommunicationResult(&result), S_OK);
+  EXPECT_EQ(read->get_CommandResponseCode(&code), S_OK);
+  EXPECT_EQ(static_cast<int32_t>(result), -4);
+  EXPECT_EQ(code, 0xB5);
+  // A write whose request frame the engine does not give is not sent.
+  ComPtr<ICDDTransactionDef> write = transaction(60, true);
+  ASSERT_TRUE(write);
+  EXPECT_EQ(PreExecuteCommand(write.Get(), &rig.service, main->callBack.Get(), "REF", mapped, refused), "");
+  EXPECT_TRUE(mapped);
+  EXPECT_TRUE(refused);
+  // Outside the directory nothing is built.
+  PBDeviceManagement empty;
+  EXPECT_EQ(PreExecuteCommand(read.Get(), &empty, main->callBack.Get(), "REF", mapped, refused), "");
+  EXPECT_FALSE(mapped);
+  model.context->SetMainCommunicationObject(nullptr);
 }
 
 }  // namespace
