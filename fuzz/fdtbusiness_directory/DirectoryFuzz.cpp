@@ -39,7 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KV_FUZZ_CHECK(DeviceDirectory::EntryCount(size) >= static_cast<int32_t>(size / 4));
   DeviceDirectory directory;
   if (!directory.ReadLists(bytes) || !directory.StoreBlocks(bytes)) return 0;
-  if (directory.AllBlocks().size() > 255) return 0;  // the canonical offsets are one byte
+  // The canonical layout writes one-byte offsets: a directory whose lists it cannot place is left out.
+  std::size_t offset = 4;
+  for (const DirectoryList& list : directory.lists) {
+    if (!list.blocks.empty() && offset > 255) return 0;
+    offset += list.blocks.size();
+  }
   const std::vector<uint8_t> canonical = Canonical(directory);
   DeviceDirectory again;
   KV_FUZZ_CHECK(again.ReadLists(canonical) && again.StoreBlocks(canonical));
