@@ -1,0 +1,44 @@
+#pragma once
+// Interfaces inside the business library's communication classes: what the FDT communication
+// queue asks of its main client (the communication wrapper), and how an SDK communication server
+// receives its answers.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/com/ComBase.h"
+
+namespace kv::fdtbusiness {
+
+// The connection-check states of the main client.
+enum ConnectionCheckState : int32_t {
+  ccsInitial = -1,
+  ccsNotActive = 0,
+  ccsConnecting = 1,
+  ccsCheckRequest = 2,
+  ccsCheckInProgress = 3,
+  ccsChecked = 4,
+  ccsWrongDevice = 5,
+  ccsNoDevice = 6,
+};
+
+// The main client of the queue (the communication wrapper) besides its IFdtCommunicationEvents
+// and IFDTCommWrapper.
+struct ICommunicationClient : IUnknown {
+  KV_INTERFACE_ID("{6B1E2F57-8C3D-4A09-9E61-3D7F2A4C5B18}");
+  virtual HRESULT get_ConnectionCheckState(int32_t* state) = 0;
+
+protected:
+  ~ICommunicationClient() = default;
+};
+
+struct clsFdtCommJob;
+
+// An SDK communication server as the queue hands it the answers of its requests.
+class ICommJobServer {
+public:
+  virtual ~ICommJobServer() = default;
+  virtual void JobDone(const std::shared_ptr<clsFdtCommJob>& job) = 0;
+};
+
+}  // namespace kv::fdtbusiness

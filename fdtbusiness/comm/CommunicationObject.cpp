@@ -1,0 +1,131 @@
+#include "fdtbusiness/comm/CommunicationObject.h"
+
+#include <ctime>
+
+#include "fdtbusiness/shared/ModelCalls.h"
+#include "platform/loop/MessageLoop.h"
+
+namespace kv::fdtbusiness {
+
+double NowAsOleDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  // Seconds of the local wall clock since 1970, then days since 1899-12-30.
+  const double seconds = static_cast<double>(now) + static_cast<double>(local.tm_gmtoff);
+  return seconds / 86400.0 + 25569.0;
+}
+
+uint32_t CurrentTick() {
+  MessageLoop* loop = MessageLoop::Current();
+  return loop ? loop->GetTickCount() : 0;
+}
+
+void CCommunicationObject::InitializeSync(IDDContext* components, const std::string& invokeId, int32_t kind,
+                                          int32_t access, ICDDTransactionDef* transactionDef) {
+  InvokeID = invokeId;
+  Kind = kind;
+  Components = components;
+  AccessMode = access;
+  TransactionDef = transactionDef;
+  TimeStamp = CurrentTick();
+  LastPendingMessage = TimeStamp;
+  StartTime = NowAsOleDate();
+  IsAsync = false;
+  isSpecial = false;
+  Abort = false;
+}
+
+void CCommunicationObject::InitializeASync(IDDContext* components, const std::string& invokeId, int32_t kind,
+                                           int32_t access, ICDDTransactionDef* transactionDef) {
+  const bool special = isSpecial;
+  InitializeSync(components, invokeId, kind, access, transactionDef);
+  IsAsync = true;
+  isSpecial = special;
+}
+
+bool TimeoutKeeper::CheckEntry(uint32_t startTick, const std::string&, const std::string&) {
+  return TickDiff(startTick, CurrentTick()) <= timeout_;
+}
+
+CCommunicationObject::~CCommunicationObject() {
+  try {
+    if (Components && TransactionDef && TimedOut) {
+      ComPtr<IDDGUI> gui;
+      if (SUCCEEDED(Components->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
+        (void)gui->CommunicationSignal(i_csStopped, TransactionDef.Get());
+    }
+    TransactionDef = nullptr;
+    if (Keeper) Keeper->DeleteEntry(InvokeID);
+  } catch (...) {}
+}
+
+std::string CCommunicationObject::KindText() const {
+  if (Kind == kTransaction) return IsAsync ? "ASyncTrans" : "SyncTrans";
+  return Kind == kConnect ? "Connect" : "Disconnect";
+}
+
+void CCommunicationObject::IsTimeOut(uint32_t timeoutMs) {
+  bool alive = true;
+  try {
+    alive = !Keeper || Keeper->CheckEntry(TimeStamp, KindText(), InvokeID);
+  } catch (...) {
+    alive = false;
+  }
+  if (!alive) SetTimeOut(true);
+  const uint32_t now = CurrentTick();
+  if (TickDiff(LastPendingMessage, now) > timeoutMs) {
+    LastPendingMessage = now;
+    try {
+      ComPtr<IDDGUI> gui;
+      if (TransactionDef && Components && SUCCEEDED(Components->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
+        (void)gui->CommunicationSignal(i_csPending, TransactionDef.Get());
+    } catch (...) {}
+  }
+}
+
+void CCommunicationObject::SetTimeOut(bool verbatim) {
+  TimedOut = true;
+  Finished = true;
+  try {
+    if (TransactionDef) {
+      // A timed-out transaction is no success for anyone who looks at it.
+      (void)TransactionDef->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(-2));
+      (void)TransactionDef->put_CommandResponseCode(0);
+    }
+    if (!verbatim || !Components) return;
+    std::string text;
+    if (Kind == kTransaction) {
+      if (!TransactionDef) return;
+      ComPtr<ICDDCommand> command;
+      ComPtr<ICDDDefinition> definition;
+      std::string name;
+      int32_t number = 0;
+      if (SUCCEEDED(TransactionDef->get_Command(command.ReleaseAndGetAddressOf())) && command &&
+          SUCCEEDED(command->get_Definition(definition.ReleaseAndGetAddressOf())) && definition)
+        (void)definition->get_Name(&name);
+      (void)TransactionDef->get_TransNumber(&number);
+      text = "Transaction " + InvokeID + ":" + name + "T" + std::to_string(number) + " timed out!";
+    } else if (Kind == kConnect) {
+      text = "ConnectRequest " + InvokeID + " timed out!";
+    } else {
+      text = "DisconnectRequest " + InvokeID + " timed out!";
+    }
+    ShowCommunicationWarning(text);
+  } catch (...) {}
+}
+
+void CCommunicationObject::ShowCommunicationWarning(const std::string& text) {
+  ComPtr<IDDGUI> gui;
+  if (SUCCEEDED(Components->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui) {
+    i_enumDDBuiltinResponses answer{};
+    (void)gui->ShowUserMessage(i_ddmICritical, "Communication Warning", text, nullptr, "", -1, &answer);
+  }
+  ComPtr<IDDTracer> tracer;
+  if (SUCCEEDED(Components->get_Tracer(tracer.ReleaseAndGetAddressOf())) && tracer) {
+    i_enumHandlerResult handled{};
+    (void)tracer->TraceText(-100, text, &handled);
+  }
+}
+
+}  // namespace kv::fdtbusiness

@@ -1,0 +1,210 @@
+#include "fdtbusiness/comm/DpV1Documents.h"
+
+#include "fdtbusiness/shared/Utilities.h"
+#include "fdtbusiness/shared/Xml.h"
+
+namespace kv::fdtbusiness {
+namespace {
+
+constexpr const char* kReadTemplate =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<FDT xmlns=\"x-schema:FDTProfibusDPV1CommunicationSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">\r\n"
+    "<ReadRequest slot=\"$SLOT\" index=\"$INDEX\" communicationReference=\"$REF\"/>\r\n"
+    "</FDT>";
+
+}  // namespace
+
+std::string BuildReadRequest(int32_t slot, int32_t index, const std::string& communicationReference) {
+  return STRING_UTIL::FillTemplate(kReadTemplate, {{"$SLOT", std::to_string(slot)},
+                                                   {"$INDEX", std::to_string(index)},
+                                                   {"$REF", xmlTools::EscapeXmlText(communicationReference)}});
+}
+
+}  // namespace kv::fdtbusiness
+
+#include "fdtbusiness/shared/ByteStream.h"
+
+namespace kv::fdtbusiness {
+
+ReadResponse ParseReadResponse(std::string_view document) {
+  ReadResponse response;
+  clsXml xml;
+  if (!xml.TryLoad(document)) return response;
+  std::string code = xml.GetInformation("FDT/ReadResponse/errorCode");
+  const std::size_t first = code.find_first_not_of(" \t\r\n");
+  code = first == std::string::npos ? std::string() : code.substr(first, code.find_last_not_of(" \t\r\n") - first + 1);
+  response.errorCode = code.empty() ? 0 : FDT12Utils::HexToLong(code);
+  const xml::Element* data = xml.GetFirstElement("FDT/ReadResponse/fdt:CommunicationData");
+  if (data) response.data = ParseHexBytes(clsXml::GetInformationByElement(data, "byteArray"));
+  return response;
+}
+
+}  // namespace kv::fdtbusiness
+
+#include <algorithm>
+#include <cctype>
+
+#include "ddmodel/automation/ICDDInterfaces.h"
+#include "ddmodel/context/ContextInterfaces.h"
+#include "fdtbusiness/comm/DeviceManagement.h"
+
+namespace kv::fdtbusiness {
+namespace {
+
+constexpr const char* kWriteTemplate =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<FDT xmlns=\"x-schema:FDTProfibusDPV1CommunicationSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">\r\n"
+    "<WriteRequest slot=\"$SLOT\" index=\"$INDEX\" communicationReference=\"$REF\">\r\n"
+    "$DATA\r\n"
+    "</WriteRequest>\r\n"
+    "</FDT>\r\n";
+
+std::string Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+enum Operation : int32_t { kCommand = 0, kDataExchange = 1, kRead = 2, kWrite = 3 };
+enum AddressKind : int32_t { kSlotAddress = 0, kBlockAddress = 1, kNumberAddress = 2 };
+
+}  // namespace
+
+std::string BuildWriteRequest(int32_t slot, int32_t index, const std::string& communicationReference,
+                              const std::string& frameText) {
+  const std::string bytes = STRING_UTIL::ReplaceAll(frameText, " ", "");
+  const std::string data =
+      bytes.empty() ? std::string() : "<fdt:CommunicationData byteArray=\"" + xmlTools::EscapeXmlText(bytes) + "\"/>";
+  return STRING_UTIL::FillTemplate(kWriteTemplate, {{"$SLOT", std::to_string(slot)},
+                                                    {"$INDEX", std::to_string(index)},
+                                                    {"$REF", xmlTools::EscapeXmlText(communicationReference)},
+                                                    {"$DATA", data}});
+}
+
+int32_t ErrorCodeFromCommunicationError(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  static constexpr std::pair<std::string_view, int32_t> kTable[] = {
+      {"abort", -2},
+      {"busy", -6},
+      {"invalidcommunicationreference", -4},
+      {"noconnection", -3},
+      {"noparallelservices", -4},
+      {"nopendingrequest", -1},
+      {"unknownerror", -1},
+      {"timeout", -2},
+      {"dtmspecific", -1},
+      {"notsupportedfeature", -1},
+  };
+  for (const auto& [name, result] : kTable)
+    if (lower == name) return result;
+  return -1;
+}
+
+int32_t HexCodeOrZero(std::string_view text) {
+  const std::string trimmed = Trimmed(text);
+  return trimmed.empty() ? 0 : FDT12Utils::HexToLong(trimmed);
+}
+
+TransactionOutcome ReadTransactionResponse(std::string_view document, int32_t operation) {
+  TransactionOutcome outcome;
+  clsXml xml;
+  if (!xml.TryLoad(document)) {
+    outcome.communicationResult = -1;
+    return outcome;
+  }
+  std::string errorText = xml.GetInformation("FDT/fdt:CommunicationError/communicationError");
+  int32_t code = HexCodeOrZero(errorText);
+  if (code != 0) {
+    outcome.commandResponseCode = code;
+    outcome.communicationResult = ErrorCodeFromCommunicationError(errorText);
+    return outcome;
+  }
+  if (operation == kWrite || operation == kRead) {
+    errorText = xml.GetInformation(operation == kWrite ? "FDT/WriteResponse/errorCode" : "FDT/ReadResponse/errorCode");
+    code = HexCodeOrZero(errorText);
+    if (code != 0) {
+      outcome.commandResponseCode = code;
+      outcome.communicationResult = -4;
+      return outcome;
+    }
+  }
+  if (operation == kRead) {
+    const xml::Element* data = xml.GetFirstElement("FDT/ReadResponse/fdt:CommunicationData");
+    if (!data) {
+      outcome.communicationResult = -1;  // a read without data brings no value
+      return outcome;
+    }
+    outcome.replyFrame = clsXml::GetInformationByElement(data, "byteArray");
+  }
+  outcome.commandResponseCode = HexCodeOrZero(errorText.empty() ? "0" : errorText);
+  outcome.ok = true;
+  return outcome;
+}
+
+std::string PreExecuteCommand(ICDDTransactionDef* transaction, PBDeviceManagement* directory,
+                              IDDCommunicationCallBack* callBack, const std::string& communicationReference,
+                              bool& mapped, bool& frameRefused) {
+  mapped = false;
+  frameRefused = false;
+  ComPtr<ICDDCommand> command;
+  if (!transaction || FAILED(transaction->get_Command(command.ReleaseAndGetAddressOf())) || !command) return {};
+  i_enumDDCommandClassType kind{};
+  (void)command->get_AddressKind(&kind);
+  int32_t slot = 0, index = 0;
+  switch (static_cast<int32_t>(kind)) {
+    case kBlockAddress: try { mapped = directory && directory->MapBlock(command.Get(), slot, index);
+      } catch (...) {
+        mapped = false;
+      }
+      if (!mapped) return {};
+      break;
+    case kNumberAddress:
+      (void)command->get_Number(&index);
+      mapped = true;
+      break;
+    default: {
+      ComPtr<ICDDSlot> slotPart;
+      if (SUCCEEDED(command->get_Slot(slotPart.ReleaseAndGetAddressOf())) && slotPart)
+        (void)slotPart->get_Number(&slot);
+      ComPtr<ICDDIndex> indexPart;
+      if (SUCCEEDED(command->get_Index(indexPart.ReleaseAndGetAddressOf())) && indexPart)
+        (void)indexPart->get_Number(&index);
+      mapped = true;
+      break;
+    }
+  }
+  i_enumDDCommandOperationType operation{};
+  (void)command->get_Operation(&operation);
+  if (static_cast<int32_t>(operation) != kWrite) return BuildReadRequest(slot, index, communicationReference);
+  std::string frame;
+  bool given = false;
+  if (!callBack || FAILED(callBack->GetRequestFrame(transaction, &frame, &given)) || !given) {
+    frameRefused = true;
+    return {};
+  }
+  return BuildWriteRequest(slot, index, communicationReference, frame);
+}
+
+bool PostExecuteCommand(ICDDTransactionDef* transaction, IDDCommunicationCallBack* callBack,
+                        std::string_view response) {
+  if (!transaction) return false;
+  ComPtr<ICDDCommand> command;
+  i_enumDDCommandOperationType operation{};
+  if (SUCCEEDED(transaction->get_Command(command.ReleaseAndGetAddressOf())) && command)
+    (void)command->get_Operation(&operation);
+  TransactionOutcome outcome = ReadTransactionResponse(response, static_cast<int32_t>(operation));
+  if (outcome.ok && outcome.replyFrame) {
+    bool taken = false;
+    if (!callBack || FAILED(callBack->SetReplyFrame(transaction, *outcome.replyFrame, &taken)) || !taken) {
+      outcome.ok = false;
+      outcome.commandResponseCode = 0;
+      outcome.communicationResult = -1;
+    }
+  }
+  (void)transaction->put_CommandResponseCode(outcome.commandResponseCode);
+  (void)transaction->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(outcome.communicationResult));
+  return outcome.ok;
+}
+
+}  // namespace kv::fdtbusiness

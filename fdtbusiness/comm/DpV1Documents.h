@@ -1,0 +1,71 @@
+#pragma once
+// The FDT PROFIBUS DP/V1 read request document (byte-exact template; the reference escaped).
+
+#include <cstdint>
+#include <string>
+
+namespace kv::fdtbusiness {
+
+// "<ReadRequest slot=... index=... communicationReference=.../>" in the FDT frame; CR LF after
+// the first three lines, none after "</FDT>".
+std::string BuildReadRequest(int32_t slot, int32_t index, const std::string& communicationReference);
+
+}  // namespace kv::fdtbusiness
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace kv::fdtbusiness {
+
+// A read response as the directory service reads it: the error code of "FDT/ReadResponse"
+// (trimmed; hexadecimal, -1 when unreadable, 0 when absent) and the bytes of its
+// fdt:CommunicationData (nullopt when the document does not parse, has no data element or holds
+// no hexadecimal bytes).
+struct ReadResponse {
+  int32_t errorCode = 0;
+  std::optional<std::vector<uint8_t>> data;
+};
+ReadResponse ParseReadResponse(std::string_view document);
+
+}  // namespace kv::fdtbusiness
+
+struct ICDDTransactionDef;
+struct IDDCommunicationCallBack;
+
+namespace kv::fdtbusiness {
+
+class PBDeviceManagement;
+
+// The write request: CR LF after every line, "</FDT>" included; the communication-data element
+// for a frame with bytes (blanks removed), an empty fourth line for an empty frame.
+std::string BuildWriteRequest(int32_t slot, int32_t index, const std::string& communicationReference,
+                              const std::string& frameText);
+
+// The CommunicationResult of an FDT communication-error text (compared in lower case); a text
+// outside the table gives -1.
+int32_t ErrorCodeFromCommunicationError(std::string_view text);
+// The trimmed text under the tolerant hexadecimal rule (FDT12Utils::HexToLong); empty gives 0.
+int32_t HexCodeOrZero(std::string_view text);
+
+// What a transaction's answer document says. operation: the command's (3 write, 2 read, others).
+struct TransactionOutcome {
+  bool ok = false;
+  int32_t commandResponseCode = 0;
+  int32_t communicationResult = 0;
+  std::optional<std::string> replyFrame;  // a read's byteArray text
+};
+TransactionOutcome ReadTransactionResponse(std::string_view document, int32_t operation);
+
+// The request document of a transaction (empty when none is to be sent). mapped: false when a
+// block-addressed command is outside the directory. frameRefused: a write whose request frame the
+// engine refused (not to be sent). directory may be null (block addressing then unmapped).
+std::string PreExecuteCommand(ICDDTransactionDef* transaction, PBDeviceManagement* directory,
+                              IDDCommunicationCallBack* callBack, const std::string& communicationReference,
+                              bool& mapped, bool& frameRefused);
+// Reads the answer into the transaction (CommandResponseCode, CommunicationResult, a read's reply
+// frame through the callback); true on success. A read without data or with bytes the engine
+// refuses fails with -1.
+bool PostExecuteCommand(ICDDTransactionDef* transaction, IDDCommunicationCallBack* callBack, std::string_view response);
+
+}  // namespace kv::fdtbusiness

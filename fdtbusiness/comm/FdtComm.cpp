@@ -1,0 +1,456 @@
+#include "fdtbusiness/comm/FdtComm.h"
+
+#include "ddmodel/context/ContextInterfaces.h"
+#include "fdtbusiness/comm/CommunicationObject.h"
+#include "fdtbusiness/shared/ByteStream.h"
+#include "fdtbusiness/shared/RegUtil.h"
+#include "fdtbusiness/shared/StdResources.h"
+#include "fdtbusiness/shared/Tracing.h"
+#include "fdtbusiness/shared/Utilities.h"
+#include "fdtbusiness/shared/WendrakeError.h"
+#include "fdtbusiness/shared/Xml.h"
+#include "fdttools/FdtToolsInterfaces.h"
+#include "platform/com/ErrorInfo.h"
+
+namespace kv::fdtbusiness {
+namespace {
+
+constexpr int32_t kStrTransactionRequestFailed = 28000;
+constexpr int32_t kStrConnectRequestFailed = 28001;
+constexpr int32_t kStrDisconnectRequestFailed = 28002;
+constexpr int32_t kStrCommunicationReferenceEmpty = 28003;
+
+constexpr const char* kErrorTemplate =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<FDT xmlns=\"x-schema:FDTProfibusDPV1CommunicationSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">\r\n"
+    "<fdt:CommunicationError communicationError=\"unknownError\" tag=\"$(DTM_TAG)\" errorCode=\"$(ERROR_CODE)\" "
+    "descriptor=\"$(ERR_DESCRIPTOR)\"/></FDT>";
+
+bool IsRequest(int32_t kind) {
+  return kind == clsFdtCommJob::jidConnectRequest || kind == clsFdtCommJob::jidDisconnectRequest ||
+         kind == clsFdtCommJob::jidTransactionRequest || kind == clsFdtCommJob::jidRequestExclusive;
+}
+
+bool IsDisconnect(int32_t kind) {
+  return kind == clsFdtCommJob::jidDisconnectRequest || kind == clsFdtCommJob::jidDisconnectResponse;
+}
+
+}  // namespace
+
+void clsFdtCommJob::Initialize(int32_t kind, const std::string& invokeId, const std::string& document) {
+  ID = kind;
+  InvokeID = invokeId;
+  CommFrame = document;
+  TimeStamp = CurrentTick();
+  StartTime = NowAsOleDate();
+  errorCode = 0;
+  errorDesc.clear();
+}
+
+clsFDTComm::clsFDTComm(MessageLoop* loop) : async_(loop) {
+  async_.SetSignalHandler([this](const Variant& value) { OnSignal(value); });
+  // The timer serves the exclusive-communication time-out of the SDK clients.
+  async_.SetTimerHandler([] {});
+  async_.StartTimer(1000);
+}
+
+clsFDTComm::~clsFDTComm() = default;
+
+// ---- IFdtCommunication
+
+HRESULT clsFDTComm::ConnectRequest(IFdtCommunicationEvents* callback, const std::string& invokeId,
+                                   const std::string& /*protocolId*/, const std::string& request,
+                                   VARIANT_BOOL* result) {
+  return Guarded([&] {
+    ComPtr<ICommunicationClient> client = QueryAs<ICommunicationClient>(callback);
+    if (!client) return ReportError(E_NOINTERFACE, kErrorSource, "The callback is not the communication wrapper.");
+    callback_ = callback;
+    commWrapper_ = client;
+    BindContext();
+    auto job = std::make_shared<clsFdtCommJob>();
+    job->Initialize(clsFdtCommJob::jidConnectRequest, invokeId, request);
+    Queue(job);
+    if (result) *result = VARIANT_TRUE;
+    return S_OK;
+  });
+}
+
+HRESULT clsFDTComm::DisconnectRequest(const std::string& invokeId, const std::string& request, VARIANT_BOOL* result) {
+  return Guarded([&] {
+    auto job = std::make_shared<clsFdtCommJob>();
+    job->Initialize(clsFdtCommJob::jidDisconnectRequest, invokeId, request);
+    Queue(job);
+    if (result) *result = VARIANT_TRUE;
+    return S_OK;
+  });
+}
+
+HRESULT clsFDTComm::TransactionRequest(const std::string& invokeId, const std::string& request, VARIANT_BOOL* result) {
+  return Guarded([&] {
+    auto job = std::make_shared<clsFdtCommJob>();
+    const bool special = invokeId.compare(0, 4, kDirectoryPrefix) == 0;
+    job->Initialize(clsFdtCommJob::jidTransactionRequest, special ? invokeId.substr(4) : invokeId, request);
+    job->isSpecial = special;
+    Queue(job);
+    if (result) *result = VARIANT_TRUE;
+    return S_OK;
+  });
+}
+
+HRESULT clsFDTComm::Abort(const std::string&) { return S_OK; }
+
+HRESULT clsFDTComm::GetSupportedProtocols(std::string* result) {
+  if (result) result->clear();
+  return S_OK;
+}
+
+HRESULT clsFDTComm::SequenceBegin(const std::string&, VARIANT_BOOL* result) {
+  if (result) *result = VARIANT_FALSE;
+  return S_OK;
+}
+HRESULT clsFDTComm::SequenceStart(const std::string&, VARIANT_BOOL* result) {
+  if (result) *result = VARIANT_FALSE;
+  return S_OK;
+}
+HRESULT clsFDTComm::SequenceEnd(const std::string&, VARIANT_BOOL* result) {
+  if (result) *result = VARIANT_FALSE;
+  return S_OK;
+}
+
+// ---- IFdtCommunicationEvents
+
+HRESULT clsFDTComm::OnAbort(const std::string& communicationReference) {
+  return Guarded([&] {
+    communicationReference_.clear();
+    jobs_.Clear();
+    pending_ = nullptr;
+    if (callback_) {
+      ComPtr<IFdtCommunicationEvents> callback = callback_;
+      return callback->OnAbort(communicationReference);
+    }
+    return S_OK;
+  });
+}
+
+HRESULT clsFDTComm::OnConnectResponse(const std::string& invokeId, const std::string& response) {
+  return Guarded([&] {
+    communicationReference_ = ParseConnectResponse(response);
+    QueueAnswer(clsFdtCommJob::jidConnectResponse, invokeId, response);
+    return S_OK;
+  });
+}
+
+HRESULT clsFDTComm::OnDisconnectResponse(const std::string& invokeId, const std::string& response) {
+  return Guarded([&] {
+    QueueAnswer(clsFdtCommJob::jidDisconnectResponse, invokeId, response);
+    communicationReference_.clear();
+    return S_OK;
+  });
+}
+
+HRESULT clsFDTComm::OnTransactionResponse(const std::string& invokeId, const std::string& response) {
+  return Guarded([&] {
+    QueueAnswer(clsFdtCommJob::jidTransactionResponse, invokeId, response);
+    return S_OK;
+  });
+}
+
+// ---- wiring and friends
+
+void clsFDTComm::SetCommunicationDTM(IFdtCommunication* channel) {
+  communicator_ = channel;
+  if (!channel) servers_.clear();
+}
+
+void clsFDTComm::SetDtmObject(IFdtCommunicationEvents* dtmObject) {
+  dtmObject_ = dtmObject;
+  if (!dtmObject) return;
+  if (ComPtr<IFdtModelProvider> provider = QueryAs<IFdtModelProvider>(dtmObject)) {
+    std::string tag;
+    try {
+      if (SUCCEEDED(provider->get_systemTag(&tag))) systemTag_ = tag;
+    } catch (...) {}
+  }
+}
+
+void clsFDTComm::AddJob(const JobPtr& job) {
+  if (job) Queue(job);
+}
+
+void clsFDTComm::DeleteJob(const std::string& invokeId) {
+  jobs_.Remove(invokeId);
+  if (!pending_) return;
+  if (pending_->InvokeID == invokeId) pending_ = nullptr;
+  TriggerNextJob();
+}
+
+void clsFDTComm::AbortCommJob(const std::string& invokeId) {
+  if (!jobs_.Remove(invokeId)) suspendedJobs_.Remove(invokeId);
+}
+
+void clsFDTComm::RegisterCommServer(const std::string& id, ICommJobServer* server) { servers_[id] = server; }
+void clsFDTComm::RemoveCommServer(const std::string& id) { servers_.erase(id); }
+
+std::string clsFDTComm::BuildErrorDocument(int32_t code, const std::string& description) const {
+  ByteStream stream;
+  stream.SetValue(0, 4, static_cast<uint32_t>(code));
+  const std::string codeText = STRING_UTIL::ReplaceAll(stream.HexString(0, 4), " ", "");
+  return STRING_UTIL::FillTemplate(kErrorTemplate,
+                                   {{"$(DTM_TAG)", xmlTools::EscapeXmlText(systemTag_)},
+                                    {"$(ERROR_CODE)", codeText},
+                                    {"$(ERR_DESCRIPTOR)", xmlTools::VariantToXmlText(Variant(description))}});
+}
+
+std::string clsFDTComm::ParseConnectResponse(const std::string& document) {
+  clsXml xml;
+  if (!xml.TryLoad(document)) return {};
+  return xml.GetInformation("FDT/ConnectResponse/communicationReference");
+}
+
+// ---- the pump
+
+void clsFDTComm::Queue(const JobPtr& job) {
+  if (!jobs_.Add(job->InvokeID, job)) {
+    Trace("job dropped, its invoke identifier is already queued: " + job->InvokeID);
+    return;
+  }
+  async_.Signal(Variant(job->InvokeID));
+}
+
+void clsFDTComm::QueueAnswer(int32_t kind, const std::string& invokeId, const std::string& document) {
+  auto job = std::make_shared<clsFdtCommJob>();
+  job->Initialize(kind, invokeId, document);
+  if (pending_) job->UserID = pending_->UserID;
+  Queue(job);
+}
+
+void clsFDTComm::OnSignal(const Variant& value) {
+  // Keep the queue alive while a client's call inside the treatment releases it.
+  ComPtr<clsFDTComm> self(this);
+  try {
+    Pump(value.Type() == VT_BSTR ? value.Bstr() : std::string());
+  } catch (const std::exception& e) {
+    Trace(std::string("error while treating a job: ") + e.what());
+  } catch (...) {
+    Trace("error while treating a job");
+  }
+}
+
+void clsFDTComm::Pump(const std::string& signalled) {
+  if (jobs_.Empty()) return;
+  JobPtr job = GetNextJob(signalled);
+  if (!job) return;
+  const JobPtr first = jobs_.First();
+  const bool inTurn =
+      (first && first->InvokeID == signalled) || job->isSpecial || job->ID == clsFdtCommJob::jidConnectRequest;
+  if (!communicator_ || !callback_) return;
+  if (IsRequest(job->ID) && job->ID != clsFdtCommJob::jidRequestExclusive) {
+    if (!pending_ && (!exclusiveOwner_.empty() || inTurn))
+      Send(job);
+    else if (!pending_)
+      TriggerNextJob();
+    return;
+  }
+  if (job->IsAnswer()) {
+    jobs_.Remove(job->InvokeID);
+    Deliver(job);
+    return;
+  }
+  // Exclusive-communication jobs belong to the SDK communication servers.
+  jobs_.Remove(job->InvokeID);
+  Trace("exclusive-communication job dropped: " + job->InvokeID);
+}
+
+clsFDTComm::JobPtr clsFDTComm::GetNextJob(const std::string& signalled) {
+  if (jobs_.Empty() || !commWrapper_) return nullptr;
+  const int32_t state = CheckState();
+  if (state == ccsWrongDevice || state == ccsNoDevice) return DropForWrongDevice();
+  JobPtr job = jobs_.Find(signalled);
+  if (state == ccsCheckInProgress || state == ccsChecked) return job ? job : jobs_.First();
+  if (!job || !IsRequest(job->ID)) return job;
+  if (state == ccsConnecting) {
+    for (const JobPtr& candidate : jobs_.Snapshot())
+      if (candidate->ID == clsFdtCommJob::jidConnectRequest) return candidate;
+    return nullptr;
+  }
+  if (state == ccsCheckRequest) {
+    for (const JobPtr& candidate : jobs_.Snapshot())
+      if (candidate->isSpecial) return candidate;
+    return nullptr;
+  }
+  return job;
+}
+
+clsFDTComm::JobPtr clsFDTComm::DropForWrongDevice() {
+  // Only disconnect jobs go on, the first of them first. Every other request is answered with
+  // the wrong-device failure on its client's road, and listed answers are delivered.
+  JobPtr result;
+  for (const JobPtr& job : jobs_.Snapshot()) {
+    job->errorCode = -1;
+    job->errorDesc = kWrongDeviceText;
+    if (IsDisconnect(job->ID)) {
+      if (!result) result = job;
+      continue;
+    }
+    jobs_.Remove(job->InvokeID);
+    if (job->IsAnswer()) {
+      Deliver(job);
+    } else if (job->ID == clsFdtCommJob::jidConnectRequest || job->ID == clsFdtCommJob::jidTransactionRequest) {
+      if (job->ID == clsFdtCommJob::jidConnectRequest) communicationReference_.clear();
+      auto answer = std::make_shared<clsFdtCommJob>();
+      answer->Initialize(job->ID + 3, job->InvokeID, BuildErrorDocument(job->errorCode, job->errorDesc));
+      answer->UserID = job->UserID;
+      answer->UserData = job->UserData;
+      answer->IsSynchronous = job->IsSynchronous;
+      DeliverToClient(answer);
+    } else {
+      Trace("job dropped for a wrong or missing device: " + job->InvokeID);
+    }
+  }
+  return result;
+}
+
+void clsFDTComm::Send(const JobPtr& job) {
+  job->TimeStamp = CurrentTick();
+  pending_ = job;
+  jobs_.Remove(job->InvokeID);
+  int32_t failureText = kStrTransactionRequestFailed;
+  VARIANT_BOOL accepted = VARIANT_FALSE;
+  HRESULT hr = S_OK;
+  ClearErrorInfo();
+  try {
+    switch (job->ID) {
+      case clsFdtCommJob::jidConnectRequest:
+        failureText = kStrConnectRequestFailed;
+        hr = communicator_->ConnectRequest(dtmObject_.Get(), job->InvokeID, kProfibusProtocolId, job->CommFrame,
+                                           &accepted);
+        break;
+      case clsFdtCommJob::jidDisconnectRequest:
+        failureText = kStrDisconnectRequestFailed;
+        hr = communicator_->DisconnectRequest(job->InvokeID, job->CommFrame, &accepted);
+        break;
+      default:
+        if (communicationReference_.empty()) {
+          job->errorCode = -2;
+          job->errorDesc = StdString(kStrCommunicationReferenceEmpty);
+          FailJob(job);
+          return;
+        }
+        hr = communicator_->TransactionRequest(job->InvokeID, job->CommFrame, &accepted);
+        break;
+    }
+  } catch (const std::exception& e) {
+    hr = E_FAIL;
+    SetErrorInfo("", e.what());
+  }
+  if (FAILED(hr)) {
+    std::optional<ErrorRecord> record = GetErrorInfo();
+    job->errorCode = hr;
+    job->errorDesc = StdString(failureText) + " : " + (record ? record->description : std::string());
+    FailJob(job);
+  } else if (accepted == VARIANT_FALSE) {
+    job->errorCode = -1;
+    job->errorDesc = StdString(failureText);
+    FailJob(job);
+  }
+}
+
+void clsFDTComm::FailJob(const JobPtr& job) {
+  const std::string document = job->errorCode != 0 ? BuildErrorDocument(job->errorCode, job->errorDesc) : std::string();
+  switch (job->ID) {
+    case clsFdtCommJob::jidConnectRequest: (void)OnConnectResponse(job->InvokeID, document); break;
+    case clsFdtCommJob::jidDisconnectRequest: (void)OnDisconnectResponse(job->InvokeID, document); break;
+    case clsFdtCommJob::jidTransactionRequest: (void)OnTransactionResponse(job->InvokeID, document); break;
+    default: break;
+  }
+}
+
+void clsFDTComm::Deliver(const JobPtr& answer) {
+  if (!pending_ || pending_->InvokeID != answer->InvokeID) {
+    Trace("answer without pending request dropped: " + answer->InvokeID);
+    if (!pending_) TriggerNextJob();
+    return;
+  }
+  answer->UserData = pending_->UserData;
+  answer->UserID = pending_->UserID;
+  answer->IsSynchronous = pending_->IsSynchronous;
+  // The next request may go before the client hears of this answer, so a client that sends from
+  // its handler is not held up.
+  pending_ = nullptr;
+  TriggerNextJob();
+  DeliverToClient(answer);
+}
+
+void clsFDTComm::DeliverToClient(const JobPtr& answer) {
+  try {
+    if (!answer->UserID.empty()) {
+      auto server = servers_.find(answer->UserID);
+      if (server == servers_.end() || !server->second) {
+        Trace("answer for an unknown communication server dropped: " + answer->InvokeID);
+        return;
+      }
+      server->second->JobDone(answer);
+      return;
+    }
+    ComPtr<IFdtCommunicationEvents> callback = callback_;
+    if (!callback) return;
+    HRESULT hr = S_OK;
+    switch (answer->ID) {
+      case clsFdtCommJob::jidConnectResponse:
+        hr = callback->OnConnectResponse(answer->InvokeID, answer->CommFrame);
+        break;
+      case clsFdtCommJob::jidDisconnectResponse:
+        hr = callback->OnDisconnectResponse(answer->InvokeID, answer->CommFrame);
+        break;
+      case clsFdtCommJob::jidTransactionResponse:
+        hr = callback->OnTransactionResponse(answer->InvokeID, answer->CommFrame);
+        break;
+      default: break;
+    }
+    if (FAILED(hr)) Trace("the client failed on the answer " + answer->InvokeID);
+  } catch (...) {
+    Trace("the client failed on the answer " + answer->InvokeID);
+  }
+}
+
+clsFDTComm::JobPtr clsFDTComm::TriggerNextJob() {
+  JobPtr first = jobs_.First();
+  if (first) async_.Signal(Variant(first->InvokeID));
+  return first;
+}
+
+void clsFDTComm::BindContext() {
+  if (context_ || !callback_) return;
+  ComPtr<IFDTCommWrapper> wrapper = QueryAs<IFDTCommWrapper>(callback_.Get());
+  if (!wrapper) return;
+  ComPtr<IUnknown> unknown;
+  // Without a context the queue runs untraced with the exclusive time-out off; a later connect
+  // binds it.
+  if (FAILED(wrapper->get_BRVContext(unknown.ReleaseAndGetAddressOf())) || !unknown) return;
+  context_ = QueryAs<IDDContext>(unknown.Get());
+  if (!context_) return;
+  ComPtr<IDDInformation> information;
+  std::string deviceName;
+  if (SUCCEEDED(context_->get_Information(information.ReleaseAndGetAddressOf())) && information)
+    (void)information->get_DeviceName(&deviceName);
+  Variant timeout = RegUtil::ReadDeviceValue(deviceName, "ExclusiveCommunicationTimeout", Variant(int32_t{-1}));
+  if (SUCCEEDED(timeout.ChangeType(VT_I4))) exclusiveTimeout_ = timeout.I4();
+}
+
+int32_t clsFDTComm::CheckState() {
+  int32_t state = ccsInitial;
+  if (commWrapper_ && FAILED(commWrapper_->get_ConnectionCheckState(&state))) state = ccsInitial;
+  return state;
+}
+
+void clsFDTComm::Trace(const std::string& text) const { TraceToContext(context_.Get(), "clsFDTComm: ", text); }
+
+std::string clsFDTComm::StdString(int32_t id) const {
+  try {
+    return modStdResources::GetStdString(id);
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace kv::fdtbusiness

@@ -1,0 +1,146 @@
+#pragma once
+// The FDT communication queue: the only road from the DTM to the frame's communication channel.
+// It is the channel for its clients (IFdtCommunication) and receives the frame's answers through
+// the business object (IFdtCommunicationEvents). Every request and answer becomes a job in one
+// list; each job posts a signal, and each signal treats one job on the thread's message loop.
+// Requests go one at a time; each answer ends the pending request it answers (matched by invoke
+// identifier) and goes to the client that asked; the main client's connection-check state gates
+// which job may go (connect first, directory reads next, nothing but disconnects for a wrong or
+// missing device).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "fdtbusiness/comm/CommInterfaces.h"
+#include "fdtbusiness/shared/KeyedList.h"
+#include "platform/com/ComBase.h"
+#include "platform/fdt/FdtInterfaces.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/variant/Variant.h"
+
+struct IDDContext;
+
+namespace kv::fdtbusiness {
+
+// One request or answer in the queue.
+struct clsFdtCommJob {
+  enum Kind : int32_t {
+    jidConnectRequest = 1,
+    jidDisconnectRequest = 2,
+    jidTransactionRequest = 3,
+    jidConnectResponse = 4,
+    jidDisconnectResponse = 5,
+    jidTransactionResponse = 6,
+    jidRequestExclusive = 100,
+    jidReleaseExclusive = 101,
+  };
+
+  int32_t ID = 0;
+  std::string InvokeID;
+  uint32_t TimeStamp = 0;
+  double StartTime = 0;
+  std::string CommFrame;
+  int32_t errorCode = 0;
+  std::string errorDesc;
+  bool isSpecial = false;
+  ComPtr<IUnknown> UserData;
+  std::string UserID;
+  bool IsSynchronous = false;
+
+  void Initialize(int32_t kind, const std::string& invokeId, const std::string& document);
+  bool IsAnswer() const { return ID >= jidConnectResponse && ID < jidRequestExclusive; }
+};
+
+class clsFDTComm final : public ComObject<clsFDTComm, IFdtCommunication, IFdtCommunicationEvents> {
+public:
+  using JobPtr = std::shared_ptr<clsFdtCommJob>;
+
+  static constexpr const char* kProfibusProtocolId = "036D1499-387B-11D4-86E1-00E0987270B9";
+  static constexpr const char* kDirectoryPrefix = "PSD-";
+  static constexpr const char* kWrongDeviceText = "Wrong Device. Identcheck Failed";
+
+  // loop null: the thread's current loop.
+  explicit clsFDTComm(MessageLoop* loop = nullptr);
+  ~clsFDTComm() override;
+
+  // IFdtCommunication (each call only queues; the pump does the work later).
+  HRESULT ConnectRequest(IFdtCommunicationEvents* callback, const std::string& invokeId, const std::string& protocolId,
+                         const std::string& request, VARIANT_BOOL* result) override;
+  HRESULT DisconnectRequest(const std::string& invokeId, const std::string& request, VARIANT_BOOL* result) override;
+  HRESULT TransactionRequest(const std::string& invokeId, const std::string& request, VARIANT_BOOL* result) override;
+  HRESULT Abort(const std::string& communicationReference) override;
+  HRESULT GetSupportedProtocols(std::string* result) override;
+  HRESULT SequenceBegin(const std::string& document, VARIANT_BOOL* result) override;
+  HRESULT SequenceStart(const std::string& document, VARIANT_BOOL* result) override;
+  HRESULT SequenceEnd(const std::string& document, VARIANT_BOOL* result) override;
+
+  // IFdtCommunicationEvents: the frame's answers, forwarded by the business object.
+  HRESULT OnAbort(const std::string& communicationReference) override;
+  HRESULT OnConnectResponse(const std::string& invokeId, const std::string& response) override;
+  HRESULT OnDisconnectResponse(const std::string& invokeId, const std::string& response) override;
+  HRESULT OnTransactionResponse(const std::string& invokeId, const std::string& response) override;
+
+  // The frame's channel (null: none; every SDK server is then dropped).
+  void SetCommunicationDTM(IFdtCommunication* channel);
+  // The business object: the callback of every connect request and the source of the system tag.
+  void SetDtmObject(IFdtCommunicationEvents* dtmObject);
+  const std::string& CommunicationReference() const { return communicationReference_; }
+  const std::string& SystemTag() const { return systemTag_; }
+  int32_t ExclusiveTimeout() const { return exclusiveTimeout_; }
+
+  // Queues a job made elsewhere (SDK servers).
+  void AddJob(const JobPtr& job);
+  // Drops a job; when it is the pending request the next one may go.
+  void DeleteJob(const std::string& invokeId);
+  // Drops a queued or held-back job without an answer; the pending request is not touched.
+  void AbortCommJob(const std::string& invokeId);
+  // The SDK servers that receive the answers of their jobs (by UserID).
+  void RegisterCommServer(const std::string& id, ICommJobServer* server);
+  void RemoveCommServer(const std::string& id);
+
+  // The CommunicationError answer document of a failure.
+  std::string BuildErrorDocument(int32_t code, const std::string& description) const;
+  // The communication reference of a connect answer, empty when it has none.
+  static std::string ParseConnectResponse(const std::string& document);
+
+  // For tests and the owner.
+  std::size_t QueuedJobs() const { return jobs_.Count(); }
+  const JobPtr& PendingJob() const { return pending_; }
+  KvAsynchronizer& Asynchronizer() { return async_; }
+
+private:
+  void Queue(const JobPtr& job);
+  void QueueAnswer(int32_t kind, const std::string& invokeId, const std::string& document);
+  void OnSignal(const Variant& value);
+  void Pump(const std::string& signalled);
+  JobPtr GetNextJob(const std::string& signalled);
+  JobPtr DropForWrongDevice();
+  void Send(const JobPtr& job);
+  void FailJob(const JobPtr& job);
+  void Deliver(const JobPtr& answer);
+  void DeliverToClient(const JobPtr& answer);
+  JobPtr TriggerNextJob();
+  void BindContext();
+  int32_t CheckState();
+  void Trace(const std::string& text) const;
+  std::string StdString(int32_t id) const;
+
+  KvAsynchronizer async_;
+  ComPtr<IFdtCommunicationEvents> callback_;
+  ComPtr<ICommunicationClient> commWrapper_;
+  KeyedList<clsFdtCommJob> jobs_;
+  ComPtr<IFdtCommunication> communicator_;
+  ComPtr<IDDContext> context_;
+  JobPtr pending_;
+  ComPtr<IFdtCommunicationEvents> dtmObject_;
+  std::string communicationReference_;
+  std::string systemTag_;
+  KeyedList<clsFdtCommJob> suspendedJobs_;
+  std::unordered_map<std::string, ICommJobServer*> servers_;
+  std::string exclusiveOwner_;
+  int32_t exclusiveTimeout_ = -1;
+};
+
+}  // namespace kv::fdtbusiness

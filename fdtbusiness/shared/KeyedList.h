@@ -1,0 +1,62 @@
+#pragma once
+// A keyed list in insertion order, as the library's collections of jobs and command records:
+// a key stands at most once, lookups by key are direct, iteration follows the order of adding.
+
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kv::fdtbusiness {
+
+template <class T>
+class KeyedList {
+public:
+  using Ptr = std::shared_ptr<T>;
+
+  // False (nothing added) when the key is already listed.
+  bool Add(const std::string& key, Ptr item) {
+    if (index_.count(key)) return false;
+    items_.emplace_back(key, std::move(item));
+    index_.emplace(key, std::prev(items_.end()));
+    return true;
+  }
+  // The item of the key, null when missing.
+  Ptr Find(const std::string& key) const {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : it->second->second;
+  }
+  bool Contains(const std::string& key) const { return index_.count(key) != 0; }
+  // The removed item, null when the key was missing.
+  Ptr Remove(const std::string& key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    Ptr item = std::move(it->second->second);
+    items_.erase(it->second);
+    index_.erase(it);
+    return item;
+  }
+  void Clear() {
+    items_.clear();
+    index_.clear();
+  }
+  bool Empty() const { return items_.empty(); }
+  std::size_t Count() const { return items_.size(); }
+  // The first item, null when empty.
+  Ptr First() const { return items_.empty() ? nullptr : items_.front().second; }
+  // A snapshot of the items in order (safe against changes while the caller walks it).
+  std::vector<Ptr> Snapshot() const {
+    std::vector<Ptr> out;
+    out.reserve(items_.size());
+    for (const auto& entry : items_) out.push_back(entry.second);
+    return out;
+  }
+
+private:
+  std::list<std::pair<std::string, Ptr>> items_;
+  std::unordered_map<std::string, typename std::list<std::pair<std::string, Ptr>>::iterator> index_;
+};
+
+}  // namespace kv::fdtbusiness

@@ -1,0 +1,29 @@
+#pragma once
+// The standard strings of the object model's string table, reduced to the current language of the
+// thread, and the language filter for the device description's multi-language texts. The
+// language and the resource provider exist once per thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct IResourceProvider;
+
+namespace kv::fdtbusiness::modStdResources {
+
+// The thread's language ("en" until set; the business object sets "de", "en" or "fr").
+const std::string& CurrentLanguage();
+void SetCurrentLanguage(std::string language);
+
+// The thread's resource provider, made on first use and kept for the thread's life.
+IResourceProvider* Provider();
+
+// The entry reduced to the current language. A failure of the provider raises AutomationError.
+std::string GetStdString(int32_t id);
+// The entry with all its languages.
+std::string GetStdStringRaw(int32_t id);
+std::string FilterLanguageText(const std::string& text);
+// The text before the first "[", trimmed of blanks; the whole text trimmed when it has none.
+std::string StripBracketSuffix(std::string_view text);
+
+}  // namespace kv::fdtbusiness::modStdResources

@@ -1,0 +1,17 @@
+#include "fdtbusiness/shared/Tracing.h"
+
+#include "ddmodel/context/ContextInterfaces.h"
+
+namespace kv::fdtbusiness {
+
+void TraceToContext(IDDContext* context, const std::string& prefix, const std::string& text, int32_t level) noexcept {
+  try {
+    if (!context) return;
+    ComPtr<IDDTracer> tracer;
+    if (FAILED(context->get_Tracer(tracer.ReleaseAndGetAddressOf())) || !tracer) return;
+    i_enumHandlerResult result{};
+    (void)tracer->TraceText(level, prefix + text, &result);
+  } catch (...) {}
+}
+
+}  // namespace kv::fdtbusiness

@@ -1,0 +1,15 @@
+#pragma once
+// Trace lines of the library's classes go to the object-model context's tracer (level 0 unless
+// given), each prefixed with the class's name; nothing happens without a context or a tracer.
+
+#include <cstdint>
+#include <string>
+
+struct IDDContext;
+
+namespace kv::fdtbusiness {
+
+void TraceToContext(IDDContext* context, const std::string& prefix, const std::string& text,
+                    int32_t level = 0) noexcept;
+
+}  // namespace kv::fdtbusiness

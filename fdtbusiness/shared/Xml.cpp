@@ -1,0 +1,122 @@
+#include "fdtbusiness/shared/Xml.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "fdtbusiness/shared/StdResources.h"
+#include "fdtbusiness/shared/Utilities.h"
+#include "fdtbusiness/shared/WendrakeError.h"
+#include "fdttools/FdtXmlWriter.h"
+#include "platform/variant/Variant.h"
+
+namespace kv::fdtbusiness {
+
+void clsXml::SetXmlStream(std::string_view text) {
+  if (!TryLoad(text)) throw AutomationError(E_FAIL, kErrorSource, "XML Parser Error");
+}
+
+bool clsXml::TryLoad(std::string_view text) {
+  std::optional<xml::Document> parsed = xml::Document::Parse(text);
+  document_ = parsed ? std::move(*parsed) : xml::Document();
+  return parsed.has_value();
+}
+
+const xml::Element* clsXml::GetFirstElement(std::string_view path, const xml::Element* start) const {
+  if (!start) {
+    if (path.empty()) return document_.Root();
+    return document_.Select(path);
+  }
+  return path.empty() ? start : start->Select(path);
+}
+
+std::string clsXml::GetInformation(std::string_view path, const xml::Element* start) const {
+  std::size_t cut = path.rfind('\\');
+  if (cut == std::string_view::npos) cut = path.rfind('/');
+  const std::string_view elementPath = cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
+  const std::string_view attribute = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  const xml::Element* element = nullptr;
+  if (!start)
+    element = elementPath.empty() ? nullptr : document_.Select(elementPath);
+  else
+    element = elementPath.empty() ? start : start->Select(elementPath);
+  return GetInformationByElement(element, attribute);
+}
+
+std::string clsXml::GetInformationByElement(const xml::Element* element, std::string_view attribute) {
+  if (!element) return {};
+  const std::string* value = element->FindAttribute(attribute);
+  return value ? *value : std::string();
+}
+
+// ---- xmlTools
+
+std::string xmlTools::EscapeXmlText(std::string_view text) {
+  // The FDT escaping rule, except that line feed and carriage return stay as they are.
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
+    fdttools::AppendEscaped(out, text.substr(from, i - from));
+    if (i < text.size()) out.push_back(text[i]);
+    from = i + 1;
+  }
+  return out;
+}
+
+namespace {
+
+std::string Invariant(double value, int digits) {
+  if (std::isinf(value) || std::isnan(value)) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*G", digits, value);
+  std::string out = text;
+  // %G writes "1E+20"; the platform writes "1E+20" as well, so only a trailing point is cut.
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
+}
+
+std::string DateText(DATE date) {
+  DateTimeParts parts;
+  if (!PartsFromDate(date, parts)) return {};
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(parts.year), static_cast<int>(parts.month),
+                static_cast<int>(parts.day));
+  return text;
+}
+
+}  // namespace
+
+std::string xmlTools::VariantToXmlText(const Variant& value) {
+  try {
+    if (value.IsArray()) return {};
+    switch (value.Type()) {
+      case VT_I2: return std::to_string(value.I2());
+      case VT_I4: return std::to_string(value.I4());
+      case VT_R4: return Invariant(value.R4(), 7);
+      case VT_R8: return Invariant(value.R8(), 15);
+      case VT_DATE: return DateText(value.Date());
+      case VT_BSTR: return EscapeXmlText(value.Bstr());
+      case VT_BOOL: return value.Bool() ? "True" : "False";
+      case VT_UI1: return " " + std::to_string(value.UI1());
+      case VT_CY: {
+        Variant text = value;
+        if (FAILED(text.ChangeType(VT_BSTR))) return {};
+        return EscapeXmlText(text.Bstr());
+      }
+      default: return {};
+    }
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string xmlConvertEnumeratorEntry(int32_t index, const std::string& name, const std::string& descriptor) {
+  std::string out = "<fdt:EnumeratorEntry index=\"" + ResourceUtil::UnsignedToString(index) + "\"";
+  out += " name=\"" + xmlTools::EscapeXmlText(modStdResources::FilterLanguageText(name)) + "\"";
+  if (!descriptor.empty())
+    out += " descriptor=\"" + xmlTools::EscapeXmlText(modStdResources::FilterLanguageText(descriptor)) + "\"";
+  return out + "/>";
+}
+
+}  // namespace kv::fdtbusiness
