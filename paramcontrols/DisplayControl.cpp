@@ -238,7 +238,8 @@ void BRVDisplay::EndPage() {
   ending_ = true;
   (void)put_ImageList(nullptr);
   (void)RemoveToolTip(false);
-  if (items_) items_->RemoveEverything();
+  // The item controls go with the page's control collection, at once and before its widget.
+  if (items_) items_->DetachEverything();
   if (buttons_) (void)buttons_->RemoveAll();
   if (buttonsBar_) buttonsBar_->deleteLater();
 }

@@ -90,6 +90,8 @@ public:
   int32_t IndexOfItem(const PageItem* item) const;  // 0 when not here
   void RemoveAt(int32_t index);
   void RemoveEverything();
+  // The items leave the page; their controls stay in its collection.
+  void DetachEverything();
   // The item whose control holds widget, 0 for none.
   int32_t ItemOfWidget(const QWidget* widget) const;
 

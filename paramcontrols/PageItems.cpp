@@ -449,6 +449,13 @@ void ItemCollection::RemoveEverything() {
   for (int32_t i = list_.Count(); i >= 1; --i) RemoveAt(i);
 }
 
+void ItemCollection::DetachEverything() {
+  for (int32_t i = list_.Count(); i >= 1; --i) {
+    list_.At(i).item->Detach();
+    list_.RemoveAt(i);
+  }
+}
+
 HRESULT ItemCollection::Remove(const Variant& selector) {
   return Guard([&] {
     switch (KindOf(selector)) {
