@@ -301,11 +301,8 @@ private:
     }
   }
 
-  void SetPageActive(int32_t index, bool active) {
-    const auto page = PageAt(index);
-    ThrowIfFailed(page->put_Active(active));
-    if (QWidget* w = pages_.At(index)->Control()->Widget()) w->setFocusPolicy(active ? Qt::TabFocus : Qt::NoFocus);
-  }
+  // An inactive page's items cannot be operated (its item area is disabled), so Tab passes them.
+  void SetPageActive(int32_t index, bool active) { ThrowIfFailed(PageAt(index)->put_Active(active)); }
 
   void LayoutPage(int32_t index, std::optional<bool> maximized) {
     const auto page = PageAt(index);

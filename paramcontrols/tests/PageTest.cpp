@@ -467,6 +467,19 @@ TEST_F(StackTest, PagesOpenCascadedAndTheOneBelowIsDeactivated) {
                              "RaiseEvent PageActivate DONE"}));
 }
 
+TEST_F(StackTest, ClosingAModalPageEnablesDownToTheNextDialogPage) {
+  Add();
+  Add(true);
+  Add();
+  Add(true);
+  for (int i = 1; i <= 3; ++i) EXPECT_FALSE(Enabled(i)) << i;
+  ASSERT_EQ(stack->ActivatePage(3), S_OK);
+  EXPECT_TRUE(Enabled(3));
+  EXPECT_TRUE(Enabled(2));
+  EXPECT_FALSE(Enabled(1));  // under the dialog page 2
+  // A click beside the pages while a dialog page is open beeps once.
+}
+
 TEST_F(StackTest, ClosingAsksEveryPageFromTheTopAndStopsAtARefusal) {
   for (int i = 0; i < 4; ++i) Add();
   events->Take();
