@@ -343,6 +343,27 @@ TEST_F(PageTest, EscapeClosesTheToolTipAndTheHeldEndOfEditFollowsTheNextRow) {
   EXPECT_FALSE(Impl().ToolTipShown());
 }
 
+TEST_F(PageTest, TheActiveItemIsTheFocusedOneElseTheOneUnderThePointer) {
+  page->put_Redraw(true);
+  for (int i = 0; i < 3; ++i) Param("");
+  page->LayoutControls(false);
+  QApplication::setActiveWindow(nullptr);
+  kv::gui::ControlHost* third = nullptr;
+  kv::ComPtr<IUnknown> item;
+  items->Item(Variant(int32_t(3)), item.ReleaseAndGetAddressOf());
+  kv::QueryAs<IBRVParam>(item.Get())->get_Control(&third);
+  kv::gui::test::Fakes().cursor.MoveOver(third->Widget(), QPoint(2, 2));
+  int32_t active = -1;
+  page->GetActiveItem(false, &active);
+  EXPECT_EQ(active, 0);
+  page->GetActiveItem(true, &active);
+  EXPECT_EQ(active, 3);
+  QApplication::setActiveWindow(&rig.host);
+  page->SetItemFocus(Variant(int32_t(1)));
+  page->GetActiveItem(true, &active);
+  EXPECT_EQ(active, 1);
+}
+
 TEST_F(PageTest, TheTitleBarIconsAndKeysFollowTheRules) {
   events->Take();
   Impl().OnMaxRstClick();
