@@ -29,71 +29,84 @@ namespace kv::brv {
 
 class DisplayWidget final : public QWidget {
 public:
-  explicit DisplayWidget(BRVDisplay& page) : page_(page) {
+  explicit DisplayWidget(BRVDisplay& page) : page_(&page) {
     setAutoFillBackground(true);
     qApp->installEventFilter(this);
   }
-  ~DisplayWidget() override { qApp->removeEventFilter(this); }
+  ~DisplayWidget() override { Detach(); }
+  // The page is gone; the widget waits for its deletion and passes nothing on.
+  void Detach() {
+    if (page_) qApp->removeEventFilter(this);
+    page_ = nullptr;
+  }
+  BRVDisplay* Page() const { return page_; }
 
 protected:
   void paintEvent(QPaintEvent*) override {
+    if (!page_) return;
     QPainter p(this);
-    page_.Paint(p);
+    page_->Paint(p);
   }
-  void resizeEvent(QResizeEvent*) override { page_.OnResize(); }
-  void showEvent(QShowEvent*) override { page_.OnShow(); }
+  void resizeEvent(QResizeEvent*) override {
+    if (page_) page_->OnResize();
+  }
+  void showEvent(QShowEvent*) override {
+    if (page_) page_->OnShow();
+  }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) page_.OnBackgroundClick();
+    if (page_ && e->button() == Qt::LeftButton) page_->OnBackgroundClick();
   }
   // Key preview: the page sees the keys of every control inside it before the control does.
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-    if (!watched->isWidgetType()) return false;
+    if (!page_ || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (w != QApplication::focusWidget() || (w != this && !isAncestorOf(w))) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     int16_t code = kv::gui::VirtualKeyOf(key->key());
     int16_t shift = kv::gui::ShiftStateOf(int(key->modifiers()));
+    BRVDisplay& page = *page_;
     if (event->type() == QEvent::KeyRelease) {
-      page_.OnKeyUp(code, shift);
-      return code == 0 && key->key() != 0 && kv::gui::VirtualKeyOf(key->key()) != 0;
+      const int16_t before = code;
+      page.OnKeyUp(code, shift);
+      return before != 0 && code == 0;
     }
-    if (!page_.OnKeyDown(code, shift)) return true;
+    if (!page.OnKeyDown(code, shift)) return true;
     const QString text = key->text();
     if (!text.isEmpty() && text.at(0).unicode() < 256) {
       int16_t ascii = int16_t(text.at(0).unicode());
-      if (!page_.OnKeyPress(ascii)) return true;
+      if (!page.OnKeyPress(ascii)) return true;
     }
     return false;
   }
 
 private:
-  BRVDisplay& page_;
+  BRVDisplay* page_;
 };
 
 namespace {
 
 class TitleBarLabel final : public QLabel {
 public:
-  TitleBarLabel(QWidget* parent, BRVDisplay& page) : QLabel(parent), page_(page) {}
+  explicit TitleBarLabel(DisplayWidget* root) : QLabel(root), root_(*root) {}
 
 protected:
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) page_.OnBackgroundClick();
+    if (root_.Page() && e->button() == Qt::LeftButton) root_.Page()->OnBackgroundClick();
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) page_.OnTitleDoubleClick();
+    if (root_.Page() && e->button() == Qt::LeftButton) root_.Page()->OnTitleDoubleClick();
   }
 
 private:
-  BRVDisplay& page_;
+  DisplayWidget& root_;
 };
 
 // The item area: the items sit on a canvas that moves with the scroll position, so an item's
 // top is its place in the whole list; the scroll bar keeps its column at the right.
 class ItemArea final : public QWidget {
 public:
-  ItemArea(QWidget* parent, BRVDisplay& page) : QWidget(parent), page_(page) {
+  explicit ItemArea(DisplayWidget* root) : QWidget(root), root_(*root) {
     setObjectName(QStringLiteral("pbxContainer"));
     setFocusPolicy(Qt::NoFocus);
     canvas = new QWidget(this);
@@ -103,36 +116,42 @@ public:
     scrollBar->setRange(0, 0);
     scrollBar->setSingleStep(1);
     scrollBar->hide();
-    QObject::connect(scrollBar, &QScrollBar::valueChanged, this, [this](int v) { page_.OnScroll(v); });
+    QObject::connect(scrollBar, &QScrollBar::valueChanged, this, [this](int v) {
+      if (root_.Page()) root_.Page()->OnScroll(v);
+    });
   }
   QWidget* canvas;
   QScrollBar* scrollBar;
 
 protected:
-  void resizeEvent(QResizeEvent*) override { page_.OnContainerResize(); }
+  void resizeEvent(QResizeEvent*) override {
+    if (root_.Page()) root_.Page()->OnContainerResize();
+  }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) page_.OnBackgroundClick();
+    if (root_.Page() && e->button() == Qt::LeftButton) root_.Page()->OnBackgroundClick();
   }
 
 private:
-  BRVDisplay& page_;
+  DisplayWidget& root_;
 };
 
 class ButtonsBarWidget final : public QWidget {
 public:
-  ButtonsBarWidget(QWidget* parent, BRVDisplay& page) : QWidget(parent), page_(page) {
+  explicit ButtonsBarWidget(DisplayWidget* root) : QWidget(root), root_(*root) {
     setObjectName(QStringLiteral("pbxButtons"));
     setFocusPolicy(Qt::NoFocus);
   }
 
 protected:
-  void resizeEvent(QResizeEvent*) override { page_.OnButtonsResize(); }
+  void resizeEvent(QResizeEvent*) override {
+    if (root_.Page()) root_.Page()->OnButtonsResize();
+  }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) page_.OnBackgroundClick();
+    if (root_.Page() && e->button() == Qt::LeftButton) root_.Page()->OnBackgroundClick();
   }
 
 private:
-  BRVDisplay& page_;
+  DisplayWidget& root_;
 };
 
 // The title-bar icons' clicks.
@@ -199,10 +218,10 @@ std::unique_ptr<kv::gui::ControlHost> MakeIcon(QWidget* parent) {
 BRVDisplay::BRVDisplay() {
   widget_ = new DisplayWidget(*this);
   controls_ = std::make_unique<kv::gui::ControlCollection>(widget_);
-  auto* title = new TitleBarLabel(widget_, *this);
+  auto* title = new TitleBarLabel(widget_);
   title->setObjectName(QStringLiteral("lblTitle"));
   title->setText(QStringLiteral("Title"));
-  auto* area = new ItemArea(widget_, *this);
+  auto* area = new ItemArea(widget_);
   area->hide();
   close_ = MakeIcon(widget_);
   maxRst_ = MakeIcon(widget_);
@@ -231,6 +250,7 @@ BRVDisplay::~BRVDisplay() {
   close_.reset();
   maxRst_.reset();
   controls_.reset();
+  if (widget_) widget_->Detach();
   kv::gui::DisposeWidget(widget_);
 }
 
@@ -272,7 +292,7 @@ QFont BRVDisplay::PageFont() const { return kv::gui::FontFromText(font_, QApplic
 
 QWidget* BRVDisplay::ButtonsBar() {
   if (!buttonsBar_) {
-    auto* bar = new ButtonsBarWidget(widget_, *this);
+    auto* bar = new ButtonsBarWidget(widget_);
     bar->setAutoFillBackground(true);
     QPalette pal = bar->palette();
     pal.setColor(QPalette::Window, kv::gui::OleColor(backColor_));

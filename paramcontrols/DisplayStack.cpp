@@ -31,7 +31,9 @@ namespace {
 
 class StackWidget final : public QWidget {
 public:
-  explicit StackWidget(BRVDisplayStack& stack) : stack_(stack) { setAutoFillBackground(true); }
+  explicit StackWidget(BRVDisplayStack& stack) : stack_(&stack) { setAutoFillBackground(true); }
+  // The stack is gone; the widget waits for its deletion and passes nothing on.
+  void Detach() { stack_ = nullptr; }
 
 protected:
   void resizeEvent(QResizeEvent*) override;
@@ -39,7 +41,7 @@ protected:
   void mousePressEvent(QMouseEvent* e) override;
 
 private:
-  BRVDisplayStack& stack_;
+  BRVDisplayStack* stack_;
 };
 
 // One page of the stack: hears the page's events and raises them on the stack with its index.
@@ -136,6 +138,7 @@ public:
       pages_.RemoveAt(i);
     }
     controls_.reset();
+    if (widget_) widget_->Detach();
     kv::gui::DisposeWidget(widget_);
   }
   const WeakAnchor& Anchor() const { return anchor_; }
@@ -342,10 +345,14 @@ private:
 
 namespace {
 
-void StackWidget::resizeEvent(QResizeEvent*) { stack_.OnResize(); }
-void StackWidget::showEvent(QShowEvent*) { stack_.OnShow(); }
+void StackWidget::resizeEvent(QResizeEvent*) {
+  if (stack_) stack_->OnResize();
+}
+void StackWidget::showEvent(QShowEvent*) {
+  if (stack_) stack_->OnShow();
+}
 void StackWidget::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) stack_.OnBackgroundClick();
+  if (stack_ && e->button() == Qt::LeftButton) stack_->OnBackgroundClick();
 }
 
 void DisplayPage::Attach(BRVDisplayStack& stack, const WeakAnchor& anchor, kv::gui::ControlHost* host, int32_t index) {
