@@ -193,7 +193,6 @@ ItemArea* Area(const QPointer<DisplayWidget>& w) {
   return static_cast<ItemArea*>(area);
 }
 
-int32_t Round(double v) { return int32_t(std::nearbyint(v)); }
 
 bool Holds(const QWidget* outer, const QWidget* w) { return outer && w && (outer == w || outer->isAncestorOf(w)); }
 
