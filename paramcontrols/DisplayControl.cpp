@@ -804,6 +804,7 @@ void BRVDisplay::ShowContents() {
 }
 
 void BRVDisplay::OnShow() {
+  controls_->SetAmbient(site_.Ambient());
   if (!site_.UserMode()) {
     kv::ComPtr<IBRVAction> action;
     kv::ComPtr<IBRVParam> param;

@@ -143,7 +143,17 @@ public:
   }
   const WeakAnchor& Anchor() const { return anchor_; }
 
-  BRV_WIDGET_CONTROL(widget_.data())
+  HRESULT GetWidget(QWidget** out) override {
+    if (!out) return E_POINTER;
+    *out = widget_;
+    return *out ? S_OK : E_UNEXPECTED;
+  }
+  // The host's ambient properties (user mode among them) reach the pages.
+  HRESULT SetSite(kv::gui::IControlSite* site) override {
+    site_.Set(site);
+    if (controls_) controls_->SetAmbient(site_.Ambient());
+    return S_OK;
+  }
   HRESULT GetClassID(CLSID* clsid) override {
     if (!clsid) return E_POINTER;
     *clsid = CLSID_BRVDisplayStack;
@@ -434,6 +444,7 @@ HRESULT BRVDisplayStack::AddPage(const std::string& name, const std::string& tit
   const kv::ComPtr<IUnknown> keep(static_cast<IBRVDisplayStack*>(this));
   return Guard([&] {
     const std::string key = name.empty() ? pages_.UniqueKey("Page") : name;
+    controls_->SetAmbient(site_.Ambient());
     kv::gui::ControlHost* host = controls_->Add(kProgIdBRVDisplay, key, widget_);
     if (!host) return;
     if (auto persist = host->As<IPersistPropertyBag>()) ThrowIfFailed(persist->InitNew());

@@ -575,6 +575,30 @@ TEST_F(StackTest, ReentrantHostsAndTheBeepUnderADialog) {
   EXPECT_EQ(kv::gui::test::Fakes().ui.beeps.size(), 1u);
 }
 
+TEST_F(StackTest, ADesignerSeesSamplePages) {
+  rig.SetUserMode(false);
+  kv::gui::ControlHost* designed = rig.Add(kProgIdBRVDisplayStack, "designed", QRect(0, 0, 400, 300));
+  rig.loop.RunPending();
+  auto sample = designed->As<IBRVDisplayStack>();
+  int32_t pages = 0;
+  sample->Count(&pages);
+  ASSERT_EQ(pages, 2);
+  kv::gui::ControlHost* second = nullptr;
+  sample->Pages(Variant(int32_t(2)), &second);
+  auto page = second->As<IBRVDisplay>();
+  std::string title;
+  page->get_Title(&title);
+  EXPECT_EQ(title, "Page2");
+  // Each shown page holds a sample action, parameter and "OK" button; Redraw is for run time.
+  kv::ComPtr<IBRVCollection> sampleItems;
+  page->get_Items(sampleItems.ReleaseAndGetAddressOf());
+  int32_t n = 0;
+  sampleItems->Count(&n);
+  EXPECT_EQ(n, 2);
+  bool redraw = false;
+  EXPECT_EQ(page->get_Redraw(&redraw), HResultOfError(kErrGetAtDesignTime));
+}
+
 TEST_F(StackTest, PersistedPropertiesRoundTrip) {
   stack->put_LeftIndent(12);
   stack->put_HideDisabledControls(false);
