@@ -382,7 +382,7 @@ private:
   void Terminate();
 
   QPointer<EditWidget> widget_;
-  EditChildEvents* childEvents_ = nullptr;  // owned by the widget
+  QPointer<EditChildEvents> childEvents_;  // owned by the widget, which its parent may take first
   QPointer<QLabel> label_, unit_;
   QPointer<QLabel> iconControls_[2];
   QPointer<QLineEdit> txt_;

@@ -2,6 +2,7 @@
 
 #include "paramcontrols/BRVTypes.h"
 #include "paramcontrols/Editors.h"
+#include "paramcontrols/PageControls.h"
 
 namespace kv::brv {
 
@@ -17,6 +18,9 @@ const kv::ComClassInfo kClasses[] = {
     {CLSID_BRVToolTip, "KvParamControls.BRVToolTip.1", kProgIdBRVToolTip, "BRVToolTip Control", &CreateBRVToolTip, {}},
     {CLSID_BRVImageList, "KvParamControls.BRVImageList.1", kProgIdBRVImageList, "BRVImageList Control",
      &CreateBRVImageList, {}},
+    {CLSID_BRVDisplay, "KvParamControls.BRVDisplay.1", kProgIdBRVDisplay, "BRVDisplay Control", &CreateBRVDisplay, {}},
+    {CLSID_BRVDisplayStack, "KvParamControls.BRVDisplayStack.1", kProgIdBRVDisplayStack, "BRVDisplayStack Control",
+     &CreateBRVDisplayStack, {}},
 };
 
 }  // namespace

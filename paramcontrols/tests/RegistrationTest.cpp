@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "paramcontrols/BRVControls.h"
+#include "paramcontrols/PageControls.h"
 #include "paramcontrols/testsupport/ParamFakes.h"
 #include "platform/com/ComCreate.h"
 #include "platform/registry/Registry.h"
@@ -20,6 +21,8 @@ TEST(RegistrationTest, EveryControlIsRegisteredWithItsVersionedProgId) {
       {kProgIdBRVEdit, CLSID_BRVEdit},         {"KvParamControls.BRVMenuItem.1", CLSID_BRVMenuItem},
       {kProgIdBRVArray, CLSID_BRVArray},       {kProgIdBRVCheck, CLSID_BRVCheck},
       {kProgIdBRVDropList, CLSID_BRVDropList}, {"KvParamControls.BRVBitList.1", CLSID_BRVBitList},
+      {kProgIdBRVToolTip, CLSID_BRVToolTip},   {kProgIdBRVImageList, CLSID_BRVImageList},
+      {kProgIdBRVDisplay, CLSID_BRVDisplay},   {"KvParamControls.BRVDisplayStack.1", CLSID_BRVDisplayStack},
   };
   for (const auto& c : controls) {
     CLSID clsid;

@@ -3,7 +3,11 @@
 // record what a row or an action button raised, and a rig that makes the library's classes
 // creatable in process, runs a virtual-clock loop and hosts controls in a shown window.
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 
 #include "paramcontrols/BRVControls.h"
 #include "paramcontrols/Module.h"
+#include "paramcontrols/PageControls.h"
 #include "platform/com/Persist.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/testsupport/GuiFakes.h"
@@ -73,6 +78,115 @@ public:
 private:
   HRESULT Add(std::string e) {
     events.push_back(std::move(e));
+    return S_OK;
+  }
+};
+
+inline std::string EventText(const std::string& name, std::initializer_list<int32_t> args) {
+  std::string s = name + "(";
+  bool first = true;
+  for (const int32_t a : args) {
+    s += (first ? "" : ",") + std::to_string(a);
+    first = false;
+  }
+  return s + ")";
+}
+
+// Records a page's events as text: "ParameterLayout(1)", "KeyDown(27,0)", "Click()", ...
+class RecordingDisplayEvents final : public kv::ComObject<RecordingDisplayEvents, IBRVDisplayEvents> {
+public:
+  HRESULT ItemGotFocus(int32_t i) override { return Add("ItemGotFocus", {i}); }
+  HRESULT ItemLostFocus(int32_t i) override { return Add("ItemLostFocus", {i}); }
+  HRESULT ItemMenuClick(int32_t i, int32_t m) override { return Add("ItemMenuClick", {i, m}); }
+  HRESULT ItemKeyDown(int32_t i, int16_t c, int16_t s) override { return Add("ItemKeyDown", {i, c, s}); }
+  HRESULT ItemKeyPress(int32_t i, int16_t a) override { return Add("ItemKeyPress", {i, a}); }
+  HRESULT ItemKeyUp(int32_t i, int16_t c, int16_t s) override { return Add("ItemKeyUp", {i, c, s}); }
+  HRESULT ActionLayout(int32_t i) override { return Add("ActionLayout", {i}); }
+  HRESULT ActionClick(int32_t i) override { return Add("ActionClick", {i}); }
+  HRESULT ParameterLayout(int32_t i) override { return Add("ParameterLayout", {i}); }
+  HRESULT ParameterChange(int32_t i) override { return Add("ParameterChange", {i}); }
+  HRESULT ParameterItemCheck(int32_t i, int16_t e) override { return Add("ParameterItemCheck", {i, e}); }
+  HRESULT ParameterIcon1Click(int32_t i) override { return Add("ParameterIcon1Click", {i}); }
+  HRESULT ParameterIcon2Click(int32_t i) override { return Add("ParameterIcon2Click", {i}); }
+  HRESULT ParameterClick(int32_t i) override { return Add("ParameterClick", {i}); }
+  HRESULT ParameterStartEdit(int32_t i) override { return Add("ParameterStartEdit", {i}); }
+  HRESULT ParameterEndEdit(int32_t i, bool c) override { return Add("ParameterEndEdit", {i, c ? 1 : 0}); }
+  HRESULT ParameterStatusChange(int32_t i) override { return Add("ParameterStatusChange", {i}); }
+  HRESULT ButtonLayout(int32_t b) override { return Add("ButtonLayout", {b}); }
+  HRESULT ButtonClick(int32_t b) override { return Add("ButtonClick", {b}); }
+  HRESULT KeyDown(int16_t& c, int16_t& s) override { return Add("KeyDown", {c, s}); }
+  HRESULT KeyPress(int16_t& a) override { return Add("KeyPress", {a}); }
+  HRESULT KeyUp(int16_t& c, int16_t& s) override { return Add("KeyUp", {c, s}); }
+  HRESULT Click() override { return Add("Click", {}); }
+  HRESULT DisplayClose() override { return Add("DisplayClose", {}); }
+  HRESULT DisplayRestore() override { return Add("DisplayRestore", {}); }
+  HRESULT DisplayMaximize() override { return Add("DisplayMaximize", {}); }
+
+  std::vector<std::string> Take() { return std::exchange(events, {}); }
+  std::vector<std::string> events;
+  std::function<void(const std::string&)> onEvent;
+
+private:
+  HRESULT Add(const std::string& name, std::initializer_list<int32_t> args) {
+    events.push_back(EventText(name, args));
+    if (onEvent) onEvent(events.back());
+    return S_OK;
+  }
+};
+
+// Records a stack's events; the host's answers are scripted: pages whose close it refuses, and
+// a key code it writes back.
+class RecordingStackEvents final : public kv::ComObject<RecordingStackEvents, IBRVDisplayStackEvents> {
+public:
+  HRESULT ItemGotFocus(int32_t p, int32_t i) override { return Add("ItemGotFocus", {p, i}); }
+  HRESULT ItemLostFocus(int32_t p, int32_t i) override { return Add("ItemLostFocus", {p, i}); }
+  HRESULT ItemMenuClick(int32_t p, int32_t i, int32_t m) override { return Add("ItemMenuClick", {p, i, m}); }
+  HRESULT ItemKeyDown(int32_t p, int32_t i, int16_t c, int16_t s) override { return Add("ItemKeyDown", {p, i, c, s}); }
+  HRESULT ItemKeyPress(int32_t p, int32_t i, int16_t a) override { return Add("ItemKeyPress", {p, i, a}); }
+  HRESULT ItemKeyUp(int32_t p, int32_t i, int16_t c, int16_t s) override { return Add("ItemKeyUp", {p, i, c, s}); }
+  HRESULT ActionLayout(int32_t p, int32_t i) override { return Add("ActionLayout", {p, i}); }
+  HRESULT ActionClick(int32_t p, int32_t i) override { return Add("ActionClick", {p, i}); }
+  HRESULT ParameterLayout(int32_t p, int32_t i) override { return Add("ParameterLayout", {p, i}); }
+  HRESULT ParameterChange(int32_t p, int32_t i) override { return Add("ParameterChange", {p, i}); }
+  HRESULT ParameterItemCheck(int32_t p, int32_t i, int16_t e) override { return Add("ParameterItemCheck", {p, i, e}); }
+  HRESULT ParameterIcon1Click(int32_t p, int32_t i) override { return Add("ParameterIcon1Click", {p, i}); }
+  HRESULT ParameterIcon2Click(int32_t p, int32_t i) override { return Add("ParameterIcon2Click", {p, i}); }
+  HRESULT ParameterClick(int32_t p, int32_t i) override { return Add("ParameterClick", {p, i}); }
+  HRESULT ParameterStartEdit(int32_t p, int32_t i) override { return Add("ParameterStartEdit", {p, i}); }
+  HRESULT ParameterEndEdit(int32_t p, int32_t i, bool c) override { return Add("ParameterEndEdit", {p, i, c ? 1 : 0}); }
+  HRESULT ParameterStatusChange(int32_t p, int32_t i) override { return Add("ParameterStatusChange", {p, i}); }
+  HRESULT ButtonLayout(int32_t p, int32_t b) override { return Add("ButtonLayout", {p, b}); }
+  HRESULT ButtonClick(int32_t p, int32_t b) override { return Add("ButtonClick", {p, b}); }
+  HRESULT KeyDown(int32_t p, int16_t& c, int16_t& s) override {
+    Add("KeyDown", {p, c, s});
+    if (rewriteKey) c = *rewriteKey;
+    return S_OK;
+  }
+  HRESULT KeyPress(int32_t p, int16_t& a) override {
+    Add("KeyPress", {p, a});
+    if (rewriteKey) a = *rewriteKey;
+    return S_OK;
+  }
+  HRESULT KeyUp(int32_t p, int16_t& c, int16_t& s) override { return Add("KeyUp", {p, c, s}); }
+  HRESULT PageLayout(int32_t p) override { return Add("PageLayout", {p}); }
+  HRESULT PageActivate(int32_t p) override { return Add("PageActivate", {p}); }
+  HRESULT PageDeactivate(int32_t p) override { return Add("PageDeactivate", {p}); }
+  HRESULT PageClose(int32_t p, bool& cancel) override {
+    Add("PageClose", {p});
+    cancel = refuseClose.count(p) > 0;
+    return S_OK;
+  }
+
+  std::vector<std::string> Take() { return std::exchange(events, {}); }
+  std::vector<std::string> events;
+  std::set<int32_t> refuseClose;
+  std::optional<int16_t> rewriteKey;
+  std::function<void(const std::string&)> onEvent;
+
+private:
+  HRESULT Add(const std::string& name, std::initializer_list<int32_t> args) {
+    events.push_back(EventText(name, args));
+    if (onEvent) onEvent(events.back());
     return S_OK;
   }
 };

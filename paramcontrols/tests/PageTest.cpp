@@ -1,0 +1,697 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include "paramcontrols/BRVErrors.h"
+#include "paramcontrols/DisplayControl.h"
+#include "paramcontrols/testsupport/ParamFakes.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/gui/ControlHost.h"
+#include "platform/gui/Keys.h"
+#include "platform/gui/PropertyBags.h"
+
+namespace {
+
+using namespace kv::brv;
+using kv::brv::test::ParamControlsRig;
+using kv::brv::test::RecordingDisplayEvents;
+using kv::brv::test::RecordingStackEvents;
+using Strings = std::vector<std::string>;
+
+class PageTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    rig.host.resize(640, 480);
+    rig.host.activateWindow();
+    QApplication::setActiveWindow(&rig.host);
+    host = rig.Add(kProgIdBRVDisplay, "page", QRect(0, 0, 400, 300));
+    ASSERT_NE(host, nullptr);
+    page = host->As<IBRVDisplay>();
+    page->SetEventSink(events.Get());
+    page->get_Items(items.ReleaseAndGetAddressOf());
+    rig.loop.RunPending();
+  }
+  void TearDown() override { page->SetEventSink(nullptr); }
+
+  kv::ComPtr<IBRVParam> Param(const std::string& name, int32_t type = brvTypeString, const Variant& at = Variant()) {
+    kv::ComPtr<IBRVParam> p;
+    EXPECT_EQ(items->AddParameter(name, type, at, p.ReleaseAndGetAddressOf()), S_OK);
+    Show(p.Get());
+    return p;
+  }
+  kv::ComPtr<IBRVAction> Action(const std::string& name, int32_t type = ddtypeMenu, const Variant& at = Variant()) {
+    kv::ComPtr<IBRVAction> a;
+    EXPECT_EQ(items->AddAction(name, type, at, a.ReleaseAndGetAddressOf()), S_OK);
+    kv::gui::ControlHost* h = nullptr;
+    a->get_Control(&h);
+    h->SetVisible(true);
+    return a;
+  }
+  static void Show(IBRVParam* p) {
+    kv::gui::ControlHost* h = nullptr;
+    p->get_Control(&h);
+    h->SetVisible(true);
+  }
+  static kv::ComPtr<IBRVEdit> Row(IBRVParam* p) {
+    kv::gui::ControlHost* h = nullptr;
+    p->get_Control(&h);
+    return h->As<IBRVEdit>();
+  }
+  static std::string NameOf(IUnknown* item) {
+    kv::gui::ControlHost* h = nullptr;
+    if (auto p = kv::QueryAs<IBRVParam>(item)) p->get_Control(&h);
+    if (auto a = kv::QueryAs<IBRVAction>(item)) a->get_Control(&h);
+    return h ? h->Name() : "";
+  }
+  Strings Names() {
+    Strings names;
+    int32_t n = 0;
+    items->Count(&n);
+    for (int32_t i = 1; i <= n; ++i) {
+      kv::ComPtr<IUnknown> item;
+      items->Item(Variant(i), item.ReleaseAndGetAddressOf());
+      names.push_back(NameOf(item.Get()));
+    }
+    return names;
+  }
+  kv::gui::Picture Image(int32_t id) {
+    kv::ComPtr<IBRVImageList> store;
+    page->get_ImageList(store.ReleaseAndGetAddressOf());
+    kv::gui::Picture p;
+    store->get_Image(id, &p);
+    return p;
+  }
+  BRVDisplay& Impl() { return *static_cast<BRVDisplay*>(page.Get()); }
+
+  ParamControlsRig rig;
+  kv::gui::ControlHost* host = nullptr;
+  kv::ComPtr<IBRVDisplay> page;
+  kv::ComPtr<IBRVCollection> items;
+  kv::ComPtr<RecordingDisplayEvents> events = kv::MakeCom<RecordingDisplayEvents>();
+};
+
+TEST_F(PageTest, ItemsAreNamedPlacedAndAnnouncedInOrder) {
+  Param("");
+  EXPECT_EQ(events->Take(), (Strings{"ParameterStatusChange(1)", "ParameterLayout(1)"}));
+  Action("");
+  EXPECT_EQ(events->Take(), (Strings{"ActionLayout(2)"}));
+  Param("", brvTypeInteger, Variant(int32_t(1)));  // first
+  Param("Last", brvTypeString, Variant("no such item"));
+  Param("Zero", brvTypeString, Variant(int32_t(0)));
+  Action("Before", ddtypeMethod, Variant("last"));  // keys ignore case
+  EXPECT_EQ(Names(), (Strings{"Parameter3", "Parameter1", "Action2", "Before", "Last", "Zero"}));
+  // A name another control of the page has is refused, and nothing is added.
+  kv::ComPtr<IBRVParam> twin;
+  EXPECT_TRUE(FAILED(items->AddParameter("ZERO", brvTypeString, Variant(), twin.ReleaseAndGetAddressOf())));
+  EXPECT_EQ(Names().size(), 6u);
+}
+
+TEST_F(PageTest, LookupsAndRemovalsReportTheCollectionsErrors) {
+  auto a = Param("A");
+  auto b = Param("B");
+  int32_t index = 0;
+  EXPECT_EQ(items->GetIndexOf(Variant(static_cast<IUnknown*>(b.Get())), &index), S_OK);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(items->GetIndexOf(Variant(int32_t(3)), &index), kErrNotInCollection);
+  const auto record = kv::GetErrorInfo();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->source, "clsBRVCollection");
+  EXPECT_EQ(record->description, "Object not in collection.");
+  kv::ComPtr<IUnknown> item;
+  EXPECT_EQ(items->Item(Variant("nope"), item.ReleaseAndGetAddressOf()), HResultOfError(kErrInvalidCall));
+  EXPECT_EQ(items->Item(Variant(int32_t(7)), item.ReleaseAndGetAddressOf()), HResultOfError(kErrSubscript));
+  // A foreign object is ignored; a key removes the item and its control.
+  auto stranger = kv::MakeCom<RecordingDisplayEvents>();
+  EXPECT_EQ(items->Remove(Variant(static_cast<IUnknown*>(stranger.Get()))), S_OK);
+  EXPECT_EQ(items->Remove(Variant("a")), S_OK);
+  EXPECT_EQ(Names(), (Strings{"B"}));
+  kv::gui::ControlCollection* controls = nullptr;
+  page->get_ControlsCollection(&controls);
+  EXPECT_EQ(controls->Item("A"), nullptr);
+  kv::gui::ControlHost* gone = nullptr;
+  a->get_Control(&gone);
+  EXPECT_EQ(gone, nullptr);
+  EXPECT_EQ(items->RemoveAll(), S_OK);
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(PageTest, StateShowsPictureColourAndLock) {
+  auto p = Param("P");
+  auto row = Row(p.Get());
+  events->Take();
+  struct Case {
+    int32_t state;
+    int32_t image;
+    uint32_t colour;
+    bool locked;
+  } cases[] = {
+      {brvStateChanged | brvStateError, brvImageInputErr, 0x0000FF, false},
+      {brvStateReadOnly | brvStateDataDirty, brvImageChanged, 0xFF0000, true},
+      {brvStateNeeded | brvStateDynamic, brvImageNeeded, 0x007F00, false},
+      {brvStateNormal, brvImageInfo, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(p->put_ParamState(c.state), S_OK);
+    kv::gui::Picture icon;
+    row->get_Icon2Picture(&icon);
+    EXPECT_TRUE(icon == Image(c.image)) << c.state;
+    uint32_t colour = 1;
+    row->get_ValueForeColor(&colour);
+    EXPECT_EQ(colour, c.colour) << c.state;
+    bool locked = !c.locked;
+    row->get_Locked(&locked);
+    EXPECT_EQ(locked, c.locked) << c.state;
+  }
+  events->Take();
+  p->put_ParamState(brvStateReadOnly);
+  p->put_ParamState(brvStateReadOnly);
+  EXPECT_EQ(events->Take(), (Strings{"ParameterStatusChange(1)"}));
+}
+
+TEST_F(PageTest, ADynamicRowAlternatesItsPicturesOnEveryValueWrite) {
+  auto p = Param("P");
+  auto row = Row(p.Get());
+  auto icon = [&] {
+    kv::gui::Picture pic;
+    row->get_Icon2Picture(&pic);
+    return pic;
+  };
+  p->put_ParamValue(Variant("1"));
+  EXPECT_TRUE(icon() == Image(brvImageInfo));  // not dynamic: unchanged
+  p->put_ParamState(brvStateDynamic);
+  EXPECT_TRUE(icon() == Image(brvImageDynamic2));  // one write so far
+  events->Take();
+  p->put_ParamValue(Variant("2"));
+  EXPECT_TRUE(icon() == Image(brvImageDynamic1));
+  p->put_ParamValue(Variant("3"));
+  EXPECT_TRUE(icon() == Image(brvImageDynamic2));
+  for (const std::string& e : events->Take()) EXPECT_NE(e, "ParameterStatusChange(1)");
+}
+
+TEST_F(PageTest, TheRowsValidationComesBackAsState) {
+  auto p = Param("P", brvTypeInteger);
+  events->Take();
+  kv::gui::ControlHost* h = nullptr;
+  p->get_Control(&h);
+  auto* line = h->Widget()->findChild<QLineEdit*>();
+  ASSERT_NE(line, nullptr);
+  auto sink = kv::QueryAs<IBRVEditEvents>(p.Get());
+  line->setText("99999");  // the row reports the change
+  int32_t state = 0, error = 0;
+  p->get_ParamState(&state);
+  p->get_ParamError(&error);
+  EXPECT_EQ(error, brvErrorRange);
+  EXPECT_EQ(state & (brvStateError | brvStateRangeError), brvStateError | brvStateRangeError);
+  EXPECT_EQ(events->Take(), (Strings{"ParameterStatusChange(1)", "ParameterChange(1)"}));
+  line->setText("12");
+  p->get_ParamState(&state);
+  EXPECT_EQ(state & (brvStateError | brvStateRangeError), 0);
+  EXPECT_EQ(events->Take(), (Strings{"ParameterStatusChange(1)", "ParameterChange(1)"}));
+  sink->Click();  // nothing new to read back
+  EXPECT_EQ(events->Take(), (Strings{"ParameterClick(1)"}));
+}
+
+TEST_F(PageTest, ActionLinesChooseTheirPictureAndClick) {
+  auto folder = Action("F", ddtypeMenu);
+  auto other = Action("O", 3);
+  kv::gui::ControlHost* h = nullptr;
+  folder->get_Control(&h);
+  kv::gui::Picture icon;
+  h->As<IBRVMenuItem>()->get_Icon(&icon);
+  EXPECT_TRUE(icon == Image(brvImageFolder));
+  other->get_Control(&h);
+  h->As<IBRVMenuItem>()->get_Icon(&icon);
+  EXPECT_TRUE(icon.IsNone());
+  events->Take();
+  auto sink = kv::QueryAs<IBRVMenuItemEvents>(folder.Get());
+  sink->Click();
+  folder->get_Control(&h);
+  h->As<IBRVMenuItem>()->put_ButtonMode(brvbuttonNone);
+  sink->Click();
+  EXPECT_EQ(events->Take(), (Strings{"ActionClick(1)", "Click()"}));
+}
+
+TEST_F(PageTest, RowsLineUpInCommonColumnsAndTheListScrolls) {
+  page->put_HorizontalSpacing(4);
+  page->put_VerticalSpacing(3);
+  page->put_MenuItemHeight(20);
+  page->put_Redraw(true);
+  for (int i = 0; i < 12; ++i) {
+    auto p = Param("");
+    kv::ComPtr<IBRVEdit> row = Row(p.Get());
+    row->put_LabelText(std::string(i % 3 + 1, 'W'));
+  }
+  Action("");
+  ASSERT_EQ(page->SetColumnLayout(0, 1, 0, 0), S_OK);
+  int32_t label = -1;
+  for (int i = 1; i <= 12; ++i) {
+    kv::ComPtr<IUnknown> item;
+    items->Item(Variant(int32_t(i)), item.ReleaseAndGetAddressOf());
+    int32_t w = 0;
+    Row(kv::QueryAs<IBRVParam>(item.Get()).Get())->get_LabelWidth(&w);
+    if (label < 0) label = w;
+    EXPECT_EQ(w, label) << i;  // one automatic width for every row
+  }
+  const ScrollRange range = Impl().CurrentScrollRange();
+  EXPECT_TRUE(range.shown);
+  EXPECT_EQ(range.smallChange, 20);
+  // The last item gets the focus: the list scrolls its bottom into view.
+  ASSERT_EQ(page->SetItemFocus(Variant(int32_t(13))), S_OK);
+  EXPECT_EQ(Impl().ScrollPosition(), range.max);
+  EXPECT_EQ(page->RemoveControls(), S_OK);
+  EXPECT_FALSE(Impl().CurrentScrollRange().shown);
+}
+
+TEST_F(PageTest, ButtonsLayOutAndClickAfterTheHandlerReturned) {
+  kv::ComPtr<IBRVButtons> buttons;
+  page->get_Buttons(buttons.ReleaseAndGetAddressOf());
+  kv::ComPtr<IBRVButton> ok, cancel, first;
+  ASSERT_EQ(buttons->AddButton("", "OK", Variant(), ok.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(buttons->AddButton("", "&Cancel", Variant(), cancel.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(buttons->AddButton("First", "A", Variant(int32_t(1)), first.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(events->Take(), (Strings{"ButtonLayout(1)", "ButtonLayout(2)", "ButtonLayout(1)"}));
+  int32_t index = 0;
+  buttons->GetIndexOf(Variant("button2"), &index);
+  EXPECT_EQ(index, 3);
+  QPushButton* widget = nullptr;
+  ok->get_Control(&widget);
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->objectName().toStdString(), "Button1");
+  // The click reaches the page only after the click handler has returned.
+  widget->click();
+  EXPECT_TRUE(events->Take().empty());
+  rig.loop.RunPending();
+  EXPECT_EQ(events->Take(), (Strings{"ButtonClick(2)"}));
+  // Automatic firing counts down on the 100 ms timer.
+  cancel->put_AutoFireDelay(250);
+  int32_t delay = 0;
+  rig.loop.AdvanceTime(100);
+  cancel->get_AutoFireDelay(&delay);
+  EXPECT_EQ(delay, 150);
+  rig.loop.AdvanceTime(100);
+  cancel->get_AutoFireDelay(&delay);
+  EXPECT_EQ(delay, 50);
+  rig.loop.AdvanceTime(100);
+  cancel->get_AutoFireDelay(&delay);
+  EXPECT_EQ(delay, -1);
+  rig.loop.RunPending();
+  EXPECT_EQ(events->Take(), (Strings{"ButtonClick(3)"}));
+  // Emptied and filled again, the bar fires automatically again.
+  EXPECT_EQ(buttons->RemoveAll(), S_OK);
+  kv::ComPtr<IBRVButton> again;
+  buttons->AddButton("", "Again", Variant(), again.ReleaseAndGetAddressOf());
+  again->put_AutoFireDelay(100);
+  rig.loop.AdvanceTime(100);
+  rig.loop.RunPending();
+  EXPECT_EQ(events->Take(), (Strings{"ButtonLayout(1)", "ButtonClick(1)"}));
+  EXPECT_EQ(buttons->GetIndexOf(Variant(int32_t(5)), &index), kErrNotInCollection);
+  EXPECT_EQ(kv::GetErrorInfo()->source, "clsBRVButtons");
+}
+
+TEST_F(PageTest, EscapeClosesTheToolTipAndTheHeldEndOfEditFollowsTheNextRow) {
+  page->put_Redraw(true);
+  auto a = Param("A");
+  auto b = Param("B");
+  page->LayoutControls(false);
+  events->Take();
+  ASSERT_EQ(page->SetItemFocus(Variant("A")), S_OK);
+  auto startsAndEnds = [&] {
+    Strings r;
+    for (const auto& e : events->Take())
+      if (e.rfind("ParameterStartEdit", 0) == 0 || e.rfind("ParameterEndEdit", 0) == 0) r.push_back(e);
+    return r;
+  };
+  EXPECT_EQ(startsAndEnds(), (Strings{"ParameterStartEdit(1)"}));
+  kv::ComPtr<IBRVToolTip> tip;
+  ASSERT_EQ(page->DisplayToolTip(Variant("A"), 2, tip.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(Impl().ToolTipShown());
+  EXPECT_TRUE(startsAndEnds().empty());  // the end of A's edit is held
+  // Escape closes the tool tip and A edits on, without a second start.
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(QApplication::focusWidget(), &escape);
+  EXPECT_FALSE(Impl().ToolTipShown());
+  EXPECT_TRUE(startsAndEnds().empty());
+  // A second tool tip, then row B: A's held end comes before B's start.
+  ASSERT_EQ(page->DisplayToolTip(Variant("A"), 1, tip.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(page->SetItemFocus(Variant("B")), S_OK);
+  EXPECT_EQ(startsAndEnds(), (Strings{"ParameterEndEdit(1,0)", "ParameterStartEdit(2)"}));
+  EXPECT_FALSE(Impl().ToolTipShown());
+}
+
+TEST_F(PageTest, TheActiveItemIsTheFocusedOneElseTheOneUnderThePointer) {
+  page->put_Redraw(true);
+  for (int i = 0; i < 3; ++i) Param("");
+  page->LayoutControls(false);
+  QApplication::setActiveWindow(nullptr);
+  kv::gui::ControlHost* third = nullptr;
+  kv::ComPtr<IUnknown> item;
+  items->Item(Variant(int32_t(3)), item.ReleaseAndGetAddressOf());
+  kv::QueryAs<IBRVParam>(item.Get())->get_Control(&third);
+  kv::gui::test::Fakes().cursor.MoveOver(third->Widget(), QPoint(2, 2));
+  int32_t active = -1;
+  page->GetActiveItem(false, &active);
+  EXPECT_EQ(active, 0);
+  page->GetActiveItem(true, &active);
+  EXPECT_EQ(active, 3);
+  QApplication::setActiveWindow(&rig.host);
+  page->SetItemFocus(Variant(int32_t(1)));
+  page->GetActiveItem(true, &active);
+  EXPECT_EQ(active, 1);
+}
+
+TEST_F(PageTest, TheTitleBarIconsAndKeysFollowTheRules) {
+  events->Take();
+  Impl().OnMaxRstClick();
+  page->put_Maximized(true);
+  Impl().OnTitleDoubleClick();
+  Impl().OnCloseClick();
+  page->put_IconCloseHidden(true);
+  Impl().OnCloseClick();
+  EXPECT_EQ(events->Take(), (Strings{"DisplayMaximize()", "DisplayRestore()", "DisplayClose()"}));
+  // Escape: a key press reaches the host only while the close icon is hidden.
+  int16_t ascii = 27;
+  EXPECT_TRUE(Impl().OnKeyPress(ascii));
+  page->put_IconCloseHidden(false);
+  EXPECT_FALSE(Impl().OnKeyPress(ascii = 27));
+  EXPECT_EQ(ascii, 0);
+  int16_t code = 27, shift = 0;
+  EXPECT_TRUE(Impl().OnKeyDown(code, shift));
+  EXPECT_EQ(events->Take(), (Strings{"KeyPress(27)", "KeyDown(27,0)"}));
+}
+
+TEST_F(PageTest, PropertiesRoundTripThroughABag) {
+  page->put_Title("Pressure");
+  page->put_TitleStyle(brvTitleDialog);
+  page->put_LeftMargin(9);
+  page->put_MenuItemHeight(22);
+  page->put_Active(false);
+  page->put_MaxButtonToolTip("Max");
+  page->put_BackColor(0x00C0C0C0);
+  auto bag = kv::CreateMemoryPropertyBag();
+  auto persist = kv::QueryAs<IPersistPropertyBag>(page.Get());
+  ASSERT_EQ(persist->Save(bag.Get(), true, false), S_OK);
+  Strings keys;
+  for (const auto& [k, v] : kv::gui::BagContents(bag.Get())) keys.push_back(k);
+  EXPECT_EQ(keys, (Strings{"MenuItemHeight", "LeftMargin", "Title", "BackColor", "TitleStyle", "MaxButtonToolTip", "Active"}));
+  kv::gui::ControlHost* copy = rig.Add(kProgIdBRVDisplay, "copy", QRect(0, 0, 200, 100), false);
+  auto restored = copy->As<IPersistPropertyBag>();
+  ASSERT_EQ(restored->Load(bag.Get(), nullptr), S_OK);
+  auto again = kv::CreateMemoryPropertyBag();
+  ASSERT_EQ(restored->Save(again.Get(), true, false), S_OK);
+  EXPECT_EQ(kv::gui::BagContents(again.Get()), kv::gui::BagContents(bag.Get()));
+  // Writing a value it has marks nothing changed.
+  rig.changes.clear();
+  page->put_LeftMargin(9);
+  page->put_Title("Pressure");
+  EXPECT_TRUE(rig.changes.empty());
+  page->put_LeftMargin(8);
+  EXPECT_EQ(rig.changes, (Strings{"page.LeftMargin"}));
+}
+
+// ---------------------------------------------------------------- the stack
+
+class StackTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    rig.host.resize(640, 480);
+    host = rig.Add(kProgIdBRVDisplayStack, "stack", QRect(0, 0, 600, 400));
+    ASSERT_NE(host, nullptr);
+    stack = host->As<IBRVDisplayStack>();
+    stack->SetEventSink(events.Get());
+    kv::brv::SetTraceSink([this](const std::string& text, int32_t, const std::string&) { traces.push_back(text); });
+  }
+  void TearDown() override {
+    kv::brv::SetTraceSink({});
+    stack->SetEventSink(nullptr);
+  }
+  kv::ComPtr<IBRVDisplay> Add(bool modal = false, const std::string& name = "") {
+    kv::gui::ControlHost* page = nullptr;
+    EXPECT_EQ(stack->AddPage(name, "Title", modal, &page), S_OK);
+    if (!page) return nullptr;
+    page->SetVisible(true);
+    return page->As<IBRVDisplay>();
+  }
+  kv::gui::ControlHost* Page(int32_t i) {
+    kv::gui::ControlHost* p = nullptr;
+    stack->Pages(Variant(i), &p);
+    return p;
+  }
+  int32_t Count() {
+    int32_t n = 0;
+    stack->Count(&n);
+    return n;
+  }
+  bool Enabled(int32_t i) {
+    bool e = false;
+    Page(i)->As<IBRVDisplay>()->get_Enabled(&e);
+    return e;
+  }
+
+  ParamControlsRig rig;
+  kv::gui::ControlHost* host = nullptr;
+  kv::ComPtr<IBRVDisplayStack> stack;
+  kv::ComPtr<RecordingStackEvents> events = kv::MakeCom<RecordingStackEvents>();
+  Strings traces;
+};
+
+TEST_F(StackTest, PagesOpenCascadedAndTheOneBelowIsDeactivated) {
+  auto first = Add();
+  EXPECT_EQ(events->Take(), (Strings{"PageLayout(1)", "PageActivate(1)"}));
+  EXPECT_EQ(Page(1)->Name(), "Page1");
+  bool hidden = false;
+  first->get_IconCloseHidden(&hidden);
+  EXPECT_TRUE(hidden);
+  EXPECT_EQ((QRect(Page(1)->Left(), Page(1)->Top(), Page(1)->Width(), Page(1)->Height())), QRect(0, 0, 600, 400));
+  Add();
+  Add();
+  EXPECT_EQ(Page(3)->Left(), 20);
+  EXPECT_EQ(Page(3)->Top(), 40);
+  EXPECT_EQ(Page(3)->Width(), 580);
+  bool active = true;
+  Page(2)->As<IBRVDisplay>()->get_Active(&active);
+  EXPECT_FALSE(active);
+  // A modal page disables the pages below; closing it enables them down to the next dialog page.
+  auto dialog = Add(true);
+  kv::gui::ControlHost* d = Page(4);
+  EXPECT_EQ(QRect(d->Left(), d->Top(), d->Width(), d->Height()), QRect(30, 60, 540, 280));
+  for (int i = 1; i <= 3; ++i) EXPECT_FALSE(Enabled(i)) << i;
+  events->Take();
+  ASSERT_EQ(stack->ActivatePage(3), S_OK);
+  EXPECT_EQ(events->Take(), (Strings{"PageClose(4)", "PageActivate(3)"}));
+  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(Enabled(i)) << i;
+  EXPECT_EQ(traces, (Strings{"Close Page =4 Page4", "Close Page done", "RaiseEvent PageActivate",
+                             "RaiseEvent PageActivate DONE"}));
+}
+
+TEST_F(StackTest, ClosingAModalPageEnablesDownToTheNextDialogPage) {
+  Add();
+  Add(true);
+  Add();
+  Add(true);
+  for (int i = 1; i <= 3; ++i) EXPECT_FALSE(Enabled(i)) << i;
+  ASSERT_EQ(stack->ActivatePage(3), S_OK);
+  EXPECT_TRUE(Enabled(3));
+  EXPECT_TRUE(Enabled(2));
+  EXPECT_FALSE(Enabled(1));  // under the dialog page 2
+  // A click beside the pages while a dialog page is open beeps once.
+}
+
+TEST_F(StackTest, ClosingAsksEveryPageFromTheTopAndStopsAtARefusal) {
+  for (int i = 0; i < 4; ++i) Add();
+  events->Take();
+  events->refuseClose = {4};
+  ASSERT_EQ(stack->ActivatePage(1), S_OK);
+  EXPECT_EQ(events->Take(), (Strings{"PageClose(4)"}));
+  EXPECT_EQ(Count(), 4);
+  events->refuseClose = {3};
+  ASSERT_EQ(stack->ActivatePage(1), S_OK);
+  EXPECT_EQ(events->Take(), (Strings{"PageClose(4)", "PageClose(3)", "PageActivate(3)"}));
+  EXPECT_EQ(Count(), 3);
+  ASSERT_EQ(stack->ActivatePage(3), S_OK);  // not below the count: nothing
+  EXPECT_TRUE(events->Take().empty());
+  events->refuseClose.clear();
+  // The close icon of page 1 closes everything; no page is activated then.
+  auto binding = kv::QueryAs<IBRVDisplay>(Page(1)->Object());
+  static_cast<BRVDisplay*>(binding.Get())->OnCloseClick();  // hidden on page 1: nothing
+  EXPECT_TRUE(events->Take().empty());
+  ASSERT_EQ(stack->ActivatePage(0), S_OK);
+  EXPECT_EQ(events->Take(), (Strings{"PageClose(3)", "PageClose(2)", "PageClose(1)"}));
+  EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(StackTest, RestoreMaximiseAndKeysWrittenBack) {
+  Add();
+  Add();
+  auto third = Add();
+  auto* p3 = static_cast<BRVDisplay*>(third.Get());
+  p3->OnMaxRstClick();  // DisplayMaximize of page 3: pages 3 and 2 maximised
+  bool max = false;
+  Page(2)->As<IBRVDisplay>()->get_Maximized(&max);
+  EXPECT_TRUE(max);
+  Page(1)->As<IBRVDisplay>()->get_Maximized(&max);
+  EXPECT_FALSE(max);
+  EXPECT_EQ(Page(3)->Left(), 0);
+  auto fourth = Add();  // opens maximised over a maximised page
+  fourth->get_Maximized(&max);
+  EXPECT_TRUE(max);
+  static_cast<BRVDisplay*>(fourth.Get())->OnMaxRstClick();  // restore: pages 2 to 4
+  for (int i = 2; i <= 4; ++i) {
+    Page(i)->As<IBRVDisplay>()->get_Maximized(&max);
+    EXPECT_FALSE(max) << i;
+  }
+  EXPECT_EQ(Page(4)->Left(), 30);
+  events->Take();
+  events->rewriteKey = 0;
+  int16_t code = 65, shift = 1;
+  EXPECT_FALSE(static_cast<BRVDisplay*>(fourth.Get())->OnKeyDown(code, shift));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(events->Take(), (Strings{"KeyDown(4,65,1)"}));
+}
+
+TEST_F(StackTest, ReentrantHostsAndTheBeepUnderADialog) {
+  // A host that fills the page in its PageActivate handler.
+  events->onEvent = [&](const std::string& e) {
+    if (e != "PageActivate(1)") return;
+    kv::ComPtr<IBRVCollection> items;
+    Page(1)->As<IBRVDisplay>()->get_Items(items.ReleaseAndGetAddressOf());
+    kv::ComPtr<IBRVParam> p;
+    items->AddParameter("", brvTypeString, Variant(), p.ReleaseAndGetAddressOf());
+  };
+  Add();
+  events->onEvent = nullptr;
+  EXPECT_EQ(events->Take(),
+            (Strings{"PageLayout(1)", "PageActivate(1)", "ParameterStatusChange(1,1)", "ParameterLayout(1,1)"}));
+  Add(true);
+  kv::gui::test::Fakes().ui.beeps.clear();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QWidget* w = nullptr;
+  host->As<IWidgetControl>()->GetWidget(&w);
+  QApplication::sendEvent(w, &press);
+  EXPECT_EQ(kv::gui::test::Fakes().ui.beeps.size(), 1u);
+}
+
+TEST_F(StackTest, ADesignerSeesSamplePages) {
+  rig.SetUserMode(false);
+  kv::gui::ControlHost* designed = rig.Add(kProgIdBRVDisplayStack, "designed", QRect(0, 0, 400, 300));
+  rig.loop.RunPending();
+  auto sample = designed->As<IBRVDisplayStack>();
+  int32_t pages = 0;
+  sample->Count(&pages);
+  ASSERT_EQ(pages, 2);
+  kv::gui::ControlHost* second = nullptr;
+  sample->Pages(Variant(int32_t(2)), &second);
+  auto page = second->As<IBRVDisplay>();
+  std::string title;
+  page->get_Title(&title);
+  EXPECT_EQ(title, "Page2");
+  // Each shown page holds a sample action, parameter and "OK" button; Redraw is for run time.
+  kv::ComPtr<IBRVCollection> sampleItems;
+  page->get_Items(sampleItems.ReleaseAndGetAddressOf());
+  int32_t n = 0;
+  sampleItems->Count(&n);
+  EXPECT_EQ(n, 2);
+  bool redraw = false;
+  EXPECT_EQ(page->get_Redraw(&redraw), HResultOfError(kErrGetAtDesignTime));
+}
+
+TEST_F(StackTest, PersistedPropertiesRoundTrip) {
+  stack->put_LeftIndent(12);
+  stack->put_HideDisabledControls(false);
+  auto bag = kv::CreateMemoryPropertyBag();
+  auto persist = kv::QueryAs<IPersistPropertyBag>(stack.Get());
+  ASSERT_EQ(persist->Save(bag.Get(), true, false), S_OK);
+  Strings keys;
+  for (const auto& [k, v] : kv::gui::BagContents(bag.Get())) keys.push_back(k);
+  EXPECT_EQ(keys, (Strings{"LeftIndent", "HideDisabledControls"}));
+  kv::gui::ControlHost* copy = rig.Add(kProgIdBRVDisplayStack, "copy", QRect(0, 0, 100, 100), false);
+  ASSERT_EQ(copy->As<IPersistPropertyBag>()->Load(bag.Get(), nullptr), S_OK);
+  int32_t indent = 0;
+  copy->As<IBRVDisplayStack>()->get_LeftIndent(&indent);
+  EXPECT_EQ(indent, 12);
+}
+
+}  // namespace
+
+namespace {
+
+// A demo stack as the standard pages build it: a menu page, a sub-page and a modal dialog page
+// with rows of every value type, action lines, buttons and a tool tip; a PNG of each state.
+TEST_F(StackTest, DemoStackInEveryState) {
+  rig.host.resize(640, 480);
+  QWidget* stackWidget = nullptr;
+  host->As<IWidgetControl>()->GetWidget(&stackWidget);
+  auto fill = [&](IBRVDisplay* page, bool rows) {
+    kv::ComPtr<IBRVCollection> items;
+    page->get_Items(items.ReleaseAndGetAddressOf());
+    const char* actions[] = {"Basic setup", "Diagnosis", "Calibrate sensor"};
+    for (int32_t i = 0; i < 3 && !rows; ++i) {
+      kv::ComPtr<IBRVAction> a;
+      items->AddAction("", i, Variant(), a.ReleaseAndGetAddressOf());
+      kv::gui::ControlHost* h = nullptr;
+      a->get_Control(&h);
+      h->As<IBRVMenuItem>()->put_Caption(actions[i]);
+      h->SetVisible(true);
+    }
+    const struct {
+      int32_t type;
+      const char* label;
+      Variant value;
+      const char* unit;
+      int32_t state;
+    } demo[] = {
+        {brvTypeString, "Tag", Variant("PT-101"), "", brvStateNormal},
+        {brvTypeInteger, "Address", Variant(int16_t(126)), "", brvStateReadOnly},
+        {brvTypeLong, "Serial number", Variant(int32_t(4711)), "", brvStateChanged},
+        {brvTypeBoolean, "Write locking", Variant(true), "", brvStateNeeded},
+        {brvTypeDouble, "Pressure", Variant(1.25), "bar", brvStateDynamic},
+        {brvTypeDecimal, "Upper range", Variant(10.0), "bar", brvStateRangeError},
+        {brvTypeDate, "Calibration date", Variant::FromDate(45000), "", brvStateInitValue},
+        {brvTypeCurrency, "Price", Variant::FromCurrency(12345), "", brvStateDataDirty},
+        {brvTypeHexadecimal, "Ident number", Variant(int32_t(0x1234)), "", brvStateOtherError},
+    };
+    for (const auto& d : demo) {
+      if (!rows) break;
+      kv::ComPtr<IBRVParam> p;
+      items->AddParameter("", d.type, Variant(), p.ReleaseAndGetAddressOf());
+      kv::gui::ControlHost* h = nullptr;
+      p->get_Control(&h);
+      auto row = h->As<IBRVEdit>();
+      row->put_LabelText(d.label);
+      row->put_UnitText(d.unit);
+      p->put_ParamValue(d.value);
+      p->put_ParamState(d.state);
+      h->SetVisible(true);
+    }
+    page->LayoutControls(false);
+  };
+  auto menu = Add();
+  fill(menu.Get(), false);
+  EXPECT_FALSE(kv::gui::test::GrabPng(stackWidget, "brvdisplaystack-menu").empty());
+  auto sub = Add();
+  fill(sub.Get(), true);
+  EXPECT_FALSE(kv::gui::test::GrabPng(stackWidget, "brvdisplaystack-subpage").empty());
+  auto dialog = Add(true);
+  fill(dialog.Get(), true);
+  kv::ComPtr<IBRVButtons> buttons;
+  dialog->get_Buttons(buttons.ReleaseAndGetAddressOf());
+  kv::ComPtr<IBRVButton> b;
+  buttons->AddButton("", "OK", Variant(), b.ReleaseAndGetAddressOf());
+  buttons->AddButton("", "&Cancel", Variant(), b.ReleaseAndGetAddressOf());
+  EXPECT_FALSE(kv::gui::test::GrabPng(stackWidget, "brvdisplaystack-dialog").empty());
+  kv::ComPtr<IBRVToolTip> tip;
+  dialog->DisplayToolTip(Variant(int32_t(6)), 2, tip.ReleaseAndGetAddressOf());
+  ASSERT_NE(tip, nullptr);
+  tip->AddText("The value lies outside the range 0 to 6 bar.", Variant());
+  EXPECT_FALSE(kv::gui::test::GrabPng(stackWidget, "brvdisplaystack-tooltip").empty());
+  static_cast<BRVDisplay*>(sub.Get())->OnMaxRstClick();
+  EXPECT_FALSE(kv::gui::test::GrabPng(stackWidget, "brvdisplaystack-maximized").empty());
+  EXPECT_EQ(stack->ActivatePage(1), S_OK);
+  EXPECT_FALSE(kv::gui::test::GrabPng(stackWidget, "brvdisplaystack-back").empty());
+}
+
+}  // namespace
