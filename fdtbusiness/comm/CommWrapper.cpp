@@ -1,0 +1,390 @@
+#include "fdtbusiness/comm/CommWrapper.h"
+
+#include <algorithm>
+
+#include "fdtbusiness/comm/DpV1Documents.h"
+#include "fdtbusiness/shared/BusinessObject.h"
+#include "fdtbusiness/shared/RegUtil.h"
+#include "fdtbusiness/shared/Tracing.h"
+#include "fdtbusiness/shared/Utilities.h"
+#include "fdtbusiness/shared/WendrakeError.h"
+
+namespace kv::fdtbusiness {
+
+namespace {
+
+constexpr const char* kConverterKey = "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Brantovaler\\PB\\";
+
+uint32_t ReadTimeout() {
+  try {
+    const Variant value = RegUtil::GetKeyValue(kConverterKey, "Timeout", Variant(int32_t{TimeoutKeeper::kDefaultTimeout}));
+    if (value.Type() == VT_I4 && value.I4() > 0) return static_cast<uint32_t>(value.I4());
+  } catch (...) {}
+  return TimeoutKeeper::kDefaultTimeout;
+}
+
+void SetResult(ICDDTransactionDef* transaction, int32_t result) {
+  if (transaction) (void)transaction->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(result));
+}
+
+}  // namespace
+
+CDDCommWrapper::CDDCommWrapper(MessageLoop* loop)
+    : loop_(loop ? loop : MessageLoop::Current()), async_(loop_), keeper_(ReadTimeout()), timeout_(keeper_.Timeout()) {
+  async_.SetSignalHandler([this](const Variant&) { OnSignalEvent(); });
+  async_.SetTimerHandler([this] { OnTimerEvent(); });
+}
+
+CDDCommWrapper::~CDDCommWrapper() {
+  async_.StopTimer();
+  if (queue_) {
+    queue_->SetCommunicationDTM(nullptr);
+    queue_->SetDtmObject(nullptr);
+  }
+}
+
+// ---- IDDCommunication
+
+HRESULT CDDCommWrapper::Initialize(IDDCommunicationCallBack* callBack) {
+  callBack_ = callBack;
+  reference_.clear();
+  async_.StartTimer(kScanInterval);
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::QueryDisconnect(bool* result) {
+  if (result) *result = true;
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::Disconnect() { return S_OK; }
+
+HRESULT CDDCommWrapper::get_AddressDescription(ICDDNamedVariantSet** value) {
+  if (!value) return E_POINTER;
+  *value = addressInformation_.Get();
+  if (*value) (*value)->AddRef();
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::put_AddressDescription(ICDDNamedVariantSet* value) {
+  addressInformation_ = value;
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::EstablishConnection(bool* result) {
+  if (result) *result = IsDeviceUsable() && queue_;
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::DisestablishConnection(bool* result) {
+  if (result) *result = true;
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::IsOnline(bool* result) {
+  if (result) *result = IsDeviceUsable() && queue_;
+  return S_OK;
+}
+
+// The last mode put is answered, so that the bridge keeps the mode its owner chose.
+HRESULT CDDCommWrapper::get_CommunicationMode(i_enumCommunicationMode* mode) {
+  if (!mode) return E_POINTER;
+  *mode = mode_;
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::put_CommunicationMode(i_enumCommunicationMode mode) {
+  mode_ = mode;
+  return S_OK;
+}
+
+bool CDDCommWrapper::IsDeviceUsable() const { return deviceAccepted_ && checkState_ == ccsChecked; }
+
+int32_t CDDCommWrapper::ConnectionFailure() const {
+  return checkState_ == ccsNoDevice || checkState_ == ccsWrongDevice ? -3 : -4;
+}
+
+void CDDCommWrapper::SignalStopped(ICDDTransactionDef* transaction) {
+  try {
+    ComPtr<IDDGUI> gui;
+    if (context_ && SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
+      (void)gui->CommunicationSignal(i_csStopped, transaction);
+  } catch (...) {}
+}
+
+HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransactionDef* transaction, bool* result) {
+  return Guarded([&] {
+    if (!result) return E_POINTER;
+    *result = false;
+    if (!IsDeviceUsable() || !queue_ || abort_) {
+      SignalStopped(transaction);
+      SetResult(transaction, ConnectionFailure());
+      SignalStopped(transaction);
+      return S_OK;
+    }
+    auto record = std::make_shared<CCommunicationObject>();
+    record->InitializeSync(context_.Get(), API32Helper::NewGuidString(false), CCommunicationObject::kTransaction, access,
+                           transaction);
+    record->ComParent = this;
+    record->Keeper = &keeper_;
+    if (!ProcessExecuteTransaction(record)) return S_OK;
+
+    ++loopDepth_;
+    struct DepthGuard {
+      int32_t& depth;
+      ~DepthGuard() { --depth; }
+    } guard{loopDepth_};
+    // Ended by the answer, a time-out, an abort, the channel going, or the safety limit.
+    const WaitResult waited = WaitUntil(
+        *loop_, [&] { return record->Finished || record->Abort; }, timeout_ + kWaitMargin);
+    RemoveRecord(record->InvokeID);
+    if (waited == WaitResult::TimedOut) {
+      SetResult(transaction, -2);
+      (void)transaction->put_CommandResponseCode(0);
+      if (queue_) queue_->DeleteJob(record->InvokeID);
+      return S_OK;
+    }
+    if (!transaction) {
+      *result = true;
+      return S_OK;
+    }
+    i_enumDDBuiltinResponses outcome{};
+    *result = SUCCEEDED(transaction->get_CommunicationResult(&outcome)) && static_cast<int32_t>(outcome) == 0;
+    return S_OK;
+  });
+}
+
+HRESULT CDDCommWrapper::AsyncExecuteTransaction(i_enumDDAccessType access, ICDDTransactionDef* transaction,
+                                                bool* result) {
+  return Guarded([&] {
+    if (!result) return E_POINTER;
+    *result = false;
+    if (!IsDeviceUsable() || !queue_ || abort_) {
+      // Ended with the reason, never reported as read.
+      SetResult(transaction, ConnectionFailure());
+      if (callBack_ && transaction) {
+        i_enumDDBuiltinResponses ignored{};
+        (void)callBack_->AsyncExecuteTransactionEnd(access, transaction, &ignored);
+      }
+      SignalStopped(transaction);
+      return S_OK;
+    }
+    auto record = std::make_shared<CCommunicationObject>();
+    record->InitializeASync(context_.Get(), API32Helper::NewGuidString(false), CCommunicationObject::kTransaction, access,
+                            transaction);
+    record->ComParent = this;
+    record->Keeper = &keeper_;
+    *result = ProcessExecuteTransaction(record);
+    return S_OK;
+  });
+}
+
+bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicationObject>& record) {
+  bool mapped = false, refused = false;
+  const std::string request =
+      PreExecuteCommand(record->TransactionDef.Get(), &devManBlock_, callBack_.Get(), reference_, mapped, refused);
+  if (!mapped) return false;
+  if (refused) {
+    SetResult(record->TransactionDef.Get(), -1);
+    return false;
+  }
+  commands_->Add(record->InvokeID, record);
+  VARIANT_BOOL accepted = VARIANT_FALSE;
+  if (!queue_ || FAILED(queue_->TransactionRequest(record->InvokeID, request, &accepted)) || accepted != VARIANT_TRUE) {
+    RemoveRecord(record->InvokeID);
+    return false;
+  }
+  return true;
+}
+
+// ---- answers
+
+HRESULT CDDCommWrapper::OnTransactionResponse(const std::string& invokeId, const std::string& response) {
+  const bool queued = std::any_of(responses_.begin(), responses_.end(),
+                                  [&](const auto& entry) { return entry.first == invokeId; });
+  if (queued) {
+    Trace("second response dropped: " + invokeId);
+    return S_OK;
+  }
+  responses_.emplace_back(invokeId, response);
+  async_.Signal(Variant(int32_t{1}));
+  return S_OK;
+}
+
+void CDDCommWrapper::OnSignalEvent() {
+  if (responses_.empty()) return;
+  const auto [invokeId, response] = responses_.front();
+  responses_.pop_front();
+  try {
+    ProcessTransaction(invokeId, response);
+  } catch (...) {
+    Trace("processing a response failed: " + invokeId);
+  }
+}
+
+void CDDCommWrapper::EndInEngine(CCommunicationObject& record) {
+  if (!record.IsAsync || !callBack_ || !record.TransactionDef) return;
+  i_enumDDBuiltinResponses ignored{};
+  (void)callBack_->AsyncExecuteTransactionEnd(static_cast<i_enumDDAccessType>(record.AccessMode),
+                                              record.TransactionDef.Get(), &ignored);
+}
+
+void CDDCommWrapper::RemoveRecord(const std::string& invokeId) { (void)commands_->Remove(invokeId); }
+
+void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::string& response) {
+  std::shared_ptr<CCommunicationObject> record = commands_->Find(invokeId);
+  if (!record) {
+    Trace("response without command dropped: " + invokeId);
+    return;
+  }
+  if (record->isSpecial) {
+    // A read of the directory service.
+    RemoveRecord(invokeId);
+    if (response.empty()) devManBlock_.SetError();
+    else
+      (void)devManBlock_.reply(invokeId, response, *record);
+    record->Finished = true;
+    return;
+  }
+  if (response.empty()) {
+    if (record->TransactionDef) {
+      (void)record->TransactionDef->put_CommandResponseCode(0);
+      SetResult(record->TransactionDef.Get(), -2);
+    }
+    record->Finished = true;
+    record->Abort = true;
+    RemoveRecord(invokeId);
+    EndInEngine(*record);
+    return;
+  }
+  (void)PostExecuteCommand(record->TransactionDef.Get(), callBack_.Get(), response);
+  record->Finished = true;
+  RemoveRecord(invokeId);
+  EndInEngine(*record);
+}
+
+void CDDCommWrapper::DeleteCommandsInProgress(int32_t result) {
+  const auto records = commands_->Snapshot();
+  commands_->Clear();
+  for (const auto& record : records) {
+    record->Finished = true;
+    if (record->IsAsync && record->TransactionDef) {
+      SetResult(record->TransactionDef.Get(), result);
+      EndInEngine(*record);
+    }
+  }
+}
+
+void CDDCommWrapper::OnTimerEvent() {
+  if (inTimer_) return;
+  inTimer_ = true;
+  struct Clear {
+    bool& flag;
+    ~Clear() { flag = false; }
+  } clear{inTimer_};
+  ComPtr<IDDProcessingModel> model;
+  if (!context_ || FAILED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model) return;
+  for (const auto& record : commands_->Snapshot()) {
+    record->IsTimeOut(timeout_);
+    if (!record->TimedOut) continue;
+    RemoveRecord(record->InvokeID);
+    if (queue_) queue_->DeleteJob(record->InvokeID);
+    EndInEngine(*record);
+  }
+}
+
+HRESULT CDDCommWrapper::OnAbort(const std::string&) { return S_OK; }
+
+HRESULT CDDCommWrapper::OnConnectResponse(const std::string&, const std::string& response) {
+  reference_ = clsFDTComm::ParseConnectResponse(response);
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::OnDisconnectResponse(const std::string&, const std::string&) { return S_OK; }
+
+// ---- the frame
+
+HRESULT CDDCommWrapper::get_FDTCommunication(IFdtCommunication** communication) {
+  if (!communication) return E_POINTER;
+  *communication = queue_.Get();
+  if (*communication) (*communication)->AddRef();
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication) {
+  return Guarded([&] {
+    // Commands of the earlier channel end now: their answers can no longer come.
+    DeleteCommandsInProgress(-3);
+    ComPtr<IFdtBusinessObject> business = QueryAs<IFdtBusinessObject>(businessObject_.Get());
+    if (communication) {
+      if (!queue_) queue_ = MakeCom<clsFDTComm>(loop_);
+      queue_->SetCommunicationDTM(communication);
+      queue_->SetDtmObject(QueryAs<IFdtCommunicationEvents>(businessObject_.Get()).Get());
+      if (business) (void)business->putref_CommunicationEventsSink(queue_.Get());
+      abort_ = false;
+      checkState_ = ccsNotActive;
+    } else if (queue_) {
+      queue_->SetCommunicationDTM(nullptr);
+      queue_->SetDtmObject(nullptr);
+      if (business) (void)business->putref_CommunicationEventsSink(nullptr);
+      queue_ = nullptr;
+      checkState_ = ccsNotActive;
+      reference_.clear();
+    }
+    return S_OK;
+  });
+}
+
+HRESULT CDDCommWrapper::get_FDTContainer(IFdtContainer** container) {
+  if (!container) return E_POINTER;
+  *container = container_.Get();
+  if (*container) (*container)->AddRef();
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::putref_FDTContainer(IFdtContainer* container) {
+  container_ = container;
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::get_IsConnecting(VARIANT_BOOL* connecting) {
+  if (!connecting) return E_POINTER;
+  *connecting = checkState_ == ccsConnecting ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::get_BRVCommunicationCallBack(IUnknown** callback) {
+  if (!callback) return E_POINTER;
+  *callback = callBack_.Get();
+  if (*callback) (*callback)->AddRef();
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::get_BRVContext(IUnknown** context) {
+  if (!context) return E_POINTER;
+  *context = context_.Get();
+  if (*context) (*context)->AddRef();
+  return S_OK;
+}
+
+HRESULT CDDCommWrapper::get_ConnectionCheckState(int32_t* state) {
+  if (!state) return E_POINTER;
+  *state = checkState_;
+  return S_OK;
+}
+
+void CDDCommWrapper::SetConnection(int32_t checkState, bool deviceAccepted, const std::string& reference) {
+  checkState_ = checkState;
+  deviceAccepted_ = deviceAccepted;
+  reference_ = reference;
+}
+
+bool CDDCommWrapper::LoadDirectory() {
+  if (!queue_ || !context_) return false;
+  if (!devManBlock_.ISrequired(context_.Get())) return true;
+  return devManBlock_.Start(commands_, queue_.Get(), reference_, context_.Get());
+}
+
+void CDDCommWrapper::Trace(const std::string& text) { TraceToContext(context_.Get(), "CDDCommWrapper: ", text, -100); }
+
+}  // namespace kv::fdtbusiness

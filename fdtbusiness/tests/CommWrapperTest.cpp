@@ -1,0 +1,218 @@
+// The communication wrapper end to end: the real engine and device package, the bridge, the
+// wrapper, the queue, SimChannel and the simulated transmitter on the virtual-clock loop.
+
+#include <gtest/gtest.h>
+
+#include "ddmodel/context/tests/ContextRig.h"
+#include "devicepackage/tests/PackagePath.h"
+#include "devicesim/SimChannel.h"
+#include "devicesim/Transmitter.h"
+#include "fdtbusiness/comm/CommWrapper.h"
+#include "fdtbusiness/tests/BusinessFakes.h"
+
+namespace {
+
+using kv::ComPtr;
+using namespace kv::fdtbusiness;
+
+// The wrapper installed as the context's main object and connected to the simulated transmitter
+// (the connection side stands in: check state ccsChecked, device accepted, the reference of the
+// connect answer, the directory read from the transmitter).
+struct WrapperRig {
+  contexttest::ContextRig model{packagetest::PackageLibraryPath()};
+  kv::VirtualLoop loop;
+  kv::ScopedCurrentLoop current{loop};
+  std::shared_ptr<kv::devicesim::Transmitter> transmitter = std::make_shared<kv::devicesim::Transmitter>();
+  ComPtr<kv::devicesim::SimChannel> channel = kv::devicesim::CreateSimChannel(loop, transmitter);
+  ComPtr<businesstest::FakeBusinessObject> business = kv::MakeCom<businesstest::FakeBusinessObject>();
+  ComPtr<CDDCommWrapper> wrapper;
+
+  explicit WrapperRig(uint32_t timeout = 5000) {
+    model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB", "Timeout", kv::RegValue::Dword(timeout));
+    wrapper = kv::MakeCom<CDDCommWrapper>(&loop);
+    EXPECT_EQ(wrapper->Timeout(), timeout);
+    wrapper->SetBusinessObject(static_cast<IFdtCommunicationEvents*>(business.Get()));
+    wrapper->AttachContext(model.context.Get());
+    model.SetOnline();
+    EXPECT_EQ(model.context->SetMainCommunicationObject(wrapper.Get()), S_OK);
+    EXPECT_EQ(model.Communication()->put_CommunicationMode(i_brvMCommunicate), S_OK);
+    EXPECT_EQ(wrapper->putref_FDTCommunication(channel.Get()), S_OK);
+    wrapper->SetConnection(ccsChecked, true, "");
+    kv::devicesim::Request connect;
+    connect.kind = kv::devicesim::RequestKind::Connect;
+    connect.api = 0;
+    connect.busAddress = 5;
+    ComPtr<IFdtCommunication> queue;
+    EXPECT_EQ(wrapper->get_FDTCommunication(queue.ReleaseAndGetAddressOf()), S_OK);
+    VARIANT_BOOL taken = VARIANT_FALSE;
+    EXPECT_EQ(queue->ConnectRequest(wrapper.Get(), "C", "", kv::devicesim::WriteRequest(connect), &taken), S_OK);
+    loop.AdvanceTime(1000);
+    EXPECT_FALSE(wrapper->CommunicationReference().empty());
+    EXPECT_TRUE(wrapper->LoadDirectory());
+    loop.AdvanceTime(20000);
+    EXPECT_EQ(wrapper->DevManBlock().GetState(), PBDeviceManagement::kLoaded);
+    diagnosis = Definition(32);  // phys_diagnosis: physical block 1, relative index 13, 4 bytes
+  }
+  ~WrapperRig() {
+    diagnosis = nullptr;
+    (void)model.context->SetMainCommunicationObject(nullptr);
+    (void)wrapper->putref_FDTCommunication(nullptr);
+    wrapper->AttachContext(nullptr);
+    (void)wrapper->Initialize(nullptr);
+    channel->Close();
+  }
+
+  ComPtr<ICDDDefinition> Definition(int32_t id) {
+    ComPtr<ICDDDefinition> definition;
+    EXPECT_EQ(model.Status(i_ddmaTOnline)->get_DefinitionById(id, definition.ReleaseAndGetAddressOf()), S_OK);
+    return definition;
+  }
+  // Sets the diagnosis in the device.
+  void SetDeviceDiagnosis(int32_t value) {
+    const auto byte = [&](int shift) { return static_cast<uint8_t>((static_cast<uint32_t>(value) >> shift) & 0xFF); };
+    ASSERT_TRUE(transmitter->GetMemory().Poke(kv::devicesim::BlockType::Physical, 1, 13,
+                                              {byte(24), byte(16), byte(8), byte(0)}));
+  }
+  // The diagnosis as the engine holds it.
+  int32_t EngineDiagnosis() {
+    ComPtr<ICDDCommonVariant> value;
+    EXPECT_EQ(model.model->ReadVariableValue(i_ddmaTOnline, diagnosis.Get(), value.ReleaseAndGetAddressOf()), S_OK);
+    int32_t number = -1;
+    if (value) EXPECT_EQ(value->get_Long(&number), S_OK);
+    return number;
+  }
+  // Reads of a variable that is not available go to the device.
+  void ReadDiagnosis() {
+    EXPECT_EQ(model.Status(i_ddmaTOnline)->SetVariableAvailable(diagnosis.Get(), false), S_OK);
+    ComPtr<ICDDVariable> read;
+    EXPECT_EQ(model.model->ReadVariable(i_ddmaTOnline, diagnosis.Get(), read.ReleaseAndGetAddressOf()), S_OK);
+  }
+  void AsyncReadDiagnosis() {
+    EXPECT_EQ(model.Status(i_ddmaTOnline)->SetVariableAvailable(diagnosis.Get(), false), S_OK);
+    i_enumDDBuiltinResponses response{};
+    EXPECT_EQ(model.model->AsyncReadVariable(i_ddmaTOnline, diagnosis.Get(), &response), S_OK);
+  }
+  void Fault(kv::devicesim::FaultAction action, int32_t occurrence = 1, std::string text = {}, int32_t number = 0) {
+    transmitter->Faults().Add(
+        {kv::devicesim::RequestKind::Read, 0, 29, occurrence, action, std::move(text), number});
+  }
+
+  ComPtr<ICDDDefinition> diagnosis;
+};
+
+TEST(CommWrapperTest, SynchronousReadBringsTheDevicesValueIntoTheEngine) {
+  WrapperRig rig;
+  rig.SetDeviceDiagnosis(0x00123456);
+  const uint32_t before = rig.channel->RequestsTaken();
+  rig.ReadDiagnosis();
+  EXPECT_EQ(rig.channel->RequestsTaken(), before + 1);
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x00123456);
+  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
+  EXPECT_EQ(rig.wrapper->CommunicationLoopDepth(), 0);
+}
+
+TEST(CommWrapperTest, AsynchronousReadEndsInTheEngine) {
+  WrapperRig rig;
+  rig.SetDeviceDiagnosis(0x00000102);
+  rig.AsyncReadDiagnosis();
+  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 1u);
+  rig.loop.AdvanceTime(1000);
+  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x00000102);
+}
+
+// A device error, a duplicate and a late answer: the value stays, the extra answers are dropped
+// and the next read works.
+TEST(CommWrapperTest, FailedDuplicateAndLateAnswers) {
+  using kv::devicesim::FaultAction;
+  WrapperRig rig;
+  rig.SetDeviceDiagnosis(0x11);
+  rig.ReadDiagnosis();
+  ASSERT_EQ(rig.EngineDiagnosis(), 0x11);
+  struct Case {
+    FaultAction action;
+    std::string text;
+    int32_t number;
+    bool read;
+  } cases[] = {
+      {FaultAction::ErrorCode, "B5", 0, false},
+      {FaultAction::CommunicationError, "Busy", 0, false},
+      {FaultAction::MalformedAnswer, "", 0, false},
+      {FaultAction::EmptyAnswer, "", 0, false},
+      {FaultAction::DuplicateAnswer, "", 0, true},
+      {FaultAction::LateAnswer, "", 7000, false},  // after the time-out of 5000 ms
+  };
+  int32_t value = 0x20;
+  for (const Case& c : cases) {
+    rig.transmitter->Faults().Clear();
+    rig.Fault(c.action, 0, c.text, c.number);
+    const int32_t held = rig.EngineDiagnosis();
+    rig.SetDeviceDiagnosis(++value);
+    rig.ReadDiagnosis();
+    rig.loop.AdvanceTime(10000);
+    EXPECT_EQ(rig.EngineDiagnosis(), c.read ? value : held) << static_cast<int>(c.action);
+    EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
+    rig.transmitter->Faults().Clear();
+    rig.SetDeviceDiagnosis(++value);
+    rig.ReadDiagnosis();
+    EXPECT_EQ(rig.EngineDiagnosis(), value) << static_cast<int>(c.action);
+  }
+}
+
+// A device that never answers: the synchronous read ends after the time-out, the asynchronous one
+// is ended in the engine, and the queue goes on.
+TEST(CommWrapperTest, ADeviceThatNeverAnswersTimesOut) {
+  WrapperRig rig;
+  rig.SetDeviceDiagnosis(0x31);
+  rig.ReadDiagnosis();
+  rig.Fault(kv::devicesim::FaultAction::NoAnswer, 0);
+  rig.SetDeviceDiagnosis(0x32);
+  const uint32_t start = rig.loop.GetTickCount();
+  rig.ReadDiagnosis();
+  const uint32_t waited = kv::TickDiff(start, rig.loop.GetTickCount());
+  EXPECT_GE(waited, 5000u);
+  EXPECT_LE(waited, 5000u + CDDCommWrapper::kScanInterval + 100);
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x31);
+  rig.AsyncReadDiagnosis();
+  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 1u);
+  rig.loop.AdvanceTime(8000);
+  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
+  rig.transmitter->Faults().Clear();
+  rig.ReadDiagnosis();
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x32);
+}
+
+// Refused transactions: the abort flag and no channel send nothing.
+TEST(CommWrapperTest, AbortFlagAndNoChannelSendNothing) {
+  WrapperRig rig;
+  rig.SetDeviceDiagnosis(0x41);
+  rig.ReadDiagnosis();
+  rig.SetDeviceDiagnosis(0x42);
+  const uint32_t before = rig.channel->RequestsTaken();
+  rig.wrapper->SetAbort(true);
+  rig.ReadDiagnosis();
+  rig.AsyncReadDiagnosis();
+  rig.loop.AdvanceTime(1000);
+  EXPECT_EQ(rig.channel->RequestsTaken(), before);
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x41);
+  rig.wrapper->SetAbort(false);
+  ASSERT_EQ(rig.wrapper->putref_FDTCommunication(nullptr), S_OK);
+  rig.ReadDiagnosis();
+  rig.AsyncReadDiagnosis();
+  rig.loop.AdvanceTime(1000);
+  EXPECT_EQ(rig.channel->RequestsTaken(), before);
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x41);
+  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
+}
+
+// The mode put through the real bridge is the mode it keeps.
+TEST(CommWrapperTest, CommunicationModeRoundTrip) {
+  WrapperRig rig;
+  i_enumCommunicationMode mode{};
+  ASSERT_EQ(rig.model.Communication()->get_CommunicationMode(&mode), S_OK);
+  EXPECT_EQ(mode, i_brvMCommunicate);
+  ASSERT_EQ(rig.model.Communication()->get_CommunicationMode(&mode), S_OK);
+  EXPECT_EQ(mode, i_brvMCommunicate);
+}
+
+}  // namespace
