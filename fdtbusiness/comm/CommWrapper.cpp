@@ -23,6 +23,15 @@ uint32_t ReadTimeout() {
   return TimeoutKeeper::kDefaultTimeout;
 }
 
+// A getter's answer: the object with a reference of its own.
+template <class Itf, class Out>
+HRESULT CopyOut(const ComPtr<Itf>& object, Out** out) {
+  if (!out) return E_POINTER;
+  *out = object.Get();
+  if (*out) (*out)->AddRef();
+  return S_OK;
+}
+
 void SetResult(ICDDTransactionDef* transaction, int32_t result) {
   if (transaction) (void)transaction->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(result));
 }
@@ -60,10 +69,7 @@ HRESULT CDDCommWrapper::QueryDisconnect(bool* result) {
 HRESULT CDDCommWrapper::Disconnect() { return S_OK; }
 
 HRESULT CDDCommWrapper::get_AddressDescription(ICDDNamedVariantSet** value) {
-  if (!value) return E_POINTER;
-  *value = addressInformation_.Get();
-  if (*value) (*value)->AddRef();
-  return S_OK;
+  return CopyOut(addressInformation_, value);
 }
 
 HRESULT CDDCommWrapper::put_AddressDescription(ICDDNamedVariantSet* value) {
@@ -266,12 +272,13 @@ void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::
 void CDDCommWrapper::DeleteCommandsInProgress(int32_t result) {
   const auto records = commands_->Snapshot();
   commands_->Clear();
+  // A synchronous waiter sees the failure too, never the result of an earlier run.
   for (const auto& record : records) {
     record->Finished = true;
-    if (record->IsAsync && record->TransactionDef) {
-      SetResult(record->TransactionDef.Get(), result);
-      EndInEngine(*record);
-    }
+    if (queue_) queue_->DeleteJob(record->InvokeID);  // the queue goes on without its answer
+    if (!record->TransactionDef) continue;
+    SetResult(record->TransactionDef.Get(), result);
+    EndInEngine(*record);
   }
 }
 
@@ -305,10 +312,7 @@ HRESULT CDDCommWrapper::OnDisconnectResponse(const std::string&, const std::stri
 // ---- the frame
 
 HRESULT CDDCommWrapper::get_FDTCommunication(IFdtCommunication** communication) {
-  if (!communication) return E_POINTER;
-  *communication = queue_.Get();
-  if (*communication) (*communication)->AddRef();
-  return S_OK;
+  return CopyOut(queue_, communication);
 }
 
 HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication) {
@@ -336,10 +340,7 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
 }
 
 HRESULT CDDCommWrapper::get_FDTContainer(IFdtContainer** container) {
-  if (!container) return E_POINTER;
-  *container = container_.Get();
-  if (*container) (*container)->AddRef();
-  return S_OK;
+  return CopyOut(container_, container);
 }
 
 HRESULT CDDCommWrapper::putref_FDTContainer(IFdtContainer* container) {
@@ -354,17 +355,11 @@ HRESULT CDDCommWrapper::get_IsConnecting(VARIANT_BOOL* connecting) {
 }
 
 HRESULT CDDCommWrapper::get_BRVCommunicationCallBack(IUnknown** callback) {
-  if (!callback) return E_POINTER;
-  *callback = callBack_.Get();
-  if (*callback) (*callback)->AddRef();
-  return S_OK;
+  return CopyOut(callBack_, callback);
 }
 
 HRESULT CDDCommWrapper::get_BRVContext(IUnknown** context) {
-  if (!context) return E_POINTER;
-  *context = context_.Get();
-  if (*context) (*context)->AddRef();
-  return S_OK;
+  return CopyOut(context_, context);
 }
 
 HRESULT CDDCommWrapper::get_ConnectionCheckState(int32_t* state) {

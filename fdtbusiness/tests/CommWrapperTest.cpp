@@ -205,6 +205,43 @@ TEST(CommWrapperTest, AbortFlagAndNoChannelSendNothing) {
   EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
 }
 
+// Handing the channel over again during a synchronous wait ends the wait with a failure; the
+// queue goes on.
+TEST(CommWrapperTest, ChannelHandOverEndsASynchronousWait) {
+  WrapperRig rig;
+  rig.SetDeviceDiagnosis(0x51);
+  rig.ReadDiagnosis();
+  rig.Fault(kv::devicesim::FaultAction::NoAnswer, 0);
+  rig.SetDeviceDiagnosis(0x52);
+  kv::TimerId timer = 0;
+  timer = rig.loop.StartTimer(1000, [&] {
+    rig.loop.StopTimer(timer);
+    EXPECT_EQ(rig.wrapper->putref_FDTCommunication(rig.channel.Get()), S_OK);
+    rig.wrapper->SetConnection(ccsChecked, true, rig.transmitter->Reference());
+  });
+  const uint32_t start = rig.loop.GetTickCount();
+  rig.ReadDiagnosis();
+  EXPECT_LT(kv::TickDiff(start, rig.loop.GetTickCount()), 2000u);
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x51);
+  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
+  rig.transmitter->Faults().Clear();
+  rig.ReadDiagnosis();
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x52);
+}
+
+// Answers for no command in progress (late, unknown) and a second answer while the first is
+// still queued are dropped.
+TEST(CommWrapperTest, AnswersWithoutCommandAreDropped) {
+  WrapperRig rig;
+  rig.SetDeviceDiagnosis(0x61);
+  const std::string answer = "<FDT><ReadResponse><fdt:CommunicationData byteArray=\"00000099\"/></ReadResponse></FDT>";
+  EXPECT_EQ(rig.wrapper->OnTransactionResponse("unknown", answer), S_OK);
+  EXPECT_EQ(rig.wrapper->OnTransactionResponse("unknown", answer), S_OK);
+  rig.loop.AdvanceTime(100);
+  rig.ReadDiagnosis();
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x61);
+}
+
 // The mode put through the real bridge is the mode it keeps.
 TEST(CommWrapperTest, CommunicationModeRoundTrip) {
   WrapperRig rig;
