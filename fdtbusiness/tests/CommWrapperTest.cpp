@@ -167,12 +167,22 @@ TEST(CommWrapperTest, ADeviceThatNeverAnswersTimesOut) {
   rig.ReadDiagnosis();
   rig.Fault(kv::devicesim::FaultAction::NoAnswer, 0);
   rig.SetDeviceDiagnosis(0x32);
+  ComPtr<IDDGUI> gui;
+  ASSERT_EQ(rig.model.context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf()), S_OK);
+  auto sink = kv::MakeCom<contexttest::RecordingGUISink>();
+  int32_t adviseId = 0;
+  ASSERT_EQ(kv::QueryAs<IDDGUIManage>(gui.Get())->AdviseDirect(sink.Get(), &adviseId), S_OK);
   const uint32_t start = rig.loop.GetTickCount();
   rig.ReadDiagnosis();
   const uint32_t waited = kv::TickDiff(start, rig.loop.GetTickCount());
   EXPECT_GE(waited, 5000u);
   EXPECT_LE(waited, 5000u + CDDCommWrapper::kScanInterval + 100);
   EXPECT_EQ(rig.EngineDiagnosis(), 0x31);
+  const auto warned = std::count_if(sink->calls.begin(), sink->calls.end(), [](const std::string& call) {
+    return call.find("Communication Warning,Transaction ") != std::string::npos && call.find(" timed out!") != std::string::npos;
+  });
+  EXPECT_GE(warned, 1);  // the engine may try the read more than once
+
   rig.AsyncReadDiagnosis();
   EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 1u);
   rig.loop.AdvanceTime(8000);
