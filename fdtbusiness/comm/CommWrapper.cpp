@@ -8,6 +8,8 @@
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
+#include "fdtbusiness/shared/ModelCalls.h"
+#include "platform/com/ComCreate.h"
 
 namespace kv::fdtbusiness {
 
@@ -21,6 +23,19 @@ uint32_t ReadTimeout() {
     if (value.Type() == VT_I4 && value.I4() > 0) return static_cast<uint32_t>(value.I4());
   } catch (...) {}
   return TimeoutKeeper::kDefaultTimeout;
+}
+
+// The communication simulator's objects: one transaction's data, and the entry that starts it.
+constexpr GUID kSimulatorDataClass = MakeGuid("{9A408133-F1D2-428D-90D5-BC882F4C928B}");
+constexpr GUID kSimulatorEntryClass = MakeGuid("{AE5B00F5-918C-482E-B010-7F65271DFCBE}");
+
+int32_t ReadEmulatorMode() {
+  try {
+    const Variant value = RegUtil::ReadEmulatorValue("mode");
+    if (value.Type() == VT_I4) return static_cast<int16_t>(value.I4());
+    if (value.Type() == VT_BSTR) return static_cast<int16_t>(std::stoi(value.Bstr()));
+  } catch (...) {}
+  return 0;
 }
 
 // A getter's answer: the object with a reference of its own.
@@ -39,7 +54,11 @@ void SetResult(ICDDTransactionDef* transaction, int32_t result) {
 }  // namespace
 
 CDDCommWrapper::CDDCommWrapper(MessageLoop* loop)
-    : loop_(loop ? loop : MessageLoop::Current()), async_(loop_), keeper_(ReadTimeout()), timeout_(keeper_.Timeout()) {
+    : loop_(loop ? loop : MessageLoop::Current()),
+      async_(loop_),
+      keeper_(ReadTimeout()),
+      timeout_(keeper_.Timeout()),
+      emulatorMode_(ReadEmulatorMode()) {
   async_.SetSignalHandler([this](const Variant&) { OnSignalEvent(); });
   async_.SetTimerHandler([this] { OnTimerEvent(); });
 }
@@ -186,6 +205,15 @@ HRESULT CDDCommWrapper::AsyncExecuteTransaction(i_enumDDAccessType access, ICDDT
 }
 
 bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicationObject>& record) {
+  if (emulatorMode_ == 1) {
+    try {
+      HandToSimulator(record);
+    } catch (...) {
+      RemoveRecord(record->InvokeID);
+      throw;
+    }
+    return true;
+  }
   bool mapped = false, refused = false;
   const std::string request =
       PreExecuteCommand(record->TransactionDef.Get(), &devManBlock_, callBack_.Get(), reference_, mapped, refused);
@@ -263,7 +291,19 @@ void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::
     EndInEngine(*record);
     return;
   }
-  (void)PostExecuteCommand(record->TransactionDef.Get(), callBack_.Get(), response);
+  if (emulatorMode_ == 1) {
+    // The simulator's answer is the reply frame itself.
+    bool taken = false;
+    if (callBack_) (void)callBack_->SetReplyFrame(record->TransactionDef.Get(), response, &taken);
+    if (record->TransactionDef) (void)record->TransactionDef->put_CommandResponseCode(0);
+    SetResult(record->TransactionDef.Get(), 0);
+  } else if (PostExecuteCommand(record->TransactionDef.Get(), callBack_.Get(), response) && emulatorMode_ == 2) {
+    try {
+      HandToSimulator(record);
+    } catch (...) {
+      Trace("mirroring to the simulator failed: " + invokeId);
+    }
+  }
   record->Finished = true;
   RemoveRecord(invokeId);
   EndInEngine(*record);
@@ -298,6 +338,63 @@ void CDDCommWrapper::OnTimerEvent() {
     if (queue_) queue_->DeleteJob(record->InvokeID);
     EndInEngine(*record);
   }
+}
+
+void CDDCommWrapper::HandToSimulator(const std::shared_ptr<CCommunicationObject>& record) {
+  ICDDTransactionDef* transaction = record->TransactionDef.Get();
+  ComPtr<IEDDCommSilmulatorData> data;
+  Check(CreateInstance(kSimulatorDataClass, &data));
+  Check(data->putref_AddressInformation(addressInformation_.Get()));
+  Check(data->putref_Callback(this));
+  Check(data->putref_TransactionDef(transaction));
+  Check(data->put_TagData(Variant(record->InvokeID)));
+  // The simulator reports the end through Finisched only for commands called asynchronously.
+  Check(data->put_CommandCallType(cctAsynchronous));
+  std::string frame;
+  bool built = false;
+  if (callBack_) (void)callBack_->GetRequestFrame(transaction, &frame, &built);
+  Check(data->put_RequestData(frame));
+  frame.clear();
+  if (callBack_) (void)callBack_->GetReplyFrame(transaction, &frame, &built);
+  Check(data->put_ResponseData(frame));
+  Check(CreateInstance(kSimulatorEntryClass, &simulatorEntry_));
+  try {
+    ComPtr<IDDGUI> gui;
+    if (context_ && SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
+      (void)gui->CommunicationSignal(i_csPending, transaction);
+  } catch (...) {}
+  if (emulatorMode_ == 1) commands_->Add(record->InvokeID, record);
+  Check(simulatorEntry_->StartCommunication(data.Get()));
+}
+
+HRESULT CDDCommWrapper::Finisched(IEDDCommSilmulatorData* commObject) {
+  return Guarded([&] {
+    if (emulatorMode_ == 2 || !commObject) return S_OK;
+    Variant tag;
+    if (FAILED(commObject->get_TagData(&tag)) || tag.Type() != VT_BSTR) return S_OK;
+    const std::string invokeId = tag.Bstr();
+    std::shared_ptr<CCommunicationObject> record = commands_->Find(invokeId);
+    if (!record) return S_OK;
+    enumResponseType type = rtData;
+    enumCommandStatus status = csFinisched;
+    std::string response, reply;
+    (void)commObject->get_ResponseType(&type);
+    (void)commObject->get_CommandStatus(&status);
+    (void)commObject->get_ResponseData(&response);
+    bool ok = false;
+    if (type == rtInfo) {
+      ComPtr<ICDDTransactionDef> returned;
+      if (SUCCEEDED(commObject->get_TransactionDef(returned.ReleaseAndGetAddressOf())) && returned)
+        record->TransactionDef = returned;
+      if (callBack_) (void)callBack_->GetReplyFrame(record->TransactionDef.Get(), &reply, &ok);
+    } else {
+      reply = response;
+      if (callBack_) (void)callBack_->SetReplyFrame(record->TransactionDef.Get(), reply, &ok);
+    }
+    record->ResponseFrame = reply;
+    // A simulated device error is no answer: the command ends as with an empty response.
+    return OnTransactionResponse(invokeId, status == csError ? std::string() : response);
+  });
 }
 
 HRESULT CDDCommWrapper::OnAbort(const std::string&) { return S_OK; }

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "ddmodel/context/CommSimulatorInterfaces.h"
 #include "ddmodel/context/ContextInterfaces.h"
 #include "fdtbusiness/comm/CommInterfaces.h"
 #include "fdtbusiness/comm/CommunicationObject.h"
@@ -26,7 +27,8 @@
 namespace kv::fdtbusiness {
 
 class CDDCommWrapper final : public ComObject<CDDCommWrapper, IDDCommunication, IFdtCommunicationEvents,
-                                              IFDTCommWrapper, ICommunicationClient> {
+                                              IFDTCommWrapper, ICommunicationClient,
+                                              IEDDCommSilmulatorCallBack> {
 public:
   static constexpr uint32_t kScanInterval = 2000;
   // The safety limit of a synchronous wait beyond the time-out.
@@ -68,6 +70,13 @@ public:
   // ICommunicationClient
   HRESULT get_ConnectionCheckState(int32_t* state) override;
 
+  // IEDDCommSilmulatorCallBack: the communication simulator's end notice (emulator mode).
+  HRESULT Finisched(IEDDCommSilmulatorData* commObject) override;
+
+  // 0 normal, 1 emulator mode (the simulator answers), 2 mirror mode (answers copied to it):
+  // "mode" of the emulator key, read at creation.
+  int32_t EmulatorMode() const { return emulatorMode_; }
+
   // Members for the business library.
   void SetBusinessObject(IUnknown* businessObject) { businessObject_ = businessObject; }
   void AttachContext(IDDContext* context) { context_ = context; }
@@ -91,6 +100,8 @@ public:
 private:
   bool ProcessExecuteTransaction(const std::shared_ptr<CCommunicationObject>& record);
   void ProcessTransaction(const std::string& invokeId, const std::string& response);
+  // Hands the command to the communication simulator (failures raise).
+  void HandToSimulator(const std::shared_ptr<CCommunicationObject>& record);
   void OnSignalEvent();
   void OnTimerEvent();
   void EndInEngine(CCommunicationObject& record);
@@ -121,6 +132,8 @@ private:
   std::deque<std::pair<std::string, std::string>> responses_;  // invoke identifier, response; oldest first
   i_enumCommunicationMode mode_ = static_cast<i_enumCommunicationMode>(0);
   PBDeviceManagement devManBlock_;
+  int32_t emulatorMode_ = 0;
+  ComPtr<IEDDCommSilmulatorEntry> simulatorEntry_;
 };
 
 }  // namespace kv::fdtbusiness

@@ -1,11 +1,14 @@
 // The communication wrapper end to end: the real engine and device package, the bridge, the
 // wrapper, the queue, SimChannel and the simulated transmitter on the virtual-clock loop.
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include "ddmodel/context/tests/ContextRig.h"
 #include "devicepackage/tests/PackagePath.h"
 #include "devicesim/SimChannel.h"
+#include "devicesim/SimulatorService.h"
 #include "devicesim/Transmitter.h"
 #include "fdtbusiness/comm/CommWrapper.h"
 #include "fdtbusiness/tests/BusinessFakes.h"
@@ -27,8 +30,18 @@ struct WrapperRig {
   ComPtr<businesstest::FakeBusinessObject> business = kv::MakeCom<businesstest::FakeBusinessObject>();
   ComPtr<CDDCommWrapper> wrapper;
 
-  explicit WrapperRig(uint32_t timeout = 5000) {
+  explicit WrapperRig(uint32_t timeout = 5000, int emulatorMode = -1) {
     model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB", "Timeout", kv::RegValue::Dword(timeout));
+    if (emulatorMode >= 0) {
+      model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\Emulator", "mode",
+                              kv::RegValue::Dword(static_cast<uint32_t>(emulatorMode)));
+      // The simulator library stays loaded: its objects may outlive the test.
+      void* simulator = dlopen(KV_COMMSIM_LIBRARY, RTLD_NOW);
+      EXPECT_TRUE(simulator) << dlerror();
+      auto registerSimulator = reinterpret_cast<HRESULT (*)()>(dlsym(simulator, "DllRegisterServer"));
+      EXPECT_TRUE(registerSimulator && registerSimulator() == S_OK);
+      kv::devicesim::SetCurrentTransmitter(transmitter);
+    }
     wrapper = kv::MakeCom<CDDCommWrapper>(&loop);
     EXPECT_EQ(wrapper->Timeout(), timeout);
     wrapper->SetBusinessObject(static_cast<IFdtCommunicationEvents*>(business.Get()));
@@ -54,6 +67,7 @@ struct WrapperRig {
     diagnosis = Definition(32);  // phys_diagnosis: physical block 1, relative index 13, 4 bytes
   }
   ~WrapperRig() {
+    kv::devicesim::SetCurrentTransmitter(nullptr);
     diagnosis = nullptr;
     (void)model.context->SetMainCommunicationObject(nullptr);
     (void)wrapper->putref_FDTCommunication(nullptr);
@@ -173,6 +187,7 @@ TEST(CommWrapperTest, ADeviceThatNeverAnswersTimesOut) {
   int32_t adviseId = 0;
   ASSERT_EQ(kv::QueryAs<IDDGUIManage>(gui.Get())->AdviseDirect(sink.Get(), &adviseId), S_OK);
   const uint32_t start = rig.loop.GetTickCount();
+  const uint32_t taken = rig.channel->RequestsTaken();
   rig.ReadDiagnosis();
   const uint32_t waited = kv::TickDiff(start, rig.loop.GetTickCount());
   EXPECT_GE(waited, 5000u);
@@ -250,6 +265,54 @@ TEST(CommWrapperTest, AnswersWithoutCommandAreDropped) {
   rig.loop.AdvanceTime(100);
   rig.ReadDiagnosis();
   EXPECT_EQ(rig.EngineDiagnosis(), 0x61);
+}
+
+// The number of simulator exchanges in the transmitter's log.
+std::size_t SimulatorReads(const kv::devicesim::Transmitter& transmitter) {
+  return static_cast<std::size_t>(std::count_if(transmitter.Log().begin(), transmitter.Log().end(),
+                                                [](const std::string& line) { return line.rfind("> simulator", 0) == 0; }));
+}
+
+// Emulator mode: the simulator answers, nothing goes over the channel; without the value no
+// simulator is asked.
+TEST(CommWrapperTest, EmulatorModeAnswersFromTheSimulator) {
+  WrapperRig rig(5000, 1);
+  EXPECT_EQ(rig.wrapper->EmulatorMode(), 1);
+  rig.SetDeviceDiagnosis(0x71);
+  const uint32_t before = rig.channel->RequestsTaken();
+  rig.ReadDiagnosis();
+  EXPECT_EQ(rig.channel->RequestsTaken(), before);
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x71);
+  EXPECT_EQ(SimulatorReads(*rig.transmitter), 1u);
+  rig.SetDeviceDiagnosis(0x72);
+  rig.AsyncReadDiagnosis();
+  rig.loop.AdvanceTime(1000);
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x72);
+  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
+
+  WrapperRig normal(5000, 0);
+  EXPECT_EQ(normal.wrapper->EmulatorMode(), 0);
+  normal.SetDeviceDiagnosis(0x73);
+  normal.ReadDiagnosis();
+  EXPECT_EQ(normal.EngineDiagnosis(), 0x73);
+  EXPECT_EQ(SimulatorReads(*normal.transmitter), 0u);
+}
+
+// Mirror mode: the device answers; successful answers are copied to the simulator, failed ones not.
+TEST(CommWrapperTest, MirrorModeCopiesSuccessfulAnswers) {
+  WrapperRig rig(5000, 2);
+  rig.SetDeviceDiagnosis(0x81);
+  const uint32_t before = rig.channel->RequestsTaken();
+  rig.ReadDiagnosis();
+  rig.loop.AdvanceTime(1000);
+  EXPECT_EQ(rig.channel->RequestsTaken(), before + 1);
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x81);
+  EXPECT_EQ(SimulatorReads(*rig.transmitter), 1u);
+  rig.Fault(kv::devicesim::FaultAction::ErrorCode, 0, "B5");
+  rig.ReadDiagnosis();
+  rig.loop.AdvanceTime(1000);
+  EXPECT_EQ(SimulatorReads(*rig.transmitter), 1u);
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x81);
 }
 
 // The mode put through the real bridge is the mode it keeps.
