@@ -154,6 +154,14 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
     record->Keeper = &keeper_;
     if (!ProcessExecuteTransaction(record)) return S_OK;
 
+    // The user interfaces stay locked while the wait runs.
+    ComPtr<IUnknown> guiLock;
+    try {
+      ComPtr<IDDGUI> gui;
+      if (context_ && SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
+        if (ComPtr<IDDGUIManage> manage = QueryAs<IDDGUIManage>(gui.Get()))
+          (void)manage->GetLockObject(guiLock.ReleaseAndGetAddressOf());
+    } catch (...) {}
     ++loopDepth_;
     struct DepthGuard {
       int32_t& depth;

@@ -30,7 +30,7 @@ struct WrapperRig {
   ComPtr<businesstest::FakeBusinessObject> business = kv::MakeCom<businesstest::FakeBusinessObject>();
   ComPtr<CDDCommWrapper> wrapper;
 
-  explicit WrapperRig(uint32_t timeout = 5000, int emulatorMode = -1) {
+  explicit WrapperRig(uint32_t timeout = 5000, int emulatorMode = -1, uint32_t startTick = 0) : loop(startTick) {
     model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB", "Timeout", kv::RegValue::Dword(timeout));
     if (emulatorMode >= 0) {
       model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\Emulator", "mode",
@@ -174,37 +174,38 @@ TEST(CommWrapperTest, FailedDuplicateAndLateAnswers) {
 }
 
 // A device that never answers: the synchronous read ends after the time-out, the asynchronous one
-// is ended in the engine, and the queue goes on.
+// is ended in the engine, and the queue goes on; the same across the wrap of the tick count.
 TEST(CommWrapperTest, ADeviceThatNeverAnswersTimesOut) {
-  WrapperRig rig;
-  rig.SetDeviceDiagnosis(0x31);
-  rig.ReadDiagnosis();
-  rig.Fault(kv::devicesim::FaultAction::NoAnswer, 0);
-  rig.SetDeviceDiagnosis(0x32);
-  ComPtr<IDDGUI> gui;
-  ASSERT_EQ(rig.model.context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf()), S_OK);
-  auto sink = kv::MakeCom<contexttest::RecordingGUISink>();
-  int32_t adviseId = 0;
-  ASSERT_EQ(kv::QueryAs<IDDGUIManage>(gui.Get())->AdviseDirect(sink.Get(), &adviseId), S_OK);
-  const uint32_t start = rig.loop.GetTickCount();
-  const uint32_t taken = rig.channel->RequestsTaken();
-  rig.ReadDiagnosis();
-  const uint32_t waited = kv::TickDiff(start, rig.loop.GetTickCount());
-  EXPECT_GE(waited, 5000u);
-  EXPECT_LE(waited, 5000u + CDDCommWrapper::kScanInterval + 100);
-  EXPECT_EQ(rig.EngineDiagnosis(), 0x31);
-  const auto warned = std::count_if(sink->calls.begin(), sink->calls.end(), [](const std::string& call) {
-    return call.find("Communication Warning,Transaction ") != std::string::npos && call.find(" timed out!") != std::string::npos;
-  });
-  EXPECT_GE(warned, 1);  // the engine may try the read more than once
-
-  rig.AsyncReadDiagnosis();
-  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 1u);
-  rig.loop.AdvanceTime(8000);
-  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
-  rig.transmitter->Faults().Clear();
-  rig.ReadDiagnosis();
-  EXPECT_EQ(rig.EngineDiagnosis(), 0x32);
+  for (const uint32_t startTick : {0u, 0xFFFFFFFFu - 22000u}) {
+    WrapperRig rig(5000, -1, startTick);
+    rig.SetDeviceDiagnosis(0x31);
+    rig.ReadDiagnosis();
+    rig.Fault(kv::devicesim::FaultAction::NoAnswer, 0);
+    rig.SetDeviceDiagnosis(0x32);
+    ComPtr<IDDGUI> gui;
+    ASSERT_EQ(rig.model.context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf()), S_OK);
+    auto sink = kv::MakeCom<contexttest::RecordingGUISink>();
+    int32_t adviseId = 0;
+    ASSERT_EQ(kv::QueryAs<IDDGUIManage>(gui.Get())->AdviseDirect(sink.Get(), &adviseId), S_OK);
+    const uint32_t start = rig.loop.GetTickCount();
+    rig.ReadDiagnosis();
+    const uint32_t waited = kv::TickDiff(start, rig.loop.GetTickCount());
+    EXPECT_GE(waited, 5000u) << startTick;
+    EXPECT_LE(waited, 5000u + CDDCommWrapper::kScanInterval + 100) << startTick;
+    EXPECT_EQ(rig.EngineDiagnosis(), 0x31);
+    const auto warned = std::count_if(sink->calls.begin(), sink->calls.end(), [](const std::string& call) {
+      return call.find("Communication Warning,Transaction ") != std::string::npos &&
+             call.find(" timed out!") != std::string::npos;
+    });
+    EXPECT_GE(warned, 1);  // the engine may try the read more than once
+    rig.AsyncReadDiagnosis();
+    EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 1u);
+    rig.loop.AdvanceTime(8000);
+    EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
+    rig.transmitter->Faults().Clear();
+    rig.ReadDiagnosis();
+    EXPECT_EQ(rig.EngineDiagnosis(), 0x32) << startTick;
+  }
 }
 
 // Refused transactions: the abort flag and no channel send nothing.
