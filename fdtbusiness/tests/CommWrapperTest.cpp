@@ -216,7 +216,14 @@ TEST(CommWrapperTest, AbortFlagAndNoChannelSendNothing) {
   rig.SetDeviceDiagnosis(0x42);
   const uint32_t before = rig.channel->RequestsTaken();
   rig.wrapper->SetAbort(true);
+  ComPtr<IDDGUI> gui;
+  ASSERT_EQ(rig.model.context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf()), S_OK);
+  auto sink = kv::MakeCom<contexttest::RecordingGUISink>();
+  int32_t adviseId = 0;
+  ASSERT_EQ(kv::QueryAs<IDDGUIManage>(gui.Get())->AdviseDirect(sink.Get(), &adviseId), S_OK);
   rig.ReadDiagnosis();
+  // Stopped twice from the wrapper for the refused synchronous transaction, once from the engine.
+  EXPECT_EQ(std::count(sink->calls.begin(), sink->calls.end(), "CommunicationSignal(3,0)"), 3);
   rig.AsyncReadDiagnosis();
   rig.loop.AdvanceTime(1000);
   EXPECT_EQ(rig.channel->RequestsTaken(), before);
