@@ -71,6 +71,15 @@ CDDCommWrapper::~CDDCommWrapper() {
   }
 }
 
+void CDDCommWrapper::ReleaseReferences() {
+  async_.StopTimer();
+  responses_.clear();
+  callBack_ = nullptr;
+  context_ = nullptr;
+  businessObject_ = nullptr;
+  simulatorEntry_ = nullptr;
+}
+
 // ---- IDDCommunication
 
 HRESULT CDDCommWrapper::Initialize(IDDCommunicationCallBack* callBack) {

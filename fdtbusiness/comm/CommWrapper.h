@@ -78,6 +78,9 @@ public:
   int32_t EmulatorMode() const { return emulatorMode_; }
 
   // Members for the business library.
+  // The release by the owner: the timer stops and the references to the engine's callback, the
+  // context and the business object go (they refer back to the wrapper).
+  void ReleaseReferences();
   void SetBusinessObject(IUnknown* businessObject) { businessObject_ = businessObject; }
   void AttachContext(IDDContext* context) { context_ = context; }
   void SetSystemTag(const std::string& tag) { systemTag_ = tag; }

@@ -71,8 +71,7 @@ struct WrapperRig {
     diagnosis = nullptr;
     (void)model.context->SetMainCommunicationObject(nullptr);
     (void)wrapper->putref_FDTCommunication(nullptr);
-    wrapper->AttachContext(nullptr);
-    (void)wrapper->Initialize(nullptr);
+    wrapper->ReleaseReferences();
     channel->Close();
   }
 
