@@ -305,6 +305,28 @@ TEST(CommWrapperTest, EmulatorModeAnswersFromTheSimulator) {
   EXPECT_EQ(SimulatorReads(*normal.transmitter), 0u);
 }
 
+// Two answers queued before the first signal (the simulator ends both at once) are both
+// processed, one per signal.
+TEST(CommWrapperTest, TwoAnswersBeforeTheFirstSignal) {
+  WrapperRig rig(5000, 1);
+  kv::devicesim::SetSimulatorLatency(0);
+  ComPtr<ICDDDefinition> other = rig.Definition(60);
+  ASSERT_TRUE(other);  // trans1_alert_key
+  rig.SetDeviceDiagnosis(0x91);
+  rig.AsyncReadDiagnosis();
+  i_enumDDBuiltinResponses response{};
+  EXPECT_EQ(rig.model.Status(i_ddmaTOnline)->SetVariableAvailable(other.Get(), false), S_OK);
+  EXPECT_EQ(rig.model.model->AsyncReadVariable(i_ddmaTOnline, other.Get(), &response), S_OK);
+  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 2u);
+  rig.loop.AdvanceTime(10);
+  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x91);
+  bool available = false;
+  EXPECT_EQ(rig.model.Status(i_ddmaTOnline)->GetVariableAvailable(other.Get(), &available), S_OK);
+  EXPECT_TRUE(available);
+  kv::devicesim::SetSimulatorLatency(20);
+}
+
 // Mirror mode: the device answers; successful answers are copied to the simulator, failed ones not.
 TEST(CommWrapperTest, MirrorModeCopiesSuccessfulAnswers) {
   WrapperRig rig(5000, 2);
