@@ -1,0 +1,62 @@
+#pragma once
+// The one hardened set-up of every Xerces-C++ parser of the system (the document facade, the
+// user-interface description reader): no default entity resolution, so nothing is ever opened or
+// fetched that a resolver did not hand over; no external DTD; an entity-expansion limit; a DOM
+// parser that refuses any document type declaration. A schema resolves only to a plain file name
+// inside one installation folder.
+//
+// This header includes Xerces: include it from sources of Xerces-linked libraries only.
+
+#include <string>
+#include <string_view>
+
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
+
+namespace kv::xml {
+
+namespace xc = XERCES_CPP_NAMESPACE;
+
+// Entity references expanded per document at most.
+constexpr XMLSize_t kEntityExpansionLimit = 10000;
+
+// Initialises Xerces once for the process (balanced pairs of other users are unaffected:
+// Xerces counts them).
+void EnsureXercesInitialized();
+
+// The path of a schema reference inside directory: the reference must be a plain file name
+// (no separator, no scheme, not "." or ".."). Empty when refused.
+std::string LocalSchemaPath(std::string_view directory, std::string_view reference);
+
+// Hands out schemas (grammar, import, include, redefine) that LocalSchemaPath accepts and that
+// exist; refuses everything else (external entities, DTDs, any other schema) by handing out
+// nothing, which with default resolution off means nothing is read.
+class LocalSchemaResolver final : public xc::XMLEntityResolver {
+public:
+  explicit LocalSchemaResolver(std::string directory) : directory_(std::move(directory)) {}
+  xc::InputSource* resolveEntity(xc::XMLResourceIdentifier* resource) override;
+  int Refusals() const noexcept { return refusals_; }
+
+private:
+  std::string directory_;
+  int refusals_ = 0;
+};
+
+// Thrown (from inside a parse) when a DOM document carries a document type declaration.
+struct DoctypeRefused {};
+
+// A DOM parser that throws DoctypeRefused at a document type declaration.
+class HardenedDomParser final : public xc::XercesDOMParser {
+public:
+  HardenedDomParser();
+  void doctypeDecl(const xc::DTDElementDecl& root, const XMLCh* const publicId, const XMLCh* const systemId,
+                   const bool hasIntSubset, const bool hasExtSubset) override;
+};
+
+// The common features and the process-wide security manager; the caller installs its resolver.
+void Harden(xc::SAX2XMLReader& reader);
+void Harden(xc::AbstractDOMParser& parser);
+
+}  // namespace kv::xml
