@@ -1,99 +1,13 @@
 #include "guixml/testsupport/StoreWriter.h"
 
+#include "guixml/testsupport/XmlText.h"
+
 #include <cstdio>
 #include <sstream>
 
 namespace kv::guixml::testsupport {
 
 namespace {
-
-// Escapes for XML 1.1, which carries every character but NUL as a reference.
-std::string Esc(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char ref[8];
-          std::snprintf(ref, sizeof ref, "&#x%X;", c);
-          out += ref;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  // C1 controls and the line separators are references too (XML 1.1 would normalise them).
-  std::string done;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(out[i]);
-    if (c == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) >= 0x80 &&
-        static_cast<unsigned char>(out[i + 1]) <= 0x9F) {
-      char ref[10];
-      std::snprintf(ref, sizeof ref, "&#x%X;", static_cast<unsigned char>(out[i + 1]));
-      done += ref;
-      ++i;
-    } else if (c == 0xE2 && i + 2 < out.size() && static_cast<unsigned char>(out[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(out[i + 2]) == 0xA8)) {
-      done += "&#x2028;";
-      i += 2;
-    } else {
-      done += out[i];
-    }
-  }
-  return done;
-}
-
-class Xml {
-public:
-  Xml& Open(const char* name) {
-    Close();
-    s_ << '<' << name;
-    open_ = true;
-    stack_.push_back(name);
-    return *this;
-  }
-  Xml& A(const char* name, const std::string& value) {
-    s_ << ' ' << name << "=\"" << Esc(value) << '"';
-    return *this;
-  }
-  Xml& A(const char* name, int32_t value) { return A(name, std::to_string(value)); }
-  Xml& Raw(const std::string& text) {
-    s_ << ' ' << text;
-    return *this;
-  }
-  Xml& Text(const std::string& text) {
-    Close();
-    s_ << Esc(text);
-    return *this;
-  }
-  Xml& End() {
-    if (open_) {
-      s_ << "/>";
-      open_ = false;
-    } else {
-      s_ << "</" << stack_.back() << '>';
-    }
-    stack_.pop_back();
-    return *this;
-  }
-  std::string Str() {
-    while (!stack_.empty()) End();
-    return "<?xml version=\"1.1\" encoding=\"UTF-8\"?>" + s_.str();
-  }
-
-private:
-  void Close() {
-    if (open_) s_ << '>';
-    open_ = false;
-  }
-  std::ostringstream s_;
-  std::vector<const char*> stack_;
-  bool open_ = false;
-};
 
 const char* const kConditions[] = {"ALWAYS", "READONLY", "NOTZERO", "OFFLINE"};
 const char* const kStorages[] = {"", "STATIC", "DYNAMIC", "CONSTANT"};
