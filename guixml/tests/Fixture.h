@@ -12,22 +12,12 @@
 
 #include "guixml/DescriptionParser.h"
 #include "guixml/ReaderServices.h"
+#include "guixml/testsupport/ReaderFiles.h"
 
 namespace kv::guixml::testing {
 
-inline const char* const kDescriptionHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<DUVOVE xmlns=\"urn:kvdtm:guixml:duvove\" xmlns:dn=\"urn:kvdtm:guixml:duvove\""
-    " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-    " xsi:schemaLocation=\"urn:kvdtm:guixml:duvove duvove.xsd\">\n";
-inline const char* const kLocHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<LANGUAGE_SUPPORT xmlns=\"urn:kvdtm:guixml:dianavloc\""
-    " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-    " xsi:schemaLocation=\"urn:kvdtm:guixml:dianavloc dianavloc.xsd\">\n";
-
-inline std::string Description(const std::string& body) { return kDescriptionHead + body + "\n</DUVOVE>\n"; }
-inline std::string Localized(const std::string& body) { return kLocHead + body + "\n</LANGUAGE_SUPPORT>\n"; }
+inline std::string Description(const std::string& body) { return testsupport::DescriptionText(body); }
+inline std::string Localized(const std::string& body) { return testsupport::LocalizedText(body); }
 
 // Notifier that records every message.
 struct RecordingNotifier final : IReaderNotifier {
