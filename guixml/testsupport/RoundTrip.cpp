@@ -1,5 +1,8 @@
 #include "guixml/testsupport/RoundTrip.h"
 
+#include <cstdio>
+#include <filesystem>
+
 #include "guixml/DescriptionParser.h"
 #include "guixml/ReaderServices.h"
 #include "guixml/testsupport/StoreWriter.h"
@@ -45,6 +48,19 @@ RoundTripResult LocalizedRoundTrip(const ScratchFolder& folder, const std::strin
   SetValidationForTesting(true);
   r.second = DumpTexts(again);
   r.equal = r.first == r.second;
+  return r;
+}
+
+const ScratchFolder& FuzzFolder() {
+  static const ScratchFolder folder(KV_GUIXML_DATA_DIR, std::filesystem::exists("/dev/shm") ? "/dev/shm" : "");
+  return folder;
+}
+
+RoundTripResult FuzzRoundTrip(RoundTrip trip, const uint8_t* data, size_t size) {
+  const bool validate = size > 0 && data[0] == 'V';
+  const std::string text(reinterpret_cast<const char*>(data) + (validate ? 1 : 0), size - (validate ? 1 : 0));
+  RoundTripResult r = trip(FuzzFolder(), text, validate);
+  if (r.read && !r.equal) std::fprintf(stderr, "first:\n%s\nagain:\n%s\n", r.first.c_str(), r.second.c_str());
   return r;
 }
 
