@@ -595,7 +595,19 @@ int CDDParserXML::Parse(const std::string& descriptionPath, const std::string& l
     xml::LocalSchemaResolver resolver(DescriptionDirectory());
     DescriptionErrorHandler errors;
     try {
-      xml::HardenedDomParser parser;
+      // One parser per thread, kept across parses: making one costs far more than a small parse.
+      thread_local xml::BlockReusingMemoryManager memory;
+      thread_local std::unique_ptr<xml::HardenedDomParser> cached;
+      if (!cached) cached = std::make_unique<xml::HardenedDomParser>(&memory);
+      xml::HardenedDomParser& parser = *cached;
+      struct Release {
+        xml::HardenedDomParser& p;
+        ~Release() {
+          p.setErrorHandler(nullptr);
+          p.setXMLEntityResolver(nullptr);
+          p.resetDocumentPool();
+        }
+      } release{parser};
       const bool validate = ValidationOn();
       parser.setValidationScheme(validate ? xc::XercesDOMParser::Val_Always : xc::XercesDOMParser::Val_Never);
       parser.setDoNamespaces(true);

@@ -243,8 +243,23 @@ int CDDParserXML::ParseLocFile(IProgressSink*) {
       LocFileHandler handler(*this);
       xml::LocalSchemaResolver resolver(DescriptionDirectory());
       {
-        auto reader = std::make_unique<xc::SAX2XMLReaderImpl>();
-        xml::Harden(*reader);
+        // One reader per thread, kept across reads (see the description's parser).
+        thread_local xml::BlockReusingMemoryManager memory;
+        thread_local std::unique_ptr<xc::SAX2XMLReaderImpl> cached;
+        if (!cached) {
+          cached = std::make_unique<xc::SAX2XMLReaderImpl>(&memory);
+          xml::Harden(*cached);
+        }
+        xc::SAX2XMLReaderImpl* reader = cached.get();
+        struct Release {
+          xc::SAX2XMLReaderImpl* r;
+          ~Release() {
+            r->setContentHandler(nullptr);
+            r->setErrorHandler(nullptr);
+            r->setLexicalHandler(nullptr);
+            r->setXMLEntityResolver(nullptr);
+          }
+        } release{reader};
         const bool validate = ValidationOn();
         reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, validate);
         reader->setFeature(xc::XMLUni::fgXercesDynamic, false);

@@ -1,5 +1,6 @@
 #include "platform/xml/XercesSetup.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 
@@ -53,7 +54,43 @@ xc::InputSource* LocalSchemaResolver::resolveEntity(xc::XMLResourceIdentifier* r
   return nullptr;
 }
 
-HardenedDomParser::HardenedDomParser() { Harden(*this); }
+HardenedDomParser::HardenedDomParser(xc::MemoryManager* manager)
+    : xc::XercesDOMParser(nullptr, manager) {
+  Harden(*this);
+}
+
+namespace {
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+XMLSize_t& SizeOf(void* block) { return *static_cast<XMLSize_t*>(block); }
+}  // namespace
+
+BlockReusingMemoryManager::~BlockReusingMemoryManager() {
+  for (void* block : kept_) ::operator delete(block);
+}
+
+void* BlockReusingMemoryManager::allocate(XMLSize_t size) {
+  if (size >= kLargeBlock) {
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      if (SizeOf(kept_[i]) != size) continue;
+      void* block = kept_[i];
+      kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+      return static_cast<char*>(block) + kHeader;
+    }
+  }
+  void* block = ::operator new(size + kHeader);  // throws std::bad_alloc, as Xerces expects of a manager
+  SizeOf(block) = size;
+  return static_cast<char*>(block) + kHeader;
+}
+
+void BlockReusingMemoryManager::deallocate(void* p) {
+  if (!p) return;
+  void* block = static_cast<char*>(p) - kHeader;
+  if (SizeOf(block) >= kLargeBlock && kept_.size() < kKeptBlocks) {
+    kept_.push_back(block);
+    return;
+  }
+  ::operator delete(block);
+}
 
 void HardenedDomParser::doctypeDecl(const xc::DTDElementDecl&, const XMLCh* const, const XMLCh* const, const bool,
                                     const bool) {

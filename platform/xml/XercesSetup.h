@@ -9,9 +9,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include <xercesc/framework/MemoryManager.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
 
@@ -44,13 +47,29 @@ private:
   int refusals_ = 0;
 };
 
+// A memory manager that keeps a few freed large blocks (a parser's read buffers, some hundred KiB
+// per document) for the next document instead of returning them to the system: for parsers kept
+// across many parses. Not thread-safe; one per parser.
+class BlockReusingMemoryManager final : public xc::MemoryManager {
+public:
+  ~BlockReusingMemoryManager() override;
+  void* allocate(XMLSize_t size) override;
+  void deallocate(void* p) override;
+  xc::MemoryManager* getExceptionMemoryManager() override { return this; }
+
+private:
+  static constexpr XMLSize_t kLargeBlock = 16 * 1024;
+  static constexpr std::size_t kKeptBlocks = 16;
+  std::vector<void*> kept_;  // blocks with their size in front
+};
+
 // Thrown (from inside a parse) when a DOM document carries a document type declaration.
 struct DoctypeRefused {};
 
 // A DOM parser that throws DoctypeRefused at a document type declaration.
 class HardenedDomParser final : public xc::XercesDOMParser {
 public:
-  HardenedDomParser();
+  explicit HardenedDomParser(xc::MemoryManager* manager = xc::XMLPlatformUtils::fgMemoryManager);
   void doctypeDecl(const xc::DTDElementDecl& root, const XMLCh* const publicId, const XMLCh* const systemId,
                    const bool hasIntSubset, const bool hasExtSubset) override;
 };
