@@ -571,6 +571,23 @@ private:
 
 // ---------------------------------------------------------------- the parser
 
+namespace {
+
+// Validation against the schema the description names (unless a test turned it off), namespaces,
+// full schema checking, the error handler and the resolver that hands out local schemas only.
+void ConfigureParser(xml::HardenedDomParser& parser, DescriptionErrorHandler& errors,
+                     xml::LocalSchemaResolver& resolver) {
+  const bool validate = ValidationOn();
+  parser.setValidationScheme(validate ? xc::XercesDOMParser::Val_Always : xc::XercesDOMParser::Val_Never);
+  parser.setDoNamespaces(true);
+  parser.setDoSchema(validate);
+  parser.setValidationSchemaFullChecking(validate);
+  parser.setErrorHandler(&errors);
+  parser.setXMLEntityResolver(&resolver);
+}
+
+}  // namespace
+
 CDDParserXML::CDDParserXML() = default;
 CDDParserXML::~CDDParserXML() = default;
 
@@ -608,13 +625,7 @@ int CDDParserXML::Parse(const std::string& descriptionPath, const std::string& l
           p.resetDocumentPool();
         }
       } release{parser};
-      const bool validate = ValidationOn();
-      parser.setValidationScheme(validate ? xc::XercesDOMParser::Val_Always : xc::XercesDOMParser::Val_Never);
-      parser.setDoNamespaces(true);
-      parser.setDoSchema(validate);
-      parser.setValidationSchemaFullChecking(validate);
-      parser.setErrorHandler(&errors);
-      parser.setXMLEntityResolver(&resolver);
+      ConfigureParser(parser, errors, resolver);
       const std::u16string path = X(descriptionPath);
       parser.parse(xc::LocalFileInputSource(path.c_str()));
       if (errors.errors > 0) {

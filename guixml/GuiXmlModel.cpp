@@ -100,273 +100,369 @@ HRESULT GuiXmlModel::Initialize(const Text& directory, const Text& xmlFile, cons
 }
 
 HRESULT GuiXmlModel::GetLanguage(Text* langId) {
-  Put(langId, store_->GetLanguage());
-  return S_OK;
+  try {
+    Put(langId, store_->GetLanguage());
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::SetLanguage(const Text& langId) {
-  store_->SetLanguage(langId);
-  return S_OK;
+  try {
+    store_->SetLanguage(langId);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetSupportedLanguages(Variant* languages) {
-  std::map<std::string, std::string> map;
-  if (store_->GetSupportedLanguages(map) != 0 || !languages) return S_FALSE;
-  std::vector<std::vector<Variant>> rows;
-  for (const auto& [code, name] : map) rows.push_back({Variant(code), Variant(name)});
-  *languages = Table(rows, 2);
-  return S_OK;
+  try {
+    std::map<std::string, std::string> map;
+    if (store_->GetSupportedLanguages(map) != 0 || !languages) return S_FALSE;
+    std::vector<std::vector<Variant>> rows;
+    for (const auto& [code, name] : map) rows.push_back({Variant(code), Variant(name)});
+    *languages = Table(rows, 2);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetHelpFilePath(int32_t helpFileType, Text* path, AnchorType* anchor) {
-  std::string name;
-  AnchorType type = kEQTOID;
-  store_->GetHelpFilePath(helpFileType, name, type);
-  if (helpFileType != kHELPDTM && helpFileType != kHELPUI) name.clear();
-  const std::string candidate = name.empty() ? std::string() : directory_ + name;
-  if (candidate != helpCachePath_ || store_->GetLanguage() != helpCacheLanguage_) {
-    helpCachePath_ = candidate;
-    helpCacheLanguage_ = store_->GetLanguage();
-    helpCacheValid_ = false;
-  }
-  if (!helpCacheValid_) {
-    helpFileExists_ = !candidate.empty() && InsideFolder(name) && Readable(candidate);
-    defaultHelpPath_.clear();
-    if (!helpFileExists_) {
-      const std::string folder = DefaultHelpFolder();
-      for (const std::string& file :
-           {folder + "default_device_help_" + store_->GetLanguage() + ".pdf", folder + "default_device_help_en.pdf"}) {
-        if (!folder.empty() && Readable(file)) {
-          defaultHelpPath_ = file;
-          break;
+  try {
+    std::string name;
+    AnchorType type = kEQTOID;
+    store_->GetHelpFilePath(helpFileType, name, type);
+    if (helpFileType != kHELPDTM && helpFileType != kHELPUI) name.clear();
+    const std::string candidate = name.empty() ? std::string() : directory_ + name;
+    if (candidate != helpCachePath_ || store_->GetLanguage() != helpCacheLanguage_) {
+      helpCachePath_ = candidate;
+      helpCacheLanguage_ = store_->GetLanguage();
+      helpCacheValid_ = false;
+    }
+    if (!helpCacheValid_) {
+      helpFileExists_ = !candidate.empty() && InsideFolder(name) && Readable(candidate);
+      defaultHelpPath_.clear();
+      if (!helpFileExists_) {
+        const std::string folder = DefaultHelpFolder();
+        for (const std::string& file :
+             {folder + "default_device_help_" + store_->GetLanguage() + ".pdf", folder + "default_device_help_en.pdf"}) {
+          if (!folder.empty() && Readable(file)) {
+            defaultHelpPath_ = file;
+            break;
+          }
         }
       }
+      helpCacheValid_ = true;
     }
-    helpCacheValid_ = true;
+    Put(path, helpFileExists_ ? candidate : defaultHelpPath_);
+    Put(anchor, helpFileExists_ ? type : kNO);
+    return name.empty() ? S_FALSE : S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
   }
-  Put(path, helpFileExists_ ? candidate : defaultHelpPath_);
-  Put(anchor, helpFileExists_ ? type : kNO);
-  return name.empty() ? S_FALSE : S_OK;
 }
 
 HRESULT GuiXmlModel::GetTabModules(int32_t isTab, Variant* moduleIds) {
-  std::vector<std::vector<Variant>> rows;
-  for (const auto& m : store_->Modules())
-    if ((m->integration == kTAB) == (isTab != 0)) rows.push_back({Variant(m->Id()), Variant(int32_t{m->integration})});
-  if (rows.empty() || !moduleIds) return S_FALSE;
-  *moduleIds = Table(rows, 2);
-  return S_OK;
+  try {
+    std::vector<std::vector<Variant>> rows;
+    for (const auto& m : store_->Modules())
+      if ((m->integration == kTAB) == (isTab != 0)) rows.push_back({Variant(m->Id()), Variant(int32_t{m->integration})});
+    if (rows.empty() || !moduleIds) return S_FALSE;
+    *moduleIds = Table(rows, 2);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetModuleIcon(const Text& moduleId, OptText* iconPath) {
-  const Module* m = store_->FindModule(moduleId);
-  if (!m) return S_FALSE;
-  Put(iconPath, OptText());
-  if (m->icon.empty()) return S_FALSE;
-  Put(iconPath, OptText(Prefixed(m->icon)));
-  return S_OK;
+  try {
+    const Module* m = store_->FindModule(moduleId);
+    if (!m) return S_FALSE;
+    Put(iconPath, OptText());
+    if (m->icon.empty()) return S_FALSE;
+    Put(iconPath, OptText(Prefixed(m->icon)));
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetModuleRootMenus(const Text& moduleId, Variant* rootMenus) {
-  const Module* m = store_->FindModule(moduleId);
-  if (!m || m->rootMenu.entries.empty() || !rootMenus) return S_FALSE;
-  std::vector<Variant> refs;
-  for (const NavigationEntry& e : m->rootMenu.entries) refs.emplace_back(e.reference);
-  *rootMenus = List(refs);
-  return S_OK;
+  try {
+    const Module* m = store_->FindModule(moduleId);
+    if (!m || m->rootMenu.entries.empty() || !rootMenus) return S_FALSE;
+    std::vector<Variant> refs;
+    for (const NavigationEntry& e : m->rootMenu.entries) refs.emplace_back(e.reference);
+    *rootMenus = List(refs);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetModuleTreeIconList(const Text& moduleId, Text* iconList) {
-  const Module* m = store_->FindModule(moduleId);
-  if (!m || m->treeImageList.empty()) return S_FALSE;
-  Put(iconList, Prefixed(m->treeImageList));
-  return S_OK;
+  try {
+    const Module* m = store_->FindModule(moduleId);
+    if (!m || m->treeImageList.empty()) return S_FALSE;
+    Put(iconList, Prefixed(m->treeImageList));
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetModuleInfo(const Text& moduleId, Text* name, Text* icon, Text* treeIcons, Text* helpFile) {
-  const Module* m = store_->FindModule(moduleId);
-  if (!m) return S_FALSE;
-  Put(name, m->Label());
-  Put(icon, Prefixed(m->icon));
-  Put(treeIcons, Prefixed(m->treeImageList));
-  Put(helpFile, std::string());
-  return S_OK;
+  try {
+    const Module* m = store_->FindModule(moduleId);
+    if (!m) return S_FALSE;
+    Put(name, m->Label());
+    Put(icon, Prefixed(m->icon));
+    Put(treeIcons, Prefixed(m->treeImageList));
+    Put(helpFile, std::string());
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetExternModulePath(const Text& moduleId, Text* path) {
-  const Module* m = store_->FindModule(moduleId);
-  if (!m || m->externalModule.empty()) return S_FALSE;
-  Put(path, Prefixed(m->externalModule));
-  return S_OK;
+  try {
+    const Module* m = store_->FindModule(moduleId);
+    if (!m || m->externalModule.empty()) return S_FALSE;
+    Put(path, Prefixed(m->externalModule));
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetMenuItems(const Text& moduleId, const Text& menuId, Variant* items) {
-  const Module* m = store_->FindModule(moduleId);
-  const int32_t index = m ? m->FindMenuIndex(menuId) : -1;
-  if (index < 0 || !items) return S_FALSE;
-  std::vector<std::vector<Variant>> rows;
-  for (const NavigationEntry& e : m->menus[static_cast<std::size_t>(index)]->entries)
-    rows.push_back({Variant(e.reference), Variant(e.displayReference)});
-  if (rows.empty()) return S_FALSE;
-  *items = Table(rows, 2);
-  return S_OK;
+  try {
+    const Module* m = store_->FindModule(moduleId);
+    const int32_t index = m ? m->FindMenuIndex(menuId) : -1;
+    if (index < 0 || !items) return S_FALSE;
+    std::vector<std::vector<Variant>> rows;
+    for (const NavigationEntry& e : m->menus[static_cast<std::size_t>(index)]->entries)
+      rows.push_back({Variant(e.reference), Variant(e.displayReference)});
+    if (rows.empty()) return S_FALSE;
+    *items = Table(rows, 2);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetDisplayItems(const Text& moduleId, const Text& displayId, Text* imagePath, Variant* items,
                                      int32_t* rwroCond) {
-  Put(imagePath, std::string());
-  const Module* m = store_->FindModule(moduleId);
-  const Display* d = m ? m->FindDisplay(displayId) : nullptr;
-  if (!d) return S_FALSE;
-  Put(rwroCond, d->rwroMarker ? 1 : 0);
-  if (d->items.empty() || !items) return S_FALSE;
-  std::vector<std::vector<Variant>> rows;
-  for (const DisplayItem& i : d->items) {
-    rows.push_back({Variant(i.reference), Variant(i.labelReference), Variant(i.legend),
-                    Variant(int32_t{i.displayCondition}), Variant(i.format), Variant(i.alignment),
-                    Variant(int32_t{i.kind}), Variant(int32_t{i.controlStyle}), Variant(i.fontName),
-                    Variant(i.normalColour), Variant(i.visitedColour), Variant(i.height), Variant(i.weight),
-                    Variant(i.italic), Variant(i.underline)});
+  try {
+    Put(imagePath, std::string());
+    const Module* m = store_->FindModule(moduleId);
+    const Display* d = m ? m->FindDisplay(displayId) : nullptr;
+    if (!d) return S_FALSE;
+    Put(rwroCond, d->rwroMarker ? 1 : 0);
+    if (d->items.empty() || !items) return S_FALSE;
+    std::vector<std::vector<Variant>> rows;
+    for (const DisplayItem& i : d->items) {
+      rows.push_back({Variant(i.reference), Variant(i.labelReference), Variant(i.legend),
+                      Variant(int32_t{i.displayCondition}), Variant(i.format), Variant(i.alignment),
+                      Variant(int32_t{i.kind}), Variant(int32_t{i.controlStyle}), Variant(i.fontName),
+                      Variant(i.normalColour), Variant(i.visitedColour), Variant(i.height), Variant(i.weight),
+                      Variant(i.italic), Variant(i.underline)});
+    }
+    *items = Table(rows, 15);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
   }
-  *items = Table(rows, 15);
-  return S_OK;
 }
 
 HRESULT GuiXmlModel::GetDisplayInfo(const Text& moduleId, const Text& displayId, Text* label, DisplayType* type,
                                     Text* validId) {
-  const Module* m = store_->FindModule(moduleId);
-  const Display* d = m ? m->FindDisplay(displayId) : nullptr;
-  if (!d) return S_FALSE;
-  Put(label, d->Label());
-  Put(type, d->displayType);
-  Put(validId, d->validityId);
-  return S_OK;
+  try {
+    const Module* m = store_->FindModule(moduleId);
+    const Display* d = m ? m->FindDisplay(displayId) : nullptr;
+    if (!d) return S_FALSE;
+    Put(label, d->Label());
+    Put(type, d->displayType);
+    Put(validId, d->validityId);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetDisplayButtonNav(const Text& moduleId, const Text& displayId, Text* first, Text* prev,
                                          Text* next, Text* last, Text* home) {
-  const Module* m = store_->FindModule(moduleId);
-  const Display* d = m ? m->FindDisplay(displayId) : nullptr;
-  if (!d) return S_FALSE;
-  Put(first, d->first);
-  Put(prev, d->previous);
-  Put(next, d->next);
-  Put(last, d->last);
-  Put(home, d->home);
-  return S_OK;
+  try {
+    const Module* m = store_->FindModule(moduleId);
+    const Display* d = m ? m->FindDisplay(displayId) : nullptr;
+    if (!d) return S_FALSE;
+    Put(first, d->first);
+    Put(prev, d->previous);
+    Put(next, d->next);
+    Put(last, d->last);
+    Put(home, d->home);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetItemInfo(const Text& moduleId, const Text& parentMenuId, const Text& itemId, Text* label,
                                  int32_t* isConditionalLabel, int32_t* iconId, Text* displayId, ItemType* type) {
-  Module::ItemInfo info;
-  int32_t conditional = 0;
-  const int result = store_->GetItemInfo(moduleId, parentMenuId, itemId, info, conditional);
-  Put(type, static_cast<ItemType>(info.type));
-  if (result != 0) return S_FALSE;
-  Put(label, info.label);
-  Put(isConditionalLabel, conditional);
-  Put(iconId, info.icon.empty() ? int32_t{ICON_DEFAULT} : DecimalValue(info.icon));
-  Put(displayId, info.displayId);
-  return S_OK;
+  try {
+    Module::ItemInfo info;
+    int32_t conditional = 0;
+    const int result = store_->GetItemInfo(moduleId, parentMenuId, itemId, info, conditional);
+    Put(type, static_cast<ItemType>(info.type));
+    if (result != 0) return S_FALSE;
+    Put(label, info.label);
+    Put(isConditionalLabel, conditional);
+    Put(iconId, info.icon.empty() ? int32_t{ICON_DEFAULT} : DecimalValue(info.icon));
+    Put(displayId, info.displayId);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetLogo(LogoType type, Variant* logos) {
-  if (store_->Logos().empty() || !logos) return S_FALSE;
-  std::vector<Variant> refs;
-  for (const LogoEntry& l : store_->Logos())
-    if (l.type == type) refs.emplace_back(l.reference.empty() ? std::string() : Prefixed(l.reference));
-  *logos = List(refs);
-  return S_OK;
+  try {
+    if (store_->Logos().empty() || !logos) return S_FALSE;
+    std::vector<Variant> refs;
+    for (const LogoEntry& l : store_->Logos())
+      if (l.type == type) refs.emplace_back(l.reference.empty() ? std::string() : Prefixed(l.reference));
+    *logos = List(refs);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetMetaVarRef(Variant* refs) {
-  std::vector<std::string> ids;
-  if (store_->GetMetaVarRef(ids) != 0 || !refs) return S_FALSE;
-  *refs = List(std::vector<Variant>(ids.begin(), ids.end()));
-  return S_OK;
+  try {
+    std::vector<std::string> ids;
+    if (store_->GetMetaVarRef(ids) != 0 || !refs) return S_FALSE;
+    *refs = List(std::vector<Variant>(ids.begin(), ids.end()));
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetParameterType(const Text& parameterId, ParType parType, VarType* varType,
                                       HandlingType* handling) {
-  VarType t = varType ? *varType : TYPE_UNKNOWN;
-  HandlingType h = handling ? *handling : kREADWRITE;
-  const int result = store_->GetParameterType(parameterId, parType, t, h);
-  Put(varType, t);
-  Put(handling, h);
-  return result == 0 ? S_OK : S_FALSE;
+  try {
+    VarType t = varType ? *varType : TYPE_UNKNOWN;
+    HandlingType h = handling ? *handling : kREADWRITE;
+    const int result = store_->GetParameterType(parameterId, parType, t, h);
+    Put(varType, t);
+    Put(handling, h);
+    return result == 0 ? S_OK : S_FALSE;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetParameterInfo(const Text& parameterId, const Text& labelRef, const Text& legend,
                                       ParType parType, Text* value, Text* label, int32_t* isConditionalLabel,
                                       Text* toolTip, Text* helpTopic, Text* helpRef) {
-  CDDParserXML::ParameterInfo info;
-  const int result = store_->GetParameterInfo(parameterId, labelRef, parType, info);
-  Put(value, info.value);
-  Put(label, legend.empty() ? info.label : legend + " " + info.label);
-  Put(isConditionalLabel, info.conditionalLabel);
-  Put(toolTip, info.toolTip);
-  Put(helpTopic, info.helpTopic);
-  Put(helpRef, info.helpReference);
-  return result == 0 ? S_OK : S_FALSE;
+  try {
+    CDDParserXML::ParameterInfo info;
+    const int result = store_->GetParameterInfo(parameterId, labelRef, parType, info);
+    Put(value, info.value);
+    Put(label, legend.empty() ? info.label : legend + " " + info.label);
+    Put(isConditionalLabel, info.conditionalLabel);
+    Put(toolTip, info.toolTip);
+    Put(helpTopic, info.helpTopic);
+    Put(helpRef, info.helpReference);
+    return result == 0 ? S_OK : S_FALSE;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetParameterDatatype(const Text& parameterId, ParType parType, VarType* varType,
                                           int32_t* sizeInBit, int32_t* conditionalAttribute, Text* storage,
                                           Text* handling) {
-  VarType t = TYPE_UNKNOWN;
-  int32_t size = 0, conditional = 0;
-  std::string store, handle;
-  const int result = store_->GetParameterDatatype(parameterId, parType, t, size, conditional, store, handle);
-  Put(varType, t);
-  Put(sizeInBit, size);
-  Put(conditionalAttribute, conditional);
-  Put(storage, store);
-  Put(handling, handle);
-  return result == 0 ? S_OK : S_FALSE;
+  try {
+    VarType t = TYPE_UNKNOWN;
+    int32_t size = 0, conditional = 0;
+    std::string store, handle;
+    const int result = store_->GetParameterDatatype(parameterId, parType, t, size, conditional, store, handle);
+    Put(varType, t);
+    Put(sizeInBit, size);
+    Put(conditionalAttribute, conditional);
+    Put(storage, store);
+    Put(handling, handle);
+    return result == 0 ? S_OK : S_FALSE;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetParameterFormat(const Text& parameterId, ParType parType, Text* format, Text* alignment,
                                         DisplayCondition* displayCondition, Text* style,
                                         int32_t* isConditionalFormat) {
-  std::string f, a, s;
-  DisplayCondition c = kDISPLAYALWAYS;
-  int32_t conditional = 0;
-  const int result = store_->GetParameterFormat(parameterId, parType, f, a, c, s, conditional);
-  Put(format, f);
-  Put(alignment, a);
-  Put(displayCondition, c);
-  Put(style, s);
-  Put(isConditionalFormat, conditional);
-  return result == 0 ? S_OK : S_FALSE;
+  try {
+    std::string f, a, s;
+    DisplayCondition c = kDISPLAYALWAYS;
+    int32_t conditional = 0;
+    const int result = store_->GetParameterFormat(parameterId, parType, f, a, c, s, conditional);
+    Put(format, f);
+    Put(alignment, a);
+    Put(displayCondition, c);
+    Put(style, s);
+    Put(isConditionalFormat, conditional);
+    return result == 0 ? S_OK : S_FALSE;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetParameterEnumItems(const Text& parameterId, ParType, Variant* enumItems) {
-  std::vector<const EnumerationItem*> items;
-  if (store_->GetParameterEnumItems(parameterId, items) != 0 || items.empty() || !enumItems) return S_FALSE;
-  std::vector<std::vector<Variant>> rows;
-  for (const EnumerationItem* i : items)
-    rows.push_back({Variant(i->Label()), Variant(i->numericValue), Variant(i->Legend()), Variant(i->itemText)});
-  *enumItems = Table(rows, 4);
-  return S_OK;
+  try {
+    std::vector<const EnumerationItem*> items;
+    if (store_->GetParameterEnumItems(parameterId, items) != 0 || items.empty() || !enumItems) return S_FALSE;
+    std::vector<std::vector<Variant>> rows;
+    for (const EnumerationItem* i : items)
+      rows.push_back({Variant(i->Label()), Variant(i->numericValue), Variant(i->Legend()), Variant(i->itemText)});
+    *enumItems = Table(rows, 4);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetHeaderVarRef(Mode mode, const Text& mapping, Text* parId, ParType* origin, Text* labelRef,
                                      Text* statusId, HeaderVarType* varType) {
-  const HeaderEntry* h = nullptr;
-  if (store_->GetHeaderVarRef(mode, mapping, h) != 0) return S_FALSE;
-  Put(parId, h->reference);
-  Put(origin, static_cast<ParType>(h->origin));
-  Put(labelRef, std::string());
-  Put(statusId, h->statusId);
-  Put(varType, h->varType);
-  return S_OK;
+  try {
+    const HeaderEntry* h = nullptr;
+    if (store_->GetHeaderVarRef(mode, mapping, h) != 0) return S_FALSE;
+    Put(parId, h->reference);
+    Put(origin, static_cast<ParType>(h->origin));
+    Put(labelRef, std::string());
+    Put(statusId, h->statusId);
+    Put(varType, h->varType);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetParameterRef(const Text& parameterId, ParType parType, Text* ref) {
-  std::string image;
-  const int result = store_->GetParameterRef(parameterId, parType, 0, image);
-  Put(ref, result == 0 && !image.empty() ? Prefixed(image) : std::string());
-  return result == 0 ? S_OK : S_FALSE;
+  try {
+    std::string image;
+    const int result = store_->GetParameterRef(parameterId, parType, 0, image);
+    Put(ref, result == 0 && !image.empty() ? Prefixed(image) : std::string());
+    return result == 0 ? S_OK : S_FALSE;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 namespace {
@@ -386,143 +482,207 @@ std::vector<std::vector<Variant>> MenuBarRows(const std::vector<std::unique_ptr<
 }  // namespace
 
 HRESULT GuiXmlModel::GetMenubarItems(Variant* items) {
-  if (store_->MenuBar().empty() || !items) return S_FALSE;
-  *items = Table(MenuBarRows(store_->MenuBar(), true), 6);
-  return S_OK;
+  try {
+    if (store_->MenuBar().empty() || !items) return S_FALSE;
+    *items = Table(MenuBarRows(store_->MenuBar(), true), 6);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetExternModule(const Text& moduleId, Text* externModule, Text* label, Text* init) {
-  const Module* m = store_->FindModule(moduleId);
-  if (!m) return S_FALSE;
-  bool any = false;
-  const auto write = [&](Text* out, const std::string& value) {
-    if (value.empty()) return;
-    Put(out, value);
-    any = true;
-  };
-  write(externModule, m->externalModule);
-  write(label, m->Label());
-  write(init, m->initString);
-  return any ? S_OK : S_FALSE;
+  try {
+    const Module* m = store_->FindModule(moduleId);
+    if (!m) return S_FALSE;
+    bool any = false;
+    const auto write = [&](Text* out, const std::string& value) {
+      if (value.empty()) return;
+      Put(out, value);
+      any = true;
+    };
+    write(externModule, m->externalModule);
+    write(label, m->Label());
+    write(init, m->initString);
+    return any ? S_OK : S_FALSE;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetModulebarItems(const Text& moduleId, Variant* items) {
-  const Module* m = store_->FindModule(moduleId);
-  if (!m || m->menuBar.empty() || !items) return S_FALSE;
-  *items = Table(MenuBarRows(m->menuBar, false), 4);
-  return S_OK;
+  try {
+    const Module* m = store_->FindModule(moduleId);
+    if (!m || m->menuBar.empty() || !items) return S_FALSE;
+    *items = Table(MenuBarRows(m->menuBar, false), 4);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetToolbarItems(Variant* items) {
-  if (store_->ToolBar().empty() || !items) return S_FALSE;
-  std::vector<std::vector<Variant>> rows;
-  for (const auto& i : store_->ToolBar()) {
-    rows.push_back({Variant(std::string()), Variant(int32_t{i->itemType}), Variant(int32_t{i->actionType}),
-                    Variant(i->actionText), Variant(i->bitmapIndex), Variant(i->Id())});
+  try {
+    if (store_->ToolBar().empty() || !items) return S_FALSE;
+    std::vector<std::vector<Variant>> rows;
+    for (const auto& i : store_->ToolBar()) {
+      rows.push_back({Variant(std::string()), Variant(int32_t{i->itemType}), Variant(int32_t{i->actionType}),
+                      Variant(i->actionText), Variant(i->bitmapIndex), Variant(i->Id())});
+    }
+    *items = Table(rows, 6);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
   }
-  *items = Table(rows, 6);
-  return S_OK;
 }
 
 HRESULT GuiXmlModel::GetToolbarIconsList(Text* path) {
-  if (store_->ToolBarImageList().empty()) {
-    Put(path, std::string());
-    return S_FALSE;
+  try {
+    if (store_->ToolBarImageList().empty()) {
+      Put(path, std::string());
+      return S_FALSE;
+    }
+    Put(path, Prefixed(store_->ToolBarImageList()));
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
   }
-  Put(path, Prefixed(store_->ToolBarImageList()));
-  return S_OK;
 }
 
 HRESULT GuiXmlModel::OnLanguageIDChange(const Text& langId, IProgressSink* progress) {
-  if (langId == store_->GetLanguage()) return S_OK;
-  store_->SetLanguage(langId);
-  if (store_->ParseLocFile(progress) == 0) return S_OK;
-  NotifyUser(directory_ + xmlFile_, "Open failed!");
-  return S_FALSE;
+  try {
+    if (langId == store_->GetLanguage()) return S_OK;
+    store_->SetLanguage(langId);
+    if (store_->ParseLocFile(progress) == 0) return S_OK;
+    NotifyUser(directory_ + xmlFile_, "Open failed!");
+    return S_FALSE;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetConditionalLabelData(const Text& parameterId, Variant* labels) {
-  const LabelledItem* r = store_->FindIndexed(parameterId);
-  if (!r || !r->HasConditional() || r->ConditionalLabels().empty() || !labels) return S_FALSE;
-  std::vector<std::vector<Variant>> rows;
-  for (const ConditionalLabel& c : r->ConditionalLabels())
-    rows.push_back({Variant(c.condition), Variant(c.label), Variant(c.toolTip)});
-  *labels = Table(rows, 3);
-  return S_OK;
+  try {
+    const LabelledItem* r = store_->FindIndexed(parameterId);
+    if (!r || !r->HasConditional() || r->ConditionalLabels().empty() || !labels) return S_FALSE;
+    std::vector<std::vector<Variant>> rows;
+    for (const ConditionalLabel& c : r->ConditionalLabels())
+      rows.push_back({Variant(c.condition), Variant(c.label), Variant(c.toolTip)});
+    *labels = Table(rows, 3);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetModuleFeature(const Text& moduleId, const Text& featureName, OptText* value) {
-  const Module* m = store_->FindModule(moduleId);
-  if (!m) return S_FALSE;
-  const auto it = m->features.find(featureName);
-  if (it == m->features.end()) return S_FALSE;
-  if (it->second.empty()) {
-    Put(value, OptText());
-    return S_FALSE;
+  try {
+    const Module* m = store_->FindModule(moduleId);
+    if (!m) return S_FALSE;
+    const auto it = m->features.find(featureName);
+    if (it == m->features.end()) return S_FALSE;
+    if (it->second.empty()) {
+      Put(value, OptText());
+      return S_FALSE;
+    }
+    Put(value, OptText(it->second));
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
   }
-  Put(value, OptText(it->second));
-  return S_OK;
 }
 
 HRESULT GuiXmlModel::GetFunctionIdIsOnline(int32_t* online) {
-  if (!online) return S_FALSE;
-  *online = store_->FunctionOnline();
-  return S_OK;
+  try {
+    if (!online) return S_FALSE;
+    *online = store_->FunctionOnline();
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetHeaderRefs(const Text& moduleId, OptText* offline, OptText* online) {
-  const Module* m = store_->FindModule(moduleId);
-  if (!m) return S_FALSE;
-  Put(offline, OptText());
-  Put(online, OptText());
-  bool any = false;
-  if (!m->offlineHeaderRef.empty()) Put(offline, OptText(m->offlineHeaderRef)), any = true;
-  if (!m->onlineHeaderRef.empty()) Put(online, OptText(m->onlineHeaderRef)), any = true;
-  return any ? S_OK : S_FALSE;
+  try {
+    const Module* m = store_->FindModule(moduleId);
+    if (!m) return S_FALSE;
+    Put(offline, OptText());
+    Put(online, OptText());
+    bool any = false;
+    if (!m->offlineHeaderRef.empty()) Put(offline, OptText(m->offlineHeaderRef)), any = true;
+    if (!m->onlineHeaderRef.empty()) Put(online, OptText(m->onlineHeaderRef)), any = true;
+    return any ? S_OK : S_FALSE;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetHeaderCtrlInfo(Mode mode, const Text& mapping, Text* id, Text* progId, Text* init,
                                        int32_t* width, int32_t* height) {
-  const HeaderEntry* h = nullptr;
-  if (store_->GetHeaderVarRef(mode, mapping, h) != 0) return S_FALSE;
-  Put(id, h->moduleId);
-  Put(progId, h->moduleProgId);
-  Put(init, h->moduleInitString);
-  Put(width, h->width);
-  Put(height, h->height);
-  return S_OK;
+  try {
+    const HeaderEntry* h = nullptr;
+    if (store_->GetHeaderVarRef(mode, mapping, h) != 0) return S_FALSE;
+    Put(id, h->moduleId);
+    Put(progId, h->moduleProgId);
+    Put(init, h->moduleInitString);
+    Put(width, h->width);
+    Put(height, h->height);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetGuiLabel(const Text& labelId, Text* labelText) {
-  const LabelledItem* l = store_->FindGuiLabel(labelId);
-  if (!l) return S_FALSE;
-  Put(labelText, l->Label());
-  return S_OK;
+  try {
+    const LabelledItem* l = store_->FindGuiLabel(labelId);
+    if (!l) return S_FALSE;
+    Put(labelText, l->Label());
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::SetSDKInitialization(const Text& sdkInitialization) {
-  sdkInit_ = sdkInitialization;
-  helpApplication_ = InitStringValue(sdkInit_, "HelpApplication");
-  helpParameter_ = InitStringValue(sdkInit_, "HelpParameter");
-  return S_OK;
+  try {
+    sdkInit_ = sdkInitialization;
+    helpApplication_ = InitStringValue(sdkInit_, "HelpApplication");
+    helpParameter_ = InitStringValue(sdkInit_, "HelpParameter");
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetSDKInitialization(Text* sdkInitialization) {
-  Put(sdkInitialization, sdkInit_);
-  return S_OK;
+  try {
+    Put(sdkInitialization, sdkInit_);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::GetSDKInitHelp(Text* helpApplication, Text* helpParameter) {
-  Put(helpApplication, helpFileExists_ ? helpApplication_ : std::string());
-  Put(helpParameter, helpFileExists_ ? helpParameter_ : std::string());
-  return S_OK;
+  try {
+    Put(helpApplication, helpFileExists_ ? helpApplication_ : std::string());
+    Put(helpParameter, helpFileExists_ ? helpParameter_ : std::string());
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 HRESULT GuiXmlModel::ParseInitString(const Text& parameter, Text* value) {
-  const std::string v = InitStringValue(sdkInit_, parameter);
-  if (v.empty()) return S_FALSE;
-  Put(value, v);
-  return S_OK;
+  try {
+    const std::string v = InitStringValue(sdkInit_, parameter);
+    if (v.empty()) return S_FALSE;
+    Put(value, v);
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;  // memory exhausted
+  }
 }
 
 }  // namespace kv::guixml

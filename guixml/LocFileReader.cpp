@@ -240,6 +240,10 @@ int CDDParserXML::ParseLocFile(IProgressSink*) {
       read = 1;
     }
     if (read == 0) {
+      // Each read balances its own initialisation, also when it ends by an exception.
+      struct Terminate {
+        ~Terminate() { xc::XMLPlatformUtils::Terminate(); }
+      } terminate;
       LocFileHandler handler(*this);
       xml::LocalSchemaResolver resolver(DescriptionDirectory());
       {
@@ -285,7 +289,6 @@ int CDDParserXML::ParseLocFile(IProgressSink*) {
         }
       }
       refusedReferences_ += resolver.Refusals();
-      xc::XMLPlatformUtils::Terminate();
     }
   } catch (...) {
     std::cerr << "CDDParserXML: ... Exception" << '\n';
