@@ -73,7 +73,6 @@ public:
   }
 };
 
-using NodeFn = void (*)(const xc::DOMNode*);
 
 template <class F>
 void ForChildren(const xc::DOMNode* node, F&& f) {

@@ -29,7 +29,6 @@ inline bool Attr(const xc::DOMNode* node, const char* name, std::string& out) {
   return true;
 }
 
-inline bool NameIs(const xc::DOMNode* node, std::string_view name) { return U8(node->getNodeName()) == name; }
 
 // The SAX2 attribute by qualified name, empty text when absent.
 inline std::string SaxAttr(const xc::Attributes& attrs, const char* name) {
