@@ -335,7 +335,7 @@ HRESULT GuiXmlModel::GetLogo(LogoType type, Variant* logos) {
     if (store_->Logos().empty() || !logos) return S_FALSE;
     std::vector<Variant> refs;
     for (const LogoEntry& l : store_->Logos())
-      if (l.type == type) refs.emplace_back(l.reference.empty() ? std::string() : Prefixed(l.reference));
+      if (l.type == type) refs.emplace_back(Prefixed(l.reference));
     *logos = List(refs);
     return S_OK;
   } catch (...) {
@@ -458,7 +458,7 @@ HRESULT GuiXmlModel::GetParameterRef(const Text& parameterId, ParType parType, T
   try {
     std::string image;
     const int result = store_->GetParameterRef(parameterId, parType, 0, image);
-    Put(ref, result == 0 && !image.empty() ? Prefixed(image) : std::string());
+    Put(ref, result == 0 ? Prefixed(image) : std::string());
     return result == 0 ? S_OK : S_FALSE;
   } catch (...) {
     return S_FALSE;  // memory exhausted

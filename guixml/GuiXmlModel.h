@@ -77,7 +77,10 @@ public:
   HRESULT ParseInitString(const Text& parameter, Text* value) override;
 
 private:
-  std::string Prefixed(const std::string& reference) const { return directory_ + reference; }
+  // The description directory followed by the reference; nothing for an empty reference.
+  std::string Prefixed(const std::string& reference) const {
+    return reference.empty() ? std::string() : directory_ + reference;
+  }
 
   std::unique_ptr<CDDParserXML> store_;
   std::string directory_, xmlFile_;

@@ -201,6 +201,11 @@ TEST_F(GuiXmlModelTest, ModuleQueries) {
   ASSERT_EQ(model_->GetTabModules(0, &tabs), S_OK);
   EXPECT_EQ(Cell(tabs, 0, 0), Variant("n"));
   EXPECT_EQ(Cell(tabs, 0, 1), Variant(int32_t{kNONE}));
+  Text name, iconText = "x", tree = "x", help = "x";
+  ASSERT_EQ(model_->GetModuleInfo("n", &name, &iconText, &tree, &help), S_OK);
+  EXPECT_EQ(iconText, "") << "an empty reference is not prefixed";
+  ASSERT_EQ(model_->GetModuleInfo("m", &name, &iconText, &tree, &help), S_OK);
+  EXPECT_EQ(tree, Dir() + "/tree.png");
   OptText icon = "untouched";
   EXPECT_EQ(model_->GetModuleIcon("n", &icon), S_FALSE);
   EXPECT_FALSE(icon.has_value()) << "set to NULL";
