@@ -1,6 +1,7 @@
 #include "platform/xml/XmlDocument.h"
 
 #include "platform/text/Utf16.h"
+#include "platform/xml/XercesSetup.h"
 
 #include <algorithm>
 #include <mutex>
@@ -91,24 +92,18 @@ private:
   const xc::Locator* locator_ = nullptr;
 };
 
-void InitializeXerces() {
-  static std::once_flag once;
-  std::call_once(once, [] { xc::XMLPlatformUtils::Initialize(); });
-}
-
 struct Reader {
   std::unique_ptr<xc::SAX2XMLReader> reader;
   TreeBuilder builder;
 
   Reader() {
-    InitializeXerces();
+    EnsureXercesInitialized();
     reader.reset(xc::XMLReaderFactory::createXMLReader());
+    Harden(*reader);
     reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, false);
     reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpacePrefixes, false);
     reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
     reader->setFeature(xc::XMLUni::fgXercesSchema, false);
-    reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
-    reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
     reader->setContentHandler(&builder);
     reader->setErrorHandler(&builder);
     reader->setLexicalHandler(&builder);
