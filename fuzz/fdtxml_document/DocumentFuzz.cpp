@@ -1,9 +1,12 @@
-// The FDT document reader (clsXml) and the attribute escaping: every attribute value read from a
-// document, escaped and put into a new document, reads back as the parser normalises it; any text
-// at all, escaped, makes a well-formed attribute.
+// The FDT document reader (clsXml), the fdt:Variant value reader and the attribute escaping: every
+// attribute value read from a document, escaped and put into a new document, reads back as the
+// parser normalises it; any text at all, escaped, makes a well-formed attribute; a value read from
+// an fdt:Variant, written again as the converter writes it, reads back the same.
 #include <string>
 
+#include "fdtbusiness/fdtxml/ParameterValues.h"
 #include "fdtbusiness/fdtxml/XmlConverter.h"
+#include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "fuzz/common/FuzzSupport.h"
 #include "platform/xml/XmlDocument.h"
@@ -37,6 +40,34 @@ void CheckValueRoundTrip(const std::string& name, const std::string& value) {
   KV_FUZZ_CHECK(again.GetInformation("FDT/fdt:V/fdt:" + name) == Normalised(value));
 }
 
+// A 16-bit number, a text and a bit pattern read from a document write and read back unchanged.
+void CheckVariantRoundTrip(const kv::xml::Element& dtmVariable) {
+  const std::optional<Variant> value = kv::fdtbusiness::ReadFdtVariantValue(dtmVariable);
+  if (!value) return;
+  std::string rewritten;
+  if (value->Type() == VT_I2) {
+    rewritten = "<fdt:Variant dataType=\"int\">" + clsXmlConverter::xmlConvertNumberData(*value) + "</fdt:Variant>";
+  } else if (value->Type() == VT_I4) {
+    rewritten = "<fdt:Variant dataType=\"bitEnumerator\"><fdt:BitEnumeratorVariable><fdt:BitVariable>" +
+                clsXmlConverter::xmlConvertEnumeratorEntry(value->I4(), "b", "") +
+                "</fdt:BitVariable></fdt:BitEnumeratorVariable></fdt:Variant>";
+  } else if (value->Type() == VT_BSTR) {
+    rewritten = "<fdt:Variant dataType=\"ascii\">" + clsXmlConverter::xmlConvertStringData(value->Bstr()) + "</fdt:Variant>";
+  } else {
+    return;
+  }
+  clsXml again;
+  KV_FUZZ_CHECK(again.TryLoad("<fdt:DtmVariable>" + rewritten + "</fdt:DtmVariable>"));
+  const std::optional<Variant> back = kv::fdtbusiness::ReadFdtVariantValue(*again.GetFirstElement(""));
+  KV_FUZZ_CHECK(back.has_value());
+  if (value->Type() == VT_BSTR) {
+    KV_FUZZ_CHECK(back->Type() == VT_BSTR && back->Bstr() == Normalised(kv::fdtbusiness::modStdResources::FilterLanguageText(value->Bstr())));
+  } else {
+    KV_FUZZ_CHECK(back->Type() == value->Type());
+    KV_FUZZ_CHECK(value->Type() == VT_I2 ? back->I2() == value->I2() : back->I4() == value->I4());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (++checked <= 8) CheckValueRoundTrip("a", attribute.value);
     }
     if (const kv::xml::Element* next = xml.GetNextElement(e)) KV_FUZZ_CHECK(next != e);
+    if (e->Name() == "fdt:DtmVariable") CheckVariantRoundTrip(*e);
   }
   (void)xml.GetInformation("*/*/name");
   (void)xml.GetFirstElement(".//*");
@@ -85,5 +117,15 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
                   "</DtmDevice></FDT>"),
       KvFuzzBytes(clsXmlConverter::xmlAUTAuditTrailFunctionEvents("Reset \"done\" / 1=2")),
       KvFuzzBytes("<a b='\t\r\n'><c d=\"&#233;\"/><!-- x --><c d=\"2\"/></a>"),
+      KvFuzzBytes("<FDT><fdt:DtmVariable name=\"B\"><fdt:Value><fdt:Variant dataType=\"bitEnumerator\">"
+                  "<fdt:BitEnumeratorVariable><fdt:BitVariable>\r\n\t" +
+                  clsXmlConverter::xmlConvertEnumeratorEntry(1, "Low", "") + "\r\n\t" +
+                  clsXmlConverter::xmlConvertEnumeratorEntry(INT32_MIN, "High", "") +
+                  "</fdt:BitVariable></fdt:BitEnumeratorVariable></fdt:Variant></fdt:Value></fdt:DtmVariable>"
+                  "<fdt:DtmVariable name=\"E\"><fdt:Variant dataType=\"enumerator\"><fdt:EnumeratorVariable>"
+                  "<fdt:Variable>" + clsXmlConverter::xmlConvertEnumeratorEntry(40000, "x", "") +
+                  "</fdt:Variable></fdt:EnumeratorVariable></fdt:Variant></fdt:DtmVariable>"
+                  "<fdt:DtmVariable name=\"S\"><fdt:Variant dataType=\"password\"><fdt:StringData string=\"a|de|b\"/>"
+                  "</fdt:Variant></fdt:DtmVariable></FDT>"),
   };
 }
