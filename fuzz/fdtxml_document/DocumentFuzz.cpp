@@ -87,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KV_FUZZ_CHECK(!all.empty() && all.front() == root);
   std::size_t checked = 0;
   for (const kv::xml::Element* e : root->SelectAll(".//*")) {
+    if (checked > 64) break;  // enough per document: the searches walk the whole tree
     for (const auto& attribute : e->Attributes()) {
       // The first element of that name holding that value is found by its value.
       const kv::xml::Element* found = xml.SearchNodeWithAttrValue("//" + e->Name(), attribute.name, attribute.value);
