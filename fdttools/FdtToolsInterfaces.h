@@ -10,7 +10,6 @@
 #include "platform/com/ComBase.h"
 
 class Variant;
-class IEngineContext;
 struct IStream;
 struct IFdtChannel;
 struct IFdtContainer;
@@ -103,7 +102,7 @@ protected:
 // menu, written straight from the engine of an object-model context.
 struct IBRVPBXMLProcessor : IUnknown {
   KV_INTERFACE_ID("{CB94BC25-0AA3-44CC-B19C-9F4E275716CD}");
-  // context: the object-model context (it must offer IEngineContextProvider); fileName: the device
+  // context: the object-model context (it must offer IDDContextPointer); fileName: the device
   // package's path without extension; languageId: the two-letter language of texts.
   virtual HRESULT Initialize(IUnknown* context, const std::string& fileName, const std::string& languageId) = 0;
   virtual HRESULT GetParameters(const std::string& parameterPath, std::string* parameters) = 0;
@@ -112,16 +111,6 @@ struct IBRVPBXMLProcessor : IUnknown {
 
 protected:
   ~IBRVPBXMLProcessor() = default;
-};
-
-// How an in-process caller on the context's thread reaches the context's engine hub.
-struct IEngineContextProvider : IUnknown {
-  KV_INTERFACE_ID("{7C3B9E52-1D84-4F6A-A0E7-5B2C8D91F346}");
-  // The hub, owned by the context; valid while the context lives.
-  virtual HRESULT GetEngineContext(IEngineContext** hub) = 0;
-
-protected:
-  ~IEngineContextProvider() = default;
 };
 
 // ============================================================ declared for other deliverables

@@ -282,11 +282,11 @@ HRESULT XmlProcessor::OnQueryInterface(REFIID iid, void** ppv) {
 
 HRESULT XmlProcessor::Initialize(IUnknown* context, const std::string& fileName, const std::string& languageId) {
   if (!provider_) {
-    provider_ = QueryAs<IEngineContextProvider>(context);
+    provider_ = QueryAs<IDDContextPointer>(context);
     if (!provider_) return E_UNEXPECTED;
   }
   IEngineContext* hub = nullptr;
-  if (FAILED(provider_->GetEngineContext(&hub)) || !hub) return E_UNEXPECTED;
+  if (FAILED(provider_->GetContextPtr(&hub)) || !hub) return E_UNEXPECTED;
   hub_ = hub;
   fileName_ = fileName;
   language_ = languageId;

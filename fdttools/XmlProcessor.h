@@ -1,16 +1,17 @@
 #pragma once
 // BRVPBXMLProcessor: the FDT parameter document of the device's download menu and the
 // documentation document of any menu, written from the engine of an object-model context. It
-// reaches the engine through the context's IEngineContextProvider, so every call must run in the
+// reaches the engine through the context's IDDContextPointer, so every call must run in the
 // process and on the thread of that context.
 //
 // Results: E_UNEXPECTED before Initialize (or after an Initialize with an object that offers no
-// IEngineContextProvider); E_INVALIDARG for a MenuName that names no menu; E_FAIL, with an empty
+// IDDContextPointer, or whose context is not initialised); E_INVALIDARG for a MenuName that names no menu; E_FAIL, with an empty
 // document, when writing or the engine fails.
 
 #include <cstdint>
 #include <string>
 
+#include "ddmodel/context/ContextInterfaces.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComBase.h"
 
@@ -33,7 +34,7 @@ protected:
   HRESULT OnQueryInterface(REFIID iid, void** ppv) override;
 
 private:
-  ComPtr<IEngineContextProvider> provider_;
+  ComPtr<IDDContextPointer> provider_;
   IEngineContext* hub_ = nullptr;
   std::string fileName_;
   std::string language_;

@@ -23,12 +23,14 @@ Variant Converted(const Variant& value, VARTYPE vt) {
   return out;
 }
 
-// A 32-bit unsigned value: the conversion, else the low 32 bits of a truncated real.
+// A 32-bit unsigned value: the conversion, else the low 32 bits of the truncated value (a
+// negative integer or real, or one beyond 32 bits), else 0.
 uint32_t UnsignedOf(const Variant& value) {
   Variant out;
   if (SUCCEEDED(VariantChangeType(out, value, VT_UI4))) return out.UI4();
-  if (value.Type() == VT_R4 || value.Type() == VT_R8) {
-    const double d = value.Type() == VT_R4 ? static_cast<double>(value.R4()) : value.R8();
+  Variant real;
+  if (SUCCEEDED(VariantChangeType(real, value, VT_R8))) {
+    const double d = real.R8();
     if (std::isfinite(d) && std::fabs(d) < 9.2e18) return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(d)));
   }
   return 0;

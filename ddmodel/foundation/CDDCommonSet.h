@@ -214,12 +214,17 @@ public:
                 *link = gone->next;
                 delete gone;
                 --m_count;
+                // The table shrinks with the count, so that its size is always the one a set read
+                // with this count gets: a removal never changes the order a write -> read keeps.
+                const std::size_t fit = m_count > kInitialBucketCount ? NextBucketCount(m_count) : kInitialBucketCount;
+                if (fit < m_bucketCount)
+                    grow(fit);
                 return;
             }
         }
     }
 
-    // Destroys every pair; the number of buckets stays.
+    // Destroys every pair; the table goes back to its initial size, as a fresh set's.
     void clear() {
         for (Node*& head : m_buckets) {
             while (head) {
@@ -228,6 +233,8 @@ public:
                 head = next;
             }
         }
+        m_buckets.clear();
+        m_bucketCount = kInitialBucketCount;
         m_count = 0;
     }
 
@@ -285,9 +292,9 @@ private:
         return nullptr;
     }
 
-    // Moves the pairs into a table of newCount buckets: old buckets in
-    // ascending order, each chain from its head, every pair to the head of
-    // its new chain.
+    // Moves the pairs into a table of newCount buckets (more or fewer): old
+    // buckets in ascending order, each chain from its head, every pair to the
+    // head of its new chain.
     void grow(std::size_t newCount) {
         m_bucketCount = newCount;
         if (m_buckets.empty())

@@ -7,16 +7,21 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdttools/FdtXmlWriter.h"
+#include "fdtbusiness/fdtxml/XmlParseReport.h"
+#include "platform/text/Utf16.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdtbusiness {
 
 void clsXml::SetXmlStream(std::string_view text) {
-  if (!TryLoad(text)) throw AutomationError(E_FAIL, kErrorSource, "XML Parser Error");
+  if (TryLoad(text)) return;
+  ReportXmlParseFailure(text, parseError_);
+  throw AutomationError(E_FAIL, kErrorSource, "");
 }
 
 bool clsXml::TryLoad(std::string_view text) {
-  std::optional<xml::Document> parsed = xml::Document::Parse(text);
+  parseError_.clear();
+  std::optional<xml::Document> parsed = xml::Document::Parse(text, &parseError_);
   document_ = parsed ? std::move(*parsed) : xml::Document();
   return parsed.has_value();
 }
@@ -48,10 +53,62 @@ std::string clsXml::GetInformationByElement(const xml::Element* element, std::st
   return value ? *value : std::string();
 }
 
+std::vector<const xml::Element*> clsXml::FindElements(std::string_view tagName) const {
+  if (tagName.empty() || tagName.find('/') != std::string_view::npos) return {};
+  return document_.SelectAll("//" + std::string(tagName));
+}
+
+namespace {
+const xml::Element* NextSiblingOf(const xml::Element& parent, const xml::Element* element) {
+  const auto& children = parent.Children();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (children[i].get() == element) return i + 1 < children.size() ? children[i + 1].get() : nullptr;
+    if (const xml::Element* next = NextSiblingOf(*children[i], element)) return next;
+  }
+  return nullptr;
+}
+}  // namespace
+
+const xml::Element* clsXml::GetNextElement(const xml::Element* element) const {
+  if (!element || !document_.Root()) return nullptr;
+  return NextSiblingOf(*document_.Root(), element);
+}
+
+const xml::Element* clsXml::SearchNodeWithAttrValue(std::string_view path, std::string_view attribute,
+                                                    std::string_view value) const {
+  for (const xml::Element* e : document_.SelectAll(path)) {
+    const std::string* found = e->FindAttribute(attribute);
+    if (found && *found == value) return e;
+  }
+  return nullptr;
+}
+
 // ---- xmlTools
+
+void xmlTools::PrintToFile(std::string_view text, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return;
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fputs("\r\n", file);
+  std::fclose(file);
+}
 
 std::string xmlTools::EscapeXmlText(std::string_view text) {
   // The FDT escaping rule, except that line feed and carriage return stay as they are.
+  // A byte that starts no UTF-8 sequence stands for no character: "?".
+  std::string valid;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    const std::size_t len = static_cast<unsigned char>(text[i]) < 0x80 ? 1 : DecodeUtf8At(text, i, cp);
+    if (len == 0) {
+      valid.push_back('?');
+      ++i;
+    } else {
+      valid.append(text.substr(i, len));
+      i += len;
+    }
+  }
+  text = valid;
   std::string out;
   out.reserve(text.size());
   std::size_t from = 0;

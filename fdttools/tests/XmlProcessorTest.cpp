@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ddmodel/context/tests/ContextRig.h"
 #include "ddmodel/foundation/CDDNamedVariant.h"
 #include "ddmodel/items/CDDMenu.h"
 #include "devicepackage/tests/PackagePath.h"
@@ -21,10 +22,10 @@ using namespace kv::fdttools;
 using kv::ComPtr;
 
 // The context's face that hands out its engine hub.
-class FakeContext final : public kv::ComObject<FakeContext, IEngineContextProvider> {
+class FakeContext final : public kv::ComObject<FakeContext, IDDContextPointer> {
 public:
   explicit FakeContext(IEngineContext* hub) : hub_(hub) {}
-  HRESULT GetEngineContext(IEngineContext** hub) override {
+  HRESULT GetContextPtr(IEngineContext** hub) override {
     *hub = hub_;
     return S_OK;
   }
@@ -130,6 +131,26 @@ TEST_F(XmlProcessorRig, RefusedRequests) {
   const ComPtr<VariantCollection> noContext = kv::MakeCom<VariantCollection>();
   EXPECT_EQ(fresh->Initialize(static_cast<IVariantCollection*>(noContext.Get()), "x", "en"), E_UNEXPECTED);
   EXPECT_EQ(fresh->GetParameters("", &text), E_UNEXPECTED);
+}
+
+// The object-model context itself hands the processor its engine: before its Init it has none.
+TEST(XmlProcessorOnTheContext, TheContextServesItsEngine) {
+  const std::string library = KV_DEVICE_PACKAGE_PATH;
+  const std::string fileName = library.substr(0, library.rfind('.'));
+  std::string text;
+  {
+    contexttest::ContextRig uninitialised(library, false);
+    ComPtr<XmlProcessor> processor = kv::MakeCom<XmlProcessor>();
+    EXPECT_EQ(processor->Initialize(uninitialised.context.Get(), fileName, "en"), E_UNEXPECTED);
+  }
+  contexttest::ContextRig rig(library);
+  ComPtr<XmlProcessor> processor = kv::MakeCom<XmlProcessor>();
+  ASSERT_EQ(processor->Initialize(rig.context.Get(), fileName, "en"), S_OK);
+  ASSERT_EQ(processor->GetDocumentation(DD_ACCESS_OFFLINE, "DTM_OFFLINE_MENU", &text), S_OK);
+  std::string error;
+  const auto doc = kv::xml::Document::Parse(text, &error);
+  ASSERT_TRUE(doc) << error;
+  EXPECT_EQ(doc->AttributeAt("FDT/title"), "4862C ProfiBus V01.01");
 }
 
 TEST(PackageDateTest, FromTheLibraryFileOrTheFixedDate) {

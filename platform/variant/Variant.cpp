@@ -552,12 +552,35 @@ SafeArray::SafeArray(VARTYPE elementType, uint32_t count, int32_t lowerBound)
   else elements_.assign(count, ZeroOf(elementType));
 }
 
+SafeArray::SafeArray(VARTYPE elementType, Bound rows, Bound columns)
+    : SafeArray(elementType, 0, rows.lowerBound) {
+  const auto checkUpper = [](Bound b) {
+    if (static_cast<int64_t>(b.lowerBound) + b.count - 1 > std::numeric_limits<int32_t>::max())
+      throw std::invalid_argument("SafeArray: upper bound out of range");
+  };
+  checkUpper(rows);
+  checkUpper(columns);
+  const uint64_t total = static_cast<uint64_t>(rows.count) * columns.count;
+  if (total > std::numeric_limits<uint32_t>::max()) throw std::invalid_argument("SafeArray: too many elements");
+  twoDimensional_ = true;
+  rows_ = rows.count;
+  columns_ = columns;
+  if (elementType == VT_UI1) bytes_.assign(total, 0);
+  else elements_.assign(total, ZeroOf(elementType));
+}
+
 SafeArray SafeArray::FromBytes(std::span<const uint8_t> bytes, int32_t lowerBound) {
   SafeArray array(VT_UI1, 0, lowerBound);
   if (static_cast<int64_t>(lowerBound) + static_cast<int64_t>(bytes.size()) - 1 > std::numeric_limits<int32_t>::max())
     throw std::invalid_argument("SafeArray: upper bound out of range");
   array.bytes_.assign(bytes.begin(), bytes.end());
   return array;
+}
+
+SafeArray::Bound SafeArray::DimensionBound(uint32_t dimension) const noexcept {
+  if (dimension == 0) return {Count(), lowerBound_};
+  if (dimension == 1 && twoDimensional_) return columns_;
+  return {};
 }
 
 int32_t SafeArray::UpperBound() const noexcept {
@@ -569,29 +592,57 @@ bool SafeArray::IndexOk(int32_t index) const noexcept {
   return offset >= 0 && offset < static_cast<int64_t>(Count());
 }
 
-HRESULT SafeArray::GetElement(int32_t index, Variant& out) const {
-  if (!IndexOk(index)) return DISP_E_BADINDEX;
-  const auto offset = static_cast<std::size_t>(static_cast<int64_t>(index) - lowerBound_);
-  if (elementType_ == VT_UI1) out = Variant(bytes_[offset]);
-  else out = elements_[offset];
+HRESULT SafeArray::GetSlot(std::size_t slot, Variant& out) const {
+  if (elementType_ == VT_UI1) out = Variant(bytes_[slot]);
+  else out = elements_[slot];
   return S_OK;
 }
 
-HRESULT SafeArray::PutElement(int32_t index, const Variant& value) {
-  if (!IndexOk(index)) return DISP_E_BADINDEX;
-  const auto offset = static_cast<std::size_t>(static_cast<int64_t>(index) - lowerBound_);
+HRESULT SafeArray::PutSlot(std::size_t slot, const Variant& value) {
   if (elementType_ == VT_UI1) {
     Variant byte;
     const HRESULT hr = VariantChangeType(byte, value, VT_UI1);
-    if (SUCCEEDED(hr)) bytes_[offset] = byte.UI1();
+    if (SUCCEEDED(hr)) bytes_[slot] = byte.UI1();
     return hr;
   }
-  Variant& slot = elements_[offset];
+  Variant& target = elements_[slot];
   if (elementType_ == VT_VARIANT) {
-    slot = value;
+    target = value;
     return S_OK;
   }
-  return VariantChangeType(slot, value, elementType_);
+  return VariantChangeType(target, value, elementType_);
+}
+
+HRESULT SafeArray::GetElement(int32_t index, Variant& out) const {
+  if (twoDimensional_ || !IndexOk(index)) return DISP_E_BADINDEX;
+  return GetSlot(static_cast<std::size_t>(static_cast<int64_t>(index) - lowerBound_), out);
+}
+
+HRESULT SafeArray::PutElement(int32_t index, const Variant& value) {
+  if (twoDimensional_ || !IndexOk(index)) return DISP_E_BADINDEX;
+  return PutSlot(static_cast<std::size_t>(static_cast<int64_t>(index) - lowerBound_), value);
+}
+
+namespace {
+// The slot of (row, column) in a table stored row by row, or -1 outside the bounds.
+int64_t TableSlot(int32_t row, int32_t column, int32_t rowLower, uint32_t rows, SafeArray::Bound columns) {
+  const int64_t r = static_cast<int64_t>(row) - rowLower;
+  const int64_t c = static_cast<int64_t>(column) - columns.lowerBound;
+  if (r < 0 || r >= static_cast<int64_t>(rows) || c < 0 || c >= static_cast<int64_t>(columns.count)) return -1;
+  return r * columns.count + c;
+}
+}  // namespace
+
+HRESULT SafeArray::GetElement(int32_t row, int32_t column, Variant& out) const {
+  const int64_t slot = twoDimensional_ ? TableSlot(row, column, lowerBound_, rows_, columns_) : -1;
+  if (slot < 0) return DISP_E_BADINDEX;
+  return GetSlot(static_cast<std::size_t>(slot), out);
+}
+
+HRESULT SafeArray::PutElement(int32_t row, int32_t column, const Variant& value) {
+  const int64_t slot = twoDimensional_ ? TableSlot(row, column, lowerBound_, rows_, columns_) : -1;
+  if (slot < 0) return DISP_E_BADINDEX;
+  return PutSlot(static_cast<std::size_t>(slot), value);
 }
 
 const std::vector<Variant>& SafeArray::Elements() const {
@@ -601,8 +652,9 @@ const std::vector<Variant>& SafeArray::Elements() const {
 }
 
 bool operator==(const SafeArray& a, const SafeArray& b) {
-  return a.elementType_ == b.elementType_ && a.lowerBound_ == b.lowerBound_ && a.elements_ == b.elements_ &&
-         a.bytes_ == b.bytes_;
+  return a.elementType_ == b.elementType_ && a.lowerBound_ == b.lowerBound_ &&
+         a.twoDimensional_ == b.twoDimensional_ && a.rows_ == b.rows_ && a.columns_.count == b.columns_.count &&
+         a.columns_.lowerBound == b.columns_.lowerBound && a.elements_ == b.elements_ && a.bytes_ == b.bytes_;
 }
 
 // ---------------------------------------------------------------- conversion

@@ -1,6 +1,6 @@
 #pragma once
 // Variant: the tagged value that travels through interfaces (the VARIANT stand-in), with
-// SafeArray (one-dimensional, with a lower bound), OLE dates and the change-type conversion.
+// SafeArray (one- or two-dimensional, each dimension with a lower bound), OLE dates and the change-type conversion.
 //
 // Conversions (VariantChangeType) follow OLE's rules:
 // - Same tag: a copy. Any value to VT_EMPTY: Empty. Empty to VT_NULL: Null.
@@ -152,13 +152,25 @@ public:
   // count elements of elementType, each the empty value of that type (0, "", False, Empty).
   // std::invalid_argument for an element type an array cannot hold.
   SafeArray(VARTYPE elementType, uint32_t count, int32_t lowerBound = 0);
+  // A two-dimensional array (a table) of rows x columns elements, addressed (row, column);
+  // Count() and LowerBound() then describe the rows.
+  struct Bound {
+    uint32_t count = 0;
+    int32_t lowerBound = 0;
+  };
+  SafeArray(VARTYPE elementType, Bound rows, Bound columns);
   // A VT_UI1 array holding a copy of the bytes.
   static SafeArray FromBytes(std::span<const uint8_t> bytes, int32_t lowerBound = 0);
+
+  uint32_t Dimensions() const noexcept { return twoDimensional_ ? 2 : 1; }
+  // The bound of dimension 0 (rows) or 1 (columns); {0, 0} for a dimension the array lacks.
+  Bound DimensionBound(uint32_t dimension) const noexcept;
 
   VARTYPE ElementType() const noexcept { return elementType_; }
   int32_t LowerBound() const noexcept { return lowerBound_; }
   int32_t UpperBound() const noexcept;  // LowerBound() + Count() - 1
   uint32_t Count() const noexcept {
+    if (twoDimensional_) return rows_;
     return static_cast<uint32_t>(elementType_ == VT_UI1 ? bytes_.size() : elements_.size());
   }
 
@@ -167,8 +179,13 @@ public:
   // Stores value converted to the element type: DISP_E_BADINDEX outside the bounds,
   // the conversion's error when it does not convert.
   HRESULT PutElement(int32_t index, const Variant& value);
+  // The same for a table; DISP_E_BADINDEX also when the array has one dimension (and the
+  // one-index forms give it for a table).
+  HRESULT GetElement(int32_t row, int32_t column, Variant& out) const;
+  HRESULT PutElement(int32_t row, int32_t column, const Variant& value);
 
-  // The elements as values. For a VT_UI1 array a view made on each call (use Bytes()).
+  // The elements as values (a table row by row). For a VT_UI1 array a view made on each call
+  // (use Bytes()).
   const std::vector<Variant>& Elements() const;
   // The bytes of a VT_UI1 array (empty for any other element type).
   std::span<const uint8_t> Bytes() const noexcept { return bytes_; }
@@ -177,9 +194,14 @@ public:
 
 private:
   bool IndexOk(int32_t index) const noexcept;
+  HRESULT GetSlot(std::size_t slot, Variant& out) const;
+  HRESULT PutSlot(std::size_t slot, const Variant& value);
 
   VARTYPE elementType_;
   int32_t lowerBound_;
+  bool twoDimensional_ = false;
+  uint32_t rows_ = 0;
+  Bound columns_;
   std::vector<Variant> elements_;  // every element type but VT_UI1
   std::vector<uint8_t> bytes_;     // VT_UI1
   mutable std::vector<Variant> view_;

@@ -1,10 +1,12 @@
 #include "platform/xml/XmlDocument.h"
 
 #include "platform/text/Utf16.h"
+#include "platform/xml/XercesSetup.h"
 
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_set>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
@@ -91,24 +93,18 @@ private:
   const xc::Locator* locator_ = nullptr;
 };
 
-void InitializeXerces() {
-  static std::once_flag once;
-  std::call_once(once, [] { xc::XMLPlatformUtils::Initialize(); });
-}
-
 struct Reader {
   std::unique_ptr<xc::SAX2XMLReader> reader;
   TreeBuilder builder;
 
   Reader() {
-    InitializeXerces();
+    EnsureXercesInitialized();
     reader.reset(xc::XMLReaderFactory::createXMLReader());
+    Harden(*reader);
     reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, false);
     reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpacePrefixes, false);
     reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
     reader->setFeature(xc::XMLUni::fgXercesSchema, false);
-    reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
-    reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
     reader->setContentHandler(&builder);
     reader->setErrorHandler(&builder);
     reader->setLexicalHandler(&builder);
@@ -219,17 +215,31 @@ bool SplitPath(std::string_view path, std::vector<Step>& steps) {
   }
 }
 
+// A step's name test: the qualified name exactly as written, or "*" for any element.
+bool NameMatches(const Element& candidate, std::string_view name) {
+  return name == "*" || candidate.Name() == name;
+}
+
+bool IsSelfStep(const Step& step) { return step.name == "." && !step.descendant; }
+
 // Collects, in document order, the elements below `from` that the steps from `index` on lead to.
 // Stops at the first match when `first` is set.
 void Walk(const Element& from, const std::vector<Step>& steps, std::size_t index, bool first,
           std::vector<const Element*>& out);
 
+// Applies the steps from `index` on with `context` as the context node: "." keeps it.
+void Continue(const Element& context, const std::vector<Step>& steps, std::size_t index, bool first,
+              std::vector<const Element*>& out) {
+  while (index < steps.size() && IsSelfStep(steps[index])) ++index;
+  if (index == steps.size()) out.push_back(&context);
+  else Walk(context, steps, index, first, out);
+}
+
 void MatchStep(const Element& candidate, const std::vector<Step>& steps, std::size_t index, bool first,
                std::vector<const Element*>& out) {
-  if (candidate.Name() == steps[index].name) {
-    if (index + 1 == steps.size()) out.push_back(&candidate);
-    else Walk(candidate, steps, index + 1, first, out);
-  }
+  // "//." is every element below the context, like "//*".
+  const std::string_view name = steps[index].name == "." ? std::string_view("*") : steps[index].name;
+  if (NameMatches(candidate, name)) Continue(candidate, steps, index + 1, first, out);
 }
 
 void Walk(const Element& from, const std::vector<Step>& steps, std::size_t index, bool first,
@@ -241,24 +251,37 @@ void Walk(const Element& from, const std::vector<Step>& steps, std::size_t index
   }
 }
 
+void CollectInOrder(const Element& from, const std::unordered_set<const Element*>& found,
+                    std::vector<const Element*>& out) {
+  if (found.count(&from)) out.push_back(&from);
+  for (const auto& child : from.Children()) CollectInOrder(*child, found, out);
+}
+
 std::vector<const Element*> SelectFrom(const Element* root, bool fromDocument, std::string_view path, bool first) {
   std::vector<const Element*> out;
   std::vector<Step> steps;
   if (!root || !SplitPath(path, steps)) return out;
+  // Stopping at the first match finds the first in document order only for plain name steps;
+  // a wildcard or self step can match an ancestor and a later sibling before the descendants.
+  const bool firstOnly = first;
+  if (path.find_first_of("*.") != std::string_view::npos) first = false;
   if (fromDocument) {
-    // The document node has one child, the root element.
-    MatchStep(*root, steps, 0, first, out);
-    if (steps[0].descendant && !(first && !out.empty())) Walk(*root, steps, 0, first, out);
+    // The document node has one child, the root element; "." steps keep the document.
+    std::size_t index = 0;
+    while (index < steps.size() && IsSelfStep(steps[index])) ++index;
+    if (index == steps.size()) return out;  // the document itself is no element
+    MatchStep(*root, steps, index, first, out);
+    if (steps[index].descendant && !(first && !out.empty())) Walk(*root, steps, index, first, out);
   } else {
-    Walk(*root, steps, 0, first, out);
+    Continue(*root, steps, 0, first, out);
   }
-  if (first && out.size() > 1) out.resize(1);
-  if (!first) {
-    // Nested descendant steps can reach one element on two roads; keep its first place.
-    std::vector<const Element*> unique;
-    for (const Element* e : out)
-      if (std::find(unique.begin(), unique.end(), e) == unique.end()) unique.push_back(e);
-    out.swap(unique);
+  if (out.size() > 1) {
+    // Wildcard and nested descendant steps can reach elements out of document order, and one
+    // element on two roads: list each once, in document order.
+    std::unordered_set<const Element*> found(out.begin(), out.end());
+    out.clear();
+    CollectInOrder(*root, found, out);
+    if (firstOnly) out.resize(1);
   }
   return out;
 }

@@ -45,7 +45,8 @@ public:
   const Element* Child(std::string_view name) const;
   // The first element that a path leads to from this element: steps separated by "/" (a child)
   // or "//" (a descendant at any depth), e.g. "ReadResponse/fdt:CommunicationData" or
-  // "//FDTChannel". Null when none.
+  // "//FDTChannel"; a step "*" matches any element, a step "." keeps the element it stands on
+  // (".", ".//MasterSlaveBus", "*/GUI"). Null when none.
   const Element* Select(std::string_view path) const;
   // Every element the path leads to, in document order.
   std::vector<const Element*> SelectAll(std::string_view path) const;

@@ -33,7 +33,9 @@ TEST(ResourceProviderTest, PrintFFormatsOneValueByTheFormatsLastLetter) {
       {"%s", Variant(int32_t(42)), "42"},
       {"%S", Variant("abc"), "abc"},                // S formats as s
       {"%C", Variant(int32_t(65)), "A"},            // C formats as c
-      {"%u", Variant(int32_t(-2)), "0"},            // an integer that does not convert: an empty value
+      {"%u", Variant(int32_t(-2)), "4294967294"},   // a negative integer: low 32 bits, as a real's
+      {"%X", Variant("-3"), "FFFFFFFD"},            // a text read as a number likewise
+      {"%u", Variant("abc"), "0"},                  // no number at all: an empty value
       {"%d", Variant("abc"), "0"},                  // refused by the conversion: an empty value
       {"%n%d", Variant(int32_t(7)), "7"},           // %n refused by the formatter: the plain text
       {"%d%d", Variant(int32_t(7)), "7"},           // two conversions: the plain text

@@ -518,6 +518,38 @@ TEST(CDDCommonSet, NumberKeyedBinaryFormAndRoundTrip) {
     EXPECT_EQ(Pairs(back), Pairs(set));
 }
 
+// A set that once held more pairs than the initial table and then lost most of them, or all of
+// them and was filled again, writes what reads back in the same order.
+TEST(CDDCommonSet, TextKeyedRoundTripAfterRemovalsKeepsIterationOrder) {
+    struct Case {
+        const char* name;
+        int added;
+        bool clearFirst;
+        int keepEvery;
+    };
+    for (const Case& c : {Case{"shrunk by removals", 300, false, 6}, Case{"emptied and filled again", 300, true, 1},
+                          Case{"removals within one table", 150, false, 2}, Case{"grown twice", 900, false, 3}}) {
+        TextSet set;
+        for (int i = 0; i < c.added; ++i)
+            set.Add(Item(i, ("k" + std::to_string(i)).c_str()));
+        if (c.clearFirst) {
+            for (int i = 0; i < c.added; ++i)
+                set.Remove(CStrPP(("k" + std::to_string(i)).c_str()));
+            for (int i = 0; i < 50; ++i)
+                set.Add(Item(i, ("k" + std::to_string(i)).c_str()));
+        } else {
+            for (int i = 0; i < c.added; ++i)
+                if (i % c.keepEvery != 0)
+                    set.Remove(CStrPP(("k" + std::to_string(i)).c_str()));
+        }
+        const std::string bytes = Bytes(set);
+        TextSet back;
+        ReadBack(back, bytes);
+        EXPECT_EQ(Keys(back), Keys(set)) << c.name;
+        EXPECT_EQ(Bytes(back), bytes) << c.name;
+    }
+}
+
 TEST(CDDCommonSet, TextKeyedRoundTripKeepsIterationOrder) {
     TextSet set;
     for (const char* key : {"b", "a", "02", "A", "10", "0"})

@@ -151,6 +151,41 @@ TEST(SafeArrayTest, BoundsAndIndexes) {
   }
 }
 
+TEST(SafeArrayTest, TableIsAddressedByRowAndColumn) {
+  SafeArray t(VT_VARIANT, SafeArray::Bound{3, 0}, SafeArray::Bound{2, 1});
+  EXPECT_EQ(t.Dimensions(), 2u);
+  EXPECT_EQ(t.Count(), 3u);
+  EXPECT_EQ(t.DimensionBound(1).count, 2u);
+  EXPECT_EQ(t.DimensionBound(1).lowerBound, 1);
+  EXPECT_EQ(t.DimensionBound(2).count, 0u);
+  for (int32_t r = 0; r < 3; ++r)
+    for (int32_t c = 1; c <= 2; ++c) ASSERT_EQ(t.PutElement(r, c, Variant(r * 10 + c)), S_OK);
+  Variant v;
+  ASSERT_EQ(t.GetElement(2, 1, v), S_OK);
+  EXPECT_EQ(v, Variant(int32_t{21}));
+  ASSERT_EQ(t.GetElement(0, 2, v), S_OK);
+  EXPECT_EQ(v, Variant(int32_t{2}));
+  EXPECT_EQ(t.Elements().size(), 6u);
+  // Outside either bound, and the one-index forms on a table.
+  const int32_t bad[][2] = {{3, 1}, {-1, 1}, {0, 0}, {0, 3}};
+  for (const auto& b : bad) {
+    EXPECT_EQ(t.GetElement(b[0], b[1], v), DISP_E_BADINDEX);
+    EXPECT_EQ(t.PutElement(b[0], b[1], Variant(1)), DISP_E_BADINDEX);
+  }
+  EXPECT_EQ(t.GetElement(0, v), DISP_E_BADINDEX);
+  EXPECT_EQ(t.PutElement(0, Variant(1)), DISP_E_BADINDEX);
+  // A list answers no (row, column) address; a copy keeps the shape.
+  SafeArray list(VT_VARIANT, 6);
+  EXPECT_EQ(list.Dimensions(), 1u);
+  EXPECT_EQ(list.GetElement(0, 0, v), DISP_E_BADINDEX);
+  EXPECT_FALSE(list == SafeArray(VT_VARIANT, SafeArray::Bound{6, 0}, SafeArray::Bound{1, 0}));
+  Variant held(t);
+  EXPECT_EQ(held.Array(), t);
+  EXPECT_EQ(held.Type(), VT_ARRAY | VT_VARIANT);
+  EXPECT_THROW(SafeArray(VT_I4, SafeArray::Bound{2, std::numeric_limits<int32_t>::max()}, SafeArray::Bound{1, 0}),
+               std::invalid_argument);
+}
+
 TEST(SafeArrayTest, ElementsStartEmptyAndTakeTheElementType) {
   SafeArray a(VT_BSTR, 2, 1);
   Variant v;

@@ -36,23 +36,52 @@ TEST(XmlDocument, NamesKeepTheirPrefixesAndPathsMatchThemExactly) {
   EXPECT_EQ(doc.AttributeAt("FDT/WriteResponse/errorCode"), "");
 }
 
+// The id attributes of elements, joined.
+std::string Ids(const std::vector<const Element*>& elements) {
+  std::string s;
+  for (const Element* e : elements) s += e->AttributeOr("id");
+  return s;
+}
+
 TEST(XmlDocument, SelectWalksChildAndDescendantStepsInDocumentOrder) {
   const Document doc = MustParse(
       "<r><a id='1'><b id='2'/><c><b id='3'/></c></a><a id='4'><b id='5'/></a><b id='6'/></r>");
-  const auto ids = [](const std::vector<const Element*>& es) {
-    std::string s;
-    for (const Element* e : es) s += e->AttributeOr("id");
-    return s;
-  };
-  EXPECT_EQ(ids(doc.SelectAll("r/a/b")), "25");
-  EXPECT_EQ(ids(doc.SelectAll("r//b")), "2356");
-  EXPECT_EQ(ids(doc.SelectAll("//b")), "2356");
-  EXPECT_EQ(ids(doc.SelectAll("r/a//b")), "235");
-  EXPECT_EQ(ids(doc.SelectAll("//a//b")), "235");
+  EXPECT_EQ(Ids(doc.SelectAll("r/a/b")), "25");
+  EXPECT_EQ(Ids(doc.SelectAll("r//b")), "2356");
+  EXPECT_EQ(Ids(doc.SelectAll("//b")), "2356");
+  EXPECT_EQ(Ids(doc.SelectAll("r/a//b")), "235");
+  EXPECT_EQ(Ids(doc.SelectAll("//a//b")), "235");
   EXPECT_EQ(doc.Select("r//b")->AttributeOr("id"), "2");
   EXPECT_EQ(doc.Root()->Select("a/c/b")->AttributeOr("id"), "3");
   EXPECT_EQ(doc.Select("r/"), nullptr);
   EXPECT_EQ(doc.Select(""), nullptr);
+}
+
+TEST(XmlDocument, WildcardAndSelfStepsSelectLikeTheSelectionLanguage) {
+  const Document doc = MustParse(
+      "<r id='0'><a id='1'><b id='2'/><c id='7'><b id='3'/></c></a><x id='4'><b id='5'/></x><b id='6'/></r>");
+  const Element* a = doc.Select("r/a");
+  ASSERT_NE(a, nullptr);
+  struct Case {
+    const Element* from;  // null: from the document
+    const char* path;
+    const char* ids;
+  };
+  const Case cases[] = {
+      {nullptr, "r/*", "146"},     {nullptr, "r/*/b", "25"},   {nullptr, "*", "0"},
+      {nullptr, "*/*/b", "25"},    {nullptr, "./r/x", "4"},    {nullptr, ".//b", "2356"},
+      {nullptr, "//*/b", "2356"},  {nullptr, ".", ""},         {a, ".", "1"},
+      {a, ".//b", "23"},           {a, "./c/b", "3"},          {a, "*", "27"},
+      {a, "*/b", "3"},             {a, "./*/./b", "3"},
+      {doc.Root(), "*/b", "25"},   {doc.Root(), ".//*", "1273456"},
+  };
+  for (const Case& c : cases) {
+    const auto found = c.from ? c.from->SelectAll(c.path) : doc.SelectAll(c.path);
+    EXPECT_EQ(Ids(found), c.ids) << c.path;
+    const Element* one = c.from ? c.from->Select(c.path) : doc.Select(c.path);
+    EXPECT_EQ(one ? one->AttributeOr("id") : "", std::string(c.ids).substr(0, std::string(c.ids).empty() ? 0 : 1))
+        << c.path;
+  }
 }
 
 TEST(XmlDocument, TextAndAttributesAreReadWithEntitiesResolved) {

@@ -1,0 +1,126 @@
+#include "platform/xml/XercesSetup.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/text/Utf16.h"
+
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+namespace kv::xml {
+
+void EnsureXercesInitialized() {
+  static std::once_flag once;
+  std::call_once(once, [] { xc::XMLPlatformUtils::Initialize(); });
+}
+
+std::string LocalSchemaPath(std::string_view directory, std::string_view reference) {
+  if (directory.empty() || reference.empty() || reference == "." || reference == "..") return {};
+  if (reference.find_first_of("/\\:") != std::string_view::npos) return {};
+  for (unsigned char c : reference)
+    if (c < 0x20) return {};
+  std::string path(directory);
+  if (path.back() != '/') path += '/';
+  path += reference;
+  return path;
+}
+
+xc::InputSource* LocalSchemaResolver::resolveEntity(xc::XMLResourceIdentifier* resource) {
+  if (resource) {
+    switch (resource->getResourceIdentifierType()) {
+      case xc::XMLResourceIdentifier::SchemaGrammar:
+      case xc::XMLResourceIdentifier::SchemaImport:
+      case xc::XMLResourceIdentifier::SchemaInclude:
+      case xc::XMLResourceIdentifier::SchemaRedefine: {
+        const XMLCh* id = resource->getSystemId();
+        const std::string path =
+            LocalSchemaPath(directory_, id ? Utf8FromUtf16(std::u16string_view(id)) : std::string());
+        std::error_code ec;
+        if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
+          const std::u16string wide = Utf16FromUtf8(path);
+          return new xc::LocalFileInputSource(wide.c_str());
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  ++refusals_;
+  return nullptr;
+}
+
+HardenedDomParser::HardenedDomParser(xc::MemoryManager* manager)
+    : xc::XercesDOMParser(nullptr, manager) {
+  Harden(*this);
+}
+
+namespace {
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+XMLSize_t& SizeOf(void* block) { return *static_cast<XMLSize_t*>(block); }
+}  // namespace
+
+BlockReusingMemoryManager::~BlockReusingMemoryManager() {
+  for (void* block : kept_) ::operator delete(block);
+}
+
+void* BlockReusingMemoryManager::allocate(XMLSize_t size) {
+  if (size >= kLargeBlock) {
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      if (SizeOf(kept_[i]) != size) continue;
+      void* block = kept_[i];
+      kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+      return static_cast<char*>(block) + kHeader;
+    }
+  }
+  void* block = ::operator new(size + kHeader);  // throws std::bad_alloc, as Xerces expects of a manager
+  SizeOf(block) = size;
+  return static_cast<char*>(block) + kHeader;
+}
+
+void BlockReusingMemoryManager::deallocate(void* p) {
+  if (!p) return;
+  void* block = static_cast<char*>(p) - kHeader;
+  if (SizeOf(block) >= kLargeBlock && kept_.size() < kKeptBlocks) {
+    kept_.push_back(block);
+    return;
+  }
+  ::operator delete(block);
+}
+
+void HardenedDomParser::doctypeDecl(const xc::DTDElementDecl&, const XMLCh* const, const XMLCh* const, const bool,
+                                    const bool) {
+  throw DoctypeRefused{};
+}
+
+namespace {
+
+xc::SecurityManager& SharedSecurityManager() {
+  static xc::SecurityManager* manager = [] {
+    auto* m = new xc::SecurityManager();  // lives as long as the process, read only after this
+    m->setEntityExpansionLimit(kEntityExpansionLimit);
+    return m;
+  }();
+  return *manager;
+}
+
+}  // namespace
+
+void Harden(xc::SAX2XMLReader& reader) {
+  reader.setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
+  reader.setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+  reader.setProperty(xc::XMLUni::fgXercesSecurityManager, &SharedSecurityManager());
+}
+
+void Harden(xc::AbstractDOMParser& parser) {
+  parser.setLoadExternalDTD(false);
+  parser.setDisableDefaultEntityResolution(true);
+  parser.setCreateEntityReferenceNodes(false);
+  parser.setSecurityManager(&SharedSecurityManager());
+}
+
+}  // namespace kv::xml

@@ -1,0 +1,73 @@
+#include "platform/xml/XercesSetup.h"
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+
+#include <gtest/gtest.h>
+
+namespace kv::xml {
+namespace {
+
+TEST(XercesSetup, SchemasResolveOnlyToPlainNamesInsideTheFolder) {
+  struct Case {
+    const char* directory;
+    const char* reference;
+    const char* path;  // empty: refused
+  };
+  const Case cases[] = {
+      {"/data", "duvove.xsd", "/data/duvove.xsd"},
+      {"/data/", "duvove.xsd", "/data/duvove.xsd"},
+      {"/data", "../duvove.xsd", ""},
+      {"/data", "sub/duvove.xsd", ""},
+      {"/data", "sub\\duvove.xsd", ""},
+      {"/data", "http://example.org/duvove.xsd", ""},
+      {"/data", "file:duvove.xsd", ""},
+      {"/data", "/etc/passwd", ""},
+      {"/data", "..", ""},
+      {"/data", ".", ""},
+      {"/data", "", ""},
+      {"", "duvove.xsd", ""},
+      {"/data", "a\nb.xsd", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LocalSchemaPath(c.directory, c.reference), c.path) << c.reference;
+}
+
+}  // namespace
+}  // namespace kv::xml
+
+namespace kv::xml {
+namespace {
+
+TEST(XercesSetup, LargeBlocksAreKeptForTheNextParse) {
+  BlockReusingMemoryManager memory;
+  void* large = memory.allocate(200 * 1024);
+  memory.deallocate(large);
+  EXPECT_EQ(memory.allocate(200 * 1024), large) << "the same size comes back";
+  void* other = memory.allocate(100 * 1024);
+  EXPECT_NE(other, large);
+  memory.deallocate(other);
+  memory.deallocate(large);
+  // Small blocks go back at once; every block is usable to its full size.
+  auto* small = static_cast<char*>(memory.allocate(16));
+  small[15] = 1;
+  memory.deallocate(small);
+  memory.deallocate(nullptr);
+}
+
+TEST(XercesSetup, ADocumentTypeDeclarationStopsTheDomParser) {
+  EnsureXercesInitialized();
+  BlockReusingMemoryManager memory;
+  HardenedDomParser parser(&memory);
+  const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>";
+  xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "doc", false);
+  EXPECT_THROW(parser.parse(source), DoctypeRefused);
+  // The parser stays usable.
+  const std::string plain = "<a b=\"1\"/>";
+  xc::MemBufInputSource again(reinterpret_cast<const XMLByte*>(plain.data()), plain.size(), "doc", false);
+  parser.parse(again);
+  ASSERT_NE(parser.getDocument(), nullptr);
+  EXPECT_NE(parser.getDocument()->getDocumentElement(), nullptr);
+}
+
+}  // namespace
+}  // namespace kv::xml
