@@ -22,7 +22,7 @@ function(kv_add_test_dir dir)
   target_link_libraries(${_name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${_name} COMMAND ${_name})
   set_tests_properties(${_name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output;XDG_STATE_HOME=${PROJECT_BINARY_DIR}/test-state"
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}")
 endfunction()
 

@@ -329,7 +329,7 @@ TEST(CDDCommonSet, TextKeyTableGrowsAndReversesChains) {
     EXPECT_EQ(copy.storage().bucket_count(), 389u);
     EXPECT_EQ(Keys(copy), Keys(set));
     set.Remove(CStrPP("last"));
-    EXPECT_EQ(set.storage().bucket_count(), 389u);  // never shrinks
+    EXPECT_EQ(set.storage().bucket_count(), 193u);  // back to the table a read of 193 pairs makes
     EXPECT_EQ(kvlists::NextBucketCount(390), 769u);
     EXPECT_EQ(kvlists::NextBucketCount(4294967295u), 4294967291u);
 }
