@@ -38,7 +38,7 @@ struct Fault {
   RequestKind kind = RequestKind::Any;
   std::optional<int32_t> slot = {};  // reads and writes only; unset: any
   std::optional<int32_t> index = {};
-  int32_t occurrence = 0;        // the n-th request that matches (from 1); 0: every one
+  int32_t occurrence = 0;  // the n-th request that matches (from 1); 0: every one
   FaultAction action = FaultAction::ErrorCode;
   std::string text = {};
   int32_t number = 0;

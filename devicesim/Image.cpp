@@ -118,8 +118,8 @@ void AppendValue(std::string_view token, std::vector<uint8_t>& out) {
     int64_t lo, hi;
   };
   static constexpr IntKind kInts[] = {
-      {"u8", 1, 0, 0xFF},           {"u16", 2, 0, 0xFFFF},         {"u32", 4, 0, 0xFFFFFFFFLL},
-      {"i8", 1, -0x80, 0x7F},       {"i16", 2, -0x8000, 0x7FFF},   {"i32", 4, -0x80000000LL, 0x7FFFFFFF},
+      {"u8", 1, 0, 0xFF},     {"u16", 2, 0, 0xFFFF},       {"u32", 4, 0, 0xFFFFFFFFLL},
+      {"i8", 1, -0x80, 0x7F}, {"i16", 2, -0x8000, 0x7FFF}, {"i32", 4, -0x80000000LL, 0x7FFFFFFF},
   };
   for (const IntKind& k : kInts) {
     if (kind == k.name) {
@@ -162,7 +162,8 @@ void AppendValue(std::string_view token, std::vector<uint8_t>& out) {
         text.push_back(quoted[i]);
       }
     }
-    if (text.size() > size) Fail("text of " + std::to_string(text.size()) + " bytes does not fit " + std::to_string(size));
+    if (text.size() > size)
+      Fail("text of " + std::to_string(text.size()) + " bytes does not fit " + std::to_string(size));
     text.resize(size, ' ');
     out.insert(out.end(), text.begin(), text.end());
     return;
@@ -194,8 +195,7 @@ void ParseBlock(const std::vector<std::string_view>& t, Image& image) {
   // The directory lists the blocks of a type by number, so they run from 1 without a gap.
   int32_t ofType = 0;
   for (const BlockLayout& o : image.blocks) ofType += o.type == b.type ? 1 : 0;
-  if (b.number != ofType + 1)
-    Fail(BlockName(b.type, b.number) + " comes before " + BlockName(b.type, ofType + 1));
+  if (b.number != ofType + 1) Fail(BlockName(b.type, b.number) + " comes before " + BlockName(b.type, ofType + 1));
   if (b.slot == kDirectorySlot && b.start <= kDirectoryLastIndex)
     Fail("the block overlaps the directory (slot 1, index 0 to " + std::to_string(kDirectoryLastIndex) + ")");
   for (const BlockLayout& o : image.blocks) {
@@ -213,8 +213,10 @@ void ParseParameter(const std::vector<std::string_view>& t, Image& image) {
   const BlockLayout* block = image.FindBlock(p.type, p.number);
   if (!block) Fail(BlockName(p.type, p.number) + " has no block line");
   p.relativeIndex = static_cast<int32_t>(Number(t[3], 0, block->count, "relative index"));
-  if (t[4] == "rw") p.writable = true;
-  else if (t[4] != "r") Fail("access \"" + std::string(t[4]) + "\" is neither r nor rw");
+  if (t[4] == "rw")
+    p.writable = true;
+  else if (t[4] != "r")
+    Fail("access \"" + std::string(t[4]) + "\" is neither r nor rw");
   for (std::size_t i = 5; i < t.size(); ++i) {
     AppendValue(t[i], p.bytes);
     if (p.bytes.size() > kMaxDataBytes) Fail("a parameter holds at most " + std::to_string(kMaxDataBytes) + " bytes");
@@ -242,9 +244,12 @@ bool Image::Parse(std::string_view text, std::string_view origin, Image& out, st
       if (content.find('\0') != std::string_view::npos) Fail("the line holds a zero byte");
       const auto tokens = Tokenize(content);
       if (!tokens.empty()) {
-        if (tokens[0] == "block") ParseBlock(tokens, image);
-        else if (tokens[0] == "param") ParseParameter(tokens, image);
-        else Fail("unknown line \"" + std::string(tokens[0]) + "\" (block or param)");
+        if (tokens[0] == "block")
+          ParseBlock(tokens, image);
+        else if (tokens[0] == "param")
+          ParseParameter(tokens, image);
+        else
+          Fail("unknown line \"" + std::string(tokens[0]) + "\" (block or param)");
       }
     } catch (const LineError& e) {
       error = std::string(origin) + ":" + std::to_string(line) + ": " + e.reason;

@@ -40,8 +40,8 @@ struct BlockLayout {
   BlockType type = BlockType::Physical;
   int32_t number = 1;  // within its type, from 1
   int32_t slot = 0;
-  int32_t start = 0;   // absolute index of the block header (relative index 0)
-  int32_t count = 0;   // the directory's parameter count: the highest relative index addressed
+  int32_t start = 0;  // absolute index of the block header (relative index 0)
+  int32_t count = 0;  // the directory's parameter count: the highest relative index addressed
   friend bool operator==(const BlockLayout&, const BlockLayout&) = default;
 };
 
@@ -55,8 +55,8 @@ struct ParameterImage {
 };
 
 struct Image {
-  std::vector<BlockLayout> blocks;        // in file order
-  std::vector<ParameterImage> parameters; // in file order
+  std::vector<BlockLayout> blocks;         // in file order
+  std::vector<ParameterImage> parameters;  // in file order
 
   const BlockLayout* FindBlock(BlockType type, int32_t number) const;
 

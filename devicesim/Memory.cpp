@@ -11,12 +11,9 @@ struct VariantName {
   const char* name;
 };
 constexpr VariantName kVariantNames[] = {
-    {DirectoryVariant::Normal, "normal"},
-    {DirectoryVariant::ShortHeader, "short-header"},
-    {DirectoryVariant::ListObject10, "list10"},
-    {DirectoryVariant::ListObject14, "list14"},
-    {DirectoryVariant::SplitEntries, "split"},
-    {DirectoryVariant::ZeroOffset, "offset0"},
+    {DirectoryVariant::Normal, "normal"},           {DirectoryVariant::ShortHeader, "short-header"},
+    {DirectoryVariant::ListObject10, "list10"},     {DirectoryVariant::ListObject14, "list14"},
+    {DirectoryVariant::SplitEntries, "split"},      {DirectoryVariant::ZeroOffset, "offset0"},
     {DirectoryVariant::CountsBeyondData, "beyond"},
 };
 
@@ -85,12 +82,12 @@ std::vector<std::vector<uint8_t>> BuildDirectory(const Image& image, DirectoryVa
   if (cut < all.size()) objects.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(cut), all.end());
 
   std::vector<uint8_t> header;
-  Put16(header, 0);                                   // directory id
-  Put16(header, 1);                                   // revision
+  Put16(header, 0);                                      // directory id
+  Put16(header, 1);                                      // revision
   Put16(header, static_cast<uint32_t>(objects.size()));  // directory objects
-  Put16(header, kListEntries + blocks);               // directory entries
-  Put16(header, 1);                                   // first list object
-  Put16(header, kListEntries);                        // list entries
+  Put16(header, kListEntries + blocks);                  // directory entries
+  Put16(header, 1);                                      // first list object
+  Put16(header, kListEntries);                           // list entries
   if (variant == DirectoryVariant::ShortHeader) header.resize(11);
   objects.insert(objects.begin(), std::move(header));
   return objects;

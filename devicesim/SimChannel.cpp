@@ -11,7 +11,10 @@ struct SimChannel::Alive {
 };
 
 SimChannel::SimChannel(MessageLoop& loop, std::shared_ptr<Transmitter> transmitter, ChannelOptions options)
-    : loop_(loop), transmitter_(std::move(transmitter)), options_(options), alive_(std::make_shared<Alive>(Alive{this})) {
+    : loop_(loop),
+      transmitter_(std::move(transmitter)),
+      options_(options),
+      alive_(std::make_shared<Alive>(Alive{this})) {
   if (!transmitter_) transmitter_ = std::make_shared<Transmitter>();
 }
 

@@ -30,8 +30,8 @@ public:
   SimChannel(MessageLoop& loop, std::shared_ptr<Transmitter> transmitter, ChannelOptions options = {});
   ~SimChannel() override;
 
-  HRESULT ConnectRequest(IFdtCommunicationEvents* callback, const std::string& invokeId,
-                         const std::string& protocolId, const std::string& request, VARIANT_BOOL* result) override;
+  HRESULT ConnectRequest(IFdtCommunicationEvents* callback, const std::string& invokeId, const std::string& protocolId,
+                         const std::string& request, VARIANT_BOOL* result) override;
   HRESULT DisconnectRequest(const std::string& invokeId, const std::string& request, VARIANT_BOOL* result) override;
   HRESULT TransactionRequest(const std::string& invokeId, const std::string& request, VARIANT_BOOL* result) override;
   // Ends the connection silently: no answer, pending answers dropped, the callback released.

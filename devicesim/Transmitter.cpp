@@ -164,7 +164,8 @@ std::string WriteRequest(const Request& r) {
   std::string line;
   switch (r.kind) {
     case RequestKind::Connect:
-      line = "<ConnectRequest api=\"" + std::to_string(r.api) + "\" busAddress=\"" + std::to_string(r.busAddress) + "\"/>";
+      line =
+          "<ConnectRequest api=\"" + std::to_string(r.api) + "\" busAddress=\"" + std::to_string(r.busAddress) + "\"/>";
       break;
     case RequestKind::Disconnect:
       line = "<DisconnectRequest api=\"" + std::to_string(r.api) + "\" busAddress=\"" + std::to_string(r.busAddress) +
@@ -180,8 +181,7 @@ std::string WriteRequest(const Request& r) {
       if (r.data) line += "<fdt:CommunicationData byteArray=\"" + ToHex(*r.data) + "\"/>";
       line += "\r\n</WriteRequest>";
       break;
-    case RequestKind::Any:
-      break;
+    case RequestKind::Any: break;
   }
   return AnswerDocument(line);
 }
@@ -257,11 +257,13 @@ std::string Transmitter::Answer(const Request& r, const std::vector<Fault>& faul
   for (const Fault& f : faults) {
     if (!IsContent(f.action)) continue;
     switch (f.action) {
-      case FaultAction::ErrorCode: return AnswerDocument("<" + response + " errorCode=\"" + xml::Escape(f.text) + "\"/>");
+      case FaultAction::ErrorCode:
+        return AnswerDocument("<" + response + " errorCode=\"" + xml::Escape(f.text) + "\"/>");
       case FaultAction::CommunicationError: return AnswerDocument(CommunicationErrorBody(f.text));
       case FaultAction::UnprefixedCommunicationError: return AnswerDocument(CommunicationErrorBody(f.text, false));
       case FaultAction::EmptyAnswer: return std::string();
-      case FaultAction::MalformedAnswer: return std::string(kHead) + "\r\n<" + response + "><fdt:CommunicationData byteArray=";
+      case FaultAction::MalformedAnswer:
+        return std::string(kHead) + "\r\n<" + response + "><fdt:CommunicationData byteArray=";
       default: break;
     }
   }
@@ -288,7 +290,8 @@ std::string Transmitter::Answer(const Request& r, const std::vector<Fault>& faul
   switch (r.kind) {
     case RequestKind::Read: {
       const ReadResult result = memory_.Read(r.slot, r.index);
-      if (result.errorCode != 0) return AnswerDocument("<ReadResponse errorCode=\"" + CodeText(result.errorCode) + "\"/>");
+      if (result.errorCode != 0)
+        return AnswerDocument("<ReadResponse errorCode=\"" + CodeText(result.errorCode) + "\"/>");
       return AnswerDocument("<ReadResponse><fdt:CommunicationData byteArray=\"" + ToHex(result.bytes) +
                             "\"/></ReadResponse>");
     }
@@ -302,8 +305,7 @@ std::string Transmitter::Answer(const Request& r, const std::vector<Fault>& faul
       Close();
       ex.endsConnection = true;
       return AnswerDocument("<DisconnectResponse/>");
-    default:
-      return AnswerDocument(CommunicationErrorBody("unknownError"));
+    default: return AnswerDocument(CommunicationErrorBody("unknownError"));
   }
 }
 

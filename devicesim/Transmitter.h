@@ -54,7 +54,7 @@ struct Exchange {
   uint32_t extraDelay = 0;
   bool otherInvokeId = false;
   std::optional<std::string> abortReference;  // OnAbort with this reference instead of the answer
-  bool endsConnection = false;          // after this answer (or abort) the connection is closed
+  bool endsConnection = false;                // after this answer (or abort) the connection is closed
 };
 
 class Transmitter {

@@ -42,8 +42,7 @@ public:
       if (!p) continue;
       try {
         p->Release();
-      } catch (...) {
-      }
+      } catch (...) {}
     }
   }
 
@@ -85,10 +84,9 @@ private:
 };
 
 // The business object's thirteen places; a family's temporary object uses the first twelve.
-using BusinessInterfaces =
-    InterfaceSet<IDtm, IDtmActiveXInformation, IDtmChannel, IDtmDiagnosis, IDtmDocumentation, IDtmImportExport,
-                 IDtmInformation, IDtmOnlineDiagnosis, IDtmOnlineParameter, IDtmParameter, IInternalFDT12Util,
-                 IFdtEvents, IFdtCommunicationEvents>;
+using BusinessInterfaces = InterfaceSet<IDtm, IDtmActiveXInformation, IDtmChannel, IDtmDiagnosis, IDtmDocumentation,
+                                        IDtmImportExport, IDtmInformation, IDtmOnlineDiagnosis, IDtmOnlineParameter,
+                                        IDtmParameter, IInternalFDT12Util, IFdtEvents, IFdtCommunicationEvents>;
 inline constexpr std::size_t kFamilyInterfaceCount = 12;
 
 }  // namespace kv::fdtmain

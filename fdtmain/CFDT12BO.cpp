@@ -36,8 +36,7 @@ CFDT12BO::~CFDT12BO() {
   if (container) {
     try {
       container->Release();
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 }
 
@@ -81,14 +80,14 @@ bool CFDT12BO::EnsureBusinessObject() {
       CLSID clsid;
       ComPtr<IDtm> dtm;
       if (SUCCEEDED(CLSIDFromProgID(*fdtClassName_, &clsid)) &&
-          SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IDtm::kIid, dtm.ReleaseAndGetVoidAddressOf())) && dtm) {
+          SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IDtm::kIid, dtm.ReleaseAndGetVoidAddressOf())) &&
+          dtm) {
         business_.Cache(dtm.Get());
         if (container_) {
           VARIANT_BOOL accepted = environmentAccepted_;
           try {
             (void)business_.Get<IDtm>()->Environment(systemTag_.value_or(std::string()), container_.Get(), &accepted);
-          } catch (...) {
-          }
+          } catch (...) {}
           environmentAccepted_ = accepted;
         }
       } else {
@@ -112,14 +111,15 @@ bool CFDT12BO::TellFrame(const std::function<HRESULT(IDtmEvents*)>& send) {
   if (events) {
     try {
       (void)send(events.Get());
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   return true;
 }
 
 void CFDT12BO::RestoreFailed() {
-  TellFrame([&](IDtmEvents* events) { return events->OnErrorMessage(systemTag_.value_or(std::string()), kRestoreFailedMessage); });
+  TellFrame([&](IDtmEvents* events) {
+    return events->OnErrorMessage(systemTag_.value_or(std::string()), kRestoreFailedMessage);
+  });
   subDeviceType_ = std::string();
   fdtClassName_ = std::string();
   noBusinessObjectResult_ = S_OK;
@@ -220,7 +220,8 @@ HRESULT CFDT12BO::put_InternalDtmData(const std::string& value) {
       if (const auto data = DecodeDtmData(Utf16FromUtf8(value, Surrogates::Keep))) {
         try {
           SafeArray bytes(VT_UI1, static_cast<uint32_t>(data->size()), 0);
-          for (std::size_t i = 0; i < data->size(); ++i) (void)bytes.PutElement(static_cast<int32_t>(i), Variant((*data)[i]));
+          for (std::size_t i = 0; i < data->size(); ++i)
+            (void)bytes.PutElement(static_cast<int32_t>(i), Variant((*data)[i]));
           restored = util->SetPersistentData(Variant(std::move(bytes))) == S_OK;
         } catch (...) {
           restored = false;

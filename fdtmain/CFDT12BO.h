@@ -26,7 +26,8 @@
 namespace kv::fdtmain {
 
 // The id that stands for IDispatch; the main object answers it with IFDT12BO.
-[[gnu::visibility("hidden")]] inline constexpr IID kIidDispatch = ::kv::MakeGuid("{00020400-0000-0000-C000-000000000046}");
+[[gnu::visibility("hidden")]] inline constexpr IID kIidDispatch =
+    ::kv::MakeGuid("{00020400-0000-0000-C000-000000000046}");
 
 // The message the frame receives when a stored DTM cannot get its private data back.
 inline constexpr const char* kRestoreFailedMessage = "Fatal Error initializing a dtm from persistant data.";
@@ -45,8 +46,8 @@ struct InterfaceList {
 // The main object's own interfaces, in the order of its interface table.
 using MainObjectInterfaces =
     InterfaceList<IFDT12BO, IDtm, IDtmActiveXInformation, IDtmChannel, IDtmDiagnosis, IDtmDocumentation,
-                  IDtmImportExport, IDtmInformation, IDtmOnlineDiagnosis, IDtmOnlineParameter, IDtmParameter, IFdtEvents,
-                  IPersistPropertyBag, IPersistStreamInit, IPersistStorage, IFdtCommunicationEvents>;
+                  IDtmImportExport, IDtmInformation, IDtmOnlineDiagnosis, IDtmOnlineParameter, IDtmParameter,
+                  IFdtEvents, IPersistPropertyBag, IPersistStreamInit, IPersistStorage, IFdtCommunicationEvents>;
 
 class CFDT12BO final : public MainObjectInterfaces::Object<CFDT12BO> {
 public:
@@ -104,7 +105,8 @@ public:
   HRESULT UploadRequest(const std::string& invokeId, const std::string& parameterPath, VARIANT_BOOL* result) override;
   // IDtmParameter
   HRESULT GetParameters(const std::string& parameterPath, std::string* result) override;
-  HRESULT SetParameters(const std::string& parameterPath, const std::string& xmlDocument, VARIANT_BOOL* result) override;
+  HRESULT SetParameters(const std::string& parameterPath, const std::string& xmlDocument,
+                        VARIANT_BOOL* result) override;
   // IFdtEvents
   HRESULT OnChildParameterChanged(const std::string& systemTag) override;
   HRESULT OnParameterChanged(const std::string& systemTag, const std::string& parameter) override;

@@ -6,8 +6,8 @@ namespace kv::fdtmain {
 
 namespace {
 
-constexpr std::size_t kNameLimit = 200;   // names of this many characters end an enumeration
-constexpr std::size_t kValueLimit = 99;   // longer values count as missing
+constexpr std::size_t kNameLimit = 200;  // names of this many characters end an enumeration
+constexpr std::size_t kValueLimit = 99;  // longer values count as missing
 constexpr const char* kFamilyName = "QPB";
 
 std::size_t Characters(const std::string& text) {

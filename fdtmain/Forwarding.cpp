@@ -80,8 +80,10 @@ constexpr Rule kCommunicationEvent{OutKind::None, Without::Unexpected};
 
 template <class Out>
 void Clear(Out* out) {
-  if constexpr (std::is_same_v<Out, VARIANT_BOOL>) *out = VARIANT_FALSE;
-  else if constexpr (std::is_same_v<Out, std::string>) out->clear();
+  if constexpr (std::is_same_v<Out, VARIANT_BOOL>)
+    *out = VARIANT_FALSE;
+  else if constexpr (std::is_same_v<Out, std::string>)
+    out->clear();
 }
 
 // Calls that have no out pass this.
@@ -126,7 +128,8 @@ HRESULT CFDT12BO::Config(const std::string& userInformation, VARIANT_BOOL* resul
 }
 
 HRESULT CFDT12BO::SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result) {
-  return Forward<IDtm>(kSetCommunication, result, [&](IDtm* bo) { return bo->SetCommunication(communication, result); });
+  return Forward<IDtm>(kSetCommunication, result,
+                       [&](IDtm* bo) { return bo->SetCommunication(communication, result); });
 }
 
 HRESULT CFDT12BO::PrepareToRelease(VARIANT_BOOL* result) {
@@ -169,19 +172,21 @@ HRESULT CFDT12BO::InvokeFunctionRequest(const std::string& invokeId, const std::
 }
 
 HRESULT CFDT12BO::PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) {
-  return Forward<IDtm>(kPrivateDialogEnabled, result, [&](IDtm* bo) { return bo->PrivateDialogEnabled(enabled, result); });
+  return Forward<IDtm>(kPrivateDialogEnabled, result,
+                       [&](IDtm* bo) { return bo->PrivateDialogEnabled(enabled, result); });
 }
 
 // ---------------------------------------------------------------- IDtmActiveXInformation, IDtmChannel
 
 HRESULT CFDT12BO::GetActiveXGuid(const std::string& functionCall, std::string* result) {
-  return Forward<IDtmActiveXInformation>(kGetActiveXGuid, result,
-                                         [&](IDtmActiveXInformation* bo) { return bo->GetActiveXGuid(functionCall, result); });
+  return Forward<IDtmActiveXInformation>(
+      kGetActiveXGuid, result, [&](IDtmActiveXInformation* bo) { return bo->GetActiveXGuid(functionCall, result); });
 }
 
 HRESULT CFDT12BO::GetActiveXProgId(const std::string& functionCall, std::string* result) {
-  return Forward<IDtmActiveXInformation>(kGetActiveXProgId, result,
-                                         [&](IDtmActiveXInformation* bo) { return bo->GetActiveXProgId(functionCall, result); });
+  return Forward<IDtmActiveXInformation>(kGetActiveXProgId, result, [&](IDtmActiveXInformation* bo) {
+    return bo->GetActiveXProgId(functionCall, result);
+  });
 }
 
 HRESULT CFDT12BO::GetChannels(ChannelCollectionFdtView** channels) {
@@ -195,7 +200,8 @@ HRESULT CFDT12BO::Verify(VARIANT_BOOL* result) {
 }
 
 HRESULT CFDT12BO::InitCompare(const std::string& systemTag, VARIANT_BOOL* result) {
-  return Forward<IDtmDiagnosis>(kInitCompare, result, [&](IDtmDiagnosis* bo) { return bo->InitCompare(systemTag, result); });
+  return Forward<IDtmDiagnosis>(kInitCompare, result,
+                                [&](IDtmDiagnosis* bo) { return bo->InitCompare(systemTag, result); });
 }
 
 HRESULT CFDT12BO::Compare(VARIANT_BOOL* result) {
@@ -227,7 +233,8 @@ HRESULT CFDT12BO::Import(IStream* stream, VARIANT_BOOL* result) {
   std::optional<std::string> className;
   if ((hr = ReadCountedText(stream, &className)) != S_OK) return hr;
   fdtClassName_.reset();  // the family is looked up again from the imported sub device type
-  return Forward<IDtmImportExport>(kImportExport, result, [&](IDtmImportExport* bo) { return bo->Import(stream, result); });
+  return Forward<IDtmImportExport>(kImportExport, result,
+                                   [&](IDtmImportExport* bo) { return bo->Import(stream, result); });
 }
 
 HRESULT CFDT12BO::Export(IStream* stream, VARIANT_BOOL* result) {
@@ -239,13 +246,16 @@ HRESULT CFDT12BO::Export(IStream* stream, VARIANT_BOOL* result) {
   if (hr == S_OK) hr = WriteCountedText(stream, subDeviceType_);
   if (hr == S_OK) hr = WriteCountedText(stream, fdtClassName_);
   if (hr != S_OK) return hr;
-  return Forward<IDtmImportExport>(kImportExport, result, [&](IDtmImportExport* bo) { return bo->Export(stream, result); });
+  return Forward<IDtmImportExport>(kImportExport, result,
+                                   [&](IDtmImportExport* bo) { return bo->Export(stream, result); });
 }
 
-// ---------------------------------------------------------------- IDtmOnlineDiagnosis, IDtmOnlineParameter, IDtmParameter
+// ---------------------------------------------------------------- IDtmOnlineDiagnosis, IDtmOnlineParameter,
+// IDtmParameter
 
 HRESULT CFDT12BO::Compare(std::string* result) {
-  return Forward<IDtmOnlineDiagnosis>(kOnlineCompare, result, [&](IDtmOnlineDiagnosis* bo) { return bo->Compare(result); });
+  return Forward<IDtmOnlineDiagnosis>(kOnlineCompare, result,
+                                      [&](IDtmOnlineDiagnosis* bo) { return bo->Compare(result); });
 }
 
 HRESULT CFDT12BO::GetDeviceStatus(std::string* result) {
@@ -275,9 +285,10 @@ HRESULT CFDT12BO::GetParameters(const std::string& parameterPath, std::string* r
                                 [&](IDtmParameter* bo) { return bo->GetParameters(parameterPath, result); });
 }
 
-HRESULT CFDT12BO::SetParameters(const std::string& parameterPath, const std::string& xmlDocument, VARIANT_BOOL* result) {
-  return Forward<IDtmParameter>(kSetParameters, result,
-                                [&](IDtmParameter* bo) { return bo->SetParameters(parameterPath, xmlDocument, result); });
+HRESULT CFDT12BO::SetParameters(const std::string& parameterPath, const std::string& xmlDocument,
+                                VARIANT_BOOL* result) {
+  return Forward<IDtmParameter>(
+      kSetParameters, result, [&](IDtmParameter* bo) { return bo->SetParameters(parameterPath, xmlDocument, result); });
 }
 
 // ---------------------------------------------------------------- IFdtEvents, IFdtCommunicationEvents
@@ -287,7 +298,8 @@ HRESULT CFDT12BO::OnChildParameterChanged(const std::string& systemTag) {
 }
 
 HRESULT CFDT12BO::OnParameterChanged(const std::string& systemTag, const std::string& parameter) {
-  return Forward<IFdtEvents>(kFdtEvent, kNoOut, [&](IFdtEvents* bo) { return bo->OnParameterChanged(systemTag, parameter); });
+  return Forward<IFdtEvents>(kFdtEvent, kNoOut,
+                             [&](IFdtEvents* bo) { return bo->OnParameterChanged(systemTag, parameter); });
 }
 
 HRESULT CFDT12BO::OnLockDataSet(const std::string& systemTag, const std::string& userName) {
@@ -300,8 +312,8 @@ HRESULT CFDT12BO::OnUnlockDataSet(const std::string& systemTag, const std::strin
 }
 
 HRESULT CFDT12BO::OnAbort(const std::string& communicationReference) {
-  return Forward<IFdtCommunicationEvents>(kCommunicationEvent, kNoOut,
-                                          [&](IFdtCommunicationEvents* bo) { return bo->OnAbort(communicationReference); });
+  return Forward<IFdtCommunicationEvents>(
+      kCommunicationEvent, kNoOut, [&](IFdtCommunicationEvents* bo) { return bo->OnAbort(communicationReference); });
 }
 
 HRESULT CFDT12BO::OnConnectResponse(const std::string& invokeId, const std::string& response) {

@@ -25,7 +25,7 @@ struct Property {
 
 // In the order every save writes and every load reads.
 constexpr Property kProperties[] = {
-    {"MajorVersion", 1, VT_I4},   {"MinorVersion", 2, VT_I4},     {"FDTClassName", 3, VT_BSTR},
+    {"MajorVersion", 1, VT_I4},    {"MinorVersion", 2, VT_I4},      {"FDTClassName", 3, VT_BSTR},
     {"SubDeviceType", 4, VT_BSTR}, {"InternalDtmData", 5, VT_BSTR},
 };
 

@@ -14,7 +14,10 @@ struct MainServerTag {};
 void MainServerAnchor() {}
 
 const kv::ComClassInfo kClasses[] = {
-    {kv::fdtmain::kClassId, kv::fdtmain::kProgId, kv::fdtmain::kVersionIndependentProgId, kv::fdtmain::kDescription,
+    {kv::fdtmain::kClassId,
+     kv::fdtmain::kProgId,
+     kv::fdtmain::kVersionIndependentProgId,
+     kv::fdtmain::kDescription,
      &kv::CreateComInstance<kv::fdtmain::CFDT12BO>,
      {kv::fdt::kCategoryDtm, kv::fdt::kCategoryDtmDevice, kv::fdt::kCategoryProfibusBus}},
 };
@@ -30,9 +33,11 @@ extern "C" [[gnu::visibility("default")]] HRESULT DllCanUnloadNow() { return kv:
 extern "C" [[gnu::visibility("default")]] HRESULT DllRegisterServer() {
   const std::string path = kv::ModulePathOf(reinterpret_cast<const void*>(&MainServerAnchor));
   if (path.empty()) return SELFREG_E_CLASS;
-  const LSTATUS st = kv::CurrentRegistry().DeleteKey(HKEY_CLASSES_ROOT, "CLSID\\" + kv::GuidToString(kv::fdtmain::kClassId));
+  const LSTATUS st =
+      kv::CurrentRegistry().DeleteKey(HKEY_CLASSES_ROOT, "CLSID\\" + kv::GuidToString(kv::fdtmain::kClassId));
   if (st != ERROR_SUCCESS && st != ERROR_FILE_NOT_FOUND)
-    return kv::ReportError(SELFREG_E_CLASS, "KvFdtMainOem", "cannot write the registry: " + kv::CurrentRegistry().LastError());
+    return kv::ReportError(SELFREG_E_CLASS, "KvFdtMainOem",
+                           "cannot write the registry: " + kv::CurrentRegistry().LastError());
   return kv::RegisterComClasses(path, kClasses);
 }
 

@@ -76,21 +76,21 @@ HRESULT CFDT12BO::GetMergedInformation(std::string* result) {
       try {
         answer = information->GetInformation(&document);
         answered = true;
-      } catch (...) {
-      }
+      } catch (...) {}
     }
     if (IInternalFDT12Util* util = family.Get<IInternalFDT12Util>()) {
       try {
         (void)util->PrepareForcedDestruction();
-      } catch (...) {
-      }
+      } catch (...) {}
     }
     family.Release();
     if (answered) Join(merged, document);
   }
 
-  if (merged) *result = std::move(*merged);
-  else result->clear();
+  if (merged)
+    *result = std::move(*merged);
+  else
+    result->clear();
   fdtClassName_ = className;
   business_.Cache(own.Get());
   return answer;

@@ -19,19 +19,25 @@ using VARIANT_BOOL = int16_t;
 
 namespace kv::fdttools {
 
-[[gnu::visibility("hidden")]] inline constexpr GUID kLibraryId = ::kv::MakeGuid("{A4335431-A217-4D4A-BA60-A8EB6DD548DD}");
+[[gnu::visibility("hidden")]] inline constexpr GUID kLibraryId =
+    ::kv::MakeGuid("{A4335431-A217-4D4A-BA60-A8EB6DD548DD}");
 
-[[gnu::visibility("hidden")]] inline constexpr CLSID kChannelCollectionClassId = ::kv::MakeGuid("{629F7291-CFD3-4618-BA99-74B5941A3BAF}");
-[[gnu::visibility("hidden")]] inline constexpr CLSID kVariantCollectionClassId = ::kv::MakeGuid("{5A7E434D-64F2-4E9C-AD8B-38D21A31D6E9}");
-[[gnu::visibility("hidden")]] inline constexpr CLSID kVBIStreamClassId = ::kv::MakeGuid("{A6D6A1F1-CBE3-4599-9D2B-4F44626E2284}");
-[[gnu::visibility("hidden")]] inline constexpr CLSID kXmlProcessorClassId = ::kv::MakeGuid("{2A6C2AB8-38CC-4066-9D09-8D882BD924E1}");
+[[gnu::visibility("hidden")]] inline constexpr CLSID kChannelCollectionClassId =
+    ::kv::MakeGuid("{629F7291-CFD3-4618-BA99-74B5941A3BAF}");
+[[gnu::visibility("hidden")]] inline constexpr CLSID kVariantCollectionClassId =
+    ::kv::MakeGuid("{5A7E434D-64F2-4E9C-AD8B-38D21A31D6E9}");
+[[gnu::visibility("hidden")]] inline constexpr CLSID kVBIStreamClassId =
+    ::kv::MakeGuid("{A6D6A1F1-CBE3-4599-9D2B-4F44626E2284}");
+[[gnu::visibility("hidden")]] inline constexpr CLSID kXmlProcessorClassId =
+    ::kv::MakeGuid("{2A6C2AB8-38CC-4066-9D09-8D882BD924E1}");
 inline constexpr const char* kChannelCollectionProgId = "KvFdtTools.ChannelCollection";
 inline constexpr const char* kVariantCollectionProgId = "KvFdtTools.VariantCollection";
 inline constexpr const char* kVBIStreamProgId = "KvFdtTools.VBIStream";
 inline constexpr const char* kXmlProcessorProgId = "KvFdtTools.BRVPBXMLProcessor";
 
 // The id that stands for IDispatch; the classes answer it with their main interface.
-[[gnu::visibility("hidden")]] inline constexpr IID kIidDispatch = ::kv::MakeGuid("{00020400-0000-0000-C000-000000000046}");
+[[gnu::visibility("hidden")]] inline constexpr IID kIidDispatch =
+    ::kv::MakeGuid("{00020400-0000-0000-C000-000000000046}");
 
 // An optional argument left out: VT_ERROR with this code (as automation passes it).
 inline constexpr HRESULT DISP_E_PARAMNOTFOUND = kvMakeHr(0x80020004u);

@@ -61,8 +61,10 @@ void AppendEscaped(std::string& out, std::string_view text) {
       cp = c;  // a byte that is no UTF-8 stands for itself
       len = 1;
     }
-    if (cp == 0xFFFE || cp == 0xFFFF) out.push_back(' ');  // no XML character
-    else out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ";";
+    if (cp == 0xFFFE || cp == 0xFFFF)
+      out.push_back(' ');  // no XML character
+    else
+      out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ";";
     i += len;
   }
 }
@@ -95,15 +97,9 @@ std::string TimeText(int32_t kind, double value) {
   const int32_t number = static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24));
   char text[96];
   switch (kind) {
-    case ddvTDate:
-      std::snprintf(text, sizeof text, "%04d-%02d-%02d", s8(2) + 1900, s8(1), s8(0));
-      return text;
-    case ddvTTime:
-      std::snprintf(text, sizeof text, "%02d,%04d", s8(4), number);
-      return text;
-    case ddvTDuration:
-      std::snprintf(text, sizeof text, "%02d:%04d", s8(4), number);
-      return text;
+    case ddvTDate: std::snprintf(text, sizeof text, "%04d-%02d-%02d", s8(2) + 1900, s8(1), s8(0)); return text;
+    case ddvTTime: std::snprintf(text, sizeof text, "%02d,%04d", s8(4), number); return text;
+    case ddvTDuration: std::snprintf(text, sizeof text, "%02d:%04d", s8(4), number); return text;
     case ddvTDateAndTime: {
       static const char* const kWeekdays[] = {"", "mon", "thue", "wed", "thur", "fra", "sat", "sun"};
       std::snprintf(text, sizeof text, "%02d-%02d-%04d %s %02d:%02d,%d", b[4] & 0x1F, b[5] & 0x3F, (b[6] & 0x7F) + 1900,
@@ -124,8 +120,10 @@ void FdtXmlWriter::TextAttribute(const char* name, const CStrPP& text, bool esca
   out_ += ' ';
   out_ += name;
   out_ += "=\"";
-  if (escape) AppendEscaped(out_, filtered.str());
-  else out_ += filtered.str();
+  if (escape)
+    AppendEscaped(out_, filtered.str());
+  else
+    out_ += filtered.str();
   out_ += '"';
 }
 
@@ -284,8 +282,10 @@ void FdtXmlWriter::Unit(CDDVariable& variable) {
     IProcessingModel* model = hub_ ? hub_->GetProcessingModel() : nullptr;
     if (!model) ThrowEngineNotInitialized("FdtXmlWriter", "Unit");
     std::unique_ptr<CDDVariable> unit(model->ReadVariable(DD_ACCESS_OFFLINE, unitDefinition));
-    if (unit) EnumeratorVariable(*unit);
-    else out_ += "<fdt:EnumeratorVariable><fdt:Variable/></fdt:EnumeratorVariable>";
+    if (unit)
+      EnumeratorVariable(*unit);
+    else
+      out_ += "<fdt:EnumeratorVariable><fdt:Variable/></fdt:EnumeratorVariable>";
   } else {
     out_ += "<fdt:EnumeratorVariable><fdt:Variable/></fdt:EnumeratorVariable>";
   }
@@ -407,10 +407,10 @@ void FdtXmlWriter::BitDocumentVariables(CDDVariable& variable) {
     for (const auto& [e, entry] : *set) {
       const bool on = (e & v) == e;
       const CDDStatusClass* status = entry.getcStatusClass();
-      const bool error = on && status &&
-                         (status->getOther(ddsoTHardware) || status->getOther(ddsoTSoftware) ||
-                          status->getOther(ddsoTProcess) || status->getOther(ddsoTData) ||
-                          status->getOther(ddsoTCommError));
+      const bool error =
+          on && status &&
+          (status->getOther(ddsoTHardware) || status->getOther(ddsoTSoftware) || status->getOther(ddsoTProcess) ||
+           status->getOther(ddsoTData) || status->getOther(ddsoTCommError));
       out_ += "<DocumentVariable";
       TextAttribute("fdt:name", entry.getDescription());
       TextAttribute("fdt:descriptor", entry.getHelp());

@@ -9,14 +9,30 @@
 namespace {
 
 const kv::ComClassInfo kToolClasses[] = {
-    {kv::fdttools::kChannelCollectionClassId, "KvFdtTools.ChannelCollection.1", kv::fdttools::kChannelCollectionProgId,
-     "ChannelCollection Class", &kv::CreateComInstance<kv::fdttools::ChannelCollection>, {}},
-    {kv::fdttools::kVariantCollectionClassId, "KvFdtTools.VariantCollection.1", kv::fdttools::kVariantCollectionProgId,
-     "VariantCollection Class", &kv::CreateComInstance<kv::fdttools::VariantCollection>, {}},
-    {kv::fdttools::kVBIStreamClassId, "KvFdtTools.VBIStream.1", kv::fdttools::kVBIStreamProgId, "VBIStream Class",
-     &kv::CreateComInstance<kv::fdttools::VBIStream>, {}},
-    {kv::fdttools::kXmlProcessorClassId, "KvFdtTools.BRVPBXMLProcessor.1", kv::fdttools::kXmlProcessorProgId,
-     "BRVPBXMLProcessor Class", &kv::CreateComInstance<kv::fdttools::XmlProcessor>, {}},
+    {kv::fdttools::kChannelCollectionClassId,
+     "KvFdtTools.ChannelCollection.1",
+     kv::fdttools::kChannelCollectionProgId,
+     "ChannelCollection Class",
+     &kv::CreateComInstance<kv::fdttools::ChannelCollection>,
+     {}},
+    {kv::fdttools::kVariantCollectionClassId,
+     "KvFdtTools.VariantCollection.1",
+     kv::fdttools::kVariantCollectionProgId,
+     "VariantCollection Class",
+     &kv::CreateComInstance<kv::fdttools::VariantCollection>,
+     {}},
+    {kv::fdttools::kVBIStreamClassId,
+     "KvFdtTools.VBIStream.1",
+     kv::fdttools::kVBIStreamProgId,
+     "VBIStream Class",
+     &kv::CreateComInstance<kv::fdttools::VBIStream>,
+     {}},
+    {kv::fdttools::kXmlProcessorClassId,
+     "KvFdtTools.BRVPBXMLProcessor.1",
+     kv::fdttools::kXmlProcessorProgId,
+     "BRVPBXMLProcessor Class",
+     &kv::CreateComInstance<kv::fdttools::XmlProcessor>,
+     {}},
 };
 
 }  // namespace

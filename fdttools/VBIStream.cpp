@@ -22,8 +22,7 @@ uint32_t ReadSome(IStream* stream, void* data, uint32_t size) {
 bool ReadHeader(IStream* stream) {
   uint32_t length = 0;
   uint64_t left = 0;
-  if (ReadUInt32(stream, &length) != S_OK || length != kStreamHeaderLength || !BytesLeft(stream, left) ||
-      length > left)
+  if (ReadUInt32(stream, &length) != S_OK || length != kStreamHeaderLength || !BytesLeft(stream, left) || length > left)
     return false;
   uint8_t text[kStreamHeaderLength];
   if (ReadSome(stream, text, length) != length) return false;
@@ -54,7 +53,8 @@ HRESULT VBIStream::Read(IStream* stream, Variant* buffer) {
   } else {
     // No record of ours: the whole stream from its first byte.
     uint64_t end = 0;
-    if (FAILED(stream->Seek(0, STREAM_SEEK_END, &end)) || FAILED(stream->Seek(0, STREAM_SEEK_SET, nullptr))) return E_FAIL;
+    if (FAILED(stream->Seek(0, STREAM_SEEK_END, &end)) || FAILED(stream->Seek(0, STREAM_SEEK_SET, nullptr)))
+      return E_FAIL;
     count = end & 0xFFFFFFFFu;
   }
   std::vector<uint8_t> data;

@@ -105,29 +105,31 @@ void DtmVariables(FdtXmlWriter& w, const Engine& engine, CDDMenu& menu, int32_t 
           std::unique_ptr<CDDVariable> variable = StoredVariable(engine, DD_ACCESS_OFFLINE, *definition);
           if (!variable) break;
           const CDDNamedVariant* address = engine.Address(isTag ? "Tag" : "BusAddress");
-          if (isTag) variable->putValue(CDDCommonVariant(address ? address->getString() : CStrPP()));
-          else variable->putValue(CDDCommonVariant(static_cast<long>(address ? address->getLong() : 0)));
+          if (isTag)
+            variable->putValue(CDDCommonVariant(address ? address->getString() : CStrPP()));
+          else
+            variable->putValue(CDDCommonVariant(static_cast<long>(address ? address->getLong() : 0)));
           w.DtmVariable(*variable);
         } else {
           std::unique_ptr<CDDVariable> variable = StoredOrRead(engine, access, *definition);
           if (variable && variable->getValidity()) w.DtmVariable(*variable);
         }
         break;
-    }
-    case i_ddoKMenuDef:
-      if (auto sub = Owned(engine.model->GetMenu(access, definition))) DtmVariables(w, engine, *sub, depth + 1);
-      break;
-    case i_ddoKRecordDef: {
-      std::unique_ptr<CDDObject> object(engine.DataSet(access).ReadObject(*definition));
-      CDDRecord* record = object ? object->CastToRecord() : nullptr;
-      if (!record || !record->getMembers()) break;
-      for (CDDMember& member : *record->getMembers()) {
-        CDDVariable* variable = member.getVariable();
-        if (variable && variable->getValue()->getVariantType() != i_vtNull) w.DtmVariable(*variable);
       }
-      break;
-    }
-    default: break;
+      case i_ddoKMenuDef:
+        if (auto sub = Owned(engine.model->GetMenu(access, definition))) DtmVariables(w, engine, *sub, depth + 1);
+        break;
+      case i_ddoKRecordDef: {
+        std::unique_ptr<CDDObject> object(engine.DataSet(access).ReadObject(*definition));
+        CDDRecord* record = object ? object->CastToRecord() : nullptr;
+        if (!record || !record->getMembers()) break;
+        for (CDDMember& member : *record->getMembers()) {
+          CDDVariable* variable = member.getVariable();
+          if (variable && variable->getValue()->getVariantType() != i_vtNull) w.DtmVariable(*variable);
+        }
+        break;
+      }
+      default: break;
     }
   });
   w.Append("</fdt:DtmVariables>");
@@ -152,23 +154,23 @@ void DocumentVariables(FdtXmlWriter& w, const Engine& engine, CDDMenu& menu, int
         else
           w.DocumentVariable(*variable);
         break;
-    }
-    case i_ddoKMenuDef: {
-      auto sub = Owned(engine.model->GetMenu(access, definition));
-      if (sub && sub->getValidity()) DocumentVariables(w, engine, *sub, depth + 1);
-      break;
-    }
-    case i_ddoKRecordDef: {
-      auto record = Owned(engine.model->GetRecord(access, definition));
-      if (!record || !record->getMembers()) break;
-      for (CDDMember& member : *record->getMembers()) {
-        CDDDefinition* memberDefinition = member.getDefinition();
-        if (!memberDefinition) continue;
-        if (auto variable = StoredOrRead(engine, access, *memberDefinition)) w.DocumentVariable(*variable);
       }
-      break;
-    }
-    default: break;
+      case i_ddoKMenuDef: {
+        auto sub = Owned(engine.model->GetMenu(access, definition));
+        if (sub && sub->getValidity()) DocumentVariables(w, engine, *sub, depth + 1);
+        break;
+      }
+      case i_ddoKRecordDef: {
+        auto record = Owned(engine.model->GetRecord(access, definition));
+        if (!record || !record->getMembers()) break;
+        for (CDDMember& member : *record->getMembers()) {
+          CDDDefinition* memberDefinition = member.getDefinition();
+          if (!memberDefinition) continue;
+          if (auto variable = StoredOrRead(engine, access, *memberDefinition)) w.DocumentVariable(*variable);
+        }
+        break;
+      }
+      default: break;
     }
   });
   w.Append("</DocumentVariables>");
@@ -190,9 +192,12 @@ std::string PackageDate(const std::string& fileName) {
   std::time_t when = 0;
   struct statx info {};
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0) return "1990-01-01";
-  if (info.stx_mask & STATX_BTIME) when = static_cast<std::time_t>(info.stx_btime.tv_sec);
-  else if (info.stx_mask & STATX_MTIME) when = static_cast<std::time_t>(info.stx_mtime.tv_sec);
-  else return "1990-01-01";
+  if (info.stx_mask & STATX_BTIME)
+    when = static_cast<std::time_t>(info.stx_btime.tv_sec);
+  else if (info.stx_mask & STATX_MTIME)
+    when = static_cast<std::time_t>(info.stx_mtime.tv_sec);
+  else
+    return "1990-01-01";
   std::tm utc{};
   if (!gmtime_r(&when, &utc)) return "1990-01-01";
   char text[32];

@@ -5,8 +5,8 @@
 // process and on the thread of that context.
 //
 // Results: E_UNEXPECTED before Initialize (or after an Initialize with an object that offers no
-// IDDContextPointer, or whose context is not initialised); E_INVALIDARG for a MenuName that names no menu; E_FAIL, with an empty
-// document, when writing or the engine fails.
+// IDDContextPointer, or whose context is not initialised); E_INVALIDARG for a MenuName that names no menu; E_FAIL, with
+// an empty document, when writing or the engine fails.
 
 #include <cstdint>
 #include <string>

@@ -17,11 +17,11 @@ struct LogEntry {
   enum class Direction { ToDtm, FromDtm, Note };
   uint32_t tick = 0;
   Direction direction = Direction::Note;
-  std::string interfaceName;  // "IDtmEvents"
-  std::string member;         // "OnUploadFinished"
+  std::string interfaceName;           // "IDtmEvents"
+  std::string member;                  // "OnUploadFinished"
   std::vector<std::string> arguments;  // as given (texts unquoted)
-  std::string result;         // "True", a text, an HRESULT name; empty for events
-  std::string text;           // the whole line as printed
+  std::string result;                  // "True", a text, an HRESULT name; empty for events
+  std::string text;                    // the whole line as printed
 };
 
 class EventLog {

@@ -66,7 +66,8 @@ HRESULT FrameContainer::Answer(const char* iface, const char* member, std::vecto
 HRESULT FrameContainer::OnErrorMessage(const std::string& tag, const std::string& message) {
   return Event("IDtmEvents", "OnErrorMessage", {Text(tag), Text(message)});
 }
-HRESULT FrameContainer::OnProgress(const std::string& tag, const std::string& title, int16_t percent, VARIANT_BOOL show) {
+HRESULT FrameContainer::OnProgress(const std::string& tag, const std::string& title, int16_t percent,
+                                   VARIANT_BOOL show) {
   return Event("IDtmEvents", "OnProgress", {Text(tag), Text(title), Number(percent), Flag(show)});
 }
 HRESULT FrameContainer::OnUploadFinished(const std::string& invokeId, VARIANT_BOOL success) {
@@ -143,8 +144,9 @@ HRESULT FrameContainer::GetXmlSchemaPath(std::string* result) {
 // ---------------------------------------------------------------- IDtmDialog
 
 std::string FrameContainer::DefaultDialogAnswer(const std::string& question) {
-  std::string out = "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:FDTUserMessageSchema.xml\" "
-                    "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><FDTUserMessage resultMessage=\"buttonOk\">";
+  std::string out =
+      "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:FDTUserMessageSchema.xml\" "
+      "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><FDTUserMessage resultMessage=\"buttonOk\">";
   if (const auto doc = xml::Document::Parse(question)) {
     if (const xml::Element* variant = doc->Select("//fdt:Variant")) variant->WriteTo(out);
   }
@@ -175,7 +177,8 @@ HRESULT FrameContainer::GetDtmForSystemTag(const std::string& tag, IUnknown** dt
             it == dtms_.end() ? "none" : "the DTM");
   if (!dtm) return E_POINTER;
   *dtm = nullptr;
-  if (it == dtms_.end()) return ReportError(E_INVALIDARG, "KvFrame", "No DTM has the tag " + tag + ".", IFdtTopology::kIid);
+  if (it == dtms_.end())
+    return ReportError(E_INVALIDARG, "KvFrame", "No DTM has the tag " + tag + ".", IFdtTopology::kIid);
   return it->second.CopyTo(dtm);
 }
 
@@ -198,11 +201,15 @@ HRESULT FrameContainer::Folder(const char* member, const std::string& tag, const
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   const std::string answer = folder.empty() ? std::string() : folder + "/";
   log_.Call(LogEntry::Direction::FromDtm, "IFdtBulkData", member, {tag}, {EventLog::Quote(tag)},
-            !path ? "E_POINTER" : folder.empty() ? "E_INVALIDARG" : EventLog::Quote(answer));
+            !path            ? "E_POINTER"
+            : folder.empty() ? "E_INVALIDARG"
+                             : EventLog::Quote(answer));
   if (!path) return E_POINTER;
   path->clear();
-  if (folder.empty()) return ReportError(E_INVALIDARG, "KvFrame", "The tag " + tag + " cannot name a folder.", IFdtBulkData::kIid);
-  if (ec) return ReportError(E_FAIL, "KvFrame", "Cannot make the folder " + folder + ": " + ec.message(), IFdtBulkData::kIid);
+  if (folder.empty())
+    return ReportError(E_INVALIDARG, "KvFrame", "The tag " + tag + " cannot name a folder.", IFdtBulkData::kIid);
+  if (ec)
+    return ReportError(E_FAIL, "KvFrame", "Cannot make the folder " + folder + ": " + ec.message(), IFdtBulkData::kIid);
   *path = answer;
   return S_OK;
 }
@@ -212,7 +219,8 @@ HRESULT FrameContainer::GetProjectRelatedPath(const std::string& tag, std::strin
 }
 
 HRESULT FrameContainer::GetInstanceRelatedPath(const std::string& tag, std::string* path) {
-  return Folder("GetInstanceRelatedPath", tag, UsableAsFolderName(tag) ? ProjectFolder() + "/" + tag : std::string(), path);
+  return Folder("GetInstanceRelatedPath", tag, UsableAsFolderName(tag) ? ProjectFolder() + "/" + tag : std::string(),
+                path);
 }
 
 // ---------------------------------------------------------------- IFdtActiveX, audit trail

@@ -55,7 +55,8 @@ public:
 
   // IDtmEvents
   HRESULT OnErrorMessage(const std::string& systemTag, const std::string& message) override;
-  HRESULT OnProgress(const std::string& systemTag, const std::string& title, int16_t percent, VARIANT_BOOL show) override;
+  HRESULT OnProgress(const std::string& systemTag, const std::string& title, int16_t percent,
+                     VARIANT_BOOL show) override;
   HRESULT OnUploadFinished(const std::string& invokeId, VARIANT_BOOL success) override;
   HRESULT OnDownloadFinished(const std::string& invokeId, VARIANT_BOOL success) override;
   HRESULT OnFunctionChanged(const std::string& systemTag) override;

@@ -27,7 +27,8 @@ std::string DeviceTypeDocument(const std::string& subDeviceType) {
 }
 
 std::string UserInformationDocument(fdt::UserRole role, const std::string& projectName, const std::string& userName) {
-  return std::string(kDeclaration) + "<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><FDTUserInformation userLevel=\"" +
+  return std::string(kDeclaration) +
+         "<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><FDTUserInformation userLevel=\"" +
          std::string(fdt::UserLevelText(role)) + "\" projectName=\"" + xml::Escape(projectName) + "\" userName=\"" +
          xml::Escape(userName) + "\"/></FDT>";
 }

@@ -36,8 +36,10 @@ FrameProject::FrameProject(MessageLoop& loop, std::shared_ptr<devicesim::Transmi
     ProjectFile file;
     std::string error;
     if (!Save(saveKind_, file)) return;
-    if (file.Save(savePath_, error)) log_.Note("frame: saved the project to " + savePath_);
-    else log_.Note("frame: " + error);
+    if (file.Save(savePath_, error))
+      log_.Note("frame: saved the project to " + savePath_);
+    else
+      log_.Note("frame: " + error);
   });
 }
 
@@ -61,28 +63,32 @@ uint32_t FrameProject::Timeout() const {
   } else if (const auto text = registry.GetString(RegRoot::LocalMachine, "SOFTWARE\\Brantovaler\\PB", "Timeout")) {
     try {
       device = static_cast<uint32_t>(std::stoul(*text));
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   return device > 0x7FFFFFFFu ? 0xFFFFFFFEu : 2 * device;
 }
 
 bool FrameProject::RunUntil(const std::function<bool(const EventLog&)>& done, uint32_t timeoutMs) {
-  return WaitUntil(loop_, [&] { return done(log_); }, timeoutMs) == WaitResult::Done;
+  return WaitUntil(
+             loop_, [&] { return done(log_); }, timeoutMs) == WaitResult::Done;
 }
 
 std::size_t FrameProject::Begin(const char* iface, const char* member, std::vector<std::string> raw,
-                               std::vector<std::string> printed) {
+                                std::vector<std::string> printed) {
   ClearErrorInfo();
   return log_.Call(LogEntry::Direction::ToDtm, iface, member, std::move(raw), std::move(printed));
 }
 
 StepResult FrameProject::Finish(std::size_t entry, HRESULT hr, const VARIANT_BOOL* flag, const std::string* text) {
   std::string result;
-  if (FAILED(hr)) result = EventLog::Hresult(hr);
-  else if (flag) result = EventLog::Flag(*flag);
-  else if (text) result = EventLog::Quote(*text);
-  else result = EventLog::Hresult(hr);
+  if (FAILED(hr))
+    result = EventLog::Hresult(hr);
+  else if (flag)
+    result = EventLog::Flag(*flag);
+  else if (text)
+    result = EventLog::Quote(*text);
+  else
+    result = EventLog::Hresult(hr);
   log_.SetResult(entry, result);
   const LogEntry& e = log_.Entries()[entry];
   const std::string call = e.interfaceName + "." + e.member;
@@ -115,7 +121,8 @@ StepResult FrameProject::WaitFor(const char* member, const std::string& firstArg
     return {Outcome::TimedOut, std::string("time-out waiting for ") + what, {}};
   }
   const LogEntry& e = log_.Entries()[*found];
-  if (e.arguments.size() >= 2 && e.arguments[1] == "False") return Failed(std::string("the DTM reports that ") + what + " failed");
+  if (e.arguments.size() >= 2 && e.arguments[1] == "False")
+    return Failed(std::string("the DTM reports that ") + what + " failed");
   return {};
 }
 
@@ -126,10 +133,11 @@ StepResult FrameProject::Create(const std::string& progIdOrClassId) {
   ComPtr<IDtm> dtm;
   const HRESULT hr = CreateInstance(progIdOrClassId, &dtm);
   if (FAILED(hr)) {
-    const std::string why = hr == CO_E_CLASSSTRING || hr == REGDB_E_CLASSNOTREG
-                                ? " (not registered in " + (CurrentRegistry().InMemory() ? std::string("the registry")
-                                                                                          : CurrentRegistry().FilePath()) + ")"
-                                : std::string();
+    const std::string why =
+        hr == CO_E_CLASSSTRING || hr == REGDB_E_CLASSNOTREG
+            ? " (not registered in " +
+                  (CurrentRegistry().InMemory() ? std::string("the registry") : CurrentRegistry().FilePath()) + ")"
+            : std::string();
     const std::string failure = "cannot create the DTM " + progIdOrClassId + ": " + FailureText(hr) + why;
     log_.Note("frame: " + failure);
     return Failed(failure);
@@ -196,8 +204,8 @@ StepResult FrameProject::CreateNew() {
   if (!dtm_) {
     if (StepResult r = Create(settings_.dtm); !r) return r;
   }
-  for (auto step : {&FrameProject::Environment, &FrameProject::InitNew, &FrameProject::Config,
-                    &FrameProject::SetCommunication})
+  for (auto step :
+       {&FrameProject::Environment, &FrameProject::InitNew, &FrameProject::Config, &FrameProject::SetCommunication})
     if (StepResult r = (this->*step)(); !r) return r;
   return {};
 }
@@ -261,7 +269,8 @@ StepResult FrameProject::ReleaseCommunication() {
   VARIANT_BOOL b = 0;
   auto at = Begin("IDtm", "PrepareToReleaseCommunication");
   if (StepResult r = Finish(at, dtm_->PrepareToReleaseCommunication(&b), &b); !r) return r;
-  if (StepResult r = WaitFor("OnPreparedToReleaseCommunication", settings_.tag, from, "the release of communication"); !r)
+  if (StepResult r = WaitFor("OnPreparedToReleaseCommunication", settings_.tag, from, "the release of communication");
+      !r)
     return r;
   at = Begin("IDtm", "ReleaseCommunication");
   StepResult r = Finish(at, dtm_->ReleaseCommunication(&b), &b);

@@ -27,12 +27,27 @@ constexpr VARTYPE kByteArray = VT_ARRAY | VT_UI1;
 
 bool Storable(VARTYPE vt) {
   switch (vt) {
-    case VT_EMPTY: case VT_NULL: case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2:
-    case VT_UI4: case VT_UI8: case VT_INT: case VT_UINT: case VT_R4: case VT_R8: case VT_CY: case VT_DATE:
-    case VT_BSTR: case VT_BOOL: case VT_ERROR: case kByteArray:
-      return true;
-    default:
-      return false;
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_BOOL:
+    case VT_ERROR:
+    case kByteArray: return true;
+    default: return false;
   }
 }
 
@@ -44,7 +59,8 @@ std::string RealText(double v, int digits) {
 
 std::string ValueText(const Variant& v) {
   switch (v.Type()) {
-    case VT_EMPTY: case VT_NULL: return "-";
+    case VT_EMPTY:
+    case VT_NULL: return "-";
     case VT_I1: return std::to_string(v.I1());
     case VT_I2: return std::to_string(v.I2());
     case VT_I4: return std::to_string(v.I4());
@@ -92,7 +108,8 @@ T Real(std::string_view text) {
 
 Variant ReadValue(VARTYPE vt, std::string_view text) {
   switch (vt) {
-    case VT_EMPTY: case VT_NULL:
+    case VT_EMPTY:
+    case VT_NULL:
       if (text != "-") throw Bad{"an empty or null property has the value -"};
       return vt == VT_NULL ? Variant::Null() : Variant();
     case VT_I1: return Variant(Integer<int8_t>(text));
@@ -128,11 +145,11 @@ Variant ReadValue(VARTYPE vt, std::string_view text) {
       if (!devicesim::ParseHex(text.substr(blank + 1), bytes)) throw Bad{"the bytes are not pairs of hex digits"};
       if (int64_t(lower) + int64_t(bytes.size()) - 1 > INT32_MAX) throw Bad{"the array's bounds are out of range"};
       SafeArray array(VT_UI1, static_cast<uint32_t>(bytes.size()), lower);
-      for (std::size_t i = 0; i < bytes.size(); ++i) array.PutElement(lower + static_cast<int32_t>(i), Variant(bytes[i]));
+      for (std::size_t i = 0; i < bytes.size(); ++i)
+        array.PutElement(lower + static_cast<int32_t>(i), Variant(bytes[i]));
       return Variant(std::move(array));
     }
-    default:
-      throw Bad{"variant type " + std::to_string(vt) + " cannot be stored"};
+    default: throw Bad{"variant type " + std::to_string(vt) + " cannot be stored"};
   }
 }
 

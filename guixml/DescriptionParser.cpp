@@ -28,15 +28,13 @@ struct XercesLifetime {
     try {
       xc::XMLPlatformUtils::Initialize();
       ok = true;
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   ~XercesLifetime() {
     if (!ok) return;
     try {
       xc::XMLPlatformUtils::Terminate();
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 };
 XercesLifetime s_XercesInitialization;
@@ -73,7 +71,6 @@ public:
   }
 };
 
-
 template <class F>
 void ForChildren(const xc::DOMNode* node, F&& f) {
   for (const xc::DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling())
@@ -102,21 +99,25 @@ void SetByKeyword(const std::string& text, const Keyword (&table)[N], T& field) 
 
 constexpr Keyword kDisplayConditions[] = {{"ALWAYS", 0}, {"READONLY", 1}, {"NOTZERO", 2}, {"OFFLINE", 3}};
 constexpr Keyword kStorages[] = {{"STATIC", 1}, {"DYNAMIC", 2}, {"CONSTANT", 3}};
-constexpr Keyword kHandlings[] = {{"READWRITE", kREADWRITE}, {"READONLY", kREADONLY}, {"WRITEONLY", kWRITEONLY},
-                                  {"COND", kCONDITIONAL}};
+constexpr Keyword kHandlings[] = {
+    {"READWRITE", kREADWRITE}, {"READONLY", kREADONLY}, {"WRITEONLY", kWRITEONLY}, {"COND", kCONDITIONAL}};
 constexpr Keyword kIntegrations[] = {{"TAB", kTAB}, {"MENU", kMENU}, {"NONE", kNONE}};
-constexpr Keyword kVariableStyles[] = {{"COMBO", CTRL_VAR_COMBO},   {"LIST", CTRL_VAR_LIST},
-                                       {"RADIO", CTRL_VAR_RADIO},   {"CHECKBOX", CTRL_VAR_CHECKBOX},
-                                       {"STATIC", CTRL_VAR_STATIC}, {"EDIT", CTRL_VAR_EDIT},
-                                       {"LED", CTRL_VAR_LED}};
-constexpr Keyword kHeaderVarTypes[] = {{"STATIC", HEADERVARTYPE_STATIC}, {"LED", HEADERVARTYPE_LED},
-                                       {"LED_HANDLING", HEADERVARTYPE_LED_HANDLING}, {"MODULE", HEADERVARTYPE_MODULE}};
-constexpr Keyword kMenuBarTypes[] = {{"DIALOGBOX", kDIALOGBOX}, {"MODULE", kMODULE}, {"FUNCTION", kFUNCTION},
-                                     {"FUNCTIONONLINE", kFUNCTION}, {"SETLANGUAGE", kSETLANGUAGE}};
-constexpr Keyword kToolBarActions[] = {{"DIALOGBOX", kDIALOGBOX}, {"MODULE", kMODULE}, {"FUNCTION", kFUNCTION},
-                                       {"FUNCTIONONLINE", kFUNCTIONONLINE}};
-constexpr Keyword kToolBarTypes[] = {{"TOOLBAR_BUTTON", kTOOLBAR_BUTTON}, {"TOOLBAR_CHECK", kTOOLBAR_CHECK},
-                                     {"TOOLBAR_SEPARATOR", kTOOLBAR_SEP}};
+constexpr Keyword kVariableStyles[] = {
+    {"COMBO", CTRL_VAR_COMBO},   {"LIST", CTRL_VAR_LIST}, {"RADIO", CTRL_VAR_RADIO}, {"CHECKBOX", CTRL_VAR_CHECKBOX},
+    {"STATIC", CTRL_VAR_STATIC}, {"EDIT", CTRL_VAR_EDIT}, {"LED", CTRL_VAR_LED}};
+constexpr Keyword kHeaderVarTypes[] = {{"STATIC", HEADERVARTYPE_STATIC},
+                                       {"LED", HEADERVARTYPE_LED},
+                                       {"LED_HANDLING", HEADERVARTYPE_LED_HANDLING},
+                                       {"MODULE", HEADERVARTYPE_MODULE}};
+constexpr Keyword kMenuBarTypes[] = {{"DIALOGBOX", kDIALOGBOX},
+                                     {"MODULE", kMODULE},
+                                     {"FUNCTION", kFUNCTION},
+                                     {"FUNCTIONONLINE", kFUNCTION},
+                                     {"SETLANGUAGE", kSETLANGUAGE}};
+constexpr Keyword kToolBarActions[] = {
+    {"DIALOGBOX", kDIALOGBOX}, {"MODULE", kMODULE}, {"FUNCTION", kFUNCTION}, {"FUNCTIONONLINE", kFUNCTIONONLINE}};
+constexpr Keyword kToolBarTypes[] = {
+    {"TOOLBAR_BUTTON", kTOOLBAR_BUTTON}, {"TOOLBAR_CHECK", kTOOLBAR_CHECK}, {"TOOLBAR_SEPARATOR", kTOOLBAR_SEP}};
 constexpr Keyword kLogoTypes[] = {{"VENDOR", LOGO_VENDOR}, {"DEVICE", LOGO_DEVICE}};
 
 }  // namespace
@@ -187,8 +188,10 @@ public:
     std::string text;
     if (Attr(n, "DISPLAY_CONDITION", text)) SetByKeyword(text, kDisplayConditions, v.displayCondition);
     if (Attr(n, "FORMAT_CONTROL", text)) {
-      if (text == "%COND%") v.conditionalFormat = 1;
-      else v.format = text;
+      if (text == "%COND%")
+        v.conditionalFormat = 1;
+      else
+        v.format = text;
     }
     if (Attr(n, "ALIGN", text)) v.alignment = text;
   }
@@ -283,12 +286,18 @@ public:
       if (Attr(n, "MOD_INITSTRING", text)) m->initString = text;
       if (Attr(n, "MOD_INTEGRATION", text)) SetByKeyword(text, kIntegrations, m->integration);
       ForChildren(n, [&](const xc::DOMNode* c, const std::string& name) {
-        if (name == "NAVIGATION_AREA") NavigationArea(c, *m);
-        else if (name == "PARDIS_AREA") ParDisArea(c, *m);
-        else if (name == "LINK2MODULE") Attr(c, "FREF", m->externalModule);
-        else if (name == "MODULEMENUBAR") MenuBarItems(c, m->menuBar);
-        else if (name == "FEATURES") Features(c, *m);
-        else if (name == "HEADER_REF") HeaderRef(c, *m);
+        if (name == "NAVIGATION_AREA")
+          NavigationArea(c, *m);
+        else if (name == "PARDIS_AREA")
+          ParDisArea(c, *m);
+        else if (name == "LINK2MODULE")
+          Attr(c, "FREF", m->externalModule);
+        else if (name == "MODULEMENUBAR")
+          MenuBarItems(c, m->menuBar);
+        else if (name == "FEATURES")
+          Features(c, *m);
+        else if (name == "HEADER_REF")
+          HeaderRef(c, *m);
       });
       return true;
     });
@@ -360,8 +369,10 @@ public:
       menu->entries.push_back(std::move(e));
     });
     std::string rwro;
-    if (Attr(n, "RWRO_COND", rwro)) menu->SetRwroCondition(rwro);
-    else if (conditional) menu->SetRwroCondition("1");
+    if (Attr(n, "RWRO_COND", rwro))
+      menu->SetRwroCondition(rwro);
+    else if (conditional)
+      menu->SetRwroCondition("1");
     m.AddMenu(std::move(menu));
   }
 
@@ -432,11 +443,16 @@ public:
       } else if (name == "HOR_NAV") {
         std::string target, ref;
         if (!Attr(c, "TARGET", target) || !Attr(c, "PARDIS_REF", ref)) return;
-        if (target == "FIRST") d->first = ref;
-        else if (target == "PREVIOUS") d->previous = ref;
-        else if (target == "NEXT") d->next = ref;
-        else if (target == "LAST") d->last = ref;
-        else if (target == "HOME") d->home = ref;
+        if (target == "FIRST")
+          d->first = ref;
+        else if (target == "PREVIOUS")
+          d->previous = ref;
+        else if (target == "NEXT")
+          d->next = ref;
+        else if (target == "LAST")
+          d->last = ref;
+        else if (target == "HOME")
+          d->home = ref;
         return;
       } else {
         return;
@@ -454,8 +470,7 @@ public:
       h->use = use;
       std::string text;
       if (name == "VARIABLE_HEADER") {
-        if (!Attr(c, "STYLEGUIDE_MAPPING", h->mapping) || !Attr(c, "VAR_REF", h->reference) ||
-            !Attr(c, "ORIGIN", text))
+        if (!Attr(c, "STYLEGUIDE_MAPPING", h->mapping) || !Attr(c, "VAR_REF", h->reference) || !Attr(c, "ORIGIN", text))
           return;
         h->origin = text == "META" ? PAR_META : text == "METHODS" ? PAR_METHODE : PAR_VARIABLE;
         Attr(c, "VAR_STATUS", h->statusId);

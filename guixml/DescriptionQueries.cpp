@@ -113,9 +113,12 @@ int CDDParserXML::GetParameterDatatype(const std::string& id, int32_t kind, VarT
     case kWRITEONLY: handlingText = "WRITEONLY"; break;
     default: result = -1; break;
   }
-  if (store == 1) storage = "STATIC";
-  else if (store == 2) storage = "DYNAMIC";
-  else if (store == 3) storage = "CONSTANT";
+  if (store == 1)
+    storage = "STATIC";
+  else if (store == 2)
+    storage = "DYNAMIC";
+  else if (store == 3)
+    storage = "CONSTANT";
   return result;
 }
 
@@ -123,8 +126,10 @@ int CDDParserXML::GetParameterFormat(const std::string& id, int32_t kind, std::s
                                      DisplayCondition& condition, std::string& style,
                                      int32_t& conditionalFormat) const {
   const VariableDeclaration* v = nullptr;
-  if (kind == PAR_META) v = FirstWithId(metas_, id);
-  else if (kind == PAR_VARIABLE) v = FirstWithId(variables_, id);
+  if (kind == PAR_META)
+    v = FirstWithId(metas_, id);
+  else if (kind == PAR_VARIABLE)
+    v = FirstWithId(variables_, id);
   if (!v) return -1;
   format = v->format;
   alignment = v->alignment;
@@ -187,8 +192,7 @@ int CDDParserXML::GetParameterInfo(const std::string& id, const std::string& lab
       out.helpReference = i->images[1];
       return 0;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -236,11 +240,12 @@ int CDDParserXML::GetItemInfo(const std::string& moduleId, const std::string& pa
       if (!methods_.empty()) r = FindIndexed(itemId);
       break;
     case VARIABLE:
-      if (!info.labelReference.empty()) r = FindIndexed(info.labelReference);
-      else if (!variables_.empty()) r = FindIndexed(itemId);
+      if (!info.labelReference.empty())
+        r = FindIndexed(info.labelReference);
+      else if (!variables_.empty())
+        r = FindIndexed(itemId);
       break;
-    default:
-      return 0;
+    default: return 0;
   }
   if (!r) return -1;
   conditionalLabel = r->HasConditional() ? 1 : 0;

@@ -79,9 +79,7 @@ void Put(T* out, T value) {
 GuiXmlModel::GuiXmlModel() : store_(std::make_unique<CDDParserXML>()) {}
 GuiXmlModel::~GuiXmlModel() = default;
 
-HRESULT GuiXmlModel::InterfaceSupportsErrorInfo(REFIID iid) {
-  return iid == IidOf<IGuiXmlModel>() ? S_OK : S_FALSE;
-}
+HRESULT GuiXmlModel::InterfaceSupportsErrorInfo(REFIID iid) { return iid == IidOf<IGuiXmlModel>() ? S_OK : S_FALSE; }
 
 HRESULT GuiXmlModel::Initialize(const Text& directory, const Text& xmlFile, const Text& localizedFile,
                                 const Text& langId, int32_t functionId, IProgressSink* progress) {
@@ -91,9 +89,8 @@ HRESULT GuiXmlModel::Initialize(const Text& directory, const Text& xmlFile, cons
     if (directory_.empty() || directory_.back() != separator) directory_ += separator;
     xmlFile_ = xmlFile;
     store_ = std::make_unique<CDDParserXML>();  // a second Initialize reads into a fresh store
-    return store_->Parse(directory_ + xmlFile, directory_ + localizedFile, langId, functionId, progress) == 0
-               ? S_OK
-               : S_FALSE;
+    return store_->Parse(directory_ + xmlFile, directory_ + localizedFile, langId, functionId, progress) == 0 ? S_OK
+                                                                                                              : S_FALSE;
   } catch (...) {
     return S_FALSE;
   }
@@ -147,8 +144,8 @@ HRESULT GuiXmlModel::GetHelpFilePath(int32_t helpFileType, Text* path, AnchorTyp
       defaultHelpPath_.clear();
       if (!helpFileExists_) {
         const std::string folder = DefaultHelpFolder();
-        for (const std::string& file :
-             {folder + "default_device_help_" + store_->GetLanguage() + ".pdf", folder + "default_device_help_en.pdf"}) {
+        for (const std::string& file : {folder + "default_device_help_" + store_->GetLanguage() + ".pdf",
+                                        folder + "default_device_help_en.pdf"}) {
           if (!folder.empty() && Readable(file)) {
             defaultHelpPath_ = file;
             break;
@@ -169,7 +166,8 @@ HRESULT GuiXmlModel::GetTabModules(int32_t isTab, Variant* moduleIds) {
   try {
     std::vector<std::vector<Variant>> rows;
     for (const auto& m : store_->Modules())
-      if ((m->integration == kTAB) == (isTab != 0)) rows.push_back({Variant(m->Id()), Variant(int32_t{m->integration})});
+      if ((m->integration == kTAB) == (isTab != 0))
+        rows.push_back({Variant(m->Id()), Variant(int32_t{m->integration})});
     if (rows.empty() || !moduleIds) return S_FALSE;
     *moduleIds = Table(rows, 2);
     return S_OK;
@@ -406,8 +404,7 @@ HRESULT GuiXmlModel::GetParameterDatatype(const Text& parameterId, ParType parTy
 }
 
 HRESULT GuiXmlModel::GetParameterFormat(const Text& parameterId, ParType parType, Text* format, Text* alignment,
-                                        DisplayCondition* displayCondition, Text* style,
-                                        int32_t* isConditionalFormat) {
+                                        DisplayCondition* displayCondition, Text* style, int32_t* isConditionalFormat) {
   try {
     std::string f, a, s;
     DisplayCondition c = kDISPLAYALWAYS;

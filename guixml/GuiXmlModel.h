@@ -45,8 +45,7 @@ public:
                       int32_t* isConditionalLabel, int32_t* iconId, Text* displayId, ItemType* type) override;
   HRESULT GetLogo(LogoType type, Variant* logos) override;
   HRESULT GetMetaVarRef(Variant* refs) override;
-  HRESULT GetParameterType(const Text& parameterId, ParType parType, VarType* varType,
-                           HandlingType* handling) override;
+  HRESULT GetParameterType(const Text& parameterId, ParType parType, VarType* varType, HandlingType* handling) override;
   HRESULT GetParameterInfo(const Text& parameterId, const Text& labelRef, const Text& legend, ParType parType,
                            Text* value, Text* label, int32_t* isConditionalLabel, Text* toolTip, Text* helpTopic,
                            Text* helpRef) override;
@@ -55,8 +54,8 @@ public:
   HRESULT GetParameterFormat(const Text& parameterId, ParType parType, Text* format, Text* alignment,
                              DisplayCondition* displayCondition, Text* style, int32_t* isConditionalFormat) override;
   HRESULT GetParameterEnumItems(const Text& parameterId, ParType parType, Variant* enumItems) override;
-  HRESULT GetHeaderVarRef(Mode mode, const Text& mapping, Text* parId, ParType* origin, Text* labelRef,
-                          Text* statusId, HeaderVarType* varType) override;
+  HRESULT GetHeaderVarRef(Mode mode, const Text& mapping, Text* parId, ParType* origin, Text* labelRef, Text* statusId,
+                          HeaderVarType* varType) override;
   HRESULT GetParameterRef(const Text& parameterId, ParType parType, Text* ref) override;
   HRESULT GetMenubarItems(Variant* items) override;
   HRESULT GetExternModule(const Text& moduleId, Text* externModule, Text* label, Text* init) override;

@@ -6,8 +6,12 @@
 namespace {
 
 const kv::ComClassInfo kReaderClasses[] = {
-    {kv::guixml::kGuiXmlModelClassId, "ORVGui.GuiXmlModel.1", kv::guixml::kGuiXmlModelProgId,
-     "DAVUZA.GuiXmlModel Class", &kv::CreateComInstance<kv::guixml::GuiXmlModel>, {}},
+    {kv::guixml::kGuiXmlModelClassId,
+     "ORVGui.GuiXmlModel.1",
+     kv::guixml::kGuiXmlModelProgId,
+     "DAVUZA.GuiXmlModel Class",
+     &kv::CreateComInstance<kv::guixml::GuiXmlModel>,
+     {}},
 };
 
 }  // namespace

@@ -27,8 +27,8 @@ using OptText = std::optional<std::string>;
 struct IGuiXmlModel : IUnknown {
   KV_INTERFACE_ID("{001D053E-7DE1-4177-BD29-AF31F85060AC}");
 
-  virtual HRESULT Initialize(const Text& directory, const Text& xmlFile, const Text& localizedFile,
-                             const Text& langId, int32_t functionId, IProgressSink* progress) = 0;
+  virtual HRESULT Initialize(const Text& directory, const Text& xmlFile, const Text& localizedFile, const Text& langId,
+                             int32_t functionId, IProgressSink* progress) = 0;
   virtual HRESULT GetLanguage(Text* langId) = 0;
   virtual HRESULT SetLanguage(const Text& langId) = 0;
   virtual HRESULT GetSupportedLanguages(Variant* languages) = 0;
@@ -44,8 +44,8 @@ struct IGuiXmlModel : IUnknown {
                                   int32_t* rwroCond) = 0;
   virtual HRESULT GetDisplayInfo(const Text& moduleId, const Text& displayId, Text* label, DisplayType* type,
                                  Text* validId) = 0;
-  virtual HRESULT GetDisplayButtonNav(const Text& moduleId, const Text& displayId, Text* first, Text* prev,
-                                      Text* next, Text* last, Text* home) = 0;
+  virtual HRESULT GetDisplayButtonNav(const Text& moduleId, const Text& displayId, Text* first, Text* prev, Text* next,
+                                      Text* last, Text* home) = 0;
   virtual HRESULT GetItemInfo(const Text& moduleId, const Text& parentMenuId, const Text& itemId, Text* label,
                               int32_t* isConditionalLabel, int32_t* iconId, Text* displayId, ItemType* type) = 0;
   virtual HRESULT GetLogo(LogoType type, Variant* logos) = 0;
@@ -55,12 +55,10 @@ struct IGuiXmlModel : IUnknown {
   virtual HRESULT GetParameterInfo(const Text& parameterId, const Text& labelRef, const Text& legend, ParType parType,
                                    Text* value, Text* label, int32_t* isConditionalLabel, Text* toolTip,
                                    Text* helpTopic, Text* helpRef) = 0;
-  virtual HRESULT GetParameterDatatype(const Text& parameterId, ParType parType, VarType* varType,
-                                       int32_t* sizeInBit, int32_t* conditionalAttribute, Text* storage,
-                                       Text* handling) = 0;
+  virtual HRESULT GetParameterDatatype(const Text& parameterId, ParType parType, VarType* varType, int32_t* sizeInBit,
+                                       int32_t* conditionalAttribute, Text* storage, Text* handling) = 0;
   virtual HRESULT GetParameterFormat(const Text& parameterId, ParType parType, Text* format, Text* alignment,
-                                     DisplayCondition* displayCondition, Text* style,
-                                     int32_t* isConditionalFormat) = 0;
+                                     DisplayCondition* displayCondition, Text* style, int32_t* isConditionalFormat) = 0;
   virtual HRESULT GetParameterEnumItems(const Text& parameterId, ParType parType, Variant* enumItems) = 0;
   virtual HRESULT GetHeaderVarRef(Mode mode, const Text& mapping, Text* parId, ParType* origin, Text* labelRef,
                                   Text* statusId, HeaderVarType* varType) = 0;
@@ -75,8 +73,8 @@ struct IGuiXmlModel : IUnknown {
   virtual HRESULT GetModuleFeature(const Text& moduleId, const Text& featureName, OptText* value) = 0;
   virtual HRESULT GetFunctionIdIsOnline(int32_t* online) = 0;
   virtual HRESULT GetHeaderRefs(const Text& moduleId, OptText* offline, OptText* online) = 0;
-  virtual HRESULT GetHeaderCtrlInfo(Mode mode, const Text& mapping, Text* id, Text* progId, Text* init,
-                                    int32_t* width, int32_t* height) = 0;
+  virtual HRESULT GetHeaderCtrlInfo(Mode mode, const Text& mapping, Text* id, Text* progId, Text* init, int32_t* width,
+                                    int32_t* height) = 0;
   virtual HRESULT GetGuiLabel(const Text& labelId, Text* labelText) = 0;
   virtual HRESULT SetSDKInitialization(const Text& sdkInitialization) = 0;
   virtual HRESULT GetSDKInitialization(Text* sdkInitialization) = 0;

@@ -6,10 +6,10 @@
 #include <iostream>
 #include <memory>
 
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -57,9 +57,12 @@ std::string Located(const char* head, const xc::SAXParseException& e) {
 }
 
 void SetAnchor(const std::string& text, AnchorType& anchor) {
-  if (text == "NO") anchor = kNO;
-  else if (text == "EQTOID") anchor = kEQTOID;
-  else if (text == "EQTOHELPTOPIC") anchor = kEQTOHELPTOPIC;
+  if (text == "NO")
+    anchor = kNO;
+  else if (text == "EQTOID")
+    anchor = kEQTOID;
+  else if (text == "EQTOHELPTOPIC")
+    anchor = kEQTOHELPTOPIC;
 }
 
 }  // namespace
@@ -200,7 +203,8 @@ private:
     } else if (helpTopic_) {
       r.SetHelpTopic(text_);
     } else if (enum_ && !enumId_.empty()) {
-      IdentifiedObject* item = condition_.empty() ? r.FindRecord(enumId_) : r.FindRecordByIdAndItemText(enumId_, condition_);
+      IdentifiedObject* item =
+          condition_.empty() ? r.FindRecord(enumId_) : r.FindRecordByIdAndItemText(enumId_, condition_);
       if (!item) return;
       item->SetLabel(text_, r.NextOrderNumber(), {});
       item->SetLegend(enumLegend_);

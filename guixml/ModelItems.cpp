@@ -13,7 +13,8 @@ int32_t DecimalValue(std::string_view text) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   int64_t value = 0;
   constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = std::min(kLimit, value * 10 + (text[i] - '0'));
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = std::min(kLimit, value * 10 + (text[i] - '0'));
   if (negative) return static_cast<int32_t>(-value);
   return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
 }
@@ -91,8 +92,10 @@ void LabelledItem::SetLabel(const std::string& text, int32_t order, const std::s
 }
 
 void LabelledItem::SetToolTip(const std::string& text, const std::string& condition) {
-  if (condition.empty()) toolTip_ = text;
-  else Conditional(condition).toolTip = text;
+  if (condition.empty())
+    toolTip_ = text;
+  else
+    Conditional(condition).toolTip = text;
 }
 
 // ---------------------------------------------------------------- menus and modules

@@ -29,7 +29,6 @@ inline bool Attr(const xc::DOMNode* node, const char* name, std::string& out) {
   return true;
 }
 
-
 // The SAX2 attribute by qualified name, empty text when absent.
 inline std::string SaxAttr(const xc::Attributes& attrs, const char* name) {
   const std::u16string key = X(name);

@@ -21,10 +21,10 @@ class QListWidget;
 class QTextEdit;
 class Variant;
 
-#define BRV_PROPERTY(GetType, PutType, Name)    \
+#define BRV_PROPERTY(GetType, PutType, Name)      \
   virtual HRESULT get_##Name(GetType* value) = 0; \
   virtual HRESULT put_##Name(PutType value) = 0;
-#define BRV_INDEXED_PROPERTY(IndexType, Name)                         \
+#define BRV_INDEXED_PROPERTY(IndexType, Name)                      \
   virtual HRESULT get_##Name(IndexType index, Variant* value) = 0; \
   virtual HRESULT put_##Name(IndexType index, const Variant& value) = 0;
 
@@ -45,7 +45,7 @@ struct IBRVContextMenu : IUnknown {
   virtual HRESULT AddMenuItem(const std::string& caption, IBRVMenuEntry** entry) = 0;
   virtual HRESULT GetMenuItem(int32_t index, IBRVMenuEntry** entry) = 0;
   virtual HRESULT RemoveMenuItem(int32_t index) = 0;  // index >= 1
-  virtual HRESULT RemoveMenu() = 0;                    // every entry but the template
+  virtual HRESULT RemoveMenu() = 0;                   // every entry but the template
 };
 
 struct IBRVMenuItemEvents : IUnknown {

@@ -90,8 +90,7 @@ namespace detail {
 HRESULT ReportBRVError(const BRVError& e) noexcept {
   try {
     kv::SetErrorInfo(e.Source(), e.Description());
-  } catch (...) {
-  }
+  } catch (...) {}
   return HResultOfError(e.Number());
 }
 
@@ -99,8 +98,7 @@ HRESULT ReportOtherError(const std::exception* e) noexcept {
   if (dynamic_cast<const std::bad_alloc*>(e)) return E_OUTOFMEMORY;
   try {
     kv::SetErrorInfo(kLibrary, e ? e->what() : "unexpected error");
-  } catch (...) {
-  }
+  } catch (...) {}
   return E_FAIL;
 }
 

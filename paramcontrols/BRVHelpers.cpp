@@ -47,8 +47,10 @@ void SetBit(std::string& bits, int32_t i, bool state) {
   if (i < 0) return;
   const std::size_t index = std::size_t(i);
   if (index > bits.size()) bits.insert(0, index - bits.size(), '0');
-  if (index == bits.size()) bits.insert(0, 1, state ? '1' : '0');
-  else bits[bits.size() - 1 - index] = state ? '1' : '0';
+  if (index == bits.size())
+    bits.insert(0, 1, state ? '1' : '0');
+  else
+    bits[bits.size() - 1 - index] = state ? '1' : '0';
 }
 
 }  // namespace kv::brv

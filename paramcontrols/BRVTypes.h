@@ -116,11 +116,14 @@ inline constexpr int32_t kTwipsPerPixel = 15;
 }  // namespace kv::brv
 
 // Class ids and ProgIDs of the library's controls.
-[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVEdit = kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C01}");
+[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVEdit =
+    kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C01}");
 [[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVMenuItem =
     kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C02}");
-[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVArray = kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C03}");
-[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVCheck = kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C04}");
+[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVArray =
+    kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C03}");
+[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVCheck =
+    kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C04}");
 [[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVDropList =
     kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C05}");
 [[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVBitList =

@@ -52,8 +52,8 @@ HRESULT LoadBagKeys(IPropertyBag* bag, C& control, std::span<const BagKey<C>> ke
 
 // Writes the keys in the order given (indexes into the table).
 template <class C>
-HRESULT SaveBagKeys(IPropertyBag* bag, C& control, std::span<const BagKey<C>> keys, const std::vector<std::size_t>& order,
-                    const TolerantKeys& tolerant) {
+HRESULT SaveBagKeys(IPropertyBag* bag, C& control, std::span<const BagKey<C>> keys,
+                    const std::vector<std::size_t>& order, const TolerantKeys& tolerant) {
   if (!bag) return E_POINTER;
   for (const std::size_t i : order) {
     const BagKey<C>& key = keys[i];

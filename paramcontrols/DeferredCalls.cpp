@@ -10,12 +10,11 @@
 namespace kv::brv {
 
 WindowWatcher::WindowWatcher(Handlers handlers) : handlers_(std::move(handlers)) {
-  appState_ = QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                               [this](Qt::ApplicationState state) {
-                                 const auto& h = state == Qt::ApplicationActive ? handlers_.appGotFocus
-                                                                                : handlers_.appLostFocus;
-                                 if (window_ && h) h();
-                               });
+  appState_ =
+      QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        const auto& h = state == Qt::ApplicationActive ? handlers_.appGotFocus : handlers_.appLostFocus;
+        if (window_ && h) h();
+      });
 }
 
 WindowWatcher::~WindowWatcher() {
@@ -51,12 +50,12 @@ bool WindowWatcher::eventFilter(QObject* watched, QEvent* event) {
 void PostCode::PostThisCode(PostCodeTarget& target, const Variant& code) {
   kv::MessageLoop* loop = kv::MessageLoop::Current();
   if (!loop) return;
-  loop->Post([token = target.Anchor().Token(), object = &target, code, generation = generation_,
-              posted = *generation_]() {
-    if (*generation != posted || token.expired()) return;
-    Variant copy = code;
-    object->Callback(copy);
-  });
+  loop->Post(
+      [token = target.Anchor().Token(), object = &target, code, generation = generation_, posted = *generation_]() {
+        if (*generation != posted || token.expired()) return;
+        Variant copy = code;
+        object->Callback(copy);
+      });
 }
 
 void PostCode::CancelPostCode() { ++*generation_; }

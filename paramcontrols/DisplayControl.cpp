@@ -193,7 +193,6 @@ ItemArea* Area(const QPointer<DisplayWidget>& w) {
   return static_cast<ItemArea*>(area);
 }
 
-
 bool Holds(const QWidget* outer, const QWidget* w) { return outer && w && (outer == w || outer->isAncestorOf(w)); }
 
 std::unique_ptr<kv::gui::ControlHost> MakeIcon(QWidget* parent) {
@@ -286,7 +285,9 @@ HRESULT BRVDisplay::GetClassID(CLSID* clsid) {
 
 QWidget* BRVDisplay::PageWidget() const { return widget_; }
 QWidget* BRVDisplay::ItemCanvas() const { return Area(widget_) ? Area(widget_)->canvas : nullptr; }
-QWidget* BRVDisplay::TitleLabel() const { return widget_ ? widget_->findChild<QLabel*>(QStringLiteral("lblTitle")) : nullptr; }
+QWidget* BRVDisplay::TitleLabel() const {
+  return widget_ ? widget_->findChild<QLabel*>(QStringLiteral("lblTitle")) : nullptr;
+}
 QFont BRVDisplay::PageFont() const { return kv::gui::FontFromText(font_, QApplication::font()); }
 
 QWidget* BRVDisplay::ButtonsBar() {
@@ -665,18 +666,22 @@ namespace {
 
 using Page = BRVDisplay;
 #define KEY_DEFAULT(value) [](const Page&) { return Variant(value); }
-#define KEY_APPLY(body) [](Page & p, const Variant& v) { body; }
-#define KEY_VALUE(expr) [](Page & p) { return Variant(expr); }
+#define KEY_APPLY(body) [](Page& p, const Variant& v) { body; }
+#define KEY_VALUE(expr) [](Page& p) { return Variant(expr); }
 
 const BagKey<Page> kKeys[] = {
-    {"MenuItemHeight", KEY_DEFAULT(int16_t(-1)), VT_I4, KEY_APPLY(p.SetMenuItemHeightStored(v.I4())), KEY_VALUE(p.MenuItemHeight())},
-    {"VerticalSpacing", KEY_DEFAULT(int16_t(-1)), VT_I4, KEY_APPLY(p.SetVerticalSpacingStored(v.I4())), KEY_VALUE(p.VerticalSpacing())},
+    {"MenuItemHeight", KEY_DEFAULT(int16_t(-1)), VT_I4, KEY_APPLY(p.SetMenuItemHeightStored(v.I4())),
+     KEY_VALUE(p.MenuItemHeight())},
+    {"VerticalSpacing", KEY_DEFAULT(int16_t(-1)), VT_I4, KEY_APPLY(p.SetVerticalSpacingStored(v.I4())),
+     KEY_VALUE(p.VerticalSpacing())},
     {"HorizontalSpacing", KEY_DEFAULT(int16_t(-1)), VT_I4, KEY_APPLY(p.SetHorizontalSpacingStored(v.I4())),
      KEY_VALUE(p.HorizontalSpacing())},
     {"LeftMargin", KEY_DEFAULT(int16_t(5)), VT_I4, KEY_APPLY(p.SetMarginStored(0, v.I4())), KEY_VALUE(p.LeftMargin())},
     {"TopMargin", KEY_DEFAULT(int16_t(5)), VT_I4, KEY_APPLY(p.SetMarginStored(1, v.I4())), KEY_VALUE(p.TopMargin())},
-    {"RightMargin", KEY_DEFAULT(int16_t(5)), VT_I4, KEY_APPLY(p.SetMarginStored(2, v.I4())), KEY_VALUE(p.RightMargin())},
-    {"BottomMargin", KEY_DEFAULT(int16_t(5)), VT_I4, KEY_APPLY(p.SetMarginStored(3, v.I4())), KEY_VALUE(p.BottomMargin())},
+    {"RightMargin", KEY_DEFAULT(int16_t(5)), VT_I4, KEY_APPLY(p.SetMarginStored(2, v.I4())),
+     KEY_VALUE(p.RightMargin())},
+    {"BottomMargin", KEY_DEFAULT(int16_t(5)), VT_I4, KEY_APPLY(p.SetMarginStored(3, v.I4())),
+     KEY_VALUE(p.BottomMargin())},
     {"Title", KEY_DEFAULT(""), VT_BSTR, KEY_APPLY(p.SetTitleStored(v.Bstr())), KEY_VALUE(p.Title())},
     {"BackColor", KEY_DEFAULT(int32_t(0x8000000F)), VT_I4, KEY_APPLY(p.ApplyBackColor(uint32_t(v.I4()))),
      KEY_VALUE(int32_t(p.BackColor()))},
@@ -758,9 +763,15 @@ Spacings BRVDisplay::EffectiveSpacing() const {
   return EffectiveSpacings(hSpacing_, vSpacing_, menuItemHeight_, fm.horizontalAdvance(QLatin1Char('0')), fm.height());
 }
 
-HRESULT BRVDisplay::GetHorizontalSpacing(int32_t* value) { return Get(value, [&] { return EffectiveSpacing().horizontal; }); }
-HRESULT BRVDisplay::GetVerticalSpacing(int32_t* value) { return Get(value, [&] { return EffectiveSpacing().vertical; }); }
-HRESULT BRVDisplay::GetMenuItemHeight(int32_t* value) { return Get(value, [&] { return EffectiveSpacing().menuItemHeight; }); }
+HRESULT BRVDisplay::GetHorizontalSpacing(int32_t* value) {
+  return Get(value, [&] { return EffectiveSpacing().horizontal; });
+}
+HRESULT BRVDisplay::GetVerticalSpacing(int32_t* value) {
+  return Get(value, [&] { return EffectiveSpacing().vertical; });
+}
+HRESULT BRVDisplay::GetMenuItemHeight(int32_t* value) {
+  return Get(value, [&] { return EffectiveSpacing().menuItemHeight; });
+}
 
 void BRVDisplay::LayoutFrame() {
   if (!shown_ || !widget_) return;
@@ -899,7 +910,8 @@ HRESULT BRVDisplay::LayoutControls(bool adjustParamsOnly) {
         host->Move(place.rect.left, place.rect.top, place.rect.width, place.rect.height);
         ThrowIfFailed(edit->put_Redraw(true));
       }
-      if (controls_->TabIndex(host->Name()) != place.tabIndex - 1) controls_->SetTabIndex(host->Name(), place.tabIndex - 1);
+      if (controls_->TabIndex(host->Name()) != place.tabIndex - 1)
+        controls_->SetTabIndex(host->Name(), place.tabIndex - 1);
     }
     area->canvas->resize(area->width(), std::max(r.contentHeight, area->height()));
     if (!r.scroll.shown) {
@@ -964,17 +976,17 @@ void BRVDisplay::OnCloseClick() {
   if (closeHidden_) return;
   try {
     Raise([](IBRVDisplayEvents* s) { return s->DisplayClose(); });
-  } catch (const BRVError&) {
-  }
+  } catch (const BRVError&) {}
 }
 
 void BRVDisplay::OnMaxRstClick() {
   if (maxRstHidden_) return;
   try {
-    if (maximized_) Raise([](IBRVDisplayEvents* s) { return s->DisplayRestore(); });
-    else Raise([](IBRVDisplayEvents* s) { return s->DisplayMaximize(); });
-  } catch (const BRVError&) {
-  }
+    if (maximized_)
+      Raise([](IBRVDisplayEvents* s) { return s->DisplayRestore(); });
+    else
+      Raise([](IBRVDisplayEvents* s) { return s->DisplayMaximize(); });
+  } catch (const BRVError&) {}
 }
 
 bool BRVDisplay::OnKeyDown(int16_t& keyCode, int16_t& shift) {
@@ -985,8 +997,7 @@ bool BRVDisplay::OnKeyDown(int16_t& keyCode, int16_t& shift) {
       return false;
     }
     Raise([&](IBRVDisplayEvents* s) { return s->KeyDown(keyCode, shift); });
-  } catch (const BRVError&) {
-  }
+  } catch (const BRVError&) {}
   return keyCode != 0;
 }
 
@@ -997,16 +1008,14 @@ bool BRVDisplay::OnKeyPress(int16_t& keyAscii) {
       return false;
     }
     Raise([&](IBRVDisplayEvents* s) { return s->KeyPress(keyAscii); });
-  } catch (const BRVError&) {
-  }
+  } catch (const BRVError&) {}
   return keyAscii != 0;
 }
 
 void BRVDisplay::OnKeyUp(int16_t& keyCode, int16_t& shift) {
   try {
     Raise([&](IBRVDisplayEvents* s) { return s->KeyUp(keyCode, shift); });
-  } catch (const BRVError&) {
-  }
+  } catch (const BRVError&) {}
 }
 
 void BRVDisplay::Paint(QPainter& painter) {
@@ -1101,8 +1110,7 @@ void BRVDisplay::PositionToolTip() {
     in.estimatedLines = toolTipLines_;
     const Rect r = PlaceToolTip(in);
     tip->Move(r.left, r.top, r.width, r.height);
-  } catch (const BRVError&) {
-  }
+  } catch (const BRVError&) {}
 }
 
 HRESULT BRVDisplay::RemoveToolTip(bool restoreFocus) {
@@ -1114,8 +1122,7 @@ HRESULT BRVDisplay::RemoveToolTip(bool restoreFocus) {
         Variant related;
         ThrowIfFailed(toolTip_->get_RelatedControl(&related));
         if (kv::gui::ControlHost* item = items_->At(items_->IndexOf(related))->Host()) (void)item->SetFocus();
-      } catch (const BRVError&) {
-      }
+      } catch (const BRVError&) {}
     }
     (void)toolTip_->SetEventSink(nullptr);
     toolTip_ = nullptr;
@@ -1132,8 +1139,7 @@ void BRVDisplay::OnToolTipAppLostFocus() {
   (void)RemoveToolTip(false);
   try {
     DeliverEditEvents(editHold_.DeliverHeld());
-  } catch (const BRVError&) {
-  }
+  } catch (const BRVError&) {}
 }
 
 void BRVDisplay::OnFocusChanged(QWidget* old, QWidget* now) {
@@ -1159,15 +1165,16 @@ void BRVDisplay::RaiseItemGotFocus(int32_t item) {
       const int32_t q = ScrollIntoView(p, host->Top(), host->Height(), area->height());
       if (q != p) area->scrollBar->setValue(q);
     }
-  } catch (const BRVError&) {
-  }
+  } catch (const BRVError&) {}
   Raise([&](IBRVDisplayEvents* s) { return s->ItemGotFocus(item); });
 }
 
 void BRVDisplay::DeliverEditEvents(const std::vector<EditHold::Event>& events) {
   for (const EditHold::Event& e : events) {
-    if (e.start) Raise([&](IBRVDisplayEvents* s) { return s->ParameterStartEdit(e.item); });
-    else Raise([&](IBRVDisplayEvents* s) { return s->ParameterEndEdit(e.item, e.changed); });
+    if (e.start)
+      Raise([&](IBRVDisplayEvents* s) { return s->ParameterStartEdit(e.item); });
+    else
+      Raise([&](IBRVDisplayEvents* s) { return s->ParameterEndEdit(e.item, e.changed); });
   }
 }
 
@@ -1188,8 +1195,7 @@ HRESULT BRVDisplay::SetItemFocus(const Variant& selector) {
   try {
     kv::gui::ControlHost* host = items_->At(items_->IndexOf(selector))->Host();
     if (host && host->SetFocus()) return S_OK;
-  } catch (const BRVError&) {
-  }
+  } catch (const BRVError&) {}
   if (ItemArea* area = Area(widget_)) area->setFocus();
   return S_OK;
 }
@@ -1211,6 +1217,8 @@ HRESULT BRVDisplay::GetActiveItem(bool acceptMouseHit, int32_t* item) {
   return S_OK;
 }
 
-HRESULT CreateBRVDisplay(IUnknown* outer, REFIID iid, void** ppv) { return kv::CreateComInstance<BRVDisplay>(outer, iid, ppv); }
+HRESULT CreateBRVDisplay(IUnknown* outer, REFIID iid, void** ppv) {
+  return kv::CreateComInstance<BRVDisplay>(outer, iid, ppv);
+}
 
 }  // namespace kv::brv

@@ -75,8 +75,10 @@ class ItemCollection final : public kv::ComObject<ItemCollection, IBRVCollection
 public:
   void SetDisplay(BRVDisplay* display, const WeakAnchor* anchor) { display_.Set(display, anchor); }
 
-  HRESULT AddAction(const std::string& name, int32_t actionType, const Variant& atPosition, IBRVAction** action) override;
-  HRESULT AddParameter(const std::string& name, int32_t paramType, const Variant& atPosition, IBRVParam** param) override;
+  HRESULT AddAction(const std::string& name, int32_t actionType, const Variant& atPosition,
+                    IBRVAction** action) override;
+  HRESULT AddParameter(const std::string& name, int32_t paramType, const Variant& atPosition,
+                       IBRVParam** param) override;
   HRESULT Remove(const Variant& selector) override;
   HRESULT RemoveAll() override;
   HRESULT Count(int32_t* count) override;
@@ -86,7 +88,7 @@ public:
 
   int32_t Size() const { return list_.Count(); }
   PageItem* At(int32_t index) const { return list_.At(index).item; }
-  int32_t IndexOf(const Variant& selector) const;  // raises "Object not in collection."
+  int32_t IndexOf(const Variant& selector) const;   // raises "Object not in collection."
   int32_t IndexOfItem(const PageItem* item) const;  // 0 when not here
   void RemoveAt(int32_t index);
   void RemoveEverything();
@@ -147,7 +149,7 @@ void PlaceButtons(BRVDisplay& page, ButtonCollection& buttons, QWidget* bar, int
 // ---------------------------------------------------------------- the page
 
 class BRVDisplay final : public kv::ComObject<BRVDisplay, IBRVDisplay, IWidgetControl, IPersistPropertyBag,
-                                                 kv::ComVia<IPersist, IPersistPropertyBag>>,
+                                              kv::ComVia<IPersist, IPersistPropertyBag>>,
                          public PostCodeTarget {
 public:
   static constexpr const CLSID& kClassId = CLSID_BRVDisplay;
@@ -165,10 +167,12 @@ public:
   HRESULT Save(IPropertyBag* bag, bool clearDirty, bool saveAll) override;
 
   // IBRVDisplay
-#define BRV_DISPLAY_PROPERTY(GetType, PutType, Name)                             \
-  HRESULT get_##Name(GetType* v) override { return Get(v, [&] { return Name(); }); } \
-  HRESULT put_##Name(PutType v) override {                                       \
-    return Guard([&] { Set##Name(v); });                                         \
+#define BRV_DISPLAY_PROPERTY(GetType, PutType, Name) \
+  HRESULT get_##Name(GetType* v) override {          \
+    return Get(v, [&] { return Name(); });           \
+  }                                                  \
+  HRESULT put_##Name(PutType v) override {           \
+    return Guard([&] { Set##Name(v); });             \
   }
   BRV_DISPLAY_PROPERTY(Variant, const Variant&, ExtraData)
   BRV_DISPLAY_PROPERTY(std::string, const std::string&, Title)

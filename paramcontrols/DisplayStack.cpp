@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "paramcontrols/BagKeys.h"
 #include "paramcontrols/BRVControls.h"
 #include "paramcontrols/BRVErrors.h"
+#include "paramcontrols/BagKeys.h"
 #include "paramcontrols/ControlSupport.h"
 #include "paramcontrols/DeferredCalls.h"
 #include "paramcontrols/Editors.h"
@@ -56,8 +56,12 @@ public:
     return page;
   }
 
-  HRESULT ItemGotFocus(int32_t item) override { return Re([=](auto s, int32_t p) { return s->ItemGotFocus(p, item); }); }
-  HRESULT ItemLostFocus(int32_t item) override { return Re([=](auto s, int32_t p) { return s->ItemLostFocus(p, item); }); }
+  HRESULT ItemGotFocus(int32_t item) override {
+    return Re([=](auto s, int32_t p) { return s->ItemGotFocus(p, item); });
+  }
+  HRESULT ItemLostFocus(int32_t item) override {
+    return Re([=](auto s, int32_t p) { return s->ItemLostFocus(p, item); });
+  }
   HRESULT ItemMenuClick(int32_t item, int32_t menu) override {
     return Re([=](auto s, int32_t p) { return s->ItemMenuClick(p, item, menu); });
   }
@@ -70,10 +74,18 @@ public:
   HRESULT ItemKeyUp(int32_t item, int16_t code, int16_t shift) override {
     return Re([=](auto s, int32_t p) { return s->ItemKeyUp(p, item, code, shift); });
   }
-  HRESULT ActionLayout(int32_t item) override { return Re([=](auto s, int32_t p) { return s->ActionLayout(p, item); }); }
-  HRESULT ActionClick(int32_t item) override { return Re([=](auto s, int32_t p) { return s->ActionClick(p, item); }); }
-  HRESULT ParameterLayout(int32_t item) override { return Re([=](auto s, int32_t p) { return s->ParameterLayout(p, item); }); }
-  HRESULT ParameterChange(int32_t item) override { return Re([=](auto s, int32_t p) { return s->ParameterChange(p, item); }); }
+  HRESULT ActionLayout(int32_t item) override {
+    return Re([=](auto s, int32_t p) { return s->ActionLayout(p, item); });
+  }
+  HRESULT ActionClick(int32_t item) override {
+    return Re([=](auto s, int32_t p) { return s->ActionClick(p, item); });
+  }
+  HRESULT ParameterLayout(int32_t item) override {
+    return Re([=](auto s, int32_t p) { return s->ParameterLayout(p, item); });
+  }
+  HRESULT ParameterChange(int32_t item) override {
+    return Re([=](auto s, int32_t p) { return s->ParameterChange(p, item); });
+  }
   HRESULT ParameterItemCheck(int32_t item, int16_t entry) override {
     return Re([=](auto s, int32_t p) { return s->ParameterItemCheck(p, item, entry); });
   }
@@ -83,7 +95,9 @@ public:
   HRESULT ParameterIcon2Click(int32_t item) override {
     return Re([=](auto s, int32_t p) { return s->ParameterIcon2Click(p, item); });
   }
-  HRESULT ParameterClick(int32_t item) override { return Re([=](auto s, int32_t p) { return s->ParameterClick(p, item); }); }
+  HRESULT ParameterClick(int32_t item) override {
+    return Re([=](auto s, int32_t p) { return s->ParameterClick(p, item); });
+  }
   HRESULT ParameterStartEdit(int32_t item) override {
     return Re([=](auto s, int32_t p) { return s->ParameterStartEdit(p, item); });
   }
@@ -93,13 +107,19 @@ public:
   HRESULT ParameterStatusChange(int32_t item) override {
     return Re([=](auto s, int32_t p) { return s->ParameterStatusChange(p, item); });
   }
-  HRESULT ButtonLayout(int32_t button) override { return Re([=](auto s, int32_t p) { return s->ButtonLayout(p, button); }); }
-  HRESULT ButtonClick(int32_t button) override { return Re([=](auto s, int32_t p) { return s->ButtonClick(p, button); }); }
+  HRESULT ButtonLayout(int32_t button) override {
+    return Re([=](auto s, int32_t p) { return s->ButtonLayout(p, button); });
+  }
+  HRESULT ButtonClick(int32_t button) override {
+    return Re([=](auto s, int32_t p) { return s->ButtonClick(p, button); });
+  }
   // The host's changes of the key arguments go back into the page's event.
   HRESULT KeyDown(int16_t& code, int16_t& shift) override {
     return Re([&](auto s, int32_t p) { return s->KeyDown(p, code, shift); });
   }
-  HRESULT KeyPress(int16_t& ascii) override { return Re([&](auto s, int32_t p) { return s->KeyPress(p, ascii); }); }
+  HRESULT KeyPress(int16_t& ascii) override {
+    return Re([&](auto s, int32_t p) { return s->KeyPress(p, ascii); });
+  }
   HRESULT KeyUp(int16_t& code, int16_t& shift) override {
     return Re([&](auto s, int32_t p) { return s->KeyUp(p, code, shift); });
   }
@@ -119,9 +139,8 @@ private:
 
 }  // namespace
 
-class BRVDisplayStack final
-    : public kv::ComObject<BRVDisplayStack, IBRVDisplayStack, IWidgetControl, IPersistPropertyBag,
-                           kv::ComVia<IPersist, IPersistPropertyBag>> {
+class BRVDisplayStack final : public kv::ComObject<BRVDisplayStack, IBRVDisplayStack, IWidgetControl,
+                                                   IPersistPropertyBag, kv::ComVia<IPersist, IPersistPropertyBag>> {
 public:
   static constexpr const char* kSource = "BRVDisplayStack";
 
@@ -252,8 +271,7 @@ public:
   void OnResize() {
     try {
       for (int32_t i = 1; i <= pages_.Count(); ++i) LayoutPage(i, std::nullopt);
-    } catch (const BRVError&) {
-    }
+    } catch (const BRVError&) {}
   }
   void OnShow() {
     if (site_.UserMode()) return;
@@ -270,8 +288,7 @@ public:
         ThrowIfFailed(pages_.At(i)->Page()->get_TitleStyle(&style));
         if (style == brvTitleDialog) return kv::gui::Ui().Beep(kv::gui::BeepKind::Plain);
       }
-    } catch (const BRVError&) {
-    }
+    } catch (const BRVError&) {}
   }
 
   int32_t LeftIndent() const { return leftIndent_; }
@@ -320,8 +337,10 @@ private:
   void LayoutPage(int32_t index, std::optional<bool> maximized) {
     const auto page = PageAt(index);
     bool max = false;
-    if (maximized) max = *maximized;
-    else ThrowIfFailed(page->get_Maximized(&max));
+    if (maximized)
+      max = *maximized;
+    else
+      ThrowIfFailed(page->get_Maximized(&max));
     int32_t style = 0, itemHeight = 0;
     ThrowIfFailed(page->get_TitleStyle(&style));
     ThrowIfFailed(page->GetMenuItemHeight(&itemHeight));
@@ -386,8 +405,7 @@ HRESULT DisplayPage::Re(F&& event) {
   try {
     if (BRVDisplayStack* stack = stack_.Get())
       stack->Raise([&](IBRVDisplayStackEvents* s) { return event(s, index_); });
-  } catch (const BRVError&) {
-  }
+  } catch (const BRVError&) {}
   return S_OK;
 }
 
@@ -418,13 +436,16 @@ HRESULT DisplayPage::DisplayMaximize() {
 using Stack = BRVDisplayStack;
 const BagKey<Stack> kStackKeys[] = {
     {"LeftIndent", [](const Stack&) { return Variant(int32_t(10)); }, VT_I4,
-     [](Stack& s, const Variant& v) { s.SetLeftIndentStored(v.I4()); }, [](Stack& s) { return Variant(s.LeftIndent()); }},
+     [](Stack& s, const Variant& v) { s.SetLeftIndentStored(v.I4()); },
+     [](Stack& s) { return Variant(s.LeftIndent()); }},
     {"TopIndent", [](const Stack&) { return Variant(int32_t(20)); }, VT_I4,
      [](Stack& s, const Variant& v) { s.SetTopIndentStored(v.I4()); }, [](Stack& s) { return Variant(s.TopIndent()); }},
     {"HideDisabledControls", [](const Stack&) { return Variant(true); }, VT_BOOL,
-     [](Stack& s, const Variant& v) { s.SetHideDisabledStored(v.Bool()); }, [](Stack& s) { return Variant(s.HideDisabled()); }},
+     [](Stack& s, const Variant& v) { s.SetHideDisabledStored(v.Bool()); },
+     [](Stack& s) { return Variant(s.HideDisabled()); }},
     {"Enabled", [](const Stack&) { return Variant(true); }, VT_BOOL,
-     [](Stack& s, const Variant& v) { s.SetEnabledState(v.Bool()); }, [](Stack& s) { return Variant(s.EnabledState()); }},
+     [](Stack& s, const Variant& v) { s.SetEnabledState(v.Bool()); },
+     [](Stack& s) { return Variant(s.EnabledState()); }},
 };
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "paramcontrols/EditControl.h"
-#include "paramcontrols/Editors.h"
 #include "paramcontrols/EditWidgets.h"
+#include "paramcontrols/Editors.h"
 #include "paramcontrols/MenuItemGeometry.h"
 #include "paramcontrols/WinSDK.h"
 #include "platform/gui/Appearance.h"
@@ -52,8 +52,10 @@ void BRVEdit::ArrangeControls() {
   ShowIcon(1);
   QWidget* editor = CurrentEditor();
   if (editor) {
-    if (valueControl_) valueControl_->SetVisible(valueVisible_);
-    else editor->setVisible(valueVisible_);
+    if (valueControl_)
+      valueControl_->SetVisible(valueVisible_);
+    else
+      editor->setVisible(valueVisible_);
   }
   if (unit_) unit_->setVisible(unitVisible_);
   in.labelVisible = labelVisible_;
@@ -67,26 +69,30 @@ void BRVEdit::ArrangeControls() {
   for (int i = 0; i < 2; ++i)
     if (out.icons[i].placed && iconControls_[i])
       iconControls_[i]->move(RoundHalfEven(out.icons[i].left), RoundHalfEven(out.icons[i].top));
-  if (out.label.placed && label_) label_->setGeometry(RoundHalfEven(out.label.left), RoundHalfEven(out.label.top), label_->width(), th);
+  if (out.label.placed && label_)
+    label_->setGeometry(RoundHalfEven(out.label.left), RoundHalfEven(out.label.top), label_->width(), th);
   if (out.value.placed && editor) {
     const int x = RoundHalfEven(out.value.left);
     if (txt_) {
       txt_->setGeometry(x, 0, txt_->width(), rh);
     } else if (valueControl_) {
       int h = rh;
-      if (lst_) h = std::min(MinHeight(), in.innerHeight);
-      else if (cbo_) h = cbo_->sizeHint().height();
+      if (lst_)
+        h = std::min(MinHeight(), in.innerHeight);
+      else if (cbo_)
+        h = cbo_->sizeHint().height();
       valueControl_->Move(x, 0, valueControl_->Width(), h);
     }
   }
-  if (out.unit.placed && unit_) unit_->setGeometry(RoundHalfEven(out.unit.left), RoundHalfEven(out.unit.top), unit_->width(), th);
+  if (out.unit.placed && unit_)
+    unit_->setGeometry(RoundHalfEven(out.unit.left), RoundHalfEven(out.unit.top), unit_->width(), th);
   InvalidateWindow(widget_);
 }
 
 int32_t BRVEdit::MinHeight() const {
   const int32_t th = int32_t(std::nearbyint(TextHeight()));
-  const int32_t px = MinRowHeight(th, lst_ != nullptr && EditorKindOf(valueType_) == EditorKind::BitList,
-                                  lst_ ? lst_->count() : 0);
+  const int32_t px =
+      MinRowHeight(th, lst_ != nullptr && EditorKindOf(valueType_) == EditorKind::BitList, lst_ ? lst_->count() : 0);
   return ToUnits(px);
 }
 
@@ -338,8 +344,7 @@ void BRVEdit::OnMouseUp(Part part, int32_t button, int32_t x, int32_t y) {
         }
         break;
       }
-      case Part::Combo:
-        break;
+      case Part::Combo: break;
     }
   }
   if (part == Part::Text) checkMenu = false;

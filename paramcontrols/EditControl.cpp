@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "paramcontrols/BRVHelpers.h"
-#include "paramcontrols/Editors.h"
 #include "paramcontrols/EditWidgets.h"
+#include "paramcontrols/Editors.h"
 #include "paramcontrols/Module.h"
 #include "paramcontrols/WinSDK.h"
 #include "platform/gui/Appearance.h"
@@ -154,7 +154,10 @@ QWidget* BRVEdit::RequireEditor() const {
 
 void BRVEdit::HookEditor(QWidget* editor) {
   if (!editor) return;
-  const Part part = editor == txt_ ? Part::Text : editor == chk_ ? Part::Check : editor == lst_ ? Part::List : Part::Combo;
+  const Part part = editor == txt_   ? Part::Text
+                    : editor == chk_ ? Part::Check
+                    : editor == lst_ ? Part::List
+                                     : Part::Combo;
   childEvents_->Watch(editor, part);
   if (lst_ && editor == lst_) childEvents_->Watch(lst_->viewport(), Part::List);
   editor->setFocusPolicy(Qt::StrongFocus);
@@ -168,8 +171,8 @@ void BRVEdit::RemoveValueControl() {
     txt_ = nullptr;
   }
   if (!valueControl_) return;
-  for (QWidget* w : {static_cast<QWidget*>(chk_.data()), static_cast<QWidget*>(cbo_.data()),
-                     static_cast<QWidget*>(lst_.data())}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(chk_.data()), static_cast<QWidget*>(cbo_.data()), static_cast<QWidget*>(lst_.data())}) {
     if (!w) continue;
     childEvents_->Unwatch(w);
     QObject::disconnect(w, nullptr, childEvents_, nullptr);
@@ -200,10 +203,16 @@ void BRVEdit::CreateValueControl(int32_t type) {
       return;
     }
     old.foreColor = valueForeColor_;
-    if (txt_) old.value = txt_->text();
-    else if (cbo_) old.value = cbo_->currentText();
-    else if (lst_) old.value = lst_->currentItem() ? lst_->currentItem()->text() : QString();
-    else if (chk_) old.value = QString::number(chk_->checkState() == Qt::Checked ? 1 : chk_->checkState() == Qt::PartiallyChecked ? 2 : 0);
+    if (txt_)
+      old.value = txt_->text();
+    else if (cbo_)
+      old.value = cbo_->currentText();
+    else if (lst_)
+      old.value = lst_->currentItem() ? lst_->currentItem()->text() : QString();
+    else if (chk_)
+      old.value = QString::number(chk_->checkState() == Qt::Checked            ? 1
+                                  : chk_->checkState() == Qt::PartiallyChecked ? 2
+                                                                               : 0);
     old.toolTip = editor->toolTip();
     old.width = valueControl_ ? valueControl_->Width() : editor->width();
   }
@@ -255,8 +264,7 @@ void BRVEdit::CreateValueControl(int32_t type) {
       QObject::connect(txt_, &QLineEdit::textChanged, childEvents_, [this](const QString&) { OnTextChanged(); });
       break;
     }
-    default:
-      return;  // no editor
+    default: return;  // no editor
   }
   if (valueControl_) valueControl_->Move(0, 0, kNewEditorWidth, rh);
   valueForeColor_ = 0x80000008;
@@ -265,14 +273,16 @@ void BRVEdit::CreateValueControl(int32_t type) {
   // What the old editor held passes to the new one.
   QWidget* editor = CurrentEditor();
   if (old.value) {
-    if (txt_) SetTextBoxText(*old.value);
+    if (txt_)
+      SetTextBoxText(*old.value);
     else if (cbo_) {
       const int i = cbo_->findText(*old.value, Qt::MatchExactly | Qt::MatchCaseSensitive);
       if (i >= 0) cbo_->setCurrentIndex(i);
     } else if (chk_) {
       bool ok = false;
       const int v = old.value->toInt(&ok);
-      if (ok && v >= 0 && v <= 2) chk_->setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+      if (ok && v >= 0 && v <= 2)
+        chk_->setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
     }
   }
   if (old.foreColor) valueForeColor_ = *old.foreColor;
@@ -281,8 +291,10 @@ void BRVEdit::CreateValueControl(int32_t type) {
     if (checkControl_) checkControl_->put_ToolTipText(old.toolTip->toStdString());
   }
   if (old.width) {
-    if (valueControl_) valueControl_->Move(valueControl_->Left(), valueControl_->Top(), *old.width, valueControl_->Height());
-    else editor->resize(*old.width, editor->height());
+    if (valueControl_)
+      valueControl_->Move(valueControl_->Left(), valueControl_->Top(), *old.width, valueControl_->Height());
+    else
+      editor->resize(*old.width, editor->height());
   }
   ApplyEditorColours();
   if (chk_ && locked_) chk_->setEnabled(false);
@@ -311,8 +323,10 @@ void BRVEdit::ApplyEditorSettings() {
   ApplyUpperCase();
   editor->setEnabled(chk_ ? enabled_ && !locked_ : enabled_);
   editor->setFont(CurrentFont());
-  if (valueControl_) valueControl_->SetVisible(valueVisible_);
-  else editor->setVisible(valueVisible_);
+  if (valueControl_)
+    valueControl_->SetVisible(valueVisible_);
+  else
+    editor->setVisible(valueVisible_);
   ApplyEditorColours();
 }
 
@@ -498,8 +512,8 @@ void BRVEdit::SetIconToolTip(int which, const std::string& text) {
 
 void BRVEdit::SetIconPicture(int which, const kv::gui::Picture& picture) {
   const kv::gui::Picture old = icons_[which].picture;
-  const bool sizeChanged = !old.IsNone() && !picture.IsNone() &&
-                           (old.Width() != picture.Width() || old.Height() != picture.Height());
+  const bool sizeChanged =
+      !old.IsNone() && !picture.IsNone() && (old.Width() != picture.Width() || old.Height() != picture.Height());
   icons_[which].picture = picture;
   if (QLabel* icon = iconControls_[which]) {
     if (picture.Image()) {
@@ -543,8 +557,10 @@ void BRVEdit::SetValueWidth(int32_t width) {
   QWidget* editor = RequireEditor();
   if (width == ValueWidth()) return;
   const int px = std::max(0, int(std::nearbyint(ToPixels(width))));
-  if (valueControl_) valueControl_->Move(valueControl_->Left(), valueControl_->Top(), px, valueControl_->Height());
-  else editor->resize(px, editor->height());
+  if (valueControl_)
+    valueControl_->Move(valueControl_->Left(), valueControl_->Top(), px, valueControl_->Height());
+  else
+    editor->resize(px, editor->height());
   Notify("ValueWidth");
   LayOut();
 }
@@ -730,8 +746,10 @@ void BRVEdit::SetValueNames(int16_t index, const Variant& value) {
   if (!text) RaiseError(kErrTypeMismatch, std::string(kSource));
   const QString t = QString::fromStdString(*text);
   if (cbo_) {
-    if (index >= 0 && index < cbo_->count()) cbo_->setItemText(index, t);
-    else cbo_->addItem(t, QVariant(int32_t(0)));
+    if (index >= 0 && index < cbo_->count())
+      cbo_->setItemText(index, t);
+    else
+      cbo_->addItem(t, QVariant(int32_t(0)));
   } else {
     const QSignalBlocker block(lst_);
     if (index >= 0 && index < lst_->count()) {
@@ -748,7 +766,8 @@ void BRVEdit::SetValueNames(int16_t index, const Variant& value) {
 Variant BRVEdit::ValueItems(int16_t index) const {
   site_.RequireUserMode(true, kSource);
   if (cbo_) return index >= 0 && index < cbo_->count() ? Variant(cbo_->itemData(index).toInt()) : Variant();
-  if (lst_) return index >= 0 && index < lst_->count() ? Variant(lst_->item(index)->checkState() == Qt::Checked) : Variant();
+  if (lst_)
+    return index >= 0 && index < lst_->count() ? Variant(lst_->item(index)->checkState() == Qt::Checked) : Variant();
   return Variant();
 }
 
@@ -844,8 +863,10 @@ EditorContent BRVEdit::Content() const {
   if (chk_) c.checkValue = chk_->checkState() == Qt::Checked ? 1 : chk_->checkState() == Qt::PartiallyChecked ? 2 : 0;
   if (lst_)
     for (int i = 0; i < lst_->count(); ++i) c.bits.push_back(lst_->item(i)->checkState() == Qt::Checked);
-  if (array_) c.arrayValue = [this] { return array_->CurrentValue(); };
-  else c.arrayValue = [] { return Variant(); };
+  if (array_)
+    c.arrayValue = [this] { return array_->CurrentValue(); };
+  else
+    c.arrayValue = [] { return Variant(); };
   return c;
 }
 
@@ -895,8 +916,7 @@ void BRVEdit::WriteValue(const Variant& value) {
       snapshot_ = plan.snapshot;
       array_->SetCurrentValue(plan.arrayValue);
       break;
-    case EditorKind::None:
-      break;
+    case EditorKind::None: break;
   }
 }
 
@@ -936,12 +956,13 @@ std::optional<Variant> BRVEdit::EditorValueForCompare() const {
       return Variant(txt_->text().toStdString());
     case EditorKind::Check:
       if (!chk_) return std::nullopt;
-      return Variant(int16_t(chk_->checkState() == Qt::Checked ? 1 : chk_->checkState() == Qt::PartiallyChecked ? 2 : 0));
+      return Variant(int16_t(chk_->checkState() == Qt::Checked            ? 1
+                             : chk_->checkState() == Qt::PartiallyChecked ? 2
+                                                                          : 0));
     case EditorKind::DropList:
       if (!cbo_) return std::nullopt;
       return Variant(int32_t(cbo_->currentIndex()));
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -982,6 +1003,8 @@ void BRVEdit::SetValueChanged(bool changed) {
   Raise([](IBRVEditEvents* s) { return s->StatusChange(); });
 }
 
-HRESULT CreateBRVEdit(IUnknown* outer, REFIID iid, void** ppv) { return kv::CreateComInstance<BRVEdit>(outer, iid, ppv); }
+HRESULT CreateBRVEdit(IUnknown* outer, REFIID iid, void** ppv) {
+  return kv::CreateComInstance<BRVEdit>(outer, iid, ppv);
+}
 
 }  // namespace kv::brv

@@ -4,8 +4,8 @@
 // its widget and the child controls forward their events to the On* handlers.
 
 #include <memory>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,15 +59,19 @@ public:
   HRESULT Save(IPropertyBag* bag, bool clearDirty, bool saveAll) override;
 
   // IBRVEdit: every property forwards to the typed member of the same name below.
-#define BRV_EDIT_PROPERTY(GetType, PutType, Name)                               \
-  HRESULT get_##Name(GetType* v) override { return Get(v, [&] { return Name(); }); } \
-  HRESULT put_##Name(PutType v) override {                                       \
-    return Guard([&] { Set##Name(v); });                                         \
+#define BRV_EDIT_PROPERTY(GetType, PutType, Name) \
+  HRESULT get_##Name(GetType* v) override {       \
+    return Get(v, [&] { return Name(); });        \
+  }                                               \
+  HRESULT put_##Name(PutType v) override {        \
+    return Guard([&] { Set##Name(v); });          \
   }
-#define BRV_EDIT_INDEXED(IndexType, Name)                                                  \
-  HRESULT get_##Name(IndexType i, Variant* v) override { return Get(v, [&] { return Name(i); }); } \
-  HRESULT put_##Name(IndexType i, const Variant& v) override {                             \
-    return Guard([&] { Set##Name(i, v); });                                                \
+#define BRV_EDIT_INDEXED(IndexType, Name)                      \
+  HRESULT get_##Name(IndexType i, Variant* v) override {       \
+    return Get(v, [&] { return Name(i); });                    \
+  }                                                            \
+  HRESULT put_##Name(IndexType i, const Variant& v) override { \
+    return Guard([&] { Set##Name(i, v); });                    \
   }
   BRV_EDIT_PROPERTY(int16_t, int16_t, ScaleMode)
   BRV_EDIT_PROPERTY(int32_t, int32_t, ValueType)
@@ -80,7 +84,9 @@ public:
   BRV_EDIT_PROPERTY(Variant, const Variant&, Value)
   BRV_EDIT_PROPERTY(std::string, const std::string&, ValueText)
   BRV_EDIT_PROPERTY(bool, bool, ValueChanged)
-  HRESULT get_ValueError(int32_t* v) override { return Get(v, [&] { return ValueError(); }); }
+  HRESULT get_ValueError(int32_t* v) override {
+    return Get(v, [&] { return ValueError(); });
+  }
   BRV_EDIT_PROPERTY(bool, bool, Redraw)
   BRV_EDIT_PROPERTY(int32_t, int32_t, LabelWidth)
   BRV_EDIT_PROPERTY(bool, bool, LabelVisible)
@@ -127,14 +133,30 @@ public:
 #undef BRV_EDIT_PROPERTY
 #undef BRV_EDIT_INDEXED
   HRESULT SetSelection(int32_t start, int32_t length) override;
-  HRESULT GetMinHeight(int32_t* v) override { return Get(v, [&] { return MinHeight(); }); }
-  HRESULT GetIcon1Width(int32_t* v) override { return Get(v, [&] { return IconWidth(0); }); }
-  HRESULT GetIcon2Width(int32_t* v) override { return Get(v, [&] { return IconWidth(1); }); }
-  HRESULT GetMinLabelWidth(int32_t* v) override { return Get(v, [&] { return MinLabelWidth(); }); }
-  HRESULT GetMinValueWidth(int32_t* v) override { return Get(v, [&] { return MinValueWidth(); }); }
-  HRESULT GetMinUnitWidth(int32_t* v) override { return Get(v, [&] { return MinUnitWidth(); }); }
-  HRESULT GetMinWidth(int32_t* v) override { return Get(v, [&] { return MinWidth(false); }); }
-  HRESULT GetMinBruttoWidth(int32_t* v) override { return Get(v, [&] { return MinWidth(true); }); }
+  HRESULT GetMinHeight(int32_t* v) override {
+    return Get(v, [&] { return MinHeight(); });
+  }
+  HRESULT GetIcon1Width(int32_t* v) override {
+    return Get(v, [&] { return IconWidth(0); });
+  }
+  HRESULT GetIcon2Width(int32_t* v) override {
+    return Get(v, [&] { return IconWidth(1); });
+  }
+  HRESULT GetMinLabelWidth(int32_t* v) override {
+    return Get(v, [&] { return MinLabelWidth(); });
+  }
+  HRESULT GetMinValueWidth(int32_t* v) override {
+    return Get(v, [&] { return MinValueWidth(); });
+  }
+  HRESULT GetMinUnitWidth(int32_t* v) override {
+    return Get(v, [&] { return MinUnitWidth(); });
+  }
+  HRESULT GetMinWidth(int32_t* v) override {
+    return Get(v, [&] { return MinWidth(false); });
+  }
+  HRESULT GetMinBruttoWidth(int32_t* v) override {
+    return Get(v, [&] { return MinWidth(true); });
+  }
   HRESULT SetEventSink(IBRVEditEvents* sink) override;
 
   // ------------------------------------------------------------- typed members (raise BRVError)
@@ -408,7 +430,7 @@ private:
   bool leftDown_ = false;
   bool rightDown_ = false;
   bool checkGrabbed_ = false;
-  bool restoring_ = false;  // restoring persisted properties: no change notes, no layout
+  bool restoring_ = false;    // restoring persisted properties: no change notes, no layout
   bool writingText_ = false;  // the row itself sets the text box's text: no separator repair
   int hotIcon_ = 0;
   int32_t changeCounter_ = 0;

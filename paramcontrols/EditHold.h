@@ -11,9 +11,9 @@ namespace kv::brv {
 class EditHold {
 public:
   struct Event {
-    bool start;       // ParameterStartEdit, else ParameterEndEdit
-    int32_t item;     // 1-based item index
-    bool changed;     // ParameterEndEdit: the row's ValueChanged
+    bool start;    // ParameterStartEdit, else ParameterEndEdit
+    int32_t item;  // 1-based item index
+    bool changed;  // ParameterEndEdit: the row's ValueChanged
     friend bool operator==(const Event&, const Event&) = default;
   };
 

@@ -38,8 +38,10 @@ kv::gui::Picture PictureOf(const Variant& v) {
 const BagKey<Row> kKeys[] = {
     {"ScaleMode", KEY_DEFAULT(int32_t(3)), VT_I2, KEY_APPLY(r.SetScaleMode(v.I2())), KEY_VALUE(r.ScaleMode())},
     {"ValueType", KEY_DEFAULT(int32_t(0)), VT_I4, KEY_APPLY(r.SetValueType(v.I4())), KEY_VALUE(r.ValueType())},
-    {"BackColor", KEY_DEFAULT(int32_t(0x8000000F)), VT_I4, KEY_APPLY(r.SetBackColor(OleOf(v))), KEY_VALUE(Ole(r.BackColor()))},
-    {"ForeColor", KEY_DEFAULT(int32_t(0x80000012)), VT_I4, KEY_APPLY(r.SetForeColor(OleOf(v))), KEY_VALUE(Ole(r.ForeColor()))},
+    {"BackColor", KEY_DEFAULT(int32_t(0x8000000F)), VT_I4, KEY_APPLY(r.SetBackColor(OleOf(v))),
+     KEY_VALUE(Ole(r.BackColor()))},
+    {"ForeColor", KEY_DEFAULT(int32_t(0x80000012)), VT_I4, KEY_APPLY(r.SetForeColor(OleOf(v))),
+     KEY_VALUE(Ole(r.ForeColor()))},
     {"Enabled", KEY_DEFAULT(true), VT_BOOL, KEY_APPLY(r.SetEnabled(v.Bool())), KEY_VALUE(r.Enabled())},
     {"Font", [](const Row& r) { return Variant(r.AmbientFontText()); }, VT_BSTR, KEY_APPLY(r.SetFont(v.Bstr())),
      KEY_VALUE(r.Font())},
@@ -47,8 +49,10 @@ const BagKey<Row> kKeys[] = {
      KEY_VALUE(r.HorizontalSpacing())},
     {"Alignment", KEY_DEFAULT(int32_t(0)), VT_I4, KEY_APPLY(r.SetAlignment(int16_t(v.I4()))),
      KEY_VALUE(int32_t(r.Alignment()))},
-    {"LabelWidth", KEY_DEFAULT(int16_t(100)), VT_R4, KEY_APPLY(r.SetLabelWidth(WidthOf(v))), KEY_VALUE(float(r.LabelWidth()))},
-    {"LabelAlignment", KEY_DEFAULT(int32_t(0)), VT_I2, KEY_APPLY(r.SetLabelAlignment(v.I2())), KEY_VALUE(r.LabelAlignment())},
+    {"LabelWidth", KEY_DEFAULT(int16_t(100)), VT_R4, KEY_APPLY(r.SetLabelWidth(WidthOf(v))),
+     KEY_VALUE(float(r.LabelWidth()))},
+    {"LabelAlignment", KEY_DEFAULT(int32_t(0)), VT_I2, KEY_APPLY(r.SetLabelAlignment(v.I2())),
+     KEY_VALUE(r.LabelAlignment())},
     {"LabelToolTip", KEY_DEFAULT(""), VT_BSTR, KEY_APPLY(r.SetLabelToolTip(v.Bstr())), KEY_VALUE(r.LabelToolTip())},
     {"LabelText", KEY_DEFAULT("Label:"), VT_BSTR, KEY_APPLY(r.SetLabelText(v.Bstr())), KEY_VALUE(r.LabelText())},
     {"LabelVisible", KEY_DEFAULT(true), VT_BOOL, KEY_APPLY(r.SetLabelVisible(v.Bool())), KEY_VALUE(r.LabelVisible())},
@@ -68,7 +72,8 @@ const BagKey<Row> kKeys[] = {
     {"Icon2Hidden", KEY_DEFAULT(false), VT_BOOL, KEY_APPLY(r.SetIcon2Hidden(v.Bool())), KEY_VALUE(r.Icon2Hidden())},
     {"Icon2ButtonMode", KEY_DEFAULT(int32_t(0)), VT_I4, KEY_APPLY(r.SetIcon2ButtonMode(v.I4())),
      KEY_VALUE(r.Icon2ButtonMode())},
-    {"ValueWidth", KEY_DEFAULT(int16_t(100)), VT_R4, KEY_APPLY(r.SetValueWidth(WidthOf(v))), KEY_VALUE(float(r.ValueWidth()))},
+    {"ValueWidth", KEY_DEFAULT(int16_t(100)), VT_R4, KEY_APPLY(r.SetValueWidth(WidthOf(v))),
+     KEY_VALUE(float(r.ValueWidth()))},
     {"ValueText", KEY_DEFAULT(""), VT_EMPTY, KEY_APPLY(r.SetValue(v)), KEY_VALUE(r.ValueText())},
     {"ValueToolTip", KEY_DEFAULT(""), VT_BSTR, KEY_APPLY(r.SetValueToolTip(v.Bstr())), KEY_VALUE(r.ValueToolTip())},
     {"ValueAlignment", KEY_DEFAULT(int32_t(0)), VT_I4, KEY_APPLY(r.SetValueAlignment(int16_t(v.I4()))),
@@ -77,17 +82,20 @@ const BagKey<Row> kKeys[] = {
     {"ValueVisible", KEY_DEFAULT(true), VT_BOOL, KEY_APPLY(r.SetValueVisible(v.Bool())), KEY_VALUE(r.ValueVisible())},
     {"ValueForeColor", KEY_DEFAULT(int32_t(0x80000008)), VT_I4, KEY_APPLY(r.SetValueForeColor(OleOf(v))),
      KEY_VALUE(Ole(r.ValueForeColor()))},
-    {"ValueUpperCase", KEY_DEFAULT(false), VT_BOOL, KEY_APPLY(r.SetValueUpperCase(v.Bool())), KEY_VALUE(r.ValueUpperCase())},
+    {"ValueUpperCase", KEY_DEFAULT(false), VT_BOOL, KEY_APPLY(r.SetValueUpperCase(v.Bool())),
+     KEY_VALUE(r.ValueUpperCase())},
     {"ValueMaxLength", KEY_DEFAULT(int32_t(65535)), VT_I4, KEY_APPLY(r.SetValueMaxLength(v.I4())),
      KEY_VALUE(r.ValueMaxLength())},
     {"Password", KEY_DEFAULT(false), VT_BOOL, KEY_APPLY(r.SetPassword(v.Bool())), KEY_VALUE(r.Password())},
     {"ValueRule", KEY_DEFAULT(""), VT_BSTR, KEY_APPLY(r.SetValueRule(v.Bstr())), KEY_VALUE(r.ValueRule())},
     {"ValueCharSet", KEY_DEFAULT(""), VT_BSTR, KEY_APPLY(r.SetValueCharSet(v.Bstr())), KEY_VALUE(r.ValueCharSet())},
     {"ValueFormat", KEY_DEFAULT(""), VT_BSTR, KEY_APPLY(r.SetValueFormat(v.Bstr())), KEY_VALUE(r.ValueFormat())},
-    {"UnitWidth", KEY_DEFAULT(int16_t(100)), VT_R4, KEY_APPLY(r.SetUnitWidth(WidthOf(v))), KEY_VALUE(float(r.UnitWidth()))},
+    {"UnitWidth", KEY_DEFAULT(int16_t(100)), VT_R4, KEY_APPLY(r.SetUnitWidth(WidthOf(v))),
+     KEY_VALUE(float(r.UnitWidth()))},
     {"UnitText", KEY_DEFAULT("Unit"), VT_BSTR, KEY_APPLY(r.SetUnitText(v.Bstr())), KEY_VALUE(r.UnitText())},
     {"UnitToolTip", KEY_DEFAULT(""), VT_BSTR, KEY_APPLY(r.SetUnitToolTip(v.Bstr())), KEY_VALUE(r.UnitToolTip())},
-    {"UnitAlignment", KEY_DEFAULT(int32_t(0)), VT_I2, KEY_APPLY(r.SetUnitAlignment(v.I2())), KEY_VALUE(r.UnitAlignment())},
+    {"UnitAlignment", KEY_DEFAULT(int32_t(0)), VT_I2, KEY_APPLY(r.SetUnitAlignment(v.I2())),
+     KEY_VALUE(r.UnitAlignment())},
     {"UnitVisible", KEY_DEFAULT(true), VT_BOOL, KEY_APPLY(r.SetUnitVisible(v.Bool())), KEY_VALUE(r.UnitVisible())},
 };
 
@@ -96,13 +104,13 @@ const BagKey<Row> kKeys[] = {
 #undef KEY_VALUE
 
 constexpr const char* kSaveOrder[] = {
-    "ValueType",      "BackColor",      "ForeColor",      "Enabled",        "Font",          "HorizontalSpacing",
-    "Alignment",      "LabelWidth",     "LabelAlignment", "LabelToolTip",   "LabelText",     "LabelVisible",
-    "Icon1Column",    "Icon1ToolTip",   "Icon1Picture",   "Icon1Visible",   "Icon1Hidden",   "Icon1ButtonMode",
-    "Icon2Column",    "Icon2ToolTip",   "Icon2Picture",   "Icon2Visible",   "Icon2Hidden",   "Icon2ButtonMode",
-    "ValueWidth",     "ValueText",      "ValueToolTip",   "ValueAlignment", "Locked",        "ValueVisible",
-    "ValueForeColor", "ValueUpperCase", "ValueMaxLength", "ValueRule",      "ValueCharSet",  "UnitWidth",
-    "UnitText",       "UnitToolTip",    "UnitAlignment",  "UnitVisible",    "ValueFormat",   "Password",
+    "ValueType",      "BackColor",      "ForeColor",      "Enabled",        "Font",         "HorizontalSpacing",
+    "Alignment",      "LabelWidth",     "LabelAlignment", "LabelToolTip",   "LabelText",    "LabelVisible",
+    "Icon1Column",    "Icon1ToolTip",   "Icon1Picture",   "Icon1Visible",   "Icon1Hidden",  "Icon1ButtonMode",
+    "Icon2Column",    "Icon2ToolTip",   "Icon2Picture",   "Icon2Visible",   "Icon2Hidden",  "Icon2ButtonMode",
+    "ValueWidth",     "ValueText",      "ValueToolTip",   "ValueAlignment", "Locked",       "ValueVisible",
+    "ValueForeColor", "ValueUpperCase", "ValueMaxLength", "ValueRule",      "ValueCharSet", "UnitWidth",
+    "UnitText",       "UnitToolTip",    "UnitAlignment",  "UnitVisible",    "ValueFormat",  "Password",
     "ScaleMode",
 };
 
@@ -159,7 +167,8 @@ HRESULT BRVEdit::Load(IPropertyBag* bag, IErrorLog*) {
   // A restore that stopped before "ValueType" would leave the row without the editor its type
   // needs: it gets that editor, so that it shows and saves what it is.
   const EditorKind kind = EditorKindOf(valueType_);
-  if (!CurrentEditor() && kind != EditorKind::None && kind != EditorKind::Array) (void)Guard([&] { CreateValueControl(valueType_); });
+  if (!CurrentEditor() && kind != EditorKind::None && kind != EditorKind::Array)
+    (void)Guard([&] { CreateValueControl(valueType_); });
   restoring_ = false;
   ArrangeControls();
   return hr;

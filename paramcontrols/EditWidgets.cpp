@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QFocusEvent>
-#include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "platform/gui/Keys.h"
 
@@ -46,7 +46,8 @@ void EditWidget::paintEvent(QPaintEvent*) {
 }
 
 void EditWidget::mousePressEvent(QMouseEvent* e) {
-  if (owner_) owner_->OnMouseDown(BRVEdit::Part::Background, ButtonOf(e->button()), kv::gui::ShiftStateOf(int(e->modifiers())));
+  if (owner_)
+    owner_->OnMouseDown(BRVEdit::Part::Background, ButtonOf(e->button()), kv::gui::ShiftStateOf(int(e->modifiers())));
 }
 
 void EditWidget::mouseMoveEvent(QMouseEvent* e) {
@@ -144,8 +145,7 @@ bool EditChildEvents::eventFilter(QObject* watched, QEvent* event) {
       if (watched == row.CurrentEditor() && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         row.OnEditorLostFocus();
       break;
-    default:
-      break;
+    default: break;
   }
   return mouse && passive;
 }

@@ -37,8 +37,8 @@ void DropListCombo::keyPressEvent(QKeyEvent* e) {
   const bool changes = k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp || k == Qt::Key_PageDown ||
                        k == Qt::Key_Home || k == Qt::Key_End || k == Qt::Key_F4 || k == Qt::Key_Space ||
                        !e->text().isEmpty();
-  if (locked_ && changes && k != Qt::Key_Tab && k != Qt::Key_Backtab && k != Qt::Key_Escape &&
-      k != Qt::Key_Return && k != Qt::Key_Enter) {
+  if (locked_ && changes && k != Qt::Key_Tab && k != Qt::Key_Backtab && k != Qt::Key_Escape && k != Qt::Key_Return &&
+      k != Qt::Key_Enter) {
     e->accept();
     return;
   }
@@ -208,13 +208,17 @@ private:
 
 }  // namespace
 
-HRESULT CreateBRVCheck(IUnknown* outer, REFIID iid, void** ppv) { return kv::CreateComInstance<BRVCheck>(outer, iid, ppv); }
+HRESULT CreateBRVCheck(IUnknown* outer, REFIID iid, void** ppv) {
+  return kv::CreateComInstance<BRVCheck>(outer, iid, ppv);
+}
 HRESULT CreateBRVDropList(IUnknown* outer, REFIID iid, void** ppv) {
   return kv::CreateComInstance<BRVDropList>(outer, iid, ppv);
 }
 HRESULT CreateBRVBitList(IUnknown* outer, REFIID iid, void** ppv) {
   return kv::CreateComInstance<BRVBitList>(outer, iid, ppv);
 }
-HRESULT CreateBRVArray(IUnknown* outer, REFIID iid, void** ppv) { return kv::CreateComInstance<BRVArray>(outer, iid, ppv); }
+HRESULT CreateBRVArray(IUnknown* outer, REFIID iid, void** ppv) {
+  return kv::CreateComInstance<BRVArray>(outer, iid, ppv);
+}
 
 }  // namespace kv::brv

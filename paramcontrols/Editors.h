@@ -15,15 +15,15 @@
 namespace kv::brv {
 
 // IWidgetControl for a control whose widget is `widget` and whose site link is `site_`.
-#define BRV_WIDGET_CONTROL(widget)                              \
-  HRESULT GetWidget(QWidget** out) override {                   \
-    if (!out) return E_POINTER;                                 \
-    *out = (widget);                                            \
-    return *out ? S_OK : E_UNEXPECTED;                          \
-  }                                                             \
-  HRESULT SetSite(kv::gui::IControlSite* site) override {       \
-    site_.Set(site);                                            \
-    return S_OK;                                                \
+#define BRV_WIDGET_CONTROL(widget)                        \
+  HRESULT GetWidget(QWidget** out) override {             \
+    if (!out) return E_POINTER;                           \
+    *out = (widget);                                      \
+    return *out ? S_OK : E_UNEXPECTED;                    \
+  }                                                       \
+  HRESULT SetSite(kv::gui::IControlSite* site) override { \
+    site_.Set(site);                                      \
+    return S_OK;                                          \
   }
 
 // The drop list's combo box: tells when its list drops down, and keeps its selection against

@@ -37,7 +37,8 @@ protected:
     p.setBrush(kv::gui::SystemColor(kv::gui::COLOR_BTNFACE));
     p.drawRect(0, 0, sw - 1, sh - 1);
     p.setBrush(Qt::white);
-    for (int i = 1; i <= 3; ++i) p.drawRect(QRect(QPoint(3 * i, 3 * i), QPoint(sw - 1 + 3 * i - 12, sh - 1 + 3 * i - 12)));
+    for (int i = 1; i <= 3; ++i)
+      p.drawRect(QRect(QPoint(3 * i, 3 * i), QPoint(sw - 1 + 3 * i - 12, sh - 1 + 3 * i - 12)));
   }
 
 private:

@@ -42,9 +42,11 @@ int32_t StateAfterReading(int32_t state, int32_t valueError, bool valueChanged) 
   state = valueChanged ? state | brvStateChanged : state & ~brvStateChanged;
   state &= ~(brvStateError | brvStateRangeError);
   switch (valueError) {
-    case brvErrorUnknown: case brvErrorTypeMismatch: case brvErrorSyntax: case brvErrorLength: case brvErrorCharSet:
-      state |= brvStateError;
-      break;
+    case brvErrorUnknown:
+    case brvErrorTypeMismatch:
+    case brvErrorSyntax:
+    case brvErrorLength:
+    case brvErrorCharSet: state |= brvStateError; break;
     case brvErrorRange: state |= brvStateError | brvStateRangeError; break;
     default: break;
   }

@@ -22,7 +22,9 @@ namespace kv::brv {
 
 namespace {
 constexpr const char* kSource = "BRVMenuItem";
-int32_t ButtonOf(Qt::MouseButton b) { return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 0; }
+int32_t ButtonOf(Qt::MouseButton b) {
+  return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 0;
+}
 }  // namespace
 
 // The control's surface: forwards its events to the control.
@@ -93,7 +95,6 @@ HRESULT BRVMenuItem::GetWidget(QWidget** widget) {
   return widget_ ? S_OK : E_UNEXPECTED;
 }
 
-
 // ---------------------------------------------------------------- properties
 
 namespace {
@@ -142,15 +143,15 @@ HRESULT BRVMenuItem::put_ForeColor(uint32_t v) {
   return S_OK;
 }
 
-#define BRV_STORED_PROPERTY(Type, Name, member)            \
+#define BRV_STORED_PROPERTY(Type, Name, member)                       \
   HRESULT BRVMenuItem::get_##Name(Type* v) { return Out(v, member); } \
-  HRESULT BRVMenuItem::put_##Name(Type v) {               \
-    if (v != member) {                                     \
-      member = v;                                          \
-      site_.Changed(#Name);                                \
-      Repaint();                                           \
-    }                                                      \
-    return S_OK;                                           \
+  HRESULT BRVMenuItem::put_##Name(Type v) {                           \
+    if (v != member) {                                                \
+      member = v;                                                     \
+      site_.Changed(#Name);                                           \
+      Repaint();                                                      \
+    }                                                                 \
+    return S_OK;                                                      \
   }
 BRV_STORED_PROPERTY(int32_t, Alignment, alignment_)
 BRV_STORED_PROPERTY(bool, ShowFocusRect, showFocusRect_)
@@ -234,46 +235,102 @@ using Item = BRVMenuItem;
 const BagKey<Item> kKeys[] = {
     {"Caption", [](const Item&) { return Variant("Menu"); }, VT_BSTR,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_Caption(v.Bstr())); },
-     [](Item& c) { std::string s; c.get_Caption(&s); return Variant(s); }},
+     [](Item& c) {
+       std::string s;
+       c.get_Caption(&s);
+       return Variant(s);
+     }},
     {"BackColor", [](const Item&) { return Variant(int32_t(0x8000000F)); }, VT_I4,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_BackColor(OleOf(v))); },
-     [](Item& c) { uint32_t x = 0; c.get_BackColor(&x); return OleVariant(x); }},
+     [](Item& c) {
+       uint32_t x = 0;
+       c.get_BackColor(&x);
+       return OleVariant(x);
+     }},
     {"Font", [](const Item& c) { return Variant(c.AmbientFontText()); }, VT_BSTR,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_Font(v.Bstr())); },
-     [](Item& c) { std::string s; c.get_Font(&s); return Variant(s); }},
+     [](Item& c) {
+       std::string s;
+       c.get_Font(&s);
+       return Variant(s);
+     }},
     {"ForeColor", [](const Item&) { return Variant(int32_t(0x80000012)); }, VT_I4,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_ForeColor(OleOf(v))); },
-     [](Item& c) { uint32_t x = 0; c.get_ForeColor(&x); return OleVariant(x); }},
+     [](Item& c) {
+       uint32_t x = 0;
+       c.get_ForeColor(&x);
+       return OleVariant(x);
+     }},
     {"Alignment", [](const Item&) { return Variant(int32_t(0)); }, VT_I4,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_Alignment(v.I4())); },
-     [](Item& c) { int32_t x = 0; c.get_Alignment(&x); return Variant(x); }},
+     [](Item& c) {
+       int32_t x = 0;
+       c.get_Alignment(&x);
+       return Variant(x);
+     }},
     {"ShowFocusRect", [](const Item&) { return Variant(false); }, VT_BOOL,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_ShowFocusRect(v.Bool())); },
-     [](Item& c) { bool x = false; c.get_ShowFocusRect(&x); return Variant(x); }},
+     [](Item& c) {
+       bool x = false;
+       c.get_ShowFocusRect(&x);
+       return Variant(x);
+     }},
     {"Margin", [](const Item&) { return Variant(int32_t(6)); }, VT_I4,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_Margin(v.I4())); },
-     [](Item& c) { int32_t x = 0; c.get_Margin(&x); return Variant(x); }},
+     [](Item& c) {
+       int32_t x = 0;
+       c.get_Margin(&x);
+       return Variant(x);
+     }},
     {"BorderStyle", [](const Item&) { return Variant(int16_t(0)); }, VT_I2,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_BorderStyle(v.I2())); },
-     [](Item& c) { int16_t x = 0; c.get_BorderStyle(&x); return Variant(x); }},
+     [](Item& c) {
+       int16_t x = 0;
+       c.get_BorderStyle(&x);
+       return Variant(x);
+     }},
     {"Enabled", [](const Item&) { return Variant(true); }, VT_BOOL,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_Enabled(v.Bool())); },
-     [](Item& c) { bool x = true; c.get_Enabled(&x); return Variant(x); }},
+     [](Item& c) {
+       bool x = true;
+       c.get_Enabled(&x);
+       return Variant(x);
+     }},
     {"ButtonMode", [](const Item&) { return Variant(int32_t(1)); }, VT_I4,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_ButtonMode(v.I4())); },
-     [](Item& c) { int32_t x = 0; c.get_ButtonMode(&x); return Variant(x); }},
+     [](Item& c) {
+       int32_t x = 0;
+       c.get_ButtonMode(&x);
+       return Variant(x);
+     }},
     {"Icon", [](const Item&) { return Variant(); }, VT_EMPTY,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_Icon(PictureOf(v))); },
-     [](Item& c) { kv::gui::Picture p; c.get_Icon(&p); return p.ToVariant(); }},
+     [](Item& c) {
+       kv::gui::Picture p;
+       c.get_Icon(&p);
+       return p.ToVariant();
+     }},
     {"IconDisabled", [](const Item&) { return Variant(); }, VT_EMPTY,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_IconDisabled(PictureOf(v))); },
-     [](Item& c) { kv::gui::Picture p; c.get_IconDisabled(&p); return p.ToVariant(); }},
+     [](Item& c) {
+       kv::gui::Picture p;
+       c.get_IconDisabled(&p);
+       return p.ToVariant();
+     }},
     {"IconAlignment", [](const Item&) { return Variant(int32_t(0)); }, VT_I4,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_IconAlignment(v.I4())); },
-     [](Item& c) { int32_t x = 0; c.get_IconAlignment(&x); return Variant(x); }},
+     [](Item& c) {
+       int32_t x = 0;
+       c.get_IconAlignment(&x);
+       return Variant(x);
+     }},
     {"AutoShadeIcon", [](const Item&) { return Variant(false); }, VT_BOOL,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_AutoShadeIcon(v.Bool())); },
-     [](Item& c) { bool x = false; c.get_AutoShadeIcon(&x); return Variant(x); }},
+     [](Item& c) {
+       bool x = false;
+       c.get_AutoShadeIcon(&x);
+       return Variant(x);
+     }},
 };
 
 }  // namespace
@@ -297,7 +354,9 @@ HRESULT BRVMenuItem::InitNew() {
   });
 }
 
-HRESULT BRVMenuItem::Load(IPropertyBag* bag, IErrorLog*) { return LoadBagKeys<BRVMenuItem>(bag, *this, kKeys, TolerantKeys()); }
+HRESULT BRVMenuItem::Load(IPropertyBag* bag, IErrorLog*) {
+  return LoadBagKeys<BRVMenuItem>(bag, *this, kKeys, TolerantKeys());
+}
 
 HRESULT BRVMenuItem::Save(IPropertyBag* bag, bool, bool) {
   std::vector<std::size_t> order(std::size(kKeys));

@@ -83,8 +83,7 @@ public:
 
   // Transient input state, for tests and painting.
   struct Flags {
-    bool mouseOver = false, leftDown = false, rightDown = false, spaceDown = false, hasFocus = false,
-         focusCue = false;
+    bool mouseOver = false, leftDown = false, rightDown = false, spaceDown = false, hasFocus = false, focusCue = false;
   };
   const Flags& InputFlags() const { return flags_; }
   bool HitTimerRunning() const { return hoverTimer_.Running(); }

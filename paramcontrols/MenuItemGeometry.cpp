@@ -103,7 +103,9 @@ MenuItemPaintPlan PlanMenuItemPaint(const MenuItemPaintInput& in, const TextWidt
       x0 = in.iconAlignment == 1 ? W - M - iconWidth : W - M;
       a = 1;
     } else {
-      x0 = in.iconAlignment == 0 ? iconWidth + (W - iconWidth) / 2 : in.iconAlignment == 1 ? (W - iconWidth) / 2 : W / 2;
+      x0 = in.iconAlignment == 0   ? iconWidth + (W - iconWidth) / 2
+           : in.iconAlignment == 1 ? (W - iconWidth) / 2
+                                   : W / 2;
       a = 0.5;
     }
     plan.grayText = in.disabled;

@@ -27,10 +27,10 @@ int32_t RoundHalfEven(double v);
 struct MenuItemPaintInput {
   int32_t width = 0, height = 0;  // surface
   int32_t margin = 6;
-  int32_t lineHeight = 0;         // height of one text line ("|")
+  int32_t lineHeight = 0;                 // height of one text line ("|")
   int32_t iconWidth = 0, iconHeight = 0;  // the picture in pixels; 0 when none
-  int32_t iconAlignment = 0;      // 0 left, 1 right, other centred
-  int32_t alignment = 0;          // caption: 0 left, 1 right, other centred
+  int32_t iconAlignment = 0;              // 0 left, 1 right, other centred
+  int32_t alignment = 0;                  // caption: 0 left, 1 right, other centred
   bool disabled = false;
   bool autoShadeIcon = false;
   int32_t buttonMode = 1;
@@ -50,9 +50,9 @@ enum class FrameLook { None, Raised, Sunken };
 struct MenuItemPaintPlan {
   bool drawIcon = false;
   double iconLeft = 0, iconTop = 0;
-  bool shadeIcon = false;          // grey raster over the icon rectangle
+  bool shadeIcon = false;  // grey raster over the icon rectangle
   InclusiveRect shadeRect;
-  double textStart = 0;            // icon width including the gap (0 without icon)
+  double textStart = 0;  // icon width including the gap (0 without icon)
   std::vector<PaintLine> lines;
   bool grayText = false;
   FrameLook frame = FrameLook::None;

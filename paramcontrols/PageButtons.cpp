@@ -166,8 +166,10 @@ void ButtonCollection::Tick() {
   for (const auto& b : buttons) {
     if (b->Delay() < 0) continue;
     const int32_t remaining = b->Delay() - int32_t(kFireInterval);
-    if (remaining < 1) (void)b->put_AutoFireDelay(0);
-    else b->SetDelay(remaining);
+    if (remaining < 1)
+      (void)b->put_AutoFireDelay(0);
+    else
+      b->SetDelay(remaining);
   }
 }
 
@@ -194,8 +196,7 @@ int32_t ButtonCollection::IndexOf(const Variant& selector) const {
       Variant v = selector;
       if (SUCCEEDED(v.ChangeType(VT_I4))) candidate = list_.At(v.I4()).Get();
     }
-  } catch (const BRVError&) {
-  }
+  } catch (const BRVError&) {}
   const int32_t i = candidate ? IndexOfButton(candidate) : 0;
   if (i == 0) RaiseError(kErrNotInCollection, std::string(kButtonsSource));
   return i;
@@ -215,8 +216,7 @@ HRESULT ButtonCollection::AddButton(const std::string& name, const std::string& 
     if (!atPosition.IsEmpty() && atPosition.Type() != VT_ERROR) {
       try {
         position = IndexOf(atPosition);
-      } catch (const BRVError&) {
-      }
+      } catch (const BRVError&) {}
     }
     auto entry = kv::MakeCom<PageButton>();
     list_.Insert(key, entry, position);
@@ -318,7 +318,8 @@ void PlaceButtons(BRVDisplay& page, ButtonCollection& buttons, QWidget* bar, int
     sizes.push_back({minWidth, stdWidth});
   }
   QPushButton* first = buttons.At(1)->Button();
-  const auto places = LayoutButtons(sizes, first ? first->height() : 0, bar->width(), alignment, page.ItemsImpl().Size());
+  const auto places =
+      LayoutButtons(sizes, first ? first->height() : 0, bar->width(), alignment, page.ItemsImpl().Size());
   QWidget* previous = nullptr;
   const int32_t items = page.ItemsImpl().Size();
   for (int32_t i = items; i >= 1 && !previous; --i)

@@ -25,7 +25,7 @@ class ControlCollection;
 class ControlHost;
 }  // namespace kv::gui
 
-#define BRV_PROPERTY(GetType, PutType, Name)    \
+#define BRV_PROPERTY(GetType, PutType, Name)      \
   virtual HRESULT get_##Name(GetType* value) = 0; \
   virtual HRESULT put_##Name(PutType value) = 0;
 
@@ -231,7 +231,8 @@ struct IBRVDisplayStack : IUnknown {
 
 #undef BRV_PROPERTY
 
-[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVDisplay = kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C09}");
+[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVDisplay =
+    kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C09}");
 [[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_BRVDisplayStack =
     kv::MakeGuid("{5B0C6F21-8E4A-4D3B-9C71-2A6E0F1B3C0A}");
 inline constexpr const char* kProgIdBRVDisplay = "KvParamControls.BRVDisplay";

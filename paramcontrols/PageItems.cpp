@@ -53,8 +53,10 @@ void PageItem::Forward(bool showErrors, F&& raise) {
 void PageItem::FocusChanged(bool got) {
   Forward(true, [&](BRVDisplay& page) {
     const int32_t i = Index();
-    if (got) page.RaiseItemGotFocus(i);
-    else page.Raise([&](IBRVDisplayEvents* s) { return s->ItemLostFocus(i); });
+    if (got)
+      page.RaiseItemGotFocus(i);
+    else
+      page.Raise([&](IBRVDisplayEvents* s) { return s->ItemLostFocus(i); });
   });
 }
 
@@ -129,19 +131,27 @@ public:
   }
 
   // IBRVEditEvents: errors of a row's events are dropped.
-  HRESULT Change() override { return Read([](int32_t i, IBRVDisplayEvents* s) { return s->ParameterChange(i); }); }
+  HRESULT Change() override {
+    return Read([](int32_t i, IBRVDisplayEvents* s) { return s->ParameterChange(i); });
+  }
   HRESULT ItemCheck(int16_t item) override {
     return Read([item](int32_t i, IBRVDisplayEvents* s) { return s->ParameterItemCheck(i, item); });
   }
   HRESULT BackgroundClick() override { return PageClick(); }
   HRESULT LabelClick() override { return PageClick(); }
   HRESULT UnitClick() override { return PageClick(); }
-  HRESULT Icon1Click() override { return Plain([](int32_t i, IBRVDisplayEvents* s) { return s->ParameterIcon1Click(i); }); }
-  HRESULT Icon2Click() override { return Plain([](int32_t i, IBRVDisplayEvents* s) { return s->ParameterIcon2Click(i); }); }
+  HRESULT Icon1Click() override {
+    return Plain([](int32_t i, IBRVDisplayEvents* s) { return s->ParameterIcon1Click(i); });
+  }
+  HRESULT Icon2Click() override {
+    return Plain([](int32_t i, IBRVDisplayEvents* s) { return s->ParameterIcon2Click(i); });
+  }
   HRESULT MenuClick(int16_t index) override {
     return Plain([index](int32_t i, IBRVDisplayEvents* s) { return s->ItemMenuClick(i, index); });
   }
-  HRESULT Click() override { return Read([](int32_t i, IBRVDisplayEvents* s) { return s->ParameterClick(i); }); }
+  HRESULT Click() override {
+    return Read([](int32_t i, IBRVDisplayEvents* s) { return s->ParameterClick(i); });
+  }
   HRESULT StartEdit() override {
     Forward(false, [&](BRVDisplay& page) { page.RaiseParameterStartEdit(Index()); });
     return S_OK;
@@ -210,8 +220,7 @@ private:
     kv::gui::Picture picture;
     try {
       picture = ImageOf(page, d.imageId);
-    } catch (const BRVError&) {
-    }
+    } catch (const BRVError&) {}
     (void)edit->put_ValueForeColor(d.colour);
     ThrowIfFailed(edit->put_Locked(d.locked));
     if (!picture.IsNone()) {
@@ -278,8 +287,8 @@ public:
   HRESULT SetDefaultLayout(int32_t actionType) override {
     return Guard([&] {
       BRVDisplay& page = Require(Page());
-      const int32_t id = actionType == ddtypeMenu     ? brvImageFolder
-                         : actionType == ddtypeMethod ? brvImageMethod
+      const int32_t id = actionType == ddtypeMenu      ? brvImageFolder
+                         : actionType == ddtypeMethod  ? brvImageMethod
                          : actionType == ddtypeEditBox ? brvImageDialog
                                                        : -1;
       if (id >= 0) ThrowIfFailed(Line()->put_Icon(ImageOf(page, id)));
@@ -348,9 +357,7 @@ int32_t IndexValue(const Variant& selector) {
   return v.I4();
 }
 
-bool Missing(const Variant& position) {
-  return position.IsEmpty() || (position.Type() == VT_ERROR);
-}
+bool Missing(const Variant& position) { return position.IsEmpty() || (position.Type() == VT_ERROR); }
 
 }  // namespace
 
@@ -414,8 +421,7 @@ int32_t ItemCollection::IndexOf(const Variant& selector) const {
       case SelectorKind::Key: candidate = list_.ByKey(selector.Bstr()).identity; break;
       case SelectorKind::Index: candidate = list_.At(IndexValue(selector)).identity; break;
     }
-  } catch (const BRVError&) {
-  }
+  } catch (const BRVError&) {}
   const int32_t i = candidate ? list_.IndexOf(ItemRef{candidate, nullptr}) : 0;
   if (i == 0) RaiseError(kErrNotInCollection, std::string(kCollectionSource));
   return i;

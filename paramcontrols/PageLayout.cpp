@@ -68,7 +68,8 @@ FrameResult LayoutFrame(const FrameInput& in) {
     r.buttonsShown = true;
   }
   r.items = {in.leftMargin, Round(h + in.topMargin), std::max(width, 1), std::max(height, 1)};
-  if (r.buttonsShown) r.buttons = {leftGap, Round(sh - (double(bottomGap) + b)), std::max(Round(sw - leftGap - rightGap), 1), b};
+  if (r.buttonsShown)
+    r.buttons = {leftGap, Round(sh - (double(bottomGap) + b)), std::max(Round(sw - leftGap - rightGap), 1), b};
   return r;
 }
 
@@ -98,8 +99,10 @@ ItemsResult LayoutItems(const ItemsInput& in) {
         if (!automatic[k]) continue;
         greatest[k] = std::max(greatest[k], minimum[k]);
         if (!in.adjustParamsOnly) continue;
-        if (minimum[k] > current[k]) tooNarrow = true;
-        else if ((double(current[k]) - f) * q - f > double(minimum[k])) ++tooWide[k];
+        if (minimum[k] > current[k])
+          tooNarrow = true;
+        else if ((double(current[k]) - f) * q - f > double(minimum[k]))
+          ++tooWide[k];
       }
     }
     if (in.adjustParamsOnly) {
@@ -154,7 +157,8 @@ ItemsResult LayoutItems(const ItemsInput& in) {
   }
   r.contentHeight = Fit(double(y));
   // The scroll range is not limited to 16 bits: a long page scrolls to its end.
-  if (in.containerHeight < r.contentHeight) r.scroll = {true, r.contentHeight - in.containerHeight, in.containerHeight, M};
+  if (in.containerHeight < r.contentHeight)
+    r.scroll = {true, r.contentHeight - in.containerHeight, in.containerHeight, M};
   return r;
 }
 
@@ -170,7 +174,9 @@ std::vector<ButtonPlace> LayoutButtons(const std::vector<ButtonSize>& buttons, d
     standard += std::max(b.minWidth, b.stdWidth);
   }
   const double W = containerWidth;
-  double k = W >= double(standard) ? 0 : W < double(minimal) ? double(standard - minimal) : double(Round(double(standard) - W));
+  double k = W >= double(standard) ? 0
+             : W < double(minimal) ? double(standard - minimal)
+                                   : double(Round(double(standard) - W));
   const double used = double(standard) - k;
   double x = alignment == 1 ? Round(W - used) : alignment == 2 ? Round((W - used) / 2) : 0;
   int32_t tab = itemCount;
@@ -178,8 +184,10 @@ std::vector<ButtonPlace> LayoutButtons(const std::vector<ButtonSize>& buttons, d
     double u = b.minWidth;
     if (b.stdWidth > b.minWidth) {
       const double spare = double(b.stdWidth) - b.minWidth;
-      if (k <= 0) u = b.stdWidth;
-      else if (k > spare) k -= spare;
+      if (k <= 0)
+        u = b.stdWidth;
+      else if (k > spare)
+        k -= spare;
       else {
         u = double(b.stdWidth) - k;
         k = 0;
@@ -219,8 +227,10 @@ Rect PlacePage(const PagePlaceInput& in) {
   }
   int64_t width = Round(double(in.stackWidth) - double(left)), height = Round(double(in.stackHeight) - double(top));
   auto fit = [](int64_t& s, int64_t& p, int64_t m) {
-    if (s - p >= m) s -= p;
-    else if (s > m) s = m;
+    if (s - p >= m)
+      s -= p;
+    else if (s > m)
+      s = m;
     else if (s < m) {
       const int64_t d = m - s;
       if (p > d) {
@@ -236,7 +246,8 @@ Rect PlacePage(const PagePlaceInput& in) {
     fit(width, left, 10 * int64_t(in.menuItemHeight));
     fit(height, top, 7 * int64_t(in.menuItemHeight));
   }
-  return {Fit(double(left)), Fit(double(top)), Fit(double(std::max<int64_t>(width, 1))), Fit(double(std::max<int64_t>(height, 1)))};
+  return {Fit(double(left)), Fit(double(top)), Fit(double(std::max<int64_t>(width, 1))),
+          Fit(double(std::max<int64_t>(height, 1)))};
 }
 
 }  // namespace kv::brv

@@ -32,7 +32,7 @@ Spacings EffectiveSpacings(int32_t horizontal, int32_t vertical, int32_t menuIte
 struct FrameInput {
   int32_t width = 0, height = 0;  // the page
   bool titleBar = true;
-  double textHeight = 0;          // of "|" in the page font
+  double textHeight = 0;  // of "|" in the page font
   int32_t closeWidth = 16, closeHeight = 16, maxRstWidth = 16, maxRstHeight = 16;
   bool closeHidden = false, maxRstHidden = false;
   int32_t leftMargin = 5, topMargin = 5, rightMargin = 5, bottomMargin = 5;
@@ -45,8 +45,8 @@ struct Rect {
 };
 
 struct FrameResult {
-  int32_t titleHeight = 0;     // 0 without a title bar
-  Rect title, close, maxRst;   // only with a title bar
+  int32_t titleHeight = 0;    // 0 without a title bar
+  Rect title, close, maxRst;  // only with a title bar
   Rect items;
   bool buttonsShown = false;
   Rect buttons;
@@ -57,8 +57,8 @@ FrameResult LayoutFrame(const FrameInput& in);
 // ---------------------------------------------------------------- the items
 
 struct LayoutItem {
-  bool action = false;   // an action line, else a parameter row
-  bool visible = true;   // hidden items take no room but count for automatic columns
+  bool action = false;  // an action line, else a parameter row
+  bool visible = true;  // hidden items take no room but count for automatic columns
   // Parameter rows: minimum widths, the width of icons and spacings, minimum height.
   int32_t minLabel = 0, minValue = 0, minUnit = 0, brutto = 0, minHeight = 0;
   bool unitVisible = true;
@@ -87,8 +87,8 @@ struct ScrollRange {
 };
 
 struct ItemsResult {
-  bool unchanged = false;  // adjust-only: the columns still fit, nothing is moved
-  int32_t available = 0;   // the width left of the scroll bar
+  bool unchanged = false;                              // adjust-only: the columns still fit, nothing is moved
+  int32_t available = 0;                               // the width left of the scroll bar
   int32_t autoLabel = 0, autoValue = 0, autoUnit = 0;  // automatic column widths (0: weighted)
   std::vector<ItemPlace> places;
   int32_t contentHeight = 0;
@@ -118,9 +118,9 @@ std::vector<ButtonPlace> LayoutButtons(const std::vector<ButtonSize>& buttons, d
 // ---------------------------------------------------------------- tool tip and scrolling
 
 struct ToolTipPlaceInput {
-  Rect item;               // the item's control in the page's pixels (scroll position applied)
-  int32_t pageHeight = 0;  // the page's inner height
-  double textHeight = 0;   // of "|"
+  Rect item;                  // the item's control in the page's pixels (scroll position applied)
+  int32_t pageHeight = 0;     // the page's inner height
+  double textHeight = 0;      // of "|"
   double estimatedLines = 1;  // below 1 counts as 1
 };
 // Right below its item (above it when there is more room there and it does not fit below),
@@ -140,8 +140,8 @@ struct PagePlaceInput {
   bool maximized = false;
   int32_t stackWidth = 0, stackHeight = 0;
   int32_t leftIndent = 0, topIndent = 0;
-  bool dialog = false;        // TitleStyle brvTitleDialog
-  int32_t menuItemHeight = 0; // the page's GetMenuItemHeight
+  bool dialog = false;         // TitleStyle brvTitleDialog
+  int32_t menuItemHeight = 0;  // the page's GetMenuItemHeight
 };
 
 // Where a page of a stack goes: offset by its indents (maximised: the whole stack); a dialog page

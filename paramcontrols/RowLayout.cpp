@@ -12,8 +12,7 @@ namespace kv::brv {
 namespace {
 
 int32_t Checked(double v) {
-  if (!(v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()))
-    RaiseError(kErrOverflow);
+  if (!(v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())) RaiseError(kErrOverflow);
   return int32_t(v);
 }
 

@@ -12,7 +12,7 @@
 namespace kv::brv {
 
 struct RowIcon {
-  bool visible = true;    // the Visible setting (Hidden does not count here)
+  bool visible = true;  // the Visible setting (Hidden does not count here)
   int32_t column = 1;
   double width = 20, height = 20;
   int32_t buttonMode = 0;
@@ -28,7 +28,7 @@ struct RowLayoutInput {
   bool labelVisible = true;
   double labelWidth = 0;
   bool valueVisible = true;
-  bool hasEditor = true;   // without one (arrays) the value part is skipped
+  bool hasEditor = true;  // without one (arrays) the value part is skipped
   double valueWidth = 0;
   double valueHeight = 0;  // the editor's height (RH, the bit list's or the combo box's)
   bool unitVisible = true;

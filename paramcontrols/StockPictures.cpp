@@ -78,22 +78,19 @@ QImage Draw(int32_t id) {
       p.drawRect(QRectF(1.5, 2.5, 15, 2));
       for (int i = 0; i < 3; ++i) p.drawLine(QPointF(4, 7 + 2 * i), QPointF(14, 7 + 2 * i));
       p.setPen(Qt::NoPen);
-      for (const auto& [x, c] : std::array<std::pair<double, QColor>, 3>{{{3.5, green}, {7.5, red}, {11.5, QColor(0, 0, 200)}}}) {
+      for (const auto& [x, c] :
+           std::array<std::pair<double, QColor>, 3>{{{3.5, green}, {7.5, red}, {11.5, QColor(0, 0, 200)}}}) {
         p.setBrush(c);
         p.drawRect(QRectF(x, 13, 3, 1.5));
       }
       break;
     case brvImageInfo:
-    case brvImageLocked:
-      Letter(p, QRectF(0, 0, 18, 18), QStringLiteral("i"), grey, 15);
-      break;
+    case brvImageLocked: Letter(p, QRectF(0, 0, 18, 18), QStringLiteral("i"), grey, 15); break;
     case brvImageInitValue:
       Letter(p, QRectF(0, 0, 14, 18), QStringLiteral("i"), grey, 15);
       Letter(p, QRectF(10, 10, 8, 8), QStringLiteral("0"), grey, 8);
       break;
-    case brvImageChanged:
-      Letter(p, QRectF(0, 2, 18, 18), QStringLiteral("*"), QColor(0, 64, 220), 20);
-      break;
+    case brvImageChanged: Letter(p, QRectF(0, 2, 18, 18), QStringLiteral("*"), QColor(0, 64, 220), 20); break;
     case brvImageDynamic1: Dots(p, green, grey); break;
     case brvImageDynamic2: Dots(p, grey, green); break;
     case brvImageDynOffline: Dots(p, grey, grey); break;
@@ -149,8 +146,7 @@ QImage Draw(int32_t id) {
     }
     case brvImageQuestion: Bubble(p, QStringLiteral("?")); break;
     case brvImageInformation: Bubble(p, QStringLiteral("i")); break;
-    default:
-      break;  // blank
+    default: break;  // blank
   }
   return image;
 }

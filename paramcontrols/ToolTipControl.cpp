@@ -29,7 +29,8 @@ constexpr qint64 kMaxFileBytes = 16 << 20;
 
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
   if (from.empty()) return;
-  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
 }
 
 std::string EscapeRichText(std::string s) {
@@ -61,7 +62,8 @@ struct BlockProperty {
   std::function<void(QTextCursor&, const Variant&)> write;
 };
 
-CharProperty FlagProperty(int property, std::function<bool(const QFont&)> fallback, std::function<void(QTextCharFormat&, bool)> set,
+CharProperty FlagProperty(int property, std::function<bool(const QFont&)> fallback,
+                          std::function<void(QTextCharFormat&, bool)> set,
                           std::function<bool(const QTextCharFormat&)> get) {
   return {[=](const QTextCharFormat& f, const QFont& df) {
             return Variant(f.hasProperty(property) ? get(f) : fallback(df));
@@ -88,18 +90,22 @@ const CharProperty& FontProperty(const char* name) {
           if (!(size > 0 && size <= 1638)) RaiseError(kErrInvalidPropertyValue, std::string(kSource));
           f.setFontPointSize(size);
         }}},
-      {"FontBold", FlagProperty(QTextFormat::FontWeight, [](const QFont& d) { return d.bold(); },
-                                [](QTextCharFormat& f, bool b) { f.setFontWeight(b ? QFont::Bold : QFont::Normal); },
-                                [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; })},
-      {"FontItalic", FlagProperty(QTextFormat::FontItalic, [](const QFont& d) { return d.italic(); },
-                                  [](QTextCharFormat& f, bool b) { f.setFontItalic(b); },
-                                  [](const QTextCharFormat& f) { return f.fontItalic(); })},
-      {"FontUnderline", FlagProperty(QTextFormat::TextUnderlineStyle, [](const QFont& d) { return d.underline(); },
-                                     [](QTextCharFormat& f, bool b) { f.setFontUnderline(b); },
-                                     [](const QTextCharFormat& f) { return f.fontUnderline(); })},
-      {"FontStrikethru", FlagProperty(QTextFormat::FontStrikeOut, [](const QFont& d) { return d.strikeOut(); },
-                                      [](QTextCharFormat& f, bool b) { f.setFontStrikeOut(b); },
-                                      [](const QTextCharFormat& f) { return f.fontStrikeOut(); })},
+      {"FontBold", FlagProperty(
+                       QTextFormat::FontWeight, [](const QFont& d) { return d.bold(); },
+                       [](QTextCharFormat& f, bool b) { f.setFontWeight(b ? QFont::Bold : QFont::Normal); },
+                       [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; })},
+      {"FontItalic", FlagProperty(
+                         QTextFormat::FontItalic, [](const QFont& d) { return d.italic(); },
+                         [](QTextCharFormat& f, bool b) { f.setFontItalic(b); },
+                         [](const QTextCharFormat& f) { return f.fontItalic(); })},
+      {"FontUnderline", FlagProperty(
+                            QTextFormat::TextUnderlineStyle, [](const QFont& d) { return d.underline(); },
+                            [](QTextCharFormat& f, bool b) { f.setFontUnderline(b); },
+                            [](const QTextCharFormat& f) { return f.fontUnderline(); })},
+      {"FontStrikethru", FlagProperty(
+                             QTextFormat::FontStrikeOut, [](const QFont& d) { return d.strikeOut(); },
+                             [](QTextCharFormat& f, bool b) { f.setFontStrikeOut(b); },
+                             [](const QTextCharFormat& f) { return f.fontStrikeOut(); })},
       {"FontCharOffset",
        {[](const QTextCharFormat& f, const QFont&) {
           return Variant(f.hasProperty(kTwipsOffsetProperty) ? f.intProperty(kTwipsOffsetProperty) : int32_t(0));
@@ -303,36 +309,38 @@ HRESULT BRVToolTip::put_TextRTF(const std::string& v) {
 }
 
 // The character formats: of every character of the selection, else of the next insertion.
-#define BRV_TIP_CHAR(Name)                                                                   \
-  HRESULT BRVToolTip::get_##Name(Variant* v) {                                              \
-    if (!v) return E_POINTER;                                                               \
-    return Guard([&] {                                                                      \
-      const CharProperty& p = FontProperty(#Name);                                          \
-      const QFont df = box_ ? box_->document()->defaultFont() : QFont();                    \
-      const QTextCursor c = box_ ? box_->textCursor() : QTextCursor();                      \
-      if (!c.hasSelection()) {                                                              \
-        QTextCharFormat f = c.isNull() ? QTextCharFormat() : c.charFormat();                \
-        f.merge(insertFormat_);                                                             \
-        *v = p.read(f, df);                                                                 \
-        return;                                                                             \
-      }                                                                                     \
-      std::vector<Variant> values;                                                          \
-      QTextCursor at(box_->document());                                                     \
-      for (int pos = c.selectionStart() + 1; pos <= c.selectionEnd(); ++pos) {              \
-        at.setPosition(pos);                                                                \
-        values.push_back(p.read(at.charFormat(), df));                                      \
-      }                                                                                     \
-      *v = SameOrNull(values);                                                              \
-    });                                                                                     \
-  }                                                                                         \
-  HRESULT BRVToolTip::put_##Name(const Variant& v) {                                        \
-    return Guard([&] {                                                                      \
-      QTextCharFormat delta;                                                                \
-      FontProperty(#Name).write(delta, v);                                                  \
-      QTextCursor c = box_ ? box_->textCursor() : QTextCursor();                            \
-      if (c.hasSelection()) c.mergeCharFormat(delta);                                       \
-      else insertFormat_.merge(delta);                                                      \
-    });                                                                                     \
+#define BRV_TIP_CHAR(Name)                                                     \
+  HRESULT BRVToolTip::get_##Name(Variant* v) {                                 \
+    if (!v) return E_POINTER;                                                  \
+    return Guard([&] {                                                         \
+      const CharProperty& p = FontProperty(#Name);                             \
+      const QFont df = box_ ? box_->document()->defaultFont() : QFont();       \
+      const QTextCursor c = box_ ? box_->textCursor() : QTextCursor();         \
+      if (!c.hasSelection()) {                                                 \
+        QTextCharFormat f = c.isNull() ? QTextCharFormat() : c.charFormat();   \
+        f.merge(insertFormat_);                                                \
+        *v = p.read(f, df);                                                    \
+        return;                                                                \
+      }                                                                        \
+      std::vector<Variant> values;                                             \
+      QTextCursor at(box_->document());                                        \
+      for (int pos = c.selectionStart() + 1; pos <= c.selectionEnd(); ++pos) { \
+        at.setPosition(pos);                                                   \
+        values.push_back(p.read(at.charFormat(), df));                         \
+      }                                                                        \
+      *v = SameOrNull(values);                                                 \
+    });                                                                        \
+  }                                                                            \
+  HRESULT BRVToolTip::put_##Name(const Variant& v) {                           \
+    return Guard([&] {                                                         \
+      QTextCharFormat delta;                                                   \
+      FontProperty(#Name).write(delta, v);                                     \
+      QTextCursor c = box_ ? box_->textCursor() : QTextCursor();               \
+      if (c.hasSelection())                                                    \
+        c.mergeCharFormat(delta);                                              \
+      else                                                                     \
+        insertFormat_.merge(delta);                                            \
+    });                                                                        \
   }
 BRV_TIP_CHAR(FontName)
 BRV_TIP_CHAR(FontSize)
@@ -345,26 +353,26 @@ BRV_TIP_CHAR(FontColor)
 #undef BRV_TIP_CHAR
 
 // The paragraph formats: of every paragraph the selection (or the insertion point) touches.
-#define BRV_TIP_BLOCK(Name)                                                                     \
-  HRESULT BRVToolTip::get_##Name(Variant* v) {                                                 \
-    if (!v) return E_POINTER;                                                                  \
-    return Guard([&] {                                                                         \
-      if (!box_) RaiseError(kErrObjectNotSet, std::string(kSource));                           \
-      const QTextCursor c = box_->textCursor();                                                \
-      QTextDocument* doc = box_->document();                                                   \
-      std::vector<Variant> values;                                                             \
+#define BRV_TIP_BLOCK(Name)                                                                                    \
+  HRESULT BRVToolTip::get_##Name(Variant* v) {                                                                 \
+    if (!v) return E_POINTER;                                                                                  \
+    return Guard([&] {                                                                                         \
+      if (!box_) RaiseError(kErrObjectNotSet, std::string(kSource));                                           \
+      const QTextCursor c = box_->textCursor();                                                                \
+      QTextDocument* doc = box_->document();                                                                   \
+      std::vector<Variant> values;                                                                             \
       for (QTextBlock b = doc->findBlock(c.selectionStart()); b.isValid() && b.position() <= c.selectionEnd(); \
-           b = b.next())                                                                       \
-        values.push_back(ParagraphProperty(#Name).read(b));                                    \
-      *v = SameOrNull(values);                                                                 \
-    });                                                                                        \
-  }                                                                                            \
-  HRESULT BRVToolTip::put_##Name(const Variant& v) {                                           \
-    return Guard([&] {                                                                         \
-      if (!box_) RaiseError(kErrObjectNotSet, std::string(kSource));                           \
-      QTextCursor c = box_->textCursor();                                                      \
-      ParagraphProperty(#Name).write(c, v);                                                    \
-    });                                                                                        \
+           b = b.next())                                                                                       \
+        values.push_back(ParagraphProperty(#Name).read(b));                                                    \
+      *v = SameOrNull(values);                                                                                 \
+    });                                                                                                        \
+  }                                                                                                            \
+  HRESULT BRVToolTip::put_##Name(const Variant& v) {                                                           \
+    return Guard([&] {                                                                                         \
+      if (!box_) RaiseError(kErrObjectNotSet, std::string(kSource));                                           \
+      QTextCursor c = box_->textCursor();                                                                      \
+      ParagraphProperty(#Name).write(c, v);                                                                    \
+    });                                                                                                        \
   }
 BRV_TIP_BLOCK(ParagraphAlignment)
 BRV_TIP_BLOCK(ParagraphIndent)

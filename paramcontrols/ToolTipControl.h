@@ -33,7 +33,7 @@ public:
   HRESULT GetWidget(QWidget** widget) override;
   HRESULT SetSite(kv::gui::IControlSite* site) override;
 
-#define BRV_TIP_FORMAT(Name) \
+#define BRV_TIP_FORMAT(Name)               \
   HRESULT get_##Name(Variant* v) override; \
   HRESULT put_##Name(const Variant& v) override;
   HRESULT get_RelatedControl(Variant* v) override;

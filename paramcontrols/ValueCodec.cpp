@@ -14,11 +14,22 @@ constexpr int32_t kErrInvalidPattern = 93;
 
 bool IsNumericType(VARTYPE t) {
   switch (t) {
-    case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8:
-    case VT_INT: case VT_UINT: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BOOL:
-      return true;
-    default:
-      return false;
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BOOL: return true;
+    default: return false;
   }
 }
 
@@ -115,7 +126,10 @@ ReadResult ReadNumber(const ValueRules& rules, const EditorContent& content, con
     const auto d = vbrt::ParseNumber(text, rules.symbols, &overflow);
     if (!d) return {Variant::Null(), overflow ? brvErrorRange : brvErrorTypeMismatch};
     value = Variant(*d);
-    const VARTYPE target = type == brvTypeInteger ? VT_I2 : type == brvTypeLong ? VT_I4 : type == brvTypeCurrency ? VT_CY : VT_R8;
+    const VARTYPE target = type == brvTypeInteger    ? VT_I2
+                           : type == brvTypeLong     ? VT_I4
+                           : type == brvTypeCurrency ? VT_CY
+                                                     : VT_R8;
     if (target != VT_R8 && FAILED(value.ChangeType(target))) return {Variant::Null(), brvErrorRange};
     if (type == brvTypeCurrency) return {value, brvErrorNone};
   }
@@ -130,9 +144,14 @@ ReadResult ReadNumber(const ValueRules& rules, const EditorContent& content, con
 
 EditorKind EditorKindOf(int32_t valueType) {
   switch (valueType) {
-    case brvTypeString: case brvTypeInteger: case brvTypeLong: case brvTypeDouble: case brvTypeDecimal:
-    case brvTypeDate: case brvTypeCurrency: case brvTypeHexadecimal:
-      return EditorKind::Text;
+    case brvTypeString:
+    case brvTypeInteger:
+    case brvTypeLong:
+    case brvTypeDouble:
+    case brvTypeDecimal:
+    case brvTypeDate:
+    case brvTypeCurrency:
+    case brvTypeHexadecimal: return EditorKind::Text;
     case brvTypeBoolean: return EditorKind::Check;
     case brvTypeList: return EditorKind::DropList;
     case brvTypeBitfield: return EditorKind::BitList;
@@ -211,7 +230,11 @@ ReadResult ReadValue(bool asText, const ValueRules& rules, const EditorContent& 
         const bool ok = ValidateText(Variant(content.text), rules, error);
         return {ok ? Variant(content.text) : Variant::Null(), error};
       }
-      case brvTypeInteger: case brvTypeLong: case brvTypeDouble: case brvTypeDecimal: case brvTypeDate:
+      case brvTypeInteger:
+      case brvTypeLong:
+      case brvTypeDouble:
+      case brvTypeDecimal:
+      case brvTypeDate:
       case brvTypeCurrency:
         if (asText) return {Variant(content.text), brvErrorNone};
         return ReadNumber(rules, content, rawValue);
@@ -229,8 +252,7 @@ ReadResult ReadValue(bool asText, const ValueRules& rules, const EditorContent& 
         const bool b = content.checkValue != 0;
         return {asText ? Variant(std::string(b ? "True" : "False")) : Variant(b), brvErrorNone};
       }
-      case brvTypeList:
-        return {asText ? Variant(content.text) : Variant(content.listIndex), brvErrorNone};
+      case brvTypeList: return {asText ? Variant(content.text) : Variant(content.listIndex), brvErrorNone};
       case brvTypeBitfield: {
         std::string bits;
         for (std::size_t i = 0; i < content.bits.size(); ++i) SetBit(bits, int32_t(i), content.bits[i]);
@@ -243,8 +265,7 @@ ReadResult ReadValue(bool asText, const ValueRules& rules, const EditorContent& 
         if (!text) return {Variant(std::string()), v.IsNull() ? brvErrorUnknown : brvErrorTypeMismatch};
         return {Variant(*text), brvErrorNone};
       }
-      default:
-        return {asText ? Variant(std::string()) : Variant::Null(), brvErrorNone};
+      default: return {asText ? Variant(std::string()) : Variant::Null(), brvErrorNone};
     }
   } catch (const BRVError& e) {
     // The content could not be read or checked: the start value, and a code for the error.
@@ -324,13 +345,16 @@ WritePlan PlanWrite(const Variant& value, const ValueRules& rules, const std::ve
       plan.text = HexDigits(LongOf(plan.snapshot, rules.symbols));
       break;
     }
-    case brvTypeInteger: case brvTypeLong: case brvTypeDouble: case brvTypeDecimal: case brvTypeDate:
+    case brvTypeInteger:
+    case brvTypeLong:
+    case brvTypeDouble:
+    case brvTypeDecimal:
+    case brvTypeDate:
     case brvTypeCurrency:
       plan.text = ValueText(value, rules);
       plan.snapshot = Variant(plan.text);
       break;
-    default:
-      break;
+    default: break;
   }
   return plan;
 }

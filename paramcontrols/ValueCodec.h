@@ -31,19 +31,19 @@ inline constexpr const char* kIeeeNotANumber = "IEEE#: NOT A NUMBER";
 
 struct ValueRules {
   int32_t valueType = brvTypeString;
-  std::string format;        // ValueFormat; empty: the default text
+  std::string format;         // ValueFormat; empty: the default text
   int32_t maxLength = 65535;  // 0: no limit
-  std::string charSet;       // allowed characters, the inside of a "[...]" pattern list
-  std::string rule;          // pattern (texts) or ranges "lo..hi;..." (numbers)
+  std::string charSet;        // allowed characters, the inside of a "[...]" pattern list
+  std::string rule;           // pattern (texts) or ranges "lo..hi;..." (numbers)
   vbrt::NumberSymbols symbols;
 };
 
 // What the editor holds, in the terms the reading needs.
 struct EditorContent {
-  std::string text;           // text box text; for a drop list the shown entry
-  int32_t checkValue = 0;     // check box: 0 unchecked, 1 checked, 2 grey
-  int32_t listIndex = -1;     // drop list: selected entry
-  std::vector<bool> bits;     // bit list: check state of entry 0, 1, ...
+  std::string text;                     // text box text; for a drop list the shown entry
+  int32_t checkValue = 0;               // check box: 0 unchecked, 1 checked, 2 grey
+  int32_t listIndex = -1;               // drop list: selected entry
+  std::vector<bool> bits;               // bit list: check state of entry 0, 1, ...
   std::function<Variant()> arrayValue;  // array rows: the current element (may raise)
 };
 

@@ -50,8 +50,8 @@ void SendMouseButton(QWidget* widget, bool down, int16_t shift, int32_t x, int32
   if (shift & 1) mods |= Qt::ShiftModifier;
   if (shift & 2) mods |= Qt::ControlModifier;
   const QPointF local(x, y);
-  QMouseEvent event(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local,
-                    widget->mapToGlobal(local), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, mods);
+  QMouseEvent event(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local, widget->mapToGlobal(local),
+                    Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, mods);
   QApplication::sendEvent(widget, &event);
 }
 
@@ -61,8 +61,10 @@ void ShowDropDown(QComboBox* combo, bool show, bool onlyIfFocused) {
     QWidget* focus = QApplication::focusWidget();
     if (focus != combo && (!focus || focus->parentWidget() != combo)) return;
   }
-  if (show) combo->showPopup();
-  else combo->hidePopup();
+  if (show)
+    combo->showPopup();
+  else
+    combo->hidePopup();
 }
 
 }  // namespace kv::brv

@@ -141,7 +141,8 @@ void EngineReadDirectly(benchmark::State& state) {
   std::unique_ptr<CDDDefinition> definition(online->Definition(CStrPP("PRESSURE")));
   for (auto _ : state) {
     online->SetVariableAvailable(false, definition.get());
-    std::unique_ptr<CDDVariable> variable(rig.hub->GetProcessingModel()->ReadVariable(DD_ACCESS_ONLINE, definition.get()));
+    std::unique_ptr<CDDVariable> variable(
+        rig.hub->GetProcessingModel()->ReadVariable(DD_ACCESS_ONLINE, definition.get()));
     benchmark::DoNotOptimize(variable.get());
   }
 }

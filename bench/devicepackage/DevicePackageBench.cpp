@@ -89,7 +89,6 @@ void BM_ResidentMemoryPerModel(benchmark::State& state) {
 // Registered first, so that its process has freed no model's pages before it measures.
 BENCHMARK(BM_ResidentMemoryPerModel)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-
 void LoadAndBuild(benchmark::State& state, const char* path) {
   for (auto _ : state) {
     auto engine = std::make_unique<Engine>();
@@ -122,8 +121,8 @@ void BM_CalculateEveryItem(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["per_item_us"] =
-      benchmark::Counter(static_cast<double>(kItemsPerWalk) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                                         benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(kItemsPerWalk) * 1e-6,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["budget_us"] = 80;
 }
 BENCHMARK(BM_CalculateEveryItem)->Unit(benchmark::kMillisecond);
@@ -138,8 +137,8 @@ void BM_WalkCalculatedItems_Baseline(benchmark::State& state) {
     CalculateEveryItem(engine, DD_ACCESS_ONLINE);
   }
   state.counters["per_item_us"] =
-      benchmark::Counter(static_cast<double>(kItemsPerWalk) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                                         benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(kItemsPerWalk) * 1e-6,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WalkCalculatedItems_Baseline)->Unit(benchmark::kMillisecond);
 
@@ -167,9 +166,8 @@ void PerTransaction(benchmark::State& state, Transfer transfer) {
     transfer(*engine);
   }
   state.counters["transactions"] = transactions;
-  state.counters["per_transaction_us"] =
-      benchmark::Counter(transactions * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                  benchmark::Counter::kInvert);
+  state.counters["per_transaction_us"] = benchmark::Counter(
+      transactions * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["budget_us"] = 80;
 }
 

@@ -168,7 +168,7 @@ constexpr int32_t kItems = 420;
 std::unique_ptr<BridgeTestEngine> StartedEngine() {
   std::unique_ptr<BridgeTestEngine> engine = MakeEngine(kItems);
   if (!engine->Start()) std::abort();
-  engine->items.clear();  // the package's copies, only needed to register them
+  engine->items.clear();   // the package's copies, only needed to register them
   engine->SetFDTState(7);  // the device is reached over the bus
   for (int32_t id = 1; id <= 13; ++id) engine->bridge.deviceValues[id] = CDDCommonVariant(1.5f * id);
   return engine;

@@ -57,7 +57,8 @@ void Fill(IBRVEdit* row, int32_t type) {
 
 // The measured time per row as a share of the per-row budget.
 void ReportBudget(benchmark::State& state, std::chrono::steady_clock::duration measured) {
-  const double perRow = std::chrono::duration<double>(measured).count() / double(std::max<int64_t>(state.iterations(), 1));
+  const double perRow =
+      std::chrono::duration<double>(measured).count() / double(std::max<int64_t>(state.iterations(), 1));
   state.counters["budget_share"] = perRow / kRowBudgetSeconds;
   state.counters["budget_ms"] = kRowBudgetSeconds * 1000;
 }

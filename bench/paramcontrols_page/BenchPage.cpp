@@ -37,7 +37,8 @@ kv::ComPtr<IBRVDisplay> MakePage(kv::gui::ControlCollection& controls) {
 void FillPage(IBRVDisplay* page) {
   kv::ComPtr<IBRVCollection> items;
   page->get_Items(items.ReleaseAndGetAddressOf());
-  const int32_t types[] = {brvTypeString, brvTypeInteger, brvTypeDouble, brvTypeList, brvTypeBoolean, brvTypeHexadecimal};
+  const int32_t types[] = {brvTypeString, brvTypeInteger, brvTypeDouble,
+                           brvTypeList,   brvTypeBoolean, brvTypeHexadecimal};
   for (int32_t i = 0; i < kLargestMenuRows; ++i) {
     kv::ComPtr<IBRVParam> p;
     const int32_t type = types[i % 6];
@@ -49,7 +50,9 @@ void FillPage(IBRVDisplay* page) {
     row->put_UnitText("mbar");
     if (type == brvTypeList)
       for (const char* t : {"Linear", "Square root", "Table"}) row->put_ValueNames(99, Variant(t));
-    p->put_ParamValue(type == brvTypeList ? Variant(int32_t(1)) : type == brvTypeBoolean ? Variant(true) : Variant(int32_t(i)));
+    p->put_ParamValue(type == brvTypeList      ? Variant(int32_t(1))
+                      : type == brvTypeBoolean ? Variant(true)
+                                               : Variant(int32_t(i)));
     p->put_ParamState(i % 3 == 0 ? brvStateDynamic : brvStateNormal);
     h->SetVisible(true);
   }
@@ -57,7 +60,8 @@ void FillPage(IBRVDisplay* page) {
 }
 
 void Report(benchmark::State& state, std::chrono::steady_clock::duration measured) {
-  const double perPage = std::chrono::duration<double>(measured).count() / double(std::max<int64_t>(state.iterations(), 1));
+  const double perPage =
+      std::chrono::duration<double>(measured).count() / double(std::max<int64_t>(state.iterations(), 1));
   state.counters["budget_share"] = perPage / kPageBudgetSeconds;
   state.counters["rows"] = kLargestMenuRows;
 }

@@ -33,7 +33,8 @@ HRESULT W_VariableItem::get_Variable(ICDDVariable** value) {
     WrapperLink link = PartLink();
     link.guard = CWrapperGuard::Condition(link.guard, &HoldsVariable, Object(), reinterpret_cast<uintptr_t>(variable));
     kv::ComPtr<ICDDVariable> wrapper = Wrap<ICDDVariable>(variable, link);
-    if (auto* core = dynamic_cast<WrapperCore*>(wrapper.Get())) core->WatchPartsBy(Object()->getVariableChangeCounter());
+    if (auto* core = dynamic_cast<WrapperCore*>(wrapper.Get()))
+      core->WatchPartsBy(Object()->getVariableChangeCounter());
     *value = wrapper.Detach();
     return S_OK;
   });

@@ -2,6 +2,7 @@
 // The model classes that have an automation interface: ICDD<Name> shows CDD<Name>. The list
 // drives the declarations that exist once per interface (forward declarations, creators).
 
+// clang-format off
 #define KV_AUTOMATION_CLASSES(X)                                                                    \
   X(Object)                                                                                        \
   X(CommonVariant) X(NamedVariant) X(Definition) X(Reference) X(ReferencePath) X(ObjectPtr)        \
@@ -20,6 +21,7 @@
   X(Menu) X(EditDisplay) X(Method) X(Unit) X(WriteAsOne) X(MenuItem) X(EditDisplayItem)            \
   X(MethodClass) X(Parameter) X(Argument) X(Refresh)                                               \
   X(Domain) X(Program)
+// clang-format on
 
 #define KV_FORWARD_DECLARE_AUTOMATION_CLASS(Name) \
   struct ICDD##Name;                              \

@@ -25,9 +25,12 @@ static_assert(Same(i_ddosGood, ddosGood) && Same(i_ddosBad, ddosBad));
 static_assert(Same(i_ddosrAuto, ddosrAuto) && Same(i_ddosrManual, ddosrManual));
 static_assert(Same(i_ddosCDV, ddosCDV) && Same(i_ddosCALL, ddosCALL));
 static_assert(Same(i_ddvCCorrection, ddvCCorrection) && Same(i_ddvCLocal, ddvCLocal) && Same(i_ddvCMax, ddvCMax));
-static_assert(Same(i_ddmsTDialog, ddmsTDialog) && Same(i_ddmsTUserDefine, ddmsTUserDefine) && Same(i_ddmsTMax, ddmsTMax));
-static_assert(Same(i_ddmiqTDisplayValue, ddmiqTDisplayValue) && Same(i_ddmiqTHidden, ddmiqTHidden) && Same(i_ddmiqTMax, ddmiqTMax));
-static_assert(Same(i_ddrcTUndefined, ddrcTUndefined) && Same(i_ddrcTSUCCESS, ddrcTSUCCESS) && Same(i_ddrcTMISC_ERROR, ddrcTMISC_ERROR));
+static_assert(Same(i_ddmsTDialog, ddmsTDialog) && Same(i_ddmsTUserDefine, ddmsTUserDefine) &&
+              Same(i_ddmsTMax, ddmsTMax));
+static_assert(Same(i_ddmiqTDisplayValue, ddmiqTDisplayValue) && Same(i_ddmiqTHidden, ddmiqTHidden) &&
+              Same(i_ddmiqTMax, ddmiqTMax));
+static_assert(Same(i_ddrcTUndefined, ddrcTUndefined) && Same(i_ddrcTSUCCESS, ddrcTSUCCESS) &&
+              Same(i_ddrcTMISC_ERROR, ddrcTMISC_ERROR));
 static_assert(Same(i_ddrcsTUndefined, ddrcsTUndefined) && Same(i_ddrcsTEmbedded, ddrcsTEmbedded) &&
               Same(i_ddrcsTReference, ddrcsTReference));
 static_assert(Same(i_BI_SUCCESS, BI_SUCCESS) && Same(i_BI_ERROR, BI_ERROR) && Same(i_BI_NO_DEVICE, BI_NO_DEVICE) &&

@@ -19,7 +19,9 @@
 namespace kv::automation {
 
 template <class M>
-concept SetContainer = requires { M::kTextKeyed; };
+concept SetContainer = requires {
+  M::kTextKeyed;
+};
 
 template <class M>
 constexpr bool TextKeyed() {
@@ -155,23 +157,22 @@ public:
 template <class M>
 struct ContainerKindOf {
   template <class Itf, class ElemItf>
-  using Wrapper = std::conditional_t<!SetContainer<M>, ListWrapper<Itf, M, ElemItf>,
-                                     std::conditional_t<TextKeyed<M>(), TextSetWrapper<Itf, M, ElemItf>,
-                                                        NumberSetWrapper<Itf, M, ElemItf>>>;
+  using Wrapper = std::conditional_t<
+      !SetContainer<M>, ListWrapper<Itf, M, ElemItf>,
+      std::conditional_t<TextKeyed<M>(), TextSetWrapper<Itf, M, ElemItf>, NumberSetWrapper<Itf, M, ElemItf>>>;
 };
 
 }  // namespace kv::automation
 
 // The wrapper class of ICDD<Name> (a list or set of elements shown as ICDD<Elem>) and its maker.
-#define KV_CONTAINER_WRAPPER(Name, Elem)                                                              \
-  namespace kv::automation {                                                                          \
-  class W_##Name final                                                                                \
-      : public ContainerKindOf<CDD##Name>::template Wrapper<ICDD##Name, ICDD##Elem> {                 \
-  public:                                                                                             \
-    using Base = ContainerKindOf<CDD##Name>::template Wrapper<ICDD##Name, ICDD##Elem>;                \
-    using Model = CDD##Name;                                                                          \
-    using Base::Base;                                                                                 \
-    KV_DEFINE_Compare(Name)                                                                           \
-  };                                                                                                  \
-  }                                                                                                   \
+#define KV_CONTAINER_WRAPPER(Name, Elem)                                                               \
+  namespace kv::automation {                                                                           \
+  class W_##Name final : public ContainerKindOf<CDD##Name>::template Wrapper<ICDD##Name, ICDD##Elem> { \
+  public:                                                                                              \
+    using Base = ContainerKindOf<CDD##Name>::template Wrapper<ICDD##Name, ICDD##Elem>;                 \
+    using Model = CDD##Name;                                                                           \
+    using Base::Base;                                                                                  \
+    KV_DEFINE_Compare(Name)                                                                            \
+  };                                                                                                   \
+  }                                                                                                    \
   KV_WRAPPER_MAKER(Name, kv::automation::W_##Name)

@@ -89,21 +89,21 @@ class Variant;
 #define KV_DECLARE_BitAt(Prop, Index, lo, hi, acc) virtual HRESULT get_##Prop(Index which, Index* value) = 0;
 #define KV_DECLARE_Method(name, parameters) virtual HRESULT name parameters = 0;
 
-#define KV_DECLARE_CONTAINER_COMMON(Elem, Key)                    \
-  virtual HRESULT get__NewEnum(IUnknown** value) = 0;             \
-  virtual HRESULT get_Count(int32_t* value) = 0;                  \
-  virtual HRESULT get_Item(Key key, ICDD##Elem** value) = 0;      \
-  virtual HRESULT Insert(ICDD##Elem* element) = 0;                \
+#define KV_DECLARE_CONTAINER_COMMON(Elem, Key)               \
+  virtual HRESULT get__NewEnum(IUnknown** value) = 0;        \
+  virtual HRESULT get_Count(int32_t* value) = 0;             \
+  virtual HRESULT get_Item(Key key, ICDD##Elem** value) = 0; \
+  virtual HRESULT Insert(ICDD##Elem* element) = 0;           \
   virtual HRESULT Remove(ICDD##Elem* element) = 0;
 // Lists: Item by position (from 0); FindFirst gives the position of the first equal element or -1.
-#define KV_DECLARE_List(Elem)                  \
-  KV_DECLARE_CONTAINER_COMMON(Elem, int32_t)   \
+#define KV_DECLARE_List(Elem)                \
+  KV_DECLARE_CONTAINER_COMMON(Elem, int32_t) \
   virtual HRESULT FindFirst(ICDD##Elem* element, int32_t* index) = 0;
 // Sets with number keys: Item by key; IsInSet: whether an element with the element's key is stored.
-#define KV_DECLARE_NumberSet(Elem)             \
-  KV_DECLARE_CONTAINER_COMMON(Elem, int32_t)   \
+#define KV_DECLARE_NumberSet(Elem)           \
+  KV_DECLARE_CONTAINER_COMMON(Elem, int32_t) \
   virtual HRESULT IsInSet(ICDD##Elem* element, bool* result) = 0;
 // Sets with text keys (compared byte for byte, case included): Item and IsInSet by key.
-#define KV_DECLARE_TextSet(Elem)                           \
-  KV_DECLARE_CONTAINER_COMMON(Elem, const std::string&)    \
+#define KV_DECLARE_TextSet(Elem)                        \
+  KV_DECLARE_CONTAINER_COMMON(Elem, const std::string&) \
   virtual HRESULT IsInSet(const std::string& key, bool* result) = 0;

@@ -21,65 +21,51 @@
 #define KV_MEMBER_DEFINE(form, ...) KV_DEFINE_##form(__VA_ARGS__)
 #define KV_DEFINE_MEMBERS(list) list(KV_MEMBER_DEFINE)
 
-#define KV_DEFINE_Compare(Name)                                            \
-  HRESULT CompareToCDD##Name(ICDD##Name* other, bool* result) override {   \
-    return ::kv::automation::CompareMember(*this, other, result);          \
+#define KV_DEFINE_Compare(Name)                                          \
+  HRESULT CompareToCDD##Name(ICDD##Name* other, bool* result) override { \
+    return ::kv::automation::CompareMember(*this, other, result);        \
   }
-#define KV_DEFINE_TextGet(Prop, acc)                                       \
-  HRESULT get_##Prop(std::string* value) override {                        \
-    return ::kv::automation::TextGetMember(*this, &Model::acc, value);     \
+#define KV_DEFINE_TextGet(Prop, acc) \
+  HRESULT get_##Prop(std::string* value) override { return ::kv::automation::TextGetMember(*this, &Model::acc, value); }
+#define KV_DEFINE_TextPut(Prop, acc)                                   \
+  HRESULT put_##Prop(const std::string& value) override {              \
+    return ::kv::automation::TextPutMember(*this, &Model::acc, value); \
   }
-#define KV_DEFINE_TextPut(Prop, acc)                                       \
-  HRESULT put_##Prop(const std::string& value) override {                  \
-    return ::kv::automation::TextPutMember(*this, &Model::acc, value);     \
-  }
-#define KV_DEFINE_FlagGet(Prop, acc)                                       \
-  HRESULT get_##Prop(bool* value) override {                               \
-    return ::kv::automation::ValueGetMember(*this, &Model::acc, value);    \
-  }
-#define KV_DEFINE_FlagPut(Prop, acc)                                       \
-  HRESULT put_##Prop(bool value) override {                                \
-    return ::kv::automation::ValuePutMember(*this, &Model::acc, value);    \
-  }
-#define KV_DEFINE_ValueGet(Prop, Type, acc)                                \
-  HRESULT get_##Prop(Type* value) override {                               \
-    return ::kv::automation::ValueGetMember(*this, &Model::acc, value);    \
-  }
-#define KV_DEFINE_ValuePut(Prop, Type, acc)                                \
-  HRESULT put_##Prop(Type value) override {                                \
-    return ::kv::automation::ValuePutMember(*this, &Model::acc, value);    \
-  }
-#define KV_DEFINE_ObjectGet(Prop, Itf, acc)                                \
-  HRESULT get_##Prop(Itf** value) override {                               \
-    return ::kv::automation::ObjectGetMember(*this, &Model::acc, value);   \
-  }
+#define KV_DEFINE_FlagGet(Prop, acc) \
+  HRESULT get_##Prop(bool* value) override { return ::kv::automation::ValueGetMember(*this, &Model::acc, value); }
+#define KV_DEFINE_FlagPut(Prop, acc) \
+  HRESULT put_##Prop(bool value) override { return ::kv::automation::ValuePutMember(*this, &Model::acc, value); }
+#define KV_DEFINE_ValueGet(Prop, Type, acc) \
+  HRESULT get_##Prop(Type* value) override { return ::kv::automation::ValueGetMember(*this, &Model::acc, value); }
+#define KV_DEFINE_ValuePut(Prop, Type, acc) \
+  HRESULT put_##Prop(Type value) override { return ::kv::automation::ValuePutMember(*this, &Model::acc, value); }
+#define KV_DEFINE_ObjectGet(Prop, Itf, acc) \
+  HRESULT get_##Prop(Itf** value) override { return ::kv::automation::ObjectGetMember(*this, &Model::acc, value); }
 #define KV_DEFINE_ObjectAt(Prop, Itf, acc)                                     \
   HRESULT get_##Prop(int32_t index, Itf** value) override {                    \
     return ::kv::automation::ObjectAtMember(*this, &Model::acc, index, value); \
   }
-#define KV_DEFINE_ElementAt(Prop, Itf, acc, container)                                              \
-  HRESULT get_##Prop(int32_t index, Itf** value) override {                                         \
-    return ::kv::automation::ElementAtMember<&Model::container>(*this, &Model::acc, index, value);  \
+#define KV_DEFINE_ElementAt(Prop, Itf, acc, container)                                             \
+  HRESULT get_##Prop(int32_t index, Itf** value) override {                                        \
+    return ::kv::automation::ElementAtMember<&Model::container>(*this, &Model::acc, index, value); \
   }
-#define KV_DEFINE_HeldGet(Prop, Itf, acc, counter)                                        \
-  HRESULT get_##Prop(Itf** value) override {                                             \
-    return ::kv::automation::HeldGetMember(*this, &Model::acc, &Model::counter, value);  \
+#define KV_DEFINE_HeldGet(Prop, Itf, acc, counter)                                      \
+  HRESULT get_##Prop(Itf** value) override {                                            \
+    return ::kv::automation::HeldGetMember(*this, &Model::acc, &Model::counter, value); \
   }
-#define KV_DEFINE_ArgumentPut(Prop, Itf, put)                                  \
-  HRESULT put_##Prop(Itf* value) override {                                    \
-    return ::kv::automation::ArgumentPutMember(*this, &Model::put, value);     \
-  }
-#define KV_DEFINE_VariantPut(Prop, get, put)                                          \
-  HRESULT put_##Prop(const Variant& value) override {                                 \
+#define KV_DEFINE_ArgumentPut(Prop, Itf, put) \
+  HRESULT put_##Prop(Itf* value) override { return ::kv::automation::ArgumentPutMember(*this, &Model::put, value); }
+#define KV_DEFINE_VariantPut(Prop, get, put)                                           \
+  HRESULT put_##Prop(const Variant& value) override {                                  \
     return ::kv::automation::VariantPutMember(*this, &Model::get, &Model::put, value); \
   }
-#define KV_DEFINE_FlagAt(Prop, Index, lo, hi, acc)                                  \
-  HRESULT get_##Prop(Index which, bool* value) override {                           \
+#define KV_DEFINE_FlagAt(Prop, Index, lo, hi, acc)                                   \
+  HRESULT get_##Prop(Index which, bool* value) override {                            \
     return ::kv::automation::FlagAtMember(*this, &Model::acc, lo, hi, which, value); \
   }
 #define KV_DEFINE_BitAt(Prop, Index, lo, hi, acc)                                   \
   HRESULT get_##Prop(Index which, Index* value) override {                          \
-    return ::kv::automation::BitAtMember(*this, &Model::acc, lo, hi, which, value);  \
+    return ::kv::automation::BitAtMember(*this, &Model::acc, lo, hi, which, value); \
   }
 #define KV_DEFINE_Method(name, parameters) HRESULT name parameters override;
 // The six container members come from the container wrapper templates (ContainerWrapper.h).

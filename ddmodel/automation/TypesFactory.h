@@ -9,6 +9,7 @@
 #include "ddmodel/automation/ICDDInterfaces.h"
 
 // The 72 model classes the factory makes, in the interface's slot order.
+// clang-format off
 #define KV_TYPES_FACTORY_CLASSES(X)                                                                  \
   X(Argument) X(ArgumentList) X(Array) X(BitArray) X(BitEnumerator) X(BitEnumeratorSet) X(Block)     \
   X(Collection) X(Command) X(CommonVariant) X(Connection) X(DataItem) X(DataItemList)                \
@@ -22,6 +23,7 @@
   X(StringOption) X(StringOptionSet) X(SubType) X(Transaction) X(TransactionDef)                     \
   X(TransactionDefSet) X(TransactionSet) X(Type) X(Unit) X(Variable) X(VariableClass)                \
   X(VariableDefinitionSet) X(VariableItem) X(VariableItemList) X(VariableList) X(WriteAsOne)
+// clang-format on
 
 #define KV_DECLARE_NEW_OBJECT(Name) virtual HRESULT NewCDD##Name(ICDD##Name** result) = 0;
 

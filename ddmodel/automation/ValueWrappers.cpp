@@ -45,11 +45,11 @@ HRESULT W_NamedVariant::get_Value(ICDDCommonVariant** value) {
   return RunMember(*this, [&] { return StorePart<W_NamedVariant, ICDDCommonVariant>(*this, Object(), value); });
 }
 
-#define KV_VALUE_WRAPPER(Name)                                      \
+#define KV_VALUE_WRAPPER(Name)                                        \
   class W_##Name final : public PlainWrapper<ICDD##Name, CDD##Name> { \
-  public:                                                           \
-    using PlainWrapper::PlainWrapper;                               \
-    KV_DEFINE_MEMBERS(KV_ICDD##Name##_MEMBERS)                      \
+  public:                                                             \
+    using PlainWrapper::PlainWrapper;                                 \
+    KV_DEFINE_MEMBERS(KV_ICDD##Name##_MEMBERS)                        \
   };
 KV_VALUE_WRAPPER(Definition)
 KV_VALUE_WRAPPER(Reference)

@@ -15,7 +15,7 @@
 #include "ddmodel/automation/AutomationClasses.h"
 #include "platform/com/ComBase.h"
 
-#define KV_DECLARE_WRAP_CREATORS(Name)                                                              \
+#define KV_DECLARE_WRAP_CREATORS(Name)                                                                       \
   kv::ComPtr<ICDD##Name> WrapCDD##Name(CDD##Name* object, CWrapperRegistry* registry, CDDPersistent* owner); \
   kv::ComPtr<ICDD##Name> WrapCDD##Name(CDD##Name* object, CWrapperRegistry* registry, const CWrapperLoan& loan);
 KV_AUTOMATION_CLASSES(KV_DECLARE_WRAP_CREATORS)

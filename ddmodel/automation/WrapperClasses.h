@@ -77,38 +77,38 @@ WrapperLink LentLink(CWrapperRegistry* registry, const CWrapperLoan& loan);
 
 }  // namespace kv::automation
 
-#define KV_WRAPPER_MAKER(Name, W)                                                                       \
-  namespace kv::automation {                                                                            \
-  kv::ComPtr<ICDD##Name> NewWrapper(ICDD##Name*, CDD##Name* object, const WrapperLink& link) {          \
-    return MakeWrapper<W>(object, link);                                                                \
-  }                                                                                                     \
-  }                                                                                                     \
-  kv::ComPtr<ICDD##Name> WrapCDD##Name(CDD##Name* object, CWrapperRegistry* registry, CDDPersistent* owner) { \
-    if (!registry || !owner) return {};                                                                 \
-    try {                                                                                               \
-      return kv::automation::MakeWrapper<W>(object, kv::automation::OwnedLink(registry, owner));        \
-    } catch (...) {                                                                                     \
-      return {};                                                                                        \
-    }                                                                                                   \
-  }                                                                                                     \
+#define KV_WRAPPER_MAKER(Name, W)                                                                                 \
+  namespace kv::automation {                                                                                      \
+  kv::ComPtr<ICDD##Name> NewWrapper(ICDD##Name*, CDD##Name* object, const WrapperLink& link) {                    \
+    return MakeWrapper<W>(object, link);                                                                          \
+  }                                                                                                               \
+  }                                                                                                               \
+  kv::ComPtr<ICDD##Name> WrapCDD##Name(CDD##Name* object, CWrapperRegistry* registry, CDDPersistent* owner) {     \
+    if (!registry || !owner) return {};                                                                           \
+    try {                                                                                                         \
+      return kv::automation::MakeWrapper<W>(object, kv::automation::OwnedLink(registry, owner));                  \
+    } catch (...) {                                                                                               \
+      return {};                                                                                                  \
+    }                                                                                                             \
+  }                                                                                                               \
   kv::ComPtr<ICDD##Name> WrapCDD##Name(CDD##Name* object, CWrapperRegistry* registry, const CWrapperLoan& loan) { \
-    if (!registry) return {};                                                                           \
-    try {                                                                                               \
-      return kv::automation::MakeWrapper<W>(object, kv::automation::LentLink(registry, loan));          \
-    } catch (...) {                                                                                     \
-      return {};                                                                                        \
-    }                                                                                                   \
+    if (!registry) return {};                                                                                     \
+    try {                                                                                                         \
+      return kv::automation::MakeWrapper<W>(object, kv::automation::LentLink(registry, loan));                    \
+    } catch (...) {                                                                                               \
+      return {};                                                                                                  \
+    }                                                                                                             \
   }
 
 // The wrapper class of an interface whose every member comes from its member list, and its maker.
-#define KV_LISTED_WRAPPER(Kind, Name)                                           \
-  namespace kv::automation {                                                    \
-  class W_##Name final : public Kind<ICDD##Name, CDD##Name> {                   \
-  public:                                                                       \
-    using Kind::Kind;                                                           \
-    KV_DEFINE_MEMBERS(KV_ICDD##Name##_MEMBERS)                                  \
-  };                                                                            \
-  }                                                                             \
+#define KV_LISTED_WRAPPER(Kind, Name)                         \
+  namespace kv::automation {                                  \
+  class W_##Name final : public Kind<ICDD##Name, CDD##Name> { \
+  public:                                                     \
+    using Kind::Kind;                                         \
+    KV_DEFINE_MEMBERS(KV_ICDD##Name##_MEMBERS)                \
+  };                                                          \
+  }                                                           \
   KV_WRAPPER_MAKER(Name, kv::automation::W_##Name)
 #define KV_ITEM_WRAPPER(Name) KV_LISTED_WRAPPER(ItemWrapper, Name)
 #define KV_PLAIN_WRAPPER(Name) KV_LISTED_WRAPPER(PlainWrapper, Name)

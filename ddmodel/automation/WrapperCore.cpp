@@ -25,7 +25,9 @@ CDDObject* ArgumentModel(ICDDObject* argument) {
 
 int32_t LiveObjectCount() { return kv::ModuleObjectCount(); }
 
-WrapperLink OwnedLink(CWrapperRegistry* registry, CDDPersistent* owner) { return WrapperLink{registry, owner, nullptr}; }
+WrapperLink OwnedLink(CWrapperRegistry* registry, CDDPersistent* owner) {
+  return WrapperLink{registry, owner, nullptr};
+}
 
 WrapperLink LentLink(CWrapperRegistry* registry, const CWrapperLoan& loan) {
   return WrapperLink{registry, nullptr, loan.Guard()};

@@ -25,10 +25,10 @@ namespace kv::automation {
 // The model class that an interface shows.
 template <class Itf>
 struct ModelOfInterface;
-#define KV_MODEL_OF_INTERFACE(Name)      \
-  template <>                            \
-  struct ModelOfInterface<ICDD##Name> {  \
-    using type = CDD##Name;              \
+#define KV_MODEL_OF_INTERFACE(Name)     \
+  template <>                           \
+  struct ModelOfInterface<ICDD##Name> { \
+    using type = CDD##Name;             \
   };
 KV_AUTOMATION_CLASSES(KV_MODEL_OF_INTERFACE)
 #undef KV_MODEL_OF_INTERFACE
@@ -38,8 +38,8 @@ using ModelOf = typename ModelOfInterface<Itf>::type;
 // What a wrapper is made with.
 struct WrapperLink {
   kv::ComPtr<CWrapperRegistry> registry;
-  CDDPersistent* owner = nullptr;         // counted in the registry while the wrapper lives
-  kv::ComPtr<CWrapperGuard> guard;        // null: always valid
+  CDDPersistent* owner = nullptr;   // counted in the registry while the wrapper lives
+  kv::ComPtr<CWrapperGuard> guard;  // null: always valid
 };
 
 class WrapperCore {

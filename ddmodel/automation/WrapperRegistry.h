@@ -74,8 +74,8 @@ public:
   // Valid while check(subject, expected) holds, and while `parent` is valid; the subject must live
   // as long as the parent is valid.
   using Check = bool (*)(const void* subject, uintptr_t expected);
-  static kv::ComPtr<CWrapperGuard> Condition(const kv::ComPtr<CWrapperGuard>& parent, Check check,
-                                             const void* subject, uintptr_t expected);
+  static kv::ComPtr<CWrapperGuard> Condition(const kv::ComPtr<CWrapperGuard>& parent, Check check, const void* subject,
+                                             uintptr_t expected);
   // Valid until Revoke.
   static kv::ComPtr<CWrapperGuard> Token();
 
@@ -86,7 +86,9 @@ public:
   uint32_t Release();
 
   // The parents first, outermost first: a condition is only read while its parent holds.
-  bool Valid() const { return (!m_Parent || m_Parent->Valid()) && !m_Revoked && (!m_Check || m_Check(m_Subject, m_Expected)); }
+  bool Valid() const {
+    return (!m_Parent || m_Parent->Valid()) && !m_Revoked && (!m_Check || m_Check(m_Subject, m_Expected));
+  }
   void Revoke() { m_Revoked = true; }
 
 private:

@@ -189,13 +189,13 @@ public:
   CComInformation(IPackageInformation* information, EngineGuard alive)
       : m_Information(information), m_Alive(std::move(alive)) {}
 
-#define KV_INFORMATION_NUMBER(Prop, Type)                                          \
-  HRESULT get_##Prop(Type* value) override {                                       \
+#define KV_INFORMATION_NUMBER(Prop, Type)                                                  \
+  HRESULT get_##Prop(Type* value) override {                                               \
     return Get(value, [](IPackageInformation& i) { return static_cast<Type>(i.Prop()); }); \
   }
-#define KV_INFORMATION_TEXT(Prop)                                                  \
-  HRESULT get_##Prop(std::string* value) override {                                \
-    return Get(value, [](IPackageInformation& i) { return TextOut(i.Prop()); });   \
+#define KV_INFORMATION_TEXT(Prop)                                                \
+  HRESULT get_##Prop(std::string* value) override {                              \
+    return Get(value, [](IPackageInformation& i) { return TextOut(i.Prop()); }); \
   }
   KV_INFORMATION_NUMBER(EDDType, i_enumBusType)
   KV_INFORMATION_NUMBER(ManufacturerID, int32_t)
@@ -235,8 +235,8 @@ private:
   HRESULT Get(T* value, Read read) {
     if (!value) return E_POINTER;
     if (!m_Home.IsHere())
-      return kv::context::RunAtHome(m_Home, ComPtr<IUnknown>(GetUnknown()), [this, read](T& slot) { return Get(&slot, read); },
-                                    value);
+      return kv::context::RunAtHome(
+          m_Home, ComPtr<IUnknown>(GetUnknown()), [this, read](T& slot) { return Get(&slot, read); }, value);
     return Guarded(m_Alive, [&] {
       if (!m_Information) return E_FAIL;
       *value = read(*m_Information);
@@ -281,14 +281,14 @@ public:
       return S_OK;
     });
   }
-#define KV_STATUS_FLAG(Name)                                                              \
-  HRESULT Set##Name(ICDDDefinition* definition, bool value) override {                    \
-    return Guarded(m_Alive, [&] {                                                         \
-      m_DataSet->Set##Name(value, ArgumentModel(definition));                             \
-      return S_OK;                                                                        \
-    });                                                                                   \
-  }                                                                                       \
-  HRESULT Get##Name(ICDDDefinition* definition, bool* value) override {                   \
+#define KV_STATUS_FLAG(Name)                                                                          \
+  HRESULT Set##Name(ICDDDefinition* definition, bool value) override {                                \
+    return Guarded(m_Alive, [&] {                                                                     \
+      m_DataSet->Set##Name(value, ArgumentModel(definition));                                         \
+      return S_OK;                                                                                    \
+    });                                                                                               \
+  }                                                                                                   \
+  HRESULT Get##Name(ICDDDefinition* definition, bool* value) override {                               \
     return Query(definition, value, [&](const CDDDefinition& d) { return m_DataSet->Get##Name(d); }); \
   }
   KV_STATUS_FLAG(VariableAvailable)

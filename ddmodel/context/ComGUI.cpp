@@ -97,7 +97,9 @@ ComPtr<ICDDTransactionDef> Lend(CDDTransactionDef* o, CWrapperRegistry* r, const
 ComPtr<ICDDDefinition> Lend(CDDDefinition* o, CWrapperRegistry* r, const CWrapperLoan& l) {
   return WrapCDDDefinition(o, r, l);
 }
-ComPtr<ICDDVariable> Lend(CDDVariable* o, CWrapperRegistry* r, const CWrapperLoan& l) { return WrapCDDVariable(o, r, l); }
+ComPtr<ICDDVariable> Lend(CDDVariable* o, CWrapperRegistry* r, const CWrapperLoan& l) {
+  return WrapCDDVariable(o, r, l);
+}
 
 DDBlob TypedBlob(const CDDPersistent* object) {
   CMarshalBuffer buffer;
@@ -224,10 +226,10 @@ void CGUIBroadcast::ShowObject(int32_t access, CDDObject* object) {
 }
 
 // The object calls that carry one item of a class in its typed form.
-#define KV_BROADCAST_TYPED_OBJECT(Operation, Model, Itf)                                                      \
-  void CGUIBroadcast::Operation(int32_t access, Model* object) {                                              \
-    SendObject(                                                                                             \
-        object, false, [&](IDDGUIMarshal* s, const DDBlob& b) { return s->Operation(Access(access), b); },  \
+#define KV_BROADCAST_TYPED_OBJECT(Operation, Model, Itf)                                                   \
+  void CGUIBroadcast::Operation(int32_t access, Model* object) {                                           \
+    SendObject(                                                                                            \
+        object, false, [&](IDDGUIMarshal* s, const DDBlob& b) { return s->Operation(Access(access), b); }, \
         [&](IDDGUI* s, Itf* w) { return s->Operation(Access(access), w); });                               \
   }
 KV_BROADCAST_TYPED_OBJECT(StartMenu, CDDMenu, ICDDMenu)
@@ -283,8 +285,7 @@ int32_t CGUIBroadcast::ShowUserMessage(int32_t icon, const CStrPP& title, const 
       try {
         CMarshalObject<CDDVariable> entered;
         if (entered.Read(variable)) inputVariable->putValue(*entered.Get()->getValuePlain());
-      } catch (...) {
-      }
+      } catch (...) {}
     }
   }
   if ((!m_Direct.empty() || m_MessageControl) && m_Registry) {
@@ -447,23 +448,23 @@ HRESULT ComGUI::Disconnect(bool* result) {
   });
 }
 
-#define KV_COMGUI_OBJECT_MEMBER(Member_, Itf, Model)                                         \
-  HRESULT ComGUI::Member_(i_enumDDAccessType access, Itf* object) {                          \
-    return Member(GetUnknown(), [&] {                                                        \
-      Model* model = ArgumentModel(object);                                                       \
-      if (!model) return E_INVALIDARG;                                                       \
-      m_Broadcast->Member_(access, model);                                                   \
-      return S_OK;                                                                           \
-    });                                                                                      \
-  }                                                                                          \
-  HRESULT ComGUI::Member_(i_enumDDAccessType access, const DDBlob& blob) {                   \
-    KV_AT_HOME(m_Home, IDDGUIMarshal, Member_, access, blob);                                \
-    return Member(GetUnknown(), [&] {                                                        \
-      std::unique_ptr<Model> model = Rebuilt<Model>(blob);                                   \
-      if (!model) return E_FAIL;                                                             \
-      m_Broadcast->Member_(access, model.get());                                             \
-      return S_OK;                                                                           \
-    });                                                                                      \
+#define KV_COMGUI_OBJECT_MEMBER(Member_, Itf, Model)                       \
+  HRESULT ComGUI::Member_(i_enumDDAccessType access, Itf* object) {        \
+    return Member(GetUnknown(), [&] {                                      \
+      Model* model = ArgumentModel(object);                                \
+      if (!model) return E_INVALIDARG;                                     \
+      m_Broadcast->Member_(access, model);                                 \
+      return S_OK;                                                         \
+    });                                                                    \
+  }                                                                        \
+  HRESULT ComGUI::Member_(i_enumDDAccessType access, const DDBlob& blob) { \
+    KV_AT_HOME(m_Home, IDDGUIMarshal, Member_, access, blob);              \
+    return Member(GetUnknown(), [&] {                                      \
+      std::unique_ptr<Model> model = Rebuilt<Model>(blob);                 \
+      if (!model) return E_FAIL;                                           \
+      m_Broadcast->Member_(access, model.get());                           \
+      return S_OK;                                                         \
+    });                                                                    \
   }
 KV_COMGUI_OBJECT_MEMBER(StartMenu, ICDDMenu, CDDMenu)
 KV_COMGUI_OBJECT_MEMBER(StartEditDisplay, ICDDEditDisplay, CDDEditDisplay)

@@ -19,8 +19,7 @@ constexpr int32_t kPassesPerPendingSignal = 100;
 uint32_t DeviceTimeout() {
   try {
     if (auto ms = kv::CurrentRegistry().GetDword(HKEY_LOCAL_MACHINE, kDeviceTimeoutKey, "Timeout")) return *ms;
-  } catch (...) {
-  }
+  } catch (...) {}
   return kDefaultDeviceTimeout;
 }
 
@@ -179,13 +178,16 @@ bool CommSimConnector::Await(IEDDCommSilmulatorData* data, ICDDTransactionDef* t
   if (!finished) {
     if (kv::MessageLoop* loop = kv::MessageLoop::Current()) {
       int32_t passes = 0;
-      finished = kv::WaitUntil(*loop, [&] {
-        if (++passes > kPassesPerPendingSignal + 1) {
-          Signal(i_csPending, transaction);
-          passes = 1;
-        }
-        return !Waiting(data);
-      }, DeviceTimeout()) == kv::WaitResult::Done;
+      finished = kv::WaitUntil(
+                     *loop,
+                     [&] {
+                       if (++passes > kPassesPerPendingSignal + 1) {
+                         Signal(i_csPending, transaction);
+                         passes = 1;
+                       }
+                       return !Waiting(data);
+                     },
+                     DeviceTimeout()) == kv::WaitResult::Done;
     }
   }
   if (!finished) {

@@ -31,7 +31,8 @@ i_enumDDAccessType Access(int32_t access) { return static_cast<i_enumDDAccessTyp
 struct Outcome {
   enumDDBuiltinResponses result;
   int32_t responseCode;
-  explicit Outcome(const CDDTransactionDef& t) : result(t.getCommunicationResult()), responseCode(t.getCommandResponseCode()) {}
+  explicit Outcome(const CDDTransactionDef& t)
+      : result(t.getCommunicationResult()), responseCode(t.getCommandResponseCode()) {}
   void RestoreInto(CDDTransactionDef& t) const {
     t.putCommunicationResult(result);
     t.putCommandResponseCode(responseCode);
@@ -41,7 +42,8 @@ struct Outcome {
 }  // namespace
 
 CDDCommunicationBridge::CDDCommunicationBridge(CWrapperRegistry* registry)
-    : m_Registry(registry ? ComPtr<CWrapperRegistry>(registry) : CWrapperRegistry::Create()), m_OwnsRegistry(!registry) {
+    : m_Registry(registry ? ComPtr<CWrapperRegistry>(registry) : CWrapperRegistry::Create()),
+      m_OwnsRegistry(!registry) {
   m_CallBacks[kSimulator] = ComPtr<AsyncCallBack>(new AsyncCallBack(this, kSimulator));
   m_CallBacks[kMain] = ComPtr<AsyncCallBack>(new AsyncCallBack(this, kMain));
 }
@@ -285,8 +287,10 @@ bool CDDCommunicationBridge::IsOnline() {
   if (!Attached() || m_Mode <= i_brvMReflectOnly || m_Mode > i_brvMMonitor) return false;
   bool online = false;
   IDDCommunication* channel = nullptr;
-  if (m_Mode != i_brvMUseSimulator && m_Channels[kMain]) channel = m_Channels[kMain].Get();
-  else if (EnsureChannel(kSimulator)) channel = m_Channels[kSimulator].Get();
+  if (m_Mode != i_brvMUseSimulator && m_Channels[kMain])
+    channel = m_Channels[kMain].Get();
+  else if (EnsureChannel(kSimulator))
+    channel = m_Channels[kSimulator].Get();
   if (channel && FAILED(channel->IsOnline(&online))) online = false;
   return online;
 }
@@ -352,7 +356,8 @@ HRESULT AsyncCallBack::AsyncExecuteTransactionEnd(i_enumDDAccessType access, ICD
   *result = i_BI_ERROR;
   if (!m_Bridge || m_Channel < 0) return S_OK;
   try {
-    *result = static_cast<i_enumDDBuiltinResponses>(m_Bridge->AsyncExecuteTransactionEnd(m_Channel, access, transaction));
+    *result =
+        static_cast<i_enumDDBuiltinResponses>(m_Bridge->AsyncExecuteTransactionEnd(m_Channel, access, transaction));
     return S_OK;
   } catch (...) {
     return E_FAIL;

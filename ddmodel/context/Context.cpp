@@ -40,8 +40,7 @@ int32_t ReadMarshalMode() {
   try {
     if (auto mode = kv::CurrentRegistry().GetDword(HKEY_LOCAL_MACHINE, kEddKey, "MarshalMode"))
       return static_cast<int32_t>(*mode);
-  } catch (...) {
-  }
+  } catch (...) {}
   return 1;
 }
 
@@ -81,7 +80,10 @@ HRESULT EngineFailure(const char* what) {
 
 class CContext final : public kv::ComObject<CContext, IDDContext, IDDContextMarshal, IDDContextPointer> {
 public:
-  CContext() : m_Registry(CWrapperRegistry::Create()), m_EngineGuard(CWrapperGuard::Token()), m_MarshalMode(ReadMarshalMode()) {}
+  CContext()
+      : m_Registry(CWrapperRegistry::Create()),
+        m_EngineGuard(CWrapperGuard::Token()),
+        m_MarshalMode(ReadMarshalMode()) {}
 
   uint32_t Release() override {
     // The broadcaster's reference is the last one besides the caller's: the client lets go, so
@@ -279,7 +281,8 @@ HRESULT CContext::Init(const std::string& deviceName) {
     (void)static_cast<IDDGUI*>(m_GUI.Get())->Initialize(this);
     m_Hub->SetGUI(m_GUI->EngineSink());
     ComPtr<ISDKManager> manager;
-    if (SUCCEEDED(kv::CreateInstance(kSdkManagerProgId, &manager)) && manager) m_SDKManager = manager.As<ISDK2StdCode>();
+    if (SUCCEEDED(kv::CreateInstance(kSdkManagerProgId, &manager)) && manager)
+      m_SDKManager = manager.As<ISDK2StdCode>();
     m_Hub->SetDeviceLibrary(TextIn(deviceName));
     return S_OK;
   } catch (...) {
@@ -348,8 +351,7 @@ void CContext::FinalRelease() {
   if (m_Hub) {
     try {
       m_Hub->Disconnect();
-    } catch (...) {
-    }
+    } catch (...) {}
     m_Bridge.reset();
     m_Reporter.reset();
     m_Offline.reset();

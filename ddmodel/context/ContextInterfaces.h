@@ -155,16 +155,36 @@ protected:
 
 // ---- information, status and errors ---------------------------------------------------------------
 
-enum i_enumBusType : int32_t { i_brvbTUndefined = -1, i_brvbTUnknown = 0, i_brvbTPB = 1, i_brvbTHART = 2, i_brvbTFF = 3 };
+enum i_enumBusType : int32_t {
+  i_brvbTUndefined = -1,
+  i_brvbTUnknown = 0,
+  i_brvbTPB = 1,
+  i_brvbTHART = 2,
+  i_brvbTFF = 3
+};
 enum i_enumStandardMenu : int32_t {
-  i_brvsMUndefined = -1, i_brvsMUpload = 0, i_brvsMDownload = 1, i_brvsMOnlineParameterize = 2,
-  i_brvsMOnlineCompare = 3, i_brvsMOfflineParameterize = 4, i_brvsMOfflineCompare = 5, i_brvsMObserve = 6,
-  i_brvsMManagement = 7, i_brvsMForce = 8, i_brvsMDiagnosis = 9, i_brvsMConfiguration = 10,
-  i_brvsMAuditTrail = 11, i_brvsMAssetManagement = 12, i_brvsMAdjustSetValue = 13,
+  i_brvsMUndefined = -1,
+  i_brvsMUpload = 0,
+  i_brvsMDownload = 1,
+  i_brvsMOnlineParameterize = 2,
+  i_brvsMOnlineCompare = 3,
+  i_brvsMOfflineParameterize = 4,
+  i_brvsMOfflineCompare = 5,
+  i_brvsMObserve = 6,
+  i_brvsMManagement = 7,
+  i_brvsMForce = 8,
+  i_brvsMDiagnosis = 9,
+  i_brvsMConfiguration = 10,
+  i_brvsMAuditTrail = 11,
+  i_brvsMAssetManagement = 12,
+  i_brvsMAdjustSetValue = 13,
   i_brvsMDynamicParametersTrend = 14,
 };
 enum i_enumStandardAttributeName : int32_t {
-  i_brvsaNUndefined = -1, i_brvsaNCommunicationMenu = 0, i_brvsaNBusAddress = 1, i_brvsaNTag = 2,
+  i_brvsaNUndefined = -1,
+  i_brvsaNCommunicationMenu = 0,
+  i_brvsaNBusAddress = 1,
+  i_brvsaNTag = 2,
 };
 
 // The device package's information (every member E_FAIL when the engine has none).

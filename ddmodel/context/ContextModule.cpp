@@ -11,12 +11,27 @@ namespace {
 
 const kv::ComClassInfo kClasses[] = {
     {CLSID_Context, "KvDdModel.Context.1", "KvDdModel.Context", "KvDdModel.Context", &CreateContext, {}, "Apartment"},
-    {CLSID_DDGUIMarshaler, "KvDdModel.DDGUIMarshaler.1", "KvDdModel.DDGUIMarshaler", "DDGUIMarshaler Class",
-     &CreateDDGUIMarshaler, {}, "Apartment"},
-    {CLSID_CommSimConnector, "KvDdModel.CommSimConnector.1", "KvDdModel.CommSimConnector", "KvDdModel.CommSimConnector",
-     &CreateCommSimConnector, {}, "Apartment"},
-    {CLSID_ResourceProvider, "KvDdModel.ResourceProvider.1", "KvDdModel.ResourceProvider",
-     "KvDdModel.ResourceProvider-Klasse", &CreateResourceProvider, {}, "Both"},
+    {CLSID_DDGUIMarshaler,
+     "KvDdModel.DDGUIMarshaler.1",
+     "KvDdModel.DDGUIMarshaler",
+     "DDGUIMarshaler Class",
+     &CreateDDGUIMarshaler,
+     {},
+     "Apartment"},
+    {CLSID_CommSimConnector,
+     "KvDdModel.CommSimConnector.1",
+     "KvDdModel.CommSimConnector",
+     "KvDdModel.CommSimConnector",
+     &CreateCommSimConnector,
+     {},
+     "Apartment"},
+    {CLSID_ResourceProvider,
+     "KvDdModel.ResourceProvider.1",
+     "KvDdModel.ResourceProvider",
+     "KvDdModel.ResourceProvider-Klasse",
+     &CreateResourceProvider,
+     {},
+     "Both"},
 };
 
 // The marshaller's class key names its ProgID with a double l, as installed clients expect.
@@ -39,8 +54,8 @@ extern "C" [[gnu::visibility("default")]] HRESULT DllRegisterServer() {
   const HRESULT hr = ::kv::RegisterComClasses(path, kClasses);
   if (FAILED(hr)) return hr;
   try {
-    kv::CurrentRegistry().SetValue(HKEY_CLASSES_ROOT, "CLSID\\" + kv::GuidToString(CLSID_DDGUIMarshaler) + "\\ProgID", "",
-                                   kv::RegValue::Sz(kMarshalerClassProgId));
+    kv::CurrentRegistry().SetValue(HKEY_CLASSES_ROOT, "CLSID\\" + kv::GuidToString(CLSID_DDGUIMarshaler) + "\\ProgID",
+                                   "", kv::RegValue::Sz(kMarshalerClassProgId));
   } catch (...) {
     return SELFREG_E_CLASS;
   }

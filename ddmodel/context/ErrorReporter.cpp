@@ -39,10 +39,10 @@ CStrPP LabelOf(CDDObject& object, int32_t kind) {
 }
 
 const char* KeywordOf(int32_t kind) {
-  static const char* const kKeywords[] = {
-      "VARIABLE", "COMMAND", "MENU",   "EDIT_DISPLAY",  "METHOD",  "REFRESH",     "UNIT",
-      "WRITE_AS_ONE", "ARRAY", "COLLECTION", "ITEM_ARRAY", "CONNECTION", "BLOCK", "RECORD",
-      "DOMAIN", "VARIABLE_LIST", "PROGRAM", "TRANSACTION", "RESPONSE_CODES"};
+  static const char* const kKeywords[] = {"VARIABLE",      "COMMAND",    "MENU",         "EDIT_DISPLAY",  "METHOD",
+                                          "REFRESH",       "UNIT",       "WRITE_AS_ONE", "ARRAY",         "COLLECTION",
+                                          "ITEM_ARRAY",    "CONNECTION", "BLOCK",        "RECORD",        "DOMAIN",
+                                          "VARIABLE_LIST", "PROGRAM",    "TRANSACTION",  "RESPONSE_CODES"};
   if (kind < 0 || kind >= static_cast<int32_t>(std::size(kKeywords))) return nullptr;
   return kKeywords[kind];
 }

@@ -98,8 +98,8 @@ bool IsIntegerKind(int32_t kind) {
 }
 
 bool IsTextKind(int32_t kind) {
-  return kind == ddvTASCII || kind == ddvTPassword || kind == ddvTBitString || kind == ddvTEUC ||
-         kind == ddvTOCtet || kind == ddvTVisible;
+  return kind == ddvTASCII || kind == ddvTPassword || kind == ddvTBitString || kind == ddvTEUC || kind == ddvTOCtet ||
+         kind == ddvTVisible;
 }
 
 // The number of the highest byte (1 to 4) that holds a set bit of the mask.
@@ -199,8 +199,7 @@ private:
         }
         return true;
       }
-      default:
-        return true;
+      default: return true;
     }
   }
 
@@ -332,8 +331,10 @@ private:
         for (int b = 0; b < 6; ++b) {
           const size_t k = static_cast<size_t>(6 * i + b);
           const uint8_t bit = static_cast<uint8_t>(0x80u >> (k % 8));
-          if ((code >> (5 - b)) & 1) field[k / 8] |= bit;
-          else field[k / 8] &= static_cast<uint8_t>(~bit);
+          if ((code >> (5 - b)) & 1)
+            field[k / 8] |= bit;
+          else
+            field[k / 8] &= static_cast<uint8_t>(~bit);
         }
       }
     } else {
@@ -364,7 +365,8 @@ private:
       auto number = static_cast<uint32_t>(FromBigEndian(field, used));
       if (kind == ddvTInt && used < 4 && (field[0] & 0x80) != 0) number |= ~0u << (8 * used);
       // Int as its signed value, the unsigned kinds as their 32 bits (255 stays 255).
-      return CDDCommonVariant(kind == ddvTInt ? static_cast<long>(static_cast<int32_t>(number)) : static_cast<long>(number));
+      return CDDCommonVariant(kind == ddvTInt ? static_cast<long>(static_cast<int32_t>(number))
+                                              : static_cast<long>(number));
     }
     if (IsTextKind(kind)) {
       if (size <= 0 || m_Position >= bytes.size()) throw PastTheEnd{};
@@ -388,8 +390,10 @@ private:
     }
     const size_t n = static_cast<size_t>(RawWidth(kind));
     uint8_t image[8] = {};
-    if (!bytes.empty()) std::memcpy(image, Read(n), n);
-    else m_Position += n;
+    if (!bytes.empty())
+      std::memcpy(image, Read(n), n);
+    else
+      m_Position += n;
     double d;
     std::memcpy(&d, image, 8);
     return CDDCommonVariant(d);
@@ -432,8 +436,8 @@ private:
     return false;
   }
   void UnsupportedType(int32_t kind, CDDVariable* variable) {
-    const CStrPP text = Report(kErrorUnsupportedType, kind != ddvTUndefined && m_Party == FrameParty::Responder,
-                               kind == ddvTUndefined);
+    const CStrPP text =
+        Report(kErrorUnsupportedType, kind != ddvTUndefined && m_Party == FrameParty::Responder, kind == ddvTUndefined);
     if (variable) {
       variable->putErrorText(text);
       variable->putErrorCode(1);
@@ -453,8 +457,7 @@ private:
           tracer->EvaluationError(message);
         }
       }
-    } catch (...) {
-    }
+    } catch (...) {}
     m_Transaction.putCommunicationResult(abort ? BI_ABORT : BI_ERROR);
     return message;
   }

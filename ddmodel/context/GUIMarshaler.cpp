@@ -1,8 +1,8 @@
 #include "ddmodel/context/GUIMarshaler.h"
 
 #include <map>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
@@ -193,8 +193,8 @@ private:
 
 // ---- the marshaller ---------------------------------------------------------------------------------
 
-class DDGUIMarshaler final : public kv::ComObject<DDGUIMarshaler, IDDGUIMarshalManage, IDDGUIMarshal, IDDContext,
-                                                  CProcessingModelProxy> {
+class DDGUIMarshaler final
+    : public kv::ComObject<DDGUIMarshaler, IDDGUIMarshalManage, IDDGUIMarshal, IDDContext, CProcessingModelProxy> {
 public:
   DDGUIMarshaler() : m_Registry(CWrapperRegistry::Create()) {}
 
@@ -263,9 +263,8 @@ public:
       if (inputVariable && !IsAbsentObjectBlob(*inputVariable) &&
           FAILED(CopyOf<ICDDVariable>(*inputVariable, variable)))
         return E_FAIL;
-      ForEachSink([&](IDDGUI* sink) {
-        (void)sink->ShowUserMessage(icon, title, prompt, variable.Get(), help, delay, result);
-      });
+      ForEachSink(
+          [&](IDDGUI* sink) { (void)sink->ShowUserMessage(icon, title, prompt, variable.Get(), help, delay, result); });
       if (variable) *inputVariable = BlobOf(variable.Get());
       return S_OK;
     });
@@ -282,7 +281,8 @@ public:
   }
   HRESULT StartRecord(i_enumDDAccessType access, const DDBlob& record) override {
     KV_AT_HOME(m_Home, IDDGUIMarshal, StartRecord, access, record);
-    return DeliverCopy<ICDDRecord>(record, [access](IDDGUI* sink, ICDDRecord* r) { return sink->StartRecord(access, r); });
+    return DeliverCopy<ICDDRecord>(record,
+                                   [access](IDDGUI* sink, ICDDRecord* r) { return sink->StartRecord(access, r); });
   }
   HRESULT StartWriteAsOne(i_enumDDAccessType access, const DDBlob& writeAsOne) override {
     KV_AT_HOME(m_Home, IDDGUIMarshal, StartWriteAsOne, access, writeAsOne);

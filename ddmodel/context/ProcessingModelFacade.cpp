@@ -152,56 +152,57 @@ HRESULT PairFlagMember(Self& self, bool (IProcessingModel::*op)(int32_t, CDDDefi
 
 }  // namespace
 
-#define KV_DEFINE_Item(name, Itf, op)                                                              \
-  HRESULT name(i_enumDDAccessType access, ICDDDefinition* definition, Itf** result) override {     \
-    return ItemMember(*this, &IProcessingModel::op, access, definition, result);                   \
+#define KV_DEFINE_Item(name, Itf, op)                                                          \
+  HRESULT name(i_enumDDAccessType access, ICDDDefinition* definition, Itf** result) override { \
+    return ItemMember(*this, &IProcessingModel::op, access, definition, result);               \
   }
-#define KV_DEFINE_ItemFlag(name, op)                                                               \
-  HRESULT name(i_enumDDAccessType access, ICDDDefinition* definition, bool* result) override {     \
-    return ItemValueMember(*this, &IProcessingModel::op, access, definition, result);              \
+#define KV_DEFINE_ItemFlag(name, op)                                                           \
+  HRESULT name(i_enumDDAccessType access, ICDDDefinition* definition, bool* result) override { \
+    return ItemValueMember(*this, &IProcessingModel::op, access, definition, result);          \
   }
-#define KV_DEFINE_ItemResponse(name, op)                                                           \
+#define KV_DEFINE_ItemResponse(name, op)                                                                           \
   HRESULT name(i_enumDDAccessType access, ICDDDefinition* definition, i_enumDDBuiltinResponses* result) override { \
-    return ItemValueMember(*this, &IProcessingModel::op, access, definition, result);              \
+    return ItemValueMember(*this, &IProcessingModel::op, access, definition, result);                              \
   }
-#define KV_DEFINE_Element(name, In, Itf, op)                                                       \
-  HRESULT name(i_enumDDAccessType access, In* container, int32_t index, Itf** result) override {   \
-    return ElementMember(*this, &IProcessingModel::op, access, container, index, result);          \
+#define KV_DEFINE_Element(name, In, Itf, op)                                                     \
+  HRESULT name(i_enumDDAccessType access, In* container, int32_t index, Itf** result) override { \
+    return ElementMember(*this, &IProcessingModel::op, access, container, index, result);        \
   }
-#define KV_DEFINE_Member(name, In, op)                                                             \
+#define KV_DEFINE_Member(name, In, op)                                                                             \
   HRESULT name(i_enumDDAccessType access, In* container, const std::string& ident, ICDDObject** result) override { \
-    return MemberMember(*this, &IProcessingModel::op, access, container, ident, result);           \
+    return MemberMember(*this, &IProcessingModel::op, access, container, ident, result);                           \
   }
-#define KV_DEFINE_ElementFlag(name, In, op)                                                        \
-  HRESULT name(i_enumDDAccessType access, In* container, int32_t index, bool* result) override {   \
-    return ElementFlagMember(*this, &IProcessingModel::op, access, container, index, result);      \
+#define KV_DEFINE_ElementFlag(name, In, op)                                                      \
+  HRESULT name(i_enumDDAccessType access, In* container, int32_t index, bool* result) override { \
+    return ElementFlagMember(*this, &IProcessingModel::op, access, container, index, result);    \
   }
-#define KV_DEFINE_ElementExecute(name, In, op)                                                     \
+#define KV_DEFINE_ElementExecute(name, In, op)                                                                     \
   HRESULT name(i_enumDDAccessType access, In* container, ICDDObject* item, int32_t index, bool* result) override { \
-    return ElementExecuteMember(*this, &IProcessingModel::op, access, container, item, index, result); \
+    return ElementExecuteMember(*this, &IProcessingModel::op, access, container, item, index, result);             \
   }
-#define KV_DEFINE_NextTransaction(name, op)                                                        \
-  HRESULT name(i_enumDDAccessType access, ICDDDefinition* definition, ICDDTransactionDef* previous, \
-               ICDDTransactionDef** result) override {                                             \
+#define KV_DEFINE_NextTransaction(name, op)                                                           \
+  HRESULT name(i_enumDDAccessType access, ICDDDefinition* definition, ICDDTransactionDef* previous,   \
+               ICDDTransactionDef** result) override {                                                \
     return NextTransactionMember(*this, &IProcessingModel::op, access, definition, previous, result); \
   }
-#define KV_DEFINE_ListResponse(name, op)                                                           \
+#define KV_DEFINE_ListResponse(name, op)                                                                        \
   HRESULT name(i_enumDDAccessType access, ICDDDataItemList* items, i_enumDDBuiltinResponses* result) override { \
-    return ListResponseMember(*this, &IProcessingModel::op, access, items, result);                \
+    return ListResponseMember(*this, &IProcessingModel::op, access, items, result);                             \
   }
-#define KV_DEFINE_PairFlag(name, op)                                                               \
-  HRESULT name(i_enumDDAccessType access, ICDDDefinition* relation, ICDDDefinition* definition, bool* result) override { \
-    return PairFlagMember(*this, &IProcessingModel::op, access, relation, definition, result);     \
+#define KV_DEFINE_PairFlag(name, op)                                                                          \
+  HRESULT name(i_enumDDAccessType access, ICDDDefinition* relation, ICDDDefinition* definition, bool* result) \
+      override {                                                                                              \
+    return PairFlagMember(*this, &IProcessingModel::op, access, relation, definition, result);                \
   }
 #define KV_DEFINE_Method(name, parameters) HRESULT name parameters override;
 #define KV_MEMBER_DEFINE(form, ...) KV_DEFINE_##form(__VA_ARGS__)
 #define KV_DEFINE_MEMBERS(list) list(KV_MEMBER_DEFINE)
 // The blob twin of a member: at home, the direct member with the blobs' objects lent to it.
-#define KV_DEFINE_ENGINE_TWIN(twin, direct, n, types)                                                   \
-  HRESULT twin(KV_TWIN_BLOB_##n types) override {                                                       \
-    KV_AT_HOME(m_Home, IDDProcessingModelMarshal, twin, KV_TWIN_ARGS_##n);                              \
+#define KV_DEFINE_ENGINE_TWIN(twin, direct, n, types)                                                       \
+  HRESULT twin(KV_TWIN_BLOB_##n types) override {                                                           \
+    KV_AT_HOME(m_Home, IDDProcessingModelMarshal, twin, KV_TWIN_ARGS_##n);                                  \
     return kv::context::EngineTwin<KV_TWIN_TYPES types>(static_cast<IDDProcessingModel*>(this), m_Registry, \
-                                   &IDDProcessingModel::direct, KV_TWIN_ARGS_##n);                       \
+                                                        &IDDProcessingModel::direct, KV_TWIN_ARGS_##n);     \
   }
 
 namespace {
@@ -217,7 +218,9 @@ public:
   KV_DEFINE_MEMBERS(KV_IDDProcessingModel_MEMBERS)
   KV_IDDProcessingModelMarshal_MEMBERS(KV_DEFINE_ENGINE_TWIN)
 
-  IProcessingModel* Engine() const { return m_Engine; }
+      IProcessingModel* Engine() const {
+    return m_Engine;
+  }
   CWrapperRegistry* Registry() const { return m_Registry; }
   // E_FAIL without an engine, once the engine is gone, and for any exception.
   template <class Work>

@@ -13,13 +13,12 @@
 // the engine E_FAIL, and the result slot is then left alone.
 //
 // The forms of the list (besides Method, a member written by hand):
-//   Item(name, Itf, op)              name(access, ICDDDefinition*, Itf**)            the item op(access, definition) gives
-//   ItemFlag(name, op)               name(access, ICDDDefinition*, bool*)
-//   ItemResponse(name, op)           name(access, ICDDDefinition*, i_enumDDBuiltinResponses*)
-//   Element(name, In, Itf, op)       name(access, In*, int32_t index, Itf**)         the element op(access, in, index) gives
-//   Member(name, In, op)             name(access, In*, const std::string& ident, ICDDObject**)
-//   ElementFlag(name, In, op)        name(access, In*, int32_t index, bool*)         enter and exit of an element
-//   ElementExecute(name, In, op)     name(access, In*, ICDDObject* item, int32_t index, bool*)
+//   Item(name, Itf, op)              name(access, ICDDDefinition*, Itf**)            the item op(access, definition)
+//   gives ItemFlag(name, op)               name(access, ICDDDefinition*, bool*) ItemResponse(name, op) name(access,
+//   ICDDDefinition*, i_enumDDBuiltinResponses*) Element(name, In, Itf, op)       name(access, In*, int32_t index,
+//   Itf**)         the element op(access, in, index) gives Member(name, In, op)             name(access, In*, const
+//   std::string& ident, ICDDObject**) ElementFlag(name, In, op)        name(access, In*, int32_t index, bool*) enter
+//   and exit of an element ElementExecute(name, In, op)     name(access, In*, ICDDObject* item, int32_t index, bool*)
 //   NextTransaction(name, op)        name(access, ICDDDefinition*, ICDDTransactionDef* previous, ICDDTransactionDef**)
 //   ListResponse(name, op)           name(access, ICDDDataItemList*, i_enumDDBuiltinResponses*)
 //   PairFlag(name, op)               name(access, ICDDDefinition* relation, ICDDDefinition* item, bool*)
@@ -46,10 +45,9 @@ class Variant;
   virtual HRESULT name(i_enumDDAccessType access, In* container, const std::string& ident, ICDDObject** result) = 0;
 #define KV_DECLARE_ElementFlag(name, In, op) \
   virtual HRESULT name(i_enumDDAccessType access, In* container, int32_t index, bool* result) = 0;
-#define KV_DECLARE_ElementExecute(name, In, op)                                                      \
-  virtual HRESULT name(i_enumDDAccessType access, In* container, ICDDObject* item, int32_t index, \
-                       bool* result) = 0;
-#define KV_DECLARE_NextTransaction(name, op)                                                             \
+#define KV_DECLARE_ElementExecute(name, In, op) \
+  virtual HRESULT name(i_enumDDAccessType access, In* container, ICDDObject* item, int32_t index, bool* result) = 0;
+#define KV_DECLARE_NextTransaction(name, op)                                                                \
   virtual HRESULT name(i_enumDDAccessType access, ICDDDefinition* definition, ICDDTransactionDef* previous, \
                        ICDDTransactionDef** result) = 0;
 #define KV_DECLARE_ListResponse(name, op) \
@@ -59,91 +57,90 @@ class Variant;
                        bool* result) = 0;
 
 // The members in slot order.
-#define KV_IDDProcessingModel_MEMBERS(X)                                                                       \
-  X(Method, get_Modified, (bool* modified))                                                                    \
-  X(Method, put_Modified, (bool modified))                                                                     \
-  X(Method, SerializePersistentData, (Variant* buffer))                                                        \
-  X(Method, DeSerializePersistentData, (const Variant& buffer))                                                \
-  X(Item, get_Array, ICDDArray, GetArray)                                                                      \
-  X(Item, get_ReadArray, ICDDArray, ReadArray)                                                                 \
-  X(ItemResponse, AsyncReadARRAY, AsyncReadARRAY)                                                              \
-  X(Element, get_ArrayElement, ICDDArray, ICDDCommonVariant, GetArrayElement)                                  \
-  X(ItemResponse, WriteArray, WriteArray)                                                                      \
-  X(Item, get_Block, ICDDBlock, GetBlock)                                                                      \
-  X(Item, get_Collection, ICDDCollection, GetCollection)                                                       \
-  X(Method, get_CollectionMember,                                                                              \
-    (i_enumDDAccessType access, ICDDDefinition* definition, const std::string& ident, ICDDObject** result))    \
-  X(Item, get_Connection, ICDDConnection, GetConnection)                                                       \
-  X(Item, get_Command, ICDDCommand, GetCommand)                                                                \
-  X(Item, get_SafeCommand, ICDDCommand, GetSafeCommand)                                                        \
-  X(NextTransaction, FindReadCommand, FindReadCommand)                                                         \
-  X(NextTransaction, FindWriteCommand, FindWriteCommand)                                                       \
-  X(Method, FindCommand, (i_enumDDAccessType access, int32_t commandNumber, ICDDDefinition** result))         \
-  X(Method, ExecuteTransaction,                                                                                \
-    (i_enumDDAccessType access, ICDDTransactionDef* transaction, i_enumDDBuiltinResponses* result))            \
-  X(Method, AsyncExecuteTransactionStart,                                                                      \
-    (i_enumDDAccessType access, ICDDTransactionDef* transaction, i_enumDDBuiltinResponses* result))            \
-  X(Method, AsyncExecuteTransactionEnd,                                                                        \
-    (i_enumDDAccessType access, ICDDTransactionDef* transaction, i_enumDDBuiltinResponses* result))            \
-  X(Item, get_Domain, ICDDDomain, GetDomain)                                                                   \
-  X(Item, get_EditDisplay, ICDDEditDisplay, GetEditDispaly)                                                    \
-  X(Item, StartEditDisplay, ICDDEditDisplay, StartEditDisplay)                                                 \
-  X(ElementFlag, EnterEditDisplayObject, ICDDEditDisplay, EnterEditDisplayObject)                              \
-  X(ElementExecute, ExecuteEditDisplayObject, ICDDEditDisplay, ExecuteEditDisplayObject)                       \
-  X(ElementFlag, ExitEditDisplayObject, ICDDEditDisplay, ExitEditDisplayObject)                                \
-  X(Method, ExitEditDisplay,                                                                                   \
-    (i_enumDDAccessType access, ICDDDefinition* definition, bool keepChanges, bool* result))                   \
-  X(Item, get_ItemArray, ICDDItemArray, GetItemArray)                                                          \
-  X(Element, get_ItemArrayElement, ICDDItemArray, ICDDObject, GetItemArrayElement)                             \
-  X(Item, get_Menu, ICDDMenu, GetMenu)                                                                         \
-  X(Item, StartMenu, ICDDMenu, StartMenu)                                                                      \
-  X(ElementFlag, EnterMenuObject, ICDDMenu, EnterMenuObject)                                                   \
-  X(ElementExecute, ExecuteMenuObject, ICDDMenu, ExecuteMenuObject)                                            \
-  X(ElementFlag, ExitMenuObject, ICDDMenu, ExitMenuObject)                                                     \
-  X(ItemFlag, ExitMenu, ExitMenu)                                                                              \
-  X(ItemFlag, get_MenuValidity, GetMenuValidity)                                                               \
-  X(Method, RecalcMenuObjects, (i_enumDDAccessType access, ICDDMenu* menu, ICDDMenu** result))                 \
-  X(Item, get_Method, ICDDMethod, GetMethod)                                                                   \
-  X(ItemFlag, get_MethodValidity, GetMethodValidity)                                                           \
-  X(Method, ExecuteMethod,                                                                                     \
-    (i_enumDDAccessType access, ICDDDefinition* method, ICDDObject* object, bool isAbort,                       \
-     i_enumDDBuiltinResponses* result))                                                                        \
-  X(Method, ExecuteActions,                                                                                    \
-    (i_enumDDAccessType access, ICDDDefinitionList* actions, ICDDObject* object, i_enumDDBuiltinResponses* result)) \
-  X(ListResponse, ExecutePreWrites, ExecutePreWrites)                                                          \
-  X(ListResponse, ExecutePostWrites, ExecutePostWrites)                                                        \
-  X(ListResponse, ExecutePreReads, ExecutePreReads)                                                            \
-  X(ListResponse, ExecutePostReads, ExecutePostReads)                                                          \
-  X(Item, get_Program, ICDDProgram, GetProgram)                                                                \
-  X(Item, get_Record, ICDDRecord, GetRecord)                                                                   \
-  X(Member, get_RecordMember, ICDDRecord, GetRecordMember)                                                     \
-  X(Item, get_Refresh, ICDDRefresh, GetRefresh)                                                                \
-  X(PairFlag, ExecuteRefresh, ExecuteRefresh)                                                                  \
-  X(Item, get_Unit, ICDDUnit, GetUnit)                                                                         \
-  X(PairFlag, ExecuteUnit, ExecuteUnit)                                                                        \
-  X(ItemFlag, ExecuteRelations, ExecuteRelations)                                                              \
-  X(Item, get_Variable, ICDDVariable, GetVariable)                                                             \
-  X(ItemFlag, get_VariableValidity, GetVariableValidity)                                                       \
-  X(Item, ReadVariable, ICDDVariable, ReadVariable)                                                            \
-  X(Item, ReadVariableValue, ICDDCommonVariant, ReadVariableValue)                                             \
-  X(ItemResponse, AsyncReadVariable, AsyncReadVariable)                                                        \
-  X(Method, WriteVariableValue,                                                                                \
-    (i_enumDDAccessType access, ICDDDefinition* definition, ICDDCommonVariant* value,                          \
-     i_enumDDBuiltinResponses* result))                                                                        \
-  X(Item, get_VariableList, ICDDVariableList, GetVariableList)                                                 \
-  X(Member, get_VariableListMember, ICDDVariableList, GetVariableListMember)                                   \
-  X(Item, get_WriteAsOne, ICDDWriteAsOne, GetWriteAsOne)                                                       \
-  X(Item, StartWriteAsOne, ICDDWriteAsOne, StartWriteAsOne)                                                    \
-  X(ElementFlag, EnterWriteAsOneObject, ICDDWriteAsOne, EnterWriteAsOneObject)                                 \
-  X(ElementExecute, ExecuteWriteAsOneObject, ICDDWriteAsOne, ExecuteWriteAsOneObject)                          \
-  X(ElementFlag, ExitWriteAsOneObject, ICDDWriteAsOne, ExitWriteAsOneObject)                                   \
-  X(ItemFlag, ExitWriteAsOne, ExitWriteAsOne)                                                                  \
-  X(Item, StartRecord, ICDDRecord, StartRecord)                                                                \
-  X(ElementFlag, EnterRecordObject, ICDDRecord, EnterRecordObject)                                             \
-  X(ElementExecute, ExecuteRecordObject, ICDDRecord, ExecuteRecordObject)                                      \
-  X(ElementFlag, ExitRecordObject, ICDDRecord, ExitRecordObject)                                               \
-  X(ItemFlag, ExitRecord, ExitRecord)                                                                          \
-  X(Method, CheckDataCategory, (ICDDDefinition* definition, int16_t category, bool* result))                  \
+#define KV_IDDProcessingModel_MEMBERS(X)                                                                               \
+  X(Method, get_Modified, (bool* modified))                                                                            \
+  X(Method, put_Modified, (bool modified))                                                                             \
+  X(Method, SerializePersistentData, (Variant * buffer))                                                               \
+  X(Method, DeSerializePersistentData, (const Variant& buffer))                                                        \
+  X(Item, get_Array, ICDDArray, GetArray)                                                                              \
+  X(Item, get_ReadArray, ICDDArray, ReadArray)                                                                         \
+  X(ItemResponse, AsyncReadARRAY, AsyncReadARRAY)                                                                      \
+  X(Element, get_ArrayElement, ICDDArray, ICDDCommonVariant, GetArrayElement)                                          \
+  X(ItemResponse, WriteArray, WriteArray)                                                                              \
+  X(Item, get_Block, ICDDBlock, GetBlock)                                                                              \
+  X(Item, get_Collection, ICDDCollection, GetCollection)                                                               \
+  X(Method, get_CollectionMember,                                                                                      \
+    (i_enumDDAccessType access, ICDDDefinition * definition, const std::string& ident, ICDDObject** result))           \
+  X(Item, get_Connection, ICDDConnection, GetConnection)                                                               \
+  X(Item, get_Command, ICDDCommand, GetCommand)                                                                        \
+  X(Item, get_SafeCommand, ICDDCommand, GetSafeCommand)                                                                \
+  X(NextTransaction, FindReadCommand, FindReadCommand)                                                                 \
+  X(NextTransaction, FindWriteCommand, FindWriteCommand)                                                               \
+  X(Method, FindCommand, (i_enumDDAccessType access, int32_t commandNumber, ICDDDefinition * *result))                 \
+  X(Method, ExecuteTransaction,                                                                                        \
+    (i_enumDDAccessType access, ICDDTransactionDef * transaction, i_enumDDBuiltinResponses * result))                  \
+  X(Method, AsyncExecuteTransactionStart,                                                                              \
+    (i_enumDDAccessType access, ICDDTransactionDef * transaction, i_enumDDBuiltinResponses * result))                  \
+  X(Method, AsyncExecuteTransactionEnd,                                                                                \
+    (i_enumDDAccessType access, ICDDTransactionDef * transaction, i_enumDDBuiltinResponses * result))                  \
+  X(Item, get_Domain, ICDDDomain, GetDomain)                                                                           \
+  X(Item, get_EditDisplay, ICDDEditDisplay, GetEditDispaly)                                                            \
+  X(Item, StartEditDisplay, ICDDEditDisplay, StartEditDisplay)                                                         \
+  X(ElementFlag, EnterEditDisplayObject, ICDDEditDisplay, EnterEditDisplayObject)                                      \
+  X(ElementExecute, ExecuteEditDisplayObject, ICDDEditDisplay, ExecuteEditDisplayObject)                               \
+  X(ElementFlag, ExitEditDisplayObject, ICDDEditDisplay, ExitEditDisplayObject)                                        \
+  X(Method, ExitEditDisplay, (i_enumDDAccessType access, ICDDDefinition * definition, bool keepChanges, bool* result)) \
+  X(Item, get_ItemArray, ICDDItemArray, GetItemArray)                                                                  \
+  X(Element, get_ItemArrayElement, ICDDItemArray, ICDDObject, GetItemArrayElement)                                     \
+  X(Item, get_Menu, ICDDMenu, GetMenu)                                                                                 \
+  X(Item, StartMenu, ICDDMenu, StartMenu)                                                                              \
+  X(ElementFlag, EnterMenuObject, ICDDMenu, EnterMenuObject)                                                           \
+  X(ElementExecute, ExecuteMenuObject, ICDDMenu, ExecuteMenuObject)                                                    \
+  X(ElementFlag, ExitMenuObject, ICDDMenu, ExitMenuObject)                                                             \
+  X(ItemFlag, ExitMenu, ExitMenu)                                                                                      \
+  X(ItemFlag, get_MenuValidity, GetMenuValidity)                                                                       \
+  X(Method, RecalcMenuObjects, (i_enumDDAccessType access, ICDDMenu * menu, ICDDMenu * *result))                       \
+  X(Item, get_Method, ICDDMethod, GetMethod)                                                                           \
+  X(ItemFlag, get_MethodValidity, GetMethodValidity)                                                                   \
+  X(Method, ExecuteMethod,                                                                                             \
+    (i_enumDDAccessType access, ICDDDefinition * method, ICDDObject * object, bool isAbort,                            \
+     i_enumDDBuiltinResponses* result))                                                                                \
+  X(Method, ExecuteActions,                                                                                            \
+    (i_enumDDAccessType access, ICDDDefinitionList * actions, ICDDObject * object, i_enumDDBuiltinResponses * result)) \
+  X(ListResponse, ExecutePreWrites, ExecutePreWrites)                                                                  \
+  X(ListResponse, ExecutePostWrites, ExecutePostWrites)                                                                \
+  X(ListResponse, ExecutePreReads, ExecutePreReads)                                                                    \
+  X(ListResponse, ExecutePostReads, ExecutePostReads)                                                                  \
+  X(Item, get_Program, ICDDProgram, GetProgram)                                                                        \
+  X(Item, get_Record, ICDDRecord, GetRecord)                                                                           \
+  X(Member, get_RecordMember, ICDDRecord, GetRecordMember)                                                             \
+  X(Item, get_Refresh, ICDDRefresh, GetRefresh)                                                                        \
+  X(PairFlag, ExecuteRefresh, ExecuteRefresh)                                                                          \
+  X(Item, get_Unit, ICDDUnit, GetUnit)                                                                                 \
+  X(PairFlag, ExecuteUnit, ExecuteUnit)                                                                                \
+  X(ItemFlag, ExecuteRelations, ExecuteRelations)                                                                      \
+  X(Item, get_Variable, ICDDVariable, GetVariable)                                                                     \
+  X(ItemFlag, get_VariableValidity, GetVariableValidity)                                                               \
+  X(Item, ReadVariable, ICDDVariable, ReadVariable)                                                                    \
+  X(Item, ReadVariableValue, ICDDCommonVariant, ReadVariableValue)                                                     \
+  X(ItemResponse, AsyncReadVariable, AsyncReadVariable)                                                                \
+  X(Method, WriteVariableValue,                                                                                        \
+    (i_enumDDAccessType access, ICDDDefinition * definition, ICDDCommonVariant * value,                                \
+     i_enumDDBuiltinResponses * result))                                                                               \
+  X(Item, get_VariableList, ICDDVariableList, GetVariableList)                                                         \
+  X(Member, get_VariableListMember, ICDDVariableList, GetVariableListMember)                                           \
+  X(Item, get_WriteAsOne, ICDDWriteAsOne, GetWriteAsOne)                                                               \
+  X(Item, StartWriteAsOne, ICDDWriteAsOne, StartWriteAsOne)                                                            \
+  X(ElementFlag, EnterWriteAsOneObject, ICDDWriteAsOne, EnterWriteAsOneObject)                                         \
+  X(ElementExecute, ExecuteWriteAsOneObject, ICDDWriteAsOne, ExecuteWriteAsOneObject)                                  \
+  X(ElementFlag, ExitWriteAsOneObject, ICDDWriteAsOne, ExitWriteAsOneObject)                                           \
+  X(ItemFlag, ExitWriteAsOne, ExitWriteAsOne)                                                                          \
+  X(Item, StartRecord, ICDDRecord, StartRecord)                                                                        \
+  X(ElementFlag, EnterRecordObject, ICDDRecord, EnterRecordObject)                                                     \
+  X(ElementExecute, ExecuteRecordObject, ICDDRecord, ExecuteRecordObject)                                              \
+  X(ElementFlag, ExitRecordObject, ICDDRecord, ExitRecordObject)                                                       \
+  X(ItemFlag, ExitRecord, ExitRecord)                                                                                  \
+  X(Method, CheckDataCategory, (ICDDDefinition * definition, int16_t category, bool* result))                          \
   X(Method, StopUserEdit, ())
 
 KV_AUTOMATION_INTERFACE(IDDProcessingModel, IUnknown, "{B21EAE5A-00E9-4310-A894-8978C332BEF2}",

@@ -10,7 +10,7 @@
   }
 KV_IDDProcessingModelMarshal_MEMBERS(KV_DEFINE_PROXY_TWIN)
 
-kv::ComPtr<IDDProcessingModel> CProcessingModelProxy::DirectEngineSide() {
+    kv::ComPtr<IDDProcessingModel> CProcessingModelProxy::DirectEngineSide() {
   IDDProcessingModelMarshal* side = EngineSide();
   return side ? kv::QueryAs<IDDProcessingModel>(side) : nullptr;
 }

@@ -51,7 +51,7 @@ struct EngineSlot {
 // An argument: the object rebuilt from its blob, lent to the direct member in a wrapper that fails
 // once the call is over.
 template <class Itf>
-  requires kIsInterface<Itf>
+requires kIsInterface<Itf>
 struct EngineSlot<Itf*> {
   using Holder = std::conditional_t<kObjectPointerForm<Itf>, std::unique_ptr<CDDObject>,
                                     CMarshalObject<kv::automation::ModelOf<Itf>>>;
@@ -79,7 +79,7 @@ struct EngineSlot<Itf*> {
 
 // A result: the wrapper the direct member gives, written into the caller's blob.
 template <class Itf>
-  requires kIsInterface<Itf>
+requires kIsInterface<Itf>
 struct EngineSlot<Itf**> {
   DDBlob* out;
   kv::ComPtr<Itf> result;
@@ -126,7 +126,7 @@ struct ProxySlot {
 };
 
 template <class Itf>
-  requires kIsInterface<Itf>
+requires kIsInterface<Itf>
 struct ProxySlot<Itf*> {
   DDBlob blob;
   bool foreign = false;
@@ -167,7 +167,7 @@ struct ProxySlot<Returned<Itf>> {
 };
 
 template <class Itf>
-  requires kIsInterface<Itf>
+requires kIsInterface<Itf>
 struct ProxySlot<Itf**> {
   Itf** out;
   DDBlob blob;

@@ -31,7 +31,8 @@ uint32_t UnsignedOf(const Variant& value) {
   Variant real;
   if (SUCCEEDED(VariantChangeType(real, value, VT_R8))) {
     const double d = real.R8();
-    if (std::isfinite(d) && std::fabs(d) < 9.2e18) return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(d)));
+    if (std::isfinite(d) && std::fabs(d) < 9.2e18)
+      return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(d)));
   }
   return 0;
 }
@@ -57,9 +58,10 @@ public:
     std::optional<std::string> text;
     try {
       text = FormatOneValue(format, value);
-    } catch (...) {
-    }
-    if (!text) return kv::ReportError(E_FAIL, "KvDdModel.ResourceProvider", "The value cannot be formatted.", IResourceProvider::kIid);
+    } catch (...) {}
+    if (!text)
+      return kv::ReportError(E_FAIL, "KvDdModel.ResourceProvider", "The value cannot be formatted.",
+                             IResourceProvider::kIid);
     *result = std::move(*text);
     return S_OK;
   }
@@ -84,35 +86,22 @@ std::optional<std::string> FormatOneValue(const std::string& format, const Varia
   std::string fmt = format;
   std::string text;
   switch (fmt.back()) {
-    case 'C':
-      fmt.back() = 'c';
-      [[fallthrough]];
+    case 'C': fmt.back() = 'c'; [[fallthrough]];
     case 'c':
     case 'd':
-    case 'i':
-      text = CheckedFormat(fmt.c_str(), static_cast<int64_t>(Converted(value, VT_I4).I4()));
-      break;
+    case 'i': text = CheckedFormat(fmt.c_str(), static_cast<int64_t>(Converted(value, VT_I4).I4())); break;
     case 'e':
     case 'E':
     case 'f':
     case 'g':
-    case 'G':
-      text = CheckedFormat(fmt.c_str(), Converted(value, VT_R8).R8());
-      break;
-    case 'S':
-      fmt.back() = 's';
-      [[fallthrough]];
-    case 's':
-      text = CheckedFormat(fmt.c_str(), Converted(value, VT_BSTR).Bstr());
-      break;
+    case 'G': text = CheckedFormat(fmt.c_str(), Converted(value, VT_R8).R8()); break;
+    case 'S': fmt.back() = 's'; [[fallthrough]];
+    case 's': text = CheckedFormat(fmt.c_str(), Converted(value, VT_BSTR).Bstr()); break;
     case 'o':
     case 'u':
     case 'x':
-    case 'X':
-      text = CheckedFormatUnsigned(fmt.c_str(), UnsignedOf(value));
-      break;
-    default:
-      return std::nullopt;
+    case 'X': text = CheckedFormatUnsigned(fmt.c_str(), UnsignedOf(value)); break;
+    default: return std::nullopt;
   }
   if (text.empty()) return std::nullopt;
   return text;

@@ -13,8 +13,7 @@ constexpr const char kSource[] = "KvDdModel";
 uint32_t MarshalTimeout() {
   try {
     if (auto ms = kv::CurrentRegistry().GetDword(HKEY_LOCAL_MACHINE, kEddKey, "MarshalTimeout")) return *ms;
-  } catch (...) {
-  }
+  } catch (...) {}
   return kDefaultMarshalTimeout;
 }
 
@@ -25,9 +24,8 @@ HRESULT CThreadHome::Invoke(std::function<void()> call) const {
 
 HRESULT CThreadHome::Failure(kv::InvokeResult how) const {
   if (how == kv::InvokeResult::TimedOut)
-    return kv::ReportError(E_FAIL, kSource,
-                           "The thread of the called object did not answer within " + std::to_string(m_Timeout) +
-                               " ms.");
+    return kv::ReportError(
+        E_FAIL, kSource, "The thread of the called object did not answer within " + std::to_string(m_Timeout) + " ms.");
   return kv::ReportError(E_FAIL, kSource, "The thread of the called object has ended.");
 }
 

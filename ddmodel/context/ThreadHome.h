@@ -54,8 +54,7 @@ struct HomeSlot {
   static void Back(T, Stored&) {}
 };
 template <class U>
-  requires(!std::is_base_of_v<IUnknown, U> && !std::is_const_v<U>)
-struct HomeSlot<U*> {
+requires(!std::is_base_of_v<IUnknown, U> && !std::is_const_v<U>) struct HomeSlot<U*> {
   using Stored = std::optional<U>;
   static Stored Keep(U* slot) { return slot ? Stored(*slot) : std::nullopt; }
   static U* Pass(Stored& stored) { return stored ? &*stored : nullptr; }
@@ -74,9 +73,8 @@ HRESULT CallAtHome(const CThreadHome& home, Itf* self, HRESULT (Itf::*member)(T.
     *answer = std::apply([&](auto&... cells) { return (keep.Get()->*member)(HomeSlot<T>::Pass(cells)...); }, *stored);
   });
   if (FAILED(hr)) return hr;
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (HomeSlot<T>::Back(args, std::get<I>(*stored)), ...);
-  }(std::index_sequence_for<T...>{});
+  [&]<size_t... I>(std::index_sequence<I...>) { (HomeSlot<T>::Back(args, std::get<I>(*stored)), ...); }
+  (std::index_sequence_for<T...>{});
   return *answer;
 }
 
@@ -95,8 +93,8 @@ HRESULT RunAtHome(const CThreadHome& home, kv::ComPtr<IUnknown> keep, Work work,
 }  // namespace kv::context
 
 // First line of a member that other threads may call: on another thread, the member runs at home.
-#define KV_AT_HOME(home, Itf, member, ...)                                                    \
-  do {                                                                                        \
-    if (!(home).IsHere())                                                                     \
+#define KV_AT_HOME(home, Itf, member, ...)                                                                      \
+  do {                                                                                                          \
+    if (!(home).IsHere())                                                                                       \
       return kv::context::CallAtHome((home), static_cast<Itf*>(this), &Itf::member __VA_OPT__(, ) __VA_ARGS__); \
   } while (0)

@@ -60,8 +60,7 @@ void CTraceConnector::ReleaseViewer() {
   kv::ComPtr<ITraceViewer> viewer = m_Viewer;
   try {
     (void)viewer->Disconnect();
-  } catch (...) {
-  }
+  } catch (...) {}
   m_Viewer = nullptr;
   m_Disconnecting = false;
 }
@@ -144,8 +143,7 @@ int32_t CTraceConnector::EngineFace::ObjectError(CDDObject* object, int32_t /*it
 int32_t CTraceConnector::EngineFace::ResponseCodeError(CDDTransactionDef* transaction, CDDResponseCode* responseCode) {
   if (!t.m_Viewer) return i_ddhrStandard;
   const std::string text = "Response Code Error: \n" + TraceTextOf(responseCode, t.m_TraceLevel).str() + "\n in \n" +
-                           TraceTextOf(transaction, t.m_TraceLevel).str() + "\n Stack Information \n" +
-                           t.ReportStack();
+                           TraceTextOf(transaction, t.m_TraceLevel).str() + "\n Stack Information \n" + t.ReportStack();
   t.ToViewer([&](ITraceViewer* v) { return v->ResponseCodeError(text); });
   return i_ddhrStandard;
 }

@@ -76,10 +76,8 @@ CDDObjectVariable* AsValueItem(CDDObject& object) {
 // The available flag as the engine sees it: a variable that is not read from the device is always
 // available; otherwise the stored flag after the ageing rule.
 bool IsAvailable(CDDObject& object) {
-  if (CDDVariable* v = object.CastToVariable())
-    return v->getAvailable();
-  if (CDDObjectVariable* a = AsValueItem(object))
-    return a->getAvailable();
+  if (CDDVariable* v = object.CastToVariable()) return v->getAvailable();
+  if (CDDObjectVariable* a = AsValueItem(object)) return a->getAvailable();
   return false;
 }
 
@@ -93,18 +91,15 @@ bool ValuesDiffer(const CDDCommonVariant& a, const CDDCommonVariant& b) {
 
 bool ArraysDiffer(const CDDArray& a, const CDDArray& b) {
   const int32_t n = a.getNumberOfElements();
-  if (n != b.getNumberOfElements())
-    return true;
+  if (n != b.getNumberOfElements()) return true;
   for (int32_t i = 0; i < n; ++i) {
     const CDDCommonVariant* x = a.getcItem(i);
     const CDDCommonVariant* y = b.getcItem(i);
     if (x == nullptr || y == nullptr) {
-      if (x != y)
-        return true;
+      if (x != y) return true;
       continue;
     }
-    if (ValuesDiffer(*x, *y))
-      return true;
+    if (ValuesDiffer(*x, *y)) return true;
   }
   return false;
 }
@@ -128,8 +123,7 @@ CDataSet::CDataSet(int32_t access)
       m_MethodBackups(new CDDObjectSet()) {}
 
 CDataSet::~CDataSet() {
-  for (auto& entry : m_Locks->live)
-    entry.second->Orphan();
+  for (auto& entry : m_Locks->live) entry.second->Orphan();
 }
 
 IDataSet* CreateOnlineDataSet() { return new CDataSet(DD_ACCESS_ONLINE); }
@@ -158,26 +152,22 @@ void CDataSet::Disconnect() {
 
 void CDataSet::EnterName(const CDDObject& object) {
   const CDDDefinition* d = object.getcDefinition();
-  if (d == nullptr)
-    return;
+  if (d == nullptr) return;
   auto [it, added] = m_Names->ids.emplace(d->getName().str(), d->getID());
   // System items (negative ids) never replace an entry.
-  if (!added && d->getID() > 0)
-    it->second = d->getID();
+  if (!added && d->getID() > 0) it->second = d->getID();
 }
 
 void CDataSet::RebuildNameIndex() {
   m_Names->ids.clear();
   m_Names->complete = true;
   for (const auto& entry : *m_Objects) {
-    if (const CDDObject* object = entry.second.getcPtr())
-      EnterName(*object);
+    if (const CDDObject* object = entry.second.getcPtr()) EnterName(*object);
   }
 }
 
 void CDataSet::AddNewObject(CDDObject* object) {
-  if (object == nullptr)
-    throw ECommonException(DD_E_INVALIDARG, "CDataSet::AddNewObject", "No object given!");
+  if (object == nullptr) throw ECommonException(DD_E_INVALIDARG, "CDataSet::AddNewObject", "No object given!");
   if (CDDObjectVariable* item = AsValueItem(*object)) {
     item->putDynamicAvailability(m_DynamicAvailability);
     item->putStaticAvailability(m_StaticAvailability);
@@ -202,8 +192,7 @@ bool CDataSet::LookUpName(const CStrPP& name, int32_t& id) {
     id = it->second;
     return true;
   }
-  if (m_Names->complete)
-    return false;
+  if (m_Names->complete) return false;
   // Not indexed: the first item in id order with that name.
   for (const auto& entry : *m_Objects) {
     const CDDObject* object = entry.second.getcPtr();
@@ -238,8 +227,7 @@ CDDDefinitionSet* CDataSet::DefinitionSet(int32_t kind) {
   for (const auto& entry : *m_Objects) {
     const CDDObject* object = entry.second.getcPtr();
     const CDDDefinition* d = object != nullptr ? object->getcDefinition() : nullptr;
-    if (d != nullptr && (kind == -1 || d->getKind() == kind))
-      set->Insert(*d);
+    if (d != nullptr && (kind == -1 || d->getKind() == kind)) set->Insert(*d);
   }
   return set.release();
 }
@@ -251,8 +239,7 @@ CDDObject* CDataSet::ReadObject(const CDDDefinition& definition) {
 
 CDDObject* CDataSet::InspectObject(const CDDDefinition& definition) {
   CDDObject* stored = FindStoredObject(definition);
-  if (stored == nullptr)
-    return nullptr;
+  if (stored == nullptr) return nullptr;
   const int32_t id = definition.getID();
   if (m_DependencySwitch && m_DynamicDependencies) {
     // Attributes that depend on a Dynamic-class variable whose value has expired are evaluated
@@ -278,21 +265,17 @@ CDDObject* CDataSet::InspectObject(const CDDDefinition& definition) {
 
 CDefinitionLock* CDataSet::LockDefinition(const CDDDefinition& definition) {
   const int32_t id = definition.getID();
-  if (m_Locks->holds(id))
-    return nullptr;
+  if (m_Locks->holds(id)) return nullptr;
   auto token = std::make_unique<Lock>(this, definition);
   m_Locks->live.emplace_back(id, token.get());
   return token.release();
 }
 
-bool CDataSet::IsDefinitionLocked(const CDDDefinition& definition) {
-  return m_Locks->holds(definition.getID());
-}
+bool CDataSet::IsDefinitionLocked(const CDDDefinition& definition) { return m_Locks->holds(definition.getID()); }
 
 void CDataSet::Unlock(int32_t id, Lock* token) {
   auto it = m_Locks->find(id);
-  if (it != m_Locks->live.rend() && it->second == token)
-    m_Locks->live.erase(std::next(it).base());
+  if (it != m_Locks->live.rend() && it->second == token) m_Locks->live.erase(std::next(it).base());
 }
 
 bool CDataSet::IsMirrored(const CDDObject& object) {
@@ -303,70 +286,58 @@ bool CDataSet::IsMirrored(const CDDObject& object) {
 }
 
 void CDataSet::MirrorStore(CDDObject& object) {
-  if (!IsMirrored(object))
-    return;
+  if (!IsMirrored(object)) return;
   // The other data set refuses the lock while the store is coming from there.
   DefinitionLockPtr token(m_Other->LockDefinition(*object.getcDefinition()));
-  if (!token)
-    return;
+  if (!token) return;
   std::unique_ptr<CDDObject> copy(object.GetObjectCopy());
   m_Other->StoreObject(token.get(), copy.get());
 }
 
 int32_t CDataSet::StoreObject(CDefinitionLock* token, CDDObject* object) {
-  if (token == nullptr || object == nullptr || object->getcDefinition() == nullptr)
-    return kStoreRejected;
+  if (token == nullptr || object == nullptr || object->getcDefinition() == nullptr) return kStoreRejected;
   const int32_t id = object->getcDefinition()->getID();
-  if (token->getDefinition().getID() != id)
-    return kStoreRejected;
+  if (token->getDefinition().getID() != id) return kStoreRejected;
   CDDObjectPtr* entry = m_Objects->getItem(id);
-  if (entry == nullptr || entry->getPtr() == nullptr)
-    return kStoreUnknownItem;
+  if (entry == nullptr || entry->getPtr() == nullptr) return kStoreUnknownItem;
   CDDObject* stored = entry->getPtr();
 
   int32_t result = kStoreUnchanged;
   bool valueChanged = false;
   switch (object->getDefinitionKind()) {
-  case i_ddoKVariableDef: {
-    CDDVariable* variable = object->CastToVariable();
-    if (variable == nullptr)
-      return kStoreRejected;
-    variable->putDynamicAvailability(m_DynamicAvailability);
-    variable->putStaticAvailability(m_StaticAvailability);
-    if (variable->HasClass(ddvCLocal))
-      variable->putAvailable(true);
-    CDDVariable* old = stored->CastToVariable();
-    valueChanged = old == nullptr || ValuesDiffer(*variable->getcValuePlain(), *old->getcValuePlain());
-    // A pending write that has completed counts like a change for the attributes that depend on it.
-    const bool writeCompleted = old != nullptr && old->getToBeWritten() && !variable->getToBeWritten();
-    if (m_DependencySwitch && m_ValueDependencies && (valueChanged || writeCompleted)) {
-      if (const CDDDefinitionSet* items = m_ValueDependencies->getItem(id)) {
-        const CDDDefinitionSet dependants(*items);  // flags may reach back into the tables
-        for (const auto& item : dependants)
-          SetAttributesAvailable(false, &item.second);
+    case i_ddoKVariableDef: {
+      CDDVariable* variable = object->CastToVariable();
+      if (variable == nullptr) return kStoreRejected;
+      variable->putDynamicAvailability(m_DynamicAvailability);
+      variable->putStaticAvailability(m_StaticAvailability);
+      if (variable->HasClass(ddvCLocal)) variable->putAvailable(true);
+      CDDVariable* old = stored->CastToVariable();
+      valueChanged = old == nullptr || ValuesDiffer(*variable->getcValuePlain(), *old->getcValuePlain());
+      // A pending write that has completed counts like a change for the attributes that depend on it.
+      const bool writeCompleted = old != nullptr && old->getToBeWritten() && !variable->getToBeWritten();
+      if (m_DependencySwitch && m_ValueDependencies && (valueChanged || writeCompleted)) {
+        if (const CDDDefinitionSet* items = m_ValueDependencies->getItem(id)) {
+          const CDDDefinitionSet dependants(*items);  // flags may reach back into the tables
+          for (const auto& item : dependants) SetAttributesAvailable(false, &item.second);
+        }
       }
+      break;
     }
-    break;
-  }
-  case i_ddoKArrayDef: {
-    const CDDArray* array = object->CastToArray();
-    const CDDArray* old = stored->CastToArray();
-    if (array == nullptr)
-      return kStoreRejected;
-    valueChanged = old == nullptr || ArraysDiffer(*array, *old);
-    break;
-  }
-  case i_ddoKRecordDef: {
-    const CDDRecord* record = object->CastToRecord();
-    const CDDRecord* old = stored->CastToRecord();
-    if (record == nullptr)
-      return kStoreRejected;
-    valueChanged = old == nullptr || !(*record == *old);
-    break;
-  }
-  default:
-    result = kStoreOtherKind;
-    break;
+    case i_ddoKArrayDef: {
+      const CDDArray* array = object->CastToArray();
+      const CDDArray* old = stored->CastToArray();
+      if (array == nullptr) return kStoreRejected;
+      valueChanged = old == nullptr || ArraysDiffer(*array, *old);
+      break;
+    }
+    case i_ddoKRecordDef: {
+      const CDDRecord* record = object->CastToRecord();
+      const CDDRecord* old = stored->CastToRecord();
+      if (record == nullptr) return kStoreRejected;
+      valueChanged = old == nullptr || !(*record == *old);
+      break;
+    }
+    default: result = kStoreOtherKind; break;
   }
   if (valueChanged) {
     m_Modified = true;
@@ -376,8 +347,7 @@ int32_t CDataSet::StoreObject(CDefinitionLock* token, CDDObject* object) {
   if (held == nullptr || std::strcmp(held->getcName().ptr(), object->getcDefinition()->getcName().ptr()) != 0)
     m_Names->complete = false;  // the item's new name is not in the index
   std::unique_ptr<CDDObject> copy(object->GetObjectCopy());
-  if (m_Replaced != nullptr && !m_Replaced->IsInSet(id))
-    m_Replaced->Insert(CDDObjectPtr(entry->Detach()));
+  if (m_Replaced != nullptr && !m_Replaced->IsInSet(id)) m_Replaced->Insert(CDDObjectPtr(entry->Detach()));
   entry->Attach(copy.release());
   MirrorStore(*object);
   return result;
@@ -390,17 +360,10 @@ void CDataSet::SetFlagOn(Flag flag, bool value, CDDObject& object) {
     object.putAttributesAvailable(value);
   } else if (CDDObjectVariable* item = AsValueItem(object)) {
     switch (flag) {
-    case Flag::Available:
-      item->putAvailable(value);
-      break;
-    case Flag::IsChecked:
-      item->putIsChecked(value);
-      break;
-    case Flag::ToBeWritten:
-      item->putToBeWritten(value);
-      break;
-    case Flag::AttributesAvailable:
-      break;
+      case Flag::Available: item->putAvailable(value); break;
+      case Flag::IsChecked: item->putIsChecked(value); break;
+      case Flag::ToBeWritten: item->putToBeWritten(value); break;
+      case Flag::AttributesAvailable: break;
     }
   } else {
     return;  // items without the flag
@@ -409,33 +372,17 @@ void CDataSet::SetFlagOn(Flag flag, bool value, CDDObject& object) {
     const CDDDefinition& definition = *object.getcDefinition();
     bool other = false;
     switch (flag) {
-    case Flag::Available:
-      other = m_Other->GetVariableAvailable(definition);
-      break;
-    case Flag::IsChecked:
-      other = m_Other->GetVariableIsChecked(definition);
-      break;
-    case Flag::ToBeWritten:
-      other = m_Other->GetVariableToBeWritten(definition);
-      break;
-    case Flag::AttributesAvailable:
-      other = m_Other->GetAttributesAvailable(definition);
-      break;
+      case Flag::Available: other = m_Other->GetVariableAvailable(definition); break;
+      case Flag::IsChecked: other = m_Other->GetVariableIsChecked(definition); break;
+      case Flag::ToBeWritten: other = m_Other->GetVariableToBeWritten(definition); break;
+      case Flag::AttributesAvailable: other = m_Other->GetAttributesAvailable(definition); break;
     }
     if (other != value) {
       switch (flag) {
-      case Flag::Available:
-        m_Other->SetVariableAvailable(value, &definition);
-        break;
-      case Flag::IsChecked:
-        m_Other->SetVariableIsChecked(value, &definition);
-        break;
-      case Flag::ToBeWritten:
-        m_Other->SetVariableToBeWritten(value, &definition);
-        break;
-      case Flag::AttributesAvailable:
-        m_Other->SetAttributesAvailable(value, &definition);
-        break;
+        case Flag::Available: m_Other->SetVariableAvailable(value, &definition); break;
+        case Flag::IsChecked: m_Other->SetVariableIsChecked(value, &definition); break;
+        case Flag::ToBeWritten: m_Other->SetVariableToBeWritten(value, &definition); break;
+        case Flag::AttributesAvailable: m_Other->SetAttributesAvailable(value, &definition); break;
       }
     }
   }
@@ -443,29 +390,23 @@ void CDataSet::SetFlagOn(Flag flag, bool value, CDDObject& object) {
 
 void CDataSet::SetFlag(Flag flag, bool value, const CDDDefinition* definition) {
   if (definition != nullptr) {
-    if (CDDObject* object = FindStoredObject(*definition))
-      SetFlagOn(flag, value, *object);
+    if (CDDObject* object = FindStoredObject(*definition)) SetFlagOn(flag, value, *object);
     return;
   }
   // Mirroring may call back into this data set, but only to set flags: the objects stay where
   // they are while the walk runs.
   for (auto& entry : *m_Objects) {
-    if (CDDObject* object = entry.second.getPtr())
-      SetFlagOn(flag, value, *object);
+    if (CDDObject* object = entry.second.getPtr()) SetFlagOn(flag, value, *object);
   }
 }
 
 bool CDataSet::GetFlag(Flag flag, const CDDDefinition& definition) {
   CDDObject* object = FindStoredObject(definition);
-  if (object == nullptr)
-    return false;
-  if (flag == Flag::AttributesAvailable)
-    return object->getAttributesAvailable();
-  if (flag == Flag::Available)
-    return IsAvailable(*object);
+  if (object == nullptr) return false;
+  if (flag == Flag::AttributesAvailable) return object->getAttributesAvailable();
+  if (flag == Flag::Available) return IsAvailable(*object);
   const CDDObjectVariable* item = AsValueItem(*object);
-  if (item == nullptr)
-    return false;
+  if (item == nullptr) return false;
   return flag == Flag::IsChecked ? item->getIsChecked() : item->getToBeWritten();
 }
 
@@ -493,8 +434,7 @@ bool CDataSet::GetAttributesAvailable(const CDDDefinition& definition) {
 // ---- availability times ------------------------------------------------------------------------
 
 void CDataSet::SetDynamicAvailability(int32_t time) {
-  if (time == m_DynamicAvailability)
-    return;
+  if (time == m_DynamicAvailability) return;
   m_DynamicAvailability = time;
   for (auto& entry : *m_Objects) {
     CDDObject* object = entry.second.getPtr();
@@ -507,8 +447,7 @@ void CDataSet::SetDynamicAvailability(int32_t time) {
 }
 
 void CDataSet::SetStaticAvailability(int32_t time) {
-  if (time == m_StaticAvailability)
-    return;
+  if (time == m_StaticAvailability) return;
   m_StaticAvailability = time;
   for (auto& entry : *m_Objects) {
     CDDObject* object = entry.second.getPtr();
@@ -525,19 +464,16 @@ void CDataSet::SetStaticAvailability(int32_t time) {
 bool CDataSet::IsCalculated(const CDDDefinition& definition) const { return m_Calculated->IsInSet(definition); }
 
 bool CDataSet::MarkCalculated(const CDDDefinition& definition) {
-  if (m_Calculated->IsInSet(definition))
-    return true;
+  if (m_Calculated->IsInSet(definition)) return true;
   m_Calculated->Add(definition);
   return false;
 }
 
 namespace {
 void AddToEntry(std::unique_ptr<CDDDefinitionSetSet>& table, int32_t key, const CDDDefinition& member) {
-  if (!table)
-    table = std::make_unique<CDDDefinitionSetSet>();
+  if (!table) table = std::make_unique<CDDDefinitionSetSet>();
   CDDDefinitionSet& entry = DefinitionSetEntry(*table, key);
-  if (!entry.IsInSet(member))
-    entry.Add(member);
+  if (!entry.IsInSet(member)) entry.Add(member);
 }
 }  // namespace
 
@@ -554,8 +490,7 @@ void CDataSet::AddValueDependency(const CDDDefinition& item, const CDDDefinition
 int32_t CDataSet::GetMethodBackupCount() const { return m_MethodBackups->getCount(); }
 
 CDDObject* CDataSet::GetMethodObject(const CDDDefinition& definition) {
-  if (m_ProcessingModel == nullptr)
-    return nullptr;
+  if (m_ProcessingModel == nullptr) return nullptr;
   CDDDefinition d(definition);
   std::unique_ptr<CDDObject> object;
   if (d.getKind() == i_ddoKVariableDef)
@@ -573,11 +508,9 @@ std::vector<int32_t> BackupIds(const CDDObjectSet& backups, const CDDDefinitionS
   std::vector<int32_t> ids;
   if (definitions != nullptr) {
     for (const auto& entry : *definitions)
-      if (backups.IsInSet(entry.first))
-        ids.push_back(entry.first);
+      if (backups.IsInSet(entry.first)) ids.push_back(entry.first);
   } else {
-    for (const auto& entry : backups)
-      ids.push_back(entry.first);
+    for (const auto& entry : backups) ids.push_back(entry.first);
   }
   return ids;
 }
@@ -586,24 +519,21 @@ std::vector<int32_t> BackupIds(const CDDObjectSet& backups, const CDDDefinitionS
 void CDataSet::KeepMethodObjects(const CDDDefinitionSet* definitions, const CDDDefinition* excluded) {
   for (int32_t id : BackupIds(*m_MethodBackups, definitions)) {
     const CDDObjectPtr* backup = m_MethodBackups->getItem(id);
-    const CDDDefinition* d = backup != nullptr && backup->getcPtr() != nullptr ? backup->getcPtr()->getcDefinition()
-                                                                                 : nullptr;
+    const CDDDefinition* d =
+        backup != nullptr && backup->getcPtr() != nullptr ? backup->getcPtr()->getcDefinition() : nullptr;
     if (d != nullptr && (excluded == nullptr || excluded->getID() != id)) {
       const CDDDefinition definition(*d);
       std::unique_ptr<CDDObject> current(ReadObject(definition));
       IBRVGUISink* gui = m_Context != nullptr ? m_Context->GetGUI() : nullptr;
-      if (current && gui != nullptr)
-        gui->ShowObject(m_Access, current.get());
+      if (current && gui != nullptr) gui->ShowObject(m_Access, current.get());
     }
     m_MethodBackups->Remove(id);
   }
-  if (definitions == nullptr)
-    m_MethodBackups = std::make_unique<CDDObjectSet>();
+  if (definitions == nullptr) m_MethodBackups = std::make_unique<CDDObjectSet>();
 }
 
 void CDataSet::RestoreMethodObjects(const CDDDefinitionSet* definitions) {
-  if (m_Context == nullptr)
-    return;
+  if (m_Context == nullptr) return;
   for (int32_t id : BackupIds(*m_MethodBackups, definitions)) {
     const CDDObjectPtr* backup = m_MethodBackups->getItem(id);
     if (backup != nullptr && backup->getcPtr() != nullptr) {
@@ -613,18 +543,15 @@ void CDataSet::RestoreMethodObjects(const CDDDefinitionSet* definitions) {
     }
     m_MethodBackups->Remove(id);
   }
-  if (definitions == nullptr)
-    m_MethodBackups = std::make_unique<CDDObjectSet>();
+  if (definitions == nullptr) m_MethodBackups = std::make_unique<CDDObjectSet>();
 }
 
 void CDataSet::RestoreMethodObject(const CDDObject& backup) {
   const CDDDefinition* d = backup.getcDefinition();
-  if (d == nullptr)
-    return;
+  if (d == nullptr) return;
   CDDDefinition definition(*d);
   std::unique_ptr<CDDObject> current(ReadObject(definition));
-  if (!current)
-    return;
+  if (!current) return;
   if (definition.getKind() == i_ddoKVariableDef) {
     const auto* before = dynamic_cast<const CDDVariable*>(&backup);
     const CDDVariable* now = current->CastToVariable();
@@ -633,8 +560,7 @@ void CDataSet::RestoreMethodObject(const CDDObject& backup) {
   } else if (definition.getKind() == i_ddoKArrayDef) {
     const auto* before = dynamic_cast<const CDDArray*>(&backup);
     const CDDArray* now = current->CastToArray();
-    if (before == nullptr || (now != nullptr && *before == *now))
-      return;
+    if (before == nullptr || (now != nullptr && *before == *now)) return;
     {
       DefinitionLockPtr token(LockDefinition(definition));
       if (token) {
@@ -642,8 +568,7 @@ void CDataSet::RestoreMethodObject(const CDDObject& backup) {
         StoreObject(token.get(), copy.get());
       }
     }
-    if (m_ProcessingModel != nullptr)
-      m_ProcessingModel->WriteArray(m_Access, &definition);
+    if (m_ProcessingModel != nullptr) m_ProcessingModel->WriteArray(m_Access, &definition);
     SetVariableToBeWritten(before->getToBeWritten(), &definition);
     SetVariableAvailable(before->getAvailable(), &definition);
   }
@@ -658,8 +583,7 @@ constexpr const char kStaticAvailabilityName[] = "__BRV__StaticAvailability";
 
 IDataSet* DataSetOf(IEngineContext* context, int32_t access, const char* operation) {
   IDataSet* dataSet = context != nullptr ? context->GetDataSet(access) : nullptr;
-  if (dataSet == nullptr)
-    ThrowEngineNotInitialized("CDataSet", operation);
+  if (dataSet == nullptr) ThrowEngineNotInitialized("CDataSet", operation);
   return dataSet;
 }
 
@@ -675,14 +599,12 @@ void ExecuteDependencies(IEngineContext* context, int32_t access, const CDDDefin
 void EngineStoreVariable(IEngineContext* context, int32_t access, const CDDVariable& variable) {
   IDataSet* dataSet = DataSetOf(context, access, "EngineStoreVariable");
   const CDDDefinition* d = variable.getcDefinition();
-  if (d == nullptr)
-    return;
+  if (d == nullptr) return;
   const CDDDefinition definition(*d);
   CDDVariable copy(variable);
   {
     DefinitionLockPtr token(dataSet->LockDefinition(definition));
-    if (!token)
-      return;  // being worked on further up the call stack
+    if (!token) return;  // being worked on further up the call stack
     dataSet->StoreObject(token.get(), &copy);
   }
   // The host variables of the availability times drive the online data set's times.
@@ -702,16 +624,14 @@ void EngineStoreVariable(IEngineContext* context, int32_t access, const CDDVaria
 void EngineSetVariableValue(IEngineContext* context, int32_t access, const CDDVariable& variable,
                             const CDDCommonVariant& value) {
   CDDVariable copy(variable);
-  if (copy.getHandling(ddvhTWrite) && !copy.HasClass(ddvCLocal))
-    copy.putToBeWritten(true);
+  if (copy.getHandling(ddvhTWrite) && !copy.HasClass(ddvCLocal)) copy.putToBeWritten(true);
   copy.putValue(value);
   EngineStoreVariable(context, access, copy);
 }
 
 void EngineInvalidateVariable(IEngineContext* context, int32_t access, const CDDVariable& variable) {
   CDDVariable copy(variable);
-  if (copy.getHandling(ddvhTRead) && !copy.HasClass(ddvCLocal))
-    copy.putAvailable(false);
+  if (copy.getHandling(ddvhTRead) && !copy.HasClass(ddvCLocal)) copy.putAvailable(false);
   copy.putAttributesAvailable(false);
   EngineStoreVariable(context, access, copy);
 }
@@ -719,13 +639,11 @@ void EngineInvalidateVariable(IEngineContext* context, int32_t access, const CDD
 void EngineStoreArray(IEngineContext* context, int32_t access, const CDDArray& array) {
   IDataSet* dataSet = DataSetOf(context, access, "EngineStoreArray");
   const CDDDefinition* d = array.getcDefinition();
-  if (d == nullptr)
-    return;
+  if (d == nullptr) return;
   const CDDDefinition definition(*d);
   {
     DefinitionLockPtr token(dataSet->LockDefinition(definition));
-    if (!token)
-      return;
+    if (!token) return;
     std::unique_ptr<CDDObject> copy(array.GetObjectCopy());
     dataSet->StoreObject(token.get(), copy.get());
   }
@@ -735,8 +653,7 @@ void EngineStoreArray(IEngineContext* context, int32_t access, const CDDArray& a
 void EngineSetArrayElement(IEngineContext* context, int32_t access, const CDDArray& array, int32_t index,
                            const CDDCommonVariant& value) {
   CDDArray copy(array);
-  if (!copy.HasClass(ddvCLocal))
-    copy.putToBeWritten(true);
+  if (!copy.HasClass(ddvCLocal)) copy.putToBeWritten(true);
   copy.putItem(index, value);
   EngineStoreArray(context, access, copy);
 }

@@ -100,7 +100,8 @@ CDataSet& CEngineContext::GetEngineDataSet(int32_t access) {
   // The one place where the engine meets its data sets as its own class: a data set of another
   // make fails loudly here.
   auto* own = dynamic_cast<CDataSet*>(GetDataSet(access));
-  if (!own) ThrowEngineNotInitialized("CEngineContext", access != DD_ACCESS_ONLINE ? "OfflineDataSet" : "OnlineDataSet");
+  if (!own)
+    ThrowEngineNotInitialized("CEngineContext", access != DD_ACCESS_ONLINE ? "OfflineDataSet" : "OnlineDataSet");
   return *own;
 }
 

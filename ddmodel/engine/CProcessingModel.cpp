@@ -108,8 +108,8 @@ namespace {
 enum { kAddStack, kTraceStack, kReleaseStack };
 }
 
-CTraceScope::CTraceScope(IEngineContext* context, bool traceOn, const char* name, int32_t* count,
-                         uint32_t traceLevel, uint32_t traceInfoLevel) {
+CTraceScope::CTraceScope(IEngineContext* context, bool traceOn, const char* name, int32_t* count, uint32_t traceLevel,
+                         uint32_t traceInfoLevel) {
   if (!traceOn) return;
   m_Active = true;
   m_Count = count;
@@ -245,7 +245,8 @@ void CProcessingModel::RequireAttached(const char* operation) const {
 
 IDataSet& CProcessingModel::DataSetOf(int32_t access) const {
   IDataSet* dataSet = m_EngineContext ? m_EngineContext->GetDataSet(access) : nullptr;
-  if (!dataSet) ThrowEngineNotInitialized("CProcessingModel", access == DD_ACCESS_ONLINE ? "OnlineDataSet" : "OfflineDataSet");
+  if (!dataSet)
+    ThrowEngineNotInitialized("CProcessingModel", access == DD_ACCESS_ONLINE ? "OnlineDataSet" : "OfflineDataSet");
   return *dataSet;
 }
 
@@ -508,7 +509,9 @@ void CProcessingModel::RegisterRelation(const CDDDefinition& item, const CDDDefi
 void CProcessingModel::RegisterRelations(int32_t access, CDDObject* object) {
   if (!object || !object->getDefinition() || !m_RegisterByKind) return;
   // Registration happens once per item and data set.
-  if (EngineInternalOf(m_EngineContext, "RegisterRelations").GetEngineDataSet(access).MarkCalculated(*object->getDefinition()))
+  if (EngineInternalOf(m_EngineContext, "RegisterRelations")
+          .GetEngineDataSet(access)
+          .MarkCalculated(*object->getDefinition()))
     return;
   const CDDDefinition& relation = *object->getDefinition();
   if (CDDRefresh* refresh = object->CastToRefresh()) {

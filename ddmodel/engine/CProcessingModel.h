@@ -117,7 +117,8 @@ public:
   [[nodiscard]] CDDArray* ReadArray(int32_t access, CDDDefinition* definition) override;
   int32_t AsyncReadARRAY(int32_t access, CDDDefinition* definition) override;
   [[nodiscard]] CDDCommonVariant* GetArrayElement(int32_t access, CDDArray* array, int32_t index) override;
-  void SetArrayElement(int32_t access, CDDDefinition* definition, int32_t index, const CDDCommonVariant& value) override;
+  void SetArrayElement(int32_t access, CDDDefinition* definition, int32_t index,
+                       const CDDCommonVariant& value) override;
   int32_t WriteArray(int32_t access, CDDDefinition* definition) override;
   [[nodiscard]] CDDBlock* GetBlock(int32_t access, CDDDefinition* definition) override;
   [[nodiscard]] CDDCollection* GetCollection(int32_t access, CDDDefinition* definition) override;
@@ -125,8 +126,10 @@ public:
   [[nodiscard]] CDDConnection* GetConnection(int32_t access, CDDDefinition* definition) override;
   [[nodiscard]] CDDCommand* GetCommand(int32_t access, CDDDefinition* definition) override;
   [[nodiscard]] CDDCommand* GetSafeCommand(int32_t access, CDDDefinition* definition) override;
-  [[nodiscard]] CDDTransactionDef* FindReadCommand(int32_t access, CDDDefinition* definition, CDDTransactionDef* previous) override;
-  [[nodiscard]] CDDTransactionDef* FindWriteCommand(int32_t access, CDDDefinition* definition, CDDTransactionDef* previous) override;
+  [[nodiscard]] CDDTransactionDef* FindReadCommand(int32_t access, CDDDefinition* definition,
+                                                   CDDTransactionDef* previous) override;
+  [[nodiscard]] CDDTransactionDef* FindWriteCommand(int32_t access, CDDDefinition* definition,
+                                                    CDDTransactionDef* previous) override;
   CDDDefinition* FindCommand(int32_t access, int32_t commandNumber) override;
   int32_t ExecuteTransaction(int32_t access, CDDTransactionDef* transaction) override;
   int32_t AsyncExecuteTransactionStart(int32_t access, CDDTransactionDef* transaction) override;
@@ -176,7 +179,8 @@ public:
   int32_t AsyncReadVariable(int32_t access, CDDDefinition* definition) override;
   int32_t WriteVariableValue(int32_t access, CDDDefinition* definition, const CDDCommonVariant& value) override;
   [[nodiscard]] CDDVariableList* GetVariableList(int32_t access, CDDDefinition* definition) override;
-  [[nodiscard]] CDDObject* GetVariableListMember(int32_t access, CDDVariableList* variableList, const CStrPP& ident) override;
+  [[nodiscard]] CDDObject* GetVariableListMember(int32_t access, CDDVariableList* variableList,
+                                                 const CStrPP& ident) override;
   [[nodiscard]] CDDWriteAsOne* GetWriteAsOne(int32_t access, CDDDefinition* definition) override;
   [[nodiscard]] CDDWriteAsOne* StartWriteAsOne(int32_t access, CDDDefinition* definition) override;
   bool EnterWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, int32_t index) override;
@@ -198,8 +202,7 @@ public:
   // The engine context the model is attached to (null before AttachContext and after Disconnect).
   IEngineContext* GetEngineContext() const { return m_EngineContext; }
   // The unit table that device methods fill (through the built-in AddUnitConversion).
-  void AddUnitConversion(int32_t code, double factor, double offset, const CStrPP& unitText,
-                         const CStrPP& secondText);
+  void AddUnitConversion(int32_t code, double factor, double offset, const CStrPP& unitText, const CStrPP& secondText);
 
 private:
   // Tests reach the internals below through this one peer (tests/ProcessingModelTestPeer.h).
@@ -393,8 +396,8 @@ private:
                                 int32_t& index, std::unique_ptr<CDDObject>& copy);
   // Whether the executed item is the entered element and `fits` the operation; otherwise error 2009
   // goes to the tracer (see TraceNotEnteredElement) and the failed result is traced as exit 2.
-  bool IsExecutedElement(CTraceScope& trace, const char* operation, const CDDObject* executed,
-                         const CDDObject* entered, bool fits = true);
+  bool IsExecutedElement(CTraceScope& trace, const char* operation, const CDDObject* executed, const CDDObject* entered,
+                         bool fits = true);
   // Enters a record's or write-as-one group's member variable as element `index` of `container`,
   // marks it checked and reads it afresh (the read finds the variable to be written and leaves the
   // device alone). The fresh copy, already shown, or null.

@@ -125,7 +125,8 @@ CDDObject* CEnteredObject::FindElement(int32_t access, CDDObject& context, int32
   if (IBRVTracer* tracer = m_EngineContext ? m_EngineContext->GetTracer() : nullptr) {
     CStrPP text("ExitObject called for Element ");
     text << static_cast<int>(index) << "in Object \""
-         << (context.getcDefinition() ? context.getcDefinition()->getName() : CStrPP()) << "\" but no object was entered!";
+         << (context.getcDefinition() ? context.getcDefinition()->getName() : CStrPP())
+         << "\" but no object was entered!";
     try {
       tracer->RuntimeError(static_cast<int32_t>(DD_ENGINE_E_EXIT_NOTHING_ENTERED), CStrPP(kDdEngineErrorSource), text);
     } catch (...) {

@@ -38,9 +38,7 @@ CProcessingModel::EvaluationScope::EvaluationScope(CProcessingModel& model, CDDD
 
 CProcessingModel::EvaluationScope::~EvaluationScope() { m_Model.m_ObjectUnderEvaluation = m_Saved; }
 
-bool CProcessingModel::EvaluationScope::CounterUnchanged() const {
-  return m_Counter == m_Model.m_EvaluationCounter;
-}
+bool CProcessingModel::EvaluationScope::CounterUnchanged() const { return m_Counter == m_Model.m_EvaluationCounter; }
 
 CDDObject* CProcessingModel::CalculateBoth(int32_t access, std::unique_ptr<CDDObject>& object,
                                            CDDDefinition* definition,

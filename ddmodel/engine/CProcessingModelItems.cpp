@@ -392,8 +392,9 @@ CDDCommand* CProcessingModel::GetCommand(int32_t access, CDDDefinition* definiti
 }
 
 CDDCommand* CProcessingModel::GetSafeCommand(int32_t access, CDDDefinition* definition) {
-  static const ItemGetSpec spec{"GetSafeCommand", i_ddoKCommandDef, "COMMAND",
-                                &IBRVAttributeCalculation::CalculateCommand, 1, 2, 3, ItemGetMode::Silent};
+  static const ItemGetSpec spec{
+      "GetSafeCommand",   i_ddoKCommandDef, "COMMAND", &IBRVAttributeCalculation::CalculateCommand, 1, 2, 3,
+      ItemGetMode::Silent};
   return GetItemObject(access, definition, spec)->CastToCommand();
 }
 
@@ -410,8 +411,8 @@ CDDEditDisplay* CProcessingModel::GetEditDispaly(int32_t access, CDDDefinition* 
 
 CDDItemArray* CProcessingModel::GetItemArray(int32_t access, CDDDefinition* definition) {
   // Exits: 3 attributes available, 1 lock refused, 2 evaluated.
-  static const ItemGetSpec spec{"GetItemArray", i_ddoKItemArrayDef, "ITEM_ARRAY",
-                                &IBRVAttributeCalculation::CalculateItemArray, 3, 1, 2};
+  static const ItemGetSpec spec{
+      "GetItemArray", i_ddoKItemArrayDef, "ITEM_ARRAY", &IBRVAttributeCalculation::CalculateItemArray, 3, 1, 2};
   return GetItemObject(access, definition, spec)->CastToItemArray();
 }
 
@@ -434,8 +435,8 @@ CDDObject* CProcessingModel::GetItemArrayElement(int32_t access, CDDItemArray* i
 }
 
 CDDMenu* CProcessingModel::GetMenu(int32_t access, CDDDefinition* definition) {
-  static const ItemGetSpec spec{"GetMenu", i_ddoKMenuDef, "MENU", &IBRVAttributeCalculation::CalculateMenu,
-                                1, 2, 3, ItemGetMode::Menu};
+  static const ItemGetSpec spec{"GetMenu", i_ddoKMenuDef,    "MENU", &IBRVAttributeCalculation::CalculateMenu, 1, 2,
+                                3,         ItemGetMode::Menu};
   return GetItemObject(access, definition, spec)->CastToMenu();
 }
 

@@ -125,8 +125,8 @@ bool CProcessingModel::GetMethodValidity(int32_t access, CDDDefinition* definiti
       method->putValidity(m_PackageCalculation->CalculateMethodValidity(access, method));
       if (m_RegisterAfterCalculation && scope.CounterUnchanged()) RegisterRelations(access, method);
     }
-    result = m_StandardCalculation ? m_StandardCalculation->CalculateMethodValidity(access, method)
-                                   : method->getValidity();
+    result =
+        m_StandardCalculation ? m_StandardCalculation->CalculateMethodValidity(access, method) : method->getValidity();
   }
   trace.Line("Out: result = ", result);
   trace.Exit(1);
@@ -190,14 +190,11 @@ int32_t CProcessingModel::ExecuteActions(int32_t access, CDDDefinitionList* acti
 
 int32_t CProcessingModel::RunRequestActions(int32_t access, CDDDataItemList* request, CTraceScope& trace,
                                             ActionListSelector which, bool stopOnAbort) {
-  static const ActionListOf kLists[] = {&CDDObjectVariable::getPreWriteActions,
-                                        &CDDObjectVariable::getPostWriteActions,
-                                        &CDDObjectVariable::getPreReadActions,
-                                        &CDDObjectVariable::getPostReadActions};
-  static const ConstActionListOf kPeek[] = {&CDDObjectVariable::getcPreWriteActions,
-                                            &CDDObjectVariable::getcPostWriteActions,
-                                            &CDDObjectVariable::getcPreReadActions,
-                                            &CDDObjectVariable::getcPostReadActions};
+  static const ActionListOf kLists[] = {&CDDObjectVariable::getPreWriteActions, &CDDObjectVariable::getPostWriteActions,
+                                        &CDDObjectVariable::getPreReadActions, &CDDObjectVariable::getPostReadActions};
+  static const ConstActionListOf kPeek[] = {
+      &CDDObjectVariable::getcPreWriteActions, &CDDObjectVariable::getcPostWriteActions,
+      &CDDObjectVariable::getcPreReadActions, &CDDObjectVariable::getcPostReadActions};
   const ActionListOf listOf = kLists[static_cast<int>(which)];
   const ConstActionListOf peekOf = kPeek[static_cast<int>(which)];
   int32_t result = BI_SUCCESS;

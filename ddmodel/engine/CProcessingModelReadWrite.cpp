@@ -133,7 +133,6 @@ int32_t TraceBiError(CTraceScope& trace, int32_t exit) {
   return BI_ERROR;
 }
 
-
 // The unit variable whose text an asynchronous read takes; one not yet available is first stored
 // without its own unit variable and read. Null when there is none.
 std::unique_ptr<CDDVariable> UnitForAsyncRead(CProcessingModel& model, int32_t access, IDataSet& dataSet,
@@ -684,8 +683,8 @@ CDDArray* CProcessingModel::ReadArray(int32_t access, CDDDefinition* definition)
   StoreObjectInDataSet(&dataSet, token.get(), array.get());
   token.reset();
 
-  const bool skip = array->HasClass(ddvCLocal) || (array->getAvailable() && array->getErrorCode() == 0) ||
-                    array->getToBeWritten();
+  const bool skip =
+      array->HasClass(ddvCLocal) || (array->getAvailable() && array->getErrorCode() == 0) || array->getToBeWritten();
   if (!skip) {
     DefinitionLockPtr lock(dataSet.LockDefinition(*definition));
     std::unique_ptr<CDDTransactionDef> command(FindReadCommand(access, definition, nullptr));

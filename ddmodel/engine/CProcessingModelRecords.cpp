@@ -217,8 +217,8 @@ CDDRecord* CProcessingModel::StartRecord(int32_t access, CDDDefinition* definiti
   return record.release();
 }
 
-std::unique_ptr<CDDVariable> CProcessingModel::EnterMemberVariable(int32_t access, CDDVariable& variable,
-                                                                  int32_t index, const CDDObject& container) {
+std::unique_ptr<CDDVariable> CProcessingModel::EnterMemberVariable(int32_t access, CDDVariable& variable, int32_t index,
+                                                                   const CDDObject& container) {
   m_EnteredObject->Enter(access, variable, index, container);
   MarkCheckedForWrite(DataSetOf(access), variable);
   CDDDefinition definition(*variable.getDefinition());
@@ -461,7 +461,7 @@ bool CProcessingModel::ExitWriteAsOneObject(int32_t access, CDDWriteAsOne* write
       if (fresh) {
         if (gui) gui->ShowObject(access, fresh.get());
         CDDVariableItem* entry =
-          index >= 0 && writeAsOne->getModified() ? writeAsOne->getModified()->getItem(index) : nullptr;
+            index >= 0 && writeAsOne->getModified() ? writeAsOne->getModified()->getItem(index) : nullptr;
         if (entry) entry->setVariable(fresh.release());
       }
     } else {

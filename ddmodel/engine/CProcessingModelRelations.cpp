@@ -65,18 +65,10 @@ bool SameTypeValue(const CDDCommonVariant& before, double number, CDDCommonVaria
     case i_vtFloat: out = CDDCommonVariant(static_cast<float>(number)); return true;
     case i_vtDouble: out = CDDCommonVariant(number); return true;
     case i_vtCurrency: out = CDDCommonVariant(static_cast<long double>(number)); return true;
-    case i_vtInteger:
-      out = CDDCommonVariant(static_cast<int>(rounded(INT32_MIN, INT32_MAX)));
-      return true;
-    case i_vtLong:
-      out = CDDCommonVariant(static_cast<long>(rounded(INT32_MIN, INT32_MAX)));
-      return true;
-    case i_vtUnsignedInteger:
-      out = CDDCommonVariant(static_cast<unsigned int>(rounded(0.0, UINT32_MAX)));
-      return true;
-    case i_vtUnsignedLong:
-      out = CDDCommonVariant(static_cast<unsigned long>(rounded(0.0, UINT32_MAX)));
-      return true;
+    case i_vtInteger: out = CDDCommonVariant(static_cast<int>(rounded(INT32_MIN, INT32_MAX))); return true;
+    case i_vtLong: out = CDDCommonVariant(static_cast<long>(rounded(INT32_MIN, INT32_MAX))); return true;
+    case i_vtUnsignedInteger: out = CDDCommonVariant(static_cast<unsigned int>(rounded(0.0, UINT32_MAX))); return true;
+    case i_vtUnsignedLong: out = CDDCommonVariant(static_cast<unsigned long>(rounded(0.0, UINT32_MAX))); return true;
     case i_vtByte: out = CDDCommonVariant(static_cast<char>(rounded(-128.0, 127.0))); return true;
     default: return false;  // Null, Boolean, String, DateTime: no number to convert
   }
@@ -272,7 +264,8 @@ bool CProcessingModel::ExecuteUnit(int32_t access, CDDDefinition* relation, CDDD
       trace.Exit(3);
       return false;
     }
-    if (const CDDDefinition* old = object->CastToUnit()->getcUnit()) oldUnitVariable = std::make_unique<CDDDefinition>(*old);
+    if (const CDDDefinition* old = object->CastToUnit()->getcUnit())
+      oldUnitVariable = std::make_unique<CDDDefinition>(*old);
     // Evaluated for this run only; the stored relation stays as it is.
     if (!object->getAttributesAvailable())
       CalculateBoth(access, object, relation, &IBRVAttributeCalculation::CalculateUnit);

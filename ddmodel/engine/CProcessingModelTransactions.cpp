@@ -111,8 +111,8 @@ private:
 }  // namespace
 
 CDDTransactionDef* CProcessingModel::FindCommandTransaction(CTraceScope& trace, int32_t access,
-                                                           CDDDefinition* definition, CDDTransactionDef* previous,
-                                                           CommandSearch find) {
+                                                            CDDDefinition* definition, CDDTransactionDef* previous,
+                                                            CommandSearch find) {
   trace.Line("In: Access = ", access);
   trace.Line("In: Definition = ", definition);
   std::unique_ptr<CDDTransactionDef> result;
@@ -538,7 +538,7 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
   // the values their variables held before, for the relations. Looked at in place: nothing here
   // is kept beyond the transaction.
   CDataSet& own = EngineInternalOf(m_EngineContext, "ApplyTransaction").GetEngineDataSet(access);
-  std::vector<int32_t> newItems;  // ids
+  std::vector<int32_t> newItems;                                               // ids
   std::vector<std::pair<int32_t, std::optional<CDDCommonVariant>>> oldValues;  // a value for variables only
   auto isNew = [&](int32_t id) { return std::find(newItems.begin(), newItems.end(), id) != newItems.end(); };
   auto keepOld = [&](const CDDDefinition& definition) {
@@ -585,7 +585,8 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
         if (isNew(definition->getID())) continue;
         collect(*object);
         for (CDDMember& member : *members) {
-          const CDDDefinition* memberDefinition = (member.getVariable() ? member.getVariable()->getcDefinition() : nullptr);
+          const CDDDefinition* memberDefinition =
+              (member.getVariable() ? member.getVariable()->getcDefinition() : nullptr);
           if (memberDefinition && isNew(memberDefinition->getID())) keepOld(*memberDefinition);
         }
       } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
@@ -660,7 +661,8 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
   if (operation == i_ddcoTWrite || operation == i_ddcoTRead) {
     actionList = operation == i_ddcoTWrite ? request : reply;
     try {
-      const int32_t post = operation == i_ddcoTWrite ? ExecutePostWrites(access, request) : ExecutePostReads(access, reply);
+      const int32_t post =
+          operation == i_ddcoTWrite ? ExecutePostWrites(access, request) : ExecutePostReads(access, reply);
       if (transaction->getCommunicationResult() == BI_SUCCESS)
         transaction->putCommunicationResult(static_cast<enumDDBuiltinResponses>(post));
 
@@ -730,8 +732,8 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
     std::sort(newItems.begin(), newItems.end());  // shown in id order
     for (int32_t id : newItems) {
       const CDDObject* stored = own.FindStoredObjectById(id);
-      std::unique_ptr<CDDObject> fresh(stored && stored->getcDefinition() ? dataSet.ReadObject(*stored->getcDefinition())
-                                                                          : nullptr);
+      std::unique_ptr<CDDObject> fresh(
+          stored && stored->getcDefinition() ? dataSet.ReadObject(*stored->getcDefinition()) : nullptr);
       if (fresh) gui->ShowObject(access, fresh.get());
     }
     gui->CommunicationSignal(i_csFinished, transaction);

@@ -111,8 +111,8 @@ CDDTransactionDef* CCommandFinder::MatchCommand(CDDCommand& command, const CDDDe
 
     bool hasIndexItem = false;
     if (CDDDataItemList* request = transaction.getRequest()) {
-      hasIndexItem = std::any_of(request->getBegin(), request->getEnd(),
-                                 [](const CDDDataItem& item) { return item.getIndex(); });
+      hasIndexItem =
+          std::any_of(request->getBegin(), request->getEnd(), [](const CDDDataItem& item) { return item.getIndex(); });
     }
     if (hasIndexItem && FindIndexedReference(transaction)) {
       std::unique_ptr<CDDCommand> indexed(BuildIndexedCommand(command, transaction.getTNo()));

@@ -7,8 +7,8 @@
 // that variable) is found too: the index values chosen are written to the data set before the
 // returned transaction definition is built.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -44,8 +44,7 @@ private:
                                     CDDTransactionDef* previous);
   // The transaction definition of the command's matching transaction, built from the command
   // itself: a command that matches is left empty.
-  CDDTransactionDef* MatchCommand(CDDCommand& command, const CDDDefinition& definition,
-                                  CDDTransactionDef* previous);
+  CDDTransactionDef* MatchCommand(CDDCommand& command, const CDDDefinition& definition, CDDTransactionDef* previous);
   bool DirectMatch(const CDDDataItem& item, const CDDDefinition& definition);
   bool FindIndexedReference(CDDTransaction& transaction);
   // The walk over the reference path of one data item (m_Path, outermost node first); `node` is

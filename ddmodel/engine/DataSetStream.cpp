@@ -40,24 +40,21 @@ bool IsOnline(int32_t access) { return access == DD_ACCESS_ONLINE; }
 
 bool IsTextKind(const CDDVariable& variable) {
   const CDDType* type = variable.getcTypeInfo();
-  if (type == nullptr)
-    return false;
+  if (type == nullptr) return false;
   const int32_t kind = type->getKind();
   return kind == ddvTASCII || kind == ddvTPackedASCII || kind == ddvTPassword;
 }
 
 // The available flag a record carries, as the engine reads it.
 bool RecordAvailable(CDDObjectVariable& record) {
-  if (CDDVariable* v = dynamic_cast<CDDVariable*>(&record))
-    return v->getAvailable();
+  if (CDDVariable* v = dynamic_cast<CDDVariable*>(&record)) return v->getAvailable();
   return record.getAvailable();
 }
 
 }  // namespace
 
 CStrPP VariableUnitText(CDDVariable& unitVariable) {
-  if (IsTextKind(unitVariable))
-    return unitVariable.getValue()->getString();
+  if (IsTextKind(unitVariable)) return unitVariable.getValue()->getString();
   return FormatVariableValue(unitVariable);
 }
 
@@ -72,10 +69,8 @@ void CDataSet::WriteStream(std::ostream& stream) {
     for (const auto& entry : *m_Objects) {
       const CDDObject* object = entry.second.getcPtr();
       const CDDDefinition* d = object != nullptr ? object->getcDefinition() : nullptr;
-      if (d == nullptr || (d->getKind() != i_ddoKVariableDef && d->getKind() != i_ddoKArrayDef))
-        continue;
-      if (const auto* item = dynamic_cast<const CDDObjectVariable*>(object))
-        item->WriteObjectData(stream);
+      if (d == nullptr || (d->getKind() != i_ddoKVariableDef && d->getKind() != i_ddoKArrayDef)) continue;
+      if (const auto* item = dynamic_cast<const CDDObjectVariable*>(object)) item->WriteObjectData(stream);
     }
     CDDVariable().WriteObjectData(stream);  // closing record
   }
@@ -88,10 +83,8 @@ void CDataSet::ReadStream(std::istream& stream) {
   int32_t version = 0;
   try {
     version = ReadInt32(stream);
-    if (version > m_StreamVersion)
-      return;  // written by a newer engine: ignored as a whole
-    if (version < 1)
-      ThrowSerializeError("data-set stream: unknown version");
+    if (version > m_StreamVersion) return;  // written by a newer engine: ignored as a whole
+    if (version < 1) ThrowSerializeError("data-set stream: unknown version");
     if (IsOnline(m_Access)) {
       SetDynamicAvailability(ReadInt32(stream));
       SetStaticAvailability(ReadInt32(stream));
@@ -102,8 +95,7 @@ void CDataSet::ReadStream(std::istream& stream) {
     failure = std::current_exception();
     failureText = e.getErrorDescription();
   }
-  if (!IsOnline(m_Access) && version == kStreamVersion)
-    UpdateUnitTexts();
+  if (!IsOnline(m_Access) && version == kStreamVersion) UpdateUnitTexts();
   m_Modified = false;
   if (failure) {
     ReportStreamError(failureText);
@@ -114,8 +106,7 @@ void CDataSet::ReadStream(std::istream& stream) {
 void CDataSet::ReadStreamRecords(std::istream& stream, int32_t version) {
   for (;;) {
     const int64_t left = StreamBytesLeft(stream);
-    if (left == 0)
-      return;
+    if (left == 0) return;
     if (left < 0 && stream.peek() == std::char_traits<char>::eof()) {
       stream.clear();
       return;
@@ -133,28 +124,23 @@ void CDataSet::ReadStreamRecords(std::istream& stream, int32_t version) {
       item->ReadObjectData(stream);
       record = std::move(item);
     } else {
-      if (signature != i_enumDDObjectPtrSign)
-        ThrowSerializeError("data-set stream: unknown record");
+      if (signature != i_enumDDObjectPtrSign) ThrowSerializeError("data-set stream: unknown record");
       CDDObjectPtr pointer;
       pointer.Deserialize(stream);
       record.reset(pointer.Detach());
     }
-    if (record)
-      ApplyRecord(*record);
+    if (record) ApplyRecord(*record);
   }
 }
 
 void CDataSet::ApplyRecord(const CDDObject& record) {
   const CDDDefinition* d = record.getcDefinition();
-  if (d == nullptr || d->getName().str() == kOnlineStateName)
-    return;
+  if (d == nullptr || d->getName().str() == kOnlineStateName) return;
   CDDObject* stored = FindStoredObjectByName(d->getName());
-  if (stored == nullptr || stored->getClassType() != record.getClassType())
-    return;
+  if (stored == nullptr || stored->getClassType() != record.getClassType()) return;
   auto* target = dynamic_cast<CDDObjectVariable*>(stored);
   auto* source = dynamic_cast<CDDObjectVariable*>(const_cast<CDDObject*>(&record));
-  if (target == nullptr || source == nullptr)
-    return;
+  if (target == nullptr || source == nullptr) return;
   target->putToBeWritten(source->getToBeWritten());
   target->putVariableUnit(source->getVariableUnit());
   target->putErrorCode(source->getErrorCode());
@@ -165,8 +151,7 @@ void CDataSet::ApplyRecord(const CDDObject& record) {
     const int32_t count = from->getNumberOfElements();
     array->putNumberOfElements(count);
     for (int32_t i = 0; i < count; ++i) {
-      if (const CDDCommonVariant* value = from->getcItem(i))
-        array->putItem(i, *value);
+      if (const CDDCommonVariant* value = from->getcItem(i)) array->putItem(i, *value);
     }
   }
   target->putAvailable(RecordAvailable(*source));
@@ -179,29 +164,24 @@ void CDataSet::UpdateUnitTexts() {
   for (const auto& entry : *m_Objects) {
     const CDDObject* object = entry.second.getcPtr();
     const CDDDefinition* d = object != nullptr ? object->getcDefinition() : nullptr;
-    if (d != nullptr && d->getKind() == i_ddoKVariableDef)
-      ids.push_back(entry.first);
+    if (d != nullptr && d->getKind() == i_ddoKVariableDef) ids.push_back(entry.first);
   }
   for (int32_t id : ids) {
     CDDObject* stored = FindStoredObjectById(id);
     CDDVariable* variable = stored != nullptr ? stored->CastToVariable() : nullptr;
-    if (variable == nullptr || variable->getcUnitVariable() == nullptr)
-      continue;
+    if (variable == nullptr || variable->getcUnitVariable() == nullptr) continue;
     CDDObject* unitObject = FindStoredObject(*variable->getcUnitVariable());
     CDDVariable* unit = unitObject != nullptr ? unitObject->CastToVariable() : nullptr;
-    if (unit == nullptr)
-      continue;
+    if (unit == nullptr) continue;
     std::unique_ptr<CDDObject> copy(variable->GetObjectCopy());
     static_cast<CDDVariable*>(copy.get())->putVariableUnit(VariableUnitText(*unit));
     DefinitionLockPtr token(LockDefinition(*copy->getcDefinition()));
-    if (token)
-      StoreObject(token.get(), copy.get());
+    if (token) StoreObject(token.get(), copy.get());
   }
 }
 
 void CDataSet::ReportStreamError(const CStrPP& text) {
-  if (m_Context == nullptr)
-    return;
+  if (m_Context == nullptr) return;
   try {
     if (IBRVTracer* tracer = m_Context->GetTracer())
       tracer->RuntimeError(static_cast<int32_t>(DD_E_SERIALIZE_SIGNATURE), CStrPP(kDdEngineErrorSource), text);

@@ -29,9 +29,7 @@ std::vector<uint8_t> DataBytes(const kv::RegValue& value) {
       }
       bytes.push_back(0);
       break;
-    default:
-      bytes = value.bytes;
-      break;
+    default: bytes = value.bytes; break;
   }
   return bytes;
 }

@@ -121,8 +121,8 @@ public:
   // Asks the user interfaces in turn; the answer after the last one (0 when none is advised,
   // DD_USER_MESSAGE_CANCELLED when the user cancelled). An input variable comes back with the
   // value the user entered. A delay of -1 means no time limit.
-  virtual int32_t ShowUserMessage(int32_t icon, const CStrPP& title, const CStrPP& prompt,
-                                  CDDVariable* inputVariable, const CStrPP& help, int32_t delay) = 0;
+  virtual int32_t ShowUserMessage(int32_t icon, const CStrPP& title, const CStrPP& prompt, CDDVariable* inputVariable,
+                                  const CStrPP& help, int32_t delay) = 0;
   virtual void CommunicationSignal(int32_t signal, CDDTransactionDef* transaction) = 0;
   virtual void NotifyConnectionStatusChange(bool deviceOnline) = 0;
   virtual void SetLanguageIdentifier(const CStrPP& language) = 0;

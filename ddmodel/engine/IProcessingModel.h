@@ -91,7 +91,8 @@ public:
   // ---- blocks, collections, connections, commands (slots 20-28) ----
   [[nodiscard]] virtual CDDBlock* GetBlock(int32_t access, CDDDefinition* definition) = 0;
   [[nodiscard]] virtual CDDCollection* GetCollection(int32_t access, CDDDefinition* definition) = 0;
-  [[nodiscard]] virtual CDDObject* GetCollectionMember(int32_t access, CDDCollection* collection, const CStrPP& ident) = 0;
+  [[nodiscard]] virtual CDDObject* GetCollectionMember(int32_t access, CDDCollection* collection,
+                                                       const CStrPP& ident) = 0;
   [[nodiscard]] virtual CDDConnection* GetConnection(int32_t access, CDDDefinition* definition) = 0;
   [[nodiscard]] virtual CDDCommand* GetCommand(int32_t access, CDDDefinition* definition) = 0;
   // GetCommand with the error reporter silent while the command is evaluated.
@@ -99,9 +100,9 @@ public:
   // The next transaction after `previous` (null: the first) that reads (writes) the item; null
   // when there is none.
   [[nodiscard]] virtual CDDTransactionDef* FindReadCommand(int32_t access, CDDDefinition* definition,
-                                             CDDTransactionDef* previous) = 0;
+                                                           CDDTransactionDef* previous) = 0;
   [[nodiscard]] virtual CDDTransactionDef* FindWriteCommand(int32_t access, CDDDefinition* definition,
-                                              CDDTransactionDef* previous) = 0;
+                                                            CDDTransactionDef* previous) = 0;
   // The definition of the command with that number (not owned by the caller), or null.
   virtual CDDDefinition* FindCommand(int32_t access, int32_t commandNumber) = 0;
 
@@ -172,14 +173,14 @@ public:
   virtual int32_t AsyncReadVariable(int32_t access, CDDDefinition* definition) = 0;
   virtual int32_t WriteVariableValue(int32_t access, CDDDefinition* definition, const CDDCommonVariant& value) = 0;
   [[nodiscard]] virtual CDDVariableList* GetVariableList(int32_t access, CDDDefinition* definition) = 0;
-  [[nodiscard]] virtual CDDObject* GetVariableListMember(int32_t access, CDDVariableList* variableList, const CStrPP& ident) = 0;
+  [[nodiscard]] virtual CDDObject* GetVariableListMember(int32_t access, CDDVariableList* variableList,
+                                                         const CStrPP& ident) = 0;
 
   // ---- write-as-one relations (slots 78-83) ----
   [[nodiscard]] virtual CDDWriteAsOne* GetWriteAsOne(int32_t access, CDDDefinition* definition) = 0;
   [[nodiscard]] virtual CDDWriteAsOne* StartWriteAsOne(int32_t access, CDDDefinition* definition) = 0;
   virtual bool EnterWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, int32_t index) = 0;
-  virtual bool ExecuteWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, CDDObject* item,
-                                       int32_t index) = 0;
+  virtual bool ExecuteWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, CDDObject* item, int32_t index) = 0;
   virtual bool ExitWriteAsOneObject(int32_t access, CDDWriteAsOne* writeAsOne, int32_t index) = 0;
   virtual bool ExitWriteAsOne(int32_t access, CDDDefinition* definition) = 0;
 

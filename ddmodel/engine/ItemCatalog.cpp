@@ -11,9 +11,9 @@
 namespace {
 
 constexpr const char* kGsdNames[] = {
-    "_BRVGSD_SIFlag",          "_BRVGSD_SlaveType",     "_BRVGSD_OctetReserved", "_BRVGSD_AddTab",
-    "_BRVGSD_SlaveUserData",   "_BRVGSD_ParamFlags",    "_BRVGSD_WatchDogZeit",  "_BRVGSD_minTsdr",
-    "_BRVGSD_groupIdent",      "_BRVGSD_userPrm",       "_BRVGSD_identNumber",   "_BRVGSD_Modular_Station",
+    "_BRVGSD_SIFlag",        "_BRVGSD_SlaveType",  "_BRVGSD_OctetReserved", "_BRVGSD_AddTab",
+    "_BRVGSD_SlaveUserData", "_BRVGSD_ParamFlags", "_BRVGSD_WatchDogZeit",  "_BRVGSD_minTsdr",
+    "_BRVGSD_groupIdent",    "_BRVGSD_userPrm",    "_BRVGSD_identNumber",   "_BRVGSD_Modular_Station",
     "_BRVGSD_MaxModule",
 };
 

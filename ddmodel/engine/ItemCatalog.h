@@ -37,8 +37,9 @@ CDDDefinitionSet& DefinitionSetEntry(CDDDefinitionSetSet& sets, int32_t key);
 // The index item id -> commands whose transactions carry the item, built from a content map
 // (command id -> transaction number -> items carried). Commands are visited in id order; a command
 // without an entry in the map is added to `withoutContent` instead.
-std::unique_ptr<CDDDefinitionSetSet> BuildContentIndex(const CDDDefinitionSet& commands, const CDDDefinitionSetSetSet& contents,
-                                       CDDDefinitionSet& withoutContent);
+std::unique_ptr<CDDDefinitionSetSet> BuildContentIndex(const CDDDefinitionSet& commands,
+                                                       const CDDDefinitionSetSetSet& contents,
+                                                       CDDDefinitionSet& withoutContent);
 
 // Stores a copy of `items` as the content of the referenced command's transaction (command id ->
 // transaction number -> items), replacing an earlier one. False, and nothing stored, when the

@@ -14,9 +14,7 @@ namespace {
 constexpr const char kSeparator[] = "::";
 
 // Position of the first "::", or -1.
-int32_t SeparatorPos(const CStrPP& identifier) {
-  return identifier.Index(CStrPP(kSeparator));
-}
+int32_t SeparatorPos(const CStrPP& identifier) { return identifier.Index(CStrPP(kSeparator)); }
 
 [[noreturn]] void ThrowWrongIdentifier(const CStrPP& identifier) {
   CStrPP text("Wrong library identifier \"");
@@ -50,9 +48,7 @@ CLibraryModuleCache::CLibraryModuleCache() = default;
 
 CLibraryModuleCache::~CLibraryModuleCache() { Clear(); }
 
-std::string CLibraryModuleCache::GetLibraryFolder() const {
-  return m_Folder.empty() ? OwnLibraryFolder() : m_Folder;
-}
+std::string CLibraryModuleCache::GetLibraryFolder() const { return m_Folder.empty() ? OwnLibraryFolder() : m_Folder; }
 
 kv::DynLib* CLibraryModuleCache::Find(const CStrPP& libraryPart) const {
   const std::string key = libraryPart.str();

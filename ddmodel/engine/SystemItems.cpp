@@ -29,13 +29,13 @@ constexpr SystemText Str(int32_t id) { return SystemText{id, nullptr}; }
 
 // Refresh intervals in milliseconds; -1000 means no refresh.
 constexpr SystemEnumerator kDynAvailability[] = {
-    {-1000, Lit("No Refresh")},        {5000, Lit("after 5 sec.")},   {10000, Lit("after 10 sec.")},
-    {20000, Lit("after 20 sec.")},     {30000, Lit("after 30 sec.")}, {60000, Lit("after 60 sec.")},
+    {-1000, Lit("No Refresh")},    {5000, Lit("after 5 sec.")},   {10000, Lit("after 10 sec.")},
+    {20000, Lit("after 20 sec.")}, {30000, Lit("after 30 sec.")}, {60000, Lit("after 60 sec.")},
 };
 constexpr SystemEnumerator kStaticAvailability[] = {
-    {-1000, Lit("No Refresh")},        {60000, Lit("after 1 min.")},    {120000, Lit("after 2 min.")},
-    {300000, Lit("after 5 min.")},     {600000, Lit("after 10 min.")},  {1200000, Lit("after 20 min.")},
-    {1800000, Lit("after 30 min.")},   {3600000, Lit("after 60 min.")},
+    {-1000, Lit("No Refresh")},      {60000, Lit("after 1 min.")},    {120000, Lit("after 2 min.")},
+    {300000, Lit("after 5 min.")},   {600000, Lit("after 10 min.")},  {1200000, Lit("after 20 min.")},
+    {1800000, Lit("after 30 min.")}, {3600000, Lit("after 60 min.")},
 };
 // The DTM's online states; 0 (no connection) and 1 (not connected) read the same.
 constexpr SystemEnumerator kDTMOnlineState[] = {
@@ -43,36 +43,46 @@ constexpr SystemEnumerator kDTMOnlineState[] = {
     {21, Str(1816)}, {10, Str(1817)}, {11, Str(1818)}, {100, Str(1819)},
 };
 constexpr SystemEnumerator kRefreshOnConnect[] = {
-    {0, Lit("Don't Refresh Connection")}, {1, Lit("Refresh Connection")},
+    {0, Lit("Don't Refresh Connection")},
+    {1, Lit("Refresh Connection")},
 };
 // The frame's user roles.
 constexpr SystemEnumerator kFDTUserLevel[] = {
-    {0, Lit("Observer")}, {1, Lit("Operator")}, {2, Lit("Maintenance")}, {3, Lit("Planning Engineer")},
+    {0, Lit("Observer")},
+    {1, Lit("Operator")},
+    {2, Lit("Maintenance")},
+    {3, Lit("Planning Engineer")},
 };
 // The FDT states of the DTM.
 constexpr SystemEnumerator kFDTDTMState[] = {
-    {0, Lit("Up")},          {1, Lit("NewCreated")},   {2, Lit("NewEnabled")},        {3, Lit("ExistingCreated")},
-    {4, Lit("Running")},     {5, Lit("Configured")},   {6, Lit("GoingOffline")},      {7, Lit("Online")},
-    {8, Lit("GoingOnline")}, {9, Lit("Destroyed")},    {10, Lit("CommunicationSet")}, {11, Lit("Zombie")},
+    {0, Lit("Up")},          {1, Lit("NewCreated")}, {2, Lit("NewEnabled")},        {3, Lit("ExistingCreated")},
+    {4, Lit("Running")},     {5, Lit("Configured")}, {6, Lit("GoingOffline")},      {7, Lit("Online")},
+    {8, Lit("GoingOnline")}, {9, Lit("Destroyed")},  {10, Lit("CommunicationSet")}, {11, Lit("Zombie")},
 };
 constexpr SystemEnumerator kDataSetLockState[] = {
-    {0, Lit("Unlock")}, {1, Lit("Lock")}, {2, Lit("Modal Lock")},
+    {0, Lit("Unlock")},
+    {1, Lit("Lock")},
+    {2, Lit("Modal Lock")},
 };
 constexpr SystemEnumerator kProtectionSlot[] = {
-    {0, Lit("Not Protected")}, {1, Lit("Protected")},
+    {0, Lit("Not Protected")},
+    {1, Lit("Protected")},
 };
 constexpr SystemEnumerator kOnlineActionState[] = {
-    {0, Lit("In Progress")}, {1, Lit("Completed")},
+    {0, Lit("In Progress")},
+    {1, Lit("Completed")},
 };
 constexpr SystemEnumerator kPrivateDialogEnabled[] = {
-    {0, Lit("Disabled")}, {1, Lit("Enabled")},
+    {0, Lit("Disabled")},
+    {1, Lit("Enabled")},
 };
 constexpr SystemEnumerator kStorageState[] = {
-    {0, Lit("Transient")}, {1, Lit("Persistent")},
+    {0, Lit("Transient")},
+    {1, Lit("Persistent")},
 };
 constexpr SystemEnumerator kDataSetState[] = {
-    {0, Lit("dssDefault")},        {1, Lit("dssValidModified")}, {2, Lit("dssInvalidModified")},
-    {3, Lit("dssAllDataLoaded")},  {4, Lit("dssZombie")},
+    {0, Lit("dssDefault")},       {1, Lit("dssValidModified")}, {2, Lit("dssInvalidModified")},
+    {3, Lit("dssAllDataLoaded")}, {4, Lit("dssZombie")},
 };
 // The only bus category, described by FDT's PROFIBUS bus-category identifier.
 constexpr SystemEnumerator kBusCategory[] = {

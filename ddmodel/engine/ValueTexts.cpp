@@ -106,8 +106,7 @@ CStrPP FormatVariableValue(CDDVariable& variable) {
   switch (type->getKind()) {
     case ddvTFloat:
     case ddvTDouble: {
-      const double number =
-          type->getKind() == ddvTFloat ? static_cast<double>(value.getFloat()) : value.getDouble();
+      const double number = type->getKind() == ddvTFloat ? static_cast<double>(value.getFloat()) : value.getDouble();
       const double product = scaling * number;
       if (hasFormat && FormatFitsFloat(format)) return CStrPP(CheckedFormat(format, product));
       return FloatText(product);
@@ -149,23 +148,17 @@ CStrPP FormatVariableValue(CDDVariable& variable) {
     }
     case ddvTASCII:
     case ddvTPackedASCII:
-    case ddvTBitString:
-      return value.getString();
-    case ddvTPassword:
-      return CStrPP('*', value.getString().Len());
-    case ddvTDate:
-      return FormatDate(value.getDateTime());
-    case ddvTTime:
-      return FormatTime(value.getDateTime());
+    case ddvTBitString: return value.getString();
+    case ddvTPassword: return CStrPP('*', value.getString().Len());
+    case ddvTDate: return FormatDate(value.getDateTime());
+    case ddvTTime: return FormatTime(value.getDateTime());
     case ddvTDateAndTime: {
       const int32_t time = value.getDateTime();
       CStrPP text = FormatDate(time);
       text << ' ' << FormatTime(time);
       return text;
     }
-    case ddvTDuration:
-      return CStrPP(value.getDateTime());
-    default:
-      return CStrPP();
+    case ddvTDuration: return CStrPP(value.getDateTime());
+    default: return CStrPP();
   }
 }

@@ -21,8 +21,8 @@
 
 class CDDDefinitionList : public CDDListClass<CDDDefinition, i_enumDDDefinitionListSign, "REFERENCE_LIST"> {};
 
-class CDDDefinitionSet
-    : public CDDSetClass<CDDDefinition, int32_t, CDDDefinition_makeKey, i_enumDDDefinitionSetSign> {};
+class CDDDefinitionSet : public CDDSetClass<CDDDefinition, int32_t, CDDDefinition_makeKey, i_enumDDDefinitionSetSign> {
+};
 
 class CDDVariableDefinitionSet : public CDDSetClass<CDDDefinition, int32_t, CDDDefinition_makeKey,
                                                     i_enumDDVariableDefinitionSetSign, "REFERENCE_LIST"> {};
@@ -34,5 +34,5 @@ class CDDDefinitionSetSetSet
     : public CDDSetClass<CDDDefinitionSetSet, int32_t, CDDCallerKey_makeKey<CDDDefinitionSetSet>,
                          i_enumDDDefinitionSetSetSetSign> {};
 
-class CDDObjectSet
-    : public CDDSetClass<CDDObjectPtr, int32_t, CDDObjectPtr_makeKey, i_enumDDObjectSetSign, "OBJECTS"> {};
+class CDDObjectSet : public CDDSetClass<CDDObjectPtr, int32_t, CDDObjectPtr_makeKey, i_enumDDObjectSetSign, "OBJECTS"> {
+};

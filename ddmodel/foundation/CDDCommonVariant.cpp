@@ -41,10 +41,8 @@ bool IsPointerTag(int32_t tag) {
     case i_vtDouble:
     case i_vtCurrency:
     case i_vtUnsignedLong:
-    case i_vtUnsignedInteger:
-      return true;
-    default:
-      return false;
+    case i_vtUnsignedInteger: return true;
+    default: return false;
   }
 }
 
@@ -337,38 +335,28 @@ const void* CDDCommonVariant::getcPointer() const {
 bool CDDCommonVariant::getBool() const {
   RefusePointer("CDDCommonVariant::getBool(void)");
   switch (m_Type) {
-    case i_vtNull:
-      return false;
+    case i_vtNull: return false;
     case i_vtBoolean:
-    case i_vtByte:
-      return m_Value[0] != 0;
+    case i_vtByte: return m_Value[0] != 0;
     case i_vtInteger:
     case i_vtLong:
     case i_vtUnsignedInteger:
-    case i_vtUnsignedLong:
-      return Bits32() != 0;
-    case i_vtFloat:
-      return StoredFloat() != 0.0f;
+    case i_vtUnsignedLong: return Bits32() != 0;
+    case i_vtFloat: return StoredFloat() != 0.0f;
     case i_vtDouble:
-    case i_vtCurrency:
-      return StoredDouble() != 0.0;
-    default:
-      ThrowUnexpectedType("bool CDDCommonVariant::getBool(void) const");
+    case i_vtCurrency: return StoredDouble() != 0.0;
+    default: ThrowUnexpectedType("bool CDDCommonVariant::getBool(void) const");
   }
 }
 
 char CDDCommonVariant::getByte() const {
   RefusePointer("CDDCommonVariant::getByte(void)");
   switch (m_Type) {
-    case i_vtNull:
-      return 0;
+    case i_vtNull: return 0;
     case i_vtBoolean:
-    case i_vtByte:
-      return static_cast<char>(m_Value[0]);
-    case i_vtString:
-      return Text()[0];
-    default:
-      ThrowUnexpectedType("char CDDCommonVariant::getByte(void) const ");
+    case i_vtByte: return static_cast<char>(m_Value[0]);
+    case i_vtString: return Text()[0];
+    default: ThrowUnexpectedType("char CDDCommonVariant::getByte(void) const ");
   }
 }
 
@@ -376,28 +364,17 @@ namespace {
 // The 32-bit conversion shared by getInt, getLong and getUnsignedLong; false for a tag that has none.
 bool Bits32Of(enumVariantType type, int32_t bits, unsigned char byte0, double real, uint32_t& out) {
   switch (type) {
-    case i_vtNull:
-      out = 0;
-      return true;
-    case i_vtBoolean:
-      out = byte0 != 0 ? 1 : 0;
-      return true;
-    case i_vtByte:
-      out = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(byte0)));
-      return true;
+    case i_vtNull: out = 0; return true;
+    case i_vtBoolean: out = byte0 != 0 ? 1 : 0; return true;
+    case i_vtByte: out = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(byte0))); return true;
     case i_vtInteger:
     case i_vtLong:
     case i_vtUnsignedInteger:
-    case i_vtUnsignedLong:
-      out = static_cast<uint32_t>(bits);
-      return true;
+    case i_vtUnsignedLong: out = static_cast<uint32_t>(bits); return true;
     case i_vtFloat:
     case i_vtDouble:
-    case i_vtCurrency:
-      out = TruncateToBits32(real);
-      return true;
-    default:
-      return false;
+    case i_vtCurrency: out = TruncateToBits32(real); return true;
+    default: return false;
   }
 }
 }  // namespace
@@ -436,32 +413,17 @@ namespace {
 // The real number shared by getFloat, getDouble and getCurrency; false for a tag that has none.
 bool RealOf(enumVariantType type, int32_t bits, unsigned char byte0, float f, double d, double& out) {
   switch (type) {
-    case i_vtNull:
-      out = 0.0;
-      return true;
-    case i_vtBoolean:
-      out = byte0 != 0 ? 1.0 : 0.0;
-      return true;
-    case i_vtByte:
-      out = static_cast<int8_t>(byte0);
-      return true;
+    case i_vtNull: out = 0.0; return true;
+    case i_vtBoolean: out = byte0 != 0 ? 1.0 : 0.0; return true;
+    case i_vtByte: out = static_cast<int8_t>(byte0); return true;
     case i_vtInteger:
     case i_vtLong:
-    case i_vtUnsignedInteger:
-      out = bits;
-      return true;
-    case i_vtUnsignedLong:
-      out = static_cast<uint32_t>(bits);
-      return true;
-    case i_vtFloat:
-      out = f;
-      return true;
+    case i_vtUnsignedInteger: out = bits; return true;
+    case i_vtUnsignedLong: out = static_cast<uint32_t>(bits); return true;
+    case i_vtFloat: out = f; return true;
     case i_vtDouble:
-    case i_vtCurrency:
-      out = d;
-      return true;
-    default:
-      return false;
+    case i_vtCurrency: out = d; return true;
+    default: return false;
   }
 }
 }  // namespace
@@ -498,10 +460,8 @@ int32_t CDDCommonVariant::getDateTime() const {
   switch (m_Type) {
     case i_vtLong:
     case i_vtUnsignedLong:
-    case i_vtDateTime:
-      return Bits32();
-    default:
-      ThrowConversion("Variant::operator getDateTime()", "Cannot convert type into date-time format");
+    case i_vtDateTime: return Bits32();
+    default: ThrowConversion("Variant::operator getDateTime()", "Cannot convert type into date-time format");
   }
 }
 
@@ -515,29 +475,19 @@ std::string ByteText(unsigned char c) { return c == 0 ? std::string() : std::str
 CStrPP CDDCommonVariant::getString() const {
   RefusePointer("CDDCommonVariant::getString(void)");
   switch (m_Type) {
-    case i_vtNull:
-      return CStrPP("Null");
-    case i_vtBoolean:
-      return CStrPP(m_Value[0] != 0 ? "1" : "0");
+    case i_vtNull: return CStrPP("Null");
+    case i_vtBoolean: return CStrPP(m_Value[0] != 0 ? "1" : "0");
     case i_vtInteger:
     case i_vtLong:
-    case i_vtUnsignedInteger:
-      return CStrPP(static_cast<int>(Bits32()));
-    case i_vtUnsignedLong:
-      return CStrPP(static_cast<unsigned int>(Bits32()));
-    case i_vtFloat:
-      return CStrPP(static_cast<double>(StoredFloat()));
+    case i_vtUnsignedInteger: return CStrPP(static_cast<int>(Bits32()));
+    case i_vtUnsignedLong: return CStrPP(static_cast<unsigned int>(Bits32()));
+    case i_vtFloat: return CStrPP(static_cast<double>(StoredFloat()));
     case i_vtDouble:
-    case i_vtCurrency:
-      return CStrPP(StoredDouble());
-    case i_vtDateTime:
-      return CStrPP(DayMonthYear(Bits32()).c_str());
-    case i_vtString:
-      return CStrPP(Text());
-    case i_vtByte:
-      return CStrPP(ByteText(m_Value[0]).c_str());
-    default:
-      ThrowConversion("Variant::operator string()", "Cannot convert type into string");
+    case i_vtCurrency: return CStrPP(StoredDouble());
+    case i_vtDateTime: return CStrPP(DayMonthYear(Bits32()).c_str());
+    case i_vtString: return CStrPP(Text());
+    case i_vtByte: return CStrPP(ByteText(m_Value[0]).c_str());
+    default: ThrowConversion("Variant::operator string()", "Cannot convert type into string");
   }
 }
 
@@ -550,33 +500,17 @@ char* CDDCommonVariant::getCharString() const {
   RefusePointer("CDDCommonVariant::getCharString(void)");
   std::string text;
   switch (m_Type) {
-    case i_vtBoolean:
-      text = m_Value[0] != 0 ? "true" : "false";
-      break;
+    case i_vtBoolean: text = m_Value[0] != 0 ? "true" : "false"; break;
     case i_vtInteger:
-    case i_vtLong:
-      text = CheckedFormat("%d", static_cast<int64_t>(Bits32()));
-      break;
+    case i_vtLong: text = CheckedFormat("%d", static_cast<int64_t>(Bits32())); break;
     case i_vtUnsignedInteger:
-    case i_vtUnsignedLong:
-      text = CheckedFormatUnsigned("%u", static_cast<uint32_t>(Bits32()));
-      break;
-    case i_vtFloat:
-      text = CheckedFormat("%f", static_cast<double>(StoredFloat()));
-      break;
+    case i_vtUnsignedLong: text = CheckedFormatUnsigned("%u", static_cast<uint32_t>(Bits32())); break;
+    case i_vtFloat: text = CheckedFormat("%f", static_cast<double>(StoredFloat())); break;
     case i_vtDouble:
-    case i_vtCurrency:
-      text = CheckedFormat("%lf", StoredDouble());
-      break;
-    case i_vtDateTime:
-      text = DayMonthYear(Bits32());
-      break;
-    case i_vtString:
-      text = Text();
-      break;
-    case i_vtByte:
-      text = ByteText(m_Value[0]);
-      break;
+    case i_vtCurrency: text = CheckedFormat("%lf", StoredDouble()); break;
+    case i_vtDateTime: text = DayMonthYear(Bits32()); break;
+    case i_vtString: text = Text(); break;
+    case i_vtByte: text = ByteText(m_Value[0]); break;
     default:  // Null and unknown tags have no character form
       ThrowConversion("Variant::operator string()", "Cannot convert type into string");
   }
@@ -591,10 +525,8 @@ CStrPP CDDCommonVariant::ToString(int32_t level) const {
     return CStrPP("pointer");
   }
   switch (m_Type) {
-    case i_vtNull:
-      return CStrPP("NULL");
-    case i_vtBoolean:
-      return CStrPP(m_Value[0] != 0 ? "true" : "false");
+    case i_vtNull: return CStrPP("NULL");
+    case i_vtBoolean: return CStrPP(m_Value[0] != 0 ? "true" : "false");
     case i_vtInteger:
     case i_vtLong:
     case i_vtUnsignedInteger:
@@ -604,10 +536,8 @@ CStrPP CDDCommonVariant::ToString(int32_t level) const {
     case i_vtCurrency:
     case i_vtDateTime:
     case i_vtString:
-    case i_vtByte:
-      return getString();
-    default:
-      ThrowUnexpectedType("");
+    case i_vtByte: return getString();
+    default: ThrowUnexpectedType("");
   }
 }
 
@@ -623,38 +553,19 @@ void CDDCommonVariant::ValueToXML(std::ostream& stream) const {
   std::ostringstream inner;
   inner.copyfmt(stream);  // numbers in the stream's own floating form
   switch (m_Type) {
-    case i_vtNull:
-      inner << "<STRING/>";
-      break;
-    case i_vtBoolean:
-      inner << "<NUMBER>" << (m_Value[0] != 0 ? 1 : 0) << "</NUMBER>";
-      break;
+    case i_vtNull: inner << "<STRING/>"; break;
+    case i_vtBoolean: inner << "<NUMBER>" << (m_Value[0] != 0 ? 1 : 0) << "</NUMBER>"; break;
     case i_vtInteger:
     case i_vtLong:
-    case i_vtUnsignedInteger:
-      inner << "<NUMBER>" << Bits32() << "</NUMBER>";
-      break;
-    case i_vtUnsignedLong:
-      inner << "<NUMBER>" << static_cast<uint32_t>(Bits32()) << "</NUMBER>";
-      break;
-    case i_vtFloat:
-      inner << "<NUMBER>" << StoredFloat() << "</NUMBER>";
-      break;
+    case i_vtUnsignedInteger: inner << "<NUMBER>" << Bits32() << "</NUMBER>"; break;
+    case i_vtUnsignedLong: inner << "<NUMBER>" << static_cast<uint32_t>(Bits32()) << "</NUMBER>"; break;
+    case i_vtFloat: inner << "<NUMBER>" << StoredFloat() << "</NUMBER>"; break;
     case i_vtDouble:
-    case i_vtCurrency:
-      inner << "<NUMBER>" << StoredDouble() << "</NUMBER>";
-      break;
-    case i_vtDateTime:
-      inner << "<STRING>" << YearMonthDay(Bits32()) << "</STRING>";
-      break;
-    case i_vtString:
-      inner << "<STRING>" << XMLEscape(Text()) << "</STRING>";
-      break;
-    case i_vtByte:
-      inner << "<NUMBER>" << XMLEscape(ByteText(m_Value[0])) << "</NUMBER>";
-      break;
-    default:
-      ThrowUnexpectedType("");
+    case i_vtCurrency: inner << "<NUMBER>" << StoredDouble() << "</NUMBER>"; break;
+    case i_vtDateTime: inner << "<STRING>" << YearMonthDay(Bits32()) << "</STRING>"; break;
+    case i_vtString: inner << "<STRING>" << XMLEscape(Text()) << "</STRING>"; break;
+    case i_vtByte: inner << "<NUMBER>" << XMLEscape(ByteText(m_Value[0])) << "</NUMBER>"; break;
+    default: ThrowUnexpectedType("");
   }
   stream << "<VALUE>" << inner.str() << "</VALUE>";
 }
@@ -664,24 +575,17 @@ std::ostream& operator<<(std::ostream& stream, const CDDCommonVariant& value) {
     return stream << value.getcPointer();
   }
   switch (value.getVariantType()) {
-    case i_vtBoolean:
-      return stream << (value.getBool() ? 1 : 0);
+    case i_vtBoolean: return stream << (value.getBool() ? 1 : 0);
     case i_vtInteger:
     case i_vtLong:
-    case i_vtUnsignedInteger:
-      return stream << value.getInt();
-    case i_vtUnsignedLong:
-      return stream << value.getUnsignedLong();
-    case i_vtFloat:
-      return stream << value.getFloat();
+    case i_vtUnsignedInteger: return stream << value.getInt();
+    case i_vtUnsignedLong: return stream << value.getUnsignedLong();
+    case i_vtFloat: return stream << value.getFloat();
     case i_vtDouble:
-    case i_vtCurrency:
-      return stream << value.getDouble();
+    case i_vtCurrency: return stream << value.getDouble();
     case i_vtDateTime:
-    case i_vtString:
-      return stream << value.getString().ptr();
-    case i_vtByte:
-      return stream << value.getByte();
+    case i_vtString: return stream << value.getString().ptr();
+    case i_vtByte: return stream << value.getByte();
     default:  // Null writes nothing
       return stream;
   }
@@ -738,18 +642,11 @@ void CDDCommonVariant::Read(std::istream& stream) {
   m_Type = static_cast<enumVariantType>(tag);
   // Keep only the bytes the tag uses, so that unused storage stays zero.
   switch (m_Type) {
-    case i_vtNull:
-      break;
-    case i_vtBoolean:
-      m_Value[0] = raw[0] != 0 ? 1 : 0;
-      break;
-    case i_vtByte:
-      m_Value[0] = raw[0];
-      break;
+    case i_vtNull: break;
+    case i_vtBoolean: m_Value[0] = raw[0] != 0 ? 1 : 0; break;
+    case i_vtByte: m_Value[0] = raw[0]; break;
     case i_vtDouble:
-    case i_vtCurrency:
-      std::memcpy(m_Value, raw, 8);
-      break;
+    case i_vtCurrency: std::memcpy(m_Value, raw, 8); break;
     default:  // the 4-byte tags
       std::memcpy(m_Value, raw, 4);
       break;
@@ -776,10 +673,17 @@ bool CDDCommonVariant::TestObject(std::ostream& out) {
   out << std::endl << "==============================================================" << std::endl;
   out << "Testing CDDCommonVariant ..." << std::endl;
 
-  CDDCommonVariant samples[] = {CDDCommonVariant(), CDDCommonVariant(true), CDDCommonVariant(12),
-                                CDDCommonVariant(34L), CDDCommonVariant(1.5f), CDDCommonVariant(2.25),
-                                CDDCommonVariant(static_cast<long double>(3.5)), CDDCommonVariant(CDDDateTime{0}),
-                                CDDCommonVariant("Text"), CDDCommonVariant('c'), CDDCommonVariant(7UL),
+  CDDCommonVariant samples[] = {CDDCommonVariant(),
+                                CDDCommonVariant(true),
+                                CDDCommonVariant(12),
+                                CDDCommonVariant(34L),
+                                CDDCommonVariant(1.5f),
+                                CDDCommonVariant(2.25),
+                                CDDCommonVariant(static_cast<long double>(3.5)),
+                                CDDCommonVariant(CDDDateTime{0}),
+                                CDDCommonVariant("Text"),
+                                CDDCommonVariant('c'),
+                                CDDCommonVariant(7UL),
                                 CDDCommonVariant(8U)};
   for (const CDDCommonVariant& v : samples) {
     out << "Type " << v.getVariantType() << ": " << v.ToString(1).ptr() << std::endl;

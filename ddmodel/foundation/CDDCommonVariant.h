@@ -22,18 +22,18 @@
 #include "ddmodel/foundation/CStrPP.h"
 
 enum enumVariantType : int32_t {
-  i_vtNull = 1,             // no value, all storage bytes zero
-  i_vtBoolean = 2,          // byte 0: 0 or 1
-  i_vtInteger = 3,          // bytes 0-3: signed 32 bits
-  i_vtLong = 4,             // bytes 0-3: signed 32 bits
-  i_vtFloat = 5,            // bytes 0-3: IEEE single
-  i_vtDouble = 6,           // 8 bytes: IEEE double
-  i_vtCurrency = 7,         // 8 bytes: IEEE double
-  i_vtDateTime = 8,         // bytes 0-3: signed seconds since 1970-01-01 00:00:00 UTC
-  i_vtString = 9,           // address of an owned NUL-terminated text
-  i_vtByte = 10,            // byte 0: signed 8-bit character
-  i_vtUnsignedLong = 11,    // bytes 0-3: unsigned 32 bits
-  i_vtUnsignedInteger = 12, // bytes 0-3: 32 bits, used as signed
+  i_vtNull = 1,              // no value, all storage bytes zero
+  i_vtBoolean = 2,           // byte 0: 0 or 1
+  i_vtInteger = 3,           // bytes 0-3: signed 32 bits
+  i_vtLong = 4,              // bytes 0-3: signed 32 bits
+  i_vtFloat = 5,             // bytes 0-3: IEEE single
+  i_vtDouble = 6,            // 8 bytes: IEEE double
+  i_vtCurrency = 7,          // 8 bytes: IEEE double
+  i_vtDateTime = 8,          // bytes 0-3: signed seconds since 1970-01-01 00:00:00 UTC
+  i_vtString = 9,            // address of an owned NUL-terminated text
+  i_vtByte = 10,             // byte 0: signed 8-bit character
+  i_vtUnsignedLong = 11,     // bytes 0-3: unsigned 32 bits
+  i_vtUnsignedInteger = 12,  // bytes 0-3: 32 bits, used as signed
   i_vtMax = 12
 };
 
@@ -57,29 +57,29 @@ public:
   static constexpr enumSignatureClassType ClassType = i_enumDDVariantSign;
 
   // ---- constructors (the pointer flag stays clear unless said) ----
-  CDDCommonVariant();                      // Null
-  CDDCommonVariant(int v);                 // Integer
-  CDDCommonVariant(unsigned int v);        // UnsignedInteger
-  CDDCommonVariant(long v);                // Long (the low 32 bits)
-  CDDCommonVariant(unsigned long v);       // UnsignedLong (the low 32 bits)
-  CDDCommonVariant(bool v);                // Boolean
-  CDDCommonVariant(char v);                // Byte
-  CDDCommonVariant(const char* v);         // String; an owned copy (null gives an empty text)
-  CDDCommonVariant(const CStrPP& v);       // String; an owned copy of the text
-  CDDCommonVariant(float v);               // Float
-  CDDCommonVariant(double v);              // Double
-  CDDCommonVariant(long double v);         // Currency, rounded to double precision
-  CDDCommonVariant(CDDDateTime v);         // DateTime
+  CDDCommonVariant();                 // Null
+  CDDCommonVariant(int v);            // Integer
+  CDDCommonVariant(unsigned int v);   // UnsignedInteger
+  CDDCommonVariant(long v);           // Long (the low 32 bits)
+  CDDCommonVariant(unsigned long v);  // UnsignedLong (the low 32 bits)
+  CDDCommonVariant(bool v);           // Boolean
+  CDDCommonVariant(char v);           // Byte
+  CDDCommonVariant(const char* v);    // String; an owned copy (null gives an empty text)
+  CDDCommonVariant(const CStrPP& v);  // String; an owned copy of the text
+  CDDCommonVariant(float v);          // Float
+  CDDCommonVariant(double v);         // Double
+  CDDCommonVariant(long double v);    // Currency, rounded to double precision
+  CDDCommonVariant(CDDDateTime v);    // DateTime
 
   // By-pointer values: the tag of the pointed-to type, the caller's address, pointer flag set.
-  CDDCommonVariant(const int* p);          // Integer
-  CDDCommonVariant(const unsigned int* p); // UnsignedInteger
-  CDDCommonVariant(CDDLongPointer p);      // Long
-  CDDCommonVariant(CDDUnsignedLongPointer p); // UnsignedLong
-  CDDCommonVariant(const bool* p);         // Boolean
-  CDDCommonVariant(const float* p);        // Float
-  CDDCommonVariant(const double* p);       // Double
-  CDDCommonVariant(const long double* p);  // Currency
+  CDDCommonVariant(const int* p);              // Integer
+  CDDCommonVariant(const unsigned int* p);     // UnsignedInteger
+  CDDCommonVariant(CDDLongPointer p);          // Long
+  CDDCommonVariant(CDDUnsignedLongPointer p);  // UnsignedLong
+  CDDCommonVariant(const bool* p);             // Boolean
+  CDDCommonVariant(const float* p);            // Float
+  CDDCommonVariant(const double* p);           // Double
+  CDDCommonVariant(const long double* p);      // Currency
   // Any other pointer would silently become a Boolean; refuse it at compile time.
   template <class T>
   CDDCommonVariant(const T*) = delete;
@@ -122,7 +122,7 @@ public:
   // Level < 0: empty. Otherwise Null "NULL", Boolean "true"/"false", by-pointer "pointer", the
   // rest as getString (UnsignedLong unsigned, UnsignedInteger signed).
   CStrPP ToString(int32_t level) const override;
-  void FromString(const CStrPP& text) override;  // throws E_NOTIMPL
+  void FromString(const CStrPP& text) override;     // throws E_NOTIMPL
   void ToXML(std::ostream& stream) const override;  // writes nothing; see ValueToXML
   // "<VALUE>" + one inner element ("<STRING/>", "<NUMBER>…</NUMBER>" or "<STRING>…</STRING>",
   // DateTime as yyyy-mm-dd, texts escaped) + "</VALUE>"; a by-pointer value has no inner element.

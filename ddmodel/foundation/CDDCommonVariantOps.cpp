@@ -30,19 +30,14 @@ bool IsFloating(enumVariantType t) { return t == i_vtFloat || t == i_vtDouble ||
 // A value's 32-bit number: Boolean 0/1, Byte sign-extended, the others as stored.
 uint32_t Num32(const V& v) {
   switch (v.getVariantType()) {
-    case i_vtBoolean:
-      return v.getBool() ? 1u : 0u;
-    case i_vtByte:
-      return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(v.getByte())));
-    case i_vtDateTime:
-      return static_cast<uint32_t>(v.getDateTime());
+    case i_vtBoolean: return v.getBool() ? 1u : 0u;
+    case i_vtByte: return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(v.getByte())));
+    case i_vtDateTime: return static_cast<uint32_t>(v.getDateTime());
     case i_vtInteger:
     case i_vtLong:
     case i_vtUnsignedLong:
-    case i_vtUnsignedInteger:
-      return v.getUnsignedLong();
-    default:
-      return 0;
+    case i_vtUnsignedInteger: return v.getUnsignedLong();
+    default: return 0;
   }
 }
 
@@ -59,27 +54,20 @@ double Real(const V& v) {
 
 V MakeInteger(enumVariantType tag, uint32_t bits) {
   switch (tag) {
-    case i_vtLong:
-      return V(static_cast<long>(static_cast<int32_t>(bits)));
-    case i_vtUnsignedLong:
-      return V(static_cast<unsigned long>(bits));
-    case i_vtUnsignedInteger:
-      return V(static_cast<unsigned int>(bits));
+    case i_vtLong: return V(static_cast<long>(static_cast<int32_t>(bits)));
+    case i_vtUnsignedLong: return V(static_cast<unsigned long>(bits));
+    case i_vtUnsignedInteger: return V(static_cast<unsigned int>(bits));
     case i_vtByte:  // only as the zero of Null / Byte
       return V(static_cast<char>(bits & 0xFFu));
-    default:
-      return V(static_cast<int>(static_cast<int32_t>(bits)));
+    default: return V(static_cast<int>(static_cast<int32_t>(bits)));
   }
 }
 
 V MakeReal(enumVariantType tag, double d) {
   switch (tag) {
-    case i_vtFloat:
-      return V(V(d).getFloat());  // rounded to single precision the one way the value knows
-    case i_vtCurrency:
-      return V(static_cast<long double>(d));
-    default:
-      return V(d);
+    case i_vtFloat: return V(V(d).getFloat());  // rounded to single precision the one way the value knows
+    case i_vtCurrency: return V(static_cast<long double>(d));
+    default: return V(d);
   }
 }
 
@@ -153,8 +141,7 @@ enumVariantType ResultTag(BinOp op, enumVariantType l, enumVariantType r) {
       return (IsIntegerGroup(l) && (IsIntegerGroup(r) || r == i_vtBoolean)) ? PlusTag(l, r) : kNoTag;
     case BinOp::And:
     case BinOp::Or:
-    case BinOp::Xor:
-      return (IsIntegerGroup(l) && IsIntegerGroup(r)) ? PlusTag(l, r) : kNoTag;
+    case BinOp::Xor: return (IsIntegerGroup(l) && IsIntegerGroup(r)) ? PlusTag(l, r) : kNoTag;
     case BinOp::Shl:
     case BinOp::Shr:
       if (!IsIntegerGroup(l) || !IsIntegerGroup(r)) {
@@ -410,26 +397,24 @@ CDDCommonVariant CDDCommonVariant::operator-() const {
   }
   switch (getVariantType()) {
     case i_vtInteger:
-    case i_vtUnsignedInteger:
-      return MakeInteger(i_vtInteger, 0u - Num32(*this));
+    case i_vtUnsignedInteger: return MakeInteger(i_vtInteger, 0u - Num32(*this));
     case i_vtLong:
-    case i_vtUnsignedLong:
-      return MakeInteger(getVariantType(), 0u - Num32(*this));
-    case i_vtFloat:
-      return V(-getFloat());
-    case i_vtDouble:
-      return V(-getDouble());
-    case i_vtCurrency:
-      return V(-getCurrency());
-    default:
-      Fail(source, kUnexpectedType);
+    case i_vtUnsignedLong: return MakeInteger(getVariantType(), 0u - Num32(*this));
+    case i_vtFloat: return V(-getFloat());
+    case i_vtDouble: return V(-getDouble());
+    case i_vtCurrency: return V(-getCurrency());
+    default: Fail(source, kUnexpectedType);
   }
 }
 
 CDDCommonVariant CDDCommonVariant::operator++() { return Step(*this, 1, true, "CDDCommonVariant::operator++()"); }
-CDDCommonVariant CDDCommonVariant::operator++(int) { return Step(*this, 1, false, "CDDCommonVariant::operator++(int)"); }
+CDDCommonVariant CDDCommonVariant::operator++(int) {
+  return Step(*this, 1, false, "CDDCommonVariant::operator++(int)");
+}
 CDDCommonVariant CDDCommonVariant::operator--() { return Step(*this, -1, true, "CDDCommonVariant::operator--()"); }
-CDDCommonVariant CDDCommonVariant::operator--(int) { return Step(*this, -1, false, "CDDCommonVariant::operator--(int)"); }
+CDDCommonVariant CDDCommonVariant::operator--(int) {
+  return Step(*this, -1, false, "CDDCommonVariant::operator--(int)");
+}
 
 CDDCommonVariant CDDCommonVariant::operator!() const {
   const char* const source = "CDDCommonVariant::operator!()";
@@ -455,12 +440,9 @@ CDDCommonVariant CDDCommonVariant::operator~() const {
     case i_vtBoolean:
     case i_vtInteger:
     case i_vtUnsignedInteger:
-    case i_vtByte:
-      return MakeInteger(i_vtInteger, ~Num32(*this));
+    case i_vtByte: return MakeInteger(i_vtInteger, ~Num32(*this));
     case i_vtLong:
-    case i_vtUnsignedLong:
-      return MakeInteger(getVariantType(), ~Num32(*this));
-    default:
-      Fail(source, kUnexpectedType);
+    case i_vtUnsignedLong: return MakeInteger(getVariantType(), ~Num32(*this));
+    default: Fail(source, kUnexpectedType);
   }
 }

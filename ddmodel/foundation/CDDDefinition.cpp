@@ -11,8 +11,7 @@ namespace {
 const char* const kDefaultName = "unknown";
 }
 
-CDDDefinition::CDDDefinition()
-    : m_Name(kDefaultName), m_NamedParameters(DefaultOwned<CDDNamedVariantList>::kDefault) {}
+CDDDefinition::CDDDefinition() : m_Name(kDefaultName), m_NamedParameters(DefaultOwned<CDDNamedVariantList>::kDefault) {}
 
 CDDDefinition::CDDDefinition(int32_t id, const CStrPP& name, enumDDObjectKind kind)
     : m_Kind(kind), m_Name(name), m_ID(id), m_NamedParameters(DefaultOwned<CDDNamedVariantList>::kDefault) {}
@@ -50,16 +49,12 @@ bool CDDDefinition::operator==(const CDDDefinition& other) const {
 
 bool CDDDefinition::operator<(const CDDDefinition& /*other*/) const { return true; }
 
-void CDDDefinition::putNamedParameters(const CDDNamedVariantList& list) {
-  AssignOwnedCopy(m_NamedParameters, &list);
-}
+void CDDDefinition::putNamedParameters(const CDDNamedVariantList& list) { AssignOwnedCopy(m_NamedParameters, &list); }
 
 CDDNamedVariantList* CDDDefinition::getNamedParameters() { return m_NamedParameters.get(); }
 const CDDNamedVariantList* CDDDefinition::getcNamedParameters() const { return m_NamedParameters.get(); }
 
-void CDDDefinition::setNamedParameters(CDDNamedVariantList* list) {
-  TakeOwned(m_NamedParameters, list);
-}
+void CDDDefinition::setNamedParameters(CDDNamedVariantList* list) { TakeOwned(m_NamedParameters, list); }
 
 CStrPP CDDDefinition::ToString(int32_t level) const {
   if (level <= 0) {

@@ -17,8 +17,7 @@ CDDMemoryStreamBuf::CDDMemoryStreamBuf(std::size_t size, int32_t growth) : m_gro
   attach(new char[size](), size, true, false);
 }
 
-CDDMemoryStreamBuf::CDDMemoryStreamBuf(char* data, std::size_t length, int32_t growth, bool full)
-    : m_growth(growth) {
+CDDMemoryStreamBuf::CDDMemoryStreamBuf(char* data, std::size_t length, int32_t growth, bool full) : m_growth(growth) {
   if (data == nullptr) {
     length = 0;
   }
@@ -58,9 +57,7 @@ void CDDMemoryStreamBuf::setPutPosition(std::size_t offset) {
   }
 }
 
-std::streamsize CDDMemoryStreamBuf::pcount() const {
-  return static_cast<std::streamsize>(pptr() - m_block);
-}
+std::streamsize CDDMemoryStreamBuf::pcount() const { return static_cast<std::streamsize>(pptr() - m_block); }
 
 int CDDMemoryStreamBuf::sync() {
   setg(m_block, m_block, pptr());
@@ -173,8 +170,7 @@ CDDMemoryStreamBuf::pos_type CDDMemoryStreamBuf::seekpos(pos_type pos, std::ios_
 
 // ---- Streams -----------------------------------------------------------------------------------
 
-CDDOMemoryStream::CDDOMemoryStream(std::size_t size, int32_t growth)
-    : std::ostream(nullptr), m_buf(size, growth) {
+CDDOMemoryStream::CDDOMemoryStream(std::size_t size, int32_t growth) : std::ostream(nullptr), m_buf(size, growth) {
   std::ios::rdbuf(&m_buf);
 }
 
@@ -183,8 +179,7 @@ CDDOMemoryStream::CDDOMemoryStream(char* data, std::size_t length, int32_t growt
   std::ios::rdbuf(&m_buf);
 }
 
-CDDOMemoryStream::CDDOMemoryStream(CDDMemoryStreamBuf* other)
-    : std::ostream(nullptr), m_buf(other, false) {
+CDDOMemoryStream::CDDOMemoryStream(CDDMemoryStreamBuf* other) : std::ostream(nullptr), m_buf(other, false) {
   std::ios::rdbuf(&m_buf);
 }
 
@@ -195,20 +190,17 @@ CDDIMemoryStream::CDDIMemoryStream(const char* data, std::size_t length)
   std::ios::rdbuf(&m_buf);
 }
 
-CDDIMemoryStream::CDDIMemoryStream(std::size_t size)
-    : std::istream(nullptr), m_buf(size, kInputGrowth) {
+CDDIMemoryStream::CDDIMemoryStream(std::size_t size) : std::istream(nullptr), m_buf(size, kInputGrowth) {
   std::ios::rdbuf(&m_buf);
 }
 
-CDDIMemoryStream::CDDIMemoryStream(CDDMemoryStreamBuf* other)
-    : std::istream(nullptr), m_buf(other, true) {
+CDDIMemoryStream::CDDIMemoryStream(CDDMemoryStreamBuf* other) : std::istream(nullptr), m_buf(other, true) {
   std::ios::rdbuf(&m_buf);
 }
 
 CDDIMemoryStream::~CDDIMemoryStream() = default;
 
-CDDMemoryStream::CDDMemoryStream(std::size_t size, int32_t growth)
-    : std::iostream(nullptr), m_buf(size, growth) {
+CDDMemoryStream::CDDMemoryStream(std::size_t size, int32_t growth) : std::iostream(nullptr), m_buf(size, growth) {
   std::ios::rdbuf(&m_buf);
 }
 
@@ -217,8 +209,7 @@ CDDMemoryStream::CDDMemoryStream(char* data, std::size_t length, int32_t growth)
   std::ios::rdbuf(&m_buf);
 }
 
-CDDMemoryStream::CDDMemoryStream(CDDMemoryStreamBuf* other)
-    : std::iostream(nullptr), m_buf(other, false) {
+CDDMemoryStream::CDDMemoryStream(CDDMemoryStreamBuf* other) : std::iostream(nullptr), m_buf(other, false) {
   std::ios::rdbuf(&m_buf);
 }
 

@@ -59,9 +59,9 @@ private:
 
 class CDDOMemoryStream : public std::ostream {
 public:
-  CDDOMemoryStream(std::size_t size, int32_t growth);              // owned block (the system uses 4096, 4096)
-  CDDOMemoryStream(char* data, std::size_t length, int32_t growth); // caller's block, writing from its start
-  explicit CDDOMemoryStream(CDDMemoryStreamBuf* other);             // other's block, writing from its start
+  CDDOMemoryStream(std::size_t size, int32_t growth);                // owned block (the system uses 4096, 4096)
+  CDDOMemoryStream(char* data, std::size_t length, int32_t growth);  // caller's block, writing from its start
+  explicit CDDOMemoryStream(CDDMemoryStreamBuf* other);              // other's block, writing from its start
   ~CDDOMemoryStream() override;
 
   CDDMemoryStreamBuf* rdbuf() { return &m_buf; }
@@ -74,9 +74,9 @@ private:
 
 class CDDIMemoryStream : public std::istream {
 public:
-  CDDIMemoryStream(const char* data, std::size_t length); // caller's block, all readable, not copied
-  explicit CDDIMemoryStream(std::size_t size);            // owned zero-filled block of size bytes
-  explicit CDDIMemoryStream(CDDMemoryStreamBuf* other);   // other's whole block
+  CDDIMemoryStream(const char* data, std::size_t length);  // caller's block, all readable, not copied
+  explicit CDDIMemoryStream(std::size_t size);             // owned zero-filled block of size bytes
+  explicit CDDIMemoryStream(CDDMemoryStreamBuf* other);    // other's whole block
   ~CDDIMemoryStream() override;
 
   CDDMemoryStreamBuf* rdbuf() { return &m_buf; }

@@ -12,23 +12,17 @@ CDDNamedVariant::CDDNamedVariant() : m_Name(kDefaultName) {}
 CDDNamedVariant::CDDNamedVariant(const CStrPP& name, const CDDCommonVariant& value)
     : CDDCommonVariant(value), m_Name(name) {}
 CDDNamedVariant::CDDNamedVariant(const CStrPP& name, int value) : CDDCommonVariant(value), m_Name(name) {}
-CDDNamedVariant::CDDNamedVariant(const CStrPP& name, unsigned int value)
-    : CDDCommonVariant(value), m_Name(name) {}
+CDDNamedVariant::CDDNamedVariant(const CStrPP& name, unsigned int value) : CDDCommonVariant(value), m_Name(name) {}
 CDDNamedVariant::CDDNamedVariant(const CStrPP& name, long value) : CDDCommonVariant(value), m_Name(name) {}
-CDDNamedVariant::CDDNamedVariant(const CStrPP& name, unsigned long value)
-    : CDDCommonVariant(value), m_Name(name) {}
+CDDNamedVariant::CDDNamedVariant(const CStrPP& name, unsigned long value) : CDDCommonVariant(value), m_Name(name) {}
 CDDNamedVariant::CDDNamedVariant(const CStrPP& name, bool value) : CDDCommonVariant(value), m_Name(name) {}
 CDDNamedVariant::CDDNamedVariant(const CStrPP& name, char value) : CDDCommonVariant(value), m_Name(name) {}
 CDDNamedVariant::CDDNamedVariant(const CStrPP& name, float value) : CDDCommonVariant(value), m_Name(name) {}
-CDDNamedVariant::CDDNamedVariant(const CStrPP& name, CDDDateTime value)
-    : CDDCommonVariant(value), m_Name(name) {}
+CDDNamedVariant::CDDNamedVariant(const CStrPP& name, CDDDateTime value) : CDDCommonVariant(value), m_Name(name) {}
 CDDNamedVariant::CDDNamedVariant(const CStrPP& name, double value) : CDDCommonVariant(value), m_Name(name) {}
-CDDNamedVariant::CDDNamedVariant(const CStrPP& name, long double value)
-    : CDDCommonVariant(value), m_Name(name) {}
-CDDNamedVariant::CDDNamedVariant(const CStrPP& name, const CStrPP& value)
-    : CDDCommonVariant(value), m_Name(name) {}
-CDDNamedVariant::CDDNamedVariant(const CStrPP& name, const char* value)
-    : CDDCommonVariant(value), m_Name(name) {}
+CDDNamedVariant::CDDNamedVariant(const CStrPP& name, long double value) : CDDCommonVariant(value), m_Name(name) {}
+CDDNamedVariant::CDDNamedVariant(const CStrPP& name, const CStrPP& value) : CDDCommonVariant(value), m_Name(name) {}
+CDDNamedVariant::CDDNamedVariant(const CStrPP& name, const char* value) : CDDCommonVariant(value), m_Name(name) {}
 CDDNamedVariant::CDDNamedVariant(const CStrPP& name, const void* pointer)
     : CDDCommonVariant(pointer != nullptr), m_Name(name) {}
 CDDNamedVariant::CDDNamedVariant(const CDDNamedVariant& other) = default;

@@ -71,8 +71,7 @@ public:
 };
 
 // Ordered list of named values (the named parameters of a definition).
-class CDDNamedVariantList
-    : public CDDListClass<CDDNamedVariant, i_enumDDNamedVariantListSign, "LIST_ELEMENTS"> {};
+class CDDNamedVariantList : public CDDListClass<CDDNamedVariant, i_enumDDNamedVariantListSign, "LIST_ELEMENTS"> {};
 
 // Named values keyed by their names (byte for byte: case matters).
 class CDDNamedVariantSet : public CDDSetClass<CDDNamedVariant, CStrPP, CDDNamedVariant_makeKey,

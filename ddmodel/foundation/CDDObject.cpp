@@ -154,8 +154,7 @@ CDDObjectPtr::CDDObjectPtr(CDDObject* object) : m_Object(object) {}
 CDDObjectPtr::CDDObjectPtr(const CDDObjectPtr& other)
     : CDDPersistent(other), m_Object(other.m_Object ? other.m_Object->GetObjectCopy() : nullptr) {}
 
-CDDObjectPtr::CDDObjectPtr(CDDObjectPtr&& other) noexcept
-    : CDDPersistent(other), m_Object(std::move(other.m_Object)) {}
+CDDObjectPtr::CDDObjectPtr(CDDObjectPtr&& other) noexcept : CDDPersistent(other), m_Object(std::move(other.m_Object)) {}
 
 CDDObjectPtr::~CDDObjectPtr() = default;
 

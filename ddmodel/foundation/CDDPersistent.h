@@ -67,16 +67,16 @@ enum enumSignatureClassType : int32_t {
   i_enumDDEditDisplayItemSign = 0x45,
   i_enumDDMenuItemSign = 0x46,
   i_enumDDObjectPtrSign = 0x47,
-  i_enumDDTimeSign = 0x48,              // declared, written by no class
-  i_enumDDDateSign = 0x49,              // declared, written by no class
-  i_enumDDDateTimeSign = 0x50,          // declared, written by no class
+  i_enumDDTimeSign = 0x48,      // declared, written by no class
+  i_enumDDDateSign = 0x49,      // declared, written by no class
+  i_enumDDDateTimeSign = 0x50,  // declared, written by no class
   i_enumDDNamedVariantSign = 0x51,
-  i_enumDDUntypedPtrSign = 0x52,        // declared, written by no class
+  i_enumDDUntypedPtrSign = 0x52,  // declared, written by no class
   i_enumDDResponseCodesSign = 0x53,
   i_enumDDResponseCodeSpecifierSign = 0x54,
   i_enumDDStringOptionSign = 0x55,
   i_enumDDDedicatedValueSign = 0x56,
-  i_enumDDObjectVariableSign = 0x57,    // declared; the abstract variable base writes none
+  i_enumDDObjectVariableSign = 0x57,  // declared; the abstract variable base writes none
   i_enumDDValueListSign = 0x100,
   i_enumDDDefinitionListSign = 0x101,
   i_enumDDParameterListSign = 0x102,
@@ -87,7 +87,7 @@ enum enumSignatureClassType : int32_t {
   i_enumDDVariableItemListSign = 0x107,
   i_enumDDEditDisplayItemListSign = 0x108,
   i_enumDDArgumentListSign = 0x109,
-  i_enumDDUntypedListSign = 0x110,      // declared, written by no class
+  i_enumDDUntypedListSign = 0x110,  // declared, written by no class
   i_enumDDMemberListSign = 0x111,
   i_enumDDNamedVariantListSign = 0x112,
   i_enumDDBitEnumeratorSetSign = 0x201,
@@ -97,19 +97,19 @@ enum enumSignatureClassType : int32_t {
   i_enumDDMemberSetSign = 0x205,
   i_enumDDVariableDefinitionSetSign = 0x206,
   i_enumDDOutputStatusClassSetSign = 0x207,
-  i_enumDDValueSetSign = 0x208,         // declared, written by no class
+  i_enumDDValueSetSign = 0x208,  // declared, written by no class
   i_enumDDObjectSetSign = 0x209,
   i_enumDDDefinitionSetSign = 0x210,
   i_enumVBCollectionSign = 0x211,
   i_enumDDNamedVariantSetSign = 0x212,
   i_enumDDDefinitionSetSetSign = 0x213,
-  i_enumDDUntypedSetSign = 0x214,       // declared, written by no class
+  i_enumDDUntypedSetSign = 0x214,  // declared, written by no class
   i_enumDDDefinitionSetSetSetSign = 0x215,
   i_enumDDElementSetSign = 0x216,
   i_enumDDStringOptionSetSign = 0x217,
   i_enumDDDedicatedValueSetSign = 0x218,
   i_enumDDTransactionDefSetSign = 0x219,
-  i_enumNullSign = 0x1000,              // base of the absent-object marker
+  i_enumNullSign = 0x1000,  // base of the absent-object marker
 };
 
 // The absent-object marker of a class: 0x1000 + its signature.
@@ -283,7 +283,7 @@ public:
   struct DefaultTag {};
   static constexpr DefaultTag kDefault{};
 
-  DefaultOwned() = default;                     // absent
+  DefaultOwned() = default;  // absent
   explicit DefaultOwned(DefaultTag) : m_Default(true) {}
   DefaultOwned(const DefaultOwned&) = delete;  // copied by AssignOwnedCopy
   DefaultOwned& operator=(const DefaultOwned&) = delete;

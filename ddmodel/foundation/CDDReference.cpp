@@ -14,8 +14,7 @@ CDDReference::CDDReference() = default;
 CDDReference::CDDReference(const CDDDefinition& definition)
     : m_Definition(std::make_unique<CDDDefinition>(definition)) {}
 
-CDDReference::CDDReference(const CDDReferencePath& path)
-    : m_ReferencePath(std::make_unique<CDDReferencePath>(path)) {}
+CDDReference::CDDReference(const CDDReferencePath& path) : m_ReferencePath(std::make_unique<CDDReferencePath>(path)) {}
 
 CDDReference::CDDReference(const CDDReference& other) : CDDPersistent(other) {
   AssignOwnedCopy(m_Definition, other.m_Definition);
@@ -34,7 +33,8 @@ CDDReference& CDDReference::operator=(const CDDReference& other) {
 }
 
 bool CDDReference::operator==(const CDDReference& other) const {
-  return SameOptional(m_Definition.get(), other.m_Definition.get()) && SameOptional(m_ReferencePath.get(), other.m_ReferencePath.get());
+  return SameOptional(m_Definition.get(), other.m_Definition.get()) &&
+         SameOptional(m_ReferencePath.get(), other.m_ReferencePath.get());
 }
 
 bool CDDReference::operator<(const CDDReference& other) const {
@@ -95,17 +95,10 @@ CDDReferencePath::CDDReferencePath(const CDDReferencePath& other) : CDDPersisten
   AssignOwnedCopy(m_Definition, other.m_Definition);
   AssignOwnedCopy(m_ReferencePath, other.m_ReferencePath);
   switch (m_Kind) {
-    case i_ddrpKCollectionMember:
-      m_CollectionMember = other.m_CollectionMember;
-      break;
-    case i_ddrpKArrayRefByDefinition:
-      AssignOwnedCopy(m_ArrayItemDefinition, other.m_ArrayItemDefinition);
-      break;
-    case i_ddrpKArrayRefByIndex:
-      m_ArrayItemIndex = other.m_ArrayItemIndex;
-      break;
-    default:
-      break;
+    case i_ddrpKCollectionMember: m_CollectionMember = other.m_CollectionMember; break;
+    case i_ddrpKArrayRefByDefinition: AssignOwnedCopy(m_ArrayItemDefinition, other.m_ArrayItemDefinition); break;
+    case i_ddrpKArrayRefByIndex: m_ArrayItemIndex = other.m_ArrayItemIndex; break;
+    default: break;
   }
 }
 
@@ -122,23 +115,20 @@ CDDReferencePath& CDDReferencePath::operator=(const CDDReferencePath& other) {
         m_CollectionMember = other.m_CollectionMember;
         m_ArrayItemDefinition.reset();
         break;
-      case i_ddrpKArrayRefByDefinition:
-        AssignOwnedCopy(m_ArrayItemDefinition, other.m_ArrayItemDefinition);
-        break;
+      case i_ddrpKArrayRefByDefinition: AssignOwnedCopy(m_ArrayItemDefinition, other.m_ArrayItemDefinition); break;
       case i_ddrpKArrayRefByIndex:
         m_ArrayItemIndex = other.m_ArrayItemIndex;
         m_ArrayItemDefinition.reset();
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return *this;
 }
 
 bool CDDReferencePath::operator==(const CDDReferencePath& other) const {
-  if (!SameOptional(m_Definition.get(), other.m_Definition.get()) || !SameOptional(m_ReferencePath.get(), other.m_ReferencePath.get()) ||
-      m_Kind != other.m_Kind) {
+  if (!SameOptional(m_Definition.get(), other.m_Definition.get()) ||
+      !SameOptional(m_ReferencePath.get(), other.m_ReferencePath.get()) || m_Kind != other.m_Kind) {
     return false;
   }
   switch (m_Kind) {
@@ -146,10 +136,8 @@ bool CDDReferencePath::operator==(const CDDReferencePath& other) const {
       return CStrPP::strCompare(m_CollectionMember.ptr(), other.m_CollectionMember.ptr()) == 0;
     case i_ddrpKArrayRefByDefinition:
       return SameOptional(m_ArrayItemDefinition.get(), other.m_ArrayItemDefinition.get());
-    case i_ddrpKArrayRefByIndex:
-      return m_ArrayItemIndex == other.m_ArrayItemIndex;
-    default:
-      return true;
+    case i_ddrpKArrayRefByIndex: return m_ArrayItemIndex == other.m_ArrayItemIndex;
+    default: return true;
   }
 }
 
@@ -235,11 +223,8 @@ void CDDReferencePath::ToXML(std::ostream& stream) const {
         WriteXMLText(stream, m_ArrayItemDefinition->getName());
       }
       break;
-    case i_ddrpKArrayRefByIndex:
-      stream << "::" << m_ArrayItemIndex;
-      break;
-    default:
-      break;
+    case i_ddrpKArrayRefByIndex: stream << "::" << m_ArrayItemIndex; break;
+    default: break;
   }
   if (m_ReferencePath) {
     m_ReferencePath->ToXML(stream);
@@ -252,17 +237,10 @@ void CDDReferencePath::Write(std::ostream& stream) const {
   WriteOptionalObject(stream, m_ReferencePath);
   WriteInt32(stream, m_Kind);
   switch (m_Kind) {
-    case i_ddrpKCollectionMember:
-      m_CollectionMember.Serialize(stream);
-      break;
-    case i_ddrpKArrayRefByDefinition:
-      WriteOptionalObject(stream, m_ArrayItemDefinition);
-      break;
-    case i_ddrpKArrayRefByIndex:
-      WriteInt32(stream, m_ArrayItemIndex);
-      break;
-    default:
-      break;
+    case i_ddrpKCollectionMember: m_CollectionMember.Serialize(stream); break;
+    case i_ddrpKArrayRefByDefinition: WriteOptionalObject(stream, m_ArrayItemDefinition); break;
+    case i_ddrpKArrayRefByIndex: WriteInt32(stream, m_ArrayItemIndex); break;
+    default: break;
   }
 }
 
@@ -275,17 +253,10 @@ void CDDReferencePath::Read(std::istream& stream) {
   }
   m_Kind = static_cast<enumDDReferencePathKind>(kind);
   switch (m_Kind) {
-    case i_ddrpKCollectionMember:
-      m_CollectionMember.Deserialize(stream);
-      break;
-    case i_ddrpKArrayRefByDefinition:
-      ReadOptionalObject(stream, m_ArrayItemDefinition);
-      break;
-    case i_ddrpKArrayRefByIndex:
-      m_ArrayItemIndex = ReadInt32(stream);
-      break;
-    default:
-      break;
+    case i_ddrpKCollectionMember: m_CollectionMember.Deserialize(stream); break;
+    case i_ddrpKArrayRefByDefinition: ReadOptionalObject(stream, m_ArrayItemDefinition); break;
+    case i_ddrpKArrayRefByIndex: m_ArrayItemIndex = ReadInt32(stream); break;
+    default: break;
   }
 }
 

@@ -413,14 +413,38 @@ CStrPP& CStrPP::operator=(char c) {
   SetStr(c, 1);
   return *this;
 }
-CStrPP& CStrPP::operator=(int v) { ltos(v); return *this; }
-CStrPP& CStrPP::operator=(long v) { ltos(v); return *this; }
-CStrPP& CStrPP::operator=(long long v) { ltos(v); return *this; }
-CStrPP& CStrPP::operator=(unsigned int v) { ultos(v); return *this; }
-CStrPP& CStrPP::operator=(unsigned long v) { ultos(v); return *this; }
-CStrPP& CStrPP::operator=(unsigned long long v) { ultos(v); return *this; }
-CStrPP& CStrPP::operator=(double v) { dtos(v); return *this; }
-CStrPP& CStrPP::operator=(float v) { dtos(v); return *this; }
+CStrPP& CStrPP::operator=(int v) {
+  ltos(v);
+  return *this;
+}
+CStrPP& CStrPP::operator=(long v) {
+  ltos(v);
+  return *this;
+}
+CStrPP& CStrPP::operator=(long long v) {
+  ltos(v);
+  return *this;
+}
+CStrPP& CStrPP::operator=(unsigned int v) {
+  ultos(v);
+  return *this;
+}
+CStrPP& CStrPP::operator=(unsigned long v) {
+  ultos(v);
+  return *this;
+}
+CStrPP& CStrPP::operator=(unsigned long long v) {
+  ultos(v);
+  return *this;
+}
+CStrPP& CStrPP::operator=(double v) {
+  dtos(v);
+  return *this;
+}
+CStrPP& CStrPP::operator=(float v) {
+  dtos(v);
+  return *this;
+}
 
 CStrPP& CStrPP::AddStr(const CStrPP& s) {
   AppendBytes(s.mBuffer, s.mLength);
@@ -456,7 +480,8 @@ CStrPP& CStrPP::operator*=(int32_t k) {
   const int32_t part = mLength;
   const int32_t total = CheckedLength(static_cast<int64_t>(part) * k);
   Reserve(total);
-  for (int32_t i = 1; i < k; ++i) std::memcpy(mBuffer + static_cast<int64_t>(i) * part, mBuffer, static_cast<size_t>(part));
+  for (int32_t i = 1; i < k; ++i)
+    std::memcpy(mBuffer + static_cast<int64_t>(i) * part, mBuffer, static_cast<size_t>(part));
   mLength = total;
   mBuffer[mLength] = '\0';
   return *this;
@@ -623,7 +648,8 @@ int32_t CStrPP::FindNext() {
     search.Reset();
     return -1;
   }
-  const int32_t at = FindBytes(mBuffer, mLength, search.text.data(), static_cast<int32_t>(search.text.size()), search.pos + 1);
+  const int32_t at =
+      FindBytes(mBuffer, mLength, search.text.data(), static_cast<int32_t>(search.text.size()), search.pos + 1);
   if (at < 0) {
     search.Reset();
     return -1;
@@ -641,7 +667,8 @@ int32_t CStrPP::FindPrev() {
   const int32_t n = static_cast<int32_t>(search.text.size());
   // An empty text steps back one position so that a walk backwards always ends.
   for (int32_t i = search.pos - (n > 0 ? n : 1); i >= 0; --i) {
-    if (i + n <= mLength && std::memcmp(mBuffer + i, search.text.data(), static_cast<size_t>(n)) == 0) return search.pos = i;
+    if (i + n <= mLength && std::memcmp(mBuffer + i, search.text.data(), static_cast<size_t>(n)) == 0)
+      return search.pos = i;
   }
   search.Reset();
   return -1;

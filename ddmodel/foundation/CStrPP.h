@@ -118,13 +118,13 @@ public:
   CStrPP& toLower();
 
   // ---- numbers from text: leading blanks, optional sign, decimal digits; 0 when none ----
-  int Value(int& v) const;                              // saturates to the 32-bit range
-  unsigned int Value(unsigned int& v) const;            // as strtoul on 32 bits
-  long Value(long& v) const;                            // 64 bits, saturating
+  int Value(int& v) const;                    // saturates to the 32-bit range
+  unsigned int Value(unsigned int& v) const;  // as strtoul on 32 bits
+  long Value(long& v) const;                  // 64 bits, saturating
   long long Value(long long& v) const;
-  unsigned long Value(unsigned long& v) const;          // as strtoull
+  unsigned long Value(unsigned long& v) const;  // as strtoull
   unsigned long long Value(unsigned long long& v) const;
-  double Value(double& v) const;                        // decimal or exponent form, C locale
+  double Value(double& v) const;  // decimal or exponent form, C locale
   float Value(float& v) const;
 
   // ---- pieces ----

@@ -92,16 +92,23 @@ Family FamilyOf(const ParsedFormat& f) {
   if (!f.ok) return Family::None;
   const std::string& m = f.modifier;
   switch (f.conversion) {
-    case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
-      return m == "L" ? Family::None : Family::Integer;
-    case 'c':
-      return (m.empty() && !f.hasPrecision) ? Family::Integer : Family::None;
-    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
-      return (m.empty() || m == "l" || m == "L") ? Family::Float : Family::None;
-    case 's':
-      return (m.empty() || m == "h") ? Family::Text : Family::None;
-    default:
-      return Family::None;
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X': return m == "L" ? Family::None : Family::Integer;
+    case 'c': return (m.empty() && !f.hasPrecision) ? Family::Integer : Family::None;
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': return (m.empty() || m == "l" || m == "L") ? Family::Float : Family::None;
+    case 's': return (m.empty() || m == "h") ? Family::Text : Family::None;
+    default: return Family::None;
   }
 }
 

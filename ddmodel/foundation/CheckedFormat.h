@@ -33,13 +33,27 @@ std::string CheckedFormat(const char* format, double value);
 std::string CheckedFormat(const char* format, const char* text);
 
 // Overloads so that every arithmetic type finds its family without a cast.
-inline std::string CheckedFormat(const char* format, int value) { return CheckedFormat(format, static_cast<int64_t>(value)); }
-inline std::string CheckedFormat(const char* format, long long value) { return CheckedFormat(format, static_cast<int64_t>(value)); }
-inline std::string CheckedFormat(const char* format, unsigned int value) { return CheckedFormatUnsigned(format, value); }
-inline std::string CheckedFormat(const char* format, unsigned long value) { return CheckedFormatUnsigned(format, value); }
-inline std::string CheckedFormat(const char* format, unsigned long long value) { return CheckedFormatUnsigned(format, value); }
-inline std::string CheckedFormat(const char* format, float value) { return CheckedFormat(format, static_cast<double>(value)); }
-inline std::string CheckedFormat(const char* format, const std::string& text) { return CheckedFormat(format, text.c_str()); }
+inline std::string CheckedFormat(const char* format, int value) {
+  return CheckedFormat(format, static_cast<int64_t>(value));
+}
+inline std::string CheckedFormat(const char* format, long long value) {
+  return CheckedFormat(format, static_cast<int64_t>(value));
+}
+inline std::string CheckedFormat(const char* format, unsigned int value) {
+  return CheckedFormatUnsigned(format, value);
+}
+inline std::string CheckedFormat(const char* format, unsigned long value) {
+  return CheckedFormatUnsigned(format, value);
+}
+inline std::string CheckedFormat(const char* format, unsigned long long value) {
+  return CheckedFormatUnsigned(format, value);
+}
+inline std::string CheckedFormat(const char* format, float value) {
+  return CheckedFormat(format, static_cast<double>(value));
+}
+inline std::string CheckedFormat(const char* format, const std::string& text) {
+  return CheckedFormat(format, text.c_str());
+}
 
 // The checks on their own.
 bool FormatFitsInteger(const char* format);

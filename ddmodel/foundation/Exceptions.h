@@ -59,4 +59,3 @@ public:
   EVariantException& operator=(const EVariantException& other) = default;
   ~EVariantException() override;
 };
-

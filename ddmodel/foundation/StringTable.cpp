@@ -24,7 +24,9 @@ constexpr StdStringEntry kStdStrings[] = {
     {1012, "DD Syntax Error: Variable \"%{s}\" not enough bytes received!"},
     {1013, "DD Syntax Error: Method \"%{s}\" not in list!"},
     {1051, "Cannot establish a connection|de|Die Verbindung konnte nicht aufgebaut werden"},
-    {1100, "Communication error|de|Kommunikationsfehler|fr|Erreur de communication|it|Errore di comunicazione|es|Error de comunicaciones"},
+    {1100,
+     "Communication error|de|Kommunikationsfehler|fr|Erreur de communication|it|Errore di comunicazione|es|Error de "
+     "comunicaciones"},
     {1101, "Buffer overflow"},
     {1103, "Longitudinal parity error"},
     {1104, "Framing error"},
@@ -35,7 +37,9 @@ constexpr StdStringEntry kStdStrings[] = {
     {1154, "Hardware Device Status|fr|Etats matériels|de|Geräte Status|kt|ha-dowhea debaisu sute-tasu"},
     {1155, "Process applied to the primary variable is outside the operating limits of the field device"},
     {1156, "Process applied to the non-primary variable is outside the operating limits of the field device"},
-    {1157, "Analog output 1 and its digital representation are outside the operating range limits, and not responding to input"},
+    {1157,
+     "Analog output 1 and its digital representation are outside the operating range limits, and not responding to "
+     "input"},
     {1158, "Analog output 1 and its digital representation are in fixed mode, and not responsive to input changes"},
     {1159, "Field device has more status available"},
     {1160, "A reset or self test of the field device has occurred, or power has been removed and reapplied"},
@@ -101,7 +105,8 @@ constexpr StdStringEntry kStdStrings[] = {
     {1516, "Reset"},
     {1517, "Lock/Unlock"},
     {1601, "Refresh Time (dynamic)|de|Aktualisierungsintervall (dynamisch)"},
-    {1602, "timer interval for refresh of dynamic variables|de|Zeitintervall für die Aktualisierung dynamischer Variablen"},
+    {1602,
+     "timer interval for refresh of dynamic variables|de|Zeitintervall für die Aktualisierung dynamischer Variablen"},
     {1603, "Load from Device"},
     {1604, "load the complete data set from the device"},
     {1605, "Save to Device"},
@@ -115,7 +120,8 @@ constexpr StdStringEntry kStdStrings[] = {
     {1613, "Help"},
     {1614, "Open the DTM Manual"},
     {1615, "Refresh Time (static)|de|Aktualisierungsintervall (static)"},
-    {1616, "timer interval for refresh of static variables|de|Zeitintervall für die Aktualisierung statischer Variablen"},
+    {1616,
+     "timer interval for refresh of static variables|de|Zeitintervall für die Aktualisierung statischer Variablen"},
     {1617, "Bus Address|de|Bus-Adresse"},
     {1618, "defines the communication address for the device|de|entspricht der Bus-Addresse des Geräts"},
     {1700, "Data Response Codes|fr|Réponses liées aux paramètres|de|Antwort-Codes|kt|de-ta outou ko-do"},
@@ -188,7 +194,9 @@ constexpr StdStringEntry kStdStrings[] = {
     {5014, "Wrong Transaction Response"},
     {5015, "Download was aborted."},
     {11001, "Syntax error|de|Syntaxfehler|fr|Erreur de syntaxe|it|Errore di sintassi|es|Error de sintaxis"},
-    {11002, "Syntax error in DDL declaration|de|Syntaxfehler in DDL-Deklaration|fr|Erreur de syntaxe dans la déclaration DDL|it|Errore di sintassi nella dichiarazione DDL|es|Error de sintaxis en la declaración DDL"},
+    {11002,
+     "Syntax error in DDL declaration|de|Syntaxfehler in DDL-Deklaration|fr|Erreur de syntaxe dans la déclaration "
+     "DDL|it|Errore di sintassi nella dichiarazione DDL|es|Error de sintaxis en la declaración DDL"},
     {11003, "Critical Error"},
     {11004, "Critical syntax error in DDL declaration. Aborting current action!"},
     {11005, "Message|de|Nachricht|fr|Message|it|Messaggio|es|Mensaje"},
@@ -209,17 +217,29 @@ constexpr StdStringEntry kStdStrings[] = {
     {21510, "Device Code"},
     {21511, "This DTM was automatically generated with"},
     {21600, "Wrong \"MANUFACTURER_ID\""},
-    {21601, "The connected device does not match with associated DTM!\nThe \"MANUFACTURER_ID\" is not correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nConnection to device could not be established."},
+    {21601,
+     "The connected device does not match with associated DTM!\nThe \"MANUFACTURER_ID\" is not "
+     "correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nConnection to device could not be established."},
     {21602, "Wrong \"DEVICE_ID\""},
-    {21603, "The connected device does not match with associated DTM!\nThe \"DEVICE_ID\" is not correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nConnection to device could not be established."},
+    {21603,
+     "The connected device does not match with associated DTM!\nThe \"DEVICE_ID\" is not correct.\nDTM(expected): "
+     "{EXPECTED}\nDevice(read): {READED}\nConnection to device could not be established."},
     {21604, "Wrong \"DEVICE_IDENT_NUMBER\""},
-    {21605, "The connected device does not match with associated DTM!\nThe \"DEVICE_IDENT_NUMBER\" is not correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nConnection to device could not be established."},
+    {21605,
+     "The connected device does not match with associated DTM!\nThe \"DEVICE_IDENT_NUMBER\" is not "
+     "correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nConnection to device could not be established."},
     {21606, "Wrong \"SOFTWARE_REVISION\""},
-    {21607, "The connected device does not match with associated DTM!\nThe \"SOFTWARE_REVISION\" is not correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nDo you want to establish connection to device?"},
+    {21607,
+     "The connected device does not match with associated DTM!\nThe \"SOFTWARE_REVISION\" is not "
+     "correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nDo you want to establish connection to device?"},
     {21608, "Wrong \"HARDWARE_REVISION\""},
-    {21609, "The connected device does not match with associated DTM!\nThe \"HARDWARE_REVISION\" is not correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nDo you want to establish connection to device?"},
+    {21609,
+     "The connected device does not match with associated DTM!\nThe \"HARDWARE_REVISION\" is not "
+     "correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nDo you want to establish connection to device?"},
     {21610, "Wrong PROFILE_REV"},
-    {21611, "The connected device does not match with associated DTM!\nThe \"PROFILE_REV\" is not correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nConnection to device could not be established."},
+    {21611,
+     "The connected device does not match with associated DTM!\nThe \"PROFILE_REV\" is not correct.\nDTM(expected): "
+     "{EXPECTED}\nDevice(read): {READED}\nConnection to device could not be established."},
     {22000, "Write Error"},
     {22001, "Read Error"},
     {22002, "Communication Error"},
@@ -252,17 +272,13 @@ constexpr StdStringEntry kStdStrings[] = {
 
 }  // namespace
 
-std::span<const StdStringEntry> GetStdStringTable()
-{
-    return kStdStrings;
-}
+std::span<const StdStringEntry> GetStdStringTable() { return kStdStrings; }
 
-const char* FindStdString(uint32_t id)
-{
-    for (const StdStringEntry& entry : kStdStrings) {
-        if (entry.id == id) {
-            return entry.text;
-        }
+const char* FindStdString(uint32_t id) {
+  for (const StdStringEntry& entry : kStdStrings) {
+    if (entry.id == id) {
+      return entry.text;
     }
-    return nullptr;
+  }
+  return nullptr;
 }

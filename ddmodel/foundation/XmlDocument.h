@@ -55,16 +55,15 @@ void SelfCheckTitle(std::ostream& out, const char* title);
 void SelfCheckStepBegin(std::ostream& out, const char* step);
 void SelfCheckStepEnd(std::ostream& out, bool ok);
 template <class Action>
-void SelfCheckStep(std::ostream& out, const char* step, Action&& action)
-{
-    SelfCheckStepBegin(out, step);
-    try {
-        action();
-    } catch (...) {
-        SelfCheckStepEnd(out, false);
-        throw;
-    }
-    SelfCheckStepEnd(out, true);
+void SelfCheckStep(std::ostream& out, const char* step, Action&& action) {
+  SelfCheckStepBegin(out, step);
+  try {
+    action();
+  } catch (...) {
+    SelfCheckStepEnd(out, false);
+    throw;
+  }
+  SelfCheckStepEnd(out, true);
 }
 
 // Throws ECommonException E_FAIL, source "WARNING.", "Objects not equal." unless equal.
@@ -79,9 +78,8 @@ using SelfCheckEqualFn = bool (*)(const CDDPersistent& object, const CDDPersiste
 void SelfCheckSerialization(std::ostream& out, const CDDPersistent& object, CDDPersistent& fresh,
                             SelfCheckEqualFn equal);
 template <class T>
-void SelfCheckSerialization(std::ostream& out, const T& object, T& fresh)
-{
-    SelfCheckSerialization(out, object, fresh, [](const CDDPersistent& a, const CDDPersistent& b) {
-        return static_cast<const T&>(b) == static_cast<const T&>(a);
-    });
+void SelfCheckSerialization(std::ostream& out, const T& object, T& fresh) {
+  SelfCheckSerialization(out, object, fresh, [](const CDDPersistent& a, const CDDPersistent& b) {
+    return static_cast<const T&>(b) == static_cast<const T&>(a);
+  });
 }

@@ -88,9 +88,7 @@ const char* attributeReference(char c) {
   }
 }
 
-std::string_view view(const CStrPP& text) {
-  return std::string_view(text.ptr(), static_cast<std::size_t>(text.Len()));
-}
+std::string_view view(const CStrPP& text) { return std::string_view(text.ptr(), static_cast<std::size_t>(text.Len())); }
 
 std::string_view view(const char* text) { return text == nullptr ? std::string_view() : std::string_view(text); }
 
@@ -109,38 +107,18 @@ std::string XMLStrText(std::string_view text) {
 CStrPP XMLStr(const CDDCommonVariant& value) {
   CStrPP text;
   switch (value.getVariantType()) {
-    case i_vtBoolean:
-      text = value.getBool() ? "1" : "0";
-      break;
-    case i_vtInteger:
-      text = CStrPP(static_cast<int>(value.getInt()));
-      break;
-    case i_vtLong:
-      text = CStrPP(static_cast<int>(value.getLong()));
-      break;
-    case i_vtUnsignedLong:
-      text = CStrPP(static_cast<unsigned int>(value.getUnsignedLong()));
-      break;
-    case i_vtFloat:
-      text = CStrPP(value.getFloat());
-      break;
-    case i_vtDouble:
-      text = CStrPP(value.getDouble());
-      break;
-    case i_vtCurrency:
-      text = CStrPP(static_cast<double>(value.getCurrency()));
-      break;
-    case i_vtString:
-      text = value.getString();
-      break;
-    case i_vtByte:
-      text = CStrPP(value.getByte(), 1);
-      break;
+    case i_vtBoolean: text = value.getBool() ? "1" : "0"; break;
+    case i_vtInteger: text = CStrPP(static_cast<int>(value.getInt())); break;
+    case i_vtLong: text = CStrPP(static_cast<int>(value.getLong())); break;
+    case i_vtUnsignedLong: text = CStrPP(static_cast<unsigned int>(value.getUnsignedLong())); break;
+    case i_vtFloat: text = CStrPP(value.getFloat()); break;
+    case i_vtDouble: text = CStrPP(value.getDouble()); break;
+    case i_vtCurrency: text = CStrPP(static_cast<double>(value.getCurrency())); break;
+    case i_vtString: text = value.getString(); break;
+    case i_vtByte: text = CStrPP(value.getByte(), 1); break;
     case i_vtNull:
-    case i_vtDateTime:
-      break;
-    default:
-      ThrowWrongKind("CDDCommonVariant");
+    case i_vtDateTime: break;
+    default: ThrowWrongKind("CDDCommonVariant");
   }
   return XMLStr(text);
 }
@@ -211,8 +189,8 @@ void MakeReadable(std::istream& input, std::ostream& output) {
       end = end == std::string::npos ? text.size() : end + 1;
       const std::string_view tag(text.data() + i, end - i);
       const bool closing = tag.size() > 1 && tag[1] == '/';
-      const bool standalone = tag.size() > 1 && (tag[1] == '?' || tag[1] == '!' ||
-                                                 (tag.size() > 2 && tag[tag.size() - 2] == '/'));
+      const bool standalone =
+          tag.size() > 1 && (tag[1] == '?' || tag[1] == '!' || (tag.size() > 2 && tag[tag.size() - 2] == '/'));
       if (closing) {
         level = level > 0 ? level - 1 : 0;
         line(tag);

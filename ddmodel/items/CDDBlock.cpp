@@ -24,14 +24,10 @@ bool IsPBOrFF(enumDDBlockKind kind) { return kind == i_ddbKPB || kind == i_ddbKF
 // The XML word of a block type, null for a type without one.
 const char* BlockTypeWord(enumDDBlockType type) {
   switch (type) {
-    case i_ddbTPhysical:
-      return "PHYSICAL";
-    case i_ddbTTransducer:
-      return "TRANSDUCER";
-    case i_ddbTFunction:
-      return "FUNCTION";
-    default:
-      return nullptr;
+    case i_ddbTPhysical: return "PHYSICAL";
+    case i_ddbTTransducer: return "TRANSDUCER";
+    case i_ddbTFunction: return "FUNCTION";
+    default: return nullptr;
   }
 }
 
@@ -97,16 +93,14 @@ bool CDDBlock::operator==(const CDDBlock& other) const {
     return false;
   }
   switch (m_Kind) {
-    case i_ddbKPB:
-      return m_Number == other.m_Number && m_Type == other.m_Type;
+    case i_ddbKPB: return m_Number == other.m_Number && m_Type == other.m_Type;
     case i_ddbKFF:
       return SameOptional(m_Characteristics.get(), other.m_Characteristics.get()) &&
              SameOptional(m_Parameters.get(), other.m_Parameters.get()) &&
              SameOptional(m_ItemList.get(), other.m_ItemList.get()) &&
              SameOptional(m_ParameterLists.get(), other.m_ParameterLists.get()) && m_Number == other.m_Number &&
              m_Help == other.m_Help && m_Label == other.m_Label && m_Type == other.m_Type;
-    default:
-      return true;  // empty blocks: definition and kind say it all
+    default: return true;  // empty blocks: definition and kind say it all
   }
 }
 
@@ -317,12 +311,9 @@ bool CDDSlotIndexBase::operator==(const CDDSlotIndexBase& other) const {
     return false;
   }
   switch (m_Type) {
-    case i_ddiTIndex:
-      return m_Number == other.m_Number;
-    case i_ddiTName:
-      return SameOptional(m_Variable.get(), other.m_Variable.get());
-    default:
-      return true;
+    case i_ddiTIndex: return m_Number == other.m_Number;
+    case i_ddiTName: return SameOptional(m_Variable.get(), other.m_Variable.get());
+    default: return true;
   }
 }
 

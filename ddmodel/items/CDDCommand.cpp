@@ -13,26 +13,19 @@
 #include "ddmodel/items/CDDDataItem.h"
 #include "ddmodel/variables/CDDResponseCode.h"
 
-
 namespace {
 
 const CDDObjectClassRegistrar<CDDCommand> s_registerCommand;
 
-[[noreturn]] void ThrowWrongAddressKind() {
-  ThrowWrongKind("DDCommand.getBlock()", DD_E_INVALIDARG);
-}
+[[noreturn]] void ThrowWrongAddressKind() { ThrowWrongKind("DDCommand.getBlock()", DD_E_INVALIDARG); }
 
 // The XML word of an operation, null outside 0..3.
 const char* OperationWord(enumDDCommandOperationType operation) {
   switch (operation) {
-    case i_ddcoTCommand:
-      return "COMMAND";
-    case i_ddcoTDataExchange:
-      return "DATA_EXCHANGE";
-    case i_ddcoTRead:
-      return "READ";
-    case i_ddcoTWrite:
-      return "WRITE";
+    case i_ddcoTCommand: return "COMMAND";
+    case i_ddcoTDataExchange: return "DATA_EXCHANGE";
+    case i_ddcoTRead: return "READ";
+    case i_ddcoTWrite: return "WRITE";
   }
   return nullptr;
 }
@@ -260,8 +253,7 @@ bool CDDCommand::operator==(const CDDCommand& other) const {
         return false;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return m_Operation == other.m_Operation && SameOptional(getcDefinition(), other.getcDefinition()) &&
          SameOptional(m_TransactionSet.get(), other.m_TransactionSet.get()) &&
@@ -425,11 +417,8 @@ void CDDCommand::ToXML(std::ostream& stream) const {
         stream << "<BLOCKINDEX BLOCK_NUMBER_INDEX = \"" << m_Block->getNumber() << "\"/>";
       }
       break;
-    case i_ddcTNumber:
-      stream << "<INTNUMBER>" << m_Number << "</INTNUMBER>";
-      break;
-    default:
-      break;
+    case i_ddcTNumber: stream << "<INTNUMBER>" << m_Number << "</INTNUMBER>"; break;
+    default: break;
   }
   if (m_TransactionSet) {
     m_TransactionSet->ToXML(stream);
@@ -448,17 +437,10 @@ void CDDCommand::WriteObject(std::ostream& stream) const {
   WriteOptionalObject(stream, m_Index);
   WriteInt32(stream, m_AddressKind);
   switch (m_AddressKind) {
-    case i_ddcTSlot:
-      WriteOptionalObject(stream, m_Slot);
-      break;
-    case i_ddcTBlock:
-      WriteOptionalObject(stream, m_Block);
-      break;
-    case i_ddcTNumber:
-      WriteInt32(stream, m_Number);
-      break;
-    default:
-      break;
+    case i_ddcTSlot: WriteOptionalObject(stream, m_Slot); break;
+    case i_ddcTBlock: WriteOptionalObject(stream, m_Block); break;
+    case i_ddcTNumber: WriteInt32(stream, m_Number); break;
+    default: break;
   }
   m_Module.Serialize(stream);
 }
@@ -473,17 +455,10 @@ void CDDCommand::ReadObject(std::istream& stream) {
   m_AddressKind = static_cast<enumDDCommandClassType>(ReadInt32(stream));
   releaseAddress();
   switch (m_AddressKind) {
-    case i_ddcTSlot:
-      ReadOptionalObject(stream, m_Slot);
-      break;
-    case i_ddcTBlock:
-      ReadOptionalObject(stream, m_Block);
-      break;
-    case i_ddcTNumber:
-      m_Number = ReadInt32(stream);
-      break;
-    default:
-      break;
+    case i_ddcTSlot: ReadOptionalObject(stream, m_Slot); break;
+    case i_ddcTBlock: ReadOptionalObject(stream, m_Block); break;
+    case i_ddcTNumber: m_Number = ReadInt32(stream); break;
+    default: break;
   }
   m_Module.Deserialize(stream);
 }

@@ -117,8 +117,9 @@ public:
 
 // ---- CDDTransactionSet ----------------------------------------------------------------------------
 // XML: <TRANSACTIONS>, the transactions in ascending key order, </TRANSACTIONS>.
-class CDDTransactionSet : public CDDSetClass<CDDTransaction, int32_t, CDDTransaction_makeKey,
-                                             i_enumDDTransactionSetSign, "TRANSACTIONS"> {};
+class CDDTransactionSet
+    : public CDDSetClass<CDDTransaction, int32_t, CDDTransaction_makeKey, i_enumDDTransactionSetSign, "TRANSACTIONS"> {
+};
 
 // ---- CDDCommand -----------------------------------------------------------------------------------
 class CDDCommand : public CDDObject {

@@ -9,15 +9,10 @@
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/XmlDocument.h"
 
-
 CDDDataItem::CDDDataItem() : m_Reference(std::make_unique<CDDReference>()) {}
 
 CDDDataItem::CDDDataItem(const CDDDataItem& other)
-    : CDDPersistent(other),
-      m_Index(other.m_Index),
-      m_Info(other.m_Info),
-      m_Mask(other.m_Mask),
-      m_Kind(other.m_Kind) {
+    : CDDPersistent(other), m_Index(other.m_Index), m_Info(other.m_Info), m_Mask(other.m_Mask), m_Kind(other.m_Kind) {
   AssignOwnedCopy(m_Reference, other.m_Reference);
   if (m_Kind == i_dddiTConstant) {
     AssignOwnedCopy(m_ConstantValue, other.m_ConstantValue);
@@ -77,9 +72,7 @@ void CDDDataItem::setConstantValue(CDDCommonVariant* value) {
   }
 }
 
-CDDDefinition* CDDDataItem::getReferencedDefinition() {
-  return m_Reference ? m_Reference->getDefinition() : nullptr;
-}
+CDDDefinition* CDDDataItem::getReferencedDefinition() { return m_Reference ? m_Reference->getDefinition() : nullptr; }
 
 const CDDDefinition* CDDDataItem::getcReferencedDefinition() const {
   return m_Reference ? m_Reference->getcDefinition() : nullptr;

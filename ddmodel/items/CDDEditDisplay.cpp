@@ -39,14 +39,10 @@ CStrPP ListText(const List* list, int32_t level) {
 // A new item of the class an edit-display entry of that kind holds, or null for another kind.
 std::unique_ptr<CDDObject> NewEntryObject(enumDDObjectKind kind) {
   switch (kind) {
-    case i_ddoKVariableDef:
-      return std::make_unique<CDDVariable>();
-    case i_ddoKWriteAsOneDef:
-      return std::make_unique<CDDWriteAsOne>();
-    case i_ddoKBlockDef:
-      return std::make_unique<CDDBlock>();
-    default:
-      return nullptr;
+    case i_ddoKVariableDef: return std::make_unique<CDDVariable>();
+    case i_ddoKWriteAsOneDef: return std::make_unique<CDDWriteAsOne>();
+    case i_ddoKBlockDef: return std::make_unique<CDDBlock>();
+    default: return nullptr;
   }
 }
 
@@ -193,14 +189,9 @@ void CDDEditDisplayItem::ToXML(std::ostream& stream) const {
       ConvertAttribute(stream, CStrPP("idref"), m_Definition->getName());
       stream << "/>";
       break;
-    case i_ddoKWriteAsOneDef:
-      WriteXMLElement(stream, "WRITE_AS_ONE_REF", m_Definition->getName());
-      break;
-    case i_ddoKBlockDef:
-      WriteXMLElement(stream, "BLOCK_REF", m_Definition->getName());
-      break;
-    default:
-      break;
+    case i_ddoKWriteAsOneDef: WriteXMLElement(stream, "WRITE_AS_ONE_REF", m_Definition->getName()); break;
+    case i_ddoKBlockDef: WriteXMLElement(stream, "BLOCK_REF", m_Definition->getName()); break;
+    default: break;
   }
 }
 
@@ -223,17 +214,10 @@ void CDDEditDisplayItem::Read(std::istream& stream) {
   if (signature != i_enumNullSign) {
     std::unique_ptr<CDDObject> object;
     switch (signature) {
-      case i_enumDDBlockSign:
-        object = std::make_unique<CDDBlock>();
-        break;
-      case i_enumDDVariableSign:
-        object = std::make_unique<CDDVariable>();
-        break;
-      case i_enumDDWriteAsOneSign:
-        object = std::make_unique<CDDWriteAsOne>();
-        break;
-      default:
-        ThrowWrongKind("CDDObjectPtr::Read()");
+      case i_enumDDBlockSign: object = std::make_unique<CDDBlock>(); break;
+      case i_enumDDVariableSign: object = std::make_unique<CDDVariable>(); break;
+      case i_enumDDWriteAsOneSign: object = std::make_unique<CDDWriteAsOne>(); break;
+      default: ThrowWrongKind("CDDObjectPtr::Read()");
     }
     object->Deserialize(stream);
     m_Object = std::move(object);
@@ -470,8 +454,7 @@ bool CDDEditDisplay::TestObject(std::ostream& out, const CStrPP& folder) {
 
 // ---- CDDWriteAsOne ------------------------------------------------------------------------------
 
-CDDWriteAsOne::CDDWriteAsOne()
-    : CDDObject(i_ddoKWriteAsOneDef), m_Modified(std::make_unique<CDDVariableItemList>()) {}
+CDDWriteAsOne::CDDWriteAsOne() : CDDObject(i_ddoKWriteAsOneDef), m_Modified(std::make_unique<CDDVariableItemList>()) {}
 
 CDDWriteAsOne::CDDWriteAsOne(const CDDDefinition& definition)
     : CDDObject(definition), m_Modified(std::make_unique<CDDVariableItemList>()) {}

@@ -35,20 +35,13 @@ bool EqualAs(const CDDObject& a, const CDDObject& b) {
 // Equality of two entry objects of the same kind, by the class of that kind.
 bool EqualEntryObjects(const CDDObject& a, const CDDObject& b) {
   switch (a.getDefinitionKind()) {
-    case i_ddoKVariableDef:
-      return EqualAs<CDDVariable>(a, b);
-    case i_ddoKMenuDef:
-      return EqualAs<CDDMenu>(a, b);
-    case i_ddoKEditDisplayDef:
-      return EqualAs<CDDEditDisplay>(a, b);
-    case i_ddoKMethodDef:
-      return EqualAs<CDDMethod>(a, b);
-    case i_ddoKArrayDef:
-      return EqualAs<CDDArray>(a, b);
-    case i_ddoKRecordDef:
-      return EqualAs<CDDRecord>(a, b);
-    default:
-      ThrowWrongKind(kObjectPtrRead);
+    case i_ddoKVariableDef: return EqualAs<CDDVariable>(a, b);
+    case i_ddoKMenuDef: return EqualAs<CDDMenu>(a, b);
+    case i_ddoKEditDisplayDef: return EqualAs<CDDEditDisplay>(a, b);
+    case i_ddoKMethodDef: return EqualAs<CDDMethod>(a, b);
+    case i_ddoKArrayDef: return EqualAs<CDDArray>(a, b);
+    case i_ddoKRecordDef: return EqualAs<CDDRecord>(a, b);
+    default: ThrowWrongKind(kObjectPtrRead);
   }
 }
 
@@ -56,22 +49,14 @@ bool EqualEntryObjects(const CDDObject& a, const CDDObject& b) {
 // throws the wrong-kind error.
 std::unique_ptr<CDDObject> NewEntryObject(int32_t signature) {
   switch (signature) {
-    case i_enumNullSign:
-      return nullptr;
-    case i_enumDDArraySign:
-      return std::make_unique<CDDArray>();
-    case i_enumDDVariableSign:
-      return std::make_unique<CDDVariable>();
-    case i_enumDDMenuSign:
-      return std::make_unique<CDDMenu>();
-    case i_enumDDEditDisplaySign:
-      return std::make_unique<CDDEditDisplay>();
-    case i_enumDDMethodSign:
-      return std::make_unique<CDDMethod>();
-    case i_enumDDRecordSign:
-      return std::make_unique<CDDRecord>();
-    default:
-      ThrowWrongKind(kObjectPtrRead);
+    case i_enumNullSign: return nullptr;
+    case i_enumDDArraySign: return std::make_unique<CDDArray>();
+    case i_enumDDVariableSign: return std::make_unique<CDDVariable>();
+    case i_enumDDMenuSign: return std::make_unique<CDDMenu>();
+    case i_enumDDEditDisplaySign: return std::make_unique<CDDEditDisplay>();
+    case i_enumDDMethodSign: return std::make_unique<CDDMethod>();
+    case i_enumDDRecordSign: return std::make_unique<CDDRecord>();
+    default: ThrowWrongKind(kObjectPtrRead);
   }
 }
 
@@ -91,8 +76,7 @@ std::unique_ptr<CDDBitArray> NewQualification() {
 
 // ---- CDDMenuItem --------------------------------------------------------------------------------
 
-CDDMenuItem::CDDMenuItem()
-    : m_Definition(std::make_unique<CDDDefinition>()), m_Qualification(NewQualification()) {}
+CDDMenuItem::CDDMenuItem() : m_Definition(std::make_unique<CDDDefinition>()), m_Qualification(NewQualification()) {}
 
 CDDMenuItem::CDDMenuItem(const CDDDefinition& definition)
     : m_Definition(std::make_unique<CDDDefinition>(definition)), m_Qualification(NewQualification()) {
@@ -165,10 +149,8 @@ bool CDDMenuItem::IsEntryKind(enumDDObjectKind kind) {
     case i_ddoKEditDisplayDef:
     case i_ddoKMethodDef:
     case i_ddoKArrayDef:
-    case i_ddoKRecordDef:
-      return true;
-    default:
-      return false;
+    case i_ddoKRecordDef: return true;
+    default: return false;
   }
 }
 
@@ -266,14 +248,9 @@ void CDDMenuItem::ToXML(std::ostream& stream) const {
       case i_ddoKEditDisplayDef:
       case i_ddoKMethodDef:
       case i_ddoKArrayDef:
-      case i_ddoKRecordDef:
-        element = "<VARIABLE_MENU_ITEM";
-        break;
-      case i_ddoKMenuDef:
-        element = "<MENU_MENU_ITEM";
-        break;
-      default:
-        break;
+      case i_ddoKRecordDef: element = "<VARIABLE_MENU_ITEM"; break;
+      case i_ddoKMenuDef: element = "<MENU_MENU_ITEM"; break;
+      default: break;
     }
     if (element != nullptr) {
       stream << element;
@@ -462,9 +439,9 @@ CStrPP CDDMenu::ToString(int32_t level) const {
     if (m_MenuItems) {
       text << ", Items:" << m_MenuItems->ToString(level - 1);
     }
-    static const char* const kLabels[kActionCount] = {", PreReadActions:",  ", PostReadActions:",
-                                                      ", PreWriteActions:", ", PostWriteActions:",
-                                                      ", pPreEditActions:", ", pPostEditActions:"};
+    static const char* const kLabels[kActionCount] = {
+        ", PreReadActions:",   ", PostReadActions:", ", PreWriteActions:",
+        ", PostWriteActions:", ", pPreEditActions:", ", pPostEditActions:"};
     for (int i = 0; i < kActionCount; ++i) {
       if (HasEntries(m_Actions[i].get())) {
         text << kLabels[i] << m_Actions[i]->ToString(level - 1);
@@ -483,17 +460,10 @@ void CDDMenu::ToXML(std::ostream& stream) const {
   ConvertAttribute(stream, CStrPP("HELP"), m_Help);
   stream << " REVIEW = \"" << (m_Review ? "1" : "0") << "\"";
   switch (m_Style) {
-    case ddmsTDialog:
-      stream << " STYLE = \"DIALOG\"";
-      break;
-    case ddmsTWindow:
-      stream << " STYLE = \"WINDOW\"";
-      break;
-    case ddmsTUserDefine:
-      stream << " STYLE = \"USER_DEFINE\"";
-      break;
-    default:
-      break;
+    case ddmsTDialog: stream << " STYLE = \"DIALOG\""; break;
+    case ddmsTWindow: stream << " STYLE = \"WINDOW\""; break;
+    case ddmsTUserDefine: stream << " STYLE = \"USER_DEFINE\""; break;
+    default: break;
   }
   if (m_Access == i_ddmaTOnline) {
     stream << " ACCESS = \"ONLINE\"";

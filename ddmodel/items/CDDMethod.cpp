@@ -166,9 +166,8 @@ CDDMethod& CDDMethod::operator=(const CDDMethod& other) {
 }
 
 bool CDDMethod::operator==(const CDDMethod& other) const {
-  return SameOptional(m_Class.get(), other.m_Class.get()) &&
-         SameOptional(getcDefinition(), other.getcDefinition()) && m_Validity == other.m_Validity &&
-         m_Label == other.m_Label && m_Help == other.m_Help && m_UID == other.m_UID;
+  return SameOptional(m_Class.get(), other.m_Class.get()) && SameOptional(getcDefinition(), other.getcDefinition()) &&
+         m_Validity == other.m_Validity && m_Label == other.m_Label && m_Help == other.m_Help && m_UID == other.m_UID;
 }
 
 bool CDDMethod::operator<(const CDDMethod& /*other*/) const { return false; }

@@ -76,8 +76,8 @@ CDDRefresh& CDDRefresh::operator=(const CDDRefresh& other) {
 }
 
 bool CDDRefresh::operator==(const CDDRefresh& other) const {
-  return SameOptional(getcDefinition(), other.getcDefinition()) &&
-         SameOptional(m_Reread.get(), other.m_Reread.get()) && SameOptional(m_Changed.get(), other.m_Changed.get());
+  return SameOptional(getcDefinition(), other.getcDefinition()) && SameOptional(m_Reread.get(), other.m_Reread.get()) &&
+         SameOptional(m_Changed.get(), other.m_Changed.get());
 }
 
 bool CDDRefresh::operator<(const CDDRefresh& other) const { return DefinitionIdLess(*this, other); }
@@ -197,8 +197,7 @@ CDDUnit& CDDUnit::operator=(const CDDUnit& other) {
 }
 
 bool CDDUnit::operator==(const CDDUnit& other) const {
-  return SameOptional(getcDefinition(), other.getcDefinition()) &&
-         SameOptional(m_Reread.get(), other.m_Reread.get()) &&
+  return SameOptional(getcDefinition(), other.getcDefinition()) && SameOptional(m_Reread.get(), other.m_Reread.get()) &&
          SameOptional(m_Modified.get(), other.m_Modified.get()) && SameOptional(m_Unit.get(), other.m_Unit.get());
 }
 

@@ -9,7 +9,6 @@
 #include "ddmodel/foundation/XmlText.h"
 #include "ddmodel/items/CDDDataItem.h"
 
-
 namespace {
 
 const CDDObjectClassRegistrar<CDDTransactionDef> s_registerTransactionDef;
@@ -30,7 +29,9 @@ CDDTransactionDef::CDDTransactionDef(const CDDCommand& command, int32_t transNum
     : CDDCommand(command), m_TransNumber(transNumber), m_ResponseCodesObjects(std::make_unique<CDDObjectSet>()) {}
 
 CDDTransactionDef::CDDTransactionDef(CDDCommand&& command, int32_t transNumber)
-    : CDDCommand(std::move(command)), m_TransNumber(transNumber), m_ResponseCodesObjects(std::make_unique<CDDObjectSet>()) {}
+    : CDDCommand(std::move(command)),
+      m_TransNumber(transNumber),
+      m_ResponseCodesObjects(std::make_unique<CDDObjectSet>()) {}
 
 CDDTransactionDef::CDDTransactionDef(const CDDTransactionDef& other)
     : CDDCommand(other),
@@ -61,9 +62,8 @@ CDDTransactionDef& CDDTransactionDef::operator=(const CDDTransactionDef& other) 
 bool CDDTransactionDef::operator==(const CDDTransactionDef& other) const {
   return SameOptional(m_ResponseCodesObjects.get(), other.m_ResponseCodesObjects.get()) &&
          m_CommandResponseCode == other.m_CommandResponseCode && m_DeviceStatus == other.m_DeviceStatus &&
-         m_CommunicationStatus == other.m_CommunicationStatus &&
-         m_CommunicationResult == other.m_CommunicationResult && m_TransNumber == other.m_TransNumber &&
-         CDDCommand::operator==(other);
+         m_CommunicationStatus == other.m_CommunicationStatus && m_CommunicationResult == other.m_CommunicationResult &&
+         m_TransNumber == other.m_TransNumber && CDDCommand::operator==(other);
 }
 
 CDDObject* CDDTransactionDef::GetObjectCopy() const { return new CDDTransactionDef(*this); }
@@ -143,8 +143,7 @@ CDDTransactionRef::CDDTransactionRef() : m_CommandDef(std::make_unique<CDDDefini
 CDDTransactionRef::CDDTransactionRef(int32_t number, const CDDDefinition& commandDef)
     : m_Number(number), m_CommandDef(std::make_unique<CDDDefinition>(commandDef)) {}
 
-CDDTransactionRef::CDDTransactionRef(const CDDTransactionRef& other)
-    : CDDPersistent(other), m_Number(other.m_Number) {
+CDDTransactionRef::CDDTransactionRef(const CDDTransactionRef& other) : CDDPersistent(other), m_Number(other.m_Number) {
   AssignOwnedCopy(m_CommandDef, other.m_CommandDef);
 }
 

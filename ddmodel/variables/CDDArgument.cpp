@@ -41,26 +41,21 @@ bool CDDArgument::operator==(const CDDArgument& other) const {
     return false;
   }
   switch (m_Type) {
-    case i_ddaTValue:
-      return !(m_Value != other.m_Value);
-    case i_ddaTVariable:
-      return SameOptional(m_Variable.get(), other.m_Variable.get());
-    default:
-      return true;
+    case i_ddaTValue: return !(m_Value != other.m_Value);
+    case i_ddaTVariable: return SameOptional(m_Variable.get(), other.m_Variable.get());
+    default: return true;
   }
 }
 
 bool CDDArgument::operator<(const CDDArgument& other) const {
   switch (m_Type) {
-    case i_ddaTValue:
-      return m_Value < other.m_Value;
+    case i_ddaTValue: return m_Value < other.m_Value;
     case i_ddaTVariable:
       if (!other.m_Variable) {
         return false;
       }
       return !m_Variable || m_Variable->getID() < other.m_Variable->getID();
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -84,12 +79,9 @@ void CDDArgument::setVariableDef(CDDDefinition* variable) {
 
 CStrPP CDDArgument::ToString(int32_t level) const {
   switch (m_Type) {
-    case i_ddaTValue:
-      return CStrPP("ARGUMENT{Value:") + m_Value.ToString(level - 1) + "}";
-    case i_ddaTVariable:
-      return CStrPP("ARGUMENT{Variable:") + (m_Variable ? m_Variable->getName() : CStrPP()) + "}";
-    default:
-      return CStrPP("ARGUMENT{unknown}");
+    case i_ddaTValue: return CStrPP("ARGUMENT{Value:") + m_Value.ToString(level - 1) + "}";
+    case i_ddaTVariable: return CStrPP("ARGUMENT{Variable:") + (m_Variable ? m_Variable->getName() : CStrPP()) + "}";
+    default: return CStrPP("ARGUMENT{unknown}");
   }
 }
 

@@ -54,8 +54,7 @@ bool CDDArray::operator==(const CDDArray& other) const {
   if (this == &other) {
     return true;
   }
-  return CDDObjectVariable::operator==(other) &&
-         SameOptional(m_TypeVariable.get(), other.m_TypeVariable.get()) &&
+  return CDDObjectVariable::operator==(other) && SameOptional(m_TypeVariable.get(), other.m_TypeVariable.get()) &&
          SameOptional(m_ValueList.get(), other.m_ValueList.get()) && SameOptional(m_Type.get(), other.m_Type.get());
 }
 
@@ -83,9 +82,7 @@ void CDDArray::putNumberOfElements(int32_t n) {
 // The value list refuses indexes outside 0 .. count - 1, negative ones included.
 CDDCommonVariant* CDDArray::getItem(int32_t i) { return m_ValueList ? m_ValueList->getItem(i) : nullptr; }
 
-const CDDCommonVariant* CDDArray::getcItem(int32_t i) const {
-  return m_ValueList ? m_ValueList->getcItem(i) : nullptr;
-}
+const CDDCommonVariant* CDDArray::getcItem(int32_t i) const { return m_ValueList ? m_ValueList->getcItem(i) : nullptr; }
 
 void CDDArray::putItem(int32_t i, const CDDCommonVariant& value) {
   if (m_ValueList) {

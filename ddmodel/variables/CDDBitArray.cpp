@@ -17,8 +17,8 @@ namespace {
 }
 
 const char* const kClassTypeNames[CDDVariableClass::kFlagCount] = {
-    "CORRECTION", "COMPUTATION", "INPUT",   "LOCAL_DISPLAY", "ANALOG_OUTPUT", "FREQUENCY", "DISCRETE",
-    "HART",       "DEVICE",      "DYNAMIC", "DIAGNOSTIC",    "SERVICE",       "LOCAL",     "ALARM",
+    "CORRECTION", "COMPUTATION", "INPUT",   "LOCAL_DISPLAY",     "ANALOG_OUTPUT", "FREQUENCY", "DISCRETE",
+    "HART",       "DEVICE",      "DYNAMIC", "DIAGNOSTIC",        "SERVICE",       "LOCAL",     "ALARM",
     "CONTAINED",  "OUTPUT",      "OPERATE", "SENSOR_CORRECTION", "TUNE",
 };
 
@@ -60,7 +60,8 @@ void CDDBitArray::GrowTo(int32_t n) {
   if (n <= m_BitCount) return;
   const int32_t bytes = ByteCountFor(n);
   // Bits of the old last byte beyond the old count may hold stray stream content: clear them.
-  if (m_BitCount % 8 != 0) m_Bytes[static_cast<size_t>(m_ByteCount - 1)] &= static_cast<uint8_t>((1u << (m_BitCount % 8)) - 1);
+  if (m_BitCount % 8 != 0)
+    m_Bytes[static_cast<size_t>(m_ByteCount - 1)] &= static_cast<uint8_t>((1u << (m_BitCount % 8)) - 1);
   m_Bytes.resize(static_cast<size_t>(bytes), 0);
   m_BitCount = n;
   m_ByteCount = bytes;
@@ -167,9 +168,7 @@ void CDDVariableClass::putClassInfo(enumDDVariableClassType t, bool b) {
   m_BitArray.SetAt(t, b);
 }
 
-const char* CDDVariableClass::ClassTypeName(int32_t t) {
-  return (t < 0 || t > ddvCMax) ? nullptr : kClassTypeNames[t];
-}
+const char* CDDVariableClass::ClassTypeName(int32_t t) { return (t < 0 || t > ddvCMax) ? nullptr : kClassTypeNames[t]; }
 
 CStrPP CDDVariableClass::ToString(int32_t level) const {
   if (level <= 0) return CStrPP();
@@ -201,11 +200,14 @@ bool CDDVariableClass::TestObject(std::ostream& out) {
   std::unique_ptr<CDDVariableClass> class2;
   std::unique_ptr<CDDVariableClass> class3;
   SelfCheckStep(out, "[Class1 = new CDDVariableClass()]", [&] { class1 = std::make_unique<CDDVariableClass>(); });
-  SelfCheckStep(out, "[Class1->putClassInfo(ddvCCorrection, true)]", [&] { class1->putClassInfo(ddvCCorrection, true); });
-  SelfCheckStep(out, "[Class1->putClassInfo(ddvCComputation, false)]", [&] { class1->putClassInfo(ddvCComputation, false); });
+  SelfCheckStep(out, "[Class1->putClassInfo(ddvCCorrection, true)]",
+                [&] { class1->putClassInfo(ddvCCorrection, true); });
+  SelfCheckStep(out, "[Class1->putClassInfo(ddvCComputation, false)]",
+                [&] { class1->putClassInfo(ddvCComputation, false); });
   SelfCheckStep(out, "[Class1->putClassInfo(ddvCInput, true)]", [&] { class1->putClassInfo(ddvCInput, true); });
   SelfCheckStep(out, "[Class1->putClassInfo(ddvCService, true)]", [&] { class1->putClassInfo(ddvCService, true); });
-  SelfCheckStep(out, "[Class2 = new CDDVariableClass(Class1)]", [&] { class2 = std::make_unique<CDDVariableClass>(*class1); });
+  SelfCheckStep(out, "[Class2 = new CDDVariableClass(Class1)]",
+                [&] { class2 = std::make_unique<CDDVariableClass>(*class1); });
   SelfCheckRequireEqual(*class2 == *class1);
   SelfCheckStep(out, "[Class3 = new CDDVariableClass()]", [&] { class3 = std::make_unique<CDDVariableClass>(); });
   SelfCheckStep(out, "[*Class3 = *Class1]", [&] { *class3 = *class1; });

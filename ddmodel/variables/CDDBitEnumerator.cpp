@@ -18,9 +18,24 @@ namespace {
 // XML names of the status types (0..15) and of the two rows only the output lookup uses.
 constexpr int32_t kStatusXmlRows = 18;
 const char* const kStatusXmlNames[kStatusXmlRows] = {
-    "HARDWARE",      "SOFTWARE", "PROCESS", "MODE",          "DATA", "MISC",
-    "EVENT",         "STATE",    "SELF_CORRECTING", "CORRECTABLE", "UNCORRECTABLE", "SUMMARY",
-    "DETAIL",        "MORE",     "COMM_ERROR",      "IGNORE_IN_HANDHELD", "IGNORE_TEMPORARY_MASTER", "BAD",
+    "HARDWARE",
+    "SOFTWARE",
+    "PROCESS",
+    "MODE",
+    "DATA",
+    "MISC",
+    "EVENT",
+    "STATE",
+    "SELF_CORRECTING",
+    "CORRECTABLE",
+    "UNCORRECTABLE",
+    "SUMMARY",
+    "DETAIL",
+    "MORE",
+    "COMM_ERROR",
+    "IGNORE_IN_HANDHELD",
+    "IGNORE_TEMPORARY_MASTER",
+    "BAD",
 };
 
 // Equality of optional sub-objects: absent equals only absent.
@@ -317,7 +332,9 @@ CDDBitEnumerator& CDDBitEnumerator::operator=(const CDDBitEnumerator& other) {
 void CDDBitEnumerator::putMethod(const CDDDefinition& method) { AssignOwnedCopy(m_Method, &method); }
 void CDDBitEnumerator::setMethod(CDDDefinition* method) { TakeOwned(m_Method, method); }
 
-void CDDBitEnumerator::putStatusClass(const CDDStatusClass& statusClass) { AssignOwnedCopy(m_StatusClass, &statusClass); }
+void CDDBitEnumerator::putStatusClass(const CDDStatusClass& statusClass) {
+  AssignOwnedCopy(m_StatusClass, &statusClass);
+}
 void CDDBitEnumerator::setStatusClass(CDDStatusClass* statusClass) { TakeOwned(m_StatusClass, statusClass); }
 
 void CDDBitEnumerator::putVariableClass(const CDDVariableClass& variableClass) {
@@ -326,7 +343,8 @@ void CDDBitEnumerator::putVariableClass(const CDDVariableClass& variableClass) {
 void CDDBitEnumerator::setVariableClass(CDDVariableClass* variableClass) { TakeOwned(m_VariableClass, variableClass); }
 
 bool CDDBitEnumerator::operator==(const CDDBitEnumerator& other) const {
-  return SameOptional(m_Method.get(), other.m_Method.get()) && SameOptional(m_StatusClass.get(), other.m_StatusClass.get()) &&
+  return SameOptional(m_Method.get(), other.m_Method.get()) &&
+         SameOptional(m_StatusClass.get(), other.m_StatusClass.get()) &&
          SameOptional(m_VariableClass.get(), other.m_VariableClass.get()) &&
          CStrPP::strCompare(m_Help.ptr(), other.m_Help.ptr()) == 0 &&
          CStrPP::strCompare(m_Description.ptr(), other.m_Description.ptr()) == 0 && m_Value == other.m_Value;

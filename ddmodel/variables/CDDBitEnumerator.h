@@ -131,8 +131,9 @@ public:
 // Output status classes keyed by text; its XML is the elements' XML alone. Elements added
 // without a key are keyed by CDDOutputStatusClass_makeKey; CDDStatusClass's XML reads keys that
 // are the decimal text of a status type ("0" for hardware), which callers give explicitly.
-class CDDOutputStatusClassSet : public CDDSetClass<CDDOutputStatusClass, CStrPP, CDDOutputStatusClass_makeKey,
-                                                   i_enumDDOutputStatusClassSetSign> {};
+class CDDOutputStatusClassSet
+    : public CDDSetClass<CDDOutputStatusClass, CStrPP, CDDOutputStatusClass_makeKey, i_enumDDOutputStatusClassSetSign> {
+};
 
 // ---- CDDStatusClass --------------------------------------------------------------------------
 

@@ -17,8 +17,9 @@ const CDDObjectClassRegistrar<CDDCollection> s_CollectionRegistrar;
 // Both absent, or both present and equal.
 // OBJECT_TYPE names of the item kinds 0 to 16.
 const char* const kKindNames[] = {
-    "VARIABLE", "COMMAND",    "MENU",       "EDIT_DISPLAY", "METHOD", "REFRESH", "UNIT",   "WRITE_AS_ONE",  "ARRAY",
-    "COLLECTION", "ITEM_ARRAY", "CONNECTION", "BLOCK",      "RECORD", "DOMAIN",  "VARIABLE_LIST", "PROGRAM",
+    "VARIABLE", "COMMAND",      "MENU",   "EDIT_DISPLAY",  "METHOD",     "REFRESH",
+    "UNIT",     "WRITE_AS_ONE", "ARRAY",  "COLLECTION",    "ITEM_ARRAY", "CONNECTION",
+    "BLOCK",    "RECORD",       "DOMAIN", "VARIABLE_LIST", "PROGRAM",
 };
 
 }  // namespace
@@ -174,8 +175,7 @@ CDDCollection& CDDCollection::operator=(const CDDCollection& other) {
 bool CDDCollection::operator==(const CDDCollection& other) const {
   return SameOptional(m_SubType.get(), other.m_SubType.get()) &&
          SameOptional(m_MemberSet.get(), other.m_MemberSet.get()) &&
-         SameOptional(getcDefinition(), other.getcDefinition()) && m_Label == other.m_Label &&
-         m_Help == other.m_Help;
+         SameOptional(getcDefinition(), other.getcDefinition()) && m_Label == other.m_Label && m_Help == other.m_Help;
 }
 
 bool CDDCollection::operator<(const CDDCollection& /*other*/) const { return true; }

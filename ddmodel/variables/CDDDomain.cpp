@@ -185,8 +185,7 @@ bool CDDDomain::TestObject(std::ostream& out, const CStrPP& folder) {
 
 // ---- CDDProgram ---------------------------------------------------------------------------------
 
-CDDProgram::CDDProgram()
-    : CDDObject(i_ddoKProgramDef), m_ResponseCodes(std::make_unique<CDDResponseCodeSpecifier>()) {}
+CDDProgram::CDDProgram() : CDDObject(i_ddoKProgramDef), m_ResponseCodes(std::make_unique<CDDResponseCodeSpecifier>()) {}
 
 CDDProgram::CDDProgram(const CDDDefinition& definition)
     : CDDObject(definition), m_ResponseCodes(std::make_unique<CDDResponseCodeSpecifier>()) {}

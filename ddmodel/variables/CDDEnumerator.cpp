@@ -67,7 +67,8 @@ bool CDDEnumerator::TestObject(std::ostream& out) {
   std::unique_ptr<CDDEnumerator> enum3;
   SelfCheckStep(out, "[Enum1 = new CDDEnumerator(3)]", [&] { enum1 = std::make_unique<CDDEnumerator>(3); });
   SelfCheckStep(out, "[Enum1->putDescription(\"Manual\")]", [&] { enum1->putDescription("Manual"); });
-  SelfCheckStep(out, "[Enum1->putHelp(\"Operator sets the output\")]", [&] { enum1->putHelp("Operator sets the output"); });
+  SelfCheckStep(out, "[Enum1->putHelp(\"Operator sets the output\")]",
+                [&] { enum1->putHelp("Operator sets the output"); });
   SelfCheckStep(out, "[Enum2 = new CDDEnumerator(Enum1)]", [&] { enum2 = std::make_unique<CDDEnumerator>(*enum1); });
   SelfCheckRequireEqual(*enum2 == *enum1);
   SelfCheckStep(out, "[Enum3 = new CDDEnumerator()]", [&] { enum3 = std::make_unique<CDDEnumerator>(); });

@@ -62,5 +62,5 @@ public:
   int32_t operator()(const CDDEnumerator& item) const { return make_key(item); }
 };
 
-class CDDEnumeratorSet : public CDDSetClass<CDDEnumerator, int32_t, CDDEnumerator_makeKey,
-                                            i_enumDDEnumeratorSetSign, "ENUMERATORS"> {};
+class CDDEnumeratorSet
+    : public CDDSetClass<CDDEnumerator, int32_t, CDDEnumerator_makeKey, i_enumDDEnumeratorSetSign, "ENUMERATORS"> {};

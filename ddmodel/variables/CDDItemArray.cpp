@@ -131,8 +131,7 @@ CDDItemArray::CDDItemArray() : CDDObject(i_ddoKItemArrayDef), m_ElementSet(std::
 CDDItemArray::CDDItemArray(const CDDDefinition& definition)
     : CDDObject(definition), m_ElementSet(std::make_unique<CDDElementSet>()) {}
 
-CDDItemArray::CDDItemArray(const CDDItemArray& other)
-    : CDDObject(other), m_Label(other.m_Label), m_Help(other.m_Help) {
+CDDItemArray::CDDItemArray(const CDDItemArray& other) : CDDObject(other), m_Label(other.m_Label), m_Help(other.m_Help) {
   AssignOwnedCopy(m_ElementSet, other.m_ElementSet);
 }
 

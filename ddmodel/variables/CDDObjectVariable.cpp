@@ -89,20 +89,19 @@ bool CDDObjectVariable::operator==(const CDDObjectVariable& other) const {
          SameOptional(m_LastResponseCode.get(), other.m_LastResponseCode.get()) &&
          SameOptional(m_Class.get(), other.m_Class.get()) && m_ErrorText == other.m_ErrorText &&
          m_ErrorCode == other.m_ErrorCode && m_ConstantUnit == other.m_ConstantUnit &&
-         m_VariableUnit == other.m_VariableUnit &&
-         SameOptional(m_UnitVariable.get(), other.m_UnitVariable.get()) && m_Help == other.m_Help &&
-         m_Label == other.m_Label && SameOptional(m_PreEditActions.get(), other.m_PreEditActions.get()) &&
+         m_VariableUnit == other.m_VariableUnit && SameOptional(m_UnitVariable.get(), other.m_UnitVariable.get()) &&
+         m_Help == other.m_Help && m_Label == other.m_Label &&
+         SameOptional(m_PreEditActions.get(), other.m_PreEditActions.get()) &&
          SameOptional(m_PostEditActions.get(), other.m_PostEditActions.get()) &&
          SameOptional(m_PreReadActions.get(), other.m_PreReadActions.get()) &&
          SameOptional(m_PostReadActions.get(), other.m_PostReadActions.get()) &&
          SameOptional(m_PreWriteActions.get(), other.m_PreWriteActions.get()) &&
          SameOptional(m_PostWriteActions.get(), other.m_PostWriteActions.get()) &&
          m_ReadTimeOut == other.m_ReadTimeOut && m_WriteTimeOut == other.m_WriteTimeOut &&
-         m_Validity == other.m_Validity && m_Available == other.m_Available &&
-         m_Availability == other.m_Availability && m_DynamicAvailability == other.m_DynamicAvailability &&
-         m_StaticAvailability == other.m_StaticAvailability && m_LastSetTime == other.m_LastSetTime &&
-         m_ToBeWritten == other.m_ToBeWritten && m_IsChecked == other.m_IsChecked &&
-         m_ToBeEdited == other.m_ToBeEdited;
+         m_Validity == other.m_Validity && m_Available == other.m_Available && m_Availability == other.m_Availability &&
+         m_DynamicAvailability == other.m_DynamicAvailability && m_StaticAvailability == other.m_StaticAvailability &&
+         m_LastSetTime == other.m_LastSetTime && m_ToBeWritten == other.m_ToBeWritten &&
+         m_IsChecked == other.m_IsChecked && m_ToBeEdited == other.m_ToBeEdited;
 }
 
 bool CDDObjectVariable::operator<(const CDDObjectVariable& /*other*/) const { return true; }
@@ -113,7 +112,9 @@ CDDObjectVariable* CDDObjectVariable::CastToObjectVariable() {
 
 CDDObject* CDDObjectVariable::CastToObject() { return this; }
 
-void CDDObjectVariable::FromString(const CStrPP& /*text*/) { ThrowMethodNotImplemented("CDDObjectVariable.FromString"); }
+void CDDObjectVariable::FromString(const CStrPP& /*text*/) {
+  ThrowMethodNotImplemented("CDDObjectVariable.FromString");
+}
 
 // ---- owned sub-objects ----
 

@@ -237,8 +237,8 @@ CDDRecord& CDDRecord::operator=(const CDDRecord& other) {
 
 bool CDDRecord::operator==(const CDDRecord& other) const {
   return SameOptional(m_Members.get(), other.m_Members.get()) &&
-         SameOptional(getcDefinition(), other.getcDefinition()) && m_Label == other.m_Label &&
-         m_Help == other.m_Help && SameOptional(m_ResponseCodes.get(), other.m_ResponseCodes.get());
+         SameOptional(getcDefinition(), other.getcDefinition()) && m_Label == other.m_Label && m_Help == other.m_Help &&
+         SameOptional(m_ResponseCodes.get(), other.m_ResponseCodes.get());
 }
 
 bool CDDRecord::operator<(const CDDRecord& /*other*/) const { return true; }

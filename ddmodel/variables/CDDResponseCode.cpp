@@ -43,8 +43,8 @@ bool CDDResponseCode::operator==(const CDDResponseCode& other) const {
 }
 
 const char* CDDResponseCode::KindWord(enumDDResponseCodeType kind) {
-  static const char* const kWords[] = {"SUCCESS",          "DATA_ENTRY_WARNING", "MISC_WARNING", "DATA_ENTRY_ERROR",
-                                       "MODE_ERROR",       "PROCESS_ERROR",      "MISC_ERROR"};
+  static const char* const kWords[] = {"SUCCESS",    "DATA_ENTRY_WARNING", "MISC_WARNING", "DATA_ENTRY_ERROR",
+                                       "MODE_ERROR", "PROCESS_ERROR",      "MISC_ERROR"};
   if (kind < ddrcTSUCCESS || kind > ddrcTMax) {
     return "";
   }
@@ -152,9 +152,7 @@ bool CDDResponseCodes::operator<(const CDDResponseCodes& /*other*/) const { retu
 
 CDDObject* CDDResponseCodes::GetObjectCopy() const { return new CDDResponseCodes(*this); }
 
-CDDResponseCodes* CDDResponseCodes::CastToResponseCodes() {
-  return IsOfKind(i_ddoKResponseCodesDef) ? this : nullptr;
-}
+CDDResponseCodes* CDDResponseCodes::CastToResponseCodes() { return IsOfKind(i_ddoKResponseCodesDef) ? this : nullptr; }
 
 void CDDResponseCodes::putResponseCodeSet(const CDDResponseCodeSet& set) { AssignOwnedCopy(m_Set, &set); }
 
@@ -171,9 +169,7 @@ void CDDResponseCodes::AddResponseCode(const CDDResponseCode& code) {
   m_Set->Add(code);
 }
 
-CDDResponseCode* CDDResponseCodes::getResponseCode(int32_t value) {
-  return m_Set ? m_Set->getItem(value) : nullptr;
-}
+CDDResponseCode* CDDResponseCodes::getResponseCode(int32_t value) { return m_Set ? m_Set->getItem(value) : nullptr; }
 
 const CDDResponseCode* CDDResponseCodes::getcResponseCode(int32_t value) const {
   return m_Set ? m_Set->getcItem(value) : nullptr;

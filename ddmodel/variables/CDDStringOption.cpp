@@ -146,7 +146,8 @@ CStrPP CDDDedicatedValue::ToString(int32_t level) const {
   if (level == 1) {
     text << "VARIANTEX{Variant:" << m_Value.ToString(1);
   } else {
-    text << "VARIANTEX{Variant: " << m_Value.ToString(1) << ", " << "Description: \"" << m_Description << "\", "
+    text << "VARIANTEX{Variant: " << m_Value.ToString(1) << ", "
+         << "Description: \"" << m_Description << "\", "
          << "Help: \"" << m_Help << "\"";
   }
   text << "}";

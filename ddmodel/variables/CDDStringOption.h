@@ -134,5 +134,5 @@ public:
   CStrPP operator()(const CDDDedicatedValue& item) const { return make_key(item); }
 };
 
-class CDDDedicatedValueSet : public CDDSetClass<CDDDedicatedValue, CStrPP, CDDDedicatedValue_makeKey,
-                                                i_enumDDDedicatedValueSetSign> {};
+class CDDDedicatedValueSet
+    : public CDDSetClass<CDDDedicatedValue, CStrPP, CDDDedicatedValue_makeKey, i_enumDDDedicatedValueSetSign> {};

@@ -165,17 +165,14 @@ bool CDDType::operator==(const CDDType& other) const {
       return m_Size == other.m_Size && PartsEqual(m_EnumeratorSet.get(), other.m_EnumeratorSet.get());
     case ddvTBitEnumerator:
       return m_Size == other.m_Size && PartsEqual(m_BitEnumeratorSet.get(), other.m_BitEnumeratorSet.get());
-    case ddvTIndex:
-      return m_Size == other.m_Size && PartsEqual(m_ArrayObject.get(), other.m_ArrayObject.get());
+    case ddvTIndex: return m_Size == other.m_Size && PartsEqual(m_ArrayObject.get(), other.m_ArrayObject.get());
     case ddvTASCII:
     case ddvTPackedASCII:
     case ddvTPassword:
     case ddvTBitString:
       return m_Size == other.m_Size && PartsEqual(m_DedicatedValues.get(), other.m_DedicatedValues.get());
-    case ddvTObjectRef:
-      return PartsEqual(m_Reference.get(), other.m_Reference.get());
-    default:
-      return true;
+    case ddvTObjectRef: return PartsEqual(m_Reference.get(), other.m_Reference.get());
+    default: return true;
   }
 }
 
@@ -196,9 +193,7 @@ void CDDType::putKind(enumDDVariableType kind) {
 
   switch (kind) {
     case ddvTInt:
-    case ddvTUnsigned:
-      m_Size = 1;
-      [[fallthrough]];
+    case ddvTUnsigned: m_Size = 1; [[fallthrough]];
     case ddvTFloat:
     case ddvTDouble:
       putMaxRangeNo(-1);
@@ -226,14 +221,9 @@ void CDDType::putKind(enumDDVariableType kind) {
     case ddvTDate:
     case ddvTTime:
     case ddvTDateAndTime:
-    case ddvTDuration:
-      m_Size = -1;
-      break;
-    case ddvTObjectRef:
-      m_Reference = std::make_unique<CDDReference>();
-      break;
-    default:
-      break;
+    case ddvTDuration: m_Size = -1; break;
+    case ddvTObjectRef: m_Reference = std::make_unique<CDDReference>(); break;
+    default: break;
   }
 }
 
@@ -404,9 +394,7 @@ CStrPP CDDType::ToString(int32_t level) const {
   if (level >= 2) {
     switch (m_Kind) {
       case ddvTInt:
-      case ddvTUnsigned:
-        text << ", Size:" << m_Size << "}, " << PartText(m_DedicatedValues, level);
-        [[fallthrough]];
+      case ddvTUnsigned: text << ", Size:" << m_Size << "}, " << PartText(m_DedicatedValues, level); [[fallthrough]];
       case ddvTFloat:
       case ddvTDouble:
         if (m_MaxRangeNo >= 0) {
@@ -433,23 +421,16 @@ CStrPP CDDType::ToString(int32_t level) const {
       case ddvTBitEnumerator:
         text << ", Size:" << m_Size << ", BitEnumeratorSet:" << PartText(m_BitEnumeratorSet, level - 1);
         break;
-      case ddvTIndex:
-        text << ", Size:" << m_Size << ", Array:" << PartText(m_ArrayObject, level - 1);
-        break;
+      case ddvTIndex: text << ", Size:" << m_Size << ", Array:" << PartText(m_ArrayObject, level - 1); break;
       case ddvTASCII:
       case ddvTPackedASCII:
       case ddvTPassword:
-      case ddvTBitString:
-        text << ", Size:" << m_Size << "}, " << PartText(m_DedicatedValues, level);
-        break;
-      case ddvTObjectRef:
-        text << ", Reference:" << PartText(m_Reference, level - 1);
-        break;
-      default:
-        break;
+      case ddvTBitString: text << ", Size:" << m_Size << "}, " << PartText(m_DedicatedValues, level); break;
+      case ddvTObjectRef: text << ", Reference:" << PartText(m_Reference, level - 1); break;
+      default: break;
     }
-    text << ", DefaultValue:" << m_DefaultValue.ToString(level - 1) << ", InitialValue:"
-         << m_InitialValue.ToString(level - 1);
+    text << ", DefaultValue:" << m_DefaultValue.ToString(level - 1)
+         << ", InitialValue:" << m_InitialValue.ToString(level - 1);
   }
   text << "}";
   return text;

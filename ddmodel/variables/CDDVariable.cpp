@@ -76,23 +76,15 @@ CStrPP DateTimeText(int32_t kind, double raw) {
   const RawOctets o(raw);
   char text[128];
   switch (kind) {
-    case ddvTDate:
-      std::snprintf(text, sizeof text, "%02d-%02d-%04d", o.b[0], o.b[1], o.b[2] + 1900);
-      break;
-    case ddvTTime:
-      std::snprintf(text, sizeof text, "%02d,%04d", o.b[4], o.Int32());
-      break;
+    case ddvTDate: std::snprintf(text, sizeof text, "%02d-%02d-%04d", o.b[0], o.b[1], o.b[2] + 1900); break;
+    case ddvTTime: std::snprintf(text, sizeof text, "%02d,%04d", o.b[4], o.Int32()); break;
     case ddvTDateAndTime:
       std::snprintf(text, sizeof text, "%02d-%02d-%04d %s %02d:%02d,%d", o.b[4] & 0x1F, o.b[5] & 0x3F,
                     (o.b[6] & 0x7F) + 1900, DayOfWeekName((o.b[4] >> 5) & 0x07), o.b[3] & 0x1F, o.b[2] & 0x3F,
                     static_cast<int>(o.UInt16()));
       break;
-    case ddvTDuration:
-      std::snprintf(text, sizeof text, "%02d:%04d", o.b[4], o.Int32());
-      break;
-    default:
-      text[0] = '\0';
-      break;
+    case ddvTDuration: std::snprintf(text, sizeof text, "%02d:%04d", o.b[4], o.Int32()); break;
+    default: text[0] = '\0'; break;
   }
   return CStrPP(text);
 }
@@ -100,11 +92,11 @@ CStrPP DateTimeText(int32_t kind, double raw) {
 // Bits a bit-enumeration display can show: the keys of the bit enumerators are 32-bit masks.
 constexpr int32_t kMaxDisplayBits = 32;
 
-void WriteActionList(std::ostream& stream, const char* listName, const char* itemName,
-                     const CDDDefinitionList* list) {
+void WriteActionList(std::ostream& stream, const char* listName, const char* itemName, const CDDDefinitionList* list) {
   if (list == nullptr) return;
   stream << '<' << listName << '>';
-  for (const CDDDefinition& definition : *list) stream << '<' << itemName << " id = \"" << XMLEscape(definition.getName()) << "\"/>";
+  for (const CDDDefinition& definition : *list)
+    stream << '<' << itemName << " id = \"" << XMLEscape(definition.getName()) << "\"/>";
   stream << "</" << listName << '>';
 }
 
@@ -357,8 +349,7 @@ int32_t CDDVariable::IsIEEE(const CDDCommonVariant& value) const {
       if (std::strstr(rest, "#INF") == nullptr) return 3;
       return text[0] == '-' ? 1 : 2;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -441,16 +432,12 @@ CStrPP CDDVariable::getDisplayString() {
     case ddvTDate:
     case ddvTTime:
     case ddvTDateAndTime:
-    case ddvTDuration:
-      return DateTimeText(kind, value.getDouble());
-    default:
-      return CStrPP();
+    case ddvTDuration: return DateTimeText(kind, value.getDouble());
+    default: return CStrPP();
   }
 }
 
-bool CDDVariable::PeekAvailable() const {
-  return getHandling(ddvhTRead) ? CDDObjectVariable::PeekAvailable() : true;
-}
+bool CDDVariable::PeekAvailable() const { return getHandling(ddvhTRead) ? CDDObjectVariable::PeekAvailable() : true; }
 
 CDDCommonVariant CDDVariable::getFilledValue() const {
   if (m_Value.getVariantType() != i_vtNull) return m_Value;
@@ -461,9 +448,7 @@ CDDCommonVariant CDDVariable::getFilledValue() const {
   return filled;
 }
 
-bool CDDVariable::getAvailable() const {
-  return getHandling(ddvhTRead) ? CDDObjectVariable::getAvailable() : true;
-}
+bool CDDVariable::getAvailable() const { return getHandling(ddvhTRead) ? CDDObjectVariable::getAvailable() : true; }
 
 // ---- text forms ----------------------------------------------------------------------------------
 
@@ -484,16 +469,15 @@ CStrPP CDDVariable::ToString(int32_t level) const {
   }
   if (level >= 3) {
     AppendFlag(text, ", IsChecked:", getIsChecked());
-    text << ", ErrorText:" << getErrorText() << ", ErrorCode:" << getErrorCode()
-         << ", LastSetTime:" << getLastSetTime() << ", ReadTimeout:" << getReadTimeOut()
-         << ", WriteTimeout:" << getWriteTimeOut() << ", Handling:" << m_Handling.GetStringMask();
+    text << ", ErrorText:" << getErrorText() << ", ErrorCode:" << getErrorCode() << ", LastSetTime:" << getLastSetTime()
+         << ", ReadTimeout:" << getReadTimeOut() << ", WriteTimeout:" << getWriteTimeOut()
+         << ", Handling:" << m_Handling.GetStringMask();
     if (getcRelations() != nullptr) text << ", Relations:" << getcRelations()->ToString(level - 2);
     const CDDDefinitionList* lists[] = {getcPreEditActions(),  getcPostEditActions(), getcPreReadActions(),
                                         getcPostReadActions(), getcPreWriteActions(), getcPostWriteActions()};
     for (const CDDDefinitionList* list : lists)
       if (list != nullptr) text << ", ##ACTIONS#Actions:" << list->ToString(level - 2);
-    if (getcLastResponseCode() != nullptr)
-      text << ", LastResponseCode:" << getcLastResponseCode()->ToString(level - 2);
+    if (getcLastResponseCode() != nullptr) text << ", LastResponseCode:" << getcLastResponseCode()->ToString(level - 2);
   }
   text << "}";
   return text;
@@ -565,9 +549,8 @@ bool CDDVariable::TestObjectImpl(std::ostream& out, const CStrPP* folder) {
   std::unique_ptr<CDDVariable> var1;
   std::unique_ptr<CDDVariable> var2;
   std::unique_ptr<CDDVariable> var3;
-  SelfCheckStep(out, "[Var1 = new CDDVariable(CDDDefinition(4711, \"pressure\", Variable))]", [&] {
-    var1 = std::make_unique<CDDVariable>(CDDDefinition(4711, "pressure", i_ddoKVariableDef));
-  });
+  SelfCheckStep(out, "[Var1 = new CDDVariable(CDDDefinition(4711, \"pressure\", Variable))]",
+                [&] { var1 = std::make_unique<CDDVariable>(CDDDefinition(4711, "pressure", i_ddoKVariableDef)); });
   SelfCheckStep(out, "[Var1->putTypeInfo(CDDType(Float))]", [&] {
     CDDType type(ddvTFloat);
     type.putMaxRangeNo(0);

@@ -52,15 +52,12 @@ CDDVariableList& CDDVariableList::operator=(const CDDVariableList& other) {
 bool CDDVariableList::operator==(const CDDVariableList& other) const {
   return SameOptional(getcDefinition(), other.getcDefinition()) &&
          SameOptional(m_ResponseCodes.get(), other.m_ResponseCodes.get()) &&
-         SameOptional(m_Members.get(), other.m_Members.get()) && m_Label == other.m_Label &&
-         m_Help == other.m_Help;
+         SameOptional(m_Members.get(), other.m_Members.get()) && m_Label == other.m_Label && m_Help == other.m_Help;
 }
 
 CDDObject* CDDVariableList::GetObjectCopy() const { return new CDDVariableList(*this); }
 
-CDDVariableList* CDDVariableList::CastToVariableList() {
-  return IsOfKind(i_ddoKVariableListDef) ? this : nullptr;
-}
+CDDVariableList* CDDVariableList::CastToVariableList() { return IsOfKind(i_ddoKVariableListDef) ? this : nullptr; }
 
 void CDDVariableList::putMembers(const CDDMemberSet& members) { AssignOwnedCopy(m_Members, &members); }
 

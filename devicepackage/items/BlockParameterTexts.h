@@ -5,7 +5,8 @@
 
 namespace devicepackage::blocktexts {
 
-inline constexpr const char kNotUsed[] = "Not used  |de|Nicht verwendet  |fr|Non utilisé  |it|Non utilizzato  |es|No utilizado";
+inline constexpr const char kNotUsed[] =
+    "Not used  |de|Nicht verwendet  |fr|Non utilisé  |it|Non utilizzato  |es|No utilizado";
 inline constexpr const char kOutOfService[] =
     "Out of Service (O/S)  |de|Außer Betrieb  |fr|Hors service  |it|Fuori servizio  |es|Fuera de servicio";
 inline constexpr const char kTagLabel[] = "TAG  |fr|Repère de l'appareil  |it|TAG  |es|TAG";
@@ -20,7 +21,8 @@ inline constexpr const char kHelpDdRevision[] =
     "only one DD Revision per   Device Type and per Device Revision in a Host.";
 inline constexpr const char kHelpProfile[] = "Class and term of the profile associated with the block.";
 inline constexpr const char kHelpProfileRevision[] = "Revision number of the profile relating to the block.";
-inline constexpr const char kHelpExecutionTime[] = "Parameter is reserved for future use and contains no relevant data.";
+inline constexpr const char kHelpExecutionTime[] =
+    "Parameter is reserved for future use and contains no relevant data.";
 inline constexpr const char kHelpParameterCount[] =
     "Number of used indices (parameters) of a block including the non-implemented   optional parameters. HIGH BYTE = "
     "highest index, LOW BYTE = highest offset.";

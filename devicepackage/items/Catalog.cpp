@@ -433,8 +433,6 @@ const CatalogEntry kCatalog[kLastItemId] = {
 
 std::span<const CatalogEntry> Catalog() { return kCatalog; }
 
-const CatalogEntry* FindCatalogEntry(int32_t id) {
-  return id >= 1 && id <= kLastItemId ? &kCatalog[id - 1] : nullptr;
-}
+const CatalogEntry* FindCatalogEntry(int32_t id) { return id >= 1 && id <= kLastItemId ? &kCatalog[id - 1] : nullptr; }
 
 }  // namespace devicepackage

@@ -15,7 +15,11 @@ constexpr EnumEntry kIgnoreOrCheck[] = {{kIgnore, "Ignore  |de|Ignorieren"}, {kC
 constexpr EnumEntry kShowIgnored[] = {{0, "don't show"}, {1, "show"}};
 
 constexpr VariableRecord ErrorRange(int32_t id, const char* label, int32_t treatment) {
-  return {.id = id, .label = label, .help = "", .size = 1, .enumerators = kIgnoreOrCheck,
+  return {.id = id,
+          .label = label,
+          .help = "",
+          .size = 1,
+          .enumerators = kIgnoreOrCheck,
           .defaultValue = IntDefaultAhead(treatment)};
 }
 
@@ -54,7 +58,10 @@ constexpr VariableRecord Gsd(int32_t id, const char* label, int32_t size, Defaul
 
 constexpr VariableRecord kRecords[] = {
     {.id = 194, .label = "ProfilID", .size = 2, .defaultValue = IntDefault(0), .handling = Handling::Read},
-    {.id = 195, .label = "UserSettings", .size = 1000, .defaultValue = TextDefault(""),
+    {.id = 195,
+     .label = "UserSettings",
+     .size = 1000,
+     .defaultValue = TextDefault(""),
      .handling = Handling::ReadWrite},
     ErrorRange(236, "Error Reserved", kCheck),
     ErrorRange(237, "Read Error", kCheck),
@@ -82,8 +89,12 @@ constexpr VariableRecord kRecords[] = {
     ErrorRange(259, "Resource Reserved", kCheck),
     ErrorRange(260, "Resource User Specific", kCheck),
     ErrorRange(261, "User Specific", kCheck),
-    {.id = 262, .label = "Ignored Errors", .help = "Parameter defines whether ignored errors are displayed.", .size = 1,
-     .enumerators = kShowIgnored, .defaultValue = IntDefaultAhead(1)},
+    {.id = 262,
+     .label = "Ignored Errors",
+     .help = "Parameter defines whether ignored errors are displayed.",
+     .size = 1,
+     .enumerators = kShowIgnored,
+     .defaultValue = IntDefaultAhead(1)},
     Delay(263, "Delay Read", "Delay after every Read Command"),
     Delay(264, "Delay Write", "Delay after every Write Command"),
     KeptMode(269, "old Phys mode"),
@@ -109,8 +120,13 @@ constexpr VariableRecord kRecords[] = {
     Gsd(415, "identNumber", 2, IntDefault(18530)),
     Gsd(416, "Modular Station", 1, IntDefault(1)),
     Gsd(417, "Max Module", 1, IntDefault(1)),
-    {.id = 418, .label = "Analog Input 1", .size = 1, .enumerators = kChannelSetups, .defaultValue = IntDefault(1),
-     .handling = Handling::Conditional, .handlingCondition = &kSlot1Unprotected},
+    {.id = 418,
+     .label = "Analog Input 1",
+     .size = 1,
+     .enumerators = kChannelSetups,
+     .defaultValue = IntDefault(1),
+     .handling = Handling::Conditional,
+     .handlingCondition = &kSlot1Unprotected},
     Gsd(419, "Protection 01", 1, IntDefault(0)),
 };
 

@@ -37,12 +37,11 @@ constexpr MenuEntry kEntries_Page_hi_alm[] = {{143}, {144}, {146}, {135, EntryQu
 constexpr MenuEntry kEntries_Page_lo_alm[] = {{148}, {149}, {151}, {136, EntryQualifier::ReadOnly}, {152}};
 constexpr MenuEntry kEntries_Page_lo_lo_alm[] = {{153}, {154}, {156}, {137, EntryQualifier::ReadOnly}, {157}};
 constexpr MenuEntry kEntries_OnlineWindow_diagnosis[] = {{185}, {186}, {187}, {188}};
-constexpr MenuEntry kEntries_Page_diagnosis_general[] = {
-    {16, EntryQualifier::ReadOnly}, {29}, {30}, {31}, {27}, {28}, {43, EntryQualifier::ReadOnly}, {32}, {34}};
+constexpr MenuEntry kEntries_Page_diagnosis_general[] = {{16, EntryQualifier::ReadOnly}, {29}, {30}, {31}, {27}, {28},
+                                                         {43, EntryQualifier::ReadOnly}, {32}, {34}};
 constexpr MenuEntry kEntries_Page_diagnosis_phys_block[] = {{4}, {5}, {6}, {7}, {8}, {9}, {10}, {15}, {20}};
 constexpr MenuEntry kEntries_Page_diagnosis_trans_block[] = {{46}, {47}, {48}, {49}, {50}, {51}, {52}, {57}, {62}};
-constexpr MenuEntry kEntries_Page_diagnosis_func_block[] = {
-    {97}, {98}, {99}, {100}, {101}, {102}, {103}, {108}, {113}};
+constexpr MenuEntry kEntries_Page_diagnosis_func_block[] = {{97}, {98}, {99}, {100}, {101}, {102}, {103}, {108}, {113}};
 constexpr MenuEntry kEntries_OnlineWindow_yt[] = {{190}};
 constexpr MenuEntry kEntries_Page_process_yt[] = {{191}, {192}};
 constexpr MenuEntry kEntries_Val_yt[] = {{120, EntryQualifier::ReadOnly}};
@@ -54,11 +53,9 @@ constexpr MenuEntry kEntries_OnlineDialog_reset[] = {{39}, {32}};
 constexpr MenuEntry kEntries_OnlineDialog_sensor_trim[] = {{199}, {201}, {203}};
 constexpr MenuEntry kEntries_Page_cal_unit[] = {{75, EntryQualifier::Conditional, &kTransducerOutOfService}};
 constexpr MenuEntry kEntries_Page_cal_unit_OFFLINE[] = {{75}};
-constexpr MenuEntry kEntries_Page_cal_point_lo[] = {
-    {73, EntryQualifier::Conditional, &kTransducerOutOfService}, {81}};
+constexpr MenuEntry kEntries_Page_cal_point_lo[] = {{73, EntryQualifier::Conditional, &kTransducerOutOfService}, {81}};
 constexpr MenuEntry kEntries_Page_cal_point_lo_OFFLINE[] = {{73}, {81}};
-constexpr MenuEntry kEntries_Page_cal_point_hi[] = {
-    {72, EntryQualifier::Conditional, &kTransducerOutOfService}, {81}};
+constexpr MenuEntry kEntries_Page_cal_point_hi[] = {{72, EntryQualifier::Conditional, &kTransducerOutOfService}, {81}};
 constexpr MenuEntry kEntries_Page_cal_point_hi_OFFLINE[] = {{72}, {81}};
 constexpr MenuEntry kEntries_OnlineDialog_channel[] = {{206}};
 constexpr MenuEntry kEntries_Page_channel[] = {{131}};
@@ -72,16 +69,15 @@ constexpr MenuEntry kEntries_Tab_s_input_OFFLINE[] = {{83}, {215}, {217}};
 constexpr MenuEntry kEntries_Tab_s_input_measrange[] = {
     {71}, {70}, {124, EntryQualifier::Conditional, &kFunctionOutOfService}};
 constexpr MenuEntry kEntries_Tab_s_input_measrange_OFFLINE[] = {{71}, {70}, {124}};
-constexpr MenuEntry kEntries_Tab_s_input_measwindow[] = {
-    {123, EntryQualifier::Conditional, &kFunctionOutOfService},
-    {122, EntryQualifier::Conditional, &kFunctionOutOfService}};
+constexpr MenuEntry kEntries_Tab_s_input_measwindow[] = {{123, EntryQualifier::Conditional, &kFunctionOutOfService},
+                                                         {122, EntryQualifier::Conditional, &kFunctionOutOfService}};
 constexpr MenuEntry kEntries_Tab_s_input_measwindow_OFFLINE[] = {{123}, {122}};
 constexpr MenuEntry kEntries_Tab_s_output[] = {{220}, {222}};
 constexpr MenuEntry kEntries_Tab_s_output_OFFLINE[] = {{221}, {222}};
-constexpr MenuEntry kEntries_Tab_s_output_signal[] = {
-    {127, EntryQualifier::Conditional, &kFunctionOutOfService},
-    {126, EntryQualifier::Conditional, &kFunctionOutOfService},
-    {128, EntryQualifier::Conditional, &kFunctionOutOfService}, {132}};
+constexpr MenuEntry kEntries_Tab_s_output_signal[] = {{127, EntryQualifier::Conditional, &kFunctionOutOfService},
+                                                      {126, EntryQualifier::Conditional, &kFunctionOutOfService},
+                                                      {128, EntryQualifier::Conditional, &kFunctionOutOfService},
+                                                      {132}};
 constexpr MenuEntry kEntries_Tab_s_output_signal_OFFLINE[] = {{127}, {126}, {128}, {132}};
 constexpr MenuEntry kEntries_Tab_s_output_limits[] = {{137}, {136}, {135}, {134}, {133}};
 constexpr MenuEntry kEntries_Tab_s_const[] = {{225}};
@@ -98,27 +94,27 @@ constexpr MenuEntry kEntries_Table_Main_Maintenance[] = {{233}};
 constexpr MenuEntry kEntries_Tab_m_ident[] = {{234}, {235}};
 constexpr MenuEntry kEntries_Tab_m_ident_opunit[] = {{16, EntryQualifier::ReadOnly}, {41}, {42}};
 constexpr MenuEntry kEntries_Tab_m_ident_device[] = {{29}, {31}, {27}, {28}, {43, EntryQualifier::ReadOnly}, {15}};
-constexpr MenuEntry kEntries_Menu_CommError[] = {
-    {236}, {237}, {238}, {239}, {240}, {241}, {242}, {243}, {244}, {245}, {246}, {247}, {248}, {249}, {250}, {251},
-    {252}, {253}, {254}, {255}, {256}, {257}, {258}, {259}, {260}, {261}};
+constexpr MenuEntry kEntries_Menu_CommError[] = {{236}, {237}, {238}, {239}, {240}, {241}, {242}, {243}, {244},
+                                                 {245}, {246}, {247}, {248}, {249}, {250}, {251}, {252}, {253},
+                                                 {254}, {255}, {256}, {257}, {258}, {259}, {260}, {261}};
 constexpr MenuEntry kEntries_Menu_CommError_Delay[] = {{263}, {264}};
 constexpr MenuEntry kEntries_BRVGSD_channel_module_setup[] = {{418}};
 constexpr MenuEntry kEntries_DTM_Observe[] = {{120}, {121}, {81}, {82}, {91}, {92}};
-constexpr MenuEntry kEntries_DTM_Diagnosis[] = {
-    {185}, {186}, {187}, {188}, {168}, {169}, {170}, {179}, {180}, {181}, {182}, {183}};
+constexpr MenuEntry kEntries_DTM_Diagnosis[] = {{185}, {186}, {187}, {188}, {168}, {169},
+                                                {170}, {179}, {180}, {181}, {182}, {183}};
 constexpr MenuEntry kEntries_DTM_Observe_Trend[] = {{120}, {81}, {91}};
 constexpr MenuEntry kEntries_DTM_OFFLINE_MENU[] = {{209}, {213}, {219}, {224}, {229}};
 constexpr MenuEntry kEntries_DTM_ONLINE_MENU[] = {{208}, {212}, {218}, {223}, {228}, {167}, {198}, {197}, {206}};
 constexpr MenuEntry kEntries_DTM_test[] = {{269}, {270}, {271}, {273}, {272}};
-constexpr MenuEntry kEntries_DTM_Simulation_menu[] = {
-    {35}, {160, EntryQualifier::Conditional, &kSimulationActive}, {159, EntryQualifier::LikePrevious},
-    {158, EntryQualifier::LikePrevious}};
-constexpr MenuEntry kEntries_upload_variables[] = {
-    {16}, {41}, {42}, {43}, {88}, {89}, {90}, {124}, {122}, {123}, {126}, {127}, {128}, {132}, {133}, {135}, {136},
-    {134}, {137}};
+constexpr MenuEntry kEntries_DTM_Simulation_menu[] = {{35},
+                                                      {160, EntryQualifier::Conditional, &kSimulationActive},
+                                                      {159, EntryQualifier::LikePrevious},
+                                                      {158, EntryQualifier::LikePrevious}};
+constexpr MenuEntry kEntries_upload_variables[] = {{16},  {41},  {42},  {43},  {88},  {89},  {90},  {124}, {122}, {123},
+                                                   {126}, {127}, {128}, {132}, {133}, {135}, {136}, {134}, {137}};
 constexpr MenuEntry kEntries_download_variables[] = {
-    {16}, {41}, {42}, {29}, {31}, {27}, {28}, {43}, {15}, {124}, {123}, {122}, {127}, {126}, {128}, {132}, {137},
-    {136}, {135}, {134}, {133}, {79}, {87}, {86}, {88}, {89}, {90}, {83}, {71}, {70}};
+    {16},  {41},  {42},  {29},  {31},  {27},  {28}, {43}, {15}, {124}, {123}, {122}, {127}, {126}, {128},
+    {132}, {137}, {136}, {135}, {134}, {133}, {79}, {87}, {86}, {88},  {89},  {90},  {83},  {71},  {70}};
 constexpr MenuEntry kEntries_Header_diagnosis_menu[] = {{292}};
 
 constexpr MenuRecord kMenus[] = {
@@ -149,21 +145,34 @@ constexpr MenuRecord kMenus[] = {
     {.id = 189, .access = i_ddmaTOnline, .label = "Y t diagram", .entries = kEntries_OnlineWindow_yt},
     {.id = 190, .access = i_ddmaTOnline, .label = "Y t diagram", .entries = kEntries_Page_process_yt},
     {.id = 191, .access = i_ddmaTOnline, .label = "Output Value", .style = ddmsTUserDefine, .entries = kEntries_Val_yt},
-    {.id = 192, .access = i_ddmaTOnline, .label = "Y t diagram", .style = ddmsTUserDefine,
+    {.id = 192,
+     .access = i_ddmaTOnline,
+     .label = "Y t diagram",
+     .style = ddmsTUserDefine,
      .entries = kEntries_OCX_out_display_yt},
-    {.id = 193, .access = i_ddmaTOnline, .label = "Output Value", .style = ddmsTUserDefine,
+    {.id = 193,
+     .access = i_ddmaTOnline,
+     .label = "Output Value",
+     .style = ddmsTUserDefine,
      .entries = kEntries_OCX_out_display_1},
     {.id = 196, .access = i_ddmaTOnline, .label = "Simulation", .entries = kEntries_OnlineDialog_simulation},
-    {.id = 197, .access = i_ddmaTOnline, .label = "Master Reset",
-     .help = "Commands the field device electronics to reset.",     .entries = kEntries_OnlineDialog_reset},
+    {.id = 197,
+     .access = i_ddmaTOnline,
+     .label = "Master Reset",
+     .help = "Commands the field device electronics to reset.",
+     .entries = kEntries_OnlineDialog_reset},
     {.id = 198, .access = i_ddmaTOnline, .label = "Sensor Calibration", .entries = kEntries_OnlineDialog_sensor_trim},
     {.id = 199, .access = i_ddmaTOnline, .label = "Calibration Unit", .entries = kEntries_Page_cal_unit},
     {.id = 200, .access = i_ddmaTOffline, .label = "Calibration Unit", .entries = kEntries_Page_cal_unit_OFFLINE},
     {.id = 201, .access = i_ddmaTOnline, .label = "Lower Sensor Calibration", .entries = kEntries_Page_cal_point_lo},
-    {.id = 202, .access = i_ddmaTOffline, .label = "Lower Sensor Calibration",
+    {.id = 202,
+     .access = i_ddmaTOffline,
+     .label = "Lower Sensor Calibration",
      .entries = kEntries_Page_cal_point_lo_OFFLINE},
     {.id = 203, .access = i_ddmaTOnline, .label = "Upper Sensor Calibration", .entries = kEntries_Page_cal_point_hi},
-    {.id = 204, .access = i_ddmaTOffline, .label = "Upper Sensor Calibration",
+    {.id = 204,
+     .access = i_ddmaTOffline,
+     .label = "Upper Sensor Calibration",
      .entries = kEntries_Page_cal_point_hi_OFFLINE},
     {.id = 205, .access = i_ddmaTOnline, .label = "Channel", .entries = kEntries_OnlineDialog_channel},
     {.id = 206, .access = i_ddmaTOnline, .label = "Channel", .entries = kEntries_Page_channel},
@@ -175,10 +184,14 @@ constexpr MenuRecord kMenus[] = {
     {.id = 212, .access = i_ddmaTOnline, .label = "Input", .entries = kEntries_Tab_s_input},
     {.id = 213, .access = i_ddmaTOffline, .label = "Input", .entries = kEntries_Tab_s_input_OFFLINE},
     {.id = 214, .access = i_ddmaTOnline, .label = "Measuring Limits", .entries = kEntries_Tab_s_input_measrange},
-    {.id = 215, .access = i_ddmaTOffline, .label = "Measuring Limits",
+    {.id = 215,
+     .access = i_ddmaTOffline,
+     .label = "Measuring Limits",
      .entries = kEntries_Tab_s_input_measrange_OFFLINE},
     {.id = 216, .access = i_ddmaTOnline, .label = "Process Value Scale", .entries = kEntries_Tab_s_input_measwindow},
-    {.id = 217, .access = i_ddmaTOffline, .label = "Process Value Scale",
+    {.id = 217,
+     .access = i_ddmaTOffline,
+     .label = "Process Value Scale",
      .entries = kEntries_Tab_s_input_measwindow_OFFLINE},
     {.id = 218, .access = i_ddmaTOnline, .label = "Output", .entries = kEntries_Tab_s_output},
     {.id = 219, .access = i_ddmaTOffline, .label = "Output", .entries = kEntries_Tab_s_output_OFFLINE},
@@ -200,8 +213,12 @@ constexpr MenuRecord kMenus[] = {
     {.id = 235, .access = i_ddmaTOnline, .label = "Device", .entries = kEntries_Tab_m_ident_device},
     {.id = 265, .access = i_ddmaTOnline, .label = " ", .entries = kEntries_Menu_CommError},
     {.id = 266, .access = i_ddmaTOnline, .label = " ", .entries = kEntries_Menu_CommError_Delay},
-    {.id = 268, .access = i_ddmaTOnline, .label = "&Download Menu", .entries = kEntries_upload_variables,
-     .preWriteActions = {272}, .postWriteActions = {273}},
+    {.id = 268,
+     .access = i_ddmaTOnline,
+     .label = "&Download Menu",
+     .entries = kEntries_upload_variables,
+     .preWriteActions = {272},
+     .postWriteActions = {273}},
     {.id = 294, .access = i_ddmaTOnline, .label = "", .entries = kEntries_Header_diagnosis_menu},
     {.id = 389, .access = i_ddmaTOnline, .label = "Observe|de|beobachten", .entries = kEntries_DTM_Observe},
     {.id = 390, .access = i_ddmaTOnline, .label = "Diagnosis|de|Diagnose", .entries = kEntries_DTM_Diagnosis},
@@ -211,7 +228,9 @@ constexpr MenuRecord kMenus[] = {
     {.id = 394, .access = i_ddmaTOnline, .label = "test", .entries = kEntries_DTM_test},
     {.id = 395, .access = i_ddmaTOnline, .label = "Simulation", .entries = kEntries_DTM_Simulation_menu},
     {.id = 397, .access = i_ddmaTOnline, .label = "read from device", .entries = kEntries_download_variables},
-    {.id = 420, .access = i_ddmaTOffline, .label = "Channel Module Setup",
+    {.id = 420,
+     .access = i_ddmaTOffline,
+     .label = "Channel Module Setup",
      .entries = kEntries_BRVGSD_channel_module_setup},
 };
 

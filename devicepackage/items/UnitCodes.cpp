@@ -31,7 +31,9 @@ const EnumEntry kUnitCodes[kUnitCodeCount] = {
     {16, "gal/min", "Gallons Per Minute"},
     {17, "L/min", "Liters Per Minute"},
     {18, "Impgal/min", "Imperial Gallons Per Minute"},
-    {19, "Cum/h  |de|m³/h  |fr|m³/h  |it|m³/h  |es|M³/h", "Cubic Meters Per Hour  |de|Kubikmeter pro Stunde  |fr|Mètres cube par heure  |it|Metri cubi all'ora  |es|Metros cúbicos por hora"},
+    {19, "Cum/h  |de|m³/h  |fr|m³/h  |it|m³/h  |es|M³/h",
+     "Cubic Meters Per Hour  |de|Kubikmeter pro Stunde  |fr|Mètres cube par heure  |it|Metri cubi all'ora  |es|Metros "
+     "cúbicos por hora"},
     {22, "gal/s", "Gallons Per Second"},
     {23, "MMgal/d", "Million Gallons Per Day"},
     {24, "L/s", "Liters Per Second"},

@@ -106,7 +106,7 @@ constexpr DefaultValue DoubleDefault(double v) { return {DefaultKind::Double, 0,
 constexpr DefaultValue TextDefault(const char* v) { return {DefaultKind::Text, 0, 0.0, v, false}; }
 
 enum class Handling : uint8_t {
-  Unchanged,    // the record states no handling: the item keeps what it has
+  Unchanged,  // the record states no handling: the item keeps what it has
   Read,
   Write,
   ReadWrite,

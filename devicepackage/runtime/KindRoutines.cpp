@@ -75,8 +75,7 @@ int32_t MaxIndex(const VariableRecord& record, bool bits) {
     if (segment.source == EnumSource::Choice) consider(segment.entries[1].value);
   }
   ForEachEnumerator(
-      record, [](const Condition&) { return true; },
-      [&](int32_t value, const char*, const char*) { consider(value); });
+      record, [](const Condition&) { return true; }, [&](int32_t value, const char*, const char*) { consider(value); });
   return static_cast<int32_t>(static_cast<uint32_t>(largest));
 }
 
@@ -110,7 +109,7 @@ bool ConditionHolds(PackageAttributeCalculation& package, const Condition& condi
 }
 
 CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRecord& record, int32_t access,
-                               CDDVariable* variable) {
+                          CDDVariable* variable) {
   const CatalogEntry* entry = FindCatalogEntry(record.id);
   if (!entry || entry->kind != i_ddoKVariableDef) {
     throw ECommonException(DD_E_INVALIDARG, CStrPP("KvDevicePackage"), CStrPP("A variable record names no variable"));
@@ -177,11 +176,13 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
 
   // Range 0 from other items: the maximum first, as the data set of `access` holds them now.
   if (record.rangeMaxItem != 0) {
-    working = *chain.Hold(package.Model("ReadVariableValue").ReadVariableValue(access, &package.Definition(record.rangeMaxItem)));
+    working = *chain.Hold(
+        package.Model("ReadVariableValue").ReadVariableValue(access, &package.Definition(record.rangeMaxItem)));
     type.putMaxValues(0, working);
   }
   if (record.rangeMinItem != 0) {
-    working = *chain.Hold(package.Model("ReadVariableValue").ReadVariableValue(access, &package.Definition(record.rangeMinItem)));
+    working = *chain.Hold(
+        package.Model("ReadVariableValue").ReadVariableValue(access, &package.Definition(record.rangeMinItem)));
     type.putMinValues(0, working);
   }
 
@@ -228,7 +229,7 @@ CDDBlock* FillBlock(const BlockRecord& record, CDDBlock* block) {
 }
 
 CDDCommand* FillCommand(PackageAttributeCalculation& package, const CommandRecord& record, int32_t access,
-                             CDDCommand* command) {
+                        CDDCommand* command) {
   TemporaryObjectChain chain;
   CDDBlock* block = chain.Hold(package.Model("GetBlock").GetBlock(access, &package.Definition(record.block)));
   if (!block) {
@@ -285,7 +286,7 @@ CDDMenu* FillMenu(PackageAttributeCalculation& package, const MenuRecord& record
 }
 
 CDDMethod* FillMethod(PackageAttributeCalculation& package, const MethodRecord& record, int32_t access,
-                           CDDMethod* method) {
+                      CDDMethod* method) {
   method->putLabel(CStrPP());
   method->putAccess(i_ddmaTOnline);
   PackageAttributeCalculation::ResetMethodClass(method->getClass());

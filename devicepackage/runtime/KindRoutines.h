@@ -24,13 +24,13 @@ namespace devicepackage {
 class PackageAttributeCalculation;
 
 CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRecord& record, int32_t access,
-                               CDDVariable* variable);
+                          CDDVariable* variable);
 CDDBlock* FillBlock(const BlockRecord& record, CDDBlock* block);
 CDDCommand* FillCommand(PackageAttributeCalculation& package, const CommandRecord& record, int32_t access,
-                             CDDCommand* command);
+                        CDDCommand* command);
 CDDMenu* FillMenu(PackageAttributeCalculation& package, const MenuRecord& record, int32_t access, CDDMenu* menu);
 CDDMethod* FillMethod(PackageAttributeCalculation& package, const MethodRecord& record, int32_t access,
-                           CDDMethod* method);
+                      CDDMethod* method);
 CDDUnit* FillUnit(PackageAttributeCalculation& package, const RelationRecord& record, CDDUnit* unit);
 CDDRefresh* FillRefresh(PackageAttributeCalculation& package, const RelationRecord& record, CDDRefresh* refresh);
 

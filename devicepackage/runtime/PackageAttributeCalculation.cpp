@@ -7,7 +7,9 @@
 #include "ddmodel/engine/IProcessingModel.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/items/CDDEditDisplay.h"
 #include "ddmodel/items/CDDRelation.h"
+#include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDCollection.h"
@@ -15,8 +17,6 @@
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "ddmodel/variables/CDDVariableList.h"
-#include "ddmodel/items/CDDEditDisplay.h"
-#include "ddmodel/items/CDDResponseCode.h"
 #include "devicepackage/runtime/KindRoutines.h"
 #include "devicepackage/runtime/MethodFrame.h"
 
@@ -38,9 +38,9 @@ CStrPP NameOf(const CDDObject* object) {
 
 // The order in which Initialize creates the kinds (units before the refresh relation).
 constexpr enumDDObjectKind kCreationOrder[] = {
-    i_ddoKVariableListDef, i_ddoKBlockDef,   i_ddoKConnectionDef, i_ddoKItemArrayDef, i_ddoKArrayDef,
-    i_ddoKRecordDef,       i_ddoKVariableDef, i_ddoKCommandDef,   i_ddoKMenuDef,      i_ddoKMethodDef,
-    i_ddoKCollectionDef,   i_ddoKUnitDef,     i_ddoKRefreshDef,   i_ddoKResponseCodesDef,
+    i_ddoKVariableListDef, i_ddoKBlockDef,    i_ddoKConnectionDef, i_ddoKItemArrayDef,     i_ddoKArrayDef,
+    i_ddoKRecordDef,       i_ddoKVariableDef, i_ddoKCommandDef,    i_ddoKMenuDef,          i_ddoKMethodDef,
+    i_ddoKCollectionDef,   i_ddoKUnitDef,     i_ddoKRefreshDef,    i_ddoKResponseCodesDef,
 };
 
 // A bare model object of the entry's kind, made from its definition.
@@ -70,7 +70,8 @@ std::unique_ptr<CDDObject> MakeObject(const CatalogEntry& entry, const CDDDefini
     case i_ddoKVariableListDef: return std::make_unique<CDDVariableList>(definition);
     case i_ddoKResponseCodesDef: return std::make_unique<CDDResponseCodes>(definition);
     default:
-      throw ECommonException(DD_E_INVALIDARG, CStrPP(kPackageSource), CStrPP("An item of a kind the package cannot make"));
+      throw ECommonException(DD_E_INVALIDARG, CStrPP(kPackageSource),
+                             CStrPP("An item of a kind the package cannot make"));
   }
 }
 
@@ -282,8 +283,7 @@ bool PackageAttributeCalculation::CalculateMethodValidity(int32_t, CDDMethod* me
   return Validity(i_ddoKMethodDef, "calculate Method validity", method);
 }
 
-int32_t PackageAttributeCalculation::ExecuteMethod(int32_t access, CDDMethod* method, CDDObject* object,
-                                                   bool isAbort) {
+int32_t PackageAttributeCalculation::ExecuteMethod(int32_t access, CDDMethod* method, CDDObject* object, bool isAbort) {
   const int32_t id = IdOf(method);
   if (id < 0) return -1;  // a system method
   const Route* route = id >= 1 && id <= kLastItemId ? &m_Routes[static_cast<size_t>(id)] : nullptr;

@@ -88,16 +88,16 @@ TEST(CommandLayout, IndexesAndFrameWidthsAreTheDevicesOwn) {
   };
   EXPECT_EQ(indexes[2], range({{0, 16}, {19, 19}, {30, 32}}));
   EXPECT_EQ(indexes[44], range({{0, 24}, {26, 30}, {32, 32}}));
-  EXPECT_EQ(indexes[95], range({{0, 7}, {10, 12}, {14, 14}, {16, 16}, {19, 19}, {21, 21}, {23, 23}, {25, 25},
-                                {27, 27}, {30, 34}}));
+  EXPECT_EQ(indexes[95],
+            range({{0, 7}, {10, 12}, {14, 14}, {16, 16}, {19, 19}, {21, 21}, {23, 23}, {25, 25}, {27, 27}, {30, 34}}));
   const std::pair<int32_t, int32_t> bytes[] = {
-      {274, 20}, {275, 2},  {276, 32}, {277, 32}, {278, 2},  {279, 2},  {280, 1},  {281, 1},  {282, 1},  {283, 1},
-      {284, 3},  {285, 8},  {286, 16}, {287, 16}, {288, 2},  {289, 16}, {290, 16}, {291, 4},  {295, 6},  {296, 6},
-      {297, 4},  {298, 6},  {299, 2},  {300, 32}, {301, 32}, {302, 32}, {303, 32}, {304, 8},  {305, 8},  {306, 20},
-      {307, 2},  {308, 32}, {309, 32}, {310, 2},  {311, 2},  {312, 1},  {313, 1},  {314, 1},  {315, 1},  {316, 3},
-      {317, 8},  {318, 4},  {319, 4},  {320, 4},  {321, 4},  {322, 4},  {323, 4},  {324, 4},  {325, 4},  {326, 4},
-      {327, 2},  {328, 2},  {329, 5},  {330, 1},  {331, 1},  {332, 2},  {333, 4},  {334, 5},  {335, 2},  {336, 1},
-      {337, 1},  {338, 2},  {339, 2},  {340, 2},  {341, 2},  {342, 2},  {343, 2},  {344, 2},  {345, 2},  {346, 2},
+      {274, 20}, {275, 2},  {276, 32}, {277, 32}, {278, 2},  {279, 2},  {280, 1},  {281, 1}, {282, 1}, {283, 1},
+      {284, 3},  {285, 8},  {286, 16}, {287, 16}, {288, 2},  {289, 16}, {290, 16}, {291, 4}, {295, 6}, {296, 6},
+      {297, 4},  {298, 6},  {299, 2},  {300, 32}, {301, 32}, {302, 32}, {303, 32}, {304, 8}, {305, 8}, {306, 20},
+      {307, 2},  {308, 32}, {309, 32}, {310, 2},  {311, 2},  {312, 1},  {313, 1},  {314, 1}, {315, 1}, {316, 3},
+      {317, 8},  {318, 4},  {319, 4},  {320, 4},  {321, 4},  {322, 4},  {323, 4},  {324, 4}, {325, 4}, {326, 4},
+      {327, 2},  {328, 2},  {329, 5},  {330, 1},  {331, 1},  {332, 2},  {333, 4},  {334, 5}, {335, 2}, {336, 1},
+      {337, 1},  {338, 2},  {339, 2},  {340, 2},  {341, 2},  {342, 2},  {343, 2},  {344, 2}, {345, 2}, {346, 2},
       {347, 2},  {348, 5},  {349, 2},  {350, 2},  {351, 2},
   };
   for (auto [id, expected] : bytes) EXPECT_EQ(widths[id], expected) << id;
@@ -133,12 +133,9 @@ std::string English(const char* text) {
 
 TEST(Vocabularies, StatusCodesFollowTheRuleButForSixAndAllFiveStatusVariablesCarryThem) {
   const std::map<int32_t, std::string> exceptions = {
-      {0x03, "Bad, Value constant."},
-      {0x45, "Uncertain, last usable value, Limit underflow"},
-      {0x89, "Good, Warning Limit underflow"},
-      {0x8A, "Good, Warning Limit overflow"},
-      {0x8D, "Good, Alarm Limit underflow"},
-      {0x8E, "Good, Alarm Limit overflow"},
+      {0x03, "Bad, Value constant."},          {0x45, "Uncertain, last usable value, Limit underflow"},
+      {0x89, "Good, Warning Limit underflow"}, {0x8A, "Good, Warning Limit overflow"},
+      {0x8D, "Good, Alarm Limit underflow"},   {0x8E, "Good, Alarm Limit overflow"},
   };
   std::vector<int32_t> byRule;
   for (int32_t v = 0; v < 256; ++v) {
@@ -165,8 +162,8 @@ TEST(Vocabularies, UnitCodesAndTheSubsetsOfTheFiveUnitVariables) {
   std::set<int32_t> codes;
   for (const EnumEntry& entry : kUnitCodes) codes.insert(entry.value);
   std::set<int32_t> expected;
-  for (auto [first, last] : {std::pair{1, 116}, {120, 142}, {150, 153}, {160, 160}, {162, 168}, {235, 239}, {250, 253},
-                             {1342, 1342}}) {
+  for (auto [first, last] :
+       {std::pair{1, 116}, {120, 142}, {150, 153}, {160, 160}, {162, 168}, {235, 239}, {250, 253}, {1342, 1342}}) {
     for (int32_t c = first; c <= last; ++c) expected.insert(c);
   }
   EXPECT_EQ(codes, expected);
@@ -411,7 +408,8 @@ TEST(DeviceDataFailures, AnEngineErrorLeavesTheStatesOfTheRecords) {
     CDDVariable variable(*definition);
     variable.putHandling(ddvhTRead, true);
     variable.putHandling(ddvhTWrite, true);
-    EXPECT_THROW(FillVariable(engine.Package(), *FindVariableRecord(id), DD_ACCESS_OFFLINE, &variable), ECommonException);
+    EXPECT_THROW(FillVariable(engine.Package(), *FindVariableRecord(id), DD_ACCESS_OFFLINE, &variable),
+                 ECommonException);
     EXPECT_FALSE(variable.getHandling(ddvhTRead)) << id;
     EXPECT_FALSE(variable.getHandling(ddvhTWrite)) << id;
     EXPECT_FALSE(variable.getAttributesAvailable()) << id;

@@ -122,8 +122,8 @@ TEST_F(EndToEnd, TheDownloadListWritesBetweenTheModeActions) {
   for (const FakeBridge::Call* call : writes) written.push_back(call->commandId);
   // Out of service: transducer and function block (the physical one is there already); the
   // list's entries; the hysteresis behind the switched-off alarm limits; the kept modes.
-  EXPECT_EQ(written, (std::vector<int32_t>{315, 361, 277, 301, 303, 305, 343, 345, 347, 366, 366, 366, 368, 368, 368,
-                                           372, 376, 382, 374, 378, 380, 376, 382, 283, 315, 361, 361}));
+  EXPECT_EQ(written, (std::vector<int32_t>{315, 361, 277, 301, 303, 305, 343, 345, 347, 366, 366, 366, 368, 368,
+                                           368, 372, 376, 382, 374, 378, 380, 376, 382, 283, 315, 361, 361}));
   ASSERT_EQ(writes.size(), 27u);
   EXPECT_EQ(writes[0]->request.at(61).getLong(), 128);
   EXPECT_EQ(writes[1]->request.at(112).getLong(), 128);

@@ -37,7 +37,8 @@ TEST_F(RecordTest, EveryVariableRecordEndsAsItSaysAndASecondRunChangesNothing) {
   for (std::span<const VariableRecord> table : VariableRecordTables()) {
     for (const VariableRecord& record : table) {
       for (int32_t access : {DD_ACCESS_OFFLINE, DD_ACCESS_ONLINE}) {
-        std::unique_ptr<CDDVariable> variable = engine.Get<CDDVariable>(access, record.id, &IProcessingModel::GetVariable);
+        std::unique_ptr<CDDVariable> variable =
+            engine.Get<CDDVariable>(access, record.id, &IProcessingModel::GetVariable);
         ASSERT_TRUE(variable) << record.id;
         packagetest::ExpectVariableAsRecorded(record, *variable, HoldsIn(access));
         const std::string first = packagetest::Serialized(*variable);
@@ -81,8 +82,8 @@ constexpr MenuEntry kFixtureEntries[] = {
     {35, EntryQualifier::Conditional, &kSimulationJumper},
     {16, EntryQualifier::ReadOnly},
 };
-constexpr MenuRecord kFixtureMenu{.id = 166, .access = i_ddmaTOffline, .label = "Fixture|de|Probe",
-                                  .style = ddmsTDialog, .entries = kFixtureEntries};
+constexpr MenuRecord kFixtureMenu{
+    .id = 166, .access = i_ddmaTOffline, .label = "Fixture|de|Probe", .style = ddmsTDialog, .entries = kFixtureEntries};
 
 std::vector<bool> ReadOnlyFlags(CDDMenu& menu) {
   std::vector<bool> out;
@@ -96,7 +97,7 @@ TEST_F(RecordTest, ConditionalEntriesFollowTheValueOfTheirOwnDataSet) {
     int32_t jumper;
     bool modeReadOnly, jumperReadOnly;
   } cases[] = {
-      {128, 0, false, true}, {0, 1, true, false}, {8, 0x10000000, true, false},
+      {128, 0, false, true}, {0, 1, true, false},    {8, 0x10000000, true, false},
       {16, 0, true, true},   {136, -1, true, false},
   };
   std::unique_ptr<CDDDefinition> definition = engine.Definition(166);
@@ -143,9 +144,14 @@ constexpr EnumSegment kSegments[] = {
     {EnumSource::Choice, kPercent, {}, &kHolds1342},
     {EnumSource::Numbered, {}, {}, nullptr, 200, 202, "Maker"},
 };
-constexpr VariableRecord kConditionalVariable{.id = 128, .label = "Fixture", .size = 2, .segments = kSegments,
-                                              .defaultValue = IntDefaultAhead(57), .handling = Handling::Conditional,
-                                              .handlingCondition = &kJumperSet, .preWriteActions = {129}};
+constexpr VariableRecord kConditionalVariable{.id = 128,
+                                              .label = "Fixture",
+                                              .size = 2,
+                                              .segments = kSegments,
+                                              .defaultValue = IntDefaultAhead(57),
+                                              .handling = Handling::Conditional,
+                                              .handlingCondition = &kJumperSet,
+                                              .preWriteActions = {129}};
 
 TEST_F(RecordTest, ConditionalEnumeratorsAndHandlingFollowTheReadValues) {
   std::unique_ptr<CDDDefinition> definition = engine.Definition(128);

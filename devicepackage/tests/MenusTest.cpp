@@ -213,8 +213,7 @@ TEST_F(Menus, EveryEntryOfTheUploadListIsReadAndOfTheDownloadListWrittenByAComma
   ASSERT_EQ(download.size(), 19u);
   for (int32_t id : upload) {
     std::unique_ptr<CDDDefinition> definition = engine.Definition(id, DD_ACCESS_ONLINE);
-    std::unique_ptr<CDDTransactionDef> read(
-        engine.model->FindReadCommand(DD_ACCESS_ONLINE, definition.get(), nullptr));
+    std::unique_ptr<CDDTransactionDef> read(engine.model->FindReadCommand(DD_ACCESS_ONLINE, definition.get(), nullptr));
     EXPECT_TRUE(read) << id;
   }
   for (int32_t id : download) {

@@ -300,8 +300,8 @@ TEST_F(MethodBodies, HeaderLedKeepsThePreviousSummaryWhenARunStops) {
   Hold(292, CDDCommonVariant(7));
   FailOnly(362);
   EXPECT_EQ(Run(293, 120), BI_ABORT);
-  EXPECT_EQ(seen, (std::vector<std::string>{"Read:read_phys_diagnosis", "Read:read_trans1_mode",
-                                            "Read:read_func1_mode", "Abort"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Read:read_phys_diagnosis", "Read:read_trans1_mode", "Read:read_func1_mode",
+                                            "Abort"}));
   EXPECT_EQ(Held(292).getLong(), 7);
   // In an abort run the failure is passed over: the function block's mode is the one held.
   Hold(113, CDDCommonVariant(16));

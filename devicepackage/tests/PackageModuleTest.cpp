@@ -145,11 +145,24 @@ TEST(PackageInformationValues, AnswerTheDevicesConstants) {
   const struct {
     int32_t id;
     const char* menu;
-  } menus[] = {{0, "download_variables"}, {1, "upload_variables"}, {2, "DTM_ONLINE_MENU"}, {3, ""},
-               {4, "DTM_OFFLINE_MENU"},   {5, ""},                 {6, "DTM_Observe"},     {7, ""},
-               {8, "DTM_Simulation_menu"}, {9, "DTM_Diagnosis"},   {10, ""},               {13, ""},
-               {14, "DTM_Observe_Trend"}, {10001, ""},             {10006, ""},            {10007, "DTM_Observe_Trend"},
-               {10008, ""},               {-1, ""}};
+  } menus[] = {{0, "download_variables"},
+               {1, "upload_variables"},
+               {2, "DTM_ONLINE_MENU"},
+               {3, ""},
+               {4, "DTM_OFFLINE_MENU"},
+               {5, ""},
+               {6, "DTM_Observe"},
+               {7, ""},
+               {8, "DTM_Simulation_menu"},
+               {9, "DTM_Diagnosis"},
+               {10, ""},
+               {13, ""},
+               {14, "DTM_Observe_Trend"},
+               {10001, ""},
+               {10006, ""},
+               {10007, "DTM_Observe_Trend"},
+               {10008, ""},
+               {-1, ""}};
   for (const auto& m : menus) EXPECT_EQ(info.StandardMenuEntry(m.id).str(), m.menu) << m.id;
   const struct {
     int32_t id;

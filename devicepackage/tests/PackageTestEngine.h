@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ddmodel/engine/CProcessingModel.h"
-#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/EngineRig.h"
 #include "ddmodel/engine/tests/FakeBridge.h"
+#include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "devicepackage/runtime/PackageAttributeCalculation.h"
@@ -37,7 +37,8 @@ struct PackageEngine : enginetest::EngineRig<FakeBridge, Model> {
   bool StartInProcess() {
     this->Build();
     this->AttachParts();
-    const bool built = ModelPeer(*this->model).InitializeWithCalculation(devicepackage::CreateAttributeCalculation(), CStrPP());
+    const bool built =
+        ModelPeer(*this->model).InitializeWithCalculation(devicepackage::CreateAttributeCalculation(), CStrPP());
     for (const std::string& report : this->reporter.evaluationErrors) setUpReports.push_back(report);
     this->reporter.evaluationErrors.clear();  // tests look at what happens after the set-up
     return built;

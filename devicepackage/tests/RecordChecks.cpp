@@ -119,7 +119,9 @@ void ExpectCommandAsRecorded(const CommandRecord& record, CDDCommand& command) {
     EXPECT_EQ(item.getMask(), 0);
     EXPECT_FALSE(item.getIndex());
     EXPECT_FALSE(item.getInfo());
-    ids.push_back(item.getReference() && item.getReference()->getcDefinition() ? item.getReference()->getcDefinition()->getID() : 0);
+    ids.push_back(item.getReference() && item.getReference()->getcDefinition()
+                      ? item.getReference()->getcDefinition()->getID()
+                      : 0);
   }
   EXPECT_EQ(ids, Ids(record.items));
   EXPECT_TRUE(command.getAttributesAvailable());

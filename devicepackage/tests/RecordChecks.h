@@ -50,10 +50,12 @@ inline std::vector<Enumerator> Offered(const devicepackage::VariableRecord& reco
 inline std::vector<Enumerator> Held(CDDType& type) {
   std::vector<Enumerator> out;
   if (CDDEnumeratorSet* set = type.getEnumeratorSet()) {
-    for (auto& entry : *set) out.push_back({entry.second.getValue(), entry.second.getDescription().str(), entry.second.getHelp().str()});
+    for (auto& entry : *set)
+      out.push_back({entry.second.getValue(), entry.second.getDescription().str(), entry.second.getHelp().str()});
   }
   if (CDDBitEnumeratorSet* set = type.getBitEnumeratorSet()) {
-    for (auto& entry : *set) out.push_back({entry.second.getValue(), entry.second.getDescription().str(), entry.second.getHelp().str()});
+    for (auto& entry : *set)
+      out.push_back({entry.second.getValue(), entry.second.getDescription().str(), entry.second.getHelp().str()});
   }
   return out;
 }

@@ -130,7 +130,8 @@ TEST(RecordInvariants, EnumeratorValuesAndMasksAreUniquePerItem) {
     for (const VariableRecord& record : table) {
       for (bool choice : {false, true}) {
         std::set<int32_t> values;
-        for (const packagetest::Enumerator& e : packagetest::Offered(record, [&](const Condition&) { return choice; })) {
+        for (const packagetest::Enumerator& e :
+             packagetest::Offered(record, [&](const Condition&) { return choice; })) {
           EXPECT_TRUE(values.insert(e.value).second) << record.id << ": " << e.value;
         }
       }

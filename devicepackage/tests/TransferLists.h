@@ -29,30 +29,30 @@ constexpr int32_t kDownloadList = 268;  // upload_variables: written to it
 // value by their kind.
 inline const std::map<int32_t, CDDCommonVariant>& DeviceOverrides() {
   static const std::map<int32_t, CDDCommonVariant> values = {
-      {19, CDDCommonVariant(8)},       // phys_target_mode AUTO
-      {20, CDDCommonVariant(8)},       // phys_actual_mode AUTO
-      {61, CDDCommonVariant(8)},       // trans1_target_mode
-      {62, CDDCommonVariant(8)},       // trans1_actual_mode
-      {112, CDDCommonVariant(8)},      // func1_target_mode
-      {113, CDDCommonVariant(8)},      // func1_actual_mode
-      {29, CDDCommonVariant(38)},      // phys_manufacturer_id
-      {32, CDDCommonVariant(0L)},      // phys_diagnosis
-      {34, CDDCommonVariant(0L)},      // phys_diagnosis_extension
-      {35, CDDCommonVariant(0L)},      // phys_diagnosis_extension_sim
-      {120, CDDCommonVariant(42.5f)},  // func1_out_value
-      {122, CDDCommonVariant(10.0f)},  // func1_pv_upper_range_value
-      {123, CDDCommonVariant(0.0f)},   // func1_pv_lower_range_value
-      {124, CDDCommonVariant(7)},      // func1_pv_unit
-      {126, CDDCommonVariant(100.0f)}, // func1_out_upper_range_value
-      {127, CDDCommonVariant(0.0f)},   // func1_out_lower_range_value
-      {128, CDDCommonVariant(1342)},   // func1_out_unit: the device's own percent code
-      {132, CDDCommonVariant(2.0f)},   // func1_pv_ftime
-      {133, CDDCommonVariant(0.5f)},   // func1_alarm_hys
-      {134, CDDCommonVariant(90.0f)},  // func1_hi_hi_lim
-      {135, CDDCommonVariant(80.0f)},  // func1_hi_lim
-      {136, CDDCommonVariant(20.0f)},  // func1_lo_lim
-      {137, CDDCommonVariant(10.0f)},  // func1_lo_lo_lim
-      {398, CDDCommonVariant(38)},     // __BRV__phys_device_man_id
+      {19, CDDCommonVariant(8)},        // phys_target_mode AUTO
+      {20, CDDCommonVariant(8)},        // phys_actual_mode AUTO
+      {61, CDDCommonVariant(8)},        // trans1_target_mode
+      {62, CDDCommonVariant(8)},        // trans1_actual_mode
+      {112, CDDCommonVariant(8)},       // func1_target_mode
+      {113, CDDCommonVariant(8)},       // func1_actual_mode
+      {29, CDDCommonVariant(38)},       // phys_manufacturer_id
+      {32, CDDCommonVariant(0L)},       // phys_diagnosis
+      {34, CDDCommonVariant(0L)},       // phys_diagnosis_extension
+      {35, CDDCommonVariant(0L)},       // phys_diagnosis_extension_sim
+      {120, CDDCommonVariant(42.5f)},   // func1_out_value
+      {122, CDDCommonVariant(10.0f)},   // func1_pv_upper_range_value
+      {123, CDDCommonVariant(0.0f)},    // func1_pv_lower_range_value
+      {124, CDDCommonVariant(7)},       // func1_pv_unit
+      {126, CDDCommonVariant(100.0f)},  // func1_out_upper_range_value
+      {127, CDDCommonVariant(0.0f)},    // func1_out_lower_range_value
+      {128, CDDCommonVariant(1342)},    // func1_out_unit: the device's own percent code
+      {132, CDDCommonVariant(2.0f)},    // func1_pv_ftime
+      {133, CDDCommonVariant(0.5f)},    // func1_alarm_hys
+      {134, CDDCommonVariant(90.0f)},   // func1_hi_hi_lim
+      {135, CDDCommonVariant(80.0f)},   // func1_hi_lim
+      {136, CDDCommonVariant(20.0f)},   // func1_lo_lim
+      {137, CDDCommonVariant(10.0f)},   // func1_lo_lo_lim
+      {398, CDDCommonVariant(38)},      // __BRV__phys_device_man_id
   };
   return values;
 }
@@ -74,11 +74,12 @@ inline std::map<int32_t, CDDCommonVariant> DeviceState() {
         }
         case ddvTEnumerator: {
           bool first = true;
-          ForEachEnumerator(record, [](const Condition&) { return false; },
-                            [&](int32_t value, const char*, const char*) {
-                              if (first) state[record.id] = CDDCommonVariant(static_cast<int>(value));
-                              first = false;
-                            });
+          ForEachEnumerator(
+              record, [](const Condition&) { return false; },
+              [&](int32_t value, const char*, const char*) {
+                if (first) state[record.id] = CDDCommonVariant(static_cast<int>(value));
+                first = false;
+              });
           break;
         }
         case ddvTBitEnumerator: state[record.id] = CDDCommonVariant(0L); break;

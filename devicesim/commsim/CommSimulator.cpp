@@ -123,11 +123,12 @@ public:
                                  : Outcome{csError, static_cast<int32_t>(r.errorCode), {}};
     }
     if (address) {
-      device->Note(std::string("> simulator ") + (write ? "write" : "read") + " slot=" + std::to_string(address->first) +
-                   " index=" + std::to_string(address->second) + (write ? " data=" + request : std::string()));
+      device->Note(std::string("> simulator ") + (write ? "write" : "read") +
+                   " slot=" + std::to_string(address->first) + " index=" + std::to_string(address->second) +
+                   (write ? " data=" + request : std::string()));
     }
     device->Note("< simulator " + std::string(outcome.status == csFinisched ? "finished " + outcome.response
-                                                                             : "error " + std::to_string(outcome.code)));
+                                                                            : "error " + std::to_string(outcome.code)));
 
     if (callType != cctAsynchronous) {
       Apply(data, outcome);
@@ -159,10 +160,18 @@ public:
 };
 
 const ComClassInfo kClasses[] = {
-    {CLSID_CommSimulatorData, "KvCommSimulator.CommunicationData.1", "KvCommSimulator.CommunicationData",
-     "Simulated transmitter: communication data", &CreateComInstance<CommunicationData>, {}},
-    {CLSID_CommSimulatorEntry, "KvCommSimulator.CommInterface.1", "KvCommSimulator.CommInterface",
-     "Simulated transmitter: communication interface", &CreateComInstance<CommInterface>, {}},
+    {CLSID_CommSimulatorData,
+     "KvCommSimulator.CommunicationData.1",
+     "KvCommSimulator.CommunicationData",
+     "Simulated transmitter: communication data",
+     &CreateComInstance<CommunicationData>,
+     {}},
+    {CLSID_CommSimulatorEntry,
+     "KvCommSimulator.CommInterface.1",
+     "KvCommSimulator.CommInterface",
+     "Simulated transmitter: communication interface",
+     &CreateComInstance<CommInterface>,
+     {}},
 };
 
 }  // namespace

@@ -48,10 +48,11 @@ TEST(Image, TheSmallLayoutHoldsTheIdentityAndTheBlocksWhereTheyBelong) {
 TEST(Image, ValuesBecomeBigEndianBytes) {
   Image image;
   std::string error;
-  ASSERT_TRUE(Image::Parse("block Function 1 slot 2 start 0 parameters 5\n"
-                           "param Function 1 1 rw u8:0xFF u16:258 u32:1 i8:-1 i16:-2 i32:-3\n"
-                           "param Function 1 2 r f32:-1.5 hex:0a0B text:5:\"a\\\"b\"\r\n",
-                           "t", image, error))
+  ASSERT_TRUE(
+      Image::Parse("block Function 1 slot 2 start 0 parameters 5\n"
+                   "param Function 1 1 rw u8:0xFF u16:258 u32:1 i8:-1 i16:-2 i32:-3\n"
+                   "param Function 1 2 r f32:-1.5 hex:0a0B text:5:\"a\\\"b\"\r\n",
+                   "t", image, error))
       << error;
   ASSERT_EQ(image.parameters.size(), 2u);
   EXPECT_TRUE(image.parameters[0].writable);
@@ -115,22 +116,23 @@ TEST(Memory, AccessesAreCheckedAsTheDeviceChecksThem) {
     const char* bytes;  // written, or null for a read
     uint32_t code;
   } cases[] = {
-      {0, 16 + 2, nullptr, 0},                         // tag
-      {5, 0, nullptr, kErrorUnknownSlot},              // no block in slot 5
-      {0, 16 + 20, nullptr, kErrorUnknownIndex},       // relative index 20 holds nothing
+      {0, 16 + 2, nullptr, 0},                    // tag
+      {5, 0, nullptr, kErrorUnknownSlot},         // no block in slot 5
+      {0, 16 + 20, nullptr, kErrorUnknownIndex},  // relative index 20 holds nothing
       {0, 254, nullptr, kErrorUnknownIndex},
-      {1, 4, nullptr, kErrorUnknownIndex},             // beyond the directory
-      {1, 0, "00", kErrorAccessRefused},               // the directory is read-only
+      {1, 4, nullptr, kErrorUnknownIndex},  // beyond the directory
+      {1, 0, "00", kErrorAccessRefused},    // the directory is read-only
       {1, 1, "00", kErrorAccessRefused},
-      {0, 16 + 10, "0027", kErrorAccessRefused},       // manufacturer id is read-only
-      {0, 16 + 4, "0102", kErrorWrongLength},          // alert key has one byte
+      {0, 16 + 10, "0027", kErrorAccessRefused},  // manufacturer id is read-only
+      {0, 16 + 4, "0102", kErrorWrongLength},     // alert key has one byte
       {0, 16 + 4, "", kErrorWrongLength},
       {7, 0, "01", kErrorUnknownSlot},
       {0, 16 + 21, "01", kErrorUnknownIndex},
       {0, 16 + 4, "2A", 0},
   };
   for (const Case& c : cases) {
-    const uint32_t code = c.bytes ? memory.Write(c.slot, c.index, Bytes(c.bytes)) : memory.Read(c.slot, c.index).errorCode;
+    const uint32_t code =
+        c.bytes ? memory.Write(c.slot, c.index, Bytes(c.bytes)) : memory.Read(c.slot, c.index).errorCode;
     EXPECT_EQ(code, c.code) << c.slot << "/" << c.index;
   }
   EXPECT_EQ(memory.Read(0, 16 + 4).bytes, Bytes("2A"));

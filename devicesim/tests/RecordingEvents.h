@@ -24,7 +24,9 @@ public:
   explicit RecordingEvents(MessageLoop* loop = nullptr) : loop_(loop) {}
 
   HRESULT OnAbort(const std::string& reference) override { return Record("abort", "", reference); }
-  HRESULT OnConnectResponse(const std::string& id, const std::string& doc) override { return Record("connect", id, doc); }
+  HRESULT OnConnectResponse(const std::string& id, const std::string& doc) override {
+    return Record("connect", id, doc);
+  }
   HRESULT OnDisconnectResponse(const std::string& id, const std::string& doc) override {
     return Record("disconnect", id, doc);
   }

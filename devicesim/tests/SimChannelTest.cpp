@@ -17,7 +17,9 @@ std::string Read(int slot, int index, const std::string& ref) {
   return WriteRequest({RequestKind::Read, slot, index, -1, -1, ref, {}});
 }
 std::string Connect() { return WriteRequest({RequestKind::Connect, -1, -1, 0, 12, {}, {}}); }
-std::string Disconnect(const std::string& ref) { return WriteRequest({RequestKind::Disconnect, -1, -1, 0, 12, ref, {}}); }
+std::string Disconnect(const std::string& ref) {
+  return WriteRequest({RequestKind::Disconnect, -1, -1, 0, 12, ref, {}});
+}
 
 std::string ByteArray(const std::string& answer) {
   const auto doc = xml::Document::Parse(answer);
@@ -90,8 +92,8 @@ TEST_F(ChannelFixture, AnswersArriveAfterTheCallOrInsideItInInCallMode) {
     EXPECT_EQ(events->calls.size(), inCall ? 1u : 0u) << "in-call: " << inCall;
     loop.RunPending();
     ASSERT_EQ(events->calls.size(), 1u);
-    const std::string ref = xml::Document::Parse(events->calls[0].document)->AttributeAt(
-        "FDT/ConnectResponse/communicationReference");
+    const std::string ref =
+        xml::Document::Parse(events->calls[0].document)->AttributeAt("FDT/ConnectResponse/communicationReference");
     EXPECT_EQ(Send("A", Read(0, 26, ref)), -1);
     EXPECT_EQ(events->calls.size(), inCall ? 2u : 1u);
     loop.RunPending();
@@ -114,7 +116,8 @@ TEST_F(ChannelFixture, AnswersArriveAfterTheCallOrInsideItInInCallMode) {
 TEST_F(ChannelFixture, ConnectChecksTheProtocolAndRequestsNeedAConnection) {
   Open();
   VARIANT_BOOL taken = -1;
-  EXPECT_EQ(channel->ConnectRequest(events.Get(), "C", "036D1498-387B-11D4-86E1-00E0987270B9", Connect(), &taken), S_OK);
+  EXPECT_EQ(channel->ConnectRequest(events.Get(), "C", "036D1498-387B-11D4-86E1-00E0987270B9", Connect(), &taken),
+            S_OK);
   EXPECT_EQ(taken, 0);
   EXPECT_FALSE(channel->HoldsCallback());
   EXPECT_EQ(Send("A", Read(0, 26, "KVSIM-1")), 0);
@@ -244,7 +247,8 @@ TEST_F(ChannelFixture, AbortFaultsEndTheConnection) {
   struct Case {
     FaultAction action;
     std::string reference;
-  } cases[] = {{FaultAction::AbortCurrent, "KVSIM-1"}, {FaultAction::AbortEmpty, ""}, {FaultAction::AbortStale, "KVSIM-0"}};
+  } cases[] = {
+      {FaultAction::AbortCurrent, "KVSIM-1"}, {FaultAction::AbortEmpty, ""}, {FaultAction::AbortStale, "KVSIM-0"}};
   for (const Case& c : cases) {
     device = std::make_shared<Transmitter>();
     events->calls.clear();

@@ -19,7 +19,8 @@ std::string ReadDoc(int slot, int index, const std::string& ref) {
 std::string WriteDoc(int slot, int index, const std::string& ref, const std::string& hex) {
   return kStart + "<WriteRequest slot=\"" + std::to_string(slot) + "\" index=\"" + std::to_string(index) +
          "\" communicationReference=\"" + ref + "\">\r\n" +
-         (hex.empty() ? "" : "<fdt:CommunicationData byteArray=\"" + hex + "\"/>") + "\r\n</WriteRequest>\r\n</FDT>\r\n";
+         (hex.empty() ? "" : "<fdt:CommunicationData byteArray=\"" + hex + "\"/>") +
+         "\r\n</WriteRequest>\r\n</FDT>\r\n";
 }
 std::string ConnectDoc(int busAddress) {
   return kStart + "<ConnectRequest api=\"0\" busAddress=\"" + std::to_string(busAddress) + "\"/>\r\n</FDT>\r\n";
@@ -87,11 +88,16 @@ TEST(Transmitter, MalformedRequestsGetUnknownErrorAndALogLine) {
       "<FDT><ReadRequest slot=\"0x1\" index=\"1\" communicationReference=\"r\"/></FDT>",
       "<FDT><ReadRequest slot=\"0001\" index=\"1\" communicationReference=\"r\"/></FDT>",
       "<FDT><ReadRequest slot=\"0\" index=\"1\" communicationReference=\"r\"><x/></ReadRequest></FDT>",
-      "<FDT><WriteRequest slot=\"0\" index=\"1\" communicationReference=\"r\"><fdt:CommunicationData byteArray=\"ABC\"/></WriteRequest></FDT>",
-      "<FDT><WriteRequest slot=\"0\" index=\"1\" communicationReference=\"r\"><fdt:CommunicationData byteArray=\"XY\"/></WriteRequest></FDT>",
-      "<FDT><WriteRequest slot=\"0\" index=\"1\" communicationReference=\"r\"><fdt:CommunicationData/></WriteRequest></FDT>",
-      "<FDT><WriteRequest slot=\"0\" index=\"1\" communicationReference=\"r\"><CommunicationData byteArray=\"01\"/></WriteRequest></FDT>",
-      "<FDT><WriteRequest slot=\"0\" index=\"1\" communicationReference=\"r\"><fdt:CommunicationData byteArray=\"01\"/><fdt:CommunicationData byteArray=\"01\"/></WriteRequest></FDT>",
+      "<FDT><WriteRequest slot=\"0\" index=\"1\" communicationReference=\"r\"><fdt:CommunicationData "
+      "byteArray=\"ABC\"/></WriteRequest></FDT>",
+      "<FDT><WriteRequest slot=\"0\" index=\"1\" communicationReference=\"r\"><fdt:CommunicationData "
+      "byteArray=\"XY\"/></WriteRequest></FDT>",
+      "<FDT><WriteRequest slot=\"0\" index=\"1\" "
+      "communicationReference=\"r\"><fdt:CommunicationData/></WriteRequest></FDT>",
+      "<FDT><WriteRequest slot=\"0\" index=\"1\" communicationReference=\"r\"><CommunicationData "
+      "byteArray=\"01\"/></WriteRequest></FDT>",
+      "<FDT><WriteRequest slot=\"0\" index=\"1\" communicationReference=\"r\"><fdt:CommunicationData "
+      "byteArray=\"01\"/><fdt:CommunicationData byteArray=\"01\"/></WriteRequest></FDT>",
       "<FDT><WriteRequest slot=\"0\" index=\"1\" communicationReference=\"r\"><fdt:CommunicationData byteArray=\"" +
           std::string(482, 'A') + "\"/></WriteRequest></FDT>",
       "<FDT><ConnectRequest busAddress=\"1\"/></FDT>",
@@ -148,16 +154,21 @@ TEST(Transmitter, ContentFaultsChangeTheAnswer) {
     std::string request;
     std::string answer;
   } cases[] = {
-      {{RequestKind::Read, {}, {}, 0, FaultAction::ErrorCode, "1F"}, ReadDoc(0, 26, "KVSIM-1"),
+      {{RequestKind::Read, {}, {}, 0, FaultAction::ErrorCode, "1F"},
+       ReadDoc(0, 26, "KVSIM-1"),
        Answer("<ReadResponse errorCode=\"1F\"/>")},
-      {{RequestKind::Write, {}, {}, 0, FaultAction::ErrorCode, "zz<"}, WriteDoc(0, 20, "KVSIM-1", "01"),
+      {{RequestKind::Write, {}, {}, 0, FaultAction::ErrorCode, "zz<"},
+       WriteDoc(0, 20, "KVSIM-1", "01"),
        Answer("<WriteResponse errorCode=\"zz&lt;\"/>")},
-      {{RequestKind::Disconnect, {}, {}, 0, FaultAction::ErrorCode, "1"}, DisconnectDoc(1, "KVSIM-1"),
+      {{RequestKind::Disconnect, {}, {}, 0, FaultAction::ErrorCode, "1"},
+       DisconnectDoc(1, "KVSIM-1"),
        Answer("<DisconnectResponse errorCode=\"1\"/>")},
-      {{RequestKind::Read, {}, {}, 0, FaultAction::CommunicationError, "busy"}, ReadDoc(0, 26, "KVSIM-1"),
+      {{RequestKind::Read, {}, {}, 0, FaultAction::CommunicationError, "busy"},
+       ReadDoc(0, 26, "KVSIM-1"),
        Answer("<fdt:CommunicationError communicationError=\"busy\"/>")},
       {{RequestKind::Any, {}, {}, 0, FaultAction::EmptyAnswer}, ReadDoc(0, 26, "KVSIM-1"), ""},
-      {{RequestKind::Read, {}, {}, 0, FaultAction::MalformedAnswer}, ReadDoc(0, 26, "KVSIM-1"),
+      {{RequestKind::Read, {}, {}, 0, FaultAction::MalformedAnswer},
+       ReadDoc(0, 26, "KVSIM-1"),
        kStart + "<ReadResponse><fdt:CommunicationData byteArray="},
   };
   for (const Case& c : cases) {
@@ -167,9 +178,9 @@ TEST(Transmitter, ContentFaultsChangeTheAnswer) {
     EXPECT_EQ(device.Handle(c.request).answer, c.answer);
   }
   // Every communication error the DTM knows, one it does not, and the unprefixed form for connect.
-  for (const char* error : {"abort", "busy", "invalidCommunicationReference", "noConnection", "noParallelServices",
-                            "noPendingRequest", "unknownError", "timeout", "dtmSpecific", "notSupportedFeature",
-                            "somethingElse"}) {
+  for (const char* error :
+       {"abort", "busy", "invalidCommunicationReference", "noConnection", "noParallelServices", "noPendingRequest",
+        "unknownError", "timeout", "dtmSpecific", "notSupportedFeature", "somethingElse"}) {
     Transmitter device;
     device.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::CommunicationError, error});
     device.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::UnprefixedCommunicationError, error});

@@ -11,8 +11,7 @@ std::atomic<int32_t> g_iconDx{1};
 
 void Raise(std::atomic<int32_t>& value, int32_t wanted) {
   int32_t current = value.load();
-  while (wanted > current && !value.compare_exchange_weak(current, wanted)) {
-  }
+  while (wanted > current && !value.compare_exchange_weak(current, wanted)) {}
 }
 
 }  // namespace
@@ -34,8 +33,10 @@ int CVQDtmBase::isNaN(const std::string& text, std::string* out) {
   int flag = 0;
   if (text.find('#') != std::string::npos || text.rfind("1.$", 0) == 0) {
     flag = 1;
-    if (text.find("#INF") != std::string::npos) result = !text.empty() && text[0] == '-' ? ccInfiniteMinus : ccInfinitePlus;
-    else result = ccNaN;
+    if (text.find("#INF") != std::string::npos)
+      result = !text.empty() && text[0] == '-' ? ccInfiniteMinus : ccInfinitePlus;
+    else
+      result = ccNaN;
   }
   if (out) *out = result;
   return flag;

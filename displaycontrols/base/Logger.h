@@ -13,10 +13,10 @@
 
 class Logger {
 public:
-  static int m_bActiveLog;        // tracing on when nonzero
-  static bool m_bHaveFrequency;   // whether the clock frequency has been read
-  static double m_clockFreq;      // clock ticks per second
-  static double m_clockLast;      // GetTicker() when the library was loaded
+  static int m_bActiveLog;       // tracing on when nonzero
+  static bool m_bHaveFrequency;  // whether the clock frequency has been read
+  static double m_clockFreq;     // clock ticks per second
+  static double m_clockLast;     // GetTicker() when the library was loaded
 
   // Scope logger: when tracing is on, opens channel 0 on "gui.log" if no channel exists yet;
   // with owner 0 writes one line, the text (or "msg too long" for 1024 characters or more)

@@ -4,11 +4,11 @@
 
 #include "fdtbusiness/comm/DpV1Documents.h"
 #include "fdtbusiness/shared/BusinessObject.h"
+#include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
-#include "fdtbusiness/shared/ModelCalls.h"
 #include "platform/com/ComCreate.h"
 
 namespace kv::fdtbusiness {
@@ -19,7 +19,8 @@ constexpr const char* kConverterKey = "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Brantoval
 
 uint32_t ReadTimeout() {
   try {
-    const Variant value = RegUtil::GetKeyValue(kConverterKey, "Timeout", Variant(int32_t{TimeoutKeeper::kDefaultTimeout}));
+    const Variant value =
+        RegUtil::GetKeyValue(kConverterKey, "Timeout", Variant(int32_t{TimeoutKeeper::kDefaultTimeout}));
     if (value.Type() == VT_I4 && value.I4() > 0) return static_cast<uint32_t>(value.I4());
   } catch (...) {}
   return TimeoutKeeper::kDefaultTimeout;
@@ -157,8 +158,8 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
       return S_OK;
     }
     auto record = std::make_shared<CCommunicationObject>();
-    record->InitializeSync(context_.Get(), API32Helper::NewGuidString(false), CCommunicationObject::kTransaction, access,
-                           transaction);
+    record->InitializeSync(context_.Get(), API32Helper::NewGuidString(false), CCommunicationObject::kTransaction,
+                           access, transaction);
     record->ComParent = this;
     record->Keeper = &keeper_;
     if (!ProcessExecuteTransaction(record)) return S_OK;
@@ -212,8 +213,8 @@ HRESULT CDDCommWrapper::AsyncExecuteTransaction(i_enumDDAccessType access, ICDDT
       return S_OK;
     }
     auto record = std::make_shared<CCommunicationObject>();
-    record->InitializeASync(context_.Get(), API32Helper::NewGuidString(false), CCommunicationObject::kTransaction, access,
-                            transaction);
+    record->InitializeASync(context_.Get(), API32Helper::NewGuidString(false), CCommunicationObject::kTransaction,
+                            access, transaction);
     record->ComParent = this;
     record->Keeper = &keeper_;
     *result = ProcessExecuteTransaction(record);
@@ -251,8 +252,8 @@ bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicat
 // ---- answers
 
 HRESULT CDDCommWrapper::OnTransactionResponse(const std::string& invokeId, const std::string& response) {
-  const bool queued = std::any_of(responses_.begin(), responses_.end(),
-                                  [&](const auto& entry) { return entry.first == invokeId; });
+  const bool queued =
+      std::any_of(responses_.begin(), responses_.end(), [&](const auto& entry) { return entry.first == invokeId; });
   if (queued) {
     Trace("second response dropped: " + invokeId);
     return S_OK;
@@ -291,7 +292,8 @@ void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::
   if (record->isSpecial) {
     // A read of the directory service.
     RemoveRecord(invokeId);
-    if (response.empty()) devManBlock_.SetError();
+    if (response.empty())
+      devManBlock_.SetError();
     else
       (void)devManBlock_.reply(invokeId, response, *record);
     record->Finished = true;
@@ -453,9 +455,7 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
   });
 }
 
-HRESULT CDDCommWrapper::get_FDTContainer(IFdtContainer** container) {
-  return CopyOut(container_, container);
-}
+HRESULT CDDCommWrapper::get_FDTContainer(IFdtContainer** container) { return CopyOut(container_, container); }
 
 HRESULT CDDCommWrapper::putref_FDTContainer(IFdtContainer* container) {
   container_ = container;
@@ -468,13 +468,9 @@ HRESULT CDDCommWrapper::get_IsConnecting(VARIANT_BOOL* connecting) {
   return S_OK;
 }
 
-HRESULT CDDCommWrapper::get_BRVCommunicationCallBack(IUnknown** callback) {
-  return CopyOut(callBack_, callback);
-}
+HRESULT CDDCommWrapper::get_BRVCommunicationCallBack(IUnknown** callback) { return CopyOut(callBack_, callback); }
 
-HRESULT CDDCommWrapper::get_BRVContext(IUnknown** context) {
-  return CopyOut(context_, context);
-}
+HRESULT CDDCommWrapper::get_BRVContext(IUnknown** context) { return CopyOut(context_, context); }
 
 HRESULT CDDCommWrapper::get_ConnectionCheckState(int32_t* state) {
   if (!state) return E_POINTER;

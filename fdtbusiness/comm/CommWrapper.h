@@ -27,8 +27,7 @@
 namespace kv::fdtbusiness {
 
 class CDDCommWrapper final : public ComObject<CDDCommWrapper, IDDCommunication, IFdtCommunicationEvents,
-                                              IFDTCommWrapper, ICommunicationClient,
-                                              IEDDCommSilmulatorCallBack> {
+                                              IFDTCommWrapper, ICommunicationClient, IEDDCommSilmulatorCallBack> {
 public:
   static constexpr uint32_t kScanInterval = 2000;
   // The safety limit of a synchronous wait beyond the time-out.

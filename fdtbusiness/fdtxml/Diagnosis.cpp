@@ -12,10 +12,11 @@ namespace kv::fdtbusiness {
 namespace {
 
 constexpr std::array<std::string_view, 17> kClassifications = {
-    "flow",         "level",        "pressure",     "temperature",   "valve",
-    "positioner",   "actuator",     "nc_rc",        "encoder",       "speedDrive",
-    "hmi",          "analogInput",  "analogOutput", "digitalInput",  "digitalOutput",
-    "electrochemicalAnalyser",      "dtmSpecific"};
+    "flow",         "level",        "pressure",      "temperature",
+    "valve",        "positioner",   "actuator",      "nc_rc",
+    "encoder",      "speedDrive",   "hmi",           "analogInput",
+    "analogOutput", "digitalInput", "digitalOutput", "electrochemicalAnalyser",
+    "dtmSpecific"};
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

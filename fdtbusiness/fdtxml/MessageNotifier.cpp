@@ -14,8 +14,10 @@ public:
     std::string line;
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\r') continue;
-      if (text[i] == '\n') line += " | ";
-      else line.push_back(text[i]);
+      if (text[i] == '\n')
+        line += " | ";
+      else
+        line.push_back(text[i]);
     }
     std::fprintf(stderr, "[%s] %s: %s\n", kIcons[static_cast<int>(icon)], title.c_str(), line.c_str());
   }

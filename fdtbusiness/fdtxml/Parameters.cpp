@@ -188,7 +188,8 @@ bool clsParameters::SetParameters(const std::string& /*parameterPath*/, const st
       (void)access.status->WriteObject(variable.Get(), &done);
     }
 
-    if (*address != currentAddress) WriteVariableValue(access, ModelVariable(access, busAddressName_), Variant(*address));
+    if (*address != currentAddress)
+      WriteVariableValue(access, ModelVariable(access, busAddressName_), Variant(*address));
 
     if (tag != currentTag) WriteVariableValue(access, tagVariable, Variant(tag));
 

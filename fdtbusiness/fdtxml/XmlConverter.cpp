@@ -77,10 +77,8 @@ std::string AccessAttributes(ICDDVariable* variable) {
     Check(variable->get_Handling(which, &value));
     return value;
   };
-  if (!handling(i_ddvhTRead))
-    out += clsXmlConverter::xmlConvertAttribute("readAccess", Variant("0"));
-  if (handling(i_ddvhTWrite))
-    out += clsXmlConverter::xmlConvertAttribute("writeAccess", Variant("1"));
+  if (!handling(i_ddvhTRead)) out += clsXmlConverter::xmlConvertAttribute("readAccess", Variant("0"));
+  if (handling(i_ddvhTWrite)) out += clsXmlConverter::xmlConvertAttribute("writeAccess", Variant("1"));
   return out + ">";
 }
 
@@ -108,7 +106,8 @@ std::string SetBitEntries(ICDDBitEnumeratorSet* set, int32_t value) {
     const int32_t mask = Read<int32_t>(bit.Get(), &ICDDBitEnumerator::get_Value);
     if ((value & mask) != mask) continue;
     out += kCrLfTab;
-    out += clsXmlConverter::xmlConvertEnumeratorEntry(mask, Read<std::string>(bit.Get(), &ICDDBitEnumerator::get_Description),
+    out += clsXmlConverter::xmlConvertEnumeratorEntry(mask,
+                                                      Read<std::string>(bit.Get(), &ICDDBitEnumerator::get_Description),
                                                       Read<std::string>(bit.Get(), &ICDDBitEnumerator::get_Help));
   }
   return out;
@@ -128,9 +127,9 @@ std::string EntryList(Set* set, const std::string& element) {
 }
 
 std::string DtmTypeName(int32_t kind) {
-  static constexpr const char* kNames[] = {"float",   "double",    "int",      "unsigned",      "enumerator", "bitEnumerator",
-                                           "index",   "ascii",     "packedAscii", "password",   "bitString",  "",
-                                           "",        "",          "date",     "time",          "dateAndTime", "duration"};
+  static constexpr const char* kNames[] = {"float", "double", "int",         "unsigned", "enumerator",  "bitEnumerator",
+                                           "index", "ascii",  "packedAscii", "password", "bitString",   "",
+                                           "",      "",       "date",        "time",     "dateAndTime", "duration"};
   if (kind < 0 || kind >= static_cast<int32_t>(std::size(kNames))) return {};
   return kNames[kind];
 }
@@ -149,9 +148,12 @@ std::string AuditTrailVariable(ICDDVariable* variable, const Variant* value) {
   if (value) {
     Check(ValueOf(variable)->put_ValueAsVariant(*value));
     const int32_t kind = KindOf(variable);
-    if (kind == i_ddvTBitEnumerator) display = clsXmlConverter::BitListText(variable, *value);
-    else if (IsPasswordVariable(variable)) display = kPasswordMask;
-    else display = Translate(Read<std::string>(variable, &ICDDVariable::get_DisplayString));
+    if (kind == i_ddvTBitEnumerator)
+      display = clsXmlConverter::BitListText(variable, *value);
+    else if (IsPasswordVariable(variable))
+      display = kPasswordMask;
+    else
+      display = Translate(Read<std::string>(variable, &ICDDVariable::get_DisplayString));
   }
   out += clsXmlConverter::xmlConvertAttribute("fdt:display", Variant(display));
   const bool error = Read<int32_t>(variable, &ICDDVariable::get_ErrorCode) != 0;
@@ -225,7 +227,8 @@ std::string clsXmlConverter::xmlConvertBitEnumeratorEntries(ICDDBitEnumeratorSet
 }
 
 std::string clsXmlConverter::xmlConvertEnumeratorVariable(ICDDVariable* variable) {
-  const ComPtr<ICDDEnumeratorSet> set = ReadObject<ICDDEnumeratorSet>(TypeOf(variable).Get(), &ICDDType::get_EnumeratorSet);
+  const ComPtr<ICDDEnumeratorSet> set =
+      ReadObject<ICDDEnumeratorSet>(TypeOf(variable).Get(), &ICDDType::get_EnumeratorSet);
   const int32_t value = LongOf(ValueOf(variable).Get());
   // A look-up that fails counts as not found.
   const auto find = [&](int32_t key) -> ComPtr<ICDDEnumerator> {
@@ -273,8 +276,7 @@ std::string clsXmlConverter::xmlConvertBitVariable(ICDDVariable* variable) {
     const int32_t value = LongOf(ValueOf(variable).Get());
     const std::string entries = value == 0 ? std::string() : SetBitEntries(set.Get(), value);
     return "<fdt:BitVariable>" + entries + kCrLf + "</fdt:BitVariable>";
-  } catch (const AutomationError&) {
-  }
+  } catch (const AutomationError&) {}
   try {
     ComPtr<ICDDCommonVariant> d = ReadObject<ICDDCommonVariant>(variable, &ICDDVariable::get_DefaultValue);
     if (!d) throw AutomationError(E_FAIL, kErrorSource, "no default value");
@@ -300,8 +302,10 @@ std::string clsXmlConverter::xmlConvertUnit(ICDDVariable* variable) {
   std::string unit = Read<std::string>(variable, &ICDDVariable::get_ConstantUnit);
   if (unit.empty()) unit = Read<std::string>(variable, &ICDDVariable::get_VariableUnit);
   out += "<fdt:EnumeratorVariable><fdt:Variable>";
-  if (!unit.empty()) out += xmlConvertEnumeratorEntry(kUnitIndex, unit, "");
-  else out += "<fdt:EnumeratorEntry index=\"0\" name=\"unknown\" descriptor=\"\"/>";
+  if (!unit.empty())
+    out += xmlConvertEnumeratorEntry(kUnitIndex, unit, "");
+  else
+    out += "<fdt:EnumeratorEntry index=\"0\" name=\"unknown\" descriptor=\"\"/>";
   out += "</fdt:Variable></fdt:EnumeratorVariable>";
   return out + "</fdt:Unit>";
 }

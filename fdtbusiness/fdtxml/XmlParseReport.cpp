@@ -62,8 +62,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 std::string ParseReportStem(const std::tm& local) {
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%02d%02d%02d_%02d%02d%02d", local.tm_year % 100, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(stamp, sizeof stamp, "%02d%02d%02d_%02d%02d%02d", local.tm_year % 100, local.tm_mon + 1, local.tm_mday,
+                local.tm_hour, local.tm_min, local.tm_sec);
   return std::string("KvFdtBusiness_Err_") + stamp;
 }
 
@@ -80,8 +80,8 @@ std::string MaskPasswordValues(std::string_view text) {
     while (true) {
       const std::size_t name = out.find("string=", at);
       if (name == std::string::npos || name >= tagEnd) break;
-      const bool wholeName = name == 0 || out[name - 1] == ' ' || out[name - 1] == '\t' || out[name - 1] == '\n' ||
-                             out[name - 1] == '\r';
+      const bool wholeName =
+          name == 0 || out[name - 1] == ' ' || out[name - 1] == '\t' || out[name - 1] == '\n' || out[name - 1] == '\r';
       const std::size_t quote = name + 7;
       if (!wholeName || quote >= out.size() || (out[quote] != '"' && out[quote] != '\'')) {
         at = name + 7;

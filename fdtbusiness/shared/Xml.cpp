@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "fdtbusiness/fdtxml/XmlParseReport.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdttools/FdtXmlWriter.h"
-#include "fdtbusiness/fdtxml/XmlParseReport.h"
 #include "platform/text/Utf16.h"
 #include "platform/variant/Variant.h"
 

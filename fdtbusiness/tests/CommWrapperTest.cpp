@@ -106,8 +106,7 @@ struct WrapperRig {
     EXPECT_EQ(model.model->AsyncReadVariable(i_ddmaTOnline, diagnosis.Get(), &response), S_OK);
   }
   void Fault(kv::devicesim::FaultAction action, int32_t occurrence = 1, std::string text = {}, int32_t number = 0) {
-    transmitter->Faults().Add(
-        {kv::devicesim::RequestKind::Read, 0, 29, occurrence, action, std::move(text), number});
+    transmitter->Faults().Add({kv::devicesim::RequestKind::Read, 0, 29, occurrence, action, std::move(text), number});
   }
 
   ComPtr<ICDDDefinition> diagnosis;
@@ -276,8 +275,9 @@ TEST(CommWrapperTest, AnswersWithoutCommandAreDropped) {
 
 // The number of simulator exchanges in the transmitter's log.
 std::size_t SimulatorReads(const kv::devicesim::Transmitter& transmitter) {
-  return static_cast<std::size_t>(std::count_if(transmitter.Log().begin(), transmitter.Log().end(),
-                                                [](const std::string& line) { return line.rfind("> simulator", 0) == 0; }));
+  return static_cast<std::size_t>(
+      std::count_if(transmitter.Log().begin(), transmitter.Log().end(),
+                    [](const std::string& line) { return line.rfind("> simulator", 0) == 0; }));
 }
 
 // Emulator mode: the simulator answers, nothing goes over the channel; without the value no

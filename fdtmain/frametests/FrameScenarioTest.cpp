@@ -55,7 +55,9 @@ struct FrameScenario : ::testing::Test {
     business = std::make_unique<FakeBusinessClass>(*mainLib, "fake");
     business->Behaviour().information =
         "<?xml version=\"1.0\"?><FDT xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><DtmInformation><fdt:DtmDeviceTypes>"
-        "<fdt:DtmDeviceType subDeviceType=\"" + std::string(kDevice) + "\"></fdt:DtmDeviceType>"
+        "<fdt:DtmDeviceType subDeviceType=\"" +
+        std::string(kDevice) +
+        "\"></fdt:DtmDeviceType>"
         "</fdt:DtmDeviceTypes></DtmInformation></FDT>";
     business->Behaviour().privateData = std::vector<uint8_t>{0x00, 0xD8, 0xFF, 0x7F, 0x01, 0xDC, 0x61};
   }
@@ -102,10 +104,12 @@ TEST_F(FrameScenario, CreatedByClassIdSavedToItsBagAndLoaded) {
 }
 
 TEST_F(FrameScenario, TheInformationListsTheDeviceTypesOfEveryFamily) {
-  registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\DTMs\\QPB2", "MainLib", kv::RegValue::Sz("Second.Lib"));
+  registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\DTMs\\QPB2", "MainLib",
+                    kv::RegValue::Sz("Second.Lib"));
   FakeBusinessClass second("Second.Lib", "second");
   second.Behaviour().information =
-      "<FDT><fdt:DtmDeviceTypes><fdt:DtmDeviceType subDeviceType=\"Other\"></fdt:DtmDeviceType></fdt:DtmDeviceTypes></FDT>";
+      "<FDT><fdt:DtmDeviceTypes><fdt:DtmDeviceType "
+      "subDeviceType=\"Other\"></fdt:DtmDeviceType></fdt:DtmDeviceTypes></FDT>";
   FrameProject project(loop, nullptr, Settings());
   ASSERT_TRUE(project.Create(Settings().dtm));
   const auto info = project.GetInformation();

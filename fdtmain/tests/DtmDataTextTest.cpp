@@ -26,8 +26,8 @@ TEST(DtmDataText, LengthsUnitsAndFillers) {
     std::size_t units;  // header and terminator included
     bool filler;
   } cases[] = {
-      {0, 2, false},  {1, 4, false},  {2, 4, false},  {29, 19, true}, {30, 19, true},
-      {31, 20, false}, {59, 35, true}, {60, 35, true},
+      {0, 2, false},  {1, 4, false},   {2, 4, false},  {29, 19, true},
+      {30, 19, true}, {31, 20, false}, {59, 35, true}, {60, 35, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);

@@ -1,8 +1,8 @@
 #pragma once
 // Test doubles around the DTM main object, shared with later folders (link KvFdtMainTestSupport):
 // - FakeBusinessObject: a business object answering every interface the main object keeps, the
-//   persistence interfaces (IPersistStream among them) and a business-only interface, recording each call in a journal, with
-//   answers, refusals, exceptions and private data set by its behaviour;
+//   persistence interfaces (IPersistStream among them) and a business-only interface, recording each call in a journal,
+//   with answers, refusals, exceptions and private data set by its behaviour;
 // - FakeBusinessClass: registers a ProgID in the current registry and a class object for it in
 //   the process, so that the main object creates fakes by ProgID as it would a real business
 //   object;
@@ -38,14 +38,14 @@ protected:
 // What a fake answers, and what happened to it. One behaviour serves every object of its class.
 struct FakeBusinessBehaviour {
   std::string name = "bo";
-  std::vector<IID> refused;                     // QueryInterface refuses these
+  std::vector<IID> refused;  // QueryInterface refuses these
   VARIANT_BOOL environmentAnswer = VARIANT_TRUE;
-  std::string information;                      // GetInformation's document
+  std::string information;  // GetInformation's document
   HRESULT informationResult = S_OK;
-  std::vector<std::string> throwing;            // members that throw
+  std::vector<std::string> throwing;                // members that throw
   std::optional<std::vector<uint8_t>> privateData;  // none: GetPersistentData leaves the variant empty
-  HRESULT restoreResult = S_OK;                 // SetPersistentData's answer
-  std::vector<uint8_t> exportData;              // what Export appends
+  HRESULT restoreResult = S_OK;                     // SetPersistentData's answer
+  std::vector<uint8_t> exportData;                  // what Export appends
 
   // "name.Member" or "name.Member(arguments)" per call and "name.Destroyed", in order; families
   // may share one journal.
@@ -84,11 +84,15 @@ public:
     if (result) *result = b_->environmentAnswer;
     return S_OK;
   }
-  HRESULT InitNew(const std::string& deviceType, VARIANT_BOOL* result) override { return Flag("InitNew", result, deviceType); }
+  HRESULT InitNew(const std::string& deviceType, VARIANT_BOOL* result) override {
+    return Flag("InitNew", result, deviceType);
+  }
   HRESULT Config(const std::string& userInformation, VARIANT_BOOL* result) override {
     return Flag("Config", result, userInformation);
   }
-  HRESULT SetCommunication(IFdtCommunication*, VARIANT_BOOL* result) override { return Flag("SetCommunication", result); }
+  HRESULT SetCommunication(IFdtCommunication*, VARIANT_BOOL* result) override {
+    return Flag("SetCommunication", result);
+  }
   HRESULT PrepareToRelease(VARIANT_BOOL* result) override {
     const HRESULT hr = Flag("PrepareToRelease", result);
     if (auto events = QueryAs<IDtmEvents>(container_.Get())) events->OnPreparedToRelease(tag_);
@@ -107,7 +111,8 @@ public:
   HRESULT GetFunctions(const std::string& operationState, std::string* result) override {
     return Text("GetFunctions", result, operationState);
   }
-  HRESULT InvokeFunctionRequest(const std::string& invokeId, const std::string& functionCall, VARIANT_BOOL* result) override {
+  HRESULT InvokeFunctionRequest(const std::string& invokeId, const std::string& functionCall,
+                                VARIANT_BOOL* result) override {
     return Flag("InvokeFunctionRequest", result, invokeId + "," + functionCall);
   }
   HRESULT PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) override {
@@ -128,7 +133,9 @@ public:
   }
   // IDtmDiagnosis
   HRESULT Verify(VARIANT_BOOL* result) override { return Flag("Verify", result); }
-  HRESULT InitCompare(const std::string& systemTag, VARIANT_BOOL* result) override { return Flag("InitCompare", result, systemTag); }
+  HRESULT InitCompare(const std::string& systemTag, VARIANT_BOOL* result) override {
+    return Flag("InitCompare", result, systemTag);
+  }
   HRESULT Compare(VARIANT_BOOL* result) override { return Flag("Compare", result); }
   HRESULT ReleaseCompare(VARIANT_BOOL* result) override { return Flag("ReleaseCompare", result); }
   // IDtmDocumentation
@@ -161,8 +168,11 @@ public:
   HRESULT Compare(std::string* result) override { return Text("OnlineCompare", result); }
   HRESULT GetDeviceStatus(std::string* result) override { return Text("GetDeviceStatus", result); }
   // IDtmOnlineParameter
-  HRESULT CancelAction(const std::string& invokeId, VARIANT_BOOL* result) override { return Flag("CancelAction", result, invokeId); }
-  HRESULT DownloadRequest(const std::string& invokeId, const std::string& parameterPath, VARIANT_BOOL* result) override {
+  HRESULT CancelAction(const std::string& invokeId, VARIANT_BOOL* result) override {
+    return Flag("CancelAction", result, invokeId);
+  }
+  HRESULT DownloadRequest(const std::string& invokeId, const std::string& parameterPath,
+                          VARIANT_BOOL* result) override {
     return Flag("DownloadRequest", result, invokeId + "," + parameterPath);
   }
   HRESULT UploadRequest(const std::string& invokeId, const std::string& parameterPath, VARIANT_BOOL* result) override {
@@ -172,7 +182,8 @@ public:
   HRESULT GetParameters(const std::string& parameterPath, std::string* result) override {
     return Text("GetParameters", result, parameterPath);
   }
-  HRESULT SetParameters(const std::string& parameterPath, const std::string& xmlDocument, VARIANT_BOOL* result) override {
+  HRESULT SetParameters(const std::string& parameterPath, const std::string& xmlDocument,
+                        VARIANT_BOOL* result) override {
     return Flag("SetParameters", result, parameterPath + "," + xmlDocument);
   }
   // IInternalFDT12Util
@@ -197,7 +208,9 @@ public:
     return S_OK;
   }
   // IFdtEvents
-  HRESULT OnChildParameterChanged(const std::string& systemTag) override { return Event("OnChildParameterChanged", systemTag); }
+  HRESULT OnChildParameterChanged(const std::string& systemTag) override {
+    return Event("OnChildParameterChanged", systemTag);
+  }
   HRESULT OnParameterChanged(const std::string& systemTag, const std::string& parameter) override {
     return Event("OnParameterChanged", systemTag + "," + parameter);
   }
@@ -328,26 +341,42 @@ public:
   std::vector<std::string> events;
 
   // IFdtContainer
-  HRESULT SaveRequest(const std::string& tag, VARIANT_BOOL* result) override { return Answer("SaveRequest", tag, result); }
-  HRESULT LockDataSet(const std::string& tag, VARIANT_BOOL* result) override { return Answer("LockDataSet", tag, result); }
-  HRESULT UnlockDataSet(const std::string& tag, VARIANT_BOOL* result) override { return Answer("UnlockDataSet", tag, result); }
+  HRESULT SaveRequest(const std::string& tag, VARIANT_BOOL* result) override {
+    return Answer("SaveRequest", tag, result);
+  }
+  HRESULT LockDataSet(const std::string& tag, VARIANT_BOOL* result) override {
+    return Answer("LockDataSet", tag, result);
+  }
+  HRESULT UnlockDataSet(const std::string& tag, VARIANT_BOOL* result) override {
+    return Answer("UnlockDataSet", tag, result);
+  }
   HRESULT GetXmlSchemaPath(std::string* result) override {
     *result = "/schemas";
     return S_OK;
   }
   // IDtmEvents
-  HRESULT OnErrorMessage(const std::string& tag, const std::string& message) override { return Note("OnErrorMessage", tag + "," + message); }
-  HRESULT OnProgress(const std::string& tag, const std::string&, int16_t, VARIANT_BOOL) override { return Note("OnProgress", tag); }
+  HRESULT OnErrorMessage(const std::string& tag, const std::string& message) override {
+    return Note("OnErrorMessage", tag + "," + message);
+  }
+  HRESULT OnProgress(const std::string& tag, const std::string&, int16_t, VARIANT_BOOL) override {
+    return Note("OnProgress", tag);
+  }
   HRESULT OnUploadFinished(const std::string& id, VARIANT_BOOL) override { return Note("OnUploadFinished", id); }
   HRESULT OnDownloadFinished(const std::string& id, VARIANT_BOOL) override { return Note("OnDownloadFinished", id); }
   HRESULT OnFunctionChanged(const std::string& tag) override { return Note("OnFunctionChanged", tag); }
-  HRESULT OnOnlineStateChanged(const std::string& tag, VARIANT_BOOL) override { return Note("OnOnlineStateChanged", tag); }
+  HRESULT OnOnlineStateChanged(const std::string& tag, VARIANT_BOOL) override {
+    return Note("OnOnlineStateChanged", tag);
+  }
   HRESULT OnPreparedToRelease(const std::string& tag) override { return Note("OnPreparedToRelease", tag); }
   HRESULT OnPreparedToReleaseCommunication(const std::string& tag) override {
     return Note("OnPreparedToReleaseCommunication", tag);
   }
-  HRESULT OnInvokedFunctionFinished(const std::string& id, VARIANT_BOOL) override { return Note("OnInvokedFunctionFinished", id); }
-  HRESULT OnParameterChanged(const std::string& tag, const std::string&) override { return Note("OnParameterChanged", tag); }
+  HRESULT OnInvokedFunctionFinished(const std::string& id, VARIANT_BOOL) override {
+    return Note("OnInvokedFunctionFinished", id);
+  }
+  HRESULT OnParameterChanged(const std::string& tag, const std::string&) override {
+    return Note("OnParameterChanged", tag);
+  }
   HRESULT OnApplicationClosed(const std::string& id) override { return Note("OnApplicationClosed", id); }
   HRESULT OnChannelFunctionChanged(const std::string& tag, const std::string&) override {
     return Note("OnChannelFunctionChanged", tag);

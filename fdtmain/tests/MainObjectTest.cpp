@@ -70,7 +70,9 @@ TEST_F(MainObject, EnvironmentWithoutAndWithBusinessObject) {
   EXPECT_EQ(bo->created, 0);
   // InitNew creates the business object, which receives Environment from its creation.
   ASSERT_EQ(CallInitNew(), S_OK);
-  EXPECT_EQ(*bo->journal, (std::vector<std::string>{"bo.Environment(T1)", std::string("bo.InitNew(<FDT><fdt:DtmDeviceType subDeviceType=\"") + kDevice + "\"/></FDT>)"}));
+  EXPECT_EQ(*bo->journal, (std::vector<std::string>{"bo.Environment(T1)",
+                                                    std::string("bo.InitNew(<FDT><fdt:DtmDeviceType subDeviceType=\"") +
+                                                        kDevice + "\"/></FDT>)"}));
   bo->environmentAnswer = VARIANT_FALSE;
   EXPECT_EQ(CallEnvironment("T2"), VARIANT_FALSE);  // forwarded: the business object's answer
   EXPECT_EQ(bo->Count("Environment"), 2u);

@@ -41,9 +41,12 @@ TEST_F(MergedInformation, JoinsTheDeviceTypesOfEveryFamily) {
     std::string merged;
   } cases[] = {
       {"one family", {Document(Pair("x"), "<tail/>")}, Document(Pair("x"), "<tail/>")},
-      {"two families", {Document(Pair("a1") + Pair("a2"), "<tailA/>"), "<FDT2>" + Pair("b1") + "<tailB/>"},
+      {"two families",
+       {Document(Pair("a1") + Pair("a2"), "<tailA/>"), "<FDT2>" + Pair("b1") + "<tailB/>"},
        Document(Pair("a1") + Pair("a2"), "") + Pair("b1") + "<tailB/>"},
-      {"a second document without device type", {Document(Pair("a"), "<tailA/>"), "<FDT/>"}, Document(Pair("a"), "<tailA/>")},
+      {"a second document without device type",
+       {Document(Pair("a"), "<tailA/>"), "<FDT/>"},
+       Document(Pair("a"), "<tailA/>")},
       {"an empty first document", {"", Document(Pair("b"))}, Document(Pair("b"))},
       {"a first document without closing mark", {Document(Type("a")), Document(Pair("b"))}, Document(Type("a"))},
   };

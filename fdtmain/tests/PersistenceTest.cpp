@@ -45,8 +45,8 @@ TEST_F(Persistence, StreamBytesAndTheirRoundTrip) {
       0x00, 0x03, 0x00, 0x00,                                      // format version 0x0300
       0x03, 0x00, 0x01, 0x00, 0x00, 0x00,                          // MajorVersion, VT_I4
       0x03, 0x00, 0x02, 0x00, 0x00, 0x00,                          // MinorVersion
-      0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 'P', 0x00, 0x00, 0x00,  // FDTClassName, VT_BSTR
-      0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 'S', 0x00, 0x00, 0x00,  // SubDeviceType
+      0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 'P',  0x00, 0x00, 0x00,  // FDTClassName, VT_BSTR
+      0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 'S',  0x00, 0x00, 0x00,  // SubDeviceType
       0x08, 0x00, 0x0A, 0x00, 0x00, 0x00,                          // InternalDtmData: 4 units and the zero
       0x04, 0x41, 0xC3, 0xC4, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00,
   };
@@ -68,7 +68,8 @@ TEST_F(Persistence, PropertyBagRoundTrip) {
   ASSERT_EQ(Object(dtm)->Save(bag.Get(), true, true), S_OK);
   std::vector<std::string> names;
   QueryAs<IPropertyBagContents>(bag.Get())->Names(&names);
-  EXPECT_EQ(names, (std::vector<std::string>{"MajorVersion", "MinorVersion", "FDTClassName", "SubDeviceType", "InternalDtmData"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"MajorVersion", "MinorVersion", "FDTClassName", "SubDeviceType",
+                                             "InternalDtmData"}));
   Variant data;
   ASSERT_EQ(bag->Read("InternalDtmData", data, nullptr), S_OK);
   const std::vector<uint8_t> bytes{1, 2, 3};
@@ -134,9 +135,12 @@ TEST_F(Persistence, FailedRestores) {
   } cases[] = {
       {"an empty text", "", nullptr},
       {"a header of mode 2", kv::Utf8FromUtf16(std::u16string{ByteForm(2)}), nullptr},
-      {"the business object refuses the data", "\xE4\x84\x84", [](FakeBusinessBehaviour& b) { b.restoreResult = S_FALSE; }},
-      {"the business object throws", "\xE4\x84\x84", [](FakeBusinessBehaviour& b) { b.throwing = {"SetPersistentData"}; }},
-      {"no IInternalFDT12Util", "\xE4\x84\x84", [](FakeBusinessBehaviour& b) { b.refused = {IInternalFDT12Util::kIid}; }},
+      {"the business object refuses the data", "\xE4\x84\x84",
+       [](FakeBusinessBehaviour& b) { b.restoreResult = S_FALSE; }},
+      {"the business object throws", "\xE4\x84\x84",
+       [](FakeBusinessBehaviour& b) { b.throwing = {"SetPersistentData"}; }},
+      {"no IInternalFDT12Util", "\xE4\x84\x84",
+       [](FakeBusinessBehaviour& b) { b.refused = {IInternalFDT12Util::kIid}; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,7 +153,8 @@ TEST_F(Persistence, FailedRestores) {
     CallEnvironment("T9");
     Object(dtm)->put_SubDeviceType(kDevice);
     EXPECT_EQ(Object(dtm)->put_InternalDtmData(c.text), S_OK);
-    EXPECT_EQ(container->events, std::vector<std::string>{"OnErrorMessage(T9,Fatal Error initializing a dtm from persistant data.)"});
+    EXPECT_EQ(container->events,
+              std::vector<std::string>{"OnErrorMessage(T9,Fatal Error initializing a dtm from persistant data.)"});
     EXPECT_EQ(bo->alive, 0);
     EXPECT_EQ(Text(&CFDT12BO::get_SubDeviceType, dtm), "");
     EXPECT_EQ(Text(&CFDT12BO::get_FDTClassName, dtm), "");
@@ -197,12 +202,12 @@ TEST_F(Persistence, ABagWithoutPrivateDataLeavesTheCreationForLater) {
 
 // A stream of the five tagged values, changed by `edit` before it is read.
 std::vector<uint8_t> StreamWith(const std::function<void(std::vector<uint8_t>&)>& edit) {
-  std::vector<uint8_t> b = {0x00, 0x03, 0x00, 0x00,                          // version
-                            0x03, 0x00, 0x07, 0x00, 0x00, 0x00,              // MajorVersion 7
-                            0x03, 0x00, 0x08, 0x00, 0x00, 0x00,              // MinorVersion 8
-                            0x08, 0x00, 0x00, 0x00, 0x00, 0x00,              // FDTClassName (null)
+  std::vector<uint8_t> b = {0x00, 0x03, 0x00, 0x00,                            // version
+                            0x03, 0x00, 0x07, 0x00, 0x00, 0x00,                // MajorVersion 7
+                            0x03, 0x00, 0x08, 0x00, 0x00, 0x00,                // MinorVersion 8
+                            0x08, 0x00, 0x00, 0x00, 0x00, 0x00,                // FDTClassName (null)
                             0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 'X', 0, 0, 0,  // SubDeviceType "X"
-                            0x08, 0x00, 0x00, 0x00, 0x00, 0x00};             // InternalDtmData (null)
+                            0x08, 0x00, 0x00, 0x00, 0x00, 0x00};               // InternalDtmData (null)
   if (edit) edit(b);
   return b;
 }
@@ -236,11 +241,11 @@ TEST_F(Persistence, StreamsThatAreRefused) {
   FakeBusinessClass& bo = AddClass("0");
   dtm = NewMainObject();
   ASSERT_EQ(Object(dtm)->Load(kv::CreateMemoryStream(StreamWith([](auto& b) {
-                                 b[1] = 0x02;
-                                 b[16] = 0x03;  // FDTClassName as the number 0
-                                 b.resize(b.size() - 4);
-                                 b.insert(b.end(), {0x04, 0x00, 0x00, 0x00, 0x04, 0x41, 0x00, 0x00});  // U+4104
-                               })).Get()),
+                                b[1] = 0x02;
+                                b[16] = 0x03;  // FDTClassName as the number 0
+                                b.resize(b.size() - 4);
+                                b.insert(b.end(), {0x04, 0x00, 0x00, 0x00, 0x04, 0x41, 0x00, 0x00});  // U+4104
+                              })).Get()),
             S_OK);
   EXPECT_EQ(Text(&CFDT12BO::get_FDTClassName, dtm), "0");
   EXPECT_EQ(Text(&CFDT12BO::get_SubDeviceType, dtm), "X");

@@ -71,8 +71,8 @@ TEST_F(Collection, RefusedKeysAndMissingItems) {
   EXPECT_EQ(c->get_Item(Text("unknown"), &v), E_FAIL);
   EXPECT_FALSE(Exists(Text("unknown")));
   EXPECT_EQ(c->Add(Text("x"), Variant(int32_t(5))), E_INVALIDARG);  // a number is no key
-  ASSERT_EQ(c->Add(Text("x"), Variant()), S_OK);                     // an empty key: none
-  EXPECT_EQ(c->Add(Text("y"), Variant(int32_t(1))), E_INVALIDARG);   // finds the first pair
+  ASSERT_EQ(c->Add(Text("x"), Variant()), S_OK);                    // an empty key: none
+  EXPECT_EQ(c->Add(Text("y"), Variant(int32_t(1))), E_INVALIDARG);  // finds the first pair
   EXPECT_EQ(c->Add(Text("y"), Variant(true)), E_INVALIDARG);
   EXPECT_EQ(c->put_Item(Text("nothing"), Text("z")), E_FAIL);
   EXPECT_EQ(c->get_Item(Text("x"), nullptr), E_POINTER);
@@ -84,7 +84,8 @@ TEST_F(Collection, RefusedKeysAndMissingItems) {
 TEST_F(Collection, PutReplacesAndObjectsAreShared) {
   ComPtr<VariantCollection> object = MakeCom<VariantCollection>();
   ASSERT_EQ(c->Add(Text("v"), Text("k")), S_OK);
-  ASSERT_EQ(c->putref_Item(Text("K"), Variant(static_cast<IUnknown*>(static_cast<IVariantCollection*>(object.Get())))), S_OK);
+  ASSERT_EQ(c->putref_Item(Text("K"), Variant(static_cast<IUnknown*>(static_cast<IVariantCollection*>(object.Get())))),
+            S_OK);
   EXPECT_EQ(Item(Text("k")).Unknown(), static_cast<IVariantCollection*>(object.Get()));
   EXPECT_EQ(object->RefCount(), 2u);
   ASSERT_EQ(c->put_Item(Variant(int32_t(1)), Text("w")), S_OK);

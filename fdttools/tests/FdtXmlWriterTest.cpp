@@ -16,7 +16,8 @@ namespace {
 
 using namespace kv::fdttools;
 
-std::unique_ptr<CDDVariable> MakeVariable(enumDDVariableType kind, const CDDCommonVariant& value, const char* name = "P") {
+std::unique_ptr<CDDVariable> MakeVariable(enumDDVariableType kind, const CDDCommonVariant& value,
+                                          const char* name = "P") {
   auto v = std::make_unique<CDDVariable>(CDDDefinition(7, CStrPP(name), i_ddoKVariableDef));
   v->putTypeInfo(CDDType(kind));
   v->putValue(value);
@@ -55,7 +56,8 @@ TEST(FdtXmlWriterTest, AccessAttributesFollowTheHandling) {
     v->putHandling(ddvhTRead, c.read);
     v->putHandling(ddvhTWrite, c.write);
     EXPECT_EQ(Written([&](FdtXmlWriter& w) { w.Value(*v); }),
-              std::string("<fdt:Value") + c.attributes + "><fdt:Variant dataType=\"int\"><fdt:NumberData number=\"3\"/></fdt:Variant></fdt:Value>");
+              std::string("<fdt:Value") + c.attributes +
+                  "><fdt:Variant dataType=\"int\"><fdt:NumberData number=\"3\"/></fdt:Variant></fdt:Value>");
   }
 }
 
@@ -65,7 +67,9 @@ TEST(FdtXmlWriterTest, EscapingPerCodePoint) {
     const char* escaped;
   } cases[] = {
       {"<Temp>", "&lt;Temp&gt;"},
-      {"\xC2\xB0" "C", "&#176;C"},
+      {"\xC2\xB0"
+       "C",
+       "&#176;C"},
       {"a\tb\nc", "a b c"},
       {"x\"&'/=y", "x&quot;&amp;&apos;&#47;&#61;y"},
       {"\xE2\x82\xAC 5", "&#8364; 5"},
@@ -75,10 +79,13 @@ TEST(FdtXmlWriterTest, EscapingPerCodePoint) {
   };
   for (const Case& c : cases) EXPECT_EQ(EscapeText(c.text), c.escaped) << c.text;
   auto v = MakeVariable(ddvTASCII, CDDCommonVariant("<Temp>"));
-  v->putLabel(CStrPP("<Temp> \xC2\xB0" "C|de|Temperatur"));
+  v->putLabel(
+      CStrPP("<Temp> \xC2\xB0"
+             "C|de|Temperatur"));
   const std::string doc = Written([&](FdtXmlWriter& w) { w.DocumentVariable(*v); });
   EXPECT_NE(doc.find("fdt:name=\"&lt;Temp&gt; &#176;C\""), std::string::npos) << doc;
-  EXPECT_NE(Written([&](FdtXmlWriter& w) { w.DocumentVariable(*v); }, "de").find("fdt:name=\"Temperatur\""), std::string::npos);
+  EXPECT_NE(Written([&](FdtXmlWriter& w) { w.DocumentVariable(*v); }, "de").find("fdt:name=\"Temperatur\""),
+            std::string::npos);
 }
 
 TEST(FdtXmlWriterTest, Classification) {
@@ -132,13 +139,15 @@ std::unique_ptr<CDDVariable> BitVariable(int32_t value) {
 TEST(FdtXmlWriterTest, BitEnumerations) {
   auto v = BitVariable(0x05);
   const std::string value = Written([&](FdtXmlWriter& w) { w.BitVariable(*v); });
-  EXPECT_EQ(value, "<fdt:BitVariable><fdt:EnumeratorEntry index=\"1\" name=\"bit1\" descriptor=\"help\"/>"
-                   "<fdt:EnumeratorEntry index=\"4\" name=\"bit4\" descriptor=\"help\"/></fdt:BitVariable>");
+  EXPECT_EQ(value,
+            "<fdt:BitVariable><fdt:EnumeratorEntry index=\"1\" name=\"bit1\" descriptor=\"help\"/>"
+            "<fdt:EnumeratorEntry index=\"4\" name=\"bit4\" descriptor=\"help\"/></fdt:BitVariable>");
   const auto doc = kv::xml::Document::Parse(Written([&](FdtXmlWriter& w) { w.BitDocumentVariables(*v); }));
   ASSERT_TRUE(doc);
   std::vector<std::string> marks;
   for (const auto* e : doc->SelectAll("DocumentVariables/DocumentVariable"))
-    marks.push_back(e->AttributeOr("fdt:name") + "=" + e->AttributeOr("fdt:display") + "/" + e->AttributeOr("fdt:statusFlag"));
+    marks.push_back(e->AttributeOr("fdt:name") + "=" + e->AttributeOr("fdt:display") + "/" +
+                    e->AttributeOr("fdt:statusFlag"));
   EXPECT_EQ(marks, (std::vector<std::string>{"bit1=1/ok", "bit2=0/ok", "bit4=1/error"}));
   // The whole value with every entry of the type.
   EXPECT_NE(Written([&](FdtXmlWriter& w) { w.DtmVariable(*v); }).find("<fdt:BitEnumeratorEntries>"), std::string::npos);
@@ -170,9 +179,11 @@ TEST(FdtXmlWriterTest, EnumerationsThatCannotBeWritten) {
   }
   EXPECT_THROW(w.EnumeratorEntries(CDDEnumeratorSet()), EDDXMLException);
   v->putValue(CDDCommonVariant(1));
-  EXPECT_NE(Written([&](FdtXmlWriter& x) { x.DtmVariable(*v); })
-                .find("<fdt:Variable><fdt:EnumeratorEntry index=\"1\" name=\"one\"/></fdt:Variable><fdt:EnumeratorEntries>"),
-            std::string::npos);
+  EXPECT_NE(
+      Written([&](FdtXmlWriter& x) {
+        x.DtmVariable(*v);
+      }).find("<fdt:Variable><fdt:EnumeratorEntry index=\"1\" name=\"one\"/></fdt:Variable><fdt:EnumeratorEntries>"),
+      std::string::npos);
 }
 
 TEST(FdtXmlWriterTest, UnitsAndRanges) {
@@ -183,8 +194,9 @@ TEST(FdtXmlWriterTest, UnitsAndRanges) {
   v->getTypeInfo()->putMinMaxValue(0, CDDCommonVariant(0.0), CDDCommonVariant(10.0));
   v->getTypeInfo()->putMaxValues(1, CDDCommonVariant(20.0));
   const std::string unit = Written([&](FdtXmlWriter& w) { w.Unit(*v); });
-  EXPECT_EQ(unit, "<fdt:Unit  writeAccess=\"1\"><fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry index=\"251\" "
-                  "name=\"mbar\" descriptor=\"Pressure\"/></fdt:Variable></fdt:EnumeratorVariable></fdt:Unit>");
+  EXPECT_EQ(unit,
+            "<fdt:Unit  writeAccess=\"1\"><fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry index=\"251\" "
+            "name=\"mbar\" descriptor=\"Pressure\"/></fdt:Variable></fdt:EnumeratorVariable></fdt:Unit>");
   const auto doc = kv::xml::Document::Parse(Written([&](FdtXmlWriter& w) { w.DtmVariable(*v); }));
   ASSERT_TRUE(doc);
   const auto ranges = doc->SelectAll("fdt:DtmVariable/fdt:Ranges/fdt:Range");
@@ -195,7 +207,9 @@ TEST(FdtXmlWriterTest, UnitsAndRanges) {
 
   // Without unit: the empty unit; a range that fails is left out and the ranges end.
   auto plain = MakeVariable(ddvTInt, CDDCommonVariant(1));
-  EXPECT_NE(Written([&](FdtXmlWriter& w) { w.Unit(*plain); }).find("<fdt:EnumeratorVariable><fdt:Variable/></fdt:EnumeratorVariable>"),
+  EXPECT_NE(Written([&](FdtXmlWriter& w) {
+              w.Unit(*plain);
+            }).find("<fdt:EnumeratorVariable><fdt:Variable/></fdt:EnumeratorVariable>"),
             std::string::npos);
   plain->getTypeInfo()->putMaxRangeNo(0);
   plain->putUnitVariable(CDDDefinition(8, CStrPP("UNIT"), i_ddoKVariableDef));  // no engine to read it
@@ -224,12 +238,23 @@ TEST(FdtXmlWriterTest, StatusInformationAndFlags) {
     const char* status;  // the StatusInformation element, "" for none
     const char* flag;
   } cases[] = {
-      {"invalid", false, 0, false, "<fdt:StatusInformation><fdt:EnumeratorEntry index=\"0\" name=\"invalid\"/></fdt:StatusInformation>", "invalid"},
-      {"a warning", true, 5, false, "<fdt:StatusInformation><fdt:EnumeratorEntry index=\"5\" name=\"Warning\" descriptor=\"why\"/></fdt:StatusInformation>", "warning"},
-      {"an error", true, 6, false, "<fdt:StatusInformation><fdt:EnumeratorEntry index=\"6\" name=\"Error\" descriptor=\"why\"/></fdt:StatusInformation>", "error"},
-      {"a negative code", true, -3, false, "<fdt:StatusInformation><fdt:EnumeratorEntry index=\"-3\" name=\"Warning\" descriptor=\"why\"/></fdt:StatusInformation>", "warning"},
+      {"invalid", false, 0, false,
+       "<fdt:StatusInformation><fdt:EnumeratorEntry index=\"0\" name=\"invalid\"/></fdt:StatusInformation>", "invalid"},
+      {"a warning", true, 5, false,
+       "<fdt:StatusInformation><fdt:EnumeratorEntry index=\"5\" name=\"Warning\" "
+       "descriptor=\"why\"/></fdt:StatusInformation>",
+       "warning"},
+      {"an error", true, 6, false,
+       "<fdt:StatusInformation><fdt:EnumeratorEntry index=\"6\" name=\"Error\" "
+       "descriptor=\"why\"/></fdt:StatusInformation>",
+       "error"},
+      {"a negative code", true, -3, false,
+       "<fdt:StatusInformation><fdt:EnumeratorEntry index=\"-3\" name=\"Warning\" "
+       "descriptor=\"why\"/></fdt:StatusInformation>",
+       "warning"},
       {"an unknown code", true, 99, false, "", "error"},
-      {"the last response", true, 0, true, "<fdt:StatusInformation><fdt:EnumeratorEntry index=\"12\" name=\"last\"/></fdt:StatusInformation>", "ok"},
+      {"the last response", true, 0, true,
+       "<fdt:StatusInformation><fdt:EnumeratorEntry index=\"12\" name=\"last\"/></fdt:StatusInformation>", "ok"},
       {"nothing", true, 0, false, "", "ok"},
   };
   for (const Case& c : cases) {

@@ -19,17 +19,21 @@ TEST(ToolsRegistration, FourClassesCreatableByProgId) {
     const char* description;
     IID iid;
   } cases[] = {
-      {"KvFdtTools.ChannelCollection", kv::fdttools::kChannelCollectionClassId, "ChannelCollection Class", IChannelCollection::kIid},
-      {"KvFdtTools.VariantCollection", kv::fdttools::kVariantCollectionClassId, "VariantCollection Class", IVariantCollection::kIid},
+      {"KvFdtTools.ChannelCollection", kv::fdttools::kChannelCollectionClassId, "ChannelCollection Class",
+       IChannelCollection::kIid},
+      {"KvFdtTools.VariantCollection", kv::fdttools::kVariantCollectionClassId, "VariantCollection Class",
+       IVariantCollection::kIid},
       {"KvFdtTools.VBIStream", kv::fdttools::kVBIStreamClassId, "VBIStream Class", IVBIStream::kIid},
-      {"KvFdtTools.BRVPBXMLProcessor", kv::fdttools::kXmlProcessorClassId, "BRVPBXMLProcessor Class", IBRVPBXMLProcessor::kIid},
+      {"KvFdtTools.BRVPBXMLProcessor", kv::fdttools::kXmlProcessorClassId, "BRVPBXMLProcessor Class",
+       IBRVPBXMLProcessor::kIid},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.progId);
     const std::string key = "CLSID\\" + kv::GuidToString(c.clsid);
     EXPECT_EQ(registry.GetString(HKEY_CLASSES_ROOT, key, ""), c.description);
     EXPECT_EQ(registry.GetString(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel"), "Apartment");
-    EXPECT_EQ(registry.GetString(HKEY_CLASSES_ROOT, std::string(c.progId) + "\\CurVer", ""), std::string(c.progId) + ".1");
+    EXPECT_EQ(registry.GetString(HKEY_CLASSES_ROOT, std::string(c.progId) + "\\CurVer", ""),
+              std::string(c.progId) + ".1");
     CLSID found{};
     ASSERT_EQ(CLSIDFromProgID(c.progId, &found), S_OK);
     EXPECT_EQ(found, c.clsid);

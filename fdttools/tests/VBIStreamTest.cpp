@@ -11,7 +11,9 @@ using kv::ComPtr;
 
 Variant ByteArray(const std::vector<uint8_t>& bytes, VARTYPE type = VT_UI1) {
   SafeArray a(type, static_cast<uint32_t>(bytes.size()), 0);
-  for (std::size_t i = 0; i < bytes.size(); ++i) a.PutElement(static_cast<int32_t>(i), Variant(type == VT_I1 ? int32_t(static_cast<int8_t>(bytes[i])) : int32_t(bytes[i])));
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    a.PutElement(static_cast<int32_t>(i),
+                 Variant(type == VT_I1 ? int32_t(static_cast<int8_t>(bytes[i])) : int32_t(bytes[i])));
   return Variant(std::move(a));
 }
 
@@ -74,8 +76,12 @@ TEST_F(StreamWrapper, AnythingElseIsReadWholeFromTheStart) {
   EXPECT_EQ(Read({}), std::vector<uint8_t>{});
   // Header lengths that are no header of ours: odd, huge, beyond the stream.
   for (uint32_t length : {45u, 0x7FFFFFFFu, 48u, 0u}) {
-    std::vector<uint8_t> b = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                              static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24), 7, 7};
+    std::vector<uint8_t> b = {static_cast<uint8_t>(length),
+                              static_cast<uint8_t>(length >> 8),
+                              static_cast<uint8_t>(length >> 16),
+                              static_cast<uint8_t>(length >> 24),
+                              7,
+                              7};
     EXPECT_EQ(Read(b), b) << length;
   }
 }

@@ -82,7 +82,8 @@ TEST_F(XmlProcessorRig, ParameterDocumentOfTheUploadList) {
   EXPECT_EQ(doc.AttributeAt("FDT/xmlns"), "x-schema:DTMParameterSchema.xml");
   EXPECT_EQ(doc.AttributeAt("FDT/fdt:dataSetState"), "validModified");
   EXPECT_EQ(doc.AttributeAt("FDT/fdt:DtmDeviceType/fdt:VersionInformation/name"), "4862C ProfiBus V01.01");
-  EXPECT_EQ(doc.AttributeAt("FDT/fdt:DtmDeviceType/fdt:DeviceIcon/path"), library.substr(0, library.rfind('.')) + "/DevIcon.ico");
+  EXPECT_EQ(doc.AttributeAt("FDT/fdt:DtmDeviceType/fdt:DeviceIcon/path"),
+            library.substr(0, library.rfind('.')) + "/DevIcon.ico");
   EXPECT_EQ(doc.AttributeAt("FDT/DtmDevice/fdt:tag"), "PT-101 <north>");
   EXPECT_EQ(doc.AttributeAt("FDT/DtmDevice/BusInformation/MasterSlaveBus/busAddress"), "42");
 
@@ -160,6 +161,5 @@ TEST(PackageDateTest, FromTheLibraryFileOrTheFixedDate) {
   ASSERT_EQ(date.size(), 10u);
   EXPECT_NE(date, "1990-01-01");
 }
-
 
 }  // namespace

@@ -33,11 +33,11 @@ struct FixedParameter {
   std::size_t length;
 };
 constexpr FixedParameter kParameters[] = {
-    {"tag", 0, 18, 32},                 // physical block, relative index 2
-    {"manufacturerId", 0, 26, 2},       // physical block, relative index 10
-    {"diagnosis", 0, 29, 4},            // physical block, relative index 13
-    {"primaryValue", 0, 79, 5},         // transducer block, relative index 19
-    {"functionTargetMode", 1, 21, 1},   // function block, relative index 5
+    {"tag", 0, 18, 32},                // physical block, relative index 2
+    {"manufacturerId", 0, 26, 2},      // physical block, relative index 10
+    {"diagnosis", 0, 29, 4},           // physical block, relative index 13
+    {"primaryValue", 0, 79, 5},        // transducer block, relative index 19
+    {"functionTargetMode", 1, 21, 1},  // function block, relative index 5
 };
 constexpr std::size_t kParameterCount = std::size(kParameters);
 
@@ -60,7 +60,10 @@ std::optional<std::vector<uint8_t>> FromHex(const std::string& text) {
   std::vector<uint8_t> out;
   for (std::size_t i = 0; i < text.size(); i += 2) {
     const auto digit = [](char c) {
-      return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      return c >= '0' && c <= '9'   ? c - '0'
+             : c >= 'A' && c <= 'F' ? c - 'A' + 10
+             : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                    : -1;
     };
     const int hi = digit(text[i]), lo = digit(text[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
@@ -74,15 +77,15 @@ enum class JobKind { Upload, Download, Reconnect, Refresh, ReleaseCommunication,
 struct Job {
   JobKind kind;
   std::string invokeId;
-  std::size_t step = 0;      // the next parameter to read
+  std::size_t step = 0;  // the next parameter to read
   bool cancelled = false;
   bool locked = false;
   bool failed = false;
 };
 
-class FakeDtm final : public ComObject<FakeDtm, IDtm, IDtmInformation, IDtmOnlineParameter, IDtmParameter,
-                                       IFdtCommunicationEvents, IPersistPropertyBag, IPersistStreamInit,
-                                       IPersistStorage, ComVia<IPersist, IPersistStreamInit>> {
+class FakeDtm final
+    : public ComObject<FakeDtm, IDtm, IDtmInformation, IDtmOnlineParameter, IDtmParameter, IFdtCommunicationEvents,
+                       IPersistPropertyBag, IPersistStreamInit, IPersistStorage, ComVia<IPersist, IPersistStreamInit>> {
 public:
   FakeDtm() : values_(kParameterCount) {}
 
@@ -170,10 +173,11 @@ public:
     result->clear();
     const auto doc = xml::Document::Parse(operationState);
     if (!doc || doc->Root()->Name() != "FDT" || doc->Root()->AttributeOr("operationPhase").empty()) return S_OK;
-    *result = "<?xml version=\"1.0\"?><FDT><DtmFunctions>"
-              "<Function functionId=\"10009\" name=\"Fake DTM: Reconnect\"/>"
-              "<Function functionId=\"10010\" name=\"Fake DTM: Refresh Online Data\"/>"
-              "</DtmFunctions></FDT>";
+    *result =
+        "<?xml version=\"1.0\"?><FDT><DtmFunctions>"
+        "<Function functionId=\"10009\" name=\"Fake DTM: Reconnect\"/>"
+        "<Function functionId=\"10010\" name=\"Fake DTM: Refresh Online Data\"/>"
+        "</DtmFunctions></FDT>";
     return S_OK;
   }
   HRESULT InvokeFunctionRequest(const std::string& invokeId, const std::string& functionCall,
@@ -196,11 +200,13 @@ public:
   // ------------------------------------------------------------ IDtmInformation
   HRESULT GetInformation(std::string* result) override {
     if (!result) return E_POINTER;
-    *result = std::string("<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:DTMInformationSchema.xml\" "
-                          "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><DtmInfo>"
-                          "<fdt:VersionInformation name=\"Fake DTM (test double)\" vendor=\"KvFrame\" version=\"1.0\"/>"
-                          "<fdt:DtmDeviceTypes><fdt:DtmDeviceType subDeviceType=\"") +
-              kSubDeviceType + "\"><fdt:VersionInformation name=\"Fake pressure transmitter\"/></fdt:DtmDeviceType>"
+    *result = std::string(
+                  "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:DTMInformationSchema.xml\" "
+                  "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><DtmInfo>"
+                  "<fdt:VersionInformation name=\"Fake DTM (test double)\" vendor=\"KvFrame\" version=\"1.0\"/>"
+                  "<fdt:DtmDeviceTypes><fdt:DtmDeviceType subDeviceType=\"") +
+              kSubDeviceType +
+              "\"><fdt:VersionInformation name=\"Fake pressure transmitter\"/></fdt:DtmDeviceType>"
               "</fdt:DtmDeviceTypes></DtmInfo></FDT>";
     return S_OK;
   }
@@ -299,7 +305,10 @@ public:
     if (!Expected(invokeId) || jobs_.empty()) return S_OK;
     Job& job = jobs_.front();
     const auto doc = xml::Document::Parse(response);
-    const std::string code = doc ? doc->AttributeAt("FDT/" + std::string(job.kind == JobKind::Download ? "WriteResponse" : "ReadResponse") + "/errorCode") : "";
+    const std::string code =
+        doc ? doc->AttributeAt("FDT/" + std::string(job.kind == JobKind::Download ? "WriteResponse" : "ReadResponse") +
+                               "/errorCode")
+            : "";
     if (!doc || doc->Select("FDT/fdt:CommunicationError") || !code.empty()) {
       Fail("Fake DTM: the device answered with an error");
       return S_OK;
@@ -315,8 +324,8 @@ public:
       values_[job.step++] = *bytes;
       dirty_ = true;
       if (job.kind == JobKind::Upload && events_)
-        events_->OnProgress(tag_, "Fake DTM: Read From Device",
-                            static_cast<int16_t>(100 * job.step / kParameterCount), -1);
+        events_->OnProgress(tag_, "Fake DTM: Read From Device", static_cast<int16_t>(100 * job.step / kParameterCount),
+                            -1);
     }
     Post();
     return S_OK;
@@ -427,8 +436,10 @@ private:
   void Post() {
     MessageLoop* loop = MessageLoop::Current();
     ComPtr<FakeDtm> self(this);
-    if (loop) loop->Post([self] { self->Step(); });
-    else Step();
+    if (loop)
+      loop->Post([self] { self->Step(); });
+    else
+      Step();
   }
 
   bool Expected(const std::string& invokeId) {
@@ -477,7 +488,8 @@ private:
     bytes.resize(kParameters[i].length, ' ');
     Send("write", std::string(kStart) + "<WriteRequest slot=\"" + std::to_string(kParameters[i].slot) + "\" index=\"" +
                       std::to_string(kParameters[i].index) + "\" communicationReference=\"" + xml::Escape(reference_) +
-                      "\">\r\n<fdt:CommunicationData byteArray=\"" + Hex(bytes) + "\"/>\r\n</WriteRequest>\r\n</FDT>\r\n");
+                      "\">\r\n<fdt:CommunicationData byteArray=\"" + Hex(bytes) +
+                      "\"/>\r\n</WriteRequest>\r\n</FDT>\r\n");
   }
 
   // Runs the front job one step further; each request's answer brings the next step.
@@ -505,12 +517,16 @@ private:
     switch (job.kind) {
       case JobKind::Upload:
       case JobKind::Refresh:
-        if (job.step < kParameterCount) Read(job.step);
-        else End(true, false);
+        if (job.step < kParameterCount)
+          Read(job.step);
+        else
+          End(true, false);
         return;
       case JobKind::Download:
-        if (job.step == 0) Write(0);
-        else End(true, false);
+        if (job.step == 0)
+          Write(0);
+        else
+          End(true, false);
         return;
       case JobKind::Reconnect:
         if (job.step == 0) {
@@ -528,12 +544,12 @@ private:
         End(true, false);
         return;
       case JobKind::ReleaseCommunication:
-        if (Online()) Disconnect();
-        else End(true, false);
+        if (Online())
+          Disconnect();
+        else
+          End(true, false);
         return;
-      case JobKind::Release:
-        End(true, false);
-        return;
+      case JobKind::Release: End(true, false); return;
     }
   }
 
@@ -602,8 +618,12 @@ private:
 };
 
 const ComClassInfo kClasses[] = {
-    {CLSID_FakeDtm, "KvFakeDtm.FakeDtm.1", "KvFakeDtm.FakeDtm", "Fake DTM (the frame stand-in's test double)",
-     &CreateComInstance<FakeDtm>, {fdt::kCategoryDtm, fdt::kCategoryDtmDevice, fdt::kCategoryProfibusBus}},
+    {CLSID_FakeDtm,
+     "KvFakeDtm.FakeDtm.1",
+     "KvFakeDtm.FakeDtm",
+     "Fake DTM (the frame stand-in's test double)",
+     &CreateComInstance<FakeDtm>,
+     {fdt::kCategoryDtm, fdt::kCategoryDtmDevice, fdt::kCategoryProfibusBus}},
 };
 
 }  // namespace

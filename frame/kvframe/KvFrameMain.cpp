@@ -128,8 +128,10 @@ int main(int argc, char** argv) {
     const StepResult r = Run(project, options, document);
     (void)project.Teardown();
     std::cout << project.Log().Text();
-    if (!r) std::cerr << "kvframe: " << r.message << "\n";
-    else if (!document.empty()) std::cout << "\n" << document << "\n";
+    if (!r)
+      std::cerr << "kvframe: " << r.message << "\n";
+    else if (!document.empty())
+      std::cout << "\n" << document << "\n";
     code = ExitCode(r);
   }
   if (options.verbose) {

@@ -149,7 +149,8 @@ TEST_F(ContainerFixture, ControlAndAuditAnswersAreConfigurable) {
   container->AuditTrailEvent("T", "<FDT/>");
   container->EndTransaction("T", &b);
   EXPECT_EQ(b, -1);
-  EXPECT_EQ(log.Entries().back().text.find("<- IFdtAuditTrail.EndTransaction(\"T\") = True") != std::string::npos, true);
+  EXPECT_EQ(log.Entries().back().text.find("<- IFdtAuditTrail.EndTransaction(\"T\") = True") != std::string::npos,
+            true);
 }
 
 TEST(FrameDocuments, DocumentsAreWrittenWithOutsideTextsEscaped) {

@@ -14,8 +14,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) { return devicesim::ToHex(byt
 
 TEST_F(FrameRig, TheLifecycleRunsInOrder) {
   FrameProject& p = Started();
-  const std::vector<std::string> expected = {"Environment", "GetInformation", "InitNew", "OnFunctionChanged",
-                                             "Config", "OnFunctionChanged", "SetCommunication"};
+  const std::vector<std::string> expected = {"Environment", "GetInformation",    "InitNew",         "OnFunctionChanged",
+                                             "Config",      "OnFunctionChanged", "SetCommunication"};
   EXPECT_EQ(Members(), expected) << p.Log().Text();
   for (const char* member : {"Environment", "InitNew", "Config", "SetCommunication"}) {
     const auto i = p.Log().Find(member);
@@ -36,9 +36,9 @@ TEST_F(FrameRig, AnUploadReportsItsEventsInOrderAndReadsTheDevice) {
   const std::size_t from = p.Log().Size();
   const StepResult r = p.Upload();
   ASSERT_TRUE(r) << r.message << p.Log().Text(from);
-  const std::vector<std::string> expected = {"UploadRequest", "LockDataSet", "OnOnlineStateChanged", "OnProgress",
-                                             "OnProgress", "OnProgress", "OnProgress", "OnProgress", "OnUploadFinished",
-                                             "OnProgress", "UnlockDataSet"};
+  const std::vector<std::string> expected = {"UploadRequest",    "LockDataSet", "OnOnlineStateChanged", "OnProgress",
+                                             "OnProgress",       "OnProgress",  "OnProgress",           "OnProgress",
+                                             "OnUploadFinished", "OnProgress",  "UnlockDataSet"};
   EXPECT_EQ(Members(from), expected) << p.Log().Text(from);
   // Rising progress, then the progress display removed.
   int last = -1;
@@ -262,8 +262,9 @@ TEST_F(FrameRig, ACorruptProjectIsRefusedWithAClearError) {
   Open(Settings());
   const StepResult r = project->Open(damaged);
   EXPECT_EQ(r.outcome, Outcome::Failed);
-  EXPECT_NE(r.message.find("IPersistPropertyBag.Load failed with 0x80004005: Fake DTM: the property bag lacks its values."),
-            std::string::npos)
+  EXPECT_NE(
+      r.message.find("IPersistPropertyBag.Load failed with 0x80004005: Fake DTM: the property bag lacks its values."),
+      std::string::npos)
       << r.message;
 
   const size_t cut = text.find("property");

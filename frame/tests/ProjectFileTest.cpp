@@ -164,10 +164,11 @@ TEST(KvFrameOptions, TheCommandLineIsReadAndChecked) {
   EXPECT_EQ(o.project.tag, "KV_DTM_1");
   EXPECT_EQ(o.project.role, fdt::UserRole::PlanningEngineer);
 
-  ASSERT_TRUE(ParseKvFrameOptions({"--dtm", "fake", "--device", "sim:list14", "--latency", "5", "--timeout", "900",
-                                   "--role", "observer", "--tag", "PT_1", "--persist", "storage", "--in-call",
-                                   "--verbose", "project", "p.kvp", "upload", "reconnect", "download"},
-                                  o, error))
+  ASSERT_TRUE(
+      ParseKvFrameOptions({"--dtm",     "fake",      "--device", "sim:list14", "--latency", "5",         "--timeout",
+                           "900",       "--role",    "observer", "--tag",      "PT_1",      "--persist", "storage",
+                           "--in-call", "--verbose", "project",  "p.kvp",      "upload",    "reconnect", "download"},
+                          o, error))
       << error;
   EXPECT_EQ(o.project.dtm, "KvFakeDtm.FakeDtm");
   EXPECT_EQ(o.device, "sim:list14");

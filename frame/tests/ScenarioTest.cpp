@@ -16,10 +16,10 @@ using Address = std::pair<int32_t, int32_t>;
 
 struct DtmScenario {
   std::string name;
-  std::string dtm;        // ProgID
-  std::string imageText;  // the transmitter's image
-  bool readsDirectory;    // the upload reads the directory (slot 1, index 0, then 1) after connecting
-  bool checksIdentity;    // a device of another manufacturer is refused
+  std::string dtm;           // ProgID
+  std::string imageText;     // the transmitter's image
+  bool readsDirectory;       // the upload reads the directory (slot 1, index 0, then 1) after connecting
+  bool checksIdentity;       // a device of another manufacturer is refused
   bool continuesAfterError;  // with ContinueUploadAfterError 1 the reads after a failed one go on
   // The device values in the DTM's parameter document, by DP/V1 address, as byteArray hex.
   std::function<std::map<Address, std::string>(const std::string&)> values;
@@ -37,8 +37,8 @@ std::string TagDocument(const std::string& hex) {
 const std::string kNewTag = devicesim::ToHex(std::vector<uint8_t>(32, 'N'));
 
 DtmScenario FakeDtmScenario() {
-  return {"FakeDtm", kFakeDtmProgId, devicesim::DefaultImageText(), false, false, false, FakeValues,
-          TagDocument(kNewTag), {0, 18}, kNewTag};
+  return {"FakeDtm", kFakeDtmProgId, devicesim::DefaultImageText(), false,   false,
+          false,     FakeValues,     TagDocument(kNewTag),          {0, 18}, kNewTag};
 }
 
 class Scenario : public FrameRig, public ::testing::WithParamInterface<DtmScenario> {
@@ -195,8 +195,11 @@ TEST_P(Scenario, CancelStopsTheUpload) {
   ASSERT_TRUE(p.StartUpload(id));
   ASSERT_TRUE(p.RunUntil([](const EventLog& log) { return log.Count("OnProgress") > 0; }, 30000));
   ASSERT_TRUE(p.Cancel(id));
-  EXPECT_TRUE(p.RunUntil([](const EventLog& log) { return log.Find("OnProgress", 0, {"KV_DTM_1", ""}).has_value(); },
-                         30000));
+  EXPECT_TRUE(p.RunUntil(
+      [](const EventLog& log) {
+        return log.Find("OnProgress", 0, {"KV_DTM_1", ""}).has_value();
+      },
+      30000));
   loop.AdvanceTime(2000);
   EXPECT_FALSE(p.Log().Find("OnUploadFinished", 0, {id}));
 }

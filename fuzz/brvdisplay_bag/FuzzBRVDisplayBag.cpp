@@ -57,7 +57,8 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   };
   std::vector<uint8_t> page = {0, key(p, "Title")};
   text(page, "Basic setup");
-  page.insert(page.end(), {key(p, "TitleStyle"), 3, 2, 0, 0, 0, key(p, "Active"), 6, 0, key(p, "LeftMargin"), 3, 9, 0, 0, 0});
+  page.insert(page.end(),
+              {key(p, "TitleStyle"), 3, 2, 0, 0, 0, key(p, "Active"), 6, 0, key(p, "LeftMargin"), 3, 9, 0, 0, 0});
   page.push_back(key(p, "MaxButtonToolTip"));
   text(page, "Maximize");
   page.push_back(key(p, "Font"));

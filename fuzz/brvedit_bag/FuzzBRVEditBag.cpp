@@ -14,8 +14,8 @@
 
 #include "fuzz/brvedit_bag/RandomBags.h"
 #include "fuzz/common/FuzzSupport.h"
-#include "paramcontrols/BagKeys.h"
 #include "paramcontrols/BRVControls.h"
+#include "paramcontrols/BagKeys.h"
 #include "paramcontrols/EditControl.h"
 #include "paramcontrols/testsupport/ProgramRig.h"
 #include "platform/com/Persist.h"
@@ -83,7 +83,10 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   // hexadecimal row whose text cannot be read (its text is saved as ""), and a double row whose
   // restored text holds both decimal separators (shown as written, not repaired).
   seeds.push_back({0, 2, 1, 0, 1, 85, 74, 74, 74, 74, 74, 68, 7, 3, 97, 98, 99});
-  seeds.push_back({1, 3, 11, 0, 0, 0, 11, 7, 11, 80, 114, 101, 115, 115, 117, 114, 101, 32, 48, 53, 26, 3, 50, 46, 46, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 174, 3, 12, 53, 50, 53, 29, 6, 1});
-  seeds.push_back({1, 3, 4, 0, 0, 0, 11, 4, 101, 0, 128, 0, 11, 101, 101, 101, 32, 52, 26, 7, 33, 3, 142, 3, 51, 44, 132, 215, 251, 25, 44, 21, 254, 126, 0, 0, 53, 29, 6, 0});
+  seeds.push_back({1,   3,   11,  0,   0,   0,   11,  7,  11,  80,  114, 101, 115, 115, 117, 114, 101,
+                   32,  48,  53,  26,  3,   50,  46,  46, 174, 174, 174, 174, 174, 174, 174, 174, 174,
+                   174, 174, 174, 174, 174, 174, 174, 3,  12,  53,  50,  53,  29,  6,   1});
+  seeds.push_back({1,  3, 4,   0, 0,  0,  11,  4,   101, 0,  128, 0,  11,  101, 101, 101, 32, 52, 26, 7,
+                   33, 3, 142, 3, 51, 44, 132, 215, 251, 25, 44,  21, 254, 126, 0,   0,   53, 29, 6,  0});
   return seeds;
 }

@@ -108,8 +108,9 @@ void ReportFirstDifference(const std::vector<std::pair<std::string, Variant>>& a
     if (ka != kb || !(va == vb)) {
       (void)va.ChangeType(VT_BSTR);
       (void)vb.ChangeType(VT_BSTR);
-      std::fprintf(stderr, "first difference: %s=%s / %s=%s\n", ka.c_str(), va.Type() == VT_BSTR ? va.Bstr().c_str() : "?",
-                   kb.c_str(), vb.Type() == VT_BSTR ? vb.Bstr().c_str() : "?");
+      std::fprintf(stderr, "first difference: %s=%s / %s=%s\n", ka.c_str(),
+                   va.Type() == VT_BSTR ? va.Bstr().c_str() : "?", kb.c_str(),
+                   vb.Type() == VT_BSTR ? vb.Bstr().c_str() : "?");
       return;
     }
   }

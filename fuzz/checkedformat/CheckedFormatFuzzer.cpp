@@ -117,11 +117,13 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   };
   // Display and edit formats as device descriptions write them, and some that do not fit.
   const Seed seeds[] = {
-      {kSigned, -42, "%5d", ""},          {kSigned, 255, "0x%04X", ""},     {kSigned, 7, "%lld", ""},
-      {kUnsigned, 4000000000.0, "%lu", ""}, {kUnsigned, 9, "%o", ""},       {kDouble, 1.5, "%6.2f bar", ""},
-      {kDouble, -1e-5, "%e", ""},         {kDouble, 3.25, "%d", ""},        {kLongDouble, 2.5, "%Lg", ""},
-      {kText, 0, "[%-10s]", "PT-100"},    {kText, 0, "%.3s", "abcdef"},     {kText, 0, "%n", "x"},
-      {kSigned, 1, "%% %d %%", ""},       {kDouble, 0, "%1025f", ""},
+      {kSigned, -42, "%5d", ""},     {kSigned, 255, "0x%04X", ""},
+      {kSigned, 7, "%lld", ""},      {kUnsigned, 4000000000.0, "%lu", ""},
+      {kUnsigned, 9, "%o", ""},      {kDouble, 1.5, "%6.2f bar", ""},
+      {kDouble, -1e-5, "%e", ""},    {kDouble, 3.25, "%d", ""},
+      {kLongDouble, 2.5, "%Lg", ""}, {kText, 0, "[%-10s]", "PT-100"},
+      {kText, 0, "%.3s", "abcdef"},  {kText, 0, "%n", "x"},
+      {kSigned, 1, "%% %d %%", ""},  {kDouble, 0, "%1025f", ""},
   };
   std::vector<std::vector<uint8_t>> out;
   for (const Seed& s : seeds) {

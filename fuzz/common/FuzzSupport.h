@@ -18,8 +18,8 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds();
 // and the replay program fails.
 [[noreturn]] void KvFuzzFail(const char* what, const char* file, int line);
 
-#define KV_FUZZ_CHECK(cond) \
-  do { \
+#define KV_FUZZ_CHECK(cond)                             \
+  do {                                                  \
     if (!(cond)) KvFuzzFail(#cond, __FILE__, __LINE__); \
   } while (0)
 

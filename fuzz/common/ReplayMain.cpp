@@ -17,9 +17,7 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void Run(const std::vector<uint8_t>& input) {
-  LLVMFuzzerTestOneInput(input.data(), input.size());
-}
+void Run(const std::vector<uint8_t>& input) { LLVMFuzzerTestOneInput(input.data(), input.size()); }
 
 }  // namespace
 

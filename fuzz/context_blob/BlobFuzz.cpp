@@ -79,14 +79,29 @@ std::optional<DDBlob> PointerRoundTrip(Bytes blob) {
 using Reader = std::optional<DDBlob> (*)(Bytes);
 const Reader kReaders[] = {
     &PointerRoundTrip,
-    &TypedRoundTrip<CDDDefinition>,     &TypedRoundTrip<CDDTransactionDef>, &TypedRoundTrip<CDDArray>,
-    &TypedRoundTrip<CDDItemArray>,      &TypedRoundTrip<CDDCollection>,     &TypedRoundTrip<CDDEditDisplay>,
-    &TypedRoundTrip<CDDMenu>,           &TypedRoundTrip<CDDRecord>,         &TypedRoundTrip<CDDWriteAsOne>,
-    &TypedRoundTrip<CDDVariable>,       &TypedRoundTrip<CDDVariableList>,   &TypedRoundTrip<CDDDefinitionList>,
-    &TypedRoundTrip<CDDDataItemList>,   &TypedRoundTrip<CDDCommonVariant>,  &TypedRoundTrip<CDDBlock>,
-    &TypedRoundTrip<CDDConnection>,     &TypedRoundTrip<CDDCommand>,        &TypedRoundTrip<CDDDomain>,
-    &TypedRoundTrip<CDDMethod>,         &TypedRoundTrip<CDDProgram>,        &TypedRoundTrip<CDDRefresh>,
-    &TypedRoundTrip<CDDUnit>,           &TypedRoundTrip<CDDNamedVariantSet>,
+    &TypedRoundTrip<CDDDefinition>,
+    &TypedRoundTrip<CDDTransactionDef>,
+    &TypedRoundTrip<CDDArray>,
+    &TypedRoundTrip<CDDItemArray>,
+    &TypedRoundTrip<CDDCollection>,
+    &TypedRoundTrip<CDDEditDisplay>,
+    &TypedRoundTrip<CDDMenu>,
+    &TypedRoundTrip<CDDRecord>,
+    &TypedRoundTrip<CDDWriteAsOne>,
+    &TypedRoundTrip<CDDVariable>,
+    &TypedRoundTrip<CDDVariableList>,
+    &TypedRoundTrip<CDDDefinitionList>,
+    &TypedRoundTrip<CDDDataItemList>,
+    &TypedRoundTrip<CDDCommonVariant>,
+    &TypedRoundTrip<CDDBlock>,
+    &TypedRoundTrip<CDDConnection>,
+    &TypedRoundTrip<CDDCommand>,
+    &TypedRoundTrip<CDDDomain>,
+    &TypedRoundTrip<CDDMethod>,
+    &TypedRoundTrip<CDDProgram>,
+    &TypedRoundTrip<CDDRefresh>,
+    &TypedRoundTrip<CDDUnit>,
+    &TypedRoundTrip<CDDNamedVariantSet>,
 };
 constexpr size_t kReaderCount = std::size(kReaders);
 
@@ -138,7 +153,8 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
 
   std::vector<std::vector<uint8_t>> seeds;
   seeds.push_back(Seed(0, AbsentObjectBlob()));
-  for (const CDDObject* object : std::initializer_list<const CDDObject*>{&variable, &pressure, &command, &transactionDef, &menu})
+  for (const CDDObject* object :
+       std::initializer_list<const CDDObject*>{&variable, &pressure, &command, &transactionDef, &menu})
     seeds.push_back(Seed(0, WriteObjectPtrBlob(object)));
   seeds.push_back(Seed(1, Typed(variable.getDefinition())));
   seeds.push_back(Seed(2, Typed(&transactionDef)));

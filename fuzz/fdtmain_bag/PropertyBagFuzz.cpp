@@ -16,8 +16,8 @@ namespace {
 using namespace kv::fdtmain;
 using kv::fdtmain::fuzzing::TheSetting;
 
-constexpr const char* kNames[] = {"MajorVersion", "MinorVersion", "FDTClassName", "SubDeviceType", "InternalDtmData",
-                                  "Other"};
+constexpr const char* kNames[] = {"MajorVersion",  "MinorVersion",    "FDTClassName",
+                                  "SubDeviceType", "InternalDtmData", "Other"};
 
 // Entries: name (byte), type (byte), value (I4: 4 bytes, R8: 8, BOOL: 1, BSTR: a length byte and
 // that many bytes, Empty and Null: none), until the input ends.

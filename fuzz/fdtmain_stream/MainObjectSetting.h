@@ -16,7 +16,8 @@ struct Setting {
   std::unique_ptr<testing::FakeBusinessClass> business;
   Setting() {
     registry.SetValue(HKEY_LOCAL_MACHINE, std::string(kDtmsKey) + "\\ORV", "Family", kv::RegValue::Sz("QPB"));
-    registry.SetValue(HKEY_LOCAL_MACHINE, std::string(kDtmsKey) + "\\ORV", "MainLib", kv::RegValue::Sz("Fuzz.Business"));
+    registry.SetValue(HKEY_LOCAL_MACHINE, std::string(kDtmsKey) + "\\ORV", "MainLib",
+                      kv::RegValue::Sz("Fuzz.Business"));
     registry.CreateKey(HKEY_LOCAL_MACHINE, std::string(kDtmsKey) + "\\ORV\\Device");
     business = std::make_unique<testing::FakeBusinessClass>("Fuzz.Business");
   }

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   std::vector<std::vector<uint8_t>> seeds;
-  for (const std::vector<uint8_t>& data : {std::vector<uint8_t>{}, std::vector<uint8_t>{0x61, 0x62, 0xD8, 0x00},
-                                           std::vector<uint8_t>(45, 0xA5)}) {
+  for (const std::vector<uint8_t>& data :
+       {std::vector<uint8_t>{}, std::vector<uint8_t>{0x61, 0x62, 0xD8, 0x00}, std::vector<uint8_t>(45, 0xA5)}) {
     auto object = NewObject();
     object->put_MajorVersion(3);
     object->put_SubDeviceType("Device");

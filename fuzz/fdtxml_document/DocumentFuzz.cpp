@@ -33,8 +33,8 @@ std::string Normalised(const std::string& value) {
 }
 
 void CheckValueRoundTrip(const std::string& name, const std::string& value) {
-  const std::string document = "<FDT><fdt:V" + clsXmlConverter::xmlConvertAttribute("fdt:" + name, Variant(value)) +
-                               "/></FDT>";
+  const std::string document =
+      "<FDT><fdt:V" + clsXmlConverter::xmlConvertAttribute("fdt:" + name, Variant(value)) + "/></FDT>";
   clsXml again;
   KV_FUZZ_CHECK(again.TryLoad(document));
   KV_FUZZ_CHECK(again.GetInformation("FDT/fdt:V/fdt:" + name) == Normalised(value));
@@ -52,7 +52,8 @@ void CheckVariantRoundTrip(const kv::xml::Element& dtmVariable) {
                 clsXmlConverter::xmlConvertEnumeratorEntry(value->I4(), "b", "") +
                 "</fdt:BitVariable></fdt:BitEnumeratorVariable></fdt:Variant>";
   } else if (value->Type() == VT_BSTR) {
-    rewritten = "<fdt:Variant dataType=\"ascii\">" + clsXmlConverter::xmlConvertStringData(value->Bstr()) + "</fdt:Variant>";
+    rewritten =
+        "<fdt:Variant dataType=\"ascii\">" + clsXmlConverter::xmlConvertStringData(value->Bstr()) + "</fdt:Variant>";
   } else {
     return;
   }
@@ -61,7 +62,8 @@ void CheckVariantRoundTrip(const kv::xml::Element& dtmVariable) {
   const std::optional<Variant> back = kv::fdtbusiness::ReadFdtVariantValue(*again.GetFirstElement(""));
   KV_FUZZ_CHECK(back.has_value());
   if (value->Type() == VT_BSTR) {
-    KV_FUZZ_CHECK(back->Type() == VT_BSTR && back->Bstr() == Normalised(kv::fdtbusiness::modStdResources::FilterLanguageText(value->Bstr())));
+    KV_FUZZ_CHECK(back->Type() == VT_BSTR &&
+                  back->Bstr() == Normalised(kv::fdtbusiness::modStdResources::FilterLanguageText(value->Bstr())));
   } else {
     KV_FUZZ_CHECK(back->Type() == value->Type());
     KV_FUZZ_CHECK(value->Type() == VT_I2 ? back->I2() == value->I2() : back->I4() == value->I4());
@@ -114,8 +116,8 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
       "</fdt:StatusInformation></fdt:DtmVariable>";
   return {
       KvFuzzBytes("<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:DTMParameterSchema.xml\" "
-                  "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><DtmDevice>" + variable + "\r\n  " + variable +
-                  "</DtmDevice></FDT>"),
+                  "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><DtmDevice>" +
+                  variable + "\r\n  " + variable + "</DtmDevice></FDT>"),
       KvFuzzBytes(clsXmlConverter::xmlAUTAuditTrailFunctionEvents("Reset \"done\" / 1=2")),
       KvFuzzBytes("<a b='\t\r\n'><c d=\"&#233;\"/><!-- x --><c d=\"2\"/></a>"),
       KvFuzzBytes("<FDT><fdt:DtmVariable name=\"B\"><fdt:Value><fdt:Variant dataType=\"bitEnumerator\">"
@@ -124,7 +126,8 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
                   clsXmlConverter::xmlConvertEnumeratorEntry(INT32_MIN, "High", "") +
                   "</fdt:BitVariable></fdt:BitEnumeratorVariable></fdt:Variant></fdt:Value></fdt:DtmVariable>"
                   "<fdt:DtmVariable name=\"E\"><fdt:Variant dataType=\"enumerator\"><fdt:EnumeratorVariable>"
-                  "<fdt:Variable>" + clsXmlConverter::xmlConvertEnumeratorEntry(40000, "x", "") +
+                  "<fdt:Variable>" +
+                  clsXmlConverter::xmlConvertEnumeratorEntry(40000, "x", "") +
                   "</fdt:Variable></fdt:EnumeratorVariable></fdt:Variant></fdt:DtmVariable>"
                   "<fdt:DtmVariable name=\"S\"><fdt:Variant dataType=\"password\"><fdt:StringData string=\"a|de|b\"/>"
                   "</fdt:Variant></fdt:DtmVariable></FDT>"),

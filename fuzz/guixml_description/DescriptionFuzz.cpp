@@ -24,8 +24,8 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   // What the store writer makes of the sample.
   SetValidationForTesting(false);
   CDDParserXML store;
-  store.Parse(testsupport::FuzzFolder().Write("seed.xml", sample), testsupport::FuzzFolder().Write("seedloc.xml", testsupport::LocalizedText("")), "en",
-              20000, nullptr);
+  store.Parse(testsupport::FuzzFolder().Write("seed.xml", sample),
+              testsupport::FuzzFolder().Write("seedloc.xml", testsupport::LocalizedText("")), "en", 20000, nullptr);
   SetValidationForTesting(true);
   const std::string written = testsupport::WriteDescription(store, 20000);
   return {KvFuzzBytes("V" + sample), KvFuzzBytes(sample), KvFuzzBytes(written),

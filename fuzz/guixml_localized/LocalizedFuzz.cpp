@@ -22,8 +22,9 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   const std::string sample = testsupport::LocalizedText(testsupport::kSampleLocalizedBody);
   SetValidationForTesting(false);
   CDDParserXML store;
-  store.Parse(testsupport::FuzzFolder().Write("seed.xml", testsupport::DescriptionText(testsupport::kSampleDescriptionBody)),
-              testsupport::FuzzFolder().Write("seedloc.xml", sample), "en", 20000, nullptr);
+  store.Parse(
+      testsupport::FuzzFolder().Write("seed.xml", testsupport::DescriptionText(testsupport::kSampleDescriptionBody)),
+      testsupport::FuzzFolder().Write("seedloc.xml", sample), "en", 20000, nullptr);
   SetValidationForTesting(true);
   return {KvFuzzBytes("V" + sample), KvFuzzBytes(sample), KvFuzzBytes(testsupport::WriteLocalizedFile(store)),
           KvFuzzBytes(testsupport::LocalizedText("<LANG ID=\"de\"><SCOPE ID=\"GLOBAL\"><ID NAME=\"v\">"

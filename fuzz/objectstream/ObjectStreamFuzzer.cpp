@@ -24,8 +24,7 @@ void UseItem(const CDDObject& item) {
     std::ostringstream xml;
     item.ObjectToXML(xml);
     (void)item.ToString(3);
-  } catch (const ECommonException&) {
-  }
+  } catch (const ECommonException&) {}
 }
 
 }  // namespace

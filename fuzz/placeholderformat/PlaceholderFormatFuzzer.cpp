@@ -79,8 +79,8 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
     v.insert(v.end(), second.begin(), second.end());
     return v;
   }();
-  for (const char* format : {"Value %{0} of %{1}", "%5.2f{s1} bar", "%{BAD}", "%d{2} %{-1}", "plain text",
-                             "%x{0}%{s2}%%{1}"}) {
+  for (const char* format :
+       {"Value %{0} of %{1}", "%5.2f{s1} bar", "%{BAD}", "%d{2} %{-1}", "plain text", "%x{0}%{s2}%%{1}"}) {
     std::vector<uint8_t> seed = {2};
     seed.insert(seed.end(), two.begin(), two.end());
     seed.insert(seed.end(), format, format + std::strlen(format));

@@ -18,7 +18,8 @@ std::string TextOf(kv::Registry& registry) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view file(reinterpret_cast<const char*>(data), size);
   kv::Registry registry;
-  registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV\\Device", "DLLPATH", kv::RegValue::Sz("/p.so"));
+  registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV\\Device", "DLLPATH",
+                    kv::RegValue::Sz("/p.so"));
   const std::string before = TextOf(registry);
   std::string error;
   if (kv::MergeRegText(registry, file, "fuzz", error) != ERROR_SUCCESS) {
@@ -37,10 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
-  return {KvFuzzBytes("Windows Registry Editor Version 5.00\r\n\r\n"
-                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV]\r\n"
-                      "\"Family\"=\"QPB\"\r\n\"MainLib\"=\"KvFdtBusiness.clsFDT12BusinessObject\"\r\n"),
-          KvFuzzBytes("Windows Registry Editor Version 5.00\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Brantovaler]\n"
-                      "[HKEY_CURRENT_USER\\X]\n@=dword:0000003c\n\"B\"=hex:01,02,\\\n  03\n\"M\"=hex(7):41,00,00,00,00,00\n"
-                      "\"Gone\"=-\n")};
+  return {
+      KvFuzzBytes("Windows Registry Editor Version 5.00\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV]\r\n"
+                  "\"Family\"=\"QPB\"\r\n\"MainLib\"=\"KvFdtBusiness.clsFDT12BusinessObject\"\r\n"),
+      KvFuzzBytes("Windows Registry Editor Version 5.00\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Brantovaler]\n"
+                  "[HKEY_CURRENT_USER\\X]\n@=dword:0000003c\n\"B\"=hex:01,02,\\\n  03\n\"M\"=hex(7):41,00,00,00,00,00\n"
+                  "\"Gone\"=-\n")};
 }

@@ -71,7 +71,8 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   tree.SetValue(HKEY_CLASSES_ROOT, "Kv.Thing\\CLSID", "Q", other);
   std::vector<std::vector<uint8_t>> seeds = {KvFuzzBytes(tree.ToText())};
   // Forms the registry editor writes that the writer does not: removals and comments.
-  seeds.push_back(KvFuzzBytes("Windows Registry Editor Version 5.00\r\n; comment\r\n[-HKEY_CURRENT_USER\\Old]\r\n"
-                              "[HKCU\\K]\r\n\"v\"=-\r\n@=hex(2):41,00,00,00\r\n\"w\"=hex:01,\\\r\n  02\r\n"));
+  seeds.push_back(
+      KvFuzzBytes("Windows Registry Editor Version 5.00\r\n; comment\r\n[-HKEY_CURRENT_USER\\Old]\r\n"
+                  "[HKCU\\K]\r\n\"v\"=-\r\n@=hex(2):41,00,00,00\r\n\"w\"=hex:01,\\\r\n  02\r\n"));
   return seeds;
 }

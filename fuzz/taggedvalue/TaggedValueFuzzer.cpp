@@ -21,8 +21,7 @@ void UseValue(const CDDCommonVariant& value) {
     std::ostringstream xml;
     value.ValueToXML(xml);
     delete[] value.getcCharString();
-  } catch (const ECommonException&) {
-  }
+  } catch (const ECommonException&) {}
 }
 
 }  // namespace
@@ -51,7 +50,8 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
       CDDCommonVariant(-3.5e300),
       CDDCommonVariant(static_cast<long double>(12.3456)),
       CDDCommonVariant(CDDDateTime{1000000000}),
-      CDDCommonVariant("text \xC2\xB0" "C"),
+      CDDCommonVariant("text \xC2\xB0"
+                       "C"),
       CDDCommonVariant('x'),
       CDDCommonVariant(4000000000UL),
       CDDCommonVariant(7U),

@@ -12,8 +12,8 @@
 
 namespace {
 
-const VARTYPE kTags[] = {VT_I1, VT_I2, VT_I4, VT_I8, VT_UI1,  VT_UI2, VT_UI4, VT_UI8,
-                         VT_INT, VT_UINT, VT_R4, VT_R8, VT_CY, VT_DATE, VT_BOOL};
+const VARTYPE kTags[] = {VT_I1,  VT_I2,   VT_I4, VT_I8, VT_UI1, VT_UI2,  VT_UI4, VT_UI8,
+                         VT_INT, VT_UINT, VT_R4, VT_R8, VT_CY,  VT_DATE, VT_BOOL};
 
 bool IsReal(VARTYPE tag) { return tag == VT_R4 || tag == VT_R8; }
 
@@ -45,13 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
-  const Variant values[] = {Variant(int8_t(-128)),         Variant(int16_t(-300)),
-                            Variant(int32_t(2147483647)),  Variant(int64_t(-9007199254740993LL)),
-                            Variant(uint8_t(255)),         Variant(uint16_t(65535)),
-                            Variant(uint32_t(4000000000u)), Variant(uint64_t(18446744073709551615ull)),
-                            Variant::FromInt(-5),          Variant::FromUInt(5),
-                            Variant(1.0f / 3.0f),          Variant(1e300),
-                            Variant::FromCurrency(-123456789), Variant::FromDate(37622.75),
+  const Variant values[] = {Variant(int8_t(-128)),
+                            Variant(int16_t(-300)),
+                            Variant(int32_t(2147483647)),
+                            Variant(int64_t(-9007199254740993LL)),
+                            Variant(uint8_t(255)),
+                            Variant(uint16_t(65535)),
+                            Variant(uint32_t(4000000000u)),
+                            Variant(uint64_t(18446744073709551615ull)),
+                            Variant::FromInt(-5),
+                            Variant::FromUInt(5),
+                            Variant(1.0f / 3.0f),
+                            Variant(1e300),
+                            Variant::FromCurrency(-123456789),
+                            Variant::FromDate(37622.75),
                             Variant(true)};
   std::vector<std::vector<uint8_t>> seeds;
   for (size_t i = 0; i < std::size(values); ++i) {

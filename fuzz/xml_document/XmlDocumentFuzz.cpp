@@ -35,7 +35,8 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   Element& odd = root.AddChild("x");
   odd.SetAttribute("v", "\"<&>'\t\r\n\xC3\xA4");
   odd.AppendText("text & <more>\r\n");
-  return {KvFuzzBytes(Document(std::make_unique<Element>(std::move(root))).ToText()),
-          KvFuzzBytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b='\xe4'><![CDATA[<x>]]><!-- c --><?pi x?></a>"),
-          KvFuzzBytes("<a><b><c d=\"&#65;&#x42;\"/></b></a>")};
+  return {
+      KvFuzzBytes(Document(std::make_unique<Element>(std::move(root))).ToText()),
+      KvFuzzBytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b='\xe4'><![CDATA[<x>]]><!-- c --><?pi x?></a>"),
+      KvFuzzBytes("<a><b><c d=\"&#65;&#x42;\"/></b></a>")};
 }

@@ -128,7 +128,8 @@ TEST_F(DataFilesRead, OnlineFunctionAnswers) {
   EXPECT_EQ(items.Array().Count(), 3u);
   Text image;
   int32_t rwro = 0;
-  ASSERT_EQ(model->GetDisplayItems("Device", testing::DisplayIdOf("Page_Phys_Block_Mode"), &image, &items, &rwro), S_OK);
+  ASSERT_EQ(model->GetDisplayItems("Device", testing::DisplayIdOf("Page_Phys_Block_Mode"), &image, &items, &rwro),
+            S_OK);
   items.Array().GetElement(0, 0, v);
   EXPECT_EQ(v, Variant("phys_actual_mode"));
   Text label, display;
@@ -144,7 +145,8 @@ TEST_F(DataFilesRead, OnlineFunctionAnswers) {
   ParType origin = PAR_UNKNOWN;
   Text labelRef, status;
   HeaderVarType kind = HEADERVARTYPE_UNDEF;
-  ASSERT_EQ(model->GetHeaderVarRef(MODE_ONLINE, "DEVICEMEASUREDVALUE1", &header, &origin, &labelRef, &status, &kind), S_OK);
+  ASSERT_EQ(model->GetHeaderVarRef(MODE_ONLINE, "DEVICEMEASUREDVALUE1", &header, &origin, &labelRef, &status, &kind),
+            S_OK);
   EXPECT_EQ(header, "trans1_primary_value");
   EXPECT_EQ(status, "trans1_primary_status");
   Variant logos;

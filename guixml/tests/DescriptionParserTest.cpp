@@ -23,20 +23,21 @@ const VariableDeclaration* Var(const CDDParserXML& p, std::size_t i) { return p.
 
 TEST_F(DescriptionWalkTest, VariableDeclarations) {
   CDDParserXML p;
-  ASSERT_EQ(Read(p,
-                 "<VAR_DEC VAR_ID=\"__1ab\"/>"
-                 "<VAR_DEC VAR_ID=\"__1a\"/>"
-                 "<VAR_DEC VAR_ID=\"_x1ab\"/>"
-                 "<VAR_DEC VAR_ID=\"__1cd\"> </VAR_DEC>"
-                 "<VAR_DEC VAR_ID=\"t1\"><DATATYPE STORAGE=\"DYNAMIC\" SIZE_IN_BIT=\"16\" COND=\"2\">DD_INT16</DATATYPE>"
-                 "<MODIFIER HANDLING=\"READONLY\"/><GUI_FORMAT DISPLAY_CONDITION=\"NOTZERO\" FORMAT_CONTROL=\"%COND%\""
-                 " ALIGN=\"right\"/></VAR_DEC>"
-                 "<VAR_DEC VAR_ID=\"t2\"><DATATYPE>dd_int16</DATATYPE></VAR_DEC>"
-                 "<VAR_DEC VAR_ID=\"t3\"><DATATYPE>DD_INT16<!--c--></DATATYPE></VAR_DEC>"
-                 "<VAR_DEC VAR_ID=\"e\"><ENUM_ITEM VALUE=\"0x1F\" DDSTRING=\"hex\"/><ENUM_ITEM VALUE=\"  5\"/>"
-                 "<ENUM_ITEM DDSTRING=\"no value\"/><MODIFIER HANDLING=\"bogus\"/></VAR_DEC>"
-                 "<VAR_DEC VAR_ID=\"a\"/><VAR_DEC/><VAR_DEC VAR_ID=\"never\"/>"),
-            0);
+  ASSERT_EQ(
+      Read(p,
+           "<VAR_DEC VAR_ID=\"__1ab\"/>"
+           "<VAR_DEC VAR_ID=\"__1a\"/>"
+           "<VAR_DEC VAR_ID=\"_x1ab\"/>"
+           "<VAR_DEC VAR_ID=\"__1cd\"> </VAR_DEC>"
+           "<VAR_DEC VAR_ID=\"t1\"><DATATYPE STORAGE=\"DYNAMIC\" SIZE_IN_BIT=\"16\" COND=\"2\">DD_INT16</DATATYPE>"
+           "<MODIFIER HANDLING=\"READONLY\"/><GUI_FORMAT DISPLAY_CONDITION=\"NOTZERO\" FORMAT_CONTROL=\"%COND%\""
+           " ALIGN=\"right\"/></VAR_DEC>"
+           "<VAR_DEC VAR_ID=\"t2\"><DATATYPE>dd_int16</DATATYPE></VAR_DEC>"
+           "<VAR_DEC VAR_ID=\"t3\"><DATATYPE>DD_INT16<!--c--></DATATYPE></VAR_DEC>"
+           "<VAR_DEC VAR_ID=\"e\"><ENUM_ITEM VALUE=\"0x1F\" DDSTRING=\"hex\"/><ENUM_ITEM VALUE=\"  5\"/>"
+           "<ENUM_ITEM DDSTRING=\"no value\"/><MODIFIER HANDLING=\"bogus\"/></VAR_DEC>"
+           "<VAR_DEC VAR_ID=\"a\"/><VAR_DEC/><VAR_DEC VAR_ID=\"never\"/>"),
+      0);
   ASSERT_EQ(p.Variables().size(), 9u) << "a VAR_DEC without VAR_ID ends the section";
   EXPECT_EQ(Var(p, 0)->dataType, TYPE_DD_NOTUNIQUE);
   EXPECT_EQ(Var(p, 1)->dataType, TYPE_UNKNOWN);
@@ -188,27 +189,28 @@ TEST_F(DescriptionWalkTest, ModulesNavigationAndDisplays) {
 
 TEST_F(DescriptionWalkTest, HeaderMetaBarsAndImages) {
   CDDParserXML p;
-  ASSERT_EQ(Read(p,
-                 "<HEADER_AREA USE=\"GENERAL\"><VARIABLE_HEADER STYLEGUIDE_MAPPING=\"DEVICENAME\" VAR_REF=\"n\""
-                 " ORIGIN=\"META\" HEADER_VAR_TYPE=\"STATIC\"/><VARIABLE_HEADER STYLEGUIDE_MAPPING=\"X\" VAR_REF=\"x\""
-                 " ORIGIN=\"other\"/><VARIABLE_HEADER VAR_REF=\"y\" ORIGIN=\"META\"/>"
-                 "<IMAGE_HEADER LAYOUT_POSITION=\"LEFT\" IMAGE_REF=\"logo\"/></HEADER_AREA>"
-                 "<METAINFORMATION><VARIABLE_META VAR_ID=\"n\"><DATATYPE>DD_VISIBLE_STR</DATATYPE>"
-                 "<VALUE SOURCE=\"STATIC\">Meter</VALUE></VARIABLE_META>"
-                 "<LANGUAGE_SUPPORT><LANGUAGE RFC1766ACR=\"fr\" LOCALLABEL=\"F\"/><LANGUAGE RFC1766ACR=\"de\""
-                 " LOCALLABEL=\"D\"/><LANGUAGE RFC1766ACR=\"de\" LOCALLABEL=\"D2\"/></LANGUAGE_SUPPORT>"
-                 "<AUX_FILES><LOGO TYPE=\"VENDOR\" HREF=\"v.png\"/><LOGO TYPE=\"OTHER\" HREF=\"o.png\"/></AUX_FILES>"
-                 "</METAINFORMATION>"
-                 "<IMAGE_DEC IMAGE_ID=\"logo\"><LARGE IREF=\"a.png\"/><LARGE IREF=\"b.png\"/>"
-                 "<LINK HELPID=\"12\" MENU=\"mm\"/></IMAGE_DEC>"
-                 "<MENUBAR><MENUBAR_POPUP MENUBAR_ID=\"p\"><MENUBAR_ITEM MENUBAR_ID=\"a\" MENUBAR_TYPE=\"FUNCTIONONLINE\"/>"
-                 "<MENUBAR_SEPARATOR/></MENUBAR_POPUP><MENUBAR_VARIABLE MENUBAR_MENU_ID=\"mm\" MENUBAR_VARIABLE_ID=\"vv\"/>"
-                 "<MENUBAR_ITEM MENUBAR_ID=\"b\"/></MENUBAR>"
-                 "<TOOLBAR TOOLBAR_IMAGELIST=\"t1.png\"><TOOLBARITEM_DEC TOOLBAR_ITEMTYPE=\"TOOLBAR_SEPARATOR\"/>"
-                 "<TOOLBARITEM_DEC TOOLBAR_ITEMTYPE=\"other\" TOOLBAR_ACTIONTYPE=\"FUNCTIONONLINE\""
-                 " TOOLBAR_BITMAPINDEX=\"3\"/></TOOLBAR>"
-                 "<TOOLBAR TOOLBAR_IMAGELIST=\"t2.png\"><TOOLBARITEM_DEC TOOLBAR_ITEMTYPE=\"TOOLBAR_CHECK\"/></TOOLBAR>"),
-            0);
+  ASSERT_EQ(
+      Read(p,
+           "<HEADER_AREA USE=\"GENERAL\"><VARIABLE_HEADER STYLEGUIDE_MAPPING=\"DEVICENAME\" VAR_REF=\"n\""
+           " ORIGIN=\"META\" HEADER_VAR_TYPE=\"STATIC\"/><VARIABLE_HEADER STYLEGUIDE_MAPPING=\"X\" VAR_REF=\"x\""
+           " ORIGIN=\"other\"/><VARIABLE_HEADER VAR_REF=\"y\" ORIGIN=\"META\"/>"
+           "<IMAGE_HEADER LAYOUT_POSITION=\"LEFT\" IMAGE_REF=\"logo\"/></HEADER_AREA>"
+           "<METAINFORMATION><VARIABLE_META VAR_ID=\"n\"><DATATYPE>DD_VISIBLE_STR</DATATYPE>"
+           "<VALUE SOURCE=\"STATIC\">Meter</VALUE></VARIABLE_META>"
+           "<LANGUAGE_SUPPORT><LANGUAGE RFC1766ACR=\"fr\" LOCALLABEL=\"F\"/><LANGUAGE RFC1766ACR=\"de\""
+           " LOCALLABEL=\"D\"/><LANGUAGE RFC1766ACR=\"de\" LOCALLABEL=\"D2\"/></LANGUAGE_SUPPORT>"
+           "<AUX_FILES><LOGO TYPE=\"VENDOR\" HREF=\"v.png\"/><LOGO TYPE=\"OTHER\" HREF=\"o.png\"/></AUX_FILES>"
+           "</METAINFORMATION>"
+           "<IMAGE_DEC IMAGE_ID=\"logo\"><LARGE IREF=\"a.png\"/><LARGE IREF=\"b.png\"/>"
+           "<LINK HELPID=\"12\" MENU=\"mm\"/></IMAGE_DEC>"
+           "<MENUBAR><MENUBAR_POPUP MENUBAR_ID=\"p\"><MENUBAR_ITEM MENUBAR_ID=\"a\" MENUBAR_TYPE=\"FUNCTIONONLINE\"/>"
+           "<MENUBAR_SEPARATOR/></MENUBAR_POPUP><MENUBAR_VARIABLE MENUBAR_MENU_ID=\"mm\" MENUBAR_VARIABLE_ID=\"vv\"/>"
+           "<MENUBAR_ITEM MENUBAR_ID=\"b\"/></MENUBAR>"
+           "<TOOLBAR TOOLBAR_IMAGELIST=\"t1.png\"><TOOLBARITEM_DEC TOOLBAR_ITEMTYPE=\"TOOLBAR_SEPARATOR\"/>"
+           "<TOOLBARITEM_DEC TOOLBAR_ITEMTYPE=\"other\" TOOLBAR_ACTIONTYPE=\"FUNCTIONONLINE\""
+           " TOOLBAR_BITMAPINDEX=\"3\"/></TOOLBAR>"
+           "<TOOLBAR TOOLBAR_IMAGELIST=\"t2.png\"><TOOLBARITEM_DEC TOOLBAR_ITEMTYPE=\"TOOLBAR_CHECK\"/></TOOLBAR>"),
+      0);
   ASSERT_EQ(p.HeaderEntries().size(), 3u);
   EXPECT_EQ(p.HeaderEntries()[0]->origin, PAR_META);
   EXPECT_EQ(p.HeaderEntries()[0]->varType, HEADERVARTYPE_STATIC);
@@ -261,7 +263,8 @@ TEST_F(DescriptionParserTest, UnsafeOrBrokenDocumentsAreRefused) {
        -1},
       {"absolute schema",
        "<?xml version=\"1.0\"?><DUVOVE xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-       " xsi:noNamespaceSchemaLocation=\"" + outside + "\"/>",
+       " xsi:noNamespaceSchemaLocation=\"" +
+           outside + "\"/>",
        -1},
       {"document type", "<?xml version=\"1.0\"?><!DOCTYPE DUVOVE [<!ENTITY e \"x\">]><DUVOVE/>", -4},
       {"external entity",
@@ -284,9 +287,9 @@ TEST_F(DescriptionParserTest, UnsafeOrBrokenDocumentsAreRefused) {
 
 TEST_F(DescriptionParserTest, FatalErrorIsToldOnceAfterTheParse) {
   CDDParserXML p;
-  EXPECT_EQ(p.Parse(Write("bad.xml", "<DUVOVE><A></B></DUVOVE>"), Write("l.xml", testing::Localized("")), "en", 1,
-                    nullptr),
-            -1);
+  EXPECT_EQ(
+      p.Parse(Write("bad.xml", "<DUVOVE><A></B></DUVOVE>"), Write("l.xml", testing::Localized("")), "en", 1, nullptr),
+      -1);
   ASSERT_EQ(notifier_.messages.size(), 1u);
   EXPECT_EQ(notifier_.messages[0].first, "FATAL ERROR found parsing DUVOVE XML file!");
   EXPECT_EQ(notifier_.messages[0].second, "XML Reader");
@@ -321,9 +324,7 @@ const char* const kTexts =
     "<MODULE_DEC MOD_ID=\"m\"><NAVIGATION_AREA><MENU_DEC MENU_ID=\"menu\"/><MENU_DEC MENU_ID=\"w\"/>"
     "</NAVIGATION_AREA></MODULE_DEC>";
 
-std::string Lang(const char* attrs, const char* body) {
-  return std::string("<LANG ") + attrs + ">" + body + "</LANG>";
-}
+std::string Lang(const char* attrs, const char* body) { return std::string("<LANG ") + attrs + ">" + body + "</LANG>"; }
 
 TEST_F(DescriptionParserTest, LanguagesOverlayInDocumentOrder) {
   const std::string en = Lang("ID=\"en\" DEFAULT=\"1\"",

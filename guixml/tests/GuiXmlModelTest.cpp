@@ -95,8 +95,11 @@ TEST_F(GuiXmlModelTest, DirectorySeparatorRule) {
     std::string directory;
     std::string icon;
   };
-  const Case cases[] = {{Dir(), Dir() + "/m.png"}, {Dir() + "/", Dir() + "/m.png"}, {"C:\\dtm", "C:\\dtm\\m.png"},
-                        {"C:\\dtm\\", "C:\\dtm\\m.png"}, {"", "\\m.png"}};
+  const Case cases[] = {{Dir(), Dir() + "/m.png"},
+                        {Dir() + "/", Dir() + "/m.png"},
+                        {"C:\\dtm", "C:\\dtm\\m.png"},
+                        {"C:\\dtm\\", "C:\\dtm\\m.png"},
+                        {"", "\\m.png"}};
   for (const Case& c : cases) {
     ComPtr<GuiXmlModel> m(new GuiXmlModel());
     m->Initialize(c.directory, "d.xml", "l.xml", "en", 20000, nullptr);
@@ -120,7 +123,8 @@ TEST_F(GuiXmlModelTest, LanguagesAndTheirChange) {
   Text label;
   int32_t conditional = 0;
   Text tip, topic, ref, value;
-  ASSERT_EQ(model_->GetParameterInfo("v", "", "", PAR_VARIABLE, &value, &label, &conditional, &tip, &topic, &ref), S_OK);
+  ASSERT_EQ(model_->GetParameterInfo("v", "", "", PAR_VARIABLE, &value, &label, &conditional, &tip, &topic, &ref),
+            S_OK);
   EXPECT_EQ(label, "Value");
   ASSERT_EQ(model_->OnLanguageIDChange("de", nullptr), S_OK);
   model_->GetParameterInfo("v", "", "Legend", PAR_VARIABLE, &value, &label, &conditional, &tip, &topic, &ref);
@@ -322,7 +326,8 @@ TEST_F(GuiXmlModelTest, ParameterAndHeaderQueries) {
   ParType origin = PAR_UNKNOWN;
   HeaderVarType varType = HEADERVARTYPE_UNDEF;
   Text par, labelRef, status;
-  EXPECT_EQ(model_->GetHeaderVarRef(static_cast<Mode>(7), "V0H0", &par, &origin, &labelRef, &status, &varType), S_FALSE);
+  EXPECT_EQ(model_->GetHeaderVarRef(static_cast<Mode>(7), "V0H0", &par, &origin, &labelRef, &status, &varType),
+            S_FALSE);
   EXPECT_EQ(model_->GetHeaderVarRef(MODE_ONLINE, "V0H0", &par, &origin, &labelRef, &status, &varType), S_OK);
   EXPECT_EQ(varType, HEADERVARTYPE_MODULE);
   Text label;

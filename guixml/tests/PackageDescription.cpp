@@ -128,8 +128,7 @@ std::vector<std::pair<int32_t, const char*>> EnumeratorsOf(const devicepackage::
       case devicepackage::EnumSource::Choice:
         if (!s.entries.empty()) out.emplace_back(s.entries[0].value, s.entries[0].text);
         break;
-      case devicepackage::EnumSource::Numbered:
-        break;  // numbered values carry no text of their own
+      case devicepackage::EnumSource::Numbered: break;  // numbered values carry no text of their own
     }
   }
   return out;
@@ -242,10 +241,16 @@ std::string PackageDescriptionText() {
       for (const auto& e : EntriesOf(menu)) {
         switch (KindOf(e.item)) {
           case i_ddoKVariableDef:
-            x.Open("VARIABLE_NAV").A("VAR_REF", NameOf(e.item)).A("PARDIS_REF", display).A("IMAGELIST_INDEX", ICON_VARIABLE);
+            x.Open("VARIABLE_NAV")
+                .A("VAR_REF", NameOf(e.item))
+                .A("PARDIS_REF", display)
+                .A("IMAGELIST_INDEX", ICON_VARIABLE);
             break;
           case i_ddoKMethodDef:
-            x.Open("METHOD_NAV").A("MET_REF", NameOf(e.item)).A("PARDIS_REF", display).A("IMAGELIST_INDEX", ICON_METHOD);
+            x.Open("METHOD_NAV")
+                .A("MET_REF", NameOf(e.item))
+                .A("PARDIS_REF", display)
+                .A("IMAGELIST_INDEX", ICON_METHOD);
             break;
           default:
             x.Open("MENU").A("MENU_REF", NameOf(e.item)).A("IMAGELIST_INDEX", ICON_MENU);
@@ -283,13 +288,16 @@ std::string PackageDescriptionText() {
     x.Open("HEADER_AREA").A("USE", use);
     for (const Header& h : kHeaders) {
       if (std::string(h.use) != use) continue;
-      x.Open("VARIABLE_HEADER").A("STYLEGUIDE_MAPPING", h.mapping)
-          .A("VAR_REF", h.reference ? std::string(h.reference) : NameOf(h.item)).A("ORIGIN", h.origin)
+      x.Open("VARIABLE_HEADER")
+          .A("STYLEGUIDE_MAPPING", h.mapping)
+          .A("VAR_REF", h.reference ? std::string(h.reference) : NameOf(h.item))
+          .A("ORIGIN", h.origin)
           .A("HEADER_VAR_TYPE", h.type);
       if (h.statusItem) x.A("VAR_STATUS", NameOf(h.statusItem));
       x.End();
     }
-    if (std::string(use) == "GENERAL") x.Open("IMAGE_HEADER").A("LAYOUT_POSITION", "LEFT").A("IMAGE_REF", "DeviceLogo").End();
+    if (std::string(use) == "GENERAL")
+      x.Open("IMAGE_HEADER").A("LAYOUT_POSITION", "LEFT").A("IMAGE_REF", "DeviceLogo").End();
     x.End();
   }
   x.Open("METAINFORMATION");
@@ -316,13 +324,26 @@ std::string PackageDescriptionText() {
   x.End();
   x.Open("MENUBAR");
   x.Open("MENUBAR_POPUP").A("MENUBAR_ID", "menuLanguage");
-  x.Open("MENUBAR_ITEM").A("MENUBAR_ID", "menuLanguageEn").A("MENUBAR_TYPE", "SETLANGUAGE").A("MENUBAR_ACTION", "en").End();
-  x.Open("MENUBAR_ITEM").A("MENUBAR_ID", "menuLanguageDe").A("MENUBAR_TYPE", "SETLANGUAGE").A("MENUBAR_ACTION", "de").End();
+  x.Open("MENUBAR_ITEM")
+      .A("MENUBAR_ID", "menuLanguageEn")
+      .A("MENUBAR_TYPE", "SETLANGUAGE")
+      .A("MENUBAR_ACTION", "en")
+      .End();
+  x.Open("MENUBAR_ITEM")
+      .A("MENUBAR_ID", "menuLanguageDe")
+      .A("MENUBAR_TYPE", "SETLANGUAGE")
+      .A("MENUBAR_ACTION", "de")
+      .End();
   x.End();
   x.End();
   x.Open("TOOLBAR").A("TOOLBAR_IMAGELIST", "toolbar.png");
-  x.Open("TOOLBARITEM_DEC").A("TOOLBAR_ITEMTYPE", "TOOLBAR_BUTTON").A("TOOLBAR_ACTIONTYPE", "FUNCTIONONLINE")
-      .A("TOOLBAR_ACTION", "20000").A("TOOLBAR_ID", "toolOnlineParameter").A("TOOLBAR_BITMAPINDEX", 0).End();
+  x.Open("TOOLBARITEM_DEC")
+      .A("TOOLBAR_ITEMTYPE", "TOOLBAR_BUTTON")
+      .A("TOOLBAR_ACTIONTYPE", "FUNCTIONONLINE")
+      .A("TOOLBAR_ACTION", "20000")
+      .A("TOOLBAR_ID", "toolOnlineParameter")
+      .A("TOOLBAR_BITMAPINDEX", 0)
+      .End();
   x.End();
   return x.Str();
 }
@@ -358,8 +379,11 @@ void LanguageTexts(Xml& x, const std::string& code) {
     for (const auto& [value, t] : enums) {
       if (!anyEnum) break;
       const std::string own = text(t);
-      x.Open("ENUM").A("ID", std::to_string(value)).A("DDSTRING", LanguagePart(t, ""))
-          .Text(own.empty() ? LanguagePart(t, "") : own).End();
+      x.Open("ENUM")
+          .A("ID", std::to_string(value))
+          .A("DDSTRING", LanguagePart(t, ""))
+          .Text(own.empty() ? LanguagePart(t, "") : own)
+          .End();
     }
     x.End();
   }
@@ -371,8 +395,8 @@ void LanguageTexts(Xml& x, const std::string& code) {
     id("menuLanguageDe", "Deutsch");
     id("DeviceLogo", "Device");
   }
-  const std::map<std::string, int32_t> moduleMenus = {{"Device", 166}, {"View", 171}, {"Parameter", 393},
-                                                      {"OfflineParameter", 392}};
+  const std::map<std::string, int32_t> moduleMenus = {
+      {"Device", 166}, {"View", 171}, {"Parameter", 393}, {"OfflineParameter", 392}};
   for (const PackageModule& m : PackageModules()) id(m.id, text(MenuOf(moduleMenus.at(m.id))->label));
   x.End();
   for (const PackageModule& module : PackageModules()) {

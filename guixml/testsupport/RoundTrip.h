@@ -11,8 +11,8 @@
 namespace kv::guixml::testsupport {
 
 struct RoundTripResult {
-  bool read = false;   // the first read succeeded (nothing to compare otherwise)
-  bool equal = false;  // the second read gave the same store
+  bool read = false;          // the first read succeeded (nothing to compare otherwise)
+  bool equal = false;         // the second read gave the same store
   std::string first, second;  // the dumps compared
 };
 

@@ -33,8 +33,11 @@ void Variable(Xml& x, const char* element, const VariableDeclaration& v) {
     x.End();
     return;
   }
-  x.Open("GUI_FORMAT").A("DISPLAY_CONDITION", kConditions[v.displayCondition]).A("FORMAT_CONTROL", v.format)
-      .A("ALIGN", v.alignment).End();
+  x.Open("GUI_FORMAT")
+      .A("DISPLAY_CONDITION", kConditions[v.displayCondition])
+      .A("FORMAT_CONTROL", v.format)
+      .A("ALIGN", v.alignment)
+      .End();
   if (v.conditionalFormat) x.Open("GUI_FORMAT").A("FORMAT_CONTROL", "%COND%").End();
   x.Open("DATATYPE");
   if (v.storage > 0 && v.storage < 4) x.A("STORAGE", kStorages[v.storage]);
@@ -71,7 +74,10 @@ void MenuBar(Xml& x, const std::vector<std::unique_ptr<MenuBarItem>>& items) {
 }
 
 void Module_(Xml& x, const Module& m) {
-  x.Open("MODULE_DEC").A("MOD_ID", m.Id()).A("MOD_ICON", m.icon).A("MOD_INITSTRING", m.initString)
+  x.Open("MODULE_DEC")
+      .A("MOD_ID", m.Id())
+      .A("MOD_ICON", m.icon)
+      .A("MOD_INITSTRING", m.initString)
       .A("MOD_INTEGRATION", kIntegrations[m.integration]);
   x.Open("NAVIGATION_AREA").A("NAVIGATION_AREA_IMAGELIST", m.treeImageList);
   for (const NavigationEntry& e : m.rootMenu.entries) {
@@ -83,9 +89,7 @@ void Module_(Xml& x, const Module& m) {
     x.Open("MENU_DEC").A("MENU_ID", menu->Id()).A("RWRO_COND", menu->rwroCondition);
     for (const NavigationEntry& e : menu->entries) {
       switch (e.type) {
-        case VARIABLE:
-          x.Open("VARIABLE_NAV").A("VAR_REF", e.reference).A("LABEL_REF", e.labelReference);
-          break;
+        case VARIABLE: x.Open("VARIABLE_NAV").A("VAR_REF", e.reference).A("LABEL_REF", e.labelReference); break;
         case METHOD: x.Open("METHOD_NAV").A("MET_REF", e.reference); break;
         case MODULE: x.Open("MODULE_NAV").A("MOD_REF", e.reference); break;
         default: x.Open("MENU").A("MENU_REF", e.reference); break;
@@ -97,33 +101,56 @@ void Module_(Xml& x, const Module& m) {
   x.End();
   x.Open("PARDIS_AREA");
   for (const auto& d : m.displays) {
-    x.Open("PARDIS_DEC").A("PARDIS_ID", d->Id()).A("VALIDITY_ID", d->validityId)
+    x.Open("PARDIS_DEC")
+        .A("PARDIS_ID", d->Id())
+        .A("VALIDITY_ID", d->validityId)
         .A("xsi:type", d->displayType == DISPLAY_CUSTOM ? "dn:custompardisdecType" : "dn:pardisdecType");
     for (const DisplayItem& i : d->items) {
       switch (i.kind) {
         case PAR_VARIABLE:
-          x.Open("VARIABLE_PARDIS").A("VAR_REF", i.reference).A("LABEL_REF", i.labelReference)
-              .A("LEGEND", i.legend).A("CONTROLSTYLE", StyleText(i.controlStyle)).A("HELPREF", i.helpReference);
-          x.Open("GUI_FORMAT").A("DISPLAY_CONDITION", kConditions[i.displayCondition]).A("FORMAT_CONTROL", i.format)
-              .A("ALIGN", i.alignment).End();
+          x.Open("VARIABLE_PARDIS")
+              .A("VAR_REF", i.reference)
+              .A("LABEL_REF", i.labelReference)
+              .A("LEGEND", i.legend)
+              .A("CONTROLSTYLE", StyleText(i.controlStyle))
+              .A("HELPREF", i.helpReference);
+          x.Open("GUI_FORMAT")
+              .A("DISPLAY_CONDITION", kConditions[i.displayCondition])
+              .A("FORMAT_CONTROL", i.format)
+              .A("ALIGN", i.alignment)
+              .End();
           x.End();
           break;
         case PAR_IMAGE: x.Open("IMAGE_PARDIS").A("IMAGE_REF", i.reference).End(); break;
         case PAR_METHODE:
-          x.Open("METHOD_PARDIS").A("MET_REF", i.reference)
-              .A("CONTROLSTYLE", i.controlStyle == CTRL_MET_BUTTON ? "BUTTON" : "OTHER").End();
+          x.Open("METHOD_PARDIS")
+              .A("MET_REF", i.reference)
+              .A("CONTROLSTYLE", i.controlStyle == CTRL_MET_BUTTON ? "BUTTON" : "OTHER")
+              .End();
           break;
         case PAR_EMPTYELEMENT:
           x.Open(i.controlStyle == CTRL_EMPTYFIELD ? "EMPTYFIELD_PARDIS" : "NEWCOLUMN_PARDIS").End();
           break;
         case PAR_HEADLINE:
-          x.Open("HEADLINE_PARDIS").A("LABEL_REF", i.reference).A("FONTNAME", i.fontName)
-              .A("COLOR_NORMAL", i.normalColour).A("COLOR_VISITED", i.visitedColour).A("HEIGHT", i.height)
-              .A("WEIGHT", i.weight).A("ITALIC", i.italic ? "1" : "0").A("UNDERLINE", i.underline ? "1" : "0").End();
+          x.Open("HEADLINE_PARDIS")
+              .A("LABEL_REF", i.reference)
+              .A("FONTNAME", i.fontName)
+              .A("COLOR_NORMAL", i.normalColour)
+              .A("COLOR_VISITED", i.visitedColour)
+              .A("HEIGHT", i.height)
+              .A("WEIGHT", i.weight)
+              .A("ITALIC", i.italic ? "1" : "0")
+              .A("UNDERLINE", i.underline ? "1" : "0")
+              .End();
           break;
         case PAR_MODULE:
-          x.Open("MODULE_PARDIS").A("MOD_ID", i.reference).A("MOD_PROGID", i.labelReference)
-              .A("MOD_INITSTRING", i.legend).A("WIDTH", i.weight).A("HEIGHT", i.height).End();
+          x.Open("MODULE_PARDIS")
+              .A("MOD_ID", i.reference)
+              .A("MOD_PROGID", i.labelReference)
+              .A("MOD_INITSTRING", i.legend)
+              .A("WIDTH", i.weight)
+              .A("HEIGHT", i.height)
+              .End();
           break;
         default: break;
       }
@@ -166,23 +193,37 @@ std::string WriteDescription(const CDDParserXML& s, int32_t functionId, const st
       x.Open("IMAGE_HEADER").A("LAYOUT_POSITION", h->mapping).A("IMAGE_REF", h->reference).End();
     } else {
       const char* types[] = {"UNDEF", "STATIC", "LED", "LED_HANDLING", "MODULE"};
-      x.Open("VARIABLE_HEADER").A("STYLEGUIDE_MAPPING", h->mapping).A("VAR_REF", h->reference)
-          .A("ORIGIN", h->origin == PAR_META ? "META" : h->origin == PAR_METHODE ? "METHODS" : "VARIABLE")
-          .A("VAR_STATUS", h->statusId).A("HEADER_VAR_TYPE", types[h->varType]).A("MOD_ID", h->moduleId)
-          .A("MOD_PROGID", h->moduleProgId).A("MOD_INITSTRING", h->moduleInitString).A("WIDTH", h->width)
-          .A("HEIGHT", h->height).End();
+      x.Open("VARIABLE_HEADER")
+          .A("STYLEGUIDE_MAPPING", h->mapping)
+          .A("VAR_REF", h->reference)
+          .A("ORIGIN", h->origin == PAR_META      ? "META"
+                       : h->origin == PAR_METHODE ? "METHODS"
+                                                  : "VARIABLE")
+          .A("VAR_STATUS", h->statusId)
+          .A("HEADER_VAR_TYPE", types[h->varType])
+          .A("MOD_ID", h->moduleId)
+          .A("MOD_PROGID", h->moduleProgId)
+          .A("MOD_INITSTRING", h->moduleInitString)
+          .A("WIDTH", h->width)
+          .A("HEIGHT", h->height)
+          .End();
     }
     x.End();
   }
   x.Open("METAINFORMATION");
   for (const auto& m : s.MetaVariables()) Variable(x, "VARIABLE_META", *m);
   x.Open("LANGUAGE_SUPPORT");
-  for (const LanguageEntry& l : s.Languages()) x.Open("LANGUAGE").A("RFC1766ACR", l.code).A("LOCALLABEL", l.localName).End();
+  for (const LanguageEntry& l : s.Languages())
+    x.Open("LANGUAGE").A("RFC1766ACR", l.code).A("LOCALLABEL", l.localName).End();
   x.End();
   x.Open("AUX_FILES");
   for (const LogoEntry& l : s.Logos())
-    x.Open("LOGO").A("TYPE", l.type == LOGO_VENDOR ? "VENDOR" : l.type == LOGO_DEVICE ? "DEVICE" : "OTHER")
-        .A("HREF", l.reference).End();
+    x.Open("LOGO")
+        .A("TYPE", l.type == LOGO_VENDOR   ? "VENDOR"
+                   : l.type == LOGO_DEVICE ? "DEVICE"
+                                           : "OTHER")
+        .A("HREF", l.reference)
+        .End();
   x.End();
   x.End();
   for (const auto& m : s.Methods())
@@ -250,8 +291,18 @@ std::string WriteLocalizedFile(const CDDParserXML& s, const std::string& rootAtt
   x.Open("LANGUAGE_SUPPORT");
   if (!rootAttributes.empty()) x.Raw(rootAttributes);
   x.Open("LANG").A("ID", s.GetLanguage()).A("DEFAULT", "1");
-  x.Open("HELPFILE").A("FREF", s.HelpFile()).A("ANCHORS", s.HelpAnchor() == kNO ? "NO" : s.HelpAnchor() == kEQTOID ? "EQTOID" : "EQTOHELPTOPIC").End();
-  x.Open("UIHELPFILE").A("FREF", s.UiHelpFile()).A("ANCHORS", s.UiHelpAnchor() == kNO ? "NO" : s.UiHelpAnchor() == kEQTOID ? "EQTOID" : "EQTOHELPTOPIC").End();
+  x.Open("HELPFILE")
+      .A("FREF", s.HelpFile())
+      .A("ANCHORS", s.HelpAnchor() == kNO       ? "NO"
+                    : s.HelpAnchor() == kEQTOID ? "EQTOID"
+                                                : "EQTOHELPTOPIC")
+      .End();
+  x.Open("UIHELPFILE")
+      .A("FREF", s.UiHelpFile())
+      .A("ANCHORS", s.UiHelpAnchor() == kNO       ? "NO"
+                    : s.UiHelpAnchor() == kEQTOID ? "EQTOID"
+                                                  : "EQTOHELPTOPIC")
+      .End();
   x.Open("SCOPE").A("ID", "GLOBAL");
   const auto indexed = [&](const std::string& id) { return s.FindIndexed(id); };
   ScopeTexts(x, s.Labels(), indexed);
@@ -296,8 +347,10 @@ void DumpVariable(std::ostringstream& o, const VariableDeclaration& v) {
   o << Q(v.Id()) << " cond " << v.displayCondition << " handling " << v.handling << " storage " << v.storage << " type "
     << v.dataType << " format " << Q(v.format) << " align " << Q(v.alignment) << " size " << v.sizeInBits << " c "
     << v.conditionalAttribute << " condfmt " << v.conditionalFormat;
-  for (const auto& e : v.enumItems.Items()) o << " enum " << Q(e->Id()) << ' ' << e->numericValue << ' ' << Q(e->itemText);
-  if (const auto* m = dynamic_cast<const MetaVariable*>(&v)) o << " source " << Q(m->source) << " value " << Q(m->value);
+  for (const auto& e : v.enumItems.Items())
+    o << " enum " << Q(e->Id()) << ' ' << e->numericValue << ' ' << Q(e->itemText);
+  if (const auto* m = dynamic_cast<const MetaVariable*>(&v))
+    o << " source " << Q(m->source) << " value " << Q(m->value);
   o << '\n';
 }
 
@@ -334,8 +387,8 @@ std::string DumpDescription(const CDDParserXML& s) {
       for (const NavigationEntry& e : menu->entries) DumpEntry(o, e);
     }
     for (const auto& d : m->displays) {
-      o << "  display " << Q(d->Id()) << ' ' << d->displayType << ' ' << Q(d->validityId) << ' ' << d->rwroMarker
-        << ' ' << Q(d->first) << Q(d->previous) << Q(d->next) << Q(d->last) << Q(d->home) << '\n';
+      o << "  display " << Q(d->Id()) << ' ' << d->displayType << ' ' << Q(d->validityId) << ' ' << d->rwroMarker << ' '
+        << Q(d->first) << Q(d->previous) << Q(d->next) << Q(d->last) << Q(d->home) << '\n';
       for (const DisplayItem& i : d->items)
         o << "    item " << i.kind << ' ' << Q(i.reference) << Q(i.labelReference) << Q(i.legend) << ' '
           << i.displayCondition << Q(i.alignment) << Q(i.format) << Q(i.helpReference) << Q(i.fontName) << ' '
@@ -364,7 +417,8 @@ void DumpTextsOf(std::ostringstream& o, const LabelledItem& r) {
   for (const ConditionalLabel& c : r.ConditionalLabels())
     o << "  if " << Q(c.condition) << Q(c.label) << Q(c.toolTip) << '\n';
   if (const auto* v = dynamic_cast<const VariableDeclaration*>(&r))
-    for (const EnumerationItem* e : v->enumItems.OrderedCopy()) o << "  enum " << Q(e->Id()) << Q(e->Label()) << Q(e->Legend()) << '\n';
+    for (const EnumerationItem* e : v->enumItems.OrderedCopy())
+      o << "  enum " << Q(e->Id()) << Q(e->Label()) << Q(e->Legend()) << '\n';
 }
 template <class List, class Find>
 void DumpScope(std::ostringstream& o, const List& list, Find&& find) {

@@ -53,9 +53,9 @@ inline std::string Esc(const std::string& s) {
 class Xml {
 public:
   enum class Layout {
-    Compact,   // one line
-    Indented,  // whitespace text between elements (for documents whose readers skip it)
-    TagBreaks, // line breaks inside tags only, so no character data is added
+    Compact,    // one line
+    Indented,   // whitespace text between elements (for documents whose readers skip it)
+    TagBreaks,  // line breaks inside tags only, so no character data is added
   };
   explicit Xml(const char* version = "1.1", Layout layout = Layout::Compact) : version_(version), layout_(layout) {}
 

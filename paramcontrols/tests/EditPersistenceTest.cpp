@@ -96,10 +96,11 @@ TEST_F(EditPersistenceTest, RoundTripsEveryKeyInTheSaveOrder) {
   row->put_Password(true);
   auto bag = Save(row.Get());
   EXPECT_EQ(Names(bag.Get()),
-            (Strings{"ValueType", "BackColor", "ForeColor", "Enabled", "HorizontalSpacing", "Alignment", "LabelWidth",
-                     "LabelAlignment", "LabelToolTip", "LabelText", "Icon1Picture", "Icon1ButtonMode", "Icon2Hidden",
-                     "ValueWidth", "ValueText", "ValueToolTip", "ValueAlignment", "Locked", "ValueForeColor",
-                     "ValueMaxLength", "ValueRule", "UnitWidth", "UnitText", "UnitAlignment", "ValueFormat",
+            (Strings{"ValueType",    "BackColor",       "ForeColor",      "Enabled",        "HorizontalSpacing",
+                     "Alignment",    "LabelWidth",      "LabelAlignment", "LabelToolTip",   "LabelText",
+                     "Icon1Picture", "Icon1ButtonMode", "Icon2Hidden",    "ValueWidth",     "ValueText",
+                     "ValueToolTip", "ValueAlignment",  "Locked",         "ValueForeColor", "ValueMaxLength",
+                     "ValueRule",    "UnitWidth",       "UnitText",       "UnitAlignment",  "ValueFormat",
                      "Password"}));
   auto copy = Fresh("copy");
   ASSERT_EQ(Load(copy.Get(), bag.Get()), S_OK);
@@ -126,8 +127,8 @@ TEST_F(EditPersistenceTest, ABadKeyOutsideTheValueBlockStopsTheRestoreThere) {
   bag->Write("LabelText", Variant("Pressure"));
   bag->Write("UnitText", Variant("bar"));
   EXPECT_EQ(Load(row.Get(), bag.Get()), HResultOfError(13));
-  EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_ValueType), brvTypeLong);     // before the bad key
-  EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_LabelText), "Label");         // the creation state
+  EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_ValueType), brvTypeLong);  // before the bad key
+  EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_LabelText), "Label");      // the creation state
   EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_UnitText), "Unit");
 }
 

@@ -628,12 +628,18 @@ TEST_F(EditRowTest, GrabsOfARowPerValueType) {
     int32_t type;
     Variant value;
   } rows[] = {
-      {"string", brvTypeString, Variant("Tag 17")},     {"integer", brvTypeInteger, Variant(int16_t(12))},
-      {"long", brvTypeLong, Variant(int32_t(-4711))},   {"boolean", brvTypeBoolean, Variant(true)},
-      {"double", brvTypeDouble, Variant(1.25)},          {"decimal", brvTypeDecimal, Variant(0.5)},
-      {"date", brvTypeDate, Variant::FromDate(36526.5)}, {"currency", brvTypeCurrency, Variant::FromCurrency(12345)},
-      {"list", brvTypeList, Variant("Off")},             {"bitfield", brvTypeBitfield, Variant("101")},
-      {"array", brvTypeArray, Variant(3.0)},             {"hexadecimal", brvTypeHexadecimal, Variant(int32_t(255))},
+      {"string", brvTypeString, Variant("Tag 17")},
+      {"integer", brvTypeInteger, Variant(int16_t(12))},
+      {"long", brvTypeLong, Variant(int32_t(-4711))},
+      {"boolean", brvTypeBoolean, Variant(true)},
+      {"double", brvTypeDouble, Variant(1.25)},
+      {"decimal", brvTypeDecimal, Variant(0.5)},
+      {"date", brvTypeDate, Variant::FromDate(36526.5)},
+      {"currency", brvTypeCurrency, Variant::FromCurrency(12345)},
+      {"list", brvTypeList, Variant("Off")},
+      {"bitfield", brvTypeBitfield, Variant("101")},
+      {"array", brvTypeArray, Variant(3.0)},
+      {"hexadecimal", brvTypeHexadecimal, Variant(int32_t(255))},
   };
   int line = 1;
   for (const auto& r : rows) {

@@ -68,7 +68,7 @@ TEST(MenuItemPaintTest, FrameAndFocusRectanglePerModeAndState) {
       {brvButtonFlat, false, false, false, false, false, false, FrameLook::None, false},
       {brvButtonFlat, true, false, false, false, false, false, FrameLook::Raised, false},
       {brvButtonFlat, true, true, false, false, false, false, FrameLook::Sunken, false},
-      {brvButtonFlat, false, true, false, false, false, false, FrameLook::None, false},  // dragged out
+      {brvButtonFlat, false, true, false, false, false, false, FrameLook::None, false},   // dragged out
       {brvButtonFlat, false, false, false, true, true, false, FrameLook::Raised, false},  // keyboard focus
       {brvButtonFlat, false, false, true, true, true, false, FrameLook::Sunken, false},   // space held
       {brvButtonFlat, false, false, true, true, false, false, FrameLook::None, false},    // mouse focus, not hovered
@@ -113,7 +113,7 @@ TEST(MenuItemPaintTest, IconGapAndCaptionAnchors) {
   EXPECT_DOUBLE_EQ(plan.textStart, 40);  // 32 + 32 / 4, larger than (13 + 2) / 3
   ASSERT_EQ(plan.lines.size(), 1u);
   EXPECT_DOUBLE_EQ(plan.lines[0].left, 46);  // M + 32 + 8
-  in.alignment = 1;  // right-aligned caption, icon at the left
+  in.alignment = 1;                          // right-aligned caption, icon at the left
   plan = PlanMenuItemPaint(in, Width);
   EXPECT_DOUBLE_EQ(plan.lines[0].left, 200 - 6 - 40);
   in.alignment = 2;

@@ -15,7 +15,9 @@ using kv::brv::test::ParamControlsRig;
 
 class ImageListTest : public ::testing::Test {
 protected:
-  void SetUp() override { list_ = rig_.Add(kProgIdBRVImageList, "imlImages", QRect(0, 0, 32, 32))->As<IBRVImageList>(); }
+  void SetUp() override {
+    list_ = rig_.Add(kProgIdBRVImageList, "imlImages", QRect(0, 0, 32, 32))->As<IBRVImageList>();
+  }
   int32_t NextFree() {
     int32_t id = -1;
     EXPECT_EQ(list_->GetNextFreeImageIndex(&id), S_OK);

@@ -54,8 +54,7 @@ TEST(ItemStateTest, ReadingTheRowBackSetsChangedAndErrorBitsOnly) {
 
 TEST(ButtonLayoutTest, ShrinkingIsTakenFromTheFirstButtons) {
   const std::vector<ButtonSize> three(3, ButtonSize{40, 72});
-  EXPECT_EQ(LayoutButtons(three, 24, 200, 0, 5),
-            (std::vector<ButtonPlace>{{0, 40, 6}, {52, 64, 7}, {128, 72, 8}}));
+  EXPECT_EQ(LayoutButtons(three, 24, 200, 0, 5), (std::vector<ButtonPlace>{{0, 40, 6}, {52, 64, 7}, {128, 72, 8}}));
   EXPECT_EQ(LayoutButtons(three, 24, 400, 1, 0),
             (std::vector<ButtonPlace>{{400 - 240, 72, 1}, {244, 72, 2}, {328, 72, 3}}));
   EXPECT_EQ(LayoutButtons(three, 24, 400, 2, 0)[0].left, 80);
@@ -111,7 +110,7 @@ TEST(ToolTipPlaceTest, BelowTheItemAsWideAsItAndNoHigherThanNeeded) {
   in.item.width = 100;
   in.estimatedLines = 9;
   EXPECT_EQ(PlaceToolTip(in).height, 50);  // half the item's width
-  in.item = {4, 360, 300, 21};  // more room above: above the item
+  in.item = {4, 360, 300, 21};             // more room above: above the item
   in.estimatedLines = 3;
   EXPECT_EQ(PlaceToolTip(in), (Rect{4, 360 - 47, 300, 47}));
   in.item = {4, 10, 300, 385};  // hardly any room anywhere: one line, at the top

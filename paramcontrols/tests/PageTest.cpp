@@ -397,7 +397,8 @@ TEST_F(PageTest, PropertiesRoundTripThroughABag) {
   ASSERT_EQ(persist->Save(bag.Get(), true, false), S_OK);
   Strings keys;
   for (const auto& [k, v] : kv::gui::BagContents(bag.Get())) keys.push_back(k);
-  EXPECT_EQ(keys, (Strings{"MenuItemHeight", "LeftMargin", "Title", "BackColor", "TitleStyle", "MaxButtonToolTip", "Active"}));
+  EXPECT_EQ(keys, (Strings{"MenuItemHeight", "LeftMargin", "Title", "BackColor", "TitleStyle", "MaxButtonToolTip",
+                           "Active"}));
   kv::gui::ControlHost* copy = rig.Add(kProgIdBRVDisplay, "copy", QRect(0, 0, 200, 100), false);
   auto restored = copy->As<IPersistPropertyBag>();
   ASSERT_EQ(restored->Load(bag.Get(), nullptr), S_OK);
@@ -568,7 +569,8 @@ TEST_F(StackTest, ReentrantHostsAndTheBeepUnderADialog) {
             (Strings{"PageLayout(1)", "PageActivate(1)", "ParameterStatusChange(1,1)", "ParameterLayout(1,1)"}));
   Add(true);
   kv::gui::test::Fakes().ui.beeps.clear();
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
   QWidget* w = nullptr;
   host->As<IWidgetControl>()->GetWidget(&w);
   QApplication::sendEvent(w, &press);

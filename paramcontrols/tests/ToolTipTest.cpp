@@ -84,7 +84,7 @@ TEST_F(ToolTipTest, FormatsApplyToTheTextInsertedNext) {
   all.select(QTextCursor::Document);
   box_->setTextCursor(all);
   tip_->get_FontBold(&bold);
-  EXPECT_TRUE(bold.IsNull());  // a mixed selection
+  EXPECT_TRUE(bold.IsNull());           // a mixed selection
   tip_->put_FontItalic(Variant(true));  // with a selection: applied to it
   Variant italic;
   tip_->get_FontItalic(&italic);

@@ -94,12 +94,12 @@ struct TextCase {
 
 TEST(ValueCodecTest, TextRowsCheckLengthCharacterSetAndRule) {
   const TextCase cases[] = {
-      {"abcd", 3, "", "", brvErrorLength},   {"abc", 3, "", "", brvErrorNone},
-      {"äöü", 3, "", "", brvErrorNone},      {"12a", 0, "0-9", "", brvErrorCharSet},
-      {"129", 0, "0-9", "", brvErrorNone},   {"", 0, "0-9", "", brvErrorNone},
+      {"abcd", 3, "", "", brvErrorLength},      {"abc", 3, "", "", brvErrorNone},
+      {"äöü", 3, "", "", brvErrorNone},         {"12a", 0, "0-9", "", brvErrorCharSet},
+      {"129", 0, "0-9", "", brvErrorNone},      {"", 0, "0-9", "", brvErrorNone},
       {"12-3", 0, "", "##-##", brvErrorSyntax}, {"12-34", 0, "", "##-##", brvErrorNone},
-      {"A1", 0, "0-9A-F", "", brvErrorNone}, {"a1", 0, "0-9A-F", "", brvErrorCharSet},
-      {"x", 0, "z-a", "", brvErrorUnknown},    {"x", 0, "", "[x", brvErrorUnknown},
+      {"A1", 0, "0-9A-F", "", brvErrorNone},    {"a1", 0, "0-9A-F", "", brvErrorCharSet},
+      {"x", 0, "z-a", "", brvErrorUnknown},     {"x", 0, "", "[x", brvErrorUnknown},
   };
   for (const TextCase& c : cases) {
     ValueRules r = Rules(brvTypeString, c.rule);

@@ -18,8 +18,8 @@
 #include "paramcontrols/PageControls.h"
 #include "platform/com/Persist.h"
 #include "platform/gui/ControlHost.h"
-#include "platform/gui/testsupport/GuiFakes.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/gui/testsupport/GuiFakes.h"
 #include "platform/loop/MessageLoop.h"
 
 namespace kv::brv::test {

@@ -166,7 +166,7 @@ struct IUnknown {
   virtual uint32_t AddRef() = 0;
   virtual uint32_t Release() = 0;
 
- protected:
+protected:
   ~IUnknown() = default;
 };
 
@@ -183,7 +183,7 @@ constexpr const GUID& IidOf() {
 
 template <class T>
 class ComPtr {
- public:
+public:
   using InterfaceType = T;
 
   ComPtr() noexcept = default;
@@ -241,7 +241,10 @@ class ComPtr {
   }
   // Gives up the reference without releasing it.
   T* Detach() noexcept { return std::exchange(p_, nullptr); }
-  void Reset() noexcept { ReleaseIf(); p_ = nullptr; }
+  void Reset() noexcept {
+    ReleaseIf();
+    p_ = nullptr;
+  }
   void Swap(ComPtr& o) noexcept { std::swap(p_, o.p_); }
 
   // Hands out an added reference.
@@ -272,7 +275,7 @@ class ComPtr {
   friend bool operator==(const ComPtr& a, const ComPtr& b) noexcept { return a.p_ == b.p_; }
   friend bool operator==(const ComPtr& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
 
- private:
+private:
   void AddRefIf() const noexcept {
     if (p_) p_->AddRef();
   }
@@ -357,7 +360,7 @@ template <class Derived, class... Entries>
 class ComObject : public detail::ComBaseFor<Entries>::Type... {
   static_assert(sizeof...(Entries) > 0, "ComObject needs at least one interface");
 
- public:
+public:
   ComObject() noexcept { ++detail::g_moduleObjects; }
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
@@ -395,17 +398,15 @@ class ComObject : public detail::ComBaseFor<Entries>::Type... {
   }
   uint32_t RefCount() const noexcept { return refs_.load(); }
 
- protected:
+protected:
   virtual ~ComObject() { --detail::g_moduleObjects; }
 
   virtual HRESULT OnQueryInterface(REFIID /*iid*/, void** /*ppv*/) { return S_FALSE; }
   // Called when the last reference goes; the default deletes the object.
   virtual void FinalRelease() { delete this; }
 
- private:
-  bool FindInList(REFIID iid, void** ppv) noexcept {
-    return (TryEntry<Entries>(iid, ppv) || ...);
-  }
+private:
+  bool FindInList(REFIID iid, void** ppv) noexcept { return (TryEntry<Entries>(iid, ppv) || ...); }
   template <class Entry>
   bool TryEntry(REFIID iid, void** ppv) noexcept {
     using E = detail::ComEntry<Entry>;

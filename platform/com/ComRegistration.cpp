@@ -56,7 +56,8 @@ HRESULT RegisterComClasses(const std::string& libraryPath, std::span<const ComCl
       t.SetValue(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "", RegValue::Sz(libraryPath));
       t.SetValue(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel",
                  RegValue::Sz(c.threadingModel ? c.threadingModel : "Apartment"));
-      for (const CATID& cat : c.categories) t.CreateKey(HKEY_CLASSES_ROOT, key + "\\" + kCategories + "\\" + GuidToString(cat));
+      for (const CATID& cat : c.categories)
+        t.CreateKey(HKEY_CLASSES_ROOT, key + "\\" + kCategories + "\\" + GuidToString(cat));
       if (c.progId) {
         t.SetValue(HKEY_CLASSES_ROOT, c.progId, "", RegValue::Sz(desc));
         t.SetValue(HKEY_CLASSES_ROOT, std::string(c.progId) + "\\CLSID", "", RegValue::Sz(id));
@@ -99,14 +100,15 @@ HRESULT UnregisterComClasses(std::span<const ComClassInfo> classes) {
 }
 
 HRESULT RegisterCategory(const CATID& catid, std::string_view description) {
-  const LSTATUS st = CurrentRegistry().SetValue(HKEY_CLASSES_ROOT, "Component Categories\\" + GuidToString(catid), "409",
-                                                RegValue::Sz(std::string(description)));
+  const LSTATUS st = CurrentRegistry().SetValue(HKEY_CLASSES_ROOT, "Component Categories\\" + GuidToString(catid),
+                                                "409", RegValue::Sz(std::string(description)));
   return FromStatus(st);
 }
 
 HRESULT RegisterClassCategories(REFCLSID clsid, std::span<const CATID> catids) {
   const LSTATUS st = CurrentRegistry().Edit([&](RegTree& t) {
-    for (const CATID& c : catids) t.CreateKey(HKEY_CLASSES_ROOT, ClsidKey(clsid) + "\\" + kCategories + "\\" + GuidToString(c));
+    for (const CATID& c : catids)
+      t.CreateKey(HKEY_CLASSES_ROOT, ClsidKey(clsid) + "\\" + kCategories + "\\" + GuidToString(c));
     return ERROR_SUCCESS;
   });
   return FromStatus(st);

@@ -66,19 +66,21 @@ HRESULT UnregisterComClasses(std::span<const ComClassInfo> classes);
 // Class object handed out by a deliverable; Tag makes it the library's own type.
 template <class Tag>
 class ModuleClassFactory : public ComObject<ModuleClassFactory<Tag>, IClassFactory> {
- public:
+public:
   explicit ModuleClassFactory(ComCreateFn create) : create_(create) {}
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** ppv) override {
     if (!ppv) return E_POINTER;
     return create_(outer, iid, ppv);
   }
   HRESULT LockServer(bool lock) override {
-    if (lock) ModuleLock();
-    else ModuleUnlock();
+    if (lock)
+      ModuleLock();
+    else
+      ModuleUnlock();
     return S_OK;
   }
 
- private:
+private:
   ComCreateFn create_;
 };
 
@@ -103,22 +105,22 @@ std::string ModulePathOf(const void* address);
 
 }  // namespace kv
 
-#define KV_COM_SERVER(classes)                                                                         \
-  namespace {                                                                                          \
-  struct KvComModuleTag {};                                                                            \
-  void KvComModuleAnchor() {}                                                                          \
-  }                                                                                                    \
+#define KV_COM_SERVER(classes)                                                                                  \
+  namespace {                                                                                                   \
+  struct KvComModuleTag {};                                                                                     \
+  void KvComModuleAnchor() {}                                                                                   \
+  }                                                                                                             \
   extern "C" [[gnu::visibility("default")]] HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv) { \
-    return ::kv::ModuleGetClassObject<KvComModuleTag>(classes, clsid, iid, ppv);                     \
-  }                                                                                                    \
-  extern "C" [[gnu::visibility("default")]] HRESULT DllCanUnloadNow() {                               \
-    return ::kv::ModuleCanUnload() ? S_OK : S_FALSE;                                                   \
-  }                                                                                                    \
-  extern "C" [[gnu::visibility("default")]] HRESULT DllRegisterServer() {                             \
-    const std::string path = ::kv::ModulePathOf(reinterpret_cast<const void*>(&KvComModuleAnchor));  \
-    if (path.empty()) return SELFREG_E_CLASS;                                                          \
-    return ::kv::RegisterComClasses(path, classes);                                                    \
-  }                                                                                                    \
-  extern "C" [[gnu::visibility("default")]] HRESULT DllUnregisterServer() {                           \
-    return ::kv::UnregisterComClasses(classes);                                                        \
+    return ::kv::ModuleGetClassObject<KvComModuleTag>(classes, clsid, iid, ppv);                                \
+  }                                                                                                             \
+  extern "C" [[gnu::visibility("default")]] HRESULT DllCanUnloadNow() {                                         \
+    return ::kv::ModuleCanUnload() ? S_OK : S_FALSE;                                                            \
+  }                                                                                                             \
+  extern "C" [[gnu::visibility("default")]] HRESULT DllRegisterServer() {                                       \
+    const std::string path = ::kv::ModulePathOf(reinterpret_cast<const void*>(&KvComModuleAnchor));             \
+    if (path.empty()) return SELFREG_E_CLASS;                                                                   \
+    return ::kv::RegisterComClasses(path, classes);                                                             \
+  }                                                                                                             \
+  extern "C" [[gnu::visibility("default")]] HRESULT DllUnregisterServer() {                                     \
+    return ::kv::UnregisterComClasses(classes);                                                                 \
   }

@@ -23,7 +23,7 @@ using Buffer = std::vector<uint8_t>;
 
 // A seek position over a buffer that several streams of a storage may share.
 class MemoryStream final : public ComObject<MemoryStream, IStream, ComVia<ISequentialStream, IStream>> {
- public:
+public:
   explicit MemoryStream(std::shared_ptr<Buffer> data) : data_(std::move(data)) {}
 
   HRESULT Read(void* pv, uint32_t cb, uint32_t* bytesRead) override {
@@ -60,7 +60,8 @@ class MemoryStream final : public ComObject<MemoryStream, IStream, ComVia<ISeque
       case STREAM_SEEK_END: base = static_cast<int64_t>(data_->size()); break;
       default: return STG_E_INVALIDFUNCTION;
     }
-    if ((move < 0 && base + move < 0) || (move > 0 && static_cast<uint64_t>(base) + static_cast<uint64_t>(move) > kMaxMemoryStreamSize))
+    if ((move < 0 && base + move < 0) ||
+        (move > 0 && static_cast<uint64_t>(base) + static_cast<uint64_t>(move) > kMaxMemoryStreamSize))
       return STG_E_INVALIDFUNCTION;
     pos_ = static_cast<uint64_t>(base + move);
     if (newPosition) *newPosition = pos_;
@@ -83,13 +84,13 @@ class MemoryStream final : public ComObject<MemoryStream, IStream, ComVia<ISeque
     return S_OK;
   }
 
- private:
+private:
   std::shared_ptr<Buffer> data_;
   uint64_t pos_ = 0;
 };
 
 class MemoryPropertyBag final : public ComObject<MemoryPropertyBag, IPropertyBag, IPropertyBagContents> {
- public:
+public:
   HRESULT Read(const std::string& name, Variant& value, IErrorLog* errorLog) override {
     auto it = index_.find(Folded(name));
     if (it == index_.end()) {
@@ -133,7 +134,7 @@ class MemoryPropertyBag final : public ComObject<MemoryPropertyBag, IPropertyBag
     return S_OK;
   }
 
- private:
+private:
   std::vector<std::pair<std::string, Variant>> entries_;
   std::map<std::string, std::size_t> index_;
 };
@@ -146,7 +147,7 @@ bool ValidElementName(const std::string& name) {
 }
 
 class MemoryStorage final : public ComObject<MemoryStorage, IStorage> {
- public:
+public:
   HRESULT CreateStream(const std::string& name, bool overwrite, IStream** stream) override {
     if (!stream) return STG_E_INVALIDPOINTER;
     *stream = nullptr;
@@ -190,7 +191,7 @@ class MemoryStorage final : public ComObject<MemoryStorage, IStorage> {
 
   HRESULT Commit() override { return S_OK; }
 
- private:
+private:
   struct Element {
     std::string name;
     std::shared_ptr<Buffer> data;

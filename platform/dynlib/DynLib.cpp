@@ -18,8 +18,7 @@ std::string LoaderError() {
 
 DynLib::~DynLib() { Close(); }
 
-DynLib::DynLib(DynLib&& o) noexcept
-    : handle_(std::exchange(o.handle_, nullptr)), path_(std::move(o.path_)) {}
+DynLib::DynLib(DynLib&& o) noexcept : handle_(std::exchange(o.handle_, nullptr)), path_(std::move(o.path_)) {}
 
 DynLib& DynLib::operator=(DynLib&& o) noexcept {
   if (this != &o) {

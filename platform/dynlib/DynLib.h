@@ -8,7 +8,7 @@ namespace kv {
 
 // A loaded shared library; unloaded when the object goes (or on Close).
 class DynLib {
- public:
+public:
   DynLib() = default;
   ~DynLib();
   DynLib(DynLib&& o) noexcept;
@@ -37,7 +37,7 @@ class DynLib {
   // The file of the loaded library or program that holds this address.
   static std::optional<std::string> PathOf(const void* address);
 
- private:
+private:
   void* handle_ = nullptr;
   std::string path_;
 };

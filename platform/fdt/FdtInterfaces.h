@@ -111,8 +111,7 @@ struct IFdtEvents : IUnknown {
   virtual HRESULT OnChildParameterChanged(const std::string& systemTag) = 0;
   virtual HRESULT OnParameterChanged(const std::string& systemTag, const std::string& parameter) = 0;
   virtual HRESULT OnLockDataSet(const std::string& systemTag, const std::string& userName) = 0;
-  virtual HRESULT OnUnlockDataSet(const std::string& systemTag, const std::string& userName,
-                                  VARIANT_BOOL* result) = 0;
+  virtual HRESULT OnUnlockDataSet(const std::string& systemTag, const std::string& userName, VARIANT_BOOL* result) = 0;
 };
 
 // What a communication channel answers to the requests of IFdtCommunication.
@@ -170,8 +169,7 @@ struct IDtmDialog : IUnknown {
   KV_INTERFACE_ID("{15C19931-6161-11D4-A0A9-005004011A04}");
   // Shows a user-message document; the answer holds an FDTUserMessage element with
   // `resultMessage` and, for a value input, an fdt:Variant element with the value.
-  virtual HRESULT UserDialog(const std::string& systemTag, const std::string& userMessage,
-                             std::string* answer) = 0;
+  virtual HRESULT UserDialog(const std::string& systemTag, const std::string& userMessage, std::string* answer) = 0;
 };
 
 struct IFdtTopology : IUnknown {
@@ -207,12 +205,9 @@ struct IFdtAuditTrail : IUnknown {
 struct IFdtCommunication : IUnknown {
   KV_INTERFACE_ID("{039ECFC4-9CA8-44E6-944D-B37F288A34D8}");
   virtual HRESULT ConnectRequest(IFdtCommunicationEvents* callback, const std::string& invokeId,
-                                 const std::string& protocolId, const std::string& request,
-                                 VARIANT_BOOL* result) = 0;
-  virtual HRESULT DisconnectRequest(const std::string& invokeId, const std::string& request,
-                                    VARIANT_BOOL* result) = 0;
-  virtual HRESULT TransactionRequest(const std::string& invokeId, const std::string& request,
-                                     VARIANT_BOOL* result) = 0;
+                                 const std::string& protocolId, const std::string& request, VARIANT_BOOL* result) = 0;
+  virtual HRESULT DisconnectRequest(const std::string& invokeId, const std::string& request, VARIANT_BOOL* result) = 0;
+  virtual HRESULT TransactionRequest(const std::string& invokeId, const std::string& request, VARIANT_BOOL* result) = 0;
   virtual HRESULT Abort(const std::string& communicationReference) = 0;
   virtual HRESULT GetSupportedProtocols(std::string* result) = 0;
   virtual HRESULT SequenceBegin(const std::string& document, VARIANT_BOOL* result) = 0;

@@ -11,12 +11,16 @@
 namespace kv::fdt {
 
 // The FDT 1.x type library.
-[[gnu::visibility("hidden")]] inline constexpr GUID kLibraryId = ::kv::MakeGuid("{036D1471-387B-11D4-86E1-00E0987270B9}");
+[[gnu::visibility("hidden")]] inline constexpr GUID kLibraryId =
+    ::kv::MakeGuid("{036D1471-387B-11D4-86E1-00E0987270B9}");
 
 // Component categories a DTM is registered in: the two FDT categories and the PROFIBUS bus.
-[[gnu::visibility("hidden")]] inline constexpr GUID kCategoryDtm = ::kv::MakeGuid("{036D1490-387B-11D4-86E1-00E0987270B9}");
-[[gnu::visibility("hidden")]] inline constexpr GUID kCategoryDtmDevice = ::kv::MakeGuid("{036D1491-387B-11D4-86E1-00E0987270B9}");
-[[gnu::visibility("hidden")]] inline constexpr GUID kCategoryProfibusBus = ::kv::MakeGuid("{036D1499-387B-11D4-86E1-00E0987270B9}");
+[[gnu::visibility("hidden")]] inline constexpr GUID kCategoryDtm =
+    ::kv::MakeGuid("{036D1490-387B-11D4-86E1-00E0987270B9}");
+[[gnu::visibility("hidden")]] inline constexpr GUID kCategoryDtmDevice =
+    ::kv::MakeGuid("{036D1491-387B-11D4-86E1-00E0987270B9}");
+[[gnu::visibility("hidden")]] inline constexpr GUID kCategoryProfibusBus =
+    ::kv::MakeGuid("{036D1499-387B-11D4-86E1-00E0987270B9}");
 
 // Protocol id of the PROFIBUS DP/V1 communication documents (ConnectRequest's protocol
 // argument, the bus category of information documents), written without braces.

@@ -88,8 +88,10 @@ bool ControlHost::SetFocus() {
 
 void ControlHost::ZOrder(int32_t position) {
   if (QWidget* w = Widget()) {
-    if (position == 0) w->raise();
-    else w->lower();
+    if (position == 0)
+      w->raise();
+    else
+      w->lower();
   }
 }
 
@@ -139,10 +141,9 @@ ControlHost* ControlCollection::Add(std::string_view progIdOrClsid, std::string_
 }
 
 HRESULT ControlCollection::Remove(std::string_view name) {
-  const auto it = std::find_if(hosts_.begin(), hosts_.end(),
-                               [&](const auto& h) { return SameControlName(h->Name(), name); });
-  if (it == hosts_.end())
-    return ReportError(E_INVALIDARG, kSource, "no control named \"" + std::string(name) + "\"");
+  const auto it =
+      std::find_if(hosts_.begin(), hosts_.end(), [&](const auto& h) { return SameControlName(h->Name(), name); });
+  if (it == hosts_.end()) return ReportError(E_INVALIDARG, kSource, "no control named \"" + std::string(name) + "\"");
   std::shared_ptr<ControlHost> host(std::move(*it));
   hosts_.erase(it);
   tabOrder_.erase(std::remove(tabOrder_.begin(), tabOrder_.end(), host.get()), tabOrder_.end());

@@ -32,8 +32,7 @@ public:
   // The control of a ProgID or "{clsid}" text, its widget made a child of container (which may
   // be null) and left hidden. Null, with the reason in *hr, when the class is unknown, cannot
   // be created or is no widget control (IWidgetControl).
-  static std::unique_ptr<ControlHost> Create(std::string_view progIdOrClsid, QWidget* container,
-                                             HRESULT* hr = nullptr);
+  static std::unique_ptr<ControlHost> Create(std::string_view progIdOrClsid, QWidget* container, HRESULT* hr = nullptr);
   // Hosts a control object made elsewhere.
   static std::unique_ptr<ControlHost> Adopt(IUnknown* control, QWidget* container, HRESULT* hr = nullptr);
   ~ControlHost();

@@ -31,13 +31,13 @@ public:
 
   virtual ~FrameCommandSink();
 
-  virtual void ShowModule(const std::string& moduleId) = 0;         // 1225
-  virtual void SetLanguage(const std::string& languageCode) = 0;    // 1236
-  virtual void CallFunction(const std::string& functionId) = 0;     // 1024
-  virtual void Help(int64_t parameter) = 0;                          // 0xE146
-  virtual void MenuHeightChanged(int32_t height) = 0;               // 1238
-  virtual void SaveLastActiveWindow(QWidget* sender) = 0;           // 1239
-  virtual void ActivateChildOf(QWidget* sender) = 0;                // 1570
+  virtual void ShowModule(const std::string& moduleId) = 0;                 // 1225
+  virtual void SetLanguage(const std::string& languageCode) = 0;            // 1236
+  virtual void CallFunction(const std::string& functionId) = 0;             // 1024
+  virtual void Help(int64_t parameter) = 0;                                 // 0xE146
+  virtual void MenuHeightChanged(int32_t height) = 0;                       // 1238
+  virtual void SaveLastActiveWindow(QWidget* sender) = 0;                   // 1239
+  virtual void ActivateChildOf(QWidget* sender) = 0;                        // 1570
   virtual void SetFocusWindow(QWidget* focusNow, QWidget* remembered) = 0;  // 1229
   // message: kNavigationFirst ... kNavigationLast; item: the tree's item handle.
   virtual void Navigate(int32_t message, int32_t moduleId, uint64_t item) = 0;

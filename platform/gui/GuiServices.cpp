@@ -58,7 +58,9 @@ public:
     QMessageBox::StandardButtons all;
     for (const Button& b : buttons) all |= b.button;
     box.setStandardButtons(all);
-    const std::size_t def = (r.style & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : (r.style & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : 0;
+    const std::size_t def = (r.style & MB_DEFMASK) == MB_DEFBUTTON3   ? 2
+                            : (r.style & MB_DEFMASK) == MB_DEFBUTTON2 ? 1
+                                                                      : 0;
     if (def < buttons.size()) box.setDefaultButton(buttons[def].button);
     const int chosen = box.exec();
     for (const Button& b : buttons)

@@ -31,7 +31,7 @@ public:
   static std::optional<Picture> FromVariant(const Variant& value);
 
   bool IsNone() const { return !image_; }
-  int32_t Width() const;   // pixels, 0 for none
+  int32_t Width() const;  // pixels, 0 for none
   int32_t Height() const;
   const QImage* Image() const { return image_.get(); }  // null for none
 

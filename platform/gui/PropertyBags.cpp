@@ -6,8 +6,10 @@ HRESULT ReadBagProperty(IPropertyBag* bag, const std::string& name, const Varian
   if (!bag) return E_POINTER;
   Variant v;
   const HRESULT hr = bag->Read(name, v, nullptr);
-  if (hr == E_INVALIDARG) v = def;  // no such property
-  else if (FAILED(hr)) return hr;
+  if (hr == E_INVALIDARG)
+    v = def;  // no such property
+  else if (FAILED(hr))
+    return hr;
   if (vt != VT_EMPTY && v.Type() != vt) {
     const HRESULT c = v.ChangeType(vt);
     if (FAILED(c)) return c;
@@ -32,11 +34,21 @@ namespace {
 
 bool IsNumber(VARTYPE t) {
   switch (t) {
-    case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8:
-    case VT_INT: case VT_UINT: case VT_R4: case VT_R8: case VT_CY: case VT_BOOL:
-      return true;
-    default:
-      return false;
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_BOOL: return true;
+    default: return false;
   }
 }
 

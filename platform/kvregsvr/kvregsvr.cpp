@@ -19,11 +19,12 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: kvregsvr [-u] LIBRARY...\n"
-                       "       kvregsvr --merge FILE.reg...\n"
-                       "  registers deliverable operands in the registry file (KV_REGISTRY)\n"
-                       "  -u       unregister instead\n"
-                       "  --merge  merge registry export files into it, as the registry editor imports them\n");
+  std::fprintf(stderr,
+               "usage: kvregsvr [-u] LIBRARY...\n"
+               "       kvregsvr --merge FILE.reg...\n"
+               "  registers deliverable operands in the registry file (KV_REGISTRY)\n"
+               "  -u       unregister instead\n"
+               "  --merge  merge registry export files into it, as the registry editor imports them\n");
   return 2;
 }
 

@@ -100,8 +100,7 @@ InvokeResult Invoke(const std::shared_ptr<LoopEndpoint>& target, std::function<v
     if (!target->IsOpen()) return InvokeResult::Ended;
     try {
       call();
-    } catch (...) {
-    }
+    } catch (...) {}
     return InvokeResult::Done;
   }
   auto state = std::make_shared<CallState>();
@@ -113,8 +112,7 @@ InvokeResult Invoke(const std::shared_ptr<LoopEndpoint>& target, std::function<v
     }
     try {
       call();
-    } catch (...) {
-    }
+    } catch (...) {}
     {
       std::lock_guard<std::mutex> lock(state->mutex);
       state->done = true;

@@ -48,7 +48,7 @@ private:
   mutable std::mutex m_Mutex;
   MessageLoop* m_Loop;  // null once closed
   const std::thread::id m_Thread;
-  std::shared_ptr<ThreadWaker> m_Waker;  // woken by every post, so a waiting owner runs the call soon
+  std::shared_ptr<ThreadWaker> m_Waker;      // woken by every post, so a waiting owner runs the call soon
   std::shared_ptr<LoopEndpoint> m_Previous;  // the thread's endpoint before this one
   friend class ScopedEndpoint;
 };

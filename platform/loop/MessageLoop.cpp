@@ -42,8 +42,7 @@ TimerId VirtualLoop::StartTimer(uint32_t interval_ms, std::function<void()> call
   const uint32_t interval = std::max(interval_ms, kMinimumTimerInterval);
   const TimerId id = nextTimerId_++;
   if (nextTimerId_ == 0) nextTimerId_ = 1;
-  timers_[id] = Timer{interval, now_ + interval,
-                      std::make_shared<std::function<void()>>(std::move(callback))};
+  timers_[id] = Timer{interval, now_ + interval, std::make_shared<std::function<void()>>(std::move(callback))};
   return id;
 }
 
@@ -131,9 +130,7 @@ void VirtualLoop::AdvanceTime(uint32_t ms) {
   now_ = std::max(now_, target);  // a callback that slept may have moved the clock further
 }
 
-uint32_t VirtualLoop::GetTickCount() const {
-  return static_cast<uint32_t>(tickOffset_ + static_cast<uint32_t>(now_));
-}
+uint32_t VirtualLoop::GetTickCount() const { return static_cast<uint32_t>(tickOffset_ + static_cast<uint32_t>(now_)); }
 
 void VirtualLoop::SetTickCount(uint32_t tick) { tickOffset_ = tick - static_cast<uint32_t>(now_); }
 

@@ -167,6 +167,6 @@ enum class WaitResult { Done, Aborted, TimedOut };
 // 10 ms" until done() or aborted() answers true or timeout_ms has passed on the loop's tick
 // count (wrap-around safe). done is checked before aborted. Never spins for ever.
 WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
-          const std::function<bool()>& aborted = {});
+                     const std::function<bool()>& aborted = {});
 
 }  // namespace kv

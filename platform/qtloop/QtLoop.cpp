@@ -35,8 +35,7 @@ struct QtLoop::Impl {
 };
 
 QtLoop::QtLoop() : impl_(std::make_unique<Impl>()) {
-  if (!QCoreApplication::instance())
-    throw std::logic_error("QtLoop: no QCoreApplication exists");
+  if (!QCoreApplication::instance()) throw std::logic_error("QtLoop: no QCoreApplication exists");
 }
 
 QtLoop::~QtLoop() {

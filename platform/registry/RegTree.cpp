@@ -118,14 +118,12 @@ const char* StringProblem(std::string_view text) {
 const char* ValueProblem(const RegValue& v) {
   switch (v.type) {
     case REG_SZ:
-    case REG_EXPAND_SZ:
-      return StringProblem(v.text);
+    case REG_EXPAND_SZ: return StringProblem(v.text);
     case REG_MULTI_SZ:
       for (const std::string& s : v.strings)
         if (const char* problem = StringProblem(s)) return problem;
       return nullptr;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -210,7 +208,7 @@ std::optional<RegPath> ParseRegPath(std::string_view fullPath) {
 
 struct RegTree::Node {
   std::string name;
-  std::map<std::string, std::unique_ptr<Node>> children;         // by folded name
+  std::map<std::string, std::unique_ptr<Node>> children;           // by folded name
   std::map<std::string, std::pair<std::string, RegValue>> values;  // by folded name
 
   std::unique_ptr<Node> Clone() const {
@@ -404,19 +402,13 @@ void WriteValue(std::string& out, const std::string& name, const RegValue& v) {
       else
         WriteHex(out, lineStart, "hex(1):", StringBytes(v.text));
       break;
-    case REG_EXPAND_SZ:
-      WriteHex(out, lineStart, "hex(2):", StringBytes(v.text));
-      break;
+    case REG_EXPAND_SZ: WriteHex(out, lineStart, "hex(2):", StringBytes(v.text)); break;
     case REG_DWORD:
       std::snprintf(buf, sizeof buf, "dword:%08x", v.dword);
       out += buf;
       break;
-    case REG_BINARY:
-      WriteHex(out, lineStart, "hex:", v.bytes);
-      break;
-    case REG_MULTI_SZ:
-      WriteHex(out, lineStart, "hex(7):", MultiBytes(v.strings));
-      break;
+    case REG_BINARY: WriteHex(out, lineStart, "hex:", v.bytes); break;
+    case REG_MULTI_SZ: WriteHex(out, lineStart, "hex(7):", MultiBytes(v.strings)); break;
     default:
       std::snprintf(buf, sizeof buf, "hex(%x):", v.type);
       WriteHex(out, lineStart, buf, v.bytes);
@@ -565,9 +557,7 @@ struct Parser {
         if (bytes.size() != 4) return Fail("dword data must be 4 bytes");
         v.dword = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t(bytes[3]) << 24);
         break;
-      default:
-        v.bytes = std::move(bytes);
-        break;
+      default: v.bytes = std::move(bytes); break;
     }
     return true;
   }
@@ -655,7 +645,8 @@ struct Parser {
         return false;
       }
       if (skipKey) continue;
-      const LSTATUS st = remove ? tree.DeleteValue(root, keyPath, name) : tree.SetValue(root, keyPath, name, std::move(v));
+      const LSTATUS st =
+          remove ? tree.DeleteValue(root, keyPath, name) : tree.SetValue(root, keyPath, name, std::move(v));
       if (st == ERROR_INVALID_PARAMETER) return Fail("invalid value name");
     }
     return true;

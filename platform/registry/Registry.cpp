@@ -34,7 +34,7 @@ bool MakeDirs(const std::string& dir) {
 
 // An advisory lock on "<file>.lock", released on destruction.
 class FileLock {
- public:
+public:
   FileLock(const std::string& file, bool exclusive, bool create) {
     const std::string lockPath = file + ".lock";
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
@@ -53,7 +53,7 @@ class FileLock {
   }
   bool Held() const { return fd_ >= 0; }
 
- private:
+private:
   int fd_ = -1;
 };
 
@@ -168,8 +168,10 @@ LSTATUS Registry::SaveLocked(const RegTree& tree) {
     return ERROR_CANTWRITE;
   }
   struct stat old;
-  if (::stat(filePath_.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
-  else (void)::fchmod(fd, 0644);
+  if (::stat(filePath_.c_str(), &old) == 0)
+    (void)::fchmod(fd, old.st_mode & 07777);
+  else
+    (void)::fchmod(fd, 0644);
   const bool ok = WriteAll(fd, tree.ToText()) && ::fsync(fd) == 0;
   const int err = errno;
   ::close(fd);

@@ -18,7 +18,7 @@ inline constexpr LSTATUS ERROR_FILE_NOT_FOUND = 2;
 inline constexpr LSTATUS ERROR_ACCESS_DENIED = 5;
 inline constexpr LSTATUS ERROR_INVALID_DATA = 13;
 inline constexpr LSTATUS ERROR_INVALID_PARAMETER = 87;
-inline constexpr LSTATUS ERROR_BADDB = 1009;      // file cannot be parsed
+inline constexpr LSTATUS ERROR_BADDB = 1009;  // file cannot be parsed
 inline constexpr LSTATUS ERROR_CANTREAD = 1012;
 inline constexpr LSTATUS ERROR_CANTWRITE = 1013;
 inline constexpr LSTATUS ERROR_KEY_DELETED = 1018;  // the open key was removed
@@ -69,7 +69,7 @@ struct RegValue {
 // values enumerate sorted case-insensitively. The value name "" is the key's
 // default value.
 class RegTree {
- public:
+public:
   RegTree();
   ~RegTree();
   RegTree(const RegTree&);
@@ -89,8 +89,7 @@ class RegTree {
   LSTATUS SetValue(RegRoot root, std::string_view path, std::string_view name, RegValue value);
   LSTATUS GetValue(RegRoot root, std::string_view path, std::string_view name, RegValue& value) const;
   LSTATUS DeleteValue(RegRoot root, std::string_view path, std::string_view name);
-  LSTATUS Values(RegRoot root, std::string_view path,
-                 std::vector<std::pair<std::string, RegValue>>& values) const;
+  LSTATUS Values(RegRoot root, std::string_view path, std::vector<std::pair<std::string, RegValue>>& values) const;
 
   // The registry export text ("Windows Registry Editor Version 5.00").
   std::string ToText() const;
@@ -101,7 +100,7 @@ class RegTree {
 
   struct Node;
 
- private:
+private:
   std::unique_ptr<Node> roots_[3];
 };
 
@@ -112,9 +111,9 @@ class RegTree {
 // cannot be parsed is refused (ERROR_BADDB, error text naming file and line) and
 // never overwritten.
 class Registry {
- public:
-  Registry();                                   // in memory
-  explicit Registry(std::string filePath);      // backed by this file
+public:
+  Registry();                               // in memory
+  explicit Registry(std::string filePath);  // backed by this file
   ~Registry();
   Registry(const Registry&) = delete;
   Registry& operator=(const Registry&) = delete;
@@ -144,7 +143,7 @@ class Registry {
   std::optional<std::string> GetString(RegRoot root, std::string_view path, std::string_view name);
   std::optional<uint32_t> GetDword(RegRoot root, std::string_view path, std::string_view name);
 
- private:
+private:
   LSTATUS LoadLocked();  // with mutex_ held and the file lock taken
   LSTATUS SaveLocked(const RegTree& tree);
 
@@ -167,19 +166,19 @@ Registry& CurrentRegistry();
 
 // Makes `registry` the current one while it lives (tests use an in-memory one).
 class ScopedRegistry {
- public:
+public:
   explicit ScopedRegistry(Registry& registry);
   ~ScopedRegistry();
   ScopedRegistry(const ScopedRegistry&) = delete;
   ScopedRegistry& operator=(const ScopedRegistry&) = delete;
 
- private:
+private:
   Registry* previous_;
 };
 
 // An open key, in the manner of a Windows key handle.
 class RegKey {
- public:
+public:
   RegKey() = default;
   // Opens an existing key (ERROR_FILE_NOT_FOUND when missing).
   LSTATUS Open(RegRoot root, std::string_view path, Registry& registry = CurrentRegistry());
@@ -206,7 +205,7 @@ class RegKey {
   LSTATUS SubKeys(std::vector<std::string>& names) const;
   LSTATUS Values(std::vector<std::pair<std::string, RegValue>>& values) const;
 
- private:
+private:
   std::string Join(std::string_view sub) const;
   Registry* registry_ = nullptr;
   RegRoot root_ = RegRoot::LocalMachine;

@@ -35,7 +35,8 @@ HRESULT WriteLittleEndian(IStream* stream, T value) {
 
 bool BytesLeft(IStream* stream, uint64_t& left) {
   uint64_t position = 0, end = 0;
-  if (!stream || FAILED(stream->Seek(0, STREAM_SEEK_CUR, &position)) || FAILED(stream->Seek(0, STREAM_SEEK_END, &end)) ||
+  if (!stream || FAILED(stream->Seek(0, STREAM_SEEK_CUR, &position)) ||
+      FAILED(stream->Seek(0, STREAM_SEEK_END, &end)) ||
       FAILED(stream->Seek(static_cast<int64_t>(position), STREAM_SEEK_SET, nullptr)))
     return false;
   left = end > position ? end - position : 0;

@@ -97,8 +97,7 @@ void AppendUtf16Le(std::u16string_view units, std::vector<uint8_t>& out) {
 
 std::u16string Utf16FromLe(const uint8_t* bytes, std::size_t count) {
   std::u16string out(count / 2, u'\0');
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   return out;
 }
 

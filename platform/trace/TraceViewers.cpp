@@ -106,9 +106,8 @@ ComPtr<ITraceViewer> CreateFileTraceViewer(const std::filesystem::path& file) {
 
 ComPtr<ITraceViewer> CreateStreamTraceViewer(std::FILE* stream) {
   if (!stream) return nullptr;
-  return ComPtr<ITraceViewer>(new LineViewer([stream](const std::string& line) {
-    return std::fputs(line.c_str(), stream) >= 0 && std::fflush(stream) == 0;
-  }));
+  return ComPtr<ITraceViewer>(new LineViewer(
+      [stream](const std::string& line) { return std::fputs(line.c_str(), stream) >= 0 && std::fflush(stream) == 0; }));
 }
 
 ComPtr<ITraceViewer> CreateBuiltinTraceViewer(std::string_view name) {

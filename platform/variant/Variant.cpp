@@ -13,38 +13,47 @@ namespace {
 
 bool IsScalarTag(VARTYPE vt) {
   switch (vt) {
-    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY:
-    case VT_DATE: case VT_BSTR: case VT_ERROR: case VT_BOOL: case VT_UNKNOWN: case VT_I1:
-    case VT_UI1: case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
-      return true;
-    default:
-      return false;
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_UNKNOWN:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT: return true;
+    default: return false;
   }
 }
 
-bool IsElementTag(VARTYPE vt) {
-  return vt == VT_VARIANT || (IsScalarTag(vt) && vt != VT_EMPTY && vt != VT_NULL);
-}
+bool IsElementTag(VARTYPE vt) { return vt == VT_VARIANT || (IsScalarTag(vt) && vt != VT_EMPTY && vt != VT_NULL); }
 
 bool IsValidTag(VARTYPE vt) {
   if (vt & VT_ARRAY) return (vt & ~VT_ARRAY) == (vt & VT_TYPEMASK) && IsElementTag(vt & VT_TYPEMASK);
   return IsScalarTag(vt);
 }
 
-bool IsSignedIntTag(VARTYPE vt) {
-  return vt == VT_I1 || vt == VT_I2 || vt == VT_I4 || vt == VT_I8 || vt == VT_INT;
-}
+bool IsSignedIntTag(VARTYPE vt) { return vt == VT_I1 || vt == VT_I2 || vt == VT_I4 || vt == VT_I8 || vt == VT_INT; }
 bool IsUnsignedIntTag(VARTYPE vt) {
   return vt == VT_UI1 || vt == VT_UI2 || vt == VT_UI4 || vt == VT_UI8 || vt == VT_UINT;
 }
 bool IsNumericTag(VARTYPE vt) {
-  return IsSignedIntTag(vt) || IsUnsignedIntTag(vt) || vt == VT_R4 || vt == VT_R8 || vt == VT_CY ||
-         vt == VT_DATE || vt == VT_BOOL;
+  return IsSignedIntTag(vt) || IsUnsignedIntTag(vt) || vt == VT_R4 || vt == VT_R8 || vt == VT_CY || vt == VT_DATE ||
+         vt == VT_BOOL;
 }
 
-[[noreturn]] void WrongTag(const char* what) {
-  throw std::logic_error(std::string("Variant does not hold ") + what);
-}
+[[noreturn]] void WrongTag(const char* what) { throw std::logic_error(std::string("Variant does not hold ") + what); }
 
 // OLE dates run from year 100 to year 9999.
 constexpr double kMinDate = -657434.0;
@@ -80,7 +89,8 @@ long double RealOf(const Num& n) {
 
 bool IsNonzero(const Num& n) {
   switch (n.kind) {
-    case Num::Int: case Num::Cy: return n.i != 0;
+    case Num::Int:
+    case Num::Cy: return n.i != 0;
     case Num::UInt: return n.u != 0;
     case Num::Real: break;
   }
@@ -129,15 +139,42 @@ Num NumOf(const Variant& v) {
     case VT_INT: n.i = v.Int(); break;
     case VT_I8: n.i = v.I8(); break;
     case VT_BOOL: n.i = v.Bool() ? -1 : 0; break;
-    case VT_UI1: n.kind = Num::UInt; n.u = v.UI1(); break;
-    case VT_UI2: n.kind = Num::UInt; n.u = v.UI2(); break;
-    case VT_UI4: n.kind = Num::UInt; n.u = v.UI4(); break;
-    case VT_UINT: n.kind = Num::UInt; n.u = v.UInt(); break;
-    case VT_UI8: n.kind = Num::UInt; n.u = v.UI8(); break;
-    case VT_R4: n.kind = Num::Real; n.d = v.R4(); break;
-    case VT_R8: n.kind = Num::Real; n.d = v.R8(); break;
-    case VT_DATE: n.kind = Num::Real; n.d = v.Date(); break;
-    case VT_CY: n.kind = Num::Cy; n.i = v.Currency(); break;
+    case VT_UI1:
+      n.kind = Num::UInt;
+      n.u = v.UI1();
+      break;
+    case VT_UI2:
+      n.kind = Num::UInt;
+      n.u = v.UI2();
+      break;
+    case VT_UI4:
+      n.kind = Num::UInt;
+      n.u = v.UI4();
+      break;
+    case VT_UINT:
+      n.kind = Num::UInt;
+      n.u = v.UInt();
+      break;
+    case VT_UI8:
+      n.kind = Num::UInt;
+      n.u = v.UI8();
+      break;
+    case VT_R4:
+      n.kind = Num::Real;
+      n.d = v.R4();
+      break;
+    case VT_R8:
+      n.kind = Num::Real;
+      n.d = v.R8();
+      break;
+    case VT_DATE:
+      n.kind = Num::Real;
+      n.d = v.Date();
+      break;
+    case VT_CY:
+      n.kind = Num::Cy;
+      n.i = v.Currency();
+      break;
     default: break;
   }
   return n;
@@ -217,16 +254,66 @@ HRESULT NumToTag(const Num& n, VARTYPE srcTag, VARTYPE vt, Variant& out) {
   if (!IntegerOf(n, neg, mag)) return DISP_E_OVERFLOW;
   bool ok = false;
   switch (vt) {
-    case VT_I1: { int8_t v; ok = FitSigned(neg, mag, v); if (ok) out = Variant(v); break; }
-    case VT_I2: { int16_t v; ok = FitSigned(neg, mag, v); if (ok) out = Variant(v); break; }
-    case VT_I4: { int32_t v; ok = FitSigned(neg, mag, v); if (ok) out = Variant(v); break; }
-    case VT_INT: { int32_t v; ok = FitSigned(neg, mag, v); if (ok) out = Variant::FromInt(v); break; }
-    case VT_I8: { int64_t v; ok = FitSigned(neg, mag, v); if (ok) out = Variant(v); break; }
-    case VT_UI1: { uint8_t v; ok = FitUnsigned(neg, mag, v); if (ok) out = Variant(v); break; }
-    case VT_UI2: { uint16_t v; ok = FitUnsigned(neg, mag, v); if (ok) out = Variant(v); break; }
-    case VT_UI4: { uint32_t v; ok = FitUnsigned(neg, mag, v); if (ok) out = Variant(v); break; }
-    case VT_UINT: { uint32_t v; ok = FitUnsigned(neg, mag, v); if (ok) out = Variant::FromUInt(v); break; }
-    case VT_UI8: { uint64_t v; ok = FitUnsigned(neg, mag, v); if (ok) out = Variant(v); break; }
+    case VT_I1: {
+      int8_t v;
+      ok = FitSigned(neg, mag, v);
+      if (ok) out = Variant(v);
+      break;
+    }
+    case VT_I2: {
+      int16_t v;
+      ok = FitSigned(neg, mag, v);
+      if (ok) out = Variant(v);
+      break;
+    }
+    case VT_I4: {
+      int32_t v;
+      ok = FitSigned(neg, mag, v);
+      if (ok) out = Variant(v);
+      break;
+    }
+    case VT_INT: {
+      int32_t v;
+      ok = FitSigned(neg, mag, v);
+      if (ok) out = Variant::FromInt(v);
+      break;
+    }
+    case VT_I8: {
+      int64_t v;
+      ok = FitSigned(neg, mag, v);
+      if (ok) out = Variant(v);
+      break;
+    }
+    case VT_UI1: {
+      uint8_t v;
+      ok = FitUnsigned(neg, mag, v);
+      if (ok) out = Variant(v);
+      break;
+    }
+    case VT_UI2: {
+      uint16_t v;
+      ok = FitUnsigned(neg, mag, v);
+      if (ok) out = Variant(v);
+      break;
+    }
+    case VT_UI4: {
+      uint32_t v;
+      ok = FitUnsigned(neg, mag, v);
+      if (ok) out = Variant(v);
+      break;
+    }
+    case VT_UINT: {
+      uint32_t v;
+      ok = FitUnsigned(neg, mag, v);
+      if (ok) out = Variant::FromUInt(v);
+      break;
+    }
+    case VT_UI8: {
+      uint64_t v;
+      ok = FitUnsigned(neg, mag, v);
+      if (ok) out = Variant(v);
+      break;
+    }
     default: return DISP_E_TYPEMISMATCH;
   }
   return ok ? S_OK : DISP_E_OVERFLOW;
@@ -244,8 +331,7 @@ std::string Trimmed(const std::string& s) {
 bool EqualsNoCase(const std::string& a, const char* b) {
   std::size_t i = 0;
   for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return i == a.size() && b[i] == 0;
 }
 
@@ -283,8 +369,8 @@ HRESULT ParseNumber(const std::string& text, Num& n) {
   if (r.ec == std::errc::result_out_of_range) {
     // Too large overflows; too small (a negative exponent, or "0.000…") reads as zero.
     const auto epos = t.find_first_of("eE");
-    const bool tiny = epos != std::string::npos ? t.find('-', epos) != std::string::npos
-                                                 : t.find_first_of("123456789") > t.find('.');
+    const bool tiny =
+        epos != std::string::npos ? t.find('-', epos) != std::string::npos : t.find_first_of("123456789") > t.find('.');
     if (!tiny) return DISP_E_OVERFLOW;
     n.kind = Num::Real;
     n.d = 0;
@@ -425,8 +511,7 @@ Variant::Variant(std::string v) : vt_(VT_BSTR), u_(0), s_(std::move(v)) {}
 Variant::Variant(IUnknown* v) : vt_(VT_UNKNOWN), u_(0), unk_(v) {}
 Variant::Variant(kv::ComPtr<IUnknown> v) : vt_(VT_UNKNOWN), u_(0), unk_(std::move(v)) {}
 Variant::Variant(SafeArray v)
-    : vt_(static_cast<VARTYPE>(VT_ARRAY | v.ElementType())), u_(0),
-      array_(std::make_unique<SafeArray>(std::move(v))) {}
+    : vt_(static_cast<VARTYPE>(VT_ARRAY | v.ElementType())), u_(0), array_(std::make_unique<SafeArray>(std::move(v))) {}
 
 Variant Variant::Null() {
   Variant v;
@@ -504,27 +589,87 @@ void Variant::Clear() noexcept {
   array_.reset();
 }
 
-int8_t Variant::I1() const { if (vt_ != VT_I1) WrongTag("VT_I1"); return static_cast<int8_t>(i_); }
-int16_t Variant::I2() const { if (vt_ != VT_I2) WrongTag("VT_I2"); return static_cast<int16_t>(i_); }
-int32_t Variant::I4() const { if (vt_ != VT_I4) WrongTag("VT_I4"); return static_cast<int32_t>(i_); }
-int64_t Variant::I8() const { if (vt_ != VT_I8) WrongTag("VT_I8"); return i_; }
-uint8_t Variant::UI1() const { if (vt_ != VT_UI1) WrongTag("VT_UI1"); return static_cast<uint8_t>(u_); }
-uint16_t Variant::UI2() const { if (vt_ != VT_UI2) WrongTag("VT_UI2"); return static_cast<uint16_t>(u_); }
-uint32_t Variant::UI4() const { if (vt_ != VT_UI4) WrongTag("VT_UI4"); return static_cast<uint32_t>(u_); }
-uint64_t Variant::UI8() const { if (vt_ != VT_UI8) WrongTag("VT_UI8"); return u_; }
-int32_t Variant::Int() const { if (vt_ != VT_INT) WrongTag("VT_INT"); return static_cast<int32_t>(i_); }
-uint32_t Variant::UInt() const { if (vt_ != VT_UINT) WrongTag("VT_UINT"); return static_cast<uint32_t>(u_); }
-float Variant::R4() const { if (vt_ != VT_R4) WrongTag("VT_R4"); return f_; }
-double Variant::R8() const { if (vt_ != VT_R8) WrongTag("VT_R8"); return d_; }
-int64_t Variant::Currency() const { if (vt_ != VT_CY) WrongTag("VT_CY"); return i_; }
-DATE Variant::Date() const { if (vt_ != VT_DATE) WrongTag("VT_DATE"); return d_; }
-const std::string& Variant::Bstr() const { if (vt_ != VT_BSTR) WrongTag("VT_BSTR"); return s_; }
-bool Variant::Bool() const { if (vt_ != VT_BOOL) WrongTag("VT_BOOL"); return i_ != 0; }
+int8_t Variant::I1() const {
+  if (vt_ != VT_I1) WrongTag("VT_I1");
+  return static_cast<int8_t>(i_);
+}
+int16_t Variant::I2() const {
+  if (vt_ != VT_I2) WrongTag("VT_I2");
+  return static_cast<int16_t>(i_);
+}
+int32_t Variant::I4() const {
+  if (vt_ != VT_I4) WrongTag("VT_I4");
+  return static_cast<int32_t>(i_);
+}
+int64_t Variant::I8() const {
+  if (vt_ != VT_I8) WrongTag("VT_I8");
+  return i_;
+}
+uint8_t Variant::UI1() const {
+  if (vt_ != VT_UI1) WrongTag("VT_UI1");
+  return static_cast<uint8_t>(u_);
+}
+uint16_t Variant::UI2() const {
+  if (vt_ != VT_UI2) WrongTag("VT_UI2");
+  return static_cast<uint16_t>(u_);
+}
+uint32_t Variant::UI4() const {
+  if (vt_ != VT_UI4) WrongTag("VT_UI4");
+  return static_cast<uint32_t>(u_);
+}
+uint64_t Variant::UI8() const {
+  if (vt_ != VT_UI8) WrongTag("VT_UI8");
+  return u_;
+}
+int32_t Variant::Int() const {
+  if (vt_ != VT_INT) WrongTag("VT_INT");
+  return static_cast<int32_t>(i_);
+}
+uint32_t Variant::UInt() const {
+  if (vt_ != VT_UINT) WrongTag("VT_UINT");
+  return static_cast<uint32_t>(u_);
+}
+float Variant::R4() const {
+  if (vt_ != VT_R4) WrongTag("VT_R4");
+  return f_;
+}
+double Variant::R8() const {
+  if (vt_ != VT_R8) WrongTag("VT_R8");
+  return d_;
+}
+int64_t Variant::Currency() const {
+  if (vt_ != VT_CY) WrongTag("VT_CY");
+  return i_;
+}
+DATE Variant::Date() const {
+  if (vt_ != VT_DATE) WrongTag("VT_DATE");
+  return d_;
+}
+const std::string& Variant::Bstr() const {
+  if (vt_ != VT_BSTR) WrongTag("VT_BSTR");
+  return s_;
+}
+bool Variant::Bool() const {
+  if (vt_ != VT_BOOL) WrongTag("VT_BOOL");
+  return i_ != 0;
+}
 VARIANT_BOOL Variant::BoolValue() const { return Bool() ? VARIANT_TRUE : VARIANT_FALSE; }
-HRESULT Variant::Error() const { if (vt_ != VT_ERROR) WrongTag("VT_ERROR"); return static_cast<HRESULT>(i_); }
-IUnknown* Variant::Unknown() const { if (vt_ != VT_UNKNOWN) WrongTag("VT_UNKNOWN"); return unk_.Get(); }
-const SafeArray& Variant::Array() const { if (!array_) WrongTag("an array"); return *array_; }
-SafeArray& Variant::Array() { if (!array_) WrongTag("an array"); return *array_; }
+HRESULT Variant::Error() const {
+  if (vt_ != VT_ERROR) WrongTag("VT_ERROR");
+  return static_cast<HRESULT>(i_);
+}
+IUnknown* Variant::Unknown() const {
+  if (vt_ != VT_UNKNOWN) WrongTag("VT_UNKNOWN");
+  return unk_.Get();
+}
+const SafeArray& Variant::Array() const {
+  if (!array_) WrongTag("an array");
+  return *array_;
+}
+SafeArray& Variant::Array() {
+  if (!array_) WrongTag("an array");
+  return *array_;
+}
 
 HRESULT Variant::ChangeType(VARTYPE vt) { return VariantChangeType(*this, *this, vt); }
 
@@ -532,9 +677,11 @@ bool operator==(const Variant& a, const Variant& b) {
   if (a.vt_ != b.vt_) return false;
   if (a.IsArray()) return *a.array_ == *b.array_;
   switch (a.vt_) {
-    case VT_EMPTY: case VT_NULL: return true;
+    case VT_EMPTY:
+    case VT_NULL: return true;
     case VT_R4: return a.f_ == b.f_;
-    case VT_R8: case VT_DATE: return a.d_ == b.d_;
+    case VT_R8:
+    case VT_DATE: return a.d_ == b.d_;
     case VT_BSTR: return a.s_ == b.s_;
     case VT_UNKNOWN: return a.unk_.Get() == b.unk_.Get();
     default: return a.u_ == b.u_;
@@ -548,12 +695,13 @@ SafeArray::SafeArray(VARTYPE elementType, uint32_t count, int32_t lowerBound)
   if (!IsElementTag(elementType)) throw std::invalid_argument("SafeArray: element type not allowed");
   if (static_cast<int64_t>(lowerBound) + count - 1 > std::numeric_limits<int32_t>::max())
     throw std::invalid_argument("SafeArray: upper bound out of range");
-  if (elementType == VT_UI1) bytes_.assign(count, 0);
-  else elements_.assign(count, ZeroOf(elementType));
+  if (elementType == VT_UI1)
+    bytes_.assign(count, 0);
+  else
+    elements_.assign(count, ZeroOf(elementType));
 }
 
-SafeArray::SafeArray(VARTYPE elementType, Bound rows, Bound columns)
-    : SafeArray(elementType, 0, rows.lowerBound) {
+SafeArray::SafeArray(VARTYPE elementType, Bound rows, Bound columns) : SafeArray(elementType, 0, rows.lowerBound) {
   const auto checkUpper = [](Bound b) {
     if (static_cast<int64_t>(b.lowerBound) + b.count - 1 > std::numeric_limits<int32_t>::max())
       throw std::invalid_argument("SafeArray: upper bound out of range");
@@ -565,8 +713,10 @@ SafeArray::SafeArray(VARTYPE elementType, Bound rows, Bound columns)
   twoDimensional_ = true;
   rows_ = rows.count;
   columns_ = columns;
-  if (elementType == VT_UI1) bytes_.assign(total, 0);
-  else elements_.assign(total, ZeroOf(elementType));
+  if (elementType == VT_UI1)
+    bytes_.assign(total, 0);
+  else
+    elements_.assign(total, ZeroOf(elementType));
 }
 
 SafeArray SafeArray::FromBytes(std::span<const uint8_t> bytes, int32_t lowerBound) {
@@ -593,8 +743,10 @@ bool SafeArray::IndexOk(int32_t index) const noexcept {
 }
 
 HRESULT SafeArray::GetSlot(std::size_t slot, Variant& out) const {
-  if (elementType_ == VT_UI1) out = Variant(bytes_[slot]);
-  else out = elements_[slot];
+  if (elementType_ == VT_UI1)
+    out = Variant(bytes_[slot]);
+  else
+    out = elements_[slot];
   return S_OK;
 }
 
@@ -652,9 +804,9 @@ const std::vector<Variant>& SafeArray::Elements() const {
 }
 
 bool operator==(const SafeArray& a, const SafeArray& b) {
-  return a.elementType_ == b.elementType_ && a.lowerBound_ == b.lowerBound_ &&
-         a.twoDimensional_ == b.twoDimensional_ && a.rows_ == b.rows_ && a.columns_.count == b.columns_.count &&
-         a.columns_.lowerBound == b.columns_.lowerBound && a.elements_ == b.elements_ && a.bytes_ == b.bytes_;
+  return a.elementType_ == b.elementType_ && a.lowerBound_ == b.lowerBound_ && a.twoDimensional_ == b.twoDimensional_ &&
+         a.rows_ == b.rows_ && a.columns_.count == b.columns_.count && a.columns_.lowerBound == b.columns_.lowerBound &&
+         a.elements_ == b.elements_ && a.bytes_ == b.bytes_;
 }
 
 // ---------------------------------------------------------------- conversion
@@ -702,8 +854,8 @@ namespace kv {
 
 bool DateFromParts(const DateTimeParts& p, DATE& out) {
   if (p.year < 100 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
-      p.day > DaysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0 ||
-      p.minute > 59 || p.second < 0 || p.second > 59)
+      p.day > DaysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 ||
+      p.second < 0 || p.second > 59)
     return false;
   const int64_t days = DaysFromCivil(p.year, p.month, p.day) - kOleEpochDays;
   const double time = (p.hour * 3600 + p.minute * 60 + p.second) / 86400.0;
@@ -735,9 +887,9 @@ bool DateToText(DATE date, std::string& out) {
   DateTimeParts p;
   if (!PartsFromDate(date, p)) return false;
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(p.year),
-                static_cast<int>(p.month), static_cast<int>(p.day), static_cast<int>(p.hour),
-                static_cast<int>(p.minute), static_cast<int>(p.second));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(p.year), static_cast<int>(p.month),
+                static_cast<int>(p.day), static_cast<int>(p.hour), static_cast<int>(p.minute),
+                static_cast<int>(p.second));
   out = buf;
   return true;
 }
@@ -761,8 +913,7 @@ bool DateFromText(const std::string& text, DATE& out) {
     return false;
   };
   DateTimeParts p;
-  if (!field(4, 4, p.year) || !sep('-') || !field(1, 2, p.month) || !sep('-') || !field(1, 2, p.day))
-    return false;
+  if (!field(4, 4, p.year) || !sep('-') || !field(1, 2, p.month) || !sep('-') || !field(1, 2, p.day)) return false;
   if (pos < t.size()) {
     if (!sep(' ') || !field(1, 2, p.hour) || !sep(':') || !field(1, 2, p.minute) || !sep(':') ||
         !field(1, 2, p.second) || pos != t.size())

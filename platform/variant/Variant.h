@@ -62,30 +62,30 @@ class SafeArray;
 
 class Variant {
 public:
-  Variant() noexcept;  // VT_EMPTY
-  Variant(int8_t v);   // VT_I1
-  Variant(int16_t v);  // VT_I2
-  Variant(int32_t v);  // VT_I4
-  Variant(int64_t v);  // VT_I8
-  Variant(uint8_t v);  // VT_UI1
-  Variant(uint16_t v); // VT_UI2
-  Variant(uint32_t v); // VT_UI4
-  Variant(uint64_t v); // VT_UI8
-  Variant(float v);    // VT_R4
-  Variant(double v);   // VT_R8
-  Variant(bool v);     // VT_BOOL
+  Variant() noexcept;      // VT_EMPTY
+  Variant(int8_t v);       // VT_I1
+  Variant(int16_t v);      // VT_I2
+  Variant(int32_t v);      // VT_I4
+  Variant(int64_t v);      // VT_I8
+  Variant(uint8_t v);      // VT_UI1
+  Variant(uint16_t v);     // VT_UI2
+  Variant(uint32_t v);     // VT_UI4
+  Variant(uint64_t v);     // VT_UI8
+  Variant(float v);        // VT_R4
+  Variant(double v);       // VT_R8
+  Variant(bool v);         // VT_BOOL
   Variant(const char* v);  // VT_BSTR
   Variant(std::string v);  // VT_BSTR
   Variant(IUnknown* v);    // VT_UNKNOWN, adds a reference
   Variant(kv::ComPtr<IUnknown> v);
-  Variant(SafeArray v);    // VT_ARRAY | element type
+  Variant(SafeArray v);  // VT_ARRAY | element type
 
   static Variant Null();
-  static Variant FromInt(int32_t v);    // VT_INT
-  static Variant FromUInt(uint32_t v);  // VT_UINT
+  static Variant FromInt(int32_t v);            // VT_INT
+  static Variant FromUInt(uint32_t v);          // VT_UINT
   static Variant FromCurrency(int64_t scaled);  // VT_CY: value * 10000
-  static Variant FromDate(DATE v);      // VT_DATE
-  static Variant FromError(HRESULT v);  // VT_ERROR
+  static Variant FromDate(DATE v);              // VT_DATE
+  static Variant FromError(HRESULT v);          // VT_ERROR
 
   Variant(const Variant& o);
   Variant(Variant&& o) noexcept;
@@ -215,12 +215,12 @@ namespace kv {
 
 // Broken-down local date and time of an OLE date, to the second.
 struct DateTimeParts {
-  int32_t year = 1899;   // 100 ... 9999
-  int32_t month = 12;    // 1 ... 12
-  int32_t day = 30;      // 1 ... days of the month
-  int32_t hour = 0;      // 0 ... 23
-  int32_t minute = 0;    // 0 ... 59
-  int32_t second = 0;    // 0 ... 59
+  int32_t year = 1899;  // 100 ... 9999
+  int32_t month = 12;   // 1 ... 12
+  int32_t day = 30;     // 1 ... days of the month
+  int32_t hour = 0;     // 0 ... 23
+  int32_t minute = 0;   // 0 ... 59
+  int32_t second = 0;   // 0 ... 59
   friend bool operator==(const DateTimeParts&, const DateTimeParts&) = default;
 };
 

@@ -43,8 +43,10 @@ std::vector<std::string> Sections(std::string_view f) {
 }
 
 void AddLiteral(std::vector<Piece>& ps, std::string_view t) {
-  if (!ps.empty() && ps.back().kind == Piece::Literal) ps.back().text += t;
-  else ps.push_back({Piece::Literal, std::string(t)});
+  if (!ps.empty() && ps.back().kind == Piece::Literal)
+    ps.back().text += t;
+  else
+    ps.push_back({Piece::Literal, std::string(t)});
 }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
@@ -90,7 +92,8 @@ bool IsDateFormat(std::string_view f) {
     for (const Piece& p : Tokenize(s, false)) {
       if (p.kind == Piece::Zero || p.kind == Piece::Hash) return false;
       if (p.kind == Piece::Literal)
-        for (const char c : p.text) dateCode = dateCode || std::string_view("dmyhnsDMYHNS").find(c) != std::string_view::npos;
+        for (const char c : p.text)
+          dateCode = dateCode || std::string_view("dmyhnsDMYHNS").find(c) != std::string_view::npos;
     }
   return dateCode;
 }
@@ -118,7 +121,8 @@ void Digits(double v, int decimals, std::string& intDigits, std::string& fracDig
     if (up) {
       int k = keep - 1;
       while (k >= 0 && d[std::size_t(k)] == '9') d[std::size_t(k--)] = '0';
-      if (k >= 0) ++d[std::size_t(k)];
+      if (k >= 0)
+        ++d[std::size_t(k)];
       else {
         d.insert(0, "1");
         ++point;
@@ -207,42 +211,53 @@ std::string FormatSection(double v, const std::vector<Piece>& ps, const NumberSy
     for (const auto& s : slots) joined += s;
     bool placed = false;
     for (std::size_t i = 0; i < intEnd; ++i) {
-      if (ps[i].kind == Piece::Literal) out += ps[i].text;
+      if (ps[i].kind == Piece::Literal)
+        out += ps[i].text;
       else if ((ps[i].kind == Piece::Zero || ps[i].kind == Piece::Hash) && !placed) {
         out += Group(joined, sym.thousands);
         placed = true;
-      } else if (ps[i].kind == Piece::Percent) out += '%';
+      } else if (ps[i].kind == Piece::Percent)
+        out += '%';
     }
   } else {
     std::size_t slot = 0;
     for (std::size_t i = 0; i < intEnd; ++i) {
-      if (ps[i].kind == Piece::Literal) out += ps[i].text;
-      else if (ps[i].kind == Piece::Zero || ps[i].kind == Piece::Hash) out += slots[slot++];
-      else if (ps[i].kind == Piece::Percent) out += '%';
+      if (ps[i].kind == Piece::Literal)
+        out += ps[i].text;
+      else if (ps[i].kind == Piece::Zero || ps[i].kind == Piece::Hash)
+        out += slots[slot++];
+      else if (ps[i].kind == Piece::Percent)
+        out += '%';
     }
   }
   if (point < expo) {
     out += sym.decimal;
     std::size_t fi = 0;
     for (std::size_t i = point + 1; i < fracEnd; ++i) {
-      if (ps[i].kind == Piece::Literal) out += ps[i].text;
+      if (ps[i].kind == Piece::Literal)
+        out += ps[i].text;
       else if (ps[i].kind == Piece::Zero || ps[i].kind == Piece::Hash) {
         if (fi < fracDigits.size()) out += fracDigits[fi];
         ++fi;
-      } else if (ps[i].kind == Piece::Percent) out += '%';
+      } else if (ps[i].kind == Piece::Percent)
+        out += '%';
     }
   }
   if (expo < ps.size()) {
     const std::string& e = ps[expo].text;
     out += e[0];
-    if (exponent < 0) out += '-';
-    else if (e[1] == '+') out += '+';
+    if (exponent < 0)
+      out += '-';
+    else if (e[1] == '+')
+      out += '+';
     std::string ed = std::to_string(std::abs(exponent));
     if (int(ed.size()) < expZeros) ed.insert(0, std::size_t(expZeros - int(ed.size())), '0');
     out += ed;
     for (std::size_t i = expo + 1; i < ps.size(); ++i) {
-      if (ps[i].kind == Piece::Literal) out += ps[i].text;
-      else if (ps[i].kind == Piece::Percent) out += '%';
+      if (ps[i].kind == Piece::Literal)
+        out += ps[i].text;
+      else if (ps[i].kind == Piece::Percent)
+        out += '%';
     }
   }
   return out;
@@ -278,12 +293,18 @@ std::string FormatDate(DATE date, std::string_view format) {
     const char c = p.text[0];
     const std::size_t n = p.text.size();
     const bool minute = c == 'n' || (c == 'm' && afterHour);
-    if (minute) out += n >= 2 ? Two(t.minute) : std::to_string(t.minute);
-    else if (c == 'd') out += n >= 2 ? Two(t.day) : std::to_string(t.day);
-    else if (c == 'm') out += n >= 2 ? Two(t.month) : std::to_string(t.month);
-    else if (c == 'y') out += n >= 3 ? std::to_string(t.year) : Two(t.year % 100);
-    else if (c == 'h') out += n >= 2 ? Two(t.hour) : std::to_string(t.hour);
-    else if (c == 's') out += n >= 2 ? Two(t.second) : std::to_string(t.second);
+    if (minute)
+      out += n >= 2 ? Two(t.minute) : std::to_string(t.minute);
+    else if (c == 'd')
+      out += n >= 2 ? Two(t.day) : std::to_string(t.day);
+    else if (c == 'm')
+      out += n >= 2 ? Two(t.month) : std::to_string(t.month);
+    else if (c == 'y')
+      out += n >= 3 ? std::to_string(t.year) : Two(t.year % 100);
+    else if (c == 'h')
+      out += n >= 2 ? Two(t.hour) : std::to_string(t.hour);
+    else if (c == 's')
+      out += n >= 2 ? Two(t.second) : std::to_string(t.second);
     afterHour = c == 'h';
   }
   return out;
@@ -294,7 +315,7 @@ struct Named {
   const char* format;  // null: the default text
 };
 constexpr Named kNamed[] = {
-    {"general number", nullptr}, {"fixed", "0.00"}, {"standard", "#,##0.00"},
+    {"general number", nullptr}, {"fixed", "0.00"},          {"standard", "#,##0.00"},
     {"percent", "0.00%"},        {"scientific", "0.00E+00"},
 };
 

@@ -65,11 +65,14 @@ struct LikeToken {
 bool CompileLike(const std::vector<char32_t>& p, std::vector<LikeToken>& out) {
   for (std::size_t i = 0; i < p.size(); ++i) {
     const char32_t c = p[i];
-    if (c == U'?') out.push_back({LikeToken::Any});
+    if (c == U'?')
+      out.push_back({LikeToken::Any});
     else if (c == U'*') {
       if (out.empty() || out.back().kind != LikeToken::Star) out.push_back({LikeToken::Star});
-    } else if (c == U'#') out.push_back({LikeToken::Digit});
-    else if (c != U'[') out.push_back({LikeToken::Literal, c});
+    } else if (c == U'#')
+      out.push_back({LikeToken::Digit});
+    else if (c != U'[')
+      out.push_back({LikeToken::Literal, c});
     else {
       std::size_t j = i + 1;
       LikeToken t{LikeToken::Set};
@@ -138,8 +141,10 @@ std::optional<double> Val(std::string_view text) {
       for (std::size_t j = i + 2; j < text.size(); ++j) {
         const char c = text[j];
         unsigned d = 99;
-        if (c >= '0' && c <= '9') d = unsigned(c - '0');
-        else if (base == 16 && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') d = unsigned((c | 0x20) - 'a' + 10);
+        if (c >= '0' && c <= '9')
+          d = unsigned(c - '0');
+        else if (base == 16 && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+          d = unsigned((c | 0x20) - 'a' + 10);
         if (d >= base) break;
         v = v * base + d;
         if (v > 0xFFFFFFFFull) return std::nullopt;
@@ -194,10 +199,14 @@ HexReading ReadHex(std::string_view text) {
   uint64_t v = 0;
   for (const char c : text) {
     unsigned d;
-    if (c >= '0' && c <= '9') d = unsigned(c - '0');
-    else if (c >= 'A' && c <= 'F') d = unsigned(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
-    else return {-1, HexStatus::BadDigit};
+    if (c >= '0' && c <= '9')
+      d = unsigned(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      d = unsigned(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f')
+      d = unsigned(c - 'a' + 10);
+    else
+      return {-1, HexStatus::BadDigit};
     if (v <= 0x7FFFFFFFull) v = v * 16 + d;
   }
   // Every character was a digit: too many digits or too large a value is an overflow.
@@ -217,8 +226,8 @@ std::optional<double> ParseNumber(std::string_view text, const NumberSymbols& sy
     if (const auto p = t.find(dec); p != std::string::npos) t.replace(p, dec.size(), ".");
   }
   for (const char c : t) {
-    const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E' || c == ' ' ||
-                    c == '\t';
+    const bool ok =
+        (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E' || c == ' ' || c == '\t';
     if (!ok) return std::nullopt;
   }
   Variant v(t);

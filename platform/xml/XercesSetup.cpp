@@ -7,8 +7,8 @@
 #include "platform/text/Utf16.h"
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
-#include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 namespace kv::xml {
@@ -46,16 +46,14 @@ xc::InputSource* LocalSchemaResolver::resolveEntity(xc::XMLResourceIdentifier* r
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   ++refusals_;
   return nullptr;
 }
 
-HardenedDomParser::HardenedDomParser(xc::MemoryManager* manager)
-    : xc::XercesDOMParser(nullptr, manager) {
+HardenedDomParser::HardenedDomParser(xc::MemoryManager* manager) : xc::XercesDOMParser(nullptr, manager) {
   Harden(*this);
 }
 

@@ -132,8 +132,8 @@ std::optional<Document> Document::Parse(std::string_view text, std::string* erro
   } catch (const ParseFailure& f) {
     return fail(f.message);
   } catch (const xc::SAXParseException& e) {
-    return fail("line " + std::to_string(e.getLineNumber()) + ", column " + std::to_string(e.getColumnNumber()) +
-                ": " + ToUtf8(e.getMessage()));
+    return fail("line " + std::to_string(e.getLineNumber()) + ", column " + std::to_string(e.getColumnNumber()) + ": " +
+                ToUtf8(e.getMessage()));
   } catch (const xc::XMLException& e) {
     return fail(ToUtf8(e.getMessage()));
   } catch (const xc::SAXException& e) {
@@ -216,9 +216,7 @@ bool SplitPath(std::string_view path, std::vector<Step>& steps) {
 }
 
 // A step's name test: the qualified name exactly as written, or "*" for any element.
-bool NameMatches(const Element& candidate, std::string_view name) {
-  return name == "*" || candidate.Name() == name;
-}
+bool NameMatches(const Element& candidate, std::string_view name) { return name == "*" || candidate.Name() == name; }
 
 bool IsSelfStep(const Step& step) { return step.name == "." && !step.descendant; }
 
@@ -231,8 +229,10 @@ void Walk(const Element& from, const std::vector<Step>& steps, std::size_t index
 void Continue(const Element& context, const std::vector<Step>& steps, std::size_t index, bool first,
               std::vector<const Element*>& out) {
   while (index < steps.size() && IsSelfStep(steps[index])) ++index;
-  if (index == steps.size()) out.push_back(&context);
-  else Walk(context, steps, index, first, out);
+  if (index == steps.size())
+    out.push_back(&context);
+  else
+    Walk(context, steps, index, first, out);
 }
 
 void MatchStep(const Element& candidate, const std::vector<Step>& steps, std::size_t index, bool first,
@@ -369,21 +369,47 @@ void AppendEscaped(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     switch (c) {
-      case '&': out.append("&amp;"); ++i; continue;
-      case '<': out.append("&lt;"); ++i; continue;
-      case '>': out.append("&gt;"); ++i; continue;
-      case '"': out.append("&quot;"); ++i; continue;
-      case '\'': out.append("&apos;"); ++i; continue;
-      case '\t': out.append("&#9;"); ++i; continue;
-      case '\n': out.append("&#10;"); ++i; continue;
-      case '\r': out.append("&#13;"); ++i; continue;
+      case '&':
+        out.append("&amp;");
+        ++i;
+        continue;
+      case '<':
+        out.append("&lt;");
+        ++i;
+        continue;
+      case '>':
+        out.append("&gt;");
+        ++i;
+        continue;
+      case '"':
+        out.append("&quot;");
+        ++i;
+        continue;
+      case '\'':
+        out.append("&apos;");
+        ++i;
+        continue;
+      case '\t':
+        out.append("&#9;");
+        ++i;
+        continue;
+      case '\n':
+        out.append("&#10;");
+        ++i;
+        continue;
+      case '\r':
+        out.append("&#13;");
+        ++i;
+        continue;
       default: break;
     }
     char32_t cp = 0;
     const std::size_t len = DecodeUtf8At(text, i, cp);
     const bool xmlChar = len != 0 && cp >= 0x20 && cp != 0xFFFE && cp != 0xFFFF;
-    if (xmlChar) out.append(text.substr(i, len));
-    else out.push_back('?');
+    if (xmlChar)
+      out.append(text.substr(i, len));
+    else
+      out.push_back('?');
     i += len == 0 ? 1 : len;
   }
 }

@@ -156,7 +156,8 @@ TEST_F(CastAndFactoryTest, ACopyComesInTheSourceWrappersOwnInterface) {
   EXPECT_FALSE(Answers<ICDDMenu>(copy.Get()));
   auto menu = GetObject<ICDDMenu>(copy.Get(), &ICDDObject::get_CastToMenu);
   ASSERT_TRUE(menu);
-  EXPECT_EQ(kv::automation::ArgumentModel(static_cast<ICDDObject*>(menu.Get())), kv::automation::ArgumentModel(copy.Get()));
+  EXPECT_EQ(kv::automation::ArgumentModel(static_cast<ICDDObject*>(menu.Get())),
+            kv::automation::ArgumentModel(copy.Get()));
 }
 
 TEST_F(CastAndFactoryTest, ItemWrappersAlsoAnswerTheObjectBasePlainOnesDoNot) {
@@ -219,10 +220,10 @@ struct FactoryRow {
   std::function<std::string(IBRVPBTypesFactory*, std::vector<ComPtr<IUnknown>>&)> check;
 };
 
-#define KV_FACTORY_ROW(Name)                                                                        \
-  {#Name, [](IBRVPBTypesFactory* factory, std::vector<ComPtr<IUnknown>>& kept) {                     \
+#define KV_FACTORY_ROW(Name)                                                                            \
+  {#Name, [](IBRVPBTypesFactory* factory, std::vector<ComPtr<IUnknown>>& kept) {                        \
      return CheckNewObject(factory, &IBRVPBTypesFactory::NewCDD##Name, &ICDD##Name::CompareToCDD##Name, \
-                           typeid(CDD##Name), kept);                                                \
+                           typeid(CDD##Name), kept);                                                    \
    }},
 
 constexpr int kFactoryMembers = 0

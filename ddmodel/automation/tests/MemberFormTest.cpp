@@ -35,7 +35,9 @@ public:
   template <class Itf, class SetFn, class GetFn>
   void Text(SetFn set, GetFn get) {
     auto [model, wrapper] = Make<Itf>();
-    const std::string text = "Pressure|de|Druck \xC2\xB0" "C";
+    const std::string text =
+        "Pressure|de|Druck \xC2\xB0"
+        "C";
     set(*model, CStrPP(text.c_str()));
     std::string out = "old";
     ASSERT_EQ((wrapper.Get()->*get)(&out), S_OK);
@@ -46,8 +48,12 @@ public:
   template <class Itf, class Put, class Read>
   void TextStore(Put put, Read read) {
     auto [model, wrapper] = Make<Itf>();
-    ASSERT_EQ((wrapper.Get()->*put)("Unit \xC2\xB0" "C"), S_OK);
-    EXPECT_EQ(read(*model).str(), "Unit \xC2\xB0" "C");
+    ASSERT_EQ((wrapper.Get()->*put)("Unit \xC2\xB0"
+                                    "C"),
+              S_OK);
+    EXPECT_EQ(read(*model).str(),
+              "Unit \xC2\xB0"
+              "C");
     ASSERT_EQ((wrapper.Get()->*put)(""), S_OK);
     EXPECT_EQ(read(*model).str(), "");
   }
@@ -138,7 +144,9 @@ struct FormRow {
   std::function<void(MemberFormTest&)> check;
 };
 
-CDDDefinition SomeDefinition(enumDDObjectKind kind = i_ddoKVariableDef) { return CDDDefinition(7, CStrPP("SOME"), kind); }
+CDDDefinition SomeDefinition(enumDDObjectKind kind = i_ddoKVariableDef) {
+  return CDDDefinition(7, CStrPP("SOME"), kind);
+}
 
 // clang-format off
 const FormRow kRows[] = {

@@ -36,8 +36,7 @@ TEST_F(ValueConversionTest, WritingConvertsForThePresentKind) {
       {"Byte takes 0 to 255", CDDCommonVariant('a'), Variant(int32_t{255}), S_OK, CDDCommonVariant(255)},
       {"Currency stays Currency", CDDCommonVariant(1.0L), Variant(int32_t{5}), S_OK, CDDCommonVariant(5.0L)},
       {"DateTime becomes Double", CDDCommonVariant(CDDDateTime{10}), Variant(7.5), S_OK, CDDCommonVariant(7.5)},
-      {"UnsignedInteger becomes UnsignedLong", CDDCommonVariant(3u), Variant(int32_t{7}), S_OK,
-       CDDCommonVariant(7UL)},
+      {"UnsignedInteger becomes UnsignedLong", CDDCommonVariant(3u), Variant(int32_t{7}), S_OK, CDDCommonVariant(7UL)},
       {"UnsignedLong keeps large values", CDDCommonVariant(1UL), Variant(uint32_t{4000000000u}), S_OK,
        CDDCommonVariant(4000000000UL)},
       {"String from a number", CDDCommonVariant("x"), Variant(int32_t{7}), S_OK, CDDCommonVariant("7")},
@@ -115,7 +114,9 @@ TEST_F(ValueConversionTest, TypedGettersUseTheModelsOwnConversions) {
 
 TEST_F(ValueConversionTest, TextsTravelAsStoredUpToTheirFirstNul) {
   auto text = View(new CDDCommonVariant("x"));
-  const std::string multilingual = "Pressure|de|Druck|fr|Pression \xC2\xB0" "C";
+  const std::string multilingual =
+      "Pressure|de|Druck|fr|Pression \xC2\xB0"
+      "C";
   ASSERT_EQ(text->put_ValueAsVariant(Variant(multilingual)), S_OK);
   EXPECT_EQ(Get<std::string>(text.Get(), &ICDDCommonVariant::get_String), multilingual);
 

@@ -57,7 +57,9 @@ protected:
   }
   double Stored(const char* name) {
     ComPtr<ICDDObject> object;
-    EXPECT_EQ(rig.Status(i_ddmaTOnline)->ReadObject(rig.Definition(name, i_ddmaTOnline).Get(), object.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(rig.Status(i_ddmaTOnline)
+                  ->ReadObject(rig.Definition(name, i_ddmaTOnline).Get(), object.ReleaseAndGetAddressOf()),
+              S_OK);
     ComPtr<ICDDVariable> variable;
     EXPECT_EQ(object->get_CastToVariable(variable.ReleaseAndGetAddressOf()), S_OK);
     Variant value;
@@ -69,7 +71,8 @@ protected:
   }
   bool Available(const char* name) {
     bool available = false;
-    EXPECT_EQ(rig.Status(i_ddmaTOnline)->GetVariableAvailable(rig.Definition(name, i_ddmaTOnline).Get(), &available), S_OK);
+    EXPECT_EQ(rig.Status(i_ddmaTOnline)->GetVariableAvailable(rig.Definition(name, i_ddmaTOnline).Get(), &available),
+              S_OK);
     return available;
   }
   // A read transaction of PRESSURE from the engine, with its objects resolved.

@@ -93,14 +93,12 @@ TEST_F(BroadcasterTest, EachOperationReachesTheTablesInItsOrder) {
   engine.NotifyConnectionStatusChange(true);
   engine.SetLanguageIdentifier("de");
   engine.OnLockDataSet("user");
-  EXPECT_EQ(order, (std::vector<std::string>{
-                       "m:StartMenu(0)", "d:StartMenu(0,MAIN_MENU)",
-                       "d:StopEditItem(RANGE,1,RANGE_LOW)", "m:StopEditItem(1)",
-                       "d:LockUpdate(1)", "m:LockUpdate(1)",
-                       "d:RefreshView",
-                       "m:NotifyConnectionStatusChange(1)", "d:NotifyConnectionStatusChange(1)",
-                       "m:GUILanguageIdentifier(de)", "d:LanguageIdentifier(de)",
-                       "m:OnLockDataSet(user)", "d:OnLockDataSet(user)"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"m:StartMenu(0)", "d:StartMenu(0,MAIN_MENU)", "d:StopEditItem(RANGE,1,RANGE_LOW)",
+                                      "m:StopEditItem(1)", "d:LockUpdate(1)", "m:LockUpdate(1)", "d:RefreshView",
+                                      "m:NotifyConnectionStatusChange(1)", "d:NotifyConnectionStatusChange(1)",
+                                      "m:GUILanguageIdentifier(de)", "d:LanguageIdentifier(de)",
+                                      "m:OnLockDataSet(user)", "d:OnLockDataSet(user)"}));
   EXPECT_TRUE(engine.GetLockUpdate());
   bool value = false;
   EXPECT_EQ(face->get_LockUpdate(&value), S_OK);
@@ -156,7 +154,7 @@ TEST_F(BroadcasterTest, DisconnectTellsEverySinkAndDropsTheMessageControl) {
   EXPECT_EQ(order, (std::vector<std::string>{"d:Disconnect", "m:GUIDisconnect"}));
   EXPECT_EQ(control->calls, (std::vector<std::string>{"Disconnect"}));
   EXPECT_EQ(control->RefCount(), 1u);  // released
-  engine.StartMenu(0, &menu);           // the sinks stay advised
+  engine.StartMenu(0, &menu);          // the sinks stay advised
   EXPECT_EQ(direct->calls.size(), 2u);
 }
 
@@ -177,7 +175,8 @@ TEST_F(BroadcasterTest, TheMessageControlAloneAnswersUserMessages) {
   EXPECT_EQ(manage->put_MessageControl(nullptr), S_OK);
   direct->messageAnswer = i_BI_CONTINUE;
   EXPECT_EQ(engine.ShowUserMessage(i_ddmIInformation, "T", "P", nullptr, "H", -1), i_BI_CONTINUE);
-  EXPECT_EQ(order, (std::vector<std::string>{"m:ShowUserMessage(64,T,P,H,-1)", "d:ShowUserMessage(64,T,P,<none>,H,-1)"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"m:ShowUserMessage(64,T,P,H,-1)", "d:ShowUserMessage(64,T,P,<none>,H,-1)"}));
 }
 
 TEST_F(BroadcasterTest, TwoLockObjectsLockOnceAndUnlockOnce) {
@@ -234,8 +233,9 @@ TEST_F(BroadcasterTest, WithoutARegistryDirectSinksGetNoObjectCalls) {
   engine.StartMenu(0, &menu);
   engine.OnLockDataSet("u");
   engine.NotifyConnectionStatusChange(false);
-  EXPECT_EQ(order, (std::vector<std::string>{"m:StartMenu(0)", "m:OnLockDataSet(u)", "m:NotifyConnectionStatusChange(0)",
-                                             "d:NotifyConnectionStatusChange(0)"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"m:StartMenu(0)", "m:OnLockDataSet(u)", "m:NotifyConnectionStatusChange(0)",
+                                      "d:NotifyConnectionStatusChange(0)"}));
 }
 
 TEST(GetComGUITest, ABroadcasterWithoutRegistryServesOnlyMarshalledSinksWithObjects) {
@@ -318,7 +318,7 @@ TEST_F(BroadcasterTest, TheMarshalledFaceRebuildsObjectsAndRefusesBadBlobs) {
   EXPECT_EQ(marshalFace->UpdateMenu(i_ddmaTOffline, AbsentObjectBlob()), E_FAIL);
   EXPECT_EQ(marshalFace->CommunicationSignal(i_csStarted, AbsentObjectBlob()), S_OK);
   EXPECT_EQ(direct->calls, (std::vector<std::string>{"ShowObject(0,PRESSURE)", "UpdateMenu(1,MAIN_MENU)",
-                                                      "CommunicationSignal(0,-1)"}));
+                                                     "CommunicationSignal(0,-1)"}));
 }
 
 TEST_F(BroadcasterTest, TheClientFaceTakesThisLibrarysWrappersOnly) {
@@ -337,8 +337,8 @@ TEST_F(BroadcasterTest, TheClientFaceTakesThisLibrarysWrappersOnly) {
   EXPECT_EQ(face->RefreshView(&refreshed), S_OK);
   EXPECT_TRUE(refreshed);
   EXPECT_EQ(direct->calls, (std::vector<std::string>{"StartMenu(0,MAIN_MENU)", "CommunicationSignal(4,-1)",
-                                                      "NotifyConnectionStatusChange(1)",
-                                                      "ShowUserMessage(32,T,P,<none>,H,5)", "RefreshView"}));
+                                                     "NotifyConnectionStatusChange(1)",
+                                                     "ShowUserMessage(32,T,P,<none>,H,5)", "RefreshView"}));
   loan.End();
   EXPECT_EQ(face->StartMenu(i_ddmaTOnline, wrapper.Get()), E_INVALIDARG);  // its loan has ended
 }

@@ -60,7 +60,14 @@ protected:
     return t;
   }
   float Reply(CDDTransactionDef& t) {
-    return t.getTransactionSet()->getItem(0)->getReply()->begin()->getReferencedObject()->CastToVariable()->getValue()->getFloat();
+    return t.getTransactionSet()
+        ->getItem(0)
+        ->getReply()
+        ->begin()
+        ->getReferencedObject()
+        ->CastToVariable()
+        ->getValue()
+        ->getFloat();
   }
 };
 
@@ -139,7 +146,8 @@ TEST_F(CommSimConnectorTest, AsynchronousEndsReachTheEngineAndSynchronousOnesAre
   simulator.latency = 50;
   CProcessingModel* engine = dynamic_cast<CProcessingModel*>(rig.Hub()->GetProcessingModel());
   std::unique_ptr<CDDDefinition> definition(rig.Hub()->GetDataSet(DD_ACCESS_ONLINE)->Definition(CStrPP("PRESSURE")));
-  EXPECT_EQ(engine->AsyncExecuteTransactionStart(DD_ACCESS_ONLINE, engine->FindReadCommand(DD_ACCESS_ONLINE, definition.get(), nullptr)),
+  EXPECT_EQ(engine->AsyncExecuteTransactionStart(DD_ACCESS_ONLINE,
+                                                 engine->FindReadCommand(DD_ACCESS_ONLINE, definition.get(), nullptr)),
             BI_SUCCESS);
   loop.AdvanceTime(50);
   std::unique_ptr<CDDObject> stored(rig.Hub()->GetDataSet(DD_ACCESS_ONLINE)->ReadObject(*definition));

@@ -57,8 +57,10 @@ public:
     ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
   }
   ~ScopedStateHome() {
-    if (m_Old.empty()) ::unsetenv("XDG_STATE_HOME");
-    else ::setenv("XDG_STATE_HOME", m_Old.c_str(), 1);
+    if (m_Old.empty())
+      ::unsetenv("XDG_STATE_HOME");
+    else
+      ::setenv("XDG_STATE_HOME", m_Old.c_str(), 1);
   }
 
 private:

@@ -72,7 +72,9 @@ public:
     *result = true;
     return Record("Disconnect");
   }
-  HRESULT ShowObject(i_enumDDAccessType access, ICDDObject* object) override { return Object("ShowObject", access, object); }
+  HRESULT ShowObject(i_enumDDAccessType access, ICDDObject* object) override {
+    return Object("ShowObject", access, object);
+  }
   HRESULT StartMenu(i_enumDDAccessType access, ICDDMenu* menu) override { return Item("StartMenu", access, menu); }
   HRESULT StartEditDisplay(i_enumDDAccessType access, ICDDEditDisplay* o) override {
     return Item("StartEditDisplay", access, o);
@@ -97,7 +99,9 @@ public:
   HRESULT NotifyConnectionStatusChange(bool online) override {
     return Record(std::string("NotifyConnectionStatusChange(") + (online ? "1" : "0") + ")");
   }
-  HRESULT put_LanguageIdentifier(const std::string& language) override { return Record("LanguageIdentifier(" + language + ")"); }
+  HRESULT put_LanguageIdentifier(const std::string& language) override {
+    return Record("LanguageIdentifier(" + language + ")");
+  }
   HRESULT StopEditItem(ICDDDefinition* context, int32_t item, ICDDDefinition* itemDefinition) override {
     return Record("StopEditItem(" + DefinitionName(context) + "," + std::to_string(item) + "," +
                   DefinitionName(itemDefinition) + ")");
@@ -186,9 +190,13 @@ public:
   HRESULT CommunicationSignal(i_enumCommunicationSignal signal, const DDBlob& b) override {
     return Blob("CommunicationSignal", signal, b);
   }
-  HRESULT StartEditDisplay(i_enumDDAccessType access, const DDBlob& b) override { return Blob("StartEditDisplay", access, b); }
+  HRESULT StartEditDisplay(i_enumDDAccessType access, const DDBlob& b) override {
+    return Blob("StartEditDisplay", access, b);
+  }
   HRESULT StartRecord(i_enumDDAccessType access, const DDBlob& b) override { return Blob("StartRecord", access, b); }
-  HRESULT StartWriteAsOne(i_enumDDAccessType access, const DDBlob& b) override { return Blob("StartWriteAsOne", access, b); }
+  HRESULT StartWriteAsOne(i_enumDDAccessType access, const DDBlob& b) override {
+    return Blob("StartWriteAsOne", access, b);
+  }
   HRESULT UpdateMenu(i_enumDDAccessType access, const DDBlob& b) override { return Blob("UpdateMenu", access, b); }
   HRESULT UpdateEditDisplay(i_enumDDAccessType access, const DDBlob& b) override {
     return Blob("UpdateEditDisplay", access, b);
@@ -288,15 +296,15 @@ inline void SetFdtState(IEngineContext* hub, int32_t state) {
 class FakeCommunication final : public kv::ComObject<FakeCommunication, IDDCommunication> {
 public:
   struct Frame {
-    int32_t command;                 // the command's number
-    std::string reply;               // hex text given to SetReplyFrame
-    int32_t responseCode = 0;        // left in the transaction
-    bool answer = true;              // false: the channel fails the transaction (i_BI_COMM_ERR)
-    std::string request = "*";       // the request frame expected ("*": any)
+    int32_t command;            // the command's number
+    std::string reply;          // hex text given to SetReplyFrame
+    int32_t responseCode = 0;   // left in the transaction
+    bool answer = true;         // false: the channel fails the transaction (i_BI_COMM_ERR)
+    std::string request = "*";  // the request frame expected ("*": any)
   };
   std::vector<Frame> frames;
-  std::vector<std::string> calls;    // every member, with the request frame of transactions
-  bool recordCalls = true;           // off: `calls` stays empty (long runs)
+  std::vector<std::string> calls;  // every member, with the request frame of transactions
+  bool recordCalls = true;         // off: `calls` stays empty (long runs)
   std::function<void(const std::string& call)> onCall;
   kv::ComPtr<IDDCommunicationCallBack> callBack;
   kv::ComPtr<ICDDNamedVariantSet> address;
@@ -386,7 +394,8 @@ private:
   static int32_t CommandNumber(ICDDTransactionDef* transaction) {
     kv::ComPtr<ICDDCommand> command;
     int32_t number = -1;
-    if (SUCCEEDED(transaction->get_Command(command.ReleaseAndGetAddressOf())) && command) (void)command->get_Number(&number);
+    if (SUCCEEDED(transaction->get_Command(command.ReleaseAndGetAddressOf())) && command)
+      (void)command->get_Number(&number);
     return number;
   }
   // Sends the transaction and writes the device's answer into it; whether it succeeded.

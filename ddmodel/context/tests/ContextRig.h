@@ -18,8 +18,8 @@
 #include "ddmodel/engine/IEngineContext.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CDDDefinition.h"
-#include "ddmodel/variables/CDDVariable.h"
 #include "ddmodel/items/CDDMethod.h"
+#include "ddmodel/variables/CDDVariable.h"
 #include "platform/registry/Registry.h"
 #include "platform/variant/Variant.h"
 

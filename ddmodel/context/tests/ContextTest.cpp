@@ -107,9 +107,9 @@ TEST(ContextTest, MarshalModeDecidesWhichContextAThreadGets) {
   const int32_t other = me + 1;
   struct Case {
     const char* what;
-    int32_t mode;        // 0: no value
-    bool ownIsContext;   // Request for this thread, before any Advise
-    bool otherIsProxy;   // Request for the other thread, after its Advise
+    int32_t mode;       // 0: no value
+    bool ownIsContext;  // Request for this thread, before any Advise
+    bool otherIsProxy;  // Request for the other thread, after its Advise
   };
   for (const Case& c : {Case{"missing", 0, true, false}, Case{"1", 1, true, false}, Case{"2", 2, false, true},
                         Case{"3", 3, true, true}}) {
@@ -131,7 +131,7 @@ TEST(ContextTest, MarshalModeDecidesWhichContextAThreadGets) {
     ASSERT_EQ(marshal->Advise(other, proxy.Get(), &firstId), S_OK);
     ASSERT_EQ(marshal->Advise(other, second.Get(), &secondId), S_OK);
     EXPECT_GT(firstId, 0);
-    EXPECT_NE(firstId, secondId);  // both are advised at the broadcaster
+    EXPECT_NE(firstId, secondId);                    // both are advised at the broadcaster
     for (int request = 0; request < 2; ++request) {  // a second Request gets the proxy again
       ASSERT_EQ(marshal->Request(other, got.ReleaseAndGetAddressOf()), S_OK);
       EXPECT_EQ(got.Get() == static_cast<IDDContext*>(proxy.Get()), c.otherIsProxy) << c.what;
@@ -156,10 +156,11 @@ TEST(ContextTest, ReleasingTheContextReleasesEverythingAndTheModuleMayUnload) {
   {
     ContextRig rig(KV_TEST_PACKAGE_PATH);
     ComPtr<ICDDVariable> variable;
-    ASSERT_EQ(rig.model->get_Variable(i_ddmaTOffline, rig.Definition("PRESSURE").Get(), variable.ReleaseAndGetAddressOf()),
-              S_OK);
+    ASSERT_EQ(
+        rig.model->get_Variable(i_ddmaTOffline, rig.Definition("PRESSURE").Get(), variable.ReleaseAndGetAddressOf()),
+        S_OK);
     rig.model = nullptr;
-    rig.context = nullptr;  // no Disconnect: the broadcaster lets go of the context too
+    rig.context = nullptr;                  // no Disconnect: the broadcaster lets go of the context too
     EXPECT_EQ(DllCanUnloadNow(), S_FALSE);  // a wrapper still lives
   }
   EXPECT_EQ(DllCanUnloadNow(), S_OK);

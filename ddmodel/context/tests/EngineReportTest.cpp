@@ -67,13 +67,16 @@ TEST(EngineReportTest, AnEvaluationErrorOfTheEngineReachesTheTracerAndTheUserInt
   const std::string stack = "[BuiltinMethod AssignStr\n";
   bool traced = false;
   for (const std::string& line : viewer->lines) {
-    if (line == "EvaluationError: Evaluation Error: Value length more then VARIABLE size.\n Stack Information \n" + stack)
+    if (line ==
+        "EvaluationError: Evaluation Error: Value length more then VARIABLE size.\n Stack Information \n" + stack)
       traced = true;
   }
   EXPECT_TRUE(traced);
   ASSERT_FALSE(sink->calls.empty());
-  EXPECT_EQ(sink->calls[0], "ShowUserMessage(16,DD - Evaluation Error,Value length more then VARIABLE size.,<none>,"
-                            "Call Stack Information:" + stack + ",-1)");
+  EXPECT_EQ(sink->calls[0],
+            "ShowUserMessage(16,DD - Evaluation Error,Value length more then VARIABLE size.,<none>,"
+            "Call Stack Information:" +
+                stack + ",-1)");
 
   hub->Disconnect();
   EXPECT_FALSE(tracer->EngineTracer()->IsConnected());  // the hub's Disconnect released the viewer

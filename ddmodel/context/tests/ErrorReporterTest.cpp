@@ -62,14 +62,14 @@ TEST_F(ErrorReporterTest, HandlerResultsFollowTheErrorTypeAndTheResponseCodeKind
     bool shown;
   };
   const Case cases[] = {
-      {false, -2, false, i_ddhrFireError, true, true},     {false, -1, false, i_ddhrFireError, true, true},
-      {false, 0, false, i_ddhrStandard, true, true},       {false, 3, false, i_ddhrDoNotDisplay, true, false},
-      {false, 6, false, i_ddhrDoNotDisplay, true, false},  {false, 12, false, i_ddhrDoNotDisplay, true, false},
-      {false, 13, false, i_ddhrStandard, true, true},      {false, -1, true, i_ddhrFireError, false, false},
-      {true, 0, false, i_ddhrDoNotDisplay, true, false},   {true, 1, false, i_ddhrDoNotDisplay, true, false},
-      {true, 2, false, i_ddhrDoNotDisplay, true, false},   {true, 3, false, i_ddhrStandard, true, true},
-      {true, 5, false, i_ddhrStandard, true, true},        {true, 6, false, i_ddhrStandard, true, true},
-      {true, 7, false, i_ddhrDoNotDisplay, true, false},   {true, 5, true, i_ddhrStandard, true, false},
+      {false, -2, false, i_ddhrFireError, true, true},    {false, -1, false, i_ddhrFireError, true, true},
+      {false, 0, false, i_ddhrStandard, true, true},      {false, 3, false, i_ddhrDoNotDisplay, true, false},
+      {false, 6, false, i_ddhrDoNotDisplay, true, false}, {false, 12, false, i_ddhrDoNotDisplay, true, false},
+      {false, 13, false, i_ddhrStandard, true, true},     {false, -1, true, i_ddhrFireError, false, false},
+      {true, 0, false, i_ddhrDoNotDisplay, true, false},  {true, 1, false, i_ddhrDoNotDisplay, true, false},
+      {true, 2, false, i_ddhrDoNotDisplay, true, false},  {true, 3, false, i_ddhrStandard, true, true},
+      {true, 5, false, i_ddhrStandard, true, true},       {true, 6, false, i_ddhrStandard, true, true},
+      {true, 7, false, i_ddhrDoNotDisplay, true, false},  {true, 5, true, i_ddhrStandard, true, false},
   };
   CDDTransactionDef transaction;
   for (const Case& c : cases) {
@@ -79,7 +79,8 @@ TEST_F(ErrorReporterTest, HandlerResultsFollowTheErrorTypeAndTheResponseCodeKind
     const auto code = Code(c.value);
     const int32_t result = c.responseCode ? reporter.ResponseCodeError(&transaction, code.get())
                                           : reporter.ObjectError(&variable, c.value, "m");
-    const std::string what = (c.responseCode ? "kind " : "type ") + std::to_string(c.value) + (c.silent ? " silent" : "");
+    const std::string what =
+        (c.responseCode ? "kind " : "type ") + std::to_string(c.value) + (c.silent ? " silent" : "");
     EXPECT_EQ(result, c.result) << what;
     EXPECT_EQ(tracer.errors.size(), c.traced ? 1u : 0u) << what;
     EXPECT_EQ(gui.messages.size(), c.shown ? 1u : 0u) << what;

@@ -57,65 +57,84 @@ TEST_F(FacadeTest, EveryFormForwardsWrapsAndChecksItsArguments) {
     if (result) result->Release();
   };
   const Case cases[] = {
-      {"Item", [&](bool ni, bool nr, std::string& got) {
+      {"Item",
+       [&](bool ni, bool nr, std::string& got) {
          ICDDVariable* v = nullptr;
          const HRESULT hr = pm.get_Variable(kOff, ni ? nullptr : Def("PRESSURE").Get(), nr ? nullptr : &v);
          object(v, got);
          return hr;
-       }, "PRESSURE"},
-      {"ItemFlag", [&](bool ni, bool nr, std::string& got) {
+       },
+       "PRESSURE"},
+      {"ItemFlag",
+       [&](bool ni, bool nr, std::string& got) {
          bool valid = false;
          const HRESULT hr = pm.get_VariableValidity(kOff, ni ? nullptr : Def("PRESSURE").Get(), nr ? nullptr : &valid);
          got = valid ? "1" : "0";
          return hr;
-       }, "1"},
-      {"ItemResponse", [&](bool ni, bool nr, std::string& got) {
+       },
+       "1"},
+      {"ItemResponse",
+       [&](bool ni, bool nr, std::string& got) {
          i_enumDDBuiltinResponses r = i_BI_RETRY;
          const HRESULT hr = pm.AsyncReadVariable(kOff, ni ? nullptr : Def("PRESSURE").Get(), nr ? nullptr : &r);
          got = std::to_string(r);
          return hr;
-       }, "-1"},
-      {"Element", [&](bool ni, bool nr, std::string& got) {
+       },
+       "-1"},
+      {"Element",
+       [&](bool ni, bool nr, std::string& got) {
          ICDDCommonVariant* value = nullptr;
          const HRESULT hr = pm.get_ArrayElement(kOff, ni ? nullptr : array.Get(), 0, nr ? nullptr : &value);
          got = value ? "value" : "none";
          if (value) value->Release();
          return hr;
-       }, "value"},
-      {"Member", [&](bool ni, bool nr, std::string& got) {
+       },
+       "value"},
+      {"Member",
+       [&](bool ni, bool nr, std::string& got) {
          ICDDObject* member = nullptr;
          const HRESULT hr = pm.get_RecordMember(kOff, ni ? nullptr : record.Get(), "LOW", nr ? nullptr : &member);
          object(member, got);
          return hr;
-       }, "RANGE_LOW"},
-      {"ElementFlag", [&](bool ni, bool nr, std::string& got) {
+       },
+       "RANGE_LOW"},
+      {"ElementFlag",
+       [&](bool ni, bool nr, std::string& got) {
          bool entered = false;
          const HRESULT hr = pm.EnterMenuObject(kOff, ni ? nullptr : menu.Get(), 0, nr ? nullptr : &entered);
          got = entered ? "1" : "0";
          return hr;
-       }, "1"},
-      {"NextTransaction", [&](bool ni, bool nr, std::string& got) {
+       },
+       "1"},
+      {"NextTransaction",
+       [&](bool ni, bool nr, std::string& got) {
          ICDDTransactionDef* t = nullptr;
-         const HRESULT hr = pm.FindReadCommand(i_ddmaTOnline, ni ? nullptr : Def("PRESSURE").Get(), nullptr, nr ? nullptr : &t);
+         const HRESULT hr =
+             pm.FindReadCommand(i_ddmaTOnline, ni ? nullptr : Def("PRESSURE").Get(), nullptr, nr ? nullptr : &t);
          int32_t number = -1;
          if (t) (void)t->get_TransNumber(&number);
          got = std::to_string(number);
          if (t) t->Release();
          return hr;
-       }, "0"},
-      {"ListResponse", [&](bool ni, bool nr, std::string& got) {
+       },
+       "0"},
+      {"ListResponse",
+       [&](bool ni, bool nr, std::string& got) {
          i_enumDDBuiltinResponses r = i_BI_RETRY;
          const HRESULT hr = pm.ExecutePreReads(kOff, ni ? nullptr : items.Get(), nr ? nullptr : &r);
          got = std::to_string(r);
          return hr;
-       }, "0"},
-      {"PairFlag", [&](bool ni, bool nr, std::string& got) {
+       },
+       "0"},
+      {"PairFlag",
+       [&](bool ni, bool nr, std::string& got) {
          bool done = false;
-         const HRESULT hr = pm.ExecuteUnit(kOff, ni ? nullptr : Def("PRESSURE_UNIT_RELATION").Get(), Def("PRESSURE").Get(),
-                                           nr ? nullptr : &done);
+         const HRESULT hr = pm.ExecuteUnit(kOff, ni ? nullptr : Def("PRESSURE_UNIT_RELATION").Get(),
+                                           Def("PRESSURE").Get(), nr ? nullptr : &done);
          got = "ran";
          return hr;
-       }, "ran"},
+       },
+       "ran"},
   };
   for (const Case& c : cases) {
     std::string got;

@@ -39,8 +39,8 @@ public:
     CDDVariable* operator->() const { return frames->Item(request, index)->getReferencedObject()->CastToVariable(); }
     operator CDDVariable*() const { return operator->(); }
   };
-  Handle Variable(bool request, const char* name, enumDDVariableType kind, int32_t size,
-                  const CDDCommonVariant& value, int32_t mask = 0, bool info = false) {
+  Handle Variable(bool request, const char* name, enumDDVariableType kind, int32_t size, const CDDCommonVariant& value,
+                  int32_t mask = 0, bool info = false) {
     CDDVariable variable(CDDDefinition(++m_Id, CStrPP(name), i_ddoKVariableDef));
     CDDType type;
     type.putKind(kind);
@@ -94,44 +94,52 @@ TEST(FrameCodecTest, RequestsAreBuiltByTheFrameLayout) {
     bool ok;
   };
   const Case cases[] = {
-      {"constant and unsigned", [](Frames& f) {
+      {"constant and unsigned",
+       [](Frames& f) {
          f.Constant(true, 0x21);
          f.Variable(true, "U", ddvTUnsigned, 2, CDDCommonVariant(0x1234));
-       }, "21 12 34", true},
+       },
+       "21 12 34", true},
       {"float", [](Frames& f) { f.Variable(true, "F", ddvTFloat, 4, CDDCommonVariant(1.0f)); }, "3F 80 00 00", true},
       {"double", [](Frames& f) { f.Variable(true, "D", ddvTDouble, 8, CDDCommonVariant(-2.0)); },
        "C0 00 00 00 00 00 00 00", true},
-      {"bit field of two masks", [](Frames& f) {
+      {"bit field of two masks",
+       [](Frames& f) {
          f.Constant(true, 5, 0xF0);
          f.Constant(true, 3, 0x0F);
          f.Constant(true, 0x7E);
-       }, "53 7E", true},
+       },
+       "53 7E", true},
       {"a mask of the second byte", [](Frames& f) { f.Constant(true, 1, 0x0100); }, "00 01", true},
-      {"incomplete bit field", [](Frames& f) {
+      {"incomplete bit field",
+       [](Frames& f) {
          f.Constant(true, 5, 0xF0);
          f.Constant(true, 0x11);
          f.Constant(true, 0x22);
-       }, "50 11", false},
-      {"ascii padded", [](Frames& f) { f.Variable(true, "A", ddvTASCII, 4, CDDCommonVariant("AB")); }, "41 42 20 20", true},
+       },
+       "50 11", false},
+      {"ascii padded", [](Frames& f) { f.Variable(true, "A", ddvTASCII, 4, CDDCommonVariant("AB")); }, "41 42 20 20",
+       true},
       {"ascii cut", [](Frames& f) { f.Variable(true, "A", ddvTASCII, 2, CDDCommonVariant("ABC")); }, "41 42", true},
-      {"one byte per character", [](Frames& f) {
-         f.Variable(true, "A", ddvTVisible, 3, CDDCommonVariant("\xC3\x84\xE2\x82\xAC"));
-       }, "C4 3F 20", true},
+      {"one byte per character",
+       [](Frames& f) { f.Variable(true, "A", ddvTVisible, 3, CDDCommonVariant("\xC3\x84\xE2\x82\xAC")); }, "C4 3F 20",
+       true},
       {"int of one byte", [](Frames& f) { f.Variable(true, "I", ddvTInt, 1, CDDCommonVariant(-1)); }, "FF", true},
-      {"int wider than four bytes", [](Frames& f) {
-         f.Variable(true, "I", ddvTInt, 6, CDDCommonVariant(0x01020304));
-       }, "01 02 03 04 00 00", true},
+      {"int wider than four bytes", [](Frames& f) { f.Variable(true, "I", ddvTInt, 6, CDDCommonVariant(0x01020304)); },
+       "01 02 03 04 00 00", true},
       {"packed ascii", [](Frames& f) { f.Variable(true, "P", ddvTPackedASCII, 4, CDDCommonVariant("ABCD")); },
        "04 20 C4 00", true},
       {"date", [](Frames& f) { f.Variable(true, "T", ddvTDate, 3, CDDCommonVariant(1.1)); }, "9A 99 99", true},
       {"time value", [](Frames& f) { f.Variable(true, "T", ddvTTimeValue, 8, CDDCommonVariant(1.1)); },
        "9A 99 99 99 99 99 F1 3F", true},
       {"integer of size 0", [](Frames& f) { f.Variable(true, "I", ddvTUnsigned, 0, CDDCommonVariant(1)); }, "", false},
-      {"object reference", [](Frames& f) {
+      {"object reference",
+       [](Frames& f) {
          f.Constant(true, 1);
          f.Variable(true, "O", ddvTObjectRef, 4, CDDCommonVariant(1));
          f.Constant(true, 2);
-       }, "01", false},
+       },
+       "01", false},
   };
   for (const Case& c : cases) {
     Frames f;
@@ -239,7 +247,8 @@ TEST(FrameCodecTest, AShortReplyIsError1012AndKeepsWhatWasRead) {
     ASSERT_EQ(f.reporter.evaluationErrors.size(), 1u) << c.what;
     const std::string expected = std::string(c.hex) == "   " ? "FIRST" : "PRESSURE";
     EXPECT_EQ(f.reporter.evaluationErrors[0],
-              "DD Syntax Error: Variable \"" + expected + "\" not enough bytes received!") << c.what;
+              "DD Syntax Error: Variable \"" + expected + "\" not enough bytes received!")
+        << c.what;
     if (expected == "PRESSURE") EXPECT_EQ(Number(first), 1.0) << c.what;
   }
 }
@@ -251,8 +260,9 @@ TEST(FrameCodecTest, ErrorsGoToTheTracerOrTheReporterByParty) {
     f.Constant(true, 1);
     std::string hex;
     EXPECT_FALSE(f.Build(hex, FrameParty::Responder));
-    EXPECT_EQ(f.tracer.errors, (std::vector<std::string>{
-                                   "EvaluationError:DD Syntax Error: Masked command request byte not completed!"}));
+    EXPECT_EQ(
+        f.tracer.errors,
+        (std::vector<std::string>{"EvaluationError:DD Syntax Error: Masked command request byte not completed!"}));
   }
   for (FrameParty party : {FrameParty::Requester, FrameParty::Responder}) {
     Frames f;
@@ -309,7 +319,8 @@ TEST(FrameCodecTest, ArraysAndRecordsTakeEveryElement) {
   EXPECT_TRUE(f.Build(hex));
   EXPECT_EQ(hex, "01 02 03");
   EXPECT_TRUE(f.Parse("07 08 09"));
-  CDDArray* read = f.transaction.getTransactionSet()->getItem(0)->getReply()->begin()->getReferencedObject()->CastToArray();
+  CDDArray* read =
+      f.transaction.getTransactionSet()->getItem(0)->getReply()->begin()->getReferencedObject()->CastToArray();
   EXPECT_EQ(read->getItem(2)->getLong(), 9);
   EXPECT_TRUE(read->getAvailable());
 }

@@ -48,7 +48,9 @@ class MarshalTest : public ::testing::Test {
 protected:
   ContextRig rig{KV_TEST_PACKAGE_PATH};
   ComPtr<IDDProcessingModelMarshal> twin = kv::QueryAs<IDDProcessingModelMarshal>(rig.model.Get());
-  ComPtr<ICDDDefinition> Def(const char* name, i_enumDDAccessType access = kOff) { return rig.Definition(name, access); }
+  ComPtr<ICDDDefinition> Def(const char* name, i_enumDDAccessType access = kOff) {
+    return rig.Definition(name, access);
+  }
 
   // A marshaller bound to the context with one sink, and its proxy context; the binding ends with
   // the test (the context and the marshaller keep each other until the last sink goes).
@@ -91,62 +93,80 @@ TEST_F(MarshalTest, EveryTwinFormCarriesItsObjectsAsBlobsAndGivesTheDirectAnswer
   const DDBlob pressure = Blob(Def("PRESSURE").Get());
   const DDBlob pressureOnline = Blob(Def("PRESSURE", kOn).Get());
   const Case cases[] = {
-      {"Item", [&](const DDBlob* item, bool nr, std::string& got) {
+      {"Item",
+       [&](const DDBlob* item, bool nr, std::string& got) {
          DDBlob out;
          const HRESULT hr = twin->Variable(kOff, item ? *item : pressure, nr ? nullptr : &out);
          got = SUCCEEDED(hr) ? NameIn<CDDVariable>(out) : "";
          return hr;
-       }, "PRESSURE", E_INVALIDARG},
-      {"ItemFlag", [&](const DDBlob* item, bool nr, std::string& got) {
+       },
+       "PRESSURE", E_INVALIDARG},
+      {"ItemFlag",
+       [&](const DDBlob* item, bool nr, std::string& got) {
          bool valid = false;
          const HRESULT hr = twin->VariableValidity(kOff, item ? *item : pressure, nr ? nullptr : &valid);
          got = valid ? "1" : "0";
          return hr;
-       }, "1", E_INVALIDARG},
-      {"Element", [&](const DDBlob* item, bool nr, std::string& got) {
+       },
+       "1", E_INVALIDARG},
+      {"Element",
+       [&](const DDBlob* item, bool nr, std::string& got) {
          DDBlob out;
          const HRESULT hr = twin->ArrayElement(kOff, item ? *item : Blob(array.Get()), 0, nr ? nullptr : &out);
          got = IsAbsentObjectBlob(out) || out.empty() ? "none" : "value";
          return hr;
-       }, "value", E_INVALIDARG},
-      {"Member (object-pointer result)", [&](const DDBlob* item, bool nr, std::string& got) {
+       },
+       "value", E_INVALIDARG},
+      {"Member (object-pointer result)",
+       [&](const DDBlob* item, bool nr, std::string& got) {
          DDBlob out;
          const HRESULT hr = twin->RecordMember(kOff, item ? *item : Blob(record.Get()), "LOW", nr ? nullptr : &out);
          got = SUCCEEDED(hr) ? ItemNameIn(out) : "";
          return hr;
-       }, "RANGE_LOW", E_INVALIDARG},
-      {"ElementFlag", [&](const DDBlob* item, bool nr, std::string& got) {
+       },
+       "RANGE_LOW", E_INVALIDARG},
+      {"ElementFlag",
+       [&](const DDBlob* item, bool nr, std::string& got) {
          bool entered = false;
          const HRESULT hr = twin->EnterMenuObject(kOff, item ? *item : Blob(menu.Get()), 0, nr ? nullptr : &entered);
          got = entered ? "1" : "0";
          return hr;
-       }, "1", E_INVALIDARG},
-      {"NextTransaction from none", [&](const DDBlob* item, bool nr, std::string& got) {
+       },
+       "1", E_INVALIDARG},
+      {"NextTransaction from none",
+       [&](const DDBlob* item, bool nr, std::string& got) {
          DDBlob out;
          const HRESULT hr =
              twin->FindReadCommand(kOn, item ? *item : pressureOnline, AbsentObjectBlob(), nr ? nullptr : &out);
          got = SUCCEEDED(hr) ? NameIn<CDDTransactionDef>(out) : "";
          return hr;
-       }, "READ_PRESSURE", E_INVALIDARG},
-      {"ListResponse", [&](const DDBlob* item, bool nr, std::string& got) {
+       },
+       "READ_PRESSURE", E_INVALIDARG},
+      {"ListResponse",
+       [&](const DDBlob* item, bool nr, std::string& got) {
          i_enumDDBuiltinResponses r = i_BI_RETRY;
          const HRESULT hr = twin->ExecutePreReads(kOff, item ? *item : Blob(items.Get()), nr ? nullptr : &r);
          got = std::to_string(r);
          return hr;
-       }, "0", E_INVALIDARG},
-      {"PairFlag", [&](const DDBlob* item, bool nr, std::string& got) {
+       },
+       "0", E_INVALIDARG},
+      {"PairFlag",
+       [&](const DDBlob* item, bool nr, std::string& got) {
          bool done = false;
          const HRESULT hr = twin->ExecuteUnit(kOff, item ? *item : Blob(Def("PRESSURE_UNIT_RELATION").Get()), pressure,
                                               nr ? nullptr : &done);
          got = "ran";
          return hr;
-       }, "ran", E_INVALIDARG},
-      {"ItemResponse", [&](const DDBlob* item, bool nr, std::string& got) {
+       },
+       "ran", E_INVALIDARG},
+      {"ItemResponse",
+       [&](const DDBlob* item, bool nr, std::string& got) {
          i_enumDDBuiltinResponses r = i_BI_RETRY;
          const HRESULT hr = twin->AsyncReadVariable(kOff, item ? *item : pressure, nr ? nullptr : &r);
          got = std::to_string(r);
          return hr;
-       }, "-1", E_INVALIDARG},
+       },
+       "-1", E_INVALIDARG},
   };
   for (const Case& c : cases) {
     std::string got;
@@ -174,7 +194,8 @@ TEST_F(MarshalTest, TheMarshallerProxyGivesTheDirectAnswers) {
   ComPtr<IDDProcessingModel> early = kv::QueryAs<IDDProcessingModel>(marshaller.Get());
   ASSERT_TRUE(early);
   ComPtr<ICDDVariable> variable;
-  EXPECT_EQ(early->ReadVariable(kOff, Def("PRESSURE").Get(), variable.ReleaseAndGetAddressOf()), E_FAIL);  // no engine side yet
+  EXPECT_EQ(early->ReadVariable(kOff, Def("PRESSURE").Get(), variable.ReleaseAndGetAddressOf()),
+            E_FAIL);  // no engine side yet
   bool modified = false;
   EXPECT_EQ(early->get_Modified(&modified), E_FAIL);
 
@@ -188,7 +209,8 @@ TEST_F(MarshalTest, TheMarshallerProxyGivesTheDirectAnswers) {
   EXPECT_EQ(contexttest::WrappedName(kv::QueryAs<ICDDObject>(variable.Get()).Get()), "PRESSURE");
   ComPtr<ICDDTransactionDef> first, next, direct;
   ASSERT_EQ(pm->FindReadCommand(kOn, Def("PRESSURE", kOn).Get(), nullptr, first.ReleaseAndGetAddressOf()), S_OK);
-  ASSERT_EQ(rig.model->FindReadCommand(kOn, Def("PRESSURE", kOn).Get(), nullptr, direct.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(rig.model->FindReadCommand(kOn, Def("PRESSURE", kOn).Get(), nullptr, direct.ReleaseAndGetAddressOf()),
+            S_OK);
   ASSERT_TRUE(first);
   bool same = false;
   EXPECT_EQ(first->CompareToCDDTransactionDef(direct.Get(), &same), S_OK);

@@ -24,26 +24,26 @@ TEST(ResourceProviderTest, PrintFFormatsOneValueByTheFormatsLastLetter) {
   };
   const std::string longResult(300, ' ');
   const Case cases[] = {
-      {"%d", Variant(3.7), "4"},                    // the variant conversion rounds
-      {"%x", Variant(-1.0), "ffffffff"},            // does not convert: low 32 bits of the truncation
+      {"%d", Variant(3.7), "4"},          // the variant conversion rounds
+      {"%x", Variant(-1.0), "ffffffff"},  // does not convert: low 32 bits of the truncation
       {"%X", Variant(int32_t(255)), "FF"},
-      {"0x%04X", Variant(int32_t(10)), "0x000A"},   // a prefix text before the conversion
+      {"0x%04X", Variant(int32_t(10)), "0x000A"},  // a prefix text before the conversion
       {"%5.2f", Variant(int32_t(3)), " 3.00"},
-      {"%e", Variant("2.5"), "2.500000e+00"},       // text converted to a double
+      {"%e", Variant("2.5"), "2.500000e+00"},  // text converted to a double
       {"%s", Variant(int32_t(42)), "42"},
-      {"%S", Variant("abc"), "abc"},                // S formats as s
-      {"%C", Variant(int32_t(65)), "A"},            // C formats as c
-      {"%u", Variant(int32_t(-2)), "4294967294"},   // a negative integer: low 32 bits, as a real's
-      {"%X", Variant("-3"), "FFFFFFFD"},            // a text read as a number likewise
-      {"%u", Variant("abc"), "0"},                  // no number at all: an empty value
-      {"%d", Variant("abc"), "0"},                  // refused by the conversion: an empty value
-      {"%n%d", Variant(int32_t(7)), "7"},           // %n refused by the formatter: the plain text
-      {"%d%d", Variant(int32_t(7)), "7"},           // two conversions: the plain text
-      {"%300d", Variant(int32_t(1)), nullptr},      // filled below: a long result, not cut
-      {"", Variant(int32_t(1)), nullptr},           // empty format
-      {"%q", Variant(int32_t(1)), nullptr},         // unknown last letter
-      {"%n", Variant(int32_t(1)), nullptr},         // n is no conversion letter of its own
-      {"%s", Variant(""), nullptr},                 // empty result
+      {"%S", Variant("abc"), "abc"},               // S formats as s
+      {"%C", Variant(int32_t(65)), "A"},           // C formats as c
+      {"%u", Variant(int32_t(-2)), "4294967294"},  // a negative integer: low 32 bits, as a real's
+      {"%X", Variant("-3"), "FFFFFFFD"},           // a text read as a number likewise
+      {"%u", Variant("abc"), "0"},                 // no number at all: an empty value
+      {"%d", Variant("abc"), "0"},                 // refused by the conversion: an empty value
+      {"%n%d", Variant(int32_t(7)), "7"},          // %n refused by the formatter: the plain text
+      {"%d%d", Variant(int32_t(7)), "7"},          // two conversions: the plain text
+      {"%300d", Variant(int32_t(1)), nullptr},     // filled below: a long result, not cut
+      {"", Variant(int32_t(1)), nullptr},          // empty format
+      {"%q", Variant(int32_t(1)), nullptr},        // unknown last letter
+      {"%n", Variant(int32_t(1)), nullptr},        // n is no conversion letter of its own
+      {"%s", Variant(""), nullptr},                // empty result
   };
   auto provider = NewProvider();
   for (const Case& c : cases) {
@@ -84,7 +84,8 @@ TEST(ResourceProviderTest, TextsComeFromTheStringTable) {
     const char* language;
     const char* expected;
   };
-  for (const Case& c : {Case{"de", "Kommunikationsfehler"}, Case{"xx", "Communication error"}, Case{"", "Communication error"}}) {
+  for (const Case& c :
+       {Case{"de", "Kommunikationsfehler"}, Case{"xx", "Communication error"}, Case{"", "Communication error"}}) {
     ASSERT_EQ(provider->FilterLanguageText(entry, c.language, &text), S_OK);
     EXPECT_EQ(text, c.expected) << c.language;
   }

@@ -72,7 +72,9 @@ public:
     ASSERT_EQ(kv::Invoke(m_Endpoint, std::move(work), 30000), kv::InvokeResult::Done);
   }
   // Keeps the thread busy (not serving its loop) for ms.
-  void Block(uint32_t ms) { m_Endpoint->Post([ms] { QThread::msleep(ms); }); }
+  void Block(uint32_t ms) {
+    m_Endpoint->Post([ms] { QThread::msleep(ms); });
+  }
   // The thread's loop ends and the thread finishes.
   void End() {
     if (!m_Thread) return;
@@ -120,7 +122,8 @@ protected:
   void Bind() {
     ui.Run([this] {
       foreignSink = ComPtr<RecordingGUISink>(new RecordingGUISink());
-      ASSERT_EQ(CreateDDGUIMarshaler(nullptr, IDDGUIMarshalManage::kIid, marshaller.ReleaseAndGetVoidAddressOf()), S_OK);
+      ASSERT_EQ(CreateDDGUIMarshaler(nullptr, IDDGUIMarshalManage::kIid, marshaller.ReleaseAndGetVoidAddressOf()),
+                S_OK);
       ASSERT_EQ(marshaller->Init(context.Get(), ui.Id()), S_OK);
       ASSERT_EQ(marshaller->Advise(foreignSink.Get(), &foreignSinkId), S_OK);
     });
@@ -148,11 +151,12 @@ protected:
   }
 
   ~ThreadBridgeTest() override {
-    if (ui.Alive()) ui.Run([this] {
-      if (marshaller && foreignSinkId) (void)marshaller->Unadvise(foreignSinkId);
-      marshaller = nullptr;
-      foreignSink = nullptr;
-    });
+    if (ui.Alive())
+      ui.Run([this] {
+        if (marshaller && foreignSinkId) (void)marshaller->Unadvise(foreignSinkId);
+        marshaller = nullptr;
+        foreignSink = nullptr;
+      });
     ui.End();
     context = nullptr;
   }

@@ -87,9 +87,9 @@ TEST_F(TracerTest, SendsStackCallsUpToTheDepthLimitAndTextsUpToTheLevel) {
   engine.TraceText(1, "shown");
   engine.SetTraceLevel(2);
   engine.TraceText(2, "now shown");
-  EXPECT_EQ(viewer->lines, (std::vector<std::string>{"AddStack 1: [A", "AddStack 2: [B", "TraceStack 2: in B",
-                                                      "ReleaseStack 2: ]B", "TraceText 1: shown",
-                                                      "TraceText 2: now shown"}));
+  EXPECT_EQ(viewer->lines,
+            (std::vector<std::string>{"AddStack 1: [A", "AddStack 2: [B", "TraceStack 2: in B", "ReleaseStack 2: ]B",
+                                      "TraceText 1: shown", "TraceText 2: now shown"}));
   EXPECT_EQ(engine.StackInformation().str(), "[A\n");
 }
 
@@ -191,8 +191,10 @@ TEST_F(TracerTest, TheViewerIsChosenByItsRegistryNameOnly) {
   }
   EXPECT_TRUE(std::filesystem::exists(root / "kv" / kv::kTraceFileName));
   std::filesystem::remove_all(root);
-  if (oldState) ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
-  else ::unsetenv("XDG_STATE_HOME");
+  if (oldState)
+    ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(TracerTest, AutomationFaceForwardsAndChecksItsArguments) {

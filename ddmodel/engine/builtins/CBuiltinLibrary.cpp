@@ -2,8 +2,8 @@
 // retry flags, abort methods, keeping or restoring the run's changes), the trace scope of a
 // built-in and the library's export.
 
-#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/builtins/CBuiltinLibrary.h"
+#include "ddmodel/engine/EngineInternal.h"
 
 #include <memory>
 
@@ -48,8 +48,7 @@ CBuiltinLibrary::~CBuiltinLibrary() {
   // Nothing may leave a destructor: a failure while restoring leaves the rest as it is.
   try {
     if (CDataSet* dataSet = RunDataSet()) dataSet->RestoreMethodObjects(m_AccessedDefinitions.get());
-  } catch (...) {
-  }
+  } catch (...) {}
   try {
     const CDDDefinition* definition = m_ObjectCopy ? m_ObjectCopy->getcDefinition() : nullptr;
     IDataSet* dataSet = m_Context->GetDataSet(m_Access);
@@ -67,8 +66,7 @@ CBuiltinLibrary::~CBuiltinLibrary() {
         if (IBRVGUISink* gui = m_Context->GetGUI()) gui->ShowObject(m_Access, stored.get());
       }
     }
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void CBuiltinLibrary::Initialize(int32_t access, IEngineContext* context, const CDDDefinition* method,
@@ -220,9 +218,7 @@ int32_t CBuiltinLibrary::SaveValues() {
 // ---- second entries ---------------------------------------------------------------------------------
 
 int32_t CBuiltinLibrary::SetCommStatusAlt(int32_t mask, int32_t handling) { return SetCommStatus(mask, handling); }
-int32_t CBuiltinLibrary::SetDeviceStatusAlt(int32_t mask, int32_t handling) {
-  return SetDeviceStatus(mask, handling);
-}
+int32_t CBuiltinLibrary::SetDeviceStatusAlt(int32_t mask, int32_t handling) { return SetDeviceStatus(mask, handling); }
 int32_t CBuiltinLibrary::SetAllRespCodeAlt(int32_t handling) { return SetAllRespCode(handling); }
 int32_t CBuiltinLibrary::SetNoDeviceAlt(int32_t handling) { return SetNoDevice(handling); }
 int32_t CBuiltinLibrary::SetRespCodeAlt(int32_t responseCode, int32_t handling) {

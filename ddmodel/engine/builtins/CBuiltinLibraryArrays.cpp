@@ -478,8 +478,8 @@ int32_t CBuiltinLibrary::LongValueOf(int32_t function, const CDDCommonVariant& v
 double CBuiltinLibrary::DoubleArrayValueOf(int32_t function, const CDDCommonVariant& first,
                                            const CDDCommonVariant& second) {
   CBuiltinTraceScope trace(*this, "BuiltinMethod Acknowledge");
-  const double result =
-      Answer<double>(*this, BinaryValueOf(function, first, second), [](const CDDCommonVariant& v) { return v.getDouble(); });
+  const double result = Answer<double>(*this, BinaryValueOf(function, first, second),
+                                       [](const CDDCommonVariant& v) { return v.getDouble(); });
   trace.Exit(1);
   return result;
 }
@@ -487,8 +487,8 @@ double CBuiltinLibrary::DoubleArrayValueOf(int32_t function, const CDDCommonVari
 int32_t CBuiltinLibrary::LongArrayValueOf(int32_t function, const CDDCommonVariant& first,
                                           const CDDCommonVariant& second) {
   CBuiltinTraceScope trace(*this, "BuiltinMethod Acknowledge");
-  const int32_t result =
-      Answer<int32_t>(*this, BinaryValueOf(function, first, second), [](const CDDCommonVariant& v) { return v.getLong(); });
+  const int32_t result = Answer<int32_t>(*this, BinaryValueOf(function, first, second),
+                                         [](const CDDCommonVariant& v) { return v.getLong(); });
   trace.Exit(1);
   return result;
 }

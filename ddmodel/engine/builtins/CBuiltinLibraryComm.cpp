@@ -146,13 +146,11 @@ void RunNamedCommand(CBuiltinLibrary& library, const CStrPP& name, enumDDCommand
   }
   if (!command) {
     library.ReportError(
-        library.FormatText(library.LoadText(idErrMethodNotInList), CDDCommonVariant(definition->getName())),
-        0);
+        library.FormatText(library.LoadText(idErrMethodNotInList), CDDCommonVariant(definition->getName())), 0);
     return;
   }
   if (command->getOperation() != operation) {
-    library.ReportError(
-        library.FormatText(CStrPP("Wrong Command operation type !!!"), CDDCommonVariant(name)), 0);
+    library.ReportError(library.FormatText(CStrPP("Wrong Command operation type !!!"), CDDCommonVariant(name)), 0);
     return;
   }
   const CDDTransactionSet* set = command->getcTransactionSet();
@@ -165,7 +163,8 @@ void RunNamedCommand(CBuiltinLibrary& library, const CStrPP& name, enumDDCommand
       if (transaction.getCommunicationResult() != BI_SUCCESS || answer != BI_SUCCESS) library.SetStopFlag();
     }
   } catch (const ECommonException& error) {
-    library.ReportError(error.getErrorDescription().Len() > 0 ? error.getErrorDescription() : error.getErrorSource(), 0);
+    library.ReportError(error.getErrorDescription().Len() > 0 ? error.getErrorDescription() : error.getErrorSource(),
+                        0);
     library.SetStopFlag();
   }
 }
@@ -280,8 +279,8 @@ int32_t CBuiltinLibrary::ExtSendCommand(int32_t command, CStrPP& status, CStrPP&
   return result;
 }
 
-int32_t CBuiltinLibrary::ExtSendCommandTrans(int32_t command, int32_t transaction, CStrPP& status,
-                                             CStrPP& moreStatus, CStrPP& moreData) {
+int32_t CBuiltinLibrary::ExtSendCommandTrans(int32_t command, int32_t transaction, CStrPP& status, CStrPP& moreStatus,
+                                             CStrPP& moreData) {
   CBuiltinTraceScope trace(*this, "BuiltinMethod ExtSendCommandTrans");
   const int32_t result =
       FinishExtendedSend(*this, SendTrans(command, transaction, status), status, moreStatus, moreData);

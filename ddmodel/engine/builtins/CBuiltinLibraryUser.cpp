@@ -82,7 +82,8 @@ void MaskPasswords(CDDObject& item) {
     }
     return;
   }
-  if (CDDArray* array = item.CastToArray(); array && array->getTypeVariable() && array->getTypeVariable()->IsPassword()) {
+  if (CDDArray* array = item.CastToArray();
+      array && array->getTypeVariable() && array->getTypeVariable()->IsPassword()) {
     MaskPasswords(*array->getTypeVariable());
     for (int32_t i = 0; i < array->getNumberOfElements(); ++i) array->putItem(i, CDDCommonVariant(kTraceSecretMask));
   }
@@ -186,9 +187,9 @@ std::vector<pid_t> g_Started;
 
 void CollectEndedPrograms() {
   std::lock_guard<std::mutex> lock(g_StartedMutex);
-  g_Started.erase(std::remove_if(g_Started.begin(), g_Started.end(),
-                                 [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; }),
-                  g_Started.end());
+  g_Started.erase(
+      std::remove_if(g_Started.begin(), g_Started.end(), [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; }),
+      g_Started.end());
 }
 
 }  // namespace
@@ -430,9 +431,7 @@ void CBuiltinLibrary::DisplayResponseStatus(int32_t command, int32_t responseCod
   try {
     CStrPP description;
     switch (FindResponseCodeText(*this, command, responseCode, description)) {
-      case kResponseNoCommand:
-        ReportError(FormatText(LoadText(idErrCommand), Number(command)), 1);
-        break;
+      case kResponseNoCommand: ReportError(FormatText(LoadText(idErrCommand), Number(command)), 1); break;
       case kResponseNoCode:
         ReportError(FormatText(LoadText(idErrCommandResp), TwoValues(Number(responseCode), Number(command))), 1);
         break;

@@ -173,8 +173,7 @@ TEST_F(DataSetTest, LockIsReleasedWhenAnExceptionPassesThrough) {
     DefinitionLockPtr token = LockDefinitionScoped(sets.offline, a);
     ASSERT_TRUE(token);
     throw std::runtime_error("failure during the store");
-  } catch (const std::runtime_error&) {
-  }
+  } catch (const std::runtime_error&) {}
   EXPECT_FALSE(sets.offline.IsDefinitionLocked(a));
   EXPECT_TRUE(sets.offline.QueryDisconnect());
 }
@@ -207,9 +206,12 @@ TEST_F(DataSetTest, StoreObjectResults) {
     int32_t expected;
     bool modified;
   } cases[] = {
-      {"unchanged variable", &unchanged, 3, false}, {"changed variable", &changed, 1, true},
-      {"changed element", &arrayChanged, 1, true},  {"element count", &arrayResized, 1, true},
-      {"other kind", &menu, 2, false},              {"unknown item", &unknown, -1, false},
+      {"unchanged variable", &unchanged, 3, false},
+      {"changed variable", &changed, 1, true},
+      {"changed element", &arrayChanged, 1, true},
+      {"element count", &arrayResized, 1, true},
+      {"other kind", &menu, 2, false},
+      {"unknown item", &unknown, -1, false},
   };
   for (const Case& c : cases) {
     sets.offline.PutModified(false);

@@ -165,13 +165,16 @@ TEST_F(EngineContextTest, SetDeviceLibraryBindsInformationAndAttachesPartsInOrde
   EXPECT_EQ(hub.GetInformation()->DeviceName().str(), "Engine Test Device");
   EXPECT_EQ(hub.GetDeviceLibrary().str(), kTestLibrary);
   EXPECT_EQ(hub.GetLoadedLibraries().getCount(), 1);
-  const std::vector<std::string> expected = {
-      "Tracer.AttachContext",    "ErrorReporter.AttachContext", "ProcessingModel.AttachContext",
-      "Communication.AttachContext", "Offline.AttachContext",   "Online.AttachContext",
-      "GUI.AttachContext"};
+  const std::vector<std::string> expected = {"Tracer.AttachContext",
+                                             "ErrorReporter.AttachContext",
+                                             "ProcessingModel.AttachContext",
+                                             "Communication.AttachContext",
+                                             "Offline.AttachContext",
+                                             "Online.AttachContext",
+                                             "GUI.AttachContext"};
   EXPECT_EQ(log.calls, expected);
-  for (FakePartBase* part : std::initializer_list<FakePartBase*>{&tracer, &errorReporter, &model, &communication,
-                                                                  &offline, &online, &gui}) {
+  for (FakePartBase* part :
+       std::initializer_list<FakePartBase*>{&tracer, &errorReporter, &model, &communication, &offline, &online, &gui}) {
     EXPECT_EQ(part->context, &hub);
   }
 }
@@ -202,8 +205,7 @@ TEST_F(EngineContextTest, SetDeviceLibraryFailureStoresAndAttachesNothing) {
 
 TEST_F(EngineContextTest, MissingPartIsError1001AndNoPartIsCalled) {
   // Each row leaves one part out; the hub must refuse before calling any part.
-  const char* parts[] = {"tracer", "error reporter", "processing model", "communication",
-                         "offline", "online", "gui"};
+  const char* parts[] = {"tracer", "error reporter", "processing model", "communication", "offline", "online", "gui"};
   for (const char* missing : parts) {
     CEngineContext h;
     const std::string m = missing;

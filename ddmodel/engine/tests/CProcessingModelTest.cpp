@@ -310,10 +310,9 @@ TEST_F(ProcessingModelTest, AnExceptionLeavesTheMethodLeftUnexpectedLine) {
   SetTrace(0x41, 1);
   Build(true);
   EXPECT_THROW(model->InitializeAttributeCalculation(CStrPP("/nonexistent/libNoPackage.so")), ECommonException);
-  EXPECT_EQ(hub.tracer.lines,
-            (std::vector<std::string>{"Add:InitializeAttributeCalculation",
-                                      "Stack:In: strDeviceLibrary = /nonexistent/libNoPackage.so",
-                                      "Stack:Method left unexpected!", "Release:"}));
+  EXPECT_EQ(hub.tracer.lines, (std::vector<std::string>{"Add:InitializeAttributeCalculation",
+                                                        "Stack:In: strDeviceLibrary = /nonexistent/libNoPackage.so",
+                                                        "Stack:Method left unexpected!", "Release:"}));
   EXPECT_EQ(ModelPeer(*model).GetTracedCallCount(), 0);
   EXPECT_EQ(ModelPeer(*model).GetPackageCalculation(), nullptr);
 }
@@ -374,10 +373,10 @@ TEST_F(ProcessingModelTest, DataCategoryWithAShortPackageTable) {
     uint16_t bits;
     bool expected;
   } cases[] = {
-      {0, i_ddoKVariableDef, 1, false}, {1, i_ddoKVariableDef, 1, true},  {2, i_ddoKVariableDef, 3, true},
-      {2, i_ddoKVariableDef, 4, false}, {3, i_ddoKVariableDef, 1, false}, {70000, i_ddoKVariableDef, 1, false},
-      {1, i_ddoKArrayDef, 1, false},    {-5, i_ddoKVariableDef, 1, true}, {-5, i_ddoKVariableDef, 2, false},
-      {-1, i_ddoKVariableDef, 6, true}, {-4, i_ddoKVariableDef, 1, false}, {-38, i_ddoKVariableDef, 3, true},
+      {0, i_ddoKVariableDef, 1, false},   {1, i_ddoKVariableDef, 1, true},   {2, i_ddoKVariableDef, 3, true},
+      {2, i_ddoKVariableDef, 4, false},   {3, i_ddoKVariableDef, 1, false},  {70000, i_ddoKVariableDef, 1, false},
+      {1, i_ddoKArrayDef, 1, false},      {-5, i_ddoKVariableDef, 1, true},  {-5, i_ddoKVariableDef, 2, false},
+      {-1, i_ddoKVariableDef, 6, true},   {-4, i_ddoKVariableDef, 1, false}, {-38, i_ddoKVariableDef, 3, true},
       {-39, i_ddoKVariableDef, 1, false},
   };
   for (const Case& c : cases) {

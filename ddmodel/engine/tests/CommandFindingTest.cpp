@@ -124,16 +124,17 @@ TEST_F(CommandFindingTest, RecordsArraysAndWrites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CDDDefinition definition(c.definition);
-    std::unique_ptr<CDDTransactionDef> found(c.read ? e.model->FindReadCommand(DD_ACCESS_ONLINE, &definition, nullptr)
-                                                    : e.model->FindWriteCommand(DD_ACCESS_ONLINE, &definition, nullptr));
+    std::unique_ptr<CDDTransactionDef> found(c.read
+                                                 ? e.model->FindReadCommand(DD_ACCESS_ONLINE, &definition, nullptr)
+                                                 : e.model->FindWriteCommand(DD_ACCESS_ONLINE, &definition, nullptr));
     EXPECT_EQ(CommandOf(found.get()), c.command);
   }
 }
 
 TEST_F(CommandFindingTest, NoTransactionForOtherKindsOrUncarriedItems) {
-  EXPECT_EQ(FindRead(IA), nullptr);                                  // an item array
-  EXPECT_EQ(FindRead(Cmd(103, "C3")), nullptr);                       // a command
-  EXPECT_EQ(FindRead(Def(99, "Nobody")), nullptr);                    // not in the device
+  EXPECT_EQ(FindRead(IA), nullptr);                 // an item array
+  EXPECT_EQ(FindRead(Cmd(103, "C3")), nullptr);     // a command
+  EXPECT_EQ(FindRead(Def(99, "Nobody")), nullptr);  // not in the device
   CDDDefinition w(W);
   EXPECT_EQ(e.model->FindWriteCommand(DD_ACCESS_ONLINE, &w, nullptr), nullptr);  // read only
 }

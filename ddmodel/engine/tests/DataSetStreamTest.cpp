@@ -25,8 +25,7 @@ std::string Int32Bytes(int32_t v) {
 
 CDDVariable& StoredVariable(CDataSet& ds, const char* name) {
   CDDObject* o = ds.FindStoredObjectByName(CStrPP(name));
-  if (o == nullptr || o->CastToVariable() == nullptr)
-    throw std::runtime_error(std::string("no variable ") + name);
+  if (o == nullptr || o->CastToVariable() == nullptr) throw std::runtime_error(std::string("no variable ") + name);
   return *o->CastToVariable();
 }
 
@@ -37,8 +36,7 @@ void AddItems(CDataSet& ds) {
   CDDVariable c = MakeVariable(3, "C", CDDCommonVariant(0L));
   CDDVariable state = MakeVariable(-8, "__BRV__DTMOnlineState", CDDCommonVariant(0L));
   CDDArray arr = MakeArray(4, "Arr", 2);
-  for (CDDObject* o : std::initializer_list<CDDObject*>{&a, &b, &c, &state, &arr})
-    ds.AddNewObject(o);
+  for (CDDObject* o : std::initializer_list<CDDObject*>{&a, &b, &c, &state, &arr}) ds.AddNewObject(o);
 }
 
 // Gives every item a state worth saving.
@@ -70,8 +68,7 @@ size_t RecordOffset(const std::string& bytes, int n) {
   size_t pos = 4;  // after the version
   for (int i = 0; i < n; ++i) {
     pos = bytes.find(sig, pos + 4);
-    if (pos == std::string::npos)
-      throw std::runtime_error("record not found");
+    if (pos == std::string::npos) throw std::runtime_error("record not found");
   }
   return pos;
 }
@@ -226,7 +223,8 @@ DamageResult ReadDamaged(const std::string& damaged, const char* what) {
   }
   EXPECT_EQ(tracer.errors.size(), 1u) << what;
   EXPECT_FALSE(target.GetModified()) << what;
-  return {StoredVariable(target, "A").getValuePlain()->getLong(), StoredVariable(target, "B").getValuePlain()->getLong(),
+  return {StoredVariable(target, "A").getValuePlain()->getLong(),
+          StoredVariable(target, "B").getValuePlain()->getLong(),
           StoredVariable(target, "C").getValuePlain()->getLong(),
           target.FindStoredObjectById(4)->CastToArray()->getNumberOfElements()};
 }

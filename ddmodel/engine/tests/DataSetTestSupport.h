@@ -22,9 +22,9 @@
 class DataSetTestModel : public IProcessingModel {
 public:
   IEngineContext* context = nullptr;
-  std::set<int32_t> mirroredIds;      // items whose data category has bit 1
-  std::vector<int32_t> writtenArrays;  // ids passed to WriteArray
-  std::vector<int32_t> dependencyRuns; // ids passed to ExecuteAttributeDependecies
+  std::set<int32_t> mirroredIds;        // items whose data category has bit 1
+  std::vector<int32_t> writtenArrays;   // ids passed to WriteArray
+  std::vector<int32_t> dependencyRuns;  // ids passed to ExecuteAttributeDependecies
   int readCount = 0;
 
   bool CheckDataCategory(CDDDefinition* definition, uint16_t bits) override {
@@ -198,8 +198,7 @@ inline CDDVariable MakeVariable(int32_t id, const char* name, const CDDCommonVar
 inline CDDArray MakeArray(int32_t id, const char* name, int32_t count) {
   CDDArray a(CDDDefinition(id, CStrPP(name), i_ddoKArrayDef));
   a.putNumberOfElements(count);
-  for (int32_t i = 0; i < count; ++i)
-    a.putItem(i, CDDCommonVariant(static_cast<long>(i)));
+  for (int32_t i = 0; i < count; ++i) a.putItem(i, CDDCommonVariant(static_cast<long>(i)));
   return a;
 }
 

@@ -38,19 +38,18 @@ TEST_P(PerDeviceValue, FollowsTheFallbackRule) {
 using V = kv::RegValue;
 INSTANTIATE_TEST_SUITE_P(
     Cases, PerDeviceValue,
-    ::testing::Values(
-        FallbackCase{"no device key: base ignored", false, std::nullopt, V::Dword(1), 7},
-        FallbackCase{"device key without value: base used", true, std::nullopt, V::Dword(1), 1},
-        FallbackCase{"device key without value, base without value", true, std::nullopt, std::nullopt, 7},
-        FallbackCase{"device value wins over base", true, V::Dword(0), V::Dword(1), 0},
-        FallbackCase{"device value 2", true, V::Dword(2), std::nullopt, 2},
-        FallbackCase{"device value of 8 bytes: default, base not read", true,
-                     V::Binary({1, 0, 0, 0, 0, 0, 0, 0}), V::Dword(1), 7},
-        FallbackCase{"device value of 2 bytes", true, V::Binary({1, 0}), std::nullopt, 7},
-        FallbackCase{"base value of wrong size", true, std::nullopt, V::Binary({1, 0, 0}), 7},
-        FallbackCase{"type not examined: 4 binary bytes", true, V::Binary({1, 0, 0, 0}), std::nullopt, 1},
-        FallbackCase{"type not examined: text of 3 characters and its end", true, V::Sz("abc"), std::nullopt,
-                     0x00636261u}));
+    ::testing::Values(FallbackCase{"no device key: base ignored", false, std::nullopt, V::Dword(1), 7},
+                      FallbackCase{"device key without value: base used", true, std::nullopt, V::Dword(1), 1},
+                      FallbackCase{"device key without value, base without value", true, std::nullopt, std::nullopt, 7},
+                      FallbackCase{"device value wins over base", true, V::Dword(0), V::Dword(1), 0},
+                      FallbackCase{"device value 2", true, V::Dword(2), std::nullopt, 2},
+                      FallbackCase{"device value of 8 bytes: default, base not read", true,
+                                   V::Binary({1, 0, 0, 0, 0, 0, 0, 0}), V::Dword(1), 7},
+                      FallbackCase{"device value of 2 bytes", true, V::Binary({1, 0}), std::nullopt, 7},
+                      FallbackCase{"base value of wrong size", true, std::nullopt, V::Binary({1, 0, 0}), 7},
+                      FallbackCase{"type not examined: 4 binary bytes", true, V::Binary({1, 0, 0, 0}), std::nullopt, 1},
+                      FallbackCase{"type not examined: text of 3 characters and its end", true, V::Sz("abc"),
+                                   std::nullopt, 0x00636261u}));
 
 TEST(PerDeviceValue, UnusableDeviceNamesCountAsMissingKey) {
   kv::Registry registry;
@@ -123,8 +122,11 @@ TEST(AvailabilityReadOnly, ReadFromTheBaseKeyOnly) {
     std::optional<kv::RegValue> value;
     bool expected;
   } cases[] = {
-      {std::nullopt, false}, {V::Dword(0), false}, {V::Dword(1), true},
-      {V::Dword(5), true},   {V::Binary({0, 0, 0, 0, 1}), false},
+      {std::nullopt, false},
+      {V::Dword(0), false},
+      {V::Dword(1), true},
+      {V::Dword(5), true},
+      {V::Binary({0, 0, 0, 0, 1}), false},
   };
   for (const Case& c : cases) {
     kv::Registry registry;

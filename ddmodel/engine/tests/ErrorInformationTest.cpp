@@ -50,7 +50,7 @@ protected:
 
   // A READ transaction whose reply holds a copy of `variable`, with the results given.
   static CDDTransactionDef Transaction(const CDDVariable& variable, int32_t result, int32_t responseCode,
-                                      const CDDResponseCodeSpecifier* commandCodes = nullptr) {
+                                       const CDDResponseCodeSpecifier* commandCodes = nullptr) {
     CDDCommand command = Command(100, "ReadP", i_ddcoTRead, {{0, {}, {Ref(*variable.getcDefinition())}}});
     if (commandCodes) command.putResponseCodes(*commandCodes);
     command.getTransactionSet()->getItem(0)->getReply()->getItem(0)->putReferencedObject(variable);
@@ -60,7 +60,12 @@ protected:
     return transaction;
   }
   static CDDVariable& ReplyVariable(CDDTransactionDef& transaction) {
-    return *transaction.getTransactionSet()->getItem(0)->getReply()->getItem(0)->getReferencedObject()->CastToVariable();
+    return *transaction.getTransactionSet()
+                ->getItem(0)
+                ->getReply()
+                ->getItem(0)
+                ->getReferencedObject()
+                ->CastToVariable();
   }
   CDDVariable Failed() {
     CDDVariable variable = Variable(10, "Pressure", CDDCommonVariant(1));
@@ -79,7 +84,8 @@ TEST_F(ErrorInformationTest, DescribeCommandErrorDecodesTheErrorBytes) {
     const char* text;
   };
   const Case cases[] = {
-      {i_ddcoTRead, 0x0080A000u, "Read Error (DP/DP E):\nResponse from Device: \"Application Error - Read Error (80 A0 00)\""},
+      {i_ddcoTRead, 0x0080A000u,
+       "Read Error (DP/DP E):\nResponse from Device: \"Application Error - Read Error (80 A0 00)\""},
       {i_ddcoTWrite, 0x00FEB100u,
        "Write Error (PROFIBUS-FMS):\nResponse from Device: \"Access Error - Write Length Error (FE B1 00)\""},
       {i_ddcoTCommand, 0x0001C300u,
@@ -87,7 +93,8 @@ TEST_F(ErrorInformationTest, DescribeCommandErrorDecodesTheErrorBytes) {
       {i_ddcoTDataExchange, 0x0080A100u,
        "Communication Error (DP/DP E):\nResponse from Device:\"Application Error - Write Error (80 A1 00)\""},
       {i_ddcoTRead, 0x12805007u, "Read Error (DP/DP E):\nUser Specific (12 80 50 07)\""},
-      {i_ddcoTRead, 0xFF80A000u, "Read Error (DP/DP E):\nResponse from Device: \"Application Error - Read Error (FF 80 A0 00)\""},
+      {i_ddcoTRead, 0xFF80A000u,
+       "Read Error (DP/DP E):\nResponse from Device: \"Application Error - Read Error (FF 80 A0 00)\""},
       {i_ddcoTRead, 0x0080A300u, "Read Error (DP/DP E):\n (80 A3 00)\""},  // a class code without text
   };
   for (const Case& c : cases) {
@@ -125,10 +132,8 @@ TEST_F(ErrorInformationTest, FindResponseCodeInEmbeddedAndReferencedSets) {
     const char* found;  // description, or null
   };
   const Case cases[] = {
-      {"embedded", &embedded, 7, "Too high"},
-      {"embedded, other value", &embedded, 8, nullptr},
-      {"referenced", &referenced, 9, "Sensor broken"},
-      {"referenced set not among the objects", &elsewhere, 9, nullptr},
+      {"embedded", &embedded, 7, "Too high"},          {"embedded, other value", &embedded, 8, nullptr},
+      {"referenced", &referenced, 9, "Sensor broken"}, {"referenced set not among the objects", &elsewhere, 9, nullptr},
       {"no specifier", nullptr, 7, nullptr},
   };
   for (const Case& c : cases) {

@@ -67,9 +67,9 @@ public:
   }
 
   struct Answer {
-    bool ok = true;              // the bridge's answer
-    int32_t result = BI_SUCCESS; // communication result left in the transaction
-    int32_t responseCode = 0;    // command response code left in the transaction
+    bool ok = true;                              // the bridge's answer
+    int32_t result = BI_SUCCESS;                 // communication result left in the transaction
+    int32_t responseCode = 0;                    // command response code left in the transaction
     std::map<int32_t, CDDCommonVariant> values;  // reply values by definition id (over the device's)
   };
   struct Rule {
@@ -231,8 +231,14 @@ private:
   }
 
   Call Describe(int32_t access, bool async, CDDTransactionDef& transaction) const {
-    Call call{access, async, std::string(), -1, transaction.getTransNumber(),
-              static_cast<int32_t>(transaction.getOperation()), {}, {}};
+    Call call{access,
+              async,
+              std::string(),
+              -1,
+              transaction.getTransNumber(),
+              static_cast<int32_t>(transaction.getOperation()),
+              {},
+              {}};
     if (const CDDDefinition* d = transaction.getcDefinition()) {
       call.command = d->getName().str();
       call.commandId = d->getID();

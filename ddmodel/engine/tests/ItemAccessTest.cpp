@@ -95,7 +95,8 @@ std::vector<GetterCase> Getters() {
       {"GetCollection",
        [](CProcessingModel& m, int32_t a, CDDDefinition* d) -> CDDObject* { return m.GetCollection(a, d); },
        "CalculateCollection"},
-      {"GetItemArray", [](CProcessingModel& m, int32_t a, CDDDefinition* d) -> CDDObject* { return m.GetItemArray(a, d); },
+      {"GetItemArray",
+       [](CProcessingModel& m, int32_t a, CDDDefinition* d) -> CDDObject* { return m.GetItemArray(a, d); },
        "CalculateItemArray"},
       {"GetConnection",
        [](CProcessingModel& m, int32_t a, CDDDefinition* d) -> CDDObject* { return m.GetConnection(a, d); },
@@ -111,7 +112,8 @@ std::vector<GetterCase> Getters() {
 
 const GetterCase& FindGetter(const char* operation) {
   static const std::vector<GetterCase> all = Getters();
-  return *std::find_if(all.begin(), all.end(), [&](const GetterCase& c) { return std::string(c.operation) == operation; });
+  return *std::find_if(all.begin(), all.end(),
+                       [&](const GetterCase& c) { return std::string(c.operation) == operation; });
 }
 
 // ---- the lazy evaluation pattern ----
@@ -161,8 +163,8 @@ TEST_F(ItemAccessTest, PackageCalculatesFirstAndTheStandardCalculationLast) {
   CDDDefinition d = Def("__BRV__CommunicationMenu");
   std::unique_ptr<CDDMenu> menu(engine.model->GetMenu(DD_ACCESS_OFFLINE, &d));
   EXPECT_EQ(Count("CalculateMenu:__BRV__CommunicationMenu"), 1);
-  EXPECT_EQ(labelSeenByPackage.Len(), 0);     // the bare system item reached the package
-  EXPECT_GT(menu->getLabel().Len(), 0);       // the standard calculation filled it in afterwards
+  EXPECT_EQ(labelSeenByPackage.Len(), 0);  // the bare system item reached the package
+  EXPECT_GT(menu->getLabel().Len(), 0);    // the standard calculation filled it in afterwards
   EXPECT_EQ(menu->getAccess(), i_ddmaTOffline);
 }
 
@@ -199,8 +201,8 @@ TEST_F(ItemAccessTest, SafeCommandSilencesTheErrorReporterWhileCalculating) {
   CDDDefinition read = Def("READ_PRESSURE"), write = Def("WRITE_TAG");
   for (const bool before : {false, true}) {
     engine.reporter.silent = before;
-    std::unique_ptr<CDDCommand>(engine.model->GetSafeCommand(before ? DD_ACCESS_ONLINE : DD_ACCESS_OFFLINE,
-                                                             before ? &read : &write));
+    std::unique_ptr<CDDCommand>(
+        engine.model->GetSafeCommand(before ? DD_ACCESS_ONLINE : DD_ACCESS_OFFLINE, before ? &read : &write));
     EXPECT_EQ(engine.reporter.silent, before);
   }
   EXPECT_EQ(silentDuring, (std::vector<bool>{true, true}));
@@ -218,7 +220,8 @@ TEST_F(ItemAccessTest, NestedGetOfTheItemUnderEvaluationReturnsTheStoredCopy) {
   Start(/*trace=*/true);
   std::unique_ptr<CDDObject> nested;
   recorder->onCalculate = [&](const std::string& operation, CDDObject* object) {
-    if (operation == "CalculateCommand" && !nested) nested.reset(engine.model->GetCommand(DD_ACCESS_ONLINE, object->getDefinition()));
+    if (operation == "CalculateCommand" && !nested)
+      nested.reset(engine.model->GetCommand(DD_ACCESS_ONLINE, object->getDefinition()));
   };
   CDDDefinition d = Def("READ_PRESSURE");
   std::unique_ptr<CDDCommand> command(engine.model->GetCommand(DD_ACCESS_ONLINE, &d));
@@ -263,11 +266,11 @@ TEST_F(ItemAccessTest, MissingItemOrItemOfAnotherKindIsRefused) {
     const char* item;
     const char* kindWord;
   } cases[] = {
-      {"GetCommand", "PRESSURE", "COMMAND"},         {"GetSafeCommand", "MAIN_MENU", "COMMAND"},
-      {"GetMenu", "READ_PRESSURE", "MENU"},          {"GetEditDispaly", "NOT_THERE", "EDIT_DISPLAY"},
-      {"GetCollection", "IA", "COLLECTION"},         {"GetItemArray", "COLL", "ITEM_ARRAY"},
-      {"GetConnection", "TAG", "CONNECTION"},        {"GetBlock", "MAIN_MENU", "BLOCK"},
-      {"GetDomain", "PRESSURE", "DOMAIN"},           {"GetArray", "RANGE_RECORD", "ARRAY"},
+      {"GetCommand", "PRESSURE", "COMMAND"},  {"GetSafeCommand", "MAIN_MENU", "COMMAND"},
+      {"GetMenu", "READ_PRESSURE", "MENU"},   {"GetEditDispaly", "NOT_THERE", "EDIT_DISPLAY"},
+      {"GetCollection", "IA", "COLLECTION"},  {"GetItemArray", "COLL", "ITEM_ARRAY"},
+      {"GetConnection", "TAG", "CONNECTION"}, {"GetBlock", "MAIN_MENU", "BLOCK"},
+      {"GetDomain", "PRESSURE", "DOMAIN"},    {"GetArray", "RANGE_RECORD", "ARRAY"},
   };
   for (const auto& c : cases) {
     CDDDefinition d = Def(c.item);
@@ -311,7 +314,8 @@ TEST_F(ItemAccessTest, CollectionMemberAndItemArrayElementAreEvaluatedByTheirKin
   std::unique_ptr<CDDCollection> collection(engine.model->GetCollection(DD_ACCESS_OFFLINE, &coll));
   std::unique_ptr<CDDItemArray> itemArray(engine.model->GetItemArray(DD_ACCESS_OFFLINE, &ia));
 
-  std::unique_ptr<CDDObject> member(engine.model->GetCollectionMember(DD_ACCESS_OFFLINE, collection.get(), CStrPP("M1")));
+  std::unique_ptr<CDDObject> member(
+      engine.model->GetCollectionMember(DD_ACCESS_OFFLINE, collection.get(), CStrPP("M1")));
   ASSERT_TRUE(member && member->CastToCommand());
   EXPECT_TRUE(member->getAttributesAvailable());
   std::unique_ptr<CDDObject> element(engine.model->GetItemArrayElement(DD_ACCESS_OFFLINE, itemArray.get(), 3));

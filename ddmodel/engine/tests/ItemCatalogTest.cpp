@@ -48,8 +48,8 @@ TEST(GsdVariableName, FixedNamesAndPrefixes) {
       {"_BRVGSD_ChannelSetup", true},
       {"_BRVGSD_ChannelSetup7", true},
       {"_BRVGSD_ChannelProtectionSlot12", true},
-      {"_BRVGSD_userPrmX", false},    // a fixed name must match whole
-      {"_brvgsd_userPrm", false},     // byte-wise, case matters
+      {"_BRVGSD_userPrmX", false},     // a fixed name must match whole
+      {"_brvgsd_userPrm", false},      // byte-wise, case matters
       {"_BRVGSD_ChannelSetu", false},  // a prefix cut short
       {"_BRVGSD_", false},
       {"", false},
@@ -78,8 +78,8 @@ TEST(OwnDataCategoryTable, GsdVariablesGetCategoryThree) {
 
 TEST(ContentIndex, CommandsByCarriedItemAndCommandsWithoutContent) {
   const CDDDefinition v1 = Def(1, "V1", i_ddoKVariableDef), v2 = Def(2, "V2", i_ddoKVariableDef);
-  const CDDDefinitionSet commands = SetOf({Def(10, "C10", i_ddoKCommandDef), Def(11, "C11", i_ddoKCommandDef),
-                                           Def(12, "C12", i_ddoKCommandDef)});
+  const CDDDefinitionSet commands =
+      SetOf({Def(10, "C10", i_ddoKCommandDef), Def(11, "C11", i_ddoKCommandDef), Def(12, "C12", i_ddoKCommandDef)});
   CDDDefinitionSetSetSet contents;
   CDDDefinitionSetSet c10;
   c10.Add(0, SetOf({v1, v2}));
@@ -125,10 +125,14 @@ TEST_F(PackageCatalogTest, HoldsPackageAndSystemItemsInBothDataSets) {
     enumDDObjectKind kind;
     bool system;
   } items[] = {
-      {"PRESSURE", i_ddoKVariableDef, false},          {"READ_PRESSURE", i_ddoKCommandDef, false},
-      {"MAIN_MENU", i_ddoKMenuDef, false},             {"__BRV__DynAvailability", i_ddoKVariableDef, true},
-      {"__BRV__StaticAvailability", i_ddoKVariableDef, true}, {"__BRV__DATASETLOCKSTATE", i_ddoKVariableDef, true},
-      {"__BRV__CommunicationMenu", i_ddoKMenuDef, true}, {"__BRV__METHOD_REFRESH_DATASET", i_ddoKMethodDef, true},
+      {"PRESSURE", i_ddoKVariableDef, false},
+      {"READ_PRESSURE", i_ddoKCommandDef, false},
+      {"MAIN_MENU", i_ddoKMenuDef, false},
+      {"__BRV__DynAvailability", i_ddoKVariableDef, true},
+      {"__BRV__StaticAvailability", i_ddoKVariableDef, true},
+      {"__BRV__DATASETLOCKSTATE", i_ddoKVariableDef, true},
+      {"__BRV__CommunicationMenu", i_ddoKMenuDef, true},
+      {"__BRV__METHOD_REFRESH_DATASET", i_ddoKMethodDef, true},
   };
   for (IDataSet* dataSet : {static_cast<IDataSet*>(&engine.offline), static_cast<IDataSet*>(&engine.online)}) {
     for (const auto& item : items) {
@@ -162,11 +166,14 @@ TEST_F(PackageCatalogTest, LeavesOfflineUnmodifiedWithAvailabilityTimesAndUnlock
 TEST_F(PackageCatalogTest, IndexesTheCommandContents) {
   auto id = [&](const char* name) { return Find(engine.offline, name)->getID(); };
   ItemTestModel& model = *engine.model;
-  EXPECT_EQ(IdsOf(ModelPeer(model).GetReplyIndex()->getItem(id("PRESSURE"))), std::vector<int32_t>{id("READ_PRESSURE")});
+  EXPECT_EQ(IdsOf(ModelPeer(model).GetReplyIndex()->getItem(id("PRESSURE"))),
+            std::vector<int32_t>{id("READ_PRESSURE")});
   EXPECT_EQ(IdsOf(ModelPeer(model).GetRequestIndex()->getItem(id("TAG"))), std::vector<int32_t>{id("WRITE_TAG")});
   EXPECT_EQ(IdsOf(ModelPeer(model).GetCommandsWithoutReply()), std::vector<int32_t>{id("WRITE_TAG")});
-  EXPECT_EQ(IdsOf(ModelPeer(model).GetCommandsWithoutRequest()), (std::vector<int32_t>{id("READ_PRESSURE"), id("READ_RANGE")}));
-  EXPECT_EQ(IdsOf(ModelPeer(model).GetDependencyLists()->getItem(id("PRESSURE_UNIT"))), std::vector<int32_t>{id("PRESSURE")});
+  EXPECT_EQ(IdsOf(ModelPeer(model).GetCommandsWithoutRequest()),
+            (std::vector<int32_t>{id("READ_PRESSURE"), id("READ_RANGE")}));
+  EXPECT_EQ(IdsOf(ModelPeer(model).GetDependencyLists()->getItem(id("PRESSURE_UNIT"))),
+            std::vector<int32_t>{id("PRESSURE")});
 }
 
 TEST_F(PackageCatalogTest, TakesThePackagesDataCategoriesAndInitialisesRelations) {
@@ -178,8 +185,8 @@ TEST_F(PackageCatalogTest, TakesThePackagesDataCategoriesAndInitialisesRelations
 
   // The unit relation online, then offline, each passing its unit variable on; the refresh
   // relation evaluated once offline; no unit-table method in this package.
-  EXPECT_EQ(engine.model->Calls("GetUnit"), (std::vector<std::string>{"GetUnit(0,PRESSURE_UNIT_RELATION)",
-                                                                       "GetUnit(1,PRESSURE_UNIT_RELATION)"}));
+  EXPECT_EQ(engine.model->Calls("GetUnit"),
+            (std::vector<std::string>{"GetUnit(0,PRESSURE_UNIT_RELATION)", "GetUnit(1,PRESSURE_UNIT_RELATION)"}));
   EXPECT_EQ(engine.model->Calls("ExecuteUnit"),
             (std::vector<std::string>{"ExecuteUnit(0,PRESSURE_UNIT_RELATION):PRESSURE_UNIT",
                                       "ExecuteUnit(1,PRESSURE_UNIT_RELATION):PRESSURE_UNIT"}));
@@ -352,8 +359,10 @@ TEST_F(RegistrationTest, RegistrationsBeforeTheCatalogOrTheHubAreRefused) {
     bool needsCatalog;
   } cases[] = {
       {"AddNewDDObject", [&](CProcessingModel& m) { m.AddNewDDObject(&variable); }, false},
-      {"AddCommandRequestContentList", [&](CProcessingModel& m) { m.AddCommandRequestContentList(ref.get(), &list); }, true},
-      {"AddCommandReplyContentList", [&](CProcessingModel& m) { m.AddCommandReplyContentList(ref.get(), &list); }, true},
+      {"AddCommandRequestContentList", [&](CProcessingModel& m) { m.AddCommandRequestContentList(ref.get(), &list); },
+       true},
+      {"AddCommandReplyContentList", [&](CProcessingModel& m) { m.AddCommandReplyContentList(ref.get(), &list); },
+       true},
       {"AddAttributeDependencyList", [&](CProcessingModel& m) { m.AddAttributeDependencyList(&item, &list); }, true},
   };
   const std::string text = "Object of type \"CProcessingModel\" is not yet initialized for processing call of \"";

@@ -87,16 +87,24 @@ public:
   bool IsReady() override { return m_Inner->IsReady(); }
   void ResetContext() override { m_Inner->ResetContext(); }
   void Initialize() override { m_Inner->Initialize(); }
-  CDDObject* CalculateArray(int32_t a, CDDObject* o) override { return Run("CalculateArray", a, o, &I::CalculateArray); }
-  CDDObject* CalculateBlock(int32_t a, CDDObject* o) override { return Run("CalculateBlock", a, o, &I::CalculateBlock); }
+  CDDObject* CalculateArray(int32_t a, CDDObject* o) override {
+    return Run("CalculateArray", a, o, &I::CalculateArray);
+  }
+  CDDObject* CalculateBlock(int32_t a, CDDObject* o) override {
+    return Run("CalculateBlock", a, o, &I::CalculateBlock);
+  }
   CDDObject* CalculateCollection(int32_t a, CDDObject* o) override {
     return Run("CalculateCollection", a, o, &I::CalculateCollection);
   }
-  CDDObject* CalculateCommand(int32_t a, CDDObject* o) override { return Run("CalculateCommand", a, o, &I::CalculateCommand); }
+  CDDObject* CalculateCommand(int32_t a, CDDObject* o) override {
+    return Run("CalculateCommand", a, o, &I::CalculateCommand);
+  }
   CDDObject* CalculateConnection(int32_t a, CDDObject* o) override {
     return Run("CalculateConnection", a, o, &I::CalculateConnection);
   }
-  CDDObject* CalculateDomain(int32_t a, CDDObject* o) override { return Run("CalculateDomain", a, o, &I::CalculateDomain); }
+  CDDObject* CalculateDomain(int32_t a, CDDObject* o) override {
+    return Run("CalculateDomain", a, o, &I::CalculateDomain);
+  }
   CDDObject* CalculateEditDisplay(int32_t a, CDDObject* o) override {
     return Run("CalculateEditDisplay", a, o, &I::CalculateEditDisplay);
   }
@@ -108,19 +116,29 @@ public:
     Note("CalculateMenuValidity", menu);
     return menuValidity ? menuValidity(menu) : m_Inner->CalculateMenuValidity(a, menu);
   }
-  CDDObject* CalculateMethod(int32_t a, CDDObject* o) override { return Run("CalculateMethod", a, o, &I::CalculateMethod); }
+  CDDObject* CalculateMethod(int32_t a, CDDObject* o) override {
+    return Run("CalculateMethod", a, o, &I::CalculateMethod);
+  }
   bool CalculateMethodValidity(int32_t a, CDDMethod* m) override { return m_Inner->CalculateMethodValidity(a, m); }
   int32_t ExecuteMethod(int32_t a, CDDMethod* m, CDDObject* o, bool abort) override {
     return m_Inner->ExecuteMethod(a, m, o, abort);
   }
-  CDDObject* CalculateProgram(int32_t a, CDDObject* o) override { return Run("CalculateProgram", a, o, &I::CalculateProgram); }
-  CDDObject* CalculateRecord(int32_t a, CDDObject* o) override { return Run("CalculateRecord", a, o, &I::CalculateRecord); }
-  CDDObject* CalculateRefresh(int32_t a, CDDObject* o) override { return Run("CalculateRefresh", a, o, &I::CalculateRefresh); }
+  CDDObject* CalculateProgram(int32_t a, CDDObject* o) override {
+    return Run("CalculateProgram", a, o, &I::CalculateProgram);
+  }
+  CDDObject* CalculateRecord(int32_t a, CDDObject* o) override {
+    return Run("CalculateRecord", a, o, &I::CalculateRecord);
+  }
+  CDDObject* CalculateRefresh(int32_t a, CDDObject* o) override {
+    return Run("CalculateRefresh", a, o, &I::CalculateRefresh);
+  }
   CDDObject* CalculateUnit(int32_t a, CDDObject* o) override { return Run("CalculateUnit", a, o, &I::CalculateUnit); }
   CDDObject* CalculateVariable(int32_t a, CDDObject* o) override {
     return Run("CalculateVariable", a, o, &I::CalculateVariable);
   }
-  bool CalculateVariableValidity(int32_t a, CDDVariable* v) override { return m_Inner->CalculateVariableValidity(a, v); }
+  bool CalculateVariableValidity(int32_t a, CDDVariable* v) override {
+    return m_Inner->CalculateVariableValidity(a, v);
+  }
   CDDObject* CalculateVariableList(int32_t a, CDDObject* o) override {
     return Run("CalculateVariableList", a, o, &I::CalculateVariableList);
   }
@@ -136,7 +154,8 @@ private:
   void Note(const char* operation, CDDObject* object) {
     if (log) log->push_back(std::string(operation) + ":" + FakeObjectName(object));
   }
-  CDDObject* Run(const char* operation, int32_t access, CDDObject* object, CDDObject* (I::*calculate)(int32_t, CDDObject*)) {
+  CDDObject* Run(const char* operation, int32_t access, CDDObject* object,
+                 CDDObject* (I::*calculate)(int32_t, CDDObject*)) {
     Note(operation, object);
     if (onCalculate) onCalculate(operation, object);
     return (m_Inner.get()->*calculate)(access, object);

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "ddmodel/engine/IEngineContext.h"
-#include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/engine/tests/LibraryTestSupport.h"
+#include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/foundation/Exceptions.h"
 
 namespace {
@@ -110,8 +110,9 @@ TEST(ResolveLibraryFunction, BareNamesAreFoundInTheLibraryFolder) {
   // An explicit folder replaces the default one.
   CLibraryModuleCache elsewhere;
   elsewhere.SetLibraryFolder("/nonexistent-folder");
-  EXPECT_EQ(CatchError([&] { ResolveLibraryFunction("KvEngineTestLib.dll::KvEngineTestAnswer", elsewhere); })
-                .getErrorNumber(),
+  EXPECT_EQ(CatchError([&] {
+              ResolveLibraryFunction("KvEngineTestLib.dll::KvEngineTestAnswer", elsewhere);
+            }).getErrorNumber(),
             2002u);
 }
 
@@ -125,9 +126,9 @@ TEST(ResolveLibraryFunction, RelativePathsWithAFolderAreRefused) {
   // Both would name the test library from the current folder.
   for (const std::string& library : {leaf + "/libKvEngineTestLib.so", "./" + leaf + "/libKvEngineTestLib.so"}) {
     CLibraryModuleCache cache;
-    EXPECT_EQ(CatchError([&] { ResolveLibraryFunction(CStrPP(library) + "::KvEngineTestAnswer", cache); })
-                  .getErrorNumber(),
-              2002u)
+    EXPECT_EQ(
+        CatchError([&] { ResolveLibraryFunction(CStrPP(library) + "::KvEngineTestAnswer", cache); }).getErrorNumber(),
+        2002u)
         << library;
   }
   EXPECT_EQ(chdir(previous), 0);
@@ -152,8 +153,8 @@ TEST(LibraryFileOf, NamingRule) {
       {dir + "/WithPrefix.dll", "/elsewhere", dir + "/libWithPrefix.so"},
       {"libPlain.so.1", dir, dir + "/libPlain.so.1"},
       {"Pkg", dir + "/", dir + "/Pkg"},
-      {"Pkg", "", ""},          // no folder known
-      {"", dir, ""},            // no name
+      {"Pkg", "", ""},  // no folder known
+      {"", dir, ""},    // no name
       {"..", dir, ""},
       {".dll", dir, ""},
       {"sub/Pkg.so", dir, ""},  // relative path with a folder

@@ -49,15 +49,24 @@ CDDDefinition Def(int32_t id) {
     enumDDObjectKind kind;
   };
   static const Entry kEntries[] = {
-      {kPressure, "PRESSURE", i_ddoKVariableDef},       {kNote, "NOTE", i_ddoKVariableDef},
-      {kSubMenu, "SUB_MENU", i_ddoKMenuDef},            {kOnlineMethod, "ONLINE_METHOD", i_ddoKMethodDef},
-      {kMainMenu, "MAIN_MENU", i_ddoKMenuDef},          {kPreV, "PRE_V", i_ddoKMethodDef},
-      {kPostV, "POST_V", i_ddoKMethodDef},              {kPreMenu, "PRE_MENU", i_ddoKMethodDef},
-      {kPostMenu, "POST_MENU", i_ddoKMethodDef},        {kReadPressure, "READ_PRESSURE", i_ddoKCommandDef},
-      {kWritePressure, "WRITE_PRESSURE", i_ddoKCommandDef}, {kEditDisplay, "EDIT_DISPLAY", i_ddoKEditDisplayDef},
-      {kGroup, "GROUP", i_ddoKWriteAsOneDef},           {kTemperature, "TEMPERATURE", i_ddoKVariableDef},
-      {kPreEd, "PRE_ED", i_ddoKMethodDef},              {kPostEd, "POST_ED", i_ddoKMethodDef},
-      {kBadEditDisplay, "BAD_DISPLAY", i_ddoKEditDisplayDef}, {kReadTemperature, "READ_TEMPERATURE", i_ddoKCommandDef},
+      {kPressure, "PRESSURE", i_ddoKVariableDef},
+      {kNote, "NOTE", i_ddoKVariableDef},
+      {kSubMenu, "SUB_MENU", i_ddoKMenuDef},
+      {kOnlineMethod, "ONLINE_METHOD", i_ddoKMethodDef},
+      {kMainMenu, "MAIN_MENU", i_ddoKMenuDef},
+      {kPreV, "PRE_V", i_ddoKMethodDef},
+      {kPostV, "POST_V", i_ddoKMethodDef},
+      {kPreMenu, "PRE_MENU", i_ddoKMethodDef},
+      {kPostMenu, "POST_MENU", i_ddoKMethodDef},
+      {kReadPressure, "READ_PRESSURE", i_ddoKCommandDef},
+      {kWritePressure, "WRITE_PRESSURE", i_ddoKCommandDef},
+      {kEditDisplay, "EDIT_DISPLAY", i_ddoKEditDisplayDef},
+      {kGroup, "GROUP", i_ddoKWriteAsOneDef},
+      {kTemperature, "TEMPERATURE", i_ddoKVariableDef},
+      {kPreEd, "PRE_ED", i_ddoKMethodDef},
+      {kPostEd, "POST_ED", i_ddoKMethodDef},
+      {kBadEditDisplay, "BAD_DISPLAY", i_ddoKEditDisplayDef},
+      {kReadTemperature, "READ_TEMPERATURE", i_ddoKCommandDef},
       {kBlock, "BLOCK", i_ddoKBlockDef},
   };
   for (const Entry& e : kEntries) {
@@ -156,7 +165,9 @@ protected:
     CDDDefinition definition = Def(kMainMenu);
     return std::unique_ptr<CDDMenu>(model->StartMenu(access, &definition));
   }
-  static CDDObject* ItemObject(CDDMenu& menu, int32_t index) { return menu.getMenuItems()->getItem(index)->getObject(); }
+  static CDDObject* ItemObject(CDDMenu& menu, int32_t index) {
+    return menu.getMenuItems()->getItem(index)->getObject();
+  }
   // An edited copy of an item's variable.
   static std::unique_ptr<CDDVariable> Edited(CDDObject* object, int32_t value) {
     std::unique_ptr<CDDObject> copy(object->GetObjectCopy());
@@ -252,17 +263,20 @@ TEST_F(MenuEditingTest, NothingEnteredOrAnotherItemExecutedIsTracedNotThrown) {
   EXPECT_FALSE(model->ExecuteMenuObject(DD_ACCESS_ONLINE, menu.get(), note.get(), 1));
   std::vector<std::string> errors = engine.RuntimeErrors();
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0], "RuntimeError:2006:KvDdModelStd.DLL:ExitObject called for Element 0in Object \"MAIN_MENU\" "
-                       "but no object was entered!");
-  EXPECT_EQ(errors[1], "RuntimeError:2006:KvDdModelStd.DLL:ExitObject called for Element 1in Object \"MAIN_MENU\" "
-                       "but no object was entered!");
+  EXPECT_EQ(errors[0],
+            "RuntimeError:2006:KvDdModelStd.DLL:ExitObject called for Element 0in Object \"MAIN_MENU\" "
+            "but no object was entered!");
+  EXPECT_EQ(errors[1],
+            "RuntimeError:2006:KvDdModelStd.DLL:ExitObject called for Element 1in Object \"MAIN_MENU\" "
+            "but no object was entered!");
 
   ASSERT_TRUE(model->EnterMenuObject(DD_ACCESS_ONLINE, menu.get(), 0));
   EXPECT_FALSE(model->ExecuteMenuObject(DD_ACCESS_ONLINE, menu.get(), note.get(), 0));
   errors = engine.RuntimeErrors();
   ASSERT_EQ(errors.size(), 3u);
-  EXPECT_EQ(errors[2], "RuntimeError:2009:KvDdModelStd.DLL: CProcesingModel::ExecuteMenuObject:The executed item "
-                       "\"NOTE\" is not the active item \"PRESSURE\"!");
+  EXPECT_EQ(errors[2],
+            "RuntimeError:2009:KvDdModelStd.DLL: CProcesingModel::ExecuteMenuObject:The executed item "
+            "\"NOTE\" is not the active item \"PRESSURE\"!");
   // Nothing was stored or written.
   EXPECT_EQ(engine.StoredInt(DD_ACCESS_ONLINE, Def(kNote)), 5);
   EXPECT_TRUE(engine.BusCalls(i_ddcoTWrite).empty());
@@ -315,7 +329,9 @@ protected:
     CDDDefinition definition = Def(id);
     return std::unique_ptr<CDDEditDisplay>(model->StartEditDisplay(access, &definition));
   }
-  static CDDObject* EditObject(CDDEditDisplay& ed, int32_t index) { return ed.getEditItems()->getItem(index)->getObject(); }
+  static CDDObject* EditObject(CDDEditDisplay& ed, int32_t index) {
+    return ed.getEditItems()->getItem(index)->getObject();
+  }
 };
 
 TEST_F(EditDisplayTest, StartRunsThePreEditActionsOnceAndShowsTheReadItems) {

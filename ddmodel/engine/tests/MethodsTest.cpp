@@ -253,8 +253,7 @@ TEST_F(MethodsTest, TheMethodGetsTheObjectAndTheAbortFlag) {
   EXPECT_EQ(RunLog(DD_ACCESS_OFFLINE), "TAG;-;");
 
   // Run as an abort method, the body does only its abort work.
-  const uint32_t before =
-      engine.Stored(DD_ACCESS_OFFLINE, "COUNTER")->CastToVariable()->getValue()->getUnsignedLong();
+  const uint32_t before = engine.Stored(DD_ACCESS_OFFLINE, "COUNTER")->CastToVariable()->getValue()->getUnsignedLong();
   EXPECT_EQ(Run(DD_ACCESS_OFFLINE, "INCREMENT_COUNTER", nullptr, true), BI_SUCCESS);
   EXPECT_EQ(Run(DD_ACCESS_OFFLINE, "INCREMENT_COUNTER", nullptr, false), BI_SUCCESS);
   EXPECT_EQ(RunLog(DD_ACCESS_OFFLINE), "TAG;-;!+");

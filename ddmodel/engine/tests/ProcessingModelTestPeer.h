@@ -12,9 +12,11 @@ class CProcessingModelTestPeer {
 public:
   explicit CProcessingModelTestPeer(CProcessingModel& model) : m(model) {}
 
-#define KV_MODEL_PEER_FORWARD(name) \
-  template <class... Args>          \
-  decltype(auto) name(Args&&... args) const { return m.name(std::forward<Args>(args)...); }
+#define KV_MODEL_PEER_FORWARD(name)             \
+  template <class... Args>                      \
+  decltype(auto) name(Args&&... args) const {   \
+    return m.name(std::forward<Args>(args)...); \
+  }
 
   // Evaluation, reads and writes.
   KV_MODEL_PEER_FORWARD(getObject)

@@ -82,10 +82,11 @@ protected:
     engine.Add(group);
 
     // The record is read by either of two transactions and written by one.
-    engine.Add(Command(kReadRecord, "READ_LIMITS", i_ddcoTRead,
-                       {{0, {}, {Ref(Def(kRecord))}}, {1, {}, {Ref(Def(kRecord))}}}));
+    engine.Add(
+        Command(kReadRecord, "READ_LIMITS", i_ddcoTRead, {{0, {}, {Ref(Def(kRecord))}}, {1, {}, {Ref(Def(kRecord))}}}));
     engine.Add(Command(kWriteRecord, "WRITE_LIMITS", i_ddcoTWrite, {{0, {Ref(Def(kRecord))}, {}}}));
-    for (int32_t transaction : {0, 1}) engine.Carries(Def(kReadRecord), transaction, true, {Def(kRecord), Def(kLow), Def(kHigh)});
+    for (int32_t transaction : {0, 1})
+      engine.Carries(Def(kReadRecord), transaction, true, {Def(kRecord), Def(kLow), Def(kHigh)});
     engine.Carries(Def(kWriteRecord), 0, false, {Def(kRecord), Def(kLow), Def(kHigh)});
     engine.bridge.deviceValues[kLow] = CDDCommonVariant(-5);
     engine.bridge.deviceValues[kHigh] = CDDCommonVariant(95);
@@ -178,10 +179,12 @@ TEST_F(RecordEditingTest, NothingEnteredOrAnotherMemberExecutedIsTracedAndChange
 
   const std::vector<std::string> errors = engine.RuntimeErrors();
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0], "RuntimeError:2006:KvDdModelStd.DLL:ExitObject called for Element 0in Object \"LIMITS\" "
-                       "but no object was entered!");
-  EXPECT_EQ(errors[1], "RuntimeError:2009:KvDdModelStd.DLL: CProcesingModel::ExecuteRecordObject:The executed item "
-                       "\"HIGH\" is not the active item \"LOW\"!");
+  EXPECT_EQ(errors[0],
+            "RuntimeError:2006:KvDdModelStd.DLL:ExitObject called for Element 0in Object \"LIMITS\" "
+            "but no object was entered!");
+  EXPECT_EQ(errors[1],
+            "RuntimeError:2009:KvDdModelStd.DLL: CProcesingModel::ExecuteRecordObject:The executed item "
+            "\"HIGH\" is not the active item \"LOW\"!");
   EXPECT_EQ(engine.bridge.BusCalls(), 0);
   EXPECT_NE(engine.StoredInt(DD_ACCESS_ONLINE, Def(kHigh)), 7);
 }

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 enum : int32_t {
   kUnitVar = 1,
   kPressure = 2,
@@ -127,7 +126,9 @@ protected:
   }
 
   CProcessingModel& Model() { return *engine.model; }
-  IDataSet& DataSet(int32_t access) { return access == DD_ACCESS_ONLINE ? static_cast<IDataSet&>(engine.online) : engine.offline; }
+  IDataSet& DataSet(int32_t access) {
+    return access == DD_ACCESS_ONLINE ? static_cast<IDataSet&>(engine.online) : engine.offline;
+  }
 
   std::unique_ptr<CDDObjectVariable> Stored(int32_t access, int32_t id) {
     std::unique_ptr<CDDObject> object(DataSet(access).ReadObject(Def(id)));

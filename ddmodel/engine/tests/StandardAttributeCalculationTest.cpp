@@ -208,15 +208,15 @@ TEST_F(StandardCalculationTest, PackageItemOfTheSameNameMakesTheSystemItemPreExi
   const CDDVariable before(variable);
   using Slot = CDDObject* (IBRVAttributeCalculation::*)(int32_t, CDDObject*);
   const Slot slots[] = {
-      &IBRVAttributeCalculation::CalculateArray,        &IBRVAttributeCalculation::CalculateBlock,
-      &IBRVAttributeCalculation::CalculateCollection,   &IBRVAttributeCalculation::CalculateCommand,
-      &IBRVAttributeCalculation::CalculateConnection,   &IBRVAttributeCalculation::CalculateDomain,
-      &IBRVAttributeCalculation::CalculateEditDisplay,  &IBRVAttributeCalculation::CalculateItemArray,
-      &IBRVAttributeCalculation::CalculateMenu,         &IBRVAttributeCalculation::CalculateMethod,
-      &IBRVAttributeCalculation::CalculateProgram,      &IBRVAttributeCalculation::CalculateRecord,
-      &IBRVAttributeCalculation::CalculateRefresh,      &IBRVAttributeCalculation::CalculateUnit,
-      &IBRVAttributeCalculation::CalculateVariable,     &IBRVAttributeCalculation::CalculateVariableList,
-      &IBRVAttributeCalculation::CalculateWriteAsOne,   &IBRVAttributeCalculation::CalculateResponseCodes,
+      &IBRVAttributeCalculation::CalculateArray,       &IBRVAttributeCalculation::CalculateBlock,
+      &IBRVAttributeCalculation::CalculateCollection,  &IBRVAttributeCalculation::CalculateCommand,
+      &IBRVAttributeCalculation::CalculateConnection,  &IBRVAttributeCalculation::CalculateDomain,
+      &IBRVAttributeCalculation::CalculateEditDisplay, &IBRVAttributeCalculation::CalculateItemArray,
+      &IBRVAttributeCalculation::CalculateMenu,        &IBRVAttributeCalculation::CalculateMethod,
+      &IBRVAttributeCalculation::CalculateProgram,     &IBRVAttributeCalculation::CalculateRecord,
+      &IBRVAttributeCalculation::CalculateRefresh,     &IBRVAttributeCalculation::CalculateUnit,
+      &IBRVAttributeCalculation::CalculateVariable,    &IBRVAttributeCalculation::CalculateVariableList,
+      &IBRVAttributeCalculation::CalculateWriteAsOne,  &IBRVAttributeCalculation::CalculateResponseCodes,
   };
   IBRVAttributeCalculation& face = calculation;
   for (Slot slot : slots) {
@@ -236,8 +236,8 @@ TEST_F(StandardCalculationTest, OnlySystemIdentifiersAreCalculated) {
     int32_t id;
     bool calculated;
   };
-  const Case cases[] = {{17, false}, {1, false}, {0, false}, {-10, false}, {-11, false}, {-12, false},
-                        {-40, false}, {-1000, false}, {INT32_MIN, false}, {-3, true}, {-38, true}};
+  const Case cases[] = {{17, false},  {1, false},     {0, false},         {-10, false}, {-11, false}, {-12, false},
+                        {-40, false}, {-1000, false}, {INT32_MIN, false}, {-3, true},   {-38, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     CDDVariable variable(CDDDefinition(c.id, CStrPP("Item"), i_ddoKVariableDef));
@@ -307,8 +307,8 @@ TEST_F(StandardCalculationTest, CommunicationMenuWithoutInformationObjectListsTh
   Start();
   CDDMenu menu(CDDDefinition(-sysCommunicationMenu, CStrPP("__BRV__CommunicationMenu"), i_ddoKMenuDef));
   calculation.CalculateMenu(DD_ACCESS_OFFLINE, &menu);
-  EXPECT_EQ(MenuEntries(menu), (std::vector<std::string>{"__BRV__BusAddress", "__BRV__DynAvailability",
-                                                         "__BRV__StaticAvailability"}));
+  EXPECT_EQ(MenuEntries(menu),
+            (std::vector<std::string>{"__BRV__BusAddress", "__BRV__DynAvailability", "__BRV__StaticAvailability"}));
 }
 
 TEST_F(StandardCalculationTest, CommunicationMenuNeedsTheContext) {
@@ -327,9 +327,9 @@ TEST_F(StandardCalculationTest, VariableValidityByIdentifier) {
     bool expected;
   };
   const Case cases[] = {
-      {17, false, false}, {17, true, true},   {-1, false, true},    {-3, false, true},   {-10, false, true},
-      {-38, false, true}, {-4, false, false}, {-4, true, true},     {-39, false, false}, {-40, false, false},
-      {0, false, false},  {INT32_MIN, true, true},
+      {17, false, false},  {17, true, true},    {-1, false, true},  {-3, false, true},
+      {-10, false, true},  {-38, false, true},  {-4, false, false}, {-4, true, true},
+      {-39, false, false}, {-40, false, false}, {0, false, false},  {INT32_MIN, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

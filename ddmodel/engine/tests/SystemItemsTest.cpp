@@ -99,11 +99,13 @@ TEST(SystemItemsTable, StringTableHoldsTheTextsTheItemsUse) {
   const Entry entries[] = {
       {1500, "Communication|de|Kommunikation"},
       {1601, "Refresh Time (dynamic)|de|Aktualisierungsintervall (dynamisch)"},
-      {1602, "timer interval for refresh of dynamic variables|de|Zeitintervall f\u00fcr die Aktualisierung "
-             "dynamischer Variablen"},
+      {1602,
+       "timer interval for refresh of dynamic variables|de|Zeitintervall f\u00fcr die Aktualisierung "
+       "dynamischer Variablen"},
       {1615, "Refresh Time (static)|de|Aktualisierungsintervall (static)"},
-      {1616, "timer interval for refresh of static variables|de|Zeitintervall f\u00fcr die Aktualisierung "
-             "statischer Variablen"},
+      {1616,
+       "timer interval for refresh of static variables|de|Zeitintervall f\u00fcr die Aktualisierung "
+       "statischer Variablen"},
       {1617, "Bus Address|de|Bus-Adresse"},
       {1618, "defines the communication address for the device|de|entspricht der Bus-Addresse des Ger\u00e4ts"},
       {1800, "Progress|fr|Progr\u00e8s|de|Vortschritt"},
@@ -264,9 +266,15 @@ TEST_F(SystemItemEvaluation, OnlineStateEnumeratorsAreRebuiltOnEveryEvaluation) 
     std::vector<std::pair<int32_t, std::string>> seen;
     for (const auto& entry : *set) seen.emplace_back(entry.second.getValue(), entry.second.getDescription().str());
     const std::vector<std::pair<int32_t, std::string>> expected = {
-        {0, "Not Connected"}, {1, "Not Connected"}, {2, "No Device"},
-        {3, "Wrong Device"}, {10, "Prepare to Disconnect ..."}, {11, "Disconnecting..."},
-        {20, "Connecting..."}, {21, "Check Connection..."}, {100, "Connected"},
+        {0, "Not Connected"},
+        {1, "Not Connected"},
+        {2, "No Device"},
+        {3, "Wrong Device"},
+        {10, "Prepare to Disconnect ..."},
+        {11, "Disconnecting..."},
+        {20, "Connecting..."},
+        {21, "Check Connection..."},
+        {100, "Connected"},
     };
     EXPECT_EQ(seen, expected);
   }
@@ -279,11 +287,20 @@ TEST_F(SystemItemEvaluation, RefreshIntervalsOfferTheirChoices) {
   };
   const Case cases[] = {
       {sysDynAvailability,
-       {{-1000, "No Refresh"}, {5000, "after 5 sec."}, {10000, "after 10 sec."}, {20000, "after 20 sec."},
-        {30000, "after 30 sec."}, {60000, "after 60 sec."}}},
+       {{-1000, "No Refresh"},
+        {5000, "after 5 sec."},
+        {10000, "after 10 sec."},
+        {20000, "after 20 sec."},
+        {30000, "after 30 sec."},
+        {60000, "after 60 sec."}}},
       {sysStaticAvailability,
-       {{-1000, "No Refresh"}, {60000, "after 1 min."}, {120000, "after 2 min."}, {300000, "after 5 min."},
-        {600000, "after 10 min."}, {1200000, "after 20 min."}, {1800000, "after 30 min."},
+       {{-1000, "No Refresh"},
+        {60000, "after 1 min."},
+        {120000, "after 2 min."},
+        {300000, "after 5 min."},
+        {600000, "after 10 min."},
+        {1200000, "after 20 min."},
+        {1800000, "after 30 min."},
         {3600000, "after 60 min."}}},
   };
   for (const Case& c : cases) {
@@ -353,13 +370,14 @@ TEST_F(SystemItemEvaluation, AvailabilityReadOnlyOptionLocksTheRefreshIntervals)
     uint32_t value;
     bool readOnly;
   };
-  const Case cases[] = {{"missing", false, 0, false}, {"zero", true, 0, false}, {"one", true, 1, true},
-                        {"two", true, 2, true}};
+  const Case cases[] = {
+      {"missing", false, 0, false}, {"zero", true, 0, false}, {"one", true, 1, true}, {"two", true, 2, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     registry.DeleteKey(HKEY_LOCAL_MACHINE, kDeviceOptionsBaseKey);
-    if (c.present) registry.SetValue(HKEY_LOCAL_MACHINE, kDeviceOptionsBaseKey, "AvailabilityReadOnly",
-                                     kv::RegValue::Dword(c.value));
+    if (c.present)
+      registry.SetValue(HKEY_LOCAL_MACHINE, kDeviceOptionsBaseKey, "AvailabilityReadOnly",
+                        kv::RegValue::Dword(c.value));
     Start();
     EXPECT_EQ(calculation->IsAvailabilityReadOnly(), c.readOnly);
     for (const SystemItem& item : GetSystemItems()) {

@@ -115,8 +115,7 @@ TEST(TestPackageLifetime, UnloadedOnlyAfterEveryObjectItMadeIsGone) {
   EXPECT_TRUE(PackageLoaded()) << "the information object still needs the package";
 
   engine->hub.reset();  // deletes the information object, releases the hub's module
-  EXPECT_EQ(g_Released,
-            (std::vector<std::pair<std::string, int32_t>>{{"calculation", 1}, {"information", 0}}));
+  EXPECT_EQ(g_Released, (std::vector<std::pair<std::string, int32_t>>{{"calculation", 1}, {"information", 0}}));
   EXPECT_FALSE(PackageLoaded());
   engine.reset();
 }

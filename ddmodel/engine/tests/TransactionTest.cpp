@@ -193,8 +193,8 @@ TEST_F(TransactionTest, RelationsRunOnlyForAChangedValue) {
     e.online.SetVariableAvailable(false, &p);
     e.bridge.deviceValues[10] = CDDCommonVariant(device);
     EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), BI_SUCCESS);
-    const bool ran = std::find(e.model->calls.begin(), e.model->calls.end(), "ExecuteRelations:Pressure") !=
-                     e.model->calls.end();
+    const bool ran =
+        std::find(e.model->calls.begin(), e.model->calls.end(), "ExecuteRelations:Pressure") != e.model->calls.end();
     EXPECT_EQ(ran, relationsRun);
   }
 }
@@ -240,7 +240,8 @@ TEST_P(TransactionFailureTest, MarksEveryVariableAvailableWithTheErrorAndKeepsIt
   // The bridge decodes part of the reply before it fails: nothing of it may reach the data set.
   e.bridge.duringTransaction = [](int32_t, CDDTransactionDef& transaction) {
     CDDTransaction* t = transaction.getTransactionSet()->getItem(transaction.getTransNumber());
-    for (CDDDataItem& item : *t->getReply()) item.getReferencedObject()->CastToVariable()->putValue(CDDCommonVariant(99));
+    for (CDDDataItem& item : *t->getReply())
+      item.getReferencedObject()->CastToVariable()->putValue(CDDCommonVariant(99));
   };
   e.gui.signals.clear();
   EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), c.expected);
@@ -259,13 +260,14 @@ TEST_P(TransactionFailureTest, MarksEveryVariableAvailableWithTheErrorAndKeepsIt
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, TransactionFailureTest,
-    ::testing::Values(FailureCase{"NoDevice", BI_NO_DEVICE, 0, BI_NO_DEVICE, "NoDevice"},
-                      FailureCase{"Abort", BI_ABORT, 0, BI_ABORT, "Abort"},
-                      FailureCase{"ResultLeftAtSuccess", BI_SUCCESS, 0, BI_ERROR, "Error"},
-                      FailureCase{"CommunicationError", BI_COMM_ERR, 0x0080A000, BI_COMM_ERR,
-                                  "Read Error (DP/DP E):\nResponse from Device: \"Application Error - Read Error (80 A0 00)\""},
-                      FailureCase{"DpV1AccessError", BI_COMM_ERR, FakeBridge::DpV1Error(0x80, 0xB6, 0x00), BI_COMM_ERR,
-                                  "Read Error (DP/DP E):\nResponse from Device: \"Access Error - Access Denied (80 B6 00)\""}),
+    ::testing::Values(
+        FailureCase{"NoDevice", BI_NO_DEVICE, 0, BI_NO_DEVICE, "NoDevice"},
+        FailureCase{"Abort", BI_ABORT, 0, BI_ABORT, "Abort"},
+        FailureCase{"ResultLeftAtSuccess", BI_SUCCESS, 0, BI_ERROR, "Error"},
+        FailureCase{"CommunicationError", BI_COMM_ERR, 0x0080A000, BI_COMM_ERR,
+                    "Read Error (DP/DP E):\nResponse from Device: \"Application Error - Read Error (80 A0 00)\""},
+        FailureCase{"DpV1AccessError", BI_COMM_ERR, FakeBridge::DpV1Error(0x80, 0xB6, 0x00), BI_COMM_ERR,
+                    "Read Error (DP/DP E):\nResponse from Device: \"Access Error - Access Denied (80 B6 00)\""}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // ---- a reply applied whole or not at all ----

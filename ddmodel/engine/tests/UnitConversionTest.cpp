@@ -43,10 +43,10 @@ TEST(BuiltinUnitTable, DerivedRowsFollowTheirReferences) {
     double factor;
     double offset;
   } const cases[] = {
-      {"Cuft/d", 35.31466673 * 86400.0, 0.0},       // Cuft/s per day
+      {"Cuft/d", 35.31466673 * 86400.0, 0.0},         // Cuft/s per day
       {"MMgal/d", 264.1720525 * 86400.0 / 1e6, 0.0},  // million gal/s per day
-      {"datherm", 3.412141633e-6, 0.0},              // 1000000 Btu
-      {"degR", 1.8, 273.15},                         // Rankine: (degC + 273.15) * 1.8
+      {"datherm", 3.412141633e-6, 0.0},               // 1000000 Btu
+      {"degR", 1.8, 273.15},                          // Rankine: (degC + 273.15) * 1.8
   };
   for (const Case& c : cases) {
     const BuiltinUnitRow* row = FindBuiltinUnit(CStrPP(c.name));
@@ -86,8 +86,14 @@ const ConversionCase kConversions[] = {
     {"FahrenheitToCelsius", 212.0, "degF", "degC", true, 100.0},
     {"MillibarToBar", 1000.0, "mbar", "bar", true, 1.0},
     {"BarToMillibar", 2.5, "bar", "mbar", true, 2500.0},
-    {"DegreeSignAndK", 0.0, "\xC2\xB0" "C", "K", true, 273.15},
-    {"DegreeSignLowerCase", 32.0, "\xC2\xB0" "f", "degC", true, 0.0},
+    {"DegreeSignAndK", 0.0,
+     "\xC2\xB0"
+     "C",
+     "K", true, 273.15},
+    {"DegreeSignLowerCase", 32.0,
+     "\xC2\xB0"
+     "f",
+     "degC", true, 0.0},
     {"LowerCaseKelvinWord", 0.0, "degC", "kelvin", true, 273.15},
     {"CelsiusToRankine", 0.0, "degC", "degR", true, 491.67},
     {"FahrenheitToRankine", 32.0, "degF", "degR", true, 491.67},
@@ -108,7 +114,10 @@ const ConversionCase kConversions[] = {
     {"ToFactorZero", 5.0, "bar", "%", false, 5.0},
     {"OtherQuantity", 1.0, "mbar", "degF", false, 1.0},
     {"CurrentToVoltage", 4.0, "mA", "V", false, 4.0},
-    {"DegreeSignAsLatin1Byte", 0.0, "\xB0" "C", "K", false, 0.0},
+    {"DegreeSignAsLatin1Byte", 0.0,
+     "\xB0"
+     "C",
+     "K", false, 0.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Units, BuiltinConversion, ::testing::ValuesIn(kConversions),
@@ -160,11 +169,11 @@ TEST(UnitTable, ConvertsBetweenItsOwnRecordsOnly) {
     double expected;
   } const cases[] = {
       {"bar", "mbar", 2.0, true, 2000.0},
-      {"half", "bar", 2.0, true, 1e-5},    // unknown quantity converts with every unit
-      {"Bar", "mbar", 2.0, false, 2.0},    // exact texts only
-      {"bar", "psi", 2.0, false, 2.0},     // not in the table, even though built in
-      {"bar", "degF", 2.0, false, 2.0},    // another quantity
-      {"bar", "%", 2.0, false, 2.0},       // factor 0
+      {"half", "bar", 2.0, true, 1e-5},  // unknown quantity converts with every unit
+      {"Bar", "mbar", 2.0, false, 2.0},  // exact texts only
+      {"bar", "psi", 2.0, false, 2.0},   // not in the table, even though built in
+      {"bar", "degF", 2.0, false, 2.0},  // another quantity
+      {"bar", "%", 2.0, false, 2.0},     // factor 0
       {"%", "bar", 2.0, false, 2.0},
   };
   for (const Case& c : cases) {

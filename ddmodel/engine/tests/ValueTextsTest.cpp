@@ -72,7 +72,8 @@ TEST(FormatVariableValue, NumbersFollowScalingAndDisplayFormat) {
 TEST(FormatVariableValue, EnumeratorGivesTheDescriptionOfItsValue) {
   CDDVariable variable = MakeVariable(ddvTEnumerator, CDDCommonVariant(20l));
   auto* set = new CDDEnumeratorSet;
-  for (const auto& [value, text] : {std::pair{0, "Offline"}, std::pair{20, "Connecting..."}, std::pair{100, "Online"}}) {
+  for (const auto& [value, text] :
+       {std::pair{0, "Offline"}, std::pair{20, "Connecting..."}, std::pair{100, "Online"}}) {
     CDDEnumerator e(value);
     e.putDescription(text);
     set->Add(e);
@@ -90,11 +91,9 @@ TEST(FormatVariableValue, BitEnumeratorGivesOneDigitPerEnumerator) {
     const char* expected;
   };
   const Case cases[] = {
-      {{1, 2, 4}, 5, "101"},
-      {{4, 1, 2}, 5, "101"},  // ascending value order, not insertion order
-      {{1, 6}, 2, "00"},      // every bit of a mask must be set
-      {{1, 6}, 7, "11"},
-      {{}, 7, ""},
+      {{1, 2, 4}, 5, "101"}, {{4, 1, 2}, 5, "101"},  // ascending value order, not insertion order
+      {{1, 6}, 2, "00"},                             // every bit of a mask must be set
+      {{1, 6}, 7, "11"},     {{}, 7, ""},
   };
   for (const auto& c : cases) {
     CDDVariable variable = MakeVariable(ddvTBitEnumerator, CDDCommonVariant(c.value));
@@ -128,11 +127,8 @@ TEST(FormatVariableValue, TextKinds) {
     const char* expected;
   };
   const Case cases[] = {
-      {ddvTASCII, "abc", "abc"},
-      {ddvTPackedASCII, "ABC", "ABC"},
-      {ddvTBitString, "0101", "0101"},
-      {ddvTPassword, "abc", "***"},
-      {ddvTPassword, "", ""},
+      {ddvTASCII, "abc", "abc"},    {ddvTPackedASCII, "ABC", "ABC"}, {ddvTBitString, "0101", "0101"},
+      {ddvTPassword, "abc", "***"}, {ddvTPassword, "", ""},
   };
   for (const auto& c : cases) {
     CDDVariable variable = MakeVariable(c.kind, CDDCommonVariant(c.value), 1.0, "%d");
@@ -184,12 +180,9 @@ TEST(FormatDateTime, WholeRangeOfTheTimeValue) {
     const char* clock;
   };
   const Case cases[] = {
-      {0, "01-01-1970", "00:00:00"},
-      {-1, "31-12-1969", "23:59:59"},
-      {-86400, "31-12-1969", "00:00:00"},
-      {INT32_MAX, "19-01-2038", "03:14:07"},
-      {INT32_MIN, "13-12-1901", "20:45:52"},
-      {946684799, "31-12-1999", "23:59:59"},
+      {0, "01-01-1970", "00:00:00"},          {-1, "31-12-1969", "23:59:59"},
+      {-86400, "31-12-1969", "00:00:00"},     {INT32_MAX, "19-01-2038", "03:14:07"},
+      {INT32_MIN, "13-12-1901", "20:45:52"},  {946684799, "31-12-1999", "23:59:59"},
       {1709164800, "29-02-2024", "00:00:00"},
   };
   for (const auto& c : cases) {

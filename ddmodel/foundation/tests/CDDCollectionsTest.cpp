@@ -129,9 +129,8 @@ TEST(CDDCollectionsTest, SetsOfSetsTakeKeysFromTheCallerOnly) {
   const char* source = "ExtractKey";
   const char* text = "Use function Add(key, value).";
   const std::function<void()> refused[] = {
-      [&] { sets.Add(inner); },      [&] { sets.Insert(inner); },  [&] { sets.Remove(inner); },
-      [&] { sets.IsInSet(inner); },  [&] { outer.Add(sets); },     [&] { outer.Insert(sets); },
-      [&] { outer.Remove(sets); },   [&] { outer.IsInSet(sets); },
+      [&] { sets.Add(inner); }, [&] { sets.Insert(inner); }, [&] { sets.Remove(inner); }, [&] { sets.IsInSet(inner); },
+      [&] { outer.Add(sets); }, [&] { outer.Insert(sets); }, [&] { outer.Remove(sets); }, [&] { outer.IsInSet(sets); },
   };
   for (const auto& action : refused) {
     ExpectError(action, DD_E_ACCESSDENIED, source, text);

@@ -88,51 +88,37 @@ const Grid kAddGrid = {
     "-- In In Lo Fl Do Cu -- -- In UL In",  // UnsignedInteger
 };
 const Grid kSubMulGrid = {
-    "-- -- -- -- -- -- -- -- -- -- -- --", "-- In -- -- -- -- -- -- -- -- -- --",
-    "-- In In Lo Fl Do Cu -- -- In UL In", "-- In In Lo Fl Do Cu Lo -- In UL In",
-    "-- Fl Fl Fl Fl Do Cu -- -- Fl Fl Fl", "-- Do Do Do Do Do Do -- -- Do Do Do",
+    "-- -- -- -- -- -- -- -- -- -- -- --", "-- In -- -- -- -- -- -- -- -- -- --", "-- In In Lo Fl Do Cu -- -- In UL In",
+    "-- In In Lo Fl Do Cu Lo -- In UL In", "-- Fl Fl Fl Fl Do Cu -- -- Fl Fl Fl", "-- Do Do Do Do Do Do -- -- Do Do Do",
     "-- Cu Cu Cu Cu Cu Cu -- -- Cu Cu Cu", "-- -- -- -- -- -- -- -- -- -- -- --",
     "-- -- -- -- -- -- -- -- -- -- -- --",  // String - String and String * String fail
-    "-- In In Lo Fl Do Cu -- -- In UL In", "-- UL UL UL Fl Do Cu -- -- UL UL UL",
-    "-- In In Lo Fl Do Cu -- -- In UL In",
+    "-- In In Lo Fl Do Cu -- -- In UL In", "-- UL UL UL Fl Do Cu -- -- UL UL UL", "-- In In Lo Fl Do Cu -- -- In UL In",
 };
 const Grid kDivGrid = {
     "-- -- In Lo Fl Do Cu -- -- By UL UI",  // Null / number: the zero of the right tag
     "-- In -- -- -- -- -- -- -- -- -- --",
     "-- -- In Lo Fl Do Cu -- -- In UL In",  // a Boolean right operand only with a Boolean left
-    "-- -- In Lo Fl Do Cu Lo -- In UL In",
-    "-- -- Fl Fl Fl Do Cu -- -- Fl Fl Fl",
-    "-- -- Do Do Do Do Do -- -- Do Do Do",
-    "-- -- Cu Cu Cu Cu Cu -- -- Cu Cu Cu",
-    "-- -- -- -- -- -- -- -- -- -- -- --",
-    "-- -- -- -- -- -- -- -- -- -- -- --",
-    "-- -- In Lo Fl Do Cu -- -- In UL In",
-    "-- -- UL UL Fl Do Cu -- -- UL UL UL",
-    "-- -- In Lo Fl Do Cu -- -- In UL In",
+    "-- -- In Lo Fl Do Cu Lo -- In UL In", "-- -- Fl Fl Fl Do Cu -- -- Fl Fl Fl", "-- -- Do Do Do Do Do -- -- Do Do Do",
+    "-- -- Cu Cu Cu Cu Cu -- -- Cu Cu Cu", "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
+    "-- -- In Lo Fl Do Cu -- -- In UL In", "-- -- UL UL Fl Do Cu -- -- UL UL UL", "-- -- In Lo Fl Do Cu -- -- In UL In",
 };
 const Grid kModGrid = {
-    "-- -- -- -- -- -- -- -- -- -- -- --", "-- In -- -- -- -- -- -- -- -- -- --",
-    "-- In In Lo -- -- -- -- -- In UL In", "-- In In Lo -- -- -- -- -- In UL In",
-    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
-    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
-    "-- -- -- -- -- -- -- -- -- -- -- --", "-- In In Lo -- -- -- -- -- In UL In",
-    "-- UL UL UL -- -- -- -- -- UL UL UL", "-- In In Lo -- -- -- -- -- In UL In",
+    "-- -- -- -- -- -- -- -- -- -- -- --", "-- In -- -- -- -- -- -- -- -- -- --", "-- In In Lo -- -- -- -- -- In UL In",
+    "-- In In Lo -- -- -- -- -- In UL In", "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
+    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
+    "-- In In Lo -- -- -- -- -- In UL In", "-- UL UL UL -- -- -- -- -- UL UL UL", "-- In In Lo -- -- -- -- -- In UL In",
 };
 const Grid kBitGrid = {
-    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
-    "-- -- In Lo -- -- -- -- -- In UL In", "-- -- In Lo -- -- -- -- -- In UL In",
-    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
-    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
-    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- In Lo -- -- -- -- -- In UL In",
-    "-- -- UL UL -- -- -- -- -- UL UL UL", "-- -- In Lo -- -- -- -- -- In UL In",
+    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- In Lo -- -- -- -- -- In UL In",
+    "-- -- In Lo -- -- -- -- -- In UL In", "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
+    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
+    "-- -- In Lo -- -- -- -- -- In UL In", "-- -- UL UL -- -- -- -- -- UL UL UL", "-- -- In Lo -- -- -- -- -- In UL In",
 };
 const Grid kShiftGrid = {
-    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
-    "-- -- In In -- -- -- -- -- In In In", "-- -- Lo Lo -- -- -- -- -- Lo Lo Lo",
-    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
-    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
-    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- In In -- -- -- -- -- In In In",
-    "-- -- UL UL -- -- -- -- -- UL UL UL", "-- -- In In -- -- -- -- -- In In In",
+    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- In In -- -- -- -- -- In In In",
+    "-- -- Lo Lo -- -- -- -- -- Lo Lo Lo", "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
+    "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --", "-- -- -- -- -- -- -- -- -- -- -- --",
+    "-- -- In In -- -- -- -- -- In In In", "-- -- UL UL -- -- -- -- -- UL UL UL", "-- -- In In -- -- -- -- -- In In In",
 };
 
 struct OperatorCase {
@@ -144,16 +130,26 @@ struct OperatorCase {
 };
 
 const OperatorCase kOperators[] = {
-    {"+", [](const V& a, const V& b) { return a + b; }, &kAddGrid, "CDDCommonVariant::operator+()", "operator+(Value1, Value2)"},
-    {"-", [](const V& a, const V& b) { return a - b; }, &kSubMulGrid, "CDDCommonVariant::operator-()", "operator-(Value1, Value2)"},
-    {"*", [](const V& a, const V& b) { return a * b; }, &kSubMulGrid, "CDDCommonVariant::operator*()", "operator*(Value1, Value2)"},
-    {"/", [](const V& a, const V& b) { return a / b; }, &kDivGrid, "CDDCommonVariant::operator/()", "operator/(Value1, Value2)"},
-    {"%", [](const V& a, const V& b) { return a % b; }, &kModGrid, "CDDCommonVariant::operator%()", "operator%(Value1, Value2)"},
-    {"&", [](const V& a, const V& b) { return a & b; }, &kBitGrid, "CDDCommonVariant::operator&()", "operator&(Value1, Value2)"},
-    {"|", [](const V& a, const V& b) { return a | b; }, &kBitGrid, "CDDCommonVariant::operator|()", "operator|(Value1, Value2)"},
-    {"^", [](const V& a, const V& b) { return a ^ b; }, &kBitGrid, "CDDCommonVariant::operator^()", "operator^(Value1, Value2)"},
-    {"<<", [](const V& a, const V& b) { return a << b; }, &kShiftGrid, "CDDCommonVariant::operator<<()", "operator<<(Value1, Value2)"},
-    {">>", [](const V& a, const V& b) { return a >> b; }, &kShiftGrid, "CDDCommonVariant::operator>>()", "operator>>(Value1, Value2)"},
+    {"+", [](const V& a, const V& b) { return a + b; }, &kAddGrid, "CDDCommonVariant::operator+()",
+     "operator+(Value1, Value2)"},
+    {"-", [](const V& a, const V& b) { return a - b; }, &kSubMulGrid, "CDDCommonVariant::operator-()",
+     "operator-(Value1, Value2)"},
+    {"*", [](const V& a, const V& b) { return a * b; }, &kSubMulGrid, "CDDCommonVariant::operator*()",
+     "operator*(Value1, Value2)"},
+    {"/", [](const V& a, const V& b) { return a / b; }, &kDivGrid, "CDDCommonVariant::operator/()",
+     "operator/(Value1, Value2)"},
+    {"%", [](const V& a, const V& b) { return a % b; }, &kModGrid, "CDDCommonVariant::operator%()",
+     "operator%(Value1, Value2)"},
+    {"&", [](const V& a, const V& b) { return a & b; }, &kBitGrid, "CDDCommonVariant::operator&()",
+     "operator&(Value1, Value2)"},
+    {"|", [](const V& a, const V& b) { return a | b; }, &kBitGrid, "CDDCommonVariant::operator|()",
+     "operator|(Value1, Value2)"},
+    {"^", [](const V& a, const V& b) { return a ^ b; }, &kBitGrid, "CDDCommonVariant::operator^()",
+     "operator^(Value1, Value2)"},
+    {"<<", [](const V& a, const V& b) { return a << b; }, &kShiftGrid, "CDDCommonVariant::operator<<()",
+     "operator<<(Value1, Value2)"},
+    {">>", [](const V& a, const V& b) { return a >> b; }, &kShiftGrid, "CDDCommonVariant::operator>>()",
+     "operator>>(Value1, Value2)"},
 };
 
 TEST(CDDCommonVariantOps, ResultTagTables) {
@@ -176,7 +172,8 @@ TEST(CDDCommonVariantOps, ResultTagTables) {
 }
 
 TEST(CDDCommonVariantOps, NullDividedGivesZeroOfRightTag) {
-  for (int r : {i_vtInteger, i_vtLong, i_vtFloat, i_vtDouble, i_vtCurrency, i_vtByte, i_vtUnsignedLong, i_vtUnsignedInteger}) {
+  for (int r :
+       {i_vtInteger, i_vtLong, i_vtFloat, i_vtDouble, i_vtCurrency, i_vtByte, i_vtUnsignedLong, i_vtUnsignedInteger}) {
     SCOPED_TRACE(r);
     const V result = V() / Sample(r);
     EXPECT_EQ(result.getVariantType(), r);
@@ -525,7 +522,8 @@ TEST(CDDCommonVariantOps, IncrementAndDecrement) {
       {"Integer--", V(5), PostDec, V(5), V(4)},
       {"UnsignedInteger++ keeps its tag, returns Integer", V(5u), PostInc, V(5), V(6u)},
       {"++UnsignedInteger", V(5u), PreInc, V(6), V(6u)},
-      {"++Long max wraps", V(static_cast<long>(INT_MAX)), PreInc, V(static_cast<long>(INT_MIN)), V(static_cast<long>(INT_MIN))},
+      {"++Long max wraps", V(static_cast<long>(INT_MAX)), PreInc, V(static_cast<long>(INT_MIN)),
+       V(static_cast<long>(INT_MIN))},
       {"UnsignedLong 0--", V(0UL), PostDec, V(0UL), V(4294967295UL)},
       {"--Integer min wraps", V(INT_MIN), PreDec, V(INT_MAX), V(INT_MAX)},
   };

@@ -217,11 +217,11 @@ TEST(CDDCommonVariant, NumericConversionsByTag) {
   struct Row {
     const char* name;
     V value;
-    std::optional<bool> b;        // getBool
-    std::optional<int> byte;      // getByte
-    std::optional<int32_t> i;     // getInt, getLong; getUnsignedLong gives the same bits
-    std::optional<double> d;      // getDouble, getCurrency; getFloat rounds it
-    std::optional<int32_t> dt;    // getDateTime
+    std::optional<bool> b;      // getBool
+    std::optional<int> byte;    // getByte
+    std::optional<int32_t> i;   // getInt, getLong; getUnsignedLong gives the same bits
+    std::optional<double> d;    // getDouble, getCurrency; getFloat rounds it
+    std::optional<int32_t> dt;  // getDateTime
   };
   const auto none = std::nullopt;
   const Row rows[] = {
@@ -250,30 +250,38 @@ TEST(CDDCommonVariant, NumericConversionsByTag) {
     if (row.b) {
       EXPECT_EQ(v.getBool(), *row.b);
     } else {
-      ExpectError<EVariantException>([&] { v.getBool(); }, kTypeError, "bool CDDCommonVariant::getBool(void) const", kUnexpected);
+      ExpectError<EVariantException>([&] { v.getBool(); }, kTypeError, "bool CDDCommonVariant::getBool(void) const",
+                                     kUnexpected);
     }
     if (row.byte) {
       EXPECT_EQ(v.getByte(), static_cast<char>(*row.byte));
     } else {
-      ExpectError<EVariantException>([&] { v.getByte(); }, kTypeError, "char CDDCommonVariant::getByte(void) const ", kUnexpected);
+      ExpectError<EVariantException>([&] { v.getByte(); }, kTypeError, "char CDDCommonVariant::getByte(void) const ",
+                                     kUnexpected);
     }
     if (row.i) {
       EXPECT_EQ(v.getInt(), *row.i);
       EXPECT_EQ(v.getLong(), *row.i);
       EXPECT_EQ(v.getUnsignedLong(), static_cast<uint32_t>(*row.i));
     } else {
-      ExpectError<EVariantException>([&] { v.getInt(); }, kTypeError, "int CDDCommonVariant::getInt(void) const", kUnexpected);
-      ExpectError<EVariantException>([&] { v.getLong(); }, kTypeError, "long CDDCommonVariant::getLong(void) const", kUnexpected);
-      ExpectError<EVariantException>([&] { v.getUnsignedLong(); }, kConversionError, "Variant::getLong()", "Cannot convert type into Long");
+      ExpectError<EVariantException>([&] { v.getInt(); }, kTypeError, "int CDDCommonVariant::getInt(void) const",
+                                     kUnexpected);
+      ExpectError<EVariantException>([&] { v.getLong(); }, kTypeError, "long CDDCommonVariant::getLong(void) const",
+                                     kUnexpected);
+      ExpectError<EVariantException>([&] { v.getUnsignedLong(); }, kConversionError, "Variant::getLong()",
+                                     "Cannot convert type into Long");
     }
     if (row.d) {
       EXPECT_EQ(v.getDouble(), *row.d);
       EXPECT_EQ(v.getCurrency(), static_cast<long double>(*row.d));
       EXPECT_EQ(v.getFloat(), static_cast<float>(*row.d));
     } else if (v.getVariantType() == i_vtDateTime || v.getVariantType() == i_vtString) {
-      ExpectError<EVariantException>([&] { v.getFloat(); }, kConversionError, "Variant::operator int()", "Cannot convert type into int");
-      ExpectError<EVariantException>([&] { v.getDouble(); }, kConversionError, "Variant::operator double()", "Cannot convert type into double");
-      ExpectError<EVariantException>([&] { v.getCurrency(); }, kConversionError, "Variant::operator long double()", "Cannot convert type into long double");
+      ExpectError<EVariantException>([&] { v.getFloat(); }, kConversionError, "Variant::operator int()",
+                                     "Cannot convert type into int");
+      ExpectError<EVariantException>([&] { v.getDouble(); }, kConversionError, "Variant::operator double()",
+                                     "Cannot convert type into double");
+      ExpectError<EVariantException>([&] { v.getCurrency(); }, kConversionError, "Variant::operator long double()",
+                                     "Cannot convert type into long double");
     }
     if (row.dt) {
       EXPECT_EQ(v.getDateTime(), *row.dt);
@@ -298,11 +306,11 @@ TEST(CDDCommonVariant, TextFormsByTag) {
   struct Row {
     const char* name;
     V value;
-    const char* string;      // getString
-    const char* chars;       // getCharString; null: fails
-    const char* toString;    // ToString(1)
-    const char* streamed;    // operator<<
-    const char* xml;         // ValueToXML
+    const char* string;    // getString
+    const char* chars;     // getCharString; null: fails
+    const char* toString;  // ToString(1)
+    const char* streamed;  // operator<<
+    const char* xml;       // ValueToXML
   };
   const Row rows[] = {
       {"Null", V(), "Null", nullptr, "NULL", "", "<VALUE><STRING/></VALUE>"},
@@ -389,9 +397,9 @@ TEST(CDDCommonVariant, BinaryLayout) {
 }
 
 TEST(CDDCommonVariant, BinaryRoundTripPerTag) {
-  const V samples[] = {V(),         V(true),      V(-7),           V(8L),           V(1.25f),
-                       V(-2.5),     V(3.75L),     V(CDDDateTime{86400}), V("text"), V(""),
-                       V('z'),      V(4000000000UL), V(4294967295u)};
+  const V samples[] = {
+      V(),       V(true), V(-7),  V(8L),           V(1.25f),      V(-2.5), V(3.75L), V(CDDDateTime{86400}),
+      V("text"), V(""),   V('z'), V(4000000000UL), V(4294967295u)};
   for (const V& sample : samples) {
     SCOPED_TRACE(sample.getVariantType());
     V target("previous text");  // Read must free what the target held
@@ -453,7 +461,9 @@ TEST(CDDCommonVariant, ReadRefusesDamagedData) {
 TEST(CDDCommonVariant, ReadRefusesANewerVersion) {
   V target(1);
   ExpectError<ESerializeException>(
-      [&] { ReadFramed(Bytes({0x31, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0}) + std::string(8, '\0'), target); },
+      [&] {
+        ReadFramed(Bytes({0x31, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0}) + std::string(8, '\0'), target);
+      },
       0x80005001u, "Deserialize", "");
 }
 

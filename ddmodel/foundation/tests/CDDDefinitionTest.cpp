@@ -70,8 +70,8 @@ TEST(CDDDefinitionTest, EqualityByIdOrName) {
   };
   const Case cases[] = {
       {CDDDefinition(), CDDDefinition(4, "other", i_ddoKUndefined), true},  // undefined kinds are all equal
-      {CDDDefinition(5, "A", i_ddoKVariableDef), CDDDefinition(5, "B", i_ddoKVariableDef), true},  // same id
-      {CDDDefinition(3, "A", i_ddoKVariableDef), CDDDefinition(4, "A", i_ddoKVariableDef), true},  // same name
+      {CDDDefinition(5, "A", i_ddoKVariableDef), CDDDefinition(5, "B", i_ddoKVariableDef), true},   // same id
+      {CDDDefinition(3, "A", i_ddoKVariableDef), CDDDefinition(4, "A", i_ddoKVariableDef), true},   // same name
       {CDDDefinition(0, "A", i_ddoKVariableDef), CDDDefinition(0, "a", i_ddoKVariableDef), false},  // case matters
       {CDDDefinition(0, "A", i_ddoKVariableDef), CDDDefinition(0, "A", i_ddoKVariableDef), true},
       {CDDDefinition(0, "A", i_ddoKVariableDef), CDDDefinition(0, "B", i_ddoKVariableDef), false},  // id 0: names
@@ -103,11 +103,11 @@ TEST(CDDDefinitionTest, XmlFormEscapesTheName) {
 TEST(CDDDefinitionTest, BinaryFormWithoutNamedParameters) {
   CDDDefinition d(5, "X", i_ddoKVariableDef);
   d.setNamedParameters(nullptr);
-  const std::string expected = Bytes({0x07, 0, 0, 0, 0x01, 0, 0, 0,  // frame
-                                      0, 0, 0, 0,                    // kind
-                                      5, 0, 0, 0,                    // id
-                                      1, 0, 0, 0, 'X', 0,            // name
-                                      0x12, 0x11, 0, 0});            // no named-parameter list
+  const std::string expected = Bytes({0x07, 0,    0, 0, 0x01, 0, 0, 0,  // frame
+                                      0,    0,    0, 0,                 // kind
+                                      5,    0,    0, 0,                 // id
+                                      1,    0,    0, 0, 'X',  0,        // name
+                                      0x12, 0x11, 0, 0});               // no named-parameter list
   EXPECT_EQ(SerializeToBytes(d), expected);
 
   const CDDDefinition back = RoundTrip(d);
@@ -140,8 +140,7 @@ TEST(CDDDefinitionTest, ReadingRefusesNewerVersionAndDamagedInput) {
   std::string newer = bytes;
   newer[4] = 2;
   CDDDefinition d;
-  ExpectError<ESerializeException>([&] { DeserializeFromBytes(newer, d); }, DD_E_SERIALIZE_VERSION, "Deserialize",
-                                   "");
+  ExpectError<ESerializeException>([&] { DeserializeFromBytes(newer, d); }, DD_E_SERIALIZE_VERSION, "Deserialize", "");
 
   // The named-parameter field holding the marker of another class.
   std::string wrongMarker = bytes.substr(0, bytes.size() - 12) + Int32Bytes(0x1021);  // in place of the empty list
@@ -252,7 +251,8 @@ TEST(CDDReferenceTest, TextFormsByLevel) {
   path.putDefinition(CDDDefinition(2, "P", i_ddoKRecordDef));
   r.putReferencePath(path);
   EXPECT_STREQ(r.ToString(1).ptr(), "REFERENCE{Definition:}");
-  EXPECT_STREQ(r.ToString(2).ptr(), "REFERENCE{Definition:DEFINITION{Name:X}, ReferencePath:REFERENCEPATH{Definition:}}");
+  EXPECT_STREQ(r.ToString(2).ptr(),
+               "REFERENCE{Definition:DEFINITION{Name:X}, ReferencePath:REFERENCEPATH{Definition:}}");
   EXPECT_STREQ(r.ToString(3).ptr(),
                "REFERENCE{Definition:DEFINITION{Name:X, Kind:0}, "
                "ReferencePath:REFERENCEPATH{Definition:DEFINITION{Name:P}}}");
@@ -345,8 +345,10 @@ TEST(CDDReferencePathTest, EqualityByKind) {
   };
   auto byElement = [](const CDDDefinition* d) {
     CDDReferencePath p;
-    if (d) p.putArrayItemDefinition(*d);
-    else p.setArrayItemDefinition(nullptr);
+    if (d)
+      p.putArrayItemDefinition(*d);
+    else
+      p.setArrayItemDefinition(nullptr);
     return p;
   };
   auto nested = [](const CDDReferencePath& inner) {
@@ -455,8 +457,8 @@ TEST(CDDReferencePathTest, ElementKindWithoutDefinitionWritesTheMarker) {
   p.setDefinition(nullptr);
   p.setArrayItemDefinition(nullptr);
   EXPECT_EQ(p.getPathKind(), i_ddrpKArrayRefByDefinition);
-  EXPECT_EQ(SerializeToBytes(p), Bytes({0x21, 0, 0, 0, 1, 0, 0, 0, 0x07, 0x10, 0, 0, 0x21, 0x10, 0, 0, 2, 0, 0, 0,
-                                        0x07, 0x10, 0, 0}));
+  EXPECT_EQ(SerializeToBytes(p),
+            Bytes({0x21, 0, 0, 0, 1, 0, 0, 0, 0x07, 0x10, 0, 0, 0x21, 0x10, 0, 0, 2, 0, 0, 0, 0x07, 0x10, 0, 0}));
   CDDReferencePath back;
   back.putArrayItemDefinition(CDDDefinition(1, "old", i_ddoKVariableDef));
   DeserializeFromBytes(SerializeToBytes(p), back);
@@ -503,7 +505,8 @@ TEST(CDDReferencePathTest, TextAndXmlForms) {
 
   EXPECT_STREQ(p.ToString(0).ptr(), "");
   EXPECT_STREQ(p.ToString(1).ptr(), "REFERENCEPATH{Definition:}");
-  EXPECT_STREQ(p.ToString(2).ptr(), "REFERENCEPATH{Definition:DEFINITION{Name:Arr}, ReferencePath:REFERENCEPATH{Definition:}}");
+  EXPECT_STREQ(p.ToString(2).ptr(),
+               "REFERENCEPATH{Definition:DEFINITION{Name:Arr}, ReferencePath:REFERENCEPATH{Definition:}}");
   EXPECT_EQ(Xml(p), "<REFERENCE_PATH>Arr::2<REFERENCE_PATH>Rec&#60;1&#62;::Val</REFERENCE_PATH></REFERENCE_PATH>");
 
   CDDReferencePath element;

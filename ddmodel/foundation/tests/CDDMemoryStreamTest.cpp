@@ -40,7 +40,7 @@ TEST(MemoryStream, GrowsPastFourMegabytesWithoutLosingBytes) {
   CDDOMemoryStream out(4096, 4096);
   std::vector<int32_t> increments;
   const size_t total = 20u << 20;  // 20 MB, beyond the 8 MB where a zero increment would appear
-  const size_t chunk = 4096;  // at most one growth per write
+  const size_t chunk = 4096;       // at most one growth per write
   for (size_t written = 0; written < total; written += chunk) {
     const std::string data = Pattern(chunk, written);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
@@ -192,24 +192,29 @@ TEST_P(ConstructorTest, BlockPutAndGetAreas) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, ConstructorTest,
     ::testing::Values(
-        ConstructorCase{"OutOwned", [](char*, CDDMemoryStreamBuf*) { return std::make_unique<CDDOMemoryStream>(4096, 4096); },
-                        0, 4096, 4096, 4096, true, false, false},
-        ConstructorCase{"OutCaller", [](char* b, CDDMemoryStreamBuf*) { return std::make_unique<CDDOMemoryStream>(b, 24, 100); },
-                        0, 24, 24, 100, false, true, false},
+        ConstructorCase{"OutOwned",
+                        [](char*, CDDMemoryStreamBuf*) { return std::make_unique<CDDOMemoryStream>(4096, 4096); }, 0,
+                        4096, 4096, 4096, true, false, false},
+        ConstructorCase{"OutCaller",
+                        [](char* b, CDDMemoryStreamBuf*) { return std::make_unique<CDDOMemoryStream>(b, 24, 100); }, 0,
+                        24, 24, 100, false, true, false},
         ConstructorCase{"OutOther", [](char*, CDDMemoryStreamBuf* o) { return std::make_unique<CDDOMemoryStream>(o); },
                         0, 32, 32, 64, false, false, true},
-        ConstructorCase{"InCaller", [](char* b, CDDMemoryStreamBuf*) { return std::make_unique<CDDIMemoryStream>(b, 24); },
-                        24, 24, 24, 30000, false, true, false},
-        ConstructorCase{"InOwned", [](char*, CDDMemoryStreamBuf*) { return std::make_unique<CDDIMemoryStream>(size_t{50}); },
-                        0, 50, 50, 30000, true, false, false},
+        ConstructorCase{"InCaller",
+                        [](char* b, CDDMemoryStreamBuf*) { return std::make_unique<CDDIMemoryStream>(b, 24); }, 24, 24,
+                        24, 30000, false, true, false},
+        ConstructorCase{"InOwned",
+                        [](char*, CDDMemoryStreamBuf*) { return std::make_unique<CDDIMemoryStream>(size_t{50}); }, 0,
+                        50, 50, 30000, true, false, false},
         ConstructorCase{"InOther", [](char*, CDDMemoryStreamBuf* o) { return std::make_unique<CDDIMemoryStream>(o); },
                         32, 32, 32, 64, false, false, true},
         ConstructorCase{"IoOwned", [](char*, CDDMemoryStreamBuf*) { return std::make_unique<CDDMemoryStream>(16, 8); },
                         0, 16, 16, 8, true, false, false},
-        ConstructorCase{"IoCaller", [](char* b, CDDMemoryStreamBuf*) { return std::make_unique<CDDMemoryStream>(b, 24, 8); },
-                        0, 24, 24, 8, false, true, false},
-        ConstructorCase{"IoOther", [](char*, CDDMemoryStreamBuf* o) { return std::make_unique<CDDMemoryStream>(o); },
-                        0, 32, 32, 64, false, false, true}),
+        ConstructorCase{"IoCaller",
+                        [](char* b, CDDMemoryStreamBuf*) { return std::make_unique<CDDMemoryStream>(b, 24, 8); }, 0, 24,
+                        24, 8, false, true, false},
+        ConstructorCase{"IoOther", [](char*, CDDMemoryStreamBuf* o) { return std::make_unique<CDDMemoryStream>(o); }, 0,
+                        32, 32, 64, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MemoryStream, StreamsOverAnotherBuffer) {

@@ -122,10 +122,9 @@ TEST_F(PersistentTest, WritesSignatureVersionFieldsAndAbsentMarkers) {
   Holder h;
   h.number = 5;
   h.first = new Leaf(0x58);
-  const std::string expected{
-      0x20, 0, 0, 0,  1, 0, 0, 0,  5, 0, 0, 0,                 // holder frame, number
-      0x07, 0, 0, 0,  1, 0, 0, 0,  0x58, 0, 0, 0,              // first leaf, framed
-      0x07, 0x10, 0, 0};                                       // no second leaf: 0x1007
+  const std::string expected{0x20, 0,    0, 0, 1, 0, 0, 0, 5,    0, 0, 0,  // holder frame, number
+                             0x07, 0,    0, 0, 1, 0, 0, 0, 0x58, 0, 0, 0,  // first leaf, framed
+                             0x07, 0x10, 0, 0};                            // no second leaf: 0x1007
   EXPECT_EQ(h.version(), 0);
   EXPECT_EQ(Serialized(h), expected);
   EXPECT_EQ(h.version(), 1);
@@ -182,10 +181,10 @@ TEST_F(PersistentTest, AcceptsOlderOrEqualVersions) {
 struct OptionalCase {
   const char* name;
   std::string bytes;
-  bool holds;           // an object is held after a successful read
-  uint32_t error;       // 0: no error expected
+  bool holds;      // an object is held after a successful read
+  uint32_t error;  // 0: no error expected
   const char* description;
-  int64_t bytesLeft;    // after the read or the failure
+  int64_t bytesLeft;  // after the read or the failure
 };
 
 class ReadOptionalObjectTest : public PersistentTest, public ::testing::WithParamInterface<OptionalCase> {};
@@ -223,15 +222,15 @@ TEST_P(ReadOptionalObjectTest, RawAndOwningPointers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadOptionalObjectTest,
-    ::testing::Values(
-        OptionalCase{"object", Bytes({7, 1, 42, 9}), true, 0, nullptr, 4},
-        OptionalCase{"marker", Bytes({0x1007, 9}), false, 0, nullptr, 4},
-        OptionalCase{"otherMarker", Bytes({0x1021, 9}), false, 0x80005000u, "Deserialize_Object", 4},
-        OptionalCase{"otherSignature", Bytes({0x20, 1, 42}), false, 0x80005000u, "Deserialize_Object", 8},
-        OptionalCase{"nullSignAlone", Bytes({0x1000}), false, 0x80005000u, "Deserialize_Object", 0},
-        OptionalCase{"newerVersion", Bytes({7, 2, 42}), false, 0x80005001u, "", 4},
-        OptionalCase{"truncatedSignature", std::string("\x07\x00", 2), false, 0x80005000u, nullptr, 0},
-        OptionalCase{"truncatedField", Bytes({7, 1}) + std::string("\x2a", 1), false, 0x80005000u, nullptr, 0}),
+    ::testing::Values(OptionalCase{"object", Bytes({7, 1, 42, 9}), true, 0, nullptr, 4},
+                      OptionalCase{"marker", Bytes({0x1007, 9}), false, 0, nullptr, 4},
+                      OptionalCase{"otherMarker", Bytes({0x1021, 9}), false, 0x80005000u, "Deserialize_Object", 4},
+                      OptionalCase{"otherSignature", Bytes({0x20, 1, 42}), false, 0x80005000u, "Deserialize_Object", 8},
+                      OptionalCase{"nullSignAlone", Bytes({0x1000}), false, 0x80005000u, "Deserialize_Object", 0},
+                      OptionalCase{"newerVersion", Bytes({7, 2, 42}), false, 0x80005001u, "", 4},
+                      OptionalCase{"truncatedSignature", std::string("\x07\x00", 2), false, 0x80005000u, nullptr, 0},
+                      OptionalCase{"truncatedField", Bytes({7, 1}) + std::string("\x2a", 1), false, 0x80005000u,
+                                   nullptr, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- sub-objects that start out default ----

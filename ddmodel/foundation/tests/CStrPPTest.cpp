@@ -105,11 +105,26 @@ TEST(CStrPPTest, Pieces) {
     const char* expected;
   };
   const Case cases[] = {
-      {s.Mid(2, 32767), "cdef"}, {s.Mid(2, -1), "cdef"}, {s.Mid(2, 2), "cd"},   {s.Mid(2), "cdef"},
-      {s.Mid(6, 2), ""},         {s.Mid(9, 2), ""},      {s.Mid(4, 99), "ef"},  {s.Left(2), "ab"},
-      {s.Left(0), ""},           {s.Left(99), "abcdef"}, {s.Right(2), "ef"},    {s.Right(6), "abcdef"},
-      {s.SubStr(1, 3), "bcd"},   {s.SubStr(5, 9), "f"},  {s.SubStr(7, 1), ""},  {s(1, 2), "bc"},
-      {s(9, 2), ""},             {CStrPP(s, 3, 99), "def"}, {CStrPP("xyz", 1, 1), "y"}, {CStrPP('-', 3), "---"},
+      {s.Mid(2, 32767), "cdef"},
+      {s.Mid(2, -1), "cdef"},
+      {s.Mid(2, 2), "cd"},
+      {s.Mid(2), "cdef"},
+      {s.Mid(6, 2), ""},
+      {s.Mid(9, 2), ""},
+      {s.Mid(4, 99), "ef"},
+      {s.Left(2), "ab"},
+      {s.Left(0), ""},
+      {s.Left(99), "abcdef"},
+      {s.Right(2), "ef"},
+      {s.Right(6), "abcdef"},
+      {s.SubStr(1, 3), "bcd"},
+      {s.SubStr(5, 9), "f"},
+      {s.SubStr(7, 1), ""},
+      {s(1, 2), "bc"},
+      {s(9, 2), ""},
+      {CStrPP(s, 3, 99), "def"},
+      {CStrPP("xyz", 1, 1), "y"},
+      {CStrPP('-', 3), "---"},
   };
   for (const auto& c : cases) EXPECT_STREQ(c.got, c.expected);
   EXPECT_STREQ(s.ptr(2), "cdef");
@@ -125,11 +140,16 @@ TEST(CStrPPTest, InsertDeleteReplace) {
     const char* expected;
   };
   const Case cases[] = {
-      {"abcdef", 'd', 1, 0, "", "a"},        {"abcdef", 'd', 6, 2, "", "abcdef"},
-      {"abcdef", 'd', 1, 2, "", "adef"},     {"abcdef", 'd', 4, 9, "", "abcd"},
-      {"abcdef", 'i', 0, 0, "XY", "XYabcdef"}, {"abcdef", 'i', 6, 0, "XY", "abcdefXY"},
-      {"abcdef", 'i', 7, 0, "XY", "abcdef"}, {"abcdef", 'i', 3, 0, "0123456789abcdefghij", "abc0123456789abcdefghijdef"},
-      {"abcdef", 'r', 1, 2, "XYZ", "aXYZdef"}, {"abcdef", 'r', 2, 0, "!", "ab!"},
+      {"abcdef", 'd', 1, 0, "", "a"},
+      {"abcdef", 'd', 6, 2, "", "abcdef"},
+      {"abcdef", 'd', 1, 2, "", "adef"},
+      {"abcdef", 'd', 4, 9, "", "abcd"},
+      {"abcdef", 'i', 0, 0, "XY", "XYabcdef"},
+      {"abcdef", 'i', 6, 0, "XY", "abcdefXY"},
+      {"abcdef", 'i', 7, 0, "XY", "abcdef"},
+      {"abcdef", 'i', 3, 0, "0123456789abcdefghij", "abc0123456789abcdefghijdef"},
+      {"abcdef", 'r', 1, 2, "XYZ", "aXYZdef"},
+      {"abcdef", 'r', 2, 0, "!", "ab!"},
   };
   for (const auto& c : cases) {
     CStrPP s(c.start);
@@ -182,8 +202,8 @@ TEST(CStrPPTest, Justify) {
   };
   const Case cases[] = {
       {"abc", 1, 7, 0, "  abc  "}, {"abc", 1, 8, 0, "  abc   "}, {"abc", 0, 5, 0, "abc  "},
-      {"abc", 2, 5, 0, "  abc"},   {"abc", 5, 9, 0, "abc"},       {"abcd", 2, 2, 1, "cd"},
-      {"abcd", 0, 2, 1, "ab"},     {"abcde", 1, 3, 1, "bcd"},     {"abcd", 0, 2, 0, "abcd"},
+      {"abc", 2, 5, 0, "  abc"},   {"abc", 5, 9, 0, "abc"},      {"abcd", 2, 2, 1, "cd"},
+      {"abcd", 0, 2, 1, "ab"},     {"abcde", 1, 3, 1, "bcd"},    {"abcd", 0, 2, 0, "abcd"},
       {"  ab ", 2, 4, 2, "  ab"},  {" abcdef ", 0, 3, 3, "abc"},
   };
   for (const auto& c : cases) {
@@ -250,7 +270,7 @@ TEST(CStrPPTest, Substitute) {
     int32_t done;
   };
   const Case cases[] = {
-      {"aaa", "a", "xa", 0, "xaxaxa", 3}, {"aaa", "a", "b", 2, "bba", 2},   {"abcabc", "bc", "", -1, "aa", 2},
+      {"aaa", "a", "xa", 0, "xaxaxa", 3}, {"aaa", "a", "b", 2, "bba", 2},       {"abcabc", "bc", "", -1, "aa", 2},
       {"ab", "abc", "x", 0, "ab", 0},     {"hello", "l", "LL", 1, "heLLlo", 1}, {"abc", "", "x", 0, "abc", 0},
       {"abc", "b", nullptr, 0, "ac", 1},
   };
@@ -268,13 +288,8 @@ TEST(CStrPPTest, Split) {
     std::vector<const char*> parts;
   };
   const Case cases[] = {
-      {"a,b,,c", ",", {"a", "b", "", "c"}},
-      {"abc", ",", {}},
-      {"", ",", {}},
-      {"a,", ",", {"a", ""}},
-      {"a::b", "::", {"a", "b"}},
-      {"aaa", "aa", {"", "a"}},
-      {"abc", "", {}},
+      {"a,b,,c", ",", {"a", "b", "", "c"}}, {"abc", ",", {}},         {"", ",", {}},   {"a,", ",", {"a", ""}},
+      {"a::b", "::", {"a", "b"}},           {"aaa", "aa", {"", "a"}}, {"abc", "", {}},
   };
   for (const auto& c : cases) {
     CStrPP* parts = nullptr;
@@ -323,7 +338,7 @@ TEST(CStrPPTest, NumbersToText) {
       {CStrPP(2.25), "2.25"},
       {CStrPP(1234.5678), "1235"},
       {CStrPP(3.14159, "%.2f"), "3.14"},
-      {CStrPP(1.0, "%d"), "1"},     // a format that does not fit a float: plain text
+      {CStrPP(1.0, "%d"), "1"},  // a format that does not fit a float: plain text
       {CStrPP(2.5, "%f%n"), "2.5"},
       {CStrPP(1e300, "%f").Len() == 308 ? CStrPP("long") : CStrPP("cut"), "long"},
   };
@@ -349,9 +364,15 @@ TEST(CStrPPTest, TextToNumbers) {
     const char* text;
     int expected;
   };
-  const IntCase ints[] = {{" 42abc", 42},     {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX},
-                          {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}, {"abc", 0},
-                          {"+7", 7},           {"- 5", 0},                {"\t-12", -12}};
+  const IntCase ints[] = {{" 42abc", 42},
+                          {"-2147483648", INT32_MIN},
+                          {"2147483647", INT32_MAX},
+                          {"99999999999", INT32_MAX},
+                          {"-99999999999", INT32_MIN},
+                          {"abc", 0},
+                          {"+7", 7},
+                          {"- 5", 0},
+                          {"\t-12", -12}};
   for (const auto& c : ints) {
     int v = 99;
     EXPECT_EQ(CStrPP(c.text).Value(v), c.expected) << c.text;
@@ -361,7 +382,8 @@ TEST(CStrPPTest, TextToNumbers) {
     const char* text;
     unsigned expected;
   };
-  const UnsignedCase unsigneds[] = {{"4294967295", 4294967295u}, {"4294967296", 4294967295u}, {"-1", 4294967295u}, {"12x", 12u}};
+  const UnsignedCase unsigneds[] = {
+      {"4294967295", 4294967295u}, {"4294967296", 4294967295u}, {"-1", 4294967295u}, {"12x", 12u}};
   for (const auto& c : unsigneds) {
     unsigned v = 0;
     EXPECT_EQ(CStrPP(c.text).Value(v), c.expected) << c.text;
@@ -446,7 +468,9 @@ TEST(CStrPPTest, Concatenation) {
 }
 
 TEST(CStrPPTest, BinaryForm) {
-  EXPECT_EQ(Bytes(CStrPP("ab")), std::string("\x02\x00\x00\x00" "ab\x00", 7));
+  EXPECT_EQ(Bytes(CStrPP("ab")), std::string("\x02\x00\x00\x00"
+                                             "ab\x00",
+                                             7));
   const char* texts[] = {"", "a", "0123456789abcdefXYZ", "gr\xC3\xBC\xC3\x9F"};
   for (const char* text : texts) {
     std::stringstream stream;
@@ -464,7 +488,10 @@ TEST(CStrPPTest, BinaryFormTakesTextBeforeFirstNul) {
     const char* expected;
   };
   const Case cases[] = {
-      {std::string("\x03\x00\x00\x00" "a\0b\0", 8), "a"},
+      {std::string("\x03\x00\x00\x00"
+                   "a\0b\0",
+                   8),
+       "a"},
       {std::string("\xFF\xFF\xFF\xFF", 4), ""},  // negative length: empty
       {std::string("\x00\x00\x00\x00", 4), ""},
   };
@@ -482,10 +509,22 @@ TEST(CStrPPTest, BinaryFormRefusesTruncatedAndImpossibleInput) {
     const char* description;
   };
   const Case cases[] = {
-      {std::string("\x05\x00\x00\x00" "abc", 7), "string: stream ends early"},
-      {std::string("\x02\x00\x00\x00" "ab", 6), "string: stream ends early"},  // NUL missing
-      {std::string("\xFE\xFF\xFF\x7F" "abc", 7), "string: impossible length"},
-      {std::string("\x00\x00\x00\x01" "abc", 7), "string: stream ends early"},
+      {std::string("\x05\x00\x00\x00"
+                   "abc",
+                   7),
+       "string: stream ends early"},
+      {std::string("\x02\x00\x00\x00"
+                   "ab",
+                   6),
+       "string: stream ends early"},  // NUL missing
+      {std::string("\xFE\xFF\xFF\x7F"
+                   "abc",
+                   7),
+       "string: impossible length"},
+      {std::string("\x00\x00\x00\x01"
+                   "abc",
+                   7),
+       "string: stream ends early"},
       {std::string("\x02\x00", 2), "stream ends early"},
   };
   for (const auto& c : cases) {

@@ -167,10 +167,10 @@ TEST(CheckedFormatTest, ChecksByFamily) {
     bool integer, floating, text;
   };
   const Case cases[] = {
-      {"%d", true, false, false},     {"%lu", true, false, false},    {"%c", true, false, false},
-      {"%.3lf", false, true, false},  {"%Le", false, true, false},    {"%s", false, false, true},
-      {"%d%s", false, false, false},  {"%n", false, false, false},    {"%*d", false, false, false},
-      {"%%", false, false, false},    {"%5000f", false, false, false}, {nullptr, false, false, false},
+      {"%d", true, false, false},    {"%lu", true, false, false},     {"%c", true, false, false},
+      {"%.3lf", false, true, false}, {"%Le", false, true, false},     {"%s", false, false, true},
+      {"%d%s", false, false, false}, {"%n", false, false, false},     {"%*d", false, false, false},
+      {"%%", false, false, false},   {"%5000f", false, false, false}, {nullptr, false, false, false},
   };
   for (const auto& c : cases) {
     const char* name = c.format ? c.format : "(null)";

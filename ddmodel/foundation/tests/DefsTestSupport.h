@@ -51,8 +51,7 @@ public:
   static constexpr enumSignatureClassType ClassType = i_enumDDVariableListItemSign;
 
   DefsTestItem() : CDDObject(i_ddoKMenuDef) {}
-  DefsTestItem(int32_t id, const CStrPP& name, int32_t value)
-      : CDDObject(id, name, i_ddoKMenuDef), m_Value(value) {}
+  DefsTestItem(int32_t id, const CStrPP& name, int32_t value) : CDDObject(id, name, i_ddoKMenuDef), m_Value(value) {}
   DefsTestItem(const DefsTestItem& other) = default;
   // The item class's own assignment: definition and fields, not the change levels and flag.
   DefsTestItem& operator=(const DefsTestItem& other) {

@@ -36,10 +36,11 @@ TEST(ExceptionsTest, EveryKindIsCaughtAsCommonException) {
       {[] { throw ECommonException(DD_E_NOTIMPL, "CDDDefinition.FromString", "Method not yet implemented!"); },
        0x80004001u, "CDDDefinition.FromString", "Method not yet implemented!"},
       {[] { throw ESerializeException(DD_E_SERIALIZE_VERSION, "Deserialize", ""); }, 0x80005001u, "Deserialize", ""},
-      {[] { throw ESerializeException(DD_E_SERIALIZE_SIGNATURE, "Deserialize", "Deserialize_Object"); },
-       0x80005000u, "Deserialize", "Deserialize_Object"},
+      {[] { throw ESerializeException(DD_E_SERIALIZE_SIGNATURE, "Deserialize", "Deserialize_Object"); }, 0x80005000u,
+       "Deserialize", "Deserialize_Object"},
       {[] {
-         throw EVariantException(DD_E_VARIANT_CONVERSION, "Variant::operator string()", "Cannot convert type into string");
+         throw EVariantException(DD_E_VARIANT_CONVERSION, "Variant::operator string()",
+                                 "Cannot convert type into string");
        },
        0xFFFF0002u, "Variant::operator string()", "Cannot convert type into string"},
   };

@@ -22,8 +22,8 @@ namespace {
 struct EscapeCase {
   const char* name;
   std::string text;
-  std::string xmlStr;    // XMLStr / ConvertAttribute rule
-  std::string escaped;   // XMLEscape rule
+  std::string xmlStr;   // XMLStr / ConvertAttribute rule
+  std::string escaped;  // XMLEscape rule
 };
 
 const EscapeCase kEscapeCases[] = {
@@ -33,11 +33,25 @@ const EscapeCase kEscapeCases[] = {
     {"escapedOnce", "&#38;", "&#38;#38;", "&#38;#38;"},
     {"tab", "a\tb", "a b", "a\tb"},
     {"lineBreaks", "a\r\nb", "a  b", "a\r\nb"},
-    {"otherControls", std::string("a\x01\x1f" "b"), "a  b", "a  b"},
-    {"umlauts", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80",
-     "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80"},
-    {"latin1Byte", "Gr\xFC" "n", "Gr n", "Gr n"},
-    {"strayContinuation", "a\x80" "b", "a b", "a b"},
+    {"otherControls",
+     std::string("a\x01\x1f"
+                 "b"),
+     "a  b", "a  b"},
+    {"umlauts",
+     "Gr\xC3\xBC\xC3\x9F"
+     "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+     "Gr\xC3\xBC\xC3\x9F"
+     "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+     "Gr\xC3\xBC\xC3\x9F"
+     "e \xE2\x82\xAC \xF0\x9F\x98\x80"},
+    {"latin1Byte",
+     "Gr\xFC"
+     "n",
+     "Gr n", "Gr n"},
+    {"strayContinuation",
+     "a\x80"
+     "b",
+     "a b", "a b"},
     {"overlong", "\xC0\xAF", "  ", "  "},
     {"surrogate", "\xED\xA0\x80", "   ", "   "},
     {"truncatedAtEnd", "ab\xC3", "ab ", "ab "},
@@ -126,7 +140,13 @@ TEST(XmlText, MakeStringId) {
   struct Case {
     const char* text;
     int32_t id;
-  } cases[] = {{"", 0}, {"A", 65}, {"AB", 192}, {"\xFF", -1}, {"\x80" "A", -191}};
+  } cases[] = {{"", 0},
+               {"A", 65},
+               {"AB", 192},
+               {"\xFF", -1},
+               {"\x80"
+                "A",
+                -191}};
   for (const Case& c : cases) {
     EXPECT_EQ(make_string_id(CStrPP(c.text)), c.id) << c.text;
   }
@@ -172,7 +192,9 @@ protected:
 };
 
 TEST_F(XmlParseTest, EscapedTextsParseBack) {
-  const std::string attribute = "a<b & \"c\" 'd' x=1/2 Gr\xC3\xBC\xC3\x9F" "e";
+  const std::string attribute =
+      "a<b & \"c\" 'd' x=1/2 Gr\xC3\xBC\xC3\x9F"
+      "e";
   const std::string content = "1 < 2 && 3 > 2\n'quoted' \"text\" \xE2\x82\xAC";
   std::ostringstream doc;
   doc << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ROOT";

@@ -14,8 +14,8 @@
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/XmlText.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
-#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/items/CDDMethod.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 
 namespace {
 
@@ -31,8 +31,7 @@ std::string StrBytes(const char* text) {
 
 std::string TestFolder() {
   const char* base = std::getenv("KV_TEST_OUTPUT_DIR");
-  auto folder =
-      (base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) / "block_test";
+  auto folder = (base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) / "block_test";
   std::filesystem::create_directories(folder);
   return folder.string();
 }
@@ -160,19 +159,17 @@ TEST(CDDBlockTest, PutBlockKindUndefinedThrowsAndLeavesTheBlockAlone) {
 
 TEST(CDDBlockTest, PBBlockBinaryFormIsKindNumberType) {
   const CDDBlock block = PBBlock(i_ddbTPhysical, 1);
-  const std::string expected =
-      ItemHead(0x13, BlockDef()) + Int32Bytes(0) + Int32Bytes(1) + Int32Bytes(0);
+  const std::string expected = ItemHead(0x13, BlockDef()) + Int32Bytes(0) + Int32Bytes(1) + Int32Bytes(0);
   EXPECT_EQ(SerializeToBytes(block), expected);
   EXPECT_TRUE(RoundTrip(block) == block);
 }
 
 TEST(CDDBlockTest, FFBlockBinaryFormHoldsLabelHelpAndListsOrTheirMarkers) {
   const CDDBlock block = FFBlock();
-  const std::string expected = ItemHead(0x13, BlockDef(101, "ff_block")) + Int32Bytes(1) + Int32Bytes(3) +
-                               Int32Bytes(2) + StrBytes("Label") + StrBytes("Help") +
-                               SerializeToBytes(*block.getcCharacteristics()) +
-                               SerializeToBytes(*block.getcParameters()) + SerializeToBytes(*block.getcItemList()) +
-                               Int32Bytes(0x1101);
+  const std::string expected =
+      ItemHead(0x13, BlockDef(101, "ff_block")) + Int32Bytes(1) + Int32Bytes(3) + Int32Bytes(2) + StrBytes("Label") +
+      StrBytes("Help") + SerializeToBytes(*block.getcCharacteristics()) + SerializeToBytes(*block.getcParameters()) +
+      SerializeToBytes(*block.getcItemList()) + Int32Bytes(0x1101);
   EXPECT_EQ(SerializeToBytes(block), expected);
 
   const CDDBlock back = RoundTrip(block);
@@ -207,8 +204,8 @@ TEST(CDDBlockTest, BlockOfUndefinedKindIsAnEmptyBlock) {
 }
 
 TEST(CDDBlockTest, ReadingABadStreamFailsWithTheReadErrors) {
-  const std::string head = ItemHead(0x13, BlockDef()) + Int32Bytes(1) + Int32Bytes(3) + Int32Bytes(2) +
-                           StrBytes("L") + StrBytes("H");
+  const std::string head =
+      ItemHead(0x13, BlockDef()) + Int32Bytes(1) + Int32Bytes(3) + Int32Bytes(2) + StrBytes("L") + StrBytes("H");
   struct Case {
     const char* name;
     std::string bytes;
@@ -217,12 +214,12 @@ TEST(CDDBlockTest, ReadingABadStreamFailsWithTheReadErrors) {
   };
   const Case cases[] = {
       {"unexpected list signature", head + Int32Bytes(0x102), 0x80005000u, "Deserialize_Object"},
-      {"newer version", Int32Bytes(0x13) + Int32Bytes(2) + Int32Bytes(0x1007) + Bytes({0}) + Int32Bytes(0),
-       0x80005001u, ""},
+      {"newer version", Int32Bytes(0x13) + Int32Bytes(2) + Int32Bytes(0x1007) + Bytes({0}) + Int32Bytes(0), 0x80005001u,
+       ""},
       {"stream ends in the fields", head.substr(0, head.size() - 3), 0x80005000u, nullptr},
-      {"huge label length", ItemHead(0x13, BlockDef()) + Int32Bytes(1) + Int32Bytes(3) + Int32Bytes(2) +
-                                Int32Bytes(0x7FFFFFFF),
-       0x80005000u, nullptr},
+      {"huge label length",
+       ItemHead(0x13, BlockDef()) + Int32Bytes(1) + Int32Bytes(3) + Int32Bytes(2) + Int32Bytes(0x7FFFFFFF), 0x80005000u,
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,9 +263,8 @@ TEST(CDDBlockTest, TextFormsByKindAndLevel) {
       {"FF level 0", ff, 0, ffHead + "}"},
       {"FF level 1", ff, 1, ffHead + ", Characteristics:, Parameters:, ItemList:}"},
       {"FF level 2", ff, 2,
-       ffHead + ", Characteristics:" + Text(ff.getcCharacteristics()->ToString(1)) +
-           ", Parameters:" + Text(ff.getcParameters()->ToString(1)) + ", ItemList:" +
-           Text(ff.getcItemList()->ToString(1)) + "}"},
+       ffHead + ", Characteristics:" + Text(ff.getcCharacteristics()->ToString(1)) + ", Parameters:" +
+           Text(ff.getcParameters()->ToString(1)) + ", ItemList:" + Text(ff.getcItemList()->ToString(1)) + "}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,8 +285,8 @@ TEST(CDDBlockTest, XmlFormsByKindAndType) {
   const std::string ffHead = "<BLOCK><FF_BLOCK BLOCKTYPE = \"FUNCTION\" BLOCK_NUMBER = \"3\"";
   const std::string characteristics =
       "<FF_BLOCK_CHARACTERISTIC>" + Xml(*ffWithLists.getcCharacteristics()) + "</FF_BLOCK_CHARACTERISTIC>";
-  const std::string parameters = "<FF_BLOCK_PARAMETERS>" + Xml(*ffWithLists.getcParameters()) +
-                                 "</FF_BLOCK_PARAMETERS>";
+  const std::string parameters =
+      "<FF_BLOCK_PARAMETERS>" + Xml(*ffWithLists.getcParameters()) + "</FF_BLOCK_PARAMETERS>";
   struct Case {
     const char* name;
     CDDBlock block;
@@ -305,8 +301,8 @@ TEST(CDDBlockTest, XmlFormsByKindAndType) {
        "<BLOCK><PB_BLOCK BLOCKTYPE = \"FUNCTION\" BLOCK_NUMBER = \"7\"/></BLOCK>"},
       {"FF with all lists", ffWithLists,
        ffHead + " LABEL = \"Label\" HELP = \"Help\">" + characteristics + parameters + "<FF_BLOCK_ITEM_LIST>" +
-           Xml(*ffWithLists.getcItemList()) + "</FF_BLOCK_ITEM_LIST><FF_BLOCK_PARAMETER_LIST>" +
-           Xml(parameterLists) + "</FF_BLOCK_PARAMETER_LIST></FF_BLOCK></BLOCK>"},
+           Xml(*ffWithLists.getcItemList()) + "</FF_BLOCK_ITEM_LIST><FF_BLOCK_PARAMETER_LIST>" + Xml(parameterLists) +
+           "</FF_BLOCK_PARAMETER_LIST></FF_BLOCK></BLOCK>"},
       {"FF empty lists, no help, escaped label", ffEscaped,
        ffHead + " LABEL = \"a&#60;b\"><FF_BLOCK_CHARACTERISTIC><REFERENCE_LIST></REFERENCE_LIST>"
                 "</FF_BLOCK_CHARACTERISTIC><FF_BLOCK_PARAMETERS><PARAMETER_LIST></PARAMETER_LIST>"
@@ -429,10 +425,10 @@ TEST(CDDBlockTest, EqualityFollowsTheKind) {
       {"FF equal", FFBlock(), FFBlock(), true},
       {"FF labels differ", FFBlock(), ffWith([](CDDBlock& b) { b.putLabel("x"); }), false},
       {"FF helps differ", FFBlock(), ffWith([](CDDBlock& b) { b.putHelp("x"); }), false},
-      {"FF absent and empty list", FFBlock(),
-       ffWith([](CDDBlock& b) { b.putParameterLists(CDDDefinitionList()); }), false},
-      {"FF parameters differ", FFBlock(),
-       ffWith([](CDDBlock& b) { b.getParameters()->getItem(0)->putHelp("h"); }), false},
+      {"FF absent and empty list", FFBlock(), ffWith([](CDDBlock& b) { b.putParameterLists(CDDDefinitionList()); }),
+       false},
+      {"FF parameters differ", FFBlock(), ffWith([](CDDBlock& b) { b.getParameters()->getItem(0)->putHelp("h"); }),
+       false},
       {"empty blocks", CDDBlock(), CDDBlock(), true},
   };
   for (const Case& c : cases) {
@@ -478,11 +474,9 @@ TEST(CDDBlockTest, ListAccessorsFollowTheOwnershipRules) {
     Setter set;
   };
   const Accessors accessors[] = {
-      {"characteristics", &CDDBlock::getCharacteristics, &CDDBlock::putCharacteristics,
-       &CDDBlock::setCharacteristics},
+      {"characteristics", &CDDBlock::getCharacteristics, &CDDBlock::putCharacteristics, &CDDBlock::setCharacteristics},
       {"item list", &CDDBlock::getItemList, &CDDBlock::putItemList, &CDDBlock::setItemList},
-      {"parameter lists", &CDDBlock::getParameterLists, &CDDBlock::putParameterLists,
-       &CDDBlock::setParameterLists},
+      {"parameter lists", &CDDBlock::getParameterLists, &CDDBlock::putParameterLists, &CDDBlock::setParameterLists},
   };
   for (const Accessors& a : accessors) {
     SCOPED_TRACE(a.name);
@@ -670,16 +664,14 @@ TEST(CDDSlotIndexTest, ReadingReplacesTheVariableAndChecksItsSignature) {
   ASSERT_NE(slot.getVariable(), nullptr);
   EXPECT_EQ(Text(slot.getVariable()->getName()), "new");
 
-  const ECommonException e = CatchModelError([&] {
-    DeserializeFromBytes(Int32Bytes(0x15) + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(0x14), slot);
-  });
+  const ECommonException e = CatchModelError(
+      [&] { DeserializeFromBytes(Int32Bytes(0x15) + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(0x14), slot); });
   EXPECT_EQ(e.getErrorNumber(), 0x80005000u);
   EXPECT_EQ(Text(e.getErrorDescription()), "Deserialize_Object");
   EXPECT_EQ(slot.getVariable(), nullptr);
   CDDIndex index;
-  const ECommonException e2 = CatchModelError([&] {
-    DeserializeFromBytes(Int32Bytes(0x14) + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(0x1014), index);
-  });
+  const ECommonException e2 = CatchModelError(
+      [&] { DeserializeFromBytes(Int32Bytes(0x14) + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(0x1014), index); });
   EXPECT_EQ(e2.getErrorNumber(), 0x80005000u);
   EXPECT_EQ(Text(e2.getErrorDescription()), "Deserialize_Object");
 }
@@ -786,8 +778,8 @@ TEST(CDDConnectionTest, BinaryFormHoldsTheListOrItsMarker) {
   EXPECT_TRUE(back == connection);
 
   CDDConnection target;
-  const ECommonException e = CatchModelError(
-      [&] { DeserializeFromBytes(ItemHead(0x11, ConnectionDef()) + Int32Bytes(0x1101), target); });
+  const ECommonException e =
+      CatchModelError([&] { DeserializeFromBytes(ItemHead(0x11, ConnectionDef()) + Int32Bytes(0x1101), target); });
   EXPECT_EQ(Text(e.getErrorDescription()), "Deserialize_Object");
 }
 

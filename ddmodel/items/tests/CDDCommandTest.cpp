@@ -272,9 +272,8 @@ TEST(CDDCommandTest, AbsentSubObjectsAreWrittenAsMarkersAndReadBack) {
   command.setConnection(nullptr);
   command.setResponseCodes(nullptr);
   const std::string bytes = SerializeToBytes(command);
-  const std::string fields = Int32Bytes(i_ddcoTRead) + Int32Bytes(0x1202) + Int32Bytes(0x1054) +
-                             Int32Bytes(0x1007) + Int32Bytes(0x1014) + Int32Bytes(i_ddcTNumber) + Int32Bytes(7) +
-                             StrBytes("m");
+  const std::string fields = Int32Bytes(i_ddcoTRead) + Int32Bytes(0x1202) + Int32Bytes(0x1054) + Int32Bytes(0x1007) +
+                             Int32Bytes(0x1014) + Int32Bytes(i_ddcTNumber) + Int32Bytes(7) + StrBytes("m");
   EXPECT_EQ(bytes.substr(bytes.size() - fields.size()), fields);
   CDDCommand back;
   DeserializeFromBytes(bytes, back);
@@ -290,8 +289,8 @@ TEST(CDDCommandTest, AbsentSubObjectsAreWrittenAsMarkersAndReadBack) {
   CDDTransaction transaction(2);
   transaction.setRequest(nullptr);
   transaction.setResponseCodes(nullptr);
-  EXPECT_EQ(SerializeToBytes(transaction), Int32Bytes(0x34) + Int32Bytes(1) + Int32Bytes(2) + Int32Bytes(0x1103) +
-                                               ListBytes({}) + Int32Bytes(0x1054));
+  EXPECT_EQ(SerializeToBytes(transaction),
+            Int32Bytes(0x34) + Int32Bytes(1) + Int32Bytes(2) + Int32Bytes(0x1103) + ListBytes({}) + Int32Bytes(0x1054));
   EXPECT_EQ(transaction.ToString(2).str(), "TRANSACTION{TNo:2, Reply:LIST{Count:0}}");
   EXPECT_EQ(Xml(transaction), "<TRANSACTION INTNUMBER = \"2\"><REQUEST></REQUEST><REPLY></REPLY></TRANSACTION>");
 }
@@ -372,16 +371,18 @@ TEST(CDDCommandTest, TextByLevel) {
   EXPECT_EQ(command.ToString(0).str(), "");
   EXPECT_EQ(command.ToString(1).str(), "COMMAND{Definition:DEFINITION{Name:read_pressure}}");
   EXPECT_EQ(command.ToString(2).str(), "COMMAND{Definition:DEFINITION{Name:read_pressure, Kind:1}}");
-  const std::string expected3 = "COMMAND{Definition:" + kReadCommand.ToString(3).str() + ", Number:7, Transactions:" +
-                                command.getcTransactionSet()->ToString(2).str() + ", ResponseCodes:" +
-                                SampleCodes().ToString(2).str() + ", Connection:DEFINITION{Name:, Kind:-1}" +
-                                ", Index:INDEX{Number:3}, Module:m}";
+  const std::string expected3 = "COMMAND{Definition:" + kReadCommand.ToString(3).str() +
+                                ", Number:7, Transactions:" + command.getcTransactionSet()->ToString(2).str() +
+                                ", ResponseCodes:" + SampleCodes().ToString(2).str() +
+                                ", Connection:DEFINITION{Name:, Kind:-1}" + ", Index:INDEX{Number:3}, Module:m}";
   EXPECT_EQ(command.ToString(3).str(), expected3);
 
   const CDDTransaction transaction = SampleTransaction(4);
   EXPECT_EQ(transaction.ToString(1).str(), "TRANSACTION{TNo:4}");
-  EXPECT_EQ(transaction.ToString(2).str(), "TRANSACTION{TNo:4, Request:LIST{Count:1}, Reply:LIST{Count:1}, "
-                                           "ResponseCodes:" + CDDResponseCodeSpecifier().ToString(1).str() + "}");
+  EXPECT_EQ(transaction.ToString(2).str(),
+            "TRANSACTION{TNo:4, Request:LIST{Count:1}, Reply:LIST{Count:1}, "
+            "ResponseCodes:" +
+                CDDResponseCodeSpecifier().ToString(1).str() + "}");
   EXPECT_EQ(command.getcTransactionSet()->ToString(1).str(), "SET{Count:1}");
   EXPECT_EQ(command.getcTransactionSet()->ToString(2).str(), "SET{Count:1, Items:map{TRANSACTION{TNo:0}}}");
 }
@@ -592,8 +593,8 @@ TEST(CDDTransactionSetTest, AddInsertRemoveAndLookup) {
 }
 
 TEST(CDDTransactionSetTest, ReadRefusesAnElementOfAnotherClassAndADuplicateKey) {
-  const std::string wrong = Int32Bytes(0x202) + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(0) +
-                            SerializeToBytes(CDDDataItem());
+  const std::string wrong =
+      Int32Bytes(0x202) + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(0) + SerializeToBytes(CDDDataItem());
   CDDTransactionSet set;
   ECommonException e = CatchModelError([&] { DeserializeFromBytes(wrong, set); });
   EXPECT_EQ(e.getErrorDescription().str(), "CDDCommonSet::Read(istream& stream)");

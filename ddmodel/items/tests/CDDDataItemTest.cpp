@@ -16,9 +16,7 @@
 namespace {
 
 // Bytes of an empty reference: signature, version, absent definition, absent path.
-std::string EmptyReferenceBytes() {
-  return Int32Bytes(0x20) + Int32Bytes(1) + Int32Bytes(0x1007) + Int32Bytes(0x1021);
-}
+std::string EmptyReferenceBytes() { return Int32Bytes(0x20) + Int32Bytes(1) + Int32Bytes(0x1007) + Int32Bytes(0x1021); }
 
 CDDDataItem ConstantItem(int32_t value, int32_t mask = 0) {
   CDDDataItem item;

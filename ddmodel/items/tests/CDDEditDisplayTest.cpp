@@ -261,8 +261,8 @@ TEST(CDDEditDisplayItemTest, GoldenBytesAndRoundTrip) {
   CDDEditDisplayItem entry;
   entry.putDefinition(Def(3, "g", i_ddoKWriteAsOneDef));
   const std::string bytes = SerializeToBytes(entry);
-  EXPECT_EQ(bytes, EntryBytes(SerializeToBytes(Def(3, "g", i_ddoKWriteAsOneDef)),
-                              SerializeToBytes(*entry.getcObject()), "", ""));
+  EXPECT_EQ(bytes, EntryBytes(SerializeToBytes(Def(3, "g", i_ddoKWriteAsOneDef)), SerializeToBytes(*entry.getcObject()),
+                              "", ""));
   const auto back = RoundTrip(entry);
   ASSERT_NE(back->getcObject(), nullptr);
   EXPECT_EQ(back->getcObject()->getClassType(), 66);
@@ -284,22 +284,19 @@ TEST(CDDEditDisplayItemTest, ReadingRefusesOtherObjectsAndDefinitions) {
   const std::string definition = SerializeToBytes(VarDef(5, "v"));
   for (int32_t signature : {0x18, 0x12, 0x35, 0x1017}) {
     CDDEditDisplayItem entry;
-    ExpectError(CatchModelError([&] {
-                  DeserializeFromBytes(EntryBytes(definition, Int32Bytes(signature), "", ""), entry);
-                }),
-                DD_E_UNEXPECTED, "CDDObjectPtr::Read()", kWrongKind);
+    ExpectError(
+        CatchModelError([&] { DeserializeFromBytes(EntryBytes(definition, Int32Bytes(signature), "", ""), entry); }),
+        DD_E_UNEXPECTED, "CDDObjectPtr::Read()", kWrongKind);
     EXPECT_EQ(entry.getcObject(), nullptr);
   }
   // A menu written where the object belongs.
   CDDEditDisplayItem entry;
-  ExpectError(CatchModelError([&] {
-                DeserializeFromBytes(EntryBytes(definition, SerializeToBytes(CDDMenu()), "", ""), entry);
-              }),
+  ExpectError(CatchModelError(
+                  [&] { DeserializeFromBytes(EntryBytes(definition, SerializeToBytes(CDDMenu()), "", ""), entry); }),
               DD_E_UNEXPECTED, "CDDObjectPtr::Read()", kWrongKind);
-  ExpectError(CatchModelError([&] {
-                DeserializeFromBytes(EntryBytes(Int32Bytes(0x18), Int32Bytes(0x1000), "", ""), entry);
-              }),
-              0x80005000u, "Deserialize", "Deserialize_Object");
+  ExpectError(
+      CatchModelError([&] { DeserializeFromBytes(EntryBytes(Int32Bytes(0x18), Int32Bytes(0x1000), "", ""), entry); }),
+      0x80005000u, "Deserialize", "Deserialize_Object");
   // Reading replaces what the entry held.
   CDDEditDisplayItem full(5, "v", i_ddoKVariableDef);
   full.putObject(CDDVariable(VarDef(5, "v")));
@@ -615,8 +612,7 @@ TEST(CDDEditDisplayFamilyTest, FromStringIsNotAvailable) {
       {&list, "CDDCommonList.FromString"},
   };
   for (const auto& [object, source] : cases) {
-    ExpectError(CatchModelError([&] { object->FromString("x"); }), DD_E_NOTIMPL, source,
-                "Method not yet implemented!");
+    ExpectError(CatchModelError([&] { object->FromString("x"); }), DD_E_NOTIMPL, source, "Method not yet implemented!");
   }
 }
 

@@ -69,8 +69,8 @@ TEST(CDDMenuTest, NewMenuHasItsDefaults) {
   ASSERT_NE(menu.getcMenuItems(), nullptr);
   EXPECT_EQ(menu.getcMenuItems()->getCount(), 0);
   for (const CDDDefinitionList* list :
-       {menu.getcPreReadActions(), menu.getcPostReadActions(), menu.getcPreWriteActions(),
-        menu.getcPostWriteActions(), menu.getcPreEditActions(), menu.getcPostEditActions()}) {
+       {menu.getcPreReadActions(), menu.getcPostReadActions(), menu.getcPreWriteActions(), menu.getcPostWriteActions(),
+        menu.getcPreEditActions(), menu.getcPostEditActions()}) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->getCount(), 0);
   }
@@ -207,10 +207,9 @@ TEST(CDDMenuTest, GoldenBytesAndRoundTrip) {
                                  SerializeToBytes(VarDef(7, "v")) + QualificationBytes({1}) + Int32Bytes(0x1000);
   const std::string expected = Int32Bytes(0x18) + Int32Bytes(1) + SerializeToBytes(Def(5, "m", i_ddoKMenuDef)) +
                                Bytes({0}) + Str("L") + Str("") + Int32Bytes(1) + Int32Bytes(0) + Bytes({1, 0}) +
-                               Int32Bytes(0x104) + Int32Bytes(1) + Int32Bytes(1) + entryBytes +
-                               EmptyDefinitionList() + EmptyDefinitionList() + Int32Bytes(0x1101) +
-                               EmptyDefinitionList() + EmptyDefinitionList() +
-                               SerializeToBytes(*menu.getcPostEditActions());
+                               Int32Bytes(0x104) + Int32Bytes(1) + Int32Bytes(1) + entryBytes + EmptyDefinitionList() +
+                               EmptyDefinitionList() + Int32Bytes(0x1101) + EmptyDefinitionList() +
+                               EmptyDefinitionList() + SerializeToBytes(*menu.getcPostEditActions());
   EXPECT_EQ(SerializeToBytes(menu), expected);
 
   const auto back = RoundTrip(menu);
@@ -419,10 +418,10 @@ TEST(CDDMenuItemTest, ConstructionFromDefinitionChecksTheKind) {
     enumDDObjectKind kind;
     bool allowed;
   } cases[] = {
-      {i_ddoKVariableDef, true},      {i_ddoKMenuDef, true},      {i_ddoKEditDisplayDef, true},
-      {i_ddoKMethodDef, true},        {i_ddoKArrayDef, true},     {i_ddoKRecordDef, true},
-      {i_ddoKCommandDef, false},      {i_ddoKBlockDef, false},    {i_ddoKWriteAsOneDef, false},
-      {i_ddoKUndefined, false},       {i_ddoKRefreshDef, false},  {i_ddoKCollectionDef, false},
+      {i_ddoKVariableDef, true}, {i_ddoKMenuDef, true},     {i_ddoKEditDisplayDef, true},
+      {i_ddoKMethodDef, true},   {i_ddoKArrayDef, true},    {i_ddoKRecordDef, true},
+      {i_ddoKCommandDef, false}, {i_ddoKBlockDef, false},   {i_ddoKWriteAsOneDef, false},
+      {i_ddoKUndefined, false},  {i_ddoKRefreshDef, false}, {i_ddoKCollectionDef, false},
   };
   for (const Case& c : cases) {
     if (c.allowed) {
@@ -505,8 +504,8 @@ TEST(CDDMenuItemTest, QualificationFlags) {
   EXPECT_EQ(entry.getcQualificationObject()->GetStringMask().str(), "0001");
   for (int32_t bad : {-1, 4, 100}) {
     const auto kind = static_cast<enumDDMenuItemQualificationType>(bad);
-    ExpectError(CatchModelError([&] { entry.getQualification(kind); }), DD_E_INVALIDARG,
-                "CDDMenuItem.Qualification", "Index is out of range!");
+    ExpectError(CatchModelError([&] { entry.getQualification(kind); }), DD_E_INVALIDARG, "CDDMenuItem.Qualification",
+                "Index is out of range!");
     ExpectError(CatchModelError([&] { entry.putQualification(kind, true); }), DD_E_INVALIDARG,
                 "CDDMenuItem.Qualification", "Index is out of range!");
   }
@@ -596,8 +595,8 @@ TEST(CDDMenuItemTest, ReadingAnObjectOfAnotherClassFails) {
       Int32Bytes(0x46) + Int32Bytes(1) + Str("") + Str("") + SerializeToBytes(VarDef(7, "v")) + QualificationBytes({});
   for (int32_t signature : {0x12, 0x13, 0x42, 0x25 + 0x1000, 0x47}) {
     CDDMenuItem entry;
-    ExpectError(CatchModelError([&] { DeserializeFromBytes(head + Int32Bytes(signature), entry); }),
-                DD_E_UNEXPECTED, "CDDObjectPtr::Read()", kWrongKind);
+    ExpectError(CatchModelError([&] { DeserializeFromBytes(head + Int32Bytes(signature), entry); }), DD_E_UNEXPECTED,
+                "CDDObjectPtr::Read()", kWrongKind);
     EXPECT_EQ(entry.getcObject(), nullptr);
   }
   // Every class an entry may hold is read back as that class.
@@ -645,8 +644,9 @@ TEST(CDDMenuItemTest, EntryListRefusesElementsOfAnotherClass) {
   EXPECT_THROW(DeserializeFromBytes(Int32Bytes(0x104) + Int32Bytes(1) + Int32Bytes(1000000), huge),
                ESerializeException);
   EXPECT_EQ(list.getClassType(), 260);
-  EXPECT_EQ(Xml(list), "<MENU_ITEMS><MENU_ITEM><VARIABLE_MENU_ITEM idref = \"a\"/></MENU_ITEM>"
-                       "<MENU_ITEM><VARIABLE_MENU_ITEM idref = \"b\"/></MENU_ITEM></MENU_ITEMS>");
+  EXPECT_EQ(Xml(list),
+            "<MENU_ITEMS><MENU_ITEM><VARIABLE_MENU_ITEM idref = \"a\"/></MENU_ITEM>"
+            "<MENU_ITEM><VARIABLE_MENU_ITEM idref = \"b\"/></MENU_ITEM></MENU_ITEMS>");
 }
 
 TEST(CDDMenuItemTest, CopyOwnsItsOwnObject) {
@@ -743,8 +743,7 @@ TEST(CDDMenuFamilyTest, FromStringIsNotAvailable) {
       {&list, "CDDCommonList.FromString"},
   };
   for (const auto& [object, source] : cases) {
-    ExpectError(CatchModelError([&] { object->FromString("x"); }), DD_E_NOTIMPL, source,
-                "Method not yet implemented!");
+    ExpectError(CatchModelError([&] { object->FromString("x"); }), DD_E_NOTIMPL, source, "Method not yet implemented!");
   }
 }
 

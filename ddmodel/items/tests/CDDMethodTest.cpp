@@ -166,7 +166,8 @@ TEST(CDDMethodTest, XmlFormByAccessValidityAndHelp) {
       {i_ddmaTOnline, true, "", "<METHOD  LABEL = \"Zero\" VALIDITY = \"1\" ACCESS = \"ONLINE\">"},
       {i_ddmaTOffline, false, "", "<METHOD  LABEL = \"Zero\" VALIDITY = \"0\" ACCESS = \"OFFLINE\">"},
       {i_ddmaTUnknown, true, "", "<METHOD  LABEL = \"Zero\" VALIDITY = \"1\">"},
-      {i_ddmaTOnline, true, "a<b", "<METHOD  LABEL = \"Zero\" VALIDITY = \"1\" ACCESS = \"ONLINE\" HELP = \"a&#60;b\">"},
+      {i_ddmaTOnline, true, "a<b",
+       "<METHOD  LABEL = \"Zero\" VALIDITY = \"1\" ACCESS = \"ONLINE\" HELP = \"a&#60;b\">"},
   };
   for (const Case& c : cases) {
     CDDMethod method(MethodDef(5, "m"));

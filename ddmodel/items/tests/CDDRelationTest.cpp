@@ -96,8 +96,8 @@ TEST(CDDRelationTest, ConstructorsGiveEmptySetsAndAnUnknownUnitVariable) {
 TEST(CDDRelationTest, BinaryFormsPutTheUnitVariableBetweenTheSets) {
   const CDDUnit byDefault;
   const std::string emptySet = Int32Bytes(0x206) + Int32Bytes(1) + Int32Bytes(0);
-  EXPECT_EQ(SerializeToBytes(byDefault), ItemHead(0x30, *byDefault.getcDefinition()) + emptySet +
-                                             SerializeToBytes(Var(-1, "unknown")) + emptySet);
+  EXPECT_EQ(SerializeToBytes(byDefault),
+            ItemHead(0x30, *byDefault.getcDefinition()) + emptySet + SerializeToBytes(Var(-1, "unknown")) + emptySet);
 
   const CDDUnit unit = Unit();
   EXPECT_EQ(SerializeToBytes(unit), ItemHead(0x30, UnitDef()) + SerializeToBytes(*unit.getcReread()) +
@@ -113,7 +113,8 @@ TEST(CDDRelationTest, RoundTripsKeepContentsAndAbsentSubObjects) {
   CDDRefresh refreshWithoutSets = Refresh();
   refreshWithoutSets.setReread(nullptr);
   refreshWithoutSets.setChanged(nullptr);
-  EXPECT_EQ(SerializeToBytes(refreshWithoutSets), ItemHead(0x41, RefreshDef()) + Int32Bytes(0x1206) + Int32Bytes(0x1206));
+  EXPECT_EQ(SerializeToBytes(refreshWithoutSets),
+            ItemHead(0x41, RefreshDef()) + Int32Bytes(0x1206) + Int32Bytes(0x1206));
   CDDUnit unitWithoutUnit = Unit();
   unitWithoutUnit.setUnit(nullptr);
   unitWithoutUnit.setModified(nullptr);
@@ -172,7 +173,8 @@ TEST(CDDRelationTest, ReadingAnUnexpectedSignatureFails) {
 }
 
 TEST(CDDRelationTest, ObjectPointerReadsRelationsBySignature) {
-  for (CDDObject* item : {static_cast<CDDObject*>(new CDDRefresh(Refresh())), static_cast<CDDObject*>(new CDDUnit(Unit()))}) {
+  for (CDDObject* item :
+       {static_cast<CDDObject*>(new CDDRefresh(Refresh())), static_cast<CDDObject*>(new CDDUnit(Unit()))}) {
     const CDDObjectPtr original(item);
     CDDObjectPtr back;
     DeserializeFromBytes(SerializeToBytes(original), back);
@@ -203,17 +205,17 @@ TEST(CDDRelationTest, TextFormsByLevel) {
       {"refresh level 0", &refresh, 0, ""},
       {"refresh level 1", &refresh, 1, "REFRESH{Definition:" + r1 + "}"},
       {"refresh level 2", &refresh, 2,
-       "REFRESH{Definition:" + r2 + ", Reread:" + Text(refresh.getcReread()->ToString(1)) + ", Changed:" +
-           Text(refresh.getcChanged()->ToString(1)) + "}"},
+       "REFRESH{Definition:" + r2 + ", Reread:" + Text(refresh.getcReread()->ToString(1)) +
+           ", Changed:" + Text(refresh.getcChanged()->ToString(1)) + "}"},
       {"unit level 0", &unit, 0, ""},
       {"unit level 1", &unit, 1, "UNIT{Definition" + u1 + "}"},
       {"unit level 3", &unit, 3,
        "UNIT{Definition" + Text(UnitDef().ToString(3)) + ", Reread:" + Text(unit.getcReread()->ToString(2)) +
-           ", Modified:" + Text(unit.getcModified()->ToString(2)) + ", Unit:" +
-           Text(unit.getcUnit()->ToString(2)) + "}"},
+           ", Modified:" + Text(unit.getcModified()->ToString(2)) + ", Unit:" + Text(unit.getcUnit()->ToString(2)) +
+           "}"},
       {"unit without modified set", &unitWithoutModified, 2,
-       "UNIT{Definition" + u2 + ", Reread:" + Text(unit.getcReread()->ToString(1)) + ", Unit:" +
-           Text(unit.getcUnit()->ToString(1)) + "}"},
+       "UNIT{Definition" + u2 + ", Reread:" + Text(unit.getcReread()->ToString(1)) +
+           ", Unit:" + Text(unit.getcUnit()->ToString(1)) + "}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,8 +250,8 @@ TEST(CDDRelationTest, XmlForms) {
       {"refresh without sets", &withoutSets,
        "<REFRESH><REFRESH_LEFT></REFRESH_LEFT><REFRESH_RIGHT></REFRESH_RIGHT></REFRESH>"},
       {"unit", &unit,
-       "<UNIT><REFRESH_LEFT>" + Xml(*unit.getcReread()) + "</REFRESH_LEFT><REFRESH_RIGHT>" +
-           Xml(*unit.getcModified()) + "</REFRESH_RIGHT></UNIT>"},
+       "<UNIT><REFRESH_LEFT>" + Xml(*unit.getcReread()) + "</REFRESH_LEFT><REFRESH_RIGHT>" + Xml(*unit.getcModified()) +
+           "</REFRESH_RIGHT></UNIT>"},
       {"unit, empty modified set", &emptyModified,
        "<UNIT><REFRESH_LEFT>" + Xml(*unit.getcReread()) + "</REFRESH_LEFT><REFRESH_RIGHT></REFRESH_RIGHT></UNIT>"},
   };
@@ -317,9 +319,9 @@ TEST(CDDRelationTest, EqualityComparesDefinitionsSetsAndUnit) {
        false},
       {"refresh reread differs", Refresh() == refreshWith([](CDDRefresh& r) { r.getReread()->Remove(1); }), false},
       {"refresh changed absent", Refresh() == refreshWith([](CDDRefresh& r) { r.setChanged(nullptr); }), false},
-      {"refresh both changed absent",
-       refreshWith([](CDDRefresh& r) { r.setChanged(nullptr); }) ==
-           refreshWith([](CDDRefresh& r) { r.setChanged(nullptr); }),
+      {"refresh both changed absent", refreshWith([](CDDRefresh& r) {
+                                        r.setChanged(nullptr);
+                                      }) == refreshWith([](CDDRefresh& r) { r.setChanged(nullptr); }),
        true},
       {"unit equal", Unit() == Unit(), true},
       {"unit variables differ", Unit() == unitWith([](CDDUnit& u) { u.putUnit(Var(99, "other")); }), false},
@@ -340,7 +342,8 @@ TEST(CDDRelationTest, EqualityComparesDefinitionsSetsAndUnit) {
   EXPECT_FALSE(refresh == unitWithRefreshDefinition);
   EXPECT_FALSE(static_cast<const CDDObject&>(Unit()) == Refresh());
 
-  EXPECT_TRUE(CDDRefresh(CDDDefinition(1, "a", i_ddoKRefreshDef)) < CDDRefresh(CDDDefinition(2, "b", i_ddoKRefreshDef)));
+  EXPECT_TRUE(CDDRefresh(CDDDefinition(1, "a", i_ddoKRefreshDef)) <
+              CDDRefresh(CDDDefinition(2, "b", i_ddoKRefreshDef)));
   EXPECT_FALSE(CDDUnit(CDDDefinition(2, "a", i_ddoKUnitDef)) < CDDUnit(CDDDefinition(1, "b", i_ddoKUnitDef)));
 }
 

@@ -89,8 +89,9 @@ TEST(CDDTransactionDefTest, TextXmlAndFromString) {
   EXPECT_EQ(CDDTransactionDef().ToString(1).str(),
             "TRANSACTIONDEF{Number:-1RESPONSECODE{Number:0DEVICESTATUS{Number:0COMMUNICATIONSTATUS{Number:0}");
   EXPECT_EQ(d.ToString(0).str(), "");
-  EXPECT_EQ(d.ToString(2).str(), "TRANSACTIONDEF{Number:3, Command:COMMAND{Definition:DEFINITION{Name:read_pressure}}"
-                                 "RESPONSECODE{Number:7DEVICESTATUS{Number:8COMMUNICATIONSTATUS{Number:9}");
+  EXPECT_EQ(d.ToString(2).str(),
+            "TRANSACTIONDEF{Number:3, Command:COMMAND{Definition:DEFINITION{Name:read_pressure}}"
+            "RESPONSECODE{Number:7DEVICESTATUS{Number:8COMMUNICATIONSTATUS{Number:9}");
   EXPECT_EQ(Xml(d), "<TRANSACTION_DEF INTNUMBER=\"3\"><COMMAND_REF>read_pressure</COMMAND_REF></TRANSACTION_DEF>");
   d.putDefinition(CDDDefinition(42, "a&b", i_ddoKCommandDef));
   EXPECT_EQ(Xml(d), "<TRANSACTION_DEF INTNUMBER=\"3\"><COMMAND_REF>a&#38;b</COMMAND_REF></TRANSACTION_DEF>");
@@ -314,8 +315,8 @@ TEST(CDDTransactionDefSetTest, BinaryFormRoundTripsAndRefusesKnownKeys) {
   EXPECT_EQ(back.getCount(), 1);
 
   // An element of another class is refused.
-  const std::string wrong = Int32Bytes(0x219) + Int32Bytes(1) + Int32Bytes(1) + key.str() +
-                            SerializeToBytes(Command(0));
+  const std::string wrong =
+      Int32Bytes(0x219) + Int32Bytes(1) + Int32Bytes(1) + key.str() + SerializeToBytes(Command(0));
   CDDTransactionDefSet target;
   const ECommonException w = CatchModelError([&] { DeserializeFromBytes(wrong, target); });
   EXPECT_EQ(w.getErrorDescription().str(), "CDDCommonSet::Read(istream& stream)");
@@ -364,8 +365,8 @@ TEST(CDDTransactionRefTest, ConstructionFormsAndRoundTrip) {
   EXPECT_FALSE(none == reference);
 
   CDDTransactionRef bad;
-  const ECommonException e =
-      CatchModelError([&] { DeserializeFromBytes(Int32Bytes(0x23) + Int32Bytes(1) + Int32Bytes(2) + Int32Bytes(9), bad); });
+  const ECommonException e = CatchModelError(
+      [&] { DeserializeFromBytes(Int32Bytes(0x23) + Int32Bytes(1) + Int32Bytes(2) + Int32Bytes(9), bad); });
   EXPECT_EQ(e.getErrorDescription().str(), "Deserialize_Object");
 }
 

@@ -130,7 +130,9 @@ inline CDDObject* BuildIntVariable(const CDDDefinition& d) {
   v->putTypeInfo(type);
   v->putLabel("Temperature|de|Temperatur");
   v->putHelp("Process temperature <sensor 1> & \"ambient\"");
-  v->putConstantUnit("\xC2\xB0" "C");
+  v->putConstantUnit(
+      "\xC2\xB0"
+      "C");
   v->putResponseCodes(EmbeddedCodes(3, "Value out of range"));
   v->putReadTimeOut(500);
   v->putValue(CDDCommonVariant(21));

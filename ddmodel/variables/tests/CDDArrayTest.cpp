@@ -328,9 +328,9 @@ TEST(CDDArrayTest, TextFormByLevel) {
   const Case cases[] = {
       {0, ""},
       {1, "ARRAY{Definition:" + Text(definition.ToString(1)) + "}"},
-      {2, "ARRAY{Definition:" + Text(definition.ToString(2)) + ", Label:Label, Help:H, TypeReference: coef, ValueList:" +
-              Text(array.getcValueList()->ToString(1)) + ", ResponseCodes:" +
-              Text(array.getcResponseCodes()->ToString(1)) + "}"},
+      {2, "ARRAY{Definition:" + Text(definition.ToString(2)) +
+              ", Label:Label, Help:H, TypeReference: coef, ValueList:" + Text(array.getcValueList()->ToString(1)) +
+              ", ResponseCodes:" + Text(array.getcResponseCodes()->ToString(1)) + "}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -344,8 +344,9 @@ TEST(CDDArrayTest, XmlHasCountAndTypeReferenceAndHelpOnlyWhenSet) {
   EXPECT_EQ(XmlOf(array),
             "<ARRAY LABEL = \"Label\" NUMBER_OF_ELEMENTS = \"2\" VARIABLE_REF = \"coef\">" + inner + "</ARRAY>");
   array.putHelp("a<b");
-  EXPECT_EQ(XmlOf(array), "<ARRAY LABEL = \"Label\" HELP = \"a&#60;b\" NUMBER_OF_ELEMENTS = \"2\" VARIABLE_REF = \"coef\">" +
-                              inner + "</ARRAY>");
+  EXPECT_EQ(XmlOf(array),
+            "<ARRAY LABEL = \"Label\" HELP = \"a&#60;b\" NUMBER_OF_ELEMENTS = \"2\" VARIABLE_REF = \"coef\">" + inner +
+                "</ARRAY>");
 }
 
 TEST(CDDArrayTest, FromStringIsNotImplementedAndTheSelfCheckSucceeds) {

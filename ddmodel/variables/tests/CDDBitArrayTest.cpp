@@ -234,17 +234,17 @@ TEST(CDDVariableClassTest, NewClassHasNineteenClearFlags) {
 }
 
 TEST(CDDVariableClassTest, EachFlagIsItsOwnBitAndWritesItsName) {
-  const char* names[] = {"CORRECTION", "COMPUTATION", "INPUT",   "LOCAL_DISPLAY", "ANALOG_OUTPUT",
-                         "FREQUENCY",  "DISCRETE",    "HART",    "DEVICE",        "DYNAMIC",
-                         "DIAGNOSTIC", "SERVICE",     "LOCAL",   "ALARM",         "CONTAINED",
-                         "OUTPUT",     "OPERATE",     "SENSOR_CORRECTION", "TUNE"};
+  const char* names[] = {
+      "CORRECTION", "COMPUTATION", "INPUT",   "LOCAL_DISPLAY",     "ANALOG_OUTPUT", "FREQUENCY", "DISCRETE",
+      "HART",       "DEVICE",      "DYNAMIC", "DIAGNOSTIC",        "SERVICE",       "LOCAL",     "ALARM",
+      "CONTAINED",  "OUTPUT",      "OPERATE", "SENSOR_CORRECTION", "TUNE"};
   for (int32_t t = 0; t <= ddvCMax; ++t) {
     SCOPED_TRACE(names[t]);
     CDDVariableClass classes;
     classes.putClassInfo(static_cast<enumDDVariableClassType>(t), true);
     EXPECT_TRUE(classes.getcBitArray().GetAt(t));
-    EXPECT_EQ(XmlOf(classes), std::string("<VARIABLE_CLASS><CLASS_TYPES CLASS_TYPE = \"") + names[t] +
-                                  "\"/></VARIABLE_CLASS>");
+    EXPECT_EQ(XmlOf(classes),
+              std::string("<VARIABLE_CLASS><CLASS_TYPES CLASS_TYPE = \"") + names[t] + "\"/></VARIABLE_CLASS>");
     classes.putClassInfo(static_cast<enumDDVariableClassType>(t), false);
     EXPECT_EQ(classes, CDDVariableClass());
   }
@@ -302,8 +302,8 @@ TEST(CDDVariableClassTest, ExactBinaryFormAndRoundTrip) {
   classes.putClassInfo(ddvCDynamic, true);
   classes.putClassInfo(ddvCTune, true);
   const std::string bytes = SerializeToBytes(classes);
-  EXPECT_EQ(bytes, Int32Bytes(6) + Int32Bytes(1) + Int32Bytes(2) + Int32Bytes(1) + Int32Bytes(19) +
-                       Bytes({0x01, 0x02, 0x04}));
+  EXPECT_EQ(bytes,
+            Int32Bytes(6) + Int32Bytes(1) + Int32Bytes(2) + Int32Bytes(1) + Int32Bytes(19) + Bytes({0x01, 0x02, 0x04}));
   CDDVariableClass read;
   DeserializeFromBytes(bytes, read);
   EXPECT_EQ(read, classes);
@@ -327,13 +327,14 @@ TEST(CDDVariableClassTest, InnerSignatureOtherThanBitArrayIsRefused) {
   CDDVariableClass read;
   ExpectModelError(
       [&] {
-        DeserializeFromBytes(Int32Bytes(6) + Int32Bytes(1) + Int32Bytes(7) + Int32Bytes(1) + Int32Bytes(19) +
-                                 Bytes({0, 0, 0}),
-                             read);
+        DeserializeFromBytes(
+            Int32Bytes(6) + Int32Bytes(1) + Int32Bytes(7) + Int32Bytes(1) + Int32Bytes(19) + Bytes({0, 0, 0}), read);
       },
       DD_E_SERIALIZE_SIGNATURE, "CDDVariableClass::Deserialize", "CDDVariableClass::mBitArray");
   ExpectModelError(
-      [&] { DeserializeFromBytes(Int32Bytes(6) + Int32Bytes(2) + Int32Bytes(2) + Int32Bytes(1) + Int32Bytes(0), read); },
+      [&] {
+        DeserializeFromBytes(Int32Bytes(6) + Int32Bytes(2) + Int32Bytes(2) + Int32Bytes(1) + Int32Bytes(0), read);
+      },
       DD_E_SERIALIZE_VERSION, nullptr, nullptr);
 }
 

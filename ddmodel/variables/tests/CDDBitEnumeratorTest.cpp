@@ -72,7 +72,10 @@ TEST(CDDOutputStatusClassTest, KeyIsIKindRange) {
     int32_t range;
     const char* key;
   } cases[] = {
-      {ddosCAO, 2000, "I22000"}, {ddosCDV, 0, "I00"}, {ddosCTV, -5, "I1-5"}, {ddosCALL, 7, "I37"},
+      {ddosCAO, 2000, "I22000"},
+      {ddosCDV, 0, "I00"},
+      {ddosCTV, -5, "I1-5"},
+      {ddosCALL, 7, "I37"},
   };
   for (const Case& c : cases) {
     const CDDOutputStatusClass output = MakeOutput(c.kind, c.range);
@@ -274,7 +277,8 @@ TEST(CDDStatusClassTest, IgnoreInHandheldSurvivesCopyAssignmentAndStreams) {
   assigned = status;
   CDDStatusClass read;
   DeserializeFromBytes(SerializeToBytes(status), read);
-  for (const CDDStatusClass* s : {&copy, static_cast<const CDDStatusClass*>(&assigned), static_cast<const CDDStatusClass*>(&read)}) {
+  for (const CDDStatusClass* s :
+       {&copy, static_cast<const CDDStatusClass*>(&assigned), static_cast<const CDDStatusClass*>(&read)}) {
     EXPECT_TRUE(s->getOther(ddsoTIgnoreInHandheld));
     EXPECT_TRUE(*s == status);
   }
@@ -294,15 +298,17 @@ TEST(CDDStatusClassTest, StatusTypesOutsideTheTableAreRefused) {
 
 TEST(CDDStatusClassTest, XmlListsOutputsByStatusTypeKeyThenFlags) {
   CDDStatusClass status;
-  status.getOutput()->Add(MakeOutput(ddosCAO, 1));           // under its own key: not shown
+  status.getOutput()->Add(MakeOutput(ddosCAO, 1));  // under its own key: not shown
   status.getOutput()->Add(CStrPP("0"), MakeOutput(ddosCAO, 2));
   status.getOutput()->Add(CStrPP("17"), MakeOutput(ddosCTV, 3, false, true));
   status.putOther(ddsoTSoftware, true);
   status.putOther(ddsoTCommError, true);
   const std::string expected =
       "<BIT_STATUSES>"
-      "<BIT_STATUS STATUS_CLASS = \"HARDWARE\"><OUPUT_CODE INITNUMBER = \"2\" STATUS_MODE = \"GOOD\" RELIABILITY = \"AUTO\"/></BIT_STATUS>"
-      "<BIT_STATUS STATUS_CLASS = \"BAD\"><OUPUT_CODE INITNUMBER = \"3\" STATUS_MODE = \"BAD\" RELIABILITY = \"AUTO\"/></BIT_STATUS>"
+      "<BIT_STATUS STATUS_CLASS = \"HARDWARE\"><OUPUT_CODE INITNUMBER = \"2\" STATUS_MODE = \"GOOD\" RELIABILITY = "
+      "\"AUTO\"/></BIT_STATUS>"
+      "<BIT_STATUS STATUS_CLASS = \"BAD\"><OUPUT_CODE INITNUMBER = \"3\" STATUS_MODE = \"BAD\" RELIABILITY = "
+      "\"AUTO\"/></BIT_STATUS>"
       "<BIT_STATUS STATUS_CLASS = \"SOFTWARE\"/>"
       "<BIT_STATUS STATUS_CLASS = \"COMM_ERROR\"/>"
       "</BIT_STATUSES>";
@@ -315,16 +321,32 @@ TEST(CDDStatusClassTest, XmlListsOutputsByStatusTypeKeyThenFlags) {
 }
 
 TEST(CDDStatusClassTest, XmlNamesOfAllRows) {
-  const char* names[] = {"HARDWARE", "SOFTWARE",        "PROCESS",     "MODE",          "DATA",    "MISC",
-                         "EVENT",    "STATE",           "SELF_CORRECTING", "CORRECTABLE", "UNCORRECTABLE", "SUMMARY",
-                         "DETAIL",   "MORE",            "COMM_ERROR",  "IGNORE_IN_HANDHELD", "IGNORE_TEMPORARY_MASTER", "BAD"};
+  const char* names[] = {"HARDWARE",
+                         "SOFTWARE",
+                         "PROCESS",
+                         "MODE",
+                         "DATA",
+                         "MISC",
+                         "EVENT",
+                         "STATE",
+                         "SELF_CORRECTING",
+                         "CORRECTABLE",
+                         "UNCORRECTABLE",
+                         "SUMMARY",
+                         "DETAIL",
+                         "MORE",
+                         "COMM_ERROR",
+                         "IGNORE_IN_HANDHELD",
+                         "IGNORE_TEMPORARY_MASTER",
+                         "BAD"};
   for (int32_t i = 0; i < 18; ++i) EXPECT_STREQ(CDDStatusClass::StatusXmlName(i), names[i]);
   EXPECT_EQ(CDDStatusClass::StatusXmlName(18), nullptr);
   EXPECT_EQ(CDDStatusClass::StatusXmlName(-1), nullptr);
   for (int32_t t = 0; t < 16; ++t) {
     CDDStatusClass status;
     status.putOther(static_cast<enumDDStatusOtherType>(t), true);
-    EXPECT_EQ(XmlOf(status), std::string("<BIT_STATUSES><BIT_STATUS STATUS_CLASS = \"") + names[t] + "\"/></BIT_STATUSES>");
+    EXPECT_EQ(XmlOf(status),
+              std::string("<BIT_STATUSES><BIT_STATUS STATUS_CLASS = \"") + names[t] + "\"/></BIT_STATUSES>");
   }
 }
 
@@ -450,7 +472,16 @@ TEST(CDDBitEnumeratorTest, EqualityLooksAtEveryField) {
   } cases[] = {
       {"help", [](CDDBitEnumerator& b) { b.putHelp("other"); }},
       {"description", [](CDDBitEnumerator& b) { b.putDescription("other"); }},
-      {"value", [](CDDBitEnumerator& b) { b = [&] { CDDBitEnumerator o(3); o.putDescription("Fault"); o.putHelp("h"); o.putMethod(CDDDefinition(5, "m", i_ddoKMethodDef)); return o; }(); }},
+      {"value",
+       [](CDDBitEnumerator& b) {
+         b = [&] {
+           CDDBitEnumerator o(3);
+           o.putDescription("Fault");
+           o.putHelp("h");
+           o.putMethod(CDDDefinition(5, "m", i_ddoKMethodDef));
+           return o;
+         }();
+       }},
       {"method", [](CDDBitEnumerator& b) { b.putMethod(CDDDefinition(6, "n", i_ddoKMethodDef)); }},
       {"method absent", [](CDDBitEnumerator& b) { b.setMethod(nullptr); }},
       {"status flag", [](CDDBitEnumerator& b) { b.getStatusClass()->putOther(ddsoTData, true); }},
@@ -542,7 +573,8 @@ TEST(CDDBitEnumeratorTest, XmlForm) {
   bit.setVariableClass(nullptr);
   bit.setStatusClass(nullptr);
   EXPECT_EQ(XmlOf(bit),
-            "<BIT_ENUMERATED_ELEMENT INTNUMBER = \"4\" LABEL = \"Low&#47;High\" HELP = \"a&#61;b\"></BIT_ENUMERATED_ELEMENT>");
+            "<BIT_ENUMERATED_ELEMENT INTNUMBER = \"4\" LABEL = \"Low&#47;High\" HELP = "
+            "\"a&#61;b\"></BIT_ENUMERATED_ELEMENT>");
 }
 
 TEST(CDDBitEnumeratorTest, ExactBinaryFormPutsMethodThenClassThenStatus) {
@@ -574,8 +606,8 @@ TEST(CDDBitEnumeratorTest, SubObjectsInTheWrongOrderAreRefused) {
   CDDBitEnumerator bit(1);
   const std::string head = Int32Bytes(8) + Int32Bytes(1) + Int32Bytes(1) + TextBytes("") + TextBytes("");
   // Status class where the method belongs.
-  const std::string bytes = head + SerializeToBytes(*bit.getcStatusClass()) + SerializeToBytes(*bit.getcVariableClass()) +
-                            SerializeToBytes(*bit.getcMethod());
+  const std::string bytes = head + SerializeToBytes(*bit.getcStatusClass()) +
+                            SerializeToBytes(*bit.getcVariableClass()) + SerializeToBytes(*bit.getcMethod());
   CDDBitEnumerator read;
   ExpectModelError([&] { DeserializeFromBytes(bytes, read); }, DD_E_SERIALIZE_SIGNATURE, "Deserialize",
                    "Deserialize_Object");
@@ -592,7 +624,7 @@ TEST(CDDBitEnumeratorTest, FromStringIsNotImplementedAnywhere) {
     CDDPersistent* object;
     const char* source;
   } cases[] = {
-      {&bit, "CDDBitEnumerator.FromString"},   {&status, "CDDStatusClass.FromString"},
+      {&bit, "CDDBitEnumerator.FromString"},        {&status, "CDDStatusClass.FromString"},
       {&output, "CDDOutputStatusClass.FromString"}, {&bits, "CDDCommonSet.FromString"},
       {&outputs, "CDDCommonSet.FromString"},
   };
@@ -651,8 +683,8 @@ TEST(CDDBitEnumeratorSetTest, XmlAndBinaryRoundTrip) {
 }
 
 TEST(CDDBitEnumeratorSetTest, ElementOfAnotherClassIsRefused) {
-  const std::string bytes = Int32Bytes(0x201) + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(1) +
-                            SerializeToBytes(CDDOutputStatusClass());
+  const std::string bytes =
+      Int32Bytes(0x201) + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(1) + SerializeToBytes(CDDOutputStatusClass());
   CDDBitEnumeratorSet read;
   ExpectModelError([&] { DeserializeFromBytes(bytes, read); }, DD_E_SERIALIZE_SIGNATURE, "Deserialize",
                    "CDDCommonSet::Read(istream& stream)");

@@ -34,8 +34,8 @@ std::string StrBytes(const CStrPP& s) {
 
 std::string TestFolder() {
   const char* base = std::getenv("KV_TEST_OUTPUT_DIR");
-  auto folder = (base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-                "collection_test";
+  auto folder =
+      (base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) / "collection_test";
   std::filesystem::create_directories(folder);
   return folder.string();
 }
@@ -135,8 +135,8 @@ TEST(CDDSubTypeTest, CopyIsDeepAndAssignmentWithinOneChainIsSafe) {
 TEST(CDDSubTypeTest, ChainIsWrittenAsNestedFramesEndingInTheMarker) {
   const CDDSubType chain = Chain({i_ddoKArrayDef, i_ddoKVariableDef});
   const std::string bytes = SerializeToBytes(chain);
-  EXPECT_EQ(bytes, Int32Bytes(0x16) + Int32Bytes(1) + Int32Bytes(8) + Int32Bytes(0x16) + Int32Bytes(1) +
-                       Int32Bytes(0) + Int32Bytes(0x1016));
+  EXPECT_EQ(bytes, Int32Bytes(0x16) + Int32Bytes(1) + Int32Bytes(8) + Int32Bytes(0x16) + Int32Bytes(1) + Int32Bytes(0) +
+                       Int32Bytes(0x1016));
   CDDSubType read(i_ddoKMenuDef);
   read.setSubType(new CDDSubType(i_ddoKMenuDef));
   DeserializeFromBytes(bytes, read);
@@ -216,8 +216,8 @@ TEST(CDDSubTypeTest, XmlNamesTheKindAndNestsTheChain) {
     const char* name;
   };
   const Case cases[] = {
-      {0, "VARIABLE"},      {3, "EDIT_DISPLAY"},  {7, "WRITE_AS_ONE"}, {10, "ITEM_ARRAY"}, {15, "VARIABLE_LIST"},
-      {16, "PROGRAM"},      {-1, "UNDEFINED"},    {17, "UNDEFINED"},   {18, "UNDEFINED"},  {1000, "UNDEFINED"},
+      {0, "VARIABLE"}, {3, "EDIT_DISPLAY"}, {7, "WRITE_AS_ONE"}, {10, "ITEM_ARRAY"}, {15, "VARIABLE_LIST"},
+      {16, "PROGRAM"}, {-1, "UNDEFINED"},   {17, "UNDEFINED"},   {18, "UNDEFINED"},  {1000, "UNDEFINED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -352,11 +352,13 @@ TEST(CDDCollectionTest, TextFormByLevel) {
   const Case cases[] = {
       {&collection, 0, ""},
       {&collection, 1, "COLLECTION{Definition:" + Text(definition.ToString(1)) + "}"},
-      {&collection, 2, "COLLECTION{Definition:" + Text(definition.ToString(2)) + ", SubType:" +
-                           Text(collection.getcSubType()->ToString(1)) + ", Label:Label, HelpHelp, Members:" +
-                           Text(collection.getcMemberSet()->ToString(1)) + "}"},
-      {&plain, 2, "COLLECTION{Definition:" + Text(definition.ToString(2)) + ", Label:, Help, Members:" +
-                      Text(plain.getcMemberSet()->ToString(1)) + "}"},
+      {&collection, 2,
+       "COLLECTION{Definition:" + Text(definition.ToString(2)) +
+           ", SubType:" + Text(collection.getcSubType()->ToString(1)) +
+           ", Label:Label, HelpHelp, Members:" + Text(collection.getcMemberSet()->ToString(1)) + "}"},
+      {&plain, 2,
+       "COLLECTION{Definition:" + Text(definition.ToString(2)) +
+           ", Label:, Help, Members:" + Text(plain.getcMemberSet()->ToString(1)) + "}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);

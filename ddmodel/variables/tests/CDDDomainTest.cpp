@@ -142,9 +142,9 @@ TEST(CDDDomainTest, PutHandlingOnADomainWithoutHandlingCreatesIt) {
   domain.putHandling(ddvhTRead, true);
   EXPECT_TRUE(domain.getHandling(ddvhTRead));
   EXPECT_FALSE(domain.getHandling(ddvhTWrite));
-  EXPECT_EQ(CatchModelError([&] { domain.putHandling(static_cast<enumDDVariableHandlingType>(-1), true); })
-                .getErrorNumber(),
-            DD_E_INVALIDARG);
+  EXPECT_EQ(
+      CatchModelError([&] { domain.putHandling(static_cast<enumDDVariableHandlingType>(-1), true); }).getErrorNumber(),
+      DD_E_INVALIDARG);
   EXPECT_FALSE(domain.getHandling(static_cast<enumDDVariableHandlingType>(5)));
 }
 
@@ -225,7 +225,8 @@ TEST(CDDProgramTest, NewProgramHasNoArguments) {
   const CDDProgram back = RoundTrip(program);
   EXPECT_EQ(back.getcArguments(), nullptr);
   EXPECT_EQ(back, program);
-  EXPECT_EQ(Xml(program), "<PROGRAM><RESPONSE_CODES>" + Xml(CDDResponseCodeSpecifier()) + "</RESPONSE_CODES></PROGRAM>");
+  EXPECT_EQ(Xml(program),
+            "<PROGRAM><RESPONSE_CODES>" + Xml(CDDResponseCodeSpecifier()) + "</RESPONSE_CODES></PROGRAM>");
 }
 
 TEST(CDDProgramTest, TextFormByLevel) {
@@ -233,11 +234,14 @@ TEST(CDDProgramTest, TextFormByLevel) {
   const std::string codes1 = CDDResponseCodeSpecifier().ToString(1).str();
   EXPECT_EQ(program.ToString(0).str(), "PROGRAM{Definition:}");
   EXPECT_EQ(program.ToString(1).str(), "PROGRAM{Definition:DEFINITION{Name:Test1}, ResponseCodes:}");
-  EXPECT_EQ(program.ToString(2).str(), "PROGRAM{Definition:DEFINITION{Name:Test1, Kind:16}, ResponseCodes:" + codes1 + "}");
+  EXPECT_EQ(program.ToString(2).str(),
+            "PROGRAM{Definition:DEFINITION{Name:Test1, Kind:16}, ResponseCodes:" + codes1 + "}");
   program.putArguments(CDDArgumentList());
   EXPECT_EQ(program.ToString(1).str(), "PROGRAM{Definition:DEFINITION{Name:Test1}, Arguments:, ResponseCodes:}");
-  EXPECT_EQ(program.ToString(2).str(), "PROGRAM{Definition:DEFINITION{Name:Test1, Kind:16}, Arguments:LIST{Count:0}, "
-                                       "ResponseCodes:" + codes1 + "}");
+  EXPECT_EQ(program.ToString(2).str(),
+            "PROGRAM{Definition:DEFINITION{Name:Test1, Kind:16}, Arguments:LIST{Count:0}, "
+            "ResponseCodes:" +
+                codes1 + "}");
   program.setResponseCodes(nullptr);
   EXPECT_EQ(program.ToString(1).str(), "PROGRAM{Definition:DEFINITION{Name:Test1}, Arguments:, ResponseCodes:}");
 }
@@ -290,7 +294,8 @@ TEST(CDDProgramTest, EqualityOrderAndCompareTo) {
   noCodes.setResponseCodes(nullptr);
   CDDProgram otherDefinition(base);
   otherDefinition.putDefinition(ProgramDef(4, "q"));
-  for (const CDDProgram* other : {&noArguments, &emptyArguments, &otherArgument, &otherCodes, &noCodes, &otherDefinition}) {
+  for (const CDDProgram* other :
+       {&noArguments, &emptyArguments, &otherArgument, &otherCodes, &noCodes, &otherDefinition}) {
     EXPECT_FALSE(base == *other) << other->ToString(2).str();
     EXPECT_FALSE(*other == base) << other->ToString(2).str();
   }

@@ -121,7 +121,8 @@ TEST(CDDEnumeratorTest, XmlForm) {
     CDDEnumerator entry;
     const char* xml;
   } cases[] = {
-      {MakeEnumerator(3, "Manual", "Operator"), "<ENUMERATED_ELEMENT INTNUMBER = \"3\" LABEL = \"Manual\" HELP = \"Operator\"/>"},
+      {MakeEnumerator(3, "Manual", "Operator"),
+       "<ENUMERATED_ELEMENT INTNUMBER = \"3\" LABEL = \"Manual\" HELP = \"Operator\"/>"},
       {MakeEnumerator(-2, "Off"), "<ENUMERATED_ELEMENT INTNUMBER = \"-2\" LABEL = \"Off\"/>"},
       {MakeEnumerator(0, "a<b & \"c\"", "x>y"),
        "<ENUMERATED_ELEMENT INTNUMBER = \"0\" LABEL = \"a&#60;b &#38; &#34;c&#34;\" HELP = \"x&#62;y\"/>"},
@@ -216,8 +217,8 @@ TEST(CDDEnumeratorSetTest, ExactBinaryFormAndRoundTrip) {
   set.Add(MakeEnumerator(7, "Seven"));
   set.Add(MakeEnumerator(-1, "Minus", "m"));
   const std::string bytes = SerializeToBytes(set);
-  EXPECT_EQ(bytes, Int32Bytes(0x204) + Int32Bytes(1) + Int32Bytes(2) + Int32Bytes(-1) + EnumeratorBytes(-1, "Minus", "m") +
-                       Int32Bytes(7) + EnumeratorBytes(7, "Seven", ""));
+  EXPECT_EQ(bytes, Int32Bytes(0x204) + Int32Bytes(1) + Int32Bytes(2) + Int32Bytes(-1) +
+                       EnumeratorBytes(-1, "Minus", "m") + Int32Bytes(7) + EnumeratorBytes(7, "Seven", ""));
   CDDEnumeratorSet read;
   read.Add(MakeEnumerator(100, "discarded"));
   DeserializeFromBytes(bytes, read);
@@ -234,10 +235,11 @@ TEST(CDDEnumeratorSetTest, DamagedSetStreamsAreRefused) {
     const char* source;
     const char* description;
   } cases[] = {
-      {"repeated key", head + Int32Bytes(2) + Int32Bytes(1) + EnumeratorBytes(1, "a", "") + Int32Bytes(1) +
-                           EnumeratorBytes(1, "b", ""),
+      {"repeated key",
+       head + Int32Bytes(2) + Int32Bytes(1) + EnumeratorBytes(1, "a", "") + Int32Bytes(1) + EnumeratorBytes(1, "b", ""),
        DD_E_INVALIDARG, "DDCommonSet.Add", "Set Required unique key value!"},
-      {"wrong element signature", head + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(8) + EnumeratorBytes(1, "a", "").substr(4),
+      {"wrong element signature",
+       head + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(8) + EnumeratorBytes(1, "a", "").substr(4),
        DD_E_SERIALIZE_SIGNATURE, "Deserialize", "CDDCommonSet::Read(istream& stream)"},
   };
   for (const Case& c : cases) {
@@ -252,5 +254,6 @@ TEST(CDDEnumeratorSetTest, DamagedSetStreamsAreRefused) {
 
 TEST(CDDEnumeratorSetTest, FromStringIsNotImplemented) {
   CDDEnumeratorSet set;
-  ExpectModelError([&] { set.FromString("x"); }, DD_E_NOTIMPL, "CDDCommonSet.FromString", "Method not yet implemented!");
+  ExpectModelError([&] { set.FromString("x"); }, DD_E_NOTIMPL, "CDDCommonSet.FromString",
+                   "Method not yet implemented!");
 }

@@ -59,8 +59,8 @@ TEST(CDDElementTest, ConstructorKeepsItsOwnCopyOfTheDefinition) {
 
 TEST(CDDElementTest, BinaryForm) {
   const CDDElement element = Element(3, "ch3", "Third", "h");
-  const std::string expected = Int32Bytes(38) + Int32Bytes(1) + Int32Bytes(3) + SerializeToBytes(VarDef(103, "ch3")) +
-                               Str("Third") + Str("h");
+  const std::string expected =
+      Int32Bytes(38) + Int32Bytes(1) + Int32Bytes(3) + SerializeToBytes(VarDef(103, "ch3")) + Str("Third") + Str("h");
   EXPECT_EQ(SerializeToBytes(element), expected);
   CDDElement back;
   DeserializeFromBytes(expected, back);
@@ -166,8 +166,8 @@ TEST(CDDElementListTest, ListFormsAndWrongSignature) {
   CDDElementList list;
   list.Add(Element(9, "nine"));
   list.Add(Element(1, "one"));
-  EXPECT_EQ(Xml(list), "<ITEM_ARRAY_ELEMENTS>" + Xml(Element(9, "nine")) + Xml(Element(1, "one")) +
-                           "</ITEM_ARRAY_ELEMENTS>");
+  EXPECT_EQ(Xml(list),
+            "<ITEM_ARRAY_ELEMENTS>" + Xml(Element(9, "nine")) + Xml(Element(1, "one")) + "</ITEM_ARRAY_ELEMENTS>");
   const std::string bytes = SerializeToBytes(list);
   EXPECT_EQ(bytes.substr(0, 12), Int32Bytes(0x105) + Int32Bytes(1) + Int32Bytes(2));
   CDDElementList back;
@@ -256,16 +256,17 @@ TEST(CDDItemArrayTest, TextForms) {
             "ITEM_ARRAY{Definition:DEFINITION{Name:channels, Kind:10}, Label:Channels, Help:Pick one, "
             "Elements:SET{Count:2}}");
   // The elements appear from level 3 (set at level 2, elements at level 1).
-  EXPECT_NE(Text(array.ToString(3)).find("Elements:SET{Count:2, Items:map{ELEMENT{Definition:}, ELEMENT{Definition:}}}"),
-            std::string::npos);
+  EXPECT_NE(
+      Text(array.ToString(3)).find("Elements:SET{Count:2, Items:map{ELEMENT{Definition:}, ELEMENT{Definition:}}}"),
+      std::string::npos);
   EXPECT_NE(Text(array.ToString(4)).find("Items:map{ELEMENT{Definition:DEFINITION{Name:ch1}, Value:1"),
             std::string::npos);
 }
 
 TEST(CDDItemArrayTest, XmlForm) {
   CDDItemArray array = Channels();
-  EXPECT_EQ(Xml(array), "<ITEM_ARRAY LABEL = \"Channels\" HELP = \"Pick one\">" + Xml(*array.getcElementSet()) +
-                            "</ITEM_ARRAY>");
+  EXPECT_EQ(Xml(array),
+            "<ITEM_ARRAY LABEL = \"Channels\" HELP = \"Pick one\">" + Xml(*array.getcElementSet()) + "</ITEM_ARRAY>");
   array.putHelp("");
   array.setElementSet(new CDDElementSet());
   EXPECT_EQ(Xml(array), "<ITEM_ARRAY LABEL = \"Channels\"></ITEM_ARRAY>");
@@ -276,9 +277,8 @@ TEST(CDDItemArrayTest, XmlForm) {
 
 TEST(CDDItemArrayTest, BinaryFormAndObjectPointerRoundTrip) {
   const CDDItemArray array = Channels();
-  const std::string expected = Int32Bytes(40) + Int32Bytes(1) + SerializeToBytes(*array.getcDefinition()) +
-                               Bytes({0}) + Str("Channels") + Str("Pick one") +
-                               SerializeToBytes(*array.getcElementSet());
+  const std::string expected = Int32Bytes(40) + Int32Bytes(1) + SerializeToBytes(*array.getcDefinition()) + Bytes({0}) +
+                               Str("Channels") + Str("Pick one") + SerializeToBytes(*array.getcElementSet());
   EXPECT_EQ(SerializeToBytes(array), expected);
 
   const CDDObjectPtr pointer(array.GetObjectCopy());

@@ -389,8 +389,7 @@ TEST_F(CDDObjectVariableTest, DescriptionFormFieldOrder) {
       U32(55) + Int32Bytes(66) + Int32Bytes(77) + SerializeToBytes(*item.getcRelations()) +
       SerializeToBytes(*item.getcPreEditActions()) + SerializeToBytes(*item.getcPostEditActions()) +
       SerializeToBytes(*item.getcPreReadActions()) + SerializeToBytes(*item.getcPostReadActions()) +
-      SerializeToBytes(*item.getcPreWriteActions()) + SerializeToBytes(*item.getcPostWriteActions()) +
-      Int32Bytes(42);
+      SerializeToBytes(*item.getcPreWriteActions()) + SerializeToBytes(*item.getcPostWriteActions()) + Int32Bytes(42);
   EXPECT_EQ(SerializeToBytes(item), expected);
 }
 
@@ -461,11 +460,12 @@ TEST_F(CDDObjectVariableTest, RunTimeRecordExactBytes) {
   const std::string tail = U8(1) + U8(1) + Int32Bytes(44) + U32(55);
   const std::string definition = SerializeToBytes(*item.getcDefinition());
 
-  EXPECT_EQ(RecordBytes(item), Int32Bytes(TestValueItem::ClassType) + Int32Bytes(42) + definition + unitVariable + tail);
+  EXPECT_EQ(RecordBytes(item),
+            Int32Bytes(TestValueItem::ClassType) + Int32Bytes(42) + definition + unitVariable + tail);
 
   item.setUnitVariable(nullptr);
-  const std::string withoutUnit = Int32Bytes(TestValueItem::ClassType) + Int32Bytes(42) + definition +
-                                  Int32Bytes(0x1007) + tail;
+  const std::string withoutUnit =
+      Int32Bytes(TestValueItem::ClassType) + Int32Bytes(42) + definition + Int32Bytes(0x1007) + tail;
   EXPECT_EQ(RecordBytes(item), withoutUnit);
 }
 
@@ -502,9 +502,9 @@ TEST_F(CDDObjectVariableTest, RunTimeRecordReadsStateOnly) {
 
 TEST_F(CDDObjectVariableTest, RecordReaderRefusesOtherClasses) {
   const std::string cases[] = {
-      RecordBytes(FilledItem()),                              // a signature no value item writes
-      Int32Bytes(i_enumDDItemArraySign) + Int32Bytes(0),     // a registered item that is no value item
-      Int32Bytes(i_enumDDVariableSign).substr(0, 2),         // not even a whole signature
+      RecordBytes(FilledItem()),                          // a signature no value item writes
+      Int32Bytes(i_enumDDItemArraySign) + Int32Bytes(0),  // a registered item that is no value item
+      Int32Bytes(i_enumDDVariableSign).substr(0, 2),      // not even a whole signature
   };
   for (const std::string& bytes : cases) {
     CDDIMemoryStream stream(bytes.data(), bytes.size());

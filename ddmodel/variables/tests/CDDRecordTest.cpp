@@ -36,8 +36,7 @@ std::string StrBytes(const CStrPP& s) {
 
 std::string TestFolder() {
   const char* base = std::getenv("KV_TEST_OUTPUT_DIR");
-  auto folder = (base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-                "record_test";
+  auto folder = (base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) / "record_test";
   std::filesystem::create_directories(folder);
   return folder.string();
 }
@@ -73,10 +72,10 @@ struct RecordProbe : CDDRecord {
 TEST(CDDMemberTest, SetVariableTakesOnlyAVariableOfTheSameItemAndFreesWhatItDoesNotKeep) {
   struct Case {
     const char* what;
-    bool holdFirst;           // the member holds a variable of item 10 before
-    int32_t givenId;          // 0: null is given
-    bool expectGivenHeld;     // afterwards the member holds the given object
-    int expectDestroyed;      // variables freed by the call
+    bool holdFirst;        // the member holds a variable of item 10 before
+    int32_t givenId;       // 0: null is given
+    bool expectGivenHeld;  // afterwards the member holds the given object
+    int expectDestroyed;   // variables freed by the call
   };
   const Case cases[] = {
       {"empty member takes any variable", false, 20, true, 0},
@@ -197,8 +196,7 @@ TEST(CDDMemberTest, AbsentDefinitionIsWrittenAsMarkerAndReadBackAbsent) {
   CDDMember member(CStrPP("X"));
   member.setDefinition(nullptr);
   const std::string bytes = SerializeToBytes(member);
-  EXPECT_EQ(bytes, Int32Bytes(0x33) + Int32Bytes(1) + StrBytes("X") + Int32Bytes(0x1007) + StrBytes("") +
-                       StrBytes(""));
+  EXPECT_EQ(bytes, Int32Bytes(0x33) + Int32Bytes(1) + StrBytes("X") + Int32Bytes(0x1007) + StrBytes("") + StrBytes(""));
   CDDMember read;
   DeserializeFromBytes(bytes, read);
   EXPECT_EQ(read.getcDefinition(), nullptr);
@@ -250,7 +248,8 @@ TEST(CDDMemberTest, TextFormByLevel) {
       {0, ""},
       {-1, ""},
       {1, "MEMBER{Definition:}"},
-      {2, "MEMBER{Definition:" + Text(definition.ToString(1)) + ", Ident:PV, Description:Description of PV, Help:Help}"},
+      {2,
+       "MEMBER{Definition:" + Text(definition.ToString(1)) + ", Ident:PV, Description:Description of PV, Help:Help}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -326,7 +325,8 @@ TEST(CDDMemberListTest, DamagedListsFailBeforeAllocating) {
   };
   const std::string member = SerializeToBytes(MakeMember("PV", 1, "pv"));
   const Case cases[] = {
-      {"element of another class", Int32Bytes(0x111) + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(0x34) + member.substr(4),
+      {"element of another class",
+       Int32Bytes(0x111) + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(0x34) + member.substr(4),
        "CDDCommonList::Read(istream& stream)"},
       {"count beyond the stream", Int32Bytes(0x111) + Int32Bytes(1) + Int32Bytes(0x7FFFFFFF) + member, nullptr},
       {"negative count", Int32Bytes(0x111) + Int32Bytes(1) + Int32Bytes(-1), nullptr},
@@ -387,7 +387,8 @@ TEST(CDDRecordTest, EqualityCopyAndAssignment) {
     std::function<void(CDDRecord&)> change;
   };
   const Case cases[] = {
-      {"member order", [](CDDRecord& r) {
+      {"member order",
+       [](CDDRecord& r) {
          r.getMembers()->Remove(0);
          r.getMembers()->Add(MakeMember("A", 1, "a"));
        }},
@@ -447,9 +448,8 @@ TEST(CDDRecordTest, AbsentMembersAndResponseCodesAreWrittenAsMarkersAndReadBackA
   EXPECT_EQ(read.getcMembers(), nullptr);
   EXPECT_EQ(read.getcResponseCodes(), nullptr);
   EXPECT_TRUE(read == record);
-  EXPECT_EQ(Text(read.ToString(2)),
-            "RECORD{Definition:" + Text(record.getcDefinition()->ToString(2)) +
-                ", Label:, Help:, Members:, ResponseCodes:}");
+  EXPECT_EQ(Text(read.ToString(2)), "RECORD{Definition:" + Text(record.getcDefinition()->ToString(2)) +
+                                        ", Label:, Help:, Members:, ResponseCodes:}");
   EXPECT_EQ(XmlOf(read), "<RECORD LABEL = \"\"></RECORD>");
 }
 
@@ -478,9 +478,9 @@ TEST(CDDRecordTest, TextFormByLevel) {
   const Case cases[] = {
       {0, ""},
       {1, "RECORD{Definition:" + Text(definition.ToString(1)) + "}"},
-      {2, "RECORD{Definition:" + Text(definition.ToString(2)) + ", Label:L, Help:H, Members:" +
-              Text(record.getcMembers()->ToString(1)) + ", ResponseCodes:" +
-              Text(record.getcResponseCodes()->ToString(1)) + "}"},
+      {2, "RECORD{Definition:" + Text(definition.ToString(2)) +
+              ", Label:L, Help:H, Members:" + Text(record.getcMembers()->ToString(1)) +
+              ", ResponseCodes:" + Text(record.getcResponseCodes()->ToString(1)) + "}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);

@@ -34,8 +34,8 @@ CDDResponseCode Code(int32_t value, enumDDResponseCodeType kind, const char* des
 
 std::string TestFolder() {
   const char* base = std::getenv("KV_TEST_OUTPUT_DIR");
-  auto folder = (base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-                "response_code_test";
+  auto folder =
+      (base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) / "response_code_test";
   std::filesystem::create_directories(folder);
   return folder.string();
 }
@@ -61,8 +61,8 @@ TEST(CDDResponseCodeTest, NewCodeHasKindUndefinedAndEmptyTexts) {
 
 TEST(CDDResponseCodeTest, BinaryFormIsValueKindDescriptionHelp) {
   const CDDResponseCode code = Code(5, ddrcTDATA_ENTRY_ERROR, "ab", "");
-  const std::string expected = Int32Bytes(0x29) + Int32Bytes(1) + Int32Bytes(5) + Int32Bytes(3) + StrBytes("ab") +
-                               StrBytes("");
+  const std::string expected =
+      Int32Bytes(0x29) + Int32Bytes(1) + Int32Bytes(5) + Int32Bytes(3) + StrBytes("ab") + StrBytes("");
   EXPECT_EQ(SerializeToBytes(code), expected);
 
   CDDResponseCode back;
@@ -71,7 +71,8 @@ TEST(CDDResponseCodeTest, BinaryFormIsValueKindDescriptionHelp) {
 }
 
 TEST(CDDResponseCodeTest, NewerVersionIsRefused) {
-  const std::string bytes = Int32Bytes(0x29) + Int32Bytes(2) + Int32Bytes(5) + Int32Bytes(3) + StrBytes("") + StrBytes("");
+  const std::string bytes =
+      Int32Bytes(0x29) + Int32Bytes(2) + Int32Bytes(5) + Int32Bytes(3) + StrBytes("") + StrBytes("");
   CDDResponseCode code;
   const ECommonException e = CatchModelError([&] { DeserializeFromBytes(bytes, code); });
   EXPECT_EQ(e.getErrorNumber(), DD_E_SERIALIZE_VERSION);
@@ -151,8 +152,8 @@ TEST(CDDResponseCodeSetTest, WritesAndListsCodesInAscendingKeyOrder) {
                                SerializeToBytes(Code(2, ddrcTSUCCESS)) + Int32Bytes(7) +
                                SerializeToBytes(Code(7, ddrcTMISC_ERROR));
   EXPECT_EQ(SerializeToBytes(set), expected);
-  EXPECT_EQ(Xml(set), "<RESPONSE_CODES>" + Xml(Code(2, ddrcTSUCCESS)) + Xml(Code(7, ddrcTMISC_ERROR)) +
-                          "</RESPONSE_CODES>");
+  EXPECT_EQ(Xml(set),
+            "<RESPONSE_CODES>" + Xml(Code(2, ddrcTSUCCESS)) + Xml(Code(7, ddrcTMISC_ERROR)) + "</RESPONSE_CODES>");
 
   CDDResponseCodeSet back;
   back.Add(Code(99, ddrcTSUCCESS));  // reading replaces what the set held
@@ -185,8 +186,8 @@ TEST(CDDResponseCodeSetTest, DamagedStreamsAreRefused) {
   };
   const std::string code3 = SerializeToBytes(Code(3, ddrcTSUCCESS));
   const Case cases[] = {
-      {"wrong element signature", Int32Bytes(0x203) + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(3) +
-                                      Int32Bytes(0x26) + code3.substr(4),
+      {"wrong element signature",
+       Int32Bytes(0x203) + Int32Bytes(1) + Int32Bytes(1) + Int32Bytes(3) + Int32Bytes(0x26) + code3.substr(4),
        DD_E_SERIALIZE_SIGNATURE, "CDDCommonSet::Read(istream& stream)"},
       {"key twice", Int32Bytes(0x203) + Int32Bytes(1) + Int32Bytes(2) + Int32Bytes(3) + code3 + Int32Bytes(3) + code3,
        DD_E_INVALIDARG, "Set Required unique key value!"},
@@ -423,8 +424,8 @@ TEST(CDDResponseCodeSpecifierTest, TextAndXmlForms) {
 
   EXPECT_EQ(Xml(embedded), "<RESPONSE_CODE_SPECIFIER Kind = \"0\" RESPONSE_CODE_TYPE = " +
                                Xml(*embedded.getcResponseCodeSet()) + "/>");
-  EXPECT_EQ(Xml(reference), "<RESPONSE_CODE_SPECIFIER Kind = \"1\" RESPONSE_CODE_TYPE = " +
-                                Xml(*reference.getcDefinition()) + "/>");
+  EXPECT_EQ(Xml(reference),
+            "<RESPONSE_CODE_SPECIFIER Kind = \"1\" RESPONSE_CODE_TYPE = " + Xml(*reference.getcDefinition()) + "/>");
   EXPECT_EQ(Xml(CDDResponseCodeSpecifier()), "<RESPONSE_CODE_SPECIFIER Kind = \"-1\" RESPONSE_CODE_TYPE = />");
 }
 

@@ -143,8 +143,12 @@ TEST(CDDTypeTest, PutKindGivesThePartsAndSizeOfTheKind) {
     EXPECT_EQ(type.getcBitEnumeratorSet() != nullptr, c.bitEnumerators);
     EXPECT_EQ(type.getcArrayObject() != nullptr, c.array);
     EXPECT_EQ(type.getcReference() != nullptr, c.reference);
-    if (c.dedicated) { EXPECT_EQ(type.getcDedicatedValues()->getCount(), 0); }
-    if (c.enumerators) { EXPECT_EQ(type.getcEnumeratorSet()->getCount(), 0); }
+    if (c.dedicated) {
+      EXPECT_EQ(type.getcDedicatedValues()->getCount(), 0);
+    }
+    if (c.enumerators) {
+      EXPECT_EQ(type.getcEnumeratorSet()->getCount(), 0);
+    }
     ASSERT_NE(type.getcStringOptionSet(), nullptr);
     EXPECT_EQ(type.getcStringOptionSet()->getCount(), 0);
     EXPECT_STREQ(type.getDisplayFormat().ptr(), "");
@@ -186,8 +190,8 @@ TEST(CDDTypeTest, RangeAccessors) {
                      "Index is out of range!");
     ExpectModelError([&] { type.putMaxValues(bad, CDDCommonVariant(1)); }, DD_E_INVALIDARG, "CDDType.putMaxValues",
                      "Index is out of range!");
-    ExpectModelError([&] { type.setMinValues(bad, new CDDCommonVariant(1)); }, DD_E_INVALIDARG,
-                     "CDDType.setMinValues", "Index is out of range!");
+    ExpectModelError([&] { type.setMinValues(bad, new CDDCommonVariant(1)); }, DD_E_INVALIDARG, "CDDType.setMinValues",
+                     "Index is out of range!");
     ExpectModelError([&] { type.setMinMaxValue(bad, new CDDCommonVariant(1), new CDDCommonVariant(2)); },
                      DD_E_INVALIDARG, "CDDType.setMinMaxValue", "Index is out of range!");
   }
@@ -205,8 +209,7 @@ TEST(CDDTypeTest, RangeAccessors) {
   // The same number again empties the ranges; below -1 is refused.
   type.putMaxRangeNo(0);
   EXPECT_EQ(type.getcMinValues(0), nullptr);
-  ExpectModelError([&] { type.putMaxRangeNo(-2); }, DD_E_INVALIDARG, "CDDType.putMaxRangeNo",
-                   "Index is out of range!");
+  ExpectModelError([&] { type.putMaxRangeNo(-2); }, DD_E_INVALIDARG, "CDDType.putMaxRangeNo", "Index is out of range!");
   EXPECT_EQ(type.getMaxRangeNo(), 0);
 }
 
@@ -402,8 +405,9 @@ TEST(CDDTypeTest, XmlForms) {
   CDDType bitString(ddvTBitString);
   bitString.putSize(16);
   const Case cases[] = {
-      {CDDType(ddvTEnumerator), "<TYPE_ENUMERATED ENUMERATED_TYPE = \"ENUMERATED\" BYTE_LENGTH = \"1\">"
-                                "<ENUMERATORS></ENUMERATORS></TYPE_ENUMERATED>"},
+      {CDDType(ddvTEnumerator),
+       "<TYPE_ENUMERATED ENUMERATED_TYPE = \"ENUMERATED\" BYTE_LENGTH = \"1\">"
+       "<ENUMERATORS></ENUMERATORS></TYPE_ENUMERATED>"},
       {FilledType(ddvTIndex), "<TYPE_INDEX BYTE_LENGTH = \"-1\" idref = \"modes\"/>"},
       {bitString, "<TYPE_BITSTRING BIT_LENGTH = \"16\"/>"},
       {CDDType(ddvTPackedASCII), "<TYPE_STRING STRING_TYPE = \"PACKED_ASCII\"/>"},
@@ -425,13 +429,17 @@ TEST(CDDTypeTest, BinaryRoundTripOfEveryKind) {
     DeserializeFromBytes(SerializeToBytes(type), back);
     EXPECT_TRUE(back == type);
     EXPECT_TRUE(back.getCheckForExactKind());
-    if (k == ddvTEnumerator || k == ddvTBitEnumerator) { EXPECT_EQ(back.getMaxEnumIndex(), 7); }
+    if (k == ddvTEnumerator || k == ddvTBitEnumerator) {
+      EXPECT_EQ(back.getMaxEnumIndex(), 7);
+    }
     if (CDDType::IsArithmeticKind(k)) {
       EXPECT_EQ(back.getMaxRangeNo(), 1);
       EXPECT_EQ(back.getcMaxValues(1), nullptr);
       EXPECT_STREQ(back.getEditFormat().ptr(), "d");
     }
-    if (CDDType::IsStringKind(k)) { EXPECT_EQ(back.getSize(), 12); }
+    if (CDDType::IsStringKind(k)) {
+      EXPECT_EQ(back.getSize(), 12);
+    }
   }
 }
 
@@ -474,8 +482,7 @@ TEST(CDDTypeTest, DamagedStreams) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CDDType type;
-    ExpectModelError([&] { DeserializeFromBytes(c.bytes, type); }, DD_E_SERIALIZE_SIGNATURE, c.source,
-                     c.description);
+    ExpectModelError([&] { DeserializeFromBytes(c.bytes, type); }, DD_E_SERIALIZE_SIGNATURE, c.source, c.description);
   }
   {
     CDDType type;

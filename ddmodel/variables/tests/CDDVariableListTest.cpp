@@ -92,9 +92,9 @@ TEST(CDDVariableListTest, TextAndXmlWithLabelHelpAndMembers) {
   list.putMembers(ThreeMembers());
   EXPECT_EQ(list.ToString(0).str(), "");
   EXPECT_EQ(list.ToString(1).str(), "VARIABLE_LIST_ITEM{Label:Label|de|Etikett, Help:a<b}");
-  EXPECT_EQ(list.ToString(2).str(), "VARIABLE_LIST_ITEM{Label:Label|de|Etikett, Help:a<b, Members:" +
-                                        ThreeMembers().ToString(1).str() + ", ResponseCode:" +
-                                        CDDResponseCodeSpecifier().ToString(1).str() + "}");
+  EXPECT_EQ(list.ToString(2).str(),
+            "VARIABLE_LIST_ITEM{Label:Label|de|Etikett, Help:a<b, Members:" + ThreeMembers().ToString(1).str() +
+                ", ResponseCode:" + CDDResponseCodeSpecifier().ToString(1).str() + "}");
   EXPECT_EQ(Xml(list), "<VARIABLE_LIST LABEL = \"Label|de|Etikett\" HELP = \"a&#60;b\">" + Xml(ThreeMembers()) +
                            Xml(CDDResponseCodeSpecifier()) + "</VARIABLE_LIST>");
 }
@@ -148,7 +148,8 @@ TEST(CDDVariableListTest, BinaryRoundTripAndAbsentMarkers) {
   list.setMembers(nullptr);
   list.setResponseCodes(nullptr);
   list.putAttributesAvailable(false);
-  EXPECT_EQ(SerializeToBytes(list), ListBytes(ListDef(1, "var_list1"), "L", "H", Int32Bytes(0x1205), Int32Bytes(0x1054)));
+  EXPECT_EQ(SerializeToBytes(list),
+            ListBytes(ListDef(1, "var_list1"), "L", "H", Int32Bytes(0x1205), Int32Bytes(0x1054)));
   const CDDVariableList bare = RoundTrip(list);
   EXPECT_EQ(bare.getcMembers(), nullptr);
   EXPECT_EQ(bare.getcResponseCodes(), nullptr);

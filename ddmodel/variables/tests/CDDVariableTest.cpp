@@ -349,8 +349,7 @@ TEST(CDDVariableTest, DisplayOfDatesAndTimes) {
       // 1234 ms, 5 min, 14 h, day 3 with day of week 2, month 7, year 2021.
       {"date and time", ddvTDateAndTime, RawValue({0xD2, 0x04, 5, 14, 3 | (2 << 5), 7, 121}),
        "03-07-2021 thue 14:05,1234"},
-      {"date and time without day of week", ddvTDateAndTime, RawValue({0, 0, 0, 0, 1, 1, 100}),
-       "01-01-2000  00:00,0"},
+      {"date and time without day of week", ddvTDateAndTime, RawValue({0, 0, 0, 0, 1, 1, 100}), "01-01-2000  00:00,0"},
       {"bit string shows nothing", ddvTBitString, CDDCommonVariant("0101"), ""},
       {"time value shows nothing", ddvTTimeValue, CDDCommonVariant(1.0), ""},
   };
@@ -372,7 +371,7 @@ TEST(CDDVariableTest, PutValueStampsAndAvailabilityFollowsHandling) {
   EXPECT_FALSE(variable.getAvailable());  // read from the device, never read yet
   variable.putHandling(ddvhTRead, false);
   EXPECT_FALSE(variable.getHandling(ddvhTRead));
-  EXPECT_TRUE(variable.getAvailable());   // not read from the device: always available
+  EXPECT_TRUE(variable.getAvailable());  // not read from the device: always available
   variable.putHandling(ddvhTRead, true);
   variable.putStaticAvailability(500);
   variable.putAvailable(true);

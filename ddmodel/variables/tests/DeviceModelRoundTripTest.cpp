@@ -10,9 +10,9 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
-#include <stdexcept>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -25,12 +25,12 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
-#include "ddmodel/items/tests/SampleDeviceModel.h"
 #include "ddmodel/items/CDDBlock.h"
 #include "ddmodel/items/CDDCommand.h"
 #include "ddmodel/items/CDDDataItem.h"
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/items/CDDMethod.h"
+#include "ddmodel/items/tests/SampleDeviceModel.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDCollection.h"
 #include "ddmodel/variables/CDDDomain.h"
@@ -75,7 +75,6 @@ CDDObject* CastByKind(CDDObject& item, enumDDObjectKind kind) {
     default: return nullptr;
   }
 }
-
 
 struct ReadBack {
   int32_t signature = 0;
@@ -139,7 +138,8 @@ void PutValues(CDDObjectVariable& item, const Values& values) {
 
 std::string Describe(const Values& values) {
   std::string text;
-  for (const CDDCommonVariant& v : values) text += "[" + std::to_string(v.getVariantType()) + ":" + Text(v.ToString(1)) + "]";
+  for (const CDDCommonVariant& v : values)
+    text += "[" + std::to_string(v.getVariantType()) + ":" + Text(v.ToString(1)) + "]";
   return text;
 }
 
@@ -158,8 +158,8 @@ bool SameValues(const Values& a, const Values& b) {
 
 struct RecordCase {
   int32_t id;
-  Values recorded;    // put on the original before its record is written
-  Values later;       // put on the original after its record is written
+  Values recorded;      // put on the original before its record is written
+  Values later;         // put on the original after its record is written
   const char* display;  // text the copy shows for the recorded value (null: not a variable)
 };
 
@@ -185,10 +185,10 @@ struct LegalityCase {
 
 std::vector<LegalityCase> LegalityCases() {
   return {
-      {kIntId, CDDCommonVariant(50), true},   {kIntId, CDDCommonVariant(0), true},
-      {kIntId, CDDCommonVariant(100), true},  {kIntId, CDDCommonVariant(101), false},
-      {kIntId, CDDCommonVariant(-1), false},  {kEnumId, CDDCommonVariant(2), true},
-      {kEnumId, CDDCommonVariant(3), true},   {kEnumId, CDDCommonVariant(0), false},
+      {kIntId, CDDCommonVariant(50), true},  {kIntId, CDDCommonVariant(0), true},
+      {kIntId, CDDCommonVariant(100), true}, {kIntId, CDDCommonVariant(101), false},
+      {kIntId, CDDCommonVariant(-1), false}, {kEnumId, CDDCommonVariant(2), true},
+      {kEnumId, CDDCommonVariant(3), true},  {kEnumId, CDDCommonVariant(0), false},
       {kEnumId, CDDCommonVariant(7), false},
   };
 }
@@ -271,7 +271,9 @@ TEST_F(DeviceModelRoundTripTest, NestedPartsSurviveTheRoundTrip) {
 
   CDDVariable* integer = ItemOf(copies, kIntId)->CastToVariable();
   ASSERT_NE(integer, nullptr);
-  EXPECT_EQ(Text(integer->getConstantUnit()), "\xC2\xB0" "C");
+  EXPECT_EQ(Text(integer->getConstantUnit()),
+            "\xC2\xB0"
+            "C");
 
   CDDCollection* collection = ItemOf(copies, kCollectionId)->CastToCollection();
   ASSERT_NE(collection, nullptr);

@@ -262,7 +262,8 @@ TEST_F(SimulatorFixture, AReadOfAnEngineTransactionThroughTheModelsAutomationObj
   std::string response;
   data->get_ResponseData(&response);
   EXPECT_EQ(response, "00 26");
-  const std::optional<SimCommand> read = ReadSimCommand(WrapCDDTransactionDef(&transaction, wrappers.Get(), loan).Get());
+  const std::optional<SimCommand> read =
+      ReadSimCommand(WrapCDDTransactionDef(&transaction, wrappers.Get(), loan).Get());
   ASSERT_TRUE(read);
   EXPECT_EQ(read->addressKind, 1);
   EXPECT_EQ(read->blockType, 0);

@@ -28,9 +28,16 @@ struct NaNCase {
 
 TEST(CVQDtmBaseTest, IsNaNRecognisesThePrintedFormsOfSpecialValues) {
   const NaNCase cases[] = {
-      {"-1.#INF", 1, "IEEE: -INFINITE"}, {"1.#INF", 1, "IEEE: +INFINITE"}, {"-1.#IND", 1, "IEEE: NOT A NUMBER"},
-      {"1.#QNAN", 1, "IEEE: NOT A NUMBER"}, {"1.$", 1, "IEEE: NOT A NUMBER"}, {"-1.$", 0, ""},
-      {"12.5", 0, ""}, {"", 0, ""}, {"#", 1, "IEEE: NOT A NUMBER"}, {"x#INF", 1, "IEEE: +INFINITE"},
+      {"-1.#INF", 1, "IEEE: -INFINITE"},
+      {"1.#INF", 1, "IEEE: +INFINITE"},
+      {"-1.#IND", 1, "IEEE: NOT A NUMBER"},
+      {"1.#QNAN", 1, "IEEE: NOT A NUMBER"},
+      {"1.$", 1, "IEEE: NOT A NUMBER"},
+      {"-1.$", 0, ""},
+      {"12.5", 0, ""},
+      {"", 0, ""},
+      {"#", 1, "IEEE: NOT A NUMBER"},
+      {"x#INF", 1, "IEEE: +INFINITE"},
   };
   for (const NaNCase& c : cases) {
     std::string out = "previous";
@@ -69,8 +76,10 @@ protected:
       Logger owner("", 0, 1);
     }
     Logger::m_bActiveLog = 0;
-    if (old_.empty()) ::unsetenv("XDG_STATE_HOME");
-    else ::setenv("XDG_STATE_HOME", old_.c_str(), 1);
+    if (old_.empty())
+      ::unsetenv("XDG_STATE_HOME");
+    else
+      ::setenv("XDG_STATE_HOME", old_.c_str(), 1);
     fs::remove_all(root_);
   }
   std::string Read(const std::string& name) const {
@@ -191,9 +200,12 @@ TEST(PlaceholderTest, RegistersEveryClassWithItsVersionedProgId) {
     const char* progId;
     CLSID clsid;
   } classes[] = {
-      {"ORVGui.BaseDisplayCtrl", CLSID_CBaseDisplayCtrl}, {"ORVGui.BaseCallback.1", CLSID_CBaseCallback},
-      {"ORVGui.StatusCallback", CLSID_CStatusCallback},   {"DAVUZA.BaseDisplayDlg.1", CLSID_CBaseDisplayDlg},
-      {"ORVGui.BaseRange", CLSID_CBaseRange},             {"KvBaseDisplay.BaseAttributes.1", CLSID_CBaseAttributes},
+      {"ORVGui.BaseDisplayCtrl", CLSID_CBaseDisplayCtrl},
+      {"ORVGui.BaseCallback.1", CLSID_CBaseCallback},
+      {"ORVGui.StatusCallback", CLSID_CStatusCallback},
+      {"DAVUZA.BaseDisplayDlg.1", CLSID_CBaseDisplayDlg},
+      {"ORVGui.BaseRange", CLSID_CBaseRange},
+      {"KvBaseDisplay.BaseAttributes.1", CLSID_CBaseAttributes},
   };
   for (const auto& c : classes) {
     CLSID clsid;

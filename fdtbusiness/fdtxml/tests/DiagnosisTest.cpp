@@ -28,10 +28,17 @@ TEST(Diagnosis, AllowedInTheConfiguredAndOnlineStatesForEveryRoleButTheObserver)
 
 TEST(Diagnosis, ClassificationByTheFirstWordWithoutCase) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Pressure transmitter", "pressure"}, {"   PRESSURE", "pressure"},    {"Level", "level"},
-      {"analogInput block", "analogInput"}, {"ANALOGINPUT", "analogInput"}, {"speeddrive x", "speedDrive"},
-      {"Sensor", "dtmSpecific"},            {"", "dtmSpecific"},            {"   ", "dtmSpecific"},
-      {"flow-meter", "dtmSpecific"},        {"nc_rc", "nc_rc"},
+      {"Pressure transmitter", "pressure"},
+      {"   PRESSURE", "pressure"},
+      {"Level", "level"},
+      {"analogInput block", "analogInput"},
+      {"ANALOGINPUT", "analogInput"},
+      {"speeddrive x", "speedDrive"},
+      {"Sensor", "dtmSpecific"},
+      {"", "dtmSpecific"},
+      {"   ", "dtmSpecific"},
+      {"flow-meter", "dtmSpecific"},
+      {"nc_rc", "nc_rc"},
   };
   for (const auto& [description, classification] : cases)
     EXPECT_EQ(GetDeviceClassification(description), classification) << description;

@@ -10,14 +10,15 @@ namespace {
 
 // The value of a document holding one fdt:DtmVariable with that fdt:Variant content.
 std::optional<Variant> ValueOf(const std::string& variant) {
-  const auto doc = kv::xml::Document::Parse("<fdt:DtmVariable name=\"V\"><fdt:Value>" + variant +
-                                            "</fdt:Value></fdt:DtmVariable>");
+  const auto doc =
+      kv::xml::Document::Parse("<fdt:DtmVariable name=\"V\"><fdt:Value>" + variant + "</fdt:Value></fdt:DtmVariable>");
   EXPECT_TRUE(doc) << variant;
   return doc ? ReadFdtVariantValue(*doc->Root()) : std::nullopt;
 }
 
 std::string Number(const char* type, const char* number) {
-  return std::string("<fdt:Variant dataType=\"") + type + "\"><fdt:NumberData number=\"" + number + "\"/></fdt:Variant>";
+  return std::string("<fdt:Variant dataType=\"") + type + "\"><fdt:NumberData number=\"" + number +
+         "\"/></fdt:Variant>";
 }
 
 std::string Text(const std::optional<Variant>& v) {
@@ -71,8 +72,8 @@ TEST(ParameterValues, TheWritersOwnFragmentsReadBack) {
   const std::string fragments[] = {
       "<fdt:Variant dataType=\"int\">" + clsXmlConverter::xmlConvertNumberData(Variant(int32_t{-7})) + "</fdt:Variant>",
       "<fdt:Variant dataType=\"ascii\">" + clsXmlConverter::xmlConvertStringData("PT \"1\" / <2>") + "</fdt:Variant>",
-      "<fdt:Variant dataType=\"enumerator\"><fdt:EnumeratorVariable>" + clsXmlConverter::xmlConvertVariable(1, "On", "") +
-          "</fdt:EnumeratorVariable></fdt:Variant>",
+      "<fdt:Variant dataType=\"enumerator\"><fdt:EnumeratorVariable>" +
+          clsXmlConverter::xmlConvertVariable(1, "On", "") + "</fdt:EnumeratorVariable></fdt:Variant>",
   };
   const char* expected[] = {"2:-7", "8:PT \"1\" / <2>", "2:1"};
   for (std::size_t i = 0; i < std::size(fragments); ++i) EXPECT_EQ(Text(ValueOf(fragments[i])), expected[i]);
@@ -96,9 +97,9 @@ TEST(ParameterValues, TagsAreFittedToTheDeviceEncoding) {
       {"0123456789012345678901234567890123456789", 7, 32, "01234567890123456789012345678901"},
       {"abc", 7, 2, "AB"},
       {"a~{b", 7, 10, "A~{B"},
-      {"a~{b", 8, 10, "A??B"},        // packed: blank to "_" only
+      {"a~{b", 8, 10, "A??B"},            // packed: blank to "_" only
       {"x\xC3\xA4y\tz", 7, 10, "X?Y?Z"},  // ä is one character
-      {"tag", 2, 1, "tag"},            // other kinds keep the tag
+      {"tag", 2, 1, "tag"},               // other kinds keep the tag
       {"", 7, 32, ""},
   };
   for (const Case& c : cases) {

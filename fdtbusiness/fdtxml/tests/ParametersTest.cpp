@@ -39,7 +39,8 @@ protected:
   static std::string Document(const std::string& tag, const std::string& variables, bool withBus = true) {
     return "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:DTMParameterSchema.xml\" "
            "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" fdt:storageState=\"transient\" fdt:dataSetState=\"default\">"
-           "<DtmDevice fdt:tag=\"" + tag + "\">" +
+           "<DtmDevice fdt:tag=\"" +
+           tag + "\">" +
            (withBus ? "<BusInformation><MasterSlaveBus busAddress=\"0\" busMasterConfigurationPart=\"AB01\"/>"
                       "</BusInformation>"
                     : "") +
@@ -108,8 +109,8 @@ TEST_F(ParametersTest, ARefusedDocumentChangesNothing) {
   } notifier;
   ScopedMessageNotifier scope(&notifier);
   const std::string documents[] = {
-      Document("NEW", strategy + unknown),        // an unknown name after a known one
-      Document("NEW", strategy, false),           // no bus information
+      Document("NEW", strategy + unknown),  // an unknown name after a known one
+      Document("NEW", strategy, false),     // no bus information
   };
   for (const std::string& document : documents) {
     EXPECT_FALSE(Apply(document));

@@ -75,8 +75,8 @@ TEST_F(XmlConverterTest, AValueWithoutNumberTextFallsBackToTheDisplayString) {
   Make(ddvTDouble).putValue(CDDCommonVariant(std::numeric_limits<double>::infinity()));
   auto v = Wrap();
   EXPECT_EQ(clsXmlConverter::xmlConvertVariant(v.Get()), "");
-  EXPECT_EQ(clsXmlConverter::xmlConvertValue(v.Get()), "<fdt:Value  writeAccess=\"1\"><fdt:Display string=\"" +
-                                                          Display(v.Get()) + "\"/></fdt:Value>");
+  EXPECT_EQ(clsXmlConverter::xmlConvertValue(v.Get()),
+            "<fdt:Value  writeAccess=\"1\"><fdt:Display string=\"" + Display(v.Get()) + "\"/></fdt:Value>");
 }
 
 TEST_F(XmlConverterTest, StringsDatesAndTypeNames) {
@@ -86,10 +86,9 @@ TEST_F(XmlConverterTest, StringsDatesAndTypeNames) {
             "<fdt:Variant dataType=\"ascii\"><fdt:StringData string=\"a&lt;b\"/></fdt:Variant>");
   EXPECT_EQ(clsXmlConverter::xmlConvertTimeData(38383.5833), "<fdt:TimeData time=\"2005-01-31\"/>");
   EXPECT_EQ(clsXmlConverter::xmlConvertTimeData(0.5), "<fdt:TimeData time=\"1899-12-30\"/>");
-  const std::pair<int32_t, const char*> names[] = {{0, "float"},  {3, "unsigned"},     {5, "bitEnumerator"},
-                                                   {8, "packedAscii"}, {10, "bitString"}, {11, ""},
-                                                   {13, ""},       {16, "dateAndTime"}, {17, "duration"},
-                                                   {18, ""},       {-1, ""}};
+  const std::pair<int32_t, const char*> names[] = {
+      {0, "float"}, {3, "unsigned"},     {5, "bitEnumerator"}, {8, "packedAscii"}, {10, "bitString"}, {11, ""},
+      {13, ""},     {16, "dateAndTime"}, {17, "duration"},     {18, ""},           {-1, ""}};
   for (const auto& [kind, name] : names) EXPECT_EQ(clsXmlConverter::ConvertTypeToString(kind), name) << kind;
 }
 
@@ -99,8 +98,10 @@ TEST_F(XmlConverterTest, PasswordsAreMasked) {
     const char* name;
     bool masked;
   };
-  const Case cases[] = {{ddvTPassword, "CODE", true},      {ddvTASCII, "UserPassword", true},
-                        {ddvTPackedASCII, "DEVICE_PASSWD", true}, {ddvTASCII, "PASS_CODE", false},
+  const Case cases[] = {{ddvTPassword, "CODE", true},
+                        {ddvTASCII, "UserPassword", true},
+                        {ddvTPackedASCII, "DEVICE_PASSWD", true},
+                        {ddvTASCII, "PASS_CODE", false},
                         {ddvTBitString, "PASSWORD", false}};
   for (const Case& c : cases) {
     Make(c.kind, c.name).putValue(CDDCommonVariant("secret"));
@@ -124,20 +125,23 @@ TEST_F(XmlConverterTest, EnumeratorVariableAndItsFallBacks) {
       "<fdt:EnumeratorEntry index=\"2\" name=\"Off\" descriptor=\"switched off\"/>\r\n</fdt:EnumeratorEntries>";
   EXPECT_EQ(clsXmlConverter::xmlConvertEnumeratorVariable(v.Get()),
             "<fdt:EnumeratorVariable><fdt:Variable>\r\n\t<fdt:EnumeratorEntry index=\"1\" name=\"On\"/></fdt:Variable>"
-            "\r\n\t" + entries + "\r\n</fdt:EnumeratorVariable>");
+            "\r\n\t" +
+                entries + "\r\n</fdt:EnumeratorVariable>");
 
   // Not in the set: the default value's entry with the variable's own help.
   variable_->putValue(CDDCommonVariant(9L));
   Type().putDefaultValue(CDDCommonVariant(2L));
   EXPECT_EQ(clsXmlConverter::xmlConvertEnumeratorVariable(v.Get()),
             "<fdt:EnumeratorVariable>\r\n\t<fdt:Variable>\r\n\t<fdt:EnumeratorEntry index=\"2\" name=\"Off\" "
-            "descriptor=\"own help\"/></fdt:Variable>\r\n\t" + entries + "\r\n</fdt:EnumeratorVariable>");
+            "descriptor=\"own help\"/></fdt:Variable>\r\n\t" +
+                entries + "\r\n</fdt:EnumeratorVariable>");
 
   // Neither value nor default in the set.
   Type().putDefaultValue(CDDCommonVariant(8L));
   EXPECT_EQ(clsXmlConverter::xmlConvertEnumeratorVariable(v.Get()),
             "<fdt:EnumeratorVariable>\r\n\t<fdt:Variable>\r\n\t<fdt:EnumeratorEntry index=\"0\" name=\"unknown\" "
-            "descriptor=\"undefine\"/></fdt:Variable>\r\n\t" + entries + "\r\n</fdt:EnumeratorVariable>");
+            "descriptor=\"undefine\"/></fdt:Variable>\r\n\t" +
+                entries + "\r\n</fdt:EnumeratorVariable>");
 }
 
 TEST_F(XmlConverterTest, EnumeratorKindWithoutSetShowsTheDisplayString) {
@@ -183,8 +187,9 @@ TEST_F(XmlConverterTest, UnitsAndRanges) {
   Type().putMinMaxValue(0, CDDCommonVariant(0.0), CDDCommonVariant(100.0));
   EXPECT_EQ(clsXmlConverter::xmlConvertRanges(v.Get()),
             "<fdt:Ranges ><fdt:Range><fdt:LowerRange><fdt:NumberData number=\"0\"/></fdt:LowerRange>"
-            "<fdt:UpperRange><fdt:NumberData number=\"100\"/></fdt:UpperRange>" + unit +
-                "</fdt:Range><fdt:Range><fdt:LowerRange/><fdt:UpperRange/>" + unit + "</fdt:Range></fdt:Ranges>");
+            "<fdt:UpperRange><fdt:NumberData number=\"100\"/></fdt:UpperRange>" +
+                unit + "</fdt:Range><fdt:Range><fdt:LowerRange/><fdt:UpperRange/>" + unit +
+                "</fdt:Range></fdt:Ranges>");
 
   variable_->putConstantUnit(CStrPP(""));
   EXPECT_EQ(clsXmlConverter::xmlConvertUnit(v.Get()),
@@ -266,7 +271,8 @@ TEST_F(XmlConverterTest, AuditTrailDocuments) {
                           "<AuditTrailEvent><AuditTrailVariableEvent fdt:name=\"Block: &lt;PV&gt;\" "
                           "fdt:descriptor=\"Device\"><ChangedFrom><AuditTrailVariable  fdt:display=\"\" "
                           "fdt:statusFlag=\"ok\"></AuditTrailVariable></ChangedFrom><ChangedTo><AuditTrailVariable  "
-                          "fdt:display=\"" + Display(v.Get()) + "\" fdt:statusFlag=\"ok\">" + unit +
+                          "fdt:display=\"" +
+                          Display(v.Get()) + "\" fdt:statusFlag=\"ok\">" + unit +
                           "</AuditTrailVariable></ChangedTo></AuditTrailVariableEvent></AuditTrailEvent></FDT>");
 
   // An empty label names the identifier; an error code flags both values.

@@ -96,8 +96,8 @@ TEST(ClsXml, GetInformationSplitsAtTheLastSeparator) {
   const Case cases[] = {
       {nullptr, "FDT/DtmDevice/fdt:DtmVariable/name", "A"},
       {nullptr, "FDT\\DtmDevice\\fdt:DtmVariable\\name", ""},  // a backslash is no step
-      {nullptr, "FDT/DtmDevice/fdt:DtmVariable\\id", "1"},  // a backslash wins over the slashes
-      {nullptr, "name", ""},                                 // no element part from the document
+      {nullptr, "FDT/DtmDevice/fdt:DtmVariable\\id", "1"},     // a backslash wins over the slashes
+      {nullptr, "name", ""},                                   // no element part from the document
       {nullptr, "/xmlns", ""},
       {nullptr, "FDT/xmlns", "x-schema:DTMParameterSchema.xml"},
       {nullptr, "FDT/DtmDevice/fdt:DtmVariable/fdt:Value/writeAccess", "1"},
@@ -121,11 +121,11 @@ TEST(XmlTools, EscapingWorksOnCodePoints) {
       {"1/2=3", "1&#47;2&#61;3"},
       {"a\tb\x01", "a b "},
       {"a\r\nb", "a\r\nb"},
-      {"\xC3\xA9", "&#233;"},            // é
-      {"\xE2\x82\xAC", "&#8364;"},       // the euro sign by its code point
-      {"x\xE9y", "x?y"},                 // a byte that is no UTF-8
+      {"\xC3\xA9", "&#233;"},       // é
+      {"\xE2\x82\xAC", "&#8364;"},  // the euro sign by its code point
+      {"x\xE9y", "x?y"},            // a byte that is no UTF-8
       {"\xF0\x9F\x98\x80", "&#128512;"},
-      {"\xC3", "?"},                     // cut short
+      {"\xC3", "?"},  // cut short
       {"plain 123 ABC", "plain 123 ABC"},
   };
   for (const auto& [in, out] : cases) {
@@ -162,7 +162,7 @@ TEST(XmlParseReport, NamesTheFileByLocalTimeAndNeverOverwrites) {
   EXPECT_EQ(second, folder.Path() + "/KvFdtBusiness_Err_261212_091530_2.XML");
   EXPECT_EQ(ReadFile(first), "<a>\r\n");
   EXPECT_EQ(ReadFile(second), "<b>\r\n");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(first.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(WriteParseReport("<a>", folder.Path() + "/missing", stem), "");

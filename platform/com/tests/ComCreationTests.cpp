@@ -37,7 +37,7 @@ std::string ReadFile(const std::string& path) {
 
 // Each test gets its own registry file through KV_REGISTRY.
 class ComCreation : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     std::string t = (std::filesystem::temp_directory_path() / "kvcom.XXXXXX").string();
     ASSERT_NE(nullptr, ::mkdtemp(t.data()));
@@ -49,8 +49,10 @@ class ComCreation : public ::testing::Test {
   }
   void TearDown() override {
     CoFreeUnusedLibraries();
-    if (saved_) ::setenv("KV_REGISTRY", saved_->c_str(), 1);
-    else ::unsetenv("KV_REGISTRY");
+    if (saved_)
+      ::setenv("KV_REGISTRY", saved_->c_str(), 1);
+    else
+      ::unsetenv("KV_REGISTRY");
     std::filesystem::remove_all(dir_);
   }
 
@@ -235,7 +237,8 @@ TEST_F(ComCreation, RegsvrReportsFailuresAndLeavesACorruptRegistryAlone) {
 TEST_F(ComCreation, UnregisterLeavesAProgIdTakenOverByAnotherClass) {
   ASSERT_EQ(0, RunRegsvr({KV_TEST_SERVER_PATH})) << RegsvrLog();
   const GUID newer = kv::NewGuid();
-  kv::CurrentRegistry().SetValue(HKEY_CLASSES_ROOT, "KvTest.Counter\\CLSID", "", kv::RegValue::Sz(kv::GuidToString(newer)));
+  kv::CurrentRegistry().SetValue(HKEY_CLASSES_ROOT, "KvTest.Counter\\CLSID", "",
+                                 kv::RegValue::Sz(kv::GuidToString(newer)));
   ASSERT_EQ(0, RunRegsvr({"-u", KV_TEST_SERVER_PATH})) << RegsvrLog();
   CLSID clsid{};
   EXPECT_EQ(S_OK, CLSIDFromProgID("KvTest.Counter", &clsid));
@@ -249,11 +252,11 @@ struct IPlain : IUnknown {
   virtual int Value() = 0;
 };
 class Plain : public kv::ComObject<Plain, IPlain> {
- public:
+public:
   int Value() override { return 9; }
 };
 class PlainFactory : public kv::ComObject<PlainFactory, IClassFactory> {
- public:
+public:
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** ppv) override {
     return kv::CreateComInstance<Plain>(outer, iid, ppv);
   }
@@ -285,6 +288,6 @@ TEST_F(ComCreation, CategoriesListTheirClasses) {
   EXPECT_EQ((std::vector<CLSID>{a, b}), kv::ClassesOfCategory(cat));
   EXPECT_EQ(S_OK, kv::UnregisterClassCategories(a, std::vector<CATID>{cat}));
   EXPECT_EQ((std::vector<CLSID>{b}), kv::ClassesOfCategory(cat));
-  EXPECT_EQ("Test category",
-            kv::CurrentRegistry().GetString(HKEY_CLASSES_ROOT, "Component Categories\\" + kv::GuidToString(cat), "409"));
+  EXPECT_EQ("Test category", kv::CurrentRegistry().GetString(HKEY_CLASSES_ROOT,
+                                                             "Component Categories\\" + kv::GuidToString(cat), "409"));
 }

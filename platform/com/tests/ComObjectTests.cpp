@@ -27,14 +27,14 @@ struct IForwarded : IUnknown {
 };
 
 class InnerObject : public kv::ComObject<InnerObject, IForwarded> {
- public:
+public:
   int Inner() override { return 42; }
 };
 
 // Answers IAlpha and IBeta from the list, refuses IGamma although it derives
 // from it, and forwards IForwarded to an inner object.
 class Sample : public kv::ComObject<Sample, IAlpha, IBeta, IGamma> {
- public:
+public:
   explicit Sample(bool* destroyed = nullptr) : destroyed_(destroyed), inner_(kv::MakeCom<InnerObject>()) {}
   ~Sample() override {
     if (destroyed_) *destroyed_ = true;
@@ -42,14 +42,14 @@ class Sample : public kv::ComObject<Sample, IAlpha, IBeta, IGamma> {
   int Alpha() override { return 1; }
   int Beta() override { return 2; }
 
- protected:
+protected:
   HRESULT OnQueryInterface(REFIID iid, void** ppv) override {
     if (iid == IGamma::kIid) return E_NOINTERFACE;
     if (iid == IForwarded::kIid) return inner_->QueryInterface(iid, ppv);
     return S_FALSE;
   }
 
- private:
+private:
   bool* destroyed_;
   ComPtr<InnerObject> inner_;
 };

@@ -16,7 +16,7 @@ std::vector<uint8_t> ReadAll(IStream* s) {
 }
 
 class RecordingLog : public kv::ComObject<RecordingLog, IErrorLog> {
- public:
+public:
   HRESULT AddError(const std::string& name, HRESULT hr, const std::string&) override {
     entries.emplace_back(name, hr);
     return S_OK;
@@ -62,8 +62,12 @@ TEST(MemoryStream, RefusesBadSeeksAndOversizedWrites) {
   const struct {
     int64_t move;
     uint32_t origin;
-  } bad[] = {{-1, STREAM_SEEK_SET}, {-3, STREAM_SEEK_CUR}, {-4, STREAM_SEEK_END}, {0, 3},
-             {int64_t(kv::kMaxMemoryStreamSize) + 1, STREAM_SEEK_SET}, {INT64_MIN, STREAM_SEEK_END}};
+  } bad[] = {{-1, STREAM_SEEK_SET},
+             {-3, STREAM_SEEK_CUR},
+             {-4, STREAM_SEEK_END},
+             {0, 3},
+             {int64_t(kv::kMaxMemoryStreamSize) + 1, STREAM_SEEK_SET},
+             {INT64_MIN, STREAM_SEEK_END}};
   for (const auto& b : bad) {
     EXPECT_EQ(STG_E_INVALIDFUNCTION, s->Seek(b.move, b.origin, nullptr)) << b.move << " " << b.origin;
     s->Seek(0, STREAM_SEEK_CUR, &pos);
@@ -140,7 +144,7 @@ TEST(MemoryStorage, NamedStreamsRoundTrip) {
 TEST(MemoryStorage, RefusesBadNames) {
   ComPtr<IStorage> stg = kv::CreateMemoryStorage();
   for (const std::string& name : {std::string(""), std::string(32, 'x'), std::string("a/b"), std::string("a\\b"),
-                                 std::string("a:b"), std::string("a!b"), std::string("a\nb"), std::string("..\\x")}) {
+                                  std::string("a:b"), std::string("a!b"), std::string("a\nb"), std::string("..\\x")}) {
     ComPtr<IStream> s;
     EXPECT_EQ(STG_E_INVALIDNAME, stg->CreateStream(name, true, s.ReleaseAndGetAddressOf())) << name;
     EXPECT_EQ(STG_E_INVALIDNAME, stg->OpenStream(name, s.ReleaseAndGetAddressOf())) << name;

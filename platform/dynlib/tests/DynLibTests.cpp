@@ -33,7 +33,8 @@ TEST(DynLib, LoadsByPathAndBindsFunctions) {
 }
 
 TEST(DynLib, FailuresGiveClearErrors) {
-  const std::string notALibrary = (std::filesystem::temp_directory_path() / ("kvdyn" + std::to_string(::getpid()))).string();
+  const std::string notALibrary =
+      (std::filesystem::temp_directory_path() / ("kvdyn" + std::to_string(::getpid()))).string();
   std::ofstream(notALibrary) << "plain text";
   const struct {
     std::string path;

@@ -46,13 +46,29 @@ TEST(FdtInterfaces, IdsAreTheFixedOnes) {
 }
 
 TEST(FdtInterfaces, EveryInterfaceHasItsOwnId) {
-  const GUID ids[] = {IDtm::kIid, IDtmActiveXInformation::kIid, IDtmChannel::kIid, IDtmDiagnosis::kIid,
-                      IDtmDocumentation::kIid, IDtmImportExport::kIid, IDtmInformation::kIid,
-                      IDtmOnlineDiagnosis::kIid, IDtmOnlineParameter::kIid, IDtmParameter::kIid,
-                      IFdtEvents::kIid, IFdtCommunicationEvents::kIid, IFdtChannel::kIid,
-                      ChannelCollectionFdtView::kIid, IDtmEvents::kIid, IFdtContainer::kIid, IDtmDialog::kIid,
-                      IFdtTopology::kIid, IFdtBulkData::kIid, IFdtActiveX::kIid, IFdtAuditTrail::kIid,
-                      IFdtCommunication::kIid, IDtmActiveXControl::kIid};
+  const GUID ids[] = {IDtm::kIid,
+                      IDtmActiveXInformation::kIid,
+                      IDtmChannel::kIid,
+                      IDtmDiagnosis::kIid,
+                      IDtmDocumentation::kIid,
+                      IDtmImportExport::kIid,
+                      IDtmInformation::kIid,
+                      IDtmOnlineDiagnosis::kIid,
+                      IDtmOnlineParameter::kIid,
+                      IDtmParameter::kIid,
+                      IFdtEvents::kIid,
+                      IFdtCommunicationEvents::kIid,
+                      IFdtChannel::kIid,
+                      ChannelCollectionFdtView::kIid,
+                      IDtmEvents::kIid,
+                      IFdtContainer::kIid,
+                      IDtmDialog::kIid,
+                      IFdtTopology::kIid,
+                      IFdtBulkData::kIid,
+                      IFdtActiveX::kIid,
+                      IFdtAuditTrail::kIid,
+                      IFdtCommunication::kIid,
+                      IDtmActiveXControl::kIid};
   EXPECT_EQ(std::set<GUID>(std::begin(ids), std::end(ids)).size(), std::size(ids));
 }
 

@@ -117,8 +117,9 @@ TEST(FrameCommandsTest, AQueuedCommandKeepsItsTextAfterItsSourceChanged) {
   window.reset();  // gone before delivery: arrives as null
   EXPECT_TRUE(frame.commands.empty());
   loop.RunPending();
-  EXPECT_EQ(frame.commands, (std::vector<std::string>{"ShowModule(MODULE_A)", "SetLanguage(de)",
-                                                      "MenuHeightChanged(22)", "Navigate(1125,3,77)", "ActivateChildOf"}));
+  EXPECT_EQ(frame.commands,
+            (std::vector<std::string>{"ShowModule(MODULE_A)", "SetLanguage(de)", "MenuHeightChanged(22)",
+                                      "Navigate(1125,3,77)", "ActivateChildOf"}));
   EXPECT_EQ(frame.windows, std::vector<QWidget*>{nullptr});
 }
 

@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 
-
 namespace kv::gui::test {
 
 int32_t ScriptedUiServices::MessageBox(const MessageBoxRequest& request) {
@@ -112,8 +111,10 @@ void ResetFakes() {
 std::string GrabPng(QWidget* widget, const std::string& name) {
   if (!widget) return {};
   std::string folder;
-  if (const char* dir = std::getenv("KV_GRAB_DIR"); dir && *dir) folder = dir;
-  else folder = QDir::tempPath().toStdString() + "/kv-grabs";  // a program run by hand
+  if (const char* dir = std::getenv("KV_GRAB_DIR"); dir && *dir)
+    folder = dir;
+  else
+    folder = QDir::tempPath().toStdString() + "/kv-grabs";  // a program run by hand
   std::string file;
   for (const char c : name)
     file += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.') ? c : '_';

@@ -63,14 +63,17 @@ private:
 class RecordingLauncher final : public Launcher {
 public:
   struct Call {
-    bool document = false;          // OpenDocument (else StartProgram)
-    std::string target;             // path or program
-    std::string fragment;           // OpenDocument
+    bool document = false;               // OpenDocument (else StartProgram)
+    std::string target;                  // path or program
+    std::string fragment;                // OpenDocument
     std::vector<std::string> arguments;  // StartProgram
   };
   bool OpenDocument(const std::string& path, const std::string& fragment) override;
   bool StartProgram(const std::string& program, const std::vector<std::string>& arguments) override;
-  void Reset() { calls.clear(); result = true; }
+  void Reset() {
+    calls.clear();
+    result = true;
+  }
 
   std::vector<Call> calls;
   bool result = true;

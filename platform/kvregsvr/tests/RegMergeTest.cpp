@@ -20,11 +20,13 @@ std::string File(const std::string& body) { return "Windows Registry Editor Vers
 
 TEST(RegMerge, AddsAndReplacesKeepingWhatTheFileDoesNotName) {
   kv::Registry registry;
-  registry.SetValue(HKEY_LOCAL_MACHINE, std::string(kKey) + "\\4862C ProfiBus V01.01", "DLLPATH", kv::RegValue::Sz("/p.so"));
+  registry.SetValue(HKEY_LOCAL_MACHINE, std::string(kKey) + "\\4862C ProfiBus V01.01", "DLLPATH",
+                    kv::RegValue::Sz("/p.so"));
   registry.SetValue(HKEY_LOCAL_MACHINE, kKey, "Family", kv::RegValue::Sz("OLD"));
   std::string error;
   ASSERT_EQ(kv::MergeRegText(registry,
-                             File("[HKEY_LOCAL_MACHINE\\" + std::string(kKey) + "]\n\"Family\"=\"QPB\"\n"
+                             File("[HKEY_LOCAL_MACHINE\\" + std::string(kKey) +
+                                  "]\n\"Family\"=\"QPB\"\n"
                                   "\"MainLib\"=\"KvFdtBusiness.clsFDT12BusinessObject\"\n\"Level\"=dword:0000003c\n"),
                              "family.reg", error),
             ERROR_SUCCESS)
@@ -41,7 +43,8 @@ TEST(RegMerge, RemovesKeysAndValuesTheFileRemoves) {
   registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\C", "y", kv::RegValue::Sz("2"));
   registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\C", "z", kv::RegValue::Sz("3"));
   std::string error;
-  ASSERT_EQ(kv::MergeRegText(registry, File("[-HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\C]\n\"y\"=-\n"),
+  ASSERT_EQ(kv::MergeRegText(registry,
+                             File("[-HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\C]\n\"y\"=-\n"),
                              "x.reg", error),
             ERROR_SUCCESS)
       << error;
@@ -68,7 +71,8 @@ TEST(RegMerge, AFileThatDoesNotParseChangesNothingAndNamesItsLine) {
     registry.Read([&](const kv::RegTree& tree) { t = tree.ToText(); });
     return t;
   }();
-  for (const std::string& text : {File("[HKEY_LOCAL_MACHINE\\SOFTWARE\\C]\n\"y\"=\"3\"\nnonsense\n"), std::string("no header\n")}) {
+  for (const std::string& text :
+       {File("[HKEY_LOCAL_MACHINE\\SOFTWARE\\C]\n\"y\"=\"3\"\nnonsense\n"), std::string("no header\n")}) {
     std::string error;
     EXPECT_EQ(kv::MergeRegText(registry, text, "bad.reg", error), ERROR_BADDB);
     EXPECT_EQ(error.rfind("bad.reg:", 0), 0u) << error;

@@ -75,7 +75,9 @@ TEST_F(CrossThreadTest, ACallRunsOnTheTargetsThreadAndItsResultsComeBack) {
 
 TEST_F(CrossThreadTest, OnItsOwnThreadACallRunsAtOnce) {
   bool ran = false;
-  EXPECT_EQ(kv::Invoke(here.Endpoint(), [&] { ran = true; }, 0), kv::InvokeResult::Done);
+  EXPECT_EQ(kv::Invoke(
+                here.Endpoint(), [&] { ran = true; }, 0),
+            kv::InvokeResult::Done);
   EXPECT_TRUE(ran);
 }
 
@@ -85,7 +87,11 @@ TEST_F(CrossThreadTest, ACallBackIntoTheWaitingThreadRunsInsideTheWait) {
   std::thread::id backOn;
   const auto result = kv::Invoke(
       other.Endpoint(),
-      [home, &backOn] { (void)kv::Invoke(home, [&backOn] { backOn = std::this_thread::get_id(); }, 5000); }, 5000);
+      [home, &backOn] {
+        (void)kv::Invoke(
+            home, [&backOn] { backOn = std::this_thread::get_id(); }, 5000);
+      },
+      5000);
   EXPECT_EQ(result, kv::InvokeResult::Done);
   EXPECT_EQ(backOn, std::this_thread::get_id());
 }
@@ -118,8 +124,12 @@ TEST_F(CrossThreadTest, ATargetWhoseLoopEndedFailsAtOnce) {
   other.End();
   while (endpoint->IsOpen()) std::this_thread::sleep_for(1ms);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(kv::Invoke(endpoint, [] {}, 60000), kv::InvokeResult::Ended);
-  EXPECT_EQ(kv::Invoke(nullptr, [] {}, 60000), kv::InvokeResult::Ended);
+  EXPECT_EQ(kv::Invoke(
+                endpoint, [] {}, 60000),
+            kv::InvokeResult::Ended);
+  EXPECT_EQ(kv::Invoke(
+                nullptr, [] {}, 60000),
+            kv::InvokeResult::Ended);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
@@ -130,7 +140,9 @@ TEST_F(CrossThreadTest, AWaitEndsWhenTheTargetClosesMeanwhile) {
     std::this_thread::sleep_for(30ms);
     other.End();
   });
-  EXPECT_EQ(kv::Invoke(other.Endpoint(), [] {}, 60000), kv::InvokeResult::Ended);
+  EXPECT_EQ(kv::Invoke(
+                other.Endpoint(), [] {}, 60000),
+            kv::InvokeResult::Ended);
   closer.join();
 }
 

@@ -26,7 +26,10 @@ protected:
     return kv::WaitUntil(*loop_, cond, kGenerousMs) == kv::WaitResult::Done;
   }
   // Dispatches for about ms milliseconds.
-  void RunFor(uint32_t ms) { kv::WaitUntil(*loop_, [] { return false; }, ms); }
+  void RunFor(uint32_t ms) {
+    kv::WaitUntil(
+        *loop_, [] { return false; }, ms);
+  }
 
 private:
   std::unique_ptr<kv::MessageLoop> loop_;
@@ -67,8 +70,8 @@ TYPED_TEST_P(LoopBehaviour, NestedProcessPendingCountsDepth) {
       innerRan = true;
     });
     // A nested wait inside an event dispatches the inner call.
-    nestedDone = kv::WaitUntil(this->Loop(), [&] { return innerRan; }, this->kGenerousMs) ==
-                 kv::WaitResult::Done;
+    nestedDone = kv::WaitUntil(
+                     this->Loop(), [&] { return innerRan; }, this->kGenerousMs) == kv::WaitResult::Done;
   });
   ASSERT_TRUE(this->RunUntil([&] { return nestedDone; }));
   EXPECT_GE(outerDepth, 1);
@@ -242,8 +245,7 @@ TYPED_TEST_P(LoopBehaviour, WaitUntilEndsDoneAbortedOrTimedOut) {
 REGISTER_TYPED_TEST_SUITE_P(LoopBehaviour, PostedCallsRunLaterOncePerPostInOrder,
                             CallPostedInsideACallRunsAfterItReturns, NestedProcessPendingCountsDepth,
                             TimerRepeatsUntilStopped, TimerStopsItselfInsideItsCallback,
-                            FailingCallbackLeavesTheLoopWorking,
-                            SignalArrivesOncePerCallInOrderAfterTheCallerReturns,
+                            FailingCallbackLeavesTheLoopWorking, SignalArrivesOncePerCallInOrderAfterTheCallerReturns,
                             AsynchronizerTimerRunsUntilStopTimer, DestroyedAsynchronizerDropsPendingEvents,
-                            HandlerMayDestroyItsAsynchronizer,
-                            AsynchronizerDispatchesNestedAndReportsIt, WaitUntilEndsDoneAbortedOrTimedOut);
+                            HandlerMayDestroyItsAsynchronizer, AsynchronizerDispatchesNestedAndReportsIt,
+                            WaitUntilEndsDoneAbortedOrTimedOut);

@@ -78,7 +78,10 @@ TEST_F(VirtualLoopTest, NestedWaitInsideAnEventEndsWhenATimerSetsTheFlag) {
     flag = true;
     depthInTimer = loop_.DispatchDepth();
   });
-  loop_.Post([&] { result = kv::WaitUntil(loop_, [&] { return flag; }, 60000); });
+  loop_.Post([&] {
+    result = kv::WaitUntil(
+        loop_, [&] { return flag; }, 60000);
+  });
   loop_.RunPending();
   EXPECT_EQ(result, kv::WaitResult::Done);
   EXPECT_EQ(depthInTimer, 1);
@@ -91,7 +94,10 @@ TEST_F(VirtualLoopTest, BoundedWaitTimesOutAfterExactlyItsTimeAcrossTheWrap) {
   for (uint32_t start : starts) {
     kv::VirtualLoop loop(start);
     const uint64_t before = loop.Elapsed();
-    EXPECT_EQ(kv::WaitUntil(loop, [] { return false; }, 60000), kv::WaitResult::TimedOut) << start;
+    EXPECT_EQ(kv::WaitUntil(
+                  loop, [] { return false; }, 60000),
+              kv::WaitResult::TimedOut)
+        << start;
     EXPECT_EQ(loop.Elapsed() - before, 60000u) << start;
     EXPECT_EQ(loop.GetTickCount(), static_cast<uint32_t>(start + 60000u)) << start;
   }
@@ -113,8 +119,12 @@ TEST_F(VirtualLoopTest, TickCountWrapsAndSetTickCountMovesIt) {
 TEST_F(VirtualLoopTest, WaitWithZeroTimeoutMakesOnePass) {
   bool ran = false;
   loop_.Post([&] { ran = true; });
-  EXPECT_EQ(kv::WaitUntil(loop_, [&] { return ran; }, 0), kv::WaitResult::Done);
-  EXPECT_EQ(kv::WaitUntil(loop_, [] { return false; }, 0), kv::WaitResult::TimedOut);
+  EXPECT_EQ(kv::WaitUntil(
+                loop_, [&] { return ran; }, 0),
+            kv::WaitResult::Done);
+  EXPECT_EQ(kv::WaitUntil(
+                loop_, [] { return false; }, 0),
+            kv::WaitResult::TimedOut);
   EXPECT_EQ(loop_.Elapsed(), 0u);
 }
 

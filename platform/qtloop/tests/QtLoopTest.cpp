@@ -1,5 +1,5 @@
-#include "platform/qtloop/QtLoop.h"
 #include "platform/loop/tests/LoopBehaviour.h"
+#include "platform/qtloop/QtLoop.h"
 
 #include <QApplication>
 
@@ -46,7 +46,9 @@ TEST(QtLoopTest, CallsPostedFromAnotherThreadRunOnTheLoopThread) {
       });
   });
   poster.join();
-  EXPECT_EQ(kv::WaitUntil(loop, [&] { return ran == 3; }, 20000), kv::WaitResult::Done);
+  EXPECT_EQ(kv::WaitUntil(
+                loop, [&] { return ran == 3; }, 20000),
+            kv::WaitResult::Done);
   EXPECT_TRUE(onLoopThread);
 }
 
@@ -60,8 +62,11 @@ TEST(QtLoopTest, PendingCallsAndTimersEndWithTheLoop) {
   kv::QtLoop other;
   bool marker = false;
   other.Post([&] { marker = true; });
-  ASSERT_EQ(kv::WaitUntil(other, [&] { return marker; }, 20000), kv::WaitResult::Done);
-  kv::WaitUntil(other, [] { return false; }, 50);
+  ASSERT_EQ(kv::WaitUntil(
+                other, [&] { return marker; }, 20000),
+            kv::WaitResult::Done);
+  kv::WaitUntil(
+      other, [] { return false; }, 50);
   EXPECT_EQ(ran, 0);
 }
 

@@ -9,14 +9,14 @@
 
 #include "platform/registry/Registry.h"
 
+using kv::Registry;
 using kv::RegTree;
 using kv::RegValue;
-using kv::Registry;
 
 namespace {
 
 class TempDir {
- public:
+public:
   TempDir() {
     std::string t = (std::filesystem::temp_directory_path() / "kvreg.XXXXXX").string();
     if (!::mkdtemp(t.data())) std::abort();
@@ -25,7 +25,7 @@ class TempDir {
   ~TempDir() { std::filesystem::remove_all(path_); }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
 
- private:
+private:
   std::string path_;
 };
 
@@ -75,7 +75,8 @@ TEST(RegTree, RoundTripsEveryValueType) {
       {"escapes", RegValue::Sz("a\\b\"c\\\\\"")},
       {"empty", RegValue::Sz("")},
       {"newline", RegValue::Sz("line1\r\nline2")},
-      {"utf8", RegValue::Sz("25 \xC2\xB0" "C \xF0\x9F\x98\x80")},
+      {"utf8", RegValue::Sz("25 \xC2\xB0"
+                            "C \xF0\x9F\x98\x80")},
       {"expand", RegValue::ExpandSz("%HOME%/x \xC3\xA4")},
       {"dword0", RegValue::Dword(0)},
       {"dwordmax", RegValue::Dword(0xFFFFFFFFu)},
@@ -124,7 +125,8 @@ TEST(RegTree, NamesAreCaseInsensitiveAndKeepFirstSpelling) {
 
 TEST(RegTree, EnumeratesSortedCaseInsensitively) {
   RegTree t;
-  for (const char* k : {"beta", "Alpha", "gamma", "ALPHA2", "Beta1"}) t.CreateKey(HKEY_CLASSES_ROOT, std::string("X\\") + k);
+  for (const char* k : {"beta", "Alpha", "gamma", "ALPHA2", "Beta1"})
+    t.CreateKey(HKEY_CLASSES_ROOT, std::string("X\\") + k);
   for (const char* v : {"zed", "Yak", "", "apple"}) t.SetValue(HKEY_CLASSES_ROOT, "X", v, RegValue::Sz(v));
   std::vector<std::string> keys;
   t.SubKeys(HKEY_CLASSES_ROOT, "X", keys);
@@ -306,7 +308,8 @@ TEST(RegistryFile, AnUnrelatedWriteKeepsEveryValue) {
   {
     Registry r(path);
     int n = 0;
-    for (const RegValue& v : values) ASSERT_EQ(ERROR_SUCCESS, r.SetValue(HKEY_CURRENT_USER, "K", std::to_string(n++), v));
+    for (const RegValue& v : values)
+      ASSERT_EQ(ERROR_SUCCESS, r.SetValue(HKEY_CURRENT_USER, "K", std::to_string(n++), v));
     EXPECT_EQ(ERROR_INVALID_PARAMETER, r.SetValue(HKEY_CURRENT_USER, "K", "nul", RegValue::Sz(std::string("a\0b", 3))));
     ASSERT_EQ(ERROR_SUCCESS, r.SetValue(HKEY_CURRENT_USER, "Other", "x", RegValue::Dword(1)));
   }
@@ -432,8 +435,10 @@ TEST(RegistryFile, DefaultPathFollowsTheEnvironment) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("cfg/kv/registry.reg")));
   if (keepReg) ::setenv("KV_REGISTRY", savedReg.c_str(), 1);
-  if (keepXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
-  else ::unsetenv("XDG_CONFIG_HOME");
+  if (keepXdg)
+    ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(RegistryPath, ParsesFullPaths) {

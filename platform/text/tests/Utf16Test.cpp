@@ -18,7 +18,10 @@ TEST(Utf16, ValidTextConvertsBothWays) {
   const Case cases[] = {
       {"empty", "", u""},
       {"ascii", "Tag 1", u"Tag 1"},
-      {"two bytes", "\xC2\xB0" "C", u"\u00B0C"},
+      {"two bytes",
+       "\xC2\xB0"
+       "C",
+       u"\u00B0C"},
       {"three bytes", "\xE2\x82\xAC", u"\u20AC"},
       {"four bytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
       {"embedded zero", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
@@ -48,9 +51,13 @@ TEST(Utf16, BytesThatStartNoSequenceBecomeOneReplacementEach) {
 
 TEST(Utf16, UnpairedSurrogatesAreReplacedOrKept) {
   const std::u16string lone = {u'a', char16_t(0xD800), u'b', char16_t(0xDC01)};
-  EXPECT_EQ(kv::Utf8FromUtf16(lone), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(kv::Utf8FromUtf16(lone),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
   const std::string kept = kv::Utf8FromUtf16(lone, Surrogates::Keep);
-  EXPECT_EQ(kept, "a\xED\xA0\x80" "b\xED\xB0\x81");
+  EXPECT_EQ(kept,
+            "a\xED\xA0\x80"
+            "b\xED\xB0\x81");
   EXPECT_EQ(kv::Utf16FromUtf8(kept, Surrogates::Keep), lone);
 }
 

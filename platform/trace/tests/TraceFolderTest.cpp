@@ -17,12 +17,16 @@ class ScopedEnv {
 public:
   ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
 private:
@@ -55,8 +59,8 @@ TEST_F(TraceFolderTest, UsesXdgStateHomeAndCreatesAUserOnlyFolder) {
 
 TEST_F(TraceFolderTest, FallsBackToHomeWhenStateHomeIsUnsetOrRelative) {
   ScopedEnv home("HOME", root_.string());
-  for (const std::optional<std::string>& value : {std::optional<std::string>{}, std::optional<std::string>{"relative/dir"},
-                                                  std::optional<std::string>{""}}) {
+  for (const std::optional<std::string>& value :
+       {std::optional<std::string>{}, std::optional<std::string>{"relative/dir"}, std::optional<std::string>{""}}) {
     ScopedEnv state("XDG_STATE_HOME", value);
     EXPECT_EQ(kv::TraceFolder(), (root_ / ".local" / "state" / "kv").string());
   }
@@ -73,7 +77,10 @@ TEST_F(TraceFolderTest, NarrowsAnExistingFolderToTheUser) {
 TEST_F(TraceFolderTest, RefusesAFileOrLinkInPlaceOfTheFolder) {
   ScopedEnv state("XDG_STATE_HOME", root_.string());
   fs::create_directories(root_);
-  { std::FILE* f = std::fopen((root_ / "kv").c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((root_ / "kv").c_str(), "w");
+    std::fclose(f);
+  }
   EXPECT_EQ(kv::TraceFolder(), "");
   fs::remove(root_ / "kv");
   fs::create_directories(root_ / "elsewhere");

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,12 +23,16 @@ class ScopedEnv {
 public:
   ScopedEnv(const char* name, const char* value) : m_Name(name) {
     if (const char* old = std::getenv(name)) m_Old = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnv() {
-    if (m_Old) ::setenv(m_Name, m_Old->c_str(), 1);
-    else ::unsetenv(m_Name);
+    if (m_Old)
+      ::setenv(m_Name, m_Old->c_str(), 1);
+    else
+      ::unsetenv(m_Name);
   }
 
 private:
@@ -99,9 +103,9 @@ TEST_F(TraceViewerFileTest, BuiltinViewersAreChosenByNameOnly) {
     const char* name;
     bool made;
   };
-  for (const Case& c : {Case{"file", true}, Case{"FILE", true}, Case{"StdErr", true}, Case{"stderr", true},
-                        Case{"", false}, Case{"files", false}, Case{"KvTraceViewer.Viewer", false},
-                        Case{"/tmp/evil.so", false}}) {
+  for (const Case& c :
+       {Case{"file", true}, Case{"FILE", true}, Case{"StdErr", true}, Case{"stderr", true}, Case{"", false},
+        Case{"files", false}, Case{"KvTraceViewer.Viewer", false}, Case{"/tmp/evil.so", false}}) {
     EXPECT_EQ(static_cast<bool>(kv::CreateBuiltinTraceViewer(c.name)), c.made) << c.name;
   }
   EXPECT_TRUE(fs::exists(m_Root / "state" / "kv" / kv::kTraceFileName));

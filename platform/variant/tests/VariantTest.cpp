@@ -14,11 +14,10 @@ TEST(VariantTest, TagsHaveTheirWindowsNumbers) {
     VARTYPE vt;
     int number;
   };
-  const Tag tags[] = {{VT_EMPTY, 0}, {VT_NULL, 1}, {VT_I2, 2},     {VT_I4, 3},     {VT_R4, 4},
-                      {VT_R8, 5},    {VT_CY, 6},   {VT_DATE, 7},   {VT_BSTR, 8},   {VT_ERROR, 10},
-                      {VT_BOOL, 11}, {VT_VARIANT, 12}, {VT_UNKNOWN, 13}, {VT_I1, 16}, {VT_UI1, 17},
-                      {VT_UI2, 18},  {VT_UI4, 19}, {VT_I8, 20},    {VT_UI8, 21},   {VT_INT, 22},
-                      {VT_UINT, 23}, {VT_ARRAY, 0x2000}};
+  const Tag tags[] = {{VT_EMPTY, 0},    {VT_NULL, 1}, {VT_I2, 2},    {VT_I4, 3},        {VT_R4, 4},    {VT_R8, 5},
+                      {VT_CY, 6},       {VT_DATE, 7}, {VT_BSTR, 8},  {VT_ERROR, 10},    {VT_BOOL, 11}, {VT_VARIANT, 12},
+                      {VT_UNKNOWN, 13}, {VT_I1, 16},  {VT_UI1, 17},  {VT_UI2, 18},      {VT_UI4, 19},  {VT_I8, 20},
+                      {VT_UI8, 21},     {VT_INT, 22}, {VT_UINT, 23}, {VT_ARRAY, 0x2000}};
   for (const Tag& t : tags) EXPECT_EQ(t.vt, t.number);
   EXPECT_EQ(VARIANT_TRUE, -1);
   EXPECT_EQ(VARIANT_FALSE, 0);
@@ -126,7 +125,10 @@ TEST(SafeArrayTest, BoundsAndIndexes) {
     uint32_t count;
     int32_t upper;
   };
-  const Case cases[] = {{0, 3, 2}, {-1, 3, 1}, {1, 1, 1}, {5, 0, 4},
+  const Case cases[] = {{0, 3, 2},
+                        {-1, 3, 1},
+                        {1, 1, 1},
+                        {5, 0, 4},
                         {std::numeric_limits<int32_t>::min(), 2, std::numeric_limits<int32_t>::min() + 1}};
   for (const Case& c : cases) {
     SafeArray a(VT_I4, c.count, c.lower);
@@ -253,13 +255,10 @@ TEST(DateTest, PartsAndDatesConvertBothWays) {
     DATE date;
   };
   const Case cases[] = {
-      {{1899, 12, 30, 0, 0, 0}, 0.0},
-      {{1900, 1, 1, 6, 0, 0}, 2.25},
+      {{1899, 12, 30, 0, 0, 0}, 0.0},        {{1900, 1, 1, 6, 0, 0}, 2.25},
       {{1899, 12, 29, 6, 0, 0}, -1.25},  // before the epoch the time still counts forward
-      {{1899, 12, 29, 0, 0, 0}, -1.0},
-      {{2000, 1, 1, 0, 0, 0}, 36526.0},
-      {{2024, 2, 29, 18, 0, 0}, 45351.75},
-      {{100, 1, 1, 0, 0, 0}, -657434.0},
+      {{1899, 12, 29, 0, 0, 0}, -1.0},       {{2000, 1, 1, 0, 0, 0}, 36526.0},
+      {{2024, 2, 29, 18, 0, 0}, 45351.75},   {{100, 1, 1, 0, 0, 0}, -657434.0},
       {{9999, 12, 31, 12, 0, 0}, 2958465.5},
   };
   for (const Case& c : cases) {
@@ -283,8 +282,8 @@ TEST(DateTest, RoundsToTheSecondAndRefusesInvalidDates) {
   for (DATE d : badDates) EXPECT_FALSE(kv::PartsFromDate(d, p)) << d;
 
   const kv::DateTimeParts badParts[] = {{99, 12, 31, 0, 0, 0},  {10000, 1, 1, 0, 0, 0}, {2023, 2, 29, 0, 0, 0},
-                                        {1900, 2, 29, 0, 0, 0}, {2024, 0, 1, 0, 0, 0},   {2024, 1, 32, 0, 0, 0},
-                                        {2024, 1, 1, 24, 0, 0}, {2024, 1, 1, 0, 60, 0},  {2024, 1, 1, 0, 0, 60},
+                                        {1900, 2, 29, 0, 0, 0}, {2024, 0, 1, 0, 0, 0},  {2024, 1, 32, 0, 0, 0},
+                                        {2024, 1, 1, 24, 0, 0}, {2024, 1, 1, 0, 60, 0}, {2024, 1, 1, 0, 0, 60},
                                         {2024, 1, 1, -1, 0, 0}};
   DATE d = 0;
   for (const auto& bp : badParts) EXPECT_FALSE(kv::DateFromParts(bp, d)) << bp.year << "-" << bp.month << "-" << bp.day;

@@ -44,8 +44,8 @@ std::string Ids(const std::vector<const Element*>& elements) {
 }
 
 TEST(XmlDocument, SelectWalksChildAndDescendantStepsInDocumentOrder) {
-  const Document doc = MustParse(
-      "<r><a id='1'><b id='2'/><c><b id='3'/></c></a><a id='4'><b id='5'/></a><b id='6'/></r>");
+  const Document doc =
+      MustParse("<r><a id='1'><b id='2'/><c><b id='3'/></c></a><a id='4'><b id='5'/></a><b id='6'/></r>");
   EXPECT_EQ(Ids(doc.SelectAll("r/a/b")), "25");
   EXPECT_EQ(Ids(doc.SelectAll("r//b")), "2356");
   EXPECT_EQ(Ids(doc.SelectAll("//b")), "2356");
@@ -58,8 +58,8 @@ TEST(XmlDocument, SelectWalksChildAndDescendantStepsInDocumentOrder) {
 }
 
 TEST(XmlDocument, WildcardAndSelfStepsSelectLikeTheSelectionLanguage) {
-  const Document doc = MustParse(
-      "<r id='0'><a id='1'><b id='2'/><c id='7'><b id='3'/></c></a><x id='4'><b id='5'/></x><b id='6'/></r>");
+  const Document doc =
+      MustParse("<r id='0'><a id='1'><b id='2'/><c id='7'><b id='3'/></c></a><x id='4'><b id='5'/></x><b id='6'/></r>");
   const Element* a = doc.Select("r/a");
   ASSERT_NE(a, nullptr);
   struct Case {
@@ -68,12 +68,10 @@ TEST(XmlDocument, WildcardAndSelfStepsSelectLikeTheSelectionLanguage) {
     const char* ids;
   };
   const Case cases[] = {
-      {nullptr, "r/*", "146"},     {nullptr, "r/*/b", "25"},   {nullptr, "*", "0"},
-      {nullptr, "*/*/b", "25"},    {nullptr, "./r/x", "4"},    {nullptr, ".//b", "2356"},
-      {nullptr, "//*/b", "2356"},  {nullptr, ".", ""},         {a, ".", "1"},
-      {a, ".//b", "23"},           {a, "./c/b", "3"},          {a, "*", "27"},
-      {a, "*/b", "3"},             {a, "./*/./b", "3"},
-      {doc.Root(), "*/b", "25"},   {doc.Root(), ".//*", "1273456"},
+      {nullptr, "r/*", "146"}, {nullptr, "r/*/b", "25"},  {nullptr, "*", "0"},        {nullptr, "*/*/b", "25"},
+      {nullptr, "./r/x", "4"}, {nullptr, ".//b", "2356"}, {nullptr, "//*/b", "2356"}, {nullptr, ".", ""},
+      {a, ".", "1"},           {a, ".//b", "23"},         {a, "./c/b", "3"},          {a, "*", "27"},
+      {a, "*/b", "3"},         {a, "./*/./b", "3"},       {doc.Root(), "*/b", "25"},  {doc.Root(), ".//*", "1273456"},
   };
   for (const Case& c : cases) {
     const auto found = c.from ? c.from->SelectAll(c.path) : doc.SelectAll(c.path);
@@ -140,8 +138,8 @@ TEST(XmlDocument, EscapeKeepsEveryTextReadableAsWritten) {
 }
 
 TEST(XmlDocument, WrittenTreeReadsBackEqual) {
-  const Document doc = MustParse(
-      "<?xml version='1.0' encoding='ISO-8859-1'?><r a='1' b='\xe4'>x<c/>y<d e=''>z</d></r>");
+  const Document doc =
+      MustParse("<?xml version='1.0' encoding='ISO-8859-1'?><r a='1' b='\xe4'>x<c/>y<d e=''>z</d></r>");
   EXPECT_EQ(doc.Root()->AttributeOr("b"), "\xC3\xA4");
   const std::string text = doc.ToText();
   EXPECT_EQ(text, "<?xml version=\"1.0\"?><r a=\"1\" b=\"\xC3\xA4\">xy<c/><d e=\"\">z</d></r>");

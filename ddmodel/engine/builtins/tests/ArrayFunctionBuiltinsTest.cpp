@@ -15,8 +15,8 @@
 namespace {
 
 constexpr int32_t kCountId = 12;
-constexpr int32_t kTableId = 40;    // 3 doubles 2.0, 4.0, "abcdef"; element type scaled by 1.5
-constexpr int32_t kCountsId = 41;   // 2 longs 10, 20; element type named by definition, scaled by 2
+constexpr int32_t kTableId = 40;   // 3 doubles 2.0, 4.0, "abcdef"; element type scaled by 1.5
+constexpr int32_t kCountsId = 41;  // 2 longs 10, 20; element type named by definition, scaled by 2
 constexpr int32_t kCountTypeId = 60;
 constexpr int32_t kRunning = 20;
 
@@ -103,40 +103,30 @@ const double kInfinity = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, UnaryFunctionTest,
-    ::testing::Values(UnaryCase{1000, CDDCommonVariant(0.0), 1.0, false},
-                      UnaryCase{1001, CDDCommonVariant(M_PI / 2), 1.0, false},
-                      UnaryCase{1002, CDDCommonVariant(M_PI / 4), 1.0, false},
-                      UnaryCase{1003, CDDCommonVariant(1L), 0.0, false},
-                      UnaryCase{1004, CDDCommonVariant(1.0f), M_PI / 2, false},
-                      UnaryCase{1005, CDDCommonVariant(1.0), std::cosh(1.0), false},
-                      UnaryCase{1006, CDDCommonVariant(1.0), std::sinh(1.0), false},
-                      UnaryCase{1007, CDDCommonVariant(1.0), std::tanh(1.0), false},
-                      UnaryCase{1008, CDDCommonVariant(1.0), M_E, false},
-                      UnaryCase{1009, CDDCommonVariant(M_E), 1.0, false},
-                      UnaryCase{1010, CDDCommonVariant(1000L), 3.0, false},
-                      UnaryCase{1011, CDDCommonVariant(8L), 3.0, false},
-                      UnaryCase{1012, CDDCommonVariant(-2.5), 2.5, false},
-                      UnaryCase{1013, CDDCommonVariant(16.0), 4.0, false},
-                      UnaryCase{1014, CDDCommonVariant(-8.0), -2.0, false},
-                      UnaryCase{1014, CDDCommonVariant(0.0), 0.0, false},
-                      UnaryCase{1015, CDDCommonVariant(1.2), 2.0, false},
-                      UnaryCase{1016, CDDCommonVariant(5.0), 0.0, false},
-                      UnaryCase{1017, CDDCommonVariant(-2.7), -2.0, false},
-                      UnaryCase{1017, CDDCommonVariant(1e20), 2147483647.0, false},
-                      UnaryCase{1018, CDDCommonVariant(-1.5), -2.0, false},
-                      UnaryCase{1019, CDDCommonVariant(0.0), 4.0, false},
-                      UnaryCase{1019, CDDCommonVariant(kDenormal), 4.0, false},
-                      UnaryCase{1019, CDDCommonVariant(-3.0), 1.0, false},
-                      UnaryCase{1019, CDDCommonVariant(kInfinity), 2.0, false},
-                      UnaryCase{1019, CDDCommonVariant(std::nan("")), 3.0, false},
-                      UnaryCase{1020, CDDCommonVariant("2.5"), 2.5, false},
-                      UnaryCase{1020, CDDCommonVariant(" 1e3xyz"), 1000.0, false},
-                      UnaryCase{1020, CDDCommonVariant("none"), 0.0, false},
-                      UnaryCase{1021, CDDCommonVariant("0.25"), 0.25, false},
-                      // A text is no number for the codes that read x, even one that spells one.
-                      UnaryCase{1009, CDDCommonVariant("2.5"), 0.0, true},
-                      UnaryCase{1013, CDDCommonVariant("16"), 0.0, true},
-                      UnaryCase{9999, CDDCommonVariant(3.0), 0.0, false}));
+    ::testing::Values(
+        UnaryCase{1000, CDDCommonVariant(0.0), 1.0, false}, UnaryCase{1001, CDDCommonVariant(M_PI / 2), 1.0, false},
+        UnaryCase{1002, CDDCommonVariant(M_PI / 4), 1.0, false}, UnaryCase{1003, CDDCommonVariant(1L), 0.0, false},
+        UnaryCase{1004, CDDCommonVariant(1.0f), M_PI / 2, false},
+        UnaryCase{1005, CDDCommonVariant(1.0), std::cosh(1.0), false},
+        UnaryCase{1006, CDDCommonVariant(1.0), std::sinh(1.0), false},
+        UnaryCase{1007, CDDCommonVariant(1.0), std::tanh(1.0), false},
+        UnaryCase{1008, CDDCommonVariant(1.0), M_E, false}, UnaryCase{1009, CDDCommonVariant(M_E), 1.0, false},
+        UnaryCase{1010, CDDCommonVariant(1000L), 3.0, false}, UnaryCase{1011, CDDCommonVariant(8L), 3.0, false},
+        UnaryCase{1012, CDDCommonVariant(-2.5), 2.5, false}, UnaryCase{1013, CDDCommonVariant(16.0), 4.0, false},
+        UnaryCase{1014, CDDCommonVariant(-8.0), -2.0, false}, UnaryCase{1014, CDDCommonVariant(0.0), 0.0, false},
+        UnaryCase{1015, CDDCommonVariant(1.2), 2.0, false}, UnaryCase{1016, CDDCommonVariant(5.0), 0.0, false},
+        UnaryCase{1017, CDDCommonVariant(-2.7), -2.0, false},
+        UnaryCase{1017, CDDCommonVariant(1e20), 2147483647.0, false},
+        UnaryCase{1018, CDDCommonVariant(-1.5), -2.0, false}, UnaryCase{1019, CDDCommonVariant(0.0), 4.0, false},
+        UnaryCase{1019, CDDCommonVariant(kDenormal), 4.0, false}, UnaryCase{1019, CDDCommonVariant(-3.0), 1.0, false},
+        UnaryCase{1019, CDDCommonVariant(kInfinity), 2.0, false},
+        UnaryCase{1019, CDDCommonVariant(std::nan("")), 3.0, false},
+        UnaryCase{1020, CDDCommonVariant("2.5"), 2.5, false},
+        UnaryCase{1020, CDDCommonVariant(" 1e3xyz"), 1000.0, false},
+        UnaryCase{1020, CDDCommonVariant("none"), 0.0, false}, UnaryCase{1021, CDDCommonVariant("0.25"), 0.25, false},
+        // A text is no number for the codes that read x, even one that spells one.
+        UnaryCase{1009, CDDCommonVariant("2.5"), 0.0, true}, UnaryCase{1013, CDDCommonVariant("16"), 0.0, true},
+        UnaryCase{9999, CDDCommonVariant(3.0), 0.0, false}));
 
 TEST_F(ArrayFunctionTest, ResultKindsFollowTheCode) {
   struct Case {
@@ -146,10 +136,8 @@ TEST_F(ArrayFunctionTest, ResultKindsFollowTheCode) {
     int32_t asLong;
   };
   const Case cases[] = {
-      {1017, CDDCommonVariant(-2.7), i_vtInteger, -2},
-      {1019, CDDCommonVariant(1.0), i_vtInteger, 1},
-      {1015, CDDCommonVariant(1.2), i_vtDouble, 2},
-      {1021, CDDCommonVariant("1.5"), i_vtFloat, 1},
+      {1017, CDDCommonVariant(-2.7), i_vtInteger, -2}, {1019, CDDCommonVariant(1.0), i_vtInteger, 1},
+      {1015, CDDCommonVariant(1.2), i_vtDouble, 2},    {1021, CDDCommonVariant("1.5"), i_vtFloat, 1},
       {1016, CDDCommonVariant(1.2), i_vtNull, 0},
   };
   for (const Case& c : cases) {
@@ -183,21 +171,21 @@ TEST_P(BinaryFunctionTest, DoubleArrayValueOfComputesTheFunctionOfTheCode) {
   EXPECT_FALSE(library->GetStopFlag());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, BinaryFunctionTest,
-    ::testing::Values(BinaryCase{1016, CDDCommonVariant(2.25), CDDCommonVariant(1L), 2.3},
-                      BinaryCase{1016, CDDCommonVariant(2.25), CDDCommonVariant(8L), 2.25},
-                      BinaryCase{1016, CDDCommonVariant(2.0 / 3.0), CDDCommonVariant(0L), 1.0},
-                      BinaryCase{1016, CDDCommonVariant(1.23456789), CDDCommonVariant(7L), 1.2345679},
-                      // Decimals below 0 have no power in the table: the value stays as it is.
-                      BinaryCase{1016, CDDCommonVariant(2.25), CDDCommonVariant(-1L), 2.25},
-                      BinaryCase{3000, CDDCommonVariant("b"), CDDCommonVariant("a"), 1.0},
-                      BinaryCase{3000, CDDCommonVariant("a"), CDDCommonVariant("ab"), -1.0},
-                      BinaryCase{3000, CDDCommonVariant("same"), CDDCommonVariant("same"), 0.0},
-                      // Bytes compare unsigned: a UTF-8 letter sorts after ASCII.
-                      BinaryCase{3000, CDDCommonVariant("\xC3\xA4"), CDDCommonVariant("z"), 1.0},
-                      BinaryCase{3000, CDDCommonVariant(12L), CDDCommonVariant("12"), 0.0},
-                      BinaryCase{1000, CDDCommonVariant(0.0), CDDCommonVariant(0.0), 0.0}));
+INSTANTIATE_TEST_SUITE_P(Codes, BinaryFunctionTest,
+                         ::testing::Values(BinaryCase{1016, CDDCommonVariant(2.25), CDDCommonVariant(1L), 2.3},
+                                           BinaryCase{1016, CDDCommonVariant(2.25), CDDCommonVariant(8L), 2.25},
+                                           BinaryCase{1016, CDDCommonVariant(2.0 / 3.0), CDDCommonVariant(0L), 1.0},
+                                           BinaryCase{1016, CDDCommonVariant(1.23456789), CDDCommonVariant(7L),
+                                                      1.2345679},
+                                           // Decimals below 0 have no power in the table: the value stays as it is.
+                                           BinaryCase{1016, CDDCommonVariant(2.25), CDDCommonVariant(-1L), 2.25},
+                                           BinaryCase{3000, CDDCommonVariant("b"), CDDCommonVariant("a"), 1.0},
+                                           BinaryCase{3000, CDDCommonVariant("a"), CDDCommonVariant("ab"), -1.0},
+                                           BinaryCase{3000, CDDCommonVariant("same"), CDDCommonVariant("same"), 0.0},
+                                           // Bytes compare unsigned: a UTF-8 letter sorts after ASCII.
+                                           BinaryCase{3000, CDDCommonVariant("\xC3\xA4"), CDDCommonVariant("z"), 1.0},
+                                           BinaryCase{3000, CDDCommonVariant(12L), CDDCommonVariant("12"), 0.0},
+                                           BinaryCase{1000, CDDCommonVariant(0.0), CDDCommonVariant(0.0), 0.0}));
 
 TEST_F(ArrayFunctionTest, TextComparisonOfAPointerStopsTheRun) {
   const int32_t stored = 1;
@@ -295,8 +283,9 @@ TEST_F(ArrayFunctionTest, ElementsThatDoNotConvertOrMissingOutArgumentsAreReport
   EXPECT_EQ(library->GetDoubleValue(CStrPP("Table"), 0, nullptr), BI_ABORT);
   CStrPP text;
   EXPECT_EQ(library->GetStringValue(CStrPP("Table"), 2, text, nullptr), BI_ABORT);
-  EXPECT_EQ(Prompts(), (std::vector<std::string>{"GetArrayValue: Internal Error #2.", "GetDoubleValue: Internal Error.",
-                                                 "GetDoubleValue: Internal Error.", "GetStringValue: Internal Error."}));
+  EXPECT_EQ(Prompts(),
+            (std::vector<std::string>{"GetArrayValue: Internal Error #2.", "GetDoubleValue: Internal Error.",
+                                      "GetDoubleValue: Internal Error.", "GetStringValue: Internal Error."}));
   EXPECT_EQ(d, 9.0);
   EXPECT_TRUE(library->GetStopFlag());
 }
@@ -321,11 +310,10 @@ TEST_P(BadElementAccessTest, GetBuiltinsStopTheRunAndLeaveTheOutArgument) {
   uint32_t u = 7;
   CStrPP text("kept");
   int32_t length = 10;
-  const std::vector<int32_t> answers = {library->GetDoubleValue(name, c.index, &d),
-                                        library->GetFloatValue(name, c.index, &f),
-                                        library->GetSignedValue(name, c.index, &s),
-                                        library->GetUnsignedValue(name, c.index, &u),
-                                        library->GetStringValue(name, c.index, text, &length)};
+  const std::vector<int32_t> answers = {
+      library->GetDoubleValue(name, c.index, &d), library->GetFloatValue(name, c.index, &f),
+      library->GetSignedValue(name, c.index, &s), library->GetUnsignedValue(name, c.index, &u),
+      library->GetStringValue(name, c.index, text, &length)};
   EXPECT_EQ(answers, std::vector<int32_t>(5, c.expectedGet));
   EXPECT_TRUE(library->GetStopFlag());
   EXPECT_EQ(d, -1);
@@ -339,14 +327,14 @@ TEST_P(BadElementAccessTest, GetBuiltinsStopTheRunAndLeaveTheOutArgument) {
   EXPECT_EQ(Prompts(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadElementAccessTest,
-    ::testing::Values(BadAccessCase{"Table", 3, BI_ABORT, {"Wrong array item index."}},
-                      BadAccessCase{"Table", -1, BI_ABORT, {"Wrong array item index."}},
-                      BadAccessCase{"Table", 2147483647, BI_ABORT, {"Wrong array item index."}},
-                      BadAccessCase{"Nothing", 0, BI_ABORT, {}},
-                      // The access reports the item first (string-table text 1000 has no entry).
-                      BadAccessCase{"Count", 0, BI_ABORT, {"", "GetArrayValue: Internal Error #1."}}));
+INSTANTIATE_TEST_SUITE_P(Cases, BadElementAccessTest,
+                         ::testing::Values(BadAccessCase{"Table", 3, BI_ABORT, {"Wrong array item index."}},
+                                           BadAccessCase{"Table", -1, BI_ABORT, {"Wrong array item index."}},
+                                           BadAccessCase{"Table", 2147483647, BI_ABORT, {"Wrong array item index."}},
+                                           BadAccessCase{"Nothing", 0, BI_ABORT, {}},
+                                           // The access reports the item first (string-table text 1000 has no entry).
+                                           BadAccessCase{
+                                               "Count", 0, BI_ABORT, {"", "GetArrayValue: Internal Error #1."}}));
 
 TEST_F(ArrayFunctionTest, PutOutsideTheArrayChangesNoElementButStoresTheArray) {
   for (int32_t index : {2, -1, 2147483647}) {

@@ -297,8 +297,7 @@ TEST_F(BuiltinRunTest, AScopeLeftByAnExceptionSaysSoAndTracerErrorsAreSwallowed)
     CBuiltinTraceScope scope(*run, "BuiltinMethod Send");
     EXPECT_EQ(run->getTracedCallCount(), 1);
     throw std::runtime_error("left");
-  } catch (const std::runtime_error&) {
-  }
+  } catch (const std::runtime_error&) {}
   const std::vector<std::string> expected = {"Add:BuiltinMethod Send", "Stack:Method left unexpected!", "Release:"};
   EXPECT_EQ(engine.tracer.lines, expected);
   EXPECT_EQ(run->getTracedCallCount(), 0);

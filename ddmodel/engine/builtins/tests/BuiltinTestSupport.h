@@ -10,8 +10,8 @@
 
 #include "ddmodel/engine/EngineOptions.h"
 #include "ddmodel/engine/builtins/CBuiltinLibrary.h"
-#include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/engine/tests/DataSetTestSupport.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/CDDMethod.h"
 #include "ddmodel/variables/CDDType.h"
 #include "platform/registry/Registry.h"
@@ -26,8 +26,8 @@ public:
     bool isAbort;
   };
   std::vector<Run> runs;
-  std::string methodLabel;      // label of every method GetMethod answers
-  std::string throwingMethod;   // ExecuteMethod of this method throws
+  std::string methodLabel;     // label of every method GetMethod answers
+  std::string throwingMethod;  // ExecuteMethod of this method throws
 
   CDDMethod* GetMethod(int32_t, CDDDefinition* definition) override {
     auto* method = new CDDMethod(*definition);

@@ -15,13 +15,13 @@ using namespace bridgetest;
 
 namespace {
 
-constexpr int32_t kReadNumber = 3;    // command 100 "ReadP": read, transaction 0
-constexpr int32_t kWriteNumber = 4;   // command 101 "WriteP": write, transaction 0
-constexpr int32_t kStatusNumber = 48; // command 102 "MoreStatus": read, transactions 0 and 1
+constexpr int32_t kReadNumber = 3;     // command 100 "ReadP": read, transaction 0
+constexpr int32_t kWriteNumber = 4;    // command 101 "WriteP": write, transaction 0
+constexpr int32_t kStatusNumber = 48;  // command 102 "MoreStatus": read, transactions 0 and 1
 constexpr int32_t kReadId = 100;
 constexpr int32_t kWriteId = 101;
 constexpr int32_t kStatusId = 102;
-constexpr int32_t kTwoId = 103;       // "ReadTwo": read, transactions 2 and 1, no number
+constexpr int32_t kTwoId = 103;  // "ReadTwo": read, transactions 2 and 1, no number
 
 class CommBuiltinsTest : public ::testing::Test {
 protected:
@@ -146,15 +146,15 @@ TEST_P(SendHandlingTest, ResponseCodesAreHandledAsTheMethodAsked) {
 const std::vector<std::string> kOnce = {"ReadP/0"};
 const std::vector<std::string> kThrice = {"ReadP/0", "ReadP/0", "ReadP/0"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SendHandlingTest,
-    ::testing::Values(SendCase{"plain", i_ddbhIgnore, 0, BI_SUCCESS, kOnce, false, false},
-                      SendCase{"ignored", i_ddbhIgnore, 5, BI_SUCCESS, kOnce, false, false},
-                      SendCase{"failed", i_ddbhIgnore, 0, BI_COMM_ERR, kOnce, false, false},
-                      SendCase{"aborted", i_ddbhAbort, 5, BI_SUCCESS, kOnce, true, false},
-                      SendCase{"retried", i_ddbhRetry, 5, BI_SUCCESS, kThrice, false, true},
-                      SendCase{"retryWithoutCode", i_ddbhRetry, 0, BI_SUCCESS, kOnce, false, false}),
-    [](const ::testing::TestParamInfo<SendCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SendHandlingTest,
+                         ::testing::Values(SendCase{"plain", i_ddbhIgnore, 0, BI_SUCCESS, kOnce, false, false},
+                                           SendCase{"ignored", i_ddbhIgnore, 5, BI_SUCCESS, kOnce, false, false},
+                                           SendCase{"failed", i_ddbhIgnore, 0, BI_COMM_ERR, kOnce, false, false},
+                                           SendCase{"aborted", i_ddbhAbort, 5, BI_SUCCESS, kOnce, true, false},
+                                           SendCase{"retried", i_ddbhRetry, 5, BI_SUCCESS, kThrice, false, true},
+                                           SendCase{"retryWithoutCode", i_ddbhRetry, 0, BI_SUCCESS, kOnce, false,
+                                                    false}),
+                         [](const ::testing::TestParamInfo<SendCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommBuiltinsTest, ARetriedSendDoesNotMakeLaterSendsRepeat) {
   library->SetAllRespCode(i_ddbhRetry);

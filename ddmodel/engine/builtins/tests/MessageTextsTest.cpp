@@ -41,7 +41,9 @@ protected:
     for (const auto& [key, value] : entries) values.Add(CStrPP(key), value);
     return values;
   }
-  std::unique_ptr<CDDDefinition> Def(const char* name) { return std::unique_ptr<CDDDefinition>(library->LookUpDefinition(CStrPP(name))); }
+  std::unique_ptr<CDDDefinition> Def(const char* name) {
+    return std::unique_ptr<CDDDefinition>(library->LookUpDefinition(CStrPP(name)));
+  }
 
   BuiltinEngine engine;
   std::unique_ptr<CBuiltinLibrary> library;
@@ -86,15 +88,15 @@ TEST_F(MessageTextsTest, FormatTextUsesTheGivenValuesOrTheArgumentsAndEmptiesThe
 
 TEST_F(MessageTextsTest, AMessageWithoutIdentifiersExpandsNothing) {
   library->SetArgumentCollection(new CVBCollection(Values({{"s", CDDCommonVariant("x")}})));
-  EXPECT_EQ(library->FormatMessageText(CStrPP("Left %{s} as it is|de|Bleibt %{s}"), nullptr).str(), "Left %{s} as it is");
+  EXPECT_EQ(library->FormatMessageText(CStrPP("Left %{s} as it is|de|Bleibt %{s}"), nullptr).str(),
+            "Left %{s} as it is");
   EXPECT_EQ(library->getArguments()->getCount(), 0);
 }
 
 TEST_F(MessageTextsTest, IdentifierValuesFillThePlaceholdersInListOrderInTheCurrentLanguage) {
   engine.context.language = CStrPP("de");
   const int32_t ids[] = {12, 7, 30, 0};
-  EXPECT_EQ(library->FormatMessageText(CStrPP("%{s1}, %{s2}, %{s3}|de|%{0}; %{1}; %{2}"), ids).str(),
-            "42; Hallo; 3");
+  EXPECT_EQ(library->FormatMessageText(CStrPP("%{s1}, %{s2}, %{s3}|de|%{0}; %{1}; %{2}"), ids).str(), "42; Hallo; 3");
   const int32_t reversed[] = {30, 7, 12, 0};
   EXPECT_EQ(library->FormatMessageText(CStrPP("%{s1} %{s2} %{s3}"), reversed).str(), "3 Hallo 42");
   // Each variable was read for the run and backed up once.
@@ -141,11 +143,8 @@ TEST_F(MessageTextsTest, ReportLevelsDecideHowTheRunGoesOn) {
     bool dropsAbortMethods;
   };
   const Case cases[] = {
-      {0, 0, -1, false, false},
-      {0, DD_USER_MESSAGE_CANCELLED, -1, true, false},
-      {1, 1, -1, false, false},
-      {2, 0, 600, true, true},
-      {3, DD_USER_MESSAGE_CANCELLED, 600, true, true},
+      {0, 0, -1, false, false}, {0, DD_USER_MESSAGE_CANCELLED, -1, true, false}, {1, 1, -1, false, false},
+      {2, 0, 600, true, true},  {3, DD_USER_MESSAGE_CANCELLED, 600, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -170,7 +169,9 @@ TEST_F(MessageTextsTest, ReportLevelsDecideHowTheRunGoesOn) {
 TEST_F(MessageTextsTest, TypeErrorsNameTheValuesOwnType) {
   library->ReportTypeError(CDDCommonVariant(7L), CStrPP("IntValue"));
   ASSERT_EQ(engine.gui.messages.size(), 1u);
-  EXPECT_EQ(engine.gui.messages[0].prompt, "Wrong variable type.\x13\x10" "Builtin Function: IntValue\r\nCannot convert Long");
+  EXPECT_EQ(engine.gui.messages[0].prompt,
+            "Wrong variable type.\x13\x10"
+            "Builtin Function: IntValue\r\nCannot convert Long");
   EXPECT_TRUE(library->GetStopFlag());
 
   struct Case {
@@ -178,12 +179,18 @@ TEST_F(MessageTextsTest, TypeErrorsNameTheValuesOwnType) {
     const char* name;
   };
   const Case cases[] = {
-      {CDDCommonVariant(), "Null"},          {CDDCommonVariant(true), "Boolean"},
-      {CDDCommonVariant(1), "Integer"},      {CDDCommonVariant(1L), "Long"},
-      {CDDCommonVariant(1.0f), "Float"},     {CDDCommonVariant(1.0), "Double"},
-      {CDDCommonVariant(1.0L), "Currency"},  {CDDCommonVariant(CDDDateTime{0}), "DateTime"},
-      {CDDCommonVariant("t"), "String"},     {CDDCommonVariant('c'), "Byte"},
-      {CDDCommonVariant(1UL), "UnsignedLong"}, {CDDCommonVariant(1U), "UnsignedInteger"},
+      {CDDCommonVariant(), "Null"},
+      {CDDCommonVariant(true), "Boolean"},
+      {CDDCommonVariant(1), "Integer"},
+      {CDDCommonVariant(1L), "Long"},
+      {CDDCommonVariant(1.0f), "Float"},
+      {CDDCommonVariant(1.0), "Double"},
+      {CDDCommonVariant(1.0L), "Currency"},
+      {CDDCommonVariant(CDDDateTime{0}), "DateTime"},
+      {CDDCommonVariant("t"), "String"},
+      {CDDCommonVariant('c'), "Byte"},
+      {CDDCommonVariant(1UL), "UnsignedLong"},
+      {CDDCommonVariant(1U), "UnsignedInteger"},
   };
   for (const Case& c : cases) EXPECT_EQ(CBuiltinLibrary::TypeNameOfValue(c.value).str(), c.name);
 }
@@ -289,7 +296,7 @@ TEST(CallerBufferTest, CopiesAreBoundedByTheMaximumLength) {
     bool fitted;
   };
   const Case cases[] = {
-      {"abcdef", 3, "abc", false}, {"abc", 3, "abc", true}, {"ab", 10, "ab", true},
+      {"abcdef", 3, "abc", false}, {"abc", 3, "abc", true},     {"ab", 10, "ab", true},
       {"abc", 0, "", false},       {"abc", -1, nullptr, false},
   };
   for (const Case& c : cases) {

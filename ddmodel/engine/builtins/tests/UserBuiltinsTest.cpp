@@ -59,7 +59,8 @@ private:
   }
 };
 
-CDDVariable MakeBitEnumeration(int32_t id, const char* name, std::initializer_list<std::pair<int32_t, const char*>> bits) {
+CDDVariable MakeBitEnumeration(int32_t id, const char* name,
+                               std::initializer_list<std::pair<int32_t, const char*>> bits) {
   CDDVariable v = MakeTypedVariable(id, name, ddvTBitEnumerator, CDDCommonVariant(0L));
   for (const auto& [value, text] : bits) {
     CDDBitEnumerator bit(value);
@@ -113,12 +114,26 @@ TEST_F(UserBuiltinsTest, MessagesShowTheExpandedTextInTheCurrentLanguageAndStopO
     int32_t cancelAnswer;  // the built-in's answer on cancel (0 for those that answer nothing)
   };
   const Case cases[] = {
-      {"Acknowledge", [](CBuiltinLibrary& l, const CStrPP& t, const int32_t* i) { return l.Acknowledge(t, i); }, -1, true,
-       -2},
-      {"Delay", [](CBuiltinLibrary& l, const CStrPP& t, const int32_t* i) { l.Delay(5, t, i); return 0; }, 5, true, 0},
-      {"Display", [](CBuiltinLibrary& l, const CStrPP& t, const int32_t* i) { l.Display(t, i); return 0; }, 2, false, 0},
-      {"PutMessage", [](CBuiltinLibrary& l, const CStrPP& t, const int32_t* i) { l.PutMessage(t, i); return 0; }, -1,
-       true, 0},
+      {"Acknowledge", [](CBuiltinLibrary& l, const CStrPP& t, const int32_t* i) { return l.Acknowledge(t, i); }, -1,
+       true, -2},
+      {"Delay",
+       [](CBuiltinLibrary& l, const CStrPP& t, const int32_t* i) {
+         l.Delay(5, t, i);
+         return 0;
+       },
+       5, true, 0},
+      {"Display",
+       [](CBuiltinLibrary& l, const CStrPP& t, const int32_t* i) {
+         l.Display(t, i);
+         return 0;
+       },
+       2, false, 0},
+      {"PutMessage",
+       [](CBuiltinLibrary& l, const CStrPP& t, const int32_t* i) {
+         l.PutMessage(t, i);
+         return 0;
+       },
+       -1, true, 0},
   };
   const int32_t ids[] = {12, 0};
   engine.context.language = CStrPP("de");

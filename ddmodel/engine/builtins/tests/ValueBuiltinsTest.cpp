@@ -47,8 +47,8 @@ protected:
     CDDArray table = MakeArray(40, "Table", 2);
     CDDMethod running(MethodDefinition(kRunning, "Running"));
     for (CDDVariable* v : {&count, &name, &free, &level, &edited, &other}) v->putHandling(ddvhTWrite, true);
-    for (CDDObject* item : std::initializer_list<CDDObject*>{&count, &name, &free, &level, &edited, &other, &table,
-                                                             &running})
+    for (CDDObject* item :
+         std::initializer_list<CDDObject*>{&count, &name, &free, &level, &edited, &other, &table, &running})
       engine.Add(*item);
     context.online = engine.context.online;
     context.offline = engine.context.offline;
@@ -97,13 +97,17 @@ TEST_F(ValueBuiltinsTest, AssignmentsByNameStoreTheValueToBeWritten) {
     CDDCommonVariant expected;
   };
   const Case cases[] = {
-      {"AssignDouble", [](CBuiltinLibrary& l) { return l.AssignDouble(CStrPP("Level"), 0.25); }, 9, CDDCommonVariant(0.25)},
-      {"AssignDoubleAlt", [](CBuiltinLibrary& l) { return l.AssignDoubleAlt(CStrPP("Level"), 1.0); }, 9, CDDCommonVariant(1.0)},
-      {"AssignFloat", [](CBuiltinLibrary& l) { return l.AssignFloat(CStrPP("Level"), 1.5f); }, 9, CDDCommonVariant(1.5f)},
+      {"AssignDouble", [](CBuiltinLibrary& l) { return l.AssignDouble(CStrPP("Level"), 0.25); }, 9,
+       CDDCommonVariant(0.25)},
+      {"AssignDoubleAlt", [](CBuiltinLibrary& l) { return l.AssignDoubleAlt(CStrPP("Level"), 1.0); }, 9,
+       CDDCommonVariant(1.0)},
+      {"AssignFloat", [](CBuiltinLibrary& l) { return l.AssignFloat(CStrPP("Level"), 1.5f); }, 9,
+       CDDCommonVariant(1.5f)},
       {"AssignInt", [](CBuiltinLibrary& l) { return l.AssignInt(CStrPP("Count"), -3); }, 12, CDDCommonVariant(-3L)},
       {"AssignLong", [](CBuiltinLibrary& l) { return l.AssignLong(CStrPP("Count"), kMinLong); }, 12,
        CDDCommonVariant(static_cast<long>(kMinLong))},
-      {"AssignStr", [](CBuiltinLibrary& l) { return l.AssignStr(CStrPP("Name"), CStrPP("wxyz")); }, 7, CDDCommonVariant("wxyz")},
+      {"AssignStr", [](CBuiltinLibrary& l) { return l.AssignStr(CStrPP("Name"), CStrPP("wxyz")); }, 7,
+       CDDCommonVariant("wxyz")},
       {"AssignStr unsized", [](CBuiltinLibrary& l) { return l.AssignStr(CStrPP("Free"), CStrPP("a long text")); }, 8,
        CDDCommonVariant("a long text")},
       {"AssignVar", [](CBuiltinLibrary& l) { return l.AssignVar(CStrPP("Count"), CStrPP("Level")); }, 12,
@@ -349,8 +353,14 @@ TEST_F(ValueBuiltinsTest, TextsAndNumbersConvertAsTheCLibraryDoes) {
     const char* text;
     int32_t expected;
   };
-  const IntCase ints[] = {{"12abc", 12},         {"  -7", -7},           {"+5", 5},  {"abc", 0}, {"", 0},
-                          {"99999999999", kMaxLong}, {"-99999999999", kMinLong}, {"0x10", 0}};
+  const IntCase ints[] = {{"12abc", 12},
+                          {"  -7", -7},
+                          {"+5", 5},
+                          {"abc", 0},
+                          {"", 0},
+                          {"99999999999", kMaxLong},
+                          {"-99999999999", kMinLong},
+                          {"0x10", 0}};
   for (const IntCase& c : ints) EXPECT_EQ(library->Atoi(CStrPP(c.text)), c.expected) << c.text;
 
   struct FloatCase {

@@ -56,8 +56,6 @@ __attribute__((visibility("default"))) void KvEngineTestSetObserver(void (*obser
   s_observer = observer;
 }
 
-__attribute__((visibility("default"))) IPackageInformation* GetInformation() {
-  return new TestPackageInformation();
-}
+__attribute__((visibility("default"))) IPackageInformation* GetInformation() { return new TestPackageInformation(); }
 
 }  // extern "C"

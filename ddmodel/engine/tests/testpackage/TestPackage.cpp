@@ -62,9 +62,7 @@ public:
   CStrPP DeviceDescription() const override { return CStrPP("Pressure"); }
   int32_t DeviceVersion() const override { return 1; }
   CStrPP ExternalHelpFile() const override { return CStrPP(); }
-  CStrPP StandardMenuEntry(int32_t menuId) const override {
-    return menuId == 0 ? CStrPP("MAIN_MENU") : CStrPP();
-  }
+  CStrPP StandardMenuEntry(int32_t menuId) const override { return menuId == 0 ? CStrPP("MAIN_MENU") : CStrPP(); }
   CStrPP AdditionalMenuEntryList() const override { return CStrPP(); }
   CStrPP AdditionalMenuEntry(const CStrPP& /*name*/) const override { return CStrPP(); }
   CStrPP StandardAttributeName(int32_t nameId) const override {
@@ -83,9 +81,7 @@ public:
 
 const ItemInfo* Catalog() { return kCatalog; }
 
-const ItemInfo* FindItem(int32_t id) {
-  return id >= 1 && id <= kLastItemId ? &kCatalog[id - 1] : nullptr;
-}
+const ItemInfo* FindItem(int32_t id) { return id >= 1 && id <= kLastItemId ? &kCatalog[id - 1] : nullptr; }
 
 IPackageInformation* CreateInformation() { return new TestPackageInformation(); }
 
@@ -100,9 +96,7 @@ void NoteReleased(const char* what) {
   }
 }
 
-void ThrowPackageError(const char* text) {
-  throw ECommonException(DD_E_FAIL, CStrPP("KvTestPackage"), CStrPP(text));
-}
+void ThrowPackageError(const char* text) { throw ECommonException(DD_E_FAIL, CStrPP("KvTestPackage"), CStrPP(text)); }
 
 }  // namespace testpackage
 
@@ -112,9 +106,7 @@ extern "C" {
 
 KV_TEST_PACKAGE_EXPORT IPackageInformation* GetInformation() { return testpackage::CreateInformation(); }
 
-KV_TEST_PACKAGE_EXPORT IBRVAttributeCalculation* GetAttributeCalculation() {
-  return testpackage::CreateCalculation();
-}
+KV_TEST_PACKAGE_EXPORT IBRVAttributeCalculation* GetAttributeCalculation() { return testpackage::CreateCalculation(); }
 
 KV_TEST_PACKAGE_EXPORT void GetAttributeCalcDataCategory(uint16_t** table, int32_t* count) {
   using namespace testpackage;

@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IEngineContext.h"
 #include "ddmodel/engine/IProcessingModel.h"
-#include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/tests/testpackage/TestPackageInternal.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDReference.h"
@@ -319,8 +319,7 @@ CDDObject* TestPackageCalculation::Calculate(int32_t /*access*/, CDDObject* obje
         program->putArguments(arguments);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   object->putAttributesAvailable(true);
   return object;
@@ -374,11 +373,8 @@ void TestPackageCalculation::CalculateVariableAttributes(CDDVariable& variable, 
       variable.putPostWriteActions(Actions({kAppendA}));
       break;
     case kRangeLow:
-    case kRangeHigh:
-      variable.putPostReadActions(Actions({kNoteObject}));
-      break;
-    default:
-      break;
+    case kRangeHigh: variable.putPostReadActions(Actions({kNoteObject})); break;
+    default: break;
   }
 }
 

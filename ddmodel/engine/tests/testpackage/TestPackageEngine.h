@@ -72,9 +72,14 @@ inline void AddItemsToDataSets(IDataSet& offline, IDataSet& online) {
 class TestPackageEngine {
 public:
   explicit TestPackageEngine(const char* packagePath)
-      : bridge(&log), gui(&log), reporter(&log), tracer(&log),
-        online(CreateOnlineDataSet()), offline(CreateOfflineDataSet()),
-        hub(CreateEngineContext()), model(new CProcessingModel()) {
+      : bridge(&log),
+        gui(&log),
+        reporter(&log),
+        tracer(&log),
+        online(CreateOnlineDataSet()),
+        offline(CreateOfflineDataSet()),
+        hub(CreateEngineContext()),
+        model(new CProcessingModel()) {
     hub->SetCommunication(&bridge);
     hub->SetErrorReporter(&reporter);
     hub->SetDataSet(DD_ACCESS_OFFLINE, offline.get());
@@ -98,8 +103,7 @@ public:
   ~TestPackageEngine() {
     try {
       if (hub) hub->Disconnect();
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   TestPackageEngine(const TestPackageEngine&) = delete;
   TestPackageEngine& operator=(const TestPackageEngine&) = delete;

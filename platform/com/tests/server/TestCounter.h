@@ -10,6 +10,9 @@ struct ITestCounter : IUnknown {
   virtual HRESULT Add(int32_t step, int32_t* total) = 0;
 };
 
-[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_TestCounter = kv::MakeGuid("{6C1D6F0A-3B52-4E39-9D1B-7E0A2F41C101}");
-[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_TestOther = kv::MakeGuid("{6C1D6F0A-3B52-4E39-9D1B-7E0A2F41C102}");
-[[gnu::visibility("hidden")]] inline constexpr CATID CATID_TestCategory = kv::MakeGuid("{6C1D6F0A-3B52-4E39-9D1B-7E0A2F41CA7E}");
+[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_TestCounter =
+    kv::MakeGuid("{6C1D6F0A-3B52-4E39-9D1B-7E0A2F41C101}");
+[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_TestOther =
+    kv::MakeGuid("{6C1D6F0A-3B52-4E39-9D1B-7E0A2F41C102}");
+[[gnu::visibility("hidden")]] inline constexpr CATID CATID_TestCategory =
+    kv::MakeGuid("{6C1D6F0A-3B52-4E39-9D1B-7E0A2F41CA7E}");
