@@ -12,6 +12,7 @@
 
 class Variant;
 struct IBRVButton;
+struct IBRVDisplayStack;
 namespace kv::gui {
 class ControlCollection;
 }
@@ -26,6 +27,8 @@ struct IStdParamPage : IUnknown {
   // The control that hosts the page (null: none). When it offers IActiveCtrlHost, the page
   // clears the host's active control before it ends an edit, starts one or runs an action.
   virtual HRESULT SetParentControl(IUnknown* parent) = 0;
+  // The page stack (the control "StackObj").
+  virtual HRESULT get_StackObj(IBRVDisplayStack** stack) = 0;
 };
 
 // Offered by a container that keeps the control the user works in (its ActiveCtrl).

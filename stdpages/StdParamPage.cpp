@@ -163,6 +163,11 @@ public:
     parent_ = parent;
     return S_OK;
   }
+  HRESULT get_StackObj(IBRVDisplayStack** stack) override {
+    if (!stack) return E_POINTER;
+    *stack = ComPtr<IBRVDisplayStack>(stack_).Detach();
+    return *stack ? S_OK : E_UNEXPECTED;
+  }
 
   // ---- IDDGUI
   HRESULT Initialize(IDDContext* context) override {

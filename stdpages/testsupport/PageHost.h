@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/automation/TypesFactory.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/context/tests/ContextRig.h"
 #include "paramcontrols/Module.h"
