@@ -587,9 +587,16 @@ void StdParamPage::OnItemGotFocus(int32_t pageIndex, int32_t itemIndex) {
   }
 }
 
-void StdParamPage::OnItemLostFocus(int32_t, int32_t) {
+void StdParamPage::OnItemLostFocus(int32_t pageIndex, int32_t itemIndex) {
   if (!focusCommit_) return;
-  EndActiveEdit();
+  // Qt may start the next row's edit before the old row hears that it lost the focus: the loss
+  // of a row that is not the one being edited ends nothing.
+  bool other = false;
+  Ignore([&] {
+    ComPtr<IUnknown> lost = RowAt(StackPage(stack_.Get(), pageIndex).Get(), Variant(itemIndex));
+    other = session_.activeRow && RowHost(lost.Get()) != RowHost(session_.activeRow.row.Get());
+  });
+  if (!other) EndActiveEdit();
   if (refocus_) {
     refocus_ = false;
     OnItemGotFocus(refocusPage_, refocusItem_);

@@ -6,7 +6,8 @@
 // pages in the order they were added, and runs a refresh cycle on demand (CollectRefreshData of
 // every page, then the engine's asynchronous read of each definition collected).
 // StdPagesRig: a context on a device package with the parameter controls and the page controls
-// creatable in process, a virtual loop, and a PageHost in a shown window.
+// creatable in process, a virtual loop, and a PageHost in a shown window whose pages get the
+// context with a recording processing model (RecordingModel.h).
 
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "stdpages/Module.h"
 #include "stdpages/StdControls.h"
+#include "stdpages/testsupport/RecordingModel.h"
 
 namespace kv::stdpages::test {
 
@@ -270,8 +272,10 @@ public:
         current_(loop) {
     window.setGeometry(0, 0, 640, 480);
     window.show();
+    model = kv::MakeCom<RecordingModel>(context.model);
+    pageContext = kv::MakeCom<RecordingContext>(context.context, model);
     host = kv::MakeCom<PageHost>();
-    host->Attach(&window, context.context.Get());
+    host->Attach(&window, pageContext.Get());
   }
   ~StdPagesRig() {
     host->Detach();
@@ -283,6 +287,8 @@ public:
   contexttest::ContextRig context;
   kv::VirtualLoop loop;
   QWidget window;
+  kv::ComPtr<RecordingModel> model;         // records the pages' engine calls
+  kv::ComPtr<IDDContext> pageContext;        // the context the pages get (with the recording model)
   kv::ComPtr<PageHost> host;
 
 private:
