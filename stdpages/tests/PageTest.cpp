@@ -48,6 +48,26 @@ TEST_F(StdPage, ShowsTheStartMenusOfOnlineAndOfflineParameterization) {
   }
 }
 
+TEST_F(StdPage, EnabledOnlyEnablesWhileTheLoopIsNestedAndOfflinePagesCollectNothing) {
+  ASSERT_EQ(rig.host->AddPage(kProgIdStdParam, "p", kOffline, "DTM_OFFLINE_MENU"), S_OK);
+  test::PageHost::Page* page = rig.host->Find("p");
+  auto own = page->host->As<IStdParamPage>();
+  bool enabled = false;
+  rig.loop.Post([&] { (void)own->put_Enabled(false); });
+  ASSERT_TRUE(rig.loop.ProcessPending());  // the call runs inside a nested dispatch
+  ASSERT_EQ(own->get_Enabled(&enabled), S_OK);
+  EXPECT_TRUE(enabled);
+  ASSERT_EQ(own->put_Enabled(false), S_OK);
+  ASSERT_EQ(own->get_Enabled(&enabled), S_OK);
+  EXPECT_FALSE(enabled);
+  bool mayDisconnect = true;
+  ASSERT_EQ(page->gui->QueryDisconnect(&mayDisconnect), S_OK);
+  EXPECT_FALSE(mayDisconnect);  // the control's enabled state
+  ASSERT_EQ(own->put_Enabled(true), S_OK);
+  ASSERT_EQ(page->gui->NotifyConnectionStatusChange(true), S_OK);
+  EXPECT_TRUE(rig.host->RefreshCycle(kOnline).empty());
+}
+
 TEST_F(StdPage, AnUnknownStartMenuIsRefusedAndThePageRemoved) {
   EXPECT_EQ(rig.host->AddPage(kProgIdStdParam, "p", kOffline, "NO_SUCH_MENU"), E_NOTIMPL);
   auto record = kv::GetErrorInfo();
@@ -111,7 +131,7 @@ TEST_F(StdPage, EveryMenuAndEditDisplayReachableThroughActionRowsOpens) {
     ComPtr<IBRVDisplayStack> stack = StackOf(name);
     ASSERT_TRUE(stack);
     ASSERT_EQ(PageCount(stack.Get()), 1);
-    Walk walk{rig, stack.Get()};
+    Walk walk{rig, stack.Get(), {}, {}, 0};
     walk.From(0);
     EXPECT_TRUE(walk.errors.empty()) << ::testing::PrintToString(walk.errors);
     EXPECT_GT(walk.seen.size(), 3u) << name;

@@ -18,7 +18,7 @@ namespace kv::stdpages {
 namespace {
 
 using test::FakeVariable;
-using test::TypeSpec;
+using test::TypeShape;
 
 double Octets(std::initializer_list<uint8_t> bytes) {
   ByteBuffer b;
@@ -85,7 +85,7 @@ TEST_F(ValueRows, NumbersAreScaledForTheEditorAndBackOnWrite) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.kind << " " << c.scaling);
-    auto variable = kv::MakeCom<FakeVariable>(TypeSpec{c.kind, c.scaling}, c.stored);
+    auto variable = kv::MakeCom<FakeVariable>(TypeShape{c.kind, c.scaling}, c.stored);
     Show(variable.Get());
     EXPECT_EQ(ValueType(), c.valueType);
     EXPECT_NEAR(ShownNumber(), c.shown, 1e-9);
@@ -98,11 +98,11 @@ TEST_F(ValueRows, NumbersAreScaledForTheEditorAndBackOnWrite) {
 }
 
 TEST_F(ValueRows, HexadecimalFormatsAndDisplayFormats) {
-  auto hex = kv::MakeCom<FakeVariable>(TypeSpec{i_ddvTUnsigned, 1.0, "04X"}, Variant(int32_t(255)));
+  auto hex = kv::MakeCom<FakeVariable>(TypeShape{i_ddvTUnsigned, 1.0, "04X"}, Variant(int32_t(255)));
   Show(hex.Get());
   EXPECT_EQ(ValueType(), brvTypeHexadecimal);
   EXPECT_EQ(Shown(), Variant(int32_t(255)));
-  auto formatted = kv::MakeCom<FakeVariable>(TypeSpec{i_ddvTFloat, 1.0, "6.2f"}, Variant(3.5));
+  auto formatted = kv::MakeCom<FakeVariable>(TypeShape{i_ddvTFloat, 1.0, "6.2f"}, Variant(3.5));
   Show(formatted.Get());
   EXPECT_EQ(ShownNumber(), 3.5);  // the double editor reads the formatted text
   std::string format = "%.1f";
@@ -115,8 +115,8 @@ TEST_F(ValueRows, HexadecimalFormatsAndDisplayFormats) {
 }
 
 TEST_F(ValueRows, EnumerationsShowPositionsAndWriteTheEntrysValue) {
-  const TypeSpec spec{i_ddvTEnumerator, 1.0, "", 1, {{1, "one"}, {2, "two"}, {4, "four"}}};
-  auto variable = kv::MakeCom<FakeVariable>(spec, Variant(int32_t(4)));
+  const TypeShape shape{i_ddvTEnumerator, 1.0, "", 1, {{1, "one"}, {2, "two"}, {4, "four"}}};
+  auto variable = kv::MakeCom<FakeVariable>(shape, Variant(int32_t(4)));
   Show(variable.Get());
   EXPECT_EQ(ValueType(), brvTypeList);
   EXPECT_EQ(Val<int16_t>(edit, &IBRVEdit::get_ValueCount), 3);
@@ -124,14 +124,14 @@ TEST_F(ValueRows, EnumerationsShowPositionsAndWriteTheEntrysValue) {
   Edit(Variant(int32_t(1)));
   ReadControlValue(row.Get());
   EXPECT_EQ(variable->Stored(), Variant(int32_t(2)));
-  auto unlisted = kv::MakeCom<FakeVariable>(spec, Variant(int32_t(3)));
+  auto unlisted = kv::MakeCom<FakeVariable>(shape, Variant(int32_t(3)));
   Show(unlisted.Get());
   EXPECT_EQ(ShownNumber(), -1);
 }
 
 TEST_F(ValueRows, BitEnumerationsShowTheirBitTextLastEntryFirst) {
-  const TypeSpec spec{i_ddvTBitEnumerator, 1.0, "", 1, {{1, "a"}, {2, "b"}, {4, "c"}}};
-  auto variable = kv::MakeCom<FakeVariable>(spec, Variant(int32_t(5)));
+  const TypeShape shape{i_ddvTBitEnumerator, 1.0, "", 1, {{1, "a"}, {2, "b"}, {4, "c"}}};
+  auto variable = kv::MakeCom<FakeVariable>(shape, Variant(int32_t(5)));
   Show(variable.Get());
   EXPECT_EQ(ValueType(), brvTypeBitfield);
   EXPECT_EQ(Shown(), Variant(std::string("101")));
@@ -143,7 +143,7 @@ TEST_F(ValueRows, BitEnumerationsShowTheirBitTextLastEntryFirst) {
 }
 
 TEST_F(ValueRows, DatesAreBuiltFromTheirOctetsAndWrittenBackFieldByField) {
-  auto date = kv::MakeCom<FakeVariable>(TypeSpec{i_ddvTDate}, Variant(Octets({3, 3, 121})));
+  auto date = kv::MakeCom<FakeVariable>(TypeShape{i_ddvTDate}, Variant(Octets({3, 3, 121})));
   Show(date.Get());
   EXPECT_EQ(ValueType(), brvTypeDate);
   EXPECT_EQ(Val<std::string>(edit, &IBRVEdit::get_ValueRule), "2..93503");
@@ -160,14 +160,14 @@ TEST_F(ValueRows, DatesAreBuiltFromTheirOctetsAndWrittenBackFieldByField) {
   ASSERT_EQ(stored.ChangeType(VT_R8), S_OK);
   EXPECT_EQ(ByteBuffer::FromDouble(stored.R8()).Get(0, 3), 31u | (12u << 8) | (99u << 16));
 
-  auto invalid = kv::MakeCom<FakeVariable>(TypeSpec{i_ddvTDate}, Variant(Octets({31, 2, 100})));
+  auto invalid = kv::MakeCom<FakeVariable>(TypeShape{i_ddvTDate}, Variant(Octets({31, 2, 100})));
   Show(invalid.Get());
   EXPECT_EQ(Shown().Type(), VT_DATE);  // today's date stands in
 }
 
 TEST_F(ValueRows, DateAndTimeRoundTripsItsSevenBytesAndTimesAreLongs) {
   const double raw = Octets({0x10, 0x27, 30, 14, 24 | (5 << 5), 12, 126});  // 10 s, 14:30, Thu 24.12.2026
-  auto stamp = kv::MakeCom<FakeVariable>(TypeSpec{i_ddvTDateAndTime}, Variant(raw));
+  auto stamp = kv::MakeCom<FakeVariable>(TypeShape{i_ddvTDateAndTime}, Variant(raw));
   Show(stamp.Get());
   EXPECT_EQ(ValueType(), brvTypeDate);
   Edit(Shown());
@@ -177,7 +177,7 @@ TEST_F(ValueRows, DateAndTimeRoundTripsItsSevenBytesAndTimesAreLongs) {
   EXPECT_EQ(ByteBuffer::FromDouble(stored.R8()).Bytes(), ByteBuffer::FromDouble(raw).Bytes());
 
   const double time = Octets({0xD2, 0x04, 0, 0, 7, 9});  // 1234, then two more octets
-  auto t = kv::MakeCom<FakeVariable>(TypeSpec{i_ddvTTime}, Variant(time));
+  auto t = kv::MakeCom<FakeVariable>(TypeShape{i_ddvTTime}, Variant(time));
   Show(t.Get());
   EXPECT_EQ(ValueType(), brvTypeLong);
   EXPECT_EQ(Shown(), Variant(int32_t(1234)));
@@ -191,11 +191,11 @@ TEST_F(ValueRows, DateAndTimeRoundTripsItsSevenBytesAndTimesAreLongs) {
 }
 
 TEST_F(ValueRows, TextsAndKindsWithoutAnEditorValue) {
-  auto octet = kv::MakeCom<FakeVariable>(TypeSpec{i_ddvTOCtet}, Variant(std::string("x")));
+  auto octet = kv::MakeCom<FakeVariable>(TypeShape{i_ddvTOCtet}, Variant(std::string("x")));
   Show(octet.Get());
   EXPECT_EQ(Shown(), Variant(std::string("shown")));
   EXPECT_NE(RowState(row.Get()) & brvStateReadOnly, 0);
-  auto packed = kv::MakeCom<FakeVariable>(TypeSpec{i_ddvTPackedASCII, 1.0, "", 12}, Variant(std::string("TAG")));
+  auto packed = kv::MakeCom<FakeVariable>(TypeShape{i_ddvTPackedASCII, 1.0, "", 12}, Variant(std::string("TAG")));
   Show(packed.Get());
   EXPECT_EQ(ValueType(), brvTypeString);
   EXPECT_EQ(Val<std::string>(edit, &IBRVEdit::get_ValueCharSet), "@-_ !-?");

@@ -47,6 +47,8 @@
 
 namespace kv::stdpages::test {
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
 struct NullDefinition : ICDDDefinition {
   KV_ICDDDefinition_MEMBERS(KV_NULL_MEMBER)
 };
@@ -66,6 +68,7 @@ struct NullVariable : ICDDVariable {
   KV_ICDDObject_MEMBERS(KV_NULL_MEMBER)
   KV_ICDDVariable_MEMBERS(KV_NULL_MEMBER)
 };
+#pragma GCC diagnostic pop
 
 class FakeDefinition final : public kv::ComObject<FakeDefinition, NullDefinition> {
 public:
@@ -159,41 +162,44 @@ private:
   std::vector<kv::ComPtr<FakeEntry<NullBitEnumerator>>> entries_;
 };
 
-struct TypeSpec {
-  i_enumDDVariableType kind = i_ddvTFloat;
-  double scaling = 1.0;
+struct TypeShape {
+  TypeShape(i_enumDDVariableType k, double s = 1.0, std::string f = {}, int32_t n = 8,
+            std::vector<std::pair<int32_t, std::string>> e = {})
+      : kind(k), scaling(s), format(std::move(f)), size(n), entries(std::move(e)) {}
+  i_enumDDVariableType kind;
+  double scaling;
   std::string format;
-  int32_t size = 8;
+  int32_t size;
   std::vector<std::pair<int32_t, std::string>> entries;  // enumerators or bit enumerators
 };
 
 class FakeType final : public kv::ComObject<FakeType, NullType> {
 public:
-  explicit FakeType(TypeSpec spec) : spec_(std::move(spec)) {}
+  explicit FakeType(TypeShape shape) : shape_(std::move(shape)) {}
   HRESULT CompareToCDDType(ICDDType*, bool* v) override { return *v = false, S_OK; }
-  HRESULT get_Kind(i_enumDDVariableType* v) override { return *v = spec_.kind, S_OK; }
-  HRESULT get_ScalingFactor(double* v) override { return *v = spec_.scaling, S_OK; }
-  HRESULT get_DisplayFormat(std::string* v) override { return *v = spec_.format, S_OK; }
-  HRESULT get_Size(int32_t* v) override { return *v = spec_.size, S_OK; }
+  HRESULT get_Kind(i_enumDDVariableType* v) override { return *v = shape_.kind, S_OK; }
+  HRESULT get_ScalingFactor(double* v) override { return *v = shape_.scaling, S_OK; }
+  HRESULT get_DisplayFormat(std::string* v) override { return *v = shape_.format, S_OK; }
+  HRESULT get_Size(int32_t* v) override { return *v = shape_.size, S_OK; }
   HRESULT get_MaxRangeNo(int32_t* v) override { return *v = -1, S_OK; }
   HRESULT get_EnumeratorSet(ICDDEnumeratorSet** v) override {
-    *v = kv::ComPtr<ICDDEnumeratorSet>(kv::MakeCom<FakeEnumeratorSet>(spec_.entries)).Detach();
+    *v = kv::ComPtr<ICDDEnumeratorSet>(kv::MakeCom<FakeEnumeratorSet>(shape_.entries)).Detach();
     return S_OK;
   }
   HRESULT get_BitEnumeratorSet(ICDDBitEnumeratorSet** v) override {
-    *v = kv::ComPtr<ICDDBitEnumeratorSet>(kv::MakeCom<FakeBitEnumeratorSet>(spec_.entries)).Detach();
+    *v = kv::ComPtr<ICDDBitEnumeratorSet>(kv::MakeCom<FakeBitEnumeratorSet>(shape_.entries)).Detach();
     return S_OK;
   }
 
 private:
-  TypeSpec spec_;
+  TypeShape shape_;
 };
 
 // A variable of a type, with its value; a row's Tag may hold it (it answers ICDDObject).
 class FakeVariable final : public kv::ComObject<FakeVariable, NullVariable, kv::ComVia<ICDDObject, NullVariable>> {
 public:
-  FakeVariable(TypeSpec spec, Variant value)
-      : type_(kv::MakeCom<FakeType>(std::move(spec))), value_(kv::MakeCom<FakeValue>(std::move(value))) {}
+  FakeVariable(TypeShape shape, Variant value)
+      : type_(kv::MakeCom<FakeType>(std::move(shape))), value_(kv::MakeCom<FakeValue>(std::move(value))) {}
   HRESULT get_Definition(ICDDDefinition** v) override {
     *v = kv::ComPtr<ICDDDefinition>(kv::MakeCom<FakeDefinition>("fake", i_ddoKVariableDef)).Detach();
     return S_OK;
