@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include <climits>
 #include <cstdlib>
@@ -33,6 +34,16 @@ public:
     return S_OK;
   }
   std::vector<int32_t> codes;
+};
+
+class ClientArea final : public kv::ComObject<ClientArea, IClientAreaInfo> {
+public:
+  HRESULT GetClientAreaInfo(float* width, float* height, float* lineHeight) override {
+    *width = 400;
+    *height = 100;
+    *lineHeight = 10;
+    return S_OK;
+  }
 };
 
 class MsgBoxTest : public ::testing::Test {
@@ -125,6 +136,19 @@ TEST_F(MsgBoxTest, ADialogBoxIsCentredAtThreeQuartersOfTheWidth) {
   kv::gui::test::GrabPng(&rig.window, "stdpages_msgbox_dialog");
 }
 
+TEST_F(MsgBoxTest, AHostsOwnClientAreaSizesTheBox) {
+  auto area = kv::MakeCom<ClientArea>();
+  ASSERT_EQ(box->SetHost(area.Get()), S_OK);
+  ASSERT_EQ(box->CreateMsgBox(&controls, i_ddmIInformation, "T", "P", nullptr, -1, nullptr, true), S_OK);
+  // Whole width; 14 lines (140) are more than the area's height: cut to it.
+  EXPECT_EQ(Box()->Width(), 400);
+  EXPECT_EQ(Box()->Height(), 100);
+  ASSERT_EQ(box->SetPosition(), S_OK);
+  EXPECT_EQ(Box()->Width(), 300);
+  EXPECT_EQ(Box()->Left(), 50);
+  ASSERT_EQ(box->SetHost(nullptr), S_OK);
+}
+
 TEST_F(MsgBoxTest, IconsFollowTheMessageKind) {
   const std::pair<int32_t, int32_t> cases[] = {{16, brvImageCritical},   {32, brvImageQuestion},
                                                {48, brvImageExclamation}, {80, brvImageQuestion},
@@ -162,6 +186,25 @@ TEST_F(MsgBoxTest, TheInputRowStoresTheTypedValueOnOkOnly) {
   Click(1);
   EXPECT_EQ(value(), 42.0);
   EXPECT_EQ(events->codes, (std::vector<int32_t>{2, 1}));
+}
+
+TEST_F(MsgBoxTest, AHelpTextIsShownInATipFromThePromptRow) {
+  std::string help = "Some help|de|Etwas Hilfe";
+  ASSERT_EQ(box->CreateMsgBox(&controls, i_ddmIInformation, "T", "P", &help, -1, nullptr, true), S_OK);
+  ComPtr<IUnknown> prompt = RowAt(Display().Get(), Variant("brvMsg"));
+  (void)kv::QueryAs<IBRVMenuItemEvents>(prompt.Get())->Click();
+  rig.loop.RunPending();
+  bool shown = false;
+  for (QTextEdit* text : rig.window.findChildren<QTextEdit*>()) shown |= text->toPlainText().contains("Some help");
+  EXPECT_TRUE(shown);
+
+  std::string none;
+  ASSERT_EQ(box->CreateMsgBox(&controls, i_ddmIInformation, "T", "P", &none, -1, nullptr, true), S_OK);
+  ComPtr<IBRVMenuItem> control = RowHost(RowAt(Display().Get(), Variant("brvMsg")).Get())->As<IBRVMenuItem>();
+  int32_t mode = -1;
+  ASSERT_EQ(control->get_ButtonMode(&mode), S_OK);
+  EXPECT_EQ(mode, brvbuttonNone);
+  EXPECT_TRUE(events->codes.empty());
 }
 
 TEST_F(MsgBoxTest, TheHostsControlsAreDisabledAndRestored) {
