@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -96,6 +97,21 @@ TEST_F(Editing, MenuEntryIsEnteredOnFocusExecutedOnEnterAndLeftOnTheNextRow) {
   EXPECT_EQ(rig.model->Take(), (Strings{"ExecuteMenuObject(0)", "ExitMenuObject(0)", "EnterMenuObject(1)"}));
   EXPECT_DOUBLE_EQ(OfflineValue(name), 125);
   kv::gui::test::GrabPng(&rig.window, "stdpages_edit_committed");
+}
+
+TEST_F(Editing, EnterWithAnInvalidValueShowsTheStoredValueAgainAndCommitsNothing) {
+  Open("Tab_s_input_OFFLINE");
+  Open("Tab_s_input_measwindow_OFFLINE");
+  Focus(1);
+  ComPtr<IBRVEdit> edit = RowEdit(Row(1).Get());
+  const std::string before = Val<std::string>(edit, &IBRVEdit::get_ValueText);
+  rig.model->Take();
+  Type("1E");
+  Key(Qt::Key_Return, "\r");
+  const Strings calls = rig.model->Take();
+  EXPECT_TRUE(std::find(calls.begin(), calls.end(), "ExecuteMenuObject(0)") == calls.end())
+      << ::testing::PrintToString(calls);
+  EXPECT_EQ(Val<std::string>(edit, &IBRVEdit::get_ValueText), before);
 }
 
 TEST_F(Editing, AnActionEntersThenExecutesItsEntryAndAClosedPageLeavesItsEntryThenItself) {
