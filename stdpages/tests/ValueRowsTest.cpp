@@ -97,6 +97,33 @@ TEST_F(ValueRows, NumbersAreScaledForTheEditorAndBackOnWrite) {
   }
 }
 
+TEST_F(ValueRows, RangeRulesFromTheTypesBounds) {
+  const Variant none, null = Variant::Null();
+  const struct {
+    i_enumDDVariableType kind;
+    double scaling;
+    std::vector<std::pair<Variant, Variant>> ranges;
+    const char* rule;
+  } cases[] = {
+      {i_ddvTFloat, 1.0, {}, ""},
+      {i_ddvTUnsigned, 1.0, {}, "0.."},
+      {i_ddvTUnsigned, 1.0, {{null, Variant(int32_t(255))}}, "0.. 255"},
+      {i_ddvTInt, 1.0, {{none, Variant(int32_t(255))}}, ".. 255"},
+      {i_ddvTFloat, 0.01, {{Variant(0.0), Variant(10000.0)}}, " 0.. 100"},
+      {i_ddvTFloat, 1.0, {{Variant(0.5), Variant(100.0)}}, " 0.5.. 100"},
+      {i_ddvTFloat, 1.0, {{null, null}, {Variant(20.0), Variant(30.0)}}, " 20.. 30"},
+      {i_ddvTFloat, 1.0, {{Variant(0.0), Variant(10.0)}, {Variant(20.0), none}}, " 0.. 10; 20.."},
+      {i_ddvTInt, 1.0, {{Variant(int32_t(-5)), Variant(int32_t(5))}}, "-5.. 5"},
+  };
+  for (const auto& c : cases) {
+    TypeShape shape(c.kind, c.scaling);
+    shape.ranges = c.ranges;
+    auto variable = kv::MakeCom<FakeVariable>(shape, Variant(int32_t(0)));
+    SetRangeRule(edit.Get(), variable.Get());
+    EXPECT_EQ(Val<std::string>(edit, &IBRVEdit::get_ValueRule), c.rule) << c.rule;
+  }
+}
+
 TEST_F(ValueRows, HexadecimalFormatsAndDisplayFormats) {
   auto hex = kv::MakeCom<FakeVariable>(TypeShape{i_ddvTUnsigned, 1.0, "04X"}, Variant(int32_t(255)));
   Show(hex.Get());

@@ -171,6 +171,8 @@ struct TypeShape {
   std::string format;
   int32_t size;
   std::vector<std::pair<int32_t, std::string>> entries;  // enumerators or bit enumerators
+  // Ranges by their bounds: Empty is a missing bound object, Null a bound without value.
+  std::vector<std::pair<Variant, Variant>> ranges;
 };
 
 class FakeType final : public kv::ComObject<FakeType, NullType> {
@@ -181,7 +183,9 @@ public:
   HRESULT get_ScalingFactor(double* v) override { return *v = shape_.scaling, S_OK; }
   HRESULT get_DisplayFormat(std::string* v) override { return *v = shape_.format, S_OK; }
   HRESULT get_Size(int32_t* v) override { return *v = shape_.size, S_OK; }
-  HRESULT get_MaxRangeNo(int32_t* v) override { return *v = -1, S_OK; }
+  HRESULT get_MaxRangeNo(int32_t* v) override { return *v = static_cast<int32_t>(shape_.ranges.size()) - 1, S_OK; }
+  HRESULT get_MinValues(int32_t i, ICDDCommonVariant** v) override { return Bound(i, true, v); }
+  HRESULT get_MaxValues(int32_t i, ICDDCommonVariant** v) override { return Bound(i, false, v); }
   HRESULT get_EnumeratorSet(ICDDEnumeratorSet** v) override {
     *v = kv::ComPtr<ICDDEnumeratorSet>(kv::MakeCom<FakeEnumeratorSet>(shape_.entries)).Detach();
     return S_OK;
@@ -192,6 +196,14 @@ public:
   }
 
 private:
+  HRESULT Bound(int32_t i, bool min, ICDDCommonVariant** v) {
+    *v = nullptr;
+    if (i < 0 || i >= static_cast<int32_t>(shape_.ranges.size())) return S_OK;
+    const Variant& bound = min ? shape_.ranges[static_cast<std::size_t>(i)].first
+                               : shape_.ranges[static_cast<std::size_t>(i)].second;
+    if (!bound.IsEmpty()) *v = kv::ComPtr<ICDDCommonVariant>(kv::MakeCom<FakeValue>(bound)).Detach();
+    return S_OK;
+  }
   TypeShape shape_;
 };
 
