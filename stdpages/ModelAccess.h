@@ -75,20 +75,7 @@ bool Ignore(Fn&& fn) noexcept {
 // The elements of a model list or set, in its enumeration order.
 template <class Itf, class Container>
 std::vector<ComPtr<Itf>> Elements(Container* container) {
-  std::vector<ComPtr<Itf>> out;
-  if (!container) return out;
-  ComPtr<IUnknown> unknown;
-  Check(container->get__NewEnum(unknown.ReleaseAndGetAddressOf()));
-  ComPtr<IEnumVARIANT> enumerator = kv::QueryAs<IEnumVARIANT>(unknown.Get());
-  if (!enumerator) return out;
-  for (;;) {
-    Variant item;
-    uint32_t fetched = 0;
-    if (enumerator->Next(1, &item, &fetched) != S_OK || fetched == 0) break;
-    if (item.Type() != VT_UNKNOWN) continue;
-    if (ComPtr<Itf> element = kv::QueryAs<Itf>(item.Unknown())) out.push_back(std::move(element));
-  }
-  return out;
+  return kv::CollectionElements<Itf>(container, [](HRESULT hr) { Check(hr); });
 }
 
 // ---- items
@@ -107,12 +94,12 @@ bool ValidityOf(ICDDObject* object);
 // A page's row by 1-based position or name (IBRVParam or IBRVAction); raises when there is none.
 ComPtr<IUnknown> RowAt(IBRVDisplay* page, const Variant& selector);
 int32_t RowCount(IBRVDisplay* page);
-kv::gui::ControlHost* RowHost(IUnknown* row);   // the row's extender; raises for a non-row
-std::string RowName(IUnknown* row);             // its control's name (the item tag)
-ComPtr<IBRVEdit> RowEdit(IUnknown* row);        // null for an action row
+kv::gui::ControlHost* RowHost(IUnknown* row);  // the row's extender; raises for a non-row
+std::string RowName(IUnknown* row);            // its control's name (the item tag)
+ComPtr<IBRVEdit> RowEdit(IUnknown* row);       // null for an action row
 Variant RowTag(IUnknown* row);
 void SetRowTag(IUnknown* row, const Variant& tag);
-ComPtr<ICDDObject> RowObject(IUnknown* row);    // the model object of its Tag, null when none
+ComPtr<ICDDObject> RowObject(IUnknown* row);  // the model object of its Tag, null when none
 // ParamState of a parameter row; raises for an action row.
 int32_t RowState(IUnknown* row);
 // The page's model object (its ExtraData), null when none.

@@ -79,18 +79,12 @@ struct Ground {
     if (FAILED(context->get_Status(kOffline, status.ReleaseAndGetAddressOf())) ||
         FAILED(status->get_DefinitionSet(i_ddoKMenuDef, menus.ReleaseAndGetAddressOf())) || !menus)
       return;
-    ComPtr<IUnknown> unknown;
-    if (FAILED(menus->get__NewEnum(unknown.ReleaseAndGetAddressOf()))) return;
-    auto enumerator = kv::QueryAs<IEnumVARIANT>(unknown.Get());
-    for (;;) {
-      Variant item;
-      uint32_t fetched = 0;
-      if (!enumerator || enumerator->Next(1, &item, &fetched) != S_OK || fetched == 0) break;
-      auto definition = kv::QueryAs<ICDDDefinition>(item.Unknown());
+    for (const ComPtr<ICDDDefinition>& definition :
+         kv::CollectionElements<ICDDDefinition>(menus.Get(), [](HRESULT) {})) {
       ComPtr<ICDDMenu> menu;
       ComPtr<ICDDMenuItemList> entries;
       int32_t count = 0;
-      if (!definition || FAILED(model->get_Menu(kOffline, definition.Get(), menu.ReleaseAndGetAddressOf())) || !menu ||
+      if (FAILED(model->get_Menu(kOffline, definition.Get(), menu.ReleaseAndGetAddressOf())) || !menu ||
           FAILED(menu->get_MenuItems(entries.ReleaseAndGetAddressOf())) || !entries ||
           FAILED(entries->get_Count(&count)))
         continue;

@@ -29,20 +29,7 @@ namespace kv::fdtbusiness {
 // left out).
 template <class Itf, class Container>
 std::vector<ComPtr<Itf>> Elements(Container* container) {
-  std::vector<ComPtr<Itf>> out;
-  if (!container) return out;
-  ComPtr<IUnknown> unknown;
-  Check(container->get__NewEnum(unknown.ReleaseAndGetAddressOf()));
-  ComPtr<IEnumVARIANT> enumerator = QueryAs<IEnumVARIANT>(unknown.Get());
-  if (!enumerator) return out;
-  for (;;) {
-    Variant item;
-    uint32_t fetched = 0;
-    if (enumerator->Next(1, &item, &fetched) != S_OK || fetched == 0) break;
-    if (item.Type() != VT_UNKNOWN) continue;
-    if (ComPtr<Itf> element = QueryAs<Itf>(item.Unknown())) out.push_back(std::move(element));
-  }
-  return out;
+  return CollectionElements<Itf>(container, [](HRESULT hr) { Check(hr); });
 }
 
 }  // namespace kv::fdtbusiness

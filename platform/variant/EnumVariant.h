@@ -33,4 +33,25 @@ namespace kv {
 // The standard enumerator over a snapshot of `items`, with one reference.
 ComPtr<IEnumVARIANT> CreateEnumVariant(std::vector<Variant> items);
 
+// The elements of a collection (anything with get__NewEnum), in its order, as Itf; elements that
+// are no objects or do not offer Itf are left out. `check` gets get__NewEnum's result (it throws
+// the caller's error for a failure).
+template <class Itf, class Container, class CheckFn>
+std::vector<ComPtr<Itf>> CollectionElements(Container* container, CheckFn&& check) {
+  std::vector<ComPtr<Itf>> out;
+  if (!container) return out;
+  ComPtr<IUnknown> unknown;
+  check(container->get__NewEnum(unknown.ReleaseAndGetAddressOf()));
+  ComPtr<IEnumVARIANT> enumerator = QueryAs<IEnumVARIANT>(unknown.Get());
+  if (!enumerator) return out;
+  for (;;) {
+    Variant item;
+    uint32_t fetched = 0;
+    if (enumerator->Next(1, &item, &fetched) != S_OK || fetched == 0) break;
+    if (item.Type() != VT_UNKNOWN) continue;
+    if (ComPtr<Itf> element = QueryAs<Itf>(item.Unknown())) out.push_back(std::move(element));
+  }
+  return out;
+}
+
 }  // namespace kv

@@ -15,17 +15,17 @@
 
 #include <QWidget>
 
-#include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/automation/TypesFactory.h"
+#include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/context/tests/ContextRig.h"
 #include "paramcontrols/Module.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ComServer.h"
-#include "platform/variant/EnumVariant.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/variant/EnumVariant.h"
 #include "stdpages/Module.h"
 #include "stdpages/StdControls.h"
 #include "stdpages/testsupport/RecordingModel.h"
@@ -104,15 +104,8 @@ public:
     for (auto& page : pages_) (void)page.ctrl->CollectRefreshData(set.Get());
     kv::ComPtr<IDDProcessingModel> model;
     (void)context_->get_ProcessingModel(model.ReleaseAndGetAddressOf());
-    kv::ComPtr<IUnknown> unknown;
-    if (FAILED(set->get__NewEnum(unknown.ReleaseAndGetAddressOf()))) return read;
-    auto enumerator = kv::QueryAs<IEnumVARIANT>(unknown.Get());
-    for (;;) {
-      Variant item;
-      uint32_t fetched = 0;
-      if (!enumerator || enumerator->Next(1, &item, &fetched) != S_OK || fetched == 0) break;
-      auto definition = kv::QueryAs<ICDDDefinition>(item.Unknown());
-      if (!definition) continue;
+    for (const kv::ComPtr<ICDDDefinition>& definition :
+         kv::CollectionElements<ICDDDefinition>(set.Get(), [](HRESULT) {})) {
       std::string name;
       (void)definition->get_Name(&name);
       read.push_back(name);
@@ -268,7 +261,9 @@ private:
 class StdPagesRig {
 public:
   explicit StdPagesRig(const std::string& package)
-      : context(package), paramClasses_(kv::brv::ParamControlClasses()), stdClasses_(StdControlClasses()),
+      : context(package),
+        paramClasses_(kv::brv::ParamControlClasses()),
+        stdClasses_(StdControlClasses()),
         current_(loop) {
     window.setGeometry(0, 0, 640, 480);
     window.show();
@@ -287,8 +282,8 @@ public:
   contexttest::ContextRig context;
   kv::VirtualLoop loop;
   QWidget window;
-  kv::ComPtr<RecordingModel> model;         // records the pages' engine calls
-  kv::ComPtr<IDDContext> pageContext;        // the context the pages get (with the recording model)
+  kv::ComPtr<RecordingModel> model;    // records the pages' engine calls
+  kv::ComPtr<IDDContext> pageContext;  // the context the pages get (with the recording model)
   kv::ComPtr<PageHost> host;
 
 private:
