@@ -65,12 +65,10 @@ public:
   HRESULT Initialize(const std::string& moduleId, int32_t functionId, const std::string& initText,
                      ISDKManager* manager) override {
     kv::ComPtr<ISDKManager> proxy;
-    if (manager) {
-      // The caller's thread is the manager's home; a thread that serves no loop cannot be called back.
-      CThreadHome managerHome;
-      if (!managerHome.Endpoint()) return E_FAIL;
+    // The caller's thread is the manager's home. One that serves no loop endpoint cannot be called
+    // back from another thread: the module then gets no manager.
+    if (CThreadHome managerHome; manager && managerHome.Endpoint())
       proxy = kv::ComPtr<ISDKManager>(new ManagerProxy(kv::ComPtr<ISDKManager>(manager), std::move(managerHome)));
-    }
     return CallAtHome(m_Home, m_Module.Get(), &ISDKModule::Initialize, moduleId, functionId, initText, proxy.Get());
   }
   HRESULT OnConnectionStatusChange(const std::string& protocol, int32_t state) override {

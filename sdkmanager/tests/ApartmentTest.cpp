@@ -181,3 +181,16 @@ TEST_F(ApartmentTest, AThreadStuckAtTeardownKeepsTheLibraryUntilItEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ApartmentTest, WithoutALoopEndpointOnTheManagersThreadAModuleGetsNoManager) {
+  ManagerRig rig(Conf(ApartmentModule("A")));
+  ASSERT_TRUE(rig.Initialize());
+  endpoint.Endpoint()->Close();
+  ASSERT_EQ(rig.manager->RequestModule("A", nullptr), S_OK);
+  EXPECT_EQ(rig.Log(), (Calls{"A.OnConnectionStatusChange(PROFIBUS,2)", "A.OnLanguageIDChange(en)",
+                              "A.Initialize(A,-1,|A|,null)"}));
+}
+
+}  // namespace
