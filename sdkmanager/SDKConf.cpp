@@ -100,6 +100,23 @@ private:
   bool m_InsideModule = false;
 };
 
+// One reader per thread, kept across parses (making one costs more than reading a small file).
+xc::SAX2XMLReaderImpl& CachedReader() {
+  thread_local kv::xml::BlockReusingMemoryManager memory;
+  thread_local std::unique_ptr<kv::xml::HardenedSax2Reader> cached;
+  if (!cached) {
+    cached = std::make_unique<kv::xml::HardenedSax2Reader>(std::string(), &memory);
+    xc::SAX2XMLReaderImpl& reader = cached->Reader();
+    reader.setFeature(xc::XMLUni::fgSAX2CoreValidation, true);
+    reader.setFeature(xc::XMLUni::fgXercesDynamic, false);
+    reader.setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
+    reader.setFeature(xc::XMLUni::fgXercesSchema, true);
+    reader.setFeature(xc::XMLUni::fgXercesSchemaFullChecking, false);
+    reader.setFeature(xc::XMLUni::fgSAX2CoreNameSpacePrefixes, false);
+  }
+  return cached->Reader();
+}
+
 int ParseSource(const xc::InputSource& source, SDKConfSink& sink) {
   try {
     kv::xml::EnsureXercesInitialized();
@@ -108,15 +125,15 @@ int ParseSource(const xc::InputSource& source, SDKConfSink& sink) {
     return kSDKConfNoLibrary;
   }
   try {
-    kv::xml::HardenedSax2Reader hardened;
-    xc::SAX2XMLReaderImpl& reader = hardened.Reader();
-    reader.setFeature(xc::XMLUni::fgSAX2CoreValidation, true);
-    reader.setFeature(xc::XMLUni::fgXercesDynamic, false);
-    reader.setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
-    reader.setFeature(xc::XMLUni::fgXercesSchema, true);
-    reader.setFeature(xc::XMLUni::fgXercesSchemaFullChecking, false);
-    reader.setFeature(xc::XMLUni::fgSAX2CoreNameSpacePrefixes, false);
+    xc::SAX2XMLReaderImpl& reader = CachedReader();
     Handler handler(sink);
+    struct Detach {
+      xc::SAX2XMLReaderImpl& reader;
+      ~Detach() {
+        reader.setContentHandler(nullptr);
+        reader.setErrorHandler(nullptr);
+      }
+    } detach{reader};
     reader.setContentHandler(&handler);
     reader.setErrorHandler(&handler);
     try {

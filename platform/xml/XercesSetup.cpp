@@ -121,8 +121,8 @@ void Harden(xc::AbstractDOMParser& parser) {
   parser.setSecurityManager(&SharedSecurityManager());
 }
 
-HardenedSax2Reader::HardenedSax2Reader(std::string schemaDirectory)
-    : resolver_(std::move(schemaDirectory)), reader_(std::make_unique<xc::SAX2XMLReaderImpl>()) {
+HardenedSax2Reader::HardenedSax2Reader(std::string schemaDirectory, xc::MemoryManager* manager)
+    : resolver_(std::move(schemaDirectory)), reader_(std::make_unique<xc::SAX2XMLReaderImpl>(manager)) {
   Harden(*reader_);
   reader_->setXMLEntityResolver(&resolver_);
 }

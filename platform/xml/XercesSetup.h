@@ -85,7 +85,9 @@ void Harden(xc::AbstractDOMParser& parser);
 // reader's own features and handlers after construction; Xerces must be initialised.
 class HardenedSax2Reader {
 public:
-  explicit HardenedSax2Reader(std::string schemaDirectory = {});
+  // manager: the reader's memory (a BlockReusingMemoryManager for a reader kept across parses).
+  explicit HardenedSax2Reader(std::string schemaDirectory = {},
+                              xc::MemoryManager* manager = xc::XMLPlatformUtils::fgMemoryManager);
   ~HardenedSax2Reader();
   HardenedSax2Reader(const HardenedSax2Reader&) = delete;
   HardenedSax2Reader& operator=(const HardenedSax2Reader&) = delete;
