@@ -339,6 +339,26 @@ TEST_F(ManagerTest, QueryDisconnectAsksUserInterfacesOnceTheSdkModulesAgree) {
   }
 }
 
+TEST_F(ManagerTest, PrintModulesLearnThePrintableModulesWhenUserInterfacesStartAndClose) {
+  ManagerRig rig(Conf(SdkModule("A", "A", "StartUp", R"(<IsSDKPrintable value="1"/>)") +
+                      R"(<GUI id="Print" functionID="30"><ModuleType value="PrintModule"/>
+                         <IsSDKPrintable value="1"/></GUI>)"));
+  ASSERT_TRUE(rig.Initialize());
+  auto log = kv::sdktest::TestModuleLog();
+  ComPtr<RecordingModule> printer(new RecordingModule("UI", log));
+  ComPtr<RecordingContainer> container(new RecordingContainer(log));
+  container->make = [&](const std::string&) { return ComPtr<ISDKModule>(printer.Get()); };
+  ASSERT_EQ(rig.manager->StartActiveX("P", 30, "i", container.Get()), S_OK);
+  EXPECT_EQ(log->CallsOf("UI.SetPrintableModules").size(), 1u);
+  ASSERT_TRUE(printer->lastPrintable.IsArray());
+  const SafeArray& modules = printer->lastPrintable.Array();
+  ASSERT_EQ(modules.Count(), 2u) << "the SDK-printable SDK module, then the running one";
+  Variant second;
+  ASSERT_EQ(modules.GetElement(1, second), S_OK);
+  EXPECT_EQ(second.Unknown(), static_cast<IUnknown*>(static_cast<ISDKModule*>(printer.Get())));
+  printer->lastPrintable.Clear();  // it holds the printer itself
+}
+
 TEST_F(ManagerTest, DisconnectEndsEverySdkModuleButNoUserInterface) {
   ManagerRig rig(Conf(SdkModule("A", "A", "StartUp") + SdkModule("B", "B") + kGuiFunctions));
   ASSERT_TRUE(rig.Initialize());
