@@ -17,6 +17,7 @@
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/foundation/StringTable.h"
 #include "platform/com/ComBase.h"
+#include "platform/sdk/SdkManager.h"
 
 class Variant;
 
@@ -26,7 +27,6 @@ struct IDDGUI;
 struct IDDError;
 struct IDDInformation;
 struct IDDTracer;
-struct ISDK2StdCode;
 
 // ---- context --------------------------------------------------------------------------------------
 
@@ -233,26 +233,6 @@ struct IDDError : IUnknown {
 
 protected:
   ~IDDError() = default;
-};
-
-// ---- SDK manager ----------------------------------------------------------------------------------
-
-// The SDK manager "KvSdkManager.SDKManager" as the context creates it (its members belong to it).
-struct ISDKManager : IUnknown {
-  KV_INTERFACE_ID("{456FD240-5D67-4A89-820F-C8109E6681CF}");
-
-protected:
-  ~ISDKManager() = default;
-};
-
-// What the context asks of the SDK manager once the engine is initialised (the answer is not
-// looked at).
-struct ISDK2StdCode : IUnknown {
-  KV_INTERFACE_ID("{A27CAB2B-AE91-45A8-BEDE-4C4A2BC67D88}");
-  virtual HRESULT Initialize(IDDContext* context, bool* result) = 0;
-
-protected:
-  ~ISDK2StdCode() = default;
 };
 
 // ---- user interfaces ------------------------------------------------------------------------------

@@ -121,4 +121,12 @@ void Harden(xc::AbstractDOMParser& parser) {
   parser.setSecurityManager(&SharedSecurityManager());
 }
 
+HardenedSax2Reader::HardenedSax2Reader(std::string schemaDirectory, xc::MemoryManager* manager)
+    : resolver_(std::move(schemaDirectory)), reader_(std::make_unique<xc::SAX2XMLReaderImpl>(manager)) {
+  Harden(*reader_);
+  reader_->setXMLEntityResolver(&resolver_);
+}
+
+HardenedSax2Reader::~HardenedSax2Reader() = default;
+
 }  // namespace kv::xml

@@ -7,11 +7,13 @@
 //
 // This header includes Xerces: include it from sources of Xerces-linked libraries only.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <xercesc/framework/MemoryManager.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -77,5 +79,26 @@ public:
 // The common features and the process-wide security manager; the caller installs its resolver.
 void Harden(xc::SAX2XMLReader& reader);
 void Harden(xc::AbstractDOMParser& parser);
+
+// A SAX2 reader with the hardened set-up and its resolver installed: schemas only from
+// schemaDirectory (empty: none at all, so nothing outside the document is ever read). Set the
+// reader's own features and handlers after construction; Xerces must be initialised.
+class HardenedSax2Reader {
+public:
+  // manager: the reader's memory (a BlockReusingMemoryManager for a reader kept across parses).
+  explicit HardenedSax2Reader(std::string schemaDirectory = {},
+                              xc::MemoryManager* manager = xc::XMLPlatformUtils::fgMemoryManager);
+  ~HardenedSax2Reader();
+  HardenedSax2Reader(const HardenedSax2Reader&) = delete;
+  HardenedSax2Reader& operator=(const HardenedSax2Reader&) = delete;
+
+  xc::SAX2XMLReaderImpl& Reader() { return *reader_; }
+  // Entities and schemas the resolver refused so far.
+  int Refusals() const noexcept { return resolver_.Refusals(); }
+
+private:
+  LocalSchemaResolver resolver_;
+  std::unique_ptr<xc::SAX2XMLReaderImpl> reader_;
+};
 
 }  // namespace kv::xml

@@ -28,6 +28,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
+#include "platform/sdk/tests/SdkFakes.h"
 #include "platform/trace/TraceViewer.h"
 
 namespace contexttest {
@@ -464,7 +465,7 @@ protected:
 
 // The SDK manager as the context creates it: records the contexts it was initialised with (kept
 // only with keepContext).
-class FakeSDKManager final : public kv::ComObject<FakeSDKManager, ISDKManager, ISDK2StdCode> {
+class FakeSDKManager final : public kv::sdktest::SdkManagerStub<FakeSDKManager> {
 public:
   int initializeCount = 0;
   bool keepContext = false;
