@@ -120,13 +120,16 @@ public:
 };
 
 struct Reader {
+  // The read buffers of each parse (some hundred KiB) are kept for the next one; declared first,
+  // so it outlives the reader.
+  BlockReusingMemoryManager memory;
   std::unique_ptr<xc::SAX2XMLReader> reader;
   TreeBuilder builder;
   DeclarationWatch declaration;
 
   Reader() {
     EnsureXercesInitialized();
-    reader.reset(xc::XMLReaderFactory::createXMLReader());
+    reader.reset(xc::XMLReaderFactory::createXMLReader(&memory));
     Harden(*reader);
     reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, false);
     reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpacePrefixes, false);
