@@ -7,6 +7,7 @@
 #include "fdtbusiness/fdtxml/Parameters.h"
 #include "fdtbusiness/fdtxml/XmlConverter.h"
 #include "fdtbusiness/fdtxml/tests/ParametersOwnerFake.h"
+#include "fdtbusiness/fdtxml/tests/TestFiles.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/notify/MessageNotifier.h"
 #include "platform/xml/XmlDocument.h"
@@ -242,4 +243,32 @@ TEST_F(ParametersTest, AnOwnerThatFailsEndsTheDocument) {
   withoutOwner.DDComponents(rig.context.Get());
   EXPECT_THROW(withoutOwner.GetParameters(""), AutomationError);
   EXPECT_EQ(withoutOwner.x(), nullptr);
+}
+
+// The device-type entry reads the package's data folder: an empty Device.ico gives the library's
+// own icon, a present one its path; the ident data stands for the device-type information.
+TEST(ParametersDataFolder, IconAndDeviceTypeTextComeFromThePackagesDataFolder) {
+  fdtxmltest::PackageCopy copy(packagetest::PackageLibraryPath(), "Pressure");
+  copy.Put("Device.ico", "");
+  copy.Put("identdata.dat", "ID <7>");
+  contexttest::ContextRig rig{copy.Path()};
+  fdtxmltest::FakeParametersOwner owner;
+  const auto write = [&] {
+    clsParameters parameters;
+    parameters.FDTBusinessObject(&owner);
+    parameters.DDComponents(rig.context.Get());
+    return parameters.GetParameters("");
+  };
+  std::string document = write();
+  auto doc = kv::xml::Document::Parse(document);
+  ASSERT_TRUE(doc) << document;
+  const std::string icon = doc->AttributeAt("FDT/fdt:DtmDeviceType/fdt:DeviceIcon/path");
+  EXPECT_NE(icon.find("/KvFdtBusiness/DevIcon.ico"), std::string::npos) << icon;
+  EXPECT_EQ(doc->AttributeAt("FDT/fdt:DtmDeviceType/deviceTypeInformation"), "ID <7>");
+
+  copy.Put("Device.ico", "icon");
+  document = write();
+  doc = kv::xml::Document::Parse(document);
+  ASSERT_TRUE(doc) << document;
+  EXPECT_EQ(doc->AttributeAt("FDT/fdt:DtmDeviceType/fdt:DeviceIcon/path"), copy.DataPath() + "/Device.ico");
 }
