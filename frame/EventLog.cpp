@@ -86,4 +86,10 @@ std::string EventLog::Hresult(int32_t hr) {
   return text;
 }
 
+void LogNotifier::Notify(NotifyIcon icon, const std::string& title, const std::string& text) {
+  const std::string iconName = NotifyIconName(icon);
+  log_.Call(LogEntry::Direction::FromDtm, "MessageNotifier", "Notify", {iconName, title, text},
+            {iconName, EventLog::Quote(title), EventLog::Quote(text)});
+}
+
 }  // namespace kv::frame

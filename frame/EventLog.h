@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/loop/MessageLoop.h"
+#include "platform/notify/MessageNotifier.h"
 
 namespace kv::frame {
 
@@ -55,6 +56,18 @@ public:
 private:
   MessageLoop& loop_;
   std::vector<LogEntry> entries_;
+};
+
+// Records every message the DTM shows a person (the message notifier) as an entry
+// "MessageNotifier.Notify(icon, "title", "text")" from the DTM, while it is installed.
+class LogNotifier final : public MessageNotifier {
+public:
+  explicit LogNotifier(EventLog& log) : log_(log), scope_(this) {}
+  void Notify(NotifyIcon icon, const std::string& title, const std::string& text) override;
+
+private:
+  EventLog& log_;
+  ScopedMessageNotifier scope_;
 };
 
 }  // namespace kv::frame

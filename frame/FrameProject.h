@@ -115,6 +115,7 @@ private:
   std::shared_ptr<devicesim::Transmitter> device_;
   ProjectSettings settings_;
   EventLog log_;
+  LogNotifier notifier_{log_};  // the DTM's messages to a person, for the project's lifetime
   ComPtr<FrameContainer> container_;
   ComPtr<devicesim::SimChannel> channel_;
   ComPtr<IDtm> dtm_;

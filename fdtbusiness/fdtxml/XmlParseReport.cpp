@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "fdtbusiness/fdtxml/MessageNotifier.h"
+#include "platform/notify/MessageNotifier.h"
 #include "platform/trace/TraceFolder.h"
 
 namespace kv::fdtbusiness {

@@ -302,5 +302,28 @@ TEST_F(FrameRig, GetFunctionsSendsAnOperationPhase) {
   EXPECT_FALSE(doc->Root()->AttributeOr("operationPhase").empty());
 }
 
+// A message the DTM shows a person (in place of a message box) lands in the log while the project
+// lives; afterwards the default notifier is back.
+TEST_F(FrameRig, TheDtmsMessagesToAPersonAreRecorded) {
+  struct Counter final : MessageNotifier {
+    int shown = 0;
+    void Notify(NotifyIcon, const std::string&, const std::string&) override { ++shown; }
+  } outer;
+  ScopedMessageNotifier scope(&outer);
+  {
+    FrameProject& p = Started();
+    NotifyMessage(NotifyIcon::Error, "KvFdtBusiness", "XML Parser Error\r\nline 1");
+    const auto entry = p.Log().Find("Notify");
+    ASSERT_TRUE(entry) << p.Log().Text();
+    EXPECT_EQ(p.Log().Entries()[*entry].arguments,
+              (std::vector<std::string>{"error", "KvFdtBusiness", "XML Parser Error\r\nline 1"}));
+    EXPECT_NE(p.Log().Entries()[*entry].text.find("MessageNotifier.Notify(error, \"KvFdtBusiness\""),
+              std::string::npos);
+    project.reset();
+  }
+  NotifyMessage(NotifyIcon::Information, "T", "after");
+  EXPECT_EQ(outer.shown, 1);
+}
+
 }  // namespace
 }  // namespace kv::frame::testing

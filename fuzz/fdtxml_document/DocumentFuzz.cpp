@@ -1,14 +1,18 @@
 // The FDT document reader (clsXml), the fdt:Variant value reader and the attribute escaping: every
 // attribute value read from a document, escaped and put into a new document, reads back as the
 // parser normalises it; any text at all, escaped, makes a well-formed attribute; a value read from
-// an fdt:Variant, written again as the converter writes it, reads back the same.
+// an fdt:Variant, written again as the converter writes it, reads back the same. The bytes as a
+// device package's data file (GSD, ident data) become UTF-8 that makes a well-formed attribute, and
+// a device-type template splits around its bus categories without losing a byte.
 #include <string>
 
+#include "fdtbusiness/fdtxml/DeviceTypeFiles.h"
 #include "fdtbusiness/fdtxml/ParameterValues.h"
 #include "fdtbusiness/fdtxml/XmlConverter.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "fuzz/common/FuzzSupport.h"
+#include "platform/text/Utf16.h"
 #include "platform/xml/XmlDocument.h"
 
 using kv::fdtbusiness::clsXml;
@@ -79,6 +83,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     clsXml escaped;
     KV_FUZZ_CHECK(escaped.TryLoad("<a v=\"" + xmlTools::EscapeXmlText(text) + "\"/>"));
+  }
+
+  // The bytes as a data file's text: UTF-8 (unchanged when they were), readable from an attribute.
+  {
+    const std::string utf8 = kv::fdtbusiness::TextFromFileBytes(text);
+    bool valid = true;
+    for (std::size_t i = 0; i < utf8.size() && valid;) {
+      char32_t codePoint = 0;
+      const std::size_t length = kv::DecodeUtf8At(utf8, i, codePoint);
+      valid = length > 0;
+      i += length;
+    }
+    KV_FUZZ_CHECK(valid);
+    if (utf8.size() == text.size()) KV_FUZZ_CHECK(utf8 == text);
+    clsXml escaped;
+    KV_FUZZ_CHECK(escaped.TryLoad("<a v=\"" + xmlTools::EscapeXmlText(utf8) + "\"/>"));
+    const kv::fdtbusiness::BusCategoriesSplit split = kv::fdtbusiness::SplitBusCategories(text);
+    KV_FUZZ_CHECK(split.before + split.block + split.after == text);
   }
 
   clsXml xml;

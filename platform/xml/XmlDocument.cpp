@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
@@ -93,13 +94,42 @@ private:
   const xc::Locator* locator_ = nullptr;
 };
 
+// Watches the XML declaration. A Xerces reader keeps the XML version of its last declaration
+// for the next document that has none, so a document after one declared "1.1" would be read by
+// the 1.1 rules (DEL and C1 controls refused, NEL a line end); the reader is set back to 1.0
+// after any document that did not leave it there for sure.
+class DeclarationWatch final : public xc::XMLDocumentHandler {
+public:
+  bool declaredOtherVersion = false;
+
+  void XMLDecl(const XMLCh* const version, const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
+    declaredOtherVersion = ToUtf8(version) != "1.0";
+  }
+  void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
+  void docComment(const XMLCh* const) override {}
+  void docPI(const XMLCh* const, const XMLCh* const) override {}
+  void endDocument() override {}
+  void endElement(const xc::XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {}
+  void endEntityReference(const xc::XMLEntityDecl&) override {}
+  void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
+  void resetDocument() override { declaredOtherVersion = false; }
+  void startDocument() override {}
+  void startElement(const xc::XMLElementDecl&, const unsigned int, const XMLCh* const,
+                    const xc::RefVectorOf<xc::XMLAttr>&, const XMLSize_t, const bool, const bool) override {}
+  void startEntityReference(const xc::XMLEntityDecl&) override {}
+};
+
 struct Reader {
+  // The read buffers of each parse (some hundred KiB) are kept for the next one; declared first,
+  // so it outlives the reader.
+  BlockReusingMemoryManager memory;
   std::unique_ptr<xc::SAX2XMLReader> reader;
   TreeBuilder builder;
+  DeclarationWatch declaration;
 
   Reader() {
     EnsureXercesInitialized();
-    reader.reset(xc::XMLReaderFactory::createXMLReader());
+    reader.reset(xc::XMLReaderFactory::createXMLReader(&memory));
     Harden(*reader);
     reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, false);
     reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpacePrefixes, false);
@@ -109,6 +139,24 @@ struct Reader {
     reader->setErrorHandler(&builder);
     reader->setLexicalHandler(&builder);
     reader->setEntityResolver(&builder);
+    reader->installAdvDocHandler(&declaration);
+  }
+
+  // Parses a document (failures throw).
+  void Parse(std::string_view text) {
+    builder.Reset();
+    declaration.declaredOtherVersion = false;
+    xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "document", false);
+    reader->parse(source);
+  }
+
+  // Sets the reader back to XML 1.0 by reading a document that declares it.
+  void ResetVersion() {
+    static constexpr std::string_view kVersion10 = "<?xml version=\"1.0\"?><r/>";
+    try {
+      Parse(kVersion10);
+    } catch (...) {}
+    builder.Reset();
   }
 };
 
@@ -121,14 +169,28 @@ std::optional<Document> Document::Parse(std::string_view text, std::string* erro
   };
   if (text.size() > kMaxTextSize) return fail("document larger than 16 MiB");
   if (text.empty()) return fail("line 1, column 1: empty document");
-  // One reader per thread, kept across documents (failed ones included): the parser resets
-  // itself at the start of every parse, and making a reader costs far more than a parse.
+  // One reader per thread, kept across documents (failed ones included): making a reader costs far
+  // more than a parse. The parser resets itself at the start of every parse except for the XML
+  // version, which the guard below sets back.
   thread_local std::unique_ptr<Reader> cached;
+  if (!cached) {
+    try {
+      cached = std::make_unique<Reader>();
+    } catch (...) {
+      return fail("the XML parser failed");
+    }
+  }
+  // Whatever the document declared or how far it got, the next one starts from XML 1.0.
+  struct VersionGuard {
+    Reader& reader;
+    bool clean = false;
+    ~VersionGuard() {
+      if (!clean || reader.declaration.declaredOtherVersion) reader.ResetVersion();
+    }
+  } guard{*cached};
   try {
-    if (!cached) cached = std::make_unique<Reader>();
-    cached->builder.Reset();
-    xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "document", false);
-    cached->reader->parse(source);
+    cached->Parse(text);
+    guard.clean = true;
   } catch (const ParseFailure& f) {
     return fail(f.message);
   } catch (const xc::SAXParseException& e) {

@@ -7,13 +7,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "fdtbusiness/fdtxml/MessageNotifier.h"
 #include "fdtbusiness/fdtxml/XmlParseReport.h"
+#include "fdtbusiness/fdtxml/tests/TestFiles.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/notify/MessageNotifier.h"
 #include "platform/variant/Variant.h"
 
+using namespace kv;
 using namespace kv::fdtbusiness;
+using fdtxmltest::ReadFile;
+using fdtxmltest::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,26 +32,6 @@ struct RecordingNotifier final : MessageNotifier {
   void Notify(NotifyIcon icon, const std::string& title, const std::string& text) override {
     shown.push_back({icon, title, text});
   }
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class TempFolder {
-public:
-  TempFolder() {
-    char pattern[] = "/tmp/kv_fdtxml_XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const std::string& Path() const { return path_; }
-
-private:
-  std::string path_;
 };
 
 constexpr const char* kDocument =
@@ -131,6 +115,19 @@ TEST(XmlTools, EscapingWorksOnCodePoints) {
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(xmlTools::EscapeXmlText(in), out) << in;
     EXPECT_EQ(xmlTools::VariantToXmlText(Variant(in)), out) << in;
+  }
+}
+
+// Escaped text stays a well-formed attribute whatever document was read before it on the thread
+// (a document declared XML 1.1 once left the parser reading the next one by the 1.1 rules).
+TEST(XmlTools, EscapedTextReadsAfterAnyDocument) {
+  const std::string text = "<c<c\xFF'\xC8\x7F'\xC8";
+  for (const char* before : {"<a/>", "<?xml version=\"1.1\"?><a/>", "<?xml version=\"1.1\"?><a"}) {
+    clsXml first;
+    (void)first.TryLoad(before);
+    clsXml escaped;
+    EXPECT_TRUE(escaped.TryLoad("<a v=\"" + xmlTools::EscapeXmlText(text) + "\"/>"))
+        << before << ": " << escaped.LastParseError();
   }
 }
 

@@ -122,6 +122,26 @@ TEST(XmlDocument, NestingIsBounded) {
   EXPECT_TRUE(Document::Parse("<ok/>"));
 }
 
+// The parser is kept across documents: what one document declared must not change how the next
+// is read. After an XML 1.1 document, whole or broken, a document without declaration is read
+// by the 1.0 rules (a DEL in an attribute allowed, NEL no line end).
+TEST(XmlDocument, TheVersionOfOneDocumentDoesNotCarryIntoTheNext) {
+  const char* const before[] = {
+      "<?xml version=\"1.1\"?><a/>", "\xEF\xBB\xBF<?xml version=\"1.1\" encoding=\"UTF-8\"?><a/>",
+      "<?xml version=\"1.1\"?><a",                  // fails after the declaration
+      "<?xml version=\"1.1\" unknown=\"x\"?><a/>",  // fails inside the declaration
+  };
+  const std::string next = "<a v=\"x\x7Fy\xC2\x85z\"/>";
+  for (const char* first : before) {
+    (void)Document::Parse(first);
+    std::string error;
+    const std::optional<Document> doc = Document::Parse(next, &error);
+    ASSERT_TRUE(doc) << first << " -> " << error;
+    EXPECT_EQ(doc->Root()->AttributeOr("v"), "x\x7Fy\xC2\x85z") << first;
+  }
+  EXPECT_TRUE(Document::Parse("<?xml version=\"1.1\"?><a v=\"&#x7F;\"/>")) << "1.1 documents still read";
+}
+
 TEST(XmlDocument, EscapeKeepsEveryTextReadableAsWritten) {
   EXPECT_EQ(Escape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f");
   EXPECT_EQ(Escape("t\tn\nr\r"), "t&#9;n&#10;r&#13;");
