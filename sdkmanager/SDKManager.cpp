@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "fdtbusiness/fdtxml/MessageNotifier.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ComServer.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/notify/MessageNotifier.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Utf16.h"
 #include "sdkmanager/Apartment.h"
@@ -165,14 +165,15 @@ CSDKModuleRecord* CSDKManager::FindModule(const std::string& id) {
 }
 
 const CSDKGuiRecord* CSDKManager::FindGuiFunction(const std::string& id) const {
-  auto it = std::find_if(m_GuiFunctions.begin(), m_GuiFunctions.end(),
-                         [&](const CSDKGuiRecord& r) { return r.id == id; });
+  auto it =
+      std::find_if(m_GuiFunctions.begin(), m_GuiFunctions.end(), [&](const CSDKGuiRecord& r) { return r.id == id; });
   return it == m_GuiFunctions.end() ? nullptr : &*it;
 }
 
 void CSDKManager::Pause(uint32_t ms) {
   if (kv::MessageLoop* loop = kv::MessageLoop::Current()) {
-    (void)kv::WaitUntil(*loop, [] { return false; }, ms);
+    (void)kv::WaitUntil(
+        *loop, [] { return false; }, ms);
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -404,7 +405,7 @@ HRESULT CSDKManager::StartActiveX(const std::string& moduleProgId, int32_t funct
   kv::ComPtr<ISDKModule> module;
   (void)host->StartSDKUI(moduleProgId, module.ReleaseAndGetAddressOf());
   if (!module) {
-    kv::fdtbusiness::NotifyMessage(kv::fdtbusiness::NotifyIcon::Information, "", kModulePointerMissed);
+    kv::NotifyMessage(kv::NotifyIcon::Information, "", kModulePointerMissed);
     return S_OK;
   }
   CSDKGuiRecord record;
@@ -431,8 +432,8 @@ HRESULT CSDKManager::StartActiveX(const std::string& moduleProgId, int32_t funct
 
 HRESULT CSDKManager::CloseActiveX(int32_t, const std::string& invokeId) {
   kv::ComPtr<IUnknown> keep(GetUnknown());
-  auto it = std::find_if(m_Running.begin(), m_Running.end(),
-                         [&](const CSDKGuiRecord& r) { return r.invokeId == invokeId; });
+  auto it =
+      std::find_if(m_Running.begin(), m_Running.end(), [&](const CSDKGuiRecord& r) { return r.invokeId == invokeId; });
   if (it == m_Running.end() || !it->started || !it->module) return S_OK;
   kv::ComPtr<ISDKModule> module = it->module;
   EndModule(module.Get());
@@ -471,7 +472,8 @@ HRESULT CSDKManager::Disconnecting() {
   kv::ComPtr<IUnknown> keep(GetUnknown());
   m_WasOnline = false;
   for (const Modules_t& modules : {CreatedSdkModules(), StartedGuiModules()})
-    for (const kv::ComPtr<ISDKModule>& module : modules) (void)module->OnConnectionStatusChange(m_ProtocolName, kStateReleasing);
+    for (const kv::ComPtr<ISDKModule>& module : modules)
+      (void)module->OnConnectionStatusChange(m_ProtocolName, kStateReleasing);
   return S_OK;
 }
 
@@ -602,7 +604,9 @@ HRESULT CSDKManager::CreateCommunicationObject(ISDKCommServer** server) { return
 HRESULT CSDKManager::GetObjectObserver(ISDKDDObjectID* objectId, ISDKObjectObserver** observer) {
   return objectId && observer ? E_NOTIMPL : E_POINTER;
 }
-HRESULT CSDKManager::GetObjectID(int32_t, const std::string&, ISDKDDObjectID** id) { return id ? E_NOTIMPL : E_POINTER; }
+HRESULT CSDKManager::GetObjectID(int32_t, const std::string&, ISDKDDObjectID** id) {
+  return id ? E_NOTIMPL : E_POINTER;
+}
 HRESULT CSDKManager::FdtPrint(const std::string&, ISDKAsyncStatus*) { return E_NOTIMPL; }
 HRESULT CSDKManager::GetFunctions(std::string*, bool*) { return E_NOTIMPL; }
 HRESULT CSDKManager::GetDocumentation(int32_t, std::string*, bool*) { return E_NOTIMPL; }

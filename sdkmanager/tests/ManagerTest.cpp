@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fdtbusiness/fdtxml/MessageNotifier.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/notify/MessageNotifier.h"
 #include "sdkmanager/BusyLock.h"
 #include "sdkmanager/DDInformation.h"
 #include "sdkmanager/DDProcessing.h"
@@ -32,7 +32,8 @@ std::string SdkModule(const std::string& id, const std::string& letter, const st
   return "<SDKModule id=\"" + id + "\" launch=\"" + launch + "\"><ProgID value=\"KvSdkTest.Module" + letter +
          "\"/><Initialization value=\"|" + id + "|\"/>" + extra + "</SDKModule>";
 }
-const std::string kGuiFunctions = R"(<GUI id="GenericSpecialist" functionID="20000"><ProgID value="ORVGui.VQGenericDtmGui"/>
+const std::string kGuiFunctions =
+    R"(<GUI id="GenericSpecialist" functionID="20000"><ProgID value="ORVGui.VQGenericDtmGui"/>
   <Initialization value="|DuvoveName=duvove.xml|"/></GUI><GUI id="GenericParameter" functionID="20001"/>)";
 
 // Scripts module letter's answers: QueryDisconnect and QueryModuleRelease answer `answer` always.
@@ -116,9 +117,20 @@ TEST_F(ManagerTest, RequestModule) {
     Calls dtm;
     bool gotModule;
   } cases[] = {
-      {"GUI function, DTM starts it", true, true, "GenericParameter", {"putStatus(6)"}, {"Dtm.StartFunction(20001)"}, false},
-      {"GUI function, DTM refuses", true, false, "GenericParameter", {"SetValue", "putStatus(6)"},
-       {"Dtm.StartFunction(20001)"}, false},
+      {"GUI function, DTM starts it",
+       true,
+       true,
+       "GenericParameter",
+       {"putStatus(6)"},
+       {"Dtm.StartFunction(20001)"},
+       false},
+      {"GUI function, DTM refuses",
+       true,
+       false,
+       "GenericParameter",
+       {"SetValue", "putStatus(6)"},
+       {"Dtm.StartFunction(20001)"},
+       false},
       {"GUI function without DTM, no module", false, true, "GenericParameter", {"SetValue", "putStatus(6)"}, {}, false},
       {"unknown id", true, true, "Nobody", {"SetValue", "putStatus(6)"}, {}, false},
       {"module on demand", true, true, "A", {"SetValue", "putStatus(6)"}, {}, true},
@@ -159,10 +171,10 @@ TEST_F(ManagerTest, ANonVisualModuleIsCreatedOnceAndRetriedAfterAFailedCreation)
   EXPECT_FALSE(rig.manager->Activated()) << "RequestModule does not activate the manager";
 }
 
-class Notifications final : public kv::fdtbusiness::MessageNotifier {
+class Notifications final : public kv::MessageNotifier {
 public:
   Calls texts;
-  void Notify(kv::fdtbusiness::NotifyIcon, const std::string& title, const std::string& text) override {
+  void Notify(kv::NotifyIcon, const std::string& title, const std::string& text) override {
     texts.push_back(title + "|" + text);
   }
 };
@@ -175,11 +187,15 @@ TEST_F(ManagerTest, StartActiveX) {
     Calls log;
     Calls notes;
   } cases[] = {
-      {"listed function", 20000, true,
+      {"listed function",
+       20000,
+       true,
        {"Container.StartSDKUI(ORVGui.VQGenericDtmGui)", "UI.OnConnectionStatusChange(PROFIBUS,2)",
         "UI.OnLanguageIDChange(en)", "UI.Initialize(GenericSpecialist,20000,|DuvoveName=duvove.xml|,manager)"},
        {}},
-      {"unlisted function", 17, true,
+      {"unlisted function",
+       17,
+       true,
        {"Container.StartSDKUI(ORVGui.VQGenericDtmGui)", "UI.OnConnectionStatusChange(PROFIBUS,2)",
         "UI.OnLanguageIDChange(en)", "UI.Initialize(17,17,,manager)"},
        {}},
@@ -190,10 +206,11 @@ TEST_F(ManagerTest, StartActiveX) {
     ManagerRig rig(Conf(kGuiFunctions));
     ASSERT_TRUE(rig.Initialize());
     Notifications notes;
-    kv::fdtbusiness::ScopedMessageNotifier scope(&notes);
+    kv::ScopedMessageNotifier scope(&notes);
     auto log = kv::sdktest::TestModuleLog();
     ComPtr<RecordingContainer> container(new RecordingContainer(log));
-    if (c.module) container->make = [&](const std::string&) { return ComPtr<ISDKModule>(new RecordingModule("UI", log)); };
+    if (c.module)
+      container->make = [&](const std::string&) { return ComPtr<ISDKModule>(new RecordingModule("UI", log)); };
     EXPECT_EQ(rig.manager->StartActiveX("ORVGui.VQGenericDtmGui", c.functionId, "invoke-1", container.Get()), S_OK);
     EXPECT_EQ(rig.Log(), c.log);
     EXPECT_EQ(notes.texts, c.notes);
@@ -268,7 +285,9 @@ TEST_F(ManagerTest, AModuleEndedInsideThePauseIsLookedUpAgain) {
   ManagerRig rig(Conf(SdkModule("A", "A") + SdkModule("B", "B")));
   // B is not ready at first; during the pause that follows, A is ended by a nested request.
   kv::sdktest::SetModuleScript("B", {nullptr, [](RecordingModule& m) {
-                                       m.queryModuleRelease = [](int call, const std::string&) { return call == 1 ? 2 : 4; };
+                                       m.queryModuleRelease = [](int call, const std::string&) {
+                                         return call == 1 ? 2 : 4;
+                                       };
                                      }});
   ASSERT_TRUE(rig.Initialize());
   for (const char* id : {"A", "B"}) ASSERT_EQ(rig.manager->RequestModule(id, nullptr), S_OK);
@@ -394,10 +413,12 @@ TEST_F(ManagerTest, RegistryOptionsFallBackToTheBaseKey) {
          r.SetValue(HKEY_LOCAL_MACHINE, base, "V", kv::RegValue::Dword(5));
        },
        "TestDevice", 5},
-      {"no device key: the default", [&](kv::Registry& r) { r.SetValue(HKEY_LOCAL_MACHINE, base, "V", kv::RegValue::Dword(5)); },
-       "TestDevice", 42},
+      {"no device key: the default",
+       [&](kv::Registry& r) { r.SetValue(HKEY_LOCAL_MACHINE, base, "V", kv::RegValue::Dword(5)); }, "TestDevice", 42},
       {"a 2-byte value gives 1",
-       [&](kv::Registry& r) { r.SetValue(HKEY_LOCAL_MACHINE, device, "V", kv::RegValue::Binary({9, 9})); },
+       [&](kv::Registry& r) {
+         r.SetValue(HKEY_LOCAL_MACHINE, device, "V", kv::RegValue::Binary({9, 9}));
+       },
        "TestDevice", 1},
       {"a longer value does not read: the base key's",
        [&](kv::Registry& r) {
@@ -406,11 +427,10 @@ TEST_F(ManagerTest, RegistryOptionsFallBackToTheBaseKey) {
        },
        "TestDevice", 5},
       {"a device name that is no plain key name: the default",
-       [&](kv::Registry& r) { r.SetValue(HKEY_LOCAL_MACHINE, base + "\\..", "V", kv::RegValue::Dword(7)); },
-       "..", 42},
+       [&](kv::Registry& r) { r.SetValue(HKEY_LOCAL_MACHINE, base + "\\..", "V", kv::RegValue::Dword(7)); }, "..", 42},
       {"a device name with a separator: the default",
-       [&](kv::Registry& r) { r.SetValue(HKEY_LOCAL_MACHINE, device, "V", kv::RegValue::Dword(7)); },
-       "x\\TestDevice", 42},
+       [&](kv::Registry& r) { r.SetValue(HKEY_LOCAL_MACHINE, device, "V", kv::RegValue::Dword(7)); }, "x\\TestDevice",
+       42},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
