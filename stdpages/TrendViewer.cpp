@@ -249,7 +249,12 @@ void TrendViewer::DrawTo(QPainter& painter, const QRect& target) const {
   for (int i = 0; i <= kTicks; ++i) {
     const int x = plot.left() + plot.width() * i / kTicks;
     const double t = time.min + (time.max - time.min) * i / kTicks;
-    painter.drawText(QRect(x - 30, plot.bottom() + 2, 60, 12), Qt::AlignCenter, QString::fromStdString(TimeText(t)));
+    // The outer labels stay inside the drawing.
+    const QRect label = i == 0 ? QRect(x - 8, plot.bottom() + 2, 60, 12)
+                        : i == kTicks ? QRect(x - 52, plot.bottom() + 2, 60, 12)
+                                      : QRect(x - 30, plot.bottom() + 2, 60, 12);
+    painter.drawText(label, i == 0 ? Qt::AlignLeft : i == kTicks ? Qt::AlignRight : Qt::AlignCenter,
+                     QString::fromStdString(TimeText(t)));
   }
   painter.drawText(QRect(plot.left(), plot.bottom() + 16, plot.width(), 14), Qt::AlignCenter,
                    QString::fromStdString(xText_));

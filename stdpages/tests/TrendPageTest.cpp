@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 
 #include <climits>
@@ -287,6 +289,81 @@ TEST(TrendPageSetUp, AStartMenuThatCannotBeReadIsTriedAgain) {
   ASSERT_EQ(gui->RefreshView(&result), S_OK);
   EXPECT_FALSE(result);
   ASSERT_EQ(gui->Disconnect(&result), S_OK);
+}
+
+}  // namespace
+}  // namespace kv::stdpages
+
+namespace kv::stdpages {
+namespace {
+
+TEST_F(TrendPageTest, CurveAssignmentDialogEntriesAndResults) {
+  ComPtr<IDDStatus> status = Get<IDDStatus>(rig.pageContext, &IDDContext::get_Status, kOnline);
+  ComPtr<ICDDDefinition> def = Get<ICDDDefinition>(status, &IDDStatus::get_Definition, std::string(kTrendMenu));
+  ComPtr<ICDDMenu> menu = Get<ICDDMenu>(rig.context.model, &IDDProcessingModel::get_Menu, kOnline, def.Get());
+  menu = Get<ICDDMenu>(rig.context.model, &IDDProcessingModel::RecalcMenuObjects, kOnline, menu.Get());
+  ComPtr<ICDDVariable> second = Get<ICDDVariable>(EntryObject(1), &ICDDObject::get_CastToVariable);
+  CurveAssignment dialog;
+  dialog.SetMenu(menu.Get());
+  ComPtr<ICDDVariable> out;
+  EXPECT_EQ(dialog.SetVarField(6, second.Get()), static_cast<HRESULT>(0x80070057));
+  EXPECT_EQ(dialog.GetVarField(-1, out.ReleaseAndGetAddressOf()), static_cast<HRESULT>(0x80070057));
+  ASSERT_EQ(dialog.SetVarField(4, second.Get()), S_OK);
+  dialog.Load();
+  ASSERT_EQ(dialog.Entries().size(), 4u);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(dialog.Entries()[i].itemData, i == 0 ? 0 : i - 1);
+  EXPECT_EQ(dialog.Selected(4), 2);
+  EXPECT_EQ(dialog.Selected(0), 0);
+  dialog.Select(0, 3);
+  dialog.Select(4, 0);
+  dialog.Ok();
+  EXPECT_TRUE(dialog.OkPressed());
+  ASSERT_EQ(dialog.GetVarField(4, out.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_FALSE(out);
+  ASSERT_EQ(dialog.GetVarField(0, out.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(NameOf(out.Get()), NameOf(EntryObject(2).Get()));
+  // Cancel keeps what the caller put in; German texts.
+  ASSERT_EQ(page->gui->put_LanguageIdentifier("de"), S_OK);
+  CurveAssignment cancelled;
+  cancelled.SetMenu(menu.Get());
+  ASSERT_EQ(cancelled.SetVarField(1, second.Get()), S_OK);
+  std::vector<std::string> texts;
+  kv::gui::test::Fakes().ui.AnswerModal([&](QDialog& d) {
+    texts = {d.windowTitle().toStdString(), d.findChild<QLabel*>("lblCurve2")->text().toStdString(),
+             d.findChild<QComboBox*>("cmbCurve0")->itemText(0).toStdString(),
+             d.findChild<QPushButton*>("cmdOk")->text().toStdString(),
+             d.findChild<QPushButton*>("cmdCancel")->text().toStdString()};
+    return static_cast<int32_t>(QDialog::Rejected);
+  });
+  cancelled.Show(nullptr);
+  EXPECT_FALSE(cancelled.OkPressed());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Kurvenzuordnung", "&3. Kurve", " - nicht zugeordnet - ", "Ok", "Abbruch"}));
+  ASSERT_EQ(cancelled.GetVarField(1, out.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(out.Get(), second.Get());
+  ASSERT_EQ(page->gui->put_LanguageIdentifier("en"), S_OK);
+}
+
+TEST_F(TrendPageTest, ViewerLanguageAndConfigurationDialog) {
+  const struct {
+    const char* code;
+    int32_t number;
+  } cases[] = {{"de", 7}, {"fr", 12}, {"it", 16}, {"es", 10}, {"sp", 10}, {"kn", 4}, {"jp", 17}, {"DE", 9}, {"en", 9}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(page->gui->put_LanguageIdentifier(c.code), S_OK);
+    EXPECT_EQ(viewer->UserLanguage(), c.number) << c.code;
+  }
+  ASSERT_EQ(page->gui->put_LanguageIdentifier("en"), S_OK);
+  // The configuration hides curve 2 and keeps the others.
+  kv::gui::test::Fakes().ui.AnswerModal([](QDialog& d) {
+    d.findChild<QCheckBox*>("visible1")->setChecked(false);
+    return static_cast<int32_t>(QDialog::Accepted);
+  });
+  Button("cmdConfig")->click();
+  EXPECT_FALSE(viewer->Model().Curve(1).visible);
+  EXPECT_TRUE(viewer->Model().Curve(0).visible);
+  EXPECT_FALSE(viewer->YScInUse(2));
+  EXPECT_TRUE(kv::gui::test::Fakes().ui.ScriptUsed());
 }
 
 }  // namespace
