@@ -57,7 +57,7 @@ int32_t TrendModel::CurveInvalid(int k) const {
 
 void TrendModel::AppendAt(int k, double t) {
   TrendCurve& c = Curve(k);
-  if (c.points.size() >= kTrendPointCap) c.points.erase(c.points.begin(), c.points.begin() + (c.points.size() - kTrendPointCap + 1));
+  while (c.points.size() >= kTrendPointCap) c.points.pop_front();
   c.points.push_back({t, c.nextInvalid ? 0.0 : c.nextValue, !c.nextInvalid});
   c.nextInvalid = false;
   if (view_.followMode) Follow(t);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ struct TrendAxis {
 };
 
 struct TrendCurve {
-  std::vector<TrendPoint> points;
+  std::deque<TrendPoint> points;  // oldest first
   std::string name;
   int32_t scale = 0;       // value axis 1..6 the curve is drawn on; 0: off
   int32_t marker = -1;     // point marker, -1 unset
