@@ -378,13 +378,11 @@ private:
   static double ScaledValue(ICDDVariable* variable, const double* raw = nullptr) {
     const double r = raw ? *raw : Val<double>(Get<ICDDCommonVariant>(variable, &ICDDVariable::get_Value), &ICDDCommonVariant::get_Double);
     if (kv::stdpages::IsNaN(r)) return r;
-    double scaled = r;
-    if (!Ignore([&] {
-          scaled = r * Val<double>(Get<ICDDType>(variable, &ICDDVariable::get_TypeInfo), &ICDDType::get_ScalingFactor);
-        }) ||
-        !std::isfinite(scaled))
-      return r;
-    return scaled;
+    double factor = 0;
+    const bool read = Ignore([&] {
+      factor = Val<double>(Get<ICDDType>(variable, &ICDDVariable::get_TypeInfo), &ICDDType::get_ScalingFactor);
+    });
+    return ScaleRaw(r, read ? &factor : nullptr);
   }
 
   // The axis title: the label, then the variable unit (else the constant unit) in brackets.

@@ -155,6 +155,12 @@ TrendRange ZoomRange(TrendRange range, double factor) {
 
 bool IsNaN(double value) { return !std::isfinite(value); }
 
+double ScaleRaw(double raw, const double* factor) {
+  if (IsNaN(raw) || !factor) return raw;
+  const double scaled = raw * *factor;
+  return std::isfinite(scaled) ? scaled : raw;
+}
+
 namespace {
 // Int(ln|v| / ln 10) + 1; false when the logarithm fails (v is 0 or no finite number).
 bool DecadeExponent(double v, double& e) {

@@ -120,6 +120,10 @@ AxisFit OptimizeAxis(double x, double low, double high, const std::vector<double
 // True for not-a-number and both infinities.
 bool IsNaN(double value);
 
+// A raw value times the scaling factor; the raw value itself when it is no finite number, when
+// the factor could not be read (factor null) or when the product overflows.
+double ScaleRaw(double raw, const double* factor);
+
 // ---- the page's layout
 
 enum TrendButton {

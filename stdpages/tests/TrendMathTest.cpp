@@ -23,6 +23,18 @@ TEST(TrendMath, IsNaNIsTrueForEveryNonFiniteValue) {
   for (const auto& c : cases) EXPECT_EQ(IsNaN(c.v), c.nan) << c.v;
 }
 
+TEST(TrendMath, ScaleRawMultipliesOrKeepsTheRawValue) {
+  const double two = 2, huge = 1e308, half = 0.5;
+  const struct {
+    double raw;
+    const double* factor;
+    double out;
+  } cases[] = {{3, &two, 6}, {3, nullptr, 3}, {1e308, &huge, 1e308}, {-4, &half, -2}, {0, &huge, 0}};
+  for (const auto& c : cases) EXPECT_EQ(ScaleRaw(c.raw, c.factor), c.out) << c.raw;
+  EXPECT_TRUE(std::isnan(ScaleRaw(kNaN, &two)));
+  EXPECT_EQ(ScaleRaw(kInf, &two), kInf);
+}
+
 TEST(TrendMath, OptimizeAxisFollowsTheDecadeRule) {
   const struct {
     double x, low, high;
