@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QRubberBand>
 
@@ -289,7 +289,9 @@ void TrendViewer::DrawTo(QPainter& painter, const QRect& target) const {
     ++slot;
   }
 
-  // Curves: polylines broken at gaps, with markers when set.
+  // Curves: polylines broken at gaps, with markers when set. Points that fall into one pixel
+  // column are reduced to that column's first, lowest, highest and last value, so a full curve
+  // costs a few points per column.
   painter.setClipRect(plot.adjusted(1, 1, -1, -1));
   painter.setRenderHint(QPainter::Antialiasing, true);
   for (int k = kTrendCurves - 1; k >= 0; --k) {
@@ -297,20 +299,51 @@ void TrendViewer::DrawTo(QPainter& painter, const QRect& target) const {
     if (c.scale == 0 || !c.visible || c.points.empty()) continue;
     const TrendAxis& axis = model_.Axis(c.scale);
     painter.setPen(QPen(ColorOf(c.color), 1.5));
-    QPainterPath path;
+    QPolygonF line;
+    std::vector<QPointF> marks;
+    auto flushLine = [&] {
+      if (line.size() > 1) painter.drawPolyline(line);
+      line.clear();
+    };
+    struct Column {
+      long px;
+      double first, low, high, last;
+    } column{0, 0, 0, 0, 0};
     bool open = false;
+    auto flushColumn = [&] {
+      if (!open) return;
+      const double x = static_cast<double>(column.px);
+      line << QPointF(x, column.first);
+      if (column.low != column.first) line << QPointF(x, column.low);
+      if (column.high != column.low) line << QPointF(x, column.high);
+      if (column.last != column.high) line << QPointF(x, column.last);
+      if (c.marker >= 0) marks.emplace_back(x, column.last);
+      open = false;
+    };
     for (const TrendPoint& p : c.points) {
       if (!p.valid) {
-        open = false;
+        flushColumn();
+        flushLine();
         continue;
       }
-      const QPointF at(Map(p.time, time.min, time.max, plot.left(), plot.right()),
-                       Map(p.value, axis.shown.min, axis.shown.max, plot.bottom(), plot.top()));
-      if (open) path.lineTo(at); else path.moveTo(at);
+      const double x = Map(p.time, time.min, time.max, plot.left(), plot.right());
+      const double y = Map(p.value, axis.shown.min, axis.shown.max, plot.bottom(), plot.top());
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      const long px = std::lround(std::clamp(x, -1e6, 1e6));
+      const double py = std::clamp(y, -1e6, 1e6);
+      if (open && px == column.px) {
+        column.low = std::min(column.low, py);
+        column.high = std::max(column.high, py);
+        column.last = py;
+        continue;
+      }
+      flushColumn();
+      column = {px, py, py, py, py};
       open = true;
-      if (c.marker >= 0) path.addRect(QRectF(at.x() - 2, at.y() - 2, 4, 4)), path.moveTo(at);
     }
-    painter.drawPath(path);
+    flushColumn();
+    flushLine();
+    for (const QPointF& m : marks) painter.drawRect(QRectF(m.x() - 2, m.y() - 2, 4, 4));
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setClipRect(target);
