@@ -1,0 +1,421 @@
+#include "stdpages/TrendViewer.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+#include <QPushButton>
+#include <QRubberBand>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "platform/gui/GuiServices.h"
+
+namespace kv::stdpages {
+
+namespace {
+
+constexpr int kScaleWidth = 56, kLegendHeight = 18, kTimeHeight = 34, kMargin = 6;
+
+QColor ColorOf(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+// The viewer's own texts: English, German for user language 7.
+struct ViewerTexts {
+  const char *configuration, *visible, *colour, *ok, *cancel;
+};
+const ViewerTexts& TextsFor(int32_t language) {
+  static const ViewerTexts en{"Trend configuration", "Visible", "Colour", "OK", "Cancel"};
+  static const ViewerTexts de{"Trendkonfiguration", "Sichtbar", "Farbe", "OK", "Abbrechen"};
+  return language == 7 ? de : en;
+}
+
+std::string NumberText(double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.6g", v);
+  std::string text = buffer;
+  const std::string& decimal = kv::gui::Locale().Numbers().decimal;
+  if (const size_t dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, decimal);
+  return text;
+}
+
+std::string TimeText(double oleDate) {
+  double day = oleDate - std::floor(oleDate);
+  long seconds = std::lround(day * 86400.0) % 86400;
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+  return buffer;
+}
+
+double Map(double v, double from0, double from1, double to0, double to1) {
+  if (from1 == from0) return (to0 + to1) / 2;
+  return to0 + (v - from0) * (to1 - to0) / (from1 - from0);
+}
+
+}  // namespace
+
+TrendViewer::TrendViewer(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(false);
+  setMinimumSize(1, 1);
+}
+
+TrendViewer::~TrendViewer() = default;
+
+void TrendViewer::Changed() {
+  if (!locked_) update();
+}
+
+void TrendViewer::SetCurveScale(int k, int32_t axis) {
+  model_.Curve(k).scale = axis;
+  Changed();
+}
+void TrendViewer::SetCurveName(int k, const std::string& name) {
+  model_.Curve(k).name = name;
+  Changed();
+}
+void TrendViewer::SetCurveTime(int k, double t) {
+  model_.AppendAt(k, t);
+  Changed();
+}
+void TrendViewer::ClearCurve(int k) {
+  model_.ClearCurve(k);
+  Changed();
+}
+void TrendViewer::GetCurveExtent(int k, double& earliest, double& latest, double& lowest, double& highest) const {
+  const TrendExtent e = model_.CurveExtent(k);
+  earliest = e.earliest;
+  latest = e.latest;
+  lowest = e.lowest;
+  highest = e.highest;
+}
+void TrendViewer::SetCurveMarker(int k, int32_t marker) {
+  model_.Curve(k).marker = marker;
+  Changed();
+}
+void TrendViewer::SetYScText(int a, const std::string& text) {
+  model_.Axis(a).text = text;
+  Changed();
+}
+void TrendViewer::SetYScRangeMin(int a, double v) { model_.Axis(a).limits.min = v; }
+void TrendViewer::SetYScRangeMax(int a, double v) { model_.Axis(a).limits.max = v; }
+void TrendViewer::SetYScActualRangeMin(int a, double v) {
+  model_.Axis(a).shown.min = v;
+  Changed();
+}
+void TrendViewer::SetYScActualRangeMax(int a, double v) {
+  model_.Axis(a).shown.max = v;
+  Changed();
+}
+void TrendViewer::SetXScText(const std::string& text) {
+  xText_ = text;
+  Changed();
+}
+void TrendViewer::SetXScActualRangeMin(double v) {
+  model_.TimeRange().min = v;
+  Changed();
+}
+void TrendViewer::SetXScActualRangeMax(double v) {
+  model_.TimeRange().max = v;
+  Changed();
+}
+double TrendViewer::DateTimeValue(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute,
+                                  int16_t second, int16_t millisecond) {
+  return OleDate(year, month, day, hour, minute, second, millisecond);
+}
+void TrendViewer::SetLockUpdate(bool locked) {
+  locked_ = locked;
+  if (!locked) update();
+}
+void TrendViewer::RestoreView(int16_t number, bool discard) {
+  model_.RestoreView(number, discard);
+  Changed();
+}
+void TrendViewer::SetRuler(bool on) {
+  model_.View().ruler = on;
+  Changed();
+}
+void TrendViewer::SetCurveButtons(bool on) {
+  model_.View().curveButtons = on;
+  Changed();
+}
+void TrendViewer::SetFollowModeButton(bool on) {
+  model_.View().followModeButton = on;
+  Changed();
+}
+void TrendViewer::SetDockingScales(bool on) {
+  model_.View().dockingScales = on;
+  Changed();
+}
+void TrendViewer::SetBorderStyle(int16_t style) {
+  model_.View().borderStyle = style;
+  Changed();
+}
+
+bool TrendViewer::ShowConfigDialog() {
+  if (!dialogEnabled_) return false;
+  const ViewerTexts& texts = TextsFor(language_);
+  QDialog dialog(this);
+  dialog.setObjectName("trendConfig");
+  dialog.setWindowTitle(QString::fromStdString(texts.configuration));
+  auto* grid = new QGridLayout(&dialog);
+  grid->addWidget(new QLabel(QString::fromStdString(texts.visible)), 0, 1);
+  grid->addWidget(new QLabel(QString::fromStdString(texts.colour)), 0, 2);
+  std::vector<std::pair<int, QCheckBox*>> boxes;
+  std::vector<uint32_t> colors(kTrendCurves);
+  int row = 1;
+  for (int k = 0; k < kTrendCurves; ++k) {
+    const TrendCurve& c = model_.Curve(k);
+    colors[k] = c.color;
+    if (c.scale == 0) continue;
+    grid->addWidget(new QLabel(QString::fromStdString(c.name.empty() ? std::to_string(k + 1) : c.name)), row, 0);
+    auto* box = new QCheckBox;
+    box->setObjectName(QString("visible%1").arg(k));
+    box->setChecked(c.visible);
+    grid->addWidget(box, row, 1);
+    auto* colour = new QPushButton;
+    colour->setObjectName(QString("colour%1").arg(k));
+    colour->setFixedWidth(40);
+    auto paint = [colour, &colors, k] {
+      colour->setStyleSheet(QString("background-color: %1").arg(ColorOf(colors[k]).name()));
+    };
+    paint();
+    QObject::connect(colour, &QPushButton::clicked, &dialog, [&, k, paint] {
+      const QColor chosen = QColorDialog::getColor(ColorOf(colors[k]), &dialog);
+      if (chosen.isValid()) colors[k] = (chosen.red() << 16) | (chosen.green() << 8) | chosen.blue();
+      paint();
+    });
+    grid->addWidget(colour, row, 2);
+    boxes.emplace_back(k, box);
+    ++row;
+  }
+  auto* buttons = new QDialogButtonBox;
+  buttons->addButton(QString::fromStdString(texts.ok), QDialogButtonBox::AcceptRole)->setObjectName("ok");
+  buttons->addButton(QString::fromStdString(texts.cancel), QDialogButtonBox::RejectRole)->setObjectName("cancel");
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  grid->addWidget(buttons, row, 0, 1, 3);
+  if (kv::gui::Ui().RunModal(dialog) != QDialog::Accepted) return false;
+  for (auto& [k, box] : boxes) {
+    model_.Curve(k).visible = box->isChecked();
+    model_.Curve(k).color = colors[k];
+  }
+  Changed();
+  return true;
+}
+
+QRect TrendViewer::PlotArea(const QRect& target) const {
+  int axes = 0;
+  for (int a = 1; a <= kTrendAxes; ++a) axes += model_.AxisInUse(a) ? 1 : 0;
+  const int left = target.left() + kMargin + std::max(axes, 1) * kScaleWidth;
+  const int top = target.top() + kMargin + (model_.View().curveButtons ? kLegendHeight : 0);
+  const int right = target.right() - kMargin;
+  const int bottom = target.bottom() - kTimeHeight;
+  return QRect(QPoint(left, top), QPoint(std::max(left + 1, right), std::max(top + 1, bottom)));
+}
+
+void TrendViewer::DrawTo(QPainter& painter, const QRect& target) const {
+  painter.save();
+  painter.setClipRect(target);
+  painter.fillRect(target, Qt::white);
+  const TrendView& view = model_.View();
+  if (view.borderStyle != 0) {
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(target.adjusted(0, 0, -1, -1));
+  }
+  const QRect plot = PlotArea(target);
+  const TrendRange time = model_.TimeRange();
+  QFont font = painter.font();
+  font.setPixelSize(10);
+  painter.setFont(font);
+
+  // Grid and time axis.
+  painter.setPen(QPen(QColor(220, 220, 220), 1, Qt::DotLine));
+  constexpr int kTicks = 5;
+  for (int i = 0; i <= kTicks; ++i) {
+    const int x = plot.left() + plot.width() * i / kTicks;
+    const int y = plot.top() + plot.height() * i / kTicks;
+    painter.drawLine(x, plot.top(), x, plot.bottom());
+    painter.drawLine(plot.left(), y, plot.right(), y);
+  }
+  painter.setPen(Qt::black);
+  painter.drawRect(plot);
+  for (int i = 0; i <= kTicks; ++i) {
+    const int x = plot.left() + plot.width() * i / kTicks;
+    const double t = time.min + (time.max - time.min) * i / kTicks;
+    // The outer labels stay inside the drawing.
+    const QRect label = i == 0 ? QRect(x - 8, plot.bottom() + 2, 60, 12)
+                        : i == kTicks ? QRect(x - 52, plot.bottom() + 2, 60, 12)
+                                      : QRect(x - 30, plot.bottom() + 2, 60, 12);
+    painter.drawText(label, i == 0 ? Qt::AlignLeft : i == kTicks ? Qt::AlignRight : Qt::AlignCenter,
+                     QString::fromStdString(TimeText(t)));
+  }
+  painter.drawText(QRect(plot.left(), plot.bottom() + 16, plot.width(), 14), Qt::AlignCenter,
+                   QString::fromStdString(xText_));
+
+  // Value axes in use, side by side left of the plot, each in the colour of its first curve.
+  int slot = 0;
+  for (int a = 1; a <= kTrendAxes; ++a) {
+    if (!model_.AxisInUse(a)) continue;
+    QColor colour = Qt::black;
+    for (int k = 0; k < kTrendCurves; ++k)
+      if (model_.Curve(k).scale == a && model_.Curve(k).visible) {
+        colour = ColorOf(model_.Curve(k).color);
+        break;
+      }
+    const TrendAxis& axis = model_.Axis(a);
+    const int x = plot.left() - slot * kScaleWidth - 1;
+    painter.setPen(colour);
+    painter.drawLine(x, plot.top(), x, plot.bottom());
+    for (int i = 0; i <= kTicks; ++i) {
+      const int y = plot.bottom() - plot.height() * i / kTicks;
+      const double v = axis.shown.min + (axis.shown.max - axis.shown.min) * i / kTicks;
+      painter.drawLine(x - 3, y, x, y);
+      painter.drawText(QRect(x - kScaleWidth + 12, y - 6, kScaleWidth - 16, 12), Qt::AlignRight | Qt::AlignVCenter,
+                       QString::fromStdString(NumberText(v)));
+    }
+    painter.save();
+    painter.translate(x - kScaleWidth + 8, plot.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRect(-plot.height() / 2, -10, plot.height(), 12), Qt::AlignCenter,
+                     QString::fromStdString(axis.text));
+    painter.restore();
+    ++slot;
+  }
+
+  // Curves: polylines broken at gaps, with markers when set. Points that fall into one pixel
+  // column are reduced to that column's first, lowest, highest and last value, so a full curve
+  // costs a few points per column.
+  painter.setClipRect(plot.adjusted(1, 1, -1, -1));
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  for (int k = kTrendCurves - 1; k >= 0; --k) {
+    const TrendCurve& c = model_.Curve(k);
+    if (c.scale == 0 || !c.visible || c.points.empty()) continue;
+    const TrendAxis& axis = model_.Axis(c.scale);
+    painter.setPen(QPen(ColorOf(c.color), 1.5));
+    QPolygonF line;
+    std::vector<QPointF> marks;
+    auto flushLine = [&] {
+      if (line.size() > 1) painter.drawPolyline(line);
+      line.clear();
+    };
+    struct Column {
+      long px;
+      double first, low, high, last;
+    } column{0, 0, 0, 0, 0};
+    bool open = false;
+    auto flushColumn = [&] {
+      if (!open) return;
+      const double x = static_cast<double>(column.px);
+      line << QPointF(x, column.first);
+      if (column.low != column.first) line << QPointF(x, column.low);
+      if (column.high != column.low) line << QPointF(x, column.high);
+      if (column.last != column.high) line << QPointF(x, column.last);
+      if (c.marker >= 0) marks.emplace_back(x, column.last);
+      open = false;
+    };
+    for (const TrendPoint& p : c.points) {
+      if (!p.valid) {
+        flushColumn();
+        flushLine();
+        continue;
+      }
+      const double x = Map(p.time, time.min, time.max, plot.left(), plot.right());
+      const double y = Map(p.value, axis.shown.min, axis.shown.max, plot.bottom(), plot.top());
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      const long px = std::lround(std::clamp(x, -1e6, 1e6));
+      const double py = std::clamp(y, -1e6, 1e6);
+      if (open && px == column.px) {
+        column.low = std::min(column.low, py);
+        column.high = std::max(column.high, py);
+        column.last = py;
+        continue;
+      }
+      flushColumn();
+      column = {px, py, py, py, py};
+      open = true;
+    }
+    flushColumn();
+    flushLine();
+    for (const QPointF& m : marks) painter.drawRect(QRectF(m.x() - 2, m.y() - 2, 4, 4));
+  }
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setClipRect(target);
+
+  // Ruler at the newest shown time.
+  if (view.ruler) {
+    painter.setPen(QPen(Qt::gray, 1, Qt::DashLine));
+    painter.drawLine(plot.right() - 1, plot.top(), plot.right() - 1, plot.bottom());
+  }
+  // Legend buttons with the curve names.
+  if (view.curveButtons) {
+    int x = plot.left();
+    for (int k = 0; k < kTrendCurves; ++k) {
+      const TrendCurve& c = model_.Curve(k);
+      if (c.scale == 0) continue;
+      const QString name = QString::fromStdString(c.name);
+      const int w = painter.fontMetrics().horizontalAdvance(name) + 18;
+      painter.fillRect(QRect(x, target.top() + kMargin, 10, 10), c.visible ? ColorOf(c.color) : QColor(Qt::lightGray));
+      painter.setPen(Qt::black);
+      painter.drawText(QRect(x + 13, target.top() + kMargin - 1, w, 12), Qt::AlignLeft | Qt::AlignVCenter, name);
+      x += w + 6;
+    }
+  }
+  if (view.followModeButton) {
+    painter.setPen(Qt::black);
+    const QRect box(target.right() - kMargin - 12, target.top() + kMargin, 12, 10);
+    painter.drawRect(box);
+    if (view.followMode) painter.fillRect(box.adjusted(2, 2, -1, -1), Qt::darkGreen);
+  }
+  painter.restore();
+}
+
+void TrendViewer::LoupeZoom(const QRect& area) {
+  const QRect plot = PlotArea(rect());
+  const QRect r = area.normalized().intersected(plot);
+  if (r.width() < 2 || r.height() < 2) return;
+  const TrendRange time = model_.TimeRange();
+  const double t0 = Map(r.left(), plot.left(), plot.right(), time.min, time.max);
+  const double t1 = Map(r.right(), plot.left(), plot.right(), time.min, time.max);
+  model_.TimeRange() = {t0, t1};
+  model_.View().followMode = false;
+  for (int a = 1; a <= kTrendAxes; ++a) {
+    if (!model_.AxisInUse(a)) continue;
+    TrendRange& shown = model_.Axis(a).shown;
+    const double v0 = Map(r.bottom(), plot.bottom(), plot.top(), shown.min, shown.max);
+    const double v1 = Map(r.top(), plot.bottom(), plot.top(), shown.min, shown.max);
+    shown = {v0, v1};
+  }
+  Changed();
+}
+
+void TrendViewer::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  DrawTo(painter, rect());
+}
+
+void TrendViewer::mousePressEvent(QMouseEvent* event) {
+  if (!zoomEnabled_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  bandOrigin_ = event->position().toPoint();
+  if (!band_) band_ = new QRubberBand(QRubberBand::Rectangle, this);
+  band_->setGeometry(QRect(bandOrigin_, QSize()));
+  band_->show();
+}
+
+void TrendViewer::mouseMoveEvent(QMouseEvent* event) {
+  if (band_ && band_->isVisible()) band_->setGeometry(QRect(bandOrigin_, event->position().toPoint()).normalized());
+}
+
+void TrendViewer::mouseReleaseEvent(QMouseEvent* event) {
+  if (!band_ || !band_->isVisible()) return QWidget::mouseReleaseEvent(event);
+  band_->hide();
+  LoupeZoom(QRect(bandOrigin_, event->position().toPoint()));
+}
+
+}  // namespace kv::stdpages
