@@ -11,6 +11,7 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/com/ComCreate.h"
+#include "platform/sdk/SdkManagerCfg.h"
 
 namespace kv::fdtbusiness {
 
@@ -159,6 +160,8 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
         [&] { return exclusive = IsExclusiveCommunication(); });
     RemoveRecord(record->InvokeID);
     if (exclusive) {
+      // Taken out of the queue, held back or not; a request already sent stops being the
+      // pending one, so the holder's requests are not blocked by an answer that may never come.
       if (queue_) queue_->AbortCommJob(record->InvokeID);
       MarkExclusive(transaction);
       record->Abort = true;
@@ -166,7 +169,7 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
     if (waited != WaitResult::Done) {
       SetResult(transaction, -2);
       if (transaction) (void)transaction->put_CommandResponseCode(0);
-      if (queue_ && !exclusive) queue_->DeleteJob(record->InvokeID);
+      if (queue_) queue_->DeleteJob(record->InvokeID);
       return S_OK;
     }
     if (!transaction) {
@@ -471,6 +474,7 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
       queue_->SetCommunicationDTM(communication);
       queue_->SetDtmObject(QueryAs<IFdtCommunicationEvents>(businessObject_.Get()).Get());
       if (business) (void)business->putref_CommunicationEventsSink(queue_.Get());
+      HandQueueToSdkManager(queue_.Get());
       // The connection of an earlier channel is gone with it; without this a new connect would be
       // refused for the reference still held.
       reference_.clear();
@@ -490,6 +494,7 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
       queue_->SetCommunicationDTM(nullptr);
       queue_->SetDtmObject(nullptr);
       if (business) (void)business->putref_CommunicationEventsSink(nullptr);
+      HandQueueToSdkManager(nullptr);
       queue_ = nullptr;
       CheckConnectionState(ccsNotActive);
       reference_.clear();
@@ -514,6 +519,16 @@ HRESULT CDDCommWrapper::get_ConnectionCheckState(int32_t* state) {
   if (!state) return E_POINTER;
   *state = checkState_;
   return S_OK;
+}
+
+// The SDK manager reaches the device through the queue while a channel is set.
+void CDDCommWrapper::HandQueueToSdkManager(ICommunicationSDK* module) {
+  try {
+    ComPtr<ISDK2StdCode> manager;
+    if (context_ && SUCCEEDED(context_->get_SDKManager(manager.ReleaseAndGetAddressOf())) && manager)
+      if (ComPtr<ISDKManagerCfg> configuration = QueryAs<ISDKManagerCfg>(manager.Get()))
+        (void)configuration->SetCommModule(module);
+  } catch (...) {}
 }
 
 bool CDDCommWrapper::IsExclusiveCommunication() const { return queue_ && queue_->IsExclusiveActive(); }

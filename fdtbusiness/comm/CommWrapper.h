@@ -172,6 +172,7 @@ private:
   void RemoveRecord(const std::string& invokeId);
   void SignalStopped(ICDDTransactionDef* transaction);
   void MarkExclusive(ICDDTransactionDef* transaction);
+  void HandQueueToSdkManager(ICommunicationSDK* module);
   bool RunOnlineStep(int32_t step, int32_t requested);
   void Notify(bool online);
   void SetFdtState(int32_t state);
