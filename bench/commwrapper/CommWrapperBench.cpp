@@ -5,7 +5,8 @@
 // the virtual-clock loop (waiting costs no real time).
 //
 // Baselines in the same run: the same read with the bridge reflecting (no frames, no wrapper),
-// and the step that marks the variable unavailable, which every measured read starts with.
+// the step that marks the variable unavailable, which every measured read starts with, and the
+// online-state read that every transaction starts with.
 
 #include <benchmark/benchmark.h>
 
@@ -127,6 +128,17 @@ void AsynchronousRead(benchmark::State& state) {
   }
 }
 BENCHMARK(AsynchronousRead)->Unit(benchmark::kMicrosecond);
+
+// The online-state read every transaction starts with (the on-demand connect's test).
+void OnlineStateRead(benchmark::State& state) {
+  Road road(i_brvMCommunicate);
+  if (!road.ready) {
+    state.SkipWithError("the wrapper does not connect");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(road.wrapper->DTMOnlineState(0));
+}
+BENCHMARK(OnlineStateRead)->Unit(benchmark::kMicrosecond);
 
 void MarkUnavailable(benchmark::State& state) {
   Road road(i_brvMCommunicate);

@@ -89,16 +89,26 @@ TEST(CommWrapperTest, ADeviceThatNeverAnswersTimesOut) {
     int32_t adviseId = 0;
     ASSERT_EQ(kv::QueryAs<IDDGUIManage>(gui.Get())->AdviseDirect(sink.Get(), &adviseId), S_OK);
     const uint32_t start = rig.loop.GetTickCount();
+    const uint32_t requestsBefore = rig.channel->RequestsTaken();
     rig.ReadDiagnosis();
+    const uint32_t requests = rig.channel->RequestsTaken() - requestsBefore;
     const uint32_t waited = kv::TickDiff(start, rig.loop.GetTickCount());
     EXPECT_GE(waited, 5000u) << startTick;
     EXPECT_LE(waited, 5000u + CDDCommWrapper::kScanInterval + 100) << startTick;
+    // One transaction, one request, one warning. (Reading the engine's value below reads the
+    // still unavailable variable from the device once more: a second transaction with its own
+    // request and warning, which once looked like two time-outs for one request.)
+    const auto warnings = [&] {
+      return std::count_if(sink->calls.begin(), sink->calls.end(), [](const std::string& call) {
+        return call.find("Communication Warning,Transaction ") != std::string::npos &&
+               call.find(" timed out!") != std::string::npos;
+      });
+    };
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(requests, 1u);
     EXPECT_EQ(rig.EngineDiagnosis(), 0x31);
-    const auto warned = std::count_if(sink->calls.begin(), sink->calls.end(), [](const std::string& call) {
-      return call.find("Communication Warning,Transaction ") != std::string::npos &&
-             call.find(" timed out!") != std::string::npos;
-    });
-    EXPECT_GE(warned, 1);  // the engine may try the read more than once
+    EXPECT_EQ(warnings(), 2);
+    EXPECT_EQ(rig.channel->RequestsTaken() - requestsBefore, 2u);
     rig.AsyncReadDiagnosis();
     EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 1u);
     rig.loop.AdvanceTime(8000);
