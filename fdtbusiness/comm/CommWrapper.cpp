@@ -85,6 +85,7 @@ void CDDCommWrapper::ReleaseReferences() {
   context_ = nullptr;
   businessObject_ = nullptr;
   simulatorEntry_ = nullptr;
+  devManBlock_.reset();  // it holds the context and the queue
 }
 
 // ---- IDDCommunication
