@@ -294,6 +294,19 @@ TEST(ConnectionTest, FailedConnectsEndInNotConnected) {
   }
 }
 
+// Without a frame container the connection side's error goes to the user interfaces, with the
+// prompt.
+TEST(ConnectionTest, WithoutAFrameTheUserInterfacesShowTheError) {
+  WrapperRig rig(5000, -1, 0, false);
+  ASSERT_EQ(rig.wrapper->putref_FDTContainer(nullptr), S_OK);
+  rig.transmitter->Faults().Add({RequestKind::Connect, {}, {}, 1, FaultAction::ErrorCode, "1F", 0});
+  rig.Connect();
+  EXPECT_EQ(rig.State(), DTMOnlineStateNotConnected);
+  EXPECT_EQ(rig.GuiCalls("ShowUserMessage(48,Cannot establish a connection|de|Die Verbindung konnte nicht "
+                         "aufgebaut werden,No Device,<none>,,-1)"),
+            1u);
+}
+
 // A loss: two silent reconnect attempts 5000 ms apart, then NotConnected for good.
 TEST(ConnectionTest, ALossIsRecoveredSilentlyTwice) {
   WrapperRig rig;
