@@ -3,6 +3,7 @@
 // and aborts against the simulated transmitter on the virtual-clock loop.
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -231,10 +232,56 @@ TEST(ConnectionTest, RefreshOnConnect) {
     EXPECT_EQ(rig.State(), DTMOnlineStateConnected) << refresh;
     reads[refresh] = rig.Requests("ReadRequest");
   }
-  // The package's __BRV__RefreshOnConnect is not valid (the engine computes no validity for it),
-  // which counts as "refresh": the held identifier is read from the device in both cases.
+  // The transmitter's package has no INTERFACEVERSION, so its __BRV__RefreshOnConnect is never
+  // valid, which counts as "refresh": the held identifier is read from the device in both cases.
   EXPECT_EQ(reads[0], reads[1]);
   EXPECT_EQ(reads[1], 3u);  // directory header, directory list, manufacturer identifier
+}
+
+// Connects with a device variable held available; answers whether it still was when the check
+// began (the online state written with CheckConnection), that is whether the connect kept the
+// online values.
+bool OnlineValueKept(WrapperRig& rig, const char* name) {
+  ComPtr<ICDDDefinition> definition = rig.model.Definition(name, i_ddmaTOnline);
+  EXPECT_TRUE(definition) << name;
+  if (!definition) return false;
+  EXPECT_EQ(rig.model.Status(i_ddmaTOnline)->SetVariableAvailable(definition.Get(), true), S_OK);
+  std::optional<bool> kept;
+  bool inside = false;  // reading the state shows it again
+  rig.gui->onCall = [&](const std::string& call) {
+    if (kept || inside || call != "ShowObject(0,__BRV__DTMOnlineState)") return;
+    inside = true;
+    const int32_t state = rig.State();
+    inside = false;
+    if (state != DTMOnlineStateCheckConnection) return;
+    bool available = false;
+    EXPECT_EQ(rig.model.Status(i_ddmaTOnline)->GetVariableAvailable(definition.Get(), &available), S_OK);
+    kept = available;
+  };
+  rig.Connect();
+  rig.gui->onCall = nullptr;
+  EXPECT_EQ(rig.State(), DTMOnlineStateConnected);
+  EXPECT_TRUE(kept.has_value());
+  return kept.value_or(false);
+}
+
+// __BRV__RefreshOnConnect counts where the package has INTERFACEVERSION 1: the setting 0 keeps the
+// online values through a connect, 1 and the default refresh them. Without INTERFACEVERSION (the
+// transmitter's package) the setting is not valid and every connect refreshes.
+TEST(ConnectionTest, RefreshOnConnectSettingDecidesWhereValid) {
+  struct Case {
+    bool testPackage;
+    std::optional<int32_t> setting;
+    bool kept;
+  } cases[] = {
+      {true, 0, true}, {true, 1, false}, {true, std::nullopt, false}, {false, 0, false}, {false, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.testPackage << " " << c.setting.value_or(-1));
+    WrapperRig rig(5000, -1, 0, false, c.testPackage ? businesstest::BlockPackagePath() : packagetest::PackageLibraryPath());
+    if (c.setting) Hold(rig, "__BRV__RefreshOnConnect", i_ddmaTOffline, Variant(*c.setting));
+    EXPECT_EQ(OnlineValueKept(rig, c.testPackage ? "ONLINE_VALUE" : "phys_diagnosis"), c.kept);
+  }
 }
 
 // The manufacturer identifier the package expects, set in the online data set.
@@ -262,6 +309,91 @@ TEST(ConnectionTest, WrongDeviceIsDisconnected) {
   const std::size_t connects = rig.Requests("ConnectRequest");
   rig.ReadDiagnosis();
   EXPECT_EQ(rig.Requests("ConnectRequest"), connects);
+}
+
+// Whether a text holds the line (ended by a line break).
+bool HasLine(const std::string& text, const std::string& line) {
+  const std::size_t at = text.find(line);
+  return at != std::string::npos && at + line.size() < text.size() &&
+         (text[at + line.size()] == '\r' || text[at + line.size()] == '\n');
+}
+
+// The identity pairs on the test package, whose expected and read values all lie in the data set:
+// one read value changed per case. Pairs 1-5 reject whatever the user answers; the software
+// revision asks, and only the refusal (-2) rejects.
+TEST(ConnectionTest, IdentityPairs) {
+  struct Case {
+    const char* read;
+    Variant value;
+    i_enumDDBuiltinResponses answer;
+    bool accepted;
+    const char* message;  // icon and title, empty when none is shown
+    const char* expected;
+    const char* readText;
+  } cases[] = {
+      {nullptr, Variant(), i_BI_SUCCESS, true, "", "", ""},
+      {"__BRV__phys_device_id", Variant("B2"), i_BI_SUCCESS, true, "", "", ""},
+      {"__BRV__phys_device_id", Variant("C3"), i_BI_SUCCESS, false, "16,Wrong \"DEVICE_ID\"", "A1*, B2", "C3"},
+      // The read variable's label replaces the placeholder word.
+      {"__BRV__phys_profile_rev", Variant(int32_t{0x301}), i_BI_SUCCESS, false, "16,Wrong Profile Revision", "770",
+       "769"},
+      {"__BRV__phys_ident_number", Variant(int32_t{1}), i_BI_SUCCESS, false, "16,Wrong \"DEVICE_IDENT_NUMBER\"",
+       "18194", "1"},
+      {"__BRV__phys_hardware_rev", Variant("HWX"), i_BI_SUCCESS, false, "16,Wrong \"HARDWARE_REVISION\"", "HW#",
+       "HWX"},
+      {"__BRV__phys_software_rev", Variant("V2.0"), i_BI_SUCCESS, true, "48,Wrong \"SOFTWARE_REVISION\"", "V1.#",
+       "V2.0"},
+      {"__BRV__phys_software_rev", Variant("V2.0"), i_BI_ABORT, false, "48,Wrong \"SOFTWARE_REVISION\"", "V1.#",
+       "V2.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read ? c.read : "all match");
+    WrapperRig rig(5000, -1, 0, false, businesstest::BlockPackagePath());
+    if (c.read) Hold(rig, c.read, i_ddmaTOnline, c.value);
+    rig.gui->messageAnswer = c.answer;
+    rig.Connect();
+    EXPECT_EQ(rig.State(), c.accepted ? DTMOnlineStateConnected : DTMOnlineStateNotConnected);
+    EXPECT_EQ(rig.wrapper->DeviceAccepted(), c.accepted);
+    EXPECT_EQ(rig.Requests("DisconnectRequest"), c.accepted ? 0u : 1u);
+    EXPECT_FALSE(rig.wrapper->ConnectionLocked());
+    std::vector<std::string> messages;
+    for (const std::string& call : rig.gui->calls)
+      if (call.rfind("ShowUserMessage(", 0) == 0) messages.push_back(call);
+    if (!*c.message) {
+      EXPECT_TRUE(messages.empty()) << messages.front();
+      continue;
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(std::string("ShowUserMessage(") + c.message + ",", 0), 0u) << messages[0];
+    EXPECT_TRUE(HasLine(messages[0], std::string("DTM(expected): ") + c.expected)) << messages[0];
+    EXPECT_TRUE(HasLine(messages[0], std::string("Device(read): ") + c.readText)) << messages[0];
+  }
+}
+
+// __BRV__ValidateDevice vetoes a device by writing another online state than CheckConnection: the
+// device is rejected without a message, disconnected and locked against automatic reconnects.
+TEST(ConnectionTest, ValidateDeviceVeto) {
+  for (const int32_t result : {DTMOnlineStateCheckConnection, DTMOnlineStateWrongDevice}) {
+    SCOPED_TRACE(result);
+    WrapperRig rig(5000, -1, 0, false, businesstest::BlockPackagePath());
+    Hold(rig, "VALIDATE_RESULT", i_ddmaTOnline, Variant(result));
+    rig.Connect();
+    const bool vetoed = result != DTMOnlineStateCheckConnection;
+    EXPECT_EQ(rig.State(), vetoed ? DTMOnlineStateNotConnected : DTMOnlineStateConnected);
+    EXPECT_EQ(rig.wrapper->DeviceAccepted(), !vetoed);
+    EXPECT_EQ(rig.wrapper->ConnectionLocked(), vetoed);
+    EXPECT_EQ(rig.wrapper->ForceDisconnect(), vetoed);
+    EXPECT_EQ(rig.Requests("DisconnectRequest"), vetoed ? 1u : 0u);
+    EXPECT_EQ(std::count_if(rig.gui->calls.begin(), rig.gui->calls.end(),
+                            [](const std::string& call) { return call.rfind("ShowUserMessage(", 0) == 0; }),
+              0);
+    if (!vetoed) continue;
+    // Locked: a transaction does not connect again.
+    const std::size_t connects = rig.Requests("ConnectRequest");
+    EXPECT_FALSE(rig.wrapper->ConnectIfNotLocked());
+    rig.loop.AdvanceTime(10000);
+    EXPECT_EQ(rig.Requests("ConnectRequest"), connects);
+  }
 }
 
 TEST(ConnectionTest, FailedConnectsEndInNotConnected) {

@@ -4,6 +4,9 @@
 
 #include <dlfcn.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -21,6 +24,12 @@
 
 namespace businesstest {
 
+// The test package with a block structure, the six identity pairs and a validation method.
+inline std::string BlockPackagePath() {
+  char resolved[PATH_MAX];
+  return ::realpath(KV_BLOCK_PACKAGE_PATH, resolved) ? std::string(resolved) : std::string();
+}
+
 using kv::fdtbusiness::CDDCommWrapper;
 using kv::fdtbusiness::PBDeviceManagement;
 
@@ -28,7 +37,7 @@ using kv::fdtbusiness::PBDeviceManagement;
 // transmitter, a recording frame container and a recording user interface; connected (through
 // EstablishConnection, the directory and the identity check) unless `connect` is false.
 struct WrapperRig {
-  contexttest::ContextRig model{packagetest::PackageLibraryPath()};
+  contexttest::ContextRig model;
   kv::VirtualLoop loop;
   kv::ScopedCurrentLoop current{loop};
   std::shared_ptr<kv::devicesim::Transmitter> transmitter = std::make_shared<kv::devicesim::Transmitter>();
@@ -39,8 +48,10 @@ struct WrapperRig {
   ComPtr<RecordingFrameContainer> container = kv::MakeCom<RecordingFrameContainer>();
   ComPtr<contexttest::RecordingGUISink> gui = kv::MakeCom<contexttest::RecordingGUISink>();
 
-  explicit WrapperRig(uint32_t timeout = 5000, int emulatorMode = -1, uint32_t startTick = 0, bool connect = true)
-      : loop(startTick) {
+  // `package`: the device package's library (the transmitter's package by default).
+  explicit WrapperRig(uint32_t timeout = 5000, int emulatorMode = -1, uint32_t startTick = 0, bool connect = true,
+                      const std::string& package = packagetest::PackageLibraryPath())
+      : model(package), loop(startTick) {
     model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB", "Timeout", kv::RegValue::Dword(timeout));
     if (emulatorMode >= 0) {
       model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\Emulator", "mode",
@@ -119,7 +130,9 @@ struct WrapperRig {
     ComPtr<ICDDCommonVariant> value;
     EXPECT_EQ(model.model->ReadVariableValue(i_ddmaTOnline, diagnosis.Get(), value.ReleaseAndGetAddressOf()), S_OK);
     int32_t number = -1;
-    if (value) EXPECT_EQ(value->get_Long(&number), S_OK);
+    if (value) {
+      EXPECT_EQ(value->get_Long(&number), S_OK);
+    }
     return number;
   }
   // Reads of a variable that is not available go to the device.
