@@ -53,6 +53,16 @@ ComPtr<ICDDDefinition> DefinitionOf(IDDContext* context, int32_t access, const c
   return definition;
 }
 
+// The stored object of a definition as a variable (null when the data set holds none or no
+// variable).
+ComPtr<ICDDVariable> StoredVariable(IDDStatus* status, ICDDDefinition* definition) {
+  ComPtr<ICDDObject> object;
+  Check(status->ReadObject(definition, object.ReleaseAndGetAddressOf()));
+  ComPtr<ICDDVariable> variable;
+  if (object && FAILED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf()))) return nullptr;
+  return variable;
+}
+
 int32_t IntOf(ICDDVariable* variable) {
   ComPtr<ICDDCommonVariant> value;
   Check(variable->get_Value(value.ReleaseAndGetAddressOf()));
@@ -191,13 +201,18 @@ HRESULT CDDCommWrapper::Disconnect() {
   addressInformation_ = nullptr;
   container_ = nullptr;
   devManBlock_.reset();
-  context_ = nullptr;
+  SetContext(nullptr);
   businessObject_ = nullptr;
   return S_OK;
 }
 
-void CDDCommWrapper::AttachContext(IDDContext* context) {
+void CDDCommWrapper::SetContext(IDDContext* context) {
   context_ = context;
+  stateSlots_ = {};
+}
+
+void CDDCommWrapper::AttachContext(IDDContext* context) {
+  SetContext(context);
   autoReconnect_ = true;
   if (!context) return;
   try {
@@ -318,42 +333,51 @@ void CDDCommWrapper::SetOnlineStateVariable(int32_t state) {
   Ignoring([&] { (void)events->OnFunctionChanged(systemTag_); });
 }
 
+CDDCommWrapper::StateSlot& CDDCommWrapper::OnlineStateSlot(int32_t access) {
+  StateSlot& slot = stateSlots_[access == 0 ? 0 : 1];
+  if (!slot.status) {
+    ComPtr<IDDStatus> status = StatusOf(context_.Get(), access);
+    Check(status->get_Definition(kOnlineStateName, slot.definition.ReleaseAndGetAddressOf()));
+    slot.status = std::move(status);
+  }
+  return slot;
+}
+
 void CDDCommWrapper::WriteOnlineStateVariable(int32_t access, int32_t state) {
   if (!context_) return;
-  ComPtr<IDDStatus> status = StatusOf(context_.Get(), access);
-  ComPtr<ICDDDefinition> definition;
-  Check(status->get_Definition(kOnlineStateName, definition.ReleaseAndGetAddressOf()));
+  const StateSlot& slot = OnlineStateSlot(access);
+  IDDStatus* status = slot.status.Get();
+  ICDDDefinition* definition = slot.definition.Get();
   if (!definition) return;
-  ComPtr<ICDDObject> object;
-  Check(status->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
-  ComPtr<ICDDVariable> variable = QueryAs<ICDDVariable>(object.Get());
+  ComPtr<ICDDVariable> variable = StoredVariable(status, definition);
   if (!variable || KindOf(variable.Get()) == i_ddvTUndefined) {
     variable = nullptr;
-    Check(ModelOf(context_.Get())->get_Variable(Access(access), definition.Get(), variable.ReleaseAndGetAddressOf()));
+    Check(ModelOf(context_.Get())->get_Variable(Access(access), definition, variable.ReleaseAndGetAddressOf()));
   }
   if (!variable) return;
   Check(variable->put_ValueAsVariant(Variant(state)));
   ComPtr<ICDDObject> stored = QueryAs<ICDDObject>(variable.Get());
   bool done = false;
   Check(status->WriteObject(stored.Get(), &done));
-  Check(status->SetVariableAvailable(definition.Get(), true));
-  Check(status->SetVariableIsChecked(definition.Get(), true));
+  Check(status->SetVariableAvailable(definition, true));
+  Check(status->SetVariableIsChecked(definition, true));
   if (ComPtr<IDDGUI> gui = GuiOf(context_.Get())) (void)gui->ShowObject(Access(access), stored.Get());
 }
 
 int32_t CDDCommWrapper::DTMOnlineState(int32_t access) {
   if (!context_) return DTMOnlineStateNotConnected;
-  ComPtr<IDDStatus> status = StatusOf(context_.Get(), access);
-  ComPtr<ICDDDefinition> definition;
-  Check(status->get_Definition(kOnlineStateName, definition.ReleaseAndGetAddressOf()));
-  if (!definition) return DTMOnlineStateNotConnected;
-  ComPtr<ICDDObject> object;
-  Check(status->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
-  ComPtr<ICDDVariable> variable = QueryAs<ICDDVariable>(object.Get());
+  const StateSlot& slot = OnlineStateSlot(access);
+  if (!slot.definition) return DTMOnlineStateNotConnected;
+  // A stored object without attributes (never read yet) has no value of its own: the processing
+  // model gives it its type and default, as it does for one that is not available.
+  ComPtr<ICDDVariable> variable = StoredVariable(slot.status.Get(), slot.definition.Get());
   bool available = false;
-  if (variable && SUCCEEDED(variable->get_Available(&available)) && available) return IntOf(variable.Get());
+  if (variable && SUCCEEDED(variable->get_Available(&available)) && available &&
+      KindOf(variable.Get()) != i_ddvTUndefined)
+    return IntOf(variable.Get());
   variable = nullptr;
-  Check(ModelOf(context_.Get())->ReadVariable(Access(access), definition.Get(), variable.ReleaseAndGetAddressOf()));
+  Check(ModelOf(context_.Get())
+            ->ReadVariable(Access(access), slot.definition.Get(), variable.ReleaseAndGetAddressOf()));
   return variable ? IntOf(variable.Get()) : DTMOnlineStateNotConnected;
 }
 

@@ -82,7 +82,7 @@ void CDDCommWrapper::ReleaseReferences() {
   reconnectTimerRunning_ = false;
   responses_.clear();
   callBack_ = nullptr;
-  context_ = nullptr;
+  SetContext(nullptr);
   businessObject_ = nullptr;
   simulatorEntry_ = nullptr;
   devManBlock_.reset();  // it holds the context and the queue

@@ -9,6 +9,7 @@
 // state; it connects, reads the device's directory, checks the device's identity, recovers a lost
 // connection and disconnects (CommConnection.cpp).
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -221,6 +222,17 @@ private:
   int16_t retriesLeft_ = 0;
   bool inReconnectTimerEvent_ = false;
   bool reconnectTimerRunning_ = false;
+
+  // The status and the definition of __BRV__DTMOnlineState per access type (0 online, 1
+  // offline), looked up once per context: every transaction reads the state.
+  struct StateSlot {
+    ComPtr<IDDStatus> status;
+    ComPtr<ICDDDefinition> definition;
+  };
+  StateSlot& OnlineStateSlot(int32_t access);
+  // Sets the context and forgets what was looked up in the previous one.
+  void SetContext(IDDContext* context);
+  std::array<StateSlot, 2> stateSlots_;
 };
 
 }  // namespace kv::fdtbusiness
