@@ -1,23 +1,42 @@
 #include "fdtbusiness/comm/DpV1Documents.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
 
 namespace kv::fdtbusiness {
 namespace {
 
-constexpr const char* kReadTemplate =
+// The read request around its three values: every transaction builds one, so it is written in
+// pieces rather than through the template filler.
+constexpr std::string_view kReadHead =
     "<?xml version=\"1.0\"?>\r\n"
     "<FDT xmlns=\"x-schema:FDTProfibusDPV1CommunicationSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">\r\n"
-    "<ReadRequest slot=\"$SLOT\" index=\"$INDEX\" communicationReference=\"$REF\"/>\r\n"
-    "</FDT>";
+    "<ReadRequest slot=\"";
+constexpr std::string_view kReadTail = "\"/>\r\n</FDT>";
+
+void AppendNumber(std::string& out, int32_t value) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
 
 }  // namespace
 
 std::string BuildReadRequest(int32_t slot, int32_t index, const std::string& communicationReference) {
-  return STRING_UTIL::FillTemplate(kReadTemplate, {{"$SLOT", std::to_string(slot)},
-                                                   {"$INDEX", std::to_string(index)},
-                                                   {"$REF", xmlTools::EscapeXmlText(communicationReference)}});
+  const std::string reference = xmlTools::EscapeXmlText(communicationReference);
+  std::string out;
+  out.reserve(kReadHead.size() + kReadTail.size() + reference.size() + 64);
+  out.append(kReadHead);
+  AppendNumber(out, slot);
+  out.append("\" index=\"");
+  AppendNumber(out, index);
+  out.append("\" communicationReference=\"");
+  out.append(reference);
+  out.append(kReadTail);
+  return out;
 }
 
 }  // namespace kv::fdtbusiness
