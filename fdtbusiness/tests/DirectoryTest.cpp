@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
-
 #include "ddmodel/context/tests/ContextRig.h"
 #include "devicepackage/tests/PackagePath.h"
 #include "devicesim/SimChannel.h"
@@ -17,6 +14,7 @@
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/tests/BusinessFakes.h"
+#include "fdtbusiness/tests/WrapperRig.h"
 
 namespace {
 
@@ -315,16 +313,11 @@ TEST(DirectoryLoadTest, LoadsTheSimulatedTransmittersDirectory) {
 
 namespace {
 
-std::string RealPath(const char* path) {
-  char resolved[PATH_MAX];
-  return ::realpath(path, resolved) ? std::string(resolved) : std::string();
-}
-
 // The block headers go into __BRV__BlockStructure: read from each block's first parameter, a
 // number the variable refuses becomes 250, an undecodable header is skipped, entries without a
 // block get 250, and blocks beyond the entries are not read.
 TEST(BlockStructureTest, BlockHeadersFillTheBlockStructure) {
-  contexttest::ContextRig model(RealPath(KV_BLOCK_PACKAGE_PATH));
+  contexttest::ContextRig model(businesstest::BlockPackagePath());
   LoadRig rig;
   ASSERT_TRUE(rig.service.ISrequired(model.context.Get()));
   rig.events.clear();
@@ -359,7 +352,7 @@ TEST(BlockStructureTest, BlockHeadersFillTheBlockStructure) {
 }
 
 TEST(BlockStructureTest, BlocksBeyondTheEntriesAreNotRead) {
-  contexttest::ContextRig model(RealPath(KV_BLOCK_PACKAGE_PATH));
+  contexttest::ContextRig model(businesstest::BlockPackagePath());
   LoadRig rig;
   ASSERT_TRUE(rig.service.ISrequired(model.context.Get()));
   ASSERT_TRUE(rig.service.Start(rig.commands, rig.channel.Get(), "R", model.context.Get()));

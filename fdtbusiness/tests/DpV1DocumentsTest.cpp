@@ -58,7 +58,9 @@ TEST(DpV1DocumentsTest, AnswersGiveResponseCodeAndResult) {
     EXPECT_EQ(outcome.commandResponseCode, c.code) << c.document;
     EXPECT_EQ(outcome.communicationResult, c.result) << c.document;
     EXPECT_EQ(outcome.replyFrame.has_value(), c.reply != nullptr) << c.document;
-    if (c.reply && outcome.replyFrame) EXPECT_EQ(*outcome.replyFrame, c.reply);
+    if (c.reply && outcome.replyFrame) {
+      EXPECT_EQ(*outcome.replyFrame, c.reply);
+    }
   }
   EXPECT_EQ(HexCodeOrZero("  "), 0);
   EXPECT_EQ(HexCodeOrZero(" 1f "), 31);
