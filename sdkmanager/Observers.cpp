@@ -40,6 +40,8 @@ bool ObserverKindAllowed(int32_t itemKind, int32_t kind) {
 
 CSDKObjectObserver::~CSDKObjectObserver() = default;
 
+kv::ComPtr<CSDKObjectObserver> CSDKObjectObserver::Create() { return kv::MakeCom<CSDKObjectObserver>(); }
+
 HRESULT CSDKObjectObserver::GetObserver(int32_t kind, ISDKObserver** observer) {
   if (!observer) return E_POINTER;
   if (const auto it = m_Kinds.find(kind); it != m_Kinds.end()) {

@@ -32,6 +32,8 @@ class CSDKObjectObserver final
     : public kv::ComObject<CSDKObjectObserver, ISDKObjectObserver, ISDKObjectObserverUpdate, ISDKObserver> {
 public:
   ~CSDKObjectObserver() override;
+  // Made by the library itself (tests too), so that its objects are counted where they are destroyed.
+  static kv::ComPtr<CSDKObjectObserver> Create();
 
   // ISDKObjectObserver
   HRESULT GetObserver(int32_t kind, ISDKObserver** observer) override;

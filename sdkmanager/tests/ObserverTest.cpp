@@ -205,7 +205,7 @@ protected:
     auto objectId = kv::MakeCom<kv::sdk::CSDKDDObjectID>();
     (void)objectId->put_ObjectHandle(id);
     (void)objectId->put_AccessType(1);
-    auto observer = kv::MakeCom<CSDKObjectObserver>();
+    ComPtr<CSDKObjectObserver> observer = CSDKObjectObserver::Create();
     EXPECT_EQ(observer->Initialize(objectId.Get(), id, manager.Get(), rig.context.Get()), S_OK);
     return observer;
   }
