@@ -1,9 +1,16 @@
 #include "sdkmanager/ObserverManager.h"
 
+#include <memory>
 #include <utility>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
-
+#include "ddmodel/context/CommSimConnector.h"
+#include "ddmodel/context/ProcessingModelInterface.h"
+#include "ddmodel/engine/EngineParts.h"
+#include "ddmodel/items/CDDMethod.h"
+#include "platform/registry/Registry.h"
+#include "platform/sdk/SdkDD.h"
+#include "sdkmanager/Observers.h"
 #include "sdkmanager/SDKManager.h"
 
 namespace kv::sdk {
@@ -27,13 +34,407 @@ int CBRVObserverManager::SetContext(IDDContext* context, CSDKManager* manager) {
     return 1;
   }
   if (manager) m_WaitCycles = static_cast<int32_t>(manager->GetExclusiveWaitCycle());
+  if (auto ms = kv::CurrentRegistry().GetDword(HKEY_LOCAL_MACHINE, kDeviceTimeoutKey, "Timeout")) m_ReadTimeout = *ms;
+  m_Loop = kv::MessageLoop::Current();
+  EnableTimer(true);
   return 0;
+}
+
+
+kv::ComPtr<IDDStatus> CBRVObserverManager::Status(int a) const {
+  kv::ComPtr<IDDStatus> status;
+  if (m_Context) (void)m_Context->get_Status(a == 0 ? i_ddmaTOnline : i_ddmaTOffline, status.ReleaseAndGetAddressOf());
+  return status;
+}
+
+kv::ComPtr<CBRVObserverManager> CBRVObserverManager::Create() { return kv::MakeCom<CBRVObserverManager>(); }
+
+CSDKBusyLock& CBRVObserverManager::Lock() { return m_Manager ? m_Manager->BusyLock() : m_FreeLock; }
+
+void CBRVObserverManager::EnableTimer(bool on) {
+  if (!m_Loop) return;
+  if (m_Timer != 0) (void)m_Loop->StopTimer(std::exchange(m_Timer, 0));
+  if (!on) return;
+  // The timer holds no reference: Shutdown and the destructor stop it.
+  m_Timer = m_Loop->StartTimer(100, [this] { OnTimer(); });
+}
+
+void CBRVObserverManager::PostUpdate() {
+  if (!m_Loop || !m_Context) return;
+  // A post holds no reference: a loop that never runs it must not keep the manager alive.
+  m_Loop->Post([this, alive = std::weak_ptr<int>(m_Alive)] {
+    if (alive.lock()) OnTimer();
+  });
+}
+
+bool CBRVObserverManager::MayCommunicate() const { return !(m_Loop && m_Loop->IsDispatching()); }
+
+void CBRVObserverManager::PushUpdate(ISDKObjectObserverUpdate* update, ICDDObject* object) {
+  if (!update || !object) return;
+  kv::ComPtr<ISDKObjectObserverUpdate> keep(update);
+  try {
+    (void)keep->Update(object);
+  } catch (...) {
+    // One observer's failure leaves the slice going.
+  }
+}
+
+void CBRVObserverManager::StartPendingRead(ICDDDefinition* definition) {
+  m_OnlineReadsAllowed = 0;
+  int32_t id = -1;
+  if (definition) (void)definition->get_ID(&id);
+  m_PendingReadId = id;
+  m_PendingReadStart = m_Loop ? m_Loop->GetTickCount() : 0;
+  m_StopSlice = true;
+}
+
+namespace {
+
+// The processing model's recalculation of an item of `kind` other than variable and array.
+HRESULT Recalculate(IDDProcessingModel* model, int32_t kind, i_enumDDAccessType a, ICDDDefinition* d,
+                    kv::ComPtr<ICDDObject>& out) {
+  auto take = [&]<class Itf>(HRESULT (IDDProcessingModel::*getter)(i_enumDDAccessType, ICDDDefinition*, Itf**)) {
+    kv::ComPtr<Itf> object;
+    const HRESULT hr = (model->*getter)(a, d, object.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr) && object) out = kv::QueryAs<ICDDObject>(object.Get());
+    return hr;
+  };
+  switch (kind) {
+    case i_ddoKVariableDef: return take(&IDDProcessingModel::get_Variable);
+    case i_ddoKCommandDef: return take(&IDDProcessingModel::get_Command);
+    case i_ddoKMenuDef: return take(&IDDProcessingModel::get_Menu);
+    case i_ddoKEditDisplayDef: return take(&IDDProcessingModel::get_EditDisplay);
+    case i_ddoKMethodDef: return take(&IDDProcessingModel::get_Method);
+    case i_ddoKRefreshDef: return take(&IDDProcessingModel::get_Refresh);
+    case i_ddoKUnitDef: return take(&IDDProcessingModel::get_Unit);
+    case i_ddoKWriteAsOneDef: return take(&IDDProcessingModel::get_WriteAsOne);
+    case i_ddoKCollectionDef: return take(&IDDProcessingModel::get_Collection);
+    case i_ddoKItemArrayDef: return take(&IDDProcessingModel::get_ItemArray);
+    case i_ddoKConnectionDef: return take(&IDDProcessingModel::get_Connection);
+    case i_ddoKBlockDef: return take(&IDDProcessingModel::get_Block);
+    case i_ddoKRecordDef: return take(&IDDProcessingModel::get_Record);
+    case i_ddoKDomainDef: return take(&IDDProcessingModel::get_Domain);
+    case i_ddoKVariableListDef: return take(&IDDProcessingModel::get_VariableList);
+    case i_ddoKProgramDef: return take(&IDDProcessingModel::get_Program);
+    default: return S_FALSE;
+  }
+}
+
+}  // namespace
+
+bool CBRVObserverManager::UpdateEntry(Entry& entry, int a, IDDProcessingModel* model) {
+  kv::ComPtr<IDDStatus> holder = Status(a);
+  IDDStatus* status = holder.Get();
+  ICDDDefinition* definition = entry.definition.Get();
+  const auto access = static_cast<i_enumDDAccessType>(a);
+  bool wanted = entry.updatePending[a] != 0;
+  if (!wanted) {
+    if (!entry.observer[a]) {
+      wanted = true;
+    } else {
+      kv::ComPtr<ICDDObject> object;
+      if (status) (void)status->ReadObject(definition, object.ReleaseAndGetAddressOf());
+      wanted = entry.observer[a]->NeedsUpdate(object.Detach());
+    }
+  }
+  i_enumDDObjectKind kind = i_ddoKUndefined;
+  (void)definition->get_Kind(&kind);
+  if (kind == i_ddoKVariableDef) {
+    ++m_Updating;
+    entry.updatePending[a] = 0;
+    bool valid = false;
+    (void)model->get_VariableValidity(access, definition, &valid);
+    if (!entry.detachPending[a]) {
+      const bool again = entry.updatePending[a] != 0;
+      if (wanted) {
+        entry.updatePending[a] = 0;
+        kv::ComPtr<ICDDObject> object;
+        (void)Recalculate(model, kind, access, definition, object);
+        if (again) PushUpdate(entry.update[a].Get(), object.Get());
+      }
+      bool available = true;
+      if (status) (void)status->GetVariableAvailable(definition, &available);
+      if (entry.updatePending[a] == 0 && !available && valid) {
+        i_enumDDBuiltinResponses result = i_BI_ERROR;
+        if (SUCCEEDED(model->AsyncReadVariable(access, definition, &result)) && result == i_BI_SUCCESS)
+          StartPendingRead(definition);
+      }
+    }
+    --m_Updating;
+    return m_StopSlice;
+  }
+  if (kind == i_ddoKArrayDef) {
+    if (!entry.updatePending[a]) return false;
+    ++m_Updating;
+    entry.updatePending[a] = 0;
+    i_enumDDBuiltinResponses result = i_BI_ERROR;
+    if (SUCCEEDED(model->AsyncReadARRAY(access, definition, &result)) && result == i_BI_SUCCESS)
+      StartPendingRead(definition);
+    --m_Updating;
+    return m_StopSlice;
+  }
+  bool attributes = false;
+  if (status) (void)status->GetAttributesAvailable(definition, &attributes);
+  if (attributes && !entry.updatePending[a]) return false;
+  entry.updatePending[a] = 0;
+  ++m_Updating;
+  if (wanted) {
+    kv::ComPtr<ICDDObject> object;
+    if (Recalculate(model, kind, access, definition, object) != S_FALSE && kind != i_ddoKRefreshDef &&
+        !entry.detachPending[a])
+      PushUpdate(entry.update[a].Get(), object.Get());
+  }
+  --m_Updating;
+  return false;
+}
+
+void CBRVObserverManager::OnTimer() {
+  if (!m_Context) return;
+  kv::ComPtr<IUnknown> keep(GetUnknown());
+  // A pending read whose item never arrives ends after the device time-out.
+  if (!m_OnlineReadsAllowed && m_PendingReadId != -1 && m_Loop &&
+      m_Loop->GetTickCount() - m_PendingReadStart >= m_ReadTimeout)
+    m_OnlineReadsAllowed = 1;
+  if (IsExclusiveActive() || m_Queue.IsIdle()) return;
+  CSDKBusyGuard guard(Lock());
+  if (!guard.TryEnter()) return;
+  kv::ComPtr<IDDProcessingModel> model;
+  if (FAILED(m_Context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model) return;
+  auto position = m_OnlineReadsAllowed && MayCommunicate() ? m_Queue.GetFirstObserver()
+                                                           : m_Queue.GetFirstObserverOfAccess(1);
+  bool newCycle = m_Queue.Ring().IsAtMarker();
+  if (position != m_Queue.End() && !newCycle) {
+    const uint32_t start = m_Loop ? m_Loop->GetTickCount() : 0;
+    m_StopSlice = false;
+    while (position != m_Queue.End()) {
+      if ((m_Loop && m_Loop->GetTickCount() - start >= 32) || m_Queue.Ring().IsAtMarker() || m_StopSlice) break;
+      const int a = m_DeviceOffline ? 1 : AccessIndex(m_Queue.Ring().Front().access);
+      Entry copy = position->second;  // keeps the definition and observers alive
+      if (copy.enabled[a] && copy.update[a]) {
+        // Flags live in the queue's entry; the copy only keeps things alive.
+        (void)UpdateEntry(position->second, a, model.Get());
+      }
+      m_Queue.Advance();
+      position = m_Queue.GetFirstObserver();
+    }
+    m_StopSlice = false;
+    newCycle = m_Queue.Ring().IsAtMarker();
+  }
+  if (newCycle) m_Queue.Advance();
+  if (m_RemovalPending && m_Updating == 0) {
+    m_RemovalPending = 0;
+    RemoveObsoleteObservers();
+  }
+}
+
+kv::ComPtr<CSDKObjectObserver> CBRVObserverManager::NewObserver(ISDKDDObjectID* objectId, int32_t key) {
+  kv::ComPtr<CSDKObjectObserver> observer = CSDKObjectObserver::Create();
+  (void)observer->Initialize(objectId, key, static_cast<ISDKObserverManagerCB*>(this), m_Context);
+  return observer;
 }
 
 HRESULT CBRVObserverManager::GetObjectObserver(ISDKDDObjectID* objectId, ISDKObjectObserver** observer) {
   if (!objectId || !observer) return E_POINTER;
-  *observer = nullptr;
-  return E_NOTIMPL;
+  int32_t handle = 0;
+  int32_t access = 0;
+  (void)objectId->get_ObjectHandle(&handle);
+  (void)objectId->get_AccessType(&access);
+  const int a = AccessIndex(access);
+  kv::ComPtr<ICDDDefinition> definition;
+  kv::ComPtr<IDDStatus> status = Status(a);
+  if (!status || FAILED(status->get_DefinitionById(handle, definition.ReleaseAndGetAddressOf())) ||
+      !definition)
+    return S_FALSE;
+  int32_t key = 0;
+  (void)definition->get_ID(&key);
+  auto position = m_Queue.Find(key);
+  if (position != m_Queue.End() && position->second.update[a] && !position->second.detachPending[a]) {
+    *observer = kv::QueryAs<ISDKObjectObserver>(position->second.update[a].Get()).Detach();
+    return S_OK;
+  }
+  // The entry first (Initialize attaches to it), then the observer.
+  if (position == m_Queue.End()) {
+    Entry entry;
+    entry.definition = definition;
+    m_Queue.Insert(key, entry, a);
+    position = m_Queue.Find(key);
+  } else {
+    m_Queue.Insert(key, Entry(), a);
+  }
+  Entry& entry = position->second;
+  entry.update[a] = nullptr;
+  entry.observer[a] = nullptr;
+  entry.detachPending[a] = 0;
+  entry.updatePending[a] = 1;
+  kv::ComPtr<CSDKObjectObserver> created = NewObserver(objectId, key);
+  entry.update[a] = kv::ComPtr<ISDKObjectObserverUpdate>(static_cast<ISDKObjectObserverUpdate*>(created.Get()));
+  entry.observer[a] = created.Get();
+  *observer = kv::ComPtr<ISDKObjectObserver>(static_cast<ISDKObjectObserver*>(created.Get())).Detach();
+  return S_OK;
+}
+
+HRESULT CBRVObserverManager::Attach(int32_t callbackHandle, int32_t accessType) {
+  const auto position = m_Queue.Find(callbackHandle);
+  if (position == m_Queue.End()) return S_FALSE;
+  const int a = AccessIndex(accessType);
+  ++position->second.attachCount[a];
+  position->second.updatePending[a] = 1;
+  PostUpdate();
+  return S_OK;
+}
+
+HRESULT CBRVObserverManager::Enable(int32_t callbackHandle, int32_t accessType) {
+  const auto position = m_Queue.Find(callbackHandle);
+  if (position == m_Queue.End()) return S_FALSE;
+  const int a = AccessIndex(accessType);
+  CSDKBusyGuard guard(Lock());
+  if (guard.TryEnter()) {
+    (void)m_Queue.MoveOnTop(position, a);
+    (void)guard.Leave();
+  } else {
+    // A slice works on the front item: the enabled one comes right behind it.
+    const int32_t frontAccess = m_Queue.Ring().Items().empty() ? -1 : m_Queue.Ring().Front().access;
+    const auto current = m_Queue.GetFirstObserver();
+    (void)m_Queue.MoveOnTop(position, a);
+    (void)m_Queue.MoveOnTop(current, frontAccess);
+  }
+  position->second.enabled[a] = 1;
+  position->second.updatePending[a] = 1;
+  PostUpdate();
+  return S_OK;
+}
+
+HRESULT CBRVObserverManager::Disable(int32_t callbackHandle, int32_t accessType) {
+  const auto position = m_Queue.Find(callbackHandle);
+  if (position == m_Queue.End()) return S_FALSE;
+  position->second.enabled[AccessIndex(accessType)] = 0;
+  PostUpdate();
+  return S_OK;
+}
+
+HRESULT CBRVObserverManager::Detach(int32_t callbackHandle, int32_t accessType) {
+  const auto position = m_Queue.Find(callbackHandle);
+  if (position == m_Queue.End()) return S_FALSE;
+  const int a = AccessIndex(accessType);
+  if (--position->second.attachCount[a] != 0) return S_OK;
+  CSDKBusyGuard guard(Lock());
+  Entry& entry = position->second;
+  entry.enabled[a] = 0;
+  if (guard.TryEnter() && m_Updating == 0) {
+    // Called from the observer's Release: its caller's reference outlives this one.
+    entry.update[a] = nullptr;
+    entry.observer[a] = nullptr;
+    entry.detachPending[a] = 0;
+    if (!entry.update[0] && !entry.update[1]) m_Queue.Erase(position);
+  } else {
+    entry.detachPending[a] = 1;
+    m_RemovalPending = 1;
+  }
+  PostUpdate();
+  return S_OK;
+}
+
+void CBRVObserverManager::RemoveObsoleteObservers() {
+  if (m_Updating != 0) return;
+  auto& entries = m_Queue.Entries();
+  for (auto it = entries.begin(); it != entries.end();) {
+    Entry& entry = it->second;
+    for (int a : {0, 1}) {
+      if (!entry.detachPending[a]) continue;
+      entry.enabled[a] = 0;
+      entry.update[a] = nullptr;
+      entry.observer[a] = nullptr;
+      entry.detachPending[a] = 0;
+    }
+    if (!entry.update[0] && !entry.update[1])
+      it = entries.erase(it);
+    else
+      ++it;
+  }
+}
+
+HRESULT CBRVObserverManager::ShowObject(i_enumDDAccessType access, ICDDObject* object) {
+  if (!object) return S_OK;
+  kv::ComPtr<ICDDDefinition> definition;
+  int32_t id = -1;
+  if (SUCCEEDED(object->get_Definition(definition.ReleaseAndGetAddressOf())) && definition)
+    (void)definition->get_ID(&id);
+  const int a = AccessIndex(access);
+  if (!m_UpdateLock) {
+    const auto position = m_Queue.Find(id);
+    if (position != m_Queue.End() && position->second.enabled[a]) {
+      kv::ComPtr<ISDKObjectObserverUpdate> update = position->second.update[a];
+      ++m_Updating;
+      PushUpdate(update.Get(), object);
+      --m_Updating;
+    }
+  }
+  if (!m_OnlineReadsAllowed && id == m_PendingReadId && m_Context) {
+    m_OnlineReadsAllowed = 1;
+    PostUpdate();
+  }
+  return S_OK;
+}
+
+HRESULT CBRVObserverManager::put_LockUpdate(bool value) {
+  if (value && !m_UpdateLock) {
+    m_UpdateLock = 1;
+    EnableTimer(false);
+    if (m_Manager) m_Manager->OnLock(true);
+  } else if (!value && m_UpdateLock) {
+    m_UpdateLock = 0;
+    EnableTimer(true);
+    if (m_Manager) m_Manager->OnLock(false);
+  }
+  return S_OK;
+}
+
+HRESULT CBRVObserverManager::RefreshView(bool*) {
+  if (!m_Context) return S_OK;
+  CSDKBusyGuard guard(Lock());
+  if (!guard.TryEnter() || !MayCommunicate() || m_DeviceOffline) return S_OK;
+  kv::ComPtr<IDDProcessingModel> model;
+  if (FAILED(m_Context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model) return S_OK;
+  for (int a : {0, 1}) {
+    for (auto& [id, live] : m_Queue.Entries()) {
+      Entry entry = live;
+      i_enumDDObjectKind kind = i_ddoKUndefined;
+      if (!entry.enabled[a] || !entry.update[a] || FAILED(entry.definition->get_Kind(&kind)) ||
+          kind != i_ddoKVariableDef)
+        continue;
+      ++m_Updating;
+      kv::ComPtr<ICDDObject> object;
+      (void)Recalculate(model.Get(), kind, static_cast<i_enumDDAccessType>(a), entry.definition.Get(), object);
+      if (!entry.detachPending[a]) PushUpdate(entry.update[a].Get(), object.Get());
+      --m_Updating;
+    }
+  }
+  return S_OK;
+}
+
+void CBRVObserverManager::InvalidateAllVariables() {
+  if (!m_Context) return;
+  CSDKBusyGuard guard(Lock());
+  kv::ComPtr<IDDStatus> status = Status(0);
+  if (!guard.TryEnter() || !MayCommunicate() || m_DeviceOffline || !status) return;
+  for (auto& [id, entry] : m_Queue.Entries()) {
+    i_enumDDObjectKind kind = i_ddoKUndefined;
+    if (!entry.enabled[0] || !entry.update[0] || FAILED(entry.definition->get_Kind(&kind)) ||
+        kind != i_ddoKVariableDef)
+      continue;
+    kv::ComPtr<ICDDObject> object;
+    kv::ComPtr<ICDDVariable> variable;
+    if (FAILED(status->ReadObject(entry.definition.Get(), object.ReleaseAndGetAddressOf())) || !object ||
+        FAILED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf())) || !variable)
+      continue;
+    bool readable = false;
+    bool local = false;
+    kv::ComPtr<ICDDVariableClass> klass;
+    (void)variable->get_Handling(i_ddvhTRead, &readable);
+    if (SUCCEEDED(variable->get_Class(klass.ReleaseAndGetAddressOf())) && klass)
+      (void)klass->get_ClassInfo(i_ddvCLocal, &local);
+    if (readable && !local) (void)status->SetVariableAvailable(entry.definition.Get(), false);
+  }
 }
 
 HRESULT CBRVObserverManager::QueryDisconnect(bool* result) {
@@ -55,6 +456,12 @@ HRESULT CBRVObserverManager::Disconnect(bool* result) {
 
 void CBRVObserverManager::Shutdown() {
   kv::ComPtr<IUnknown> keep(GetUnknown());
+  EnableTimer(false);
+  m_OnlineReadsAllowed = 0;
+  // The object observers hold the context: let them go with it.
+  auto entries = std::move(m_Queue.Entries());
+  m_Queue.Entries().clear();
+  entries.clear();
   m_Manager = nullptr;
   if (kv::ComPtr<IDDGUIManage> manage = std::move(m_GUIManage)) (void)manage->UnAdviseDirect(m_AdviseId);
   m_AdviseId = -1;
@@ -62,11 +469,13 @@ void CBRVObserverManager::Shutdown() {
 }
 
 HRESULT CBRVObserverManager::LockGUI() {
+  EnableTimer(false);
   if (m_Manager) m_Manager->SendLockGUI();
   return S_OK;
 }
 
 HRESULT CBRVObserverManager::UnlockGUI() {
+  EnableTimer(true);
   if (m_Manager) m_Manager->SendUnlockGUI();
   return S_OK;
 }

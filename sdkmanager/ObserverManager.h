@@ -1,11 +1,17 @@
 #pragma once
-// The observer manager's set-up: a direct user-interface sink of the context's broadcaster that
-// passes lock, connection, language and disconnect notifications on to the SDK manager. The
-// observers themselves, the update slices and exclusive communication come later: their members
-// answer E_NOTIMPL (GetObjectObserver, the ISDKObserverManagerCB members) or nothing (the
-// exclusive-communication queries).
+// The observer manager: keeps the object observers of every watched item and recalculates them in
+// update slices of at most 32 ms, one every 100 ms on the thread's message loop (and at once after
+// a post). As a direct user-interface sink of the context's broadcaster it hands changed item
+// objects straight to their observers and passes lock, connection, language and disconnect
+// notifications on to the SDK manager. Exclusive communication comes later: its queries answer
+// nothing.
 
+#include <memory>
 #include <string>
+
+#include "platform/loop/MessageLoop.h"
+#include "sdkmanager/BusyLock.h"
+#include "sdkmanager/ObserverQueue.h"
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "platform/com/ComBase.h"
@@ -14,13 +20,21 @@
 namespace kv::sdk {
 
 class CSDKManager;
+class CSDKObjectObserver;
 
 class CBRVObserverManager final : public kv::ComObject<CBRVObserverManager, IDDGUI, ISDKObserverManagerCB> {
 public:
+  // Made by the library itself (tests too), so that its objects are counted where they are destroyed.
+  static kv::ComPtr<CBRVObserverManager> Create();
   // 0 on success; 1 for a null context or when the broadcaster cannot be advised.
   int SetContext(IDDContext* context, CSDKManager* manager);
   HRESULT GetObjectObserver(ISDKDDObjectID* objectId, ISDKObjectObserver** observer);
-  void InvalidateAllVariables() {}
+  void InvalidateAllVariables();
+  // One update slice (the timer's and a post's work).
+  void OnTimer();
+  bool UpdateLocked() const { return m_UpdateLock != 0; }
+  bool OnlineReadsAllowed() const { return m_OnlineReadsAllowed != 0; }
+  CObserverQueue& Queue() { return m_Queue; }
   bool IsExclusiveActive() const { return false; }
   bool RequestExclusive(ISDKCommServer*, ISDKAsyncStatus*) { return false; }
   bool ReleaseExclusive(ISDKCommServer*) { return false; }
@@ -30,16 +44,16 @@ public:
   void Shutdown();
 
   // ISDKObserverManagerCB
-  HRESULT Attach(int32_t, int32_t) override { return E_NOTIMPL; }
-  HRESULT Enable(int32_t, int32_t) override { return E_NOTIMPL; }
-  HRESULT Disable(int32_t, int32_t) override { return E_NOTIMPL; }
-  HRESULT Detach(int32_t, int32_t) override { return E_NOTIMPL; }
+  HRESULT Attach(int32_t callbackHandle, int32_t accessType) override;
+  HRESULT Enable(int32_t callbackHandle, int32_t accessType) override;
+  HRESULT Disable(int32_t callbackHandle, int32_t accessType) override;
+  HRESULT Detach(int32_t callbackHandle, int32_t accessType) override;
 
   // IDDGUI
   HRESULT Initialize(IDDContext*) override { return E_NOTIMPL; }
   HRESULT QueryDisconnect(bool* result) override;
   HRESULT Disconnect(bool* result) override;
-  HRESULT ShowObject(i_enumDDAccessType, ICDDObject*) override { return S_OK; }
+  HRESULT ShowObject(i_enumDDAccessType access, ICDDObject* object) override;
   HRESULT StartMenu(i_enumDDAccessType, ICDDMenu*) override { return E_NOTIMPL; }
   HRESULT StartEditDisplay(i_enumDDAccessType, ICDDEditDisplay*) override { return E_NOTIMPL; }
   HRESULT LockGUI() override;
@@ -52,9 +66,9 @@ public:
   HRESULT NotifyConnectionStatusChange(bool deviceOnline) override;
   HRESULT put_LanguageIdentifier(const std::string& language) override;
   HRESULT StopEditItem(ICDDDefinition*, int32_t, ICDDDefinition*) override { return E_NOTIMPL; }
-  HRESULT put_LockUpdate(bool) override { return S_OK; }
+  HRESULT put_LockUpdate(bool value) override;
   HRESULT get_LockUpdate(bool* value) override { return value ? E_NOTIMPL : E_POINTER; }
-  HRESULT RefreshView(bool*) override { return S_OK; }
+  HRESULT RefreshView(bool*) override;
   HRESULT StartRecord(i_enumDDAccessType, ICDDRecord*) override { return E_NOTIMPL; }
   HRESULT StartWriteAsOne(i_enumDDAccessType, ICDDWriteAsOne*) override { return E_NOTIMPL; }
   HRESULT UpdateMenu(i_enumDDAccessType access, ICDDMenu* menu) override;
@@ -62,7 +76,26 @@ public:
   HRESULT OnLockDataSet(const std::string&) override { return E_NOTIMPL; }
   HRESULT OnUnlockDataSet(const std::string&) override { return E_NOTIMPL; }
 
+  // The timer and posts hold no reference: the manager's Shutdown stops the timer before the last
+  // reference goes.
+  ~CBRVObserverManager() override { EnableTimer(false); }
+
 private:
+  using Entry = CBRVObserverManagerEntry;
+  CSDKBusyLock& Lock();
+  // The data-set status of access 0 (online) or 1 (offline), asked each time: holding it would
+  // keep the context alive through its own manager.
+  kv::ComPtr<IDDStatus> Status(int a) const;
+  void EnableTimer(bool on);
+  void PostUpdate();
+  // Recalculates one entry for one access type; true when a pending read was started.
+  bool UpdateEntry(Entry& entry, int a, IDDProcessingModel* model);
+  void PushUpdate(ISDKObjectObserverUpdate* update, ICDDObject* object);
+  void StartPendingRead(ICDDDefinition* definition);
+  void RemoveObsoleteObservers();
+  bool MayCommunicate() const;
+  kv::ComPtr<CSDKObjectObserver> NewObserver(ISDKDDObjectID* objectId, int32_t key);
+
   // Not counted: the context owns the manager, which owns this object; a counted reference would
   // keep the context alive through its own broadcaster.
   IDDContext* m_Context = nullptr;
@@ -71,6 +104,19 @@ private:
   int32_t m_AdviseId = -1;
   bool m_DeviceOffline = true;
   int32_t m_WaitCycles = 1;
+  kv::MessageLoop* m_Loop = nullptr;
+  kv::TimerId m_Timer = 0;
+  CSDKBusyLock m_FreeLock;  // stands in for the manager's once it is gone
+  CObserverQueue m_Queue;
+  int m_OnlineReadsAllowed = 1;
+  int32_t m_PendingReadId = -1;
+  uint32_t m_PendingReadStart = 0;
+  uint32_t m_ReadTimeout = 60000;
+  int m_RemovalPending = 0;
+  int m_UpdateLock = 0;
+  int m_Updating = 0;
+  bool m_StopSlice = false;
+  std::shared_ptr<int> m_Alive = std::make_shared<int>(0);  // posted slices run only while it lives
 };
 
 }  // namespace kv::sdk

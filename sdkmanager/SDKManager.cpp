@@ -299,7 +299,7 @@ bool CSDKManager::DynActivate() {
   kv::ComPtr<IUnknown> keep(GetUnknown());
   try {
     if (!m_ObserverManager) {
-      m_ObserverManager = kv::MakeCom<CBRVObserverManager>();
+      m_ObserverManager = CBRVObserverManager::Create();
       (void)m_ObserverManager->SetContext(m_Context, this);
     }
     if (!m_DDInformation) {
@@ -602,7 +602,9 @@ HRESULT CSDKManager::UnlockGUI() {
 // Still to come with the manager's other services: they answer E_NOTIMPL until then.
 HRESULT CSDKManager::CreateCommunicationObject(ISDKCommServer** server) { return server ? E_NOTIMPL : E_POINTER; }
 HRESULT CSDKManager::GetObjectObserver(ISDKDDObjectID* objectId, ISDKObjectObserver** observer) {
-  return objectId && observer ? E_NOTIMPL : E_POINTER;
+  if (!objectId || !observer) return E_POINTER;
+  if (!DynActivate() || !m_ObserverManager) return E_FAIL;
+  return m_ObserverManager->GetObjectObserver(objectId, observer);
 }
 HRESULT CSDKManager::GetObjectID(int32_t, const std::string&, ISDKDDObjectID** id) {
   return id ? E_NOTIMPL : E_POINTER;

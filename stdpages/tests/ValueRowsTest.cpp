@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ddmodel/automation/tests/FakeItems.h"
 #include "paramcontrols/BRVControls.h"
 #include "paramcontrols/testsupport/ParamFakes.h"
 #include "platform/gui/ControlHost.h"
@@ -12,13 +13,12 @@
 #include "stdpages/StdTexts.h"
 #include "stdpages/ToolsModule.h"
 #include "stdpages/ValueForms.h"
-#include "stdpages/testsupport/FakeItems.h"
 
 namespace kv::stdpages {
 namespace {
 
-using test::FakeVariable;
-using test::TypeShape;
+using kv::automationtest::FakeVariable;
+using kv::automationtest::TypeShape;
 
 double Octets(std::initializer_list<uint8_t> bytes) {
   ByteBuffer b;

@@ -1,5 +1,5 @@
 #pragma once
-// Small model items for tests of the row routines: each interface answered from its member list
+// Small model items for tests of code that reads and writes model items: each interface answered from its member list
 // with E_NOTIMPL (NullItem<Itf>), and fakes that fill in what rows read and write: a definition,
 // a value, enumerators and bit enumerators, a type and a variable.
 
@@ -45,7 +45,7 @@
   HRESULT name parameters override { return E_NOTIMPL; }
 #define KV_NULL_MEMBER(form, ...) KV_NULL_##form(__VA_ARGS__)
 
-namespace kv::stdpages::test {
+namespace kv::automationtest {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -65,8 +65,7 @@ struct NullType : ICDDType {
   KV_ICDDType_MEMBERS(KV_NULL_MEMBER)
 };
 struct NullVariable : ICDDVariable {
-  KV_ICDDObject_MEMBERS(KV_NULL_MEMBER)
-  KV_ICDDVariable_MEMBERS(KV_NULL_MEMBER)
+  KV_ICDDObject_MEMBERS(KV_NULL_MEMBER) KV_ICDDVariable_MEMBERS(KV_NULL_MEMBER)
 };
 #pragma GCC diagnostic pop
 
@@ -88,10 +87,16 @@ public:
   explicit FakeValue(Variant value) : value(std::move(value)) {}
   HRESULT get_ValueAsVariant(Variant* v) override { return *v = value, S_OK; }
   HRESULT put_ValueAsVariant(const Variant& v) override { return value = v, S_OK; }
-  HRESULT get_Double(double* v) override { return As(VT_R8, [&](const Variant& c) { *v = c.R8(); }); }
-  HRESULT get_Long(int32_t* v) override { return As(VT_I4, [&](const Variant& c) { *v = c.I4(); }); }
+  HRESULT get_Double(double* v) override {
+    return As(VT_R8, [&](const Variant& c) { *v = c.R8(); });
+  }
+  HRESULT get_Long(int32_t* v) override {
+    return As(VT_I4, [&](const Variant& c) { *v = c.I4(); });
+  }
   HRESULT get_Int(int32_t* v) override { return get_Long(v); }
-  HRESULT get_String(std::string* v) override { return As(VT_BSTR, [&](const Variant& c) { *v = c.Bstr(); }); }
+  HRESULT get_String(std::string* v) override {
+    return As(VT_BSTR, [&](const Variant& c) { *v = c.Bstr(); });
+  }
   Variant value;
 
 private:
@@ -199,8 +204,8 @@ private:
   HRESULT Bound(int32_t i, bool min, ICDDCommonVariant** v) {
     *v = nullptr;
     if (i < 0 || i >= static_cast<int32_t>(shape_.ranges.size())) return S_OK;
-    const Variant& bound = min ? shape_.ranges[static_cast<std::size_t>(i)].first
-                               : shape_.ranges[static_cast<std::size_t>(i)].second;
+    const Variant& bound =
+        min ? shape_.ranges[static_cast<std::size_t>(i)].first : shape_.ranges[static_cast<std::size_t>(i)].second;
     if (!bound.IsEmpty()) *v = kv::ComPtr<ICDDCommonVariant>(kv::MakeCom<FakeValue>(bound)).Detach();
     return S_OK;
   }
@@ -221,7 +226,9 @@ public:
     return S_OK;
   }
   HRESULT get_TypeInfo(ICDDType** v) override { return *v = kv::ComPtr<ICDDType>(type_).Detach(), S_OK; }
-  HRESULT get_Value(ICDDCommonVariant** v) override { return *v = kv::ComPtr<ICDDCommonVariant>(value_).Detach(), S_OK; }
+  HRESULT get_Value(ICDDCommonVariant** v) override {
+    return *v = kv::ComPtr<ICDDCommonVariant>(value_).Detach(), S_OK;
+  }
   HRESULT put_ValueAsVariant(const Variant& v) override { return value_->value = v, S_OK; }
   HRESULT get_DisplayString(std::string* v) override { return *v = "shown", S_OK; }
   const Variant& Stored() const { return value_->value; }
@@ -231,4 +238,4 @@ private:
   kv::ComPtr<FakeValue> value_;
 };
 
-}  // namespace kv::stdpages::test
+}  // namespace kv::automationtest
