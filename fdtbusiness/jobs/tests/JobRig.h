@@ -1,0 +1,134 @@
+#pragma once
+// The job handler on the real engine and device package, for the handler's tests and the upload
+// benchmark: the communication wrapper installed as the context's main object and brought into a
+// connected state against the simulated transmitter (check state ccsChecked, the connect answer's
+// reference, the device directory), a business object double, and the frame stand-in's container
+// as the recording frame. Settings of the DTM key are written before the handler is bound.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ddmodel/context/tests/ContextRig.h"
+#include "devicepackage/tests/PackagePath.h"
+#include "devicesim/SimChannel.h"
+#include "devicesim/Transmitter.h"
+#include "fdtbusiness/comm/CommWrapper.h"
+#include "fdtbusiness/jobs/AsyncDataHandler.h"
+#include "fdtbusiness/tests/BusinessFakes.h"
+#include "frame/EventLog.h"
+#include "frame/FrameContainer.h"
+
+namespace jobstest {
+
+using kv::ComPtr;
+
+struct JobRig {
+  contexttest::ContextRig model{packagetest::PackageLibraryPath()};
+  kv::VirtualLoop loop;
+  kv::ScopedCurrentLoop current{loop};
+  std::shared_ptr<kv::devicesim::Transmitter> transmitter = std::make_shared<kv::devicesim::Transmitter>();
+  ComPtr<kv::devicesim::SimChannel> channel;
+  ComPtr<businesstest::FakeBusinessObject> business = kv::MakeCom<businesstest::FakeBusinessObject>();
+  ComPtr<kv::fdtbusiness::CDDCommWrapper> wrapper;
+  std::shared_ptr<kv::fdtbusiness::WrapperJobFace> face;
+  kv::frame::EventLog log{loop};
+  ComPtr<kv::frame::FrameContainer> frame;
+  ComPtr<kv::fdtbusiness::CAsnycDataHandler> handler;
+
+  // settings: values of the DTM key (DWORDs); latency: the transmitter's answer time.
+  explicit JobRig(const std::map<std::string, uint32_t>& settings = {}, uint32_t latency = 20) {
+    for (const auto& [name, value] : settings)
+      model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV", name,
+                              kv::RegValue::Dword(value));
+    model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB", "Timeout", kv::RegValue::Dword(5000));
+    kv::devicesim::ChannelOptions options;
+    options.latency = latency;
+    channel = kv::devicesim::CreateSimChannel(loop, transmitter, options);
+    wrapper = kv::MakeCom<kv::fdtbusiness::CDDCommWrapper>(&loop);
+    wrapper->SetBusinessObject(static_cast<IFdtCommunicationEvents*>(business.Get()));
+    wrapper->AttachContext(model.context.Get());
+    model.SetOnline();
+    EXPECT_EQ(model.context->SetMainCommunicationObject(wrapper.Get()), S_OK);
+    EXPECT_EQ(model.Communication()->put_CommunicationMode(i_brvMCommunicate), S_OK);
+    EXPECT_EQ(wrapper->putref_FDTCommunication(channel.Get()), S_OK);
+    wrapper->SetConnection(kv::fdtbusiness::ccsChecked, true, "");
+    kv::devicesim::Request connect;
+    connect.kind = kv::devicesim::RequestKind::Connect;
+    connect.api = 0;
+    connect.busAddress = 5;
+    ComPtr<IFdtCommunication> queue;
+    EXPECT_EQ(wrapper->get_FDTCommunication(queue.ReleaseAndGetAddressOf()), S_OK);
+    VARIANT_BOOL taken = VARIANT_FALSE;
+    EXPECT_EQ(queue->ConnectRequest(wrapper.Get(), "C", "", kv::devicesim::WriteRequest(connect), &taken), S_OK);
+    loop.AdvanceTime(1000);
+    EXPECT_TRUE(wrapper->LoadDirectory());
+    loop.AdvanceTime(20000);
+    business->fdtState = 7;
+    frame = kv::MakeCom<kv::frame::FrameContainer>(loop, log);
+    face = std::make_shared<kv::fdtbusiness::WrapperJobFace>(wrapper.Get());
+    handler = kv::MakeCom<kv::fdtbusiness::CAsnycDataHandler>(&loop);
+    handler->SetCommWrapper(face);
+    handler->SetBusinessObject(business.Get());
+  }
+  ~JobRig() {
+    handler->Unbind();
+    handler = nullptr;
+    (void)model.context->SetMainCommunicationObject(nullptr);
+    (void)wrapper->putref_FDTCommunication(nullptr);
+    wrapper->ReleaseReferences();
+    channel->Close();
+  }
+
+  void Bind() { handler->Connect(business->systemTag, business.Get(), model.context.Get(), frame.Get()); }
+
+  // Runs the loop until the handler's queue is empty or `limit` ms have passed.
+  void RunJobs(uint32_t limit = 120000) {
+    for (uint32_t spent = 0; handler->JobCount() > 0 && spent < limit; spent += 10) loop.AdvanceTime(10);
+  }
+
+  // The value of a variable of a data set, as a variant.
+  Variant ValueOf(const char* name, i_enumDDAccessType access) {
+    ComPtr<IDDStatus> status = model.Status(access);
+    ComPtr<ICDDDefinition> definition;
+    EXPECT_EQ(status->get_Definition(name, definition.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<ICDDObject> object;
+    EXPECT_EQ(status->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<ICDDVariable> variable;
+    if (object) (void)object->get_CastToVariable(variable.ReleaseAndGetAddressOf());
+    ComPtr<ICDDCommonVariant> value;
+    if (variable) (void)variable->get_Value(value.ReleaseAndGetAddressOf());
+    Variant v;
+    if (value) (void)value->get_ValueAsVariant(&v);
+    return v;
+  }
+
+  // Sets a variable of the online data set through the engine (the DTM online state, …).
+  void SetOnlineValue(const char* name, const Variant& value) {
+    ComPtr<ICDDDefinition> definition = model.Definition(name, i_ddmaTOnline);
+    ASSERT_TRUE(definition) << name;
+    ComPtr<ICDDVariable> variable;
+    ASSERT_EQ(model.model->get_Variable(i_ddmaTOnline, definition.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(variable->put_ValueAsVariant(value), S_OK);
+    ComPtr<ICDDCommonVariant> stored;
+    ASSERT_EQ(variable->get_Value(stored.ReleaseAndGetAddressOf()), S_OK);
+    i_enumDDBuiltinResponses result{};
+    ASSERT_EQ(model.model->WriteVariableValue(i_ddmaTOnline, definition.Get(), stored.Get(), &result), S_OK);
+  }
+
+  // The frame's log lines of one member, in order.
+  std::vector<std::string> Calls(std::string_view member) const {
+    std::vector<std::string> lines;
+    for (const kv::frame::LogEntry& e : log.Entries())
+      if (e.member == member) lines.push_back(e.text);
+    return lines;
+  }
+  std::vector<const kv::frame::LogEntry*> Entries(std::string_view member) const {
+    std::vector<const kv::frame::LogEntry*> entries;
+    for (const kv::frame::LogEntry& e : log.Entries())
+      if (e.member == member) entries.push_back(&e);
+    return entries;
+  }
+};
+
+}  // namespace jobstest
