@@ -2,7 +2,9 @@
 // the copy of one data set into the other.
 
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
+#include "fdtbusiness/jobs/DataSetCopy.h"
 #include "fdtbusiness/jobs/JobModel.h"
+#include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/sdk/SdkManagerCfg.h"
 #include "platform/variant/EnumVariant.h"
 
@@ -50,8 +52,8 @@ bool CAsnycDataHandler::WaitExpired(CJobStatusClass& job, const char* what) {
     return false;
   }
   if (now - job.WaitSince < waitTimeout_) return false;
+  // The wait stays expired until the job's next success resets it.
   Trace(std::string("release: gave up waiting for ") + what + " after " + std::to_string(waitTimeout_) + " ms");
-  job.Waiting = false;
   return true;
 }
 
@@ -78,7 +80,7 @@ bool CAsnycDataHandler::DoTriggerRelease(CJobStatusClass& job) {
   bool mayDisconnect = false;
   Check(context_->QueryDisconnect(&mayDisconnect));
   if (!mayDisconnect && !WaitExpired(job, "the model to allow the disconnect")) return true;
-  job.Waiting = false;
+  if (mayDisconnect) job.Waiting = false;
   if (FdtState(businessObject_.Get()) != kFdtStateDestroyed && job.JobStatus == jobStarting) {
     bool modified = false;
     Check(Model()->get_Modified(&modified));
@@ -212,62 +214,8 @@ void CAsnycDataHandler::NotifyFunctionFinished(CJobStatusClass& job) {
 // ---- data-set copy
 
 void CAsnycDataHandler::CopyDataSet(i_enumDDAccessType source, i_enumDDAccessType target, bool available) {
-  ComPtr<IDDStatus> from = Status(source);
-  ComPtr<IDDStatus> to = Status(target);
-  ComPtr<IDDProcessingModel> model = Model();
-  const auto definitions = [&](i_enumDDObjectKind kind) {
-    ComPtr<ICDDDefinitionSet> set;
-    if (FAILED(from->get_DefinitionSet(kind, set.ReleaseAndGetAddressOf()))) set = nullptr;
-    return Elements<ICDDDefinition>(set.Get());
-  };
-  int32_t storage = 0;
-  if (businessObject_) Check(businessObject_->get_StorageState(&storage));
-  bool comparing = target == kOffline && storage == 1;
-  bool done = false;
-  for (const ComPtr<ICDDDefinition>& definition : definitions(i_ddoKVariableDef)) {
-    bool category = false;
-    Check(model->CheckDataCategory(definition.Get(), 4, &category));
-    if (category) continue;
-    ComPtr<ICDDObject> object;
-    Check(from->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
-    ComPtr<ICDDVariable> variable = object ? Object(object.Get(), &ICDDObject::get_CastToVariable) : nullptr;
-    if (!variable) continue;
-    if (Value(variable.Get(), &ICDDVariable::get_ErrorCode) != 0) {
-      Check(variable->put_ErrorCode(0));
-      Check(variable->put_ErrorText(std::string()));
-    }
-    if (comparing) {
-      ComPtr<ICDDObject> current;
-      Check(to->ReadObject(definition.Get(), current.ReleaseAndGetAddressOf()));
-      ComPtr<ICDDVariable> stored = current ? Object(current.Get(), &ICDDObject::get_CastToVariable) : nullptr;
-      const auto valueOf = [](ICDDVariable* v) {
-        Variant value;
-        ComPtr<ICDDCommonVariant> view = v ? Object(v, &ICDDVariable::get_Value) : nullptr;
-        if (view) Check(view->get_ValueAsVariant(&value));
-        return value;
-      };
-      if (!(valueOf(variable.Get()) == valueOf(stored.Get()))) {
-        Check(businessObject_->put_StorageState(0));
-        comparing = false;
-      }
-    }
-    Check(to->WriteObject(variable.Get(), &done));
-    if (target == kOnline) Check(to->SetVariableAvailable(definition.Get(), available));
-  }
-  for (const ComPtr<ICDDDefinition>& definition : definitions(i_ddoKArrayDef)) {
-    ComPtr<ICDDObject> object;
-    Check(from->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
-    ComPtr<ICDDArray> array = object ? Object(object.Get(), &ICDDObject::get_CastToArray) : nullptr;
-    if (!array) continue;
-    ClearError(array.Get());
-    Check(to->WriteObject(array.Get(), &done));
-  }
-  for (const ComPtr<ICDDDefinition>& definition : definitions(i_ddoKRecordDef)) {
-    ComPtr<ICDDObject> object;
-    Check(from->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
-    if (object) Check(to->WriteObject(object.Get(), &done));
-  }
-  if (target == kOnline) Check(to->SetAttributesAvailable(nullptr, false));
+  if (!context_) RaiseError(E_FAIL, "no object model");
+  kv::fdtbusiness::CopyDataSet(context_.Get(), businessObject_.Get(), source, target, available);
 }
 
 }  // namespace kv::fdtbusiness

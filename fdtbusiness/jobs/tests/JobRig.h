@@ -3,14 +3,20 @@
 // benchmark: the communication wrapper installed as the context's main object and brought into a
 // connected state against the simulated transmitter (check state ccsChecked, the connect answer's
 // reference, the device directory), a business object double, and the frame stand-in's container
-// as the recording frame. Settings of the DTM key are written before the handler is bound.
+// as the recording frame. Settings of the DTM key are written before the handler is bound. The
+// rig runs on the virtual-clock loop (JobRig) or on Qt's loop (BasicJobRig<kv::QtLoop>, inside a
+// QCoreApplication).
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <type_traits>
 
 #include "ddmodel/context/tests/ContextRig.h"
 #include "devicepackage/tests/PackagePath.h"
+#include "devicesim/Image.h"
 #include "devicesim/SimChannel.h"
 #include "devicesim/Transmitter.h"
 #include "fdtbusiness/comm/CommWrapper.h"
@@ -23,11 +29,24 @@ namespace jobstest {
 
 using kv::ComPtr;
 
-struct JobRig {
+// The simulator's transmitter with the scale parameters of its function block, which the upload
+// menu reads and the default image lacks: PV_SCALE (10 .. 0, unit 7) and OUT_SCALE (100 .. 0 %, 2 decimals).
+inline kv::devicesim::Image UploadImage() {
+  kv::devicesim::Image image;
+  std::string error;
+  const std::string text = kv::devicesim::DefaultImageText() +
+                           "\nparam Function 1 11 rw f32:10 f32:0 u16:7 u8:2\n"
+                           "param Function 1 12 rw f32:100 f32:0 u16:1342 u8:2\n";
+  EXPECT_TRUE(kv::devicesim::Image::Parse(text, "upload image", image, error)) << error;
+  return image;
+}
+
+template <class Loop>
+struct BasicJobRig {
   contexttest::ContextRig model{packagetest::PackageLibraryPath()};
-  kv::VirtualLoop loop;
+  Loop loop;
   kv::ScopedCurrentLoop current{loop};
-  std::shared_ptr<kv::devicesim::Transmitter> transmitter = std::make_shared<kv::devicesim::Transmitter>();
+  std::shared_ptr<kv::devicesim::Transmitter> transmitter = std::make_shared<kv::devicesim::Transmitter>(UploadImage());
   ComPtr<kv::devicesim::SimChannel> channel;
   ComPtr<businesstest::FakeBusinessObject> business = kv::MakeCom<businesstest::FakeBusinessObject>();
   ComPtr<kv::fdtbusiness::CDDCommWrapper> wrapper;
@@ -37,7 +56,7 @@ struct JobRig {
   ComPtr<kv::fdtbusiness::CAsnycDataHandler> handler;
 
   // settings: values of the DTM key (DWORDs); latency: the transmitter's answer time.
-  explicit JobRig(const std::map<std::string, uint32_t>& settings = {}, uint32_t latency = 20) {
+  explicit BasicJobRig(const std::map<std::string, uint32_t>& settings = {}, uint32_t latency = 20) {
     for (const auto& [name, value] : settings)
       model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV", name,
                               kv::RegValue::Dword(value));
@@ -61,9 +80,9 @@ struct JobRig {
     EXPECT_EQ(wrapper->get_FDTCommunication(queue.ReleaseAndGetAddressOf()), S_OK);
     VARIANT_BOOL taken = VARIANT_FALSE;
     EXPECT_EQ(queue->ConnectRequest(wrapper.Get(), "C", "", kv::devicesim::WriteRequest(connect), &taken), S_OK);
-    loop.AdvanceTime(1000);
+    Run(1000);
     EXPECT_TRUE(wrapper->LoadDirectory());
-    loop.AdvanceTime(20000);
+    Run(20000);
     business->fdtState = 7;
     frame = kv::MakeCom<kv::frame::FrameContainer>(loop, log);
     face = std::make_shared<kv::fdtbusiness::WrapperJobFace>(wrapper.Get());
@@ -71,7 +90,7 @@ struct JobRig {
     handler->SetCommWrapper(face);
     handler->SetBusinessObject(business.Get());
   }
-  ~JobRig() {
+  ~BasicJobRig() {
     handler->Unbind();
     handler = nullptr;
     (void)model.context->SetMainCommunicationObject(nullptr);
@@ -82,9 +101,23 @@ struct JobRig {
 
   void Bind() { handler->Connect(business->systemTag, business.Get(), model.context.Get(), frame.Get()); }
 
+  // Runs the loop for `ms` milliseconds, or until `done` answers true.
+  template <class Done>
+  void Run(uint32_t ms, Done done) {
+    if constexpr (std::is_same_v<Loop, kv::VirtualLoop>) {
+      for (uint32_t spent = 0; !done() && spent < ms; spent += 10) loop.AdvanceTime(10);
+    } else {
+      const uint32_t start = loop.GetTickCount();
+      while (!done() && loop.GetTickCount() - start < ms)
+        if (!loop.ProcessPending()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  void Run(uint32_t ms) {
+    Run(ms, [] { return false; });
+  }
   // Runs the loop until the handler's queue is empty or `limit` ms have passed.
   void RunJobs(uint32_t limit = 120000) {
-    for (uint32_t spent = 0; handler->JobCount() > 0 && spent < limit; spent += 10) loop.AdvanceTime(10);
+    Run(limit, [&] { return handler->JobCount() == 0; });
   }
 
   // The value of a variable of a data set, as a variant.
@@ -103,17 +136,24 @@ struct JobRig {
     return v;
   }
 
-  // Sets a variable of the online data set through the engine (the DTM online state, …).
-  void SetOnlineValue(const char* name, const Variant& value) {
-    ComPtr<ICDDDefinition> definition = model.Definition(name, i_ddmaTOnline);
+  // Sets a variable of a data set through the engine (the DTM online state, …).
+  void SetOnlineValue(const char* name, const Variant& value) { SetValue(name, i_ddmaTOnline, value); }
+  void SetValue(const char* name, i_enumDDAccessType access, const Variant& value) {
+    ComPtr<ICDDDefinition> definition = model.Definition(name, access);
     ASSERT_TRUE(definition) << name;
     ComPtr<ICDDVariable> variable;
-    ASSERT_EQ(model.model->get_Variable(i_ddmaTOnline, definition.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(model.model->get_Variable(access, definition.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(variable->put_ValueAsVariant(value), S_OK);
     ComPtr<ICDDCommonVariant> stored;
     ASSERT_EQ(variable->get_Value(stored.ReleaseAndGetAddressOf()), S_OK);
     i_enumDDBuiltinResponses result{};
-    ASSERT_EQ(model.model->WriteVariableValue(i_ddmaTOnline, definition.Get(), stored.Get(), &result), S_OK);
+    ASSERT_EQ(model.model->WriteVariableValue(access, definition.Get(), stored.Get(), &result), S_OK);
+  }
+
+  bool Available(const char* name, i_enumDDAccessType access = i_ddmaTOnline) {
+    bool available = false;
+    EXPECT_EQ(model.Status(access)->GetVariableAvailable(model.Definition(name).Get(), &available), S_OK);
+    return available;
   }
 
   // The frame's log lines of one member, in order.
@@ -130,5 +170,7 @@ struct JobRig {
     return entries;
   }
 };
+
+using JobRig = BasicJobRig<kv::VirtualLoop>;
 
 }  // namespace jobstest

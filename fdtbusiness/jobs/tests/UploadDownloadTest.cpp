@@ -1,6 +1,4 @@
-// Upload and download jobs against the simulated transmitter through the real wrapper. The
-// transmitter answers "Invalid Index" for some function-block parameters of the upload menu, which
-// gives the device-error variants.
+// Upload and download jobs against the simulated transmitter through the real wrapper.
 
 #include <gtest/gtest.h>
 
@@ -26,8 +24,35 @@ void ExpectProgressRisesThenHides(JobRig& rig, const char* finished) {
   EXPECT_LT(*rig.log.Find(finished), *rig.log.Find("OnProgress", *rig.log.Find(finished)));
 }
 
+// The transmitter answers the first read of PV_SCALE (slot 1, index 27) with an error.
+void FailScaleRead(JobRig& rig) {
+  rig.transmitter->Faults().Add({kv::devicesim::RequestKind::Read, 1, 27, 1, kv::devicesim::FaultAction::ErrorCode,
+                                 "B00000", 0});
+}
+
+TEST(UploadJob, ReadsTheMenuOneTransactionAtATimeAndCopiesItOffline) {
+  JobRig rig;
+  rig.Bind();
+  const uint32_t before = rig.channel->RequestsTaken();
+  rig.handler->StartJob("U1", 0);
+  rig.RunJobs();
+  ASSERT_EQ(rig.handler->JobCount(), 0u);
+  EXPECT_EQ(rig.Entries("OnErrorMessage").size(), 0u) << rig.log.Text();
+  const auto finished = rig.Entries("OnUploadFinished");
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0]->arguments, (std::vector<std::string>{"U1", "True"}));
+  EXPECT_GT(rig.channel->RequestsTaken(), before + 10);
+  ExpectProgressRisesThenHides(rig, "OnUploadFinished");
+  EXPECT_EQ(rig.business->calls.back(), "EndOnlineAction(U1,0,1)");
+  // The device's values are the offline values now.
+  EXPECT_EQ(rig.ValueOf("func1_pv_upper_range_value", i_ddmaTOffline), Variant(10.0f));
+  EXPECT_EQ(rig.ValueOf("func1_hi_hi_lim", i_ddmaTOffline), Variant(10.0f));
+  EXPECT_EQ(rig.ValueOf("func1_hi_lim", i_ddmaTOffline), Variant(9.0f));
+}
+
 TEST(UploadJob, ADeviceErrorEndsTheUploadWithTheFailedVariable) {
   JobRig rig;
+  FailScaleRead(rig);
   rig.Bind();
   const Variant offlineBefore = rig.ValueOf("phys_manufacturer_id", i_ddmaTOffline);
   EXPECT_EQ(rig.handler->StartJob("U1", 0), "U1");
@@ -48,12 +73,14 @@ TEST(UploadJob, ADeviceErrorEndsTheUploadWithTheFailedVariable) {
 
 TEST(UploadJob, ContinuingAfterErrorsReadsEveryItemAndReportsOnlyTheFailure) {
   JobRig stopping;
+  FailScaleRead(stopping);
   stopping.Bind();
   stopping.handler->StartJob("U1", 0);
   stopping.RunJobs();
   const uint32_t readsWhenStopping = stopping.channel->RequestsTaken();
 
   JobRig rig({{"ContinueUploadAfterError", 1}});
+  FailScaleRead(rig);
   rig.Bind();
   rig.handler->StartJob("U1", 0);
   rig.RunJobs();
