@@ -1,0 +1,170 @@
+// The frame stand-in drives the DTM main object as the build tree installed it, with the fixture
+// business object under the family's MainLib, the real engine and device package, the wrapper and
+// the job handler, against the simulated transmitter. The connection itself is the fixture's
+// stand-in until the wrapper connects by itself.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "ddmodel/context/tests/ContextFakes.h"
+#include "fdtbusiness/jobs/tests/FixtureBusinessObject.h"
+#include "fdtbusiness/jobs/tests/JobRig.h"
+#include "fdtmain/FdtMainInterfaces.h"
+#include "frame/FrameProject.h"
+#include "frame/ProjectFile.h"
+
+namespace {
+
+using kv::frame::FrameProject;
+using kv::frame::PersistKind;
+using kv::frame::ProjectFile;
+using kv::frame::ProjectSettings;
+
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct DtmEndToEnd : ::testing::Test {
+  kv::Registry registry;
+  kv::ScopedRegistry scope{registry};
+  kv::VirtualLoop loop;
+  kv::ScopedCurrentLoop scopedLoop{loop};
+  std::shared_ptr<jobstest::FixtureJournal> journal = std::make_shared<jobstest::FixtureJournal>();
+  std::unique_ptr<contexttest::ScopedClass> business;
+  std::shared_ptr<kv::devicesim::Transmitter> transmitter =
+      std::make_shared<kv::devicesim::Transmitter>(jobstest::UploadImage());
+
+  void SetUp() override {
+    kv::RegTree built;
+    std::string error;
+    ASSERT_TRUE(kv::RegTree::FromText(ReadFile(KV_BUILD_REGISTRY), KV_BUILD_REGISTRY, built, error)) << error;
+    registry.Edit([&](kv::RegTree& tree) {
+      tree = built;
+      return ERROR_SUCCESS;
+    });
+    registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB", "Timeout", kv::RegValue::Dword(5000));
+    const auto mainLib = registry.GetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV", "MainLib");
+    ASSERT_TRUE(mainLib);
+    auto j = journal;
+    business = std::make_unique<contexttest::ScopedClass>(
+        mainLib->c_str(), "{5E0C2F61-3A7B-4D19-8C42-9F1E6B0D7A35}",
+        [j] { return kv::ComPtr<IUnknown>(static_cast<IDtm*>(kv::MakeCom<jobstest::FixtureBusinessObject>(j).Get())); });
+  }
+
+  ProjectSettings Settings() {
+    ProjectSettings s;
+    s.dtm = kv::GuidToString(kv::fdtmain::kClassId);
+    s.timeoutMs = 20000;
+    return s;
+  }
+
+  void SetOffline(const char* name, const Variant& value) {
+    kv::ComPtr<IDDStatus> status;
+    ASSERT_EQ(journal->context->get_Status(i_ddmaTOffline, status.ReleaseAndGetAddressOf()), S_OK);
+    kv::ComPtr<ICDDDefinition> definition;
+    ASSERT_EQ(status->get_Definition(name, definition.ReleaseAndGetAddressOf()), S_OK);
+    kv::ComPtr<IDDProcessingModel> model;
+    ASSERT_EQ(journal->context->get_ProcessingModel(model.ReleaseAndGetAddressOf()), S_OK);
+    kv::ComPtr<ICDDVariable> variable;
+    ASSERT_EQ(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(variable->put_ValueAsVariant(value), S_OK);
+    kv::ComPtr<ICDDCommonVariant> stored;
+    ASSERT_EQ(variable->get_Value(stored.ReleaseAndGetAddressOf()), S_OK);
+    i_enumDDBuiltinResponses result{};
+    ASSERT_EQ(model->WriteVariableValue(i_ddmaTOffline, definition.Get(), stored.Get(), &result), S_OK);
+  }
+
+  // A variable's value in a data set of the live fixture.
+  Variant ValueOf(const char* name, i_enumDDAccessType access) {
+    kv::ComPtr<IDDStatus> status;
+    EXPECT_EQ(journal->context->get_Status(access, status.ReleaseAndGetAddressOf()), S_OK);
+    kv::ComPtr<ICDDDefinition> definition;
+    EXPECT_EQ(status->get_Definition(name, definition.ReleaseAndGetAddressOf()), S_OK);
+    kv::ComPtr<ICDDObject> object;
+    EXPECT_EQ(status->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()), S_OK);
+    kv::ComPtr<ICDDVariable> variable;
+    if (object) (void)object->get_CastToVariable(variable.ReleaseAndGetAddressOf());
+    kv::ComPtr<ICDDCommonVariant> value;
+    if (variable) (void)variable->get_Value(value.ReleaseAndGetAddressOf());
+    Variant v;
+    if (value) (void)value->get_ValueAsVariant(&v);
+    return v;
+  }
+};
+
+TEST_F(DtmEndToEnd, UploadsDownloadsReleasesCommunicationAndRestoresItsData) {
+  ProjectFile file;
+  {
+    FrameProject project(loop, transmitter, Settings());
+    const auto started = project.CreateNew();
+    ASSERT_TRUE(started) << started.message << "\n" << project.Log().Text();
+    ASSERT_TRUE(journal->context);
+    EXPECT_EQ(journal->services->fdtState, 7);
+
+    const std::size_t beforeUpload = project.Log().Size();
+    const auto uploaded = project.Upload();
+    ASSERT_TRUE(uploaded) << uploaded.message << "\n" << project.Log().Text(beforeUpload);
+    const auto& log = project.Log();
+    const auto finished = log.Find("OnUploadFinished", beforeUpload);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(log.Entries()[*finished].arguments.back(), "True") << log.Text(beforeUpload);
+    const auto hidden = log.Find("OnProgress", *finished);
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(log.Entries()[*hidden].arguments.back(), "False");
+    EXPECT_EQ(ValueOf("func1_pv_upper_range_value", i_ddmaTOffline), Variant(10.0f));
+    EXPECT_EQ(ValueOf("func1_hi_lim", i_ddmaTOffline), Variant(9.0f));
+
+    // The download writes the offline values; a changed limit reaches the device's memory.
+    SetOffline("func1_hi_lim", Variant(8.5f));
+    const std::size_t beforeDownload = log.Size();
+    const auto downloaded = project.Download();
+    ASSERT_TRUE(downloaded) << downloaded.message << "\n" << log.Text(beforeDownload);
+    const auto downloadEnd = log.Find("OnDownloadFinished", beforeDownload);
+    ASSERT_TRUE(downloadEnd);
+    EXPECT_EQ(log.Entries()[*downloadEnd].arguments.back(), "True") << log.Text(beforeDownload);
+    EXPECT_EQ(transmitter->GetMemory().Peek(kv::devicesim::BlockType::Function, 1, 23),
+              (std::vector<uint8_t>{0x41, 0x08, 0x00, 0x00}));
+    EXPECT_NE(std::find_if(transmitter->Log().begin(), transmitter->Log().end(),
+                           [](const std::string& line) {
+                             return line.find("<WriteRequest slot=\"1\" index=\"39\"") != std::string::npos &&
+                                    line.find("byteArray=\"41080000\"") != std::string::npos;
+                           }),
+              transmitter->Log().end());
+
+    ASSERT_TRUE(project.Invoke(10010)) << log.Text(beforeDownload);
+    ASSERT_TRUE(project.Invoke(10009)) << log.Text(beforeDownload);
+
+    const std::size_t beforeRelease = log.Size();
+    const auto released = project.ReleaseCommunication();
+    ASSERT_TRUE(released) << released.message << "\n" << log.Text(beforeRelease);
+    const auto offline = log.Find("OnOnlineStateChanged", beforeRelease);
+    ASSERT_TRUE(offline);
+    EXPECT_EQ(log.Entries()[*offline].arguments.back(), "False");
+    EXPECT_TRUE(log.Find("OnPreparedToReleaseCommunication", *offline));
+    const auto& calls = journal->services->calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "FDTDTMState(10)"), calls.end());  // by the job's end
+
+    const auto saved = project.Save(PersistKind::Bag, file);
+    ASSERT_TRUE(saved) << saved.message << "\n" << log.Text(beforeRelease);
+    const auto down = project.Teardown();
+    EXPECT_TRUE(down) << down.message << "\n" << log.Text(beforeRelease);
+  }
+  EXPECT_FALSE(journal->context);
+
+  FrameProject project(loop, transmitter, Settings());
+  const auto opened = project.Open(file);
+  ASSERT_TRUE(opened) << opened.message << "\n" << project.Log().Text();
+  ASSERT_TRUE(journal->context);
+  EXPECT_EQ(ValueOf("func1_pv_upper_range_value", i_ddmaTOffline), Variant(10.0f));
+  EXPECT_EQ(ValueOf("func1_hi_lim", i_ddmaTOffline), Variant(8.5f));
+  EXPECT_TRUE(project.ReleaseCommunication());
+  EXPECT_TRUE(project.Teardown());
+}
+
+}  // namespace
