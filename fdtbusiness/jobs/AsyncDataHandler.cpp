@@ -75,6 +75,7 @@ CAsnycDataHandler::CAsnycDataHandler(MessageLoop* loop) : loop_(loop ? loop : Me
 
 CAsnycDataHandler::~CAsnycDataHandler() {
   async_.StopTimer();
+  registrySettings_.reset();
   jobs_.Clear();
   channelSetups_.clear();
 }
@@ -98,6 +99,8 @@ void CAsnycDataHandler::Connect(const std::string& systemTag, IFdtModelProvider*
     if (SUCCEEDED(context_->get_Information(information.ReleaseAndGetAddressOf())) && information)
       (void)information->get_DeviceName(&deviceName_);
   }
+  registrySettings_ = std::make_unique<clsRegitrySettings>();
+  registrySettings_->Initialize(deviceName_);
   const Variant none = Variant(int32_t{0});
   Variant version = RegUtil::ReadDeviceValue(deviceName_, "DownloadVersion", none);
   downloadVersion_ = SUCCEEDED(version.ChangeType(VT_I2)) ? version.I2() : 0;

@@ -21,6 +21,7 @@
 #include "fdtbusiness/fdtxml/XmlConverter.h"
 #include "fdtbusiness/jobs/JobCommunication.h"
 #include "fdtbusiness/jobs/JobStatus.h"
+#include "fdtbusiness/jobs/RegitrySettings.h"
 #include "fdtbusiness/shared/BusinessObject.h"
 #include "fdtbusiness/shared/KeyedList.h"
 #include "fdttools/FdtToolsInterfaces.h"
@@ -200,6 +201,7 @@ private:
   std::shared_ptr<IJobCommunication> commWrapper_;
   std::unique_ptr<clsXmlConverter> xmlConverter_;
   std::string deviceName_;
+  std::unique_ptr<clsRegitrySettings> registrySettings_;
   int32_t guiAdviseId_ = 0;
   int16_t downloadVersion_ = 0;
   bool auditTrailEnabled_ = false;

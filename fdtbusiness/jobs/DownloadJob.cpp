@@ -95,10 +95,21 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
     return;
   }
   Check(model->get_Menu(access, menuDefinition.Get(), menu.ReleaseAndGetAddressOf()));
-  bool writeNotAvailable = false;
-  if (businessObject_) Check(businessObject_->get_WriteNotAvailableVariablesToDevice(&writeNotAvailable));
+  const bool writeNotAvailable = registrySettings_ && registrySettings_->WriteNotAvailableVariablesToDevice();
   IDDStatus* source = version1 ? online.Get() : offline.Get();
   bool done = false;
+  // Definitions the online data set marks available once the prepared object is stored there
+  // (storing the object read from the offline data set would take the mark away again).
+  std::vector<ComPtr<ICDDDefinition>> madeAvailable;
+  const auto markAvailable = [&](ICDDDefinition* definition) {
+    Check(online->SetVariableAvailable(definition, true));
+    madeAvailable.emplace_back(definition);
+  };
+  const auto store = [&](ICDDObject* object) {
+    Check(online->WriteObject(object, &done));
+    for (const ComPtr<ICDDDefinition>& definition : madeAvailable) Check(online->SetVariableAvailable(definition.Get(), true));
+    madeAvailable.clear();
+  };
 
   // Decides ToBeWritten of a variable (or record member) prepared for the write; the object may
   // be replaced by the engine's own or the online data set's copy.
@@ -115,7 +126,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
         Check(variable->put_ToBeWritten(true));
       } else if (writeNotAvailable && !available) {
         Check(variable->put_ToBeWritten(true));
-        Check(online->SetVariableAvailable(definition, true));
+        markAvailable(definition);
       } else {
         Check(variable->put_ToBeWritten(false));
       }
@@ -163,7 +174,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
         if (!version1) {
           mark = (valid && available && !local) || (writeNotAvailable && !available);
           Check(array->put_ToBeWritten(mark));
-          if (!(valid && available && !local) && mark) Check(online->SetVariableAvailable(definition.Get(), true));
+          if (!(valid && available && !local) && mark) markAvailable(definition.Get());
         } else {
           mark = valid && !local;
           Check(array->put_ToBeWritten(mark));
@@ -196,11 +207,11 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
           (void)held->put_ValueAsVariant(v);
           Check(held->put_ToBeWritten(Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)));
         }
-        Check(online->WriteObject(variable.Get(), &done));
+        store(variable.Get());
       }
     }
     Check(item->put_Object(object.Get()));
-    Check(online->WriteObject(object.Get(), &done));
+    store(object.Get());
   }
   ComPtr<IDDGUI> gui = Broadcaster();
   if (ComPtr<IDDGUIManage> manage = QueryAs<IDDGUIManage>(gui.Get()))
@@ -282,8 +293,7 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
     ComPtr<IDDProcessingModel> model = Model();
     ComPtr<IDDStatus> online = Status(kOnline);
     ComPtr<IDDStatus> offline = Status(kOffline);
-    bool writeNotAvailable = false;
-    if (businessObject_) Check(businessObject_->get_WriteNotAvailableVariablesToDevice(&writeNotAvailable));
+    const bool writeNotAvailable = registrySettings_ && registrySettings_->WriteNotAvailableVariablesToDevice();
     const auto progress = [&](int32_t at) {
       ReportProgress(modStdResources::GetStdString(5011), (at * 100 + 1) / count, true);
     };

@@ -252,4 +252,46 @@ private:
   kv::MessageLoop& loop_;
 };
 
+// The frame's event interface that records each call as "Member(first argument)" and fails the
+// members listed in `failing` (E_FAIL with an error record).
+class FailingDtmEvents final : public kv::ComObject<FailingDtmEvents, IDtmEvents> {
+public:
+  std::vector<std::string> calls;
+  std::vector<std::string> failing;
+
+  HRESULT OnErrorMessage(const std::string& tag, const std::string&) override { return Call("OnErrorMessage", tag); }
+  HRESULT OnProgress(const std::string& tag, const std::string&, int16_t, VARIANT_BOOL) override {
+    return Call("OnProgress", tag);
+  }
+  HRESULT OnUploadFinished(const std::string& id, VARIANT_BOOL) override { return Call("OnUploadFinished", id); }
+  HRESULT OnDownloadFinished(const std::string& id, VARIANT_BOOL) override { return Call("OnDownloadFinished", id); }
+  HRESULT OnFunctionChanged(const std::string& tag) override { return Call("OnFunctionChanged", tag); }
+  HRESULT OnOnlineStateChanged(const std::string& tag, VARIANT_BOOL) override {
+    return Call("OnOnlineStateChanged", tag);
+  }
+  HRESULT OnPreparedToRelease(const std::string& tag) override { return Call("OnPreparedToRelease", tag); }
+  HRESULT OnPreparedToReleaseCommunication(const std::string& tag) override {
+    return Call("OnPreparedToReleaseCommunication", tag);
+  }
+  HRESULT OnInvokedFunctionFinished(const std::string& id, VARIANT_BOOL) override {
+    return Call("OnInvokedFunctionFinished", id);
+  }
+  HRESULT OnParameterChanged(const std::string& tag, const std::string&) override {
+    return Call("OnParameterChanged", tag);
+  }
+  HRESULT OnApplicationClosed(const std::string& id) override { return Call("OnApplicationClosed", id); }
+  HRESULT OnChannelFunctionChanged(const std::string& tag, const std::string&) override {
+    return Call("OnChannelFunctionChanged", tag);
+  }
+  HRESULT OnPrint(const std::string& tag, const std::string&) override { return Call("OnPrint", tag); }
+
+private:
+  HRESULT Call(const std::string& member, const std::string& argument) {
+    calls.push_back(member + "(" + argument + ")");
+    for (const std::string& f : failing)
+      if (f == member) return kv::ReportError(E_FAIL, "frame", member + " failed");
+    return S_OK;
+  }
+};
+
 }  // namespace businesstest

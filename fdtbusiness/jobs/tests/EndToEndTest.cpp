@@ -114,6 +114,18 @@ TEST_F(DtmEndToEnd, UploadsDownloadsReleasesCommunicationAndRestoresItsData) {
     const auto finished = log.Find("OnUploadFinished", beforeUpload);
     ASSERT_TRUE(finished);
     EXPECT_EQ(log.Entries()[*finished].arguments.back(), "True") << log.Text(beforeUpload);
+    // Reads one at a time with rising progress.
+    int previous = -1;
+    std::size_t shown = 0;
+    for (std::size_t i = beforeUpload; i < *finished; ++i) {
+      const auto& entry = log.Entries()[i];
+      if (entry.member != "OnProgress") continue;
+      const int percent = std::stoi(entry.arguments[2]);
+      EXPECT_GT(percent, previous);
+      previous = percent;
+      ++shown;
+    }
+    EXPECT_GT(shown, 10u);
     const auto hidden = log.Find("OnProgress", *finished);
     ASSERT_TRUE(hidden);
     EXPECT_EQ(log.Entries()[*hidden].arguments.back(), "False");

@@ -166,4 +166,48 @@ TEST(ReleaseJob, AModelRefusingTheDisconnectIsWaitedForOnlyUpToTheTimeout) {
   EXPECT_EQ(rig.Calls("OnPreparedToRelease").size(), 1u);
 }
 
+TEST(JobPump, AStepThatRaisesEndsItsJobAndFreesThePump) {
+  JobRig rig;
+  auto events = kv::MakeCom<businesstest::FailingDtmEvents>();
+  events->failing = {"OnUploadFinished"};
+  rig.handler->Connect(rig.business->systemTag, rig.business.Get(), rig.model.context.Get(), events.Get());
+  rig.handler->StartJob("U1", 0);
+  rig.handler->CancelAction("U1");  // the end step reports to the frame, which fails
+  rig.handler->StartJob("F1", 4);
+  rig.RunJobs();
+  EXPECT_EQ(rig.handler->JobCount(), 0u);
+  EXPECT_FALSE(rig.handler->PumpBusy());
+  EXPECT_FALSE(rig.handler->ConnectPumpBusy());
+  const auto& calls = events->calls;
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "OnUploadFinished(U1)"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "OnInvokedFunctionFinished(F1)"), calls.end());
+}
+
+TEST(JobPump, CancelInEachStateEndsTheTransferWithoutSuccess) {
+  struct Case {
+    const char* what;
+    int32_t kind;
+    int32_t statusBefore;  // -9: run the start first
+  } cases[] = {{"queued upload", 0, 0}, {"failed upload", 0, -1}, {"running upload", 0, -9},
+               {"queued download", 1, 0}, {"running download", 1, -9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JobRig rig;
+    rig.Bind();
+    rig.handler->StartJob("T1", c.kind);
+    if (c.statusBefore == -9)
+      rig.handler->ProcessNextJob();
+    else
+      rig.handler->GetJob("T1")->JobStatus = c.statusBefore;
+    rig.handler->CancelAction("T1");
+    rig.RunJobs();
+    EXPECT_EQ(rig.handler->JobCount(), 0u);
+    const char* finished = c.kind == 0 ? "OnUploadFinished" : "OnDownloadFinished";
+    ASSERT_EQ(rig.Entries(finished).size(), 1u) << rig.log.Text();
+    EXPECT_EQ(rig.Entries(finished)[0]->arguments[1], "False");
+    EXPECT_EQ(rig.Entries("OnErrorMessage").size(), 0u);
+    EXPECT_FALSE(rig.Available("func1_hi_lim"));
+  }
+}
+
 }  // namespace

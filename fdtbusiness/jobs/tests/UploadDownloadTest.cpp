@@ -134,4 +134,51 @@ TEST(DownloadJob, WritesThePreparedItemsAndReportsTheEnd) {
   }
 }
 
+TEST(DownloadJob, TheAuditTrailRecordsTheStartTheWrittenVariablesAndTheResult) {
+  JobRig rig({{"AuditTrailEnabled", 1}});
+  rig.Bind();
+  rig.handler->StartJob("D1", 1);
+  rig.RunJobs();
+  const auto start = rig.log.Find("StartTransaction");
+  const auto end = rig.log.Find("EndTransaction");
+  ASSERT_TRUE(start && end) << rig.log.Text();
+  const auto events = rig.Entries("AuditTrailEvent");
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_NE(events.front()->arguments[1].find("Download started"), std::string::npos);
+  EXPECT_NE(events.back()->arguments[1].find("Download finished (success)"), std::string::npos);
+  EXPECT_LT(*start, *end);
+  EXPECT_LT(*rig.log.Find("OnDownloadFinished"), *end);
+  // Between them, one variable event per written variable.
+  EXPECT_NE(events[1]->arguments[1].find("<AuditTrailVariableEvent "), std::string::npos) << events[1]->arguments[1];
+}
+
+TEST(DownloadJob, TheStartMarksWhatIsWrittenByVersionAndSetting) {
+  struct Case {
+    uint32_t version;
+    uint32_t writeNotAvailable;
+    bool unavailableMarked;  // an item that is not available offline
+    bool madeAvailable;      // ... and marked available online
+  } cases[] = {{0, 0, false, false}, {0, 1, true, true}, {1, 0, true, false}, {1, 1, true, true}, {2, 0, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + "/" + std::to_string(c.writeNotAvailable));
+    JobRig rig({{"DownloadVersion", c.version}, {"WriteNotAvailableVariablesToDevice", c.writeNotAvailable}});
+    ASSERT_EQ(rig.model.Status(i_ddmaTOffline)->SetVariableAvailable(rig.model.Definition("func1_hi_lim").Get(), false),
+              S_OK);
+    rig.Bind();
+    rig.handler->StartJob("D1", 1);
+    rig.handler->ProcessNextJob();  // the start step only
+    ASSERT_EQ(rig.handler->GetJob("D1")->JobStatus, 2);
+    const auto toBeWritten = [&](const char* name) {
+      bool flag = false;
+      EXPECT_EQ(rig.model.Status(i_ddmaTOnline)->GetVariableToBeWritten(rig.model.Definition(name).Get(), &flag), S_OK);
+      return flag;
+    };
+    EXPECT_EQ(toBeWritten("func1_hi_lim"), c.unavailableMarked);
+    EXPECT_TRUE(toBeWritten("func1_lo_lim"));
+    if (c.madeAvailable) {
+      EXPECT_TRUE(rig.Available("func1_hi_lim"));
+    }
+  }
+}
+
 }  // namespace
