@@ -183,6 +183,47 @@ TEST(JobPump, AStepThatRaisesEndsItsJobAndFreesThePump) {
   EXPECT_NE(std::find(calls.begin(), calls.end(), "OnInvokedFunctionFinished(F1)"), calls.end());
 }
 
+TEST(JobPump, TheBusyFlagsDecideWhatAnEventDuringAStepRuns) {
+  struct Case {
+    const char* what;
+    bool connectQueuedDuringTheStep;
+    const char* watched;
+    int32_t watchedStatus;  // after the nested event
+  } cases[] = {{"ordinary job waiting: nothing runs", false, "F2", 0},
+               {"connect job queued: its start runs", true, "CONNECT", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JobRig rig;
+    rig.Bind();
+    // A user interface whose refresh (during the refresh job's start) lets the loop run a pass.
+    auto view = kv::MakeCom<contexttest::RecordingGUISink>();
+    bool nested = false, busyInside = false;
+    int32_t statusAfter = -9;
+    view->onCall = [&](const std::string& call) {
+      if (call != "RefreshView" || nested) return;
+      nested = true;
+      if (c.connectQueuedDuringTheStep) rig.handler->StartJob("CONNECT", 3);
+      busyInside = rig.handler->PumpBusy();
+      rig.handler->ProcessNextJob();
+      statusAfter = rig.handler->GetJob(c.watched)->JobStatus;
+    };
+    kv::ComPtr<IDDGUI> gui;
+    ASSERT_EQ(rig.model.context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf()), S_OK);
+    int32_t cookie = 0;
+    ASSERT_EQ(kv::QueryAs<IDDGUIManage>(gui.Get())->AdviseDirect(view.Get(), &cookie), S_OK);
+    rig.handler->StartJob("F1", 4);
+    rig.handler->StartJob("F2", 4);
+    rig.handler->ProcessNextJob();  // F1's start
+    EXPECT_TRUE(nested);
+    EXPECT_TRUE(busyInside);
+    EXPECT_EQ(statusAfter, c.watchedStatus);
+    EXPECT_EQ(rig.handler->GetJob("F1")->JobStatus, 2);
+    EXPECT_FALSE(rig.handler->PumpBusy());
+    EXPECT_FALSE(rig.handler->ConnectPumpBusy());
+    ASSERT_EQ(kv::QueryAs<IDDGUIManage>(gui.Get())->UnAdviseDirect(cookie), S_OK);
+  }
+}
+
 TEST(JobPump, CancelInEachStateEndsTheTransferWithoutSuccess) {
   struct Case {
     const char* what;
