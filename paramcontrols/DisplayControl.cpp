@@ -71,9 +71,13 @@ protected:
       page.OnKeyUp(code, shift);
       return before != 0 && code == 0;
     }
-    if (!page.OnKeyDown(code, shift)) return true;
+    // A key is swallowed only when a handler cleared a code it had; keys without a virtual-key
+    // code (".", "-", ",") pass on to the control.
+    const int16_t before = code;
+    page.OnKeyDown(code, shift);
+    if (before != 0 && code == 0) return true;
     const QString text = key->text();
-    if (!text.isEmpty() && text.at(0).unicode() < 256) {
+    if (!text.isEmpty() && text.at(0).unicode() != 0 && text.at(0).unicode() < 256) {
       int16_t ascii = int16_t(text.at(0).unicode());
       if (!page.OnKeyPress(ascii)) return true;
     }

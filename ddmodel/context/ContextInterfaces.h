@@ -354,6 +354,23 @@ protected:
   ~IDDPrint() = default;
 };
 
+// The page protocol of a control that the user-interface container hosts as a tab page: the start
+// menu to show, its title, the definitions a refresh cycle must read, the action type the
+// container hands over, and whether the page works on the online data set of a connected device.
+struct IGUICtrl : IUnknown {
+  KV_INTERFACE_ID("{BB38EA3F-DCBB-4C2C-B145-773C5F32C0E6}");
+  virtual HRESULT SetStartMenu(i_enumDDAccessType access, const std::string& menuName) = 0;
+  virtual HRESULT get_Title(std::string* title) = 0;
+  virtual HRESULT put_Title(const std::string& title) = 0;
+  virtual HRESULT CollectRefreshData(ICDDDefinitionSet* dynData) = 0;
+  virtual HRESULT get_ActionType(int32_t* actionType) = 0;
+  virtual HRESULT put_ActionType(int32_t actionType) = 0;
+  virtual HRESULT get_IsOnline(bool* online) = 0;
+
+protected:
+  ~IGUICtrl() = default;
+};
+
 // A user-interface lock object (no members of its own): releasing the last one unlocks.
 struct IBRVLockObj : IUnknown {
   KV_INTERFACE_ID("{EDB084E4-37D5-4052-BC04-E22D3EB8C53E}");

@@ -1,7 +1,5 @@
 // Merging a .reg file (kvregsvr --merge): a file that does not merge changes nothing; a file that
-// merges leaves a registry whose text merges into an empty registry, and from there on the text is
-// stable. (It need not equal the first text: the registry's text form cuts a text value at a zero
-// character, which a quoted text of a .reg file may hold.)
+// merges leaves a registry whose text merges into an empty registry as the same text.
 #include "fuzz/common/FuzzSupport.h"
 #include "platform/kvregsvr/RegMerge.h"
 
@@ -30,10 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string merged = TextOf(registry);
   kv::Registry copy;
   KV_FUZZ_CHECK(kv::MergeRegText(copy, merged, "merged", error) == ERROR_SUCCESS);
-  const std::string written = TextOf(copy);
-  kv::Registry again;
-  KV_FUZZ_CHECK(kv::MergeRegText(again, written, "written", error) == ERROR_SUCCESS);
-  KV_FUZZ_CHECK(TextOf(again) == written);
+  KV_FUZZ_CHECK(TextOf(copy) == merged);
   return 0;
 }
 

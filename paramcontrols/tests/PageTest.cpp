@@ -343,6 +343,23 @@ TEST_F(PageTest, EscapeClosesTheToolTipAndTheHeldEndOfEditFollowsTheNextRow) {
   EXPECT_FALSE(Impl().ToolTipShown());
 }
 
+// The page previews every key; one without a virtual-key code (".", "-", ",") is not swallowed.
+TEST_F(PageTest, KeysWithoutAVirtualKeyCodeReachTheFocusedRow) {
+  page->put_Redraw(true);
+  auto a = Param("A");
+  page->LayoutControls(false);
+  ASSERT_EQ(page->SetItemFocus(Variant("A")), S_OK);
+  auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(edit, nullptr);
+  const std::pair<Qt::Key, const char*> keys[] = {
+      {Qt::Key_1, "1"}, {Qt::Key_Period, "."}, {Qt::Key_Minus, "-"}, {Qt::Key_Comma, ","}};
+  for (const auto& [key, text] : keys) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+  }
+  EXPECT_EQ(edit->text().toStdString(), "1.-,");
+}
+
 TEST_F(PageTest, TheActiveItemIsTheFocusedOneElseTheOneUnderThePointer) {
   page->put_Redraw(true);
   for (int i = 0; i < 3; ++i) Param("");

@@ -1,0 +1,126 @@
+#pragma once
+// Calls of the model's automation wrappers and of the parameter controls inside the library: a
+// failed HRESULT becomes a BRVError carrying the callee's error record (so that it reaches the
+// library's caller as the failure of the member that made the call); a missing object raises the
+// run time's 91 ("object variable not set"). Ignore() runs a step whose errors the page ignores.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ddmodel/automation/ICDDInterfaces.h"
+#include "paramcontrols/BRVErrors.h"
+#include "paramcontrols/BRVTypes.h"
+#include "paramcontrols/PageControls.h"
+#include "platform/com/ComBase.h"
+#include "platform/variant/EnumVariant.h"
+#include "platform/variant/Variant.h"
+
+namespace kv::gui {
+class ControlHost;
+}
+struct IBRVEdit;
+
+namespace kv::stdpages {
+
+using kv::ComPtr;
+
+inline void Check(HRESULT hr) { kv::brv::ThrowIfFailed(hr); }
+
+template <class T>
+T* NotNull(T* object) {
+  if (!object) kv::brv::RaiseError(kv::brv::kErrObjectNotSet);
+  return object;
+}
+template <class T>
+T* NotNull(const ComPtr<T>& object) {
+  return NotNull(object.Get());
+}
+
+// A plain value of a getter: Val<int32_t>(def, &ICDDDefinition::get_ID).
+template <class R, class Obj, class Itf, class... P, class... A>
+R Val(Obj* object, HRESULT (Itf::*member)(P...), A&&... args) {
+  R result{};
+  Check((NotNull(object)->*member)(std::forward<A>(args)..., &result));
+  return result;
+}
+template <class R, class Obj, class Itf, class... P, class... A>
+R Val(const ComPtr<Obj>& object, HRESULT (Itf::*member)(P...), A&&... args) {
+  return Val<R>(object.Get(), member, std::forward<A>(args)...);
+}
+
+// An object of a getter (null when the model has none): Obj<ICDDType>(var, &ICDDVariable::get_TypeInfo).
+template <class R, class Obj, class Itf, class... P, class... A>
+ComPtr<R> Get(Obj* object, HRESULT (Itf::*member)(P...), A&&... args) {
+  ComPtr<R> result;
+  Check((NotNull(object)->*member)(std::forward<A>(args)..., result.ReleaseAndGetAddressOf()));
+  return result;
+}
+template <class R, class Obj, class Itf, class... P, class... A>
+ComPtr<R> Get(const ComPtr<Obj>& object, HRESULT (Itf::*member)(P...), A&&... args) {
+  return Get<R>(object.Get(), member, std::forward<A>(args)...);
+}
+
+// Runs a step whose errors are ignored; true when it ran through.
+template <class Fn>
+bool Ignore(Fn&& fn) noexcept {
+  try {
+    fn();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The elements of a model list or set, in its enumeration order.
+template <class Itf, class Container>
+std::vector<ComPtr<Itf>> Elements(Container* container) {
+  std::vector<ComPtr<Itf>> out;
+  if (!container) return out;
+  ComPtr<IUnknown> unknown;
+  Check(container->get__NewEnum(unknown.ReleaseAndGetAddressOf()));
+  ComPtr<IEnumVARIANT> enumerator = kv::QueryAs<IEnumVARIANT>(unknown.Get());
+  if (!enumerator) return out;
+  for (;;) {
+    Variant item;
+    uint32_t fetched = 0;
+    if (enumerator->Next(1, &item, &fetched) != S_OK || fetched == 0) break;
+    if (item.Type() != VT_UNKNOWN) continue;
+    if (ComPtr<Itf> element = kv::QueryAs<Itf>(item.Unknown())) out.push_back(std::move(element));
+  }
+  return out;
+}
+
+// ---- items
+
+ComPtr<ICDDDefinition> DefinitionOf(ICDDObject* object);
+i_enumDDObjectKind KindOf(ICDDObject* object);
+std::string NameOf(ICDDObject* object);
+ComPtr<ICDDObject> CopyOf(ICDDObject* object);
+// The item as ICDDObject (null for none or an object of another kind).
+ComPtr<ICDDObject> AsObject(IUnknown* object);
+// The validity of a variable, menu, method or array; true for every other kind.
+bool ValidityOf(ICDDObject* object);
+
+// ---- rows
+
+// A page's row by 1-based position or name (IBRVParam or IBRVAction); raises when there is none.
+ComPtr<IUnknown> RowAt(IBRVDisplay* page, const Variant& selector);
+int32_t RowCount(IBRVDisplay* page);
+kv::gui::ControlHost* RowHost(IUnknown* row);   // the row's extender; raises for a non-row
+std::string RowName(IUnknown* row);             // its control's name (the item tag)
+ComPtr<IBRVEdit> RowEdit(IUnknown* row);        // null for an action row
+Variant RowTag(IUnknown* row);
+void SetRowTag(IUnknown* row, const Variant& tag);
+ComPtr<ICDDObject> RowObject(IUnknown* row);    // the model object of its Tag, null when none
+// ParamState of a parameter row; raises for an action row.
+int32_t RowState(IUnknown* row);
+// The page's model object (its ExtraData), null when none.
+ComPtr<ICDDObject> PageObject(IBRVDisplay* page);
+ComPtr<IBRVDisplay> StackPage(IBRVDisplayStack* stack, int32_t index);
+int32_t PageCount(IBRVDisplayStack* stack);
+std::string PageName(IBRVDisplayStack* stack, int32_t index);
+// Same control object (extender identity).
+bool SameControl(IUnknown* a, IUnknown* b);
+
+}  // namespace kv::stdpages

@@ -1,0 +1,65 @@
+#include "stdpages/StdTexts.h"
+
+#include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/context/ResourceProvider.h"
+#include "platform/gui/GuiServices.h"
+#include "platform/variant/Variant.h"
+#include "stdpages/ModelAccess.h"
+
+namespace kv::stdpages {
+namespace {
+
+struct TextState {
+  std::string language;
+  ComPtr<IResourceProvider> provider;
+};
+TextState& State() {
+  thread_local TextState state;
+  return state;
+}
+
+}  // namespace
+
+const std::string& LibraryLanguage() { return State().language; }
+void SetLibraryLanguage(std::string language) { State().language = std::move(language); }
+
+IResourceProvider* Resources() {
+  TextState& state = State();
+  if (!state.provider)
+    Check(CreateResourceProvider(nullptr, IResourceProvider::kIid, state.provider.ReleaseAndGetVoidAddressOf()));
+  return state.provider.Get();
+}
+
+std::string FilterLanguageText(const std::string& text) {
+  std::string result;
+  Check(Resources()->FilterLanguageText(text, LibraryLanguage(), &result));
+  return result;
+}
+
+std::string GetStdString(int32_t id) {
+  std::string text;
+  Check(Resources()->LoadStdString(static_cast<enumStringConstants>(id), &text));
+  return FilterLanguageText(text);
+}
+
+std::string FormatValue(std::string& format, const Variant& value) {
+  if (format.empty() || format[0] != '%') format = "%" + format;
+  std::string text;
+  Check(Resources()->PrintF(format, value, &text));
+  const VARTYPE type = value.Type();
+  if (type == VT_R8 || type == VT_R4 || type == VT_CY) {
+    const std::string separator = kv::gui::Locale().Numbers().decimal;
+    std::string out;
+    for (char c : text) {
+      if (c == '.') {
+        out += separator;
+      } else {
+        out += c;
+      }
+    }
+    text = std::move(out);
+  }
+  return text;
+}
+
+}  // namespace kv::stdpages

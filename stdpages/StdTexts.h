@@ -1,0 +1,27 @@
+#pragma once
+// The library's texts: its own language code (set by the pages from LanguageIdentifier; until
+// then the default part of every text is used), the language filter of multilingual texts
+// ("default|de|Deutsch") and the standard strings of the object model's string table, both
+// through the model's resource provider, and the printf-style value formatter.
+
+#include <cstdint>
+#include <string>
+
+class Variant;
+struct IResourceProvider;
+
+namespace kv::stdpages {
+
+const std::string& LibraryLanguage();
+void SetLibraryLanguage(std::string language);
+
+// The thread's resource provider, made on first use and kept. A failure raises.
+IResourceProvider* Resources();
+std::string FilterLanguageText(const std::string& text);
+std::string GetStdString(int32_t id);
+// The value formatted by format ("%" put in front when it does not start with one; the caller's
+// format comes back with it); for floating values every "." becomes the locale's decimal
+// separator. Raises when the format fits no conversion or gives no text.
+std::string FormatValue(std::string& format, const Variant& value);
+
+}  // namespace kv::stdpages

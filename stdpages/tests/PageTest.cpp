@@ -1,0 +1,142 @@
+// The standard parameter page against the real context and engine with the device package.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <set>
+#include <tuple>
+
+#include "paramcontrols/BRVControls.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/gui/testsupport/GuiFakes.h"
+#include "stdpages/ModelAccess.h"
+#include "stdpages/ToolsModule.h"
+#include "stdpages/testsupport/PageHost.h"
+
+namespace kv::stdpages {
+namespace {
+
+std::string PackagePath() {
+  char resolved[PATH_MAX];
+  return ::realpath(KV_DEVICE_PACKAGE_PATH, resolved) ? std::string(resolved) : std::string();
+}
+
+class StdPage : public ::testing::Test {
+protected:
+  test::StdPagesRig rig{PackagePath()};
+
+  kv::ComPtr<IBRVDisplayStack> StackOf(const char* name) {
+    test::PageHost::Page* page = rig.host->Find(name);
+    kv::ComPtr<IBRVDisplayStack> stack;
+    if (auto own = page ? page->host->As<IStdParamPage>() : nullptr) (void)own->get_StackObj(stack.ReleaseAndGetAddressOf());
+    return stack;
+  }
+};
+
+TEST_F(StdPage, ShowsTheStartMenusOfOnlineAndOfflineParameterization) {
+  for (const auto& [name, menu] : {std::pair{"offline", "DTM_OFFLINE_MENU"}, std::pair{"online", "DTM_ONLINE_MENU"}}) {
+    const auto access = std::string(name) == "online" ? kOnline : kOffline;
+    const HRESULT hr = rig.host->AddPage(kProgIdStdParam, name, access, menu);
+    auto record = kv::GetErrorInfo();
+    ASSERT_EQ(hr, S_OK) << (record ? record->description : "");
+    test::PageHost::Page* page = rig.host->Find(name);
+    ASSERT_TRUE(page);
+    std::string title;
+    ASSERT_EQ(page->ctrl->get_Title(&title), S_OK);
+    EXPECT_FALSE(title.empty());
+    kv::gui::test::GrabPng(page->host->Widget(), std::string("stdpages_start_") + name);
+  }
+}
+
+TEST_F(StdPage, EnabledOnlyEnablesWhileTheLoopIsNestedAndOfflinePagesCollectNothing) {
+  ASSERT_EQ(rig.host->AddPage(kProgIdStdParam, "p", kOffline, "DTM_OFFLINE_MENU"), S_OK);
+  test::PageHost::Page* page = rig.host->Find("p");
+  auto own = page->host->As<IStdParamPage>();
+  bool enabled = false;
+  rig.loop.Post([&] { (void)own->put_Enabled(false); });
+  ASSERT_TRUE(rig.loop.ProcessPending());  // the call runs inside a nested dispatch
+  ASSERT_EQ(own->get_Enabled(&enabled), S_OK);
+  EXPECT_TRUE(enabled);
+  ASSERT_EQ(own->put_Enabled(false), S_OK);
+  ASSERT_EQ(own->get_Enabled(&enabled), S_OK);
+  EXPECT_FALSE(enabled);
+  bool mayDisconnect = true;
+  ASSERT_EQ(page->gui->QueryDisconnect(&mayDisconnect), S_OK);
+  EXPECT_FALSE(mayDisconnect);  // the control's enabled state
+  ASSERT_EQ(own->put_Enabled(true), S_OK);
+  ASSERT_EQ(page->gui->NotifyConnectionStatusChange(true), S_OK);
+  EXPECT_TRUE(rig.host->RefreshCycle(kOnline).empty());
+}
+
+TEST_F(StdPage, AnUnknownStartMenuIsRefusedAndThePageRemoved) {
+  EXPECT_EQ(rig.host->AddPage(kProgIdStdParam, "p", kOffline, "NO_SUCH_MENU"), E_NOTIMPL);
+  auto record = kv::GetErrorInfo();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->source, "KvPbControls.OCX");
+  EXPECT_EQ(record->description, "DD-Object NO_SUCH_MENU not found");
+  EXPECT_EQ(rig.host->Find("p"), nullptr);
+}
+
+}  // namespace
+}  // namespace kv::stdpages
+
+namespace kv::stdpages {
+namespace {
+
+struct Walk {
+  test::StdPagesRig& rig;
+  IBRVDisplayStack* stack;
+  std::set<std::string> seen;
+  std::vector<std::string> errors;
+  int32_t shots = 0;
+
+  // Opens every menu and edit display reachable from the top page through its action rows.
+  void From(int32_t depth) {
+    const int32_t level = PageCount(stack);
+    ComPtr<IBRVDisplay> page = StackPage(stack, level);
+    const int32_t rows = RowCount(page.Get());
+    for (int32_t r = 1; r <= rows; ++r) {
+      ComPtr<IUnknown> row = RowAt(StackPage(stack, level).Get(), Variant(r));
+      if (!kv::QueryAs<IBRVAction>(row.Get())) continue;
+      ComPtr<ICDDObject> object = RowObject(row.Get());
+      const i_enumDDObjectKind kind = KindOf(object.Get());
+      if (kind != i_ddoKMenuDef && kind != i_ddoKEditDisplayDef) continue;
+      const std::string name = NameOf(object.Get());
+      if (!seen.insert(name).second || depth > 6) continue;
+      kv::ClearErrorInfo();
+      auto events = kv::QueryAs<IBRVMenuItemEvents>(row.Get());
+      ASSERT_TRUE(events);
+      (void)events->Click();
+      rig.loop.RunPending();
+      if (PageCount(stack) != level + 1 || PageName(stack, level + 1) != name) {
+        auto record = kv::GetErrorInfo();
+        errors.push_back(name + ": " + (record ? record->description : "no page"));
+        continue;
+      }
+      kv::gui::ControlHost* host = nullptr;
+      (void)stack->Pages(Variant(level + 1), &host);
+      if (shots++ < 400) kv::gui::test::GrabPng(rig.window.window(), "stdpages_walk_" + name);
+      if (kind == i_ddoKMenuDef) From(depth + 1);
+      EXPECT_EQ(stack->ActivatePage(level), S_OK);
+      rig.loop.RunPending();
+      EXPECT_EQ(PageCount(stack), level) << name;
+    }
+  }
+};
+
+TEST_F(StdPage, EveryMenuAndEditDisplayReachableThroughActionRowsOpens) {
+  for (const auto& [name, menu, access] :
+       {std::tuple{"offline", "DTM_OFFLINE_MENU", kOffline}, std::tuple{"online", "DTM_ONLINE_MENU", kOnline}}) {
+    ASSERT_EQ(rig.host->AddPage(kProgIdStdParam, name, access, menu), S_OK);
+    ComPtr<IBRVDisplayStack> stack = StackOf(name);
+    ASSERT_TRUE(stack);
+    ASSERT_EQ(PageCount(stack.Get()), 1);
+    Walk walk{rig, stack.Get(), {}, {}, 0};
+    walk.From(0);
+    EXPECT_TRUE(walk.errors.empty()) << ::testing::PrintToString(walk.errors);
+    EXPECT_GT(walk.seen.size(), 3u) << name;
+  }
+}
+
+}  // namespace
+}  // namespace kv::stdpages
