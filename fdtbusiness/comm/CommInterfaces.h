@@ -32,6 +32,16 @@ protected:
   ~ICommunicationClient() = default;
 };
 
+// What the communication wrapper asks of the job handler (the business object's
+// AsyncDataHandler): a failed connect marks every queued upload and download as failed.
+struct ITransferJobs : IUnknown {
+  KV_INTERFACE_ID("{3E8C0B71-95D4-4F2A-B6E3-7A1C2D9F4E05}");
+  virtual HRESULT FailTransferJobs() = 0;
+
+protected:
+  ~ITransferJobs() = default;
+};
+
 struct clsFdtCommJob;
 
 // An SDK communication server as the queue hands it the answers of its requests.

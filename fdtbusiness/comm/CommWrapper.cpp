@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fdtbusiness/comm/ConnectionStates.h"
 #include "fdtbusiness/comm/DpV1Documents.h"
 #include "fdtbusiness/shared/BusinessObject.h"
 #include "fdtbusiness/shared/ModelCalls.h"
@@ -10,6 +11,7 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/com/ComCreate.h"
+#include "platform/sdk/SdkManagerCfg.h"
 
 namespace kv::fdtbusiness {
 
@@ -62,10 +64,12 @@ CDDCommWrapper::CDDCommWrapper(MessageLoop* loop)
       emulatorMode_(ReadEmulatorMode()) {
   async_.SetSignalHandler([this](const Variant&) { OnSignalEvent(); });
   async_.SetTimerHandler([this] { OnTimerEvent(); });
+  reconnectTimer_.SetTimerHandler([this] { OnReconnectTimerEvent(); });
 }
 
 CDDCommWrapper::~CDDCommWrapper() {
   async_.StopTimer();
+  reconnectTimer_.StopTimer();
   if (queue_) {
     queue_->SetCommunicationDTM(nullptr);
     queue_->SetDtmObject(nullptr);
@@ -74,28 +78,17 @@ CDDCommWrapper::~CDDCommWrapper() {
 
 void CDDCommWrapper::ReleaseReferences() {
   async_.StopTimer();
+  reconnectTimer_.StopTimer();
+  reconnectTimerRunning_ = false;
   responses_.clear();
   callBack_ = nullptr;
   context_ = nullptr;
   businessObject_ = nullptr;
   simulatorEntry_ = nullptr;
+  devManBlock_.reset();  // it holds the context and the queue
 }
 
 // ---- IDDCommunication
-
-HRESULT CDDCommWrapper::Initialize(IDDCommunicationCallBack* callBack) {
-  callBack_ = callBack;
-  reference_.clear();
-  async_.StartTimer(kScanInterval);
-  return S_OK;
-}
-
-HRESULT CDDCommWrapper::QueryDisconnect(bool* result) {
-  if (result) *result = true;
-  return S_OK;
-}
-
-HRESULT CDDCommWrapper::Disconnect() { return S_OK; }
 
 HRESULT CDDCommWrapper::get_AddressDescription(ICDDNamedVariantSet** value) {
   return CopyOut(addressInformation_, value);
@@ -103,21 +96,6 @@ HRESULT CDDCommWrapper::get_AddressDescription(ICDDNamedVariantSet** value) {
 
 HRESULT CDDCommWrapper::put_AddressDescription(ICDDNamedVariantSet* value) {
   addressInformation_ = value;
-  return S_OK;
-}
-
-HRESULT CDDCommWrapper::EstablishConnection(bool* result) {
-  if (result) *result = IsDeviceUsable() && queue_;
-  return S_OK;
-}
-
-HRESULT CDDCommWrapper::DisestablishConnection(bool* result) {
-  if (result) *result = true;
-  return S_OK;
-}
-
-HRESULT CDDCommWrapper::IsOnline(bool* result) {
-  if (result) *result = IsDeviceUsable() && queue_;
   return S_OK;
 }
 
@@ -133,12 +111,6 @@ HRESULT CDDCommWrapper::put_CommunicationMode(i_enumCommunicationMode mode) {
   return S_OK;
 }
 
-bool CDDCommWrapper::IsDeviceUsable() const { return deviceAccepted_ && checkState_ == ccsChecked; }
-
-int32_t CDDCommWrapper::ConnectionFailure() const {
-  return checkState_ == ccsNoDevice || checkState_ == ccsWrongDevice ? -3 : -4;
-}
-
 void CDDCommWrapper::SignalStopped(ICDDTransactionDef* transaction) {
   try {
     ComPtr<IDDGUI> gui;
@@ -151,12 +123,16 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
   return Guarded([&] {
     if (!result) return E_POINTER;
     *result = false;
-    if (!IsDeviceUsable() || !queue_ || abort_) {
+    const auto refuse = [&](int signals) {
+      const int32_t state = DTMOnlineState(0);
       SignalStopped(transaction);
-      SetResult(transaction, ConnectionFailure());
-      SignalStopped(transaction);
+      SetResult(transaction, state == DTMOnlineStateNoDevice || state == DTMOnlineStateWrongDevice ? -3 : -4);
+      if (signals > 1) SignalStopped(transaction);
       return S_OK;
-    }
+    };
+    if (!EstablishConnectionOnDemand()) return refuse(1);
+    CheckConnection();
+    if (!IsDeviceUsable() || !queue_ || abort_) return refuse(2);
     auto record = std::make_shared<CCommunicationObject>();
     record->InitializeSync(context_.Get(), API32Helper::NewGuidString(false), CCommunicationObject::kTransaction,
                            access, transaction);
@@ -177,13 +153,23 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
       int32_t& depth;
       ~DepthGuard() { --depth; }
     } guard{loopDepth_};
-    // Ended by the answer, a time-out, an abort, the channel going, or the safety limit.
+    // Ended by the answer, a time-out, an abort, the channel going, exclusive communication of an
+    // SDK client, or the safety limit.
+    bool exclusive = false;
     const WaitResult waited = WaitUntil(
-        *loop_, [&] { return record->Finished || record->Abort; }, timeout_ + kWaitMargin);
+        *loop_, [&] { return record->Finished || record->Abort; }, timeout_ + kWaitMargin,
+        [&] { return exclusive = IsExclusiveCommunication(); });
     RemoveRecord(record->InvokeID);
-    if (waited == WaitResult::TimedOut) {
+    if (exclusive) {
+      // Taken out of the queue, held back or not; a request already sent stops being the
+      // pending one, so the holder's requests are not blocked by an answer that may never come.
+      if (queue_) queue_->AbortCommJob(record->InvokeID);
+      MarkExclusive(transaction);
+      record->Abort = true;
+    }
+    if (waited != WaitResult::Done) {
       SetResult(transaction, -2);
-      (void)transaction->put_CommandResponseCode(0);
+      if (transaction) (void)transaction->put_CommandResponseCode(0);
       if (queue_) queue_->DeleteJob(record->InvokeID);
       return S_OK;
     }
@@ -197,20 +183,73 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
   });
 }
 
+// The reply variables of a transaction that exclusive communication ended carry the reason.
+void CDDCommWrapper::MarkExclusive(ICDDTransactionDef* transaction) {
+  if (!transaction || !context_) return;
+  try {
+    ComPtr<ICDDCommand> command;
+    int32_t number = 0;
+    Check(transaction->get_Command(command.ReleaseAndGetAddressOf()));
+    Check(transaction->get_TransNumber(&number));
+    if (!command) return;
+    ComPtr<ICDDTransactionSet> transactions;
+    Check(command->get_TransactionSet(transactions.ReleaseAndGetAddressOf()));
+    ComPtr<ICDDTransaction> item;
+    if (!transactions || FAILED(transactions->get_Item(number, item.ReleaseAndGetAddressOf())) || !item) return;
+    ComPtr<ICDDDataItemList> reply;
+    Check(item->get_Reply(reply.ReleaseAndGetAddressOf()));
+    ComPtr<IDDStatus> status;
+    Check(context_->get_Status(kOnline, status.ReleaseAndGetAddressOf()));
+    ComPtr<IDDProcessingModel> model;
+    Check(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
+    for (const ComPtr<ICDDDataItem>& data : Elements<ICDDDataItem>(reply.Get())) {
+      i_enumDDDataItemType kind{};
+      if (FAILED(data->get_Kind(&kind)) || static_cast<int32_t>(kind) != 1) continue;
+      ComPtr<ICDDReference> reference;
+      Check(data->get_Reference(reference.ReleaseAndGetAddressOf()));
+      bool index = false, info = false;
+      if (!reference || FAILED(data->get_Index(&index)) || FAILED(data->get_Info(&info)) || index || info) continue;
+      ComPtr<ICDDDefinition> definition;
+      Check(reference->get_Definition(definition.ReleaseAndGetAddressOf()));
+      i_enumDDObjectKind definitionKind{};
+      if (!definition || FAILED(definition->get_Kind(&definitionKind)) || definitionKind != i_ddoKVariableDef) continue;
+      ComPtr<ICDDVariable> variable;
+      Check(model->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf()));
+      if (!variable) continue;
+      Check(variable->put_ErrorCode(2147483647));
+      Check(variable->put_ErrorText("Exclusive Communication"));
+      bool done = false;
+      Check(status->WriteObject(QueryAs<ICDDObject>(variable.Get()).Get(), &done));
+    }
+  } catch (...) {
+    Trace("marking the reply variables of an exclusive-communication end failed");
+  }
+}
+
 HRESULT CDDCommWrapper::AsyncExecuteTransaction(i_enumDDAccessType access, ICDDTransactionDef* transaction,
                                                 bool* result) {
   return Guarded([&] {
     if (!result) return E_POINTER;
     *result = false;
-    if (!IsDeviceUsable() || !queue_ || abort_) {
-      // Ended with the reason, never reported as read.
-      SetResult(transaction, ConnectionFailure());
+    // Ended with the reason, never reported as read.
+    const auto end = [&](int32_t communicationResult) {
+      SetResult(transaction, communicationResult);
       if (callBack_ && transaction) {
         i_enumDDBuiltinResponses ignored{};
         (void)callBack_->AsyncExecuteTransactionEnd(access, transaction, &ignored);
       }
       SignalStopped(transaction);
       return S_OK;
+    };
+    if (!EstablishConnectionOnDemand()) {
+      const bool lost =
+          DTMOnlineState(0) == DTMOnlineStateNotConnected && (connectionResult_ == -3 || connectionResult_ == -2);
+      return end(lost ? connectionResult_ : -4);
+    }
+    CheckConnection();
+    if (!IsDeviceUsable() || !queue_ || abort_) {
+      const int32_t state = DTMOnlineState(0);
+      return end(state == DTMOnlineStateNoDevice || state == DTMOnlineStateWrongDevice ? -3 : -4);
     }
     auto record = std::make_shared<CCommunicationObject>();
     record->InitializeASync(context_.Get(), API32Helper::NewGuidString(false), CCommunicationObject::kTransaction,
@@ -234,7 +273,7 @@ bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicat
   }
   bool mapped = false, refused = false;
   const std::string request =
-      PreExecuteCommand(record->TransactionDef.Get(), &devManBlock_, callBack_.Get(), reference_, mapped, refused);
+      PreExecuteCommand(record->TransactionDef.Get(), devManBlock_.get(), callBack_.Get(), reference_, mapped, refused);
   if (!mapped) return false;
   if (refused) {
     SetResult(record->TransactionDef.Get(), -1);
@@ -289,18 +328,10 @@ void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::
     Trace("response without command dropped: " + invokeId);
     return;
   }
-  if (record->isSpecial) {
-    // A read of the directory service.
-    RemoveRecord(invokeId);
-    if (response.empty())
-      devManBlock_.SetError();
-    else
-      (void)devManBlock_.reply(invokeId, response, *record);
-    record->Finished = true;
-    return;
-  }
   if (response.empty()) {
-    if (record->TransactionDef) {
+    if (record->isSpecial) {
+      if (devManBlock_) devManBlock_->SetError();
+    } else if (record->TransactionDef) {
       (void)record->TransactionDef->put_CommandResponseCode(0);
       SetResult(record->TransactionDef.Get(), -2);
     }
@@ -308,6 +339,21 @@ void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::
     record->Abort = true;
     RemoveRecord(invokeId);
     EndInEngine(*record);
+    return;
+  }
+  if (record->isSpecial && emulatorMode_ != 1) {
+    // A read of the directory service.
+    const bool read = PostExecuteDevManBlock(invokeId, response, *record);
+    record->Finished = true;
+    RemoveRecord(invokeId);
+    if (read) {
+      EndInEngine(*record);
+      CheckConnection();
+    } else {
+      if (record->IsAsync) SetResult(record->TransactionDef.Get(), -4);
+      EndInEngine(*record);
+      ProcessOnlineState(DTMOnlineStateNoDevice);
+    }
     return;
   }
   if (emulatorMode_ == 1) {
@@ -352,10 +398,7 @@ void CDDCommWrapper::OnTimerEvent() {
   if (!context_ || FAILED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model) return;
   for (const auto& record : commands_->Snapshot()) {
     record->IsTimeOut(timeout_);
-    if (!record->TimedOut) continue;
-    RemoveRecord(record->InvokeID);
-    if (queue_) queue_->DeleteJob(record->InvokeID);
-    EndInEngine(*record);
+    if (record->TimedOut) EndTimedOutRecord(record);
   }
 }
 
@@ -416,15 +459,6 @@ HRESULT CDDCommWrapper::Finisched(IEDDCommSilmulatorData* commObject) {
   });
 }
 
-HRESULT CDDCommWrapper::OnAbort(const std::string&) { return S_OK; }
-
-HRESULT CDDCommWrapper::OnConnectResponse(const std::string&, const std::string& response) {
-  reference_ = clsFDTComm::ParseConnectResponse(response);
-  return S_OK;
-}
-
-HRESULT CDDCommWrapper::OnDisconnectResponse(const std::string&, const std::string&) { return S_OK; }
-
 // ---- the frame
 
 HRESULT CDDCommWrapper::get_FDTCommunication(IFdtCommunication** communication) {
@@ -433,23 +467,39 @@ HRESULT CDDCommWrapper::get_FDTCommunication(IFdtCommunication** communication) 
 
 HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication) {
   return Guarded([&] {
-    // Commands of the earlier channel end now: their answers can no longer come.
-    DeleteCommandsInProgress(-3);
     ComPtr<IFdtBusinessObject> business = QueryAs<IFdtBusinessObject>(businessObject_.Get());
     if (communication) {
+      // Commands of the earlier channel end now: their answers can no longer come.
+      DeleteCommandsInProgress(-3);
       if (!queue_) queue_ = MakeCom<clsFDTComm>(loop_);
       queue_->SetCommunicationDTM(communication);
       queue_->SetDtmObject(QueryAs<IFdtCommunicationEvents>(businessObject_.Get()).Get());
       if (business) (void)business->putref_CommunicationEventsSink(queue_.Get());
+      HandQueueToSdkManager(queue_.Get());
+      // The connection of an earlier channel is gone with it; without this a new connect would be
+      // refused for the reference still held.
+      reference_.clear();
+      forceDisconnect_ = false;
+      inRecoverConnection_ = false;
       abort_ = false;
-      checkState_ = ccsNotActive;
+      CheckConnectionState(ccsNotActive);
+      ProcessOnlineState(DTMOnlineStateNotConnected);
     } else if (queue_) {
+      // A connection still open ends as an abort ends it, so that offline is reported.
+      const int32_t state = DTMOnlineState(0);
+      if (state != DTMOnlineStateNoConnection && state != DTMOnlineStateNotConnected) {
+        ProcessAbort();
+        if (DTMOnlineState(0) != DTMOnlineStateNotConnected) SetOnlineStateVariable(DTMOnlineStateNotConnected);
+      }
+      DeleteCommandsInProgress(-3);
       queue_->SetCommunicationDTM(nullptr);
       queue_->SetDtmObject(nullptr);
       if (business) (void)business->putref_CommunicationEventsSink(nullptr);
+      HandQueueToSdkManager(nullptr);
       queue_ = nullptr;
-      checkState_ = ccsNotActive;
+      CheckConnectionState(ccsNotActive);
       reference_.clear();
+      ProcessOnlineState(DTMOnlineStateNoConnection);
     }
     return S_OK;
   });
@@ -459,12 +509,6 @@ HRESULT CDDCommWrapper::get_FDTContainer(IFdtContainer** container) { return Cop
 
 HRESULT CDDCommWrapper::putref_FDTContainer(IFdtContainer* container) {
   container_ = container;
-  return S_OK;
-}
-
-HRESULT CDDCommWrapper::get_IsConnecting(VARIANT_BOOL* connecting) {
-  if (!connecting) return E_POINTER;
-  *connecting = checkState_ == ccsConnecting ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
 
@@ -478,17 +522,17 @@ HRESULT CDDCommWrapper::get_ConnectionCheckState(int32_t* state) {
   return S_OK;
 }
 
-void CDDCommWrapper::SetConnection(int32_t checkState, bool deviceAccepted, const std::string& reference) {
-  checkState_ = checkState;
-  deviceAccepted_ = deviceAccepted;
-  reference_ = reference;
+// The SDK manager reaches the device through the queue while a channel is set.
+void CDDCommWrapper::HandQueueToSdkManager(ICommunicationSDK* module) {
+  try {
+    ComPtr<ISDK2StdCode> manager;
+    if (context_ && SUCCEEDED(context_->get_SDKManager(manager.ReleaseAndGetAddressOf())) && manager)
+      if (ComPtr<ISDKManagerCfg> configuration = QueryAs<ISDKManagerCfg>(manager.Get()))
+        (void)configuration->SetCommModule(module);
+  } catch (...) {}
 }
 
-bool CDDCommWrapper::LoadDirectory() {
-  if (!queue_ || !context_) return false;
-  if (!devManBlock_.ISrequired(context_.Get())) return true;
-  return devManBlock_.Start(commands_, queue_.Get(), reference_, context_.Get());
-}
+bool CDDCommWrapper::IsExclusiveCommunication() const { return queue_ && queue_->IsExclusiveActive(); }
 
 void CDDCommWrapper::Trace(const std::string& text) { TraceToContext(context_.Get(), "CDDCommWrapper: ", text, -100); }
 

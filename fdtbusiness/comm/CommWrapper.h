@@ -4,11 +4,14 @@
 // channel, and its answer is read back into the transaction. Synchronous transactions wait in a
 // nested loop; asynchronous ones are ended through the engine's callback. Answers are only queued
 // inside the frame's call and processed one per signal; a 2000 ms scan times out requests.
-// The connection side (connect, identity check, online state) comes later: until then the owner
-// brings the wrapper into a connected state with SetConnection and LoadDirectory.
+// The connection side keeps two state machines (ConnectionStates.h): the online state in
+// __BRV__DTMOnlineState, which the rest of the system sees, and the private connection-check
+// state; it connects, reads the device's directory, checks the device's identity, recovers a lost
+// connection and disconnects (CommConnection.cpp).
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -77,27 +80,85 @@ public:
   int32_t EmulatorMode() const { return emulatorMode_; }
 
   // Members for the business library.
-  // The release by the owner: the timer stops and the references to the engine's callback, the
+  // The release by the owner: the timers stop and the references to the engine's callback, the
   // context and the business object go (they refer back to the wrapper).
   void ReleaseReferences();
   void SetBusinessObject(IUnknown* businessObject) { businessObject_ = businessObject; }
-  void AttachContext(IDDContext* context) { context_ = context; }
+  // Keeps the context (null detaches it) and reads AutoReconnect and
+  // DoNotCheckIndexDuringMapBlockAddress of the device's registry key.
+  void AttachContext(IDDContext* context);
   void SetSystemTag(const std::string& tag) { systemTag_ = tag; }
   int32_t CommunicationLoopDepth() const { return loopDepth_; }
   uint32_t Timeout() const { return timeout_; }
-  // The connection state that the connection side keeps: check state, device accepted, the
-  // communication reference of the connect answer.
-  void SetConnection(int32_t checkState, bool deviceAccepted, const std::string& reference);
   const std::string& CommunicationReference() const { return reference_; }
-  // Starts reading the device's directory through the queue (false: not started).
-  bool LoadDirectory();
-  PBDeviceManagement& DevManBlock() { return devManBlock_; }
+  PBDeviceManagement* DevManBlock() { return devManBlock_.get(); }
   // Ends every command in progress (Finished; asynchronous ones ended in the engine with
   // CommunicationResult `result`) and empties the list.
   void DeleteCommandsInProgress(int32_t result = -2);
   std::size_t CommandsInProgressCount() const { return commands_->Count(); }
-  // The abort flag: while set, transactions are refused.
+  // True while an SDK client holds exclusive communication.
+  bool IsExclusiveCommunication() const;
+
+  // ---- online state and connection check
+  // Moves the online state by the transition table (false: no such transition).
+  bool ProcessOnlineState(int32_t requested);
+  // Moves the check state by its table (true also when already there).
+  bool CheckConnectionState(int32_t requested);
+  int32_t ConnectionCheckState() const { return checkState_; }
+  void SetOnlineStateVariable(int32_t state);
+  void WriteOnlineStateVariable(int32_t access, int32_t state);
+  // The state in __BRV__DTMOnlineState of a data set (0 online, 1 offline); 1 without a context.
+  int32_t DTMOnlineState(int32_t access);
+  bool MustReportOnlineChange(int32_t newState, int32_t oldState) const;
+  void SetDeviceAccepted(bool accepted);
+  bool DeviceAccepted() const { return deviceAccepted_; }
+  bool IsDeviceUsable() const { return deviceAccepted_ && !forceDisconnect_; }
+  int32_t ConnectionResult() const { return connectionResult_; }
+  bool InRecoverConnection() const { return inRecoverConnection_; }
+  bool ForceDisconnect() const { return forceDisconnect_; }
+  bool ConnectionLocked() const { return connectionLocked_; }
+  void SetConnectionLocked(bool locked) { connectionLocked_ = locked; }
+  bool AutoReconnect() const { return autoReconnect_; }
+  bool CheckIndexDuringMapBlockAddress() const { return checkIndex_; }
+  bool AbortFlag() const { return abort_; }
+  // The abort flag: while set, transactions are refused (ProcessAbort sets it, a connect clears it).
   void SetAbort(bool abort) { abort_ = abort; }
+
+  // ---- connecting
+  // True when a transaction may go on; connects first when NotConnected (nested wait).
+  bool EstablishConnectionOnDemand();
+  bool ConnectIfNotLocked();
+  bool SendConnectRequest();
+  bool PostProcessConnection();
+  // The connection side's error display: the frame's OnErrorMessage (title only), else the
+  // user interfaces' message.
+  void ShowErrorMessage(const std::string& title, const std::string& prompt);
+
+  // ---- device identity check
+  void CheckConnection();
+  bool CheckConnectedDeviceType();
+  bool callValidateDevice();
+  void goOnlineAfterSuccessfulCheck();
+  bool PostExecuteDevManBlock(const std::string& invokeId, const std::string& response, CCommunicationObject& record);
+  struct PairResult {
+    bool ok = true;
+    std::string readText, expectedText, label;
+  };
+  PairResult CompareNumberPair(const std::string& readName, const std::string& expectedName);
+  PairResult ComparePatternPair(const std::string& readName, const std::string& expectedName);
+
+  // ---- reconnection
+  int16_t ReconnectRetriesLeft() const { return retriesLeft_; }
+  void ResetReconnectRetries();
+  void CountReconnectRetry();
+  int16_t GetReconnectRetryNo();
+  bool ReconnectTimerRunning() const { return reconnectTimerRunning_; }
+  static constexpr uint32_t kReconnectInterval = 5000;
+
+  // ---- disconnecting
+  bool PrepareDisconnect();
+  bool DisConnectRequest();
+  void ProcessAbort();
 
 private:
   bool ProcessExecuteTransaction(const std::shared_ptr<CCommunicationObject>& record);
@@ -106,15 +167,30 @@ private:
   void HandToSimulator(const std::shared_ptr<CCommunicationObject>& record);
   void OnSignalEvent();
   void OnTimerEvent();
+  void OnReconnectTimerEvent();
   void EndInEngine(CCommunicationObject& record);
   void RemoveRecord(const std::string& invokeId);
-  bool IsDeviceUsable() const;
-  int32_t ConnectionFailure() const;
   void SignalStopped(ICDDTransactionDef* transaction);
+  void MarkExclusive(ICDDTransactionDef* transaction);
+  void HandQueueToSdkManager(ICommunicationSDK* module);
+  bool RunOnlineStep(int32_t step, int32_t requested);
+  void Notify(bool online);
+  void SetFdtState(int32_t state);
+  void StartReconnectTimer();
+  void ConnectFailed(const std::string& invokeId);
+  void CompleteDisconnect(const std::string& invokeId);
+  void EndTimedOutRecord(const std::shared_ptr<CCommunicationObject>& record);
+  void OnDirectoryLoaded();
+  void OnDirectoryLoadError(const std::string& message);
+  void ReportEvaluationError(const std::string& text);
+  int32_t BusAddress() const;
+  bool IsConnected() const;
+  bool IsProfibus();
   void Trace(const std::string& text);
 
   MessageLoop* loop_;
   KvAsynchronizer async_;
+  KvAsynchronizer reconnectTimer_;
   TimeoutKeeper keeper_;
   uint32_t timeout_;
   std::string systemTag_;
@@ -133,9 +209,18 @@ private:
   int32_t checkState_ = ccsInitial;
   std::deque<std::pair<std::string, std::string>> responses_;  // invoke identifier, response; oldest first
   i_enumCommunicationMode mode_ = static_cast<i_enumCommunicationMode>(0);
-  PBDeviceManagement devManBlock_;
+  std::unique_ptr<PBDeviceManagement> devManBlock_;
   int32_t emulatorMode_ = 0;
   ComPtr<IEDDCommSilmulatorEntry> simulatorEntry_;
+  int32_t connectionResult_ = 0;
+  bool inRecoverConnection_ = false;
+  bool forceDisconnect_ = false;
+  bool autoReconnect_ = true;
+  bool checkIndex_ = true;
+  bool connectionLocked_ = false;
+  int16_t retriesLeft_ = 0;
+  bool inReconnectTimerEvent_ = false;
+  bool reconnectTimerRunning_ = false;
 };
 
 }  // namespace kv::fdtbusiness

@@ -68,17 +68,27 @@ std::string Trimmed(std::string_view text) {
 enum Operation : int32_t { kCommand = 0, kDataExchange = 1, kRead = 2, kWrite = 3 };
 enum AddressKind : int32_t { kSlotAddress = 0, kBlockAddress = 1, kNumberAddress = 2 };
 
-}  // namespace
-
-std::string BuildWriteRequest(int32_t slot, int32_t index, const std::string& communicationReference,
-                              const std::string& frameText) {
-  const std::string bytes = STRING_UTIL::ReplaceAll(frameText, " ", "");
-  const std::string data =
-      bytes.empty() ? std::string() : "<fdt:CommunicationData byteArray=\"" + xmlTools::EscapeXmlText(bytes) + "\"/>";
+std::string WriteRequest(int32_t slot, int32_t index, const std::string& communicationReference,
+                         const std::string& bytes, bool elementWithoutBytes) {
+  const std::string data = bytes.empty() && !elementWithoutBytes
+                               ? std::string()
+                               : "<fdt:CommunicationData byteArray=\"" + xmlTools::EscapeXmlText(bytes) + "\"/>";
   return STRING_UTIL::FillTemplate(kWriteTemplate, {{"$SLOT", std::to_string(slot)},
                                                     {"$INDEX", std::to_string(index)},
                                                     {"$REF", xmlTools::EscapeXmlText(communicationReference)},
                                                     {"$DATA", data}});
+}
+
+}  // namespace
+
+std::string BuildWriteRequest(int32_t slot, int32_t index, const std::string& communicationReference,
+                              const std::string& frameText) {
+  return WriteRequest(slot, index, communicationReference, STRING_UTIL::ReplaceAll(frameText, " ", ""), false);
+}
+
+std::string BuildSdkWriteRequest(int32_t slot, int32_t index, const std::string& communicationReference,
+                                 const std::string& hexBytes) {
+  return WriteRequest(slot, index, communicationReference, hexBytes, true);
 }
 
 int32_t ErrorCodeFromCommunicationError(std::string_view text) {
@@ -205,6 +215,35 @@ bool PostExecuteCommand(ICDDTransactionDef* transaction, IDDCommunicationCallBac
   (void)transaction->put_CommandResponseCode(outcome.commandResponseCode);
   (void)transaction->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(outcome.communicationResult));
   return outcome.ok;
+}
+
+}  // namespace kv::fdtbusiness
+
+namespace kv::fdtbusiness {
+namespace {
+
+constexpr const char* kConnectTemplate =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<FDT xmlns=\"x-schema:FDTProfibusDPV1CommunicationSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">\r\n"
+    "<ConnectRequest api=\"$API\" busAddress=\"$BUSADDR\"/>\r\n"
+    "</FDT>\r\n";
+
+constexpr const char* kDisconnectTemplate =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<FDT xmlns=\"x-schema:FDTProfibusDPV1CommunicationSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">\r\n"
+    "<DisconnectRequest api=\"$API\" busAddress=\"$BUSADDR\" communicationReference=\"$REF\"/>\r\n"
+    "</FDT>\r\n";
+
+}  // namespace
+
+std::string BuildConnectRequest(int32_t busAddress) {
+  return STRING_UTIL::FillTemplate(kConnectTemplate, {{"$BUSADDR", std::to_string(busAddress)}, {"$API", "0"}});
+}
+
+std::string BuildDisconnectRequest(int32_t busAddress, const std::string& communicationReference) {
+  return STRING_UTIL::FillTemplate(kDisconnectTemplate, {{"$REF", xmlTools::EscapeXmlText(communicationReference)},
+                                                         {"$API", "0"},
+                                                         {"$BUSADDR", std::to_string(busAddress)}});
 }
 
 }  // namespace kv::fdtbusiness

@@ -42,6 +42,10 @@ class PBDeviceManagement;
 std::string BuildWriteRequest(int32_t slot, int32_t index, const std::string& communicationReference,
                               const std::string& frameText);
 
+// The write request of an SDK client: the communication-data element also for no bytes.
+std::string BuildSdkWriteRequest(int32_t slot, int32_t index, const std::string& communicationReference,
+                                 const std::string& hexBytes);
+
 // The CommunicationResult of an FDT communication-error text (compared in lower case); a text
 // outside the table gives -1.
 int32_t ErrorCodeFromCommunicationError(std::string_view text);
@@ -67,5 +71,14 @@ std::string PreExecuteCommand(ICDDTransactionDef* transaction, PBDeviceManagemen
 // frame through the callback); true on success. A read without data or with bytes the engine
 // refuses fails with -1.
 bool PostExecuteCommand(ICDDTransactionDef* transaction, IDDCommunicationCallBack* callBack, std::string_view response);
+
+}  // namespace kv::fdtbusiness
+
+namespace kv::fdtbusiness {
+
+// The connect and disconnect request documents: CR LF after every line, the last included; api 0;
+// the reference escaped.
+std::string BuildConnectRequest(int32_t busAddress);
+std::string BuildDisconnectRequest(int32_t busAddress, const std::string& communicationReference);
 
 }  // namespace kv::fdtbusiness

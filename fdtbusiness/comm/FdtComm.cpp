@@ -1,7 +1,10 @@
 #include "fdtbusiness/comm/FdtComm.h"
 
+#include <algorithm>
+
 #include "ddmodel/context/ContextInterfaces.h"
 #include "fdtbusiness/comm/CommunicationObject.h"
+#include "fdtbusiness/comm/SdkCommServer.h"
 #include "fdtbusiness/shared/ByteStream.h"
 #include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/StdResources.h"
@@ -50,11 +53,14 @@ void clsFdtCommJob::Initialize(int32_t kind, const std::string& invokeId, const 
 clsFDTComm::clsFDTComm(MessageLoop* loop) : async_(loop) {
   async_.SetSignalHandler([this](const Variant& value) { OnSignal(value); });
   // The timer serves the exclusive-communication time-out of the SDK clients.
-  async_.SetTimerHandler([] {});
+  async_.SetTimerHandler([this] { OnTimer(); });
   async_.StartTimer(1000);
 }
 
-clsFDTComm::~clsFDTComm() = default;
+clsFDTComm::~clsFDTComm() {
+  async_.StopTimer();
+  for (const auto& entry : servers_) entry.second->Terminate();
+}
 
 // ---- IFdtCommunication
 
@@ -159,7 +165,26 @@ HRESULT clsFDTComm::OnTransactionResponse(const std::string& invokeId, const std
 
 void clsFDTComm::SetCommunicationDTM(IFdtCommunication* channel) {
   communicator_ = channel;
-  if (!channel) servers_.clear();
+  if (channel) return;
+  // The servers stay listed until their clients detach; they refuse further work.
+  for (const auto& entry : servers_) entry.second->Terminate();
+  if (!exclusiveOwner_.empty()) {
+    Trace("exclusive communication ends with the channel: " + exclusiveOwner_);
+    EndExclusive();
+  }
+}
+
+HRESULT clsFDTComm::CreateCommServer(ISDKCommServer** server) {
+  return Guarded([&] {
+    if (!server) return E_POINTER;
+    auto made = MakeCom<clsSDKCommServ>();
+    const std::string id = API32Helper::NewGuidString(false);
+    made->Initialize(id, this);
+    servers_.emplace_back(id, made);
+    *server = made.Get();
+    (*server)->AddRef();
+    return S_OK;
+  });
 }
 
 void clsFDTComm::SetDtmObject(IFdtCommunicationEvents* dtmObject) {
@@ -188,8 +213,25 @@ void clsFDTComm::AbortCommJob(const std::string& invokeId) {
   if (!jobs_.Remove(invokeId)) suspendedJobs_.Remove(invokeId);
 }
 
-void clsFDTComm::RegisterCommServer(const std::string& id, ICommJobServer* server) { servers_[id] = server; }
-void clsFDTComm::RemoveCommServer(const std::string& id) { servers_.erase(id); }
+void clsFDTComm::RemoveCommServer(const std::string& id) {
+  const auto found =
+      std::find_if(servers_.begin(), servers_.end(), [&](const auto& entry) { return entry.first == id; });
+  if (found == servers_.end()) return;
+  ComPtr<clsSDKCommServ> server = found->second;
+  servers_.erase(found);
+  server->Terminate();
+  if (exclusiveOwner_ == id) {
+    // A holder that goes releases exclusive communication; the held-back jobs resume.
+    Trace("exclusive communication ends with its server: " + id);
+    EndExclusive();
+  }
+}
+
+ComPtr<clsSDKCommServ> clsFDTComm::FindServer(const std::string& id) const {
+  for (const auto& entry : servers_)
+    if (entry.first == id) return entry.second;
+  return nullptr;
+}
 
 std::string clsFDTComm::BuildErrorDocument(int32_t code, const std::string& description) const {
   ByteStream stream;
@@ -243,8 +285,30 @@ void clsFDTComm::Pump(const std::string& signalled) {
   const JobPtr first = jobs_.First();
   const bool inTurn =
       (first && first->InvokeID == signalled) || job->isSpecial || job->ID == clsFdtCommJob::jidConnectRequest;
+  if (!exclusiveOwner_.empty() && job->UserID != exclusiveOwner_ && !job->IsAnswer()) {
+    // Held back while another client holds exclusive communication.
+    jobs_.Remove(job->InvokeID);
+    if (!suspendedJobs_.Add(job->InvokeID, job))
+      Trace("held-back job lost, its key is held back already: " + job->InvokeID);
+    if (!jobs_.Empty()) TriggerNextJob();
+    return;
+  }
+  if (!job->UserID.empty()) {
+    ComPtr<ISDKAsyncStatus> status = QueryAs<ISDKAsyncStatus>(job->UserData.Get());
+    int32_t state = 0;
+    if (status && SUCCEEDED(status->getStatus(&state)) && state == clsSDKCommServ::kCancelRequested) {
+      // Withdrawn before it was sent.
+      if (ComPtr<clsSDKCommServ> server = FindServer(job->UserID))
+        server->JobDone(job);
+      else
+        (void)status->putStatus(clsSDKCommServ::kFailed);
+      jobs_.Remove(job->InvokeID);
+      if (!jobs_.Empty()) TriggerNextJob();
+      return;
+    }
+  }
   if (!communicator_ || !callback_) return;
-  if (IsRequest(job->ID) && job->ID != clsFdtCommJob::jidRequestExclusive) {
+  if (job->ID >= clsFdtCommJob::jidConnectRequest && job->ID <= clsFdtCommJob::jidTransactionRequest) {
     if (!pending_ && (!exclusiveOwner_.empty() || inTurn))
       Send(job);
     else if (!pending_)
@@ -256,9 +320,70 @@ void clsFDTComm::Pump(const std::string& signalled) {
     Deliver(job);
     return;
   }
-  // Exclusive-communication jobs belong to the SDK communication servers.
+  TreatExclusiveJob(job);
+}
+
+void clsFDTComm::TreatExclusiveJob(const JobPtr& job) {
   jobs_.Remove(job->InvokeID);
-  Trace("exclusive-communication job dropped: " + job->InvokeID);
+  if (job->ID == clsFdtCommJob::jidReleaseExclusive) {
+    if (!exclusiveOwner_.empty() && job->UserID == exclusiveOwner_) EndExclusive();
+    return;
+  }
+  if (job->ID != clsFdtCommJob::jidRequestExclusive) {
+    Trace("job of an unknown kind dropped: " + job->InvokeID);
+    return;
+  }
+  ComPtr<clsSDKCommServ> server = FindServer(job->UserID);
+  if (!server) {
+    Trace("exclusive request of an unknown server dropped: " + job->InvokeID);
+    return;
+  }
+  if (ComPtr<ISDKAsyncStatus> status = QueryAs<ISDKAsyncStatus>(job->UserData.Get())) {
+    if (exclusiveOwner_.empty()) {
+      exclusiveOwner_ = job->UserID;
+      exclusiveSince_ = CurrentTick();
+      (void)status->SetValue(Variant(true));
+    } else {
+      (void)status->SetValue(Variant(false));
+    }
+  }
+  server->JobDone(job);
+  TriggerNextJob();
+}
+
+void clsFDTComm::EndExclusive() {
+  exclusiveOwner_.clear();
+  ResumeFdtSuspendedCommJobs();
+  TriggerNextJob();
+}
+
+void clsFDTComm::ResumeFdtSuspendedCommJobs() {
+  // The held-back jobs in the order held back, then the jobs listed now.
+  for (const JobPtr& job : jobs_.Snapshot())
+    if (!suspendedJobs_.Add(job->InvokeID, job)) Trace("job lost on resuming, its key is held back: " + job->InvokeID);
+  jobs_.Clear();
+  for (const JobPtr& job : suspendedJobs_.Snapshot()) jobs_.Add(job->InvokeID, job);
+  suspendedJobs_.Clear();
+}
+
+void clsFDTComm::OnTimer() {
+  if (exclusiveTimeout_ <= 0 || exclusiveOwner_.empty()) return;
+  const uint32_t now = CurrentTick();
+  const auto limit = static_cast<uint32_t>(exclusiveTimeout_);
+  if (pending_) {
+    if (!pending_->UserID.empty() && TickDiff(pending_->TimeStamp, now) > limit) {
+      pending_->errorCode = -3;
+      pending_->errorDesc = "Timeout";
+      FailJob(pending_);
+    }
+    return;
+  }
+  if (TickDiff(exclusiveSince_, now) > limit) {
+    // A holder that has not sent anything for that long is taken to be gone.
+    Trace("exclusive communication released after " + std::to_string(limit) +
+          " ms without a request: " + exclusiveOwner_);
+    EndExclusive();
+  }
 }
 
 clsFDTComm::JobPtr clsFDTComm::GetNextJob(const std::string& signalled) {
@@ -312,6 +437,7 @@ clsFDTComm::JobPtr clsFDTComm::DropForWrongDevice() {
 
 void clsFDTComm::Send(const JobPtr& job) {
   job->TimeStamp = CurrentTick();
+  if (!exclusiveOwner_.empty() && job->UserID == exclusiveOwner_) exclusiveSince_ = job->TimeStamp;
   pending_ = job;
   jobs_.Remove(job->InvokeID);
   int32_t failureText = kStrTransactionRequestFailed;
@@ -384,12 +510,13 @@ void clsFDTComm::Deliver(const JobPtr& answer) {
 void clsFDTComm::DeliverToClient(const JobPtr& answer) {
   try {
     if (!answer->UserID.empty()) {
-      auto server = servers_.find(answer->UserID);
-      if (server == servers_.end() || !server->second) {
+      ComPtr<clsSDKCommServ> server = FindServer(answer->UserID);
+      if (!server) {
         Trace("answer for an unknown communication server dropped: " + answer->InvokeID);
         return;
       }
-      server->second->JobDone(answer);
+      if (answer->UserID == exclusiveOwner_) exclusiveSince_ = CurrentTick();
+      server->JobDone(answer);
       return;
     }
     ComPtr<IFdtCommunicationEvents> callback = callback_;

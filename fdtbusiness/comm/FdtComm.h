@@ -11,18 +11,22 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "fdtbusiness/comm/CommInterfaces.h"
 #include "fdtbusiness/shared/KeyedList.h"
 #include "platform/com/ComBase.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/sdk/SdkComm.h"
 #include "platform/variant/Variant.h"
 
 struct IDDContext;
 
 namespace kv::fdtbusiness {
+
+class clsSDKCommServ;
 
 // One request or answer in the queue.
 struct clsFdtCommJob {
@@ -53,7 +57,11 @@ struct clsFdtCommJob {
   bool IsAnswer() const { return ID >= jidConnectResponse && ID < jidRequestExclusive; }
 };
 
-class clsFDTComm final : public ComObject<clsFDTComm, IFdtCommunication, IFdtCommunicationEvents> {
+// SDK clients: each has its own communication server (CreateCommServer); their jobs carry the
+// server's identifier as UserID and their answers go back to that server. One server at a time
+// may hold exclusive communication: every other job, the main client's included, is then held
+// back until the holder releases it (or its server goes), and resumes in the order held back.
+class clsFDTComm final : public ComObject<clsFDTComm, IFdtCommunication, IFdtCommunicationEvents, ICommunicationSDK> {
 public:
   using JobPtr = std::shared_ptr<clsFdtCommJob>;
 
@@ -82,13 +90,18 @@ public:
   HRESULT OnDisconnectResponse(const std::string& invokeId, const std::string& response) override;
   HRESULT OnTransactionResponse(const std::string& invokeId, const std::string& response) override;
 
-  // The frame's channel (null: none; every SDK server is then dropped).
+  // ICommunicationSDK: a new server, listed under a new identifier.
+  HRESULT CreateCommServer(ISDKCommServer** server) override;
+
+  // The frame's channel (null: none; every SDK server is then terminated but stays listed).
   void SetCommunicationDTM(IFdtCommunication* channel);
   // The business object: the callback of every connect request and the source of the system tag.
   void SetDtmObject(IFdtCommunicationEvents* dtmObject);
   const std::string& CommunicationReference() const { return communicationReference_; }
   const std::string& SystemTag() const { return systemTag_; }
   int32_t ExclusiveTimeout() const { return exclusiveTimeout_; }
+  // True while an SDK communication server holds exclusive communication.
+  bool IsExclusiveActive() const { return !exclusiveOwner_.empty(); }
 
   // Queues a job made elsewhere (SDK servers).
   void AddJob(const JobPtr& job);
@@ -96,9 +109,11 @@ public:
   void DeleteJob(const std::string& invokeId);
   // Drops a queued or held-back job without an answer; the pending request is not touched.
   void AbortCommJob(const std::string& invokeId);
-  // The SDK servers that receive the answers of their jobs (by UserID).
-  void RegisterCommServer(const std::string& id, ICommJobServer* server);
+  // Takes a server out of the list and terminates it (a holder of exclusive communication loses it).
   void RemoveCommServer(const std::string& id);
+  std::size_t CommServerCount() const { return servers_.size(); }
+  std::size_t HeldBackJobs() const { return suspendedJobs_.Count(); }
+  const std::string& ExclusiveOwner() const { return exclusiveOwner_; }
 
   // The CommunicationError answer document of a failure.
   std::string BuildErrorDocument(int32_t code, const std::string& description) const;
@@ -122,6 +137,11 @@ private:
   void Deliver(const JobPtr& answer);
   void DeliverToClient(const JobPtr& answer);
   JobPtr TriggerNextJob();
+  ComPtr<clsSDKCommServ> FindServer(const std::string& id) const;
+  void TreatExclusiveJob(const JobPtr& job);
+  void EndExclusive();
+  void ResumeFdtSuspendedCommJobs();
+  void OnTimer();
   void BindContext();
   int32_t CheckState();
   void Trace(const std::string& text) const;
@@ -138,8 +158,9 @@ private:
   std::string communicationReference_;
   std::string systemTag_;
   KeyedList<clsFdtCommJob> suspendedJobs_;
-  std::unordered_map<std::string, ICommJobServer*> servers_;
+  std::vector<std::pair<std::string, ComPtr<clsSDKCommServ>>> servers_;  // in the order made
   std::string exclusiveOwner_;
+  uint32_t exclusiveSince_ = 0;  // the tick of the holder's grant or last request
   int32_t exclusiveTimeout_ = -1;
 };
 

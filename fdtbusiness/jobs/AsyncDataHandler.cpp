@@ -51,19 +51,22 @@ WrapperJobFace::WrapperJobFace(CDDCommWrapper* wrapper) : wrapper_(wrapper) {}
 WrapperJobFace::~WrapperJobFace() = default;
 
 int32_t WrapperJobFace::DTMOnlineState() {
-  ComPtr<IUnknown> context;
-  if (!wrapper_ || FAILED(wrapper_->get_BRVContext(context.ReleaseAndGetAddressOf()))) return 0;
-  ComPtr<IDDContext> ddContext = QueryAs<IDDContext>(context.Get());
-  return ReadDtmOnlineState(ddContext.Get());
+  try {
+    return wrapper_ ? wrapper_->DTMOnlineState(0) : DTMOnlineStateNoConnection;
+  } catch (const std::exception&) {
+    return DTMOnlineStateNoConnection;
+  }
 }
 
-int32_t WrapperJobFace::ConnectionCheckState() {
-  int32_t state = ccsInitial;
-  if (wrapper_) (void)wrapper_->get_ConnectionCheckState(&state);
-  return state;
-}
+int32_t WrapperJobFace::ConnectionCheckState() { return wrapper_ ? wrapper_->ConnectionCheckState() : ccsInitial; }
+
+bool WrapperJobFace::IsExclusiveCommunication() { return wrapper_ && wrapper_->IsExclusiveCommunication(); }
 
 int32_t WrapperJobFace::CommunicationLoopDepth() { return wrapper_ ? wrapper_->CommunicationLoopDepth() : 0; }
+
+void WrapperJobFace::SetConnectionLocked(bool locked) {
+  if (wrapper_) wrapper_->SetConnectionLocked(locked);
+}
 
 // ---- creation, binding, release
 
@@ -151,17 +154,22 @@ bool CAsnycDataHandler::HasConnectJob() const {
   return false;
 }
 
-int32_t CAsnycDataHandler::DTMOnlineState() const { return ReadDtmOnlineState(context_.Get()); }
+int32_t CAsnycDataHandler::DTMOnlineState() const {
+  return commWrapper_ ? commWrapper_->DTMOnlineState() : ReadDtmOnlineState(context_.Get());
+}
 
-void CAsnycDataHandler::FailTransferJobs() {
-  for (const JobPtr& job : jobs_.Snapshot()) {
-    if (job->Kind != jobUpload && job->Kind != jobDownload) continue;
-    if (job->Kind == jobDownload && job->JobStatus == jobQueued && auditTrailEnabled_ && auditTrail_) {
-      AuditTrailOpen();
-      if (auditTrailOpen_) AuditTrailFunctionEvent("Download started");
+HRESULT CAsnycDataHandler::FailTransferJobs() {
+  return Guarded([&] {
+    for (const JobPtr& job : jobs_.Snapshot()) {
+      if (job->Kind != jobUpload && job->Kind != jobDownload) continue;
+      if (job->Kind == jobDownload && job->JobStatus == jobQueued && auditTrailEnabled_ && auditTrail_) {
+        AuditTrailOpen();
+        if (auditTrailOpen_) AuditTrailFunctionEvent("Download started");
+      }
+      job->JobStatus = jobFailed;
     }
-    job->JobStatus = jobFailed;
-  }
+    return S_OK;
+  });
 }
 
 void CAsnycDataHandler::RemoveJob(CJobStatusClass& job) {
@@ -432,8 +440,24 @@ HRESULT CAsnycDataHandler::ShowObject(i_enumDDAccessType access, ICDDObject* obj
     if (!definition) return S_OK;
     const std::string name = Text(definition.Get(), &ICDDDefinition::get_Name);
     const i_enumDDObjectKind kind = KindOf(definition.Get());
-    // A shown online state lets a job that waits for a stable state go on at once.
-    if (access == kOnline && name == kOnlineStateName && !jobs_.Empty()) Signal();
+    const auto valueOf = [](ICDDObject* o) {
+      Variant value;
+      ComPtr<ICDDVariable> variable = Object(o, &ICDDObject::get_CastToVariable);
+      if (!variable) return value;
+      ComPtr<ICDDCommonVariant> v = Object(variable.Get(), &ICDDVariable::get_Value);
+      if (v) Check(v->get_ValueAsVariant(&value));
+      return value;
+    };
+    // A changed online state lets a job that waits for a stable state go on at once. Only a
+    // change signals: reading the state shows it again, and a step that reads it would else
+    // wake itself without end.
+    if (access == kOnline && name == kOnlineStateName) {
+      Variant shown = valueOf(object);
+      if (shown != shownOnlineState_) {
+        shownOnlineState_ = std::move(shown);
+        if (!jobs_.Empty()) Signal();
+      }
+    }
     constexpr std::size_t prefix = sizeof(kChannelSetupPrefix) - 1;
     if (access != kOffline || kind != i_ddoKVariableDef || name.size() != prefix + 2 ||
         name.compare(0, prefix, kChannelSetupPrefix) != 0)
@@ -444,14 +468,6 @@ HRESULT CAsnycDataHandler::ShowObject(i_enumDDAccessType access, ICDDObject* obj
       return S_OK;
     }
     if (!dtmEvents_) return S_OK;
-    const auto valueOf = [](ICDDObject* o) {
-      Variant value;
-      ComPtr<ICDDVariable> variable = Object(o, &ICDDObject::get_CastToVariable);
-      if (!variable) return value;
-      ComPtr<ICDDCommonVariant> v = Object(variable.Get(), &ICDDVariable::get_Value);
-      if (v) Check(v->get_ValueAsVariant(&value));
-      return value;
-    };
     if (valueOf(object) == valueOf(kept->second.Get())) return S_OK;
     kept->second = Object(object, &ICDDObject::GetCopy);
     if (ComPtr<IFdtBusinessObject> business = QueryAs<IFdtBusinessObject>(modelProvider_.Get()))

@@ -18,6 +18,8 @@
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
+#include "fdtbusiness/comm/CommInterfaces.h"
+#include "fdtbusiness/comm/ConnectionStates.h"
 #include "fdtbusiness/fdtxml/XmlConverter.h"
 #include "fdtbusiness/jobs/JobCommunication.h"
 #include "fdtbusiness/jobs/JobStatus.h"
@@ -43,20 +45,7 @@ protected:
 
 namespace kv::fdtbusiness {
 
-// DTM online states (the value of __BRV__DTMOnlineState).
-enum DtmOnlineState : int32_t {
-  dosNoConnection = 0,
-  dosNotConnected = 1,
-  dosNoDevice = 2,
-  dosWrongDevice = 3,
-  dosPrepareDisconnect = 10,
-  dosDisconnecting = 11,
-  dosConnecting = 20,
-  dosCheckConnection = 21,
-  dosConnected = 100,
-};
-
-class CAsnycDataHandler final : public ComObject<CAsnycDataHandler, IDDGUI, IGuiContainer> {
+class CAsnycDataHandler final : public ComObject<CAsnycDataHandler, IDDGUI, IGuiContainer, ITransferJobs> {
 public:
   using JobPtr = std::shared_ptr<CJobStatusClass>;
   static constexpr uint32_t kTimerInterval = 1000;
@@ -78,7 +67,6 @@ public:
   bool JobExists(const std::string& invokeId) const;
   JobPtr GetJob(const std::string& invokeId) const;
   void CancelAction(const std::string& invokeId);
-  void FailTransferJobs();
   void ReportProgress(const std::string& title, int32_t percent, bool show);
   bool HasConnectJob() const;
   int32_t DTMOnlineState() const;
@@ -117,6 +105,9 @@ public:
   HRESULT UpdateEditDisplay(i_enumDDAccessType access, ICDDEditDisplay* editDisplay) override;
   HRESULT OnLockDataSet(const std::string& userName) override;
   HRESULT OnUnlockDataSet(const std::string& userName) override;
+
+  // ---- ITransferJobs (the wrapper after a failed connect): every queued upload and download fails.
+  HRESULT FailTransferJobs() override;
 
   // ---- IGuiContainer
   HRESULT RemoveAllMenus() override { return S_OK; }
@@ -215,6 +206,7 @@ private:
   int32_t savedStaticAvailability_ = 0;
   bool staticAvailabilitySuspended_ = false;
   std::map<std::string, ComPtr<ICDDObject>> channelSetups_;
+  Variant shownOnlineState_;  // the last online state the model showed
 };
 
 }  // namespace kv::fdtbusiness

@@ -26,13 +26,13 @@ bool IsReadOnly(ICDDMenuItem* item) { return FlagOf(item, &ICDDMenuItem::get_Qua
 }  // namespace
 
 void CAsnycDataHandler::DoStartDownloadWhenStable(CJobStatusClass& job) {
-  const int32_t state = commWrapper_ ? commWrapper_->DTMOnlineState() : DTMOnlineState();
-  if (state == dosDisconnecting || state == dosConnecting || state == dosCheckConnection) return;
-  if (state == dosConnected && commWrapper_) {
+  const int32_t state = DTMOnlineState();
+  if (state == DTMOnlineStateDisconnecting || state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection) return;
+  if (state == DTMOnlineStateConnected && commWrapper_) {
     const int32_t check = commWrapper_->ConnectionCheckState();
     if (check == ccsConnecting || check == ccsCheckRequest || check == ccsCheckInProgress) return;
   }
-  if (state == dosWrongDevice) {
+  if (state == DTMOnlineStateWrongDevice) {
     job.JobErrors = true;
     DoEndDownload(job);
     return;

@@ -2,7 +2,7 @@
 // What the job handler asks of the DTM's communication wrapper, as one small face: the DTM online
 // state, the connection-check state, whether an SDK client holds exclusive communication, the
 // depth of the wrapper's synchronous waits, and the lock against connecting on demand.
-// WrapperJobFace serves it from CDDCommWrapper; tests script it.
+// WrapperJobFace serves it from CDDCommWrapper.
 
 #include <cstdint>
 
@@ -28,22 +28,19 @@ public:
 // The value of __BRV__DTMOnlineState in the context's online data set (0 when it cannot be read).
 int32_t ReadDtmOnlineState(IDDContext* context);
 
-// The face of the wrapper as it stands: exclusive communication is never granted and the
-// connection lock is kept here until the wrapper's online-state machine takes it over.
+// The face served by the DTM's communication wrapper.
 class WrapperJobFace final : public IJobCommunication {
 public:
   explicit WrapperJobFace(CDDCommWrapper* wrapper);
   ~WrapperJobFace() override;
   int32_t DTMOnlineState() override;
   int32_t ConnectionCheckState() override;
-  bool IsExclusiveCommunication() override { return false; }
+  bool IsExclusiveCommunication() override;
   int32_t CommunicationLoopDepth() override;
-  void SetConnectionLocked(bool locked) override { locked_ = locked; }
-  bool ConnectionLocked() const { return locked_; }
+  void SetConnectionLocked(bool locked) override;
 
 private:
   ComPtr<CDDCommWrapper> wrapper_;
-  bool locked_ = false;
 };
 
 }  // namespace kv::fdtbusiness

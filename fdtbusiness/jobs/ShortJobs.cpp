@@ -118,27 +118,15 @@ void CAsnycDataHandler::DoStartPrepareToReleaseCommunication(CJobStatusClass& jo
   const int32_t online = DTMOnlineState();
   const int32_t fdt = FdtState(businessObject_.Get());
   job.JobStatus = fdt == fdtStateCommunicationSet &&
-                          (online == dosNoConnection || online == dosNoDevice || online == dosWrongDevice)
+                          (online == DTMOnlineStateNoConnection || online == DTMOnlineStateNoDevice || online == DTMOnlineStateWrongDevice)
                       ? jobFailed
                       : jobStarting;
 }
 
 bool CAsnycDataHandler::IsOnlineStateStable() {
-  if (!context_) return true;
-  ComPtr<IDDStatus> online = Status(kOnline);
-  ComPtr<ICDDDefinition> definition;
-  Check(online->get_Definition("__BRV__DTMOnlineState", definition.ReleaseAndGetAddressOf()));
-  if (!definition) return true;
-  bool available = false;
-  Check(online->GetVariableAvailable(definition.Get(), &available));
-  ComPtr<ICDDVariable> variable;
-  if (available)
-    Check(Model()->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf()));
-  else
-    Check(Model()->ReadVariable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf()));
-  ComPtr<ICDDCommonVariant> value = variable ? Object(variable.Get(), &ICDDVariable::get_Value) : nullptr;
-  const int32_t state = value ? Value(value.Get(), &ICDDCommonVariant::get_Int) : 0;
-  return state != dosConnecting && state != dosPrepareDisconnect && state != dosDisconnecting;
+  const int32_t state = DTMOnlineState();
+  return state != DTMOnlineStateConnecting && state != DTMOnlineStatePrepareDisonnect &&
+         state != DTMOnlineStateDisconnecting;
 }
 
 bool CAsnycDataHandler::DoTriggerPrepareToReleaseCommunication(CJobStatusClass& job) {
@@ -147,7 +135,7 @@ bool CAsnycDataHandler::DoTriggerPrepareToReleaseCommunication(CJobStatusClass& 
   if (commWrapper_ && commWrapper_->CommunicationLoopDepth() > 0) return true;
   if (!IsOnlineStateStable()) return true;
   const int32_t state = DTMOnlineState();
-  if (state == dosNoConnection || state == dosNotConnected) return false;
+  if (state == DTMOnlineStateNoConnection || state == DTMOnlineStateNotConnected) return false;
   ComPtr<IDDCommunication> communication;
   Check(context_->get_Communication(communication.ReleaseAndGetAddressOf()));
   bool result = false;
@@ -183,7 +171,7 @@ void CAsnycDataHandler::DoStartConnect(CJobStatusClass& job) {
 bool CAsnycDataHandler::DoTriggerConnect(CJobStatusClass& job) {
   if (job.JobStatus == jobFailed) return false;
   const int32_t state = DTMOnlineState();
-  return state == dosConnecting || state == dosCheckConnection;
+  return state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection;
 }
 
 void CAsnycDataHandler::DoEndConnect(CJobStatusClass& job) { RemoveJob(job); }

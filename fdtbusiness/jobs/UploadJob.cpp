@@ -55,9 +55,9 @@ void CAsnycDataHandler::RestoreStaticAvailability() {
 }
 
 void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
-  const int32_t state = commWrapper_ ? commWrapper_->DTMOnlineState() : DTMOnlineState();
-  if (state == dosConnecting || state == dosDisconnecting || state == dosCheckConnection) return;
-  if (state == dosWrongDevice) {
+  const int32_t state = DTMOnlineState();
+  if (state == DTMOnlineStateConnecting || state == DTMOnlineStateDisconnecting || state == DTMOnlineStateCheckConnection) return;
+  if (state == DTMOnlineStateWrongDevice) {
     job.JobErrors = true;
     DoEndUpload(job);
     return;

@@ -31,6 +31,8 @@ public:
   int32_t fdtState = 0;
   int32_t storageState = 0;
   std::vector<std::string> calls;
+  ComPtr<IUnknown> asyncDataHandler;  // what get_AsyncDataHandler answers
+  std::function<void(int32_t)> onFdtState;  // runs after each FDT state change
 
   HRESULT OnAbort(const std::string& reference) override { return sink ? sink->OnAbort(reference) : S_OK; }
   HRESULT OnConnectResponse(const std::string& id, const std::string& r) override {
@@ -69,7 +71,8 @@ public:
     return Record(std::string("CommunicationEventsSink(") + (s ? "set" : "none") + ")");
   }
   HRESULT get_AsyncDataHandler(IUnknown** handler) override {
-    *handler = nullptr;
+    *handler = asyncDataHandler.Get();
+    if (*handler) (*handler)->AddRef();
     return S_OK;
   }
   HRESULT get_FDTDTMState(int32_t* state) override {
@@ -78,6 +81,7 @@ public:
   }
   HRESULT put_FDTDTMState(int32_t state) override {
     fdtState = state;
+    if (onFdtState) onFdtState(state);
     return Record("FDTDTMState(" + std::to_string(state) + ")");
   }
   HRESULT get_StorageState(int32_t* state) override {
@@ -290,6 +294,68 @@ private:
     calls.push_back(member + "(" + argument + ")");
     for (const std::string& f : failing)
       if (f == member) return kv::ReportError(E_FAIL, "frame", member + " failed");
+    return S_OK;
+  }
+};
+
+// ---- the connection side
+
+// The job handler as the communication wrapper reaches it: counts FailTransferJobs.
+class FakeTransferJobs final : public kv::ComObject<FakeTransferJobs, kv::fdtbusiness::ITransferJobs> {
+public:
+  int failed = 0;
+  HRESULT FailTransferJobs() override {
+    ++failed;
+    return S_OK;
+  }
+};
+
+// The frame's container as the communication wrapper sees it: records the IDtmEvents calls it
+// makes ("OnOnlineStateChanged(tag,1)", "OnFunctionChanged(tag)", "OnErrorMessage(tag,text)").
+class RecordingFrameContainer final : public kv::ComObject<RecordingFrameContainer, IFdtContainer, IDtmEvents> {
+public:
+  std::vector<std::string> events;
+
+  HRESULT SaveRequest(const std::string&, VARIANT_BOOL* r) override { return True(r); }
+  HRESULT LockDataSet(const std::string&, VARIANT_BOOL* r) override { return True(r); }
+  HRESULT UnlockDataSet(const std::string&, VARIANT_BOOL* r) override { return True(r); }
+  HRESULT GetXmlSchemaPath(std::string* path) override {
+    path->clear();
+    return S_OK;
+  }
+  HRESULT OnErrorMessage(const std::string& tag, const std::string& message) override {
+    return Record("OnErrorMessage(" + tag + "," + message + ")");
+  }
+  HRESULT OnProgress(const std::string&, const std::string&, int16_t, VARIANT_BOOL) override { return S_OK; }
+  HRESULT OnUploadFinished(const std::string&, VARIANT_BOOL) override { return S_OK; }
+  HRESULT OnDownloadFinished(const std::string&, VARIANT_BOOL) override { return S_OK; }
+  HRESULT OnFunctionChanged(const std::string& tag) override { return Record("OnFunctionChanged(" + tag + ")"); }
+  HRESULT OnOnlineStateChanged(const std::string& tag, VARIANT_BOOL online) override {
+    return Record("OnOnlineStateChanged(" + tag + "," + (online ? "1" : "0") + ")");
+  }
+  HRESULT OnPreparedToRelease(const std::string&) override { return S_OK; }
+  HRESULT OnPreparedToReleaseCommunication(const std::string&) override { return S_OK; }
+  HRESULT OnInvokedFunctionFinished(const std::string&, VARIANT_BOOL) override { return S_OK; }
+  HRESULT OnParameterChanged(const std::string&, const std::string&) override { return S_OK; }
+  HRESULT OnApplicationClosed(const std::string&) override { return S_OK; }
+  HRESULT OnChannelFunctionChanged(const std::string&, const std::string&) override { return S_OK; }
+  HRESULT OnPrint(const std::string&, const std::string&) override { return S_OK; }
+
+  // The online-state reports only ("1" or "0" each).
+  std::string OnlineReports() const {
+    std::string out;
+    for (const std::string& event : events)
+      if (event.rfind("OnOnlineStateChanged(", 0) == 0) out += event[event.size() - 2];
+    return out;
+  }
+
+private:
+  static HRESULT True(VARIANT_BOOL* r) {
+    *r = VARIANT_TRUE;
+    return S_OK;
+  }
+  HRESULT Record(std::string event) {
+    events.push_back(std::move(event));
     return S_OK;
   }
 };

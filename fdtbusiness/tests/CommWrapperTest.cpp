@@ -5,112 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "ddmodel/context/tests/ContextRig.h"
-#include "devicepackage/tests/PackagePath.h"
-#include "devicesim/SimChannel.h"
 #include "devicesim/SimulatorService.h"
-#include "devicesim/Transmitter.h"
-#include "fdtbusiness/comm/CommWrapper.h"
-#include "fdtbusiness/tests/BusinessFakes.h"
+#include "fdtbusiness/tests/WrapperRig.h"
 
 namespace {
 
 using kv::ComPtr;
 using namespace kv::fdtbusiness;
 
-// The wrapper installed as the context's main object and connected to the simulated transmitter
-// (the connection side stands in: check state ccsChecked, device accepted, the reference of the
-// connect answer, the directory read from the transmitter).
-struct WrapperRig {
-  contexttest::ContextRig model{packagetest::PackageLibraryPath()};
-  kv::VirtualLoop loop;
-  kv::ScopedCurrentLoop current{loop};
-  std::shared_ptr<kv::devicesim::Transmitter> transmitter = std::make_shared<kv::devicesim::Transmitter>();
-  ComPtr<kv::devicesim::SimChannel> channel = kv::devicesim::CreateSimChannel(loop, transmitter);
-  ComPtr<businesstest::FakeBusinessObject> business = kv::MakeCom<businesstest::FakeBusinessObject>();
-  ComPtr<CDDCommWrapper> wrapper;
-
-  explicit WrapperRig(uint32_t timeout = 5000, int emulatorMode = -1, uint32_t startTick = 0) : loop(startTick) {
-    model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB", "Timeout", kv::RegValue::Dword(timeout));
-    if (emulatorMode >= 0) {
-      model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\Emulator", "mode",
-                              kv::RegValue::Dword(static_cast<uint32_t>(emulatorMode)));
-      // The simulator library stays loaded: its objects may outlive the test.
-      void* simulator = dlopen(KV_COMMSIM_LIBRARY, RTLD_NOW);
-      EXPECT_TRUE(simulator) << dlerror();
-      auto registerSimulator = reinterpret_cast<HRESULT (*)()>(dlsym(simulator, "DllRegisterServer"));
-      EXPECT_TRUE(registerSimulator && registerSimulator() == S_OK);
-      kv::devicesim::SetCurrentTransmitter(transmitter);
-    }
-    wrapper = kv::MakeCom<CDDCommWrapper>(&loop);
-    EXPECT_EQ(wrapper->Timeout(), timeout);
-    wrapper->SetBusinessObject(static_cast<IFdtCommunicationEvents*>(business.Get()));
-    wrapper->AttachContext(model.context.Get());
-    model.SetOnline();
-    EXPECT_EQ(model.context->SetMainCommunicationObject(wrapper.Get()), S_OK);
-    EXPECT_EQ(model.Communication()->put_CommunicationMode(i_brvMCommunicate), S_OK);
-    EXPECT_EQ(wrapper->putref_FDTCommunication(channel.Get()), S_OK);
-    wrapper->SetConnection(ccsChecked, true, "");
-    kv::devicesim::Request connect;
-    connect.kind = kv::devicesim::RequestKind::Connect;
-    connect.api = 0;
-    connect.busAddress = 5;
-    ComPtr<IFdtCommunication> queue;
-    EXPECT_EQ(wrapper->get_FDTCommunication(queue.ReleaseAndGetAddressOf()), S_OK);
-    VARIANT_BOOL taken = VARIANT_FALSE;
-    EXPECT_EQ(queue->ConnectRequest(wrapper.Get(), "C", "", kv::devicesim::WriteRequest(connect), &taken), S_OK);
-    loop.AdvanceTime(1000);
-    EXPECT_FALSE(wrapper->CommunicationReference().empty());
-    EXPECT_TRUE(wrapper->LoadDirectory());
-    loop.AdvanceTime(20000);
-    EXPECT_EQ(wrapper->DevManBlock().GetState(), PBDeviceManagement::kLoaded);
-    diagnosis = Definition(32);  // phys_diagnosis: physical block 1, relative index 13, 4 bytes
-  }
-  ~WrapperRig() {
-    kv::devicesim::SetCurrentTransmitter(nullptr);
-    diagnosis = nullptr;
-    (void)model.context->SetMainCommunicationObject(nullptr);
-    (void)wrapper->putref_FDTCommunication(nullptr);
-    wrapper->ReleaseReferences();
-    channel->Close();
-  }
-
-  ComPtr<ICDDDefinition> Definition(int32_t id) {
-    ComPtr<ICDDDefinition> definition;
-    EXPECT_EQ(model.Status(i_ddmaTOnline)->get_DefinitionById(id, definition.ReleaseAndGetAddressOf()), S_OK);
-    return definition;
-  }
-  // Sets the diagnosis in the device.
-  void SetDeviceDiagnosis(int32_t value) {
-    const auto byte = [&](int shift) { return static_cast<uint8_t>((static_cast<uint32_t>(value) >> shift) & 0xFF); };
-    ASSERT_TRUE(transmitter->GetMemory().Poke(kv::devicesim::BlockType::Physical, 1, 13,
-                                              {byte(24), byte(16), byte(8), byte(0)}));
-  }
-  // The diagnosis as the engine holds it.
-  int32_t EngineDiagnosis() {
-    ComPtr<ICDDCommonVariant> value;
-    EXPECT_EQ(model.model->ReadVariableValue(i_ddmaTOnline, diagnosis.Get(), value.ReleaseAndGetAddressOf()), S_OK);
-    int32_t number = -1;
-    if (value) EXPECT_EQ(value->get_Long(&number), S_OK);
-    return number;
-  }
-  // Reads of a variable that is not available go to the device.
-  void ReadDiagnosis() {
-    EXPECT_EQ(model.Status(i_ddmaTOnline)->SetVariableAvailable(diagnosis.Get(), false), S_OK);
-    ComPtr<ICDDVariable> read;
-    EXPECT_EQ(model.model->ReadVariable(i_ddmaTOnline, diagnosis.Get(), read.ReleaseAndGetAddressOf()), S_OK);
-  }
-  void AsyncReadDiagnosis() {
-    EXPECT_EQ(model.Status(i_ddmaTOnline)->SetVariableAvailable(diagnosis.Get(), false), S_OK);
-    i_enumDDBuiltinResponses response{};
-    EXPECT_EQ(model.model->AsyncReadVariable(i_ddmaTOnline, diagnosis.Get(), &response), S_OK);
-  }
-  void Fault(kv::devicesim::FaultAction action, int32_t occurrence = 1, std::string text = {}, int32_t number = 0) {
-    transmitter->Faults().Add({kv::devicesim::RequestKind::Read, 0, 29, occurrence, action, std::move(text), number});
-  }
-
-  ComPtr<ICDDDefinition> diagnosis;
-};
+using businesstest::WrapperRig;
 
 TEST(CommWrapperTest, SynchronousReadBringsTheDevicesValueIntoTheEngine) {
   WrapperRig rig;
@@ -186,16 +89,26 @@ TEST(CommWrapperTest, ADeviceThatNeverAnswersTimesOut) {
     int32_t adviseId = 0;
     ASSERT_EQ(kv::QueryAs<IDDGUIManage>(gui.Get())->AdviseDirect(sink.Get(), &adviseId), S_OK);
     const uint32_t start = rig.loop.GetTickCount();
+    const uint32_t requestsBefore = rig.channel->RequestsTaken();
     rig.ReadDiagnosis();
+    const uint32_t requests = rig.channel->RequestsTaken() - requestsBefore;
     const uint32_t waited = kv::TickDiff(start, rig.loop.GetTickCount());
     EXPECT_GE(waited, 5000u) << startTick;
     EXPECT_LE(waited, 5000u + CDDCommWrapper::kScanInterval + 100) << startTick;
+    // One transaction, one request, one warning. (Reading the engine's value below reads the
+    // still unavailable variable from the device once more: a second transaction with its own
+    // request and warning, which once looked like two time-outs for one request.)
+    const auto warnings = [&] {
+      return std::count_if(sink->calls.begin(), sink->calls.end(), [](const std::string& call) {
+        return call.find("Communication Warning,Transaction ") != std::string::npos &&
+               call.find(" timed out!") != std::string::npos;
+      });
+    };
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(requests, 1u);
     EXPECT_EQ(rig.EngineDiagnosis(), 0x31);
-    const auto warned = std::count_if(sink->calls.begin(), sink->calls.end(), [](const std::string& call) {
-      return call.find("Communication Warning,Transaction ") != std::string::npos &&
-             call.find(" timed out!") != std::string::npos;
-    });
-    EXPECT_GE(warned, 1);  // the engine may try the read more than once
+    EXPECT_EQ(warnings(), 2);
+    EXPECT_EQ(rig.channel->RequestsTaken() - requestsBefore, 2u);
     rig.AsyncReadDiagnosis();
     EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 1u);
     rig.loop.AdvanceTime(8000);
@@ -248,7 +161,6 @@ TEST(CommWrapperTest, ChannelHandOverEndsASynchronousWait) {
   timer = rig.loop.StartTimer(1000, [&] {
     rig.loop.StopTimer(timer);
     EXPECT_EQ(rig.wrapper->putref_FDTCommunication(rig.channel.Get()), S_OK);
-    rig.wrapper->SetConnection(ccsChecked, true, rig.transmitter->Reference());
   });
   const uint32_t start = rig.loop.GetTickCount();
   rig.ReadDiagnosis();
@@ -332,15 +244,16 @@ TEST(CommWrapperTest, MirrorModeCopiesSuccessfulAnswers) {
   WrapperRig rig(5000, 2);
   rig.SetDeviceDiagnosis(0x81);
   const uint32_t before = rig.channel->RequestsTaken();
+  const std::size_t mirrored = SimulatorReads(*rig.transmitter);  // the identity reads of the connect
   rig.ReadDiagnosis();
   rig.loop.AdvanceTime(1000);
   EXPECT_EQ(rig.channel->RequestsTaken(), before + 1);
   EXPECT_EQ(rig.EngineDiagnosis(), 0x81);
-  EXPECT_EQ(SimulatorReads(*rig.transmitter), 1u);
+  EXPECT_EQ(SimulatorReads(*rig.transmitter), mirrored + 1);
   rig.Fault(kv::devicesim::FaultAction::ErrorCode, 0, "B5");
   rig.ReadDiagnosis();
   rig.loop.AdvanceTime(1000);
-  EXPECT_EQ(SimulatorReads(*rig.transmitter), 1u);
+  EXPECT_EQ(SimulatorReads(*rig.transmitter), mirrored + 1);
   EXPECT_EQ(rig.EngineDiagnosis(), 0x81);
 }
 

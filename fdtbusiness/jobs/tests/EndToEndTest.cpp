@@ -105,7 +105,9 @@ TEST_F(DtmEndToEnd, UploadsDownloadsReleasesCommunicationAndRestoresItsData) {
     const auto started = project.CreateNew();
     ASSERT_TRUE(started) << started.message << "\n" << project.Log().Text();
     ASSERT_TRUE(journal->context);
-    EXPECT_EQ(journal->services->fdtState, 7);
+    // The channel is set: communication set, not connected.
+    EXPECT_EQ(journal->services->fdtState, 10);
+    EXPECT_EQ(ValueOf("__BRV__DTMOnlineState", i_ddmaTOnline), Variant(int32_t{1}));
 
     const std::size_t beforeUpload = project.Log().Size();
     const auto uploaded = project.Upload();

@@ -5,9 +5,9 @@
 // advised - keeps its private data in the engine's persistent data (IInternalFDT12Util), and
 // queues the jobs of the FDT requests. Created by the main object under the family's MainLib.
 //
-// Until the wrapper connects by itself, SetCommunication stands in for the connection: it opens
-// the connection through the queue, waits (bounded, on the loop) for its reference and reads the
-// device directory.
+// SetCommunication hands the frame's channel and container to the wrapper, which goes to online
+// state 1 and FDT state 10; the connection itself is made by the CONNECT job queued before the
+// first transfer. The wrapper reaches the handler as the business object's AsyncDataHandler.
 
 #include <memory>
 #include <string>
@@ -15,8 +15,8 @@
 
 #include "ddmodel/context/Context.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
-#include "devicesim/Transmitter.h"
 #include "fdtbusiness/comm/CommWrapper.h"
+#include "fdtbusiness/comm/ConnectionStates.h"
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
 #include "fdtbusiness/tests/BusinessFakes.h"
 #include "fdtmain/FdtMainInterfaces.h"
@@ -60,20 +60,22 @@ public:
   }
   HRESULT InitNew(const std::string&, VARIANT_BOOL* result) override {
     *result = EnsureModel() ? VARIANT_TRUE : VARIANT_FALSE;
-    services_->fdtState = 5;
+    (void)services_->put_FDTDTMState(5);
     return Note("InitNew");
   }
   HRESULT Config(const std::string&, VARIANT_BOOL* result) override { return True(result, "Config"); }
   HRESULT SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result) override {
     *result = VARIANT_FALSE;
-    if (!EnsureModel()) return S_OK;
+    if (!communication || !EnsureModel()) return S_OK;
+    (void)services_->put_FDTDTMState(10);
+    wrapper_->SetOnlineStateVariable(kv::fdtbusiness::DTMOnlineStateNoConnection);
     kv::ComPtr<IDDCommunication> bridge;
     (void)context_->get_Communication(bridge.ReleaseAndGetAddressOf());
     if (bridge) (void)bridge->put_CommunicationMode(static_cast<i_enumCommunicationMode>(3));
+    wrapper_->SetConnectionLocked(false);
+    wrapper_->SetSystemTag(services_->systemTag);
     (void)wrapper_->putref_FDTCommunication(communication);
     (void)wrapper_->putref_FDTContainer(container_.Get());
-    services_->fdtState = 10;
-    StandInConnection();
     *result = VARIANT_TRUE;
     return Note("SetCommunication");
   }
@@ -97,7 +99,7 @@ public:
   }
   HRESULT ReleaseCommunication(VARIANT_BOOL* result) override {
     if (wrapper_) (void)wrapper_->putref_FDTCommunication(nullptr);
-    services_->fdtState = 5;  // Configured
+    (void)services_->put_FDTDTMState(5);  // Configured
     return True(result, "ReleaseCommunication");
   }
   HRESULT PrepareToDelete(VARIANT_BOOL* result) override { return True(result, "PrepareToDelete"); }
@@ -214,32 +216,30 @@ private:
     face_ = std::make_shared<kv::fdtbusiness::WrapperJobFace>(wrapper_.Get());
     handler_->SetCommWrapper(face_);
     handler_->SetBusinessObject(services_.Get());
+    services_->asyncDataHandler = static_cast<kv::fdtbusiness::ITransferJobs*>(handler_.Get());
+    // The FDT state is kept in the model too, where the engine looks before using the bus.
+    services_->onFdtState = [this](int32_t state) { StoreFdtState(state); };
+    StoreFdtState(services_->fdtState);
     journal_->context = context_.Get();
     journal_->handler = handler_.Get();
     journal_->services = services_.Get();
     return true;
   }
 
-  // Stands in for the wrapper's connection: connect through the queue, wait for the reference,
-  // read the directory (each wait bounded by 20 s on the loop).
-  void StandInConnection() {
-    wrapper_->SetSystemTag(services_->systemTag);
-    wrapper_->SetConnection(kv::fdtbusiness::ccsChecked, true, "");
-    kv::devicesim::Request connect;
-    connect.kind = kv::devicesim::RequestKind::Connect;
-    connect.api = 0;
-    connect.busAddress = 5;
-    kv::ComPtr<IFdtCommunication> queue;
-    if (FAILED(wrapper_->get_FDTCommunication(queue.ReleaseAndGetAddressOf())) || !queue) return;
-    VARIANT_BOOL taken = VARIANT_FALSE;
-    (void)queue->ConnectRequest(wrapper_.Get(), "STANDIN", "", kv::devicesim::WriteRequest(connect), &taken);
-    kv::MessageLoop* loop = kv::MessageLoop::Current();
-    for (int i = 0; i < 2000 && wrapper_->CommunicationReference().empty(); ++i) loop->Sleep(10);
-    if (!wrapper_->LoadDirectory()) return;
-    for (int i = 0; i < 2000 && wrapper_->DevManBlock().GetState() != kv::fdtbusiness::PBDeviceManagement::kLoaded;
-         ++i)
-      loop->Sleep(10);
-    services_->fdtState = 7;
+  void StoreFdtState(int32_t state) {
+    for (const i_enumDDAccessType access : {static_cast<i_enumDDAccessType>(0), static_cast<i_enumDDAccessType>(1)}) {
+      kv::ComPtr<IDDStatus> status;
+      kv::ComPtr<ICDDDefinition> definition;
+      kv::ComPtr<ICDDVariable> variable;
+      if (FAILED(context_->get_Status(access, status.ReleaseAndGetAddressOf())) ||
+          FAILED(status->get_Definition("__BRV__FDTDTMState", definition.ReleaseAndGetAddressOf())) || !definition ||
+          FAILED(Model()->get_Variable(access, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable ||
+          FAILED(variable->put_ValueAsVariant(Variant(state))))
+        continue;
+      bool done = false;
+      (void)status->WriteObject(kv::QueryAs<ICDDObject>(variable.Get()).Get(), &done);
+      (void)status->SetVariableAvailable(definition.Get(), true);
+    }
   }
 
   void TearDown() {
@@ -248,6 +248,8 @@ private:
       journal_->handler = nullptr;
       journal_->services = nullptr;
     }
+    services_->asyncDataHandler = nullptr;
+    services_->onFdtState = nullptr;
     if (handler_) handler_->Unbind();
     handler_ = nullptr;
     if (context_) (void)context_->SetMainCommunicationObject(nullptr);

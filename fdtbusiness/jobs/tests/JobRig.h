@@ -1,9 +1,9 @@
 #pragma once
 // The job handler on the real engine and device package, for the handler's tests and the upload
 // benchmark: the communication wrapper installed as the context's main object and brought into a
-// connected state against the simulated transmitter (check state ccsChecked, the connect answer's
-// reference, the device directory), a business object double, and the frame stand-in's container
-// as the recording frame. Settings of the DTM key are written before the handler is bound. The
+// connected state against the simulated transmitter (EstablishConnection, the device directory and
+// the identity check), a business object double that hands out the handler as its AsyncDataHandler,
+// and the frame stand-in's container as the recording frame. Settings of the DTM key are written before the handler is bound. The
 // rig runs on the virtual-clock loop (JobRig) or on Qt's loop (BasicJobRig<kv::QtLoop>, inside a
 // QCoreApplication).
 
@@ -71,26 +71,22 @@ struct BasicJobRig {
     EXPECT_EQ(model.context->SetMainCommunicationObject(wrapper.Get()), S_OK);
     EXPECT_EQ(model.Communication()->put_CommunicationMode(i_brvMCommunicate), S_OK);
     EXPECT_EQ(wrapper->putref_FDTCommunication(channel.Get()), S_OK);
-    wrapper->SetConnection(kv::fdtbusiness::ccsChecked, true, "");
-    kv::devicesim::Request connect;
-    connect.kind = kv::devicesim::RequestKind::Connect;
-    connect.api = 0;
-    connect.busAddress = 5;
-    ComPtr<IFdtCommunication> queue;
-    EXPECT_EQ(wrapper->get_FDTCommunication(queue.ReleaseAndGetAddressOf()), S_OK);
-    VARIANT_BOOL taken = VARIANT_FALSE;
-    EXPECT_EQ(queue->ConnectRequest(wrapper.Get(), "C", "", kv::devicesim::WriteRequest(connect), &taken), S_OK);
-    Run(1000);
-    EXPECT_TRUE(wrapper->LoadDirectory());
-    Run(20000);
+    wrapper->SetSystemTag(business->systemTag);
+    bool started = false;
+    EXPECT_EQ(wrapper->EstablishConnection(&started), S_OK);
+    EXPECT_TRUE(started);
+    Run(30000, [&] { return wrapper->DTMOnlineState(0) == kv::fdtbusiness::DTMOnlineStateConnected; });
+    EXPECT_EQ(wrapper->DTMOnlineState(0), kv::fdtbusiness::DTMOnlineStateConnected);
     business->fdtState = 7;
     frame = kv::MakeCom<kv::frame::FrameContainer>(loop, log);
     face = std::make_shared<kv::fdtbusiness::WrapperJobFace>(wrapper.Get());
     handler = kv::MakeCom<kv::fdtbusiness::CAsnycDataHandler>(&loop);
     handler->SetCommWrapper(face);
     handler->SetBusinessObject(business.Get());
+    business->asyncDataHandler = static_cast<kv::fdtbusiness::ITransferJobs*>(handler.Get());
   }
   ~BasicJobRig() {
+    business->asyncDataHandler = nullptr;
     handler->Unbind();
     handler = nullptr;
     (void)model.context->SetMainCommunicationObject(nullptr);

@@ -107,7 +107,7 @@ TEST(PrepareToReleaseCommunication, WithoutADeviceItStillLocksAndNotifies) {
   rig.Bind();
   rig.handler->StartJob("PREPARETORELEASECOMMUNICATION", 6);
   rig.RunJobs();
-  EXPECT_TRUE(rig.face->ConnectionLocked());
+  EXPECT_TRUE(rig.wrapper->ConnectionLocked());
   const auto changed = rig.Entries("OnOnlineStateChanged");
   ASSERT_EQ(changed.size(), 1u);
   EXPECT_EQ(changed[0]->arguments, (std::vector<std::string>{"PT<1>", "False"}));

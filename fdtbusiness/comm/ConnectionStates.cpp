@@ -1,0 +1,216 @@
+#include "fdtbusiness/comm/ConnectionStates.h"
+
+#include <array>
+#include <vector>
+
+#include "fdtbusiness/comm/CommInterfaces.h"
+
+namespace kv::fdtbusiness {
+namespace {
+
+constexpr uint32_t CheckBit(int32_t state) {
+  return state >= ccsInitial && state <= ccsNoDevice ? 1u << (state + 1) : 0;
+}
+
+// requested check state -> the states it may be reached from.
+constexpr struct {
+  int32_t requested;
+  uint32_t from;
+} kCheckMoves[] = {
+    {ccsNotActive, CheckBit(ccsInitial) | CheckBit(ccsConnecting) | CheckBit(ccsCheckRequest) | CheckBit(ccsChecked) |
+                       CheckBit(ccsWrongDevice) | CheckBit(ccsNoDevice)},
+    {ccsConnecting, CheckBit(ccsNotActive) | CheckBit(ccsWrongDevice) | CheckBit(ccsNoDevice)},
+    {ccsCheckRequest, CheckBit(ccsConnecting) | CheckBit(ccsChecked)},
+    {ccsCheckInProgress, CheckBit(ccsCheckRequest)},
+    {ccsChecked, CheckBit(ccsCheckInProgress)},
+    {ccsWrongDevice, CheckBit(ccsCheckInProgress)},
+    {ccsNoDevice, CheckBit(ccsConnecting) | CheckBit(ccsCheckRequest) | CheckBit(ccsChecked)},
+};
+
+constexpr std::array<int32_t, 9> kOnlineStates = {0, 1, 2, 3, 10, 11, 20, 21, 100};
+
+constexpr uint32_t Bit(int32_t state) {
+  for (std::size_t i = 0; i < kOnlineStates.size(); ++i)
+    if (kOnlineStates[i] == state) return 1u << i;
+  return 0;
+}
+
+using S = OnlineStep;
+constexpr S kTo0From1[] = {S::Write};
+constexpr S kTo1From0[] = {S::Write, S::RetriesReset, S::NotifyOnline};
+constexpr S kTo1From11[] = {S::Write, S::FdtCommunicationSet, S::NotifyOffline, S::TimerRule};
+constexpr S kTo1From20[] = {S::Write, S::NotifyOffline};
+constexpr S kTo1From21Or100[] = {S::Write, S::NotifyOffline, S::TimerRule};
+constexpr S kTo2From20[] = {S::GuardNoDevice, S::ResultNoDevice, S::NotifyOffline,       S::FailTransferJobs,
+                            S::Write,         S::RecoverFlag,    S::PrepareAndDisconnect};
+constexpr S kTo2From21[] = {S::GuardNoDevice, S::ResultNoDevice, S::NotifyOffline, S::RecoverFlag, S::Write};
+constexpr S kTo2From100[] = {S::GuardNoDevice, S::ResultAbort, S::NotifyOffline, S::Write};
+constexpr S kTo3From21[] = {S::ResultCommError, S::NotifyOffline,       S::Write, S::CheckWrongDevice, S::RecoverOff,
+                            S::ForceOn,         S::PrepareAndDisconnect};
+constexpr S kTo10From20[] = {S::Write, S::CheckNotActive, S::PrepareDisconnect};
+constexpr S kTo10[] = {S::Write, S::PrepareDisconnect};
+constexpr S kTo11From10[] = {S::Write, S::DisConnectRequest};
+constexpr S kTo20From1[] = {S::GuardConnecting, S::ResultSuccess,  S::AbortOff,
+                            S::Write,           S::FdtGoingOnline, S::SendConnectRequest};
+constexpr S kTo21From20[] = {S::Write, S::FdtOnline, S::CheckRequest};
+constexpr S kTo100From21[] = {S::Write,      S::ResultSuccess, S::RetriesReset, S::NotifyIfRecovering,
+                              S::RecoverOff, S::ForceOff};
+constexpr S kTo100From11[] = {S::RecoverOff, S::Write};
+
+const OnlineTransition kTransitions[] = {
+    {0, Bit(1), kTo0From1},
+    {1, Bit(0), kTo1From0},
+    {1, Bit(11), kTo1From11},
+    {1, Bit(20), kTo1From20},
+    {1, Bit(21) | Bit(100), kTo1From21Or100},
+    {2, Bit(20), kTo2From20},
+    {2, Bit(21), kTo2From21},
+    {2, Bit(100), kTo2From100},
+    {3, Bit(21), kTo3From21},
+    {10, Bit(20), kTo10From20},
+    {10, Bit(2) | Bit(3) | Bit(21) | Bit(100), kTo10},
+    {11, Bit(10), kTo11From10},
+    {20, Bit(1), kTo20From1},
+    {21, Bit(20), kTo21From20},
+    {100, Bit(21), kTo100From21},
+    {100, Bit(11), kTo100From11},
+};
+
+enum class When : uint8_t { Always, Recovering, NotRecovering };
+constexpr struct {
+  int32_t newState;
+  uint32_t oldMask;
+  When when;
+} kReports[] = {
+    {1, Bit(11) | Bit(21) | Bit(100), When::Always},
+    {1, Bit(20), When::Recovering},
+    {20, Bit(1), When::NotRecovering},
+    {100, Bit(21), When::Recovering},
+    {2, Bit(20) | Bit(21), When::NotRecovering},
+    {2, Bit(100), When::Always},
+};
+
+// The code points of a UTF-8 text (a stray byte stands for itself).
+std::vector<char32_t> CodePoints(std::string_view text) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 1;
+    if (length == 1 || i + length > text.size()) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    char32_t point = lead & (0x7F >> length);
+    bool valid = true;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) valid = false;
+      point = (point << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    out.push_back(point);
+    i += length;
+  }
+  return out;
+}
+
+bool Match(const std::vector<char32_t>& text, std::size_t t, const std::vector<char32_t>& pattern, std::size_t p) {
+  // Iterative with one back-tracking point for the last "*".
+  std::size_t starP = std::string_view::npos, starT = 0;
+  while (t < text.size()) {
+    bool stepped = false;
+    if (p < pattern.size()) {
+      const char32_t c = pattern[p];
+      if (c == U'*') {
+        starP = p++;
+        starT = t;
+        continue;
+      }
+      if (c == U'?') {
+        stepped = true;
+        ++p;
+      } else if (c == U'#') {
+        if (text[t] >= U'0' && text[t] <= U'9') {
+          stepped = true;
+          ++p;
+        }
+      } else if (c == U'[') {
+        std::size_t close = p + 1;
+        while (close < pattern.size() && pattern[close] != U']') ++close;
+        if (close < pattern.size()) {
+          std::size_t first = p + 1;
+          const bool negate = first < close && pattern[first] == U'!';
+          if (negate) ++first;
+          bool found = false;
+          for (std::size_t k = first; k < close; ++k)
+            if (pattern[k] == text[t]) found = true;
+          if (found != negate) {
+            stepped = true;
+            p = close + 1;
+          }
+        } else if (text[t] == c) {  // an unclosed "[" stands for itself
+          stepped = true;
+          ++p;
+        }
+      } else if (text[t] == c) {
+        stepped = true;
+        ++p;
+      }
+    }
+    if (stepped) {
+      ++t;
+      continue;
+    }
+    if (starP == std::string_view::npos) return false;
+    p = starP + 1;
+    t = ++starT;
+  }
+  while (p < pattern.size() && pattern[p] == U'*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool CheckStateMoveAllowed(int32_t current, int32_t requested) {
+  for (const auto& move : kCheckMoves)
+    if (move.requested == requested) return (move.from & CheckBit(current)) != 0;
+  return false;
+}
+
+uint32_t OnlineStateBit(int32_t state) { return Bit(state); }
+
+const OnlineTransition* FindOnlineTransition(int32_t requested, int32_t current) {
+  const uint32_t bit = Bit(current);
+  if (bit == 0) return nullptr;
+  for (const OnlineTransition& row : kTransitions)
+    if (row.requested == requested && (row.fromMask & bit)) return &row;
+  return nullptr;
+}
+
+bool MustReportOnlineChange(int32_t newState, int32_t oldState, bool inRecoverConnection) {
+  const uint32_t bit = Bit(oldState);
+  for (const auto& row : kReports) {
+    if (row.newState != newState || !(row.oldMask & bit)) continue;
+    switch (row.when) {
+      case When::Always: return true;
+      case When::Recovering: return inRecoverConnection;
+      case When::NotRecovering: return !inRecoverConnection;
+    }
+  }
+  return false;
+}
+
+bool MatchesPattern(std::string_view text, std::string_view pattern) {
+  return Match(CodePoints(text), 0, CodePoints(pattern), 0);
+}
+
+}  // namespace kv::fdtbusiness

@@ -1,0 +1,252 @@
+#include "fdtbusiness/comm/SdkCommServer.h"
+
+#include "fdtbusiness/comm/DpV1Documents.h"
+#include "fdtbusiness/comm/FdtComm.h"
+#include "fdtbusiness/shared/ByteStream.h"
+#include "fdtbusiness/shared/ModelCalls.h"
+#include "fdtbusiness/shared/Utilities.h"
+#include "fdtbusiness/shared/WendrakeError.h"
+#include "fdtbusiness/shared/Xml.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/variant/Variant.h"
+
+namespace kv::fdtbusiness {
+namespace {
+
+void Fail(ISDKAsyncStatus* status, const std::string& text) {
+  if (!status) return;
+  (void)status->SetErrorText(text);
+  (void)status->putStatus(clsSDKCommServ::kFailed);
+}
+
+int32_t StatusOf(ISDKAsyncStatus* status) {
+  int32_t value = 0;
+  return status && SUCCEEDED(status->getStatus(&value)) ? value : 0;
+}
+
+std::shared_ptr<clsFdtCommJob> NewJob(int32_t kind, const std::string& document, const std::string& userId) {
+  auto job = std::make_shared<clsFdtCommJob>();
+  job->Initialize(kind, API32Helper::NewGuidString(false), document);
+  job->UserID = userId;
+  return job;
+}
+
+Variant BytesVariant(const std::vector<uint8_t>& bytes) { return Variant(SafeArray::FromBytes(bytes)); }
+
+// The bytes of a hexadecimal text; a text that is not hexadecimal (such as "-1") as its own bytes.
+std::vector<uint8_t> CodeBytes(const std::string& text) {
+  ByteStream stream;
+  if (stream.SetHexString(text)) return stream.Bytes();
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace
+
+void clsSDKCommServ::Initialize(const std::string& identifier, clsFDTComm* queue) {
+  identifier_ = identifier;
+  queue_ = queue;
+}
+
+void clsSDKCommServ::Terminate() {
+  queue_ = nullptr;
+  if (ComPtr<ISDKCommClient> client = std::move(client_)) (void)client->OnCommServerReleased();
+}
+
+HRESULT clsSDKCommServ::Attach(ISDKCommClient* client) {
+  if (client_) return ReportError(E_FAIL, kErrorSource, ErrorDescription(0, ""));
+  client_ = client;
+  exclusive_ = false;
+  return S_OK;
+}
+
+HRESULT clsSDKCommServ::Detach() {
+  ComPtr<clsSDKCommServ> self(this);  // the queue lets go of the server below
+  client_ = nullptr;
+  if (exclusive_) (void)ReleaseExclusive();
+  if (queue_) {
+    queue_->RemoveCommServer(identifier_);
+    Terminate();
+  }
+  return S_OK;
+}
+
+HRESULT clsSDKCommServ::OnPreparedToReleaseCommServer() {
+  if (client_) (void)client_->OnPreparedToReleaseCommServer();
+  return S_OK;
+}
+
+HRESULT clsSDKCommServ::RequestExclusive(ISDKAsyncStatus* status) {
+  if (exclusive_) {
+    if (status) {
+      (void)status->SetErrorText("Exclusive Communication already granted");
+      (void)status->SetValue(Variant(false));
+      (void)status->putStatus(kCompleted);
+    }
+    return S_OK;
+  }
+  if (!queue_) {
+    if (status) {
+      (void)status->SetErrorText("No connection to communication object!");
+      (void)status->SetValue(Variant(false));
+      (void)status->putStatus(kFailed);
+    }
+    return S_OK;
+  }
+  auto job = NewJob(clsFdtCommJob::jidRequestExclusive, "", identifier_);
+  job->UserData = status;
+  queue_->AddJob(job);
+  if (status) (void)status->putStatus(kPending);
+  return S_OK;
+}
+
+HRESULT clsSDKCommServ::ReleaseExclusive() {
+  if (!queue_ || !exclusive_) return S_OK;
+  queue_->AddJob(NewJob(clsFdtCommJob::jidReleaseExclusive, "", identifier_));
+  exclusive_ = false;
+  return S_OK;
+}
+
+HRESULT clsSDKCommServ::SynchronousTransaction(IUnknown*, const Variant&) {
+  return ReportError(E_NOTIMPL, kErrorSource, "Not implemented");
+}
+
+HRESULT clsSDKCommServ::AsynchronousTransaction(ISDKAsyncStatus* status, const Variant& request) {
+  std::shared_ptr<clsFdtCommJob> job = BuildRequestJob(status, request);
+  if (!job) {
+    Fail(status, "Job could not be created!");
+    return S_OK;
+  }
+  if (!queue_) {
+    Fail(status, "No connection to communication object!");
+    return S_OK;
+  }
+  job->IsSynchronous = false;
+  queue_->AddJob(job);
+  if (status) (void)status->putStatus(kPending);
+  return S_OK;
+}
+
+std::shared_ptr<clsFdtCommJob> clsSDKCommServ::BuildRequestJob(ISDKAsyncStatus* status, const Variant& request) {
+  if (!queue_) {
+    Fail(status, "Connection is not established!");
+    return nullptr;
+  }
+  ComPtr<ISDKProtocolData> data;
+  if (request.Type() == VT_UNKNOWN) data = QueryAs<ISDKProtocolData>(request.Unknown());
+  if (!data) {
+    Fail(status, "Wrong protocol object!");
+    return nullptr;
+  }
+  int32_t type = -1;
+  if (FAILED(data->get_ProtocolType(&type))) {
+    Fail(status, "Unknown error!");
+    return nullptr;
+  }
+  if (type >= 2 && type <= 8) {
+    Fail(status, "This protocol type is not yet supported!");
+    return nullptr;
+  }
+  if (type != 0 && type != 1) {
+    Fail(status, "Unknown protocol type specified!");
+    return nullptr;
+  }
+  const std::string reference = queue_->CommunicationReference();
+  if (reference.empty()) {
+    Fail(status, "Wrong protocol object!");
+    return nullptr;
+  }
+  try {
+    int32_t slot = 0, index = 0;
+    Check(data->get_Slot(&slot));
+    Check(data->get_Index(&index));
+    std::string document;
+    if (type == 0) {
+      document = BuildReadRequest(slot, index, reference);
+    } else {
+      std::string bytes;
+      try {
+        Variant value;
+        if (SUCCEEDED(data->get_Data(&value)) && value.IsArray()) {
+          ByteStream stream(std::vector<uint8_t>(value.Array().Bytes().begin(), value.Array().Bytes().end()));
+          if (stream.Count() > 0) bytes = STRING_UTIL::ReplaceAll(stream.HexString(0, -1), " ", "");
+        }
+      } catch (...) {}
+      document = BuildSdkWriteRequest(slot, index, reference, bytes);
+    }
+    auto job = NewJob(clsFdtCommJob::jidTransactionRequest, document, identifier_);
+    if (status) Check(status->put_WorkerData(Variant(static_cast<IUnknown*>(data.Get()))));
+    job->UserData = status;
+    return job;
+  } catch (...) {
+    Fail(status, type == 0 ? "Error preparing read request!" : "Error preparing write request!");
+    return nullptr;
+  }
+}
+
+void clsSDKCommServ::JobDone(const std::shared_ptr<clsFdtCommJob>& job) {
+  if (!job) return;
+  ComPtr<ISDKAsyncStatus> status = QueryAs<ISDKAsyncStatus>(job->UserData.Get());
+  if (!status) return;
+  if (job->ID == clsFdtCommJob::jidTransactionResponse) {
+    if (StatusOf(status.Get()) == kCancelRequested) {
+      (void)status->putStatus(kCancelled);
+      return;
+    }
+    Variant worker;
+    ComPtr<ISDKProtocolData> data;
+    if (SUCCEEDED(status->get_WorkerData(&worker)) && worker.Type() == VT_UNKNOWN)
+      data = QueryAs<ISDKProtocolData>(worker.Unknown());
+    if (!data) {
+      Fail(status.Get(), "No Protocol data object in WorkerData!");
+      return;
+    }
+    int32_t type = -1;
+    (void)data->get_ProtocolType(&type);
+    FillProtocolData(data.Get(), type, job->CommFrame);
+    (void)status->SetValue(Variant(true));
+    (void)status->putStatus(job->IsSynchronous ? kCompletedSynchronous : kCompleted);
+  } else if (job->ID == clsFdtCommJob::jidRequestExclusive) {
+    if (StatusOf(status.Get()) == kCancelRequested) {
+      (void)status->putStatus(kCancelled);
+      return;
+    }
+    if (exclusive_) {
+      (void)status->SetValue(Variant(false));
+      (void)status->putStatus(kCompleted);
+      return;
+    }
+    Variant granted;
+    if (SUCCEEDED(status->GetValue(&granted)) && granted.Type() == VT_BOOL && granted.Bool()) {
+      exclusive_ = true;
+      (void)status->putStatus(kCompleted);
+    } else {
+      (void)status->putStatus(kFailed);
+    }
+  }
+}
+
+void FillProtocolData(ISDKProtocolData* data, int32_t protocolType, const std::string& answer) {
+  if (!data) return;
+  clsXml xml;
+  (void)xml.TryLoad(answer);
+  const char* response = protocolType == 0 ? "FDT/ReadResponse" : protocolType == 1 ? "FDT/WriteResponse" : nullptr;
+  const xml::Element* dataElement = nullptr;
+  if (response) dataElement = xml.GetFirstElement(std::string(response) + "/fdt:CommunicationData");
+  std::vector<uint8_t> bytes;
+  if (dataElement) {
+    ByteStream stream;
+    if (stream.SetHexString(clsXml::GetInformationByElement(dataElement, "byteArray"))) bytes = stream.Bytes();
+  }
+  (void)data->put_ResponseData(BytesVariant(bytes));
+  const xml::Element* errorElement = nullptr;
+  if (!dataElement) errorElement = xml.GetFirstElement("FDT/fdt:CommunicationError");
+  if (!errorElement && response) errorElement = xml.GetFirstElement(response);
+  std::vector<uint8_t> code;
+  if (errorElement) {
+    const std::string* text = errorElement->FindAttribute("errorCode");
+    code = CodeBytes(text ? *text : std::string("-1"));
+  }
+  (void)data->put_ErrorCode(BytesVariant(code));
+}
+
+}  // namespace kv::fdtbusiness
