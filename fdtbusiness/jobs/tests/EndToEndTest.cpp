@@ -1,18 +1,17 @@
 // The frame stand-in drives the DTM main object as the build tree installed it, with the fixture
 // business object under the family's MainLib, the real engine and device package, the wrapper and
-// the job handler, against the simulated transmitter. The connection itself is the fixture's
-// stand-in until the wrapper connects by itself.
+// the job handler, against the simulated transmitter; the CONNECT job makes the connection.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <iterator>
 
 #include "ddmodel/context/tests/ContextFakes.h"
 #include "fdtbusiness/jobs/tests/FixtureBusinessObject.h"
 #include "fdtbusiness/jobs/tests/JobRig.h"
 #include "fdtmain/FdtMainInterfaces.h"
+#include "fdtmain/tests/BuildRegistry.h"
 #include "frame/FrameProject.h"
 #include "frame/ProjectFile.h"
 
@@ -23,11 +22,17 @@ using kv::frame::PersistKind;
 using kv::frame::ProjectFile;
 using kv::frame::ProjectSettings;
 
-std::string ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The position of the first request to the transmitter that contains `text` (the log's size when none).
+std::size_t FirstRequest(const kv::devicesim::Transmitter& transmitter, const std::string& text) {
+  const auto& log = transmitter.Log();
+  const auto at = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
+    return line.rfind("> ", 0) == 0 && line.find(text) != std::string::npos;
+  });
+  return static_cast<std::size_t>(at - log.begin());
+}
+
+std::size_t Position(const std::vector<std::string>& calls, const std::string& call) {
+  return static_cast<std::size_t>(std::find(calls.begin(), calls.end(), call) - calls.begin());
 }
 
 struct DtmEndToEnd : ::testing::Test {
@@ -37,17 +42,11 @@ struct DtmEndToEnd : ::testing::Test {
   kv::ScopedCurrentLoop scopedLoop{loop};
   std::shared_ptr<jobstest::FixtureJournal> journal = std::make_shared<jobstest::FixtureJournal>();
   std::unique_ptr<contexttest::ScopedClass> business;
-  std::shared_ptr<kv::devicesim::Transmitter> transmitter =
-      std::make_shared<kv::devicesim::Transmitter>(jobstest::UploadImage());
+  std::shared_ptr<kv::devicesim::Transmitter> transmitter = std::make_shared<kv::devicesim::Transmitter>();
 
   void SetUp() override {
-    kv::RegTree built;
     std::string error;
-    ASSERT_TRUE(kv::RegTree::FromText(ReadFile(KV_BUILD_REGISTRY), KV_BUILD_REGISTRY, built, error)) << error;
-    registry.Edit([&](kv::RegTree& tree) {
-      tree = built;
-      return ERROR_SUCCESS;
-    });
+    ASSERT_TRUE(kv::fdtmain::testing::LoadBuildRegistry(registry, KV_BUILD_REGISTRY, error)) << error;
     registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB", "Timeout", kv::RegValue::Dword(5000));
     const auto mainLib = registry.GetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV", "MainLib");
     ASSERT_TRUE(mainLib);
@@ -113,6 +112,19 @@ TEST_F(DtmEndToEnd, UploadsDownloadsReleasesCommunicationAndRestoresItsData) {
     const auto uploaded = project.Upload();
     ASSERT_TRUE(uploaded) << uploaded.message << "\n" << project.Log().Text(beforeUpload);
     const auto& log = project.Log();
+    // The CONNECT job ran first: connect, the device's directory, the identity reads, then online.
+    const std::size_t connect = FirstRequest(*transmitter, "<ConnectRequest ");
+    const std::size_t directory = FirstRequest(*transmitter, "<ReadRequest slot=\"1\" index=\"0\"");
+    EXPECT_EQ(connect, 0u);
+    EXPECT_EQ(directory, 3u);  // after the connect's note and answer
+    EXPECT_LT(directory + 4, FirstRequest(*transmitter, "<ReadRequest slot=\"1\" index=\"39\""));
+    const auto& calls = journal->services->calls;
+    EXPECT_LT(Position(calls, "FDTDTMState(8)"), Position(calls, "FDTDTMState(7)"));
+    EXPECT_LT(Position(calls, "FDTDTMState(7)"), calls.size());
+    const auto online = log.Find("OnOnlineStateChanged", beforeUpload);
+    ASSERT_TRUE(online);
+    EXPECT_EQ(log.Entries()[*online].arguments.back(), "True");
+    EXPECT_LT(*online, *log.Find("OnProgress", beforeUpload));
     const auto finished = log.Find("OnUploadFinished", beforeUpload);
     ASSERT_TRUE(finished);
     EXPECT_EQ(log.Entries()[*finished].arguments.back(), "True") << log.Text(beforeUpload);
@@ -161,8 +173,15 @@ TEST_F(DtmEndToEnd, UploadsDownloadsReleasesCommunicationAndRestoresItsData) {
     ASSERT_TRUE(offline);
     EXPECT_EQ(log.Entries()[*offline].arguments.back(), "False");
     EXPECT_TRUE(log.Find("OnPreparedToReleaseCommunication", *offline));
-    const auto& calls = journal->services->calls;
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "FDTDTMState(10)"), calls.end());  // by the job's end
+    // The disconnect carries the connect's reference; the DTM is back in online state 1.
+    EXPECT_LT(FirstRequest(*transmitter, "<DisconnectRequest api=\"0\" busAddress=\"0\" communicationReference=\"KVSIM-1\""),
+              transmitter->Log().size());
+    EXPECT_NE(std::find(journal->calls.begin(), journal->calls.end(), "online state 1"), journal->calls.end());
+    std::vector<std::string> states;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(states),
+                 [](const std::string& call) { return call.rfind("FDTDTMState(", 0) == 0; });
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states[states.size() - 2], "FDTDTMState(10)");  // by the job's end, before the release's 5
 
     const auto saved = project.Save(PersistKind::Bag, file);
     ASSERT_TRUE(saved) << saved.message << "\n" << log.Text(beforeRelease);

@@ -98,6 +98,8 @@ public:
     return Note("PrepareToReleaseCommunication");
   }
   HRESULT ReleaseCommunication(VARIANT_BOOL* result) override {
+    // The online state the release finds, noted for the tests.
+    if (wrapper_) (void)Note("online state " + std::to_string(wrapper_->DTMOnlineState(0)));
     if (wrapper_) (void)wrapper_->putref_FDTCommunication(nullptr);
     (void)services_->put_FDTDTMState(5);  // Configured
     return True(result, "ReleaseCommunication");

@@ -16,7 +16,6 @@
 
 #include "ddmodel/context/tests/ContextRig.h"
 #include "devicepackage/tests/PackagePath.h"
-#include "devicesim/Image.h"
 #include "devicesim/SimChannel.h"
 #include "devicesim/Transmitter.h"
 #include "fdtbusiness/comm/CommWrapper.h"
@@ -29,24 +28,12 @@ namespace jobstest {
 
 using kv::ComPtr;
 
-// The simulator's transmitter with the scale parameters of its function block, which the upload
-// menu reads and the default image lacks: PV_SCALE (10 .. 0, unit 7) and OUT_SCALE (100 .. 0 %, 2 decimals).
-inline kv::devicesim::Image UploadImage() {
-  kv::devicesim::Image image;
-  std::string error;
-  const std::string text = kv::devicesim::DefaultImageText() +
-                           "\nparam Function 1 11 rw f32:10 f32:0 u16:7 u8:2\n"
-                           "param Function 1 12 rw f32:100 f32:0 u16:1342 u8:2\n";
-  EXPECT_TRUE(kv::devicesim::Image::Parse(text, "upload image", image, error)) << error;
-  return image;
-}
-
 template <class Loop>
 struct BasicJobRig {
   contexttest::ContextRig model{packagetest::PackageLibraryPath()};
   Loop loop;
   kv::ScopedCurrentLoop current{loop};
-  std::shared_ptr<kv::devicesim::Transmitter> transmitter = std::make_shared<kv::devicesim::Transmitter>(UploadImage());
+  std::shared_ptr<kv::devicesim::Transmitter> transmitter = std::make_shared<kv::devicesim::Transmitter>();
   ComPtr<kv::devicesim::SimChannel> channel;
   ComPtr<businesstest::FakeBusinessObject> business = kv::MakeCom<businesstest::FakeBusinessObject>();
   ComPtr<kv::fdtbusiness::CDDCommWrapper> wrapper;
