@@ -201,3 +201,26 @@ TEST_F(DtmEndToEnd, UploadsDownloadsReleasesCommunicationAndRestoresItsData) {
 }
 
 }  // namespace
+
+// A connect the device refuses: the wrapper fails the queued upload (FailTransferJobs), which
+// reports the failure to the frame without reading anything.
+TEST_F(DtmEndToEnd, AFailedConnectFailsTheQueuedUpload) {
+  transmitter->Faults().Add(
+      {kv::devicesim::RequestKind::Connect, {}, {}, 0, kv::devicesim::FaultAction::ErrorCode, "1F", 0});
+  FrameProject project(loop, transmitter, Settings());
+  ASSERT_TRUE(project.CreateNew()) << project.Log().Text();
+  const std::size_t before = project.Log().Size();
+  EXPECT_FALSE(project.Upload());
+  const auto& log = project.Log();
+  const auto finished = log.Find("OnUploadFinished", before);
+  ASSERT_TRUE(finished) << log.Text(before);
+  EXPECT_EQ(log.Entries()[*finished].arguments.back(), "False");
+  EXPECT_FALSE(log.Find("OnProgress", before) && *log.Find("OnProgress", before) < *finished);
+  EXPECT_EQ(FirstRequest(*transmitter, "<ReadRequest "), transmitter->Log().size());
+  const auto& calls = journal->services->calls;
+  EXPECT_EQ(std::find_if(calls.begin(), calls.end(),
+                         [](const std::string& call) { return call.rfind("StartOnlineAction", 0) == 0; }),
+            calls.end());  // failed while queued: never started
+  EXPECT_EQ(ValueOf("__BRV__DTMOnlineState", i_ddmaTOnline), Variant(int32_t{1}));  // through NoDevice
+  EXPECT_TRUE(project.Teardown());
+}
