@@ -32,6 +32,7 @@ public:
   int32_t storageState = 0;
   std::vector<std::string> calls;
   ComPtr<IUnknown> asyncDataHandler;  // what get_AsyncDataHandler answers
+  std::function<void(int32_t)> onFdtState;  // runs after each FDT state change
 
   HRESULT OnAbort(const std::string& reference) override { return sink ? sink->OnAbort(reference) : S_OK; }
   HRESULT OnConnectResponse(const std::string& id, const std::string& r) override {
@@ -80,6 +81,7 @@ public:
   }
   HRESULT put_FDTDTMState(int32_t state) override {
     fdtState = state;
+    if (onFdtState) onFdtState(state);
     return Record("FDTDTMState(" + std::to_string(state) + ")");
   }
   HRESULT get_StorageState(int32_t* state) override {
@@ -252,6 +254,48 @@ private:
     return S_OK;
   }
   kv::MessageLoop& loop_;
+};
+
+// The frame's event interface that records each call as "Member(first argument)" and fails the
+// members listed in `failing` (E_FAIL with an error record).
+class FailingDtmEvents final : public kv::ComObject<FailingDtmEvents, IDtmEvents> {
+public:
+  std::vector<std::string> calls;
+  std::vector<std::string> failing;
+
+  HRESULT OnErrorMessage(const std::string& tag, const std::string&) override { return Call("OnErrorMessage", tag); }
+  HRESULT OnProgress(const std::string& tag, const std::string&, int16_t, VARIANT_BOOL) override {
+    return Call("OnProgress", tag);
+  }
+  HRESULT OnUploadFinished(const std::string& id, VARIANT_BOOL) override { return Call("OnUploadFinished", id); }
+  HRESULT OnDownloadFinished(const std::string& id, VARIANT_BOOL) override { return Call("OnDownloadFinished", id); }
+  HRESULT OnFunctionChanged(const std::string& tag) override { return Call("OnFunctionChanged", tag); }
+  HRESULT OnOnlineStateChanged(const std::string& tag, VARIANT_BOOL) override {
+    return Call("OnOnlineStateChanged", tag);
+  }
+  HRESULT OnPreparedToRelease(const std::string& tag) override { return Call("OnPreparedToRelease", tag); }
+  HRESULT OnPreparedToReleaseCommunication(const std::string& tag) override {
+    return Call("OnPreparedToReleaseCommunication", tag);
+  }
+  HRESULT OnInvokedFunctionFinished(const std::string& id, VARIANT_BOOL) override {
+    return Call("OnInvokedFunctionFinished", id);
+  }
+  HRESULT OnParameterChanged(const std::string& tag, const std::string&) override {
+    return Call("OnParameterChanged", tag);
+  }
+  HRESULT OnApplicationClosed(const std::string& id) override { return Call("OnApplicationClosed", id); }
+  HRESULT OnChannelFunctionChanged(const std::string& tag, const std::string&) override {
+    return Call("OnChannelFunctionChanged", tag);
+  }
+  HRESULT OnPrint(const std::string& tag, const std::string&) override { return Call("OnPrint", tag); }
+
+private:
+  HRESULT Call(const std::string& member, const std::string& argument) {
+    calls.push_back(member + "(" + argument + ")");
+    for (const std::string& f : failing)
+      if (f == member) return kv::ReportError(E_FAIL, "frame", member + " failed");
+    return S_OK;
+  }
 };
 
 // ---- the connection side

@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "fdtmain/FdtMainInterfaces.h"
+#include "fdtmain/tests/BuildRegistry.h"
 #include "fdtmain/tests/FakeBusinessObject.h"
 #include "frame/FrameProject.h"
 #include "platform/loop/MessageLoop.h"
@@ -25,13 +24,6 @@ using kv::frame::ProjectSettings;
 constexpr const char* kFamilyKey = "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV";
 constexpr const char* kDevice = "4862C ProfiBus V01.01";
 
-std::string ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 struct FrameScenario : ::testing::Test {
   kv::Registry registry;
   kv::ScopedRegistry scope{registry};
@@ -41,13 +33,8 @@ struct FrameScenario : ::testing::Test {
 
   void SetUp() override {
     // The build tree's registry, copied so that the test changes nothing there.
-    kv::RegTree built;
     std::string error;
-    ASSERT_TRUE(kv::RegTree::FromText(ReadFile(KV_BUILD_REGISTRY), KV_BUILD_REGISTRY, built, error)) << error;
-    registry.Edit([&](kv::RegTree& tree) {
-      tree = built;
-      return ERROR_SUCCESS;
-    });
+    ASSERT_TRUE(LoadBuildRegistry(registry, KV_BUILD_REGISTRY, error)) << error;
     ASSERT_EQ(registry.GetString(HKEY_LOCAL_MACHINE, kFamilyKey, "Family"), "QPB");
     ASSERT_TRUE(registry.KeyExists(HKEY_LOCAL_MACHINE, std::string(kFamilyKey) + "\\" + kDevice));
     const auto mainLib = registry.GetString(HKEY_LOCAL_MACHINE, kFamilyKey, "MainLib");

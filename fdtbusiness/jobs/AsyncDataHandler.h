@@ -1,0 +1,212 @@
+#pragma once
+// CAsnycDataHandler (the class name is spelled so): the DTM's job handler. The long FDT operations
+// (upload, download, release, connect, refresh, reconnect, prepare to release communication) are
+// queued as jobs keyed by invoke identifier and advanced one step per event of the handler's
+// asynchronizer: a start step, a trigger step repeated while it answers true, an end step. The
+// handler is also a direct user-interface sink of the object model: transaction ends arrive as
+// IDDGUI::CommunicationSignal, the model asks QueryDisconnect, and the offline display of the
+// channel set-up variables is watched.
+//
+// Timing: a start step that leaves its job running, an end step while jobs remain, a transaction
+// end, and a shown online state or connection change while jobs wait all signal the pump; the
+// 1000 ms timer is the fallback.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/context/ProcessingModelInterface.h"
+#include "fdtbusiness/comm/CommInterfaces.h"
+#include "fdtbusiness/comm/ConnectionStates.h"
+#include "fdtbusiness/fdtxml/XmlConverter.h"
+#include "fdtbusiness/jobs/JobCommunication.h"
+#include "fdtbusiness/jobs/JobStatus.h"
+#include "fdtbusiness/jobs/RegitrySettings.h"
+#include "fdtbusiness/shared/BusinessObject.h"
+#include "fdtbusiness/shared/KeyedList.h"
+#include "fdttools/FdtToolsInterfaces.h"
+#include "platform/com/ComBase.h"
+#include "platform/fdt/FdtInterfaces.h"
+#include "platform/loop/MessageLoop.h"
+
+// The object model's container face of a user interface; the handler answers it with nothing.
+struct IGuiContainer : IUnknown {
+  KV_INTERFACE_ID("{8E2D4C71-5B3A-4F6E-9D18-A7C0E5F24B39}");
+  virtual HRESULT RemoveAllMenus() = 0;
+  virtual HRESULT put_ExternalHelpFile(const std::string& file) = 0;
+  virtual HRESULT get_BottomBarStyle(int32_t* style) = 0;
+  virtual HRESULT put_BottomBarStyle(int32_t style) = 0;
+
+protected:
+  ~IGuiContainer() = default;
+};
+
+namespace kv::fdtbusiness {
+
+class CAsnycDataHandler final : public ComObject<CAsnycDataHandler, IDDGUI, IGuiContainer, ITransferJobs> {
+public:
+  using JobPtr = std::shared_ptr<CJobStatusClass>;
+  static constexpr uint32_t kTimerInterval = 1000;
+  static constexpr uint32_t kDefaultWaitTimeout = 60000;
+
+  // loop null: the thread's current loop.
+  explicit CAsnycDataHandler(MessageLoop* loop = nullptr);
+  ~CAsnycDataHandler() override;
+
+  // ---- for the business object
+  void SetCommWrapper(std::shared_ptr<IJobCommunication> wrapper) { commWrapper_ = std::move(wrapper); }
+  void SetBusinessObject(IFdtBusinessObject* businessObject) { businessObject_ = businessObject; }
+  // Binds the handler to a DTM; nothing happens when the tag equals the bound one.
+  void Connect(const std::string& systemTag, IFdtModelProvider* modelProvider, IDDContext* context,
+               IDtmEvents* dtmEvents);
+  void Unbind();
+  // Queues a job (a queued invoke identifier keeps its first job); returns the identifier.
+  std::string StartJob(const std::string& invokeId, int32_t kind);
+  bool JobExists(const std::string& invokeId) const;
+  JobPtr GetJob(const std::string& invokeId) const;
+  void CancelAction(const std::string& invokeId);
+  void ReportProgress(const std::string& title, int32_t percent, bool show);
+  bool HasConnectJob() const;
+  int32_t DTMOnlineState() const;
+
+  // ---- state for tests and the business object
+  std::size_t JobCount() const { return jobs_.Count(); }
+  bool PumpBusy() const { return pumpBusy_; }
+  bool ConnectPumpBusy() const { return connectPumpBusy_; }
+  bool Bound() const { return context_ != nullptr; }
+  int16_t DownloadVersion() const { return downloadVersion_; }
+  // One pass of the pump (what each asynchronizer event runs while a model is bound).
+  void ProcessNextJob();
+
+  // ---- IDDGUI
+  HRESULT Initialize(IDDContext* context) override;
+  HRESULT QueryDisconnect(bool* result) override;
+  HRESULT Disconnect(bool* result) override;
+  HRESULT ShowObject(i_enumDDAccessType access, ICDDObject* object) override;
+  HRESULT StartMenu(i_enumDDAccessType access, ICDDMenu* menu) override;
+  HRESULT StartEditDisplay(i_enumDDAccessType access, ICDDEditDisplay* editDisplay) override;
+  HRESULT LockGUI() override;
+  HRESULT UnlockGUI() override;
+  HRESULT ShowUserMessage(i_enumDDMessageIcons icon, const std::string& title, const std::string& prompt,
+                          ICDDVariable* inputVariable, const std::string& help, int32_t delay,
+                          i_enumDDBuiltinResponses* result) override;
+  HRESULT CommunicationSignal(i_enumCommunicationSignal signal, ICDDTransactionDef* transaction) override;
+  HRESULT NotifyConnectionStatusChange(bool deviceOnline) override;
+  HRESULT put_LanguageIdentifier(const std::string& language) override;
+  HRESULT StopEditItem(ICDDDefinition* context, int32_t item, ICDDDefinition* itemDefinition) override;
+  HRESULT put_LockUpdate(bool value) override;
+  HRESULT get_LockUpdate(bool* value) override;
+  HRESULT RefreshView(bool* result) override;
+  HRESULT StartRecord(i_enumDDAccessType access, ICDDRecord* record) override;
+  HRESULT StartWriteAsOne(i_enumDDAccessType access, ICDDWriteAsOne* writeAsOne) override;
+  HRESULT UpdateMenu(i_enumDDAccessType access, ICDDMenu* menu) override;
+  HRESULT UpdateEditDisplay(i_enumDDAccessType access, ICDDEditDisplay* editDisplay) override;
+  HRESULT OnLockDataSet(const std::string& userName) override;
+  HRESULT OnUnlockDataSet(const std::string& userName) override;
+
+  // ---- ITransferJobs (the wrapper after a failed connect): every queued upload and download fails.
+  HRESULT FailTransferJobs() override;
+
+  // ---- IGuiContainer
+  HRESULT RemoveAllMenus() override { return S_OK; }
+  HRESULT put_ExternalHelpFile(const std::string&) override { return S_OK; }
+  HRESULT get_BottomBarStyle(int32_t* style) override;
+  HRESULT put_BottomBarStyle(int32_t) override { return S_OK; }
+
+private:
+  // The pump and its dispatch.
+  void OnEvent();
+  bool IsModelAvailable() const;
+  void DoStartJob(CJobStatusClass& job);
+  bool DoTriggerJob(CJobStatusClass& job);
+  void DoEndJob(CJobStatusClass& job);
+  void DoCancelJob(CJobStatusClass& job);
+  void RemoveJob(CJobStatusClass& job);
+  void Signal();
+
+  // Upload.
+  void DoStartUpload(CJobStatusClass& job);
+  bool DoTriggerUpload(CJobStatusClass& job);
+  void DoEndUpload(CJobStatusClass& job);
+  void SuspendStaticAvailability();
+  void RestoreStaticAvailability();
+  void ReportUploadEnd(CJobStatusClass& job, bool success);
+  void ReportUploadErrors(CJobStatusClass& job);
+
+  // Download.
+  void DoStartDownloadWhenStable(CJobStatusClass& job);
+  void DoStartDownload(CJobStatusClass& job, bool version1);
+  bool DoTriggerDownload(CJobStatusClass& job);
+  void DoEndDownload(CJobStatusClass& job);
+  void RecordWrittenVariables(CJobStatusClass& job);
+  void ReportDownloadEnd(CJobStatusClass& job, bool success);
+  void ReportDownloadErrors(CJobStatusClass& job);
+  std::string NotWrittenList(CJobStatusClass& job, int32_t reason);
+  std::string VariableDisplayName(ICDDVariable* variable);
+  std::string ArrayDisplayName(ICDDArray* array);
+
+  // Release, connect, reconnect, refresh, prepare to release communication.
+  void DoStartRelease(CJobStatusClass& job);
+  bool DoTriggerRelease(CJobStatusClass& job);
+  void DoEndRelease(CJobStatusClass& job);
+  void DoStartPrepareToReleaseCommunication(CJobStatusClass& job);
+  bool DoTriggerPrepareToReleaseCommunication(CJobStatusClass& job);
+  void DoEndPrepareToReleaseCommunication(CJobStatusClass& job);
+  bool IsOnlineStateStable();
+  void DoStartConnect(CJobStatusClass& job);
+  bool DoTriggerConnect(CJobStatusClass& job);
+  void DoEndConnect(CJobStatusClass& job);
+  void DoStartRefresh(CJobStatusClass& job);
+  bool DoTriggerRefresh(CJobStatusClass& job);
+  void DoEndRefresh(CJobStatusClass& job);
+  void NotifyFunctionFinished(CJobStatusClass& job);
+  // True when the wait that began at the job's first refusal has lasted the time-out (traced).
+  bool WaitExpired(CJobStatusClass& job, const char* what);
+
+  // Data-set copy.
+  void CopyDataSet(i_enumDDAccessType source, i_enumDDAccessType target, bool available);
+
+  // Audit trail (the frame's interface, when enabled and offered).
+  void AuditTrailOpen();
+  void AuditTrailFunctionEvent(const std::string& text);
+  void AuditTrailClose();
+
+  // Model access (failures raise AutomationError).
+  ComPtr<IDDStatus> Status(i_enumDDAccessType access) const;
+  ComPtr<IDDProcessingModel> Model() const;
+  ComPtr<IDDGUI> Broadcaster() const;
+  bool IsOnline() const;
+  std::string ModelProviderTag() const;
+  void Trace(const std::string& text) const;
+
+  MessageLoop* loop_;
+  KvAsynchronizer async_;
+  KeyedList<CJobStatusClass> jobs_;
+  std::string systemTag_;
+  ComPtr<IDDContext> context_;
+  ComPtr<IFdtModelProvider> modelProvider_;
+  ComPtr<IDtmEvents> dtmEvents_;
+  ComPtr<IFdtBusinessObject> businessObject_;
+  std::shared_ptr<IJobCommunication> commWrapper_;
+  std::unique_ptr<clsXmlConverter> xmlConverter_;
+  std::string deviceName_;
+  std::unique_ptr<clsRegitrySettings> registrySettings_;
+  int32_t guiAdviseId_ = 0;
+  int16_t downloadVersion_ = 0;
+  bool auditTrailEnabled_ = false;
+  ComPtr<IFdtAuditTrail> auditTrail_;
+  bool auditTrailOpen_ = false;
+  bool continueDownloadAfterError_ = false;
+  bool continueUploadAfterError_ = false;
+  uint32_t waitTimeout_ = kDefaultWaitTimeout;
+  bool pumpBusy_ = false;
+  bool connectPumpBusy_ = false;
+  int32_t savedStaticAvailability_ = 0;
+  bool staticAvailabilitySuspended_ = false;
+  std::map<std::string, ComPtr<ICDDObject>> channelSetups_;
+  Variant shownOnlineState_;  // the last online state the model showed
+};
+
+}  // namespace kv::fdtbusiness

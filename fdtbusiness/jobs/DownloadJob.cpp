@@ -1,0 +1,540 @@
+// The download job: the offline values of the download menu are prepared in the online data set
+// and written to the device one write command at a time; the end reports to the frame and its
+// audit trail.
+
+#include "fdtbusiness/comm/CommInterfaces.h"
+#include "fdtbusiness/jobs/AsyncDataHandler.h"
+#include "fdtbusiness/jobs/JobModel.h"
+#include "fdtbusiness/shared/StdResources.h"
+#include "fdtbusiness/shared/Utilities.h"
+
+namespace kv::fdtbusiness {
+
+using namespace jobmodel;
+
+namespace {
+
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool IsReadOnly(ICDDMenuItem* item) { return FlagOf(item, &ICDDMenuItem::get_Qualification, i_ddmiqTReadOnly); }
+
+}  // namespace
+
+void CAsnycDataHandler::DoStartDownloadWhenStable(CJobStatusClass& job) {
+  const int32_t state = DTMOnlineState();
+  if (state == DTMOnlineStateDisconnecting || state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection) return;
+  if (state == DTMOnlineStateConnected && commWrapper_) {
+    const int32_t check = commWrapper_->ConnectionCheckState();
+    if (check == ccsConnecting || check == ccsCheckRequest || check == ccsCheckInProgress) return;
+  }
+  if (state == DTMOnlineStateWrongDevice) {
+    job.JobErrors = true;
+    DoEndDownload(job);
+    return;
+  }
+  job.JobStatus = jobStarting;
+  if (auditTrail_) {
+    AuditTrailOpen();
+    if (auditTrailOpen_) AuditTrailFunctionEvent("Download started");
+  }
+  if (commWrapper_ && commWrapper_->IsExclusiveCommunication()) return;
+  DoStartDownload(job, downloadVersion_ == 1);
+}
+
+void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
+  bool started = true;
+  if (businessObject_) Check(businessObject_->StartOnlineAction(job.InvokeID, job.Kind, &started));
+  if (!started) {
+    job.JobStatus = jobFailed;
+    job.JobErrors = true;
+    return;
+  }
+  if (!IsOnline()) {
+    job.JobStatus = jobFailed;
+    return;
+  }
+  ReportProgress(modStdResources::GetStdString(5011), 0, true);
+  ComPtr<IDDStatus> online = Status(kOnline);
+  ComPtr<IDDStatus> offline = Status(kOffline);
+  if (!version1) {
+    Check(online->SetVariableToBeWritten(nullptr, false));
+    Check(online->SetVariableAvailable(nullptr, false));
+  }
+  ComPtr<IDDInformation> information;
+  Check(context_->get_Information(information.ReleaseAndGetAddressOf()));
+  std::string menuName;
+  Check(information->get_StandardMenuEntry(i_brvsMDownload, &menuName));
+  ComPtr<ICDDDefinition> menuDefinition;
+  Check(offline->get_Definition(menuName, menuDefinition.ReleaseAndGetAddressOf()));
+  if (!menuDefinition) {
+    job.JobErrors = true;
+    DoEndDownload(job);
+    return;
+  }
+  ComPtr<IDDProcessingModel> model = Model();
+  Check(model->StopUserEdit());
+  CopyDataSet(kOffline, kOnline, version1);
+  if (version1) Check(online->SetVariableToBeWritten(nullptr, false));
+  ComPtr<ICDDMenu> menu;
+  Check(model->get_Menu(kOnline, menuDefinition.Get(), menu.ReleaseAndGetAddressOf()));
+  if (!menu) {
+    job.JobErrors = true;
+    DoEndDownload(job);
+    return;
+  }
+  const i_enumDDAccessType access = Value(menu.Get(), &ICDDMenu::get_Access);
+  ComPtr<ICDDDefinitionList> preWrite = Object(menu.Get(), &ICDDMenu::get_PreWriteActions);
+  if (RunActions(model.Get(), access, preWrite.Get(), menu.Get()) == i_BI_ABORT) {
+    job.JobStatus = jobFailed;
+    if (dtmEvents_) Check(dtmEvents_->OnErrorMessage(systemTag_, modStdResources::GetStdString(5015)));
+    return;
+  }
+  Check(model->get_Menu(access, menuDefinition.Get(), menu.ReleaseAndGetAddressOf()));
+  const bool writeNotAvailable = registrySettings_ && registrySettings_->WriteNotAvailableVariablesToDevice();
+  IDDStatus* source = version1 ? online.Get() : offline.Get();
+  bool done = false;
+  // Definitions the online data set marks available once the prepared object is stored there
+  // (storing the object read from the offline data set would take the mark away again).
+  std::vector<ComPtr<ICDDDefinition>> madeAvailable;
+  const auto markAvailable = [&](ICDDDefinition* definition) {
+    Check(online->SetVariableAvailable(definition, true));
+    madeAvailable.emplace_back(definition);
+  };
+  const auto store = [&](ICDDObject* object) {
+    Check(online->WriteObject(object, &done));
+    for (const ComPtr<ICDDDefinition>& definition : madeAvailable) Check(online->SetVariableAvailable(definition.Get(), true));
+    madeAvailable.clear();
+  };
+
+  // Decides ToBeWritten of a variable (or record member) prepared for the write; the object may
+  // be replaced by the engine's own or the online data set's copy.
+  const auto prepareVariable = [&](ComPtr<ICDDVariable>& variable, ICDDDefinition* definition) {
+    ClearError(variable.Get());
+    if (version1 && !Flag(variable.Get(), &ICDDObject::get_AttributesAvailable))
+      Check(model->get_Variable(access, definition, variable.ReleaseAndGetAddressOf()));
+    const bool writable = FlagOf(variable.Get(), &ICDDVariable::get_Handling, i_ddvhTWrite);
+    const bool valid = Flag(variable.Get(), &ICDDVariable::get_Validity);
+    const bool available = Flag(variable.Get(), &ICDDVariable::get_Available);
+    const bool local = IsLocal(variable.Get());
+    if (!version1) {
+      if (writable && valid && available && !local) {
+        Check(variable->put_ToBeWritten(true));
+      } else if (writeNotAvailable && !available) {
+        Check(variable->put_ToBeWritten(true));
+        markAvailable(definition);
+      } else {
+        Check(variable->put_ToBeWritten(false));
+      }
+      return;
+    }
+    if (local || !valid || !writable) {
+      Check(variable->put_ToBeWritten(false));
+      return;
+    }
+    Check(variable->put_ToBeWritten(true));
+    if (!available && writeNotAvailable) {
+      Check(online->SetVariableAvailable(definition, true));
+      Check(online->SetVariableToBeWritten(definition, true));
+      ComPtr<ICDDObject> reread;
+      Check(online->ReadObject(definition, reread.ReleaseAndGetAddressOf()));
+      if (ComPtr<ICDDVariable> v = reread ? Object(reread.Get(), &ICDDObject::get_CastToVariable) : nullptr)
+        variable = v;
+    }
+  };
+
+  for (const ComPtr<ICDDMenuItem>& item : MenuItems(menu.Get())) {
+    if (IsReadOnly(item.Get())) continue;
+    ComPtr<ICDDDefinition> definition = Object(item.Get(), &ICDDMenuItem::get_Definition);
+    if (!definition) continue;
+    ComPtr<ICDDObject> object;
+    Check(source->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
+    if (!object) continue;
+    const i_enumDDObjectKind kind = KindOf(definition.Get());
+    if (kind == i_ddoKVariableDef) {
+      ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
+      if (variable) {
+        prepareVariable(variable, definition.Get());
+        object = variable;
+      }
+    } else if (kind == i_ddoKArrayDef) {
+      ComPtr<ICDDArray> array = Object(object.Get(), &ICDDObject::get_CastToArray);
+      if (array) {
+        ClearError(array.Get());
+        if (version1 && !Flag(array.Get(), &ICDDArray::get_AvailablePlain))
+          Check(model->get_Array(access, definition.Get(), array.ReleaseAndGetAddressOf()));
+        const bool valid = Flag(array.Get(), &ICDDArray::get_Validity);
+        const bool available = Flag(array.Get(), &ICDDArray::get_Available);
+        const bool local = IsLocal(array.Get());
+        bool mark = false;
+        if (!version1) {
+          mark = (valid && available && !local) || (writeNotAvailable && !available);
+          Check(array->put_ToBeWritten(mark));
+          if (!(valid && available && !local) && mark) markAvailable(definition.Get());
+        } else {
+          mark = valid && !local;
+          Check(array->put_ToBeWritten(mark));
+          if (mark && !available && writeNotAvailable) {
+            Check(online->SetVariableAvailable(definition.Get(), true));
+            Check(online->SetVariableToBeWritten(definition.Get(), true));
+            ComPtr<ICDDObject> reread;
+            Check(online->ReadObject(definition.Get(), reread.ReleaseAndGetAddressOf()));
+            if (ComPtr<ICDDArray> a = reread ? Object(reread.Get(), &ICDDObject::get_CastToArray) : nullptr) array = a;
+          }
+        }
+        object = array;
+      }
+    } else if (kind == i_ddoKRecordDef) {
+      // Each member's prepared variable goes into the record object, which is stored whole.
+      ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
+      for (const ComPtr<ICDDMember>& member : record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
+        ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
+        if (!memberDefinition) continue;
+        ComPtr<ICDDObject> memberObject;
+        Check(source->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
+        ComPtr<ICDDVariable> variable =
+            memberObject ? Object(memberObject.Get(), &ICDDObject::get_CastToVariable) : nullptr;
+        if (!variable) continue;
+        prepareVariable(variable, memberDefinition.Get());
+        if (ComPtr<ICDDVariable> held = Object(member.Get(), &ICDDMember::get_Variable)) {
+          ComPtr<ICDDCommonVariant> value = Object(variable.Get(), &ICDDVariable::get_Value);
+          Variant v;
+          if (value) Check(value->get_ValueAsVariant(&v));
+          (void)held->put_ValueAsVariant(v);
+          Check(held->put_ToBeWritten(Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)));
+        }
+        store(variable.Get());
+      }
+    }
+    Check(item->put_Object(object.Get()));
+    store(object.Get());
+  }
+  ComPtr<IDDGUI> gui = Broadcaster();
+  if (ComPtr<IDDGUIManage> manage = QueryAs<IDDGUIManage>(gui.Get()))
+    Check(manage->GetLockObject(job.LockObject.ReleaseAndGetAddressOf()));
+  Check(gui->put_LockUpdate(true));
+  job.TransactionDone = true;
+  job.JobStatus = jobRunning;
+  job.WorkingObject = menu;
+}
+
+void CAsnycDataHandler::RecordWrittenVariables(CJobStatusClass& job) {
+  if (!auditTrailEnabled_ || !auditTrail_ || !job.CurrentTransaction) return;
+  ComPtr<ICDDCommand> command;
+  Check(job.CurrentTransaction->get_Command(command.ReleaseAndGetAddressOf()));
+  if (!command || Value(command.Get(), &ICDDCommand::get_Operation) != kWriteCommand) return;
+  ComPtr<ICDDTransactionSet> set = Object(command.Get(), &ICDDCommand::get_TransactionSet);
+  ComPtr<ICDDTransaction> entry;
+  if (set)
+    Check(set->get_Item(Value(job.CurrentTransaction.Get(), &ICDDTransactionDef::get_TransNumber),
+                        entry.ReleaseAndGetAddressOf()));
+  ComPtr<ICDDDataItemList> request = entry ? Object(entry.Get(), &ICDDTransaction::get_Request) : nullptr;
+  const int32_t count = request ? Value(request.Get(), &ICDDDataItemList::get_Count) : 0;
+  ComPtr<IDDStatus> online = Status(kOnline);
+  for (int32_t i = 0; i < count; ++i) {
+    ComPtr<ICDDDataItem> item;
+    Check(request->get_Item(i, item.ReleaseAndGetAddressOf()));
+    if (!item || Flag(item.Get(), &ICDDDataItem::get_Info) ||
+        Value(item.Get(), &ICDDDataItem::get_Kind) != kReferenceItem)
+      continue;
+    ComPtr<ICDDReference> reference = Object(item.Get(), &ICDDDataItem::get_Reference);
+    ComPtr<ICDDDefinition> definition = reference ? Object(reference.Get(), &ICDDReference::get_Definition) : nullptr;
+    if (KindOf(definition.Get()) != i_ddoKVariableDef) continue;
+    const std::string name = Text(definition.Get(), &ICDDDefinition::get_Name);
+    if (name == "device_status" || name == "response_code") continue;
+    ComPtr<ICDDObject> object;
+    Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
+    ComPtr<ICDDVariable> variable = object ? Object(object.Get(), &ICDDObject::get_CastToVariable) : nullptr;
+    if (!variable || IsLocal(variable.Get())) continue;
+    if (Value(variable.Get(), &ICDDVariable::get_ErrorCode) != 0 ||
+        !Text(variable.Get(), &ICDDVariable::get_ErrorText).empty())
+      continue;
+    try {
+      ComPtr<ICDDCommonVariant> value = Object(variable.Get(), &ICDDVariable::get_Value);
+      Variant v;
+      if (value) Check(value->get_ValueAsVariant(&v));
+      const std::string label = FDT12Utils::GetVariableBlockLabel(context_.Get(), variable.Get());
+      (void)auditTrail_->AuditTrailEvent(systemTag_,
+                                         clsXmlConverter::xmlAUTAuditTrailVariableEvents(variable.Get(), label, v));
+    } catch (const std::exception&) {
+      // A failed variable event does not stop the download.
+    }
+  }
+}
+
+bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
+  if (job.JobStatus == jobFailed || job.JobStatus == jobCancelRequested) return false;
+  if (!IsOnline()) {
+    job.JobStatus = jobFailed;
+    return false;
+  }
+  int32_t index = job.CurrentIndex;
+  const auto failureExit = [&](int32_t at) {
+    job.CurrentIndex = at + 1;
+    job.TransactionDone = true;
+    job.JobErrors = true;
+    return false;
+  };
+  if (job.JobStatus != jobRunning) return failureExit(0);
+  if (!job.TransactionDone) return true;
+  job.TransactionDone = false;
+  ComPtr<ICDDMenu> menu = job.WorkingObject ? Object(job.WorkingObject.Get(), &ICDDObject::get_CastToMenu) : nullptr;
+  if (!menu) return failureExit(0);
+  std::vector<ComPtr<ICDDMenuItem>> items = MenuItems(menu.Get());
+  const auto count = static_cast<int32_t>(items.size());
+  if (count == 0) return false;
+  RecordWrittenVariables(job);
+  job.CurrentTransaction = nullptr;
+  try {
+    ComPtr<IDDProcessingModel> model = Model();
+    ComPtr<IDDStatus> online = Status(kOnline);
+    ComPtr<IDDStatus> offline = Status(kOffline);
+    const bool writeNotAvailable = registrySettings_ && registrySettings_->WriteNotAvailableVariablesToDevice();
+    const auto progress = [&](int32_t at) {
+      ReportProgress(modStdResources::GetStdString(5011), (at * 100 + 1) / count, true);
+    };
+    // Starts the item's write command; false when the job must end now.
+    bool endNow = false;
+    const auto startWrite = [&](ICDDDefinition* definition) {
+      ComPtr<ICDDTransactionDef> command;
+      Check(model->FindWriteCommand(kOnline, definition, nullptr, command.ReleaseAndGetAddressOf()));
+      if (!command) return false;
+      job.CurrentTransaction = command;
+      i_enumDDBuiltinResponses result{};
+      Check(model->AsyncExecuteTransactionStart(kOnline, command.Get(), &result));
+      if (result == i_BI_SUCCESS) return true;
+      job.CurrentTransaction = nullptr;
+      // Every failed start counts as a communication failure.
+      if (result == i_BI_COMM_ERR && continueDownloadAfterError_) {
+        job.JobErrors = true;
+      } else if (!continueDownloadAfterError_ || result != i_BI_COMM_ERR) {
+        if (continueDownloadAfterError_ && result != i_BI_ABORT && result != i_BI_NO_DEVICE) {
+          job.JobErrors = true;
+        } else {
+          job.JobStatus = jobFailed;
+          endNow = true;
+        }
+      }
+      return false;
+    };
+    for (; index < count; ++index) {
+      ICDDMenuItem* item = items[static_cast<std::size_t>(index)].Get();
+      ComPtr<ICDDDefinition> definition = Object(item, &ICDDMenuItem::get_Definition);
+      const i_enumDDObjectKind kind = KindOf(definition.Get());
+      const bool readOnly = IsReadOnly(item);
+      ComPtr<ICDDObject> object;
+      if (kind == i_ddoKArrayDef) {
+        ComPtr<ICDDArray> array;
+        Check(model->get_Array(kOnline, definition.Get(), array.ReleaseAndGetAddressOf()));
+        if (array) Check(item->put_Object(array.Get()));
+        Check(offline->SetVariableToBeWritten(definition.Get(), false));
+        if (!array || (!Flag(array.Get(), &ICDDArray::get_AvailablePlain) && !writeNotAvailable)) {
+          progress(index);
+          continue;
+        }
+        const int32_t code = Value(array.Get(), &ICDDArray::get_ErrorCode);
+        if (code != 0) {
+          if (code == i_BI_ABORT) {
+            job.JobStatus = jobFailed;
+            return false;
+          }
+          Check(online->SetVariableToBeWritten(definition.Get(), false));
+        } else if (Flag(array.Get(), &ICDDArray::get_ToBeWritten)) {
+          if (!readOnly && Flag(array.Get(), &ICDDArray::get_Validity)) {
+            if (IsLocal(array.Get())) {
+              Check(online->SetVariableToBeWritten(definition.Get(), false));
+            } else if (startWrite(definition.Get())) {
+              break;
+            } else if (endNow) {
+              return false;
+            }
+          }
+        } else if (!Flag(array.Get(), &ICDDArray::get_AvailablePlain) && IsLocal(array.Get())) {
+          Check(online->SetVariableAvailable(definition.Get(), true));
+        }
+      } else if (kind == i_ddoKRecordDef) {
+        ComPtr<ICDDRecord> record;
+        Check(model->get_Record(kOnline, definition.Get(), record.ReleaseAndGetAddressOf()));
+        if (record) Check(item->put_Object(record.Get()));
+        if (startWrite(definition.Get())) break;
+        if (endNow) return false;
+      } else if (kind == i_ddoKVariableDef) {
+        ComPtr<ICDDVariable> variable;
+        Check(model->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf()));
+        Check(offline->SetVariableToBeWritten(definition.Get(), false));
+        if (!variable || (!Flag(variable.Get(), &ICDDVariable::get_AvailablePlain) && !writeNotAvailable)) {
+          progress(index);
+          continue;
+        }
+        if (Value(variable.Get(), &ICDDVariable::get_ErrorCode) != 0) {
+          Check(online->SetVariableToBeWritten(definition.Get(), false));
+        } else if (Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)) {
+          if (!readOnly && Flag(variable.Get(), &ICDDVariable::get_Validity)) {
+            const bool writable = FlagOf(variable.Get(), &ICDDVariable::get_Handling, i_ddvhTWrite);
+            if (writable && !IsLocal(variable.Get())) {
+              ComPtr<ICDDTransactionDef> command;
+              Check(model->FindWriteCommand(kOnline, definition.Get(), nullptr, command.ReleaseAndGetAddressOf()));
+              if (!command) {
+                ComPtr<ICDDCommonVariant> value = Object(variable.Get(), &ICDDVariable::get_Value);
+                i_enumDDBuiltinResponses result{};
+                Check(model->WriteVariableValue(kOnline, definition.Get(), value.Get(), &result));
+              } else if (startWrite(definition.Get())) {
+                break;
+              } else if (endNow) {
+                return false;
+              }
+            } else {
+              Check(online->SetVariableToBeWritten(definition.Get(), false));
+            }
+          }
+        } else if (!Flag(variable.Get(), &ICDDVariable::get_AvailablePlain) &&
+                   (IsLocal(variable.Get()) || !FlagOf(variable.Get(), &ICDDVariable::get_Handling, i_ddvhTRead))) {
+          Check(online->SetVariableAvailable(definition.Get(), true));
+        }
+      }
+      // Handled without a write in flight: the item shows the online data set's object.
+      if (definition) {
+        Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
+        if (object) Check(item->put_Object(object.Get()));
+      }
+    }
+    if (!job.CurrentTransaction) return false;
+    progress(index);
+    job.CurrentIndex = index + 1;
+    return true;
+  } catch (const std::exception&) {
+    return failureExit(index);
+  }
+}
+
+void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
+  if (job.JobStatus == jobEnded) return;
+  if (job.JobStatus == jobCancelRequested) {
+    DoCancelJob(job);
+    return;
+  }
+  job.JobErrors = job.JobErrors || job.JobStatus == jobFailed || !IsOnline();
+  const std::string result = std::string("Download finished (") + (job.JobErrors ? "error" : "success") + ")";
+  job.JobStatus = jobEnded;
+  ComPtr<IDDGUI> gui = Broadcaster();
+  Check(gui->put_LockUpdate(false));
+  ComPtr<IDDProcessingModel> model = Model();
+  if (job.WorkingObject) {
+    ComPtr<ICDDMenu> menu = Object(job.WorkingObject.Get(), &ICDDObject::get_CastToMenu);
+    ComPtr<ICDDDefinitionList> postWrite = menu ? Object(menu.Get(), &ICDDMenu::get_PostWriteActions) : nullptr;
+    if (menu && RunActions(model.Get(), Value(menu.Get(), &ICDDMenu::get_Access), postWrite.Get(), menu.Get()) ==
+                    i_BI_ABORT)
+      job.JobErrors = true;
+  }
+  if (continueDownloadAfterError_ && job.JobErrors) job.ErrorText = NotWrittenList(job, 1);
+  Check(Status(kOffline)->SetVariableToBeWritten(nullptr, false));
+  Check(Status(kOnline)->SetVariableToBeWritten(nullptr, false));
+  bool refreshed = false;
+  Check(gui->RefreshView(&refreshed));
+  if (businessObject_) Check(businessObject_->EndOnlineAction(job.InvokeID, job.Kind, !job.JobErrors));
+  RemoveJob(job);
+  if (continueDownloadAfterError_)
+    ReportDownloadErrors(job);
+  else
+    ReportDownloadEnd(job, !job.JobErrors);
+  ReportProgress("", 0, false);
+  if (auditTrail_ && auditTrailOpen_) {
+    AuditTrailFunctionEvent(result);
+    AuditTrailClose();
+  }
+  job.JobStatus = jobEnded;
+}
+
+void CAsnycDataHandler::ReportDownloadEnd(CJobStatusClass& job, bool success) {
+  if (!dtmEvents_) return;
+  if (!success) {
+    std::string text = modStdResources::FilterLanguageText("Download Failed!|de|Download fehlgeschlagen");
+    if (!job.ErrorText.empty()) text += "\r\n" + job.ErrorText;
+    Check(dtmEvents_->OnErrorMessage(systemTag_, text));
+  }
+  Check(dtmEvents_->OnDownloadFinished(job.InvokeID, success ? VARIANT_TRUE : VARIANT_FALSE));
+}
+
+void CAsnycDataHandler::ReportDownloadErrors(CJobStatusClass& job) {
+  if (!dtmEvents_) return;
+  if (job.JobErrors) {
+    if (!job.ErrorText.empty()) Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText));
+    Check(dtmEvents_->OnErrorMessage(
+        systemTag_, modStdResources::FilterLanguageText("Download Failed!|de|Download fehlgeschlagen")));
+  }
+  Check(dtmEvents_->OnDownloadFinished(job.InvokeID, job.JobErrors ? VARIANT_FALSE : VARIANT_TRUE));
+}
+
+std::string CAsnycDataHandler::VariableDisplayName(ICDDVariable* variable) {
+  ComPtr<ICDDVariable> shown(variable);
+  ComPtr<ICDDDefinition> definition = Object(variable, &ICDDObject::get_Definition);
+  if (!Flag(variable, &ICDDObject::get_AttributesAvailable) && definition)
+    Check(Model()->get_Variable(kOffline, definition.Get(), shown.ReleaseAndGetAddressOf()));
+  std::string label = shown ? Trimmed(
+                                  modStdResources::FilterLanguageText(Text(shown.Get(), &ICDDVariable::get_Label)))
+                            : std::string();
+  if (label.empty() && definition) label = Text(definition.Get(), &ICDDDefinition::get_Name);
+  return label;
+}
+
+std::string CAsnycDataHandler::ArrayDisplayName(ICDDArray* array) {
+  ComPtr<ICDDArray> shown(array);
+  ComPtr<ICDDDefinition> definition = Object(array, &ICDDObject::get_Definition);
+  if (!Flag(array, &ICDDObject::get_AttributesAvailable) && definition)
+    Check(Model()->get_Array(kOffline, definition.Get(), shown.ReleaseAndGetAddressOf()));
+  std::string label = shown ? Trimmed(
+                                  modStdResources::FilterLanguageText(Text(shown.Get(), &ICDDArray::get_Label)))
+                            : std::string();
+  if (label.empty() && definition) label = Text(definition.Get(), &ICDDDefinition::get_Name);
+  return label;
+}
+
+std::string CAsnycDataHandler::NotWrittenList(CJobStatusClass& job, int32_t reason) {
+  std::string list;
+  ComPtr<ICDDMenu> menu = job.WorkingObject ? Object(job.WorkingObject.Get(), &ICDDObject::get_CastToMenu) : nullptr;
+  if (!menu) return list;
+  const std::string why = reason == 3 ? ", Cancel by User" : ", Communication Error";
+  ComPtr<IDDStatus> online = Status(kOnline);
+  const auto entry = [&](auto* object, const std::string& name) {
+    using V = std::remove_pointer_t<decltype(object)>;
+    const std::string errorText = Text(object, &V::get_ErrorText);
+    if (Value(object, &V::get_ErrorCode) != 0 || !errorText.empty())
+      list += "\r\n" + name + ", " + modStdResources::FilterLanguageText(errorText);
+    else if (Flag(object, &V::get_ToBeWritten))
+      list += "\r\n" + name + why;
+  };
+  for (const ComPtr<ICDDMenuItem>& item : MenuItems(menu.Get())) {
+    if (IsReadOnly(item.Get())) continue;
+    ComPtr<ICDDDefinition> definition = Object(item.Get(), &ICDDMenuItem::get_Definition);
+    if (!definition) continue;
+    ComPtr<ICDDObject> object;
+    Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
+    if (!object) continue;
+    const i_enumDDObjectKind kind = KindOf(definition.Get());
+    if (kind == i_ddoKVariableDef) {
+      if (ComPtr<ICDDVariable> v = Object(object.Get(), &ICDDObject::get_CastToVariable))
+        entry(v.Get(), VariableDisplayName(v.Get()));
+    } else if (kind == i_ddoKArrayDef) {
+      if (ComPtr<ICDDArray> a = Object(object.Get(), &ICDDObject::get_CastToArray))
+        entry(a.Get(), ArrayDisplayName(a.Get()));
+    } else if (kind == i_ddoKRecordDef) {
+      ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
+      for (const ComPtr<ICDDMember>& member : record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
+        ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
+        ComPtr<ICDDObject> memberObject;
+        if (memberDefinition) Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
+        if (ComPtr<ICDDVariable> v = memberObject ? Object(memberObject.Get(), &ICDDObject::get_CastToVariable) : nullptr)
+          entry(v.Get(), VariableDisplayName(v.Get()));
+      }
+    }
+  }
+  if (list.empty()) return list;
+  return "One or more parameter values were not written to the device:\r\nParameter Name, Reason\r\n\r\n" + list +
+         "\r\n\r\nThe device might be in a non-consistent state;\r\nplease repeat the download.";
+}
+
+}  // namespace kv::fdtbusiness

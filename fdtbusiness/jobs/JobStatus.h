@@ -1,0 +1,51 @@
+#pragma once
+// CJobStatusClass: the record of one job of the job handler. A plain record; a new one has
+// CurrentIndex 0 and every other field empty.
+
+#include <cstdint>
+#include <string>
+
+#include "ddmodel/automation/ICDDInterfaces.h"
+#include "platform/com/ComBase.h"
+
+namespace kv::fdtbusiness {
+
+// Job kinds.
+enum JobKind : int32_t {
+  jobUpload = 0,
+  jobDownload = 1,
+  jobRelease = 2,
+  jobConnect = 3,
+  jobRefresh = 4,
+  jobReconnect = 5,
+  jobPrepareToReleaseCommunication = 6,
+};
+
+// Job states.
+enum JobState : int32_t {
+  jobQueued = 0,
+  jobStarting = 1,
+  jobRunning = 2,
+  jobEnded = 3,
+  jobFailed = -1,
+  jobCancelRequested = -2,
+};
+
+class CJobStatusClass {
+public:
+  std::string InvokeID;
+  int32_t Kind = 0;
+  int32_t JobStatus = 0;
+  bool JobErrors = false;
+  int32_t CurrentIndex = 0;
+  ComPtr<ICDDObject> WorkingObject;
+  ComPtr<IUnknown> LockObject;
+  ComPtr<ICDDTransactionDef> CurrentTransaction;
+  bool TransactionDone = false;
+  std::string ErrorText;
+  // The tick at which the release job began to wait for the frame or the model (0: not waiting).
+  uint32_t WaitSince = 0;
+  bool Waiting = false;
+};
+
+}  // namespace kv::fdtbusiness

@@ -1,0 +1,209 @@
+// The short jobs: release, prepare to release communication, connect, reconnect and refresh; and
+// the copy of one data set into the other.
+
+#include "fdtbusiness/jobs/AsyncDataHandler.h"
+#include "fdtbusiness/jobs/DataSetCopy.h"
+#include "fdtbusiness/jobs/JobModel.h"
+#include "fdtbusiness/shared/WendrakeError.h"
+#include "platform/sdk/SdkManagerCfg.h"
+#include "platform/variant/EnumVariant.h"
+
+namespace kv::fdtbusiness {
+
+using namespace jobmodel;
+
+namespace {
+
+constexpr int32_t kFdtStateDestroyed = 9;
+constexpr int32_t kFdtStateZombie = 11;
+
+int32_t FdtState(IFdtBusinessObject* business) {
+  int32_t state = 0;
+  if (business) Check(business->get_FDTDTMState(&state));
+  return state;
+}
+
+// The first open control's invoke identifier, or none.
+std::optional<std::string> FirstOpenControl(IFdtBusinessObject* business) {
+  if (!business) return std::nullopt;
+  ComPtr<IVariantCollection> controls;
+  Check(business->get_OpenControls(controls.ReleaseAndGetAddressOf()));
+  if (!controls) return std::nullopt;
+  int32_t count = 0;
+  Check(controls->get_Count(&count));
+  if (count == 0) return std::nullopt;
+  ComPtr<IUnknown> unknown;
+  Check(controls->get_NewEnum(unknown.ReleaseAndGetAddressOf()));
+  ComPtr<IEnumVARIANT> enumerator = QueryAs<IEnumVARIANT>(unknown.Get());
+  Variant first;
+  uint32_t fetched = 0;
+  if (!enumerator || enumerator->Next(1, &first, &fetched) != S_OK || fetched == 0) return std::nullopt;
+  if (FAILED(first.ChangeType(VT_BSTR))) return std::nullopt;
+  return first.Bstr();
+}
+
+}  // namespace
+
+bool CAsnycDataHandler::WaitExpired(CJobStatusClass& job, const char* what) {
+  const uint32_t now = loop_->GetTickCount();
+  if (!job.Waiting) {
+    job.Waiting = true;
+    job.WaitSince = now;
+    return false;
+  }
+  if (now - job.WaitSince < waitTimeout_) return false;
+  // The wait stays expired until the job's next success resets it.
+  Trace(std::string("release: gave up waiting for ") + what + " after " + std::to_string(waitTimeout_) + " ms");
+  return true;
+}
+
+// ---- release
+
+void CAsnycDataHandler::DoStartRelease(CJobStatusClass& job) { job.JobStatus = jobStarting; }
+
+bool CAsnycDataHandler::DoTriggerRelease(CJobStatusClass& job) {
+  if (!context_) job.JobStatus = jobFailed;
+  if (job.JobStatus == jobFailed) return false;
+  if (std::optional<std::string> control = FirstOpenControl(businessObject_.Get())) {
+    if (ComPtr<IFdtActiveX> activeX = QueryAs<IFdtActiveX>(dtmEvents_.Get())) {
+      VARIANT_BOOL closed = VARIANT_FALSE;
+      Check(activeX->CloseActiveXControlRequest(*control, &closed));
+      ComPtr<IVariantCollection> controls;
+      Check(businessObject_->get_OpenControls(controls.ReleaseAndGetAddressOf()));
+      if (closed != VARIANT_FALSE || WaitExpired(job, "the frame to close a control")) {
+        if (controls) (void)controls->Remove(Variant(*control));
+        job.Waiting = false;
+      }
+      return true;
+    }
+  }
+  bool mayDisconnect = false;
+  Check(context_->QueryDisconnect(&mayDisconnect));
+  if (!mayDisconnect && !WaitExpired(job, "the model to allow the disconnect")) return true;
+  if (mayDisconnect) job.Waiting = false;
+  if (FdtState(businessObject_.Get()) != kFdtStateDestroyed && job.JobStatus == jobStarting) {
+    bool modified = false;
+    Check(Model()->get_Modified(&modified));
+    if (modified) {
+      if (ComPtr<IFdtContainer> container = QueryAs<IFdtContainer>(dtmEvents_.Get())) {
+        VARIANT_BOOL saved = VARIANT_FALSE;
+        Check(container->SaveRequest(systemTag_, &saved));
+      }
+    }
+    job.JobStatus = jobRunning;
+    return true;
+  }
+  return false;
+}
+
+void CAsnycDataHandler::DoEndRelease(CJobStatusClass& job) {
+  if (businessObject_) Check(businessObject_->put_FDTDTMState(kFdtStateZombie));
+  RemoveJob(job);
+  ComPtr<IDtmEvents> frame = dtmEvents_;
+  if (context_) {
+    ComPtr<ISDK2StdCode> sdk;
+    if (SUCCEEDED(context_->get_SDKManager(sdk.ReleaseAndGetAddressOf())))
+      if (ComPtr<ISDKManagerCfg> cfg = QueryAs<ISDKManagerCfg>(sdk.Get())) Check(cfg->SetDtm(nullptr));
+    Check(context_->Disconnect());
+  }
+  Unbind();
+  if (businessObject_) Check(businessObject_->ReleaseFrameReferences());
+  businessObject_ = nullptr;
+  if (frame) (void)frame->OnPreparedToRelease(systemTag_);
+}
+
+// ---- prepare to release communication
+
+void CAsnycDataHandler::DoStartPrepareToReleaseCommunication(CJobStatusClass& job) {
+  const int32_t online = DTMOnlineState();
+  const int32_t fdt = FdtState(businessObject_.Get());
+  job.JobStatus = fdt == fdtStateCommunicationSet &&
+                          (online == DTMOnlineStateNoConnection || online == DTMOnlineStateNoDevice || online == DTMOnlineStateWrongDevice)
+                      ? jobFailed
+                      : jobStarting;
+}
+
+bool CAsnycDataHandler::IsOnlineStateStable() {
+  const int32_t state = DTMOnlineState();
+  return state != DTMOnlineStateConnecting && state != DTMOnlineStatePrepareDisonnect &&
+         state != DTMOnlineStateDisconnecting;
+}
+
+bool CAsnycDataHandler::DoTriggerPrepareToReleaseCommunication(CJobStatusClass& job) {
+  if (job.JobStatus == jobFailed) return false;
+  job.JobStatus = jobRunning;
+  if (commWrapper_ && commWrapper_->CommunicationLoopDepth() > 0) return true;
+  if (!IsOnlineStateStable()) return true;
+  const int32_t state = DTMOnlineState();
+  if (state == DTMOnlineStateNoConnection || state == DTMOnlineStateNotConnected) return false;
+  ComPtr<IDDCommunication> communication;
+  Check(context_->get_Communication(communication.ReleaseAndGetAddressOf()));
+  bool result = false;
+  if (communication) Check(communication->DisestablishConnection(&result));
+  return true;
+}
+
+void CAsnycDataHandler::DoEndPrepareToReleaseCommunication(CJobStatusClass& job) {
+  RemoveJob(job);
+  if (commWrapper_) commWrapper_->SetConnectionLocked(true);
+  if (dtmEvents_) Check(dtmEvents_->OnOnlineStateChanged(systemTag_, VARIANT_FALSE));
+  if (context_) Check(Status(kOnline)->SetVariableAvailable(nullptr, false));
+  if (businessObject_) Check(businessObject_->put_FDTDTMState(fdtStateCommunicationSet));
+  if (dtmEvents_) Check(dtmEvents_->OnPreparedToReleaseCommunication(systemTag_));
+}
+
+// ---- connect, reconnect, refresh
+
+void CAsnycDataHandler::DoStartConnect(CJobStatusClass& job) {
+  job.JobStatus = jobStarting;
+  const int32_t fdt = FdtState(businessObject_.Get());
+  if (fdt == fdtStateOnline || fdt == fdtStateGoingOnline) {
+    job.JobStatus = jobRunning;
+    return;
+  }
+  ComPtr<IDDCommunication> communication;
+  Check(context_->get_Communication(communication.ReleaseAndGetAddressOf()));
+  bool connected = false;
+  if (communication) Check(communication->EstablishConnection(&connected));
+  job.JobStatus = connected ? jobRunning : jobFailed;
+}
+
+bool CAsnycDataHandler::DoTriggerConnect(CJobStatusClass& job) {
+  if (job.JobStatus == jobFailed) return false;
+  const int32_t state = DTMOnlineState();
+  return state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection;
+}
+
+void CAsnycDataHandler::DoEndConnect(CJobStatusClass& job) { RemoveJob(job); }
+
+void CAsnycDataHandler::DoStartRefresh(CJobStatusClass& job) {
+  job.JobStatus = jobStarting;
+  Check(Status(kOnline)->SetVariableAvailable(nullptr, false));
+  bool refreshed = false;
+  Check(Broadcaster()->RefreshView(&refreshed));
+  job.JobStatus = jobRunning;
+}
+
+bool CAsnycDataHandler::DoTriggerRefresh(CJobStatusClass& job) {
+  job.JobStatus = jobEnded;
+  return false;
+}
+
+void CAsnycDataHandler::DoEndRefresh(CJobStatusClass& job) {
+  RemoveJob(job);
+  NotifyFunctionFinished(job);
+}
+
+void CAsnycDataHandler::NotifyFunctionFinished(CJobStatusClass& job) {
+  if (job.InvokeID.find("INTERNAL") != std::string::npos || !dtmEvents_) return;
+  (void)dtmEvents_->OnInvokedFunctionFinished(job.InvokeID, VARIANT_TRUE);
+}
+
+// ---- data-set copy
+
+void CAsnycDataHandler::CopyDataSet(i_enumDDAccessType source, i_enumDDAccessType target, bool available) {
+  if (!context_) RaiseError(E_FAIL, "no object model");
+  kv::fdtbusiness::CopyDataSet(context_.Get(), businessObject_.Get(), source, target, available);
+}
+
+}  // namespace kv::fdtbusiness

@@ -1,0 +1,384 @@
+// The upload job: every item of the upload menu is read from the device into the online data set,
+// one asynchronous read at a time; without errors the values become the offline values.
+
+#include "fdtbusiness/jobs/AsyncDataHandler.h"
+#include "fdtbusiness/jobs/JobModel.h"
+#include "fdtbusiness/shared/StdResources.h"
+
+namespace kv::fdtbusiness {
+
+using namespace jobmodel;
+
+namespace {
+
+constexpr const char kStaticAvailability[] = "__BRV__StaticAvailability";
+
+bool IsFatalStart(i_enumDDBuiltinResponses result) {
+  return result != i_BI_SUCCESS;  // every failed start counts, not only -2, -3 and -4
+}
+
+}  // namespace
+
+void CAsnycDataHandler::SuspendStaticAvailability() {
+  ComPtr<ICDDDefinition> definition;
+  Check(Status(kOffline)->get_Definition(kStaticAvailability, definition.ReleaseAndGetAddressOf()));
+  if (!definition) return;
+  ComPtr<IDDProcessingModel> model = Model();
+  ComPtr<ICDDVariable> variable = nullptr;
+  Check(model->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf()));
+  if (!variable) return;
+  ComPtr<ICDDCommonVariant> value = Object(variable.Get(), &ICDDVariable::get_Value);
+  savedStaticAvailability_ = value ? Value(value.Get(), &ICDDCommonVariant::get_Long) : 0;
+  staticAvailabilitySuspended_ = true;
+  Check(variable->put_ValueAsVariant(Variant(int16_t{-1000})));
+  value = Object(variable.Get(), &ICDDVariable::get_Value);
+  i_enumDDBuiltinResponses result{};
+  Check(model->WriteVariableValue(kOnline, definition.Get(), value.Get(), &result));
+}
+
+void CAsnycDataHandler::RestoreStaticAvailability() {
+  if (!staticAvailabilitySuspended_) return;
+  ComPtr<ICDDDefinition> definition;
+  Check(Status(kOffline)->get_Definition(kStaticAvailability, definition.ReleaseAndGetAddressOf()));
+  if (definition) {
+    ComPtr<IDDProcessingModel> model = Model();
+    ComPtr<ICDDVariable> variable;
+    Check(model->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf()));
+    if (variable) {
+      Check(variable->put_ValueAsVariant(Variant(savedStaticAvailability_)));
+      ComPtr<ICDDCommonVariant> value = Object(variable.Get(), &ICDDVariable::get_Value);
+      i_enumDDBuiltinResponses result{};
+      Check(model->WriteVariableValue(kOnline, definition.Get(), value.Get(), &result));
+    }
+  }
+  staticAvailabilitySuspended_ = false;
+}
+
+void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
+  const int32_t state = DTMOnlineState();
+  if (state == DTMOnlineStateConnecting || state == DTMOnlineStateDisconnecting || state == DTMOnlineStateCheckConnection) return;
+  if (state == DTMOnlineStateWrongDevice) {
+    job.JobErrors = true;
+    DoEndUpload(job);
+    return;
+  }
+  if (job.JobStatus == jobStarting) return;
+  job.JobStatus = jobStarting;
+  if (commWrapper_ && commWrapper_->IsExclusiveCommunication()) {
+    job.JobErrors = true;
+    job.JobStatus = jobFailed;
+    return;
+  }
+  bool started = true;
+  if (businessObject_) Check(businessObject_->StartOnlineAction(job.InvokeID, job.Kind, &started));
+  if (!started) {
+    job.JobErrors = true;
+    job.JobStatus = jobFailed;
+    return;
+  }
+  if (!IsOnline()) {
+    job.JobStatus = jobFailed;
+    return;
+  }
+  ComPtr<IDDStatus> online = Status(kOnline);
+  Check(online->SetVariableToBeWritten(nullptr, false));
+  Check(online->SetVariableAvailable(nullptr, false));
+  ComPtr<IDDInformation> information;
+  Check(context_->get_Information(information.ReleaseAndGetAddressOf()));
+  std::string menuName;
+  Check(information->get_StandardMenuEntry(i_brvsMUpload, &menuName));
+  ComPtr<ICDDDefinition> menuDefinition;
+  Check(Status(kOffline)->get_Definition(menuName, menuDefinition.ReleaseAndGetAddressOf()));
+  ComPtr<IDDProcessingModel> model = Model();
+  ComPtr<ICDDMenu> menu;
+  if (menuDefinition) Check(model->get_Menu(kOnline, menuDefinition.Get(), menu.ReleaseAndGetAddressOf()));
+  if (!menu) {
+    job.JobErrors = true;
+    DoEndUpload(job);
+    return;
+  }
+  if (!IsOnline()) {
+    job.JobStatus = jobFailed;
+    return;
+  }
+  Check(model->StopUserEdit());
+  SuspendStaticAvailability();
+  ComPtr<ICDDDefinitionList> preRead = Object(menu.Get(), &ICDDMenu::get_PreReadActions);
+  if (RunActions(model.Get(), Value(menu.Get(), &ICDDMenu::get_Access), preRead.Get(), menu.Get()) == i_BI_ABORT) {
+    job.JobErrors = true;
+    DoEndUpload(job);
+    return;
+  }
+  ComPtr<IDDGUI> gui = Broadcaster();
+  Check(gui->put_LockUpdate(true));
+  Check(model->get_Menu(kOnline, menuDefinition.Get(), menu.ReleaseAndGetAddressOf()));
+  for (const ComPtr<ICDDMenuItem>& item : MenuItems(menu.Get())) {
+    ComPtr<ICDDDefinition> definition = Object(item.Get(), &ICDDMenuItem::get_Definition);
+    if (!definition) continue;
+    ComPtr<ICDDObject> object;
+    Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
+    const i_enumDDObjectKind kind = KindOf(definition.Get());
+    bool done = false;
+    if (object && kind == i_ddoKVariableDef) {
+      ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
+      if (variable && ClearError(variable.Get())) Check(online->WriteObject(object.Get(), &done));
+      Check(online->SetVariableAvailable(definition.Get(), false));
+    } else if (object && kind == i_ddoKArrayDef) {
+      ComPtr<ICDDArray> array = Object(object.Get(), &ICDDObject::get_CastToArray);
+      if (array && ClearError(array.Get())) Check(online->WriteObject(object.Get(), &done));
+      Check(online->SetVariableAvailable(definition.Get(), false));
+    } else if (object && kind == i_ddoKRecordDef) {
+      // Each member's variable is cleared and stored into the online data set, which the item's
+      // object is read from below.
+      ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
+      for (const ComPtr<ICDDMember>& member : record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
+        ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
+        if (!memberDefinition) continue;
+        ComPtr<ICDDObject> memberObject;
+        Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
+        ComPtr<ICDDVariable> variable =
+            memberObject ? Object(memberObject.Get(), &ICDDObject::get_CastToVariable) : nullptr;
+        if (variable && ClearError(variable.Get())) Check(online->WriteObject(memberObject.Get(), &done));
+        Check(online->SetVariableAvailable(memberDefinition.Get(), false));
+      }
+    }
+    Check(online->SetAttributesAvailable(definition.Get(), false));
+    ComPtr<ICDDObject> current;
+    Check(online->ReadObject(definition.Get(), current.ReleaseAndGetAddressOf()));
+    if (current) Check(item->put_Object(current.Get()));
+  }
+  ComPtr<IDDGUIManage> manage = QueryAs<IDDGUIManage>(gui.Get());
+  if (manage) Check(manage->GetLockObject(job.LockObject.ReleaseAndGetAddressOf()));
+  job.TransactionDone = true;
+  job.JobStatus = jobRunning;
+  job.WorkingObject = menu;
+}
+
+bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
+  if (job.JobStatus == jobCancelRequested) return false;
+  const auto errorExit = [&] {
+    job.TransactionDone = true;
+    job.JobErrors = true;
+    return false;
+  };
+  if (!IsOnline()) job.JobStatus = jobFailed;
+  if (job.JobStatus != jobRunning) return errorExit();
+  if (!job.TransactionDone) return true;
+  job.TransactionDone = false;
+  ComPtr<ICDDMenu> menu = job.WorkingObject ? Object(job.WorkingObject.Get(), &ICDDObject::get_CastToMenu) : nullptr;
+  if (!menu) return errorExit();
+  std::vector<ComPtr<ICDDMenuItem>> items = MenuItems(menu.Get());
+  const auto count = static_cast<int32_t>(items.size());
+  if (count == 0) return false;
+  job.CurrentTransaction = nullptr;
+  int32_t i = job.CurrentIndex;
+  try {
+    ComPtr<IDDProcessingModel> model = Model();
+    ComPtr<IDDStatus> online = Status(kOnline);
+    // Starts the item's read command; false when the job must end now.
+    const auto startRead = [&](ICDDTransactionDef* command) {
+      i_enumDDBuiltinResponses result{};
+      Check(model->AsyncExecuteTransactionStart(kOnline, command, &result));
+      if (result == i_BI_SUCCESS) {
+        job.CurrentTransaction = command;
+        return true;
+      }
+      job.CurrentTransaction = nullptr;
+      if (continueUploadAfterError_) {
+        job.JobErrors = true;
+      } else if (IsFatalStart(result)) {
+        job.JobStatus = jobFailed;
+        return false;
+      }
+      return true;
+    };
+    for (; i < count; ++i) {
+      ICDDMenuItem* item = items[static_cast<std::size_t>(i)].Get();
+      ComPtr<ICDDDefinition> definition = Object(item, &ICDDMenuItem::get_Definition);
+      const i_enumDDObjectKind kind = KindOf(definition.Get());
+      ComPtr<ICDDObject> itemObject = Object(item, &ICDDMenuItem::get_Object);
+      const auto alreadyAvailable = [&] {
+        ComPtr<ICDDObjectVariable> v =
+            itemObject ? Object(itemObject.Get(), &ICDDObject::get_CastToObjectVariable) : nullptr;
+        return v && Flag(v.Get(), &ICDDObjectVariable::get_AvailablePlain);
+      };
+      if (kind == i_ddoKVariableDef && !alreadyAvailable()) {
+        ComPtr<ICDDVariable> variable;
+        Check(model->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf()));
+        if (variable) Check(item->put_Object(variable.Get()));
+        if (variable && Value(variable.Get(), &ICDDVariable::get_ErrorCode) == 0 &&
+            !Flag(variable.Get(), &ICDDVariable::get_AvailablePlain) &&
+            Flag(variable.Get(), &ICDDVariable::get_Validity)) {
+          if (FlagOf(variable.Get(), &ICDDVariable::get_Handling, i_ddvhTRead) && !IsLocal(variable.Get())) {
+            ComPtr<ICDDTransactionDef> command;
+            Check(model->FindReadCommand(kOnline, definition.Get(), nullptr, command.ReleaseAndGetAddressOf()));
+            if (!command) {
+              Check(model->ReadVariable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf()));
+            } else {
+              if (!startRead(command.Get())) return false;
+              if (job.CurrentTransaction) break;
+            }
+          } else {
+            Check(online->SetVariableAvailable(definition.Get(), true));
+            Check(model->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf()));
+          }
+        } else if (variable && !continueUploadAfterError_ &&
+                   Value(variable.Get(), &ICDDVariable::get_ErrorCode) == i_BI_ABORT) {
+          job.JobStatus = jobFailed;
+          return false;
+        }
+      } else if (kind == i_ddoKArrayDef && !alreadyAvailable()) {
+        ComPtr<ICDDArray> array;
+        Check(model->get_Array(kOnline, definition.Get(), array.ReleaseAndGetAddressOf()));
+        if (array) Check(item->put_Object(array.Get()));
+        if (array && Value(array.Get(), &ICDDArray::get_ErrorCode) == 0 &&
+            !Flag(array.Get(), &ICDDArray::get_AvailablePlain) && Flag(array.Get(), &ICDDArray::get_Validity)) {
+          if (!IsLocal(array.Get())) {
+            ComPtr<ICDDTransactionDef> command;
+            Check(model->FindReadCommand(kOnline, definition.Get(), nullptr, command.ReleaseAndGetAddressOf()));
+            if (command) {
+              job.CurrentTransaction = command;  // a Stopped signal from inside the start matches it
+              if (!startRead(command.Get())) return false;
+              if (job.CurrentTransaction) break;
+            } else {
+              Check(model->get_ReadArray(kOnline, definition.Get(), array.ReleaseAndGetAddressOf()));
+            }
+          } else {
+            Check(online->SetVariableAvailable(definition.Get(), true));
+            Check(model->get_Array(kOnline, definition.Get(), array.ReleaseAndGetAddressOf()));
+          }
+        }
+      } else if (kind == i_ddoKRecordDef) {
+        ComPtr<ICDDRecord> record;
+        Check(model->get_Record(kOnline, definition.Get(), record.ReleaseAndGetAddressOf()));
+        ComPtr<ICDDTransactionDef> command;
+        Check(model->FindReadCommand(kOnline, definition.Get(), nullptr, command.ReleaseAndGetAddressOf()));
+        if (command) {
+          job.CurrentTransaction = command;
+          if (!startRead(command.Get())) return false;
+          if (job.CurrentTransaction) break;
+        }
+      }
+      // The item's object is the online data set's current one.
+      ComPtr<ICDDObject> current;
+      Check(online->ReadObject(definition.Get(), current.ReleaseAndGetAddressOf()));
+      if (current) Check(item->put_Object(current.Get()));
+    }
+  } catch (const std::exception&) {
+    job.CurrentIndex = i + 1;
+    return errorExit();
+  }
+  if (!job.CurrentTransaction) return false;
+  ReportProgress(modStdResources::GetStdString(5010), (i * 100 + 1) / count, true);
+  job.CurrentIndex = i + 1;
+  return true;
+}
+
+void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
+  if (job.JobStatus == jobEnded) return;
+  if (job.JobStatus == jobCancelRequested) {
+    DoCancelJob(job);
+    return;
+  }
+  job.JobErrors = job.JobErrors || job.JobStatus == jobFailed || !IsOnline();
+  const int32_t status = job.JobStatus;
+  job.JobStatus = jobEnded;
+  ComPtr<IDDProcessingModel> model = Model();
+  if (job.WorkingObject) {
+    ComPtr<ICDDMenu> menu = Object(job.WorkingObject.Get(), &ICDDObject::get_CastToMenu);
+    ComPtr<ICDDDefinitionList> postRead = Object(menu.Get(), &ICDDMenu::get_PostReadActions);
+    if (RunActions(model.Get(), kOnline, postRead.Get(), menu.Get()) == i_BI_ABORT) job.JobErrors = true;
+    if (!job.JobErrors) CopyDataSet(kOnline, kOffline, false);
+    if (status != jobFailed) {
+      ComPtr<IDDStatus> online = Status(kOnline);
+      for (const ComPtr<ICDDMenuItem>& item : MenuItems(menu.Get())) {
+        ComPtr<ICDDDefinition> definition = Object(item.Get(), &ICDDMenuItem::get_Definition);
+        if (!definition) continue;
+        ComPtr<ICDDObject> object;
+        Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
+        if (!object) continue;
+        const i_enumDDObjectKind kind = KindOf(definition.Get());
+        const auto readFailed = [](ICDDVariable* v) {
+          return Flag(v, &ICDDVariable::get_Validity) && FlagOf(v, &ICDDVariable::get_Handling, i_ddvhTRead) &&
+                 !IsLocal(v) && !Text(v, &ICDDVariable::get_ErrorText).empty();
+        };
+        std::string hit;
+        bool found = false;
+        if (kind == i_ddoKArrayDef) {
+          ComPtr<ICDDArray> array = Object(object.Get(), &ICDDObject::get_CastToArray);
+          if (array && Flag(array.Get(), &ICDDArray::get_Validity) && !IsLocal(array.Get()) &&
+              !Text(array.Get(), &ICDDArray::get_ErrorText).empty()) {
+            found = true;
+            hit = Text(array.Get(), &ICDDArray::get_ErrorText);
+          }
+        } else if (kind == i_ddoKVariableDef) {
+          ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
+          if (variable && readFailed(variable.Get())) {
+            found = true;
+            hit = Text(variable.Get(), &ICDDVariable::get_ErrorText);
+          }
+        } else if (kind == i_ddoKRecordDef) {
+          ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
+          for (const ComPtr<ICDDMember>& member : record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
+            ComPtr<ICDDVariable> variable = Object(member.Get(), &ICDDMember::get_Variable);
+            if (!variable) {
+              ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
+              ComPtr<ICDDObject> memberObject;
+              if (memberDefinition) Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
+              if (memberObject) variable = Object(memberObject.Get(), &ICDDObject::get_CastToVariable);
+            }
+            if (variable && readFailed(variable.Get())) {
+              job.JobErrors = true;
+              if (!continueUploadAfterError_) job.ErrorText = Text(variable.Get(), &ICDDVariable::get_ErrorText);
+              break;
+            }
+          }
+          continue;
+        }
+        if (found) {
+          job.JobErrors = true;
+          if (!continueUploadAfterError_) {
+            job.ErrorText = hit;
+            break;
+          }
+        }
+      }
+    }
+  }
+  RestoreStaticAvailability();
+  ComPtr<IDDGUI> gui = Broadcaster();
+  Check(gui->put_LockUpdate(false));
+  bool refreshed = false;
+  Check(gui->RefreshView(&refreshed));
+  if (businessObject_) Check(businessObject_->EndOnlineAction(job.InvokeID, jobUpload, !job.JobErrors));
+  RemoveJob(job);
+  if (continueUploadAfterError_)
+    ReportUploadErrors(job);
+  else
+    ReportUploadEnd(job, !job.JobErrors);
+  ReportProgress("", 0, false);
+}
+
+void CAsnycDataHandler::ReportUploadEnd(CJobStatusClass& job, bool success) {
+  job.CurrentTransaction = nullptr;
+  if (!dtmEvents_) return;
+  if (!success) {
+    std::string text = modStdResources::FilterLanguageText("Upload Failed!|de|Upload fehlgeschlagen!");
+    if (!job.ErrorText.empty()) text += "\r\n" + job.ErrorText;
+    Check(dtmEvents_->OnErrorMessage(systemTag_, text));
+  }
+  Check(dtmEvents_->OnUploadFinished(job.InvokeID, success ? VARIANT_TRUE : VARIANT_FALSE));
+}
+
+void CAsnycDataHandler::ReportUploadErrors(CJobStatusClass& job) {
+  job.CurrentTransaction = nullptr;
+  if (!dtmEvents_) return;
+  if (job.JobErrors) {
+    if (!job.ErrorText.empty()) Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText));
+    Check(dtmEvents_->OnErrorMessage(systemTag_,
+                                     modStdResources::FilterLanguageText("Upload Failed!|de|Upload fehlgeschlagen!")));
+  }
+  Check(dtmEvents_->OnUploadFinished(job.InvokeID, job.JobErrors ? VARIANT_FALSE : VARIANT_TRUE));
+}
+
+}  // namespace kv::fdtbusiness

@@ -1,0 +1,254 @@
+// The queue and pump, the sink's answers, and the short jobs (connect, refresh, reconnect,
+// prepare to release communication, release) on the real engine.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fdtbusiness/jobs/tests/JobRig.h"
+
+namespace {
+
+using jobstest::JobRig;
+
+TEST(JobQueue, ADuplicateIdentifierKeepsTheFirstJobAndJobsBeforeBindingWait) {
+  JobRig rig;
+  EXPECT_EQ(rig.handler->StartJob("R", 4), "R");
+  EXPECT_EQ(rig.handler->StartJob("R", 0), "R");
+  ASSERT_EQ(rig.handler->JobCount(), 1u);
+  EXPECT_EQ(rig.handler->GetJob("R")->Kind, 4);
+  rig.loop.AdvanceTime(3000);  // not bound: nothing runs
+  EXPECT_EQ(rig.handler->GetJob("R")->JobStatus, 0);
+  rig.Bind();
+  rig.RunJobs();
+  EXPECT_EQ(rig.handler->JobCount(), 0u);
+  EXPECT_EQ(rig.Calls("OnInvokedFunctionFinished").size(), 1u);
+}
+
+TEST(JobQueue, AConnectJobRunsFirstAndTheSinkAnswersTheDisconnectQuestion) {
+  JobRig rig;
+  rig.Bind();
+  bool may = false;
+  ASSERT_EQ(rig.handler->QueryDisconnect(&may), S_OK);
+  EXPECT_TRUE(may);
+  rig.handler->StartJob("U1", 0);
+  rig.handler->StartJob("CONNECT", 3);
+  ASSERT_EQ(rig.handler->QueryDisconnect(&may), S_OK);
+  EXPECT_FALSE(may);
+  EXPECT_TRUE(rig.handler->HasConnectJob());
+  rig.handler->ProcessNextJob();  // the connect job's start: FDT state Online, no request
+  EXPECT_EQ(rig.handler->GetJob("CONNECT")->JobStatus, 2);
+  EXPECT_EQ(rig.handler->GetJob("U1")->JobStatus, 0);
+  EXPECT_FALSE(rig.handler->PumpBusy());
+  EXPECT_FALSE(rig.handler->ConnectPumpBusy());
+  rig.handler->ProcessNextJob();  // online state not connecting: the connect job ends
+  EXPECT_FALSE(rig.handler->JobExists("CONNECT"));
+  rig.handler->CancelAction("never queued");
+  rig.handler->CancelAction("U1");
+  rig.RunJobs();
+  EXPECT_EQ(rig.Calls("OnUploadFinished").size(), 1u);
+  ASSERT_EQ(rig.handler->QueryDisconnect(&may), S_OK);
+  EXPECT_TRUE(may);
+  rig.handler->StartJob("PrepareToRelease", 2);
+  ASSERT_EQ(rig.handler->QueryDisconnect(&may), S_OK);
+  EXPECT_TRUE(may);
+}
+
+TEST(JobQueue, FailTransferJobsFailsUploadsAndDownloadsOnly) {
+  JobRig rig;
+  rig.handler->StartJob("U1", 0);
+  rig.handler->StartJob("D1", 1);
+  rig.handler->StartJob("F1", 4);
+  rig.handler->FailTransferJobs();
+  EXPECT_EQ(rig.handler->GetJob("U1")->JobStatus, -1);
+  EXPECT_EQ(rig.handler->GetJob("D1")->JobStatus, -1);
+  EXPECT_EQ(rig.handler->GetJob("F1")->JobStatus, 0);
+  rig.Bind();
+  rig.RunJobs();
+  EXPECT_EQ(rig.Entries("OnUploadFinished")[0]->arguments[1], "False");
+  EXPECT_EQ(rig.Entries("OnDownloadFinished")[0]->arguments[1], "False");
+}
+
+TEST(RefreshJob, MakesOnlineValuesUnavailableAndTellsOnlyTheFrameOfItsOwnIds) {
+  struct Case {
+    const char* id;
+    std::size_t notified;
+  } cases[] = {{"F1", 1}, {"INTERNAL_REFRESH_INVOKED_BY_SDK", 0}, {"xINTERNALx", 0}, {"internal", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    JobRig rig;
+    rig.Bind();
+    rig.handler->StartJob(c.id, 4);
+    rig.RunJobs();
+    EXPECT_EQ(rig.Calls("OnInvokedFunctionFinished").size(), c.notified);
+    bool available = true;
+    ASSERT_EQ(rig.model.Status(i_ddmaTOnline)->GetVariableAvailable(rig.model.Definition("phys_diagnosis").Get(),
+                                                                     &available),
+              S_OK);
+    EXPECT_FALSE(available);
+  }
+}
+
+TEST(ReconnectJob, ReportsTrueAfterTheConnectionAttempt) {
+  JobRig rig;
+  rig.business->fdtState = 10;  // CommunicationSet: the job asks the communication to connect
+  rig.Bind();
+  rig.handler->StartJob("R1", 5);
+  rig.RunJobs();
+  const auto finished = rig.Entries("OnInvokedFunctionFinished");
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0]->arguments, (std::vector<std::string>{"R1", "True"}));
+}
+
+TEST(PrepareToReleaseCommunication, WithoutADeviceItStillLocksAndNotifies) {
+  JobRig rig;
+  rig.business->fdtState = 10;
+  rig.SetOnlineValue("__BRV__DTMOnlineState", Variant(int32_t{2}));
+  rig.Bind();
+  rig.handler->StartJob("PREPARETORELEASECOMMUNICATION", 6);
+  rig.RunJobs();
+  EXPECT_TRUE(rig.wrapper->ConnectionLocked());
+  const auto changed = rig.Entries("OnOnlineStateChanged");
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0]->arguments, (std::vector<std::string>{"PT<1>", "False"}));
+  EXPECT_LT(*rig.log.Find("OnOnlineStateChanged"), *rig.log.Find("OnPreparedToReleaseCommunication"));
+  EXPECT_EQ(rig.business->fdtState, 10);
+}
+
+TEST(ReleaseJob, WaitsForTheFrameOnlyUpToTheTimeoutThenReleases) {
+  JobRig rig;
+  rig.Bind();
+  rig.frame->Settings().closeControlAnswer = false;
+  rig.handler->StartJob("PrepareToRelease", 2);
+  rig.RunJobs(3000);
+  EXPECT_EQ(rig.handler->JobCount(), 0u);  // no control open: the release runs through
+  EXPECT_EQ(rig.business->fdtState, 11);
+  EXPECT_EQ(rig.Calls("OnPreparedToRelease").size(), 1u);
+  EXPECT_FALSE(rig.handler->Bound());
+  const auto& calls = rig.business->calls;
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "ReleaseFrameReferences"), calls.end());
+}
+
+TEST(ReleaseJob, AsksTheFrameToSaveModifiedDataOnlyOutsideDestroyed) {
+  struct Case {
+    bool modified;
+    int32_t fdtState;
+    std::size_t saves;
+  } cases[] = {{true, 5, 1}, {false, 5, 0}, {true, 9, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fdtState);
+    JobRig rig;
+    rig.business->fdtState = c.fdtState;
+    rig.Bind();
+    ASSERT_EQ(rig.model.model->put_Modified(c.modified), S_OK);
+    rig.handler->StartJob("PrepareToRelease", 2);
+    rig.RunJobs();
+    EXPECT_EQ(rig.Calls("SaveRequest").size(), c.saves);
+    EXPECT_EQ(rig.Calls("OnPreparedToRelease").size(), 1u);
+  }
+}
+
+TEST(ReleaseJob, AModelRefusingTheDisconnectIsWaitedForOnlyUpToTheTimeout) {
+  JobRig rig;  // Timeout 5000 ms
+  rig.Bind();
+  auto refusing = kv::MakeCom<contexttest::RecordingGUISink>();
+  refusing->queryDisconnectAnswer = false;
+  kv::ComPtr<IDDGUI> gui;
+  ASSERT_EQ(rig.model.context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf()), S_OK);
+  int32_t cookie = 0;
+  ASSERT_EQ(kv::QueryAs<IDDGUIManage>(gui.Get())->AdviseDirect(refusing.Get(), &cookie), S_OK);
+  rig.handler->StartJob("PrepareToRelease", 2);
+  rig.loop.AdvanceTime(4000);
+  EXPECT_EQ(rig.handler->JobCount(), 1u);
+  EXPECT_EQ(rig.Calls("OnPreparedToRelease").size(), 0u);
+  rig.loop.AdvanceTime(4000);
+  EXPECT_EQ(rig.handler->JobCount(), 0u);
+  EXPECT_EQ(rig.Calls("OnPreparedToRelease").size(), 1u);
+}
+
+TEST(JobPump, AStepThatRaisesEndsItsJobAndFreesThePump) {
+  JobRig rig;
+  auto events = kv::MakeCom<businesstest::FailingDtmEvents>();
+  events->failing = {"OnUploadFinished"};
+  rig.handler->Connect(rig.business->systemTag, rig.business.Get(), rig.model.context.Get(), events.Get());
+  rig.handler->StartJob("U1", 0);
+  rig.handler->CancelAction("U1");  // the end step reports to the frame, which fails
+  rig.handler->StartJob("F1", 4);
+  rig.RunJobs();
+  EXPECT_EQ(rig.handler->JobCount(), 0u);
+  EXPECT_FALSE(rig.handler->PumpBusy());
+  EXPECT_FALSE(rig.handler->ConnectPumpBusy());
+  const auto& calls = events->calls;
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "OnUploadFinished(U1)"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "OnInvokedFunctionFinished(F1)"), calls.end());
+}
+
+TEST(JobPump, TheBusyFlagsDecideWhatAnEventDuringAStepRuns) {
+  struct Case {
+    const char* what;
+    bool connectQueuedDuringTheStep;
+    const char* watched;
+    int32_t watchedStatus;  // after the nested event
+  } cases[] = {{"ordinary job waiting: nothing runs", false, "F2", 0},
+               {"connect job queued: its start runs", true, "CONNECT", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JobRig rig;
+    rig.Bind();
+    // A user interface whose refresh (during the refresh job's start) lets the loop run a pass.
+    auto view = kv::MakeCom<contexttest::RecordingGUISink>();
+    bool nested = false, busyInside = false;
+    int32_t statusAfter = -9;
+    view->onCall = [&](const std::string& call) {
+      if (call != "RefreshView" || nested) return;
+      nested = true;
+      if (c.connectQueuedDuringTheStep) rig.handler->StartJob("CONNECT", 3);
+      busyInside = rig.handler->PumpBusy();
+      rig.handler->ProcessNextJob();
+      statusAfter = rig.handler->GetJob(c.watched)->JobStatus;
+    };
+    kv::ComPtr<IDDGUI> gui;
+    ASSERT_EQ(rig.model.context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf()), S_OK);
+    int32_t cookie = 0;
+    ASSERT_EQ(kv::QueryAs<IDDGUIManage>(gui.Get())->AdviseDirect(view.Get(), &cookie), S_OK);
+    rig.handler->StartJob("F1", 4);
+    rig.handler->StartJob("F2", 4);
+    rig.handler->ProcessNextJob();  // F1's start
+    EXPECT_TRUE(nested);
+    EXPECT_TRUE(busyInside);
+    EXPECT_EQ(statusAfter, c.watchedStatus);
+    EXPECT_EQ(rig.handler->GetJob("F1")->JobStatus, 2);
+    EXPECT_FALSE(rig.handler->PumpBusy());
+    EXPECT_FALSE(rig.handler->ConnectPumpBusy());
+    ASSERT_EQ(kv::QueryAs<IDDGUIManage>(gui.Get())->UnAdviseDirect(cookie), S_OK);
+  }
+}
+
+TEST(JobPump, CancelInEachStateEndsTheTransferWithoutSuccess) {
+  struct Case {
+    const char* what;
+    int32_t kind;
+    int32_t statusBefore;  // -9: run the start first
+  } cases[] = {{"queued upload", 0, 0}, {"failed upload", 0, -1}, {"running upload", 0, -9},
+               {"queued download", 1, 0}, {"running download", 1, -9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JobRig rig;
+    rig.Bind();
+    rig.handler->StartJob("T1", c.kind);
+    if (c.statusBefore == -9)
+      rig.handler->ProcessNextJob();
+    else
+      rig.handler->GetJob("T1")->JobStatus = c.statusBefore;
+    rig.handler->CancelAction("T1");
+    rig.RunJobs();
+    EXPECT_EQ(rig.handler->JobCount(), 0u);
+    const char* finished = c.kind == 0 ? "OnUploadFinished" : "OnDownloadFinished";
+    ASSERT_EQ(rig.Entries(finished).size(), 1u) << rig.log.Text();
+    EXPECT_EQ(rig.Entries(finished)[0]->arguments[1], "False");
+    EXPECT_EQ(rig.Entries("OnErrorMessage").size(), 0u);
+    EXPECT_FALSE(rig.Available("func1_hi_lim"));
+  }
+}
+
+}  // namespace
