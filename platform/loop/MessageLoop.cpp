@@ -145,14 +145,14 @@ void VirtualLoop::Sleep(uint32_t ms) {
 
 WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
                      const std::function<bool()>& aborted) {
-  constexpr uint32_t kPassSleep = 10;
+  constexpr uint32_t kPassWait = 10;
   const uint32_t start = loop.GetTickCount();
   for (;;) {
     loop.ProcessPending();
     if (done && done()) return WaitResult::Done;
     if (aborted && aborted()) return WaitResult::Aborted;
     if (TickDiff(start, loop.GetTickCount()) >= timeout_ms) return WaitResult::TimedOut;
-    loop.Sleep(kPassSleep);
+    loop.WaitForWork(kPassWait);
   }
 }
 

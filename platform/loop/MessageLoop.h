@@ -45,6 +45,10 @@ public:
   virtual uint32_t GetTickCount() const = 0;
   // Blocks the thread for ms milliseconds (VirtualLoop: advances the virtual clock).
   virtual void Sleep(uint32_t ms) = 0;
+  // Blocks until work arrives for this loop or ms milliseconds pass, and runs what arrived; the
+  // pause of a nested wait, so that an answer is taken at once instead of after a blind sleep.
+  // By default (VirtualLoop) it is Sleep.
+  virtual void WaitForWork(uint32_t ms) { Sleep(ms); }
 
   // The loop of the calling thread, set by its owner; null when none is set.
   static MessageLoop* Current();

@@ -92,4 +92,15 @@ uint32_t QtLoop::GetTickCount() const {
 
 void QtLoop::Sleep(uint32_t ms) { QThread::msleep(ms); }
 
+void QtLoop::WaitForWork(uint32_t ms) {
+  // The single-shot timer wakes the wait when nothing else arrives in time.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.setTimerType(Qt::PreciseTimer);
+  wake.start(static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
+  ++impl_->depth;
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  --impl_->depth;
+}
+
 }  // namespace kv

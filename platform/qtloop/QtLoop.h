@@ -26,6 +26,7 @@ public:
   int32_t DispatchDepth() const override;
   uint32_t GetTickCount() const override;
   void Sleep(uint32_t ms) override;
+  void WaitForWork(uint32_t ms) override;
 
 private:
   struct Impl;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -50,6 +51,29 @@ TEST(QtLoopTest, CallsPostedFromAnotherThreadRunOnTheLoopThread) {
                 loop, [&] { return ran == 3; }, 20000),
             kv::WaitResult::Done);
   EXPECT_TRUE(onLoopThread);
+}
+
+// A wait takes a call that arrives while it pauses (run as dispatching, like ProcessPending's), and
+// ends at its time-out when nothing comes.
+TEST(QtLoopTest, AWaitRunsWhatArrivesWhileItPauses) {
+  kv::QtLoop loop;
+  bool ran = false;
+  bool dispatching = false;
+  std::thread poster([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    loop.Post([&] {
+      dispatching = loop.IsDispatching();
+      ran = true;
+    });
+  });
+  EXPECT_EQ(kv::WaitUntil(
+                loop, [&] { return ran; }, 20000),
+            kv::WaitResult::Done);
+  poster.join();
+  EXPECT_TRUE(dispatching);
+  EXPECT_EQ(kv::WaitUntil(
+                loop, [] { return false; }, 30),
+            kv::WaitResult::TimedOut);
 }
 
 TEST(QtLoopTest, PendingCallsAndTimersEndWithTheLoop) {
