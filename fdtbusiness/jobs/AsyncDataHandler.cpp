@@ -113,7 +113,7 @@ void CAsnycDataHandler::Connect(const std::string& systemTag, IFdtModelProvider*
   auditTrail_ = auditTrailEnabled_ && dtmEvents_ ? QueryAs<IFdtAuditTrail>(dtmEvents_.Get()) : nullptr;
   Variant timeout = RegUtil::GetKeyValue(RegUtil::kBaseKey, "Timeout", Variant(int32_t{kDefaultWaitTimeout}));
   waitTimeout_ = SUCCEEDED(timeout.ChangeType(VT_I4)) && timeout.I4() > 0 ? static_cast<uint32_t>(timeout.I4())
-                                                                           : kDefaultWaitTimeout;
+                                                                          : kDefaultWaitTimeout;
   if (!jobs_.Empty()) Signal();
 }
 
@@ -188,8 +188,8 @@ void CAsnycDataHandler::DoCancelJob(CJobStatusClass& job) {
     if (continueUploadAfterError_) {
       job.ErrorText.clear();  // the list of unread parameters is always empty
       if (dtmEvents_)
-        Check(dtmEvents_->OnErrorMessage(systemTag_,
-                                         modStdResources::FilterLanguageText("Upload Failed!|de|Upload fehlgeschlagen")));
+        Check(dtmEvents_->OnErrorMessage(
+            systemTag_, modStdResources::FilterLanguageText("Upload Failed!|de|Upload fehlgeschlagen")));
     }
     job.WorkingObject = nullptr;
     ComPtr<IDDStatus> online = Status(kOnline);
@@ -343,7 +343,8 @@ void CAsnycDataHandler::ReportProgress(const std::string& title, int32_t percent
       ComPtr<ICDDDefinition> definition;
       if (FAILED(online->get_Definition(name, definition.ReleaseAndGetAddressOf())) || !definition) return;
       ComPtr<ICDDVariable> variable;
-      if (FAILED(model->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable) return;
+      if (FAILED(model->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable)
+        return;
       Check(variable->put_ValueAsVariant(value));
       ComPtr<ICDDCommonVariant> stored = Object(variable.Get(), &ICDDVariable::get_Value);
       i_enumDDBuiltinResponses result{};
@@ -401,6 +402,21 @@ ComPtr<IDDGUI> CAsnycDataHandler::Broadcaster() const {
   ComPtr<IDDGUI> gui;
   Check(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf()));
   return gui;
+}
+
+bool CAsnycDataHandler::BeginOnlineAction(CJobStatusClass& job) {
+  bool started = true;
+  if (businessObject_) Check(businessObject_->StartOnlineAction(job.InvokeID, job.Kind, &started));
+  if (!started) {
+    job.JobErrors = true;
+    job.JobStatus = jobFailed;
+    return false;
+  }
+  if (!IsOnline()) {
+    job.JobStatus = jobFailed;
+    return false;
+  }
+  return true;
 }
 
 bool CAsnycDataHandler::IsOnline() const {

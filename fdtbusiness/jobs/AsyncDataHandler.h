@@ -178,6 +178,9 @@ private:
   ComPtr<IDDProcessingModel> Model() const;
   ComPtr<IDDGUI> Broadcaster() const;
   bool IsOnline() const;
+  // Tells the business object that an upload or download starts and checks that the device is
+  // online; false, with the job failed, when either refuses.
+  bool BeginOnlineAction(CJobStatusClass& job);
   std::string ModelProviderTag() const;
   void Trace(const std::string& text) const;
 

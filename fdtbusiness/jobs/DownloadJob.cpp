@@ -14,7 +14,6 @@ using namespace jobmodel;
 
 namespace {
 
-
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -27,7 +26,9 @@ bool IsReadOnly(ICDDMenuItem* item) { return FlagOf(item, &ICDDMenuItem::get_Qua
 
 void CAsnycDataHandler::DoStartDownloadWhenStable(CJobStatusClass& job) {
   const int32_t state = DTMOnlineState();
-  if (state == DTMOnlineStateDisconnecting || state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection) return;
+  if (state == DTMOnlineStateDisconnecting || state == DTMOnlineStateConnecting ||
+      state == DTMOnlineStateCheckConnection)
+    return;
   if (state == DTMOnlineStateConnected && commWrapper_) {
     const int32_t check = commWrapper_->ConnectionCheckState();
     if (check == ccsConnecting || check == ccsCheckRequest || check == ccsCheckInProgress) return;
@@ -47,17 +48,7 @@ void CAsnycDataHandler::DoStartDownloadWhenStable(CJobStatusClass& job) {
 }
 
 void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
-  bool started = true;
-  if (businessObject_) Check(businessObject_->StartOnlineAction(job.InvokeID, job.Kind, &started));
-  if (!started) {
-    job.JobStatus = jobFailed;
-    job.JobErrors = true;
-    return;
-  }
-  if (!IsOnline()) {
-    job.JobStatus = jobFailed;
-    return;
-  }
+  if (!BeginOnlineAction(job)) return;
   ReportProgress(modStdResources::GetStdString(5011), 0, true);
   ComPtr<IDDStatus> online = Status(kOnline);
   ComPtr<IDDStatus> offline = Status(kOffline);
@@ -107,7 +98,8 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
   };
   const auto store = [&](ICDDObject* object) {
     Check(online->WriteObject(object, &done));
-    for (const ComPtr<ICDDDefinition>& definition : madeAvailable) Check(online->SetVariableAvailable(definition.Get(), true));
+    for (const ComPtr<ICDDDefinition>& definition : madeAvailable)
+      Check(online->SetVariableAvailable(definition.Get(), true));
     madeAvailable.clear();
   };
 
@@ -191,7 +183,8 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
     } else if (kind == i_ddoKRecordDef) {
       // Each member's prepared variable goes into the record object, which is stored whole.
       ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
-      for (const ComPtr<ICDDMember>& member : record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
+      for (const ComPtr<ICDDMember>& member :
+           record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
         ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
         if (!memberDefinition) continue;
         ComPtr<ICDDObject> memberObject;
@@ -426,8 +419,8 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
   if (job.WorkingObject) {
     ComPtr<ICDDMenu> menu = Object(job.WorkingObject.Get(), &ICDDObject::get_CastToMenu);
     ComPtr<ICDDDefinitionList> postWrite = menu ? Object(menu.Get(), &ICDDMenu::get_PostWriteActions) : nullptr;
-    if (menu && RunActions(model.Get(), Value(menu.Get(), &ICDDMenu::get_Access), postWrite.Get(), menu.Get()) ==
-                    i_BI_ABORT)
+    if (menu &&
+        RunActions(model.Get(), Value(menu.Get(), &ICDDMenu::get_Access), postWrite.Get(), menu.Get()) == i_BI_ABORT)
       job.JobErrors = true;
   }
   if (continueDownloadAfterError_ && job.JobErrors) job.ErrorText = NotWrittenList(job, 1);
@@ -474,9 +467,8 @@ std::string CAsnycDataHandler::VariableDisplayName(ICDDVariable* variable) {
   ComPtr<ICDDDefinition> definition = Object(variable, &ICDDObject::get_Definition);
   if (!Flag(variable, &ICDDObject::get_AttributesAvailable) && definition)
     Check(Model()->get_Variable(kOffline, definition.Get(), shown.ReleaseAndGetAddressOf()));
-  std::string label = shown ? Trimmed(
-                                  modStdResources::FilterLanguageText(Text(shown.Get(), &ICDDVariable::get_Label)))
-                            : std::string();
+  std::string label =
+      shown ? Trimmed(modStdResources::FilterLanguageText(Text(shown.Get(), &ICDDVariable::get_Label))) : std::string();
   if (label.empty() && definition) label = Text(definition.Get(), &ICDDDefinition::get_Name);
   return label;
 }
@@ -486,9 +478,8 @@ std::string CAsnycDataHandler::ArrayDisplayName(ICDDArray* array) {
   ComPtr<ICDDDefinition> definition = Object(array, &ICDDObject::get_Definition);
   if (!Flag(array, &ICDDObject::get_AttributesAvailable) && definition)
     Check(Model()->get_Array(kOffline, definition.Get(), shown.ReleaseAndGetAddressOf()));
-  std::string label = shown ? Trimmed(
-                                  modStdResources::FilterLanguageText(Text(shown.Get(), &ICDDArray::get_Label)))
-                            : std::string();
+  std::string label =
+      shown ? Trimmed(modStdResources::FilterLanguageText(Text(shown.Get(), &ICDDArray::get_Label))) : std::string();
   if (label.empty() && definition) label = Text(definition.Get(), &ICDDDefinition::get_Name);
   return label;
 }
@@ -523,11 +514,13 @@ std::string CAsnycDataHandler::NotWrittenList(CJobStatusClass& job, int32_t reas
         entry(a.Get(), ArrayDisplayName(a.Get()));
     } else if (kind == i_ddoKRecordDef) {
       ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
-      for (const ComPtr<ICDDMember>& member : record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
+      for (const ComPtr<ICDDMember>& member :
+           record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
         ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
         ComPtr<ICDDObject> memberObject;
         if (memberDefinition) Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
-        if (ComPtr<ICDDVariable> v = memberObject ? Object(memberObject.Get(), &ICDDObject::get_CastToVariable) : nullptr)
+        if (ComPtr<ICDDVariable> v =
+                memberObject ? Object(memberObject.Get(), &ICDDObject::get_CastToVariable) : nullptr)
           entry(v.Get(), VariableDisplayName(v.Get()));
       }
     }

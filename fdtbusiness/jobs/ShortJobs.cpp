@@ -117,10 +117,11 @@ void CAsnycDataHandler::DoEndRelease(CJobStatusClass& job) {
 void CAsnycDataHandler::DoStartPrepareToReleaseCommunication(CJobStatusClass& job) {
   const int32_t online = DTMOnlineState();
   const int32_t fdt = FdtState(businessObject_.Get());
-  job.JobStatus = fdt == fdtStateCommunicationSet &&
-                          (online == DTMOnlineStateNoConnection || online == DTMOnlineStateNoDevice || online == DTMOnlineStateWrongDevice)
-                      ? jobFailed
-                      : jobStarting;
+  job.JobStatus =
+      fdt == fdtStateCommunicationSet && (online == DTMOnlineStateNoConnection || online == DTMOnlineStateNoDevice ||
+                                          online == DTMOnlineStateWrongDevice)
+          ? jobFailed
+          : jobStarting;
 }
 
 bool CAsnycDataHandler::IsOnlineStateStable() {

@@ -56,7 +56,9 @@ void CAsnycDataHandler::RestoreStaticAvailability() {
 
 void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
   const int32_t state = DTMOnlineState();
-  if (state == DTMOnlineStateConnecting || state == DTMOnlineStateDisconnecting || state == DTMOnlineStateCheckConnection) return;
+  if (state == DTMOnlineStateConnecting || state == DTMOnlineStateDisconnecting ||
+      state == DTMOnlineStateCheckConnection)
+    return;
   if (state == DTMOnlineStateWrongDevice) {
     job.JobErrors = true;
     DoEndUpload(job);
@@ -69,17 +71,7 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
     job.JobStatus = jobFailed;
     return;
   }
-  bool started = true;
-  if (businessObject_) Check(businessObject_->StartOnlineAction(job.InvokeID, job.Kind, &started));
-  if (!started) {
-    job.JobErrors = true;
-    job.JobStatus = jobFailed;
-    return;
-  }
-  if (!IsOnline()) {
-    job.JobStatus = jobFailed;
-    return;
-  }
+  if (!BeginOnlineAction(job)) return;
   ComPtr<IDDStatus> online = Status(kOnline);
   Check(online->SetVariableToBeWritten(nullptr, false));
   Check(online->SetVariableAvailable(nullptr, false));
@@ -131,7 +123,8 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
       // Each member's variable is cleared and stored into the online data set, which the item's
       // object is read from below.
       ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
-      for (const ComPtr<ICDDMember>& member : record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
+      for (const ComPtr<ICDDMember>& member :
+           record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
         ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
         if (!memberDefinition) continue;
         ComPtr<ICDDObject> memberObject;
@@ -319,12 +312,14 @@ void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
           }
         } else if (kind == i_ddoKRecordDef) {
           ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
-          for (const ComPtr<ICDDMember>& member : record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
+          for (const ComPtr<ICDDMember>& member :
+               record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
             ComPtr<ICDDVariable> variable = Object(member.Get(), &ICDDMember::get_Variable);
             if (!variable) {
               ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
               ComPtr<ICDDObject> memberObject;
-              if (memberDefinition) Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
+              if (memberDefinition)
+                Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
               if (memberObject) variable = Object(memberObject.Get(), &ICDDObject::get_CastToVariable);
             }
             if (variable && readFailed(variable.Get())) {
