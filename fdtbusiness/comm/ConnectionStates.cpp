@@ -1,5 +1,7 @@
 #include "fdtbusiness/comm/ConnectionStates.h"
 
+#include "platform/text/Utf16.h"
+
 #include <array>
 #include <vector>
 
@@ -90,30 +92,15 @@ constexpr struct {
     {2, Bit(100), When::Always},
 };
 
-// The code points of a UTF-8 text (a stray byte stands for itself).
+// The code points of a UTF-8 text. A byte that starts no valid sequence (an overlong form among
+// them, so that "\xC0\xA3" never becomes a pattern's "#") stands for itself.
 std::vector<char32_t> CodePoints(std::string_view text) {
   std::vector<char32_t> out;
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80           ? 1
-                               : (lead >> 5) == 0x6  ? 2
-                               : (lead >> 4) == 0xE  ? 3
-                               : (lead >> 3) == 0x1E ? 4
-                                                     : 1;
-    if (length == 1 || i + length > text.size()) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    char32_t point = lead & (0x7F >> length);
-    bool valid = true;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      point = (point << 6) | (next & 0x3F);
-    }
-    if (!valid) {
-      out.push_back(lead);
+    char32_t point = 0;
+    const std::size_t length = DecodeUtf8At(text, i, point);
+    if (length == 0) {
+      out.push_back(static_cast<unsigned char>(text[i]));
       ++i;
       continue;
     }

@@ -72,13 +72,30 @@ TEST(ConnectionStatesTest, PatternRule) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"A1X", "A1*", true},       {"C3", "A1*", false},   {"C3", "B2", false},
-      {"B2", "B2", true},         {"1.02", "1.0#", true}, {"1.0a", "1.0#", false},
-      {"AB", "A?", true},         {"A", "A?", false},     {"x", "[xyz]", true},
-      {"w", "[xyz]", false},      {"w", "[!xyz]", true},  {"x", "[!xyz]", false},
-      {"abc", "a*c", true},       {"abcd", "a*c", false}, {"", "*", true},
-      {"ab", "*b*", true},        {"a", "A", false},      {"Gerät", "Ger?t", true},
-      {"Gerät", "Ger??t", false}, {"[", "[", true},
+      {"A1X", "A1*", true},
+      {"C3", "A1*", false},
+      {"C3", "B2", false},
+      {"B2", "B2", true},
+      {"1.02", "1.0#", true},
+      {"1.0a", "1.0#", false},
+      {"AB", "A?", true},
+      {"A", "A?", false},
+      {"x", "[xyz]", true},
+      {"w", "[xyz]", false},
+      {"w", "[!xyz]", true},
+      {"x", "[!xyz]", false},
+      {"abc", "a*c", true},
+      {"abcd", "a*c", false},
+      {"", "*", true},
+      {"ab", "*b*", true},
+      {"a", "A", false},
+      {"Gerät", "Ger?t", true},
+      {"Gerät", "Ger??t", false},
+      {"[", "[", true},
+      // An overlong form is no character: its bytes stand for themselves, never for "#" or "*".
+      {"\xC0\xA3", "\xC0\xA3", true},
+      {"1", "\xC0\xA3", false},
+      {"abc", "\xC0\xAA", false},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchesPattern(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
 }
@@ -278,7 +295,8 @@ TEST(ConnectionTest, RefreshOnConnectSettingDecidesWhereValid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.testPackage << " " << c.setting.value_or(-1));
-    WrapperRig rig(5000, -1, 0, false, c.testPackage ? businesstest::BlockPackagePath() : packagetest::PackageLibraryPath());
+    WrapperRig rig(5000, -1, 0, false,
+                   c.testPackage ? businesstest::BlockPackagePath() : packagetest::PackageLibraryPath());
     if (c.setting) Hold(rig, "__BRV__RefreshOnConnect", i_ddmaTOffline, Variant(*c.setting));
     EXPECT_EQ(OnlineValueKept(rig, c.testPackage ? "ONLINE_VALUE" : "phys_diagnosis"), c.kept);
   }
@@ -339,8 +357,7 @@ TEST(ConnectionTest, IdentityPairs) {
        "769"},
       {"__BRV__phys_ident_number", Variant(int32_t{1}), i_BI_SUCCESS, false, "16,Wrong \"DEVICE_IDENT_NUMBER\"",
        "18194", "1"},
-      {"__BRV__phys_hardware_rev", Variant("HWX"), i_BI_SUCCESS, false, "16,Wrong \"HARDWARE_REVISION\"", "HW#",
-       "HWX"},
+      {"__BRV__phys_hardware_rev", Variant("HWX"), i_BI_SUCCESS, false, "16,Wrong \"HARDWARE_REVISION\"", "HW#", "HWX"},
       {"__BRV__phys_software_rev", Variant("V2.0"), i_BI_SUCCESS, true, "48,Wrong \"SOFTWARE_REVISION\"", "V1.#",
        "V2.0"},
       {"__BRV__phys_software_rev", Variant("V2.0"), i_BI_ABORT, false, "48,Wrong \"SOFTWARE_REVISION\"", "V1.#",
