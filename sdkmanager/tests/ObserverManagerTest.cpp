@@ -254,4 +254,29 @@ TEST_F(ObserverManagerTest, ExclusiveRequestsWaitWhileAnOnlineActionRuns) {
   EXPECT_TRUE(manager->IsExclusiveActive());
 }
 
+// A release with a wait restarts an interrupted update cycle from its first entry; without a wait
+// the ring stays where it stopped.
+TEST_F(ObserverManagerTest, AReleaseWithAWaitRestartsTheUpdateCycle) {
+  for (const int32_t cycles : {1, 0}) {
+    SCOPED_TRACE(cycles);
+    manager->SetExclusiveWaitCycles(cycles);
+    ComPtr<ISDKObjectObserver> online = Observe("trans1_primary_value", 0), offline = Observe("trans1_primary_value", 1);
+    auto client = kv::MakeCom<RecordingClient>();
+    auto [first, firstHandle] = Watch(online.Get(), 1, client.Get());
+    auto [second, secondHandle] = Watch(offline.Get(), 1, client.Get());
+    loop.AdvanceTime(250);
+    const Ring start = Items(manager->Queue());
+    ASSERT_EQ(start.size(), 3u);
+    ASSERT_NE(start.front(), kMarker) << "a full cycle ran";
+    manager->Queue().Advance();  // the cycle is interrupted after its first entry
+    const Ring interrupted = Items(manager->Queue());
+    auto server = kv::MakeCom<kv::sdktest::FakeCommServer>();
+    ASSERT_TRUE(manager->RequestExclusive(server.Get(), nullptr));
+    ASSERT_TRUE(manager->ReleaseExclusive(server.Get()));
+    EXPECT_EQ(Items(manager->Queue()), cycles ? start : interrupted);
+    (void)first->Detach(firstHandle);
+    (void)second->Detach(secondHandle);
+  }
+}
+
 }  // namespace
