@@ -33,7 +33,8 @@ int CBRVObserverManager::SetContext(IDDContext* context, CSDKManager* manager) {
     m_AdviseId = -1;
     return 1;
   }
-  if (manager) m_WaitCycles = static_cast<int32_t>(manager->GetExclusiveWaitCycle());
+  // The registry's DWORD read as signed: a negative setting counts as one cycle.
+  if (manager) SetExclusiveWaitCycles(static_cast<int32_t>(manager->GetExclusiveWaitCycle()));
   if (auto ms = kv::CurrentRegistry().GetDword(HKEY_LOCAL_MACHINE, kDeviceTimeoutKey, "Timeout")) m_ReadTimeout = *ms;
   m_Loop = kv::MessageLoop::Current();
   EnableTimer(true);
@@ -195,11 +196,25 @@ void CBRVObserverManager::OnTimer() {
   if (!m_OnlineReadsAllowed && m_PendingReadId != -1 && m_Loop &&
       m_Loop->GetTickCount() - m_PendingReadStart >= m_ReadTimeout)
     m_OnlineReadsAllowed = 1;
-  if (IsExclusiveActive() || m_Queue.IsIdle()) return;
+  if (IsExclusiveActive()) {
+    (void)SendExclusiveRequest();
+    return;
+  }
+  if (m_Queue.IsIdle()) {
+    // With nothing to update a tick counts as an ended cycle, so that a wait after a release ends.
+    if (m_ExclusiveObserversUpdate > 0) --m_ExclusiveObserversUpdate;
+    (void)SendExclusiveRequest();
+    return;
+  }
+  if (!UpdateSlice()) return;
+  (void)SendExclusiveRequest();
+}
+
+bool CBRVObserverManager::UpdateSlice() {
   CSDKBusyGuard guard(Lock());
-  if (!guard.TryEnter()) return;
+  if (!guard.TryEnter()) return true;
   kv::ComPtr<IDDProcessingModel> model;
-  if (FAILED(m_Context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model) return;
+  if (FAILED(m_Context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model) return false;
   auto position = m_OnlineReadsAllowed && MayCommunicate() ? m_Queue.GetFirstObserver()
                                                            : m_Queue.GetFirstObserverOfAccess(1);
   bool newCycle = m_Queue.Ring().IsAtMarker();
@@ -220,11 +235,84 @@ void CBRVObserverManager::OnTimer() {
     m_StopSlice = false;
     newCycle = m_Queue.Ring().IsAtMarker();
   }
-  if (newCycle) m_Queue.Advance();
+  if (newCycle) EndOfCycle();
   if (m_RemovalPending && m_Updating == 0) {
     m_RemovalPending = 0;
     RemoveObsoleteObservers();
   }
+  return true;
+}
+
+void CBRVObserverManager::EndOfCycle() {
+  m_Queue.Advance();
+  if (m_ExclusiveObserversUpdate > 0) --m_ExclusiveObserversUpdate;
+}
+
+bool CBRVObserverManager::RequestExclusive(ISDKCommServer* server, ISDKAsyncStatus* status) {
+  kv::ComPtr<IUnknown> keep(GetUnknown());
+  m_ExclusiveRequests.push_back({kv::ComPtr<ISDKCommServer>(server), kv::ComPtr<ISDKAsyncStatus>(status)});
+  if (status) (void)status->putStatus(2);
+  return SendExclusiveRequest();
+}
+
+bool CBRVObserverManager::OnlineActionRunning() const {
+  // A missing definition, variable or value, or a failed read, lets the grant go on.
+  auto status = Status(0);
+  kv::ComPtr<ICDDDefinition> definition;
+  if (!status || FAILED(status->get_Definition("__BRV__ONLINEACTIONSTATE", definition.ReleaseAndGetAddressOf())) ||
+      !definition)
+    return false;
+  kv::ComPtr<IDDProcessingModel> model;
+  if (!m_Context || FAILED(m_Context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model) return false;
+  kv::ComPtr<ICDDVariable> variable;
+  if (FAILED(model->get_Variable(i_ddmaTOnline, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable)
+    return false;
+  kv::ComPtr<ICDDCommonVariant> value;
+  int32_t state = 1;
+  if (FAILED(variable->get_Value(value.ReleaseAndGetAddressOf())) || !value || FAILED(value->get_Int(&state)))
+    return false;
+  return state != 1;
+}
+
+bool CBRVObserverManager::SendExclusiveRequest() {
+  CSDKBusyGuard guard(Lock());
+  if (!guard.TryEnter()) return true;
+  if (m_ExclusiveObserversUpdate != 0 || m_ExclusiveHolder || m_ExclusiveRequests.empty()) return true;
+  if (OnlineActionRunning()) return true;
+  kv::ComPtr<IUnknown> keep(GetUnknown());
+  for (std::size_t left = m_ExclusiveRequests.size(); left > 0 && !m_ExclusiveRequests.empty(); --left) {
+    ExclusiveRequest request = std::move(m_ExclusiveRequests.front());
+    m_ExclusiveRequests.pop_front();
+    int32_t code = 2;
+    if (request.status && (FAILED(request.status->getStatus(&code)) || code != 2)) continue;  // withdrawn
+    m_ExclusiveHolder = request.server;
+    const HRESULT hr = request.server ? request.server->RequestExclusive(request.status.Get()) : E_POINTER;
+    if (SUCCEEDED(hr)) return true;
+    // A failed grant leaves nobody holding exclusive use, so later requests are not blocked for good.
+    if (m_ExclusiveHolder == request.server) m_ExclusiveHolder = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool CBRVObserverManager::ReleaseExclusive(ISDKCommServer* server) {
+  if (!m_ExclusiveHolder || m_ExclusiveHolder.Get() != server) return false;
+  kv::ComPtr<ISDKCommServer> holder = m_ExclusiveHolder;
+  if (FAILED(holder->ReleaseExclusive())) return false;
+  m_ExclusiveObserversUpdate = m_WaitCycles;
+  m_ExclusiveHolder = nullptr;
+  // The update cycle starts again from its first entry.
+  if (m_ExclusiveObserversUpdate > 0 && !m_Queue.Ring().IsAtMarker()) {
+    while (!m_Queue.Ring().IsAtMarker()) m_Queue.Advance();
+    m_Queue.Advance();
+  }
+  return true;
+}
+
+void CBRVObserverManager::ForgetExclusive(ISDKCommServer* server) {
+  if (!server) return;
+  std::erase_if(m_ExclusiveRequests, [server](const ExclusiveRequest& r) { return r.server.Get() == server; });
+  if (m_ExclusiveHolder.Get() == server) m_ExclusiveHolder = nullptr;
 }
 
 kv::ComPtr<CSDKObjectObserver> CBRVObserverManager::NewObserver(ISDKDDObjectID* objectId, int32_t key) {
@@ -458,6 +546,8 @@ void CBRVObserverManager::Shutdown() {
   kv::ComPtr<IUnknown> keep(GetUnknown());
   EnableTimer(false);
   m_OnlineReadsAllowed = 0;
+  m_ExclusiveRequests.clear();
+  m_ExclusiveHolder = nullptr;
   // The object observers hold the context: let them go with it.
   auto entries = std::move(m_Queue.Entries());
   m_Queue.Entries().clear();

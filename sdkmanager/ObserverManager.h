@@ -3,9 +3,11 @@
 // update slices of at most 32 ms, one every 100 ms on the thread's message loop (and at once after
 // a post). As a direct user-interface sink of the context's broadcaster it hands changed item
 // objects straight to their observers and passes lock, connection, language and disconnect
-// notifications on to the SDK manager. Exclusive communication comes later: its queries answer
-// nothing.
+// notifications on to the SDK manager. It also grants exclusive communication to SDK modules, one at
+// a time, when no step of the manager runs, enough update cycles have ended since the last release
+// and no upload or download runs.
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -35,9 +37,18 @@ public:
   bool UpdateLocked() const { return m_UpdateLock != 0; }
   bool OnlineReadsAllowed() const { return m_OnlineReadsAllowed != 0; }
   CObserverQueue& Queue() { return m_Queue; }
-  bool IsExclusiveActive() const { return false; }
-  bool RequestExclusive(ISDKCommServer*, ISDKAsyncStatus*) { return false; }
-  bool ReleaseExclusive(ISDKCommServer*) { return false; }
+  bool IsExclusiveActive() const { return m_ExclusiveHolder != nullptr; }
+  // Queues the request (status 2) and tries to grant; false only when a grant made now failed.
+  bool RequestExclusive(ISDKCommServer* server, ISDKAsyncStatus* status);
+  // Ends the exclusive use of server; false when server does not hold it or refuses to release.
+  bool ReleaseExclusive(ISDKCommServer* server);
+  // Grants the first waiting request when the conditions allow; false only for a failed grant.
+  bool SendExclusiveRequest();
+  // A pass-through went away: its queued requests go, and it no longer holds exclusive use.
+  void ForgetExclusive(ISDKCommServer* server);
+  // Update cycles to wait after a release before the next grant; a negative count counts as 1.
+  void SetExclusiveWaitCycles(int64_t cycles) { m_WaitCycles = cycles < 0 || cycles > 0x7fffffff ? 1 : int32_t(cycles); }
+  int32_t ExclusiveWaitLeft() const { return m_ExclusiveObserversUpdate; }
   bool DeviceOffline() const { return m_DeviceOffline; }
   int32_t WaitCycles() const { return m_WaitCycles; }
   // The manager is going away: forget it and the context, and leave the broadcaster.
@@ -94,6 +105,10 @@ private:
   void StartPendingRead(ICDDDefinition* definition);
   void RemoveObsoleteObservers();
   bool MayCommunicate() const;
+  bool OnlineActionRunning() const;
+  // Steps of a slice under the busy lock; false when no processing model could be had.
+  bool UpdateSlice();
+  void EndOfCycle();
   kv::ComPtr<CSDKObjectObserver> NewObserver(ISDKDDObjectID* objectId, int32_t key);
 
   // Not counted: the context owns the manager, which owns this object; a counted reference would
@@ -104,6 +119,13 @@ private:
   int32_t m_AdviseId = -1;
   bool m_DeviceOffline = true;
   int32_t m_WaitCycles = 1;
+  struct ExclusiveRequest {
+    kv::ComPtr<ISDKCommServer> server;
+    kv::ComPtr<ISDKAsyncStatus> status;
+  };
+  std::deque<ExclusiveRequest> m_ExclusiveRequests;
+  kv::ComPtr<ISDKCommServer> m_ExclusiveHolder;
+  int32_t m_ExclusiveObserversUpdate = 0;
   kv::MessageLoop* m_Loop = nullptr;
   kv::TimerId m_Timer = 0;
   CSDKBusyLock m_FreeLock;  // stands in for the manager's once it is gone

@@ -14,6 +14,7 @@
 #include "sdkmanager/DDInformation.h"
 #include "sdkmanager/DDProcessing.h"
 #include "sdkmanager/ObserverManager.h"
+#include "sdkmanager/TransparentCommServer.h"
 
 namespace kv::sdk {
 namespace {
@@ -77,6 +78,7 @@ HRESULT CreateSDKManager(IUnknown* outer, REFIID iid, void** ppv) {
 CSDKManager::CSDKManager() : m_Apartment(std::make_unique<CPRXAxApartment>()) {}
 
 CSDKManager::~CSDKManager() {
+  for (TransparentCommServer* server : std::exchange(m_CommServers, {})) server->ForgetManager();
   if (m_ObserverManager) m_ObserverManager->Shutdown();
   if (m_DDProcessing) m_DDProcessing->ForgetManager();
   if (m_DDInformation) m_DDInformation->ForgetManager();
@@ -515,6 +517,12 @@ bool CSDKManager::ReleaseExclusive(ISDKCommServer* server) {
   return released;
 }
 
+void CSDKManager::ForgetExclusive(ISDKCommServer* server) {
+  if (m_ObserverManager) m_ObserverManager->ForgetExclusive(server);
+}
+
+void CSDKManager::ForgetCommServer(TransparentCommServer* server) { std::erase(m_CommServers, server); }
+
 void CSDKManager::SendLockGUI() {
   kv::ComPtr<IUnknown> keep(GetUnknown());
   for (const kv::ComPtr<ISDKModule>& module : StartedGuiModules()) (void)module->LockGUI();
@@ -599,8 +607,24 @@ HRESULT CSDKManager::UnlockGUI() {
   return S_OK;
 }
 
+HRESULT CSDKManager::CreateCommunicationObject(ISDKCommServer** server) {
+  if (!server) return E_POINTER;
+  *server = nullptr;
+  if (!m_CommModule) return E_FAIL;
+  // Exclusive requests go through the observer manager: make sure it exists.
+  (void)DynActivate();
+  kv::ComPtr<ICommunicationSDK> module = m_CommModule;
+  kv::ComPtr<ISDKCommServer> real;
+  const HRESULT hr = module->CreateCommServer(real.ReleaseAndGetAddressOf());
+  if (FAILED(hr) || !real) return FAILED(hr) ? hr : E_FAIL;
+  kv::ComPtr<TransparentCommServer> passThrough = TransparentCommServer::Create();
+  passThrough->Init(m_Context, this, real.Get());
+  m_CommServers.push_back(passThrough.Get());
+  *server = static_cast<ISDKCommServer*>(passThrough.Detach());
+  return S_OK;
+}
+
 // Still to come with the manager's other services: they answer E_NOTIMPL until then.
-HRESULT CSDKManager::CreateCommunicationObject(ISDKCommServer** server) { return server ? E_NOTIMPL : E_POINTER; }
 HRESULT CSDKManager::GetObjectObserver(ISDKDDObjectID* objectId, ISDKObjectObserver** observer) {
   if (!objectId || !observer) return E_POINTER;
   if (!DynActivate() || !m_ObserverManager) return E_FAIL;

@@ -35,6 +35,7 @@ namespace kv::sdk {
 
 class CPRXAxApartment;
 class CBRVObserverManager;
+class TransparentCommServer;
 class CSDKDDInformation;
 class CSDKDDProcessing;
 
@@ -146,6 +147,9 @@ public:
   bool ObserverExclusiveActive();
   bool RequestExclusive(ISDKCommServer* server, ISDKAsyncStatus* status);
   bool ReleaseExclusive(ISDKCommServer* server);
+  // A pass-through server was detached or goes away: its real server's requests and hold end.
+  void ForgetExclusive(ISDKCommServer* server);
+  void ForgetCommServer(TransparentCommServer* server);
   uint32_t GetExclusiveWaitCycle() const { return m_ExclusiveWaitCycle; }
   bool ExclusiveRefreshDisabled() const { return m_ExclusiveRefreshDisabled; }
 
@@ -210,6 +214,7 @@ private:
   std::vector<CSDKModuleRecord> m_Modules;
   std::vector<CSDKGuiRecord> m_GuiFunctions;
   std::vector<CSDKGuiRecord> m_Running;
+  std::vector<TransparentCommServer*> m_CommServers;  // live pass-throughs, not counted
 };
 
 // Creation by the class registry (ISDKManager and the other faces).

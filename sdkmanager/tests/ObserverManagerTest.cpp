@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ddmodel/context/tests/ContextRig.h"
+#include "platform/sdk/tests/SdkFakes.h"
 #include "platform/loop/MessageLoop.h"
 #include "sdkmanager/DDInformation.h"
 #include "sdkmanager/ObserverManager.h"
@@ -190,6 +191,92 @@ TEST_F(ObserverManagerTest, DetachingTheLastClientDisablesTheEntry) {
   object = nullptr;
   loop.AdvanceTime(200);
   EXPECT_TRUE(manager->Queue().Entries().empty());
+}
+
+// While a module holds exclusive use no slice runs; after the release the next request waits for
+// the set number of ended update cycles, counted at the end of full cycles over observed entries.
+TEST_F(ObserverManagerTest, ExclusiveUsePausesTheSlicesAndTheNextGrantWaitsForEndedCycles) {
+  for (const int32_t cycles : {2, 0}) {
+    SCOPED_TRACE(cycles);
+    manager->SetExclusiveWaitCycles(cycles);
+    ComPtr<ISDKObjectObserver> object = Observe("trans1_primary_value", 1);
+    auto client = kv::MakeCom<RecordingClient>();
+    auto [value, handle] = Watch(object.Get(), 1, client.Get());
+    loop.AdvanceTime(250);
+    auto a = kv::MakeCom<kv::sdktest::FakeCommServer>(), b = kv::MakeCom<kv::sdktest::FakeCommServer>();
+    ASSERT_TRUE(manager->RequestExclusive(a.Get(), nullptr));
+    ASSERT_TRUE(manager->IsExclusiveActive());
+    ASSERT_TRUE(manager->RequestExclusive(b.Get(), nullptr));
+    const size_t before = client->values.size();
+    const Ring ring = Items(manager->Queue());
+    loop.AdvanceTime(500);
+    EXPECT_EQ(Items(manager->Queue()), ring) << "the ring stands still";
+    EXPECT_EQ(client->values.size(), before);
+    ASSERT_TRUE(manager->ReleaseExclusive(a.Get()));
+    EXPECT_EQ(manager->ExclusiveWaitLeft(), cycles);
+    for (int32_t i = 1; i < cycles; ++i) {
+      loop.AdvanceTime(100);
+      EXPECT_EQ(b->Count("RequestExclusive"), 0u) << "after " << i << " cycles";
+    }
+    loop.AdvanceTime(100);
+    EXPECT_EQ(b->Count("RequestExclusive"), 1u);
+    EXPECT_FALSE(manager->ReleaseExclusive(a.Get())) << "not the holder";
+    ASSERT_TRUE(manager->ReleaseExclusive(b.Get()));
+    (void)value->Detach(handle);
+  }
+}
+
+// Requests wait while an upload or download runs (the online action state is not 1).
+TEST_F(ObserverManagerTest, ExclusiveRequestsWaitWhileAnOnlineActionRuns) {
+  manager->SetExclusiveWaitCycles(0);
+  // The online set's value, written the way the business object sets it.
+  auto setState = [this](int32_t value) {
+    ComPtr<ICDDVariable> variable;
+    ASSERT_EQ(rig.model->get_Variable(i_ddmaTOnline, rig.Definition("__BRV__ONLINEACTIONSTATE", i_ddmaTOnline).Get(),
+                                      variable.ReleaseAndGetAddressOf()),
+              S_OK);
+    ComPtr<ICDDCommonVariant> state;
+    ASSERT_EQ(variable->get_Value(state.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(state->put_ValueAsVariant(Variant(value)), S_OK);
+    bool done = false;
+    ASSERT_EQ(rig.Status(i_ddmaTOnline)->WriteObject(kv::QueryAs<ICDDObject>(variable.Get()).Get(), &done), S_OK);
+  };
+  setState(0);
+  auto server = kv::MakeCom<kv::sdktest::FakeCommServer>();
+  auto status = kv::MakeCom<kv::sdktest::RecordingAsyncStatus>();
+  EXPECT_TRUE(manager->RequestExclusive(server.Get(), status.Get()));
+  loop.AdvanceTime(300);
+  EXPECT_EQ(server->Count("RequestExclusive"), 0u);
+  EXPECT_EQ(status->statusHistory, std::vector<int32_t>{2});
+  setState(1);
+  loop.AdvanceTime(100);
+  EXPECT_EQ(server->Count("RequestExclusive"), 1u);
+  EXPECT_TRUE(manager->IsExclusiveActive());
+}
+
+// A release with a wait restarts an interrupted update cycle from its first entry; without a wait
+// the ring stays where it stopped.
+TEST_F(ObserverManagerTest, AReleaseWithAWaitRestartsTheUpdateCycle) {
+  for (const int32_t cycles : {1, 0}) {
+    SCOPED_TRACE(cycles);
+    manager->SetExclusiveWaitCycles(cycles);
+    ComPtr<ISDKObjectObserver> online = Observe("trans1_primary_value", 0), offline = Observe("trans1_primary_value", 1);
+    auto client = kv::MakeCom<RecordingClient>();
+    auto [first, firstHandle] = Watch(online.Get(), 1, client.Get());
+    auto [second, secondHandle] = Watch(offline.Get(), 1, client.Get());
+    loop.AdvanceTime(250);
+    const Ring start = Items(manager->Queue());
+    ASSERT_EQ(start.size(), 3u);
+    ASSERT_NE(start.front(), kMarker) << "a full cycle ran";
+    manager->Queue().Advance();  // the cycle is interrupted after its first entry
+    const Ring interrupted = Items(manager->Queue());
+    auto server = kv::MakeCom<kv::sdktest::FakeCommServer>();
+    ASSERT_TRUE(manager->RequestExclusive(server.Get(), nullptr));
+    ASSERT_TRUE(manager->ReleaseExclusive(server.Get()));
+    EXPECT_EQ(Items(manager->Queue()), cycles ? start : interrupted);
+    (void)first->Detach(firstHandle);
+    (void)second->Detach(secondHandle);
+  }
 }
 
 }  // namespace

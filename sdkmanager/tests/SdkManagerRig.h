@@ -106,7 +106,12 @@ public:
                           const std::string&, int32_t, i_enumDDBuiltinResponses*) override {
     return E_NOTIMPL;
   }
-  HRESULT CommunicationSignal(i_enumCommunicationSignal, ICDDTransactionDef*) override { return E_NOTIMPL; }
+  // Signals are counted (type and whether a transaction came along).
+  HRESULT CommunicationSignal(i_enumCommunicationSignal signal, ICDDTransactionDef* transaction) override {
+    communicationSignals.emplace_back(signal, transaction != nullptr);
+    return S_OK;
+  }
+  std::vector<std::pair<i_enumCommunicationSignal, bool>> communicationSignals;
   HRESULT NotifyConnectionStatusChange(bool) override { return E_NOTIMPL; }
   HRESULT put_LanguageIdentifier(const std::string&) override { return E_NOTIMPL; }
   HRESULT StopEditItem(ICDDDefinition*, int32_t, ICDDDefinition*) override { return E_NOTIMPL; }

@@ -2,7 +2,7 @@
 // Test doubles of the SDK type library's objects: a status object that records every call in order,
 // a protocol data object that keeps what is put into it, an SDK manager whose members all answer
 // E_NOTIMPL (derive and override), a scriptable recording SDK module, a recording user-interface
-// container and a recording DTM.
+// container, a recording DTM, and a recording communication server and communication module.
 
 #include <functional>
 #include <memory>
@@ -325,6 +325,58 @@ private:
   HRESULT Answer(const char* member, std::string* out, const std::string& value) {
     Log(member);
     *out = value;
+    return S_OK;
+  }
+};
+
+// A communication server that records its calls ("Attach", "RequestExclusive", ...) and answers
+// requestResult / releaseResult for exclusive use; other members answer S_OK.
+class FakeCommServer final : public kv::ComObject<FakeCommServer, ISDKCommServer> {
+public:
+  HRESULT requestResult = S_OK, releaseResult = S_OK;
+  std::vector<std::string> calls;
+  kv::ComPtr<ISDKAsyncStatus> lastStatus;  // of the last RequestExclusive or AsynchronousTransaction
+
+  HRESULT Attach(ISDKCommClient*) override { return Log("Attach", S_OK); }
+  HRESULT RequestExclusive(ISDKAsyncStatus* status) override {
+    lastStatus = status;
+    return Log("RequestExclusive", requestResult);
+  }
+  HRESULT ReleaseExclusive() override { return Log("ReleaseExclusive", releaseResult); }
+  HRESULT OnPreparedToReleaseCommServer() override { return Log("OnPreparedToReleaseCommServer", S_OK); }
+  HRESULT Detach() override { return Log("Detach", S_OK); }
+  HRESULT SynchronousTransaction(IUnknown*, const Variant&) override { return Log("SynchronousTransaction", S_OK); }
+  HRESULT AsynchronousTransaction(ISDKAsyncStatus* status, const Variant&) override {
+    lastStatus = status;
+    return Log("AsynchronousTransaction", S_OK);
+  }
+  size_t Count(const std::string& call) const {
+    size_t n = 0;
+    for (const std::string& c : calls) n += c == call;
+    return n;
+  }
+
+private:
+  HRESULT Log(const char* call, HRESULT result) {
+    calls.emplace_back(call);
+    return result;
+  }
+};
+
+// A communication module handing out a new FakeCommServer per call (kept in servers), or
+// createResult when that is a failure.
+class FakeCommModule final : public kv::ComObject<FakeCommModule, ICommunicationSDK> {
+public:
+  HRESULT createResult = S_OK;
+  std::vector<kv::ComPtr<FakeCommServer>> servers;
+
+  HRESULT CreateCommServer(ISDKCommServer** server) override {
+    if (!server) return E_POINTER;
+    *server = nullptr;
+    if (FAILED(createResult)) return createResult;
+    servers.push_back(kv::MakeCom<FakeCommServer>());
+    *server = servers.back().Get();
+    (*server)->AddRef();
     return S_OK;
   }
 };
