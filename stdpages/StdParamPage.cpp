@@ -20,6 +20,7 @@
 #include "stdpages/ItemTags.h"
 #include "stdpages/ModelAccess.h"
 #include "stdpages/PageState.h"
+#include "stdpages/PageWidget.h"
 #include "stdpages/StdControls.h"
 #include "stdpages/StdTexts.h"
 #include "stdpages/ToolsModule.h"
@@ -45,18 +46,6 @@ bool FocusIsInControl(IUnknown* control) {
 class StdParamPage;
 
 namespace {
-
-class PageWidget final : public QWidget {
-public:
-  explicit PageWidget(StdParamPage& page) : page_(&page) {}
-  void Detach() { page_ = nullptr; }
-
-protected:
-  void resizeEvent(QResizeEvent*) override;
-
-private:
-  StdParamPage* page_;
-};
 
 // Hears the stack's events and hands them to the page (the stack holds the sink counted; the
 // page does not hold the stack's sink back, so no cycle forms).
@@ -98,10 +87,9 @@ private:
 
 }  // namespace
 
-class StdParamPage final
-    : public kv::ComObject<StdParamPage, IDDGUI, IGUICtrl, IStdParamPage, IWidgetControl> {
+class StdParamPage final : public kv::ComObject<StdParamPage, IDDGUI, IGUICtrl, IStdParamPage, IWidgetControl> {
 public:
-  StdParamPage() : widget_(new PageWidget(*this)) {
+  StdParamPage() : widget_(new PageWidget([this] { OnResize(); })) {
     controls_ = std::make_unique<kv::gui::ControlCollection>(widget_);
     HRESULT hr = S_OK;
     stackHost_ = controls_->Add(kProgIdBRVDisplayStack, "StackObj", nullptr, &hr);
@@ -177,7 +165,8 @@ public:
       DropContext();
       session_.context = context;
       datasetlock::Attach(context);
-      deviceOnline_ = Val<bool>(Get<IDDCommunication>(context, &IDDContext::get_Communication), &IDDCommunication::IsOnline);
+      deviceOnline_ =
+          Val<bool>(Get<IDDCommunication>(context, &IDDContext::get_Communication), &IDDCommunication::IsOnline);
       updateLock_ = Val<bool>(Get<IDDGUI>(context, &IDDContext::get_DDDTMGUI), &IDDGUI::get_LockUpdate);
     });
   }
@@ -208,8 +197,8 @@ public:
       Ignore([&] {
         ComPtr<ICDDObject> locked = lock_.ActiveVarObject() ? RowObject(lock_.ActiveVarObject()) : nullptr;
         if (!locked) return;
-        force = lock_.IsLocked() &&
-                Val<bool>(DefinitionOf(object), &ICDDDefinition::CompareToCDDDefinition, DefinitionOf(locked.Get()).Get());
+        force = lock_.IsLocked() && Val<bool>(DefinitionOf(object), &ICDDDefinition::CompareToCDDDefinition,
+                                              DefinitionOf(locked.Get()).Get());
       });
       ShowObjectOnPages(access, stack_.Get(), object, Scope(), force);
     });
@@ -311,10 +300,10 @@ public:
       Ignore([&] {
         ComPtr<IDDStatus> status = Get<IDDStatus>(session_.context, &IDDContext::get_Status, access);
         ComPtr<ICDDDefinition> definition = Get<ICDDDefinition>(NotNull(status), &IDDStatus::get_Definition, menuName);
-        if (definition)
-          menu = Get<ICDDMenu>(session_.Model(), &IDDProcessingModel::get_Menu, access, definition.Get());
+        if (definition) menu = Get<ICDDMenu>(session_.Model(), &IDDProcessingModel::get_Menu, access, definition.Get());
       });
-      if (!menu) kv::brv::RaiseError(E_NOTIMPL, std::string("KvPbControls.OCX"), "DD-Object " + menuName + " not found");
+      if (!menu)
+        kv::brv::RaiseError(E_NOTIMPL, std::string("KvPbControls.OCX"), "DD-Object " + menuName + " not found");
       session_.access = BottomPageAccess();
       if (session_.access == kAccessUnknown) session_.access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
       if (menuName == startMenu_ && PageCount(stack_.Get()) >= 1) return;
@@ -336,7 +325,8 @@ public:
       pendingMenu_ = Val<std::string>(NotNull(definition), &ICDDDefinition::get_Name);
       std::string label;
       if (!Ignore([&] {
-            ComPtr<ICDDMenu> menu = Get<ICDDMenu>(session_.Model(), &IDDProcessingModel::get_Menu, kOffline, definition.Get());
+            ComPtr<ICDDMenu> menu =
+                Get<ICDDMenu>(session_.Model(), &IDDProcessingModel::get_Menu, kOffline, definition.Get());
             label = FilterLanguageText(Val<std::string>(NotNull(menu), &ICDDMenu::get_Label));
           }))
         label = "\"" + startMenu_ + "\"";
@@ -464,7 +454,8 @@ private:
       ComPtr<ICDDMenu> menu =
           Get<ICDDMenu>(session_.Model(), &IDDProcessingModel::StartMenu, session_.access, definition.Get());
       session_.access = BottomPageAccess();
-      if (session_.access == kAccessUnknown && menu) session_.access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
+      if (session_.access == kAccessUnknown && menu)
+        session_.access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
       return;
     }
     if (!startMenu_.empty()) return;
@@ -660,7 +651,8 @@ void StdParamPage::OnButtonClick(int32_t pageIndex, int32_t buttonIndex) {
     Check(NotNull(button)->get_Control(&control));
     if (!control || control->objectName() != "bOk") return;
     ComPtr<IDDStatus> offline = Get<IDDStatus>(session_.context, &IDDContext::get_Status, kOffline);
-    ComPtr<ICDDEditDisplayItemList> items = Get<ICDDEditDisplayItemList>(NotNull(display), &ICDDEditDisplay::get_EditItems);
+    ComPtr<ICDDEditDisplayItemList> items =
+        Get<ICDDEditDisplayItemList>(NotNull(display), &ICDDEditDisplay::get_EditItems);
     const int32_t count = Val<int32_t>(NotNull(items), &ICDDEditDisplayItemList::get_Count);
     for (int32_t i = 0; i < count; ++i) {
       ComPtr<ICDDEditDisplayItem> item = Get<ICDDEditDisplayItem>(items, &ICDDEditDisplayItemList::get_Item, i);
@@ -743,8 +735,10 @@ void StdParamPage::EnterKey(int32_t pageIndex, int32_t item, int16_t& keyCode) {
   if (!object) {
     if (item <= 0) return;
     i_enumDDObjectKind kind = static_cast<i_enumDDObjectKind>(-1);
-    Ignore([&] { kind = KindOf(RowObject(RowAt(StackPage(stack_.Get(), pageIndex).Get(), Variant(item)).Get()).Get()); });
-    if (kind == i_ddoKMenuDef || kind == i_ddoKEditDisplayDef || kind == i_ddoKMethodDef) OnActionClick(pageIndex, item);
+    Ignore(
+        [&] { kind = KindOf(RowObject(RowAt(StackPage(stack_.Get(), pageIndex).Get(), Variant(item)).Get()).Get()); });
+    if (kind == i_ddoKMenuDef || kind == i_ddoKEditDisplayDef || kind == i_ddoKMethodDef)
+      OnActionClick(pageIndex, item);
     return;
   }
   ComPtr<IBRVDisplay> page = StackPage(stack_.Get(), pageIndex);
@@ -808,10 +802,6 @@ void StdParamPage::EscapeKey(int32_t pageIndex, int16_t& keyCode) {
 }
 
 namespace {
-
-void PageWidget::resizeEvent(QResizeEvent*) {
-  if (page_) page_->OnResize();
-}
 
 template <class Fn>
 HRESULT StackSink::To(Fn&& fn) {

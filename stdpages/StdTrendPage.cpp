@@ -27,6 +27,7 @@
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "stdpages/ModelAccess.h"
+#include "stdpages/PageWidget.h"
 #include "stdpages/StdTexts.h"
 #include "stdpages/StdTrend.h"
 #include "stdpages/TrendViewer.h"
@@ -73,10 +74,14 @@ QIcon ButtonPicture(int button) {
     case kBtnVOptimize: arrowsV(); break;
     case kBtnHOptimize: arrowsH(); break;
     case kBtnVHOptimize: arrowsV(), arrowsH(); break;
-    case kBtnYScOpti: p.drawLine(3, 1, 3, 14), p.drawLine(3, 14, 14, 14), p.drawLine(3, 10, 8, 4), p.drawLine(8, 4, 14, 7); break;
+    case kBtnYScOpti:
+      p.drawLine(3, 1, 3, 14), p.drawLine(3, 14, 14, 14), p.drawLine(3, 10, 8, 4), p.drawLine(8, 4, 14, 7);
+      break;
     case kBtnLoop: p.drawEllipse(1, 1, 10, 10), p.drawLine(10, 10, 14, 14), p.drawRect(4, 4, 4, 4); break;
     case kBtnConfig: p.drawRect(2, 2, 12, 12), p.drawLine(4, 6, 12, 6), p.drawLine(4, 10, 12, 10); break;
-    case kBtnAssignment: p.drawLine(1, 4, 14, 4), p.drawLine(1, 8, 14, 8), p.drawLine(1, 12, 14, 12), p.drawLine(11, 1, 14, 4); break;
+    case kBtnAssignment:
+      p.drawLine(1, 4, 14, 4), p.drawLine(1, 8, 14, 8), p.drawLine(1, 12, 14, 12), p.drawLine(11, 1, 14, 4);
+      break;
     case kBtnZoomP5: lens("+5"); break;
     case kBtnZoomP2: lens("+2"); break;
     case kBtnZoomM2: lens("-2"); break;
@@ -85,24 +90,6 @@ QIcon ButtonPicture(int button) {
   }
   return QIcon(QPixmap::fromImage(image));
 }
-
-}  // namespace
-
-class TrendPage;
-
-namespace {
-
-class TrendWidget final : public QWidget {
-public:
-  explicit TrendWidget(TrendPage& page) : page_(&page) {}
-  void Detach() { page_ = nullptr; }
-
-protected:
-  void resizeEvent(QResizeEvent*) override;
-
-private:
-  TrendPage* page_;
-};
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -113,7 +100,7 @@ std::string Upper(std::string s) {
 
 class TrendPage final : public kv::ComObject<TrendPage, IDDGUI, IGUICtrl, IDDPrint, IStdTrendPage, IWidgetControl> {
 public:
-  TrendPage() : widget_(new TrendWidget(*this)) {
+  TrendPage() : widget_(new PageWidget([this] { Layout(); })) {
     widget_->setAutoFillBackground(true);
     QPalette palette = widget_->palette();
     palette.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB));  // the application workspace colour
@@ -261,7 +248,8 @@ public:
       bool same = false;
       if (definition) {
         ComPtr<ICDDObject> object = Get<ICDDObject>(status, &IDDStatus::ReadObject, definition.Get());
-        same = object && Val<bool>(DefinitionOf(object.Get()), &ICDDDefinition::CompareToCDDDefinition, definition.Get());
+        same =
+            object && Val<bool>(DefinitionOf(object.Get()), &ICDDDefinition::CompareToCDDDefinition, definition.Get());
       }
       if (!same) {
         const std::string name = definition ? Val<std::string>(definition, &ICDDDefinition::get_Name) : menuName;
@@ -282,7 +270,8 @@ public:
             ComPtr<IDDStatus> status = Get<IDDStatus>(context_, &IDDContext::get_Status, kOfflineAccess);
             ComPtr<ICDDDefinition> definition = Get<ICDDDefinition>(status, &IDDStatus::get_Definition, startMenu_);
             ComPtr<IDDProcessingModel> model = Get<IDDProcessingModel>(context_, &IDDContext::get_ProcessingModel);
-            ComPtr<ICDDMenu> menu = Get<ICDDMenu>(model, &IDDProcessingModel::get_Menu, kOnlineAccess, definition.Get());
+            ComPtr<ICDDMenu> menu =
+                Get<ICDDMenu>(model, &IDDProcessingModel::get_Menu, kOnlineAccess, definition.Get());
             *title = FilterLanguageText(Val<std::string>(NotNull(menu), &ICDDMenu::get_Label));
           }))
         *title = "\"" + startMenu_ + "\"";
@@ -357,7 +346,7 @@ private:
 
   void ApplyLanguage(const std::string& language) {
     SetLibraryLanguage(language);
-    static const std::pair<const char*, int32_t> kLanguages[] = {{"de", 7}, {"fr", 12}, {"it", 16}, {"es", 10},
+    static const std::pair<const char*, int32_t> kLanguages[] = {{"de", 7},  {"fr", 12}, {"it", 16}, {"es", 10},
                                                                  {"sp", 10}, {"kn", 4},  {"jp", 17}};
     int32_t number = 9;
     for (const auto& [code, n] : kLanguages)
@@ -370,13 +359,16 @@ private:
     const std::time_t t = std::chrono::system_clock::to_time_t(clock_());
     std::tm local{};
     localtime_r(&t, &local);
-    return TrendViewer::DateTimeValue(static_cast<int16_t>(local.tm_year + 1900), static_cast<int16_t>(local.tm_mon + 1),
-                                      static_cast<int16_t>(local.tm_mday), static_cast<int16_t>(local.tm_hour),
-                                      static_cast<int16_t>(local.tm_min), static_cast<int16_t>(local.tm_sec), 0);
+    return TrendViewer::DateTimeValue(static_cast<int16_t>(local.tm_year + 1900),
+                                      static_cast<int16_t>(local.tm_mon + 1), static_cast<int16_t>(local.tm_mday),
+                                      static_cast<int16_t>(local.tm_hour), static_cast<int16_t>(local.tm_min),
+                                      static_cast<int16_t>(local.tm_sec), 0);
   }
 
   static double ScaledValue(ICDDVariable* variable, const double* raw = nullptr) {
-    const double r = raw ? *raw : Val<double>(Get<ICDDCommonVariant>(variable, &ICDDVariable::get_Value), &ICDDCommonVariant::get_Double);
+    const double r =
+        raw ? *raw
+            : Val<double>(Get<ICDDCommonVariant>(variable, &ICDDVariable::get_Value), &ICDDCommonVariant::get_Double);
     if (kv::stdpages::IsNaN(r)) return r;
     double factor = 0;
     const bool read = Ignore([&] {
@@ -415,11 +407,14 @@ private:
 
   bool PrivateDialogsEnabled() {
     ComPtr<IDDStatus> status = Get<IDDStatus>(context_, &IDDContext::get_Status, kOfflineAccess);
-    ComPtr<ICDDDefinition> definition = Get<ICDDDefinition>(status, &IDDStatus::get_Definition, std::string("__BRV__PRIVATEDIALOGENABLED"));
+    ComPtr<ICDDDefinition> definition =
+        Get<ICDDDefinition>(status, &IDDStatus::get_Definition, std::string("__BRV__PRIVATEDIALOGENABLED"));
     if (!definition) return true;
     ComPtr<IDDProcessingModel> model = Get<IDDProcessingModel>(context_, &IDDContext::get_ProcessingModel);
-    ComPtr<ICDDVariable> variable = Get<ICDDVariable>(model, &IDDProcessingModel::get_Variable, kOfflineAccess, definition.Get());
-    return Val<int32_t>(Get<ICDDCommonVariant>(NotNull(variable), &ICDDVariable::get_Value), &ICDDCommonVariant::get_Long) != 0;
+    ComPtr<ICDDVariable> variable =
+        Get<ICDDVariable>(model, &IDDProcessingModel::get_Variable, kOfflineAccess, definition.Get());
+    return Val<int32_t>(Get<ICDDCommonVariant>(NotNull(variable), &ICDDVariable::get_Value),
+                        &ICDDCommonVariant::get_Long) != 0;
   }
 
   // The curves from the start menu, once. The taken mark is set only when they were taken, so a
@@ -448,7 +443,8 @@ private:
     int k = 0;
     for (const ComPtr<ICDDMenuItem>& item : Elements<ICDDMenuItem>(items.Get())) {
       ComPtr<ICDDDefinition> itemDefinition = Get<ICDDDefinition>(item, &ICDDMenuItem::get_Definition);
-      if (!itemDefinition || Val<i_enumDDObjectKind>(itemDefinition, &ICDDDefinition::get_Kind) != i_ddoKVariableDef) continue;
+      if (!itemDefinition || Val<i_enumDDObjectKind>(itemDefinition, &ICDDDefinition::get_Kind) != i_ddoKVariableDef)
+        continue;
       if (k > kSlots - 1) break;
       ComPtr<ICDDObject> object = Get<ICDDObject>(item, &ICDDMenuItem::get_Object);
       ComPtr<ICDDVariable> variable = Get<ICDDVariable>(NotNull(object), &ICDDObject::get_CastToVariable);
@@ -486,7 +482,8 @@ private:
     ComPtr<ICDDDefinition> definition = DefinitionOf(object);
     for (int k = 0; k < kSlots; ++k) {
       if (!curves_[k]) continue;
-      if (!Val<bool>(DefinitionOf(curves_[k].Get()), &ICDDDefinition::CompareToCDDDefinition, definition.Get())) continue;
+      if (!Val<bool>(DefinitionOf(curves_[k].Get()), &ICDDDefinition::CompareToCDDDefinition, definition.Get()))
+        continue;
       ComPtr<ICDDVariable> variable = Get<ICDDVariable>(object, &ICDDObject::get_CastToVariable);
       const std::string title = AxisTitle(NotNull(variable), Val<std::string>(variable, &ICDDVariable::get_Label));
       if (viewer_->YScText(k + 1) != title) {
@@ -573,7 +570,8 @@ private:
     Ignore([&] {
       ComPtr<IDDProcessingModel> model = Get<IDDProcessingModel>(context_, &IDDContext::get_ProcessingModel);
       menu = Get<ICDDMenu>(model, &IDDProcessingModel::get_Menu, kOnlineAccess, definition.Get());
-      if (menu) Ignore([&] { menu = Get<ICDDMenu>(model, &IDDProcessingModel::RecalcMenuObjects, kOnlineAccess, menu.Get()); });
+      if (menu)
+        Ignore([&] { menu = Get<ICDDMenu>(model, &IDDProcessingModel::RecalcMenuObjects, kOnlineAccess, menu.Get()); });
     });
     if (!menu) return;
     CurveAssignment dialog;
@@ -662,7 +660,7 @@ private:
     return folder;
   }
 
-  TrendWidget* widget_;
+  PageWidget* widget_;
   TrendViewer* viewer_ = nullptr;
   std::array<QAbstractButton*, kTrendButtonCount> buttons_{};
   ComPtr<IDDContext> context_;
@@ -711,11 +709,7 @@ void TrendPage::Command(int button) {
   }
 }
 
-namespace {
-void TrendWidget::resizeEvent(QResizeEvent*) {
-  if (page_) page_->Layout();
-}
-}  // namespace
+namespace {}  // namespace
 
 HRESULT CreateStdTrendPage(IUnknown* outer, REFIID iid, void** object) {
   if (outer) return CLASS_E_NOAGGREGATION;
