@@ -376,8 +376,8 @@ int32_t CDDCommWrapper::DTMOnlineState(int32_t access) {
       KindOf(variable.Get()) != i_ddvTUndefined)
     return IntOf(variable.Get());
   variable = nullptr;
-  Check(ModelOf(context_.Get())
-            ->ReadVariable(Access(access), slot.definition.Get(), variable.ReleaseAndGetAddressOf()));
+  Check(
+      ModelOf(context_.Get())->ReadVariable(Access(access), slot.definition.Get(), variable.ReleaseAndGetAddressOf()));
   return variable ? IntOf(variable.Get()) : DTMOnlineStateNotConnected;
 }
 
@@ -463,11 +463,8 @@ bool CDDCommWrapper::SendConnectRequest() {
     CheckConnection();
     return false;
   }
-  const std::string invokeId = API32Helper::NewGuidString(false);
-  auto record = std::make_shared<CCommunicationObject>();
-  record->InitializeSync(context_.Get(), invokeId, CCommunicationObject::kConnect, 0, nullptr);
-  record->ComParent = this;
-  record->Keeper = &keeper_;
+  auto record = NewCommand(true, CCommunicationObject::kConnect);
+  const std::string invokeId = record->InvokeID;
   commands_->Add(invokeId, record);
   VARIANT_BOOL accepted = VARIANT_FALSE;
   const HRESULT hr = queue_->ConnectRequest(this, invokeId, clsFDTComm::kProfibusProtocolId,
@@ -924,11 +921,8 @@ bool CDDCommWrapper::DisConnectRequest() {
     ProcessOnlineState(DTMOnlineStateNotConnected);
     return true;
   }
-  const std::string invokeId = API32Helper::NewGuidString(false);
-  auto record = std::make_shared<CCommunicationObject>();
-  record->InitializeSync(context_.Get(), invokeId, CCommunicationObject::kDisconnect, 0, nullptr);
-  record->ComParent = this;
-  record->Keeper = &keeper_;
+  auto record = NewCommand(true, CCommunicationObject::kDisconnect);
+  const std::string invokeId = record->InvokeID;
   commands_->Add(invokeId, record);
   const std::string document = BuildDisconnectRequest(BusAddress(), reference_);
   if (emulatorMode_ == 1) {

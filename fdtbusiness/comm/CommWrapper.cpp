@@ -133,11 +133,7 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
     if (!EstablishConnectionOnDemand()) return refuse(1);
     CheckConnection();
     if (!IsDeviceUsable() || !queue_ || abort_) return refuse(2);
-    auto record = std::make_shared<CCommunicationObject>();
-    record->InitializeSync(context_.Get(), API32Helper::NewGuidString(false), CCommunicationObject::kTransaction,
-                           access, transaction);
-    record->ComParent = this;
-    record->Keeper = &keeper_;
+    auto record = NewCommand(true, CCommunicationObject::kTransaction, access, transaction);
     if (!ProcessExecuteTransaction(record)) return S_OK;
 
     // The user interfaces stay locked while the wait runs.
@@ -251,11 +247,7 @@ HRESULT CDDCommWrapper::AsyncExecuteTransaction(i_enumDDAccessType access, ICDDT
       const int32_t state = DTMOnlineState(0);
       return end(state == DTMOnlineStateNoDevice || state == DTMOnlineStateWrongDevice ? -3 : -4);
     }
-    auto record = std::make_shared<CCommunicationObject>();
-    record->InitializeASync(context_.Get(), API32Helper::NewGuidString(false), CCommunicationObject::kTransaction,
-                            access, transaction);
-    record->ComParent = this;
-    record->Keeper = &keeper_;
+    auto record = NewCommand(false, CCommunicationObject::kTransaction, access, transaction);
     *result = ProcessExecuteTransaction(record);
     return S_OK;
   });
@@ -318,6 +310,19 @@ void CDDCommWrapper::EndInEngine(CCommunicationObject& record) {
   i_enumDDBuiltinResponses ignored{};
   (void)callBack_->AsyncExecuteTransactionEnd(static_cast<i_enumDDAccessType>(record.AccessMode),
                                               record.TransactionDef.Get(), &ignored);
+}
+
+std::shared_ptr<CCommunicationObject> CDDCommWrapper::NewCommand(bool synchronous, int32_t kind, int32_t access,
+                                                                 ICDDTransactionDef* transaction) {
+  auto record = std::make_shared<CCommunicationObject>();
+  const std::string invokeId = API32Helper::NewGuidString(false);
+  if (synchronous)
+    record->InitializeSync(context_.Get(), invokeId, kind, access, transaction);
+  else
+    record->InitializeASync(context_.Get(), invokeId, kind, access, transaction);
+  record->ComParent = this;
+  record->Keeper = &keeper_;
+  return record;
 }
 
 void CDDCommWrapper::RemoveRecord(const std::string& invokeId) { (void)commands_->Remove(invokeId); }

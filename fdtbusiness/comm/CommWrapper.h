@@ -171,6 +171,10 @@ private:
   void OnReconnectTimerEvent();
   void EndInEngine(CCommunicationObject& record);
   void RemoveRecord(const std::string& invokeId);
+  // A new command record of this wrapper under a new invoke identifier, watched by its time-out
+  // keeper.
+  std::shared_ptr<CCommunicationObject> NewCommand(bool synchronous, int32_t kind, int32_t access = 0,
+                                                   ICDDTransactionDef* transaction = nullptr);
   void SignalStopped(ICDDTransactionDef* transaction);
   void MarkExclusive(ICDDTransactionDef* transaction);
   void HandQueueToSdkManager(ICommunicationSDK* module);
