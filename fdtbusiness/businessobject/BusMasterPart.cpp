@@ -286,7 +286,8 @@ std::unique_ptr<GsdVariables> MakeContextGsdVariables(IDDContext* context) {
 namespace BusMasterPart {
 
 std::string ToHexBytes(int32_t value, int32_t byteCount) {
-  if (byteCount <= 0) Refuse("a number has no bytes");
+  // No field of the part is longer than its 2-byte length fields can count.
+  if (byteCount <= 0 || byteCount > 0xFFFF) Refuse("a number of " + std::to_string(byteCount) + " bytes");
   const int32_t digits = 2 * byteCount;
   uint32_t bits = static_cast<uint32_t>(value);
   if (byteCount < 4) {

@@ -42,7 +42,7 @@ TEST(BusMasterPartTest, ToHexBytesPadsAndWritesNegativeValuesInTwosComplement) {
       {5, 1, "05"},       {0x85, 1, "85"},     {0x7401, 2, "7401"},     {1, 3, "000001"},
       {-1, 1, "FF"},      {-128, 1, "80"},     {-2, 2, "FFFE"},         {-1, 4, "FFFFFFFF"},
       {-1, 5, "FFFFFFFFFF"}, {7, 5, "0000000007"}, {256, 1, nullptr},   {-129, 1, nullptr},
-      {0x10000, 2, nullptr}, {0, 0, nullptr},
+      {0x10000, 2, nullptr}, {0, 0, nullptr},      {1, 0x10000, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.bytes));
