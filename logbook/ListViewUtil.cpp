@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -46,8 +47,11 @@ void FitLastColumn(QTableWidget* listView) {
   const int last = listView->columnCount() - 1;
   int others = 0;
   for (int c = 0; c < last; ++c) others += listView->columnWidth(c);
-  listView->setColumnWidth(last, FitLastColumnWidth(listView->viewport()->width(), others,
-                                                    listView->horizontalHeader()->sectionSizeHint(last)));
+  // The list's inner width from its own size: the viewport follows a resize only once shown.
+  int inner = listView->width() - 2 * listView->frameWidth();
+  if (listView->verticalScrollBar()->isVisible()) inner -= listView->verticalScrollBar()->width();
+  listView->setColumnWidth(last,
+                           FitLastColumnWidth(inner, others, listView->horizontalHeader()->sectionSizeHint(last)));
 }
 
 void AutoSizeColumnsToContent(QTableWidget* listView) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -101,6 +102,8 @@ public:
     list_->setHorizontalHeaderLabels({"Entry", "Time", "Status", "Message ID", "Message text"});
     list_->verticalHeader()->hide();
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setWordWrap(false);
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
     const float widths[] = {700, 900, 1100, 1410, 1800};
     for (int c = 0; c < 5; ++c) list_->setColumnWidth(c, TwipsToPixels(widths[c]));
     Layout();
@@ -376,6 +379,19 @@ private:
     list_->resize(TwipsToPixels(l.listWidth), TwipsToPixels(l.listHeight));
     ListView_Util::SetListViewStyle(list_, true, false, true, false, true);
     refresh_->move(TwipsToPixels(l.refreshLeft), TwipsToPixels(l.refreshTop));
+    FitLabels();
+  }
+
+  // The header's labels show their whole text in this font: the two long ones reach to the
+  // header's edge, and the turn number follows its caption.
+  void FitLabels() {
+    const int edge = header_->width() - header_->frameWidth() - 2;
+    title_->resize(std::max(1, edge - title_->x()), title_->height());
+    entries_->resize(std::max(1, edge - entries_->x()), entries_->height());
+    auto* caption = header_->findChild<QLabel*>("lblTurnNumber");
+    caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
+    turnNumber_->move(std::max(TwipsToPixels(1260), caption->x() + caption->width() + 4), turnNumber_->y());
+    turnNumber_->resize(std::max(1, edge - turnNumber_->x()), turnNumber_->height());
   }
 
   QPointer<kv::stdpages::PageWidget> widget_;
