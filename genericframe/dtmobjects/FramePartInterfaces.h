@@ -77,7 +77,7 @@ struct INavigationCtrl : IUnknown {
   virtual HRESULT UpdateLabel(int32_t moduleId, int32_t treeItem, const std::string& label) = 0;
   virtual HRESULT Initialize(IUnknown* model, IUnknown* sdkManager) = 0;
   virtual HRESULT UpdateDisplayValidity(int32_t moduleId, int32_t itemHandle, bool valid) = 0;
-  virtual HRESULT UpdateIcon(int32_t moduleId, int32_t treeItem, int16_t icon) = 0;
+  virtual HRESULT UpdateIcon(int32_t moduleId, int32_t treeItem, uint16_t icon) = 0;
   virtual HRESULT UpdateMenuVisibilty(int32_t moduleId, int32_t treeItem, bool visible) = 0;
   virtual HRESULT ExpandTreePath(const std::string& treePath) = 0;
 
