@@ -6,7 +6,7 @@
 #include "genericframe/FrameCallbacks.h"
 #include "genericframe/testsupport/FrameFixture.h"
 #include "genericframe/testsupport/NavigationFakes.h"
-#include "genericframe/tests/FrameClasses.h"
+#include "genericframe/testsupport/FrameClasses.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/variant/Variant.h"

@@ -9,7 +9,7 @@
 #include "genericframe/PresentationModel.h"
 #include "genericframe/testsupport/FrameFixture.h"
 #include "genericframe/testsupport/NavigationFakes.h"
-#include "genericframe/tests/FrameClasses.h"
+#include "genericframe/testsupport/FrameClasses.h"
 #include "platform/com/ComCreate.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "genericframe/GuiRecords.h"
 #include "genericframe/testsupport/NavigationFakes.h"
-#include "genericframe/tests/FrameClasses.h"
+#include "genericframe/testsupport/FrameClasses.h"
 #include "guixml/GuiXmlTypes.h"
 #include "platform/com/ComCreate.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// The frame's callback classes and the description reader, creatable by ProgID in the test.
+// The frame's callback classes and the description reader, creatable by ProgID in this process
+// (the includer links KvGenericFrame).
 
 #include <vector>
 
