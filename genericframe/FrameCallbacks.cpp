@@ -3,8 +3,8 @@
 #include "genericframe/dtmobjects/DtmItemObject.h"
 #include "genericframe/dtmobjects/FramePartInterfaces.h"
 #include "genericframe/dtmobjects/VariantTable.h"
-#include "platform/com/ErrorInfo.h"
 #include "platform/com/ComServer.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/sdk/SdkLabel.h"
 #include "platform/sdk/SdkObserver.h"
 #include "platform/variant/Variant.h"
@@ -116,8 +116,7 @@ public:
     }
     try {
       (void)list_.LoadParameterInfo(id, kv::guixml::PAR_VARIABLE, model);
-    } catch (...) {
-    }
+    } catch (...) {}
     return S_OK;
   }
   HRESULT SetNavCtrlPtr(IUnknown* navigation) override { return SetNavigation(navigation); }
@@ -218,22 +217,54 @@ private:
 };
 
 const kv::ComClassInfo kClasses[] = {
-    {kObserverCallbackGuiClassId, "ORVGui.VQObserverCallbackGui.1", kObserverCallbackGuiProgId,
-     "DAVUZA.VQObserverCallbackGui Class", &kv::CreateComInstance<CVQObserverCallbackGui>, {}},
-    {kUnitCallbackClassId, "ORVGui.VQUnitCallback.1", kUnitCallbackProgId, "DAVUZA.VQUnitCallback Class",
-     &kv::CreateComInstance<CVQUnitCallback>, {}},
-    {kValidityCallbackClassId, "ORVGui.VQValidityCallback.1", kValidityCallbackProgId,
-     "DAVUZA.VQValidityCallback Class", &kv::CreateComInstance<CVQValidityCallback>, {}},
-    {kMenuCallbackClassId, "ORVGui.VQMenuCallback.1", kMenuCallbackProgId, "DAVUZA.VQMenuCallback Class",
-     &kv::CreateComInstance<CVQMenuCallback>, {}},
-    {kLabelRefCallbackClassId, "ORVGui.VQLabelRefCallback.1", kLabelRefCallbackProgId,
-     "DAVUZA.VQLabelRefCallback Class", &kv::CreateComInstance<CVQLabelRefCallback>, {}},
-    {kCondEnumCallbackClassId, "ORVGui.VQCondEnumCallback.1", kCondEnumCallbackProgId,
-     "DAVUZA.VQCondEnumCallback Class", &kv::CreateComInstance<CVQCondEnumCallback>, {}},
-    {kLabelCallbackClassId, "ORVGui.VQLabelCallback.1", kLabelCallbackProgId, "DAVUZA.VQLabelCallback Class",
-     &kv::CreateComInstance<CVQLabelCallback>, {}},
-    {kIconCallbackClassId, "ORVGui.VQIconCallback.1", kIconCallbackProgId, "VQIconCallback Class",
-     &kv::CreateComInstance<CVQIconCallback>, {}},
+    {kObserverCallbackGuiClassId,
+     "ORVGui.VQObserverCallbackGui.1",
+     kObserverCallbackGuiProgId,
+     "DAVUZA.VQObserverCallbackGui Class",
+     &kv::CreateComInstance<CVQObserverCallbackGui>,
+     {}},
+    {kUnitCallbackClassId,
+     "ORVGui.VQUnitCallback.1",
+     kUnitCallbackProgId,
+     "DAVUZA.VQUnitCallback Class",
+     &kv::CreateComInstance<CVQUnitCallback>,
+     {}},
+    {kValidityCallbackClassId,
+     "ORVGui.VQValidityCallback.1",
+     kValidityCallbackProgId,
+     "DAVUZA.VQValidityCallback Class",
+     &kv::CreateComInstance<CVQValidityCallback>,
+     {}},
+    {kMenuCallbackClassId,
+     "ORVGui.VQMenuCallback.1",
+     kMenuCallbackProgId,
+     "DAVUZA.VQMenuCallback Class",
+     &kv::CreateComInstance<CVQMenuCallback>,
+     {}},
+    {kLabelRefCallbackClassId,
+     "ORVGui.VQLabelRefCallback.1",
+     kLabelRefCallbackProgId,
+     "DAVUZA.VQLabelRefCallback Class",
+     &kv::CreateComInstance<CVQLabelRefCallback>,
+     {}},
+    {kCondEnumCallbackClassId,
+     "ORVGui.VQCondEnumCallback.1",
+     kCondEnumCallbackProgId,
+     "DAVUZA.VQCondEnumCallback Class",
+     &kv::CreateComInstance<CVQCondEnumCallback>,
+     {}},
+    {kLabelCallbackClassId,
+     "ORVGui.VQLabelCallback.1",
+     kLabelCallbackProgId,
+     "DAVUZA.VQLabelCallback Class",
+     &kv::CreateComInstance<CVQLabelCallback>,
+     {}},
+    {kIconCallbackClassId,
+     "ORVGui.VQIconCallback.1",
+     kIconCallbackProgId,
+     "VQIconCallback Class",
+     &kv::CreateComInstance<CVQIconCallback>,
+     {}},
 };
 
 }  // namespace

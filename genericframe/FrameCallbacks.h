@@ -30,8 +30,7 @@ namespace kv::gframe {
 struct IVQObserverCallbackGui : IUnknown {
   KV_INTERFACE_ID("{93be6b4f-c7f1-4508-8678-a73e5ef7fa94}");
   // Stores the numbers; a variable item (type 3) loads language and parameter data from model.
-  virtual HRESULT SetEntry(const std::string& id, int32_t type, int32_t moduleId, int32_t itemId,
-                           IUnknown* model) = 0;
+  virtual HRESULT SetEntry(const std::string& id, int32_t type, int32_t moduleId, int32_t itemId, IUnknown* model) = 0;
   virtual HRESULT SetNavCtrlPtr(IUnknown* navigation) = 0;
   // The valid entries ("key:text" items) as the conditional-enumeration observer delivers them.
   virtual HRESULT UpdateCondEnum(const Variant& value) = 0;

@@ -27,7 +27,7 @@ void CGuiTreeItem::SetType(int32_t newType) {
     int32_t type, icon, kind;
   };
   static constexpr Choice kChoices[] = {
-      {ITEM_ROOTMENU, ICON_ROOTMENU, 12}, {ITEM_MENU, ICON_MENU, 12},     {ITEM_VARIABLE, ICON_VARIABLE, 1},
+      {ITEM_ROOTMENU, ICON_ROOTMENU, 12}, {ITEM_MENU, ICON_MENU, 12},    {ITEM_VARIABLE, ICON_VARIABLE, 1},
       {ITEM_METHOD, ICON_METHOD, 1},      {ITEM_MODULE, ICON_METHOD, 1}, {ITEM_EDITDISPLAY, ICON_EDITDISPLAY, 12},
   };
   int32_t kind = 1;
@@ -41,13 +41,13 @@ void CGuiTreeItem::SetType(int32_t newType) {
 
 void CGuiTreeItem::SuspendObservers(int32_t /*accessMode*/) {
   for (kv::dtm::CTreeDtmObject* o : {&icon.object, &displayValidity.object, &condEnum.object, &value.object,
-                                      &unit.object, &validity.object, &menu.object, &labelRef.object})
+                                     &unit.object, &validity.object, &menu.object, &labelRef.object})
     (void)o->SuspendObservers();
 }
 
 void CGuiTreeItem::ResumeObservers(int32_t accessMode) {
   for (kv::dtm::CTreeDtmObject* o : {&icon.object, &displayValidity.object, &value.object, &unit.object,
-                                      &validity.object, &menu.object, &labelRef.object, &condEnum.object})
+                                     &validity.object, &menu.object, &labelRef.object, &condEnum.object})
     (void)o->ResumeObserver(accessMode);
 }
 
@@ -63,7 +63,7 @@ void CGuiTreeItem::ReleaseObservers(int32_t accessMode) {
   SuspendObservers(accessMode);
   if (accessMode != 0) return;
   for (kv::dtm::CTreeDtmObject* o : {&icon.object, &displayValidity.object, &condEnum.object, &value.object,
-                                      &unit.object, &validity.object, &menu.object, &labelRef.object})
+                                     &unit.object, &validity.object, &menu.object, &labelRef.object})
     (void)o->DetachObservers();
   if (labelCallback) {
     (void)labelCallback->SetLabelModule(nullptr);

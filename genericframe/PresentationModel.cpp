@@ -107,8 +107,7 @@ void CGuiPresentationModel::UpdateHelpPaths() {
     Check(Model().GetHelpFilePath(kHELPUI, &path, &anchor));
     uiHelpAnchor_ = anchor;
     uiHelpPath_ = ExpandHelpPath(kHELPUI, path);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 std::string CGuiPresentationModel::ExpandHelpPath(int32_t helpType, const std::string& path) {
@@ -263,8 +262,8 @@ HRESULT CGuiPresentationModel::LoadMenuItems(int32_t moduleNumber, int32_t paren
         VarType varType = TYPE_UNKNOWN;
         int32_t sizeInBits = 0, conditionalAttribute = 0;
         std::string storage, handling;
-        if (SUCCEEDED(Model().GetParameterDatatype(itemId, PAR_VARIABLE, &varType, &sizeInBits,
-                                                   &conditionalAttribute, &storage, &handling)))
+        if (SUCCEEDED(Model().GetParameterDatatype(itemId, PAR_VARIABLE, &varType, &sizeInBits, &conditionalAttribute,
+                                                   &storage, &handling)))
           record.conditionalAttribute = conditionalAttribute;
         const HRESULT inserted = Navigation().InsertTreeItem(moduleNumber, parentHandle, itemId, info.label,
                                                              record.iconId, record.type, &handle);
@@ -354,8 +353,7 @@ HRESULT CGuiPresentationModel::OnLanguageIDChange(const std::string& language, I
   UpdateHelpPaths();
   try {
     RelabelAll(language);
-  } catch (...) {
-  }
+  } catch (...) {}
   return hr;
 }
 
@@ -386,10 +384,12 @@ void CGuiPresentationModel::RelabelAll(const std::string& language) {
                                  &info.conditionalLabel, &info.iconId, &info.displayId, &info.type);
       }
       if (!FAILED(hr)) {
-        if (info.conditionalLabel != 0 && item.conditionalLabel) Check(SetConditionalLabels(item.itemId, number, handle));
+        if (info.conditionalLabel != 0 && item.conditionalLabel)
+          Check(SetConditionalLabels(item.itemId, number, handle));
         Check(Navigation().OnLanguageIDChangeTreeItem(number, handle, info.label));
       }
-      if (item.value.callback) (void)item.value.callback->SetEntry(item.itemId, item.type, number, handle, model_.Get());
+      if (item.value.callback)
+        (void)item.value.callback->SetEntry(item.itemId, item.type, number, handle, model_.Get());
       item.SuspendObservers(1);
       item.ResumeObservers(0);
       item.ResumeObservers(1);
@@ -438,8 +438,7 @@ void CGuiPresentationModel::ResumeItems(int32_t accessMode) {
     for (auto& [handle, item] : module.items) item.ResumeObservers(accessMode);
 }
 
-void CGuiPresentationModel::VisitModuleItems(int32_t /*accessMode*/, TreeItemVisitor& visitor, int64_t a,
-                                             int64_t b) {
+void CGuiPresentationModel::VisitModuleItems(int32_t /*accessMode*/, TreeItemVisitor& visitor, int64_t a, int64_t b) {
   for (auto& [number, module] : modules_)
     for (auto& [handle, item] : module.items)
       if (item.type == ITEM_MODULE) visitor.VisitTreeItem(item, a, b);

@@ -1,6 +1,6 @@
 // Help path templates. Input: the template, then NUL-separated "name=value" environment entries.
-// The expansion ends, grows at most by the bounded number of variable values, leaves no language or help-path placeholder, and gives a template
-// without placeholders back unchanged.
+// The expansion ends, grows at most by the bounded number of variable values, leaves no language or help-path
+// placeholder, and gives a template without placeholders back unchanged.
 
 #include <cstdint>
 #include <map>
@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   using namespace std::string_literals;
   return {KvFuzzBytes("[ENV:ROOT]\\[LANGID]\\[HELPFILEPATHNAME]\0ROOT=/opt/help"s),
-          KvFuzzBytes("[ENV:SELF]\0SELF=[ENV:SELF]x"s), KvFuzzBytes("[ENV:ROOT/a"s),
-          KvFuzzBytes("plain/path.pdf"s), KvFuzzBytes("[ENV:A][ENV:B]\0A=[ENV:B]\0B=b"s)};
+          KvFuzzBytes("[ENV:SELF]\0SELF=[ENV:SELF]x"s), KvFuzzBytes("[ENV:ROOT/a"s), KvFuzzBytes("plain/path.pdf"s),
+          KvFuzzBytes("[ENV:A][ENV:B]\0A=[ENV:B]\0B=b"s)};
 }

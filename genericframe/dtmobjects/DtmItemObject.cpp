@@ -171,8 +171,7 @@ int32_t CDtmEntryList::GetKeyByText(const std::string& text, int32_t* key) const
 
 // ---------------------------------------------------------------- item object
 
-HRESULT CDtmItemObject::LoadParameterDatatype(const std::string& name, kv::guixml::ParType parType,
-                                              IUnknown* model) {
+HRESULT CDtmItemObject::LoadParameterDatatype(const std::string& name, kv::guixml::ParType parType, IUnknown* model) {
   const kv::ComPtr<IGuiXmlModel> m = ModelOf(model);
   if (!m) return S_FALSE;
   kv::guixml::VarType type = kv::guixml::TYPE_UNKNOWN;
@@ -186,8 +185,8 @@ HRESULT CDtmItemObject::LoadParameterFormat(const std::string& name, kv::guixml:
   const kv::ComPtr<IGuiXmlModel> m = ModelOf(model);
   if (!m) return S_FALSE;
   kv::guixml::DisplayCondition condition = kv::guixml::kDISPLAYALWAYS;
-  const HRESULT hr = Checked(m->GetParameterFormat(name, parType, &format, &alignment, &condition, &style,
-                                                   &conditionalFormat));
+  const HRESULT hr =
+      Checked(m->GetParameterFormat(name, parType, &format, &alignment, &condition, &style, &conditionalFormat));
   displayCondition = condition;
   return hr;
 }

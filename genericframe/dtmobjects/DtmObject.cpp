@@ -12,9 +12,7 @@ QXStatus::~QXStatus() = default;
 
 CBaseDtmObject::CBaseDtmObject(int32_t observerKind) : observerKind_(observerKind) { InitLocaleSettings(); }
 
-CBaseDtmObject::CBaseDtmObject(const CBaseDtmObject& other) : CBaseDtmObject(other.observerKind_) {
-  *this = other;
-}
+CBaseDtmObject::CBaseDtmObject(const CBaseDtmObject& other) : CBaseDtmObject(other.observerKind_) { *this = other; }
 
 CBaseDtmObject& CBaseDtmObject::operator=(const CBaseDtmObject& other) {
   if (this == &other) return *this;
@@ -54,8 +52,8 @@ HRESULT CBaseDtmObject::Bind(const std::string& name, Binding& b, int32_t index)
   return S_OK;
 }
 
-HRESULT CBaseDtmObject::AttachObserver(const std::string& name, ISDKManager* manager,
-                                       ISDKObserverCallback* callback, int32_t index) {
+HRESULT CBaseDtmObject::AttachObserver(const std::string& name, ISDKManager* manager, ISDKObserverCallback* callback,
+                                       int32_t index) {
   if (!sdkManager_ && manager) sdkManager_ = manager;
   if (!callback_ && callback) callback_ = callback;
   if (!sdkManager_ || !callback_ || !ValidIndex(index)) return S_FALSE;

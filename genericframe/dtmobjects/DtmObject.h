@@ -51,8 +51,7 @@ public:
   // S_OK attached; S_FALSE without manager or call-back (or on an exception); E_FAIL when a step
   // failed (the mode's identifier and observers are then released). A mode that is attached
   // already is detached first. Attaching does not enable delivery.
-  HRESULT AttachObserver(const std::string& name, ISDKManager* manager, ISDKObserverCallback* callback,
-                         int32_t index);
+  HRESULT AttachObserver(const std::string& name, ISDKManager* manager, ISDKObserverCallback* callback, int32_t index);
   virtual HRESULT EnableObserver(int32_t index);
   HRESULT DisableObserver(int32_t index);
   HRESULT DisableObservers();

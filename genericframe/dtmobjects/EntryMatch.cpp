@@ -98,7 +98,8 @@ int32_t MatchEntryTexts(const Variant& rows, std::vector<CDtmEntryInfo>& records
           if (mi == ri || m.matched || m.group != r.group) continue;
           int32_t shared = p;
           for (int32_t t = 0; t < textCount; ++t)
-            if (t != p && isFree(t) && texts[static_cast<std::size_t>(t)].text == texts[static_cast<std::size_t>(p)].text) {
+            if (t != p && isFree(t) &&
+                texts[static_cast<std::size_t>(t)].text == texts[static_cast<std::size_t>(p)].text) {
               texts[static_cast<std::size_t>(t)].used = true;
               shared = t;
               break;

@@ -57,8 +57,8 @@ struct INavigationCtrl : IUnknown {
   // S_FALSE (handle unwritten) for an unknown module or a failed insertion.
   virtual HRESULT AddRootMenu(int32_t moduleId, const std::string& id, const std::string& label, int32_t iconId,
                               int32_t type, int32_t* itemHandle) = 0;
-  virtual HRESULT InsertTreeItem(int32_t moduleId, int32_t parentItem, const std::string& id,
-                                 const std::string& label, int32_t iconId, int32_t type, int32_t* itemHandle) = 0;
+  virtual HRESULT InsertTreeItem(int32_t moduleId, int32_t parentItem, const std::string& id, const std::string& label,
+                                 int32_t iconId, int32_t type, int32_t* itemHandle) = 0;
   virtual HRESULT UpdateVariableUnit(int32_t moduleId, int32_t itemHandle, const std::string& unit) = 0;
   virtual HRESULT SetCmdHandlerWnd(kv::gui::FrameCommandSink* commandSink) = 0;
   virtual HRESULT SelectTreeItem(int32_t moduleId, int32_t treeItem, int32_t forward) = 0;
@@ -109,8 +109,8 @@ struct IHeaderControl : IUnknown {
   virtual HRESULT SetOnline() = 0;
   virtual HRESULT SetOffline() = 0;
   virtual HRESULT Disconnect(bool enableReconnect) = 0;
-  virtual HRESULT SetResourceInstance(const kv::gui::ResourceModule* resources,
-                                      kv::gui::FrameCommandSink* commandSink, int32_t resourceId) = 0;
+  virtual HRESULT SetResourceInstance(const kv::gui::ResourceModule* resources, kv::gui::FrameCommandSink* commandSink,
+                                      int32_t resourceId) = 0;
   virtual HRESULT OnLanguageIDChange(IUnknown* model) = 0;
   virtual HRESULT Connect(int32_t status) = 0;
   virtual HRESULT GetNeededHeight(int32_t* height) = 0;

@@ -163,8 +163,7 @@ void InitLocaleSettings() {
   if (!s.decimalSeparator.empty() && !s.thousandSeparator.empty() && !s.dateFormat.empty()) return;
   const vbrt::NumberSymbols symbols = kv::gui::Locale().Numbers();
   if (s.decimalSeparator.empty()) s.decimalSeparator = symbols.decimal.empty() ? "." : FirstChar(symbols.decimal);
-  if (s.thousandSeparator.empty())
-    s.thousandSeparator = symbols.thousands.empty() ? "," : FirstChar(symbols.thousands);
+  if (s.thousandSeparator.empty()) s.thousandSeparator = symbols.thousands.empty() ? "," : FirstChar(symbols.thousands);
   if (s.dateFormat.empty())
     s.dateFormat = DateFormatForPattern(QLocale().dateFormat(QLocale::ShortFormat).toStdString());
 }
@@ -174,8 +173,7 @@ void FormatFloatValue(const ValueFormat& fmt, const Variant& value, std::string*
   if (SUCCEEDED(number.ChangeType(VT_R8)) && !fmt.format.empty()) {
     const std::string spec = "%" + fmt.format;
     *text = CheckedFormat(spec.c_str(), number.R8());
-    if (fmt.conditionalFormat == 0 && text->size() > 16 && fmt.format == "f")
-      *text = CheckedFormat("%E", number.R8());
+    if (fmt.conditionalFormat == 0 && text->size() > 16 && fmt.format == "f") *text = CheckedFormat("%E", number.R8());
   }
   const std::string& separator = GetLocaleSettings().decimalSeparator;
   if (separator.empty() || separator == ".") return;

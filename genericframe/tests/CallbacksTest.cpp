@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "genericframe/FrameCallbacks.h"
+#include "genericframe/testsupport/FrameClasses.h"
 #include "genericframe/testsupport/FrameFixture.h"
 #include "genericframe/testsupport/NavigationFakes.h"
-#include "genericframe/testsupport/FrameClasses.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/variant/Variant.h"
@@ -65,9 +65,9 @@ TEST(FrameCallbacks, SimpleConversions) {
   Notify(validity, 0, Variant(int16_t{0}));
   Notify(icon, 0, Variant(int32_t{65541}));
   Notify(labelRef, 0, Variant("Label"));
-  EXPECT_EQ(rig.log->Calls(),
-            (Calls{"UpdateVariableUnit(1,7,mA)", "UpdateVariableUnit(1,7,42)", "UpdateDisplayValidity(1,7,1)",
-                   "UpdateValidity(1,7,1)", "UpdateValidity(1,7,0)", "UpdateIcon(1,7,5)", "UpdateLabelRef(1,7,Label)"}));
+  EXPECT_EQ(rig.log->Calls(), (Calls{"UpdateVariableUnit(1,7,mA)", "UpdateVariableUnit(1,7,42)",
+                                     "UpdateDisplayValidity(1,7,1)", "UpdateValidity(1,7,1)", "UpdateValidity(1,7,0)",
+                                     "UpdateIcon(1,7,5)", "UpdateLabelRef(1,7,Label)"}));
 
   // Once let go, a late notification changes nothing.
   rig.log->Clear();
@@ -129,7 +129,7 @@ TEST_F(ValueCallbackTest, EnumerationsShowEntryTextsAndFollowTheValidEntries) {
   SafeArray valid(VT_BSTR, 1);
   valid.PutElement(0, Variant("2:two"));
   value->UpdateCondEnum(Variant(std::move(valid)));  // 1 is no longer valid
-  value->UpdateCondEnum(Variant(int32_t{5}));         // not an array: entries stay
+  value->UpdateCondEnum(Variant(int32_t{5}));        // not an array: entries stay
   EXPECT_EQ(rig.log->Calls(), (Calls{"UpdateVariable(0,4,)", "UpdateVariable(0,4, Two)", "UpdateVariable(0,4,)",
                                      "UpdateVariable(0,4, One)", "UpdateVariable(0,4,)", "UpdateVariable(0,4,)"}));
 }
@@ -169,9 +169,9 @@ TEST(FrameCallbacks, LabelCallbackProtocol) {
   label->SetEntry(2, 5, "PV", 2);
   label->SetLabelModule(nullptr);
   label->SetLabelModule(nullptr);
-  EXPECT_EQ(rig.log->Calls(), (Calls{"Labels.RegisterClient(GUI)=0", "Labels.RequestLabel(0,0,PV,,,5)=1",
-                                     "Labels.RegisterClient(GUI)=2", "Labels.RequestLabel(2,1,PV,,,5)=3",
-                                     "Labels.CancelRequest(3)", "Labels.UnregisterClient(2)"}));
+  EXPECT_EQ(rig.log->Calls(),
+            (Calls{"Labels.RegisterClient(GUI)=0", "Labels.RequestLabel(0,0,PV,,,5)=1", "Labels.RegisterClient(GUI)=2",
+                   "Labels.RequestLabel(2,1,PV,,,5)=3", "Labels.CancelRequest(3)", "Labels.UnregisterClient(2)"}));
   label->SetNavCtrlPtr(nullptr);
 }
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "genericframe/PresentationModel.h"
+#include "genericframe/testsupport/FrameClasses.h"
 #include "genericframe/testsupport/FrameFixture.h"
 #include "genericframe/testsupport/NavigationFakes.h"
-#include "genericframe/testsupport/FrameClasses.h"
 #include "platform/com/ComCreate.h"
 
 namespace {
@@ -159,8 +159,8 @@ TEST_F(PresentationModelTest, DisplaysAndLookups) {
   CGuiTreeItem* pv = nullptr;
   ASSERT_EQ(model.GetItem(0, Handle(0, "PV"), &pv), S_OK);
   EXPECT_EQ(pv->displayNav.displayId, "pA");
-  EXPECT_EQ(log->CallsOf("SetConditionalLabels"), Calls{"SetConditionalLabels(0," + std::to_string(Handle(0, "PV")) +
-                                                             ",1 rows)"});
+  EXPECT_EQ(log->CallsOf("SetConditionalLabels"),
+            Calls{"SetConditionalLabels(0," + std::to_string(Handle(0, "PV")) + ",1 rows)"});
   CGuiTreeItem* mode = nullptr;
   ASSERT_EQ(model.GetItem(0, Handle(0, "MODE"), &mode), S_OK);
   EXPECT_EQ(mode->conditionalAttribute, 2);

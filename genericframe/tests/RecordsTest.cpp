@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "genericframe/GuiRecords.h"
-#include "genericframe/testsupport/NavigationFakes.h"
 #include "genericframe/testsupport/FrameClasses.h"
+#include "genericframe/testsupport/NavigationFakes.h"
 #include "guixml/GuiXmlTypes.h"
 #include "platform/com/ComCreate.h"
 
@@ -18,8 +18,8 @@ TEST(TreeItem, TypeChoosesIconAndValueKindOnlyWithoutIcon) {
     int32_t type, iconBefore, icon, kind;
   };
   const Case cases[] = {
-      {1, -1, 0, 12}, {2, -1, 1, 12},        {3, -1, 2, 1},         {4, -1, 3, 1},
-      {5, -1, 3, 1},  {6, -1, 5, 12},        {7, -1, -1, 1},        {2, 65535, 65535, 1},
+      {1, -1, 0, 12}, {2, -1, 1, 12}, {3, -1, 2, 1},  {4, -1, 3, 1},
+      {5, -1, 3, 1},  {6, -1, 5, 12}, {7, -1, -1, 1}, {2, 65535, 65535, 1},
   };
   for (const Case& c : cases) {
     CGuiTreeItem item("x", -1);
@@ -33,9 +33,9 @@ TEST(TreeItem, TypeChoosesIconAndValueKindOnlyWithoutIcon) {
 
 TEST(TreeItem, CopiesHaveTheirOwnNumberedList) {
   CGuiTreeItem item("menu", 0);
-  item.numberedChildren = std::vector<CGuiNumberedChild>{CGuiNumberedChild::Make("__1a", 0, 1),
-                                                         CGuiNumberedChild::Make("__2a", 0, 2),
-                                                         CGuiNumberedChild::Make("plain", 0, 3)};
+  item.numberedChildren =
+      std::vector<CGuiNumberedChild>{CGuiNumberedChild::Make("__1a", 0, 1), CGuiNumberedChild::Make("__2a", 0, 2),
+                                     CGuiNumberedChild::Make("plain", 0, 3)};
   CGuiTreeItem copy = item;
   copy.numberedChildren->pop_back();
   EXPECT_EQ(item.numberedChildren->size(), 3u);

@@ -14,8 +14,12 @@ namespace kv::gftest {
 inline std::vector<kv::ComClassInfo> FrameAndReaderClasses() {
   std::vector<kv::ComClassInfo> classes(kv::gframe::GenericFrameClasses().begin(),
                                         kv::gframe::GenericFrameClasses().end());
-  classes.push_back({kv::guixml::kGuiXmlModelClassId, "ORVGui.GuiXmlModel.1", kv::guixml::kGuiXmlModelProgId,
-                     "DAVUZA.GuiXmlModel Class", &kv::CreateComInstance<kv::guixml::GuiXmlModel>, {}});
+  classes.push_back({kv::guixml::kGuiXmlModelClassId,
+                     "ORVGui.GuiXmlModel.1",
+                     kv::guixml::kGuiXmlModelProgId,
+                     "DAVUZA.GuiXmlModel Class",
+                     &kv::CreateComInstance<kv::guixml::GuiXmlModel>,
+                     {}});
   return classes;
 }
 

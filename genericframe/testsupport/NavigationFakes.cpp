@@ -29,9 +29,9 @@ HRESULT RecordingNavigationCtrl::UpdateVariable(int32_t m, int32_t i, const std:
   return Answer("UpdateVariable", "UpdateVariable(" + Pair(m, i) + "," + value + ")");
 }
 
-HRESULT RecordingNavigationCtrl::AddModule(const std::string& iconPath, const std::string& label,
-                                           int32_t imageListId, const std::string& language,
-                                           const std::string& moduleId, int32_t* moduleNumber) {
+HRESULT RecordingNavigationCtrl::AddModule(const std::string& iconPath, const std::string& label, int32_t imageListId,
+                                           const std::string& language, const std::string& moduleId,
+                                           int32_t* moduleNumber) {
   *moduleNumber = modules++;
   return Answer("AddModule", "AddModule(" + iconPath + "," + label + "," + N(imageListId) + "," + language + "," +
                                  moduleId + ")=" + N(*moduleNumber));
@@ -62,11 +62,9 @@ HRESULT RecordingNavigationCtrl::AddRootMenu(int32_t m, const std::string& id, c
 }
 
 HRESULT RecordingNavigationCtrl::InsertTreeItem(int32_t m, int32_t parent, const std::string& id,
-                                                const std::string& label, int32_t icon, int32_t type,
-                                                int32_t* handle) {
+                                                const std::string& label, int32_t icon, int32_t type, int32_t* handle) {
   const std::string args = N(m) + "," + N(parent) + "," + id + "," + label + "," + N(icon) + "," + N(type);
-  if (refuse.count({"InsertTreeItem", id}) || m < 0 || m >= modules)
-  {
+  if (refuse.count({"InsertTreeItem", id}) || m < 0 || m >= modules) {
     Log("InsertTreeItem(" + args + ")=none");
     return S_FALSE;
   }
@@ -94,7 +92,8 @@ HRESULT RecordingNavigationCtrl::UpdateValidity(int32_t m, int32_t i, bool valid
 
 HRESULT RecordingNavigationCtrl::OnLanguageIDChangeModuleItem(int32_t m, const std::string& label,
                                                               const std::string& language) {
-  return Answer("OnLanguageIDChangeModuleItem", "OnLanguageIDChangeModuleItem(" + N(m) + "," + label + "," + language + ")");
+  return Answer("OnLanguageIDChangeModuleItem",
+                "OnLanguageIDChangeModuleItem(" + N(m) + "," + label + "," + language + ")");
 }
 
 HRESULT RecordingNavigationCtrl::SetConditionalLabels(int32_t m, int32_t i, const Variant& labels) {

@@ -26,7 +26,7 @@ public:
   explicit RecordingNavigationCtrl(std::shared_ptr<CallLog> log) : log(std::move(log)) {}
   std::shared_ptr<CallLog> log;
   std::set<std::pair<std::string, std::string>> refuse;  // (member, item id): S_FALSE, no handle
-  std::map<std::string, HRESULT> fail;                    // member: failure code
+  std::map<std::string, HRESULT> fail;                   // member: failure code
   Variant lastMenu;
   int32_t modules = 0;
   // What the tree shows per (module, item): "value", "unit", "label", ...

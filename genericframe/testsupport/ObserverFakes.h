@@ -65,7 +65,8 @@ std::string IdText(ISDKDDObjectID* id);
 
 class RecordingObserver final : public kv::ComObject<RecordingObserver, ISDKObserver> {
 public:
-  RecordingObserver(std::shared_ptr<CallLog> log, std::string prefix) : log(std::move(log)), prefix(std::move(prefix)) {}
+  RecordingObserver(std::shared_ptr<CallLog> log, std::string prefix)
+      : log(std::move(log)), prefix(std::move(prefix)) {}
   std::shared_ptr<CallLog> log;
   std::string prefix;  // "<id text>.<kind>"
 
@@ -90,7 +91,8 @@ private:
 
 class FakeObjectObserver final : public kv::ComObject<FakeObjectObserver, ISDKObjectObserver> {
 public:
-  FakeObjectObserver(std::shared_ptr<CallLog> log, std::string idText) : log(std::move(log)), idText(std::move(idText)) {}
+  FakeObjectObserver(std::shared_ptr<CallLog> log, std::string idText)
+      : log(std::move(log)), idText(std::move(idText)) {}
   std::shared_ptr<CallLog> log;
   std::string idText;
   HRESULT failGetObserver = S_OK;  // a failure code answers every GetObserver
@@ -104,8 +106,8 @@ class FakeObserverManager final : public kv::sdktest::SdkManagerStub<FakeObserve
 public:
   explicit FakeObserverManager(std::shared_ptr<CallLog> log) : log(std::move(log)) {}
   std::shared_ptr<CallLog> log;
-  HRESULT failGetObjectID = S_OK;        // answered instead of an identifier
-  bool objectIdWithoutResult = false;    // S_OK without an identifier
+  HRESULT failGetObjectID = S_OK;      // answered instead of an identifier
+  bool objectIdWithoutResult = false;  // S_OK without an identifier
   HRESULT failGetObjectObserver = S_OK;
   kv::ComPtr<ISDKDDProcessing> processing;  // what get_DDProcessing answers
 

@@ -57,7 +57,7 @@ public:
   virtual void ExecuteCommand(int32_t id, bool checked);
   virtual void LanguageChanged(const std::string& languageCode);  // 1226: as SetLanguage
   // delta > 0: the wheel turned away from the user.
-  virtual void MouseWheel(int32_t delta);                         // 1546
+  virtual void MouseWheel(int32_t delta);  // 1546
 };
 
 // Queues each command on a loop and delivers it to the target later, as a posted window

@@ -32,10 +32,10 @@ TEST(DtmObject, AttachAsksTheOfflineFlagOfTheAccessMode) {
   object.SetCallbackId(1, 8);
   EXPECT_EQ(object.AttachObserver("PV", rig.manager.Get(), rig.callback.Get(), 0), S_OK);
   EXPECT_EQ(object.AttachObserver("PV", nullptr, nullptr, 1), S_OK);
-  EXPECT_EQ(rig.log->Calls(), (Calls{"Manager.GetObjectID(1,PV)", "Manager.GetObjectObserver(id(1,PV))",
-                                     "id(1,PV).GetObserver(3)", "id(1,PV).3.Attach(7)=1",
-                                     "Manager.GetObjectID(0,PV)", "Manager.GetObjectObserver(id(0,PV))",
-                                     "id(0,PV).GetObserver(3)", "id(0,PV).3.Attach(8)=1"}));
+  EXPECT_EQ(rig.log->Calls(),
+            (Calls{"Manager.GetObjectID(1,PV)", "Manager.GetObjectObserver(id(1,PV))", "id(1,PV).GetObserver(3)",
+                   "id(1,PV).3.Attach(7)=1", "Manager.GetObjectID(0,PV)", "Manager.GetObjectObserver(id(0,PV))",
+                   "id(0,PV).GetObserver(3)", "id(0,PV).3.Attach(8)=1"}));
   EXPECT_TRUE(object.IsAttached(0));
   EXPECT_FALSE(object.IsEnabled(0));  // attaching does not enable
   object.DetachObservers();

@@ -134,10 +134,14 @@ TEST(ValueFormat, ValueStates) {
     HRESULT hr;
   };
   const StateCase cases[] = {
-      {TYPE_DD_UINT8, Variant(int32_t{0}), 12, S_OK},     {TYPE_DD_UINT8, Variant(int32_t{5}), 14, S_OK},
-      {TYPE_DD_FLOAT, Variant(0.0), 13, S_OK},            {TYPE_DD_VISIBLE_STR, Variant("x"), 14, S_OK},
-      {TYPE_DD_ENUM8, Variant("x"), 13, DISP_E_TYPEMISMATCH}, {TYPE_DD_INT8, Variant("x"), -1, DISP_E_TYPEMISMATCH},
-      {TYPE_DD_INDEX, Variant(int32_t{0}), 12, S_OK},      {TYPE_DD_UINT8_FP, Variant(int32_t{0}), 13, S_OK},
+      {TYPE_DD_UINT8, Variant(int32_t{0}), 12, S_OK},
+      {TYPE_DD_UINT8, Variant(int32_t{5}), 14, S_OK},
+      {TYPE_DD_FLOAT, Variant(0.0), 13, S_OK},
+      {TYPE_DD_VISIBLE_STR, Variant("x"), 14, S_OK},
+      {TYPE_DD_ENUM8, Variant("x"), 13, DISP_E_TYPEMISMATCH},
+      {TYPE_DD_INT8, Variant("x"), -1, DISP_E_TYPEMISMATCH},
+      {TYPE_DD_INDEX, Variant(int32_t{0}), 12, S_OK},
+      {TYPE_DD_UINT8_FP, Variant(int32_t{0}), 13, S_OK},
   };
   for (const StateCase& c : cases) {
     int32_t state = -1;
@@ -153,10 +157,14 @@ TEST(ValueFormat, GroupingIsStrippedBetweenGroupsOfThree) {
     const char* out;
   };
   const GroupCase cases[] = {
-      {&kPointComma, "1,234,567.5", "1234567.5"}, {&kPointComma, " 12,345 ", "12345"},
-      {&kPointComma, "12,34", "12,34"},           {&kPointComma, "1,234e5", "1234e5"},
-      {&kCommaPoint, "1.234,5", "1234,5"},        {&kPointComma, "", ""},
-      {&kPointComma, ",", ","},                   {&kPointComma, "1,234,567E3", "1234567E3"},
+      {&kPointComma, "1,234,567.5", "1234567.5"},
+      {&kPointComma, " 12,345 ", "12345"},
+      {&kPointComma, "12,34", "12,34"},
+      {&kPointComma, "1,234e5", "1234e5"},
+      {&kCommaPoint, "1.234,5", "1234,5"},
+      {&kPointComma, "", ""},
+      {&kPointComma, ",", ","},
+      {&kPointComma, "1,234,567E3", "1234567E3"},
   };
   for (const GroupCase& c : cases) {
     WithLocale locale(*c.locale);
@@ -197,7 +205,7 @@ TEST(ValueFormat, UnderscoreNumbers) {
     int32_t number;
   };
   const UnderscoreCase cases[] = {
-      {"__12abc", true, 12}, {"__x1", false, 0},  {"_12", false, 0}, {"__7", true, 7},
+      {"__12abc", true, 12}, {"__x1", false, 0},          {"_12", false, 0}, {"__7", true, 7},
       {"__", false, 0},      {"__99999999999", false, 0}, {"", false, 0},
   };
   for (const UnderscoreCase& c : cases) {
