@@ -279,6 +279,19 @@ TEST(HelpTemplate, Expansion) {
   EXPECT_EQ(ExpandHelpTemplate("[LANGID]", env, "[LANGID]", ""), "[LANGID]");
 }
 
+TEST_F(PresentationModelTest, AFunctionWithoutTabModulesLoadsAndSelectsNothing) {
+  model.SetNavigationCtrl(nav.Get());
+  ASSERT_EQ(model.CreateModel(files.Directory(), FrameFixtureFiles::kDescription, FrameFixtureFiles::kLocalized, "en",
+                              30000, nullptr, ""),
+            S_OK);
+  Variant tabs;
+  const HRESULT described = model.GetGuiXmlModel()->GetTabModules(1, &tabs);
+  EXPECT_EQ(model.LoadModules(nullptr, "en"), described);
+  EXPECT_TRUE(model.Modules().empty());
+  EXPECT_TRUE(log->CallsOf("SelectTreeItem").empty());
+  EXPECT_TRUE(log->CallsOf("AddModule").empty());
+}
+
 TEST_F(PresentationModelTest, WithoutModelNothingLoads) {
   model.SetNavigationCtrl(nav.Get());
   EXPECT_EQ(model.LoadModules(nullptr, "en"), E_FAIL);
