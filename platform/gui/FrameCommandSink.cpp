@@ -9,6 +9,10 @@ namespace kv::gui {
 
 FrameCommandSink::~FrameCommandSink() = default;
 
+void FrameCommandSink::ExecuteCommand(int32_t /*id*/, bool /*checked*/) {}
+void FrameCommandSink::LanguageChanged(const std::string& languageCode) { SetLanguage(languageCode); }
+void FrameCommandSink::MouseWheel(int32_t /*delta*/) {}
+
 PostingFrameCommandSink::PostingFrameCommandSink(FrameCommandSink& target, MessageLoop& loop)
     : target_(target), loop_(loop), alive_(std::make_shared<bool>(true)) {}
 
@@ -50,6 +54,15 @@ void PostingFrameCommandSink::SetFocusWindow(QWidget* focusNow, QWidget* remembe
 }
 void PostingFrameCommandSink::Navigate(int32_t message, int32_t moduleId, uint64_t item) {
   Queue([=](FrameCommandSink& t) { t.Navigate(message, moduleId, item); });
+}
+void PostingFrameCommandSink::ExecuteCommand(int32_t id, bool checked) {
+  Queue([=](FrameCommandSink& t) { t.ExecuteCommand(id, checked); });
+}
+void PostingFrameCommandSink::LanguageChanged(const std::string& languageCode) {
+  Queue([text = languageCode](FrameCommandSink& t) { t.LanguageChanged(text); });
+}
+void PostingFrameCommandSink::MouseWheel(int32_t delta) {
+  Queue([delta](FrameCommandSink& t) { t.MouseWheel(delta); });
 }
 
 }  // namespace kv::gui

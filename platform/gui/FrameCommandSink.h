@@ -28,6 +28,16 @@ public:
   // Navigation reports of the navigation tree (WM_SELCHANGED ... WM_DISPLAYVALIDITYRESET).
   static constexpr int32_t kNavigationFirst = 1125;
   static constexpr int32_t kNavigationLast = 1132;
+  static constexpr int32_t kLanguageChanged = 1226;  // WM_LANGUAGECHANGED, handled as kSetLanguage
+  static constexpr int32_t kMouseWheel = 1546;
+  // Commands of the tool bars, the navigation bar and the menus.
+  static constexpr int32_t kCommandFirst = 32769;
+  static constexpr int32_t kCommandLast = 32785;
+  static constexpr int32_t kPrintCommand = 57607;
+  static constexpr int32_t kDtmHelpCommand = 57670;
+  static constexpr bool IsFrameCommand(int32_t id) {
+    return (id >= kCommandFirst && id <= kCommandLast) || id == kPrintCommand || id == kDtmHelpCommand;
+  }
 
   virtual ~FrameCommandSink();
 
@@ -41,6 +51,13 @@ public:
   virtual void SetFocusWindow(QWidget* focusNow, QWidget* remembered) = 0;  // 1229
   // message: kNavigationFirst ... kNavigationLast; item: the tree's item handle.
   virtual void Navigate(int32_t message, int32_t moduleId, uint64_t item) = 0;
+
+  // The frame's side; a sink that is not a frame ignores them.
+  // A tool-bar, navigation-bar or menu command (IsFrameCommand); checked: a toggle's new state.
+  virtual void ExecuteCommand(int32_t id, bool checked);
+  virtual void LanguageChanged(const std::string& languageCode);  // 1226: as SetLanguage
+  // delta > 0: the wheel turned away from the user.
+  virtual void MouseWheel(int32_t delta);  // 1546
 };
 
 // Queues each command on a loop and delivers it to the target later, as a posted window
@@ -60,6 +77,9 @@ public:
   void ActivateChildOf(QWidget* sender) override;
   void SetFocusWindow(QWidget* focusNow, QWidget* remembered) override;
   void Navigate(int32_t message, int32_t moduleId, uint64_t item) override;
+  void ExecuteCommand(int32_t id, bool checked) override;
+  void LanguageChanged(const std::string& languageCode) override;
+  void MouseWheel(int32_t delta) override;
 
 private:
   template <class Call>
