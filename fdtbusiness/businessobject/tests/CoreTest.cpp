@@ -2,12 +2,14 @@
 // disabled functions, the model provider, and the message dispatcher.
 
 #include "fdtbusiness/businessobject/EventDispatcher.h"
+#include "fdtbusiness/businessobject/FrameServices.h"
 #include "fdtbusiness/businessobject/HostLocale.h"
 #include "fdtbusiness/businessobject/tests/BusinessRig.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdtbusiness/tests/BusinessFakes.h"
 #include "fdtmain/FdtMainInterfaces.h"
+#include "fdtmain/tests/FakeBusinessObject.h"
 
 namespace botest {
 namespace {
@@ -200,6 +202,16 @@ TEST_F(Core, HostNationComesFromTheSettingsElseTheLocaleTerritory) {
   for (const auto& [name, id] : cases) EXPECT_EQ(kv::fdtbusiness::GeoIdOfLocaleName(name), id) << name;
   registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\Settings", "HostGeoId", kv::RegValue::Dword(84));
   EXPECT_EQ(kv::fdtbusiness::HostGeoId(), 84);
+}
+
+TEST_F(Core, FrameServicesAreCalledOnlyWhenTheContainerOffersThem) {
+  auto frame = kv::MakeCom<kv::fdtmain::testing::FakeFrameContainer>();
+  int called = 0;
+  auto count = [&](auto*) { ++called; };
+  EXPECT_TRUE(kv::fdtbusiness::WithFrame<IDtmEvents>(static_cast<IFdtContainer*>(frame.Get()), count));
+  EXPECT_FALSE(kv::fdtbusiness::WithFrame<IFdtTopology>(static_cast<IFdtContainer*>(frame.Get()), count));
+  EXPECT_FALSE(kv::fdtbusiness::WithFrame<IDtmEvents>(nullptr, count));
+  EXPECT_EQ(called, 1);
 }
 
 TEST_F(Core, DispatcherProcessesPendingMessagesOncePerCall) {
