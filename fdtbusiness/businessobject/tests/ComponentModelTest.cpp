@@ -71,9 +71,13 @@ TEST_F(ComponentModelTest, UnknownLanguageKeepsTheContextsLanguage) {
 
 TEST_F(ComponentModelTest, RegistrySettingsReachTheirVariablesOnlyWhenTheyDiffer) {
   SetDeviceValue("ReconnectRetryNo", kv::RegValue::Dword(4));
+  registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\Settings", "HostGeoId", kv::RegValue::Dword(94));
   auto bo = NewBusinessObject();
   ComPtr<IDDContext> context = bo->ComponentModel();
   EXPECT_EQ(LongOf(context.Get(), "__BRV__RECONNECTRETRYNO"), 4);
+  // The host's nation in both data sets.
+  EXPECT_EQ(LongOf(context.Get(), "__BRV__HostLocale", 1), 94);
+  EXPECT_EQ(LongOf(context.Get(), "__BRV__HostLocale", 0), 94);
 
   // Missing in both keys: the variable keeps its value.
   auto other = NewBusinessObject();
