@@ -189,7 +189,7 @@ void clsFDT12BusinessObject::Configure() {
   // 10 - 16
   Check(BuildBusMasterConfigurationPart());
   SetOnlineState(0);
-  SetReservedVariable("__BRV__PRIVATEDIALOGENABLED", Variant(int16_t{privateDialogsEnabled_ ? 1 : 0}));
+  SetReservedVariable("__BRV__PRIVATEDIALOGENABLED", Variant(static_cast<int16_t>(privateDialogsEnabled_ ? 1 : 0)));
   UpdateReconnectRetryNo();
   CopySetting("__BRV__StaticAvailability", "StaticAvailable");
   CopySetting("__BRV__DynAvailability", "DynAvailable");
