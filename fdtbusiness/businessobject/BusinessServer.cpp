@@ -1,7 +1,8 @@
 // KvFdtBusiness as a component server: the business object "KvFdtBusiness.clsFDT12BusinessObject",
-// apartment threaded. The dialog provider class joins the table when it is in the library.
+// and the frame dialog provider "KvFdtBusiness.clsFdtDialogProvider", both apartment threaded.
 
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/businessobject/FdtDialogProvider.h"
 #include "platform/com/ComServer.h"
 
 namespace {
@@ -12,6 +13,12 @@ const kv::ComClassInfo kBusinessClasses[] = {
      kv::fdtbusiness::kBusinessObjectProgId,
      "clsFDT12BusinessObject",
      &kv::CreateComInstance<kv::fdtbusiness::clsFDT12BusinessObject>,
+     {}},
+    {kv::fdtbusiness::kFdtDialogProviderClassId,
+     "KvFdtBusiness.clsFdtDialogProvider.1",
+     kv::fdtbusiness::kFdtDialogProviderProgId,
+     kv::fdtbusiness::kFdtDialogProviderDescription,
+     &kv::fdtbusiness::MakeFdtDialogProvider,
      {}},
 };
 

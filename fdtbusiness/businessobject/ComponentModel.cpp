@@ -3,7 +3,9 @@
 // with it. Every failure takes one path: a message, the context dropped, error 0x80045002.
 
 #include "ddmodel/context/ContextInterfaces.h"
+#include "fdtbusiness/businessobject/BusMasterPart.h"
 #include "fdtbusiness/businessobject/BusinessFace.h"
+#include "fdtbusiness/businessobject/FdtDialogProvider.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
 #include "fdtbusiness/comm/CommWrapper.h"
 #include "fdtbusiness/fdtxml/XmlConverter.h"
@@ -144,12 +146,17 @@ ComPtr<IDDContext> clsFDT12BusinessObject::ComponentModel() {
 
 void clsFDT12BusinessObject::Configure() {
   modelConfigured_ = true;
-  // 2: the modal message provider of the container library, when it is installed, and the
-  // frame dialog provider (seam: wired when the dialog provider class is in the library).
+  // 2: the frame dialog provider, and the modal message provider of the container library when
+  // it is installed (without it the engine keeps its own message display).
+  ComPtr<IFdtDialogProvider> dialogProvider;
+  Check(MakeFdtDialogProvider(nullptr, IFdtDialogProvider::kIid, dialogProvider.ReleaseAndGetVoidAddressOf()));
+  Check(dialogProvider->Initialize(face_.Get()));
+  dialogProvider_ = dialogProvider;
   ComPtr<IFdtModalMessage> modalMessage;
   if (SUCCEEDED(CreateInstance(kModalMessageProgId, &modalMessage)) && modalMessage) {
-    (void)modalMessage->put_DTMTitle(deviceName_);
-    (void)modalMessage->put_TopmostWindow(VARIANT_TRUE);
+    Check(modalMessage->putref_FdtDialogProvider(dialogProvider.Get()));
+    Check(modalMessage->put_DTMTitle(deviceName_));
+    Check(modalMessage->put_TopmostWindow(VARIANT_TRUE));
     modalMessage_ = modalMessage;
   }
   // 3: the engine's user messages go to the modal message provider.
@@ -187,7 +194,8 @@ void clsFDT12BusinessObject::Configure() {
   wrapperFace_ = std::make_shared<WrapperJobFace>(wrapper_.Get());
   handler_->SetCommWrapper(wrapperFace_);
   // 10 - 16
-  Check(BuildBusMasterConfigurationPart());
+  // A part that cannot be built stays empty (traced), so that a stored DTM still opens.
+  (void)kv::fdtbusiness::BuildBusMasterConfigurationPart(context_.Get(), &busMasterConfigurationPart_);
   SetOnlineState(0);
   SetReservedVariable("__BRV__PRIVATEDIALOGENABLED", Variant(static_cast<int16_t>(privateDialogsEnabled_ ? 1 : 0)));
   UpdateReconnectRetryNo();

@@ -4,8 +4,10 @@
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
 
 #include "ddmodel/context/ContextInterfaces.h"
+#include "fdtbusiness/businessobject/BusMasterPart.h"
 #include "fdtbusiness/businessobject/BusinessFace.h"
 #include "fdtbusiness/businessobject/FrameServices.h"
+#include "fdtbusiness/businessobject/Language.h"
 #include "fdtbusiness/comm/CommWrapper.h"
 #include "fdtbusiness/fdtxml/InformationDocument.h"
 #include "fdtbusiness/fdtxml/XmlConverter.h"
@@ -82,6 +84,8 @@ void clsFDT12BusinessObject::DropModelObjects(bool keepHandler) {
   wrapperFace_ = nullptr;
   wrapper_ = nullptr;
   converter_ = nullptr;
+  modalMessage_ = nullptr;
+  dialogProvider_ = nullptr;
 }
 
 ComPtr<IDtmEvents> clsFDT12BusinessObject::FrameEvents() const { return QueryAs<IDtmEvents>(container_.Get()); }
@@ -98,7 +102,15 @@ HRESULT clsFDT12BusinessObject::PrepareToRelease(VARIANT_BOOL* result) { return 
 HRESULT clsFDT12BusinessObject::PrepareToReleaseCommunication(VARIANT_BOOL* result) { return Refused(result); }
 HRESULT clsFDT12BusinessObject::ReleaseCommunication(VARIANT_BOOL* result) { return Refused(result); }
 HRESULT clsFDT12BusinessObject::PrepareToDelete(VARIANT_BOOL* result) { return Refused(result); }
-HRESULT clsFDT12BusinessObject::SetLanguage(int32_t, VARIANT_BOOL* result) { return Refused(result); }
+HRESULT clsFDT12BusinessObject::SetLanguage(int32_t languageId, VARIANT_BOOL* result) {
+  if (!result) return E_POINTER;
+  bool inUse = false;
+  const HRESULT hr = Language::SetLanguage(
+      languageId, fdtState_, packagePath_, [this] { return ComponentModel(); }, container_.Get(), systemTag_,
+      &language_, &inUse);
+  *result = inUse ? VARIANT_TRUE : VARIANT_FALSE;
+  return hr;
+}
 HRESULT clsFDT12BusinessObject::GetFunctions(const std::string&, std::string* result) { return Empty(result); }
 HRESULT clsFDT12BusinessObject::InvokeFunctionRequest(const std::string&, const std::string&, VARIANT_BOOL* result) {
   return Refused(result);
@@ -292,10 +304,17 @@ HRESULT clsFDT12BusinessObject::ReleaseFrameReferences() {
   return S_OK;
 }
 HRESULT clsFDT12BusinessObject::BuildBusMasterConfigurationPart() {
-  // Seam: the bus master configuration part is built by its own module; until it is wired the
-  // part stays empty.
-  busMasterConfigurationPart_.clear();
-  return S_OK;
+  return Guarded([&] {
+    ComPtr<IDDContext> context = ComponentModel();
+    return kv::fdtbusiness::BuildBusMasterConfigurationPart(context.Get(), &busMasterConfigurationPart_);
+  });
+}
+
+HRESULT clsFDT12BusinessObject::ParseBusMasterConfigurationPart(const std::string& part) {
+  return Guarded([&] {
+    ComPtr<IDDContext> context = ComponentModel();
+    return kv::fdtbusiness::ParseBusMasterConfigurationPart(context.Get(), part);
+  });
 }
 HRESULT clsFDT12BusinessObject::get_WriteNotAvailableVariablesToDevice(bool* value) {
   if (!value) return E_POINTER;

@@ -196,6 +196,13 @@ public:
   HRESULT BuildBusMasterConfigurationPart() override;
   HRESULT get_WriteNotAvailableVariablesToDevice(bool* value) override;
 
+  // The bus master configuration part read back into the GSD variables (not the module slots);
+  // E_INVALIDARG, nothing written, for a refused text.
+  HRESULT ParseBusMasterConfigurationPart(const std::string& part);
+  // The part as last built (persisted as BusMasterConfig).
+  const std::string& BusMasterConfigurationPart() const { return busMasterConfigurationPart_; }
+  void SetBusMasterConfigurationPart(std::string part) { busMasterConfigurationPart_ = std::move(part); }
+
   // ---- the business object's own members (C++ callers of the library)
   // The diagnosis object of the offline compare; null before the first InitCompare.
   IUnknown* DiagnosisComponent() const { return diagnosis_.Get(); }

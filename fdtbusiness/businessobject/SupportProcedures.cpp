@@ -8,6 +8,7 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/businessobject/Language.h"
 #include "fdtbusiness/businessobject/SupportProcedures.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/RegUtil.h"
@@ -132,22 +133,6 @@ std::pair<bool, bool> SdkConfPrintable(std::string_view fileText, int32_t functi
   return {found, printable};
 }
 
-std::string SupportedLanguagesElement(std::string_view fileText) {
-  if (fileText.empty()) return kDefaultSupportedLanguages;
-  try {
-    clsXml xml;
-    if (!xml.TryLoad(fileText)) return kDefaultSupportedLanguages;
-    std::string out = "<fdt:SupportedLanguages>";
-    for (const xml::Element* element : xml.FindElements("LanguageId")) {
-      const auto id = Number(element->AttributeOr("languageId"));
-      if (id && *id != 0) out += "<fdt:LanguageId languageId=\"" + std::to_string(*id) + "\"/>";
-    }
-    return out + "</fdt:SupportedLanguages>";
-  } catch (...) {
-    return kDefaultSupportedLanguages;
-  }
-}
-
 std::pair<bool, bool> clsFDT12BusinessObject::GetSdkConfPrintable(int32_t functionId) const {
   if (functionId < 20000 || functionId > 23000) return {false, false};
   try {
@@ -158,12 +143,7 @@ std::pair<bool, bool> clsFDT12BusinessObject::GetSdkConfPrintable(int32_t functi
 }
 
 std::string clsFDT12BusinessObject::GetSupportedLanguagesXml(IDDInformation* information) const {
-  if (!information) return kDefaultSupportedLanguages;
-  try {
-    return SupportedLanguagesElement(FDT12Utils::ReadTextFile("DtmSupportedLanguages.xml", DataPathOf(information)));
-  } catch (...) {
-    return kDefaultSupportedLanguages;
-  }
+  return Language::GetSupportedLanguagesXml(information);
 }
 
 }  // namespace kv::fdtbusiness
