@@ -9,8 +9,8 @@
 
 namespace kv::fdtbusiness {
 
-class BusinessFace final : public ComObject<BusinessFace, IFdtBusinessObject, IFdtCommunicationEvents, IFdtModelProvider,
-                                            IDtmSDK> {
+class BusinessFace final
+    : public ComObject<BusinessFace, IFdtBusinessObject, IFdtCommunicationEvents, IFdtModelProvider, IDtmSDK> {
 public:
   explicit BusinessFace(clsFDT12BusinessObject* owner) : owner_(owner) {}
   void Detach() { owner_ = nullptr; }
@@ -22,12 +22,18 @@ public:
   HRESULT get_AsyncDataHandler(IUnknown** handler) override {
     return Call([&](auto* o) { return o->get_AsyncDataHandler(handler); });
   }
-  HRESULT get_FDTDTMState(int32_t* state) override { return Call([&](auto* o) { return o->get_FDTDTMState(state); }); }
-  HRESULT put_FDTDTMState(int32_t state) override { return Call([&](auto* o) { return o->put_FDTDTMState(state); }); }
+  HRESULT get_FDTDTMState(int32_t* state) override {
+    return Call([&](auto* o) { return o->get_FDTDTMState(state); });
+  }
+  HRESULT put_FDTDTMState(int32_t state) override {
+    return Call([&](auto* o) { return o->put_FDTDTMState(state); });
+  }
   HRESULT get_StorageState(int32_t* state) override {
     return Call([&](auto* o) { return o->get_StorageState(state); });
   }
-  HRESULT put_StorageState(int32_t state) override { return Call([&](auto* o) { return o->put_StorageState(state); }); }
+  HRESULT put_StorageState(int32_t state) override {
+    return Call([&](auto* o) { return o->put_StorageState(state); });
+  }
   HRESULT StartOnlineAction(const std::string& invokeId, int32_t kind, bool* started) override {
     return Call([&](auto* o) { return o->StartOnlineAction(invokeId, kind, started); });
   }
@@ -37,7 +43,9 @@ public:
   HRESULT get_OpenControls(IVariantCollection** controls) override {
     return Call([&](auto* o) { return o->get_OpenControls(controls); });
   }
-  HRESULT ReleaseFrameReferences() override { return Call([&](auto* o) { return o->ReleaseFrameReferences(); }); }
+  HRESULT ReleaseFrameReferences() override {
+    return Call([&](auto* o) { return o->ReleaseFrameReferences(); });
+  }
   HRESULT BuildBusMasterConfigurationPart() override {
     return Call([&](auto* o) { return o->BuildBusMasterConfigurationPart(); });
   }
@@ -45,7 +53,9 @@ public:
     return Call([&](auto* o) { return o->get_WriteNotAvailableVariablesToDevice(value); });
   }
   // IFdtCommunicationEvents
-  HRESULT OnAbort(const std::string& reference) override { return Call([&](auto* o) { return o->OnAbort(reference); }); }
+  HRESULT OnAbort(const std::string& reference) override {
+    return Call([&](auto* o) { return o->OnAbort(reference); });
+  }
   HRESULT OnConnectResponse(const std::string& id, const std::string& r) override {
     return Call([&](auto* o) { return o->OnConnectResponse(id, r); });
   }
@@ -56,12 +66,18 @@ public:
     return Call([&](auto* o) { return o->OnTransactionResponse(id, r); });
   }
   // IFdtModelProvider
-  HRESULT get_systemTag(std::string* tag) override { return Call([&](auto* o) { return o->get_systemTag(tag); }); }
+  HRESULT get_systemTag(std::string* tag) override {
+    return Call([&](auto* o) { return o->get_systemTag(tag); });
+  }
   HRESULT get_ParentContainer(IFdtContainer** c) override {
     return Call([&](auto* o) { return o->get_ParentContainer(c); });
   }
-  HRESULT get_ParentComm(IFdtCommunication** c) override { return Call([&](auto* o) { return o->get_ParentComm(c); }); }
-  HRESULT get_SchemaPath(std::string* path) override { return Call([&](auto* o) { return o->get_SchemaPath(path); }); }
+  HRESULT get_ParentComm(IFdtCommunication** c) override {
+    return Call([&](auto* o) { return o->get_ParentComm(c); });
+  }
+  HRESULT get_SchemaPath(std::string* path) override {
+    return Call([&](auto* o) { return o->get_SchemaPath(path); });
+  }
   HRESULT get_PrivateDialogsEnabled(VARIANT_BOOL* enabled) override {
     return Call([&](auto* o) { return o->get_PrivateDialogsEnabled(enabled); });
   }
@@ -87,9 +103,15 @@ public:
   HRESULT PrivateDialogEnabled(bool* enabled) override {
     return Call([&](auto* o) { return o->PrivateDialogEnabled(enabled); });
   }
-  HRESULT CheckConnection(bool* result) override { return Call([&](auto* o) { return o->CheckConnection(result); }); }
-  HRESULT DtmDescription(std::string* d) override { return Call([&](auto* o) { return o->DtmDescription(d); }); }
-  HRESULT GetSystemTag(std::string* tag) override { return Call([&](auto* o) { return o->GetSystemTag(tag); }); }
+  HRESULT CheckConnection(bool* result) override {
+    return Call([&](auto* o) { return o->CheckConnection(result); });
+  }
+  HRESULT DtmDescription(std::string* d) override {
+    return Call([&](auto* o) { return o->DtmDescription(d); });
+  }
+  HRESULT GetSystemTag(std::string* tag) override {
+    return Call([&](auto* o) { return o->GetSystemTag(tag); });
+  }
 
 protected:
   HRESULT OnQueryInterface(REFIID iid, void** ppv) override {

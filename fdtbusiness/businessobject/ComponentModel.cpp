@@ -5,8 +5,8 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "fdtbusiness/businessobject/BusMasterPart.h"
 #include "fdtbusiness/businessobject/BusinessFace.h"
-#include "fdtbusiness/businessobject/FdtDialogProvider.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/businessobject/FdtDialogProvider.h"
 #include "fdtbusiness/comm/CommWrapper.h"
 #include "fdtbusiness/fdtxml/XmlConverter.h"
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
@@ -49,14 +49,10 @@ std::optional<std::string> TextValue(const std::string& key, const char* name) {
 
 std::string LanguageCode(int32_t language) {
   switch (language) {
-    case 1031:
-      return "de";
-    case 1033:
-      return "en";
-    case 1036:
-      return "fr";
-    default:
-      return {};
+    case 1031: return "de";
+    case 1033: return "en";
+    case 1036: return "fr";
+    default: return {};
   }
 }
 
@@ -80,8 +76,8 @@ void clsFDT12BusinessObject::ReadDtmSettings() {
     communicationMode_ = 3;
     if (!deviceName_.empty() && CurrentRegistry().KeyExists(HKEY_LOCAL_MACHINE, kDtmSubPath + ("\\" + deviceName_))) {
       auto missing = [](const char* name) {
-        return AutomationError(E_INVALIDARG, kBusinessObjectSource, std::string("The DTM registry value ") + name +
-                                                                        " is missing.");
+        return AutomationError(E_INVALIDARG, kBusinessObjectSource,
+                               std::string("The DTM registry value ") + name + " is missing.");
       };
       const auto dllPath = TextValue(key, "DLLPATH");
       if (!dllPath) throw missing("DLLPATH");
@@ -188,7 +184,8 @@ void clsFDT12BusinessObject::Configure() {
   Check(context_->SetMainCommunicationObject(wrapper_.Get()));
   ComPtr<IDDCommunication> communication;
   Check(context_->get_Communication(communication.ReleaseAndGetAddressOf()));
-  if (communication) Check(communication->put_CommunicationMode(static_cast<i_enumCommunicationMode>(communicationMode_)));
+  if (communication)
+    Check(communication->put_CommunicationMode(static_cast<i_enumCommunicationMode>(communicationMode_)));
   // 9: the job handler works on this context through the wrapper.
   handler_->Connect(systemTag_, face_.Get(), context_.Get(), FrameEvents().Get());
   wrapperFace_ = std::make_shared<WrapperJobFace>(wrapper_.Get());

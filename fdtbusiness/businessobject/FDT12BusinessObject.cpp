@@ -214,7 +214,9 @@ HRESULT clsFDT12BusinessObject::GetSystemTag(std::string* systemTag) {
 
 // ---- audit trails
 
-HRESULT clsFDT12BusinessObject::OnAuditTrailVarEvent(const std::string&, const Variant&, const Variant&) { return S_OK; }
+HRESULT clsFDT12BusinessObject::OnAuditTrailVarEvent(const std::string&, const Variant&, const Variant&) {
+  return S_OK;
+}
 HRESULT clsFDT12BusinessObject::OnAuditTrailMthEvent(const std::string&, const std::string&) { return S_OK; }
 HRESULT clsFDT12BusinessObject::TrailEndTransaction(bool* result) { return No(result); }
 HRESULT clsFDT12BusinessObject::TrailStartTransaction(bool* result) { return No(result); }

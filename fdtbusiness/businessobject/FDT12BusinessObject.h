@@ -37,7 +37,8 @@ class DtmInformationDocument;
 class WrapperJobFace;
 class BusinessFace;
 
-inline constexpr CLSID kBusinessObjectClassId = MakeGuid("{8F3D2B71-4C6A-4E59-A0B8-1D7E93C54F26}");
+[[gnu::visibility("hidden")]] inline constexpr CLSID kBusinessObjectClassId =
+    MakeGuid("{8F3D2B71-4C6A-4E59-A0B8-1D7E93C54F26}");
 inline constexpr const char* kBusinessObjectProgId = "KvFdtBusiness.clsFDT12BusinessObject";
 // The error of a failed creation of the object model and its source.
 inline constexpr int32_t kErrComponentModel = static_cast<int32_t>(0x80045002u);

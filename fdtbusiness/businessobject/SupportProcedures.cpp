@@ -53,7 +53,8 @@ ComPtr<ICDDObject> clsFDT12BusinessObject::GetMenuObject(int32_t access, const s
   ComPtr<IDDProcessingModel> model;
   Check(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
   ComPtr<ICDDMenu> menu;
-  Check(model->get_Menu(static_cast<i_enumDDAccessType>(access), objectDefinition.Get(), menu.ReleaseAndGetAddressOf()));
+  Check(
+      model->get_Menu(static_cast<i_enumDDAccessType>(access), objectDefinition.Get(), menu.ReleaseAndGetAddressOf()));
   ComPtr<ICDDMenu> cast;
   if (menu) Check(menu->get_CastToMenu(cast.ReleaseAndGetAddressOf()));
   return QueryAs<ICDDObject>(cast.Get());
@@ -99,13 +100,10 @@ bool clsFDT12BusinessObject::IsFunctionPrintable(int16_t functionId) {
     case 9:
     case 11:
     case 12:
-    case 13:
-      return online && hasMenuEntry();
+    case 13: return online && hasMenuEntry();
     case 4:
-    case 10:
-      return hasMenuEntry();
-    case 5:
-      return false;
+    case 10: return hasMenuEntry();
+    case 5: return false;
     default:
       if (functionId >= 10000 && functionId <= 10007) return false;
       const auto [found, printable] = GetSdkConfPrintable(functionId);

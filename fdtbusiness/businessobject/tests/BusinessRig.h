@@ -54,19 +54,25 @@ public:
   }
   IDDContext* Inner() const { return inner_.Get(); }
 
-  HRESULT Init(const std::string& name) override { return Call("Init", [&] { return inner_->Init(name); }); }
+  HRESULT Init(const std::string& name) override {
+    return Call("Init", [&] { return inner_->Init(name); });
+  }
   HRESULT InitProcessingModel() override {
     return Call("InitProcessingModel", [&] { return inner_->InitProcessingModel(); });
   }
   HRESULT QueryDisconnect(bool* r) override { return inner_->QueryDisconnect(r); }
-  HRESULT Disconnect() override { return Call("Disconnect", [&] { return inner_->Disconnect(); }); }
+  HRESULT Disconnect() override {
+    return Call("Disconnect", [&] { return inner_->Disconnect(); });
+  }
   HRESULT SetMainCommunicationObject(IDDCommunication* c) override {
     return Call(c ? "SetMainCommunicationObject" : "SetMainCommunicationObject(null)",
                 [&] { return inner_->SetMainCommunicationObject(c); });
   }
   HRESULT get_TypesFactory(IBRVPBTypesFactory** v) override { return inner_->get_TypesFactory(v); }
   HRESULT get_ProcessingModel(IDDProcessingModel** v) override { return inner_->get_ProcessingModel(v); }
-  HRESULT get_DDDTMGUI(IDDGUI** v) override { return Call("DDDTMGUI", [&] { return inner_->get_DDDTMGUI(v); }); }
+  HRESULT get_DDDTMGUI(IDDGUI** v) override {
+    return Call("DDDTMGUI", [&] { return inner_->get_DDDTMGUI(v); });
+  }
   HRESULT get_ErrorHandler(IDDError** v) override { return inner_->get_ErrorHandler(v); }
   HRESULT get_Information(IDDInformation** v) override {
     return Call("Information", [&] { return inner_->get_Information(v); });
@@ -111,8 +117,8 @@ struct BusinessRig : ::testing::Test {
   kv::ScopedCurrentLoop scopedLoop{loop};
   RecordingNotifier notifier;
   kv::ScopedMessageNotifier scopedNotifier{&notifier};
-  std::vector<std::string> calls;     // of the recording contexts
-  std::set<std::string> failing;      // members the recording contexts refuse
+  std::vector<std::string> calls;  // of the recording contexts
+  std::set<std::string> failing;   // members the recording contexts refuse
   std::unique_ptr<contexttest::ScopedClass> recording;
   int contextsMade = 0;
 

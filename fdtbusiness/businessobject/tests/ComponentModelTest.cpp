@@ -29,9 +29,14 @@ TEST_F(ComponentModelTest, ConfiguresOnceInOrderAndLaterCallsOnlyHandTheTagOver)
   EXPECT_EQ(bo->PackagePath(), *registry.GetString(HKEY_LOCAL_MACHINE, kDeviceKey, "DLLPATH"));
   EXPECT_EQ(bo->CommunicationMode(), 3);
   // Init on the package, then the Part's configuration order.
-  const std::vector<std::string> order = {"Init",          "Information",     "DDDTMGUI",
-                                          "SDKManager",    "InitProcessingModel", "LanguageIdentifier(fr)",
-                                          "SetMainCommunicationObject", "Communication"};
+  const std::vector<std::string> order = {"Init",
+                                          "Information",
+                                          "DDDTMGUI",
+                                          "SDKManager",
+                                          "InitProcessingModel",
+                                          "LanguageIdentifier(fr)",
+                                          "SetMainCommunicationObject",
+                                          "Communication"};
   std::size_t previous = 0;
   for (const std::string& call : order) {
     const std::size_t at = At(calls, call);
@@ -152,7 +157,8 @@ TEST_F(ComponentModelTest, EachFailureShowsTheMessageRaises80045002AndNeverLeave
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].icon, kv::NotifyIcon::Error);
     EXPECT_EQ(notifier.messages[0].title, "DTM Instanciation Error");
-    EXPECT_EQ(notifier.messages[0].text.rfind("Component Model: Library " + bo->PackagePath() + " load failed!\n(Error = ", 0),
+    EXPECT_EQ(notifier.messages[0].text.rfind(
+                  "Component Model: Library " + bo->PackagePath() + " load failed!\n(Error = ", 0),
               0u)
         << notifier.messages[0].text;
     EXPECT_FALSE(bo->HasContext());

@@ -196,9 +196,9 @@ TEST_F(Core, ObjectsItOwnsDoNotKeepItAlive) {
 }
 
 TEST_F(Core, HostNationComesFromTheSettingsElseTheLocaleTerritory) {
-  const std::pair<const char*, int32_t> cases[] = {{"de_DE.UTF-8", 94}, {"de_AT", 14},  {"fr_CH@euro", 223},
-                                                  {"fr_FR", 84},       {"en_GB", 242}, {"en_US.UTF-8", 244},
-                                                  {"C", 0},            {"nl_NL", 0},   {"", 0}};
+  const std::pair<const char*, int32_t> cases[] = {
+      {"de_DE.UTF-8", 94},  {"de_AT", 14}, {"fr_CH@euro", 223}, {"fr_FR", 84}, {"en_GB", 242},
+      {"en_US.UTF-8", 244}, {"C", 0},      {"nl_NL", 0},        {"", 0}};
   for (const auto& [name, id] : cases) EXPECT_EQ(kv::fdtbusiness::GeoIdOfLocaleName(name), id) << name;
   registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\Settings", "HostGeoId", kv::RegValue::Dword(84));
   EXPECT_EQ(kv::fdtbusiness::HostGeoId(), 84);

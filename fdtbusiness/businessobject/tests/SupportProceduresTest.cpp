@@ -17,8 +17,8 @@ struct SupportProcedures : BusinessRig {
 
   void SetUp() override {
     BusinessRig::SetUp();
-    package = std::make_unique<fdtxmltest::PackageCopy>(
-        *registry.GetString(HKEY_LOCAL_MACHINE, kDeviceKey, "DLLPATH"), "package");
+    package = std::make_unique<fdtxmltest::PackageCopy>(*registry.GetString(HKEY_LOCAL_MACHINE, kDeviceKey, "DLLPATH"),
+                                                        "package");
     SetDeviceValue("DLLPATH", kv::RegValue::Sz(package->Path()));
   }
 
@@ -45,7 +45,7 @@ TEST_F(SupportProcedures, SdkConfPrintableTakesTheLastMatchingGuiNode) {
     bool found;
     bool printable;
   };
-  const Case cases[] = {{20001, true, false}, {20002, true, true},   {20003, true, false},
+  const Case cases[] = {{20001, true, false},  {20002, true, true},   {20003, true, false},
                         {20004, false, false}, {24000, false, false}, {19999, false, false}};
   for (const Case& c : cases) {
     const auto [found, printable] = bo->GetSdkConfPrintable(c.id);
