@@ -1,5 +1,6 @@
 #include "frame/KvFrameOptions.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kv::frame {
@@ -21,6 +22,7 @@ bool IsStep(const std::string& s) {
 
 std::string KvFrameUsage() {
   return "usage: kvframe [options] info|functions|upload|download|project FILE [steps]\n"
+         "       kvframe [options] --window [--open ID...] [--grab DIR]\n"
          "\n"
          "Runs a DTM in the frame stand-in against the simulated transmitter and prints the event\n"
          "log, then the document (the parameters after an upload or download).\n"
@@ -43,6 +45,11 @@ std::string KvFrameUsage() {
          "  --parameters FILE       a parameter document set before a download\n"
          "  --persist KIND          bag (default), stream or storage\n"
          "  --verbose               also prints the transmitter's log\n"
+         "  --window                shows the DTM's functions in a window; each control opens in its\n"
+         "                          own subwindow\n"
+         "  --open ID[,ID...]       (with --window) opens these functions at the start; repeatable\n"
+         "  --grab DIR              (with --window) writes PNGs of the window and its controls into\n"
+         "                          DIR, closes them and ends\n"
          "\n"
          "exit status: 0 success, 1 the DTM failed, 2 a time-out or a usage error\n";
 }
@@ -65,6 +72,27 @@ bool ParseKvFrameOptions(const std::vector<std::string>& args, KvFrameOptions& o
       o.help = true;
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--window") {
+      o.window = true;
+    } else if (a == "--open") {
+      if (!value(v)) return false;
+      std::size_t from = 0;
+      while (from <= v.size()) {
+        const std::size_t comma = std::min(v.find(',', from), v.size());
+        uint32_t id = 0;
+        if (!Number(v.substr(from, comma - from), id)) {
+          error = "--open needs function ids (numbers, separated by commas)";
+          return false;
+        }
+        o.openIds.push_back(v.substr(from, comma - from));
+        from = comma + 1;
+      }
+    } else if (a == "--grab") {
+      if (!value(o.grabDir)) return false;
+      if (o.grabDir.empty()) {
+        error = "--grab needs a folder";
+        return false;
+      }
     } else if (a == "--in-call") {
       o.project.channel.inCall = true;
     } else if (a == "--dtm") {
@@ -113,6 +141,18 @@ bool ParseKvFrameOptions(const std::vector<std::string>& args, KvFrameOptions& o
     }
   }
   if (o.help) {
+    out = std::move(o);
+    return true;
+  }
+  if ((!o.openIds.empty() || !o.grabDir.empty()) && !o.window) {
+    error = "--open and --grab go with --window";
+    return false;
+  }
+  if (o.window) {
+    if (!words.empty()) {
+      error = "--window takes no command (unexpected " + words[0] + ")";
+      return false;
+    }
     out = std::move(o);
     return true;
   }

@@ -25,6 +25,11 @@ struct KvFrameOptions {
   PersistKind persist = PersistKind::Bag;
   bool verbose = false;
   bool help = false;
+  // --window: the DTM's functions in a window instead of a command; the functions to open at
+  // the start, and a folder that gets PNGs of the window and its controls before it ends.
+  bool window = false;
+  std::vector<std::string> openIds;
+  std::string grabDir;
 };
 
 // False with a reason for an unknown option, a missing or bad value, or a bad command.

@@ -2,7 +2,10 @@
 # The run command: sets everything up, builds optimised, and runs the frame stand-in kvframe on
 # the build tree's registry (every deliverable registered there by the build).
 #   bash scripts/run.sh [kvframe arguments...]   (default: upload --dtm fake --device sim)
+#   bash scripts/run.sh --window [--dtm fake] [--open ID...] [--grab DIR]
 # kvframe --help lists the commands and options. Until the real DTM is built, pass --dtm fake.
+# --window builds every deliverable (the DTM's controls are created from the registry) and, without
+# a display, runs offscreen (useful with --grab).
 set -euo pipefail
 here=$PWD
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,9 +15,20 @@ bash scripts/setup.sh
 
 build=${KV_RUN_BUILD_DIR:-build-run}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF > /dev/null
-cmake --build "$build" --target kvframe
-
 args=("$@")
+window=0
+for a in "${args[@]}"; do
+  [ "$a" = "--window" ] && window=1
+done
+if [ $window -eq 1 ]; then
+  cmake --build "$build"
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+  fi
+else
+  cmake --build "$build" --target kvframe
+fi
+
 if [ ${#args[@]} -eq 0 ]; then
   args=(upload --dtm fake --device sim)
 fi

@@ -3,6 +3,7 @@
 // event log and then the resulting document.
 //
 //   kvframe [options] info|functions|upload|download|project FILE [steps]
+//   kvframe [options] --window [--open ID...] [--grab DIR]
 //
 // Exit status: 0 success, 1 the DTM failed, 2 a time-out or a usage error.
 
@@ -17,6 +18,7 @@
 #include "devicesim/SimulatorService.h"
 #include "frame/FrameProject.h"
 #include "frame/KvFrameOptions.h"
+#include "frame/window/FrameWindow.h"
 #include "platform/qtloop/QtLoop.h"
 
 namespace {
@@ -118,6 +120,11 @@ int main(int argc, char** argv) {
   }
   kv::devicesim::SetCurrentTransmitter(device);
 
+  if (options.window) {
+    const int code = RunFrameWindow(argc, argv, options.project, device, options.openIds, options.grabDir);
+    kv::devicesim::SetCurrentTransmitter(nullptr);
+    return code;
+  }
   QCoreApplication app(argc, argv);
   kv::QtLoop loop;
   kv::ScopedCurrentLoop current(loop);

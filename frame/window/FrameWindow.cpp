@@ -1,0 +1,355 @@
+// The frame stand-in's window: the function list, one subwindow per open control, and what the
+// DTM asks of the frame served from the event log.
+#include "frame/window/FrameWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+#include "frame/FrameDocuments.h"
+#include "platform/fdt/FdtInterfaces.h"
+#include "platform/gui/ControlHost.h"
+#include "platform/gui/GuiServices.h"
+#include "platform/gui/WidgetDisposal.h"
+#include "platform/qtloop/QtLoop.h"
+#include "platform/xml/XmlDocument.h"
+
+namespace kv::frame {
+namespace {
+
+constexpr uint32_t kServeInterval = 50;
+
+void CollectFunctions(const xml::Element& element, std::vector<FrameFunction>& out) {
+  if (const std::string* id = element.FindAttribute("functionId")) {
+    FrameFunction f;
+    f.id = *id;
+    f.name = element.AttributeOr("name");
+    for (const auto& child : element.Children()) {
+      if (!f.name.empty()) break;
+      f.name = child->AttributeOr("name", child->Text());
+    }
+    out.push_back(std::move(f));
+  }
+  for (const auto& child : element.Children()) CollectFunctions(*child, out);
+}
+
+// The character data of a document, pieces joined by line breaks; the text itself when it is
+// no document.
+std::string DocumentText(const std::string& document) {
+  const auto doc = xml::Document::Parse(document);
+  if (!doc || !doc->Root()) return document;
+  std::string text;
+  std::vector<const xml::Element*> open{doc->Root()};
+  while (!open.empty()) {
+    const xml::Element* e = open.back();
+    open.pop_back();
+    if (!e->Text().empty()) text += (text.empty() ? "" : "\n") + e->Text();
+    for (auto it = e->Children().rbegin(); it != e->Children().rend(); ++it) open.push_back(it->get());
+  }
+  return text.empty() ? document : text;
+}
+
+std::string FunctionIdOf(const std::string& functionCall) {
+  const auto doc = xml::Document::Parse(functionCall);
+  return doc ? doc->AttributeAt("FDT/FDTFunctionCall/func:functionId") : std::string();
+}
+
+}  // namespace
+
+std::vector<FrameFunction> ParseFunctions(const std::string& document) {
+  std::vector<FrameFunction> out;
+  const auto doc = xml::Document::Parse(document);
+  if (doc && doc->Root()) CollectFunctions(*doc->Root(), out);
+  return out;
+}
+
+struct FrameWindow::Control {
+  std::string functionId;
+  std::string invokeId;
+  QMdiSubWindow* window = nullptr;
+  std::unique_ptr<gui::ControlHost> host;
+};
+
+// Closing a subwindow closes its control through the window (the frame decides when it goes).
+class SubWindowCloser final : public QObject {
+public:
+  SubWindowCloser(FrameWindow& frame, QMdiSubWindow* window) : QObject(window), frame_(frame), window_(window) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_ || event->type() != QEvent::Close || closing_) return false;
+    event->ignore();
+    closing_ = true;
+    (void)frame_.CloseControl(window_);  // may delete the subwindow, and this with it
+    return true;
+  }
+  void Done() { closing_ = true; }
+
+private:
+  FrameWindow& frame_;
+  QMdiSubWindow* window_;
+  bool closing_ = false;
+};
+
+FrameWindow::FrameWindow(FrameProject& project) : project_(project) {
+  setWindowTitle(QString::fromStdString("kvframe - " + project.Settings().tag));
+  auto* splitter = new QSplitter(this);
+  list_ = new QListWidget(splitter);
+  list_->setObjectName("functions");
+  area_ = new QMdiArea(splitter);
+  area_->setObjectName("controls");
+  splitter->setStretchFactor(1, 1);
+  setCentralWidget(splitter);
+  QObject::connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    std::string error;
+    if (!OpenFunction(item->data(Qt::UserRole).toString().toStdString(), &error)) Report(error);
+  });
+  if (MessageLoop* loop = MessageLoop::Current()) timer_ = loop->StartTimer(kServeInterval, [this] { ServeLog(); });
+  served_ = project_.Log().Size();
+  std::string ignored;
+  (void)LoadFunctions(&ignored);
+}
+
+FrameWindow::~FrameWindow() {
+  if (timer_ && MessageLoop::Current()) (void)MessageLoop::Current()->StopTimer(timer_);
+  (void)CloseAll();
+}
+
+void FrameWindow::Report(const std::string& text) {
+  project_.Log().Note("frame window: " + text);
+  gui::MessageBoxRequest request;
+  request.text = text;
+  request.title = "kvframe";
+  request.style = gui::MB_OK | gui::MB_ICONEXCLAMATION;
+  (void)gui::Ui().MessageBox(request);
+}
+
+bool FrameWindow::LoadFunctions(std::string* error) {
+  functions_.clear();
+  list_->clear();
+  const StepResult r = project_.GetFunctions();
+  if (!r) {
+    if (error) *error = r.message;
+    return false;
+  }
+  functions_ = ParseFunctions(r.document);
+  const auto info = QueryAs<IDtmActiveXInformation>(project_.Dtm());
+  for (FrameFunction& f : functions_) {
+    if (info) {
+      const std::string call = FunctionCallDocument(std::stoi(f.id));
+      const std::size_t at = project_.Log().Call(LogEntry::Direction::ToDtm, "IDtmActiveXInformation",
+                                                 "GetActiveXProgId", {call}, {EventLog::Quote(call)});
+      const HRESULT hr = info->GetActiveXProgId(call, &f.progId);
+      project_.Log().SetResult(at, FAILED(hr) ? EventLog::Hresult(hr) : EventLog::Quote(f.progId));
+      if (FAILED(hr)) f.progId.clear();
+    }
+    auto* item = new QListWidgetItem(
+        QString::fromStdString(f.name + " (" + f.id + ")" + (f.progId.empty() ? "" : "  [" + f.progId + "]")), list_);
+    item->setData(Qt::UserRole, QString::fromStdString(f.id));
+  }
+  return true;
+}
+
+bool FrameWindow::OpenFunction(const std::string& functionId, std::string* error) {
+  int32_t id = 0;
+  try {
+    std::size_t used = 0;
+    id = std::stoi(functionId, &used);
+    if (used != functionId.size()) throw std::invalid_argument(functionId);
+  } catch (...) {
+    if (error) *error = "not a function id: " + functionId;
+    return false;
+  }
+  return OpenFunctionCall(FunctionCallDocument(id), error);
+}
+
+bool FrameWindow::OpenFunctionCall(const std::string& functionCall, std::string* error) {
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  const std::string functionId = FunctionIdOf(functionCall);
+  const auto info = QueryAs<IDtmActiveXInformation>(project_.Dtm());
+  if (!info) return fail("the DTM has no IDtmActiveXInformation");
+  std::string progId;
+  const std::size_t at = project_.Log().Call(LogEntry::Direction::ToDtm, "IDtmActiveXInformation",
+                                             "GetActiveXProgId", {functionCall}, {EventLog::Quote(functionCall)});
+  const HRESULT hr = info->GetActiveXProgId(functionCall, &progId);
+  project_.Log().SetResult(at, FAILED(hr) ? EventLog::Hresult(hr) : EventLog::Quote(progId));
+  if (FAILED(hr) || progId.empty()) return fail("function " + functionId + " has no user interface");
+
+  auto control = std::make_unique<Control>();
+  control->functionId = functionId;
+  control->invokeId = "kvframe-window-" + std::to_string(++invokeCounter_);
+  auto* pane = new QWidget;
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  HRESULT created = S_OK;
+  control->host = gui::ControlHost::Create(progId, pane, &created);
+  if (!control->host) {
+    delete pane;
+    return fail("the control " + progId + " cannot be created (" + EventLog::Hresult(created) + ")");
+  }
+  const auto face = control->host->As<IDtmActiveXControl>();
+  if (!face) {
+    control->host.reset();
+    delete pane;
+    return fail("the control " + progId + " has no IDtmActiveXControl");
+  }
+  layout->addWidget(control->host->Widget());
+  control->host->SetVisible(true);
+  control->window = area_->addSubWindow(pane);
+  control->window->setObjectName(QString::fromStdString("function_" + functionId));
+  std::string title = functionId;
+  for (const FrameFunction& f : functions_)
+    if (f.id == functionId && !f.name.empty()) title = f.name + " (" + functionId + ")";
+  control->window->setWindowTitle(QString::fromStdString(title));
+  control->window->installEventFilter(new SubWindowCloser(*this, control->window));
+  control->window->resize(640, 480);
+  control->window->show();
+  Control& placed = *control;
+  controls_.push_back(std::move(control));
+
+  VARIANT_BOOL ready = 0;
+  const std::size_t init = project_.Log().Call(
+      LogEntry::Direction::ToDtm, "IDtmActiveXControl", "Init", {placed.invokeId, functionCall},
+      {EventLog::Quote(placed.invokeId), EventLog::Quote(functionCall)});
+  const HRESULT initHr = face->Init(placed.invokeId, functionCall, project_.Dtm(), &ready);
+  project_.Log().SetResult(init, FAILED(initHr) ? EventLog::Hresult(initHr) : EventLog::Flag(ready));
+  if (FAILED(initHr) || !ready) {
+    (void)CloseControl(placed.window);
+    return fail("the control of function " + functionId + " refused Init");
+  }
+  return true;
+}
+
+std::vector<QMdiSubWindow*> FrameWindow::ControlWindows() const {
+  std::vector<QMdiSubWindow*> out;
+  for (const auto& c : controls_) out.push_back(c->window);
+  return out;
+}
+
+bool FrameWindow::CloseControl(QMdiSubWindow* window) {
+  auto it = std::find_if(controls_.begin(), controls_.end(), [&](const auto& c) { return c->window == window; });
+  if (it == controls_.end()) return false;
+  Control& control = **it;
+  bool clean = false;
+  if (const auto face = control.host ? control.host->As<IDtmActiveXControl>() : nullptr) {
+    VARIANT_BOOL agreed = 0;
+    const std::size_t from = project_.Log().Size();
+    const std::size_t at = project_.Log().Call(LogEntry::Direction::ToDtm, "IDtmActiveXControl", "PrepareToRelease", {},
+                                               {});
+    const HRESULT hr = face->PrepareToRelease(&agreed);
+    project_.Log().SetResult(at, FAILED(hr) ? EventLog::Hresult(hr) : EventLog::Flag(agreed));
+    const std::string invokeId = control.invokeId;
+    clean = SUCCEEDED(hr) && agreed &&
+            project_.RunUntil([&](const EventLog& log) { return log.Find("OnApplicationClosed", from, {invokeId}).has_value(); },
+                              project_.Timeout());
+    if (!clean) project_.Log().Note("frame window: the control of " + invokeId + " did not close in time");
+  }
+  // The wait dispatched: find the control again before it goes.
+  it = std::find_if(controls_.begin(), controls_.end(), [&](const auto& c) { return c->window == window; });
+  if (it == controls_.end()) return clean;
+  std::unique_ptr<Control> gone = std::move(*it);
+  controls_.erase(it);
+  gone->host.reset();
+  for (QObject* child : gone->window->children())
+    if (auto* closer = dynamic_cast<SubWindowCloser*>(child)) closer->Done();
+  area_->removeSubWindow(gone->window);
+  gone->window->deleteLater();
+  return clean;
+}
+
+bool FrameWindow::CloseAll() {
+  bool clean = true;
+  while (!controls_.empty()) clean = CloseControl(controls_.front()->window) && clean;
+  return clean;
+}
+
+std::vector<std::string> FrameWindow::GrabPngs(const std::string& dir) {
+  std::vector<std::string> written;
+  if (!QDir().mkpath(QString::fromStdString(dir))) return written;
+  const auto save = [&](QWidget* widget, const std::string& name) {
+    const std::string path = dir + "/" + name + ".png";
+    if (widget->grab().save(QString::fromStdString(path), "PNG")) written.push_back(path);
+  };
+  save(this, "frame");
+  for (const auto& c : controls_) save(c->window, "function_" + c->functionId);
+  return written;
+}
+
+void FrameWindow::ServeLog() {
+  while (served_ < project_.Log().Size()) {
+    const LogEntry entry = project_.Log().Entries()[served_++];
+    if (entry.direction != LogEntry::Direction::FromDtm) continue;
+    if (entry.member == "OpenActiveXControlRequest" && entry.result == "True" && entry.arguments.size() > 1) {
+      std::string error;
+      if (!OpenFunctionCall(entry.arguments[1], &error)) Report(error);
+    } else if (entry.member == "OnErrorMessage" && entry.arguments.size() > 1) {
+      gui::MessageBoxRequest request;
+      request.text = entry.arguments[1];
+      request.title = "DTM " + entry.arguments[0];
+      request.style = gui::MB_OK | gui::MB_ICONERROR;
+      (void)gui::Ui().MessageBox(request);
+    } else if (entry.member == "UserDialog" && entry.arguments.size() > 1) {
+      gui::MessageBoxRequest request;
+      request.text = DocumentText(entry.arguments[1]);
+      request.title = "DTM " + entry.arguments[0];
+      request.style = gui::MB_OK | gui::MB_ICONASTERISK;
+      (void)gui::Ui().MessageBox(request);
+    }
+  }
+}
+
+void FrameWindow::closeEvent(QCloseEvent* event) {
+  (void)CloseAll();
+  event->accept();
+}
+
+int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_ptr<devicesim::Transmitter> device,
+                   const std::vector<std::string>& openIds, const std::string& grabDir) {
+  QApplication app(argc, argv);
+  QtLoop loop;
+  ScopedCurrentLoop current(loop);
+  int code = 0;
+  {
+    FrameProject project(loop, device, std::move(settings));
+    const StepResult created = project.CreateNew();
+    if (!created) {
+      std::cout << project.Log().Text();
+      std::cerr << "kvframe: " << created.message << "\n";
+      (void)project.Teardown();
+      return created.outcome == Outcome::TimedOut ? 2 : 1;
+    }
+    {
+      FrameWindow window(project);
+      window.resize(1024, 720);
+      window.show();
+      for (const std::string& id : openIds) {
+        std::string error;
+        if (!window.OpenFunction(id, &error)) {
+          std::cerr << "kvframe: " << error << "\n";
+          code = 1;
+        }
+      }
+      if (!grabDir.empty()) {
+        QApplication::processEvents();
+        for (const std::string& path : window.GrabPngs(grabDir)) std::cout << "kvframe: wrote " << path << "\n";
+        if (!window.CloseAll()) code = code ? code : 1;
+      } else {
+        (void)QApplication::exec();
+      }
+    }
+    gui::FlushDeferredDeletes();
+    (void)project.Teardown();
+    std::cout << project.Log().Text();
+  }
+  return code;
+}
+
+}  // namespace kv::frame

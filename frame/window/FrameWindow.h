@@ -1,0 +1,93 @@
+#pragma once
+// The frame stand-in as a window: a QMainWindow over a FrameProject that lists the DTM's
+// functions with the ProgID of each function's control and opens each control in its own
+// subwindow of a multiple-document area. A control is opened by ProgID, hosted and given
+// IDtmActiveXControl::Init; it is closed by PrepareToRelease, then the DTM's OnApplicationClosed
+// for its invoke id is awaited (at most the project's time-out) and the control released. The
+// DTM's OpenActiveXControlRequest opens its function; its error messages and user dialogs are
+// shown through the UI services.
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/FrameProject.h"
+
+class QListWidget;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace kv::frame {
+
+// One function of the DTM's function document.
+struct FrameFunction {
+  std::string id;
+  std::string name;
+  std::string progId;  // the control's ProgID; empty: the function has no control
+};
+
+// The functions of a GetFunctions document: every element with a functionId attribute, in
+// document order (name: its name attribute, else its first descendant's name or text).
+std::vector<FrameFunction> ParseFunctions(const std::string& document);
+
+class FrameWindow final : public QMainWindow {
+public:
+  // The project (created and configured) must outlive the window.
+  explicit FrameWindow(FrameProject& project);
+  ~FrameWindow() override;
+
+  // Reads the function list again (GetFunctions, then GetActiveXProgId of each); false with the
+  // reason when the DTM gives none.
+  bool LoadFunctions(std::string* error = nullptr);
+  const std::vector<FrameFunction>& Functions() const { return functions_; }
+
+  // Opens the control of a function (by id, or a whole function-call document) in a new
+  // subwindow; false with the reason when the DTM names no control, it cannot be created or
+  // its Init refuses.
+  bool OpenFunction(const std::string& functionId, std::string* error = nullptr);
+  bool OpenFunctionCall(const std::string& functionCall, std::string* error = nullptr);
+  // Closes one subwindow's control; false when the control refused PrepareToRelease or the DTM
+  // did not report it closed in time (it is released all the same).
+  bool CloseControl(QMdiSubWindow* window);
+  // Closes every control; true when all closed cleanly.
+  bool CloseAll();
+
+  QMdiArea* Area() const { return area_; }
+  QListWidget* FunctionList() const { return list_; }
+  std::vector<QMdiSubWindow*> ControlWindows() const;
+
+  // Writes a PNG of the window (frame.png) and of each control (function_<id>.png) into dir; the
+  // paths written.
+  std::vector<std::string> GrabPngs(const std::string& dir);
+
+  // Looks at the event log for what the DTM asked of the frame since the last look (requests to
+  // open a control, error messages, user dialogs) and serves it. Runs on a timer of the loop.
+  void ServeLog();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  struct Control;
+  void Report(const std::string& text);
+
+  FrameProject& project_;
+  QListWidget* list_ = nullptr;
+  QMdiArea* area_ = nullptr;
+  std::vector<FrameFunction> functions_;
+  std::vector<std::unique_ptr<Control>> controls_;
+  std::size_t served_ = 0;  // log entries looked at
+  uint32_t timer_ = 0;
+  int32_t invokeCounter_ = 0;
+};
+
+// kvframe --window: a QApplication, the project created on the Qt loop, the window shown, the
+// functions named opened; with grabDir the PNGs are written and the program ends, otherwise it
+// runs until the window is closed. The exit status as kvframe's.
+int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_ptr<devicesim::Transmitter> device,
+                   const std::vector<std::string>& openIds, const std::string& grabDir);
+
+}  // namespace kv::frame

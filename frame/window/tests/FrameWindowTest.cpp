@@ -1,0 +1,274 @@
+// The frame window over the fake DTM, with a DTM that names a test control for function 10009:
+// the function list, a control opened in its subwindow, grabbed, and closed with every wait
+// bounded.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <string>
+#include <vector>
+
+#include "frame/FrameDocuments.h"
+#include "frame/tests/FrameHarness.h"
+#include "frame/window/FrameWindow.h"
+#include "platform/com/ComCreate.h"
+#include "platform/com/ComServer.h"
+#include "platform/fdt/FdtInterfaces.h"
+#include "platform/gui/WidgetControl.h"
+#include "platform/gui/WidgetDisposal.h"
+#include "platform/gui/testsupport/GuiFakes.h"
+#include "platform/xml/XmlDocument.h"
+
+namespace kv::frame::testing {
+namespace {
+
+constexpr const char* kDtmProgId = "KvFrameWindowTest.Dtm";
+constexpr const char* kControlProgId = "KvFrameWindowTest.Control";
+constexpr CLSID kDtmClsid = MakeGuid("{8C1D4E2A-7B35-4F60-9A1E-2D3C4B5A6F01}");
+constexpr CLSID kControlClsid = MakeGuid("{8C1D4E2A-7B35-4F60-9A1E-2D3C4B5A6F02}");
+
+// What the test control does and saw.
+struct ControlScript {
+  bool refuseInit = false;
+  bool refuseRelease = false;
+  bool reportClosed = true;  // OnApplicationClosed after PrepareToRelease, posted on the loop
+  IDtmEvents* events = nullptr;
+  std::vector<std::string> calls;
+  int32_t alive = 0;
+};
+ControlScript g_script;
+
+class TestControl final : public ComObject<TestControl, IDtmActiveXControl, IWidgetControl> {
+public:
+  TestControl() : widget_(new QLabel("test control")) { ++g_script.alive; }
+  ~TestControl() override {
+    --g_script.alive;
+    gui::DisposeWidget(widget_);
+  }
+  HRESULT GetWidget(QWidget** out) override {
+    *out = widget_;
+    return S_OK;
+  }
+  HRESULT SetSite(gui::IControlSite*) override { return S_OK; }
+  HRESULT Init(const std::string& invokeId, const std::string& functionCall, IUnknown* dtm,
+               VARIANT_BOOL* result) override {
+    invokeId_ = invokeId;
+    const auto doc = xml::Document::Parse(functionCall);
+    g_script.calls.push_back("Init(" + invokeId + "," +
+                             (doc ? doc->AttributeAt("FDT/FDTFunctionCall/func:functionId") : "?") + "," +
+                             (dtm ? "dtm" : "none") + ")");
+    widget_->setText(QString::fromStdString("function call of " + invokeId));
+    *result = g_script.refuseInit ? 0 : -1;
+    return S_OK;
+  }
+  HRESULT PrepareToRelease(VARIANT_BOOL* result) override {
+    g_script.calls.push_back("PrepareToRelease(" + invokeId_ + ")");
+    *result = g_script.refuseRelease ? 0 : -1;
+    if (!g_script.refuseRelease && g_script.reportClosed && g_script.events) {
+      ComPtr<IDtmEvents> events(g_script.events);
+      MessageLoop::Current()->Post([events, id = invokeId_] { (void)events->OnApplicationClosed(id); });
+    }
+    return S_OK;
+  }
+
+private:
+  QLabel* widget_;
+  std::string invokeId_;
+};
+
+// The fake DTM with IDtmActiveXInformation: function 10009 has the test control, 10010 a control
+// nobody registered. It is the DTM the frame holds (IDtm forwarded), so the frame finds the
+// information on it; every other interface is the fake DTM's.
+class ActiveXDtm final : public ComObject<ActiveXDtm, IDtm, IDtmActiveXInformation> {
+public:
+  ActiveXDtm() { (void)CreateInstance(kFakeDtmProgId, &inner_); }
+  HRESULT GetActiveXGuid(const std::string&, std::string* result) override {
+    result->clear();
+    return S_OK;
+  }
+  HRESULT GetActiveXProgId(const std::string& functionCall, std::string* result) override {
+    const auto doc = xml::Document::Parse(functionCall);
+    const std::string id = doc ? doc->AttributeAt("FDT/FDTFunctionCall/func:functionId") : std::string();
+    *result = id == "10009" ? kControlProgId : id == "10010" ? "KvFrameWindowTest.Missing" : "";
+    return S_OK;
+  }
+
+  HRESULT Environment(const std::string& t, IFdtContainer* c, VARIANT_BOOL* r) override {
+    return inner_->Environment(t, c, r);
+  }
+  HRESULT InitNew(const std::string& d, VARIANT_BOOL* r) override { return inner_->InitNew(d, r); }
+  HRESULT Config(const std::string& u, VARIANT_BOOL* r) override { return inner_->Config(u, r); }
+  HRESULT SetCommunication(IFdtCommunication* c, VARIANT_BOOL* r) override { return inner_->SetCommunication(c, r); }
+  HRESULT PrepareToRelease(VARIANT_BOOL* r) override { return inner_->PrepareToRelease(r); }
+  HRESULT PrepareToReleaseCommunication(VARIANT_BOOL* r) override { return inner_->PrepareToReleaseCommunication(r); }
+  HRESULT ReleaseCommunication(VARIANT_BOOL* r) override { return inner_->ReleaseCommunication(r); }
+  HRESULT PrepareToDelete(VARIANT_BOOL* r) override { return inner_->PrepareToDelete(r); }
+  HRESULT SetLanguage(int32_t l, VARIANT_BOOL* r) override { return inner_->SetLanguage(l, r); }
+  HRESULT GetFunctions(const std::string& s, std::string* r) override { return inner_->GetFunctions(s, r); }
+  HRESULT InvokeFunctionRequest(const std::string& i, const std::string& f, VARIANT_BOOL* r) override {
+    return inner_->InvokeFunctionRequest(i, f, r);
+  }
+  HRESULT PrivateDialogEnabled(VARIANT_BOOL e, VARIANT_BOOL* r) override { return inner_->PrivateDialogEnabled(e, r); }
+
+protected:
+  HRESULT OnQueryInterface(REFIID iid, void** ppv) override {
+    if (iid == IDtm::kIid || iid == IDtmActiveXInformation::kIid || iid == IUnknown::kIid || !inner_) return S_FALSE;
+    return inner_->QueryInterface(iid, ppv);
+  }
+
+private:
+  ComPtr<IDtm> inner_;
+};
+
+const ComClassInfo kClasses[] = {
+    {kDtmClsid, "KvFrameWindowTest.Dtm.1", kDtmProgId, "test DTM", &CreateComInstance<ActiveXDtm>, {}},
+    {kControlClsid, "KvFrameWindowTest.Control.1", kControlProgId, "test control", &CreateComInstance<TestControl>, {}},
+};
+
+class FrameWindowTest : public ::testing::Test, public FrameHarness {
+protected:
+  void SetUp() override {
+    g_script = {};
+    ASSERT_EQ(RegisterFakeDtm(), S_OK);
+    ASSERT_EQ(RegisterComClasses("/in-process/frame-window-test.so", kClasses), S_OK);
+    for (const ComClassInfo& c : kClasses) {
+      ComPtr<IUnknown> factory(static_cast<IClassFactory*>(new ModuleClassFactory<FrameWindowTest>(c.create)));
+      uint32_t cookie = 0;
+      ASSERT_EQ(::CoRegisterClassObject(c.clsid, factory.Get(), &cookie), S_OK);
+      cookies_.push_back(cookie);
+    }
+    ProjectSettings s = FakeSettings();
+    s.dtm = kDtmProgId;
+    s.timeoutMs = 5000;
+    const StepResult r = Open(std::move(s)).CreateNew();
+    ASSERT_TRUE(r) << r.message << project->Log().Text();
+    g_script.events = &project->Container();
+    window = std::make_unique<FrameWindow>(*project);
+    window->resize(900, 600);
+    window->show();
+  }
+  void TearDown() override {
+    window.reset();
+    loop.RunPending();
+    gui::FlushDeferredDeletes();
+    if (project) (void)project->Teardown();
+    project.reset();
+    g_script.events = nullptr;
+    for (uint32_t cookie : cookies_) (void)::CoRevokeClassObject(cookie);
+  }
+  std::vector<std::string> Listed() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < window->FunctionList()->count(); ++i)
+      out.push_back(window->FunctionList()->item(i)->text().toStdString());
+    return out;
+  }
+
+  std::unique_ptr<FrameWindow> window;
+  std::vector<uint32_t> cookies_;
+};
+
+TEST(ParseFunctions, EveryElementWithAFunctionIdInOrder) {
+  const auto functions = ParseFunctions(
+      "<FDT><DtmFunctions><Function functionId=\"1\" name=\"Online\"/><Group>"
+      "<Function functionId=\"10000\"><fdt:Label name=\"About\"/></Function></Group></DtmFunctions></FDT>");
+  ASSERT_EQ(functions.size(), 2u);
+  EXPECT_EQ(functions[0].id, "1");
+  EXPECT_EQ(functions[0].name, "Online");
+  EXPECT_EQ(functions[1].id, "10000");
+  EXPECT_EQ(functions[1].name, "About");
+  EXPECT_TRUE(ParseFunctions("not a document").empty());
+}
+
+TEST_F(FrameWindowTest, ListsTheFunctionsWithTheirControls) {
+  EXPECT_EQ(Listed(), (std::vector<std::string>{
+                          "Fake DTM: Reconnect (10009)  [KvFrameWindowTest.Control]",
+                          "Fake DTM: Refresh Online Data (10010)  [KvFrameWindowTest.Missing]"}));
+}
+
+TEST_F(FrameWindowTest, OpensAControlInItsSubwindowGrabsItAndClosesIt) {
+  std::string error;
+  ASSERT_TRUE(window->OpenFunction("10009", &error)) << error;
+  ASSERT_EQ(window->ControlWindows().size(), 1u);
+  ASSERT_EQ(g_script.calls.size(), 1u);
+  EXPECT_EQ(g_script.calls[0], "Init(kvframe-window-1,10009,dtm)");
+  const std::string dir = std::string(getenv("KV_GRAB_DIR") ? getenv("KV_GRAB_DIR") : "grabs") + "/frame_window";
+  const auto written = window->GrabPngs(dir);
+  EXPECT_EQ(written.size(), 2u);
+  for (const std::string& path : written) EXPECT_TRUE(QFile::exists(QString::fromStdString(path))) << path;
+  EXPECT_TRUE(window->CloseControl(window->ControlWindows()[0]));
+  EXPECT_TRUE(window->ControlWindows().empty());
+  EXPECT_EQ(g_script.calls.back(), "PrepareToRelease(kvframe-window-1)");
+  loop.RunPending();
+  gui::FlushDeferredDeletes();
+  EXPECT_EQ(g_script.alive, 0);
+  EXPECT_TRUE(project->Log().Find("OnApplicationClosed", 0, {"kvframe-window-1"}));
+}
+
+TEST_F(FrameWindowTest, AControlThatNeverReportsItsCloseGoesAfterTheTimeOut) {
+  g_script.reportClosed = false;
+  ASSERT_TRUE(window->OpenFunction("10009"));
+  const uint64_t before = loop.Elapsed();
+  EXPECT_FALSE(window->CloseControl(window->ControlWindows()[0]));
+  EXPECT_GE(loop.Elapsed() - before, 5000u);
+  EXPECT_TRUE(window->ControlWindows().empty());
+  loop.RunPending();
+  gui::FlushDeferredDeletes();
+  EXPECT_EQ(g_script.alive, 0);
+}
+
+TEST_F(FrameWindowTest, FunctionsWithoutAWorkingControlAreRefused) {
+  std::string error;
+  EXPECT_FALSE(window->OpenFunction("10010", &error));
+  EXPECT_NE(error.find("cannot be created"), std::string::npos) << error;
+  EXPECT_FALSE(window->OpenFunction("42", &error));
+  EXPECT_EQ(error, "function 42 has no user interface");
+  EXPECT_FALSE(window->OpenFunction("x1", &error));
+  g_script.refuseInit = true;
+  EXPECT_FALSE(window->OpenFunction("10009", &error));
+  EXPECT_EQ(error, "the control of function 10009 refused Init");
+  EXPECT_TRUE(window->ControlWindows().empty());
+}
+
+TEST_F(FrameWindowTest, TheDtmsRequestsAreServedFromTheLog) {
+  VARIANT_BOOL answer = 0;
+  ASSERT_EQ(project->Container().OpenActiveXControlRequest(project->Settings().tag, FunctionCallDocument(10009), &answer),
+            S_OK);
+  EXPECT_TRUE(answer);
+  ASSERT_EQ(project->Container().OnErrorMessage(project->Settings().tag, "Device is not connected"), S_OK);
+  gui::test::Fakes().ui.Answer(gui::IDOK);
+  loop.AdvanceTime(100);
+  EXPECT_EQ(window->ControlWindows().size(), 1u);
+  const auto& shown = gui::test::Fakes().ui.messages;
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Device is not connected");
+}
+
+TEST_F(FrameWindowTest, ClosingTheSubwindowClosesTheControl) {
+  ASSERT_TRUE(window->OpenFunction("10009"));
+  window->ControlWindows()[0]->close();
+  EXPECT_TRUE(window->ControlWindows().empty());
+  EXPECT_EQ(g_script.calls.back(), "PrepareToRelease(kvframe-window-1)");
+}
+
+TEST(WindowOptions, WindowTakesFunctionsToOpenAndAGrabFolder) {
+  KvFrameOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseKvFrameOptions({"--window", "--open", "1,10000", "--dtm", "fake", "--open", "3", "--grab", "g"}, o,
+                                  error))
+      << error;
+  EXPECT_TRUE(o.window);
+  EXPECT_EQ(o.openIds, (std::vector<std::string>{"1", "10000", "3"}));
+  EXPECT_EQ(o.grabDir, "g");
+  EXPECT_EQ(o.project.dtm, kFakeDtmProgId);
+  const std::vector<std::vector<std::string>> bad = {
+      {"--window", "upload"}, {"--open", "1", "info"}, {"--grab", "g", "info"}, {"--window", "--open", "1,,2"},
+      {"--window", "--open", "x"}, {"--window", "--grab"}, {"--window", "--grab", ""}};
+  for (const auto& args : bad) EXPECT_FALSE(ParseKvFrameOptions(args, o, error)) << args[1];
+}
+
+}  // namespace
+}  // namespace kv::frame::testing
