@@ -209,6 +209,9 @@ void clsFDT12BusinessObject::HandOverSystemTag() {
   if (systemTagHandedOver_ || systemTag_.empty() || !wrapper_) return;
   wrapper_->SetSystemTag(systemTag_);
   systemTagHandedOver_ = true;
+  // A model configured before the frame gave the tag left the job handler unbound (it binds to a
+  // DTM by its tag); it is bound now.
+  if (handler_ && !handler_->Bound()) handler_->Connect(systemTag_, face_.Get(), context_.Get(), FrameEvents().Get());
 }
 
 ComPtr<IDDContext> clsFDT12BusinessObject::GetInformation(const std::string& packagePath) {

@@ -186,9 +186,11 @@ TEST_F(ComponentModelTest, AnEmptySystemTagIsHandedOverByTheFirstCallThatFindsOn
   auto bo = NewBusinessObject();
   ASSERT_TRUE(bo->ComponentModel());
   EXPECT_FALSE(bo->SystemTagHandedOver());
+  EXPECT_FALSE(bo->JobHandler()->Bound());
   bo->SetSystemTag("PT 2");
   ASSERT_TRUE(bo->ComponentModel());
   EXPECT_TRUE(bo->SystemTagHandedOver());
+  EXPECT_TRUE(bo->JobHandler()->Bound());
 }
 
 TEST_F(ComponentModelTest, GetInformationOpensAnIndependentContextOrNothing) {

@@ -60,6 +60,9 @@ TEST_F(Core, AnswersEveryInterfaceFromTheStartWithoutCreatingTheModel) {
   auto audit = kv::QueryAs<IDtmSDKAuditTrialEvents>(u);
   EXPECT_EQ(audit->OnStartTransaction(&trial), S_OK);
   EXPECT_FALSE(trial);
+  // Ending a business object that never made its model calls nothing on the object model.
+  audit = nullptr;
+  bo = nullptr;
   EXPECT_EQ(contextsMade, 0);
   EXPECT_TRUE(calls.empty());
 }
