@@ -1,0 +1,348 @@
+#pragma once
+// clsFDT12BusinessObject ("KvFdtBusiness.clsFDT12BusinessObject"): the business object behind
+// every FDT interface of the DTM. The main object creates one per DTM and forwards the frame's
+// calls to it. It holds the FDT state, publishes the DTM's state in reserved variables of the
+// device model, and creates and configures the object-model context once, on first need
+// (ComponentModel): the device package that the DTM registry names, the SDK manager, the
+// communication wrapper and the job handler.
+//
+// Every interface is answered from the start; members whose work is not built yet answer False
+// or an empty text with S_OK. All members run on the frame's user-interface thread; a member may
+// be entered again from a nested dispatch while the communication waits (see EventDispatcher.h).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fdtbusiness/shared/BusinessObject.h"
+#include "fdtmain/FdtMainInterfaces.h"
+#include "fdttools/FdtToolsInterfaces.h"
+#include "platform/com/ComBase.h"
+#include "platform/fdt/DtmCallbacks.h"
+#include "platform/fdt/FdtInterfaces.h"
+#include "platform/sdk/SdkDtm.h"
+#include "platform/variant/Variant.h"
+
+struct IDDInformation;
+struct ICDDObject;
+
+namespace kv::fdtbusiness {
+
+class CDDCommWrapper;
+class CAsnycDataHandler;
+class clsXmlConverter;
+class DtmInformationDocument;
+class WrapperJobFace;
+class BusinessFace;
+
+[[gnu::visibility("hidden")]] inline constexpr CLSID kBusinessObjectClassId =
+    MakeGuid("{8F3D2B71-4C6A-4E59-A0B8-1D7E93C54F26}");
+inline constexpr const char* kBusinessObjectProgId = "KvFdtBusiness.clsFDT12BusinessObject";
+// The error of a failed creation of the object model and its source.
+inline constexpr int32_t kErrComponentModel = static_cast<int32_t>(0x80045002u);
+inline constexpr const char* kBusinessObjectSource = "clsFDT12BusinessObject";
+inline constexpr const char* kInstantiationErrorTitle = "DTM Instanciation Error";
+
+// i_enumFDTDTMState
+enum FdtState : int32_t {
+  fdtUp = 0,
+  fdtNewCreated = 1,
+  fdtNewEnabled = 2,
+  fdtExistingCreated = 3,
+  fdtRunning = 4,
+  fdtConfigured = 5,
+  fdtGoingOffline = 6,
+  fdtOnline = 7,
+  fdtGoingOnline = 8,
+  fdtDestroyed = 9,
+  fdtCommunicationSet = 10,
+  fdtZombie = 11,
+};
+
+// The two faces of the SDK manager's audit trail share member names; each face forwards to
+// members of its own name.
+struct AuditTrailFace : IDtmSDKAuditTrailEvents {
+  HRESULT OnEndTransaction(bool* result) final { return TrailEndTransaction(result); }
+  HRESULT OnStartTransaction(bool* result) final { return TrailStartTransaction(result); }
+  virtual HRESULT TrailEndTransaction(bool* result) = 0;
+  virtual HRESULT TrailStartTransaction(bool* result) = 0;
+
+protected:
+  ~AuditTrailFace() = default;
+};
+struct AuditTrialFace : IDtmSDKAuditTrialEvents {
+  HRESULT OnEndTransaction(bool* result) final { return TrialEndTransaction(result); }
+  HRESULT OnStartTransaction(bool* result) final { return TrialStartTransaction(result); }
+  virtual HRESULT TrialEndTransaction(bool* result) = 0;
+  virtual HRESULT TrialStartTransaction(bool* result) = 0;
+
+protected:
+  ~AuditTrialFace() = default;
+};
+
+class clsFDT12BusinessObject final
+    : public ComObject<clsFDT12BusinessObject, IDtm, IDtmActiveXInformation, IDtmChannel, IDtmDiagnosis,
+                       IDtmDocumentation, IDtmImportExport, IDtmInformation, IDtmOnlineDiagnosis, IDtmOnlineParameter,
+                       IDtmParameter, IFdtCommunicationEvents, IFdtEvents, IDtmSDK, AuditTrailFace, AuditTrialFace,
+                       IContextProvider, IFdtModelProvider, IGUIContCallBack, IActiveXCallBack, IInternalFDT12Util,
+                       IFdtBusinessObject> {
+public:
+  clsFDT12BusinessObject();
+
+  // ---- IDtm
+  HRESULT Environment(const std::string& systemTag, IFdtContainer* container, VARIANT_BOOL* result) override;
+  HRESULT InitNew(const std::string& deviceType, VARIANT_BOOL* result) override;
+  HRESULT Config(const std::string& userInformation, VARIANT_BOOL* result) override;
+  HRESULT SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result) override;
+  HRESULT PrepareToRelease(VARIANT_BOOL* result) override;
+  HRESULT PrepareToReleaseCommunication(VARIANT_BOOL* result) override;
+  HRESULT ReleaseCommunication(VARIANT_BOOL* result) override;
+  HRESULT PrepareToDelete(VARIANT_BOOL* result) override;
+  HRESULT SetLanguage(int32_t languageId, VARIANT_BOOL* result) override;
+  HRESULT GetFunctions(const std::string& operationState, std::string* result) override;
+  HRESULT InvokeFunctionRequest(const std::string& invokeId, const std::string& functionCall,
+                                VARIANT_BOOL* result) override;
+  HRESULT PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) override;
+  // ---- IDtmActiveXInformation
+  HRESULT GetActiveXGuid(const std::string& functionCall, std::string* result) override;
+  HRESULT GetActiveXProgId(const std::string& functionCall, std::string* result) override;
+  // ---- IDtmChannel
+  HRESULT GetChannels(ChannelCollectionFdtView** channels) override;
+  // ---- IDtmDiagnosis
+  HRESULT Verify(VARIANT_BOOL* result) override;
+  HRESULT InitCompare(const std::string& systemTag, VARIANT_BOOL* result) override;
+  HRESULT Compare(VARIANT_BOOL* result) override;
+  HRESULT ReleaseCompare(VARIANT_BOOL* result) override;
+  // ---- IDtmDocumentation
+  HRESULT GetDocumentation(const std::string& functionCall, std::string* result) override;
+  // ---- IDtmImportExport
+  HRESULT Import(IStream* stream, VARIANT_BOOL* result) override;
+  HRESULT Export(IStream* stream, VARIANT_BOOL* result) override;
+  // ---- IDtmInformation: the information document of the device family.
+  HRESULT GetInformation(std::string* result) override;
+  // ---- IDtmOnlineDiagnosis
+  HRESULT Compare(std::string* result) override;
+  HRESULT GetDeviceStatus(std::string* result) override;
+  // ---- IDtmOnlineParameter
+  HRESULT CancelAction(const std::string& invokeId, VARIANT_BOOL* result) override;
+  HRESULT DownloadRequest(const std::string& invokeId, const std::string& parameterPath, VARIANT_BOOL* result) override;
+  HRESULT UploadRequest(const std::string& invokeId, const std::string& parameterPath, VARIANT_BOOL* result) override;
+  // ---- IDtmParameter
+  HRESULT GetParameters(const std::string& parameterPath, std::string* result) override;
+  HRESULT SetParameters(const std::string& parameterPath, const std::string& xmlDocument,
+                        VARIANT_BOOL* result) override;
+  // ---- IFdtCommunicationEvents: forwarded to the receiver set by the communication classes.
+  HRESULT OnAbort(const std::string& communicationReference) override;
+  HRESULT OnConnectResponse(const std::string& invokeId, const std::string& response) override;
+  HRESULT OnDisconnectResponse(const std::string& invokeId, const std::string& response) override;
+  HRESULT OnTransactionResponse(const std::string& invokeId, const std::string& response) override;
+  // ---- IFdtEvents
+  HRESULT OnChildParameterChanged(const std::string& systemTag) override;
+  HRESULT OnParameterChanged(const std::string& systemTag, const std::string& parameter) override;
+  HRESULT OnLockDataSet(const std::string& systemTag, const std::string& userName) override;
+  HRESULT OnUnlockDataSet(const std::string& systemTag, const std::string& userName, VARIANT_BOOL* result) override;
+  // ---- IDtmSDK
+  HRESULT StartFunction(int32_t functionId, bool* started) override;
+  HRESULT GetInstanceRelatedPath(std::string* path) override;
+  HRESULT GetProjectRelatedPath(std::string* path) override;
+  HRESULT OnProgress(const std::string& title, int16_t value, bool enabled) override;
+  HRESULT OnErrorMessage(const std::string& message) override;
+  HRESULT UserDialog(const std::string& document, std::string* answer) override;
+  HRESULT PrivateDialogEnabled(bool* enabled) override;
+  HRESULT CheckConnection(bool* result) override;
+  HRESULT DtmDescription(std::string* description) override;
+  HRESULT GetSystemTag(std::string* systemTag) override;
+  // ---- IDtmSDKAuditTrailEvents
+  HRESULT OnAuditTrailVarEvent(const std::string& varName, const Variant& oldValue, const Variant& newValue) override;
+  HRESULT OnAuditTrailMthEvent(const std::string& varName, const std::string& message) override;
+  HRESULT TrailEndTransaction(bool* result) override;
+  HRESULT TrailStartTransaction(bool* result) override;
+  // ---- IDtmSDKAuditTrialEvents: accepted, nothing changes, both results False.
+  HRESULT OnAuditTrialEvent(IUnknown* object, const std::string& message) override;
+  HRESULT TrialEndTransaction(bool* result) override;
+  HRESULT TrialStartTransaction(bool* result) override;
+  // ---- IContextProvider: ComponentModel; a failed creation fails the call.
+  HRESULT get_ContextObject(IDDContext** context) override;
+  // ---- IFdtModelProvider: the values held at the moment of the call.
+  HRESULT get_systemTag(std::string* tag) override;
+  HRESULT get_ParentContainer(IFdtContainer** container) override;
+  HRESULT get_ParentComm(IFdtCommunication** communication) override;
+  HRESULT get_SchemaPath(std::string* path) override;
+  HRESULT get_PrivateDialogsEnabled(VARIANT_BOOL* enabled) override;
+  // ---- IGUIContCallBack
+  HRESULT OnActiveXControlInit(const std::string& invokeId) override;
+  HRESULT OnActiveXControlTerminate(const std::string& invokeId) override;
+  HRESULT OnActionStart(const std::string& invokeId) override;
+  HRESULT OnActionFinished(const std::string& invokeId) override;
+  // ---- IActiveXCallBack
+  HRESULT ActiveXControlInit(int32_t* functionId, VARIANT_BOOL* result) override;
+  HRESULT ActiveXControlRelease(int32_t* functionId, VARIANT_BOOL* result) override;
+  // ---- IInternalFDT12Util
+  HRESULT GetPersistentData(Variant* buffer) override;
+  HRESULT SetPersistentData(const Variant& buffer) override;
+  HRESULT PrepareForcedDestruction() override;
+  // ---- IFdtBusinessObject (the communication classes and the job handler)
+  HRESULT putref_CommunicationEventsSink(IFdtCommunicationEvents* sink) override;
+  HRESULT get_AsyncDataHandler(IUnknown** handler) override;
+  HRESULT get_FDTDTMState(int32_t* state) override;
+  HRESULT put_FDTDTMState(int32_t state) override;
+  HRESULT get_StorageState(int32_t* state) override;
+  HRESULT put_StorageState(int32_t state) override;
+  HRESULT StartOnlineAction(const std::string& invokeId, int32_t kind, bool* started) override;
+  HRESULT EndOnlineAction(const std::string& invokeId, int32_t kind, bool success) override;
+  HRESULT get_OpenControls(IVariantCollection** controls) override;
+  HRESULT ReleaseFrameReferences() override;
+  HRESULT BuildBusMasterConfigurationPart() override;
+  HRESULT get_WriteNotAvailableVariablesToDevice(bool* value) override;
+
+  // The bus master configuration part read back into the GSD variables (not the module slots);
+  // E_INVALIDARG, nothing written, for a refused text.
+  HRESULT ParseBusMasterConfigurationPart(const std::string& part);
+  // The part as last built (persisted as BusMasterConfig).
+  const std::string& BusMasterConfigurationPart() const { return busMasterConfigurationPart_; }
+  void SetBusMasterConfigurationPart(std::string part) { busMasterConfigurationPart_ = std::move(part); }
+
+  // ---- the business object's own members (C++ callers of the library)
+  // The diagnosis object of the offline compare; null before the first InitCompare.
+  IUnknown* DiagnosisComponent() const { return diagnosis_.Get(); }
+  int32_t FDTDTMState() const { return fdtState_; }
+  const std::string& DeviceName() const { return deviceName_; }
+  // The device name names the DTM registry subkey (sub device type of InitNew, or restored).
+  void SetDeviceName(std::string name) { deviceName_ = std::move(name); }
+  const std::string& SystemTag() const { return systemTag_; }
+  // The frame's system tag of this DTM (given with IDtm::Environment).
+  void SetSystemTag(std::string tag) { systemTag_ = std::move(tag); }
+  const std::string& PackagePath() const { return packagePath_; }
+  int32_t CommunicationMode() const { return communicationMode_; }
+  bool ModelConfigured() const { return modelConfigured_; }
+  bool HasContext() const { return static_cast<bool>(context_); }
+  bool SystemTagHandedOver() const { return systemTagHandedOver_; }
+  int32_t Language() const { return language_; }
+  void SetLanguageId(int32_t language) { language_ = language; }
+  int32_t UserRole() const { return userRole_; }
+  CDDCommWrapper* CommWrapper() const { return wrapper_.Get(); }
+  CAsnycDataHandler* JobHandler() const { return handler_.Get(); }
+  clsXmlConverter* XmlConverter() const { return converter_.get(); }
+  int16_t ActiveModalFunction() const { return activeModalFunction_; }
+  void SetActiveModalFunction(int16_t id) { activeModalFunction_ = id; }
+  int32_t DataSetStateMember() const { return dataSetState_; }
+  void SetDataSetStateMember(int32_t state) { dataSetState_ = state; }
+  int32_t StorageStateMember() const { return storageState_; }
+  void SetStorageStateMember(int32_t state) { storageState_ = state; }
+
+  // The DTM switches read at the creation of the context.
+  struct Switches {
+    bool multipleInstancesEnabled = true;
+    bool showInvalidVariables = false;
+    bool compareShowWrongVariables = false;
+    int32_t verifyMode = 0;
+    bool auditTrailEnabled = false;
+  };
+  const Switches& DtmSwitches() const { return switches_; }
+
+  // ComponentModel: the context, created, initialised and configured on first use; later calls
+  // only hand the system tag over. A failure shows "DTM Instanciation Error", drops the context
+  // and raises AutomationError 0x80045002; the next call repeats the whole creation.
+  ComPtr<IDDContext> ComponentModel();
+  // The package information object; creates and initialises the context when none exists.
+  IDDInformation* GetContextObject();
+  // A separate context opened on a device package; null when that fails.
+  ComPtr<IDDContext> GetInformation(const std::string& packagePath);
+
+  // Reserved variables of the offline data set; a variable the model lacks reads Integer 0 and
+  // is not written. Both obtain the context through ComponentModel.
+  void SetReservedVariable(const std::string& name, const Variant& value);
+  Variant GetReservedVariable(const std::string& name);
+  // Write a variable of one data set; the context must exist.
+  void WriteOfflineVariable(const std::string& name, const Variant& value);
+  void WriteOnlineVariable(const std::string& name, const Variant& value);
+  int32_t DataSetState();
+  void SetDataSetState(int32_t state);
+  int32_t StorageState();
+  void SetStorageState(int32_t state);
+  // The DTM online state of a data set (0 online, 1 offline), as 16-bit integer.
+  int32_t GetOnlineState(int32_t access);
+  // Writes the online state into both data sets, offline first.
+  void SetOnlineState(int32_t state);
+
+  void DisableFunction(int32_t functionId);
+  void EnableFunction(int32_t functionId);
+  bool IsFunctionDisabled(int32_t functionId) const;
+  void PublishDisabledFunctions();
+  // The text PublishDisabledFunctions writes: " id(sdkId)" or " id()" per disabled function.
+  std::string DisabledFunctionsText() const;
+  // The SDK functions of SDKConf.xml by function id (absent until the function list reads them).
+  void SetSdkFunctionIds(std::optional<std::vector<std::pair<int32_t, std::string>>> functions);
+  bool IsObserverRole() const { return userRole_ == 0; }
+
+  // Support procedures shared by the FDT members.
+  bool IsCommunicationAvailable() const;
+  ComPtr<ICDDObject> GetMenuObject(int32_t access, const std::string& menuName);
+  bool ReadUseConnectionMenu() const;
+  bool IsFunctionPrintable(int16_t functionId);
+  // found, printable
+  std::pair<bool, bool> GetSdkConfPrintable(int32_t functionId) const;
+  std::string GetSupportedLanguagesXml(IDDInformation* information) const;
+
+  // Writes the host's nation into __BRV__HostLocale of both data sets, when the model has it.
+  void SetHostLocale(IDDContext* context);
+  // Copies the registry value ReconnectRetryNo into __BRV__RECONNECTRETRYNO when they differ.
+  void UpdateReconnectRetryNo();
+
+  // The DTM registry value of the device subkey, else the DTM key, else `fallback`.
+  Variant GetDtmSetting(const std::string& name, const Variant& fallback) const;
+
+protected:
+  ~clsFDT12BusinessObject() override;
+
+private:
+  void ReadDtmSettings();
+  // Drops the job handler, the communication wrapper and the XML converter.
+  void DropModelObjects(bool keepHandler);
+  void Configure();
+  void HandOverSystemTag();
+  void CopySetting(const char* variable, const char* setting);
+  // The frame container as IDtmEvents; null when it offers none.
+  ComPtr<IDtmEvents> FrameEvents() const;
+
+  // The device name when it may join a registry key (no separators, no "..").
+  bool DeviceNameIsPlain() const;
+
+  ComPtr<IDDContext> context_;
+  bool modelConfigured_ = false;
+  std::string packagePath_;
+  std::string deviceName_;
+  int32_t communicationMode_ = 0;
+  ComPtr<IDDInformation> information_;
+  ComPtr<IFdtCommunicationEvents> eventsSink_;
+  int32_t language_ = 1033;
+  std::string systemTag_;
+  ComPtr<IFdtContainer> container_;
+  ComPtr<IFdtCommunication> communication_;
+  std::string schemaPath_;
+  ComPtr<IUnknown> diagnosis_;
+  bool privateDialogsEnabled_ = true;
+  std::string busMasterConfigurationPart_;
+  ComPtr<CDDCommWrapper> wrapper_;
+  std::shared_ptr<WrapperJobFace> wrapperFace_;
+  int32_t userRole_ = 0;
+  Switches switches_;
+  ComPtr<IVariantCollection> openControls_;
+  std::vector<int32_t> disabledFunctions_;  // in the order of disabling
+  bool systemTagHandedOver_ = false;
+  ComPtr<CAsnycDataHandler> handler_;
+  ComPtr<BusinessFace> face_;
+  int32_t fdtState_ = fdtNewCreated;
+  int32_t dataSetState_ = 0;
+  int32_t storageState_ = 0;
+  std::unique_ptr<clsXmlConverter> converter_;
+  int16_t activeModalFunction_ = 0;
+  std::optional<std::vector<std::pair<int32_t, std::string>>> sdkFunctions_;
+  std::unique_ptr<DtmInformationDocument> informationDocument_;
+  ComPtr<IUnknown> modalMessage_;
+  ComPtr<IUnknown> dialogProvider_;
+};
+
+}  // namespace kv::fdtbusiness
