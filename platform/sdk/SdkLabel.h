@@ -7,7 +7,7 @@
 #include "platform/com/ComBase.h"
 
 struct ISDKLabelModuleCB : IUnknown {
-  KV_INTERFACE_ID("{01D410E5-3E6B-4F97-A419-3BD221B4110E}");
+  KV_INTERFACE_ID("{C1F23C0E-32BD-4105-9CFE-F9A57EF946E9}");
   virtual HRESULT OnLabelModuleEvent() = 0;
   virtual HRESULT OnLabel(int32_t requestCookie, const std::string& label) = 0;
 
