@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QWidget>
@@ -192,23 +193,25 @@ void GUIContainer::BuildBar(Bar& bar, bool big) {
   bar.bar->setObjectName(big ? "BigBar" : "SmallBar");
   bar.bar->setAutoFillBackground(true);
   bar.bar->hide();
-  auto button = [&](const char* name, const char* text, int w, int h, Button action) {
+  auto button = [&](const char* name, QStyle::StandardPixmap picture, int w, int h, Button action) {
     auto* b = new QToolButton(bar.bar);
     b->setObjectName(QString(name) + suffix);
-    b->setText(text);
+    b->setIcon(root_->style()->standardIcon(picture));
+    b->setIconSize(big ? QSize(32, 32) : QSize(16, 16));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->resize(w, h);
     b->setAutoRaise(!big);
     QObject::connect(b, &QToolButton::clicked, root_, [this, action] { Click(action); });
     return b;
   };
   const int bw = big ? 44 : 46, bh = big ? 44 : 22, rw = big ? 44 : 22;
-  bar.setDefault = button("cmdSetDefault", "Default", bw, bh, Button::SetDefault);
-  bar.upload = button("cmdUpload", "Upload", bw, bh, Button::Upload);
-  bar.download = button("cmdDownload", "Download", bw, bh, Button::Download);
-  bar.refresh = button("cmdRefresh", "Refresh", bw, bh, Button::Refresh);
-  bar.reconnect = button("cmdReconnect", "Reconnect", bw, bh, Button::Reconnect);
-  bar.print = button("cmdPrint", big ? "Print" : "P", rw, rw, Button::Print);
-  bar.help = button("cmdHelp", big ? "Help" : "?", rw, rw, Button::Help);
+  bar.setDefault = button("cmdSetDefault", QStyle::SP_DialogResetButton, bw, bh, Button::SetDefault);
+  bar.upload = button("cmdUpload", QStyle::SP_ArrowUp, bw, bh, Button::Upload);
+  bar.download = button("cmdDownload", QStyle::SP_ArrowDown, bw, bh, Button::Download);
+  bar.refresh = button("cmdRefresh", QStyle::SP_BrowserReload, bw, bh, Button::Refresh);
+  bar.reconnect = button("cmdReconnect", QStyle::SP_DriveNetIcon, bw, bh, Button::Reconnect);
+  bar.print = button("cmdPrint", QStyle::SP_FileDialogDetailedView, rw, rw, Button::Print);
+  bar.help = button("cmdHelp", QStyle::SP_DialogHelpButton, rw, rw, Button::Help);
   bar.help->setEnabled(false);
   bar.indicator = new QWidget(bar.bar);
   bar.indicator->setObjectName(big ? "Indicator" : "IndicatorS");

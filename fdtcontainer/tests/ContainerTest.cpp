@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QTabBar>
+#include <QDialog>
 #include <QToolButton>
 
+#include "ddmodel/items/CDDMethod.h"
 #include "fdtcontainer/tests/ContainerRig.h"
+#include "platform/variant/EnumVariant.h"
 
 namespace kv::fdtcontainer::test {
 namespace {
@@ -399,6 +402,179 @@ TEST(Container, DisconnectEndsTheWork) {
   EXPECT_TRUE(rig.container->StandardPages().empty());
   EXPECT_EQ(rig.container->Disconnect(&result), S_OK);
   EXPECT_FALSE(result);
+}
+
+}  // namespace
+}  // namespace kv::fdtcontainer::test
+
+namespace kv::fdtcontainer::test {
+namespace {
+
+TEST(Container, InitErrorPath) {
+  ContainerRig rig;
+  rig.sdkContext->typesFactoryHr = E_OUTOFMEMORY;
+  rig.Create();
+  VARIANT_BOOL result = -1;
+  EXPECT_EQ(kv::QueryAs<IDtmActiveXControl>(rig.control.Get())->Init("I", FunctionCall(2), rig.dtm->Unknown(), &result),
+            static_cast<HRESULT>(0x80041004));
+  EXPECT_EQ(result, 0);
+}
+
+TEST(Container, PrintSettingFromTheBaseKey) {
+  ContainerRig rig;
+  rig.context.registry.SetValue(HKEY_LOCAL_MACHINE, kRegisteredPackagesKey, "DisablePrintButton",
+                                kv::RegValue::Dword(1));
+  ASSERT_TRUE(rig.Init(2));
+  EXPECT_FALSE(rig.container->PrintAllowed());
+}
+
+TEST(Container, AnotherModalFunctionMustCloseFirst) {
+  ContainerRig rig;
+  rig.UseSdkConf(kSdkConf);
+  ASSERT_TRUE(rig.Init(4));
+  // The business object marks function 2 as the open modal function.
+  kv::ComPtr<ICDDDefinition> definition = rig.context.Definition("__BRV__ACTIVEMODALFUNCTIONID");
+  ASSERT_NE(definition, nullptr);
+  kv::ComPtr<ICDDVariable> variable;
+  ASSERT_EQ(rig.context.model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf()),
+            S_OK);
+  ASSERT_EQ(variable->put_ValueAsVariant(Variant(int32_t(2))), S_OK);
+  kv::ComPtr<ICDDCommonVariant> value;
+  ASSERT_EQ(variable->get_Value(value.ReleaseAndGetAddressOf()), S_OK);
+  i_enumDDBuiltinResponses response = i_BI_ERROR;
+  ASSERT_EQ(rig.context.model->WriteVariableValue(i_ddmaTOffline, definition.Get(), value.Get(), &response), S_OK);
+  std::string title;
+  Fakes().ui.AnswerModal([&](QDialog& d) {
+    title = d.windowTitle().toStdString();
+    return 0;
+  });
+  EXPECT_FALSE(rig.PrepareToRelease());
+  EXPECT_EQ(title, "Warning");
+  EXPECT_TRUE(rig.container->HasDtm());
+  EXPECT_TRUE(rig.dtm->frame->calls.empty());
+}
+
+TEST(Container, LanguageChangeKeepsTheModuleCaption) {
+  ContainerRig rig;
+  rig.sdkContext->sdk = kv::MakeCom<FakeSdkManager>();
+  rig.UseSdkConf(kSdkConf);
+  ASSERT_TRUE(rig.Init(2));
+  ASSERT_EQ(rig.container->put_LanguageIdentifier("de"), S_OK);
+  EXPECT_EQ(rig.container->TabCaptions(), (std::vector<std::string>{"KvFdtContainerTest.Module"}));
+
+  ContainerRig pages;
+  ASSERT_TRUE(pages.Init(4));
+  Script().log.clear();
+  ASSERT_EQ(pages.container->put_LanguageIdentifier("de"), S_OK);
+  EXPECT_TRUE(Has(Script().log, "1.LanguageIdentifier(de)"));
+  EXPECT_TRUE(Has(Script().log, "2.RefreshView"));
+}
+
+TEST(Container, ActivityIndicator) {
+  ContainerRig rig;
+  rig.SetDeviceValue("BottomBarStyle", kv::RegValue::Dword(2));
+  ASSERT_TRUE(rig.Init(4));
+  IDDGUI* gui = rig.container;
+  rig.loop.AdvanceTime(1000);
+  ASSERT_EQ(gui->CommunicationSignal(i_csStarted, nullptr), S_OK);
+  EXPECT_EQ(rig.container->Indicator().radarFrame, 1);
+  ASSERT_EQ(gui->CommunicationSignal(i_csInProgress, nullptr), S_OK);
+  ASSERT_EQ(gui->CommunicationSignal(i_csInProgress, nullptr), S_OK);
+  EXPECT_EQ(rig.container->Indicator().busyFrame, 1);
+  rig.loop.AdvanceTime(300);
+  ASSERT_EQ(gui->CommunicationSignal(i_csInProgress, nullptr), S_OK);
+  EXPECT_EQ(rig.container->Indicator().busyFrame, 2);
+  EXPECT_EQ(Script().Calls("1.CommunicationSignal(1)").size(), 3u);
+}
+
+TEST(Container, TicksAndReleaseWhileAPageWaits) {
+  ContainerRig rig;
+  ASSERT_TRUE(rig.Init(2));
+  IDDGUI* gui = rig.container;
+  ASSERT_EQ(gui->LockGUI(), S_OK);
+  bool inside = false, answer = false;
+  Script().during = [&](const std::string& call) {
+    if (call != "RefreshView" || inside) return;
+    inside = true;
+    rig.loop.Post([&] { answer = rig.PrepareToRelease(); });
+    rig.loop.Sleep(1200);
+    rig.loop.ProcessPending();  // the frame's call and the ticks arrive in the page's nested wait
+    inside = false;
+  };
+  rig.loop.Post([&] {
+    bool ignored = false;
+    (void)rig.container->RefreshView(&ignored);
+  });
+  rig.loop.RunPending();
+  Script().during = nullptr;
+  EXPECT_TRUE(answer);
+  EXPECT_TRUE(rig.container->HasDtm());
+  EXPECT_EQ(rig.container->ReleaseRetry(), 3);  // the tick in the same wait tried again
+  ASSERT_EQ(gui->UnlockGUI(), S_OK);
+  rig.loop.AdvanceTime(500);
+  EXPECT_FALSE(rig.container->HasDtm());
+}
+
+HRESULT ValueOf(ICDDVariable* variable, Variant* v) {
+  kv::ComPtr<ICDDCommonVariant> value;
+  const HRESULT hr = variable->get_Value(value.ReleaseAndGetAddressOf());
+  if (FAILED(hr) || !value) return FAILED(hr) ? hr : E_FAIL;
+  return value->get_ValueAsVariant(v);
+}
+
+TEST(Container, SetDefaultsOnThePackage) {
+  ContainerRig rig;
+  ASSERT_TRUE(rig.Init(4));
+  kv::ComPtr<IDDStatus> offline = rig.context.Status(i_ddmaTOffline);
+  kv::ComPtr<ICDDDefinitionSet> set;
+  ASSERT_EQ(offline->get_DefinitionSet(0, set.ReleaseAndGetAddressOf()), S_OK);
+  // The first plain number variable that holds its default.
+  kv::ComPtr<ICDDDefinition> chosen;
+  for (const auto& definition : kv::CollectionElements<ICDDDefinition>(set.Get(), [](HRESULT) {})) {
+    kv::ComPtr<ICDDVariable> variable;
+    if (FAILED(rig.context.model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf())) ||
+        !variable)
+      continue;
+    bool isDefault = false;
+    Variant v;
+    std::string name;
+    (void)definition->get_Name(&name);
+    if (name.rfind("__", 0) == 0) continue;
+    if (FAILED(variable->get_IsDefaultValue(&isDefault)) || !isDefault || FAILED(ValueOf(variable.Get(), &v)))
+      continue;
+    if (v.Type() != VT_R4 && v.Type() != VT_R8) continue;
+    bool dynamic = true;
+    if (FAILED(rig.context.model->CheckDataCategory(definition.Get(), 2, &dynamic)) || dynamic) continue;
+    chosen = definition;
+    break;
+  }
+  ASSERT_NE(chosen, nullptr);
+  auto isDefault = [&] {
+    kv::ComPtr<ICDDObject> object;
+    kv::ComPtr<ICDDVariable> variable;
+    bool result = false;
+    EXPECT_EQ(offline->ReadObject(chosen.Get(), object.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(object->get_CastToVariable(variable.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(variable->get_IsDefaultValue(&result), S_OK);
+    return result;
+  };
+  {
+    kv::ComPtr<ICDDObject> object;
+    kv::ComPtr<ICDDVariable> variable;
+    ASSERT_EQ(offline->ReadObject(chosen.Get(), object.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(object->get_CastToVariable(variable.ReleaseAndGetAddressOf()), S_OK);
+    Variant v;
+    ASSERT_EQ(ValueOf(variable.Get(), &v), S_OK);
+    ASSERT_EQ(v.ChangeType(VT_R8), S_OK);
+    ASSERT_EQ(variable->put_ValueAsVariant(Variant(v.R8() + 1.0)), S_OK);
+    bool done = false;
+    ASSERT_EQ(offline->WriteObject(variable.Get(), &done), S_OK);
+  }
+  ASSERT_FALSE(isDefault());
+  Script().log.clear();
+  rig.container->Click(GUIContainer::Button::SetDefault);
+  EXPECT_TRUE(isDefault());
+  EXPECT_TRUE(Has(Script().log, "1.RefreshView"));
 }
 
 }  // namespace

@@ -416,13 +416,16 @@ public:
   std::string dataFolder;        // empty: the package's
   kv::ComPtr<IDDProcessingModel> model;  // null: the real context's
   bool noModel = false;
+  HRESULT typesFactoryHr = S_OK;
 
   HRESULT Init(const std::string& d) override { return inner_->Init(d); }
   HRESULT InitProcessingModel() override { return inner_->InitProcessingModel(); }
   HRESULT QueryDisconnect(bool* r) override { return inner_->QueryDisconnect(r); }
   HRESULT Disconnect() override { return inner_->Disconnect(); }
   HRESULT SetMainCommunicationObject(IDDCommunication* c) override { return inner_->SetMainCommunicationObject(c); }
-  HRESULT get_TypesFactory(IBRVPBTypesFactory** v) override { return inner_->get_TypesFactory(v); }
+  HRESULT get_TypesFactory(IBRVPBTypesFactory** v) override {
+    return FAILED(typesFactoryHr) ? typesFactoryHr : inner_->get_TypesFactory(v);
+  }
   HRESULT get_ProcessingModel(IDDProcessingModel** v) override {
     if (noModel) {
       *v = nullptr;
