@@ -24,6 +24,7 @@
 #include "fdtcontainer/ContainerTexts.h"
 #include "fdtcontainer/ModalForm.h"
 #include "fdtcontainer/POConnect.h"
+#include "fdtcontainer/SdkConfEntries.h"
 #include "fdtcontainer/Support.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ErrorInfo.h"
@@ -35,7 +36,6 @@
 #include "platform/sdk/SdkRefresh.h"
 #include "platform/variant/EnumVariant.h"
 #include "platform/variant/Variant.h"
-#include "platform/xml/XmlDocument.h"
 
 namespace kv::fdtcontainer {
 namespace {
@@ -347,30 +347,15 @@ HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& 
 
 void GUIContainer::StartSdkModule(const std::string& configuration, bool* started) {
   *started = false;
-  if (configuration.empty()) return;
-  const std::optional<kv::xml::Document> document = kv::xml::Document::Parse(configuration);
-  if (!document || !document->Root()) return;
-  const std::string wanted = std::to_string(functionId_);
-  for (const kv::xml::Element* gui : document->SelectAll("//GUI")) {
-    if (gui->AttributeOr("functionID") != wanted) continue;
-    sdkBarStyle_ = bottomBarStyle_;
-    sdkRequiresOnline_ = true;
-    std::string progId;
-    for (const auto& child : gui->Children()) {
-      const std::string value = child->AttributeOr("value");
-      Variant number(value);
-      const bool numeric = SUCCEEDED(number.ChangeType(VT_R8));
-      if (child->Name() == "ProgID") progId = value;
-      if (child->Name() == "RequiresOnline") sdkRequiresOnline_ = numeric && number.R8() != 0;
-      if (child->Name() == "BottomBarStyle" && numeric) sdkBarStyle_ = static_cast<int32_t>(number.R8());
-    }
-    if (progId.empty()) return;
-    bottomBarStyle_ = sdkBarStyle_;
-    onlineRequired_ = sdkRequiresOnline_;
-    sdkProgId_ = progId;
-    *started = true;
-    return;
-  }
+  const std::optional<SdkGuiSettings> entry = SdkGuiSettingsOf(configuration, functionId_, bottomBarStyle_);
+  if (!entry) return;
+  sdkBarStyle_ = entry->barStyle;
+  sdkRequiresOnline_ = entry->requiresOnline;
+  if (entry->progId.empty()) return;
+  bottomBarStyle_ = sdkBarStyle_;
+  onlineRequired_ = sdkRequiresOnline_;
+  sdkProgId_ = entry->progId;
+  *started = true;
 }
 
 HRESULT GUIContainer::PrepareToRelease(VARIANT_BOOL* result) {

@@ -20,9 +20,7 @@ std::string LibraryFolder();
 // The file's bytes from folder (empty: the library folder's "KvHartFdtBusiness"); empty on any error.
 std::string ReadTextFile(const std::string& fileName, const std::string& folder);
 // The label of the first GUI entry of the device's SDKConf.xml with this functionID whose Modal
-// value is 1; empty when none.
+// value is 1; empty when none (SdkGuiEntryOf).
 std::string GetSdkGuiEntry(IDDContext* context, int32_t functionId);
-// The same from the configuration text.
-std::string SdkGuiEntryOf(const std::string& configuration, int32_t functionId);
 
 }  // namespace kv::fdtcontainer

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fdtcontainer/SdkConfEntries.h"
 #include "fdtcontainer/Support.h"
 
 namespace kv::fdtcontainer {
@@ -22,6 +23,26 @@ TEST(ContainerSupport, SdkGuiEntry) {
   for (const Case& c : cases) EXPECT_EQ(SdkGuiEntryOf(conf, c.id), c.label) << c.id;
   EXPECT_EQ(SdkGuiEntryOf("", 7), "");
   EXPECT_EQ(SdkGuiEntryOf("<SDKConf><GUI functionID='7'>", 7), "");
+}
+
+TEST(ContainerSupport, SdkGuiSettings) {
+  const std::string conf = R"(<SDKConf>
+    <GUI functionID="2"><ProgID value="Kv.Module"/><IsOnline value="1"/></GUI>
+    <GUI functionID="3"><ProgID value=""/><RequiresOnline value="0"/><BottomBarStyle value="0"/></GUI>
+    <GUI functionID="3"><ProgID value="Kv.Second"/></GUI>
+  </SDKConf>)";
+  std::optional<SdkGuiSettings> s = SdkGuiSettingsOf(conf, 2, 1);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->progId, "Kv.Module");
+  EXPECT_TRUE(s->requiresOnline);
+  EXPECT_EQ(s->barStyle, 1);
+  s = SdkGuiSettingsOf(conf, 3, 2);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->progId, "");
+  EXPECT_FALSE(s->requiresOnline);
+  EXPECT_EQ(s->barStyle, 0);
+  EXPECT_FALSE(SdkGuiSettingsOf(conf, 4, 2));
+  EXPECT_FALSE(SdkGuiSettingsOf("not xml", 2, 2));
 }
 
 TEST(ContainerSupport, ReadTextFile) {
