@@ -160,6 +160,7 @@ GUIContainer::GUIContainer() {
   const int32_t height = std::clamp(readSize("Height", 9525 / kTwipsPerPixel), 1, 16384);
   root_->resize(width, height);
   root->onResize = [this] { Relayout(); };
+  SetToolTips();
 }
 
 GUIContainer::~GUIContainer() {

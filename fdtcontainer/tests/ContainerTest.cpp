@@ -579,3 +579,33 @@ TEST(Container, SetDefaultsOnThePackage) {
 
 }  // namespace
 }  // namespace kv::fdtcontainer::test
+
+namespace kv::fdtcontainer::test {
+namespace {
+
+TEST(Container, ToolTipsAndHelpButtons) {
+  ContainerRig rig;
+  ASSERT_TRUE(rig.Init(2));
+  EXPECT_FALSE(rig.container->BarButton("cmdRefreshS")->toolTip().isEmpty());
+  EXPECT_EQ(rig.container->BarButton("cmdRefreshS")->toolTip(), rig.container->BarButton("cmdRefresh")->toolTip());
+  // Help follows the help file and the frame's private dialogs.
+  const bool helpFile = !rig.container->HelpFile().empty();
+  EXPECT_EQ(rig.container->BarButton("cmdHelp")->isEnabled(), helpFile);
+  rig.dtm->privateDialogs = false;
+  bool ignored = false;
+  ASSERT_EQ(rig.container->RefreshView(&ignored), S_OK);
+  EXPECT_FALSE(rig.container->BarButton("cmdHelp")->isEnabled());
+}
+
+TEST(Container, HidingTerminates) {
+  ContainerRig rig;
+  ASSERT_TRUE(rig.Init(2));
+  ASSERT_EQ(kv::QueryAs<IGUIContainerControl>(rig.control.Get())->OnHide(), S_OK);
+  EXPECT_FALSE(rig.container->HasDtm());
+  EXPECT_EQ(rig.dtm->calls.back(), "OnActiveXControlTerminate(INV1)");
+  EXPECT_EQ(kv::QueryAs<IGUIContainerControl>(rig.control.Get())->OnShow(), S_OK);  // nothing more
+  EXPECT_TRUE(rig.container->StandardPages().empty());
+}
+
+}  // namespace
+}  // namespace kv::fdtcontainer::test
