@@ -1239,18 +1239,23 @@ HRESULT GUIContainer::DoPrint() {
 
 // ============================================================ online state and defaults
 
-void GUIContainer::InitOnlineStateVariable() {
-  if (!context_) return;
-  kv::ComPtr<IDDStatus> offline, online;
+kv::ComPtr<ICDDDefinition> GUIContainer::OnlineStateDefinition() const {
+  kv::ComPtr<IDDStatus> offline;
   kv::ComPtr<ICDDDefinition> definition;
-  if (FAILED(context_->get_Status(i_ddmaTOffline, offline.ReleaseAndGetAddressOf())) || !offline ||
-      FAILED(offline->get_Definition("__BRV__DTMOnlineState", definition.ReleaseAndGetAddressOf())) || !definition)
-    return;
+  if (!context_ || FAILED(context_->get_Status(i_ddmaTOffline, offline.ReleaseAndGetAddressOf())) || !offline ||
+      FAILED(offline->get_Definition("__BRV__DTMOnlineState", definition.ReleaseAndGetAddressOf())))
+    return nullptr;
+  return definition;
+}
+
+void GUIContainer::InitOnlineStateVariable() {
+  kv::ComPtr<ICDDDefinition> definition = OnlineStateDefinition();
   kv::ComPtr<IDDProcessingModel> model;
   kv::ComPtr<ICDDVariable> variable;
-  if (FAILED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model ||
+  if (!definition || FAILED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model ||
       FAILED(model->ReadVariable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable)
     return;
+  kv::ComPtr<IDDStatus> online;
   bool done = false;
   if (SUCCEEDED(context_->get_Status(i_ddmaTOnline, online.ReleaseAndGetAddressOf())) && online)
     (void)online->WriteObject(variable.Get(), &done);
@@ -1261,14 +1266,10 @@ void GUIContainer::InitOnlineStateVariable() {
 }
 
 void GUIContainer::ShowOnlineState() {
-  if (!context_) return;
-  kv::ComPtr<IDDStatus> offline;
-  kv::ComPtr<ICDDDefinition> definition;
+  kv::ComPtr<ICDDDefinition> definition = OnlineStateDefinition();
   kv::ComPtr<IDDProcessingModel> model;
   kv::ComPtr<ICDDVariable> variable;
-  if (FAILED(context_->get_Status(i_ddmaTOffline, offline.ReleaseAndGetAddressOf())) || !offline ||
-      FAILED(offline->get_Definition("__BRV__DTMOnlineState", definition.ReleaseAndGetAddressOf())) || !definition ||
-      FAILED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model ||
+  if (!definition || FAILED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model ||
       FAILED(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable)
     return;
   kv::ComPtr<IDDGUI> gui;

@@ -199,6 +199,7 @@ private:
   int32_t ReadDeviceNumber(const char* name, int32_t fallback) const;
   std::string DeviceName() const;
   std::string GetHelpFilePath() const;
+  kv::ComPtr<ICDDDefinition> OnlineStateDefinition() const;
   void InitOnlineStateVariable();
   void ShowOnlineState();
   std::optional<int32_t> OnlineStateValue() const;

@@ -609,3 +609,51 @@ TEST(Container, HidingTerminates) {
 
 }  // namespace
 }  // namespace kv::fdtcontainer::test
+
+namespace kv::fdtcontainer::test {
+namespace {
+
+bool ShownIn(QWidget* widget, QWidget* root) { return widget->isVisibleTo(root); }
+
+TEST(Container, OnlineRequiredFunctionWhileOffline) {
+  ContainerRig rig;
+  rig.SetDeviceValue("BottomBarStyle", kv::RegValue::Dword(2));
+  ASSERT_TRUE(rig.Init(2));
+  GUIContainer& c = *rig.container;
+  QWidget* root = c.Root();
+  EXPECT_FALSE(ShownIn(c.BarButton("cmdSetDefault"), root));
+  EXPECT_FALSE(c.BarButton("cmdSetDefault")->isEnabled());
+  EXPECT_TRUE(ShownIn(c.BarButton("cmdReconnect"), root) || ShownIn(c.BarButton("cmdRefresh"), root));
+  EXPECT_TRUE(c.BarButton("cmdReconnect")->isEnabled());
+  EXPECT_FALSE(c.BarButton("cmdRefresh")->isEnabled());
+  EXPECT_FALSE(c.BarButton("cmdPrint")->isEnabled());
+  EXPECT_FALSE(ShownIn(c.BarButton("cmdUpload"), root));
+  EXPECT_TRUE(ShownIn(c.OnlinePane(), root));
+  ASSERT_EQ(c.StandardPages().size(), 1u);
+  EXPECT_FALSE(c.StandardPages()[0].host->Visible());
+}
+
+TEST(Container, OfflineFunctionShowsItsPages) {
+  ContainerRig rig;
+  ASSERT_TRUE(rig.Init(4));
+  GUIContainer& c = *rig.container;
+  QWidget* root = c.Root();
+  EXPECT_TRUE(c.BarButton("cmdSetDefaultS")->isEnabled());
+  EXPECT_TRUE(ShownIn(c.BarButton("cmdSetDefaultS"), root));
+  EXPECT_FALSE(ShownIn(c.BarButton("cmdRefreshS"), root));
+  EXPECT_FALSE(ShownIn(c.BarButton("cmdReconnectS"), root));
+  EXPECT_FALSE(ShownIn(c.OnlinePane(), root));
+  EXPECT_TRUE(ShownIn(c.Tabs(), root));
+  // The selected tab's page is the one shown.
+  ASSERT_EQ(c.StandardPages().size(), 2u);
+  c.Tabs()->setCurrentIndex(1);
+  EXPECT_FALSE(c.StandardPages()[0].host->Visible());
+  EXPECT_TRUE(c.StandardPages()[1].host->Visible());
+  c.Tabs()->setCurrentIndex(0);
+  EXPECT_TRUE(c.StandardPages()[0].host->Visible());
+  EXPECT_FALSE(c.StandardPages()[1].host->Visible());
+  kv::gui::test::GrabPng(root, "fdtcontainer_two_tabs");
+}
+
+}  // namespace
+}  // namespace kv::fdtcontainer::test
