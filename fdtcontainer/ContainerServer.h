@@ -1,0 +1,18 @@
+#pragma once
+// The classes of KvFdtContainer (for programs that link the library and make them creatable in
+// process: tests, benchmarks), and the makers the server lists.
+
+#include <span>
+
+#include "platform/com/ComServer.h"
+
+namespace kv::fdtcontainer {
+
+std::span<const kv::ComClassInfo> ContainerClasses();
+
+HRESULT CreateStatusBar(IUnknown* outer, REFIID iid, void** ppv);
+HRESULT CreateModalMessage(IUnknown* outer, REFIID iid, void** ppv);
+HRESULT CreateDiagnosis(IUnknown* outer, REFIID iid, void** ppv);
+HRESULT CreateGUIContainer(IUnknown* outer, REFIID iid, void** ppv);
+
+}  // namespace kv::fdtcontainer

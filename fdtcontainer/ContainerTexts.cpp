@@ -1,0 +1,37 @@
+#include "fdtcontainer/ContainerTexts.h"
+
+#include "ddmodel/context/ContextInterfaces.h"
+#include "fdtbusiness/shared/StdResources.h"
+
+namespace kv::fdtcontainer {
+namespace {
+std::string& Language() {
+  thread_local std::string language = "en";
+  return language;
+}
+}  // namespace
+
+const std::string& ContainerLanguage() { return Language(); }
+void SetContainerLanguage(std::string language) { Language() = std::move(language); }
+
+std::string FilterLanguageText(const std::string& text) {
+  std::string result;
+  try {
+    if (SUCCEEDED(kv::fdtbusiness::modStdResources::Provider()->FilterLanguageText(text, Language(), &result)))
+      return result;
+  } catch (...) {
+  }
+  return text;
+}
+
+std::string GetStdStringRaw(int32_t id) {
+  try {
+    return kv::fdtbusiness::modStdResources::GetStdStringRaw(id);
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string GetStdString(int32_t id) { return FilterLanguageText(GetStdStringRaw(id)); }
+
+}  // namespace kv::fdtcontainer

@@ -1,0 +1,17 @@
+#pragma once
+// The container library's texts: its own language (apart from the business library's), the
+// standard strings of the object model's string table reduced to it, and the language filter.
+// Failures of the resource provider give the text unfiltered (or empty), never an exception.
+
+#include <cstdint>
+#include <string>
+
+namespace kv::fdtcontainer {
+
+const std::string& ContainerLanguage();
+void SetContainerLanguage(std::string language);
+std::string FilterLanguageText(const std::string& text);
+std::string GetStdString(int32_t id);
+std::string GetStdStringRaw(int32_t id);
+
+}  // namespace kv::fdtcontainer

@@ -1,0 +1,1361 @@
+#include "fdtcontainer/GUIContainer.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "ddmodel/automation/ICDDInterfaces.h"
+#include "ddmodel/automation/TypesFactory.h"
+#include "ddmodel/items/CDDMethod.h"
+#include "fdttools/FdtToolsInterfaces.h"
+#include "ddmodel/context/ProcessingModelInterface.h"
+#include "fdtbusiness/shared/RegUtil.h"
+#include "fdtbusiness/shared/StdResources.h"
+#include "fdtbusiness/shared/Utilities.h"
+#include "fdtcontainer/ContainerServer.h"
+#include "fdtcontainer/ContainerTexts.h"
+#include "fdtcontainer/ModalForm.h"
+#include "fdtcontainer/POConnect.h"
+#include "fdtcontainer/SdkConfEntries.h"
+#include "fdtcontainer/Support.h"
+#include "platform/com/ComCreate.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/gui/ControlHost.h"
+#include "platform/gui/GuiServices.h"
+#include "platform/gui/WidgetDisposal.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/sdk/SdkManager.h"
+#include "platform/sdk/SdkRefresh.h"
+#include "platform/variant/EnumVariant.h"
+#include "platform/variant/Variant.h"
+
+namespace kv::fdtcontainer {
+namespace {
+
+constexpr const char* kDefaultPage = "KvStdControls.ctrlStdParam";
+constexpr HRESULT kInitError = static_cast<HRESULT>(0x80041004);
+
+// The control's top widget: every resize lays the control out again.
+class RootWidget final : public QWidget {
+public:
+  std::function<void()> onResize;
+
+protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (onResize) onResize();
+  }
+};
+
+const std::string& OrDefault(const std::string& progId) {
+  static const std::string kDefault = kDefaultPage;
+  return progId.empty() ? kDefault : progId;
+}
+
+// Frame strips of the indicators, drawn in code: a walking figure (8 frames), a radar sweep
+// (20 frames) and the small indicator's idle and busy columns (8 frames each).
+QPixmap ManStrip() {
+  QPixmap p(74, 38 * 8);
+  p.fill(Qt::black);
+  QPainter g(&p);
+  g.setPen(QPen(QColor(0, 220, 0), 3));
+  for (int f = 0; f < 8; ++f) {
+    const int y = 38 * f;
+    const int swing = (f % 4 - 2) * 4;
+    g.drawEllipse(QPoint(37, y + 7), 4, 4);
+    g.drawLine(37, y + 11, 37, y + 24);
+    g.drawLine(37, y + 24, 37 + swing, y + 35);
+    g.drawLine(37, y + 24, 37 - swing, y + 35);
+    g.drawLine(37, y + 15, 37 - swing, y + 21);
+    g.drawLine(37, y + 15, 37 + swing, y + 21);
+  }
+  return p;
+}
+QPixmap RadarStrip() {
+  QPixmap p(46, 38 * 20);
+  p.fill(Qt::black);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  for (int f = 0; f < 20; ++f) {
+    const QRect r(4, 38 * f + 2, 34, 34);
+    g.setPen(QColor(0, 120, 0));
+    g.setBrush(Qt::NoBrush);
+    g.drawEllipse(r);
+    g.setBrush(QColor(0, 220, 0));
+    g.setPen(Qt::NoPen);
+    g.drawPie(r, -f * 18 * 16, 30 * 16);
+  }
+  return p;
+}
+QPixmap SmallStrip() {
+  QPixmap p(32, 16 * 8);
+  p.fill(QColor(192, 192, 192));
+  QPainter g(&p);
+  for (int f = 0; f < 8; ++f) {
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(120, 120, 120));
+    g.drawEllipse(QPoint(8, 16 * f + 8), 5, 5);
+    g.setBrush(QColor(0, 200, 0));
+    g.drawEllipse(QPoint(16 + 8, 16 * f + 8), 2 + f % 4, 2 + f % 4);
+  }
+  return p;
+}
+
+template <class T, class Fn>
+kv::ComPtr<T> Get(Fn&& fn) {
+  kv::ComPtr<T> out;
+  if (FAILED(fn(out.ReleaseAndGetAddressOf()))) return nullptr;
+  return out;
+}
+
+}  // namespace
+
+// ============================================================ creation and destruction
+
+GUIContainer::GUIContainer() {
+  auto* root = new RootWidget;
+  root_ = root;
+  root_->setObjectName("ctrlGUIContainer");
+  loop_ = kv::MessageLoop::Current();
+  controls_ = std::make_unique<kv::gui::ControlCollection>(root_, loop_);
+  tabs_ = new QTabBar(root_);
+  tabs_->setObjectName("tabSelection");
+  tabs_->hide();
+  QObject::connect(tabs_, &QTabBar::currentChanged, root_, [this](int) { EnableDisableManagement(); });
+  onlinePane_ = new QWidget(root_);
+  onlinePane_->setObjectName("picOnlineState");
+  onlinePane_->hide();
+  BuildBar(big_, true);
+  BuildBar(small_, false);
+  HRESULT hr = S_OK;
+  statusHost_ = controls_->Add(kProgIdDTMStatus, "ctrlDTMStatus", nullptr, &hr);
+  if (statusHost_) {
+    statusBar_ = statusHost_->As<IctrlDTMStatus>();
+    statusHost_->SetVisible(true);
+    statusHost_->ZOrder(0);
+  }
+  (void)kv::CreateInstance(kProgIdMsgBox, &msgBox_);
+  bottomBarStyle_ = i_bbsBig;
+  if (loop_) {
+    refreshTimer_ = std::make_unique<kv::KvAsynchronizer>(loop_);
+    asyncTimer_ = std::make_unique<kv::KvAsynchronizer>(loop_);
+    asyncTimer_->SetTimerHandler([this] { AsynchronizerTick(); });
+    refreshTimer_->SetTimerHandler([] {});
+    asyncTimer_->StartTimer(500);
+    refreshTimer_->StartTimer(2000);
+  }
+  // Width and Height of the base key, in pixels.
+  auto readSize = [](const char* name, int32_t fallback) {
+    Variant value = kv::fdtbusiness::RegUtil::GetKeyValue(kv::fdtbusiness::RegUtil::kDtmKey, name, Variant(fallback));
+    return SUCCEEDED(value.ChangeType(VT_I4)) ? value.I4() : fallback;
+  };
+  const int32_t width = std::clamp(readSize("Width", 15225 / kTwipsPerPixel), 1, 16384);
+  const int32_t height = std::clamp(readSize("Height", 9525 / kTwipsPerPixel), 1, 16384);
+  root_->resize(width, height);
+  root->onResize = [this] { Relayout(); };
+  SetToolTips();
+}
+
+GUIContainer::~GUIContainer() {
+  FinishPendingRelease();
+  TerminateControl();
+  onlineStateVar_ = nullptr;
+  poConnect_.reset();
+  refreshSet_ = nullptr;
+  refreshDef_ = nullptr;
+  asyncTimer_.reset();
+  refreshTimer_.reset();
+  statusBar_ = nullptr;
+  statusHost_ = nullptr;
+  msgBox_ = nullptr;
+  controls_.reset();
+  if (auto* root = static_cast<RootWidget*>(root_)) root->onResize = nullptr;
+  kv::gui::DisposeWidget(root_);
+  root_ = nullptr;
+}
+
+HRESULT GUIContainer::GetWidget(QWidget** widget) {
+  if (!widget) return E_POINTER;
+  *widget = root_;
+  return root_ ? S_OK : E_UNEXPECTED;
+}
+
+void GUIContainer::BuildBar(Bar& bar, bool big) {
+  bar.big = big;
+  const char* suffix = big ? "" : "S";
+  bar.bar = new QWidget(root_);
+  bar.bar->setObjectName(big ? "BigBar" : "SmallBar");
+  bar.bar->setAutoFillBackground(true);
+  bar.bar->hide();
+  auto button = [&](const char* name, QStyle::StandardPixmap picture, int w, int h, Button action) {
+    auto* b = new QToolButton(bar.bar);
+    b->setObjectName(QString(name) + suffix);
+    b->setIcon(root_->style()->standardIcon(picture));
+    b->setIconSize(big ? QSize(32, 32) : QSize(16, 16));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->resize(w, h);
+    b->setAutoRaise(!big);
+    QObject::connect(b, &QToolButton::clicked, root_, [this, action] { Click(action); });
+    return b;
+  };
+  const int bw = big ? 44 : 46, bh = big ? 44 : 22, rw = big ? 44 : 22;
+  bar.setDefault = button("cmdSetDefault", QStyle::SP_DialogResetButton, bw, bh, Button::SetDefault);
+  bar.upload = button("cmdUpload", QStyle::SP_ArrowUp, bw, bh, Button::Upload);
+  bar.download = button("cmdDownload", QStyle::SP_ArrowDown, bw, bh, Button::Download);
+  bar.refresh = button("cmdRefresh", QStyle::SP_BrowserReload, bw, bh, Button::Refresh);
+  bar.reconnect = button("cmdReconnect", QStyle::SP_DriveNetIcon, bw, bh, Button::Reconnect);
+  bar.print = button("cmdPrint", QStyle::SP_FileDialogDetailedView, rw, rw, Button::Print);
+  bar.help = button("cmdHelp", QStyle::SP_DialogHelpButton, rw, rw, Button::Help);
+  bar.help->setEnabled(false);
+  bar.indicator = new QWidget(bar.bar);
+  bar.indicator->setObjectName(big ? "Indicator" : "IndicatorS");
+  bar.indicator->resize(big ? 124 : 16, big ? 42 : 16);
+  bar.strip = new QLabel(bar.indicator);
+  bar.strip->setObjectName(big ? "imgMan" : "imgIndicatorS");
+  bar.strip->setPixmap(big ? ManStrip() : SmallStrip());
+  bar.strip->resize(bar.strip->pixmap().size());
+  if (big) {
+    auto* fill = new QWidget(bar.indicator);
+    fill->setStyleSheet("background: black");
+    fill->resize(bar.indicator->size());
+    fill->lower();
+    bar.radar = new QLabel(bar.indicator);
+    bar.radar->setObjectName("imgRadar");
+    bar.radar->setPixmap(RadarStrip());
+    bar.radar->resize(bar.radar->pixmap().size());
+    bar.strip->move(0, 0);
+    bar.radar->move(74, 0);
+  }
+  bar.bar->resize(big ? 441 : 425, big ? 49 : 25);
+}
+
+QToolButton* GUIContainer::BarButton(const std::string& name) const {
+  return root_ ? root_->findChild<QToolButton*>(QString::fromStdString(name)) : nullptr;
+}
+
+// ============================================================ Init and release
+
+HRESULT GUIContainer::Init(const std::string& invokeId, const std::string& functionCall, IUnknown* dtm,
+                           VARIANT_BOOL* result) {
+  if (!result) return E_POINTER;
+  *result = 0;
+  bool ok = false;
+  HRESULT hr = S_OK;
+  try {
+    hr = InitSteps(invokeId, functionCall, dtm, &ok);
+  } catch (...) {
+    hr = E_FAIL;
+  }
+  *result = ok ? -1 : 0;
+  return hr;
+}
+
+HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& functionCall, IUnknown* dtm,
+                                bool* result) {
+  dtm_ = dtm;
+  if (!dtm) return S_OK;
+  if (auto provider = kv::QueryAs<IFdtModelProvider>(dtm)) {
+    kv::ComPtr<IFdtContainer> container;
+    if (SUCCEEDED(provider->get_ParentContainer(container.ReleaseAndGetAddressOf())))
+      dtmEvents_ = kv::QueryAs<IDtmEvents>(container.Get());
+    (void)provider->get_systemTag(&systemTag_);
+  }
+  invokeId_ = invokeId;
+  poConnect_ = std::make_unique<clsPOConnect>();
+  kv::ComPtr<IDDContext> context;
+  (void)poConnect_->GetContext(dtm, static_cast<IDDGUI*>(this), &context);
+  if (!context_) return S_OK;  // no context: nothing to show; the frame may release at once
+
+  kv::ComPtr<IDDInformation> information = Get<IDDInformation>([&](IDDInformation** i) {
+    return context_->get_Information(i);
+  });
+  if (information) (void)information->get_ExternalHelpFile(&externalHelpFile_);
+  helpFile_ = GetHelpFilePath();
+
+  // Error path of the refresh objects and the function identifier.
+  auto fail = [&] {
+    if (activeXInitSent_)
+      if (auto cb = kv::QueryAs<IActiveXCallBack>(dtm)) (void)cb->ActiveXControlRelease(functionId_);
+    if (guiInitSent_)
+      if (auto cb = kv::QueryAs<IGUIContCallBack>(dtm)) (void)cb->OnActiveXControlTerminate(invokeId_);
+    return kInitError;
+  };
+  kv::ComPtr<IBRVPBTypesFactory> factory;
+  if (FAILED(context_->get_TypesFactory(factory.ReleaseAndGetAddressOf())) || !factory ||
+      FAILED(factory->NewCDDDefinitionSet(refreshSet_.ReleaseAndGetAddressOf())) ||
+      FAILED(factory->NewCDDDefinition(refreshDef_.ReleaseAndGetAddressOf())))
+    return fail();
+  functionCall_ = functionCall;
+  const std::optional<int32_t> id = ParseFunctionId(functionCall);
+  if (!id) return S_OK;
+  functionId_ = *id;
+
+  activeXInitSent_ = false;
+  if (auto cb = kv::QueryAs<IActiveXCallBack>(dtm)) {
+    bool allowed = false;
+    const HRESULT hr = cb->ActiveXControlInit(functionId_, &allowed);
+    if (FAILED(hr)) return hr;
+    if (!allowed) return S_OK;
+  }
+  disablePrint_ = ReadDeviceNumber("DisablePrintButton", 0) != 0;
+  printDisabledForFunction_ = PrintDisabledForFunction(ReadDeviceText("DisablePrintButton4Functions", ""), functionId_);
+  if (statusBar_) (void)statusBar_->put_EnableProgressBar(ReadDeviceNumber("EnablePrivateProgressBar", 1) != 0);
+  activeXInitSent_ = true;
+  printAllowed_ = IsPrintFunction(functionId_, disablePrint_);
+
+  // An SDK module named by the device's SDKConf.xml, else the standard pages.
+  bool moduleStarted = false;
+  kv::ComPtr<ISDK2StdCode> sdk;
+  const HRESULT sdkHr = context_->get_SDKManager(sdk.ReleaseAndGetAddressOf());
+  if (FAILED(sdkHr)) return sdkHr;
+  if (sdk) {
+    std::string dataPath;
+    if (information) (void)information->get_DataPath(&dataPath);
+    StartSdkModule(ReadTextFile("SDKConf.xml", dataPath), &moduleStarted);
+    if (moduleStarted) {
+      (void)sdk->StartActiveX(sdkProgId_, functionId_, invokeId_, static_cast<ISDKUIContainer*>(this));
+    }
+  }
+  if (!moduleStarted && information) {
+    std::string entry, communicationMenu;
+    (void)information->get_StandardMenuEntry(static_cast<i_enumStandardMenu>(functionId_), &entry);
+    (void)information->get_StandardAttributeName(i_brvsaNCommunicationMenu, &communicationMenu);
+    const FunctionPages pages =
+        PagesOfFunction(functionId_, entry, communicationMenu, useConnectionMenu_,
+                        [](int32_t stdId, bool raw) { return raw ? GetStdStringRaw(stdId) : GetStdString(stdId); });
+    if (pages.onlineRequired) onlineRequired_ = *pages.onlineRequired;
+    for (const PageSpec& p : pages.pages)
+      (void)CreatePage(p.access, p.menuName, p.caption, p.actionType, p.progId);
+  }
+  *result = true;
+  if (tabs_->count() > 0) tabs_->setCurrentIndex(0);
+  EnableDisableManagement();
+  guiInitSent_ = false;
+  if (auto cb = kv::QueryAs<IGUIContCallBack>(dtm)) {
+    const HRESULT hr = cb->OnActiveXControlInit(invokeId_);
+    if (FAILED(hr)) return hr;
+    guiInitSent_ = true;
+  }
+  return S_OK;
+}
+
+void GUIContainer::StartSdkModule(const std::string& configuration, bool* started) {
+  *started = false;
+  const std::optional<SdkGuiSettings> entry = SdkGuiSettingsOf(configuration, functionId_, bottomBarStyle_);
+  if (!entry) return;
+  sdkBarStyle_ = entry->barStyle;
+  sdkRequiresOnline_ = entry->requiresOnline;
+  if (entry->progId.empty()) return;
+  bottomBarStyle_ = sdkBarStyle_;
+  onlineRequired_ = sdkRequiresOnline_;
+  sdkProgId_ = entry->progId;
+  *started = true;
+}
+
+HRESULT GUIContainer::PrepareToRelease(VARIANT_BOOL* result) {
+  if (!result) return E_POINTER;
+  *result = -1;
+  if (!context_) {
+    if (dtmEvents_) (void)dtmEvents_->OnApplicationClosed(invokeId_);
+    dtmEvents_ = nullptr;
+    return S_OK;
+  }
+  // Another function open modally must be closed first.
+  kv::ComPtr<IDDStatus> status;
+  kv::ComPtr<ICDDDefinition> definition;
+  if (SUCCEEDED(context_->get_Status(i_ddmaTOffline, status.ReleaseAndGetAddressOf())) && status &&
+      SUCCEEDED(status->get_Definition("__BRV__ACTIVEMODALFUNCTIONID", definition.ReleaseAndGetAddressOf())) &&
+      definition) {
+    kv::ComPtr<IDDProcessingModel> model;
+    kv::ComPtr<ICDDVariable> variable;
+    kv::ComPtr<ICDDCommonVariant> value;
+    int32_t active = 0;
+    if (SUCCEEDED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) && model &&
+        SUCCEEDED(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf())) &&
+        variable && SUCCEEDED(variable->get_Value(value.ReleaseAndGetAddressOf())) && value)
+      (void)value->get_Long(&active);
+    if (active != 0 && active != functionId_) {
+      std::string label = FilterLanguageText(GetSdkGuiEntry(context_.Get(), active));
+      std::string text = kv::fdtbusiness::STRING_UTIL::ReplaceAll(GetStdString(29000), "%TITLE%", label);
+      kv::ComPtr<IDDGUI> gui;
+      i_enumDDBuiltinResponses answer = i_BI_SUCCESS;
+      if (SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
+        (void)gui->ShowUserMessage(i_ddmIExclamation, "Warning", text, nullptr, "", -1, &answer);
+      *result = 0;
+      return S_OK;
+    }
+  }
+  // Every module may veto; a busy one is asked again after 10 ms, at most 5 more times.
+  bool veto = false;
+  for (const PageEntry& page : std::vector<PageEntry>(sdkPages_)) {
+    kv::ComPtr<ISDKModule> module = page.host ? page.host->As<ISDKModule>() : nullptr;
+    if (!module) continue;
+    int32_t answer = 0;
+    HRESULT hr = module->QueryDisconnect(&answer);
+    for (int retry = 0; SUCCEEDED(hr) && answer == 3 && retry < 5; ++retry) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      hr = module->QueryDisconnect(&answer);
+    }
+    if (FAILED(hr)) return hr;
+    if (answer == 1) veto = true;
+  }
+  if (veto) {
+    *result = 0;
+    return S_OK;
+  }
+  if (!HasProcessingModel() || IsActive()) {
+    AdvanceReleaseRetry();
+    return S_OK;
+  }
+  kv::ComPtr<ISDK2StdCode> sdk;
+  if (SUCCEEDED(context_->get_SDKManager(sdk.ReleaseAndGetAddressOf())) && sdk)
+    (void)sdk->CloseActiveX(functionId_, invokeId_);
+  (void)SendTerminateToFrame();
+  TerminateControl();
+  dtmEvents_ = nullptr;
+  return S_OK;
+}
+
+void GUIContainer::AdvanceReleaseRetry() {
+  if (releaseRetry_ == 0) {
+    releaseRetry_ = 2;
+  } else if (releaseRetry_ >= 2 && releaseRetry_ < 22) {
+    ++releaseRetry_;
+  } else if (releaseRetry_ == 22) {
+    if (SendTerminateToFrame()) releaseRetry_ = 1;
+  }
+}
+
+bool GUIContainer::SendTerminateToFrame() {
+  if (releaseRetry_ == 1 || !dtmEvents_) return false;
+  if (FAILED(dtmEvents_->OnApplicationClosed(invokeId_))) return false;
+  dtmEvents_ = nullptr;
+  return true;
+}
+
+void GUIContainer::FinishPendingRelease() {
+  if (releaseRetry_ == 0) return;
+  if (context_) {
+    kv::ComPtr<ISDK2StdCode> sdk;
+    if (SUCCEEDED(context_->get_SDKManager(sdk.ReleaseAndGetAddressOf())) && sdk)
+      (void)sdk->CloseActiveX(functionId_, invokeId_);
+  }
+  (void)SendTerminateToFrame();
+  releaseRetry_ = 0;
+  dtmEvents_ = nullptr;
+}
+
+void GUIContainer::AsynchronizerTick() {
+  if (releaseRetry_ != 0) {
+    VARIANT_BOOL ignored = 0;
+    (void)PrepareToRelease(&ignored);
+    return;
+  }
+  if (guiLocked_) {
+    ShowOnlineState();
+    return;
+  }
+}
+
+void GUIContainer::TerminateControl() {
+  if (!dtm_) return;
+  if (onlinePane_) onlinePane_->hide();
+  if (asyncTimer_) asyncTimer_->StopTimer();
+  if (refreshTimer_) refreshTimer_->StopTimer();
+  asyncTimer_.reset();
+  refreshTimer_.reset();
+  if (poConnect_) {
+    poConnect_->Disconnect();
+    poConnect_.reset();
+  }
+  if (!context_) return;
+  (void)RemoveAllMenus();
+  if (activeXInitSent_)
+    if (auto cb = kv::QueryAs<IActiveXCallBack>(dtm_.Get())) (void)cb->ActiveXControlRelease(functionId_);
+  if (guiInitSent_)
+    if (auto cb = kv::QueryAs<IGUIContCallBack>(dtm_.Get())) (void)cb->OnActiveXControlTerminate(invokeId_);
+  activeXInitSent_ = guiInitSent_ = false;
+  dtm_ = nullptr;
+}
+
+HRESULT GUIContainer::OnHide() {
+  TerminateControl();
+  return S_OK;
+}
+
+HRESULT GUIContainer::OnShow() {
+  if (!dtm_) return S_OK;
+  if (!pages_.empty() && pages_.front().host) pages_.front().host->SetVisible(true);
+  if (!sdkPages_.empty() && sdkPages_.front().host) sdkPages_.front().host->SetVisible(true);
+  SetToolTips();
+  EnableDisableManagement();
+  Relayout();
+  return S_OK;
+}
+
+HRESULT GUIContainer::get_Width(int32_t* twips) {
+  if (!twips) return E_POINTER;
+  *twips = root_->width() * kTwipsPerPixel;
+  return S_OK;
+}
+HRESULT GUIContainer::put_Width(int32_t twips) {
+  root_->resize(std::max(0, twips / kTwipsPerPixel), root_->height());
+  return S_OK;
+}
+HRESULT GUIContainer::get_Height(int32_t* twips) {
+  if (!twips) return E_POINTER;
+  *twips = root_->height() * kTwipsPerPixel;
+  return S_OK;
+}
+HRESULT GUIContainer::put_Height(int32_t twips) {
+  root_->resize(root_->width(), std::max(0, twips / kTwipsPerPixel));
+  return S_OK;
+}
+
+// ============================================================ settings
+
+std::string GUIContainer::DeviceName() const {
+  std::string name;
+  if (!context_) return name;
+  if (auto information = Get<IDDInformation>([&](IDDInformation** i) { return context_->get_Information(i); }))
+    (void)information->get_DeviceName(&name);
+  return name;
+}
+
+std::string GUIContainer::ReadDeviceText(const char* name, const std::string& fallback) const {
+  namespace reg = kv::fdtbusiness::RegUtil;
+  const std::string device = DeviceName();
+  Variant value = PlainKeyName(device) ? reg::ReadDeviceValue(device, name, Variant(fallback))
+                                       : reg::GetKeyValue(reg::kDtmKey, name, Variant(fallback));
+  if (FAILED(value.ChangeType(VT_BSTR))) return fallback;
+  return value.Bstr();
+}
+
+int32_t GUIContainer::ReadDeviceNumber(const char* name, int32_t fallback) const {
+  Variant value(ReadDeviceText(name, std::to_string(fallback)));
+  if (FAILED(value.ChangeType(VT_I4))) return fallback;
+  return value.I4();
+}
+
+std::string GUIContainer::GetHelpFilePath() const {
+  std::string language = ContainerLanguage();
+  if (context_) (void)context_->get_LanguageIdentifier(&language);
+  const std::string base = LibraryFolder() + "/KvFdtBusiness/KvHelp/KvHelpMain";
+  for (const std::string& candidate : HelpCandidates(base, language))
+    for (const char* extension : kHelpExtensions)
+      if (kv::fdtbusiness::FileUtil::FileExists(candidate + extension)) return candidate + extension;
+  return {};
+}
+
+// ============================================================ pages
+
+std::string GUIContainer::ErrorText(HRESULT hr, const char* tail) const {
+  const std::optional<kv::ErrorRecord> record = kv::GetErrorInfo();
+  const std::string description = record && !record->description.empty() ? record->description
+                                                                         : "Automation error";
+  const std::string source = record && !record->source.empty() ? record->source : "KvFdtContainer";
+  return "Error " + std::to_string(hr) + " : " + description + "\r\n" + "in " + source + "\r\n" + tail;
+}
+
+bool GUIContainer::CreatePage(int32_t access, const std::string& menuName, const std::string& caption,
+                              int32_t actionType, const std::string& progIdIn) {
+  const std::string& progId = OrDefault(progIdIn);
+  const std::string key = BuildPageKey(menuName, progId);
+  HRESULT hr = S_OK;
+  kv::gui::ControlHost* host = controls_->Add(progId, key, root_, &hr);
+  if (!host) {
+    kv::gui::Ui().MessageBox({ErrorText(hr, "Please report this Error!"), "", kv::gui::MB_ICONHAND, root_});
+    return false;
+  }
+  controls_->SetTabIndex(key, static_cast<int32_t>(controls_->Count()));
+  root_->setCursor(Qt::WaitCursor);
+  const int32_t w = host->Width(), h = host->Height();
+  host->Move(host->Left(), host->Top(), 10, 10);
+  minPageWidth_ = std::max(minPageWidth_, host->Width());
+  minPageHeight_ = std::max(minPageHeight_, host->Height());
+  host->Move(host->Left(), host->Top(), w, h);
+  const int index = tabs_->addTab(QString::fromStdString(key));
+  tabs_->setTabData(index, QString::fromStdString(key));
+  pages_.push_back({key, host});
+  kv::ComPtr<IDDGUI> gui = host->As<IDDGUI>();
+  kv::ComPtr<IGUICtrl> ctrl = host->As<IGUICtrl>();
+  if (!gui || !ctrl) {
+    root_->unsetCursor();
+    return false;
+  }
+  if (auto own = host->As<IStdParamPage>()) (void)own->SetParentControl(static_cast<IDDGUI*>(this));
+  if (FAILED(gui->Initialize(context_.Get()))) {
+    root_->unsetCursor();
+    return false;
+  }
+  (void)ctrl->put_ActionType(actionType);
+  bool ok = SUCCEEDED(ctrl->SetStartMenu(static_cast<i_enumDDAccessType>(access), menuName));
+  if (ok) {
+    EnableDisableManagement();
+    bool ignored = false;
+    ok = SUCCEEDED(gui->RefreshView(&ignored));
+  }
+  if (ok && guiLocked_) ok = SUCCEEDED(gui->LockGUI());
+  if (!ok) {
+    RemovePage(menuName, progId);
+    root_->unsetCursor();
+    return false;
+  }
+  for (int i = 0; i < tabs_->count(); ++i)
+    if (tabs_->tabData(i).toString().toStdString() == key) {
+      tabs_->setTabText(i, QString::fromStdString(FilterLanguageText(caption)));
+      captions_[key] = caption;
+      Relayout();
+      tabs_->setCurrentIndex(i);
+    }
+  root_->unsetCursor();
+  return true;
+}
+
+bool GUIContainer::StartSdkPage(int32_t, const std::string& menuName, const std::string& caption,
+                                kv::ComPtr<ISDKModule>* module, int32_t, const std::string& progIdIn) {
+  const std::string& progId = OrDefault(progIdIn);
+  const std::string key = BuildPageKey(menuName, progId);
+  HRESULT hr = S_OK;
+  kv::gui::ControlHost* host = controls_->Add(progId, key, root_, &hr);
+  if (!host) {
+    kv::gui::Ui().MessageBox(
+        {ErrorText(hr, "Check SDK configuration file for this DTM!"), "", kv::gui::MB_ICONHAND, root_});
+    return false;
+  }
+  kv::ComPtr<ISDKModule> sdkModule = host->As<ISDKModule>();
+  if (!sdkModule) {
+    (void)controls_->Remove(key);
+    kv::gui::Ui().MessageBox({"Module " + progId + " doesn't support SDK functionality", "", kv::gui::MB_OK, root_});
+    return false;
+  }
+  if (module) *module = sdkModule;
+  const int32_t w = host->Width(), h = host->Height();
+  host->Move(host->Left(), host->Top(), 10, 10);
+  minPageWidth_ = std::max(minPageWidth_, host->Width());
+  minPageHeight_ = std::max(minPageHeight_, host->Height());
+  host->Move(host->Left(), host->Top(), w, h);
+  const int index = tabs_->addTab(QString::fromStdString(FilterLanguageText(caption)));
+  tabs_->setTabData(index, QString::fromStdString(key));
+  sdkPages_.push_back({key, host});
+  Relayout();
+  tabs_->setCurrentIndex(index);
+  host->SetVisible(true);
+  return true;
+}
+
+void GUIContainer::RemoveTab(const std::string& key) {
+  for (int i = tabs_->count() - 1; i >= 0; --i)
+    if (tabs_->tabData(i).toString().toStdString() == key) tabs_->removeTab(i);
+}
+
+void GUIContainer::RemovePage(const std::string& menuName, const std::string& progIdIn) {
+  const std::string key = BuildPageKey(menuName, OrDefault(progIdIn));
+  RemoveTab(key);
+  captions_.erase(key);
+  root_->setCursor(Qt::WaitCursor);
+  for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+    if (it->key != key) continue;
+    if (it->host) {
+      it->host->SetVisible(false);
+      if (auto gui = it->host->As<IDDGUI>()) {
+        bool ignored = false;
+        (void)gui->Disconnect(&ignored);
+      }
+    }
+    (void)controls_->Remove(key);
+    pages_.erase(it);
+    break;
+  }
+  Relayout();
+  EnableDisableManagement();
+  root_->unsetCursor();
+}
+
+HRESULT GUIContainer::RemoveAllMenus() {
+  const std::vector<PageEntry> pages = pages_, modules = sdkPages_;
+  for (const PageEntry& page : pages) {
+    RemoveTab(page.key);
+    if (page.host) {
+      page.host->SetVisible(false);
+      if (auto gui = page.host->As<IDDGUI>()) {
+        bool ignored = false;
+        (void)gui->Disconnect(&ignored);
+      }
+    }
+  }
+  for (const PageEntry& page : pages) (void)controls_->Remove(page.key);
+  for (const PageEntry& page : modules) {
+    RemoveTab(page.key);
+    (void)controls_->Remove(page.key);
+  }
+  sdkPages_.clear();
+  captions_.clear();
+  pages_.clear();
+  return S_OK;
+}
+
+HRESULT GUIContainer::StartSDKUI(const std::string& progId, ISDKModule** module) {
+  if (!module) return E_POINTER;
+  *module = nullptr;
+  std::string menu;
+  if (context_)
+    if (auto information = Get<IDDInformation>([&](IDDInformation** i) { return context_->get_Information(i); }))
+      (void)information->get_StandardAttributeName(i_brvsaNCommunicationMenu, &menu);
+  kv::ComPtr<ISDKModule> result;
+  if (StartSdkPage(1, menu, progId, &result, 7, progId)) *module = result.Detach();
+  return S_OK;
+}
+
+std::vector<std::string> GUIContainer::TabCaptions() const {
+  std::vector<std::string> captions;
+  for (int i = 0; i < tabs_->count(); ++i) captions.push_back(tabs_->tabText(i).toStdString());
+  return captions;
+}
+
+std::string GUIContainer::SelectedKey() const {
+  if (tabs_->count() == 0) return {};
+  const int index = tabs_->currentIndex() >= 0 ? tabs_->currentIndex() : 0;
+  return tabs_->tabData(index).toString().toStdString();
+}
+
+// ============================================================ IDDGUI
+
+template <class Fn>
+HRESULT GUIContainer::EachPage(Fn&& fn) {
+  for (const PageEntry& page : std::vector<PageEntry>(pages_)) {
+    kv::ComPtr<IDDGUI> gui = page.host ? page.host->As<IDDGUI>() : nullptr;
+    if (!gui) continue;
+    const HRESULT hr = fn(gui.Get());
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+bool GUIContainer::HasProcessingModel() const {
+  if (!context_) return false;
+  kv::ComPtr<IDDProcessingModel> model;
+  return SUCCEEDED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) && model;
+}
+
+bool GUIContainer::IsActive() const {
+  return guiLocked_ && !lockUpdate_ && loop_ && kv::gui::NestedLoopDepth(*loop_) > 0;
+}
+
+HRESULT GUIContainer::Initialize(IDDContext* context) {
+  if (context) {
+    std::string language;
+    if (SUCCEEDED(context->get_LanguageIdentifier(&language))) (void)put_LanguageIdentifier(language);
+    bottomBarStyle_ = i_bbsSmall;
+    useConnectionMenu_ = true;
+    std::string device;
+    if (auto information = Get<IDDInformation>([&](IDDInformation** i) { return context->get_Information(i); }))
+      (void)information->get_DeviceName(&device);
+    if (PlainKeyName(device)) {
+      namespace reg = kv::fdtbusiness::RegUtil;
+      const std::string key = std::string(reg::kDtmKey) + "\\" + device;
+      Variant style = reg::GetKeyValue(key, "BottomBarStyle", Variant());
+      if (!style.IsEmpty() && SUCCEEDED(style.ChangeType(VT_I4))) bottomBarStyle_ = style.I4();
+      Variant menu = reg::GetKeyValue(key, "UseConnectionMenu", Variant());
+      if (!menu.IsEmpty() && SUCCEEDED(menu.ChangeType(VT_I4))) useConnectionMenu_ = menu.I4() != 0;
+    }
+  }
+  if (!context) return E_POINTER;
+  context_ = context;
+  kv::ComPtr<IDDGUI> broadcaster;
+  if (SUCCEEDED(context->get_DDDTMGUI(broadcaster.ReleaseAndGetAddressOf())) && broadcaster)
+    (void)broadcaster->get_LockUpdate(&lockUpdate_);
+  return EachPage([&](IDDGUI* page) { return page->Initialize(context); });
+}
+
+HRESULT GUIContainer::QueryDisconnect(bool* result) {
+  if (!result) return E_POINTER;
+  *result = false;
+  if (guiLocked_) return S_OK;
+  bool all = true;
+  const HRESULT hr = EachPage([&](IDDGUI* page) {
+    bool one = true;
+    const HRESULT h = page->QueryDisconnect(&one);
+    all = all && one;
+    return h;
+  });
+  *result = all;
+  return hr;
+}
+
+HRESULT GUIContainer::Disconnect(bool* result) {
+  if (!result) return E_POINTER;
+  *result = false;
+  if (!HasProcessingModel()) return S_OK;
+  const std::vector<PageEntry> pages = pages_;
+  TerminateControl();
+  for (const PageEntry& page : pages) {
+    kv::ComPtr<IDDGUI> gui = page.host ? page.host->As<IDDGUI>() : nullptr;
+    bool ignored = false;
+    if (gui) (void)gui->Disconnect(&ignored);
+  }
+  context_ = nullptr;
+  *result = true;
+  return S_OK;
+}
+
+HRESULT GUIContainer::ShowObject(i_enumDDAccessType access, ICDDObject* object) {
+  if (!HasProcessingModel()) return S_OK;
+  return EachPage([&](IDDGUI* page) { return page->ShowObject(access, object); });
+}
+HRESULT GUIContainer::StartMenu(i_enumDDAccessType a, ICDDMenu* m) {
+  return EachPage([&](IDDGUI* p) { return p->StartMenu(a, m); });
+}
+HRESULT GUIContainer::StartEditDisplay(i_enumDDAccessType a, ICDDEditDisplay* e) {
+  return EachPage([&](IDDGUI* p) { return p->StartEditDisplay(a, e); });
+}
+HRESULT GUIContainer::StopEditItem(ICDDDefinition* c, int32_t i, ICDDDefinition* d) {
+  return EachPage([&](IDDGUI* p) { return p->StopEditItem(c, i, d); });
+}
+HRESULT GUIContainer::put_LockUpdate(bool value) {
+  lockUpdate_ = value;
+  return EachPage([&](IDDGUI* p) { return p->put_LockUpdate(value); });
+}
+HRESULT GUIContainer::get_LockUpdate(bool* value) {
+  if (!value) return E_POINTER;
+  *value = lockUpdate_;
+  return S_OK;
+}
+HRESULT GUIContainer::StartRecord(i_enumDDAccessType a, ICDDRecord* r) {
+  return EachPage([&](IDDGUI* p) { return p->StartRecord(a, r); });
+}
+HRESULT GUIContainer::StartWriteAsOne(i_enumDDAccessType a, ICDDWriteAsOne* w) {
+  return EachPage([&](IDDGUI* p) { return p->StartWriteAsOne(a, w); });
+}
+HRESULT GUIContainer::UpdateMenu(i_enumDDAccessType a, ICDDMenu* m) {
+  return EachPage([&](IDDGUI* p) { return p->UpdateMenu(a, m); });
+}
+HRESULT GUIContainer::UpdateEditDisplay(i_enumDDAccessType a, ICDDEditDisplay* e) {
+  return EachPage([&](IDDGUI* p) { return p->UpdateEditDisplay(a, e); });
+}
+HRESULT GUIContainer::OnLockDataSet(const std::string& u) {
+  return EachPage([&](IDDGUI* p) { return p->OnLockDataSet(u); });
+}
+HRESULT GUIContainer::OnUnlockDataSet(const std::string& u) {
+  return EachPage([&](IDDGUI* p) { return p->OnUnlockDataSet(u); });
+}
+
+// Every control of the collection that takes the user-interface calls (pages and modules alike).
+template <class Fn>
+static void EachControl(kv::gui::ControlCollection& controls, Fn&& fn) {
+  std::vector<kv::ComPtr<IDDGUI>> guis;
+  for (std::size_t i = 0; i < controls.Count(); ++i)
+    if (kv::gui::ControlHost* host = controls.Item(i))
+      if (auto gui = host->As<IDDGUI>()) guis.push_back(gui);
+  for (auto& gui : guis) fn(gui.Get());
+}
+
+HRESULT GUIContainer::LockGUI() {
+  if (guiLocked_) return S_OK;
+  guiLocked_ = true;
+  tabs_->setEnabled(false);
+  small_.bar->setEnabled(false);
+  big_.bar->setEnabled(false);
+  if (refreshTimer_) refreshTimer_->StopTimer();
+  HRESULT first = S_OK;
+  EachControl(*controls_, [&](IDDGUI* gui) {
+    const HRESULT hr = gui->LockGUI();
+    if (FAILED(hr) && SUCCEEDED(first)) first = hr;
+  });
+  if ((!loop_ || kv::gui::NestedLoopDepth(*loop_) < 1) && !pages_.empty()) root_->setEnabled(false);
+  EnableDisableManagement();
+  return first;
+}
+
+HRESULT GUIContainer::UnlockGUI() {
+  if (!guiLocked_) return S_OK;
+  guiLocked_ = false;
+  tabs_->setEnabled(true);
+  small_.bar->setEnabled(true);
+  big_.bar->setEnabled(true);
+  if (asyncTimer_) asyncTimer_->StartTimer(500);
+  if (refreshTimer_) refreshTimer_->StartTimer(2000);
+  if (!root_->isEnabled()) root_->setEnabled(true);
+  HRESULT first = S_OK;
+  EachControl(*controls_, [&](IDDGUI* gui) {
+    const HRESULT hr = gui->UnlockGUI();
+    if (FAILED(hr) && SUCCEEDED(first)) first = hr;
+  });
+  EnableDisableManagement();
+  return first;
+}
+
+HRESULT GUIContainer::ShowUserMessage(i_enumDDMessageIcons icon, const std::string& title, const std::string& prompt,
+                                      ICDDVariable* input, const std::string& help, int32_t delay,
+                                      i_enumDDBuiltinResponses* result) {
+  if (!result) return E_POINTER;
+  ModalForm form(title, false);
+  form.CreateMsgBox(icon, title, prompt, help, delay, input);
+  // The window's own close button (-6) is a cancel, as in the message provider.
+  *result = form.MsgBoxResult() == 0 ? i_BI_SUCCESS : i_BI_ABORT;
+  return S_OK;
+}
+
+void GUIContainer::ApplyIndicator(const IndicatorPictures& p) {
+  if (p.radarTop && big_.radar) big_.radar->move(big_.radar->x(), *p.radarTop);
+  if (p.manTop) big_.strip->move(big_.strip->x(), *p.manTop);
+  if (p.smallLeft && p.smallTop) small_.strip->move(*p.smallLeft, *p.smallTop);
+}
+
+HRESULT GUIContainer::CommunicationSignal(i_enumCommunicationSignal signal, ICDDTransactionDef* transaction) {
+  if (!HasProcessingModel()) return S_OK;
+  const HRESULT hr = EachPage([&](IDDGUI* p) { return p->CommunicationSignal(signal, transaction); });
+  if (FAILED(hr)) return hr;
+  if (signal == i_csStarted || signal == i_csInProgress) {
+    ApplyIndicator(IndicatorStep(indicator_, signal, bottomBarStyle_, loop_ ? loop_->GetTickCount() : 0));
+  } else if (signal == i_csFinished) {
+    int32_t count = 0;
+    if (refreshSet_) (void)refreshSet_->get_Count(&count);
+    if (count > 0 && DeviceOnline()) {
+      if (refreshDef_) {
+        kv::ComPtr<IDDStatus> status;
+        kv::ComPtr<ICDDObject> object;
+        kv::ComPtr<ICDDDefinition> definition;
+        i_enumDDObjectKind kind = static_cast<i_enumDDObjectKind>(0);
+        bool available = false;
+        if (SUCCEEDED(context_->get_Status(i_ddmaTOnline, status.ReleaseAndGetAddressOf())) && status &&
+            SUCCEEDED(status->ReadObject(refreshDef_.Get(), object.ReleaseAndGetAddressOf())) && object &&
+            SUCCEEDED(object->get_Definition(definition.ReleaseAndGetAddressOf())) && definition &&
+            SUCCEEDED(definition->get_Kind(&kind))) {
+          kv::ComPtr<ICDDVariable> variable;
+          if (kind == 0 && SUCCEEDED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf())) && variable)
+            (void)variable->get_Available(&available);
+          if (kind != 0 || available) refreshDef_ = nullptr;
+        }
+      }
+      if (!refreshDef_) {
+        refreshCountdown_ = 0;
+        refreshIdle_ = true;
+      }
+    } else {
+      refreshCountdown_ = 0;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT GUIContainer::NotifyConnectionStatusChange(bool deviceOnline) {
+  Relayout();
+  EnableDisableManagement();
+  // The pages follow the connection too (each one that takes the call).
+  for (const PageEntry& page : std::vector<PageEntry>(pages_))
+    if (auto gui = page.host ? page.host->As<IDDGUI>() : nullptr) (void)gui->NotifyConnectionStatusChange(deviceOnline);
+  return S_OK;
+}
+
+HRESULT GUIContainer::put_LanguageIdentifier(const std::string& language) {
+  SetContainerLanguage(language);
+  if (!HasProcessingModel()) return S_OK;
+  helpFile_ = GetHelpFilePath();
+  HRESULT hr = EachPage([&](IDDGUI* p) { return p->put_LanguageIdentifier(language); });
+  if (FAILED(hr)) return hr;
+  for (int i = 0; i < tabs_->count(); ++i) {
+    const auto it = captions_.find(tabs_->tabData(i).toString().toStdString());
+    if (it != captions_.end()) tabs_->setTabText(i, QString::fromStdString(FilterLanguageText(it->second)));
+  }
+  onlinePane_->setToolTip(QString::fromStdString(GetStdString(2000)));
+  if (onlineStateVar_ && statusBar_) {
+    int32_t icon = 0;
+    (void)statusBar_->get_StatusIcon(&icon);
+    std::string text;
+    if (icon != 0)
+      (void)onlineStateVar_->get_DisplayString(&text);
+    else
+      text = GetStdStringRaw(1808);
+    text = FilterLanguageText(text);
+    (void)statusBar_->put_Text(text);
+    if (QWidget* w = statusHost_ ? statusHost_->Widget() : nullptr) w->setToolTip(QString::fromStdString(text));
+  }
+  hr = EachPage([&](IDDGUI* p) {
+    bool ignored = false;
+    return p->RefreshView(&ignored);
+  });
+  SetToolTips();
+  return hr;
+}
+
+HRESULT GUIContainer::RefreshView(bool* result) {
+  if (result) *result = false;
+  ShowOnlineState();
+  HRESULT hr = EachPage([&](IDDGUI* p) {
+    bool ignored = false;
+    return p->RefreshView(&ignored);
+  });
+  if (FAILED(hr)) return hr;
+  for (const PageEntry& page : std::vector<PageEntry>(sdkPages_))
+    if (auto refresh = page.host ? page.host->As<ISDKModuleRefresh>() : nullptr) (void)refresh->RefreshView();
+  EnableDisableManagement();
+  return S_OK;
+}
+
+HRESULT GUIContainer::GetDocumentation(int32_t functionId, const std::string& printType, std::string* printData,
+                                       bool* result) {
+  if (!result) return E_POINTER;
+  *result = false;
+  std::vector<kv::ComPtr<IDDPrint>> printers;
+  for (std::size_t i = 0; i < controls_->Count(); ++i)
+    if (kv::gui::ControlHost* host = controls_->Item(i))
+      if (auto print = host->As<IDDPrint>()) printers.push_back(print);
+  for (auto& print : printers) {
+    bool done = false;
+    const HRESULT hr = print->GetDocumentation(functionId, printType, printData, &done);
+    if (FAILED(hr)) return hr;
+    if (done) {
+      *result = true;
+      return S_OK;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT GUIContainer::put_ExternalHelpFile(const std::string& path) {
+  externalHelpFile_ = path;
+  return S_OK;
+}
+HRESULT GUIContainer::get_BottomBarStyle(int32_t* style) {
+  if (!style) return E_POINTER;
+  *style = bottomBarStyle_;
+  Relayout();
+  return S_OK;
+}
+HRESULT GUIContainer::put_BottomBarStyle(int32_t style) {
+  bottomBarStyle_ = style;
+  return S_OK;
+}
+
+// ============================================================ bars
+
+bool GUIContainer::DeviceOnline() const {
+  if (!context_) return false;
+  kv::ComPtr<IDDCommunication> communication;
+  bool online = false;
+  if (SUCCEEDED(context_->get_Communication(communication.ReleaseAndGetAddressOf())) && communication)
+    (void)communication->IsOnline(&online);
+  return online;
+}
+
+std::optional<int32_t> GUIContainer::OnlineStateValue() const {
+  if (!onlineStateVar_) return std::nullopt;
+  kv::ComPtr<ICDDCommonVariant> value;
+  int32_t state = 0;
+  if (FAILED(onlineStateVar_->get_Value(value.ReleaseAndGetAddressOf())) || !value || FAILED(value->get_Int(&state)))
+    return std::nullopt;
+  return state;
+}
+
+void GUIContainer::EnableDisableManagement() {
+  if (!HasProcessingModel() || !dtm_ || guiLocked_) return;
+  if (!onlineStateVar_) InitOnlineStateVariable();
+  BarInputs in;
+  in.online = DeviceOnline();
+  in.onlineRequired = onlineRequired_;
+  in.requiresOnline = sdkRequiresOnline_;
+  VARIANT_BOOL privateDialogs = 0;
+  if (auto provider = kv::QueryAs<IFdtModelProvider>(dtm_.Get())) (void)provider->get_PrivateDialogsEnabled(&privateDialogs);
+  in.helpAvailable = !helpFile_.empty() && privateDialogs != 0;
+  in.printShown = printAllowed_;
+  in.printDisabledForFunction = printDisabledForFunction_;
+  in.tabCount = tabs_->count();
+  const BarStates s = EnableDisable(in);
+  for (Bar* bar : {&big_, &small_}) {
+    bar->upload->hide();
+    bar->download->hide();
+    bar->upload->setEnabled(s.uploadEnabled);
+    bar->download->setEnabled(s.downloadEnabled);
+    bar->help->setEnabled(s.helpEnabled);
+    bar->setDefault->setEnabled(s.setDefaultEnabled);
+    bar->refresh->setEnabled(s.refreshEnabled);
+    bar->reconnect->setEnabled(s.reconnectEnabled);
+    bar->print->setVisible(s.printVisible);
+    bar->print->setEnabled(s.printEnabled);
+  }
+  if (tabs_->count() > 0) {
+    const std::string selected = SelectedKey();
+    tabs_->setVisible(s.tabsVisible);
+    for (int i = 0; i < tabs_->count(); ++i) {
+      const std::string key = tabs_->tabData(i).toString().toStdString();
+      auto find = [&](const std::vector<PageEntry>& list) -> const PageEntry* {
+        for (const PageEntry& p : list)
+          if (p.key == key) return &p;
+        return nullptr;
+      };
+      if (const PageEntry* page = find(pages_)) {
+        if (page->host) page->host->SetVisible(key == selected && s.selectedPageVisible);
+      } else if (const PageEntry* module = find(sdkPages_)) {
+        if (module->host) module->host->SetVisible(key == selected);
+      }
+    }
+  }
+  onlinePane_->setVisible(s.onlinePaneVisible);
+  ArrangeBar(big_);
+  ArrangeBar(small_);
+}
+
+void GUIContainer::ArrangeBar(Bar& bar) {
+  BarMetrics m;
+  m.barWidth = bar.bar->width();
+  m.buttonWidth = bar.setDefault->width();
+  m.buttonHeight = bar.setDefault->height();
+  m.rightButtonWidth = bar.help->width();
+  m.indicatorWidth = bar.indicator->width();
+  m.indicatorHeight = bar.indicator->height();
+  const BarArrangement a = bar.big ? ArrangeBigBar(m, printAllowed_, onlineRequired_, OnlineStateValue())
+                                   : ArrangeSmallBar(m, printAllowed_, onlineRequired_);
+  auto place = [](QWidget* w, const Rect& r) { w->move(r.left, r.top); };
+  place(bar.help, a.help);
+  if (printAllowed_) place(bar.print, a.print);
+  place(bar.indicator, a.indicator);
+  place(bar.setDefault, a.setDefault);
+  place(bar.refresh, a.refresh);
+  place(bar.reconnect, a.reconnect);
+  bar.upload->move(0, 0);
+  bar.setDefault->setVisible(a.setDefaultVisible);
+  bar.refresh->setVisible(a.refreshVisible);
+  bar.reconnect->setVisible(a.reconnectVisible);
+  (bar.big ? bigLeftWidth_ : smallLeftWidth_) = a.leftWidth;
+}
+
+void GUIContainer::Relayout() {
+  if (!dtm_ || !HasProcessingModel()) return;
+  const int32_t width = root_->width(), height = root_->height();
+  int32_t barTop = height;
+  Bar* shown = bottomBarStyle_ == i_bbsBig ? &big_ : bottomBarStyle_ == i_bbsSmall ? &small_ : nullptr;
+  for (Bar* bar : {&big_, &small_}) {
+    if (bar != shown) {
+      if (bottomBarStyle_ >= 0 && bottomBarStyle_ <= 2) bar->bar->hide();
+      continue;
+    }
+    const int32_t h = bar->setDefault->height();
+    bar->bar->setGeometry(0, height - h, width, h);
+    bar->bar->show();
+    ArrangeBar(*bar);
+    barTop = height - h;
+    if (statusHost_) {
+      const int32_t left = bar->big ? bigLeftWidth_ : smallLeftWidth_;
+      const int32_t right = bar->indicator->x();
+      if (right - 1 > left) {
+        if (statusBar_) (void)statusBar_->put_DoubleHeight(bar->big);
+        statusHost_->Move(left, barTop, right - left, bar->big ? 44 : 22);
+        if (QWidget* w = statusHost_->Widget()) w->raise();
+      }
+      statusHost_->SetVisible(true);
+    }
+  }
+  if (bottomBarStyle_ == i_bbsNone && statusHost_) statusHost_->SetVisible(false);
+  if (bottomBarStyle_ < 0 || bottomBarStyle_ > 2) barTop = 0;
+  const QRect area = barTop >= 1 ? QRect(0, 0, width, barTop - 1) : QRect(0, 0, width, height);
+  tabs_->setGeometry(area.x(), area.y(), area.width(), tabs_->sizeHint().height());
+  onlinePane_->setGeometry(barTop >= 1 ? area : QRect(0, 0, width, 0));
+  const bool twoTabs = tabs_->count() >= 2;
+  QRect client = twoTabs ? QRect(0, tabs_->height(), area.width(), area.height() - tabs_->height()) : area;
+  const bool offlineRequired = !DeviceOnline() && onlineRequired_;
+  if (offlineRequired) {
+    tabs_->hide();
+    client.moveTo(-client.width() - 10, -client.height() - 10);
+  } else {
+    tabs_->setVisible(twoTabs);
+    tabs_->lower();
+  }
+  for (const auto* list : {&pages_, &sdkPages_})
+    for (const PageEntry& page : *list)
+      if (page.host) page.host->Move(client.x(), client.y(), client.width(), client.height());
+  if (msgBox_) (void)msgBox_->SetPosition();
+}
+
+void GUIContainer::SetToolTips() {
+  auto tip = [](QToolButton* b, const std::string& text) { b->setToolTip(QString::fromStdString(text)); };
+  tip(big_.setDefault, GetStdString(1612));
+  tip(big_.refresh, FilterLanguageText("Refresh"));
+  tip(big_.reconnect, FilterLanguageText("Reconnect"));
+  tip(big_.help, GetStdString(1614));
+  small_.setDefault->setToolTip(big_.setDefault->toolTip());
+  small_.refresh->setToolTip(big_.refresh->toolTip());
+  small_.reconnect->setToolTip(big_.reconnect->toolTip());
+  small_.help->setToolTip(big_.help->toolTip());
+  if (printAllowed_) {
+    tip(big_.print, GetStdString(1610));
+    small_.print->setToolTip(big_.print->toolTip());
+  }
+}
+
+void GUIContainer::Click(Button button) {
+  switch (button) {
+    case Button::Upload:
+    case Button::Download:
+      if (auto online = kv::QueryAs<IDtmOnlineParameter>(dtm_.Get())) {
+        VARIANT_BOOL ignored = 0;
+        if (button == Button::Upload)
+          (void)online->UploadRequest(NewGuidString(), "FDT", &ignored);
+        else
+          (void)online->DownloadRequest(NewGuidString(), "FDT", &ignored);
+      }
+      break;
+    case Button::SetDefault:
+      SetDefaultValues();
+      break;
+    case Button::Refresh:
+    case Button::Reconnect:
+      if (auto dtm = kv::QueryAs<IDtm>(dtm_.Get())) {
+        VARIANT_BOOL ignored = 0;
+        (void)dtm->InvokeFunctionRequest(NewGuidString() + "INTERNAL",
+                                         FunctionCallDocument(button == Button::Refresh ? 10010 : 10009), &ignored);
+      }
+      break;
+    case Button::Print:
+      (void)DoPrint();
+      break;
+    case Button::Help:
+      if (helpFile_.empty()) break;
+      if (!ShellOpen(helpFile_))
+        kv::gui::Ui().MessageBox({"Failed to open: " + helpFile_, "", kv::gui::MB_ICONHAND, root_});
+      break;
+  }
+}
+
+HRESULT GUIContainer::DoPrint() {
+  if (!dtmEvents_) return S_OK;
+  const HRESULT hr = dtmEvents_->OnPrint(systemTag_, functionCall_);
+  if (FAILED(hr) && context_) {
+    const std::optional<kv::ErrorRecord> record = kv::GetErrorInfo();
+    kv::ComPtr<IDDError> errors;
+    i_enumHandlerResult ignored = i_ddhrStandard;
+    if (SUCCEEDED(context_->get_ErrorHandler(errors.ReleaseAndGetAddressOf())) && errors)
+      (void)errors->EvaluationError("Error On Printing: " + (record ? record->description : std::string()), &ignored);
+  }
+  return S_OK;
+}
+
+// ============================================================ online state and defaults
+
+kv::ComPtr<ICDDDefinition> GUIContainer::OnlineStateDefinition() const {
+  kv::ComPtr<IDDStatus> offline;
+  kv::ComPtr<ICDDDefinition> definition;
+  if (!context_ || FAILED(context_->get_Status(i_ddmaTOffline, offline.ReleaseAndGetAddressOf())) || !offline ||
+      FAILED(offline->get_Definition("__BRV__DTMOnlineState", definition.ReleaseAndGetAddressOf())))
+    return nullptr;
+  return definition;
+}
+
+void GUIContainer::InitOnlineStateVariable() {
+  kv::ComPtr<ICDDDefinition> definition = OnlineStateDefinition();
+  kv::ComPtr<IDDProcessingModel> model;
+  kv::ComPtr<ICDDVariable> variable;
+  if (!definition || FAILED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model ||
+      FAILED(model->ReadVariable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable)
+    return;
+  kv::ComPtr<IDDStatus> online;
+  bool done = false;
+  if (SUCCEEDED(context_->get_Status(i_ddmaTOnline, online.ReleaseAndGetAddressOf())) && online)
+    (void)online->WriteObject(variable.Get(), &done);
+  onlineStateVar_ = variable;
+  kv::ComPtr<IDDGUI> gui;
+  if (SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
+    (void)gui->ShowObject(i_ddmaTOnline, variable.Get());
+}
+
+void GUIContainer::ShowOnlineState() {
+  kv::ComPtr<ICDDDefinition> definition = OnlineStateDefinition();
+  kv::ComPtr<IDDProcessingModel> model;
+  kv::ComPtr<ICDDVariable> variable;
+  if (!definition || FAILED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model ||
+      FAILED(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable)
+    return;
+  kv::ComPtr<IDDGUI> gui;
+  if (SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui) {
+    (void)gui->ShowObject(i_ddmaTOffline, variable.Get());
+    (void)gui->ShowObject(i_ddmaTOnline, variable.Get());
+  }
+}
+
+void GUIContainer::SetDefaultValues() {
+  if (!context_) return;
+  kv::ComPtr<IDDStatus> offline;
+  kv::ComPtr<IDDProcessingModel> model;
+  kv::ComPtr<IBRVPBTypesFactory> factory;
+  if (FAILED(context_->get_Status(i_ddmaTOffline, offline.ReleaseAndGetAddressOf())) || !offline ||
+      FAILED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model)
+    return;
+  (void)context_->get_TypesFactory(factory.ReleaseAndGetAddressOf());
+  auto definitions = [&](int32_t kind) {
+    std::vector<kv::ComPtr<ICDDDefinition>> list;
+    kv::ComPtr<ICDDDefinitionSet> set;
+    if (SUCCEEDED(offline->get_DefinitionSet(kind, set.ReleaseAndGetAddressOf())) && set)
+      list = kv::CollectionElements<ICDDDefinition>(set.Get(), [](HRESULT) {});
+    return list;
+  };
+  for (const kv::ComPtr<ICDDDefinition>& definition : definitions(0)) {
+    std::string name;
+    (void)definition->get_Name(&name);
+    if (name == "__BRV__HostLocale") {
+      // No nation setting on this platform: the value a failing nation query gives (0).
+      const Variant geo(int16_t(0));
+      for (i_enumDDAccessType access : {i_ddmaTOffline, i_ddmaTOnline}) {
+        kv::ComPtr<ICDDVariable> variable;
+        kv::ComPtr<ICDDCommonVariant> value;
+        i_enumDDBuiltinResponses response = i_BI_SUCCESS;
+        if (SUCCEEDED(model->get_Variable(access, definition.Get(), variable.ReleaseAndGetAddressOf())) && variable &&
+            SUCCEEDED(variable->put_ValueAsVariant(geo)) &&
+            SUCCEEDED(variable->get_Value(value.ReleaseAndGetAddressOf())) && value)
+          (void)model->WriteVariableValue(access, definition.Get(), value.Get(), &response);
+      }
+      continue;
+    }
+    bool dynamic = false;
+    if (SUCCEEDED(model->CheckDataCategory(definition.Get(), 2, &dynamic)) && dynamic) continue;
+    kv::ComPtr<ICDDObject> object;
+    kv::ComPtr<ICDDVariable> variable;
+    kv::ComPtr<ICDDType> type;
+    int32_t kind = -1;
+    if (FAILED(offline->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf())) || !object ||
+        FAILED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf())) || !variable ||
+        FAILED(variable->get_TypeInfo(type.ReleaseAndGetAddressOf())) || !type)
+      continue;
+    i_enumDDVariableType typeKind{};
+    if (SUCCEEDED(type->get_Kind(&typeKind))) kind = static_cast<int32_t>(typeKind);
+    if (kind == -1) continue;
+    bool isDefault = true;
+    (void)variable->get_IsDefaultValue(&isDefault);
+    if (!isDefault) {
+      kv::ComPtr<ICDDCommonVariant> defaultValue;
+      Variant value;
+      if (SUCCEEDED(variable->get_DefaultValue(defaultValue.ReleaseAndGetAddressOf())) && defaultValue)
+        (void)defaultValue->get_ValueAsVariant(&value);
+      (void)variable->put_ValueAsVariant(value);
+    }
+    (void)variable->put_VariableUnit("");
+    bool done = false;
+    (void)offline->WriteObject(variable.Get(), &done);
+    (void)offline->SetVariableAvailable(definition.Get(), true);
+    (void)offline->SetVariableToBeWritten(definition.Get(), false);
+  }
+  for (const kv::ComPtr<ICDDDefinition>& definition : definitions(6)) {
+    kv::ComPtr<ICDDUnit> unit;
+    kv::ComPtr<ICDDDefinition> unitDefinition;
+    bool done = false;
+    if (SUCCEEDED(model->get_Unit(i_ddmaTOffline, definition.Get(), unit.ReleaseAndGetAddressOf())) && unit &&
+        SUCCEEDED(unit->get_Unit(unitDefinition.ReleaseAndGetAddressOf())))
+      (void)model->ExecuteUnit(i_ddmaTOffline, definition.Get(), unitDefinition.Get(), &done);
+  }
+  bool ignored = false;
+  (void)RefreshView(&ignored);
+  for (const PageEntry& page : std::vector<PageEntry>(sdkPages_))
+    if (page.host && page.host->Visible()) (void)page.host->SetFocus();
+}
+
+HRESULT CreateGUIContainer(IUnknown* outer, REFIID iid, void** ppv) {
+  return kv::CreateComInstance<GUIContainer>(outer, iid, ppv);
+}
+
+}  // namespace kv::fdtcontainer

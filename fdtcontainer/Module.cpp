@@ -1,0 +1,26 @@
+// KvFdtContainer as a component server: the user-interface container, its status bar, the modal
+// message provider and the diagnosis class.
+#include "fdtcontainer/ContainerInterfaces.h"
+#include "fdtcontainer/ContainerServer.h"
+
+namespace kv::fdtcontainer {
+namespace {
+
+const kv::ComClassInfo kClasses[] = {
+    {CLSID_ctrlGUIContainer, "KvFdtContainer.ctrlGUIContainer.1", kProgIdGUIContainer, "ctrlGUIContainer Control",
+     &CreateGUIContainer, {}},
+    {CLSID_ctrlDTMStatus, "KvFdtContainer.ctrlDTMStatus.1", kProgIdDTMStatus, "ctrlDTMStatus Control",
+     &CreateStatusBar, {}},
+    {CLSID_clsModalMessage, "KvFdtContainer.clsModalMessage.1", kProgIdModalMessage, "clsModalMessage Class",
+     &CreateModalMessage, {}},
+    {CLSID_clsDiagnosis, "KvFdtContainer.clsDiagnosis.1", kProgIdDiagnosis, "clsDiagnosis Class", &CreateDiagnosis,
+     {}},
+};
+
+}  // namespace
+
+std::span<const kv::ComClassInfo> ContainerClasses() { return kClasses; }
+
+}  // namespace kv::fdtcontainer
+
+KV_COM_SERVER(kv::fdtcontainer::ContainerClasses())
