@@ -8,42 +8,14 @@
 #include <string>
 
 #include "platform/com/ComBase.h"
+#include "platform/fdt/DtmCallbacks.h"
 
 class Variant;
 struct IDDContext;
 struct ICDDMenu;
 
-// ---- answered by the DTM object (the business object behind the main object) ----------------------
-
-// The DTM's object-model context, made on first use.
-struct IContextProvider : IUnknown {
-  KV_INTERFACE_ID("{6E0C51A2-1F3B-4C7D-9A20-3B5D7E0A4C11}");
-  virtual HRESULT get_ContextObject(IDDContext** context) = 0;
-
-protected:
-  ~IContextProvider() = default;
-};
-
-// A function's control starts and ends (a modal function becomes the active modal function).
-struct IActiveXCallBack : IUnknown {
-  KV_INTERFACE_ID("{6E0C51A2-1F3B-4C7D-9A20-3B5D7E0A4C12}");
-  // *allowed false: the function may not start now.
-  virtual HRESULT ActiveXControlInit(int32_t functionId, bool* allowed) = 0;
-  virtual HRESULT ActiveXControlRelease(int32_t functionId) = 0;
-
-protected:
-  ~IActiveXCallBack() = default;
-};
-
-// A user-interface control opened or closed (by its invoke identifier).
-struct IGUIContCallBack : IUnknown {
-  KV_INTERFACE_ID("{6E0C51A2-1F3B-4C7D-9A20-3B5D7E0A4C13}");
-  virtual HRESULT OnActiveXControlInit(const std::string& invokeId) = 0;
-  virtual HRESULT OnActiveXControlTerminate(const std::string& invokeId) = 0;
-
-protected:
-  ~IGUIContCallBack() = default;
-};
+// The call-backs the container expects of the DTM object are the business object's
+// (platform/fdt/DtmCallbacks.h).
 
 // ---- the container's own faces ---------------------------------------------------------------------
 

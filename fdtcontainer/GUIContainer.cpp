@@ -17,6 +17,7 @@
 #include "ddmodel/items/CDDMethod.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
+#include "fdtbusiness/businessobject/HostLocale.h"
 #include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
@@ -113,6 +114,13 @@ kv::ComPtr<T> Get(Fn&& fn) {
   kv::ComPtr<T> out;
   if (FAILED(fn(out.ReleaseAndGetAddressOf()))) return nullptr;
   return out;
+}
+
+
+// Tells the DTM that the function's control is gone (its answer is always true and not needed).
+void ReleaseFunction(IActiveXCallBack& callback, int32_t functionId) {
+  VARIANT_BOOL released = VARIANT_FALSE;
+  (void)callback.ActiveXControlRelease(&functionId, &released);
 }
 
 }  // namespace
@@ -282,7 +290,7 @@ HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& 
   // Error path of the refresh objects and the function identifier.
   auto fail = [&] {
     if (activeXInitSent_)
-      if (auto cb = kv::QueryAs<IActiveXCallBack>(dtm)) (void)cb->ActiveXControlRelease(functionId_);
+      if (auto cb = kv::QueryAs<IActiveXCallBack>(dtm)) ReleaseFunction(*cb, functionId_);
     if (guiInitSent_)
       if (auto cb = kv::QueryAs<IGUIContCallBack>(dtm)) (void)cb->OnActiveXControlTerminate(invokeId_);
     return kInitError;
@@ -299,10 +307,11 @@ HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& 
 
   activeXInitSent_ = false;
   if (auto cb = kv::QueryAs<IActiveXCallBack>(dtm)) {
-    bool allowed = false;
-    const HRESULT hr = cb->ActiveXControlInit(functionId_, &allowed);
+    int32_t functionId = functionId_;
+    VARIANT_BOOL allowed = VARIANT_FALSE;
+    const HRESULT hr = cb->ActiveXControlInit(&functionId, &allowed);
     if (FAILED(hr)) return hr;
-    if (!allowed) return S_OK;
+    if (allowed == VARIANT_FALSE) return S_OK;
   }
   disablePrint_ = ReadDeviceNumber("DisablePrintButton", 0) != 0;
   printDisabledForFunction_ = PrintDisabledForFunction(ReadDeviceText("DisablePrintButton4Functions", ""), functionId_);
@@ -478,7 +487,7 @@ void GUIContainer::TerminateControl() {
   if (!context_) return;
   (void)RemoveAllMenus();
   if (activeXInitSent_)
-    if (auto cb = kv::QueryAs<IActiveXCallBack>(dtm_.Get())) (void)cb->ActiveXControlRelease(functionId_);
+    if (auto cb = kv::QueryAs<IActiveXCallBack>(dtm_.Get())) ReleaseFunction(*cb, functionId_);
   if (guiInitSent_)
     if (auto cb = kv::QueryAs<IGUIContCallBack>(dtm_.Get())) (void)cb->OnActiveXControlTerminate(invokeId_);
   activeXInitSent_ = guiInitSent_ = false;
@@ -1299,8 +1308,8 @@ void GUIContainer::SetDefaultValues() {
     std::string name;
     (void)definition->get_Name(&name);
     if (name == "__BRV__HostLocale") {
-      // No nation setting on this platform: the value a failing nation query gives (0).
-      const Variant geo(int16_t(0));
+      // The host's nation, found as the business object finds it.
+      const Variant geo(int16_t(kv::fdtbusiness::HostGeoId()));
       for (i_enumDDAccessType access : {i_ddmaTOffline, i_ddmaTOnline}) {
         kv::ComPtr<ICDDVariable> variable;
         kv::ComPtr<ICDDCommonVariant> value;

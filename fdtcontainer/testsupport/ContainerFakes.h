@@ -295,11 +295,16 @@ public:
     return provideContext ? S_OK : E_FAIL;
   }
   // IActiveXCallBack, IGUIContCallBack
-  HRESULT ActiveXControlInit(int32_t f, bool* allowed) override {
-    *allowed = allowInit;
-    return Note("ActiveXControlInit(" + std::to_string(f) + ")");
+  HRESULT ActiveXControlInit(int32_t* f, VARIANT_BOOL* allowed) override {
+    *allowed = allowInit ? VARIANT_TRUE : VARIANT_FALSE;
+    return Note("ActiveXControlInit(" + std::to_string(*f) + ")");
   }
-  HRESULT ActiveXControlRelease(int32_t f) override { return Note("ActiveXControlRelease(" + std::to_string(f) + ")"); }
+  HRESULT ActiveXControlRelease(int32_t* f, VARIANT_BOOL* result) override {
+    *result = VARIANT_TRUE;
+    return Note("ActiveXControlRelease(" + std::to_string(*f) + ")");
+  }
+  HRESULT OnActionStart(const std::string& id) override { return Note("OnActionStart(" + id + ")"); }
+  HRESULT OnActionFinished(const std::string& id) override { return Note("OnActionFinished(" + id + ")"); }
   HRESULT OnActiveXControlInit(const std::string& id) override { return Note("OnActiveXControlInit(" + id + ")"); }
   HRESULT OnActiveXControlTerminate(const std::string& id) override {
     return Note("OnActiveXControlTerminate(" + id + ")");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/com/ComBase.h"
+#include "platform/fdt/FdtInterfaces.h"
 
 struct IDDContext;
 struct IChannelCollection;

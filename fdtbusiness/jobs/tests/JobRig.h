@@ -42,11 +42,17 @@ struct BasicJobRig {
   ComPtr<kv::frame::FrameContainer> frame;
   ComPtr<kv::fdtbusiness::CAsnycDataHandler> handler;
 
-  // settings: values of the DTM key (DWORDs); latency: the transmitter's answer time.
+  // settings: values of the DTM key and of the device's own key under it (DWORDs); latency: the
+  // transmitter's answer time.
   explicit BasicJobRig(const std::map<std::string, uint32_t>& settings = {}, uint32_t latency = 20) {
+    std::string device;
+    ComPtr<IDDInformation> information;
+    if (SUCCEEDED(model.context->get_Information(information.ReleaseAndGetAddressOf())) && information)
+      (void)information->get_DeviceName(&device);
     for (const auto& [name, value] : settings)
-      model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV", name,
-                              kv::RegValue::Dword(value));
+      for (const std::string& key : {std::string("SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV"),
+                                     "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV\\" + device})
+        model.registry.SetValue(HKEY_LOCAL_MACHINE, key, name, kv::RegValue::Dword(value));
     model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB", "Timeout", kv::RegValue::Dword(5000));
     kv::devicesim::ChannelOptions options;
     options.latency = latency;
