@@ -168,6 +168,7 @@ public:
   const std::string& ProtocolName() const { return m_ProtocolName; }
   bool Activated() const { return m_Activated; }
   CSDKBusyLock& BusyLock() { return m_BusyLock; }
+  IDtmSDK* Dtm() const { return m_Dtm.Get(); }
   CPRXAxApartment& Apartment() { return *m_Apartment; }
   const std::vector<CSDKModuleRecord>& Modules() const { return m_Modules; }
   const std::vector<CSDKGuiRecord>& GuiFunctions() const { return m_GuiFunctions; }
