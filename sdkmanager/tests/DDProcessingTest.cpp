@@ -369,3 +369,24 @@ TEST(ScalingTest, OnlyNumericVariableTypesScaleOnWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DDProcessingTest, GetObjectIdNamesAnItemOfEitherDataSet) {
+  (void)Start();
+  ComPtr<ISDKDDObjectID> id;
+  EXPECT_EQ(manager->GetObjectID(1, "TAG", nullptr), E_POINTER);
+  for (int32_t flag : {0, 1, 5}) {
+    ASSERT_EQ(manager->GetObjectID(flag, "TAG", id.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_TRUE(id);
+    int32_t access = -1, handle = -1;
+    (void)id->get_AccessType(&access);
+    (void)id->get_ObjectHandle(&handle);
+    EXPECT_EQ(access, flag) << "the flag as given";
+    EXPECT_EQ(handle, Handle("TAG"));
+  }
+  ASSERT_EQ(manager->GetObjectID(1, "NO_SUCH_ITEM", id.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_FALSE(id);
+}
+
+}  // namespace
