@@ -300,7 +300,9 @@ HRESULT CSDKDDProcessing::ExitRecord(Id r, Sink s) { return QueueRequest(20, r, 
 
 void CSDKDDProcessing::OnRequest() {
   if (!m_Manager || m_Locked || (m_Loop && m_Loop->IsDispatching()) || m_Manager->ObserverExclusiveActive()) return;
+  // Both stay alive through the step, whatever a nested call releases.
   kv::ComPtr<IUnknown> keep(GetUnknown());
+  kv::ComPtr<IUnknown> keepManager(m_Manager->GetUnknown());
   CSDKBusyGuard guard(m_Manager->BusyLock());
   if (!guard.TryEnter()) return;
   if (m_Queue.empty()) return;

@@ -1,6 +1,7 @@
 // Processing requests on a context over the engine's test package: the queue and the conditions a
 // step waits for, the open constructs and their use counts, the menu restart, offline refusal,
-// variable writes and method runs with and without a menu, scaling and the audit trail.
+// variable writes and method runs with and without a menu, scaling and the audit trail; object ids and
+// the refresh after exclusive use, on the same manager.
 
 #include <cmath>
 #include <limits>
@@ -12,10 +13,12 @@
 #include "ddmodel/automation/tests/FakeItems.h"
 #include "ddmodel/context/tests/ContextRig.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/sdk/SdkObserver.h"
 #include "platform/sdk/tests/SdkFakes.h"
 #include "sdkmanager/BusyLock.h"
 #include "sdkmanager/DDInformation.h"
 #include "sdkmanager/DDProcessing.h"
+#include "sdkmanager/ObserverManager.h"
 #include "sdkmanager/SDKManager.h"
 #include "sdkmanager/Scaling.h"
 
@@ -155,8 +158,9 @@ TEST_F(DDProcessingTest, ConstructsOpenCountAndClose) {
     EXPECT_EQ(processing.UseCount(handle), 2);
     EXPECT_EQ(processing.OpenObject(handle), object) << "a second start keeps the stored object";
     EXPECT_EQ(run(c.enter, construct.Get(), item.Get()), std::make_pair(kTrue, 5));
-    if (&c != &cases[1])  // a menu restarts instead (own test)
+    if (&c != &cases[1]) {  // a menu restarts instead (own test)
       EXPECT_EQ(run(c.enter, construct.Get(), other.Get()), std::make_pair(kFalse, 5)) << "no such item";
+    }
     EXPECT_EQ(run(c.execute, construct.Get(), item.Get(), Variant(2.5f)).second, 5);
     EXPECT_EQ(run(c.exitItem, construct.Get(), item.Get()).second, 5);
     EXPECT_EQ(run(c.exit, construct.Get()).second, 5);
@@ -387,6 +391,61 @@ TEST_F(DDProcessingTest, GetObjectIdNamesAnItemOfEitherDataSet) {
   }
   ASSERT_EQ(manager->GetObjectID(1, "NO_SUCH_ITEM", id.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_FALSE(id);
+}
+
+}  // namespace
+
+namespace {
+
+struct NullClient final : kv::ComObject<NullClient, ISDKObserverCallback> {
+  HRESULT ObserverNotify(int32_t, const Variant&) override { return S_OK; }
+};
+
+// After a release of exclusive use the observed online variables are marked unavailable so that
+// they are read again, unless SDKExclusiveCommDisableRefresh is 1.
+TEST_F(DDProcessingTest, AReleaseRefreshesObservedOnlineVariablesUnlessTurnedOff) {
+  std::string device;
+  ComPtr<IDDInformation> information;
+  ASSERT_EQ(rig.context->get_Information(information.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(information->get_DeviceName(&device), S_OK);
+  for (const bool refreshOff : {false, true}) {
+    SCOPED_TRACE(refreshOff);
+    if (refreshOff) {
+      manager = nullptr;  // a new manager reads the setting
+      ComPtr<ISDKManager> made;
+      ASSERT_EQ(kv::sdk::CreateSDKManager(nullptr, ISDKManager::kIid, made.ReleaseAndGetVoidAddressOf()), S_OK);
+      manager = static_cast<kv::sdk::CSDKManager*>(made.Get());
+      rig.registry.SetValue(HKEY_LOCAL_MACHINE, std::string(kv::sdk::kSdkOptionsKey) + "\\" + device,
+                            "SDKExclusiveCommDisableRefresh", kv::RegValue::Dword(1));
+    }
+    (void)Start();
+    ASSERT_EQ(manager->ExclusiveRefreshDisabled(), refreshOff);
+    ComPtr<ISDKObjectObserver> object;
+    ASSERT_EQ(manager->GetObjectObserver(Id("PRESSURE", kOnline).Get(), object.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_TRUE(object);
+    ComPtr<ISDKObserver> observer;
+    int32_t handle = 0;
+    auto client = kv::MakeCom<NullClient>();
+    ASSERT_EQ(object->GetObserver(1, observer.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(observer->Attach(1, client.Get(), &handle), S_OK);
+    ASSERT_EQ(observer->Enable(handle), S_OK);
+    ASSERT_EQ(manager->ObserverManager()->NotifyConnectionStatusChange(true), S_OK);
+    auto online = rig.Status(i_enumDDAccessType(kOnline));
+    ComPtr<ICDDDefinition> definition = rig.Definition("PRESSURE", i_enumDDAccessType(kOnline));
+    ASSERT_EQ(online->SetVariableAvailable(definition.Get(), true), S_OK);
+
+    auto module = kv::MakeCom<kv::sdktest::FakeCommModule>();
+    ASSERT_EQ(manager->SetCommModule(module.Get()), S_OK);
+    ComPtr<ISDKCommServer> server;
+    ASSERT_EQ(manager->CreateCommunicationObject(server.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(server->RequestExclusive(Sink().Get()), S_OK);
+    ASSERT_TRUE(manager->ObserverExclusiveActive());
+    ASSERT_EQ(server->ReleaseExclusive(), S_OK);
+    bool available = !refreshOff;
+    ASSERT_EQ(online->GetVariableAvailable(definition.Get(), &available), S_OK);
+    EXPECT_EQ(available, refreshOff);
+    (void)observer->Detach(handle);
+  }
 }
 
 }  // namespace
