@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ddmodel/context/CommSimConnector.h"
 #include "ddmodel/context/tests/ContextRig.h"
 #include "platform/sdk/tests/SdkFakes.h"
 #include "platform/loop/MessageLoop.h"
@@ -442,6 +443,75 @@ TEST_F(ObserverSliceTest, APumpingDeliveryDefersDetachAndKeepsTheSliceWhole) {
   EXPECT_EQ(manager->Queue().Entries().size(), std::size(kVariables) - 1);
   (void)shownObserver->Detach(shownHandle);
   DetachAll(all);
+}
+
+// ---- pending reads ---------------------------------------------------------------------------------
+
+// An online observer on the engine's test package, online through a communication object whose
+// asynchronous transactions wait until the test ends them.
+class PendingReadTest : public ::testing::Test {
+protected:
+  PendingReadTest() {
+    rig.registry.SetValue(HKEY_LOCAL_MACHINE, kDeviceTimeoutKey, "Timeout", kv::RegValue::Dword(1000));
+    rig.Install(main.Get(), i_brvMCommunicate);
+    rig.SetOnline();
+    manager = kv::sdk::CBRVObserverManager::Create();
+    EXPECT_EQ(manager->SetContext(rig.context.Get(), nullptr), 0);
+  }
+  ~PendingReadTest() override {
+    manager->Shutdown();
+    manager = nullptr;
+  }
+  size_t Reads() const {
+    return size_t(std::count(main->calls.begin(), main->calls.end(), "AsyncExecuteTransaction"));
+  }
+
+  kv::VirtualLoop loop;
+  kv::ScopedCurrentLoop scope{loop};
+  contexttest::ContextRig rig{KV_TEST_PACKAGE_PATH};
+  ComPtr<contexttest::FakeCommunication> main = kv::MakeCom<contexttest::FakeCommunication>();
+  ComPtr<kv::sdk::CBRVObserverManager> manager;
+};
+
+// While a read started by a slice pends, online entries are not picked; the read ends with the item
+// arriving or, when it never does, after the device time-out, and then the item is read again.
+TEST_F(PendingReadTest, APendingReadHoldsOnlineEntriesBackUntilItsTimeOut) {
+  ASSERT_EQ(manager->NotifyConnectionStatusChange(true), S_OK);
+  int32_t id = -1;
+  (void)rig.Definition("PRESSURE", i_ddmaTOnline)->get_ID(&id);
+  auto objectId = kv::MakeCom<kv::sdk::CSDKDDObjectID>();
+  (void)objectId->put_ObjectHandle(id);
+  (void)objectId->put_AccessType(0);
+  ComPtr<ISDKObjectObserver> object;
+  ASSERT_EQ(manager->GetObjectObserver(objectId.Get(), object.ReleaseAndGetAddressOf()), S_OK);
+  auto client = kv::MakeCom<RecordingClient>();
+  ComPtr<ISDKObserver> observer;
+  int32_t handle = 0;
+  ASSERT_EQ(object->GetObserver(1, observer.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(observer->Attach(1, client.Get(), &handle), S_OK);
+  ASSERT_EQ(observer->Enable(handle), S_OK);
+  loop.AdvanceTime(300);  // the first cycles read the item (on access) and deliver it
+  // The item expires: the next slice starts an asynchronous read.
+  const size_t before = Reads();
+  ASSERT_EQ(rig.Status(i_ddmaTOnline)->SetVariableAvailable(rig.Definition("PRESSURE", i_ddmaTOnline).Get(), false),
+            S_OK);
+  for (int i = 0; i < 10 && manager->OnlineReadsAllowed(); ++i) loop.AdvanceTime(100);
+  ASSERT_FALSE(manager->OnlineReadsAllowed()) << "a read was started";
+  ASSERT_EQ(Reads(), before + 1);
+  loop.AdvanceTime(800);
+  EXPECT_FALSE(manager->OnlineReadsAllowed());
+  EXPECT_EQ(Reads(), before + 1) << "the online entry is not picked while the read pends";
+  loop.AdvanceTime(300);
+  EXPECT_EQ(Reads(), before + 2) << "after the time-out the item is read again";
+  // The item arriving ends the pending read at once.
+  ASSERT_FALSE(manager->OnlineReadsAllowed());
+  ComPtr<ICDDVariable> variable;
+  ASSERT_EQ(rig.model->get_Variable(i_ddmaTOnline, rig.Definition("PRESSURE", i_ddmaTOnline).Get(),
+                                    variable.ReleaseAndGetAddressOf()),
+            S_OK);
+  ASSERT_EQ(manager->ShowObject(i_ddmaTOnline, variable.Get()), S_OK);
+  EXPECT_TRUE(manager->OnlineReadsAllowed());
+  (void)observer->Detach(handle);
 }
 
 }  // namespace
