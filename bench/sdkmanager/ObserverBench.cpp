@@ -2,7 +2,8 @@
 // - ObserverTick: one update slice with 500 observed attributes (100 package variables, five
 //   observer kinds each: value, unit, status, ranges, label) on a loop whose clock is real time,
 //   against the slice budget of 32 ms.
-// - ObserverCycle: a full update cycle over the same entries, tick after tick (counter ticks).
+// - ObserverCycle: a full update cycle over the same entries, tick after tick (counter ticks), in the
+//   steady state and with every entry to be recalculated.
 // - MenuWrite/Manager: a module's write of a variable through the processing object (queue, step,
 //   scaling, data-set marking, engine write); baseline MenuWrite/Bare: the engine's write alone.
 
@@ -156,17 +157,24 @@ void ObserverTick(benchmark::State& state) {
 }
 BENCHMARK(ObserverTick)->Unit(benchmark::kMillisecond);
 
-void ObserverCycle(benchmark::State& state) {
+// allChanged: every entry is recalculated and delivered again (as after a language change), the
+// worst case for the budget; otherwise the steady state, in which nothing changed.
+void ObserverCycle(benchmark::State& state, bool allChanged) {
   ObservedPackage package;
   if (!package.ok || package.attributes != 500) {
     state.SkipWithError("500 attributes could not be observed");
     return;
   }
   int ticks = 0;
-  for (auto _ : state) ticks = package.FullCycle();
+  for (auto _ : state) {
+    if (allChanged)
+      for (auto& [id, entry] : package.manager->Queue().Entries()) entry.updatePending[1] = 1;
+    ticks = package.FullCycle();
+  }
   state.counters["ticks"] = ticks;
 }
-BENCHMARK(ObserverCycle)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ObserverCycle, Steady, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ObserverCycle, AllChanged, true)->Unit(benchmark::kMillisecond);
 
 // The variable written and the value.
 constexpr char kWritten[] = "trans1_cal_point_hi";
