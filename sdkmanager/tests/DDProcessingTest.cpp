@@ -63,6 +63,15 @@ protected:
     if (auto definition = rig.Definition(name)) (void)definition->get_ID(&handle);
     return handle;
   }
+  // A manager option under the device's key (read when the manager initialises and activates).
+  void SetDeviceOption(const char* name, uint32_t value) {
+    std::string device;
+    ComPtr<IDDInformation> information;
+    ASSERT_EQ(rig.context->get_Information(information.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(information->get_DeviceName(&device), S_OK);
+    rig.registry.SetValue(HKEY_LOCAL_MACHINE, std::string(kv::sdk::kSdkOptionsKey) + "\\" + device, name,
+                          kv::RegValue::Dword(value));
+  }
   static ComPtr<RecordingAsyncStatus> Sink() { return kv::MakeCom<RecordingAsyncStatus>(); }
   Variant OfflineValue(const char* name) {
     ComPtr<ICDDVariable> variable;
@@ -298,12 +307,7 @@ TEST_F(DDProcessingTest, MethodRunsWithoutMenuReportTrueOrStatusMinusOne) {
 }
 
 TEST_F(DDProcessingTest, TheAuditTrailHearsMenuWritesThroughTheDtm) {
-  std::string device;
-  ComPtr<IDDInformation> information;
-  ASSERT_EQ(rig.context->get_Information(information.ReleaseAndGetAddressOf()), S_OK);
-  ASSERT_EQ(information->get_DeviceName(&device), S_OK);
-  rig.registry.SetValue(HKEY_LOCAL_MACHINE, std::string(kv::sdk::kSdkOptionsKey) + "\\" + device,
-                        "AuditTrailEnabled", kv::RegValue::Dword(1));
+  SetDeviceOption("AuditTrailEnabled", 1);
   CSDKDDProcessing& processing = Start();
   ASSERT_TRUE(processing.AuditTrail());
   auto log = std::make_shared<CallLog>();
@@ -319,6 +323,30 @@ TEST_F(DDProcessingTest, TheAuditTrailHearsMenuWritesThroughTheDtm) {
   loop.RunPending();
   EXPECT_EQ(Heard(*sink), std::make_pair(kTrue, 5));
   EXPECT_EQ(log->Calls(), (Calls{"Dtm.OnStartTransaction", "Dtm.OnAuditTrailVarEvent(TAG)", "Dtm.OnEndTransaction"}));
+}
+
+// Online method runs from a menu are audited: started, then finished after a successful run.
+TEST_F(DDProcessingTest, TheAuditTrailHearsOnlineMethodRunsFromAMenu) {
+  SetDeviceOption("AuditTrailEnabled", 1);
+  CSDKDDProcessing& processing = Start();
+  processing.SetConnectionState(0);
+  auto log = std::make_shared<CallLog>();
+  auto dtm = kv::MakeCom<RecordingDtm>(log);
+  ASSERT_EQ(manager->SetDtm(dtm.Get()), S_OK);
+  auto started = Sink(), ran = Sink();
+  ASSERT_EQ(processing.StartMenu(Id("MAIN_MENU", kOnline).Get(), started.Get()), S_OK);
+  ASSERT_EQ(processing.EnterMenuObject(Id("MAIN_MENU", kOnline).Get(), Id("APPEND_A", kOnline).Get(), nullptr), S_OK);
+  ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU", kOnline).Get(), Id("APPEND_A", kOnline).Get(), Variant(),
+                                         ran.Get()),
+            S_OK);
+  loop.RunPending();
+  ASSERT_EQ(Heard(*started), std::make_pair(kTrue, 5));
+  EXPECT_EQ(Heard(*ran), std::make_pair(kTrue, 5));
+  // The texts name the menu's and the method's labels as the package gives them.
+  EXPECT_EQ(log->Calls(), (Calls{"Dtm.OnStartTransaction",
+                                 "Dtm.OnAuditTrailMthEvent(APPEND_A,Method: Main|de|Haupt\\Method APPEND_A started)",
+                                 "Dtm.OnAuditTrailMthEvent(APPEND_A,Method: Main|de|Haupt\\Method APPEND_A finished)",
+                                 "Dtm.OnEndTransaction"}));
 }
 
 TEST(ScalingTest, WritesDivideByTheFactorAndRefuseWhatDoesNotFit) {
@@ -404,10 +432,6 @@ struct NullClient final : kv::ComObject<NullClient, ISDKObserverCallback> {
 // After a release of exclusive use the observed online variables are marked unavailable so that
 // they are read again, unless SDKExclusiveCommDisableRefresh is 1.
 TEST_F(DDProcessingTest, AReleaseRefreshesObservedOnlineVariablesUnlessTurnedOff) {
-  std::string device;
-  ComPtr<IDDInformation> information;
-  ASSERT_EQ(rig.context->get_Information(information.ReleaseAndGetAddressOf()), S_OK);
-  ASSERT_EQ(information->get_DeviceName(&device), S_OK);
   for (const bool refreshOff : {false, true}) {
     SCOPED_TRACE(refreshOff);
     if (refreshOff) {
@@ -415,8 +439,7 @@ TEST_F(DDProcessingTest, AReleaseRefreshesObservedOnlineVariablesUnlessTurnedOff
       ComPtr<ISDKManager> made;
       ASSERT_EQ(kv::sdk::CreateSDKManager(nullptr, ISDKManager::kIid, made.ReleaseAndGetVoidAddressOf()), S_OK);
       manager = static_cast<kv::sdk::CSDKManager*>(made.Get());
-      rig.registry.SetValue(HKEY_LOCAL_MACHINE, std::string(kv::sdk::kSdkOptionsKey) + "\\" + device,
-                            "SDKExclusiveCommDisableRefresh", kv::RegValue::Dword(1));
+      SetDeviceOption("SDKExclusiveCommDisableRefresh", 1);
     }
     (void)Start();
     ASSERT_EQ(manager->ExclusiveRefreshDisabled(), refreshOff);
