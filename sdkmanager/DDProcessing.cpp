@@ -1,16 +1,529 @@
 #include "sdkmanager/DDProcessing.h"
 
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+#include "ddmodel/automation/ICDDInterfaces.h"
+#include "ddmodel/context/ProcessingModelInterface.h"
+#include "ddmodel/engine/EngineParts.h"
+#include "platform/sdk/SdkComm.h"
+#include "platform/sdk/SdkDtm.h"
 #include "sdkmanager/SDKManager.h"
+#include "sdkmanager/Scaling.h"
 
 namespace kv::sdk {
 
+namespace {
+
+constexpr int16_t kTrue = -1;
+constexpr int16_t kFalse = 0;
+constexpr int32_t kKindVariable = 0;
+constexpr int32_t kKindMethod = 4;
+constexpr int32_t kAccessOnline = 0;
+constexpr int32_t kLastNumericType = 3;  // float, double, integer and unsigned scale
+
+i_enumDDAccessType AccessOf(int32_t access) { return static_cast<i_enumDDAccessType>(access); }
+
+void Report(ISDKAsyncStatus* sink, int16_t result, int32_t status = kProcessingDone) {
+  if (!sink) return;
+  (void)sink->SetValue(Variant(result));
+  (void)sink->putStatus(status);
+}
+
+int16_t Flag(bool value) { return value ? kTrue : kFalse; }
+
+int32_t IdOf(ICDDDefinition* definition) {
+  int32_t id = -1;
+  if (definition) (void)definition->get_ID(&id);
+  return id;
+}
+
+template <class T, class Source, class Getter>
+kv::ComPtr<T> Get(Source* source, Getter getter) {
+  kv::ComPtr<T> result;
+  if (source) (void)(source->*getter)(result.ReleaseAndGetAddressOf());
+  return result;
+}
+
+// One item of a construct's item list: its position, definition and object.
+struct Found {
+  int32_t index = -1;
+  kv::ComPtr<ICDDDefinition> definition;
+  kv::ComPtr<ICDDObject> object;
+};
+
+kv::ComPtr<ICDDObject> ObjectOf(ICDDEditDisplayItem* item) { return Get<ICDDObject>(item, &ICDDEditDisplayItem::get_Object); }
+kv::ComPtr<ICDDObject> ObjectOf(ICDDMenuItem* item) { return Get<ICDDObject>(item, &ICDDMenuItem::get_Object); }
+kv::ComPtr<ICDDObject> ObjectOf(ICDDVariableItem* item) {
+  return kv::ComPtr<ICDDObject>(Get<ICDDVariable>(item, &ICDDVariableItem::get_Variable).Get());
+}
+kv::ComPtr<ICDDObject> ObjectOf(ICDDMember* item) {
+  return kv::ComPtr<ICDDObject>(Get<ICDDVariable>(item, &ICDDMember::get_Variable).Get());
+}
+
+// Walks a list from position 0 and calls `visit` for every item whose definition's ID is
+// `handle`, until it answers false.
+template <class Elem, class List>
+void ForEachItem(List* list, int32_t handle, const std::function<bool(const Found&)>& visit) {
+  int32_t count = 0;
+  if (!list || FAILED(list->get_Count(&count))) return;
+  for (int32_t i = 0; i < count; ++i) {
+    kv::ComPtr<Elem> element;
+    if (FAILED(list->get_Item(i, element.ReleaseAndGetAddressOf())) || !element) continue;
+    Found found;
+    found.definition = Get<ICDDDefinition>(element.Get(), &Elem::get_Definition);
+    if (IdOf(found.definition.Get()) != handle) continue;
+    found.index = i;
+    found.object = ObjectOf(element.Get());
+    if (!visit(found)) return;
+  }
+}
+
+// The engine's operations on one kind of construct, the construct given as the stored object.
+struct ConstructOps {
+  HRESULT (*start)(IDDProcessingModel&, i_enumDDAccessType, ICDDDefinition*, kv::ComPtr<ICDDObject>*);
+  void (*items)(ICDDObject*, int32_t, const std::function<bool(const Found&)>&);
+  HRESULT (*enter)(IDDProcessingModel&, i_enumDDAccessType, ICDDObject*, int32_t, bool*);
+  HRESULT (*execute)(IDDProcessingModel&, i_enumDDAccessType, ICDDObject*, ICDDObject*, int32_t, bool*);
+  HRESULT (*exitItem)(IDDProcessingModel&, i_enumDDAccessType, ICDDObject*, int32_t, bool*);
+  HRESULT (*exit)(IDDProcessingModel&, i_enumDDAccessType, ICDDDefinition*, bool*);
+};
+
+// The list type a getter hands out.
+template <class C, class L>
+L* ListTypeOf(HRESULT (C::*)(L**));
+
+// The operations of one construct class C (cast from the stored object by Cast), whose items are
+// Elem elements of the list Items gives.
+template <class C, auto Cast, class Elem, auto Items, auto Start, auto Enter, auto Execute, auto ExitItem>
+struct OpsOf {
+  static kv::ComPtr<C> As(ICDDObject* construct) { return Get<C>(construct, Cast); }
+  static HRESULT start(IDDProcessingModel& m, i_enumDDAccessType a, ICDDDefinition* d, kv::ComPtr<ICDDObject>* out) {
+    kv::ComPtr<C> construct;
+    const HRESULT hr = (m.*Start)(a, d, construct.ReleaseAndGetAddressOf());
+    *out = kv::ComPtr<ICDDObject>(construct.Get());
+    return hr;
+  }
+  static void items(ICDDObject* construct, int32_t handle, const std::function<bool(const Found&)>& visit) {
+    using List = std::remove_pointer_t<decltype(ListTypeOf(Items))>;
+    ForEachItem<Elem>(Get<List>(As(construct).Get(), Items).Get(), handle, visit);
+  }
+  static HRESULT enter(IDDProcessingModel& m, i_enumDDAccessType a, ICDDObject* c, int32_t i, bool* r) {
+    return (m.*Enter)(a, As(c).Get(), i, r);
+  }
+  static HRESULT execute(IDDProcessingModel& m, i_enumDDAccessType a, ICDDObject* c, ICDDObject* o, int32_t i,
+                         bool* r) {
+    return (m.*Execute)(a, As(c).Get(), o, i, r);
+  }
+  static HRESULT exitItem(IDDProcessingModel& m, i_enumDDAccessType a, ICDDObject* c, int32_t i, bool* r) {
+    return (m.*ExitItem)(a, As(c).Get(), i, r);
+  }
+};
+
+template <class Ops>
+constexpr ConstructOps Construct(HRESULT (*exit)(IDDProcessingModel&, i_enumDDAccessType, ICDDDefinition*, bool*)) {
+  return {&Ops::start, &Ops::items, &Ops::enter, &Ops::execute, &Ops::exitItem, exit};
+}
+
+template <auto Exit>
+HRESULT ExitBy(IDDProcessingModel& m, i_enumDDAccessType a, ICDDDefinition* d, bool* r) {
+  return (m.*Exit)(a, d, r);
+}
+HRESULT ExitEditDisplayKeepingChanges(IDDProcessingModel& m, i_enumDDAccessType a, ICDDDefinition* d, bool* r) {
+  return m.ExitEditDisplay(a, d, true, r);
+}
+
+using M = IDDProcessingModel;
+// The four kinds in request order: edit display, menu, write-as-one, record.
+const ConstructOps kConstructs[] = {
+    Construct<OpsOf<ICDDEditDisplay, &ICDDObject::get_CastToEditDisplay, ICDDEditDisplayItem,
+                    &ICDDEditDisplay::get_EditItems, &M::StartEditDisplay, &M::EnterEditDisplayObject,
+                    &M::ExecuteEditDisplayObject, &M::ExitEditDisplayObject>>(&ExitEditDisplayKeepingChanges),
+    Construct<OpsOf<ICDDMenu, &ICDDObject::get_CastToMenu, ICDDMenuItem, &ICDDMenu::get_MenuItems, &M::StartMenu,
+                    &M::EnterMenuObject, &M::ExecuteMenuObject, &M::ExitMenuObject>>(&ExitBy<&M::ExitMenu>),
+    Construct<OpsOf<ICDDWriteAsOne, &ICDDObject::get_CastToWriteAsOne, ICDDVariableItem,
+                    &ICDDWriteAsOne::get_Modified, &M::StartWriteAsOne, &M::EnterWriteAsOneObject,
+                    &M::ExecuteWriteAsOneObject, &M::ExitWriteAsOneObject>>(&ExitBy<&M::ExitWriteAsOne>),
+    Construct<OpsOf<ICDDRecord, &ICDDObject::get_CastToRecord, ICDDMember, &ICDDRecord::get_Members, &M::StartRecord,
+                    &M::EnterRecordObject, &M::ExecuteRecordObject, &M::ExitRecordObject>>(&ExitBy<&M::ExitRecord>),
+};
+
+// The first item of a construct with the handle (index -1 when there is none).
+Found FindItem(const ConstructOps& ops, ICDDObject* construct, int32_t handle) {
+  Found result;
+  ops.items(construct, handle, [&](const Found& found) {
+    result = found;
+    return false;
+  });
+  return result;
+}
+
+// The request's operation within its construct, by the code's position in its group of five.
+enum class Operation { Start, Enter, Execute, ExitItem, Exit };
+
+Variant CurrentValue(ICDDVariable* variable) {
+  Variant value;
+  if (auto current = Get<ICDDCommonVariant>(variable, &ICDDVariable::get_Value)) (void)current->get_ValueAsVariant(&value);
+  return value;
+}
+
+std::string NameOf(ICDDDefinition* definition) {
+  std::string name;
+  if (definition) (void)definition->get_Name(&name);
+  return name;
+}
+
+// The DTM's audit trail with an open transaction (null when the trail is off, the DTM has none
+// or does not start one).
+kv::ComPtr<IDtmSDKAuditTrailEvents> StartTransaction(CSDKManager* manager) {
+  kv::ComPtr<IDtmSDKAuditTrailEvents> trail =
+      manager ? kv::QueryAs<IDtmSDKAuditTrailEvents>(manager->Dtm()) : kv::ComPtr<IDtmSDKAuditTrailEvents>();
+  bool started = false;
+  if (!trail || FAILED(trail->OnStartTransaction(&started)) || !started) return nullptr;
+  return trail;
+}
+
+void EndTransaction(IDtmSDKAuditTrailEvents* trail) {
+  bool ended = false;
+  if (trail) (void)trail->OnEndTransaction(&ended);
+}
+
+}  // namespace
+
+bool ValueToStore(ICDDVariable* variable, const Variant& shown, Variant* stored) {
+  kv::ComPtr<ICDDType> type = Get<ICDDType>(variable, &ICDDVariable::get_TypeInfo);
+  i_enumDDVariableType kind = i_ddvTUndefined;
+  double factor = 0;
+  if (type && SUCCEEDED(type->get_Kind(&kind)) && kind >= i_ddvTFloat && kind <= kLastNumericType &&
+      SUCCEEDED(type->get_ScalingFactor(&factor)))
+    return ScaleForWrite(shown, factor, stored);
+  *stored = shown;
+  return true;
+}
+
+struct CSDKDDProcessing::Step {
+  const CSDKDDRequest& request;
+  Resolved first, second;
+  const ConstructOps& ops;
+  Operation operation;
+  ISDKAsyncStatus* sink() const { return request.status.Get(); }
+};
+
+CSDKDDProcessing::CSDKDDProcessing() = default;
+
+CSDKDDProcessing::~CSDKDDProcessing() {
+  if (m_Loop && m_Timer != 0) (void)m_Loop->StopTimer(m_Timer);
+}
+
+ICDDObject* CSDKDDProcessing::OpenObject(int32_t handle) const {
+  auto it = m_Open.find(handle);
+  return it == m_Open.end() ? nullptr : it->second.object.Get();
+}
+
 void CSDKDDProcessing::SetContext(IDDContext* context) {
-  if (!m_Context) m_Context = context;
+  if (m_Context || !context) return;
+  m_Context = context;
+  (void)context->get_ProcessingModel(m_Model.ReleaseAndGetAddressOf());
+  (void)context->get_Status(AccessOf(1), m_Offline.ReleaseAndGetAddressOf());
+  (void)context->get_Status(AccessOf(kAccessOnline), m_Online.ReleaseAndGetAddressOf());
 }
 
 void CSDKDDProcessing::SetManager(CSDKManager* manager) {
   m_Manager = manager;
-  if (manager) m_AuditTrail = manager->ReadRegistryDword("AuditTrailEnabled", 0) != 0;
+  if (!manager) return;
+  m_AuditTrail = manager->ReadRegistryDword("AuditTrailEnabled", 0) != 0;
+  if (m_Timer != 0) return;
+  m_Loop = kv::MessageLoop::Current();
+  // The timer stops with this object; a step only runs while the object lives.
+  if (m_Loop) m_Timer = m_Loop->StartTimer(kProcessingTimerInterval, [this] { OnRequest(); });
+}
+
+int32_t CSDKDDProcessing::UseCount(int32_t handle) const {
+  auto it = m_Open.find(handle);
+  return it == m_Open.end() ? 0 : it->second.uses;
+}
+
+// ---- queuing ------------------------------------------------------------------------------------
+
+HRESULT CSDKDDProcessing::QueueRequest(int32_t code, Id first, Id second, Sink status, const Variant* value) {
+  if (!m_Context) return E_FAIL;
+  CSDKDDRequest request;
+  request.code = code;
+  request.first = first;
+  request.second = second;
+  request.status = status;
+  if (value) request.value = *value;
+  m_Queue.push_back(std::move(request));
+  PostRequest();
+  return S_OK;
+}
+
+void CSDKDDProcessing::PostRequest() {
+  if (!m_Loop) m_Loop = kv::MessageLoop::Current();
+  if (!m_Loop) return;
+  m_Loop->Post([this, alive = std::weak_ptr<int>(m_Alive)] {
+    if (!alive.expired()) OnRequest();
+  });
+}
+
+HRESULT CSDKDDProcessing::EditDisplay(Id d, Sink s) { return QueueRequest(1, d, nullptr, s, nullptr); }
+HRESULT CSDKDDProcessing::EditDisplayObject(Id d, Id i, Sink s) { return QueueRequest(2, d, i, s, nullptr); }
+HRESULT CSDKDDProcessing::ExecuteEditDisplayObject(Id d, Id i, const Variant& v, Sink s) {
+  return QueueRequest(3, d, i, s, &v);
+}
+HRESULT CSDKDDProcessing::ExitEditDisplayObject(Id d, Id i, Sink s) { return QueueRequest(4, d, i, s, nullptr); }
+HRESULT CSDKDDProcessing::ExitEditDisplay(Id d, Sink s) { return QueueRequest(5, d, nullptr, s, nullptr); }
+HRESULT CSDKDDProcessing::StartMenu(Id m, Sink s) { return m ? QueueRequest(6, m, nullptr, s, nullptr) : E_FAIL; }
+HRESULT CSDKDDProcessing::EnterMenuObject(Id m, Id i, Sink s) { return QueueRequest(7, m, i, s, nullptr); }
+HRESULT CSDKDDProcessing::ExecuteMenuObject(Id m, Id i, const Variant& v, Sink s) {
+  return QueueRequest(8, m, i, s, &v);
+}
+HRESULT CSDKDDProcessing::ExitMenuObject(Id m, Id i, Sink s) { return QueueRequest(9, m, i, s, nullptr); }
+HRESULT CSDKDDProcessing::ExitMenu(Id m, Sink s) { return QueueRequest(10, m, nullptr, s, nullptr); }
+HRESULT CSDKDDProcessing::StartWriteAsOne(Id w, Sink s) { return QueueRequest(11, w, nullptr, s, nullptr); }
+HRESULT CSDKDDProcessing::EnterWriteAsOneObject(Id w, Id i, Sink s) { return QueueRequest(12, w, i, s, nullptr); }
+HRESULT CSDKDDProcessing::ExecuteWriteAsOneObject(Id w, Id i, const Variant& v, Sink s) {
+  return QueueRequest(13, w, i, s, &v);
+}
+HRESULT CSDKDDProcessing::ExitWriteAsOneObject(Id w, Id i, Sink s) { return QueueRequest(14, w, i, s, nullptr); }
+HRESULT CSDKDDProcessing::ExitWriteAsOne(Id w, Sink s) { return QueueRequest(15, w, nullptr, s, nullptr); }
+HRESULT CSDKDDProcessing::StartRecord(Id r, Sink s) { return QueueRequest(16, r, nullptr, s, nullptr); }
+HRESULT CSDKDDProcessing::EnterRecordObject(Id r, Id m, Sink s) { return QueueRequest(17, r, m, s, nullptr); }
+HRESULT CSDKDDProcessing::ExecuteRecordObject(Id r, Id m, const Variant& v, Sink s) {
+  return QueueRequest(18, r, m, s, &v);
+}
+HRESULT CSDKDDProcessing::ExitRecordObject(Id r, Id m, Sink s) { return QueueRequest(19, r, m, s, nullptr); }
+HRESULT CSDKDDProcessing::ExitRecord(Id r, Sink s) { return QueueRequest(20, r, nullptr, s, nullptr); }
+
+// ---- one step -----------------------------------------------------------------------------------
+
+void CSDKDDProcessing::OnRequest() {
+  if (!m_Manager || m_Locked || (m_Loop && m_Loop->IsDispatching()) || m_Manager->ObserverExclusiveActive()) return;
+  // Both stay alive through the step, whatever a nested call releases.
+  kv::ComPtr<IUnknown> keep(GetUnknown());
+  kv::ComPtr<IUnknown> keepManager(m_Manager->GetUnknown());
+  CSDKBusyGuard guard(m_Manager->BusyLock());
+  if (!guard.TryEnter()) return;
+  if (m_Queue.empty()) return;
+  const CSDKDDRequest request = std::move(m_Queue.front());
+  m_Queue.pop_front();
+  const int32_t group = (request.code - 1) / 5;
+  if (m_Model && group >= 0 && group < 4) {
+    Step step{request, Resolve(request.first.Get()), Resolve(request.second.Get()), kConstructs[group],
+              static_cast<Operation>((request.code - 1) % 5)};
+    if (m_ConnectionState == kStateOffline &&
+        (step.first.access == kAccessOnline || step.second.access == kAccessOnline))
+      Report(step.sink(), kFalse);
+    else
+      Carry(step);
+  }
+  PostRequest();
+}
+
+CSDKDDProcessing::Resolved CSDKDDProcessing::Resolve(ISDKDDObjectID* id) {
+  Resolved resolved;
+  if (!id) return resolved;
+  int32_t access = 0;
+  (void)id->get_AccessType(&access);
+  resolved.access = access != 0 ? 1 : 0;
+  (void)id->get_ObjectHandle(&resolved.handle);
+  if (IDDStatus* status = StatusOf(resolved.access))
+    (void)status->get_DefinitionById(resolved.handle, resolved.definition.ReleaseAndGetAddressOf());
+  return resolved;
+}
+
+IDDStatus* CSDKDDProcessing::StatusOf(int32_t access) const {
+  if (access == kAccessOnline) return m_Online.Get();
+  return access == 1 ? m_Offline.Get() : nullptr;
+}
+
+void CSDKDDProcessing::Carry(const Step& step) {
+  const bool menu = &step.ops == &kConstructs[1];
+  switch (step.operation) {
+    case Operation::Start:
+      return menu ? StartMenuRequest(step) : Start(step);
+    case Operation::Enter:
+      return menu ? EnterMenuItem(step) : ItemRequest(step);
+    case Operation::Execute:
+      return menu ? ExecuteMenuItem(step) : ItemRequest(step);
+    case Operation::ExitItem:
+      return ItemRequest(step);
+    case Operation::Exit:
+      return Exit(step);
+  }
+}
+
+void CSDKDDProcessing::Open(int32_t handle, ICDDObject* construct) {
+  auto [it, added] = m_Open.try_emplace(handle, OpenConstruct{kv::ComPtr<ICDDObject>(construct), 1});
+  if (!added) ++it->second.uses;
+}
+
+void CSDKDDProcessing::Start(const Step& step) {
+  kv::ComPtr<ICDDObject> construct;
+  if (step.first.definition)
+    (void)step.ops.start(*m_Model.Get(), AccessOf(step.first.access), step.first.definition.Get(), &construct);
+  if (!construct) return Report(step.sink(), kFalse);
+  Open(step.first.handle, construct.Get());
+  Report(step.sink(), kTrue);
+}
+
+void CSDKDDProcessing::StartMenuRequest(const Step& step) {
+  const i_enumDDAccessType access = AccessOf(step.first.access);
+  ICDDDefinition* definition = step.first.definition.Get();
+  bool valid = false;
+  if (definition) (void)m_Model->get_MenuValidity(access, definition, &valid);
+  kv::ComPtr<ICDDObject> menu;
+  if (valid) (void)step.ops.start(*m_Model.Get(), access, definition, &menu);
+  if (!menu) {
+    if (ISDKAsyncStatus* sink = step.sink()) {
+      (void)sink->SetValue(Variant(kFalse));
+      (void)sink->SetErrorText(valid ? kStartMenuFailed : kMenuNotValid);
+      (void)sink->putStatus(kProcessingDone);
+    }
+    return;
+  }
+  Open(step.first.handle, menu.Get());
+  Report(step.sink(), kTrue);
+}
+
+void CSDKDDProcessing::ItemRequest(const Step& step) {
+  auto open = m_Open.find(step.first.handle);
+  if (open == m_Open.end()) return Report(step.sink(), kFalse);
+  kv::ComPtr<ICDDObject> construct = open->second.object;  // kept through nested calls
+  const Found item = FindItem(step.ops, construct.Get(), step.second.handle);
+  if (item.index < 0) return Report(step.sink(), kFalse);
+  const i_enumDDAccessType access = AccessOf(step.first.access);
+  bool result = false;
+  if (step.operation == Operation::Enter)
+    (void)step.ops.enter(*m_Model.Get(), access, construct.Get(), item.index, &result);
+  else if (step.operation == Operation::Execute)
+    (void)step.ops.execute(*m_Model.Get(), access, construct.Get(), item.object.Get(), item.index, &result);
+  else
+    (void)step.ops.exitItem(*m_Model.Get(), access, construct.Get(), item.index, &result);
+  Report(step.sink(), Flag(result));
+}
+
+void CSDKDDProcessing::EnterMenuItem(const Step& step) {
+  auto open = m_Open.find(step.first.handle);
+  if (open == m_Open.end()) return Report(step.sink(), kFalse);
+  kv::ComPtr<ICDDObject> menu = open->second.object;
+  const i_enumDDAccessType access = AccessOf(step.first.access);
+  const Found item = FindItem(step.ops, menu.Get(), step.second.handle);
+  bool entered = false;
+  if (item.index >= 0) (void)step.ops.enter(*m_Model.Get(), access, menu.Get(), item.index, &entered);
+  if (entered) return Report(step.sink(), kTrue);
+
+  // The menu is restarted and the item entered in the new one.
+  bool exited = false;
+  (void)step.ops.exit(*m_Model.Get(), access, step.first.definition.Get(), &exited);
+  kv::ComPtr<ICDDObject> restarted;
+  if (step.first.definition) (void)step.ops.start(*m_Model.Get(), access, step.first.definition.Get(), &restarted);
+  open = m_Open.find(step.first.handle);  // nested steps cannot run, but the table is looked up again
+  if (!restarted) {
+    // Without a new menu the old one is gone: the entry goes, and the module hears FALSE.
+    if (open != m_Open.end()) m_Open.erase(open);
+    return Report(step.sink(), kFalse);
+  }
+  if (open != m_Open.end()) open->second.object = restarted;
+  step.ops.items(restarted.Get(), step.second.handle, [&](const Found& found) {
+    bool ignored = false;
+    (void)step.ops.enter(*m_Model.Get(), access, restarted.Get(), found.index, &ignored);
+    return true;
+  });
+  Report(step.sink(), kTrue);
+}
+
+void CSDKDDProcessing::ExecuteMenuItem(const Step& step) {
+  auto open = m_Open.find(step.first.handle);
+  if (open == m_Open.end()) return ExecuteWithoutMenu(step);
+  kv::ComPtr<ICDDObject> menu = open->second.object;
+  const Found item = FindItem(step.ops, menu.Get(), step.second.handle);
+  if (item.index < 0) return Report(step.sink(), kFalse);
+  const int32_t accessNumber = step.first.access;
+  const i_enumDDAccessType access = AccessOf(accessNumber);
+  i_enumDDObjectKind kind{};
+  if (item.definition) (void)item.definition->get_Kind(&kind);
+  const std::string name = NameOf(item.definition.Get());
+  bool result = false;
+
+  if (static_cast<int32_t>(kind) == kKindVariable) {
+    kv::ComPtr<ICDDVariable> variable = Get<ICDDVariable>(item.object.Get(), &ICDDObject::get_CastToVariable);
+    Variant value;
+    if (!variable || !ValueToStore(variable.Get(), step.request.value, &value)) return Report(step.sink(), kFalse);
+    Variant oldValue;
+    if (m_Online) {
+      kv::ComPtr<ICDDObject> online;
+      (void)m_Online->ReadObject(item.definition.Get(), online.ReleaseAndGetAddressOf());
+      oldValue = CurrentValue(Get<ICDDVariable>(online.Get(), &ICDDObject::get_CastToVariable).Get());
+    }
+    if (FAILED(variable->put_ValueAsVariant(value))) return Report(step.sink(), kFalse);
+    if (IDDStatus* status = StatusOf(accessNumber))
+      (void)status->SetVariableToBeWritten(step.second.definition.Get(), true);
+    (void)step.ops.execute(*m_Model.Get(), access, menu.Get(), variable.Get(), item.index, &result);
+    if (m_AuditTrail) {
+      kv::ComPtr<IDtmSDKAuditTrailEvents> trail = StartTransaction(m_Manager);
+      if (trail && result) (void)trail->OnAuditTrailVarEvent(name, oldValue, value);
+      EndTransaction(trail.Get());
+    }
+    return Report(step.sink(), Flag(result));
+  }
+
+  kv::ComPtr<IDtmSDKAuditTrailEvents> trail;
+  std::string text;
+  if (m_AuditTrail) {
+    std::string menuLabel, methodLabel;
+    if (auto asMenu = Get<ICDDMenu>(menu.Get(), &ICDDObject::get_CastToMenu)) (void)asMenu->get_Label(&menuLabel);
+    if (auto method = Get<ICDDMethod>(item.object.Get(), &ICDDObject::get_CastToMethod))
+      (void)method->get_Label(&methodLabel);
+    text = menuLabel + "\\" + methodLabel;
+    if (static_cast<int32_t>(kind) == kKindMethod && accessNumber == kAccessOnline) {
+      trail = StartTransaction(m_Manager);
+      if (trail) (void)trail->OnAuditTrailMthEvent(name, "Method: " + text + " started");
+    }
+  }
+  (void)step.ops.execute(*m_Model.Get(), access, menu.Get(), item.object.Get(), item.index, &result);
+  if (trail) {
+    if (result) (void)trail->OnAuditTrailMthEvent(name, "Method: " + text + " finished");
+    EndTransaction(trail.Get());  // a started transaction always ends, also after a failed run
+  }
+  Report(step.sink(), Flag(result));
+}
+
+void CSDKDDProcessing::ExecuteWithoutMenu(const Step& step) {
+  ICDDDefinition* definition = step.second.definition.Get();
+  IDDStatus* status = StatusOf(step.second.access);
+  if (!definition || !status) return Report(step.sink(), kFalse);
+  const i_enumDDAccessType access = AccessOf(step.second.access);
+  i_enumDDObjectKind kind{};
+  (void)definition->get_Kind(&kind);
+  i_enumDDBuiltinResponses response = static_cast<i_enumDDBuiltinResponses>(-1);
+  if (static_cast<int32_t>(kind) != kKindVariable) {
+    (void)m_Model->ExecuteMethod(access, definition, nullptr, false, &response);
+    if (response == i_BI_SUCCESS) return Report(step.sink(), kTrue);
+    return Report(step.sink(), kFalse, kProcessingMethodFailed);
+  }
+  kv::ComPtr<ICDDObject> object;
+  (void)status->ReadObject(definition, object.ReleaseAndGetAddressOf());
+  kv::ComPtr<ICDDVariable> variable = Get<ICDDVariable>(object.Get(), &ICDDObject::get_CastToVariable);
+  Variant value;
+  if (!variable || !ValueToStore(variable.Get(), step.request.value, &value) ||
+      FAILED(variable->put_ValueAsVariant(value)))
+    return Report(step.sink(), kFalse);
+  kv::ComPtr<ICDDCommonVariant> plain = Get<ICDDCommonVariant>(variable.Get(), &ICDDVariable::get_ValuePlain);
+  (void)status->SetVariableToBeWritten(definition, true);
+  (void)m_Model->WriteVariableValue(access, definition, plain.Get(), &response);
+  Report(step.sink(), response == i_BI_SUCCESS ? 1 : 0);
+}
+
+void CSDKDDProcessing::Exit(const Step& step) {
+  auto open = m_Open.find(step.first.handle);
+  if (open == m_Open.end()) return Report(step.sink(), kFalse);
+  bool result = false;
+  (void)step.ops.exit(*m_Model.Get(), AccessOf(step.first.access), step.first.definition.Get(), &result);
+  open = m_Open.find(step.first.handle);
+  if (open != m_Open.end() && --open->second.uses <= 0) m_Open.erase(open);
+  Report(step.sink(), Flag(result));
 }
 
 }  // namespace kv::sdk

@@ -2,17 +2,24 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <thread>
 
+#include "ddmodel/automation/ICDDInterfaces.h"
+#include "ddmodel/engine/EngineParts.h"
+#include "fdttools/FdtXmlWriter.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ComServer.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/notify/MessageNotifier.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Utf16.h"
+#include "platform/xml/XmlDocument.h"
 #include "sdkmanager/Apartment.h"
 #include "sdkmanager/DDInformation.h"
 #include "sdkmanager/DDProcessing.h"
+#include "sdkmanager/ModuleDataBlock.h"
 #include "sdkmanager/ObserverManager.h"
 #include "sdkmanager/TransparentCommServer.h"
 
@@ -624,29 +631,238 @@ HRESULT CSDKManager::CreateCommunicationObject(ISDKCommServer** server) {
   return S_OK;
 }
 
-// Still to come with the manager's other services: they answer E_NOTIMPL until then.
 HRESULT CSDKManager::GetObjectObserver(ISDKDDObjectID* objectId, ISDKObjectObserver** observer) {
   if (!objectId || !observer) return E_POINTER;
   if (!DynActivate() || !m_ObserverManager) return E_FAIL;
   return m_ObserverManager->GetObjectObserver(objectId, observer);
 }
-HRESULT CSDKManager::GetObjectID(int32_t, const std::string&, ISDKDDObjectID** id) {
-  return id ? E_NOTIMPL : E_POINTER;
+
+HRESULT CSDKManager::GetObjectID(int32_t offline, const std::string& name, ISDKDDObjectID** id) {
+  if (!id) return E_POINTER;
+  *id = nullptr;
+  kv::ComPtr<IDDStatus> status;
+  if (!m_Context ||
+      FAILED(m_Context->get_Status(static_cast<i_enumDDAccessType>(offline != 0 ? 1 : 0),
+                                   status.ReleaseAndGetAddressOf())) ||
+      !status)
+    return S_OK;
+  kv::ComPtr<ICDDDefinition> definition;
+  if (FAILED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) || !definition) return S_OK;
+  int32_t handle = -1;
+  (void)definition->get_ID(&handle);
+  auto made = kv::MakeCom<CSDKDDObjectID>();
+  (void)made->put_AccessType(offline);
+  (void)made->put_ObjectHandle(handle);
+  *id = made.Detach();
+  return S_OK;
 }
-HRESULT CSDKManager::FdtPrint(const std::string&, ISDKAsyncStatus*) { return E_NOTIMPL; }
-HRESULT CSDKManager::GetFunctions(std::string*, bool*) { return E_NOTIMPL; }
-HRESULT CSDKManager::GetDocumentation(int32_t, std::string*, bool*) { return E_NOTIMPL; }
-HRESULT CSDKManager::GetPersistentData(Variant* data) { return data ? E_NOTIMPL : E_POINTER; }
-HRESULT CSDKManager::SetPersistentData(const Variant&) { return E_NOTIMPL; }
-HRESULT CSDKManager::PrivateDialogEnabled(bool* enabled) { return enabled ? E_NOTIMPL : E_POINTER; }
-HRESULT CSDKManager::ErrorMessage(const std::string&, const std::string&) { return E_NOTIMPL; }
-HRESULT CSDKManager::MessageBox(const std::string&, const std::string&, int32_t, int32_t, int32_t, int32_t* answer) {
-  return answer ? E_NOTIMPL : E_POINTER;
+
+HRESULT CSDKManager::FdtPrint(const std::string& text, ISDKAsyncStatus* status) {
+  m_PrintQueue.push_back({text, kv::ComPtr<ISDKAsyncStatus>(status)});
+  return S_OK;
 }
+
+HRESULT CSDKManager::GetFunctions(std::string*, bool*) { return S_OK; }
+
+// Only function 99 does something: the oldest print request is done. No print module exists, so
+// neither printData nor found is written.
+HRESULT CSDKManager::GetDocumentation(int32_t functionId, std::string*, bool*) {
+  if (functionId != 99 || m_PrintQueue.empty()) return S_OK;
+  kv::ComPtr<ISDKAsyncStatus> status = std::move(m_PrintQueue.front().status);
+  m_PrintQueue.pop_front();
+  if (status) (void)status->putStatus(5);
+  return S_OK;
+}
+
+// ---- persistence of the modules' data ---------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> TextWithZero(const char* format, int32_t value, bool created) {
+  char text[160];
+  const int n = std::snprintf(text, sizeof text, format, value, created ? 1 : 0);
+  std::vector<uint8_t> bytes(text, text + std::max(0, std::min<int>(n, sizeof text - 1)));
+  bytes.push_back(0);
+  return bytes;
+}
+
+// The bytes of a module's data, or the error text that says why it is unusable.
+std::vector<uint8_t> DataPart(const Variant& data, bool created, bool* usable) {
+  *usable = false;
+  if (data.Type() != (VT_ARRAY | VT_UI1))
+    return TextWithZero("Error in CSDKManager::GetPersistentData. Wrong variant type: %d. Started=%d.", data.Type(),
+                        created);
+  const SafeArray& array = data.Array();
+  if (array.Dimensions() != 1)
+    return TextWithZero("Error in CSDKManager::GetPersistentData. Wrong dimensions: %d. Started=%d.",
+                        static_cast<int32_t>(array.Dimensions()), created);
+  *usable = true;
+  const auto bytes = array.Bytes();
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+Variant BytesVariant(std::span<const uint8_t> bytes) { return Variant(SafeArray::FromBytes(bytes)); }
+
+}  // namespace
+
+CSDKModuleRecord* CSDKManager::FindImportExportModule(const std::string& id) {
+  auto it = std::find_if(m_Modules.begin(), m_Modules.end(),
+                         [&](const CSDKModuleRecord& r) { return r.importExport && r.id == id; });
+  return it == m_Modules.end() ? nullptr : &*it;
+}
+
+HRESULT CSDKManager::GetPersistentData(Variant* data) {
+  if (!data) return E_POINTER;
+  kv::ComPtr<IUnknown> keep(GetUnknown());
+  std::vector<ModuleDataEntry> entries;
+  // By position: a module's call may change the table, so each entry is looked at afresh.
+  for (size_t i = 0; i < m_Modules.size(); ++i) {
+    if (!m_Modules[i].importExport) continue;
+    const std::string id = m_Modules[i].id;
+    const bool created = m_Modules[i].created && m_Modules[i].module;
+    Variant moduleData;
+    if (created) {
+      kv::ComPtr<ISDKModule> module = m_Modules[i].module;
+      (void)module->GetPersistentData(&moduleData);
+    } else {
+      moduleData = m_Modules[i].persistedData;
+    }
+    if (moduleData.IsEmpty()) continue;
+    bool usable = false;
+    entries.push_back({id, DataPart(moduleData, created, &usable)});
+    if (created && usable)
+      if (CSDKModuleRecord* record = FindModule(id)) record->persistedData = moduleData;
+  }
+  *data = BytesVariant(WriteModuleDataBlock(entries));
+  return S_OK;
+}
+
+// The whole block is checked before any module hears of it: a faulty block changes nothing.
+HRESULT CSDKManager::SetPersistentData(const Variant& data) {
+  kv::ComPtr<IUnknown> keep(GetUnknown());
+  auto importExportModules = [this](bool onlyUnhanded) {
+    Modules_t modules;
+    for (const CSDKModuleRecord& r : m_Modules)
+      if (r.importExport && r.created && r.module && !(onlyUnhanded && r.dataHanded)) modules.push_back(r.module);
+    return modules;
+  };
+  if (data.IsEmpty()) {
+    for (const kv::ComPtr<ISDKModule>& module : importExportModules(false)) (void)module->SetPersistentData(Variant());
+    return S_OK;
+  }
+  std::vector<ModuleDataEntry> entries;
+  if (data.Type() != (VT_ARRAY | VT_UI1) || data.Array().Dimensions() != 1 ||
+      !ReadModuleDataBlock(data.Array().Bytes(), &entries))
+    return E_FAIL;
+  for (CSDKModuleRecord& r : m_Modules)
+    if (r.importExport && r.created) r.dataHanded = false;
+  for (const ModuleDataEntry& entry : entries) {
+    CSDKModuleRecord* record = FindImportExportModule(entry.id);
+    if (!record) continue;
+    Variant moduleData = BytesVariant(entry.data);
+    record->persistedData = moduleData;
+    if (!record->created || !record->module) continue;
+    record->dataHanded = true;
+    kv::ComPtr<ISDKModule> module = record->module;
+    (void)module->SetPersistentData(moduleData);
+  }
+  for (const kv::ComPtr<ISDKModule>& module : importExportModules(true)) (void)module->SetPersistentData(Variant());
+  return S_OK;
+}
+
+// ---- dialogs and progress ---------------------------------------------------------------------
+
+namespace {
+
+struct MessageStyle {
+  const char* type;
+  const char* buttons;
+  const char* defaultButton;
+};
+// Each column by its own argument (message type, buttons, default button), 1 to 7; any other value
+// takes the last row.
+constexpr MessageStyle kMessageStyles[] = {
+    {"messageExclamation", "buttonsAbortRetryIgnore", "buttonAbort"},
+    {"messageInformation", "buttonsOk", "buttonRetry"},
+    {"messageQuestion", "buttonsOkCancel", "buttonIgnore"},
+    {"messageStop", "buttonsRetryCancel", "buttonOk"},
+    {"messageInformation", "buttonsYesNo", "buttonCancel"},
+    {"messageInformation", "buttonsYesNoCancel", "buttonYes"},
+    {"messageInformation", "buttonsOk", "buttonNo"},
+    {"messageInformation", "buttonsOk", "buttonAbort"},
+};
+// The answer codes 1 to 7 by button name.
+constexpr const char* kAnswerButtons[] = {"buttonAbort", "buttonRetry", "buttonIgnore", "buttonOk",
+                                          "buttonCancel", "buttonYes",  "buttonNo"};
+
+}  // namespace
+
+std::string UserMessageDocument(const std::string& title, const std::string& text, int32_t messageType,
+                                int32_t buttons, int32_t defaultButton) {
+  auto row = [](int32_t argument) -> const MessageStyle& {
+    return kMessageStyles[argument >= 1 && argument <= 7 ? argument - 1 : 7];
+  };
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FDT xmlns=\"x-schema:FDTUserMessageSchema.xml\" "
+             "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><FDTUserMessage messageType=\"") +
+         row(messageType).type + "\" messageButtons=\"" + row(buttons).buttons + "\" messageDefault=\"" +
+         row(defaultButton).defaultButton +
+         "\" title=\"SDKModule: " + kv::fdttools::EscapeText(title) + "\"><TextLine fdt:string=\"" +
+         kv::fdttools::EscapeText(text) + "\"/></FDTUserMessage> </FDT>";
+}
+
+int32_t UserMessageAnswer(const std::string& reply) {
+  const std::optional<kv::xml::Document> document = kv::xml::Document::Parse(reply);
+  if (!document || !document->Root()) return 0;
+  std::vector<const kv::xml::Element*> elements{document->Root()};
+  const auto below = document->Root()->SelectAll(".//*");
+  elements.insert(elements.end(), below.begin(), below.end());
+  for (const kv::xml::Element* element : elements) {
+    const std::string* result = element->FindAttribute("resultMessage");
+    if (!result) continue;
+    for (int32_t i = 0; i < 7; ++i)
+      if (*result == kAnswerButtons[i]) return i + 1;
+    return 0;
+  }
+  return 0;
+}
+
+HRESULT CSDKManager::PrivateDialogEnabled(bool* enabled) {
+  if (!enabled) return E_POINTER;
+  kv::ComPtr<IDtmSDK> dtm = m_Dtm;
+  if (!dtm) {
+    *enabled = false;
+    return E_FAIL;
+  }
+  (void)dtm->PrivateDialogEnabled(enabled);
+  return S_OK;
+}
+
+HRESULT CSDKManager::ErrorMessage(const std::string& source, const std::string& message) {
+  if (kv::ComPtr<IDtmSDK> dtm = m_Dtm) (void)dtm->OnErrorMessage("SDKModule: " + source + "\n" + message);
+  return S_OK;
+}
+
+HRESULT CSDKManager::MessageBox(const std::string& title, const std::string& text, int32_t messageType,
+                                int32_t buttons, int32_t defaultButton, int32_t* answer) {
+  if (!answer) return E_POINTER;
+  *answer = 0;
+  kv::ComPtr<IDtmSDK> dtm = m_Dtm;
+  if (!dtm) return S_OK;
+  std::string reply;
+  (void)dtm->UserDialog(UserMessageDocument(title, text, messageType, buttons, defaultButton), &reply);
+  *answer = UserMessageAnswer(reply);
+  return S_OK;
+}
+
 HRESULT CSDKManager::InputBox(const std::string&, const std::string&, const Variant&, int32_t, int32_t,
                               const std::string&, std::string* result, int32_t) {
   return result ? E_NOTIMPL : E_POINTER;
 }
-HRESULT CSDKManager::ProgressBar(int32_t, const std::string&, int16_t, bool) { return E_NOTIMPL; }
+
+HRESULT CSDKManager::ProgressBar(int32_t, const std::string& title, int16_t value, bool enabled) {
+  if (kv::ComPtr<IDtmSDK> dtm = m_Dtm) (void)dtm->OnProgress(title, value, enabled);
+  return S_OK;
+}
 
 }  // namespace kv::sdk

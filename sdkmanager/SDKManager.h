@@ -11,6 +11,7 @@
 // consent passes are nested waits on the thread's message loop.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -168,6 +169,7 @@ public:
   const std::string& ProtocolName() const { return m_ProtocolName; }
   bool Activated() const { return m_Activated; }
   CSDKBusyLock& BusyLock() { return m_BusyLock; }
+  IDtmSDK* Dtm() const { return m_Dtm.Get(); }
   CPRXAxApartment& Apartment() { return *m_Apartment; }
   const std::vector<CSDKModuleRecord>& Modules() const { return m_Modules; }
   const std::vector<CSDKGuiRecord>& GuiFunctions() const { return m_GuiFunctions; }
@@ -196,6 +198,8 @@ private:
   static void SendPrintableModules(ISDKModule* printModule, const Variant& modules);
   CSDKModuleRecord* FindModule(const std::string& id);
   const CSDKGuiRecord* FindGuiFunction(const std::string& id) const;
+  // The first table entry with the import/export flag and that id.
+  CSDKModuleRecord* FindImportExportModule(const std::string& id);
 
   std::unique_ptr<CPRXAxApartment> m_Apartment;  // first member: ends last, after every module
   IDDContext* m_Context = nullptr;                 // not counted: the context owns the manager
@@ -215,7 +219,18 @@ private:
   std::vector<CSDKGuiRecord> m_GuiFunctions;
   std::vector<CSDKGuiRecord> m_Running;
   std::vector<TransparentCommServer*> m_CommServers;  // live pass-throughs, not counted
+  struct PrintRequest {
+    std::string text;
+    kv::ComPtr<ISDKAsyncStatus> status;
+  };
+  std::deque<PrintRequest> m_PrintQueue;
 };
+
+// The FDT user-message document MessageBox sends to the DTM (title and text escaped), and the
+// answer code of the DTM's reply (0 when it names no known button or does not parse).
+std::string UserMessageDocument(const std::string& title, const std::string& text, int32_t messageType,
+                                int32_t buttons, int32_t defaultButton);
+int32_t UserMessageAnswer(const std::string& reply);
 
 // Creation by the class registry (ISDKManager and the other faces).
 HRESULT CreateSDKManager(IUnknown* outer, REFIID iid, void** ppv);

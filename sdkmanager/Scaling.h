@@ -13,4 +13,9 @@ bool ScalingApplies(double factor);
 // not fit); VT_R8 stays VT_R8; other types are left as they are.
 Variant ScaleForDisplay(const Variant& stored, double factor);
 
+// The stored form of a shown value: the shown value divided by the factor, converted back to the
+// shown value's own type (VT_I2, VT_I4, VT_R4, VT_R8, VT_UI2, VT_UI4; other types pass unchanged).
+// False, leaving *stored alone, when the quotient does not fit that type.
+bool ScaleForWrite(const Variant& shown, double factor, Variant* stored);
+
 }  // namespace kv::sdk

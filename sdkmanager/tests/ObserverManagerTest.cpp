@@ -1,11 +1,14 @@
 // The update ring and entry queue, and the observer manager keeping observers of the device
 // package's items current on a virtual loop.
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ddmodel/context/CommSimConnector.h"
 #include "ddmodel/context/tests/ContextRig.h"
 #include "platform/sdk/tests/SdkFakes.h"
 #include "platform/loop/MessageLoop.h"
@@ -277,6 +280,238 @@ TEST_F(ObserverManagerTest, AReleaseWithAWaitRestartsTheUpdateCycle) {
     (void)first->Detach(firstHandle);
     (void)second->Detach(secondHandle);
   }
+}
+
+// ---- slices, re-entry and deferred detach --------------------------------------------------------
+
+const char* const kVariables[] = {"trans1_primary_value", "trans1_alert_key",   "trans1_aux_value",
+                                  "trans1_cal_point_hi",  "trans1_cal_point_lo", "trans1_cal_min_span",
+                                  "trans1_cal_unit",      "trans1_aux_val_num"};
+
+// A client whose every delivery takes `costMs` of the loop's clock and may act from inside.
+struct SlowClient final : kv::ComObject<SlowClient, ISDKObserverCallback> {
+  SlowClient(kv::VirtualLoop& loop, uint32_t costMs) : loop(loop), costMs(costMs) {}
+  HRESULT ObserverNotify(int32_t, const Variant&) override {
+    ++deliveries;
+    loop.Sleep(costMs);
+    if (onNotify) {
+      auto act = std::move(onNotify);  // once
+      act();
+    }
+    return S_OK;
+  }
+  kv::VirtualLoop& loop;
+  uint32_t costMs;
+  int deliveries = 0;
+  std::function<void()> onNotify;
+};
+
+struct Watched {
+  int32_t id = -1;  // the item's id, the entry's key
+  ComPtr<ISDKObjectObserver> object;
+  ComPtr<ISDKObserver> observer;
+  int32_t handle = 0;
+};
+
+class ObserverSliceTest : public ObserverManagerTest {
+protected:
+  // Observes every test variable offline with kind 1 for one client, without running the loop.
+  std::vector<Watched> WatchAll(ISDKObserverCallback* client) {
+    std::vector<Watched> all;
+    for (const char* name : kVariables) {
+      Watched w;
+      w.id = IdOf(name);
+      w.object = Observe(name, 1);
+      EXPECT_TRUE(w.object) << name;
+      if (!w.object) continue;
+      EXPECT_EQ(w.object->GetObserver(1, w.observer.ReleaseAndGetAddressOf()), S_OK);
+      EXPECT_EQ(w.observer->Attach(1, client, &w.handle), S_OK);
+      all.push_back(w);
+    }
+    return all;
+  }
+  static void EnableAll(const std::vector<Watched>& all) {
+    for (const Watched& w : all) EXPECT_EQ(w.observer->Enable(w.handle), S_OK);
+  }
+  // The most entries one slice delivered to, over slices until a full cycle ran twice.
+  int MostPerSlice(SlowClient& client) {
+    int most = 0;
+    for (int i = 0; i < 40; ++i) {
+      const int before = client.deliveries;
+      manager->OnTimer();
+      most = std::max(most, client.deliveries - before);
+    }
+    return most;
+  }
+  int32_t IdOf(const char* name) {
+    int32_t id = -1;
+    (void)rig.Definition(name)->get_ID(&id);
+    return id;
+  }
+  static void DetachAll(std::vector<Watched>& all) {
+    for (Watched& w : all) (void)w.observer->Detach(w.handle);
+  }
+};
+
+// A slice stops once 32 ms of the loop's clock have passed: with deliveries of 10 ms each it gets
+// through four entries, without cost through all of them.
+TEST_F(ObserverSliceTest, ASliceEndsAfterItsBudget) {
+  for (const uint32_t cost : {10u, 0u}) {
+    SCOPED_TRACE(cost);
+    auto client = kv::MakeCom<SlowClient>(loop, cost);
+    std::vector<Watched> all = WatchAll(client.Get());
+    ASSERT_EQ(all.size(), std::size(kVariables));
+    EnableAll(all);
+    const int most = MostPerSlice(*client);
+    EXPECT_EQ(most, cost ? 4 : int(all.size()));
+    DetachAll(all);
+    all.clear();
+    loop.AdvanceTime(300);
+    EXPECT_TRUE(manager->Queue().Entries().empty());
+  }
+}
+
+// Enable from inside a slice (the busy lock is held): the enabled entry comes right behind the one
+// being updated, ahead of the rest of the cycle.
+TEST_F(ObserverSliceTest, EnableInsideASliceQueuesTheEntryNext) {
+  auto client = kv::MakeCom<SlowClient>(loop, 0);
+  std::vector<Watched> all = WatchAll(client.Get());
+  const Watched& late = all.back();
+  const int32_t lateId = IdOf(kVariables[std::size(kVariables) - 1]);
+  bool checked = false;
+  client->onNotify = [&] {
+    const int32_t current = manager->Queue().Ring().Front().id;
+    EXPECT_EQ(late.observer->Enable(late.handle), S_OK);
+    const auto& items = manager->Queue().Ring().Items();
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0].id, current) << "the current entry stays in front";
+    EXPECT_EQ(items[1].id, lateId) << "the enabled entry comes next";
+    checked = true;
+  };
+  EnableAll({all.begin(), all.end() - 1});
+  for (int i = 0; i < 20 && !checked; ++i) manager->OnTimer();
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(manager->Queue().Find(lateId)->second.enabled[1], 1);
+  DetachAll(all);
+}
+
+// Re-entry: a delivery pumps the loop while a tick is due, the engine shows an item and a client
+// detaches. The nested tick finds the busy lock and backs off, the shown item is delivered, and
+// the detach is deferred until the slice has ended.
+TEST_F(ObserverSliceTest, APumpingDeliveryDefersDetachAndKeepsTheSliceWhole) {
+  auto client = kv::MakeCom<SlowClient>(loop, 0);
+  std::vector<Watched> all = WatchAll(client.Get());
+  const int32_t shownId = IdOf(kVariables[0]);
+  auto other = kv::MakeCom<RecordingClient>();
+  auto [shownObserver, shownHandle] = Watch(all[0].object.Get(), 1, other.Get());
+  size_t shownBefore = 0;
+  int32_t goneId = -1;
+  bool pumped = false;
+  client->onNotify = [&] {
+    shownBefore = other->values.size();
+    const int32_t current = manager->Queue().Ring().Front().id;
+    loop.Post([&] {
+      ComPtr<ICDDVariable> variable;
+      ASSERT_EQ(rig.model->get_Variable(i_ddmaTOffline, rig.Definition(kVariables[0]).Get(),
+                                        variable.ReleaseAndGetAddressOf()),
+                S_OK);
+      EXPECT_EQ(manager->ShowObject(i_ddmaTOffline, variable.Get()), S_OK);
+    });
+    // A module lets go of an entry other than the one being updated.
+    loop.Post([&, current] {
+      for (auto it = all.begin(); it != all.end(); ++it) {
+        if (it->id == current || it->id == shownId) continue;
+        goneId = it->id;
+        EXPECT_EQ(it->observer->Detach(it->handle), S_OK);
+        all.erase(it);
+        break;
+      }
+      ASSERT_NE(goneId, -1);
+      EXPECT_EQ(manager->Queue().Find(goneId)->second.detachPending[1], 1) << "deferred inside the slice";
+    });
+    loop.Sleep(150);  // the timer is due as well
+    EXPECT_TRUE(loop.ProcessPending());
+    pumped = true;
+  };
+  EnableAll(all);
+  for (int i = 0; i < 20 && !pumped; ++i) loop.AdvanceTime(100);
+  ASSERT_TRUE(pumped);
+  EXPECT_GT(other->values.size(), shownBefore) << "the shown item reached its observer";
+  // After the slice the deferred detach removes the entry.
+  loop.AdvanceTime(300);
+  EXPECT_EQ(manager->Queue().Entries().count(goneId), 0u);
+  EXPECT_EQ(manager->Queue().Entries().size(), std::size(kVariables) - 1);
+  (void)shownObserver->Detach(shownHandle);
+  DetachAll(all);
+}
+
+// ---- pending reads ---------------------------------------------------------------------------------
+
+// An online observer on the engine's test package, online through a communication object whose
+// asynchronous transactions wait until the test ends them.
+class PendingReadTest : public ::testing::Test {
+protected:
+  PendingReadTest() {
+    rig.registry.SetValue(HKEY_LOCAL_MACHINE, kDeviceTimeoutKey, "Timeout", kv::RegValue::Dword(1000));
+    rig.Install(main.Get(), i_brvMCommunicate);
+    rig.SetOnline();
+    manager = kv::sdk::CBRVObserverManager::Create();
+    EXPECT_EQ(manager->SetContext(rig.context.Get(), nullptr), 0);
+  }
+  ~PendingReadTest() override {
+    manager->Shutdown();
+    manager = nullptr;
+  }
+  size_t Reads() const {
+    return size_t(std::count(main->calls.begin(), main->calls.end(), "AsyncExecuteTransaction"));
+  }
+
+  kv::VirtualLoop loop;
+  kv::ScopedCurrentLoop scope{loop};
+  contexttest::ContextRig rig{KV_TEST_PACKAGE_PATH};
+  ComPtr<contexttest::FakeCommunication> main = kv::MakeCom<contexttest::FakeCommunication>();
+  ComPtr<kv::sdk::CBRVObserverManager> manager;
+};
+
+// While a read started by a slice pends, online entries are not picked; the read ends with the item
+// arriving or, when it never does, after the device time-out, and then the item is read again.
+TEST_F(PendingReadTest, APendingReadHoldsOnlineEntriesBackUntilItsTimeOut) {
+  ASSERT_EQ(manager->NotifyConnectionStatusChange(true), S_OK);
+  int32_t id = -1;
+  (void)rig.Definition("PRESSURE", i_ddmaTOnline)->get_ID(&id);
+  auto objectId = kv::MakeCom<kv::sdk::CSDKDDObjectID>();
+  (void)objectId->put_ObjectHandle(id);
+  (void)objectId->put_AccessType(0);
+  ComPtr<ISDKObjectObserver> object;
+  ASSERT_EQ(manager->GetObjectObserver(objectId.Get(), object.ReleaseAndGetAddressOf()), S_OK);
+  auto client = kv::MakeCom<RecordingClient>();
+  ComPtr<ISDKObserver> observer;
+  int32_t handle = 0;
+  ASSERT_EQ(object->GetObserver(1, observer.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(observer->Attach(1, client.Get(), &handle), S_OK);
+  ASSERT_EQ(observer->Enable(handle), S_OK);
+  loop.AdvanceTime(300);  // the first cycles read the item (on access) and deliver it
+  // The item expires: the next slice starts an asynchronous read.
+  const size_t before = Reads();
+  ASSERT_EQ(rig.Status(i_ddmaTOnline)->SetVariableAvailable(rig.Definition("PRESSURE", i_ddmaTOnline).Get(), false),
+            S_OK);
+  for (int i = 0; i < 10 && manager->OnlineReadsAllowed(); ++i) loop.AdvanceTime(100);
+  ASSERT_FALSE(manager->OnlineReadsAllowed()) << "a read was started";
+  ASSERT_EQ(Reads(), before + 1);
+  loop.AdvanceTime(800);
+  EXPECT_FALSE(manager->OnlineReadsAllowed());
+  EXPECT_EQ(Reads(), before + 1) << "the online entry is not picked while the read pends";
+  loop.AdvanceTime(300);
+  EXPECT_EQ(Reads(), before + 2) << "after the time-out the item is read again";
+  // The item arriving ends the pending read at once.
+  ASSERT_FALSE(manager->OnlineReadsAllowed());
+  ComPtr<ICDDVariable> variable;
+  ASSERT_EQ(rig.model->get_Variable(i_ddmaTOnline, rig.Definition("PRESSURE", i_ddmaTOnline).Get(),
+                                    variable.ReleaseAndGetAddressOf()),
+            S_OK);
+  ASSERT_EQ(manager->ShowObject(i_ddmaTOnline, variable.Get()), S_OK);
+  EXPECT_TRUE(manager->OnlineReadsAllowed());
+  (void)observer->Detach(handle);
 }
 
 }  // namespace
