@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/com/ComServer.h"
@@ -26,6 +27,14 @@ int Usage() {
                "  -u       unregister instead\n"
                "  --merge  merge registry export files into it, as the registry editor imports them\n");
   return 2;
+}
+
+// Libraries are never unloaded: unloading one would also unload what it pulled in (Qt's
+// dependencies among them), and their start-up allocations would then count as leaks of this
+// tool. The list is deliberately never destroyed, so no library is closed at exit either.
+std::vector<kv::DynLib>& LoadedLibraries() {
+  static auto* libraries = new std::vector<kv::DynLib>();
+  return *libraries;
 }
 
 bool Process(const std::string& arg, bool unregister) {
@@ -56,6 +65,7 @@ bool Process(const std::string& arg, bool unregister) {
   }
   std::printf("kvregsvr: %s %s in %s\n", unregister ? "unregistered" : "registered", resolved,
               kv::DefaultRegistryPath().c_str());
+  LoadedLibraries().push_back(std::move(lib));
   return true;
 }
 
