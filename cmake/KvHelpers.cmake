@@ -46,3 +46,13 @@ function(kv_ensure_sources target)
     target_sources(${target} PRIVATE "${_empty}")
   endif()
 endfunction()
+
+# kv_hide_package_symbols(TARGET...): a device package (or its objects) shows only its exports, and
+# nothing pins the shared library in memory once the engine releases it (GCC's unique symbols would;
+# clang makes none).
+function(kv_hide_package_symbols)
+  foreach(_target IN LISTS ARGN)
+    target_compile_options(${_target} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden
+                           $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+  endforeach()
+endfunction()
