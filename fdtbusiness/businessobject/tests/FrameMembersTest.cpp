@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "fdtbusiness/businessobject/tests/FrameMembersRig.h"
+#include "fdtbusiness/comm/CommWrapper.h"
 
 namespace {
 
@@ -434,6 +435,65 @@ TEST_F(FrameMembersRig, ParametersGoOutAndComeBack) {
   ASSERT_EQ(bo->OnParameterChanged(kTag, ""), S_OK);
   ASSERT_EQ(bo->OnParameterChanged(kTag, document), S_OK);
   EXPECT_EQ(log.Count("UnlockDataSet"), 2u);
+}
+
+TEST_F(FrameMembersRig, OnlyTheCommunicateModeHandsTheChannelToTheWrapper) {
+  for (const uint32_t mode : {3u, 2u}) {
+    SCOPED_TRACE(mode);
+    SetDeviceValue("CommunicationMode", kv::RegValue::Dword(mode));
+    bo = kv::MakeCom<clsFDT12BusinessObject>();
+    Reach(fdtCommunicationSet);
+    ComPtr<IFdtCommunication> handed;
+    ASSERT_EQ(bo->CommWrapper()->get_FDTCommunication(handed.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(handed != nullptr, mode == 3);
+    EXPECT_TRUE(bo->ChannelSet());
+  }
+}
+
+TEST_F(FrameMembersRig, RequestsWaitWhileAModalFunctionOrAControlIsOpen) {
+  Reach(fdtCommunicationSet);
+  bo->SetActiveModalFunction(12);
+  VARIANT_BOOL b = VARIANT_TRUE;
+  ASSERT_EQ(bo->UploadRequest("U", "", &b), S_OK);
+  EXPECT_FALSE(Flag(b));
+  ASSERT_EQ(bo->DownloadRequest("D", "", &b), S_OK);
+  EXPECT_FALSE(Flag(b));
+  EXPECT_EQ(Jobs(), 0u);
+  bo->SetActiveModalFunction(0);
+  ASSERT_EQ(bo->put_FDTDTMState(fdtConfigured), S_OK);
+  ASSERT_EQ(bo->OnActiveXControlInit("C"), S_OK);
+  ASSERT_EQ(bo->PrepareToDelete(&b), S_OK);
+  EXPECT_FALSE(Flag(b));
+  EXPECT_EQ(bo->FDTDTMState(), fdtConfigured);
+}
+
+TEST_F(FrameMembersRig, ARepeatedRequestQueuesNoSecondJob) {
+  Reach(fdtCommunicationSet);
+  VARIANT_BOOL b = VARIANT_FALSE;
+  ASSERT_EQ(bo->UploadRequest("U", "", &b), S_OK);
+  ASSERT_EQ(bo->UploadRequest("U", "", &b), S_OK);
+  EXPECT_TRUE(Flag(b));
+  ASSERT_EQ(bo->UploadRequest("V", "", &b), S_OK);
+  EXPECT_EQ(Jobs(), 3u);  // CONNECT, U, V
+  // A known job is cancelled, and the pages update again.
+  ComPtr<IDDGUI> gui;
+  ASSERT_EQ(Context()->get_DDDTMGUI(gui.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(gui->put_LockUpdate(true), S_OK);
+  ASSERT_EQ(bo->CancelAction("V", &b), S_OK);
+  EXPECT_TRUE(Flag(b));
+  bool locked = true;
+  ASSERT_EQ(gui->get_LockUpdate(&locked), S_OK);
+  EXPECT_FALSE(locked);
+}
+
+TEST_F(FrameMembersRig, PrivateDialogsArePublished) {
+  Reach(fdtConfigured);
+  VARIANT_BOOL b = VARIANT_FALSE;
+  ASSERT_EQ(bo->PrivateDialogEnabled(VARIANT_FALSE, &b), S_OK);
+  EXPECT_TRUE(Flag(b));
+  EXPECT_EQ(LongOf(Context(), "__BRV__PRIVATEDIALOGENABLED"), 0);
+  ASSERT_EQ(bo->PrivateDialogEnabled(VARIANT_TRUE, &b), S_OK);
+  EXPECT_EQ(LongOf(Context(), "__BRV__PRIVATEDIALOGENABLED"), 1);
 }
 
 }  // namespace
