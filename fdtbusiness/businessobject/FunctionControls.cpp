@@ -9,6 +9,7 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/businessobject/MemberAnswers.h"
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Xml.h"
@@ -18,14 +19,8 @@ namespace kv::fdtbusiness {
 
 namespace {
 
-constexpr auto kOfflineAccess = static_cast<i_enumDDAccessType>(1);
 constexpr int32_t kJobRefresh = 4;
 constexpr int32_t kJobReconnect = 5;
-
-HRESULT Answer(VARIANT_BOOL* result, bool value) {
-  *result = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return S_OK;
-}
 
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");

@@ -11,6 +11,7 @@
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtbusiness/businessobject/BusinessFace.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/businessobject/MemberAnswers.h"
 #include "fdtbusiness/comm/CommWrapper.h"
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
 #include "fdtbusiness/shared/ModelCalls.h"
@@ -22,7 +23,6 @@ namespace kv::fdtbusiness {
 
 namespace {
 
-constexpr auto kOfflineAccess = static_cast<i_enumDDAccessType>(1);
 const std::string kDtmSubPath = "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV";
 // The executable-name patterns of the frame applications that treat SDK functions apart.
 const std::string kSettingsSubPath = "SOFTWARE\\Brantovaler\\PB\\Settings";
@@ -32,11 +32,6 @@ constexpr const char* kNoDeviceSupport =
 // Job kinds of the job handler.
 constexpr int32_t kJobRelease = 2;
 constexpr int32_t kJobPrepareToReleaseCommunication = 6;
-
-HRESULT Answer(VARIANT_BOOL* result, bool value) {
-  *result = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return S_OK;
-}
 
 int32_t RoleOf(const std::string& level) {
   if (level == "observer") return 0;

@@ -8,6 +8,7 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/businessobject/MemberAnswers.h"
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 
@@ -15,7 +16,6 @@ namespace kv::fdtbusiness {
 
 namespace {
 
-constexpr auto kOfflineAccess = static_cast<i_enumDDAccessType>(1);
 
 constexpr int32_t kJobUpload = 0;
 constexpr int32_t kJobDownload = 1;
@@ -24,18 +24,6 @@ constexpr int32_t kAllDataLoaded = 3;
 constexpr int32_t kTransient = 0;
 
 constexpr const char* kDataSetLocked = "The DataSet is locked";
-constexpr const char* kRoleTooLow = "User role too low to perform this operation.";
-
-HRESULT Answer(VARIANT_BOOL* result, bool value) {
-  *result = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return S_OK;
-}
-
-// The answer is read after the call (by reference).
-bool Ask(HRESULT hr, const VARIANT_BOOL& answer) {
-  Check(hr);
-  return answer != VARIANT_FALSE;
-}
 
 ComPtr<IDDGUI> Broadcaster(IDDContext* context) {
   ComPtr<IDDGUI> gui;

@@ -6,6 +6,7 @@
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtbusiness/businessobject/BusMasterPart.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/businessobject/MemberAnswers.h"
 #include "fdtbusiness/fdtxml/DeviceTypeFiles.h"
 #include "fdtbusiness/fdtxml/Parameters.h"
 #include "fdtbusiness/shared/ModelCalls.h"
@@ -14,8 +15,6 @@ namespace kv::fdtbusiness {
 
 namespace {
 
-constexpr auto kOfflineAccess = static_cast<i_enumDDAccessType>(1);
-constexpr const char* kRoleTooLow = "User role too low to perform this operation.";
 constexpr const char* kSetParametersFailed = "Function \"SetParameters\" was Failed.";
 
 // The business object as the parameter document asks it.
