@@ -92,16 +92,6 @@ ComPtr<IDtmEvents> clsFDT12BusinessObject::FrameEvents() const { return QueryAs<
 
 // ---- IDtm (the DTM's life cycle, communication and functions are filled by their own parts)
 
-HRESULT clsFDT12BusinessObject::Environment(const std::string&, IFdtContainer*, VARIANT_BOOL* result) {
-  return Refused(result);
-}
-HRESULT clsFDT12BusinessObject::InitNew(const std::string&, VARIANT_BOOL* result) { return Refused(result); }
-HRESULT clsFDT12BusinessObject::Config(const std::string&, VARIANT_BOOL* result) { return Refused(result); }
-HRESULT clsFDT12BusinessObject::SetCommunication(IFdtCommunication*, VARIANT_BOOL* result) { return Refused(result); }
-HRESULT clsFDT12BusinessObject::PrepareToRelease(VARIANT_BOOL* result) { return Refused(result); }
-HRESULT clsFDT12BusinessObject::PrepareToReleaseCommunication(VARIANT_BOOL* result) { return Refused(result); }
-HRESULT clsFDT12BusinessObject::ReleaseCommunication(VARIANT_BOOL* result) { return Refused(result); }
-HRESULT clsFDT12BusinessObject::PrepareToDelete(VARIANT_BOOL* result) { return Refused(result); }
 HRESULT clsFDT12BusinessObject::SetLanguage(int32_t languageId, VARIANT_BOOL* result) {
   if (!result) return E_POINTER;
   bool inUse = false;
@@ -112,13 +102,7 @@ HRESULT clsFDT12BusinessObject::SetLanguage(int32_t languageId, VARIANT_BOOL* re
   return hr;
 }
 HRESULT clsFDT12BusinessObject::GetFunctions(const std::string&, std::string* result) { return Empty(result); }
-HRESULT clsFDT12BusinessObject::InvokeFunctionRequest(const std::string&, const std::string&, VARIANT_BOOL* result) {
-  return Refused(result);
-}
-HRESULT clsFDT12BusinessObject::PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL* result) { return Refused(result); }
 
-HRESULT clsFDT12BusinessObject::GetActiveXGuid(const std::string&, std::string* result) { return Empty(result); }
-HRESULT clsFDT12BusinessObject::GetActiveXProgId(const std::string&, std::string* result) { return Empty(result); }
 
 HRESULT clsFDT12BusinessObject::GetChannels(ChannelCollectionFdtView** channels) {
   return Hand<ChannelCollectionFdtView>(nullptr, channels);
@@ -150,18 +134,7 @@ HRESULT clsFDT12BusinessObject::GetInformation(std::string* result) {
 HRESULT clsFDT12BusinessObject::Compare(std::string* result) { return Empty(result); }
 HRESULT clsFDT12BusinessObject::GetDeviceStatus(std::string* result) { return Empty(result); }
 
-HRESULT clsFDT12BusinessObject::CancelAction(const std::string&, VARIANT_BOOL* result) { return Refused(result); }
-HRESULT clsFDT12BusinessObject::DownloadRequest(const std::string&, const std::string&, VARIANT_BOOL* result) {
-  return Refused(result);
-}
-HRESULT clsFDT12BusinessObject::UploadRequest(const std::string&, const std::string&, VARIANT_BOOL* result) {
-  return Refused(result);
-}
 
-HRESULT clsFDT12BusinessObject::GetParameters(const std::string&, std::string* result) { return Empty(result); }
-HRESULT clsFDT12BusinessObject::SetParameters(const std::string&, const std::string&, VARIANT_BOOL* result) {
-  return Refused(result);
-}
 
 // ---- IFdtCommunicationEvents: to the receiver the communication classes set
 
@@ -185,11 +158,6 @@ HRESULT clsFDT12BusinessObject::OnTransactionResponse(const std::string& invokeI
 // ---- IFdtEvents
 
 HRESULT clsFDT12BusinessObject::OnChildParameterChanged(const std::string&) { return S_OK; }
-HRESULT clsFDT12BusinessObject::OnParameterChanged(const std::string&, const std::string&) { return S_OK; }
-HRESULT clsFDT12BusinessObject::OnLockDataSet(const std::string&, const std::string&) { return S_OK; }
-HRESULT clsFDT12BusinessObject::OnUnlockDataSet(const std::string&, const std::string&, VARIANT_BOOL* result) {
-  return Refused(result);
-}
 
 // ---- IDtmSDK
 
@@ -262,12 +230,6 @@ HRESULT clsFDT12BusinessObject::get_PrivateDialogsEnabled(VARIANT_BOOL* enabled)
 
 // ---- IGUIContCallBack, IActiveXCallBack
 
-HRESULT clsFDT12BusinessObject::OnActiveXControlInit(const std::string&) { return S_OK; }
-HRESULT clsFDT12BusinessObject::OnActiveXControlTerminate(const std::string&) { return S_OK; }
-HRESULT clsFDT12BusinessObject::OnActionStart(const std::string&) { return S_OK; }
-HRESULT clsFDT12BusinessObject::OnActionFinished(const std::string&) { return S_OK; }
-HRESULT clsFDT12BusinessObject::ActiveXControlInit(int32_t*, VARIANT_BOOL* result) { return Refused(result); }
-HRESULT clsFDT12BusinessObject::ActiveXControlRelease(int32_t*, VARIANT_BOOL* result) { return Refused(result); }
 
 // ---- IInternalFDT12Util (the private data is filled by the persistence)
 
@@ -293,8 +255,6 @@ HRESULT clsFDT12BusinessObject::get_FDTDTMState(int32_t* state) {
   *state = fdtState_;
   return S_OK;
 }
-HRESULT clsFDT12BusinessObject::StartOnlineAction(const std::string&, int32_t, bool* started) { return No(started); }
-HRESULT clsFDT12BusinessObject::EndOnlineAction(const std::string&, int32_t, bool) { return S_OK; }
 HRESULT clsFDT12BusinessObject::get_OpenControls(IVariantCollection** controls) {
   return Hand(openControls_.Get(), controls);
 }

@@ -343,6 +343,80 @@ private:
   std::unique_ptr<DtmInformationDocument> informationDocument_;
   ComPtr<IUnknown> modalMessage_;
   ComPtr<IUnknown> dialogProvider_;
+
+  // ---- life cycle, communication, online requests, data-set lock, parameters and controls
+public:
+  struct UserInformation {
+    int32_t role = 0;  // observer 0, operator 1, maintenance 2, planning engineer 3
+    std::string projectName;
+    std::string userName;
+    bool administrator = false;
+    bool oemService = false;
+    std::string loginLocation;
+    std::string sessionDescription;
+  };
+  const UserInformation& UserInfo() const { return userInfo_; }
+  bool UserInformationPending() const { return userInfoPending_; }
+  // Writes pending user information into the __BRV__FDTUser... variables; else nothing.
+  void PublishUserInformation();
+  // The hosting frame, detected once from the executable name and the patterns of the settings
+  // HostFrameList1 and HostFrameList2.
+  bool IsHostInFirstFrameList();
+  bool IsHostInSecondFrameList();
+  bool IsFunctionHiddenInHost(int32_t functionId);
+  bool ChannelSet() const { return channelSet_; }
+  bool UseConnectionMenu() const { return useConnectionMenu_; }
+
+  // The frame's data-set lock: taken for the first open control or online action, given back by
+  // the last one (after a save request while the data set is transient).
+  bool LockDataSetForOperation();
+  bool UnlockDataSetAfterOperation();
+  // Holds the lock for one operation and gives it back when it ends, on every path.
+  class DataSetLockScope {
+  public:
+    explicit DataSetLockScope(clsFDT12BusinessObject& owner) : owner_(owner), held_(owner.LockDataSetForOperation()) {}
+    ~DataSetLockScope();
+    DataSetLockScope(const DataSetLockScope&) = delete;
+    DataSetLockScope& operator=(const DataSetLockScope&) = delete;
+    bool Held() const { return held_; }
+
+  private:
+    clsFDT12BusinessObject& owner_;
+    bool held_;
+  };
+  bool DataSetLockedByOther() const { return dataSetLockedByOther_; }
+  const std::string& DataSetLockUser() const { return dataSetLockUser_; }
+  bool OnlineActionRunning() const { return onlineActionRunning_; }
+  const std::vector<std::string>& OnlineActions() const { return onlineActions_; }
+  std::size_t OpenControlCount() const;
+
+  bool IsDtmUsable() const;
+  bool IsValidFunctionId(int32_t functionId) const;
+  std::string GetFunctionControlProgId(int32_t functionId) const;
+
+private:
+  void DetectHostFrame();
+  void SetDataSetLockState(int16_t value);
+  void SetOnlineActionState(int16_t value);
+  void ReleaseLockMark(const std::string& userName);
+  bool IsParameterAccessAllowed() const;
+  // The frame's IDtmEvents::OnErrorMessage; false when the container offers no IDtmEvents.
+  bool SendErrorMessage(const std::string& message);
+  void SendFunctionChanged();
+  // The text of func:functionId of a function-call document; nullopt when missing.
+  std::optional<std::string> FunctionIdText(const std::string& functionCall) const;
+
+  UserInformation userInfo_;
+  bool userInfoPending_ = false;
+  bool hostDetected_ = false;
+  bool hostInFirstList_ = false;
+  bool hostInSecondList_ = false;
+  bool useConnectionMenu_ = false;
+  bool channelSet_ = false;
+  std::vector<std::string> onlineActions_;
+  bool onlineActionRunning_ = false;
+  bool dataSetLockedByOther_ = false;
+  std::string dataSetLockUser_;
 };
 
 }  // namespace kv::fdtbusiness
