@@ -362,6 +362,8 @@ public:
   // Queues the refresh (10010) or reconnect (10009) job, or asks the frame to open the function.
   bool StartFunctionJob(int32_t functionId, const std::string& invokeId);
   void SetUserRoleMember(int32_t role) { userRole_ = role; }
+  // A name that may join a registry key: no separators, no "..".
+  static bool IsPlainKeyName(const std::string& name);
   void SetContainerMember(IFdtContainer* container) { container_ = container; }
   void SetCommunicationMember(IFdtCommunication* communication) { communication_ = communication; }
 

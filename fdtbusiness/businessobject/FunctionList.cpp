@@ -191,8 +191,7 @@ bool clsFDT12BusinessObject::UploadOrDownloadRunning() const {
 bool clsFDT12BusinessObject::ShowOfflineUIsWhenOfflineOnly(IDDInformation* information) const {
   try {
     std::string device;
-    if (FAILED(information->get_DeviceName(&device)) || device.empty()) return false;
-    if (device.find_first_of("\\/") != std::string::npos || device.find("..") != std::string::npos) return false;
+    if (FAILED(information->get_DeviceName(&device)) || device.empty() || !IsPlainKeyName(device)) return false;
     Variant value = RegUtil::GetKeyValue(std::string(RegUtil::kDtmKey) + "\\" + device,
                                          "ShowOfflineUIsWhenOfflineOnly", Variant(int32_t{0}));
     return SUCCEEDED(value.ChangeType(VT_I4)) && value.I4() != 0;

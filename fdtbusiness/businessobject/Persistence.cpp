@@ -33,10 +33,6 @@ std::optional<Variant> Get(IPropertyBag* bag, const char* name, VARTYPE vt) {
   return read;
 }
 
-bool PlainKeyName(const std::string& name) {
-  return name.find_first_of("\\/") == std::string::npos && name.find("..") == std::string::npos;
-}
-
 ComPtr<IDDProcessingModel> ProcessingModel(IDDContext* context) {
   ComPtr<IDDProcessingModel> model;
   Check(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
@@ -64,6 +60,10 @@ ComPtr<IVBIStream> StreamWrapper() {
 }
 
 }  // namespace
+
+bool clsFDT12BusinessObject::IsPlainKeyName(const std::string& name) {
+  return name.find_first_of("\\/") == std::string::npos && name.find("..") == std::string::npos;
+}
 
 void clsFDT12BusinessObject::WriteProperties(IPropertyBag* bag) {
   if (!bag) throw AutomationError(E_POINTER, kBusinessObjectSource, "No property bag.");
@@ -94,7 +94,7 @@ void clsFDT12BusinessObject::ReadProperties(IPropertyBag* bag) {
   if (!version || version->R8() != kDataVersion) throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
   const std::optional<Variant> device = Get(bag, "DTMDevice", VT_BSTR);
   // The device name joins registry keys: a bag cannot name a path.
-  if (device && !PlainKeyName(device->Bstr())) throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
+  if (device && !IsPlainKeyName(device->Bstr())) throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
   if (device) deviceName_ = device->Bstr();
   const std::optional<Variant> dataSetState = Get(bag, "PROP_DATASETSTATE", VT_I4);
   const int32_t rememberedState = dataSetState ? dataSetState->I4() : kDataSetValidModified;

@@ -33,6 +33,23 @@ ComPtr<I> Required(IFdtContainer* container) {
   return frame;
 }
 
+// The frame's audit trail when the DTM setting AuditTrailEnabled is on and the frame keeps one.
+ComPtr<IFdtAuditTrail> AuditTrail(bool enabled, IFdtContainer* container) {
+  return enabled ? QueryAs<IFdtAuditTrail>(container) : nullptr;
+}
+
+// A transaction mark of the frame's audit trail and its answer; False without an audit trail.
+HRESULT TrailTransaction(IFdtAuditTrail* trail, HRESULT (IFdtAuditTrail::*mark)(const std::string&, VARIANT_BOOL*),
+                         const std::string& systemTag, bool* result) {
+  if (!result) return E_POINTER;
+  *result = false;
+  if (!trail) return S_OK;
+  VARIANT_BOOL answer = VARIANT_FALSE;
+  const HRESULT hr = (trail->*mark)(systemTag, &answer);
+  *result = SUCCEEDED(hr) && answer != VARIANT_FALSE;
+  return hr;
+}
+
 }  // namespace
 
 bool clsFDT12BusinessObject::StartFunctionJob(int32_t functionId, const std::string& invokeId) {
@@ -125,29 +142,17 @@ HRESULT clsFDT12BusinessObject::DtmDescription(std::string* description) {
 // ---- audit trail: only with the DTM setting AuditTrailEnabled and a frame that keeps one
 
 HRESULT clsFDT12BusinessObject::TrailStartTransaction(bool* result) {
-  if (!result) return E_POINTER;
-  *result = false;
-  ComPtr<IFdtAuditTrail> trail = switches_.auditTrailEnabled ? QueryAs<IFdtAuditTrail>(container_.Get()) : nullptr;
-  if (!trail) return S_OK;
-  VARIANT_BOOL answer = VARIANT_FALSE;
-  const HRESULT hr = trail->StartTransaction(systemTag_, &answer);
-  *result = SUCCEEDED(hr) && answer != VARIANT_FALSE;
-  return hr;
+  return TrailTransaction(AuditTrail(switches_.auditTrailEnabled, container_.Get()).Get(),
+                          &IFdtAuditTrail::StartTransaction, systemTag_, result);
 }
 
 HRESULT clsFDT12BusinessObject::TrailEndTransaction(bool* result) {
-  if (!result) return E_POINTER;
-  *result = false;
-  ComPtr<IFdtAuditTrail> trail = switches_.auditTrailEnabled ? QueryAs<IFdtAuditTrail>(container_.Get()) : nullptr;
-  if (!trail) return S_OK;
-  VARIANT_BOOL answer = VARIANT_FALSE;
-  const HRESULT hr = trail->EndTransaction(systemTag_, &answer);
-  *result = SUCCEEDED(hr) && answer != VARIANT_FALSE;
-  return hr;
+  return TrailTransaction(AuditTrail(switches_.auditTrailEnabled, container_.Get()).Get(),
+                          &IFdtAuditTrail::EndTransaction, systemTag_, result);
 }
 
 HRESULT clsFDT12BusinessObject::OnAuditTrailMthEvent(const std::string&, const std::string& message) {
-  ComPtr<IFdtAuditTrail> trail = switches_.auditTrailEnabled ? QueryAs<IFdtAuditTrail>(container_.Get()) : nullptr;
+  ComPtr<IFdtAuditTrail> trail = AuditTrail(switches_.auditTrailEnabled, container_.Get());
   if (!trail) return S_OK;
   return Guarded([&] {
     return trail->AuditTrailEvent(systemTag_, clsXmlConverter::xmlAUTAuditTrailFunctionEvents(message));
@@ -156,7 +161,7 @@ HRESULT clsFDT12BusinessObject::OnAuditTrailMthEvent(const std::string&, const s
 
 HRESULT clsFDT12BusinessObject::OnAuditTrailVarEvent(const std::string& varName, const Variant& oldValue,
                                                      const Variant& newValue) {
-  ComPtr<IFdtAuditTrail> trail = switches_.auditTrailEnabled ? QueryAs<IFdtAuditTrail>(container_.Get()) : nullptr;
+  ComPtr<IFdtAuditTrail> trail = AuditTrail(switches_.auditTrailEnabled, container_.Get());
   if (!trail || !context_) return S_OK;
   return Guarded([&] {
     ComPtr<IDDStatus> status;
