@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "platform/com/ComBase.h"
 
@@ -198,12 +199,7 @@ std::vector<std::string> HelpCandidates(const std::string& base, const std::stri
   return candidates;
 }
 
-bool PlainKeyName(std::string_view name) {
-  if (name.empty() || name.find("..") != std::string_view::npos) return false;
-  for (char c : name)
-    if (c == '\\' || c == '/' || static_cast<unsigned char>(c) < 0x20) return false;
-  return true;
-}
+bool PlainKeyName(std::string_view name) { return !name.empty() && fdtbusiness::RegUtil::IsPlainKeyName(name); }
 
 BarStates EnableDisable(const BarInputs& in) {
   BarStates s;

@@ -59,8 +59,7 @@ std::string LanguageCode(int32_t language) {
 }  // namespace
 
 bool clsFDT12BusinessObject::DeviceNameIsPlain() const {
-  return deviceName_.find('\\') == std::string::npos && deviceName_.find('/') == std::string::npos &&
-         deviceName_.find("..") == std::string::npos;
+  return RegUtil::IsPlainKeyName(deviceName_);
 }
 
 Variant clsFDT12BusinessObject::GetDtmSetting(const std::string& name, const Variant& fallback) const {

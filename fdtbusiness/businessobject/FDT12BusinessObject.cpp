@@ -101,7 +101,6 @@ HRESULT clsFDT12BusinessObject::SetLanguage(int32_t languageId, VARIANT_BOOL* re
   *result = inUse ? VARIANT_TRUE : VARIANT_FALSE;
   return hr;
 }
-HRESULT clsFDT12BusinessObject::GetFunctions(const std::string&, std::string* result) { return Empty(result); }
 
 
 HRESULT clsFDT12BusinessObject::GetChannels(ChannelCollectionFdtView** channels) {
@@ -115,8 +114,6 @@ HRESULT clsFDT12BusinessObject::ReleaseCompare(VARIANT_BOOL* result) { return Re
 
 HRESULT clsFDT12BusinessObject::GetDocumentation(const std::string&, std::string* result) { return Empty(result); }
 
-HRESULT clsFDT12BusinessObject::Import(IStream*, VARIANT_BOOL* result) { return Refused(result); }
-HRESULT clsFDT12BusinessObject::Export(IStream*, VARIANT_BOOL* result) { return Refused(result); }
 
 HRESULT clsFDT12BusinessObject::GetInformation(std::string* result) {
   if (!result) return E_POINTER;
@@ -161,19 +158,11 @@ HRESULT clsFDT12BusinessObject::OnChildParameterChanged(const std::string&) { re
 
 // ---- IDtmSDK
 
-HRESULT clsFDT12BusinessObject::StartFunction(int32_t, bool* started) { return No(started); }
-HRESULT clsFDT12BusinessObject::GetInstanceRelatedPath(std::string* path) { return Empty(path); }
-HRESULT clsFDT12BusinessObject::GetProjectRelatedPath(std::string* path) { return Empty(path); }
-HRESULT clsFDT12BusinessObject::OnProgress(const std::string&, int16_t, bool) { return S_OK; }
-HRESULT clsFDT12BusinessObject::OnErrorMessage(const std::string&) { return S_OK; }
-HRESULT clsFDT12BusinessObject::UserDialog(const std::string&, std::string* answer) { return Empty(answer); }
 HRESULT clsFDT12BusinessObject::PrivateDialogEnabled(bool* enabled) {
   if (!enabled) return E_POINTER;
   *enabled = privateDialogsEnabled_;
   return S_OK;
 }
-HRESULT clsFDT12BusinessObject::CheckConnection(bool* result) { return No(result); }
-HRESULT clsFDT12BusinessObject::DtmDescription(std::string* description) { return Empty(description); }
 HRESULT clsFDT12BusinessObject::GetSystemTag(std::string* systemTag) {
   if (!systemTag) return E_POINTER;
   *systemTag = systemTag_;
@@ -182,15 +171,6 @@ HRESULT clsFDT12BusinessObject::GetSystemTag(std::string* systemTag) {
 
 // ---- audit trails
 
-HRESULT clsFDT12BusinessObject::OnAuditTrailVarEvent(const std::string&, const Variant&, const Variant&) {
-  return S_OK;
-}
-HRESULT clsFDT12BusinessObject::OnAuditTrailMthEvent(const std::string&, const std::string&) { return S_OK; }
-HRESULT clsFDT12BusinessObject::TrailEndTransaction(bool* result) { return No(result); }
-HRESULT clsFDT12BusinessObject::TrailStartTransaction(bool* result) { return No(result); }
-HRESULT clsFDT12BusinessObject::OnAuditTrialEvent(IUnknown*, const std::string&) { return S_OK; }
-HRESULT clsFDT12BusinessObject::TrialEndTransaction(bool* result) { return No(result); }
-HRESULT clsFDT12BusinessObject::TrialStartTransaction(bool* result) { return No(result); }
 
 // ---- IContextProvider
 
@@ -233,13 +213,6 @@ HRESULT clsFDT12BusinessObject::get_PrivateDialogsEnabled(VARIANT_BOOL* enabled)
 
 // ---- IInternalFDT12Util (the private data is filled by the persistence)
 
-HRESULT clsFDT12BusinessObject::GetPersistentData(Variant* buffer) {
-  if (!buffer) return E_POINTER;
-  *buffer = Variant();
-  return S_OK;
-}
-HRESULT clsFDT12BusinessObject::SetPersistentData(const Variant&) { return S_OK; }
-HRESULT clsFDT12BusinessObject::PrepareForcedDestruction() { return S_OK; }
 
 // ---- IFdtBusinessObject
 

@@ -27,6 +27,7 @@
 
 struct IDDInformation;
 struct ICDDObject;
+struct IPropertyBag;
 
 namespace kv::fdtbusiness {
 
@@ -417,6 +418,33 @@ private:
   bool onlineActionRunning_ = false;
   bool dataSetLockedByOther_ = false;
   std::string dataSetLockUser_;
+
+  // ---- function list, persistence and the SDK manager's call-backs
+public:
+  // True when the function may not start now: a modal function is open, its user interface is
+  // open (without multiple instances), or an upload or download runs and the function is modal.
+  bool IsFunctionBlocked(int32_t functionId);
+  // (Re)reads SDKConf.xml of the package's data folder; without package information the list
+  // stays unloaded.
+  void LoadSdkFunctions();
+  const std::vector<struct clsDTMFunction>* SdkFunctionList() const { return sdkFunctionList_.get(); }
+  void SetSdkFunctionList(std::vector<clsDTMFunction> list);
+  // The property bag of the business object (DTMDataVersion 0.1, DTMDevice, PROP_DATASETSTATE,
+  // DTMOfflineStatus, BusMasterConfig, SDKManagerPersistent). Failures raise AutomationError.
+  void WriteProperties(IPropertyBag* bag);
+  void ReadProperties(IPropertyBag* bag);
+  // Queues the refresh (10010) or reconnect (10009) job, or asks the frame to open the function.
+  bool StartFunctionJob(int32_t functionId, const std::string& invokeId);
+  void SetUserRoleMember(int32_t role) { userRole_ = role; }
+  void SetContainerMember(IFdtContainer* container) { container_ = container; }
+  void SetCommunicationMember(IFdtCommunication* communication) { communication_ = communication; }
+
+private:
+  // The configured SDK function of that identifier (the list loaded on first need); null when none.
+  const clsDTMFunction* ConfiguredFunction(int32_t functionId);
+  bool ShowOfflineUIsWhenOfflineOnly(IDDInformation* information) const;
+  std::vector<std::string> functionTemplates_;  // DtmFunctions, StandardFunction, Function
+  std::shared_ptr<std::vector<clsDTMFunction>> sdkFunctionList_;
 };
 
 }  // namespace kv::fdtbusiness

@@ -10,7 +10,10 @@
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
 #include "fdtbusiness/businessobject/MemberAnswers.h"
+#include "fdtbusiness/businessobject/FunctionList.h"
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
+#include "fdtbusiness/shared/StdResources.h"
+#include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/registry/Registry.h"
@@ -18,6 +21,9 @@
 namespace kv::fdtbusiness {
 
 namespace {
+
+// The warning shown while a modal function's control is open ("%TITLE" is its label).
+constexpr int32_t kWarningModalFunction = 11012;
 
 constexpr int32_t kJobRefresh = 4;
 constexpr int32_t kJobReconnect = 5;
@@ -77,6 +83,7 @@ HRESULT clsFDT12BusinessObject::GetActiveXProgId(const std::string& functionCall
   if (!text || text->empty()) return S_OK;
   const std::optional<int32_t> id = ToLong(*text);
   if (!id) return ReportError(DISP_E_TYPEMISMATCH, kBusinessObjectSource, "Type mismatch");
+  if (!sdkFunctionList_) LoadSdkFunctions();
   *result = GetFunctionControlProgId(*id);
   return S_OK;
 }
@@ -106,6 +113,15 @@ HRESULT clsFDT12BusinessObject::ActiveXControlInit(int32_t* functionId, VARIANT_
     if (switches_.multipleInstancesEnabled) return S_OK;
     if (IsFunctionDisabled(*functionId)) return Answer(result, false);
     DisableFunction(*functionId);
+    if (const clsDTMFunction* function = ConfiguredFunction(*functionId); function && function->Modal) {
+      activeModalFunction_ = static_cast<int16_t>(*functionId);
+      WriteOfflineVariable("__BRV__DATASETLOCKSTATE", Variant(int16_t{2}));
+      WriteOfflineVariable("__BRV__ACTIVEMODALFUNCTIONID", Variant(activeModalFunction_));
+      const std::string title = STRING_UTIL::ReplaceAll(modStdResources::GetStdString(kWarningModalFunction), "%TITLE",
+                                                        modStdResources::FilterLanguageText(function->FuncLabel));
+      WriteOfflineVariable("__BRV__ProgressTitle", Variant(title));
+      WriteOnlineVariable("__BRV__ProgressTitle", Variant(title));
+    }
     SendFunctionChanged();
     return S_OK;
   });

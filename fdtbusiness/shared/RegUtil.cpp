@@ -51,4 +51,11 @@ Variant ReadDeviceValue(const std::string& deviceName, const std::string& name, 
   return ReadValue(std::string(kDtmKey) + "\\" + deviceName, kDtmKey, name, fallback);
 }
 
+bool IsPlainKeyName(std::string_view name) {
+  if (name.find("..") != std::string_view::npos) return false;
+  for (char c : name)
+    if (c == '\\' || c == '/' || static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+
 }  // namespace kv::fdtbusiness::RegUtil

@@ -4,6 +4,7 @@
 // fall-back key. A missing key or value never raises; it selects the default (or Null).
 
 #include <string>
+#include <string_view>
 
 #include "platform/variant/Variant.h"
 
@@ -23,6 +24,9 @@ Variant ReadEmulatorValue(const std::string& name);
 // The value under primaryPath, else under fallbackPath, else `fallback`.
 Variant ReadValue(const std::string& primaryPath, const std::string& fallbackPath, const std::string& name,
                   const Variant& fallback);
+// True when `name` may join a key path as one key name: no "\\" or "/", no "..", no control
+// character (an empty name holds none of these).
+bool IsPlainKeyName(std::string_view name);
 // ReadValue with the device's own key (kDtmKey + "\" + deviceName) and kDtmKey.
 Variant ReadDeviceValue(const std::string& deviceName, const std::string& name, const Variant& fallback);
 

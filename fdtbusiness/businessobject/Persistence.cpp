@@ -1,0 +1,189 @@
+// The business object's persistent data: its property bag (WriteProperties, ReadProperties), the
+// bag's bytes for the main object (IInternalFDT12Util), and import and export through a stream.
+
+#include <strings.h>
+
+#include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/context/ProcessingModelInterface.h"
+#include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/shared/RegUtil.h"
+#include "fdtbusiness/shared/ModelCalls.h"
+#include "fdttools/FdtToolsInterfaces.h"
+#include "platform/com/BagBytes.h"
+#include "platform/com/ComCreate.h"
+#include "platform/com/Persist.h"
+#include "platform/sdk/SdkManager.h"
+
+namespace kv::fdtbusiness {
+
+namespace {
+
+constexpr double kDataVersion = 0.1;
+constexpr const char* kLoadFailed = "Failed to load persistent dataset";
+constexpr int32_t kStorageTransient = 0;
+constexpr int32_t kStoragePersistent = 1;
+constexpr int32_t kDataSetValidModified = 1;
+
+void Put(IPropertyBag* bag, const char* name, const Variant& value) { Check(bag->Write(name, value)); }
+
+// The bag's value, converted to vt; nothing when the bag lacks it or it does not convert.
+std::optional<Variant> Get(IPropertyBag* bag, const char* name, VARTYPE vt) {
+  Variant read;
+  if (FAILED(bag->Read(name, read, nullptr))) return std::nullopt;
+  if (vt != VT_EMPTY && read.Type() != vt && FAILED(read.ChangeType(vt))) return std::nullopt;
+  return read;
+}
+
+ComPtr<IDDProcessingModel> ProcessingModel(IDDContext* context) {
+  ComPtr<IDDProcessingModel> model;
+  Check(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
+  if (!model) throw AutomationError(E_FAIL, kBusinessObjectSource, "The context has no processing model.");
+  return model;
+}
+
+ComPtr<ISDK2StdCode> SdkManager(IDDContext* context) {
+  ComPtr<ISDK2StdCode> sdk;
+  if (FAILED(context->get_SDKManager(sdk.ReleaseAndGetAddressOf()))) return nullptr;
+  return sdk;
+}
+
+ComPtr<IDDStatus> OfflineStatus(IDDContext* context) {
+  ComPtr<IDDStatus> status;
+  Check(context->get_Status(static_cast<i_enumDDAccessType>(1), status.ReleaseAndGetAddressOf()));
+  if (!status) throw AutomationError(E_FAIL, kBusinessObjectSource, "The context has no offline data set.");
+  return status;
+}
+
+ComPtr<IVBIStream> StreamWrapper() {
+  ComPtr<IVBIStream> wrapper;
+  Check(CreateInstance(fdttools::kVBIStreamProgId, &wrapper));
+  return wrapper;
+}
+
+}  // namespace
+
+void clsFDT12BusinessObject::WriteProperties(IPropertyBag* bag) {
+  if (!bag) throw AutomationError(E_POINTER, kBusinessObjectSource, "No property bag.");
+  ComPtr<IDDContext> context = ComponentModel();
+  const bool transient = StorageState() == kStorageTransient;
+  Put(bag, "DTMDataVersion", Variant(kDataVersion));
+  Put(bag, "DTMDevice", Variant(deviceName_));
+  Put(bag, "PROP_DATASETSTATE", Variant(DataSetState()));
+  Variant data;
+  Check(ProcessingModel(context.Get())->SerializePersistentData(&data));
+  Put(bag, "DTMOfflineStatus", data);
+  Put(bag, "BusMasterConfig", Variant(busMasterConfigurationPart_));
+  if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get())) {
+    Variant sdkData;
+    if (SUCCEEDED(sdk->GetPersistentData(&sdkData))) (void)bag->Write("SDKManagerPersistent", sdkData);
+  }
+  if (!transient) return;
+  SetStorageState(kStoragePersistent);
+  if (ComPtr<IDtmEvents> events = FrameEvents()) {
+    std::string parameters;
+    if (SUCCEEDED(GetParameters("FDT", &parameters))) (void)events->OnParameterChanged(systemTag_, parameters);
+  }
+}
+
+void clsFDT12BusinessObject::ReadProperties(IPropertyBag* bag) {
+  if (!bag) throw AutomationError(E_POINTER, kBusinessObjectSource, "No property bag.");
+  const std::optional<Variant> version = Get(bag, "DTMDataVersion", VT_R8);
+  if (!version || version->R8() != kDataVersion) throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
+  const std::optional<Variant> device = Get(bag, "DTMDevice", VT_BSTR);
+  // The device name joins registry keys: a bag cannot name a path.
+  if (device && !RegUtil::IsPlainKeyName(device->Bstr())) throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
+  if (device) deviceName_ = device->Bstr();
+  const std::optional<Variant> dataSetState = Get(bag, "PROP_DATASETSTATE", VT_I4);
+  const int32_t rememberedState = dataSetState ? dataSetState->I4() : kDataSetValidModified;
+
+  ComPtr<IDDContext> context = ComponentModel();
+  if (const std::optional<Variant> data = Get(bag, "DTMOfflineStatus", VT_EMPTY))
+    Check(ProcessingModel(context.Get())->DeSerializePersistentData(*data));
+  const std::optional<Variant> busMaster = Get(bag, "BusMasterConfig", VT_BSTR);
+  busMasterConfigurationPart_ = busMaster ? busMaster->Bstr() : std::string();
+  if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get())) {
+    if (const std::optional<Variant> sdkData = Get(bag, "SDKManagerPersistent", VT_EMPTY))
+      (void)sdk->SetPersistentData(*sdkData);
+  }
+  if (fdtState_ < fdtExistingCreated || fdtState_ == fdtZombie) fdtState_ = fdtExistingCreated;
+  SetDataSetState(rememberedState);
+  SetStorageState(kStoragePersistent);
+}
+
+// ---- IInternalFDT12Util
+
+HRESULT clsFDT12BusinessObject::GetPersistentData(Variant* buffer) {
+  if (!buffer) return E_POINTER;
+  return Guarded([&] {
+    ComPtr<IPropertyBag> bag = CreateMemoryPropertyBag();
+    WriteProperties(bag.Get());
+    std::vector<uint8_t> bytes;
+    Check(BagToBytes(bag.Get(), &bytes));
+    *buffer = Variant(SafeArray::FromBytes(bytes));
+    return S_OK;
+  });
+}
+
+HRESULT clsFDT12BusinessObject::SetPersistentData(const Variant& buffer) {
+  fdtState_ = fdtExistingCreated;
+  return Guarded([&] {
+    ComPtr<IPropertyBag> bag;
+    if (buffer.Type() != (VT_ARRAY | VT_UI1) || FAILED(BagFromBytes(buffer.Array().Bytes(), &bag)))
+      throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
+    ReadProperties(bag.Get());
+    return S_OK;
+  });
+}
+
+HRESULT clsFDT12BusinessObject::PrepareForcedDestruction() { return S_OK; }
+
+// ---- IDtmImportExport
+
+HRESULT clsFDT12BusinessObject::Export(IStream* stream, VARIANT_BOOL* result) {
+  if (!result) return E_POINTER;
+  *result = VARIANT_FALSE;
+  if (fdtState_ != fdtConfigured || IsObserverRole()) return S_OK;
+  try {
+    ComPtr<IDDContext> context = ComponentModel();
+    if (!context) return S_OK;
+    ComPtr<IDDStatus> status = OfflineStatus(context.Get());
+    bool dirty = false;
+    Check(status->get_IsDirty(&dirty));
+    ComPtr<IPropertyBag> bag = CreateMemoryPropertyBag();
+    WriteProperties(bag.Get());
+    Check(status->put_IsDirty(dirty));
+    std::vector<uint8_t> bytes;
+    Check(BagToBytes(bag.Get(), &bytes));
+    Check(StreamWrapper()->Write(stream, Variant(SafeArray::FromBytes(bytes))));
+    *result = VARIANT_TRUE;
+  } catch (const std::exception&) {
+    // Any failure answers False; nothing reaches the frame.
+  }
+  return S_OK;
+}
+
+HRESULT clsFDT12BusinessObject::Import(IStream* stream, VARIANT_BOOL* result) {
+  if (!result) return E_POINTER;
+  *result = VARIANT_FALSE;
+  if (fdtState_ != fdtConfigured || IsObserverRole()) return S_OK;
+  try {
+    Variant buffer;
+    Check(StreamWrapper()->Read(stream, &buffer));
+    ComPtr<IPropertyBag> bag;
+    if (buffer.Type() != (VT_ARRAY | VT_UI1) || FAILED(BagFromBytes(buffer.Array().Bytes(), &bag))) return S_OK;
+    // A data set of another device is not taken over.
+    const std::optional<Variant> device = Get(bag.Get(), "DTMDevice", VT_BSTR);
+    if (device && strcasecmp(device->Bstr().c_str(), deviceName_.c_str()) != 0) return S_OK;
+    const std::optional<Variant> version = Get(bag.Get(), "DTMDataVersion", VT_R8);
+    if (!version || version->R8() != kDataVersion) return S_OK;
+    ReadProperties(bag.Get());
+    ComPtr<IDDContext> context = ComponentModel();
+    if (!context) return S_OK;
+    Check(OfflineStatus(context.Get())->put_IsDirty(true));
+    *result = VARIANT_TRUE;
+  } catch (const std::exception&) {
+  }
+  return S_OK;
+}
+
+}  // namespace kv::fdtbusiness

@@ -1,0 +1,240 @@
+// The business object's persistent data: the bag round trip through the main object's bytes,
+// refused bags, OnParameterChanged on the first save only, export and import, and the single
+// persisted value.
+
+#include "fdtbusiness/businessobject/PersistData.h"
+#include "fdtbusiness/businessobject/tests/BusinessRig.h"
+#include "fdttools/FdtToolsInterfaces.h"
+#include "frame/EventLog.h"
+#include "frame/FrameContainer.h"
+#include "platform/com/BagBytes.h"
+#include "platform/com/ComCreate.h"
+
+namespace botest {
+namespace {
+
+struct Persistence : BusinessRig {
+  kv::frame::EventLog log{loop};
+  ComPtr<kv::frame::FrameContainer> frame = kv::MakeCom<kv::frame::FrameContainer>(loop, log);
+
+  ComPtr<clsFDT12BusinessObject> Configured() {
+    auto bo = NewBusinessObject();
+    EXPECT_TRUE(bo->ComponentModel());
+    bo->SetSystemTag("TAG 1");
+    bo->SetContainerMember(frame.Get());
+    EXPECT_EQ(bo->put_FDTDTMState(5), S_OK);
+    bo->SetUserRoleMember(3);
+    return bo;
+  }
+
+  static std::vector<uint8_t> Bytes(clsFDT12BusinessObject* bo) {
+    Variant data;
+    EXPECT_EQ(bo->GetPersistentData(&data), S_OK);
+    EXPECT_EQ(data.Type(), VT_ARRAY | VT_UI1);
+    auto bytes = data.Array().Bytes();
+    return {bytes.begin(), bytes.end()};
+  }
+
+  static ComPtr<IPropertyBag> BagOf(const std::vector<uint8_t>& bytes) {
+    ComPtr<IPropertyBag> bag;
+    EXPECT_EQ(kv::BagFromBytes(bytes, &bag), S_OK);
+    return bag;
+  }
+
+  static std::vector<uint8_t> BytesOf(IPropertyBag* bag) {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(kv::BagToBytes(bag, &bytes), S_OK);
+    return bytes;
+  }
+};
+
+TEST_F(Persistence, TheBagHoldsItsKeysInOrderAndRestoresIntoANewObject) {
+  auto bo = Configured();
+  bo->SetDataSetState(3);
+  bo->SetReservedVariable("__BRV__RECONNECTRETRYNO", Variant(int32_t{7}));
+  bo->SetBusMasterConfigurationPart("0102");
+  const std::vector<uint8_t> bytes = Bytes(bo.Get());
+
+  std::vector<std::string> names;
+  ASSERT_EQ(kv::QueryAs<IPropertyBagContents>(BagOf(bytes).Get())->Names(&names), S_OK);
+  const std::vector<std::string> expected = {"DTMDataVersion",   "DTMDevice",       "PROP_DATASETSTATE",
+                                             "DTMOfflineStatus", "BusMasterConfig", "SDKManagerPersistent"};
+  EXPECT_EQ(names, expected);
+
+  auto restored = kv::MakeCom<clsFDT12BusinessObject>();
+  ASSERT_EQ(restored->SetPersistentData(Variant(SafeArray::FromBytes(bytes))), S_OK);
+  EXPECT_EQ(restored->DeviceName(), kDevice);
+  EXPECT_EQ(restored->FDTDTMState(), 3);
+  EXPECT_EQ(restored->DataSetState(), 3);
+  EXPECT_EQ(restored->StorageState(), 1);
+  EXPECT_EQ(restored->BusMasterConfigurationPart(), "0102");
+  ComPtr<IDDContext> context = restored->ComponentModel();
+  EXPECT_EQ(LongOf(context.Get(), "__BRV__RECONNECTRETRYNO"), 7);
+  // The restored object saves what the source saves now that its data set is persistent.
+  ComPtr<IPropertyBag> first = BagOf(Bytes(bo.Get()));
+  ComPtr<IPropertyBag> again = BagOf(Bytes(restored.Get()));
+  for (const std::string& name : names) {
+    if (name == "DTMOfflineStatus") continue;  // the model's own bytes; its values are checked above
+    Variant a, b;
+    ASSERT_EQ(first->Read(name, a, nullptr), S_OK);
+    ASSERT_EQ(again->Read(name, b, nullptr), S_OK);
+    EXPECT_TRUE(a == b) << name;
+  }
+}
+
+TEST_F(Persistence, OnlyTheFirstSaveOfATransientDataSetTellsTheFrame) {
+  auto bo = Configured();
+  ASSERT_EQ(bo->StorageState(), 0);
+  Bytes(bo.Get());
+  EXPECT_EQ(log.Count("OnParameterChanged"), 1u);
+  EXPECT_EQ(bo->StorageState(), 1);
+  Bytes(bo.Get());
+  EXPECT_EQ(log.Count("OnParameterChanged"), 1u);
+  bo->SetStorageState(0);  // as a write of a device variable does
+  Bytes(bo.Get());
+  EXPECT_EQ(log.Count("OnParameterChanged"), 2u);
+}
+
+TEST_F(Persistence, WrongVersionsForeignTruncatedAndPathNamingBagsAreRefused) {
+  auto source = Configured();
+  const std::vector<uint8_t> good = Bytes(source.Get());
+  struct Case {
+    const char* what;
+    std::function<std::vector<uint8_t>()> make;
+  };
+  const auto edited = [&](const char* key, std::optional<Variant> value) {
+    auto bag = kv::CreateMemoryPropertyBag();
+    ComPtr<IPropertyBag> original = BagOf(good);
+    std::vector<std::string> names;
+    EXPECT_EQ(kv::QueryAs<IPropertyBagContents>(original.Get())->Names(&names), S_OK);
+    for (const std::string& name : names) {
+      Variant v;
+      EXPECT_EQ(original->Read(name, v, nullptr), S_OK);
+      if (name != key) bag->Write(name, v);
+      else if (value) bag->Write(name, *value);
+    }
+    return BytesOf(bag.Get());
+  };
+  const Case cases[] = {
+      {"version 0.2", [&] { return edited("DTMDataVersion", Variant(0.2)); }},
+      {"no version", [&] { return edited("DTMDataVersion", std::nullopt); }},
+      {"device naming a path", [&] { return edited("DTMDevice", Variant("..\\..\\x")); }},
+      {"truncated", [&] { return std::vector<uint8_t>(good.begin(), good.end() - 3); }},
+      {"foreign", [&] { return std::vector<uint8_t>{'<', 'x', '/', '>'}; }},
+      {"empty", [&] { return std::vector<uint8_t>{}; }},
+  };
+  for (const Case& c : cases) {
+    auto bo = NewBusinessObject("Other");
+    const HRESULT hr = bo->SetPersistentData(Variant(SafeArray::FromBytes(c.make())));
+    EXPECT_EQ(hr, E_FAIL) << c.what;
+    auto error = kv::GetErrorInfo();
+    ASSERT_TRUE(error) << c.what;
+    EXPECT_EQ(error->description, "Failed to load persistent dataset") << c.what;
+    EXPECT_EQ(bo->DeviceName(), "Other") << c.what;
+    EXPECT_EQ(bo->FDTDTMState(), 3) << c.what;
+    EXPECT_FALSE(bo->HasContext()) << c.what;
+  }
+  EXPECT_EQ(NewBusinessObject()->SetPersistentData(Variant("text")), E_FAIL);
+}
+
+TEST_F(Persistence, MissingOptionalKeysTakeTheirDefaults) {
+  auto source = Configured();
+  source->SetDataSetState(3);
+  source->SetBusMasterConfigurationPart("0102");
+  ComPtr<IPropertyBag> full = BagOf(Bytes(source.Get()));
+  auto bag = kv::CreateMemoryPropertyBag();
+  Variant version;
+  ASSERT_EQ(full->Read("DTMDataVersion", version, nullptr), S_OK);
+  bag->Write("DTMDataVersion", version);
+  auto bo = NewBusinessObject();
+  ASSERT_EQ(bo->SetPersistentData(Variant(SafeArray::FromBytes(BytesOf(bag.Get())))), S_OK);
+  EXPECT_EQ(bo->DeviceName(), kDevice);
+  EXPECT_EQ(bo->DataSetState(), 1);
+  EXPECT_EQ(bo->BusMasterConfigurationPart(), "");
+  int32_t storage = 0;
+  EXPECT_EQ(bo->get_StorageState(&storage), S_OK);
+  EXPECT_EQ(storage, 1);
+  EXPECT_EQ(bo->PrepareForcedDestruction(), S_OK);
+  EXPECT_EQ(bo->FDTDTMState(), 3);
+}
+
+TEST_F(Persistence, ExportAndImportMoveTheDataSetOnlyWhenConfiguredAndNotObserving) {
+  auto bo = Configured();
+  bo->SetReservedVariable("__BRV__RECONNECTRETRYNO", Variant(int32_t{9}));
+  ComPtr<IStream> stream = kv::CreateMemoryStream();
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  ASSERT_EQ(bo->Export(stream.Get(), &ok), S_OK);
+  ASSERT_EQ(ok, VARIANT_TRUE);
+
+  auto target = Configured();
+  ASSERT_EQ(target->ComponentModel() != nullptr, true);
+  target->SetReservedVariable("__BRV__RECONNECTRETRYNO", Variant(int32_t{2}));
+  struct Case {
+    int32_t state;
+    int32_t role;
+    bool accepted;
+  };
+  for (const Case c : {Case{7, 3, false}, Case{5, 0, false}, Case{5, 1, true}}) {
+    ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+    ASSERT_EQ(target->put_FDTDTMState(c.state), S_OK);
+    target->SetUserRoleMember(c.role);
+    ASSERT_EQ(target->Import(stream.Get(), &ok), S_OK);
+    EXPECT_EQ(ok != VARIANT_FALSE, c.accepted) << c.state << "/" << c.role;
+    EXPECT_EQ(LongOf(target->ComponentModel().Get(), "__BRV__RECONNECTRETRYNO"), c.accepted ? 9 : 2);
+  }
+  ComPtr<IStream> unused = kv::CreateMemoryStream();
+  bo->SetUserRoleMember(0);
+  ASSERT_EQ(bo->Export(unused.Get(), &ok), S_OK);
+  EXPECT_EQ(ok, VARIANT_FALSE);
+  uint64_t size = 1;
+  ASSERT_EQ(unused->GetSize(&size), S_OK);
+  EXPECT_EQ(size, 0u);
+}
+
+TEST_F(Persistence, ImportRefusesForeignStreamsAndOtherDevices) {
+  auto bo = Configured();
+  ComPtr<IStream> stream = kv::CreateMemoryStream();
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  ASSERT_EQ(bo->Export(stream.Get(), &ok), S_OK);
+  ASSERT_EQ(ok, VARIANT_TRUE);
+
+  auto other = Configured();
+  other->SetDeviceName("Another device");
+  ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+  ASSERT_EQ(other->Import(stream.Get(), &ok), S_OK);
+  EXPECT_EQ(ok, VARIANT_FALSE);
+  EXPECT_EQ(other->DeviceName(), "Another device");
+
+  ComPtr<IStream> foreign = kv::CreateMemoryStream(std::vector<uint8_t>{'n', 'o', ' ', 'b', 'a', 'g'});
+  ASSERT_EQ(bo->Import(foreign.Get(), &ok), S_OK);
+  EXPECT_EQ(ok, VARIANT_FALSE);
+}
+
+TEST(PersistData, ValuesRoundTripAndReferencesStayOutOfBytes) {
+  kv::fdtbusiness::clsFDT12PersistData data;
+  data.SetName("Gain");
+  data.Setdata(Variant(2.5));
+  auto bag = kv::CreateMemoryPropertyBag();
+  ASSERT_EQ(data.WriteProperties(bag.Get()), S_OK);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(kv::BagToBytes(bag.Get(), &bytes), S_OK);
+  ComPtr<IPropertyBag> back;
+  ASSERT_EQ(kv::BagFromBytes(bytes, &back), S_OK);
+  kv::fdtbusiness::clsFDT12PersistData read;
+  ASSERT_EQ(read.ReadProperties(back.Get()), S_OK);
+  EXPECT_EQ(read.Name(), "Gain");
+  EXPECT_TRUE(read.data() == Variant(2.5));
+
+  data.Setdata(Variant(static_cast<IUnknown*>(bag.Get())));
+  auto withObject = kv::CreateMemoryPropertyBag();
+  ASSERT_EQ(data.WriteProperties(withObject.Get()), S_OK);
+  EXPECT_EQ(kv::BagToBytes(withObject.Get(), &bytes), DISP_E_TYPEMISMATCH);
+  ASSERT_EQ(read.ReadProperties(withObject.Get()), S_OK);
+  EXPECT_EQ(read.data().Unknown(), static_cast<IUnknown*>(bag.Get()));
+
+  EXPECT_EQ(read.ReadProperties(kv::CreateMemoryPropertyBag().Get()), E_INVALIDARG);
+  EXPECT_EQ(read.Name(), "Gain");
+}
+
+}  // namespace
+}  // namespace botest
