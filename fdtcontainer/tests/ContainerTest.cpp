@@ -742,3 +742,28 @@ TEST(OnlinePane, LanguageChangeLoadsTheNewLanguage) {
 
 }  // namespace
 }  // namespace kv::fdtcontainer::test
+
+namespace kv::fdtcontainer::test {
+namespace {
+
+TEST(ContainerLayout, BelowTheMinimumGrowsBackAndPagesTakeTheClientArea) {
+  ContainerRig rig;
+  Script().minWidth = 500;
+  Script().minHeight = 300;
+  ASSERT_TRUE(rig.Init(4));
+  GUIContainer& c = *rig.container;
+  ASSERT_EQ(c.MinPageWidth(), 500);
+  ASSERT_EQ(c.MinPageHeight(), 300);
+  c.Root()->resize(100, 100);
+  EXPECT_EQ(c.Root()->width(), 500);
+  const int32_t bar = c.SmallBar()->isVisibleTo(c.Root()) ? c.SmallBar()->height() : c.BigBar()->height();
+  EXPECT_EQ(c.Root()->height(), 300 + bar + c.Tabs()->sizeHint().height());
+  // Two tabs: the pages lie below the strip, above the bar.
+  ASSERT_EQ(c.StandardPages().size(), 2u);
+  QWidget* page = c.StandardPages()[0].host->Widget();
+  EXPECT_EQ(page->y(), c.Tabs()->sizeHint().height());
+  EXPECT_LE(page->y() + page->height(), c.Root()->height() - bar);
+}
+
+}  // namespace
+}  // namespace kv::fdtcontainer::test
