@@ -1,7 +1,8 @@
 #pragma once
 // The public face of KvFdtContainer: the user-interface container ("KvFdtContainer.ctrlGUIContainer"),
 // its status bar ("KvFdtContainer.ctrlDTMStatus"), the modal message provider
-// ("KvFdtContainer.clsModalMessage") and the diagnosis class ("KvFdtContainer.clsDiagnosis"), with
+// ("KvFdtContainer.clsModalMessage"), the diagnosis class ("KvFdtContainer.clsDiagnosis") and the
+// about page ("KvFdtContainer.ctrlAbout"), with
 // the call-backs the container expects of the DTM object that the frame hands it.
 
 #include <cstdint>
@@ -96,6 +97,9 @@ protected:
     kv::MakeGuid("{6E0C51A2-1F3B-4C7D-9A20-3B5D7E0A4D03}");
 [[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_clsDiagnosis =
     kv::MakeGuid("{B476E71E-BBC6-4FA0-81A1-4E249881EDB6}");
+[[gnu::visibility("hidden")]] inline constexpr CLSID CLSID_ctrlAbout =
+    kv::MakeGuid("{6E0C51A2-1F3B-4C7D-9A20-3B5D7E0A4D04}");
+inline constexpr const char* kProgIdAbout = "KvFdtContainer.ctrlAbout";
 inline constexpr const char* kProgIdGUIContainer = "KvFdtContainer.ctrlGUIContainer";
 inline constexpr const char* kProgIdDTMStatus = "KvFdtContainer.ctrlDTMStatus";
 inline constexpr const char* kProgIdModalMessage = "KvFdtContainer.clsModalMessage";

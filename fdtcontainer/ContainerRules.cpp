@@ -292,6 +292,47 @@ IndicatorPictures IndicatorStep(IndicatorState& s, int32_t signal, int32_t style
   return p;
 }
 
+std::optional<int32_t> ChannelOfSetupName(const std::string& name) {
+  constexpr std::string_view kPrefix = "_BRVGSD_ChannelSetup";
+  if (name.size() != kPrefix.size() + 2 || name.compare(0, kPrefix.size(), kPrefix) != 0) return std::nullopt;
+  const std::string digits = Trim(std::string_view(name).substr(kPrefix.size()));
+  if (digits.empty()) return -1;
+  for (char c : digits)
+    if (c < '0' || c > '9') return -1;
+  return std::stoi(digits);
+}
+
+IndicatorPictures ActivityStep(IndicatorState& s, Activity activity, int32_t style, uint32_t now,
+                               bool refreshPending) {
+  IndicatorPictures p;
+  auto small = [&](bool rightColumn) {
+    p.smallLeft = rightColumn ? -16 : 0;
+    p.smallTop = -16 * s.busyFrame;
+  };
+  switch (activity) {
+    case Activity::ShownObject:
+      if (!(now < s.lastShowTick || now - s.lastShowTick > 250)) break;
+      if (style == 2 || style == 1) s.busyFrame = (s.busyFrame + 1) % 8;
+      if (style == 2) p.manTop = -38 * s.busyFrame;
+      if (style == 1) small(refreshPending);
+      s.lastShowTick = now;
+      break;
+    case Activity::RefreshStart:
+      if (style == 2) {
+        s.radarFrame = (s.radarFrame + 1) % 20;
+        p.radarTop = -38 * s.radarFrame;
+      } else if (style == 1) {
+        s.busyFrame = (s.busyFrame + 1) % 8;
+        small(true);
+      }
+      break;
+    case Activity::RefreshIdle:
+      if (style == 1) small(false);
+      break;
+  }
+  return p;
+}
+
 StatusGeometry StatusLayout(int32_t controlWidth, bool doubleHeight) {
   StatusGeometry g;
   g.height = doubleHeight ? 44 : 22;

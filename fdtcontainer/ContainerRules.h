@@ -112,6 +112,10 @@ BarArrangement ArrangeBigBar(const BarMetrics& m, bool printShown, bool onlineRe
 // The small bar: set default alone, or refresh and reconnect side by side.
 BarArrangement ArrangeSmallBar(const BarMetrics& m, bool printShown, bool onlineRequired);
 
+// The channel number of a channel set-up variable's name ("_BRVGSD_ChannelSetup" and exactly two
+// more characters, trimmed): -1 when they are no number; nullopt for any other name.
+std::optional<int32_t> ChannelOfSetupName(const std::string& name);
+
 // The online-state value's status icon (0 computer, 1 grey, 2 red, 3 green connectors).
 int32_t StatusIconOfOnlineState(int32_t state, bool onlineRequired);
 
@@ -121,6 +125,7 @@ struct IndicatorState {
   int32_t radarFrame = 0;  // 0..19
   int32_t busyFrame = 0;   // 0..7
   uint32_t lastBusyTick = 0;
+  uint32_t lastShowTick = 0;  // the last step caused by a shown object
 };
 // Image offsets (left, top) of the strips after a step.
 struct IndicatorPictures {
@@ -129,6 +134,12 @@ struct IndicatorPictures {
 };
 // Started (signal 0) and InProgress (1) steps for bottom bar style 0, 1 or 2.
 IndicatorPictures IndicatorStep(IndicatorState& s, int32_t signal, int32_t style, uint32_t now);
+// The indicator's steps outside communication signals: an object shown (at most every 250 ms;
+// the small strip's right column while refreshes are pending), a refresh read started (radar or
+// the small strip's right column) and the refresh timer idle (the small strip's left column).
+enum class Activity { ShownObject, RefreshStart, RefreshIdle };
+IndicatorPictures ActivityStep(IndicatorState& s, Activity activity, int32_t style, uint32_t now,
+                               bool refreshPending);
 
 // ---- status bar -------------------------------------------------------------------------------------
 

@@ -14,5 +14,6 @@ HRESULT CreateStatusBar(IUnknown* outer, REFIID iid, void** ppv);
 HRESULT CreateModalMessage(IUnknown* outer, REFIID iid, void** ppv);
 HRESULT CreateDiagnosis(IUnknown* outer, REFIID iid, void** ppv);
 HRESULT CreateGUIContainer(IUnknown* outer, REFIID iid, void** ppv);
+HRESULT CreateAboutPage(IUnknown* outer, REFIID iid, void** ppv);
 
 }  // namespace kv::fdtcontainer

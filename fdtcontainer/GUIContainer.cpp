@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTabBar>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QToolButton>
 #include <QWidget>
 
@@ -21,6 +23,7 @@
 #include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
+#include "fdtcontainer/ContainerLayout.h"
 #include "fdtcontainer/ContainerServer.h"
 #include "fdtcontainer/ContainerTexts.h"
 #include "fdtcontainer/ModalForm.h"
@@ -54,6 +57,33 @@ protected:
     if (onResize) onResize();
   }
 };
+
+// The online-state page's browser: local files only, nothing fetched from elsewhere.
+class LocalBrowser final : public QTextBrowser {
+public:
+  using QTextBrowser::QTextBrowser;
+  QVariant loadResource(int type, const QUrl& name) override {
+    if (!name.isLocalFile()) return {};
+    return QTextBrowser::loadResource(type, name);
+  }
+};
+
+// The picture shown when no online-state page exists: a plug with its cable apart.
+QPixmap DrawOfflinePicture() {
+  QPixmap p(96, 48);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QPen(QColor(90, 90, 90), 3));
+  g.drawLine(2, 24, 30, 24);
+  g.drawLine(66, 24, 94, 24);
+  g.setBrush(QColor(160, 160, 160));
+  g.drawRect(30, 14, 12, 20);
+  g.drawRect(54, 14, 12, 20);
+  g.setPen(QPen(QColor(200, 0, 0), 3));
+  g.drawLine(44, 12, 52, 36);
+  return p;
+}
 
 const std::string& OrDefault(const std::string& progId) {
   static const std::string kDefault = kDefaultPage;
@@ -140,6 +170,15 @@ GUIContainer::GUIContainer() {
   onlinePane_ = new QWidget(root_);
   onlinePane_->setObjectName("picOnlineState");
   onlinePane_->hide();
+  browser_ = new LocalBrowser(onlinePane_);
+  browser_->setObjectName("wbOnlineState");
+  browser_->setContextMenuPolicy(Qt::NoContextMenu);
+  browser_->setOpenLinks(false);
+  browser_->hide();
+  imgOnline_ = new QLabel(onlinePane_);
+  imgOnline_->setObjectName("imgOnline");
+  imgOnline_->setPixmap(DrawOfflinePicture());
+  imgOnline_->hide();
   BuildBar(big_, true);
   BuildBar(small_, false);
   HRESULT hr = S_OK;
@@ -155,7 +194,7 @@ GUIContainer::GUIContainer() {
     refreshTimer_ = std::make_unique<kv::KvAsynchronizer>(loop_);
     asyncTimer_ = std::make_unique<kv::KvAsynchronizer>(loop_);
     asyncTimer_->SetTimerHandler([this] { AsynchronizerTick(); });
-    refreshTimer_->SetTimerHandler([] {});
+    refreshTimer_->SetTimerHandler([this] { RefreshTriggerTick(); });
     asyncTimer_->StartTimer(500);
     refreshTimer_->StartTimer(2000);
   }
@@ -377,29 +416,9 @@ HRESULT GUIContainer::PrepareToRelease(VARIANT_BOOL* result) {
     return S_OK;
   }
   // Another function open modally must be closed first.
-  kv::ComPtr<IDDStatus> status;
-  kv::ComPtr<ICDDDefinition> definition;
-  if (SUCCEEDED(context_->get_Status(i_ddmaTOffline, status.ReleaseAndGetAddressOf())) && status &&
-      SUCCEEDED(status->get_Definition("__BRV__ACTIVEMODALFUNCTIONID", definition.ReleaseAndGetAddressOf())) &&
-      definition) {
-    kv::ComPtr<IDDProcessingModel> model;
-    kv::ComPtr<ICDDVariable> variable;
-    kv::ComPtr<ICDDCommonVariant> value;
-    int32_t active = 0;
-    if (SUCCEEDED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) && model &&
-        SUCCEEDED(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf())) &&
-        variable && SUCCEEDED(variable->get_Value(value.ReleaseAndGetAddressOf())) && value)
-      (void)value->get_Long(&active);
-    if (active != 0 && active != functionId_) {
-      std::string label = FilterLanguageText(GetSdkGuiEntry(context_.Get(), active));
-      std::string text = kv::fdtbusiness::STRING_UTIL::ReplaceAll(GetStdString(29000), "%TITLE%", label);
-      kv::ComPtr<IDDGUI> gui;
-      i_enumDDBuiltinResponses answer = i_BI_SUCCESS;
-      if (SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
-        (void)gui->ShowUserMessage(i_ddmIExclamation, "Warning", text, nullptr, "", -1, &answer);
-      *result = 0;
-      return S_OK;
-    }
+  if (ModalFunctionBlocksRelease(context_.Get(), functionId_)) {
+    *result = 0;
+    return S_OK;
   }
   // Every module may veto; a busy one is asked again after 10 ms, at most 5 more times.
   bool veto = false;
@@ -461,21 +480,10 @@ void GUIContainer::FinishPendingRelease() {
   dtmEvents_ = nullptr;
 }
 
-void GUIContainer::AsynchronizerTick() {
-  if (releaseRetry_ != 0) {
-    VARIANT_BOOL ignored = 0;
-    (void)PrepareToRelease(&ignored);
-    return;
-  }
-  if (guiLocked_) {
-    ShowOnlineState();
-    return;
-  }
-}
-
 void GUIContainer::TerminateControl() {
   if (!dtm_) return;
   if (onlinePane_) onlinePane_->hide();
+  DetachOnlineStateBrowser();
   if (asyncTimer_) asyncTimer_->StopTimer();
   if (refreshTimer_) refreshTimer_->StopTimer();
   asyncTimer_.reset();
@@ -737,15 +745,8 @@ std::string GUIContainer::SelectedKey() const {
 
 // ============================================================ IDDGUI
 
-template <class Fn>
-HRESULT GUIContainer::EachPage(Fn&& fn) {
-  for (const PageEntry& page : std::vector<PageEntry>(pages_)) {
-    kv::ComPtr<IDDGUI> gui = page.host ? page.host->As<IDDGUI>() : nullptr;
-    if (!gui) continue;
-    const HRESULT hr = fn(gui.Get());
-    if (FAILED(hr)) return hr;
-  }
-  return S_OK;
+kv::ComPtr<IDDGUI> GUIContainer::PageGui(const PageEntry& page) {
+  return page.host ? page.host->As<IDDGUI>() : nullptr;
 }
 
 bool GUIContainer::HasProcessingModel() const {
@@ -815,10 +816,6 @@ HRESULT GUIContainer::Disconnect(bool* result) {
   return S_OK;
 }
 
-HRESULT GUIContainer::ShowObject(i_enumDDAccessType access, ICDDObject* object) {
-  if (!HasProcessingModel()) return S_OK;
-  return EachPage([&](IDDGUI* page) { return page->ShowObject(access, object); });
-}
 HRESULT GUIContainer::StartMenu(i_enumDDAccessType a, ICDDMenu* m) {
   return EachPage([&](IDDGUI* p) { return p->StartMenu(a, m); });
 }
@@ -975,6 +972,8 @@ HRESULT GUIContainer::put_LanguageIdentifier(const std::string& language) {
     if (it != captions_.end()) tabs_->setTabText(i, QString::fromStdString(FilterLanguageText(it->second)));
   }
   onlinePane_->setToolTip(QString::fromStdString(GetStdString(2000)));
+  DetachOnlineStateBrowser();
+  if (onlinePane_->isVisible()) ShowOnlineStatusPage();
   if (onlineStateVar_ && statusBar_) {
     int32_t icon = 0;
     (void)statusBar_->get_StatusIcon(&icon);
@@ -1108,6 +1107,10 @@ void GUIContainer::EnableDisableManagement() {
     }
   }
   onlinePane_->setVisible(s.onlinePaneVisible);
+  if (s.onlinePaneVisible)
+    ShowOnlineStatusPage();
+  else
+    DetachOnlineStateBrowser();
   ArrangeBar(big_);
   ArrangeBar(small_);
 }
@@ -1138,50 +1141,95 @@ void GUIContainer::ArrangeBar(Bar& bar) {
 
 void GUIContainer::Relayout() {
   if (!dtm_ || !HasProcessingModel()) return;
-  const int32_t width = root_->width(), height = root_->height();
-  int32_t barTop = height;
   Bar* shown = bottomBarStyle_ == i_bbsBig ? &big_ : bottomBarStyle_ == i_bbsSmall ? &small_ : nullptr;
-  for (Bar* bar : {&big_, &small_}) {
-    if (bar != shown) {
-      if (bottomBarStyle_ >= 0 && bottomBarStyle_ <= 2) bar->bar->hide();
-      continue;
-    }
-    const int32_t h = bar->setDefault->height();
-    bar->bar->setGeometry(0, height - h, width, h);
-    bar->bar->show();
-    ArrangeBar(*bar);
-    barTop = height - h;
-    if (statusHost_) {
-      const int32_t left = bar->big ? bigLeftWidth_ : smallLeftWidth_;
-      const int32_t right = bar->indicator->x();
-      if (right - 1 > left) {
-        if (statusBar_) (void)statusBar_->put_DoubleHeight(bar->big);
-        statusHost_->Move(left, barTop, right - left, bar->big ? 44 : 22);
+  LayoutInputs in;
+  in.width = root_->width();
+  in.height = root_->height();
+  in.style = bottomBarStyle_;
+  in.smallBarHeight = small_.setDefault->height();
+  in.bigBarHeight = big_.setDefault->height();
+  in.tabCount = tabs_->count();
+  in.tabBarHeight = tabs_->sizeHint().height();
+  in.minPageWidth = minPageWidth_;
+  in.minPageHeight = minPageHeight_;
+  if (shown) {
+    // The bar's own arrangement first: it decides the left-hand width and the indicator's place.
+    shown->bar->resize(in.width, shown->setDefault->height());
+    ArrangeBar(*shown);
+    in.indicatorLeft = shown->indicator->x();
+    in.leftWidth = shown->big ? bigLeftWidth_ : smallLeftWidth_;
+  }
+  in.offlineRequired = !DeviceOnline() && onlineRequired_;
+  const LayoutResult r = ComputeLayout(in);
+  if (r.grownWidth || r.grownHeight) {
+    // The resize event lays the control out again at the new size.
+    root_->resize(r.grownWidth.value_or(in.width), r.grownHeight.value_or(in.height));
+    return;
+  }
+  if (r.smallBarVisible) small_.bar->setVisible(*r.smallBarVisible);
+  if (r.bigBarVisible) big_.bar->setVisible(*r.bigBarVisible);
+  if (shown) shown->bar->setGeometry(r.bar.left, r.bar.top, r.bar.width, r.bar.height);
+  if (statusHost_) {
+    switch (r.status) {
+      case LayoutResult::Status::Hidden:
+        statusHost_->SetVisible(false);
+        break;
+      case LayoutResult::Status::Placed:
+        if (statusBar_) (void)statusBar_->put_DoubleHeight(r.doubleHeight);
+        statusHost_->Move(r.statusRect.left, r.statusRect.top, r.statusRect.width, r.doubleHeight ? 44 : 22);
         if (QWidget* w = statusHost_->Widget()) w->raise();
-      }
-      statusHost_->SetVisible(true);
+        statusHost_->SetVisible(true);
+        break;
+      case LayoutResult::Status::ShownInPlace:
+        statusHost_->SetVisible(true);
+        break;
+      case LayoutResult::Status::Unchanged:
+        break;
     }
   }
-  if (bottomBarStyle_ == i_bbsNone && statusHost_) statusHost_->SetVisible(false);
-  if (bottomBarStyle_ < 0 || bottomBarStyle_ > 2) barTop = 0;
-  const QRect area = barTop >= 1 ? QRect(0, 0, width, barTop - 1) : QRect(0, 0, width, height);
-  tabs_->setGeometry(area.x(), area.y(), area.width(), tabs_->sizeHint().height());
-  onlinePane_->setGeometry(barTop >= 1 ? area : QRect(0, 0, width, 0));
-  const bool twoTabs = tabs_->count() >= 2;
-  QRect client = twoTabs ? QRect(0, tabs_->height(), area.width(), area.height() - tabs_->height()) : area;
-  const bool offlineRequired = !DeviceOnline() && onlineRequired_;
-  if (offlineRequired) {
-    tabs_->hide();
-    client.moveTo(-client.width() - 10, -client.height() - 10);
-  } else {
-    tabs_->setVisible(twoTabs);
-    tabs_->lower();
-  }
+  tabs_->setGeometry(r.tabStrip.left, r.tabStrip.top, r.tabStrip.width, in.tabBarHeight);
+  onlinePane_->setGeometry(r.pane.left, r.pane.top, r.pane.width, r.pane.height);
+  LayoutOnlinePane();
+  tabs_->setVisible(r.tabsVisible);
+  if (!in.offlineRequired) tabs_->lower();
   for (const auto* list : {&pages_, &sdkPages_})
     for (const PageEntry& page : *list)
-      if (page.host) page.host->Move(client.x(), client.y(), client.width(), client.height());
+      if (page.host) page.host->Move(r.pages.left, r.pages.top, r.pages.width, r.pages.height);
   if (msgBox_) (void)msgBox_->SetPosition();
 }
+
+void GUIContainer::LayoutOnlinePane() {
+  browser_->setGeometry(0, 0, onlinePane_->width(), onlinePane_->height());
+  const QSize picture = imgOnline_->sizeHint();
+  const Rect r = CentrePicture(onlinePane_->width(), onlinePane_->height(), picture.width(), picture.height());
+  imgOnline_->setGeometry(r.left, r.top, r.width, r.height);
+}
+
+void GUIContainer::ShowOnlineStatusPage() {
+  if (onlineStatePageLoaded_) return;
+  onlineStatePageLoaded_ = true;
+  std::string dataPath;
+  if (context_)
+    if (auto information = Get<IDDInformation>([&](IDDInformation** i) { return context_->get_Information(i); }))
+      (void)information->get_DataPath(&dataPath);
+  for (const std::string& path :
+       OnlineStatusCandidates(
+           dataPath, onlineStatusFolder_.empty() ? LibraryFolder() + "/KvFdtBusiness" : onlineStatusFolder_,
+           ContainerLanguage())) {
+    if (dataPath.empty() && path.rfind("OnlineStatus", 0) == 0) continue;  // no data folder
+    if (!kv::fdtbusiness::FileUtil::FileExists(path)) continue;
+    browser_->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+    onlineStatePage_ = path;
+    imgOnline_->hide();
+    browser_->show();
+    return;
+  }
+  onlineStatePage_.clear();
+  browser_->hide();
+  imgOnline_->show();
+}
+
+void GUIContainer::DetachOnlineStateBrowser() { onlineStatePageLoaded_ = false; }
 
 void GUIContainer::SetToolTips() {
   auto tip = [](QToolButton* b, const std::string& text) { b->setToolTip(QString::fromStdString(text)); };

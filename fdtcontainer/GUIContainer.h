@@ -8,6 +8,7 @@
 // The class is declared here for the library's tests; other code reaches it through its
 // interfaces ("KvFdtContainer.ctrlGUIContainer").
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 
 class QWidget;
 class QTabBar;
+class QTextBrowser;
 class QToolButton;
 class QLabel;
 
@@ -158,6 +160,12 @@ public:
   QWidget* Root() const { return root_; }
   QTabBar* Tabs() const { return tabs_; }
   QWidget* OnlinePane() const { return onlinePane_; }
+  QTextBrowser* OnlineBrowser() const { return browser_; }
+  QLabel* OnlinePicture() const { return imgOnline_; }
+  // The online-state page shown (empty: the picture).
+  const std::string& OnlineStatePage() const { return onlineStatePage_; }
+  // The library's folder of online-state pages (tests name another).
+  void SetOnlineStatusFolder(std::string folder) { onlineStatusFolder_ = std::move(folder); }
   QWidget* BigBar() const { return big_.bar; }
   QWidget* SmallBar() const { return small_.bar; }
   // A bar's button by its name ("cmdPrint", "cmdHelpS" …); null for an unknown name.
@@ -168,6 +176,11 @@ public:
   int32_t MinPageHeight() const { return minPageHeight_; }
   const IndicatorState& Indicator() const { return indicator_; }
   void AsynchronizerTick();  // the 500 ms timer's event
+  void RefreshTriggerTick();  // the 2000 ms timer's event
+  ICDDDefinitionSet* RefreshSet() const { return refreshSet_.Get(); }
+  bool RefreshIdle() const { return refreshIdle_; }
+  int32_t RefreshCountdown() const { return refreshCountdown_; }
+  ICDDDefinition* RefreshDefinition() const { return refreshDef_.Get(); }
   static constexpr int32_t kTwipsPerPixel = 15;
 
 private:
@@ -189,8 +202,18 @@ private:
   void ArrangeBar(Bar& bar);
   void SetToolTips();
   void ApplyIndicator(const IndicatorPictures& pictures);
+  // Runs fn on every standard page that takes the user-interface calls; the first failure ends it.
   template <class Fn>
-  HRESULT EachPage(Fn&& fn);
+  HRESULT EachPage(Fn&& fn) {
+    for (const PageEntry& page : std::vector<PageEntry>(pages_)) {
+      kv::ComPtr<IDDGUI> gui = PageGui(page);
+      if (!gui) continue;
+      const HRESULT hr = fn(gui.Get());
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  }
+  static kv::ComPtr<IDDGUI> PageGui(const PageEntry& page);
   std::string ErrorText(HRESULT hr, const char* tail) const;
   bool SendTerminateToFrame();
   void AdvanceReleaseRetry();
@@ -205,12 +228,29 @@ private:
   std::optional<int32_t> OnlineStateValue() const;
   bool DeviceOnline() const;
   void RemoveTab(const std::string& key);
+  void LayoutOnlinePane();
+  void ApplyActivity(Activity activity);
+  void ShowOnlineStateObject(ICDDObject* object);
+  void NotifyChannelSetupChange(const std::string& name, ICDDObject* object);
+  void ShowOnlineStatusPage();
+  void DetachOnlineStateBrowser();
   void StartSdkModule(const std::string& configuration, bool* started);
   HRESULT InitSteps(const std::string& invokeId, const std::string& functionCall, IUnknown* dtm, bool* result);
 
   QWidget* root_ = nullptr;
   QTabBar* tabs_ = nullptr;
   QWidget* onlinePane_ = nullptr;
+  QTextBrowser* browser_ = nullptr;
+  QLabel* imgOnline_ = nullptr;
+  bool onlineStatePageLoaded_ = false;
+  std::array<int32_t, 101> channelSetup_ = [] {
+    std::array<int32_t, 101> a{};
+    a.fill(-16);
+    return a;
+  }();
+  bool channelNotifyBusy_ = false;
+  std::string onlineStatePage_;
+  std::string onlineStatusFolder_;  // empty: KvFdtBusiness beside the library
   Bar big_, small_;
   std::unique_ptr<kv::gui::ControlCollection> controls_;
   kv::gui::ControlHost* statusHost_ = nullptr;

@@ -1,5 +1,5 @@
 // KvFdtContainer as a component server: the user-interface container, its status bar, the modal
-// message provider and the diagnosis class.
+// message provider, the diagnosis class and the about page.
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "fdtcontainer/ContainerServer.h"
 
@@ -15,6 +15,7 @@ const kv::ComClassInfo kClasses[] = {
      &CreateModalMessage, {}},
     {CLSID_clsDiagnosis, "KvFdtContainer.clsDiagnosis.1", kProgIdDiagnosis, "clsDiagnosis Class", &CreateDiagnosis,
      {}},
+    {CLSID_ctrlAbout, "KvFdtContainer.ctrlAbout.1", kProgIdAbout, "ctrlAbout Control", &CreateAboutPage, {}},
 };
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <QWidget>
 
+#include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/context/ProcessingModelInterface.h"
+#include "ddmodel/items/CDDMethod.h"
+#include "fdtcontainer/ContainerTexts.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtcontainer/ContainerRules.h"
 #include "platform/com/ComServer.h"
@@ -52,6 +56,31 @@ std::string GetSdkGuiEntry(IDDContext* context, int32_t functionId) {
       FAILED(information->get_DataPath(&dataPath)))
     return {};
   return SdkGuiEntryOf(ReadTextFile("SDKConf.xml", dataPath), functionId);
+}
+
+bool ModalFunctionBlocksRelease(IDDContext* context, int32_t ownFunctionId) {
+  if (!context) return false;
+  kv::ComPtr<IDDStatus> status;
+  kv::ComPtr<ICDDDefinition> definition;
+  if (FAILED(context->get_Status(i_ddmaTOffline, status.ReleaseAndGetAddressOf())) || !status ||
+      FAILED(status->get_Definition("__BRV__ACTIVEMODALFUNCTIONID", definition.ReleaseAndGetAddressOf())) || !definition)
+    return false;
+  kv::ComPtr<IDDProcessingModel> model;
+  kv::ComPtr<ICDDVariable> variable;
+  kv::ComPtr<ICDDCommonVariant> value;
+  int32_t active = 0;
+  if (SUCCEEDED(context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) && model &&
+      SUCCEEDED(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf())) &&
+      variable && SUCCEEDED(variable->get_Value(value.ReleaseAndGetAddressOf())) && value)
+    (void)value->get_Long(&active);
+  if (active == 0 || active == ownFunctionId) return false;
+  const std::string label = FilterLanguageText(GetSdkGuiEntry(context, active));
+  const std::string text = kv::fdtbusiness::STRING_UTIL::ReplaceAll(GetStdString(29000), "%TITLE%", label);
+  kv::ComPtr<IDDGUI> gui;
+  i_enumDDBuiltinResponses answer = i_BI_SUCCESS;
+  if (SUCCEEDED(context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
+    (void)gui->ShowUserMessage(i_ddmIExclamation, "Warning", text, nullptr, "", -1, &answer);
+  return true;
 }
 
 }  // namespace kv::fdtcontainer

@@ -23,4 +23,8 @@ std::string ReadTextFile(const std::string& fileName, const std::string& folder)
 // value is 1; empty when none (SdkGuiEntryOf).
 std::string GetSdkGuiEntry(IDDContext* context, int32_t functionId);
 
+// Whether another modal function of the DTM than ownFunctionId is open (its id in the reserved
+// variable "__BRV__ACTIVEMODALFUNCTIONID"); then the user is asked to close it first.
+bool ModalFunctionBlocksRelease(IDDContext* context, int32_t ownFunctionId);
+
 }  // namespace kv::fdtcontainer

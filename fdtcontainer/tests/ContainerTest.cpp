@@ -2,9 +2,12 @@
 
 #include <QTabBar>
 #include <QDialog>
+#include <QLabel>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include "ddmodel/items/CDDMethod.h"
+#include "fdtcontainer/ContainerTexts.h"
 #include "fdtcontainer/tests/ContainerRig.h"
 #include "platform/variant/EnumVariant.h"
 
@@ -653,6 +656,113 @@ TEST(Container, OfflineFunctionShowsItsPages) {
   EXPECT_TRUE(c.StandardPages()[0].host->Visible());
   EXPECT_FALSE(c.StandardPages()[1].host->Visible());
   kv::gui::test::GrabPng(root, "fdtcontainer_two_tabs");
+}
+
+}  // namespace
+}  // namespace kv::fdtcontainer::test
+
+namespace kv::fdtcontainer::test {
+namespace {
+
+// The online-state pane of a function that needs the device while it is offline.
+class PaneRig : public ContainerRig {
+public:
+  PaneRig() {
+    root = std::filesystem::temp_directory_path() / ("kv-pane-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "data");
+    std::filesystem::create_directories(root / "lib");
+    sdkContext->dataFolder = (root / "data").string();
+  }
+  ~PaneRig() { std::filesystem::remove_all(root); }
+  void Write(const char* folder, const char* name) {
+    std::ofstream(root / folder / name) << "<html><body>" << name << "</body></html>";
+  }
+  std::string Path(const char* folder, const char* name) { return (root / folder / name).string(); }
+  bool InitOffline() {
+    Create();
+    container->SetOnlineStatusFolder((root / "lib").string());
+    return Init(2);
+  }
+  std::filesystem::path root;
+};
+
+TEST(OnlinePane, CandidatesInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* language;
+    const char* folder;  // of the page shown; null: the picture
+    const char* file;
+  } cases[] = {
+      {"the language's page in the data folder", {{"data", "OnlineStatus_de.html"}, {"data", "OnlineStatus.html"}},
+       "de", "data", "OnlineStatus_de.html"},
+      {"the plain page in the data folder", {{"data", "OnlineStatus.html"}, {"lib", "OnlineStatus_de.html"}}, "de",
+       "data", "OnlineStatus.html"},
+      {"the library's", {{"lib", "OnlineStatus.html"}}, "de", "lib", "OnlineStatus.html"},
+      {"English last", {{"lib", "OnlineStatus_EN.html"}}, "de", "lib", "OnlineStatus_EN.html"},
+      {"en: no further English attempt", {{"lib", "OnlineStatus_EN.html"}}, "en", nullptr, nullptr},
+      {"none: the picture", {}, "de", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    PaneRig rig;
+    for (auto& [folder, file] : c.files) rig.Write(folder, file);
+    ASSERT_TRUE(rig.InitOffline()) << c.name;
+    ASSERT_EQ(kv::QueryAs<IDDGUI>(rig.control.Get())->put_LanguageIdentifier(c.language), S_OK);
+    GUIContainer& g = *rig.container;
+    ASSERT_TRUE(g.OnlinePane()->isVisibleTo(g.Root())) << c.name;
+    if (c.folder) {
+      EXPECT_EQ(g.OnlineStatePage(), rig.Path(c.folder, c.file)) << c.name;
+      EXPECT_TRUE(g.OnlineBrowser()->isVisibleTo(g.Root())) << c.name;
+      EXPECT_FALSE(g.OnlinePicture()->isVisibleTo(g.Root())) << c.name;
+      EXPECT_EQ(g.OnlineBrowser()->contextMenuPolicy(), Qt::NoContextMenu);
+    } else {
+      EXPECT_EQ(g.OnlineStatePage(), "") << c.name;
+      EXPECT_TRUE(g.OnlinePicture()->isVisibleTo(g.Root())) << c.name;
+      EXPECT_FALSE(g.OnlineBrowser()->isVisibleTo(g.Root())) << c.name;
+    }
+    rig.Destroy();
+  }
+  SetContainerLanguage("en");
+}
+
+TEST(OnlinePane, LanguageChangeLoadsTheNewLanguage) {
+  PaneRig rig;
+  rig.Write("data", "OnlineStatus.html");
+  rig.Write("data", "OnlineStatus_de.html");
+  ASSERT_TRUE(rig.InitOffline());
+  GUIContainer& g = *rig.container;
+  EXPECT_EQ(g.OnlineStatePage(), rig.Path("data", "OnlineStatus.html"));
+  ASSERT_EQ(kv::QueryAs<IDDGUI>(rig.control.Get())->put_LanguageIdentifier("de"), S_OK);
+  EXPECT_EQ(g.OnlineStatePage(), rig.Path("data", "OnlineStatus_de.html"));
+  kv::gui::test::GrabPng(g.Root(), "fdtcontainer_online_pane");
+  ASSERT_EQ(kv::QueryAs<IDDGUI>(rig.control.Get())->put_LanguageIdentifier("en"), S_OK);
+  EXPECT_EQ(g.OnlineStatePage(), rig.Path("data", "OnlineStatus.html"));
+}
+
+}  // namespace
+}  // namespace kv::fdtcontainer::test
+
+namespace kv::fdtcontainer::test {
+namespace {
+
+TEST(ContainerLayout, BelowTheMinimumGrowsBackAndPagesTakeTheClientArea) {
+  ContainerRig rig;
+  Script().minWidth = 500;
+  Script().minHeight = 300;
+  ASSERT_TRUE(rig.Init(4));
+  GUIContainer& c = *rig.container;
+  ASSERT_EQ(c.MinPageWidth(), 500);
+  ASSERT_EQ(c.MinPageHeight(), 300);
+  c.Root()->resize(100, 100);
+  EXPECT_EQ(c.Root()->width(), 500);
+  const int32_t bar = c.SmallBar()->isVisibleTo(c.Root()) ? c.SmallBar()->height() : c.BigBar()->height();
+  EXPECT_EQ(c.Root()->height(), 300 + bar + c.Tabs()->sizeHint().height());
+  // Two tabs: the pages lie below the strip, above the bar.
+  ASSERT_EQ(c.StandardPages().size(), 2u);
+  QWidget* page = c.StandardPages()[0].host->Widget();
+  EXPECT_EQ(page->y(), c.Tabs()->sizeHint().height());
+  EXPECT_LE(page->y() + page->height(), c.Root()->height() - bar);
 }
 
 }  // namespace

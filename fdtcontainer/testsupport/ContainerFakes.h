@@ -34,6 +34,8 @@
 #include "platform/sdk/SdkModule.h"
 #include "platform/sdk/SdkRefresh.h"
 #include "platform/sdk/tests/SdkFakes.h"
+#include "platform/variant/EnumVariant.h"
+#include "platform/variant/Variant.h"
 
 namespace kv::fdtcontainer::test {
 
@@ -47,6 +49,7 @@ struct ControlScript {
   bool queryDisconnect = true;
   std::deque<int32_t> moduleAnswers;  // QueryDisconnect of modules; empty: 4
   std::function<void(const std::string&)> during;  // runs inside every logged call
+  std::function<void(ICDDDefinitionSet*)> collect;  // fills a page's refresh set
   int32_t counter = 0;
   void Reset() { *this = ControlScript(); }
   // The calls logged whose text starts with prefix.
@@ -141,7 +144,10 @@ public:
     return S_OK;
   }
   HRESULT put_Title(const std::string&) override { return S_OK; }
-  HRESULT CollectRefreshData(ICDDDefinitionSet*) override { return Note("CollectRefreshData"); }
+  HRESULT CollectRefreshData(ICDDDefinitionSet* set) override {
+    if (Script().collect) Script().collect(set);
+    return Note("CollectRefreshData");
+  }
   HRESULT get_ActionType(int32_t* a) override {
     *a = 0;
     return S_OK;
@@ -276,10 +282,58 @@ private:
   }
 };
 
+// A channel of the DTM, known by its path.
+class PathChannel final : public kv::ComObject<PathChannel, IFdtChannel> {
+public:
+  explicit PathChannel(std::string path) : path_(std::move(path)) {}
+  HRESULT GetChannelParameters(const std::string&, const std::string&, std::string* r) override {
+    r->clear();
+    return S_OK;
+  }
+  HRESULT GetChannelPath(std::string* r) override {
+    *r = path_;
+    return S_OK;
+  }
+  HRESULT SetChannelParameters(const std::string&, const std::string&, const std::string&, VARIANT_BOOL* r) override {
+    *r = 0;
+    return S_OK;
+  }
+
+private:
+  std::string path_;
+};
+
+// The DTM's channels by their paths.
+class PathChannels final : public kv::ComObject<PathChannels, ChannelCollectionFdtView> {
+public:
+  explicit PathChannels(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) channels_.push_back(kv::MakeCom<PathChannel>(p));
+  }
+  HRESULT get_Item(const Variant&, IFdtChannel**) override { return E_NOTIMPL; }
+  HRESULT get_Count(int32_t* count) override {
+    *count = static_cast<int32_t>(channels_.size());
+    return S_OK;
+  }
+  HRESULT get_NewEnum(IUnknown** enumerator) override {
+    std::vector<Variant> items;
+    for (auto& c : channels_) items.emplace_back(static_cast<IUnknown*>(static_cast<IFdtChannel*>(c.Get())));
+    *enumerator = kv::CreateEnumVariant(std::move(items)).Detach();
+    return S_OK;
+  }
+
+private:
+  std::vector<kv::ComPtr<PathChannel>> channels_;
+};
+
 class RecordingDtm final
     : public kv::ComObject<RecordingDtm, IDtm, IFdtModelProvider, IContextProvider, IActiveXCallBack,
-                           IGUIContCallBack, IDtmOnlineParameter> {
+                           IGUIContCallBack, IDtmOnlineParameter, IDtmChannel> {
 public:
+  std::vector<std::string> channelPaths{"CH1", "CH2"};
+  HRESULT GetChannels(ChannelCollectionFdtView** channels) override {
+    *channels = kv::ComPtr<ChannelCollectionFdtView>(kv::MakeCom<PathChannels>(channelPaths)).Detach();
+    return S_OK;
+  }
   kv::ComPtr<IDDContext> context;
   kv::ComPtr<RecordingFrame> frame{new RecordingFrame()};
   std::string systemTag = "DTM1";
