@@ -194,6 +194,49 @@ TEST_F(StaticCtrl, ValidityOutsideTheHeaderChangesNothing) {
   ctrl->Disconnect();
 }
 
+// An object observer that has no observer of the combined state kind 30.
+class NoCombinedState final : public kv::ComObject<NoCombinedState, ISDKObjectObserver> {
+public:
+  explicit NoCombinedState(kv::ComPtr<ISDKObjectObserver> inner) : inner_(std::move(inner)) {}
+  HRESULT GetObserver(int32_t kind, ISDKObserver** observer) override {
+    if (kind == 30) return E_FAIL;
+    return inner_->GetObserver(kind, observer);
+  }
+
+private:
+  kv::ComPtr<ISDKObjectObserver> inner_;
+};
+
+// A manager like the fake one whose object observers refuse kind 30.
+class ManagerWithoutKind30 final : public kv::sdktest::SdkManagerStub<ManagerWithoutKind30> {
+public:
+  explicit ManagerWithoutKind30(kv::ComPtr<FakeObserverManager> inner) : inner(std::move(inner)) {}
+  kv::ComPtr<FakeObserverManager> inner;
+  HRESULT GetObjectID(int32_t offline, const std::string& name, ISDKDDObjectID** id) override {
+    return inner->GetObjectID(offline, name, id);
+  }
+  HRESULT GetObjectObserver(ISDKDDObjectID* objectId, ISDKObjectObserver** observer) override {
+    kv::ComPtr<ISDKObjectObserver> real;
+    const HRESULT hr = inner->GetObjectObserver(objectId, real.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    *observer = kv::MakeCom<NoCombinedState>(real).Detach();
+    return S_OK;
+  }
+};
+
+TEST_F(StaticCtrl, StateFallsBackToThePlainStatusKind) {
+  auto refusing = kv::MakeCom<ManagerWithoutKind30>(manager);
+  auto ctrl = kv::MakeCom<CStaticDisplayCtrl>();
+  ctrl->SetType(kv::guixml::PAR_VARIABLE, kv::guixml::TYPE_DD_FLOAT, CONTROL_STATIC);
+  ASSERT_EQ(ctrl->SetVariableInfo("PV", "", "", 0, "", "", model.Get(), refusing->GetUnknown(), nullptr, kOffline),
+            S_OK);
+  ctrl->EnableObservers(kOffline);
+  EXPECT_EQ(ctrl->StateItemKind(), 4);
+  Notify("PV", 4, Variant(int32_t{9}));
+  EXPECT_EQ(ctrl->StateIconWindow()->StateIndex(), 9);
+  ctrl->Disconnect();
+}
+
 TEST_F(StaticCtrl, DisconnectDetachesEveryObserver) {
   auto ctrl = Bind("PV");
   EXPECT_EQ(manager->Observer(kSdkOffline, "PV", 1)->EnabledClients(), 1);
