@@ -1,5 +1,6 @@
 #include "displaycontrols/static/CStaticDisplayCtrl.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -9,6 +10,8 @@
 
 #include "displaycontrols/base/CVQDtmBase.h"
 #include "displaycontrols/controlbase/StateIcon.h"
+#include "displaycontrols/controlbase/TrackingToolTip.h"
+#include "platform/loop/MessageLoop.h"
 #include "guixml/IGuiXmlModel.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/WidgetDisposal.h"
@@ -38,6 +41,27 @@ QLabel* MakeStatic(QWidget* parent, const QRect& rect) {
   return label;
 }
 
+// Passes the mouse messages of the label and the state icon to their tool tips.
+class TipRouter final : public QObject {
+public:
+  TipRouter(QWidget* label, CTrackingToolTip* labelTip, QWidget* icon, CTrackingToolTip* iconTip)
+      : label_(label), labelTip_(labelTip), icon_(icon), iconTip_(iconTip) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if (t == QEvent::MouseMove || t == QEvent::Enter || t == QEvent::Leave) {
+      if (watched == label_) labelTip_->Relay();
+      else if (watched == icon_) iconTip_->Relay();
+    }
+    return false;
+  }
+
+private:
+  QWidget* label_;
+  CTrackingToolTip* labelTip_;
+  QWidget* icon_;
+  CTrackingToolTip* iconTip_;
+};
+
 int32_t TextWidth(const QLabel* label) {
   return QFontMetrics(label->font()).horizontalAdvance(label->text());
 }
@@ -62,9 +86,37 @@ CStaticDisplayCtrl::CStaticDisplayCtrl() {
   ShowState(0);
   CVQDtmBase::SetDefIcondx(icon_->width());
   value_->setFont(*SharedFont());
+  if (kv::MessageLoop* loop = kv::MessageLoop::Current()) {
+    valueTipWnd_ = std::make_unique<CTrackingToolTip>(4000, *loop);
+    stateTipWnd_ = std::make_unique<CTrackingToolTip>(4001, *loop);
+    valueTipWnd_->Create(label_);
+    stateTipWnd_->Create(icon_);
+    tipRouter_ = std::make_unique<TipRouter>(label_, valueTipWnd_.get(), icon_, stateTipWnd_.get());
+    for (QWidget* w : {static_cast<QWidget*>(label_), static_cast<QWidget*>(icon_)}) {
+      w->setMouseTracking(true);
+      w->installEventFilter(tipRouter_.get());
+    }
+  }
 }
 
-CStaticDisplayCtrl::~CStaticDisplayCtrl() { kv::gui::DisposeWidget(widget_); }
+CStaticDisplayCtrl::~CStaticDisplayCtrl() {
+  for (QWidget* w : {static_cast<QWidget*>(label_), static_cast<QWidget*>(icon_)})
+    if (tipRouter_) w->removeEventFilter(tipRouter_.get());
+  valueTipWnd_.reset();
+  stateTipWnd_.reset();
+  kv::gui::DisposeWidget(widget_);
+}
+
+void CStaticDisplayCtrl::SetLabelToolTip(const std::string& text) {
+  valueTip_ = EscapeToolTipText(text);
+  if (valueTipWnd_) valueTipWnd_->SetText(text);
+  else label_->setToolTip(QString::fromStdString(valueTip_));
+}
+
+void CStaticDisplayCtrl::SetStateToolTip(const std::string& text) {
+  if (stateTipWnd_) stateTipWnd_->SetText(text);
+  else icon_->setToolTip(QString::fromStdString(text));
+}
 
 bool CStaticDisplayCtrl::LampMode() const {
   return (CtrlType() == CONTROL_LED || CtrlType() == CONTROL_LED_HANDLING) && isDeviceStatus_ == 0;
@@ -163,9 +215,9 @@ HRESULT CStaticDisplayCtrl::SetVariableInfo(const std::string& varId, const std:
       font.setUnderline(fontUnderline_);
       label_->setFont(font);
     }
-    valueTip_ = EscapeToolTipText(item.toolTipText);
-    if (ShowVariableName()) AppendVariableName(item, valueTip_);
-    label_->setToolTip(QString::fromStdString(valueTip_));
+    std::string tip = item.toolTipText;
+    if (ShowVariableName()) AppendVariableName(item, tip);
+    SetLabelToolTip(tip);
 
     const HRESULT formatResult = item.LoadParameterFormat(varId, static_cast<kv::guixml::ParType>(ParType()),
                                                           static_cast<IUnknown*>(model));
@@ -385,7 +437,7 @@ HRESULT CStaticDisplayCtrl::SetState(const Variant& state) {
     const DeliveredState delivered = ReadDeliveredState(state, *this, &Variable());
     if (delivered.tipChanged) {
       stateTip_ = delivered.tipText;
-      icon_->setToolTip(QString::fromStdString(stateTip_));
+      SetStateToolTip(stateTip_);
     }
     ShowState(delivered.state);
   } catch (const ComCallError& e) {
@@ -470,9 +522,9 @@ HRESULT CStaticDisplayCtrl::SetLabelRef(const std::string& labelRef) {
   if (it == labels.end()) return S_OK;
   try {
     ApplyLabelText(it->second.first, false);
-    valueTip_ = it->second.second;
-    if (ShowVariableName()) AppendVariableName(Variable(), valueTip_);
-    label_->setToolTip(QString::fromStdString(valueTip_));
+    std::string tip = it->second.second;
+    if (ShowVariableName()) AppendVariableName(Variable(), tip);
+    SetLabelToolTip(tip);
     if (Measure()) RequestLayout();
     else widget_->update();
   } catch (const ComCallError& e) {
@@ -495,9 +547,9 @@ HRESULT CStaticDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
       ReadConditionalLabels(item, item.parameterId, PresentationModel());
       SetLabelRef("");
     } else {
-      valueTip_ = EscapeToolTipText(item.toolTipText);
-      if (ShowVariableName()) AppendVariableName(item, valueTip_);
-      label_->setToolTip(QString::fromStdString(valueTip_));
+      std::string tip = item.toolTipText;
+      if (ShowVariableName()) AppendVariableName(item, tip);
+      SetLabelToolTip(tip);
       if (Headline()) label_->setText(QString::fromStdString(item.labelText));
       else ApplyLabelText(item.labelText, false);
     }

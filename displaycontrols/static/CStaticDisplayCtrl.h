@@ -4,6 +4,7 @@
 // text or a header field.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,11 +15,13 @@
 #include "platform/variant/Variant.h"
 
 class QLabel;
+class QObject;
 class QWidget;
 
 namespace kv::display {
 
 class CStateIconWnd;
+class CTrackingToolTip;
 
 // The control's own interface (besides IBaseDisplayCtrl).
 struct IStaticDisplayCtrl : IUnknown {
@@ -114,6 +117,9 @@ public:
   bool IsOutOfRange() const { return state_.outOfRange; }
   const std::string& MenuName() const { return menuName_; }
   int32_t StateItemKind() const { return stateItem_.GetObserverKind(); }
+  // The label's and the state icon's tracking tool tips (null without a message loop).
+  CTrackingToolTip* ValueTip() const { return valueTipWnd_.get(); }
+  CTrackingToolTip* StateTip() const { return stateTipWnd_.get(); }
 
 private:
   bool LampMode() const;
@@ -130,8 +136,13 @@ private:
   void BindCallback(kv::dtm::CTreeDtmObject& item, kv::ComPtr<CStaticStatusCallback>& keep,
                     HRESULT (CStaticStatusCallback::*role)(IUnknown*), const std::string& varId);
   void Place(QWidget* child, const Extent& extent);
+  void SetLabelToolTip(const std::string& text);
+  void SetStateToolTip(const std::string& text);
 
   QWidget* widget_ = nullptr;
+  std::unique_ptr<CTrackingToolTip> valueTipWnd_;
+  std::unique_ptr<CTrackingToolTip> stateTipWnd_;
+  std::unique_ptr<QObject> tipRouter_;
   QLabel* label_ = nullptr;
   QLabel* framedValue_ = nullptr;
   QLabel* plainValue_ = nullptr;

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include "displaycontrols/controlbase/StateIcon.h"
+#include "displaycontrols/controlbase/TrackingToolTip.h"
+#include "platform/loop/MessageLoop.h"
 #include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
 #include "displaycontrols/static/CStaticDisplayCtrl.h"
 #include "genericframe/dtmobjects/ValueFormat.h"
@@ -247,6 +251,30 @@ TEST_F(StaticCtrl, DisconnectDetachesEveryObserver) {
   ctrl->EnableObservers(kOffline);  // nothing left to enable
   Notify("PV", 1, Variant(3.0));
   EXPECT_EQ(Text(ctrl->ValueWindow()), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StaticCtrl, LabelToolTipFollowsTheRestingPointer) {
+  kv::VirtualLoop loop;
+  kv::ScopedCurrentLoop current(loop);
+  auto ctrl = Bind("PV");
+  ASSERT_NE(ctrl->ValueTip(), nullptr);
+  EXPECT_EQ(ctrl->ValueTip()->Text(), "Primary value\nof the sensor");
+  ctrl->Widget()->move(50, 50);
+  ctrl->Widget()->show();
+  QLabel* label = ctrl->LabelWindow();
+  kv::gui::test::Fakes().cursor.MoveOver(label, QPoint(5, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), label->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(label, &move);
+  EXPECT_TRUE(ctrl->ValueTip()->TimerRunning());
+  loop.AdvanceTime(3 * kv::display::CTrackingToolTip::kPeriodMs);
+  EXPECT_TRUE(ctrl->ValueTip()->IsShown());
+  EXPECT_FALSE(ctrl->StateTip()->IsShown());
+  ctrl->Disconnect();
 }
 
 }  // namespace
