@@ -1,0 +1,63 @@
+#pragma once
+// The base of the value controls that check a value against its variable: the limits of the
+// variable's type, the valid ranges delivered through IBaseRange::SetRange, and the test of
+// whether a value text is valid for the variable.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "displaycontrols/controlbase/CBaseDisplayCtrl.h"
+
+namespace kv::display {
+
+// How a variable type's texts are checked.
+enum class ValueCategory { Real, Signed, Unsigned, Date, Text, AlwaysValid };
+ValueCategory CategoryOf(int32_t varType);
+
+// Digit-group separators removed from the integer part (the user's separators).
+void StripDigitGroups(std::string& text);
+// Sign, digits, one decimal point and one exponent with its own sign; "" passes.
+bool NumberSyntax(const std::string& text);
+// d.m.y, m/d/y or m-d-y with a year from 1900 to 2155 and a day the month has.
+bool IsValidDate(const std::string& text);
+
+class CRangeDisplayCtrl : public CBaseDisplayCtrl {
+public:
+  static constexpr uint32_t kMaxTextLength = 8192;
+
+  // Fills the type limits of the variable type (other types change nothing).
+  void SetTypeLimits(int32_t varType);
+  // Replaces the list of the variable's category by the (minimum, maximum) pairs of an array;
+  // marks the ranges as delivered in every case.
+  void SetRanges(const Variant& ranges);
+  // Whether the text is a valid value of the variable object's type.
+  bool IsValid(const std::string& text, uint32_t maxLength) const;
+
+  CDisplayVariable& Variable() { return variable_; }
+  const CDisplayVariable& Variable() const { return variable_; }
+  bool RangesDelivered() const { return rangesDelivered_; }
+
+protected:
+  std::vector<std::pair<double, double>> realRanges_;
+  std::vector<std::pair<int32_t, int32_t>> signedRanges_;
+  std::vector<std::pair<uint32_t, uint32_t>> unsignedRanges_;
+  CDisplayVariable variable_;
+  uint32_t maxTextLength_ = kMaxTextLength;
+  bool flagA_ = false;  // used by the controls
+  bool flagB_ = false;
+  bool rangesDelivered_ = false;
+
+  double realMin_ = 0, realMax_ = 0;
+  int32_t signedMin_ = 0, signedMax_ = 0;
+  uint32_t unsignedMin_ = 0, unsignedMax_ = 0;
+
+private:
+  bool ValidReal(const std::string& text) const;
+  bool ValidSigned(const std::string& text) const;
+  bool ValidUnsigned(const std::string& text) const;
+  bool ValidText(const std::string& text, uint32_t maxLength) const;
+};
+
+}  // namespace kv::display
