@@ -1,4 +1,5 @@
 #include "genericframe/FrameCallbacks.h"
+#include "genericframe/ToolbarControl.h"
 
 #include "genericframe/dtmobjects/DtmItemObject.h"
 #include "genericframe/dtmobjects/FramePartInterfaces.h"
@@ -265,6 +266,8 @@ const kv::ComClassInfo kClasses[] = {
      "VQIconCallback Class",
      &kv::CreateComInstance<CVQIconCallback>,
      {}},
+    {kToolbarControlClassId, "ORVGui.ToolbarControl.1", kToolbarControlProgId, "ToolbarControl Class",
+     &CreateToolbarControl, {}},
 };
 
 }  // namespace

@@ -134,7 +134,7 @@ public:
   HRESULT ExecuteEditDisplayObject(Id, Id, const Variant&, Sink) override { return Log("ExecuteEditDisplayObject"); }
   HRESULT ExitEditDisplayObject(Id, Id, Sink) override { return Log("ExitEditDisplayObject"); }
   HRESULT ExitEditDisplay(Id, Sink) override { return Log("ExitEditDisplay"); }
-  HRESULT StartMenu(Id, Sink) override { return Log("StartMenu"); }
+  HRESULT StartMenu(Id menu, Sink) override { return Log("StartMenu(" + IdText(menu) + ")"); }
   HRESULT EnterMenuObject(Id menu, Id item, Sink) override {
     return Log("EnterMenuObject(" + IdText(menu) + "," + IdText(item) + ")");
   }
@@ -142,7 +142,7 @@ public:
   HRESULT ExitMenuObject(Id menu, Id item, Sink status) override {
     return Log("ExitMenuObject(" + IdText(menu) + "," + IdText(item) + "," + (status ? "status" : "null") + ")");
   }
-  HRESULT ExitMenu(Id, Sink) override { return Log("ExitMenu"); }
+  HRESULT ExitMenu(Id menu, Sink) override { return Log("ExitMenu(" + IdText(menu) + ")"); }
   HRESULT StartWriteAsOne(Id, Sink) override { return Log("StartWriteAsOne"); }
   HRESULT EnterWriteAsOneObject(Id, Id, Sink) override { return Log("EnterWriteAsOneObject"); }
   HRESULT ExecuteWriteAsOneObject(Id, Id, const Variant&, Sink) override { return Log("ExecuteWriteAsOneObject"); }
