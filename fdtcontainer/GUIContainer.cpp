@@ -1357,7 +1357,7 @@ void GUIContainer::SetDefaultValues() {
     (void)definition->get_Name(&name);
     if (name == "__BRV__HostLocale") {
       // The host's nation, found as the business object finds it.
-      const Variant geo(int16_t(kv::fdtbusiness::HostGeoId()));
+      const Variant geo(static_cast<int16_t>(kv::fdtbusiness::HostGeoId()));
       for (i_enumDDAccessType access : {i_ddmaTOffline, i_ddmaTOnline}) {
         kv::ComPtr<ICDDVariable> variable;
         kv::ComPtr<ICDDCommonVariant> value;
