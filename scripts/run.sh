@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The run command: sets everything up, builds optimised, and runs the frame stand-in kvframe on
 # the build tree's registry (every deliverable registered there by the build).
-#   bash scripts/run.sh [kvframe arguments...]   (default: upload --dtm fake --device sim)
+#   bash scripts/run.sh [kvframe arguments...]   (default: upload --device sim)
 #   bash scripts/run.sh --window [--dtm fake] [--open ID...] [--grab DIR]
-# kvframe --help lists the commands and options. Until the real DTM is built, pass --dtm fake.
-# --window builds every deliverable (the DTM's controls are created from the registry) and, without
-# a display, runs offscreen (useful with --grab).
+# kvframe --help lists the commands and options. Every deliverable is built: the DTM and its controls
+# are created from the build tree's registry. --window runs offscreen without a display (useful with
+# --grab).
 set -euo pipefail
 here=$PWD
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,17 +20,13 @@ window=0
 for a in "${args[@]}"; do
   [ "$a" = "--window" ] && window=1
 done
-if [ $window -eq 1 ]; then
-  cmake --build "$build"
-  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-  fi
-else
-  cmake --build "$build" --target kvframe
+cmake --build "$build"
+if [ $window -eq 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 fi
 
 if [ ${#args[@]} -eq 0 ]; then
-  args=(upload --dtm fake --device sim)
+  args=(upload --device sim)
 fi
 export KV_REGISTRY="$repo/$build/registry.reg"
 cd "$here"

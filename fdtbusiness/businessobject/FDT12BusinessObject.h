@@ -440,8 +440,8 @@ public:
   void SetCommunicationMember(IFdtCommunication* communication) { communication_ = communication; }
 
 private:
-  // The configured SDK function of that identifier (the list loaded on first need); null when none.
-  const clsDTMFunction* ConfiguredFunction(int32_t functionId);
+  // The configured SDK function of that identifier; null when none or before the list is loaded.
+  const clsDTMFunction* ConfiguredFunction(int32_t functionId) const;
   bool ShowOfflineUIsWhenOfflineOnly(IDDInformation* information) const;
   std::vector<std::string> functionTemplates_;  // DtmFunctions, StandardFunction, Function
   std::shared_ptr<std::vector<clsDTMFunction>> sdkFunctionList_;

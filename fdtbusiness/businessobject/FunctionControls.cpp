@@ -83,7 +83,14 @@ HRESULT clsFDT12BusinessObject::GetActiveXProgId(const std::string& functionCall
   if (!text || text->empty()) return S_OK;
   const std::optional<int32_t> id = ToLong(*text);
   if (!id) return ReportError(DISP_E_TYPEMISMATCH, kBusinessObjectSource, "Type mismatch");
-  if (!sdkFunctionList_) LoadSdkFunctions();
+  if (!sdkFunctionList_ && !IsValidFunctionId(*id)) {
+    // An identifier outside the fixed ranges may name a configured function: read them once. A
+    // context that cannot be made (already reported) leaves the identifier invalid.
+    try {
+      LoadSdkFunctions();
+    } catch (const std::exception&) {
+    }
+  }
   *result = GetFunctionControlProgId(*id);
   return S_OK;
 }

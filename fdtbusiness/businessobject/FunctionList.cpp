@@ -178,8 +178,7 @@ bool clsFDT12BusinessObject::IsFunctionBlocked(int32_t functionId) {
   return blocked;
 }
 
-const clsDTMFunction* clsFDT12BusinessObject::ConfiguredFunction(int32_t functionId) {
-  if (!sdkFunctionList_) LoadSdkFunctions();
+const clsDTMFunction* clsFDT12BusinessObject::ConfiguredFunction(int32_t functionId) const {
   if (!sdkFunctionList_) return nullptr;
   for (const clsDTMFunction& f : *sdkFunctionList_)
     if (f.FunctionID == functionId) return &f;

@@ -277,6 +277,8 @@ TEST_F(FrameMembersRig, ControlProgIdsByFunction) {
   EXPECT_EQ(bo->GetActiveXProgId(FunctionCall("abc"), &progId), DISP_E_TYPEMISMATCH);
 
   std::string guid = "x";
+  // Unregistered (the build tree's registry names the container's real classes).
+  (void)registry.DeleteKey(HKEY_CLASSES_ROOT, "KvFdtContainer.ctrlAbout");
   EXPECT_EQ(bo->GetActiveXGuid(FunctionCall("10000"), &guid), S_OK);
   EXPECT_EQ(guid, "");
   registry.SetValue(HKEY_CLASSES_ROOT, "KvFdtContainer.ctrlAbout\\CLSID", "",
