@@ -120,10 +120,6 @@ HRESULT clsFDT12BusinessObject::PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*
 HRESULT clsFDT12BusinessObject::GetActiveXGuid(const std::string&, std::string* result) { return Empty(result); }
 HRESULT clsFDT12BusinessObject::GetActiveXProgId(const std::string&, std::string* result) { return Empty(result); }
 
-HRESULT clsFDT12BusinessObject::GetChannels(ChannelCollectionFdtView** channels) {
-  return Hand<ChannelCollectionFdtView>(nullptr, channels);
-}
-
 HRESULT clsFDT12BusinessObject::Verify(VARIANT_BOOL* result) { return Refused(result); }
 HRESULT clsFDT12BusinessObject::InitCompare(const std::string&, VARIANT_BOOL* result) { return Refused(result); }
 HRESULT clsFDT12BusinessObject::Compare(VARIANT_BOOL* result) { return Refused(result); }

@@ -343,6 +343,15 @@ private:
   std::unique_ptr<DtmInformationDocument> informationDocument_;
   ComPtr<IUnknown> modalMessage_;
   ComPtr<IUnknown> dialogProvider_;
+
+  // ---- channels (GetChannels, IDtmChannel_GetChannelCollection)
+public:
+  // The channel collection held: the last dummy set-up's; null after a GSD set-up.
+  ComPtr<IChannelCollection> IDtmChannel_GetChannelCollection() const { return channels_; }
+  void SetChannelCollection(ComPtr<IChannelCollection> channels) { channels_ = std::move(channels); }
+
+private:
+  ComPtr<IChannelCollection> channels_;
 };
 
 }  // namespace kv::fdtbusiness
