@@ -1,0 +1,21 @@
+// IDtmOnlineDiagnosis: the device status while communication is available.
+
+#include "ddmodel/context/ContextInterfaces.h"
+#include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/fdtxml/OnlineDiagnosis.h"
+#include "fdtbusiness/shared/WendrakeError.h"
+
+namespace kv::fdtbusiness {
+
+HRESULT clsFDT12BusinessObject::GetDeviceStatus(std::string* result) {
+  if (!result) return E_POINTER;
+  result->clear();
+  if (!IsCommunicationAvailable()) return S_OK;
+  return Guarded([&] {
+    ComPtr<IDDContext> context = ComponentModel();
+    *result = GetDeviceStatusDocument(context.Get());
+    return S_OK;
+  });
+}
+
+}  // namespace kv::fdtbusiness
