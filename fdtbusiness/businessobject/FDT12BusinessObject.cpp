@@ -143,7 +143,6 @@ HRESULT clsFDT12BusinessObject::GetInformation(std::string* result) {
   });
 }
 
-HRESULT clsFDT12BusinessObject::Compare(std::string* result) { return Empty(result); }
 
 HRESULT clsFDT12BusinessObject::CancelAction(const std::string&, VARIANT_BOOL* result) { return Refused(result); }
 HRESULT clsFDT12BusinessObject::DownloadRequest(const std::string&, const std::string&, VARIANT_BOOL* result) {

@@ -1,4 +1,4 @@
-// GetDeviceStatus: an empty text without communication, the device-status document with it.
+// Compare and GetDeviceStatus: an empty text without communication, their documents with it.
 
 #include "fdtbusiness/businessobject/tests/BusinessRig.h"
 #include "platform/xml/XmlDocument.h"
@@ -24,6 +24,20 @@ TEST_F(BusinessOnlineDiagnosis, DeviceStatusOnlyWithCommunication) {
     ASSERT_TRUE(status) << text;
     EXPECT_FALSE(status->AttributeOr("fdt:statusFlag").empty());
   }
+}
+
+TEST_F(BusinessOnlineDiagnosis, CompareOnlyWithCommunication) {
+  auto bo = NewBusinessObject();
+  bo->SetSystemTag("PT 1");
+  ASSERT_EQ(bo->put_FDTDTMState(5), S_OK);
+  std::string text = "unset";
+  ASSERT_EQ(bo->Compare(&text), S_OK);
+  EXPECT_EQ(text, "");
+  ASSERT_EQ(bo->put_FDTDTMState(7), S_OK);
+  ASSERT_EQ(bo->Compare(&text), S_OK);
+  std::optional<kv::xml::Document> document = kv::xml::Document::Parse(text);
+  ASSERT_TRUE(document) << text;
+  EXPECT_TRUE(document->Select("//CompareResult")) << text;
 }
 
 }  // namespace
