@@ -3,6 +3,7 @@
 
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
 #include "fdtbusiness/businessobject/FdtDialogProvider.h"
+#include "fdtbusiness/fdtxml/Channels.h"
 #include "platform/com/ComServer.h"
 
 namespace {
@@ -19,6 +20,18 @@ const kv::ComClassInfo kBusinessClasses[] = {
      kv::fdtbusiness::kFdtDialogProviderProgId,
      kv::fdtbusiness::kFdtDialogProviderDescription,
      &kv::fdtbusiness::MakeFdtDialogProvider,
+     {}},
+    {kv::fdtbusiness::kSimpleChannelClassId,
+     "KvFdtBusiness.clsFDT12SimpleChannel.1",
+     kv::fdtbusiness::kSimpleChannelProgId,
+     "clsFDT12SimpleChannel",
+     &kv::CreateComInstance<kv::fdtbusiness::clsFDT12SimpleChannel>,
+     {}},
+    {kv::fdtbusiness::kDummyChannelClassId,
+     "KvFdtBusiness.clsDummyChannel.1",
+     kv::fdtbusiness::kDummyChannelProgId,
+     "clsDummyChannel",
+     &kv::CreateComInstance<kv::fdtbusiness::clsDummyChannel>,
      {}},
 };
 

@@ -103,10 +103,6 @@ HRESULT clsFDT12BusinessObject::SetLanguage(int32_t languageId, VARIANT_BOOL* re
 }
 
 
-HRESULT clsFDT12BusinessObject::GetChannels(ChannelCollectionFdtView** channels) {
-  return Hand<ChannelCollectionFdtView>(nullptr, channels);
-}
-
 HRESULT clsFDT12BusinessObject::Verify(VARIANT_BOOL* result) { return Refused(result); }
 HRESULT clsFDT12BusinessObject::InitCompare(const std::string&, VARIANT_BOOL* result) { return Refused(result); }
 HRESULT clsFDT12BusinessObject::Compare(VARIANT_BOOL* result) { return Refused(result); }
@@ -128,8 +124,6 @@ HRESULT clsFDT12BusinessObject::GetInformation(std::string* result) {
   });
 }
 
-HRESULT clsFDT12BusinessObject::Compare(std::string* result) { return Empty(result); }
-HRESULT clsFDT12BusinessObject::GetDeviceStatus(std::string* result) { return Empty(result); }
 
 
 

@@ -445,6 +445,15 @@ private:
   bool ShowOfflineUIsWhenOfflineOnly(IDDInformation* information) const;
   std::vector<std::string> functionTemplates_;  // DtmFunctions, StandardFunction, Function
   std::shared_ptr<std::vector<clsDTMFunction>> sdkFunctionList_;
+
+  // ---- channels (GetChannels, IDtmChannel_GetChannelCollection)
+public:
+  // The channel collection held: the last dummy set-up's; null after a GSD set-up.
+  ComPtr<IChannelCollection> IDtmChannel_GetChannelCollection() const { return channels_; }
+  void SetChannelCollection(ComPtr<IChannelCollection> channels) { channels_ = std::move(channels); }
+
+private:
+  ComPtr<IChannelCollection> channels_;
 };
 
 }  // namespace kv::fdtbusiness

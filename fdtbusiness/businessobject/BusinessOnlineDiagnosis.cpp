@@ -1,0 +1,40 @@
+// IDtmOnlineDiagnosis: the online compare and the device status while communication is available.
+
+#include "ddmodel/context/ContextInterfaces.h"
+#include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/fdtxml/OnlineCompare.h"
+#include "fdtbusiness/fdtxml/OnlineDiagnosis.h"
+#include "fdtbusiness/shared/WendrakeError.h"
+
+namespace kv::fdtbusiness {
+
+HRESULT clsFDT12BusinessObject::Compare(std::string* result) {
+  if (!result) return E_POINTER;
+  result->clear();
+  if (!IsCommunicationAvailable()) return S_OK;
+  return Guarded([&] {
+    ComPtr<IDDContext> context = ComponentModel();
+    OnlineCompareInput input;
+    input.context = context.Get();
+    input.information = GetContextObject();
+    input.systemTag = systemTag_;
+    ComPtr<IDtmEvents> events = FrameEvents();
+    if (events && switches_.compareShowWrongVariables)
+      input.report = [&](const std::string& message) { (void)events->OnErrorMessage(systemTag_, message); };
+    *result = OnlineCompare(input);
+    return S_OK;
+  });
+}
+
+HRESULT clsFDT12BusinessObject::GetDeviceStatus(std::string* result) {
+  if (!result) return E_POINTER;
+  result->clear();
+  if (!IsCommunicationAvailable()) return S_OK;
+  return Guarded([&] {
+    ComPtr<IDDContext> context = ComponentModel();
+    *result = GetDeviceStatusDocument(context.Get());
+    return S_OK;
+  });
+}
+
+}  // namespace kv::fdtbusiness

@@ -1,0 +1,67 @@
+// GetChannels: offered only in the states with channels, built anew on every call from the real
+// device package (its GSD set-up, so no collection is held), and the channel classes creatable by
+// their ProgIDs.
+
+#include "fdtbusiness/businessobject/tests/BusinessRig.h"
+#include "fdtbusiness/fdtxml/Channels.h"
+#include "platform/com/ComCreate.h"
+
+namespace botest {
+namespace {
+
+using BusinessChannels = BusinessRig;
+
+ComPtr<ChannelCollectionFdtView> Channels(clsFDT12BusinessObject* bo) {
+  ComPtr<ChannelCollectionFdtView> channels;
+  EXPECT_EQ(bo->GetChannels(channels.ReleaseAndGetAddressOf()), S_OK);
+  return channels;
+}
+
+TEST_F(BusinessChannels, OnlyTheStatesWithChannelsGetACollection) {
+  auto bo = NewBusinessObject();
+  bo->SetSystemTag("PT 1");
+  for (int32_t state = 0; state <= 11; ++state) {
+    ASSERT_EQ(bo->put_FDTDTMState(state), S_OK);
+    const bool offered = state == 4 || state == 5 || state == 7 || state == 8 || state == 10;
+    EXPECT_EQ(static_cast<bool>(Channels(bo.Get())), offered) << state;
+  }
+}
+
+TEST_F(BusinessChannels, EveryCallBuildsNewChannelsFromTheGsdSetup) {
+  auto bo = NewBusinessObject();
+  bo->SetSystemTag("PT 1");
+  ASSERT_EQ(bo->put_FDTDTMState(5), S_OK);
+  ComPtr<ChannelCollectionFdtView> first = Channels(bo.Get());
+  ComPtr<ChannelCollectionFdtView> second = Channels(bo.Get());
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first.Get(), second.Get());
+  int32_t count = 0;
+  ASSERT_EQ(first->get_Count(&count), S_OK);
+  ASSERT_EQ(count, 1);
+  ComPtr<IFdtChannel> a;
+  ComPtr<IFdtChannel> b;
+  ASSERT_EQ(first->get_Item(Variant(1), a.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(second->get_Item(Variant(1), b.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_NE(a.Get(), b.Get());
+  std::string path;
+  EXPECT_EQ(a->GetChannelPath(&path), S_OK);
+  EXPECT_EQ(path, "PT 1/AI_OUT");
+  // A GSD set-up leaves the business object without a collection of its own.
+  EXPECT_FALSE(bo->IDtmChannel_GetChannelCollection());
+}
+
+TEST_F(BusinessChannels, TheChannelClassesAreCreatableByProgId) {
+  for (const char* progId : {kv::fdtbusiness::kSimpleChannelProgId, kv::fdtbusiness::kDummyChannelProgId}) {
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK) << progId;
+    ComPtr<IFdtChannel> channel;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IFdtChannel::kIid,
+                               channel.ReleaseAndGetVoidAddressOf()),
+              S_OK)
+        << progId;
+    EXPECT_TRUE(channel) << progId;
+  }
+}
+
+}  // namespace
+}  // namespace botest

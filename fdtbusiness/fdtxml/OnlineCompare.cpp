@@ -1,0 +1,236 @@
+#include "fdtbusiness/fdtxml/OnlineCompare.h"
+
+#include "ddmodel/automation/ICDDInterfaces.h"
+#include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/context/ProcessingModelInterface.h"
+#include "ddmodel/engine/EngineParts.h"
+#include "fdtbusiness/fdtxml/OnlineDiagnosis.h"
+#include "fdtbusiness/shared/ModelCalls.h"
+
+namespace kv::fdtbusiness {
+
+namespace {
+
+constexpr auto kOnlineSet = static_cast<i_enumDDAccessType>(0);
+constexpr auto kOfflineSet = static_cast<i_enumDDAccessType>(1);
+constexpr auto kDynamicClass = static_cast<i_enumDDVariableClassType>(9);
+constexpr auto kLocalClass = static_cast<i_enumDDVariableClassType>(12);
+
+enum class Outcome { Same, NotEqual, CommunicationError };
+
+// Whether the object's class is Dynamic or Local (never value-compared).
+template <class Itf>
+bool IsDynamicOrLocal(Itf* object) {
+  ComPtr<ICDDVariableClass> variableClass;
+  Check(object->get_Class(variableClass.ReleaseAndGetAddressOf()));
+  if (!variableClass) return false;
+  bool dynamic = false;
+  bool local = false;
+  Check(variableClass->get_ClassInfo(kDynamicClass, &dynamic));
+  Check(variableClass->get_ClassInfo(kLocalClass, &local));
+  return dynamic || local;
+}
+
+template <class Itf>
+bool Valid(Itf* object) {
+  bool valid = false;
+  Check(object->get_Validity(&valid));
+  return valid;
+}
+
+bool SameValue(ICDDVariable* a, ICDDVariable* b) {
+  ComPtr<ICDDCommonVariant> left;
+  ComPtr<ICDDCommonVariant> right;
+  Check(a->get_Value(left.ReleaseAndGetAddressOf()));
+  Check(b->get_Value(right.ReleaseAndGetAddressOf()));
+  if (!left || !right) return !left && !right;
+  bool same = false;
+  Check(left->CompareToCDDCommonVariant(right.Get(), &same));
+  return same;
+}
+
+class Walk {
+public:
+  Walk(const OnlineCompareInput& input, IDDProcessingModel* model) : input_(input), model_(model) {}
+
+  Outcome Variable(ICDDDefinition* definition, const std::string& name) {
+    ComPtr<ICDDVariable> stored;
+    Check(model_->get_Variable(kOfflineSet, definition, stored.ReleaseAndGetAddressOf()));
+    if (!stored || IsDynamicOrLocal(stored.Get())) return Outcome::Same;
+    ComPtr<ICDDVariable> device;
+    Check(model_->ReadVariable(kOnlineSet, definition, device.ReleaseAndGetAddressOf()));
+    if (!device) return Outcome::Same;
+    if (Valid(device.Get()) && Valid(stored.Get())) {
+      int32_t code = 0;
+      Check(device->get_ErrorCode(&code));
+      if (code < 0) {
+        std::string text;
+        Check(device->get_ErrorText(&text));
+        Report("COMPARE FAILED: COMMUNICATION ERROR, VARIABLE " + name + ", Error: " + text);
+        return Outcome::CommunicationError;
+      }
+      if (SameValue(device.Get(), stored.Get())) return Outcome::Same;
+      Report("COMPARE FAILED (VALUE): VARIABLE " + name);
+      return Outcome::NotEqual;
+    }
+    if (Valid(device.Get()) == Valid(stored.Get())) return Outcome::Same;
+    Report("COMPARE FAILED (VALIDITY): VARIABLE " + name);
+    return Outcome::NotEqual;
+  }
+
+  Outcome Array(ICDDDefinition* definition, const std::string& name) {
+    ComPtr<ICDDArray> device;
+    ComPtr<ICDDArray> stored;
+    Check(model_->get_ReadArray(kOnlineSet, definition, device.ReleaseAndGetAddressOf()));
+    Check(model_->get_Array(kOfflineSet, definition, stored.ReleaseAndGetAddressOf()));
+    if (!device || !stored) return Outcome::Same;
+    if (Valid(device.Get()) && Valid(stored.Get())) {
+      if (IsDynamicOrLocal(device.Get())) return Outcome::Same;
+      bool same = false;
+      Check(device->CompareToCDDArray(stored.Get(), &same));
+      if (same) return Outcome::Same;
+      Report("COMPARE FAILED (VALUE) : ARRAY " + name);
+      return Outcome::NotEqual;
+    }
+    if (Valid(device.Get()) == Valid(stored.Get())) return Outcome::Same;
+    Report("COMPARE FAILED (VALIDITY): ARRAY " + name);
+    return Outcome::NotEqual;
+  }
+
+  Outcome Record(ICDDDefinition* definition) {
+    ComPtr<ICDDRecord> device;
+    ComPtr<ICDDRecord> stored;
+    Check(model_->StartRecord(kOnlineSet, definition, device.ReleaseAndGetAddressOf()));
+    Check(model_->StartRecord(kOfflineSet, definition, stored.ReleaseAndGetAddressOf()));
+    if (!device || !stored) return Outcome::Same;
+    ComPtr<ICDDMemberList> deviceMembers;
+    ComPtr<ICDDMemberList> storedMembers;
+    Check(device->get_Members(deviceMembers.ReleaseAndGetAddressOf()));
+    Check(stored->get_Members(storedMembers.ReleaseAndGetAddressOf()));
+    int32_t deviceCount = 0;
+    int32_t storedCount = 0;
+    if (deviceMembers) Check(deviceMembers->get_Count(&deviceCount));
+    if (storedMembers) Check(storedMembers->get_Count(&storedCount));
+    if (deviceCount != storedCount) return Outcome::NotEqual;
+    for (int32_t i = 0; i < deviceCount; ++i) {
+      ComPtr<ICDDMember> member;
+      Check(deviceMembers->get_Item(i, member.ReleaseAndGetAddressOf()));
+      if (!member) continue;
+      const Outcome outcome = Member(member.Get(), storedMembers.Get(), storedCount);
+      if (outcome != Outcome::Same) return outcome;
+    }
+    return Outcome::Same;
+  }
+
+private:
+  // The data-set member is the one with the device member's identifier.
+  static ComPtr<ICDDMember> FindMember(ICDDMemberList* members, int32_t count, const std::string& ident) {
+    for (int32_t i = 0; i < count; ++i) {
+      ComPtr<ICDDMember> candidate;
+      std::string candidateIdent;
+      if (SUCCEEDED(members->get_Item(i, candidate.ReleaseAndGetAddressOf())) && candidate &&
+          SUCCEEDED(candidate->get_Ident(&candidateIdent)) && candidateIdent == ident)
+        return candidate;
+    }
+    return nullptr;
+  }
+
+  static Outcome Member(ICDDMember* member, ICDDMemberList* storedMembers, int32_t storedCount) {
+    std::string ident;
+    Check(member->get_Ident(&ident));
+    ComPtr<ICDDMember> stored = FindMember(storedMembers, storedCount, ident);
+    if (!stored) return Outcome::NotEqual;
+    ComPtr<ICDDDefinition> deviceDefinition;
+    ComPtr<ICDDDefinition> storedDefinition;
+    Check(member->get_Definition(deviceDefinition.ReleaseAndGetAddressOf()));
+    Check(stored->get_Definition(storedDefinition.ReleaseAndGetAddressOf()));
+    bool sameDefinition = !deviceDefinition && !storedDefinition;
+    if (deviceDefinition && storedDefinition)
+      Check(deviceDefinition->CompareToCDDDefinition(storedDefinition.Get(), &sameDefinition));
+    if (!sameDefinition) return Outcome::NotEqual;
+    ComPtr<ICDDVariable> deviceVariable;
+    ComPtr<ICDDVariable> storedVariable;
+    Check(member->get_Variable(deviceVariable.ReleaseAndGetAddressOf()));
+    Check(stored->get_Variable(storedVariable.ReleaseAndGetAddressOf()));
+    if (!deviceVariable || !storedVariable) return deviceVariable == storedVariable ? Outcome::Same : Outcome::NotEqual;
+    if (Valid(deviceVariable.Get()) && Valid(storedVariable.Get())) {
+      int32_t code = 0;
+      Check(deviceVariable->get_ErrorCode(&code));
+      if (code < 0) return Outcome::CommunicationError;
+      if (IsDynamicOrLocal(deviceVariable.Get())) return Outcome::Same;
+      return SameValue(deviceVariable.Get(), storedVariable.Get()) ? Outcome::Same : Outcome::NotEqual;
+    }
+    return Valid(deviceVariable.Get()) == Valid(storedVariable.Get()) ? Outcome::Same : Outcome::NotEqual;
+  }
+
+  void Report(const std::string& message) const {
+    if (input_.report) input_.report(message);
+  }
+
+  const OnlineCompareInput& input_;
+  IDDProcessingModel* model_;
+};
+
+// The compare menu's definition: the entry of identifier 3, else that of identifier 0; null when
+// neither names an item (lookup errors count as not found).
+ComPtr<ICDDDefinition> CompareMenuDefinition(const OnlineCompareInput& input) {
+  ComPtr<IDDStatus> status;
+  if (!input.context || !input.information ||
+      FAILED(input.context->get_Status(kOfflineSet, status.ReleaseAndGetAddressOf())) || !status)
+    return nullptr;
+  for (const i_enumStandardMenu entry : {i_brvsMOnlineCompare, i_brvsMUpload}) {
+    std::string text;
+    if (FAILED(input.information->get_StandardMenuEntry(entry, &text))) continue;
+    const std::string name = MenuEntryName(text);
+    ComPtr<ICDDDefinition> definition;
+    if (!name.empty() && SUCCEEDED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) && definition)
+      return definition;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string MenuEntryName(const std::string& entry) {
+  const std::string name = entry.substr(0, entry.find('['));
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+std::string OnlineCompare(const OnlineCompareInput& input) {
+  const std::string comError = CompareComErrorDocument(input.systemTag);
+  const std::string equal = CompareEqualDocument();
+  ComPtr<ICDDDefinition> menuDefinition = CompareMenuDefinition(input);
+  ComPtr<IDDProcessingModel> model;
+  ComPtr<ICDDMenu> menu;
+  if (menuDefinition && SUCCEEDED(input.context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) && model &&
+      FAILED(model->get_Menu(kOnlineSet, menuDefinition.Get(), menu.ReleaseAndGetAddressOf())))
+    menu = nullptr;
+  if (!menu) return comError;
+
+  ComPtr<ICDDMenuItemList> items;
+  Check(menu->get_MenuItems(items.ReleaseAndGetAddressOf()));
+  Walk walk(input, model.Get());
+  for (const ComPtr<ICDDMenuItem>& item : Elements<ICDDMenuItem>(items.Get())) {
+    ComPtr<ICDDDefinition> definition;
+    Check(item->get_Definition(definition.ReleaseAndGetAddressOf()));
+    if (!definition) continue;
+    i_enumDDObjectKind kind{};
+    Check(definition->get_Kind(&kind));
+    std::string name;
+    Check(definition->get_Name(&name));
+    Outcome outcome = Outcome::Same;
+    switch (static_cast<int32_t>(kind)) {
+      case 0: outcome = walk.Variable(definition.Get(), name); break;
+      case 8: outcome = walk.Array(definition.Get(), name); break;
+      case 13: outcome = walk.Record(definition.Get()); break;
+      default: break;
+    }
+    if (outcome == Outcome::CommunicationError) return comError;
+    if (outcome == Outcome::NotEqual) return GetCompareNotEqualDocument(input.context);
+  }
+  return equal;
+}
+
+}  // namespace kv::fdtbusiness
