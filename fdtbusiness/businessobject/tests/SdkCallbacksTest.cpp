@@ -150,5 +150,24 @@ TEST_F(SdkCallbacks, TheOlderAuditFaceAcceptsAndDoesNothing) {
   EXPECT_EQ(log.Size(), 0u);
 }
 
+// The whole chain: the context the business object configured holds the real SDK manager, which
+// knows the business object as its DTM; a module request for a function of the package's
+// SDKConf.xml reaches the frame as a request to open that function.
+TEST_F(SdkCallbacks, TheSdkManagerOfTheConfiguredContextOpensAFunctionThroughTheFrame) {
+  auto bo = Bo();
+  ComPtr<IDDContext> context = bo->ComponentModel();
+  ASSERT_TRUE(context);
+  ComPtr<ISDK2StdCode> code;
+  ASSERT_EQ(context->get_SDKManager(code.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_TRUE(code);
+  ComPtr<ISDKManager> manager = kv::QueryAs<ISDKManager>(code.Get());
+  ASSERT_TRUE(manager);
+  ASSERT_EQ(manager->RequestModule("GenericParameter", nullptr), S_OK);
+  const auto open = log.Find("OpenActiveXControlRequest");
+  ASSERT_TRUE(open);
+  ASSERT_EQ(log.Entries()[*open].arguments.size(), 2u);
+  EXPECT_EQ(log.Entries()[*open].arguments[1], kv::fdtbusiness::FunctionCallDocument(20001));
+}
+
 }  // namespace
 }  // namespace botest
