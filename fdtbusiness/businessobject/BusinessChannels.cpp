@@ -2,6 +2,7 @@
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/fdtxml/Channels.h"
 #include "fdtbusiness/fdtxml/ChannelSetup.h"
 #include "fdtbusiness/shared/Utilities.h"
 
@@ -31,6 +32,30 @@ HRESULT clsFDT12BusinessObject::GetChannels(ChannelCollectionFdtView** channels)
   } catch (const std::exception&) {
   }
   return S_OK;
+}
+
+void clsFDT12BusinessObject::EnsureChannelCollection(bool holdAnySetup) {
+  if (channels_) return;
+  ChannelSetup setup = ReadChannelConfiguration(ComponentModel().Get(), systemTag_, FDT12Utils::DataFolder());
+  if (setup.dummy || holdAnySetup) channels_ = setup.collection;
+}
+
+std::vector<clsFDT12BusinessObject::ChannelProtectionEntry> clsFDT12BusinessObject::HeldChannelProtections() const {
+  std::vector<ChannelProtectionEntry> entries;
+  int32_t count = 0;
+  if (!channels_ || FAILED(channels_->get_Count(&count))) return entries;
+  for (int32_t position = 1; position <= count; ++position) {
+    ComPtr<IFdtChannel> channel;
+    if (FAILED(channels_->get_Item(Variant(position), channel.ReleaseAndGetAddressOf())) || !channel) continue;
+    // Only the simple and the dummy channel keep a protection flag in the data set.
+    if (auto* simple = dynamic_cast<clsFDT12SimpleChannel*>(channel.Get()))
+      entries.push_back({simple->ChannelId(), simple->ChannelProtected(),
+                         [simple](bool value) { simple->SetChannelProtected(value); }});
+    else if (auto* dummy = dynamic_cast<clsDummyChannel*>(channel.Get()))
+      entries.push_back({dummy->ChannelId(), dummy->ChannelProtected(),
+                         [dummy](bool value) { dummy->SetChannelProtected(value); }});
+  }
+  return entries;
 }
 
 }  // namespace kv::fdtbusiness

@@ -11,6 +11,7 @@
 // be entered again from a nested dispatch while the communication waits (see EventDispatcher.h).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -451,6 +452,18 @@ public:
   // The channel collection held: the last dummy set-up's; null after a GSD set-up.
   ComPtr<IChannelCollection> IDtmChannel_GetChannelCollection() const { return channels_; }
   void SetChannelCollection(ComPtr<IChannelCollection> channels) { channels_ = std::move(channels); }
+
+  // Runs the channel set-up when no collection is held; holds its collection after the dummy
+  // set-up, or after any set-up when holdAnySetup.
+  void EnsureChannelCollection(bool holdAnySetup);
+  // The held collection's simple and dummy channels: identifier, protection and its setter (the
+  // channel stays alive with the collection).
+  struct ChannelProtectionEntry {
+    std::string id;
+    bool isProtected = false;
+    std::function<void(bool)> setProtected;
+  };
+  std::vector<ChannelProtectionEntry> HeldChannelProtections() const;
 
 private:
   ComPtr<IChannelCollection> channels_;

@@ -20,14 +20,16 @@ namespace {
 
 constexpr double kDataVersion = 0.1;
 constexpr const char* kLoadFailed = "Failed to load persistent dataset";
+// One key per channel whose protection the data set keeps: this prefix and the channel identifier.
+const std::string kChannelProtectionKey = "ChannelProtection-";
 constexpr int32_t kStorageTransient = 0;
 constexpr int32_t kStoragePersistent = 1;
 constexpr int32_t kDataSetValidModified = 1;
 
-void Put(IPropertyBag* bag, const char* name, const Variant& value) { Check(bag->Write(name, value)); }
+void Put(IPropertyBag* bag, const std::string& name, const Variant& value) { Check(bag->Write(name, value)); }
 
 // The bag's value, converted to vt; nothing when the bag lacks it or it does not convert.
-std::optional<Variant> Get(IPropertyBag* bag, const char* name, VARTYPE vt) {
+std::optional<Variant> Get(IPropertyBag* bag, const std::string& name, VARTYPE vt) {
   Variant read;
   if (FAILED(bag->Read(name, read, nullptr))) return std::nullopt;
   if (vt != VT_EMPTY && read.Type() != vt && FAILED(read.ChangeType(vt))) return std::nullopt;
@@ -72,6 +74,9 @@ void clsFDT12BusinessObject::WriteProperties(IPropertyBag* bag) {
   Variant data;
   Check(ProcessingModel(context.Get())->SerializePersistentData(&data));
   Put(bag, "DTMOfflineStatus", data);
+  EnsureChannelCollection(false);
+  for (const ChannelProtectionEntry& channel : HeldChannelProtections())
+    Put(bag, kChannelProtectionKey + channel.id, Variant(channel.isProtected));
   Put(bag, "BusMasterConfig", Variant(busMasterConfigurationPart_));
   if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get())) {
     Variant sdkData;
@@ -99,6 +104,10 @@ void clsFDT12BusinessObject::ReadProperties(IPropertyBag* bag) {
   ComPtr<IDDContext> context = ComponentModel();
   if (const std::optional<Variant> data = Get(bag, "DTMOfflineStatus", VT_EMPTY))
     Check(ProcessingModel(context.Get())->DeSerializePersistentData(*data));
+  EnsureChannelCollection(true);
+  for (const ChannelProtectionEntry& channel : HeldChannelProtections())
+    if (const std::optional<Variant> stored = Get(bag, kChannelProtectionKey + channel.id, VT_BOOL))
+      channel.setProtected(stored->Bool());
   const std::optional<Variant> busMaster = Get(bag, "BusMasterConfig", VT_BSTR);
   busMasterConfigurationPart_ = busMaster ? busMaster->Bstr() : std::string();
   if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get())) {

@@ -48,6 +48,33 @@ struct Persistence : BusinessRig {
   }
 };
 
+// Channels of the GSD set-up are not held before a load, so a fresh DTM writes no protection key;
+// a load holds them and gives each its stored protection, and the next save writes it.
+TEST_F(Persistence, ChannelProtectionIsKeptOncePerHeldChannel) {
+  auto fresh = Configured();
+  const std::vector<uint8_t> bytes = Bytes(fresh.Get());
+  std::vector<std::string> names;
+  ASSERT_EQ(kv::QueryAs<IPropertyBagContents>(BagOf(bytes).Get())->Names(&names), S_OK);
+  for (const std::string& name : names) EXPECT_NE(name.rfind("ChannelProtection-", 0), 0u) << name;
+
+  auto loaded = Configured();
+  ASSERT_EQ(loaded->SetPersistentData(Variant(SafeArray::FromBytes(bytes))), S_OK);
+  const auto channels = loaded->HeldChannelProtections();
+  ASSERT_EQ(channels.size(), 1u);  // the transmitter's one input channel
+  const std::string key = "ChannelProtection-" + channels[0].id;
+
+  ComPtr<IPropertyBag> bag = BagOf(bytes);
+  ASSERT_EQ(bag->Write(key, Variant(!channels[0].isProtected)), S_OK);
+  auto restored = Configured();
+  ASSERT_EQ(restored->SetPersistentData(Variant(SafeArray::FromBytes(BytesOf(bag.Get())))), S_OK);
+  ASSERT_EQ(restored->HeldChannelProtections().size(), 1u);
+  EXPECT_EQ(restored->HeldChannelProtections()[0].isProtected, !channels[0].isProtected);
+
+  Variant saved;
+  ASSERT_EQ(BagOf(Bytes(restored.Get()))->Read(key, saved, nullptr), S_OK);
+  EXPECT_EQ(saved.Bool(), !channels[0].isProtected);
+}
+
 TEST_F(Persistence, TheBagHoldsItsKeysInOrderAndRestoresIntoANewObject) {
   auto bo = Configured();
   bo->SetDataSetState(3);
