@@ -88,4 +88,23 @@ private:
   std::string m_Package;
 };
 
+// The value of the variable `name` as the data set of `access` holds it; Empty when the context
+// has no such variable.
+inline Variant StoredValue(IDDContext* context, const std::string& name, i_enumDDAccessType access) {
+  kv::ComPtr<IDDStatus> status;
+  EXPECT_EQ(context->get_Status(access, status.ReleaseAndGetAddressOf()), S_OK);
+  kv::ComPtr<ICDDDefinition> definition;
+  if (!status || FAILED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) || !definition)
+    return Variant();
+  kv::ComPtr<ICDDObject> object;
+  EXPECT_EQ(status->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()), S_OK);
+  kv::ComPtr<ICDDVariable> variable;
+  if (object) (void)object->get_CastToVariable(variable.ReleaseAndGetAddressOf());
+  kv::ComPtr<ICDDCommonVariant> value;
+  if (variable) (void)variable->get_Value(value.ReleaseAndGetAddressOf());
+  Variant v;
+  if (value) (void)value->get_ValueAsVariant(&v);
+  return v;
+}
+
 }  // namespace contexttest

@@ -15,6 +15,7 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/context/tests/ContextFakes.h"
+#include "ddmodel/context/tests/ContextRig.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
 #include "fdtmain/tests/BuildRegistry.h"
 #include "platform/com/ComBase.h"
@@ -152,19 +153,7 @@ struct BusinessRig : ::testing::Test {
 
   // A variable's value in a data set (0 online, 1 offline); Empty when the model lacks it.
   static Variant ValueOf(IDDContext* context, const std::string& name, int access = 1) {
-    ComPtr<IDDStatus> status;
-    EXPECT_EQ(context->get_Status(static_cast<i_enumDDAccessType>(access), status.ReleaseAndGetAddressOf()), S_OK);
-    ComPtr<ICDDDefinition> definition;
-    if (FAILED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) || !definition) return Variant();
-    ComPtr<ICDDObject> object;
-    EXPECT_EQ(status->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()), S_OK);
-    ComPtr<ICDDVariable> variable;
-    if (object) (void)object->get_CastToVariable(variable.ReleaseAndGetAddressOf());
-    ComPtr<ICDDCommonVariant> value;
-    if (variable) (void)variable->get_Value(value.ReleaseAndGetAddressOf());
-    Variant v;
-    if (value) (void)value->get_ValueAsVariant(&v);
-    return v;
+    return contexttest::StoredValue(context, name, static_cast<i_enumDDAccessType>(access));
   }
   static int32_t LongOf(IDDContext* context, const std::string& name, int access = 1) {
     Variant v = ValueOf(context, name, access);

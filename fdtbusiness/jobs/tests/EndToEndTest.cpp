@@ -81,19 +81,7 @@ struct DtmEndToEnd : ::testing::Test {
 
   // A variable's value in a data set of the live fixture.
   Variant ValueOf(const char* name, i_enumDDAccessType access) {
-    kv::ComPtr<IDDStatus> status;
-    EXPECT_EQ(journal->context->get_Status(access, status.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<ICDDDefinition> definition;
-    EXPECT_EQ(status->get_Definition(name, definition.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<ICDDObject> object;
-    EXPECT_EQ(status->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<ICDDVariable> variable;
-    if (object) (void)object->get_CastToVariable(variable.ReleaseAndGetAddressOf());
-    kv::ComPtr<ICDDCommonVariant> value;
-    if (variable) (void)variable->get_Value(value.ReleaseAndGetAddressOf());
-    Variant v;
-    if (value) (void)value->get_ValueAsVariant(&v);
-    return v;
+    return contexttest::StoredValue(journal->context, name, access);
   }
 };
 

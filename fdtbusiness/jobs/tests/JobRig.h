@@ -111,18 +111,7 @@ struct BasicJobRig {
 
   // The value of a variable of a data set, as a variant.
   Variant ValueOf(const char* name, i_enumDDAccessType access) {
-    ComPtr<IDDStatus> status = model.Status(access);
-    ComPtr<ICDDDefinition> definition;
-    EXPECT_EQ(status->get_Definition(name, definition.ReleaseAndGetAddressOf()), S_OK);
-    ComPtr<ICDDObject> object;
-    EXPECT_EQ(status->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()), S_OK);
-    ComPtr<ICDDVariable> variable;
-    if (object) (void)object->get_CastToVariable(variable.ReleaseAndGetAddressOf());
-    ComPtr<ICDDCommonVariant> value;
-    if (variable) (void)variable->get_Value(value.ReleaseAndGetAddressOf());
-    Variant v;
-    if (value) (void)value->get_ValueAsVariant(&v);
-    return v;
+    return contexttest::StoredValue(model.context.Get(), name, access);
   }
 
   // Sets a variable of a data set through the engine (the DTM online state, …).
