@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/context/DDGUIDefaults.h"
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "fdtcontainer/ContainerServer.h"
 #include "fdtcontainer/ContainerTexts.h"
@@ -15,7 +16,7 @@
 namespace kv::fdtcontainer {
 namespace {
 
-class ModalMessage final : public kv::ComObject<ModalMessage, IDDGUI, IFdtModalMessage, IGUICtrl> {
+class ModalMessage final : public kv::ComObject<ModalMessage, DDGUIDefaults, IFdtModalMessage, IGUICtrl> {
 public:
   ~ModalMessage() override { CloseForms(); }
 
@@ -67,10 +68,6 @@ public:
     return hr;
   }
   HRESULT ShowObject(i_enumDDAccessType, ICDDObject*) override { return E_NOTIMPL; }
-  HRESULT StartMenu(i_enumDDAccessType, ICDDMenu*) override { return S_OK; }
-  HRESULT StartEditDisplay(i_enumDDAccessType, ICDDEditDisplay*) override { return S_OK; }
-  HRESULT LockGUI() override { return S_OK; }
-  HRESULT UnlockGUI() override { return S_OK; }
   HRESULT ShowUserMessage(i_enumDDMessageIcons icon, const std::string& title, const std::string& prompt,
                           ICDDVariable* input, const std::string& help, int32_t delay,
                           i_enumDDBuiltinResponses* result) override {
@@ -109,22 +106,10 @@ public:
     *result = form->MsgBoxResult() == 0 ? i_BI_SUCCESS : i_BI_ABORT;
     return S_OK;
   }
-  HRESULT CommunicationSignal(i_enumCommunicationSignal, ICDDTransactionDef*) override { return S_OK; }
-  HRESULT NotifyConnectionStatusChange(bool) override { return S_OK; }
   HRESULT put_LanguageIdentifier(const std::string& language) override {
     SetContainerLanguage(language);
     return S_OK;
   }
-  HRESULT StopEditItem(ICDDDefinition*, int32_t, ICDDDefinition*) override { return S_OK; }
-  HRESULT put_LockUpdate(bool) override { return S_OK; }
-  HRESULT get_LockUpdate(bool* v) override { return Out(v, false); }
-  HRESULT RefreshView(bool* result) override { return Out(result, false); }
-  HRESULT StartRecord(i_enumDDAccessType, ICDDRecord*) override { return S_OK; }
-  HRESULT StartWriteAsOne(i_enumDDAccessType, ICDDWriteAsOne*) override { return S_OK; }
-  HRESULT UpdateMenu(i_enumDDAccessType, ICDDMenu*) override { return S_OK; }
-  HRESULT UpdateEditDisplay(i_enumDDAccessType, ICDDEditDisplay*) override { return S_OK; }
-  HRESULT OnLockDataSet(const std::string&) override { return S_OK; }
-  HRESULT OnUnlockDataSet(const std::string&) override { return S_OK; }
 
 private:
   template <class T>

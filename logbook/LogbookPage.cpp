@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/context/DDGUIDefaults.h"
 #include "logbook/ListViewUtil.h"
 #include "logbook/Logbook.h"
 #include "logbook/LogbookForms.h"
@@ -55,7 +56,7 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 class LogbookPage final
-    : public kv::ComObject<LogbookPage, IDDGUI, IGUICtrl, IDDPrint, IWidgetControl, ILogbookPage> {
+    : public kv::ComObject<LogbookPage, DDGUIDefaults, IGUICtrl, IDDPrint, IWidgetControl, ILogbookPage> {
 public:
   LogbookPage() : widget_(new kv::stdpages::PageWidget([this] { Layout(); })) {
     Place(widget_, 0, 0, 4950, 6240);
@@ -152,24 +153,9 @@ public:
     if (result) *result = false;
     return S_OK;
   }
-  HRESULT ShowObject(i_enumDDAccessType, ICDDObject*) override { return S_OK; }
-  HRESULT StartMenu(i_enumDDAccessType, ICDDMenu*) override { return S_OK; }
-  HRESULT StartEditDisplay(i_enumDDAccessType, ICDDEditDisplay*) override { return S_OK; }
-  HRESULT LockGUI() override { return S_OK; }
-  HRESULT UnlockGUI() override { return S_OK; }
   HRESULT ShowUserMessage(i_enumDDMessageIcons, const std::string&, const std::string&, ICDDVariable*,
                           const std::string&, int32_t, i_enumDDBuiltinResponses* result) override {
     if (result) *result = i_BI_SUCCESS;
-    return S_OK;
-  }
-  HRESULT CommunicationSignal(i_enumCommunicationSignal, ICDDTransactionDef*) override { return S_OK; }
-  HRESULT NotifyConnectionStatusChange(bool) override { return S_OK; }
-  HRESULT put_LanguageIdentifier(const std::string&) override { return S_OK; }
-  HRESULT StopEditItem(ICDDDefinition*, int32_t, ICDDDefinition*) override { return S_OK; }
-  HRESULT put_LockUpdate(bool) override { return S_OK; }
-  HRESULT get_LockUpdate(bool* value) override {
-    if (!value) return E_POINTER;
-    *value = false;
     return S_OK;
   }
   HRESULT RefreshView(bool* result) override {
@@ -177,12 +163,6 @@ public:
     ArmTimer();
     return S_OK;
   }
-  HRESULT StartRecord(i_enumDDAccessType, ICDDRecord*) override { return S_OK; }
-  HRESULT StartWriteAsOne(i_enumDDAccessType, ICDDWriteAsOne*) override { return S_OK; }
-  HRESULT UpdateMenu(i_enumDDAccessType, ICDDMenu*) override { return S_OK; }
-  HRESULT UpdateEditDisplay(i_enumDDAccessType, ICDDEditDisplay*) override { return S_OK; }
-  HRESULT OnLockDataSet(const std::string&) override { return S_OK; }
-  HRESULT OnUnlockDataSet(const std::string&) override { return S_OK; }
 
   // ---- IGUICtrl
   HRESULT SetStartMenu(i_enumDDAccessType, const std::string&) override { return S_OK; }

@@ -7,6 +7,7 @@
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/context/DDGUIDefaults.h"
 #include "fdtbusiness/fdtxml/ParameterValues.h"
 #include "fdtbusiness/fdtxml/XmlConverter.h"
 #include "fdtbusiness/shared/ModelCalls.h"
@@ -69,7 +70,7 @@ Variant AnsweredValue(const clsXml& answer) {
   return Variant();
 }
 
-class FdtDialogProvider final : public ComObject<FdtDialogProvider, IFdtDialogProvider, IDDGUI> {
+class FdtDialogProvider final : public ComObject<FdtDialogProvider, IFdtDialogProvider, DDGUIDefaults> {
 public:
   // IFdtDialogProvider
   HRESULT Initialize(IFdtModelProvider* modelProvider) override {
@@ -94,11 +95,6 @@ public:
     modelProvider_ = nullptr;
     return Answer(result, true);
   }
-  HRESULT ShowObject(i_enumDDAccessType, ICDDObject*) override { return S_OK; }
-  HRESULT StartMenu(i_enumDDAccessType, ICDDMenu*) override { return S_OK; }
-  HRESULT StartEditDisplay(i_enumDDAccessType, ICDDEditDisplay*) override { return S_OK; }
-  HRESULT LockGUI() override { return S_OK; }
-  HRESULT UnlockGUI() override { return S_OK; }
   HRESULT ShowUserMessage(i_enumDDMessageIcons icon, const std::string& title, const std::string& prompt,
                           ICDDVariable* inputVariable, const std::string&, int32_t,
                           i_enumDDBuiltinResponses* result) override {
@@ -108,19 +104,6 @@ public:
       return S_OK;
     });
   }
-  HRESULT CommunicationSignal(i_enumCommunicationSignal, ICDDTransactionDef*) override { return S_OK; }
-  HRESULT NotifyConnectionStatusChange(bool) override { return S_OK; }
-  HRESULT put_LanguageIdentifier(const std::string&) override { return S_OK; }
-  HRESULT StopEditItem(ICDDDefinition*, int32_t, ICDDDefinition*) override { return S_OK; }
-  HRESULT put_LockUpdate(bool) override { return S_OK; }
-  HRESULT get_LockUpdate(bool* value) override { return Answer(value, false); }
-  HRESULT RefreshView(bool* result) override { return Answer(result, false); }
-  HRESULT StartRecord(i_enumDDAccessType, ICDDRecord*) override { return S_OK; }
-  HRESULT StartWriteAsOne(i_enumDDAccessType, ICDDWriteAsOne*) override { return S_OK; }
-  HRESULT UpdateMenu(i_enumDDAccessType, ICDDMenu*) override { return S_OK; }
-  HRESULT UpdateEditDisplay(i_enumDDAccessType, ICDDEditDisplay*) override { return S_OK; }
-  HRESULT OnLockDataSet(const std::string&) override { return S_OK; }
-  HRESULT OnUnlockDataSet(const std::string&) override { return S_OK; }
 
 private:
   static HRESULT Answer(bool* out, bool value) {
