@@ -61,9 +61,7 @@ ComPtr<ICDDObject> clsFDT12BusinessObject::GetMenuObject(int32_t access, const s
 }
 
 bool clsFDT12BusinessObject::ReadUseConnectionMenu() const {
-  if (deviceName_.find('\\') != std::string::npos || deviceName_.find('/') != std::string::npos ||
-      deviceName_.find("..") != std::string::npos)
-    return false;
+  if (!DeviceNameIsPlain()) return false;
   Variant value =
       RegUtil::GetKeyValue(std::string(RegUtil::kDtmKey) + "\\" + deviceName_, "UseConnectionMenu", Variant());
   return !value.IsEmpty() && SUCCEEDED(value.ChangeType(VT_I4)) && value.I4() != 0;
