@@ -192,6 +192,19 @@ HRESULT CParamDtmObject::SendValue(const Variant* value, int32_t index, IUnknown
   return S_OK;
 }
 
+HRESULT CParamDtmObject::BeginEdit(int32_t index) {
+  if (editActive_ || !ValidIndex(index) || !ddProcessing_ || !GetObjectId(index) || !menuObjectId_[index])
+    return S_FALSE;
+  try {
+    if (FAILED(ddProcessing_->EnterMenuObject(menuObjectId_[index].Get(), GetObjectId(index), nullptr)))
+      return S_FALSE;
+  } catch (...) {
+    return S_FALSE;
+  }
+  editActive_ = 1;
+  return S_OK;
+}
+
 HRESULT CParamDtmObject::EndEdit(int32_t index) {
   if (!EditOpen(index)) return S_FALSE;
   try {

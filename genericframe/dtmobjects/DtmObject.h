@@ -120,6 +120,10 @@ public:
   // S_OK when ExecuteMenuObject was queued, S_FALSE when no edit is open for the mode. A status
   // object that answers neither ISDKAsyncStatus nor E_NOINTERFACE throws kv::dtm::ComCallError.
   virtual HRESULT SendValue(const Variant* value, int32_t index, IUnknown* status);
+  // Opens an edit: EnterMenuObject with the mode's menu and item identifiers and no sink. S_OK when
+  // opened; S_FALSE when one is open already, an identifier or the processing is missing, or the call
+  // raised (the edit stays closed).
+  HRESULT BeginEdit(int32_t index);
   // S_OK when ExitMenuObject was queued and the edit closed, S_FALSE otherwise.
   HRESULT EndEdit(int32_t index);
 

@@ -128,6 +128,7 @@ public:
   explicit RecordingProcessing(std::shared_ptr<CallLog> log) : log(std::move(log)) {}
   std::shared_ptr<CallLog> log;
   std::vector<Variant> values;  // every value of ExecuteMenuObject
+  HRESULT enterResult = S_OK;   // what EnterMenuObject answers after logging
 
   HRESULT EditDisplay(Id, Sink) override { return Log("EditDisplay"); }
   HRESULT EditDisplayObject(Id, Id, Sink) override { return Log("EditDisplayObject"); }
@@ -136,7 +137,8 @@ public:
   HRESULT ExitEditDisplay(Id, Sink) override { return Log("ExitEditDisplay"); }
   HRESULT StartMenu(Id menu, Sink) override { return Log("StartMenu(" + IdText(menu) + ")"); }
   HRESULT EnterMenuObject(Id menu, Id item, Sink) override {
-    return Log("EnterMenuObject(" + IdText(menu) + "," + IdText(item) + ")");
+    (void)Log("EnterMenuObject(" + IdText(menu) + "," + IdText(item) + ")");
+    return enterResult;
   }
   HRESULT ExecuteMenuObject(Id menu, Id item, const Variant& value, Sink status) override;
   HRESULT ExitMenuObject(Id menu, Id item, Sink status) override {

@@ -228,6 +228,29 @@ TEST(DtmObject, WritesReachTheProcessingOnlyInsideAnOpenEdit) {
   rig.item.DetachObservers();
 }
 
+TEST(DtmObject, BeginEditOpensOnceAndOnlyWithEveryIdentifier) {
+  EditRig rig;
+  EXPECT_EQ(rig.item.BeginEdit(0), S_FALSE);  // no processing yet
+  rig.item.SetDDProcessing(rig.processing.Get());
+  EXPECT_EQ(rig.item.BeginEdit(0), S_FALSE);  // no menu identifier
+  rig.item.SetMenuObjectId(0, rig.menu.Get());
+  EXPECT_EQ(rig.item.BeginEdit(1), S_FALSE);  // no item identifier for the online mode
+  rig.processing->enterResult = E_FAIL;
+  EXPECT_EQ(rig.item.BeginEdit(0), S_FALSE);
+  EXPECT_FALSE(rig.item.IsEditActive());
+  rig.processing->enterResult = S_OK;
+  EXPECT_EQ(rig.item.BeginEdit(0), S_OK);
+  EXPECT_TRUE(rig.item.IsEditActive());
+  EXPECT_EQ(rig.item.BeginEdit(0), S_FALSE);  // already open: no second EnterMenuObject
+  EXPECT_EQ(rig.item.WriteInt(3, 0, nullptr), S_OK);
+  EXPECT_EQ(rig.item.EndEdit(0), S_OK);
+  EXPECT_EQ(rig.log->Calls(), (Calls{"Processing.EnterMenuObject(id(1,MENU),id(1,PV))",
+                                     "Processing.EnterMenuObject(id(1,MENU),id(1,PV))",
+                                     "Processing.ExecuteMenuObject(id(1,MENU),id(1,PV),3:3,null)",
+                                     "Processing.ExitMenuObject(id(1,MENU),id(1,PV),null)"}));
+  rig.item.DetachObservers();
+}
+
 TEST(DtmObject, WriteTextConvertsByVariableType) {
   struct Case {
     int32_t varType;
