@@ -45,10 +45,6 @@ constexpr int32_t kTemplateHeightDlu = 48;
 constexpr int kHintMaxWidth = 270;
 constexpr size_t kHintMaxCharacters = 8191;
 
-QRect DluRect(int x, int y, int w, int h) {
-  return QRect(DialogUnitsToPixelsX(x), DialogUnitsToPixelsY(y), DialogUnitsToPixelsX(w), DialogUnitsToPixelsY(h));
-}
-
 QLabel* MakeStatic(QWidget* parent, const QRect& rect) {
   auto* label = new QLabel(parent);
   label->setGeometry(rect);
@@ -182,20 +178,20 @@ CEnumDisplayCtrl::CEnumDisplayCtrl() {
   widget_->resize(DialogUnitsToPixelsX(kTemplateWidthDlu), DialogUnitsToPixelsY(kTemplateHeightDlu));
   input_ = std::make_unique<EnumInputFilter>(*this);
   label_ = new CHyperLinkWnd(widget_);
-  label_->setGeometry(DluRect(4, 3, 86, 11));
+  label_->setGeometry(kv::gui::DialogUnitsRect(4, 3, 86, 11));
   label_->setText("Static Label");
-  unit_ = MakeStatic(widget_, DluRect(183, 3, 37, 11));
+  unit_ = MakeStatic(widget_, kv::gui::DialogUnitsRect(183, 3, 37, 11));
 
   combo_ = new EnumCombo(widget_, *this);
-  const QRect comboRect = DluRect(94, 1, 65, 13);
+  const QRect comboRect = kv::gui::DialogUnitsRect(94, 1, 65, 13);
   combo_->setGeometry(comboRect.x(), comboRect.y(), comboRect.width(),
                       std::max(comboRect.height(), combo_->sizeHint().height()));
   combo_->hide();
   list_ = new QListWidget(widget_);
-  list_->setGeometry(DluRect(94, 1, 65, 30));
+  list_->setGeometry(kv::gui::DialogUnitsRect(94, 1, 65, 30));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->hide();
-  readOnly_ = MakeStatic(widget_, DluRect(94, 1, 65, 12));
+  readOnly_ = MakeStatic(widget_, kv::gui::DialogUnitsRect(94, 1, 65, 12));
   readOnly_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   readOnly_->setEnabled(false);
   readOnly_->hide();
