@@ -107,6 +107,9 @@ public:
       case QEvent::Wheel:
         if (auto* combo = dynamic_cast<EnumCombo*>(widget)) combo->stepping = true;
         return false;
+      case QEvent::Resize:
+        if (widget == ctrl_.Widget()) ctrl_.OnResized();
+        return false;
       case QEvent::FocusIn:
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) FocusIn(widget);
         return false;
@@ -873,6 +876,10 @@ void CEnumDisplayCtrl::ShowHint() {
 }
 
 void CEnumDisplayCtrl::HideHint() { hint_.reset(); }
+
+void CEnumDisplayCtrl::OnResized() {
+  if (HintShown()) hint_->ShowAt(icon_->mapToGlobal(QPoint(0, icon_->height())));
+}
 
 bool CEnumDisplayCtrl::HintShown() const { return hint_ && hint_->IsVisible(); }
 
