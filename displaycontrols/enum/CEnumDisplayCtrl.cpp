@@ -71,6 +71,7 @@ class EnumCombo final : public QComboBox {
 public:
   EnumCombo(QWidget* parent, CEnumDisplayCtrl& ctrl) : QComboBox(parent), ctrl_(ctrl) {}
   void showPopup() override {
+    stepping = false;  // what the open list chooses is a choice, whatever key opened it
     ctrl_.OnComboDropDown(true);
     QComboBox::showPopup();
   }

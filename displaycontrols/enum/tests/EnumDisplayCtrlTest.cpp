@@ -564,3 +564,18 @@ TEST_F(EnumCtrl, OpenListIgnoresARepeatedValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EnumCtrl, AChoiceFromTheListOpenedByKeysWritesAtOnce) {
+  CEnumDisplayCtrl& ctrl = Bind("MODE", CONTROL_COMBO, false);
+  Value("MODE", 0);
+  Focus(ctrl.ComboBox(), true);
+  QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+  QCoreApplication::sendEvent(ctrl.ComboBox(), &altDown);  // opens the list
+  ctrl.ComboBox()->hidePopup();
+  Choose(ctrl, 2);
+  EXPECT_EQ(Written(), (std::vector<int32_t>{2}));
+}
+
+}  // namespace
