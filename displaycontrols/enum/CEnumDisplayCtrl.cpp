@@ -873,13 +873,13 @@ void CEnumDisplayCtrl::ShowHint() {
   }
   hint_->SetText(hintText_);
   const QPoint corner = icon_->mapToGlobal(QPoint(0, icon_->height()));
-  hint_->ShowAt(corner + QPoint(0, 5));
+  hint_->ShowFittedAt(corner + QPoint(0, 5));
 }
 
 void CEnumDisplayCtrl::HideHint() { hint_.reset(); }
 
 void CEnumDisplayCtrl::OnResized() {
-  if (HintShown()) hint_->ShowAt(icon_->mapToGlobal(QPoint(0, icon_->height())));
+  if (HintShown()) hint_->ShowFittedAt(icon_->mapToGlobal(QPoint(0, icon_->height())));
 }
 
 bool CEnumDisplayCtrl::HintShown() const { return hint_ && hint_->IsVisible(); }
