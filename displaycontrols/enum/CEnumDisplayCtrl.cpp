@@ -223,9 +223,14 @@ CEnumDisplayCtrl::CEnumDisplayCtrl() {
 
 CEnumDisplayCtrl::~CEnumDisplayCtrl() {
   HideHint();
+  if (dropDownOpen_) combo_->hidePopup();
   for (QWidget* w : {widget_, static_cast<QWidget*>(combo_), static_cast<QWidget*>(list_)})
     w->removeEventFilter(input_.get());
   for (auto& row : buttons_) row->button->removeEventFilter(input_.get());
+  // The widgets outlive this object until their deferred deletion: they call it no more.
+  QObject::disconnect(combo_, nullptr, widget_, nullptr);
+  QObject::disconnect(list_, nullptr, widget_, nullptr);
+  for (auto& row : buttons_) QObject::disconnect(row->button, nullptr, widget_, nullptr);
   kv::gui::DisposeWidget(widget_);
 }
 
