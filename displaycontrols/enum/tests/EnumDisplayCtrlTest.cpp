@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -576,6 +577,40 @@ TEST_F(EnumCtrl, AChoiceFromTheListOpenedByKeysWritesAtOnce) {
   ctrl.ComboBox()->hidePopup();
   Choose(ctrl, 2);
   EXPECT_EQ(Written(), (std::vector<int32_t>{2}));
+}
+
+}  // namespace
+
+namespace {
+
+// Real focus changes in a shown window: moving among the radio buttons keeps the edit open,
+// leaving the control ends it.
+TEST_F(EnumCtrl, RealFocusMovesKeepTheEditInsideAndEndItOutside) {
+  CEnumDisplayCtrl& ctrl = Bind("MODE", CONTROL_RADIO, true);
+  Value("MODE", 1);
+  QWidget window;
+  auto* outside = new QLabel("outside", &window);
+  outside->setFocusPolicy(Qt::StrongFocus);
+  ctrl.Widget()->setParent(&window);
+  ctrl.Widget()->move(0, 30);
+  window.resize(400, 200);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  const auto buttons = ctrl.Buttons();
+  buttons[1]->setFocus(Qt::TabFocusReason);
+  buttons[1]->click();  // with confirmation: the edit opens, the hint waits
+  EXPECT_TRUE(ctrl.HintShown());
+  log->Clear();
+  Key(buttons[1], Qt::Key_Down);  // moves the check and the focus inside the control
+  EXPECT_TRUE(buttons[2]->isChecked());
+  EXPECT_EQ(QApplication::focusWidget(), buttons[2]);
+  EXPECT_TRUE(Processing().empty());  // the edit is open already, nothing ends
+  outside->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(Processing(), (std::vector<std::string>{"Processing.ExitMenuObject(id(1,MENU),id(1,MODE),null)"}));
+  EXPECT_TRUE(buttons[1]->isChecked());  // the device's value again
+  EXPECT_FALSE(ctrl.HintShown());
+  EXPECT_TRUE(Written().empty());
+  ctrl.Widget()->setParent(nullptr);
 }
 
 }  // namespace
