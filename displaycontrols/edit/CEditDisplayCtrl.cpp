@@ -32,15 +32,6 @@ using kv::gui::DialogUnitsToPixelsX;
 using kv::gui::DialogUnitsToPixelsY;
 using namespace kv::guixml;
 
-// What the control's ISDKAsyncStatus keeps of a write.
-struct CEditDisplayCtrl::AsyncRecord {
-  Variant workerData;
-  int32_t status = 0;
-  std::string errorText;
-  Variant userData;
-  bool resultFlag = false;
-};
-
 namespace {
 
 constexpr int32_t kTemplateWidthDlu = 226;
@@ -97,7 +88,7 @@ int32_t TextWidth(const QWidget* w, const QString& text) { return QFontMetrics(w
 
 // ------------------------------------------------------------------ creation
 
-CEditDisplayCtrl::CEditDisplayCtrl() : async_(std::make_unique<AsyncRecord>()) {
+CEditDisplayCtrl::CEditDisplayCtrl() {
   widget_ = new QWidget;
   widget_->resize(DialogUnitsToPixelsX(kTemplateWidthDlu), DialogUnitsToPixelsY(kTemplateHeightDlu));
   label_ = MakeStaticText(widget_, DluRect(0, 3, 45, 11), "-----------");
@@ -520,68 +511,33 @@ void CEditDisplayCtrl::OnFieldClicked() {
 
 // ------------------------------------------------------------------ ISDKAsyncStatus
 
-HRESULT CEditDisplayCtrl::put_WorkerData(const Variant& value) {
-  async_->workerData = value;
-  return S_OK;
-}
-HRESULT CEditDisplayCtrl::get_WorkerData(Variant* value) {
-  if (!value) return E_POINTER;
-  *value = async_->workerData;
-  return S_OK;
-}
+HRESULT CEditDisplayCtrl::put_WorkerData(const Variant& value) { return writeStatus_.PutWorkerData(value); }
+HRESULT CEditDisplayCtrl::get_WorkerData(Variant* value) { return writeStatus_.GetWorkerData(value); }
 HRESULT CEditDisplayCtrl::putStatus(int32_t status) {
-  async_->status = status;
-  if (status == 1) async_->resultFlag = false;
-  WriteOutcome(status);
+  ApplyOutcome(writeStatus_.PutStatus(status));
   return S_OK;
 }
-HRESULT CEditDisplayCtrl::getStatus(int32_t* status) {
-  if (!status) return E_POINTER;
-  *status = async_->status;
-  return S_OK;
-}
-HRESULT CEditDisplayCtrl::SetErrorText(const std::string& text) {
-  async_->errorText = text;
-  return S_OK;
-}
-HRESULT CEditDisplayCtrl::GetErrorText(std::string* text) {
-  if (!text) return E_POINTER;
-  *text = async_->errorText;
-  return S_OK;
-}
-HRESULT CEditDisplayCtrl::put_UserData(const Variant& value) {
-  async_->userData = value;
-  return S_OK;
-}
-HRESULT CEditDisplayCtrl::get_UserData(Variant* value) {
-  if (!value) return E_POINTER;
-  *value = async_->userData;
-  return S_OK;
-}
+HRESULT CEditDisplayCtrl::getStatus(int32_t* status) { return writeStatus_.GetStatus(status); }
+HRESULT CEditDisplayCtrl::SetErrorText(const std::string& text) { return writeStatus_.SetErrorText(text); }
+HRESULT CEditDisplayCtrl::GetErrorText(std::string* text) { return writeStatus_.GetErrorText(text); }
+HRESULT CEditDisplayCtrl::put_UserData(const Variant& value) { return writeStatus_.PutUserData(value); }
+HRESULT CEditDisplayCtrl::get_UserData(Variant* value) { return writeStatus_.GetUserData(value); }
 HRESULT CEditDisplayCtrl::SetValue(const Variant& value) {
-  Variant flag;
-  async_->resultFlag = SUCCEEDED(VariantChangeType(flag, value, VT_BOOL)) && flag.Bool();
+  writeStatus_.SetValue(value);
   ApplyState(kEditStateDevice);
   return S_OK;
 }
-HRESULT CEditDisplayCtrl::GetValue(Variant* value) {
-  if (!value) return E_POINTER;
-  *value = Variant(async_->resultFlag);
-  return S_OK;
-}
+HRESULT CEditDisplayCtrl::GetValue(Variant* value) { return writeStatus_.GetValue(value); }
 
-void CEditDisplayCtrl::WriteOutcome(int32_t status) {
-  const bool failed = status == -1 || status == 3 || status == 4 || ((status == 5 || status == 6) && !async_->resultFlag);
-  const bool succeeded = (status == 5 || status == 6) && async_->resultFlag;
-  if (!writePending_ || (!failed && !succeeded)) return;
+void CEditDisplayCtrl::ApplyOutcome(WriteOutcome outcome) {
+  if (!writePending_ || (outcome != WriteOutcome::Failed && outcome != WriteOutcome::Written)) return;
   writePending_ = false;
-  const int32_t t = Variable().varType;
-  if (failed) {
+  if (outcome == WriteOutcome::Failed) {
     HideHint();
     SetText(deviceText_);
     return;
   }
-  switch (EditClassOf(t)) {
+  switch (EditClassOf(Variable().varType)) {
     case EditClass::Floating: ObserverNotify(0, Variant(input_.floating)); break;
     case EditClass::Signed: ObserverNotify(0, Variant(input_.signedValue)); break;
     case EditClass::Unsigned: ObserverNotify(0, Variant(input_.unsignedValue)); break;
@@ -744,8 +700,7 @@ HRESULT CEditDisplayCtrl::GetSize(int32_t* dx, int32_t* dy) {
 
 HRESULT CEditDisplayCtrl::SetDDMenuID(IUnknown* ddMenuId, const std::string& menuId, int32_t status) {
   try {
-    if (AttachMenuObject(Variable(), ddMenuId, menuId, status) == 0)
-      Variable().SetMenuObjectId(status, Variable().objectIds[static_cast<std::size_t>(status)].Get());
+    AttachEditMenuObject(Variable(), ddMenuId, menuId, status);
   } catch (const ComCallError& e) {
     return e.Code();
   }

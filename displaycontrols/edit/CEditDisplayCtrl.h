@@ -10,6 +10,7 @@
 #include <string>
 
 #include "displaycontrols/controlbase/CRangeDisplayCtrl.h"
+#include "displaycontrols/controlbase/WriteStatus.h"
 #include "displaycontrols/edit/EditState.h"
 #include "displaycontrols/edit/EditValidation.h"
 #include "platform/gui/WidgetControl.h"
@@ -150,7 +151,6 @@ public:
   void OnFieldClicked();
 
 private:
-  struct AsyncRecord;
   bool Busy() const { return writePending_ || notifying_; }
   bool Writable() const { return IsWritable() != 0; }
   void ApplyState(int32_t state);
@@ -160,7 +160,7 @@ private:
   void HideHint();
   void Write();
   void Cancel();
-  void WriteOutcome(int32_t status);
+  void ApplyOutcome(WriteOutcome outcome);
   void CheckDeviceTextRange();
   void LoadHintTexts();
   void UpdateRangeToolTip();
@@ -212,7 +212,7 @@ private:
   EditStateRule stateRule_;
   bool writePending_ = false;
   bool notifying_ = false;
-  std::unique_ptr<AsyncRecord> async_;
+  WriteStatusRecord writeStatus_;
   std::string varId_;
   std::string unitRef_;
   std::string valueTip_;
