@@ -216,8 +216,8 @@ HRESULT CEditDisplayCtrl::SetVariableInfo(const std::string& varId, const std::s
     AttachCallback(unitItem_, unitCallback_, kStaticUnitCallbackProgId, &IStaticUnitCallback::SetUnitWindow, &created);
     kv::ComPtr<IStaticStatusCallback> state;
     stateItem_.SetObserverKind(30);
-    if (SUCCEEDED(kv::CreateInstance(kStaticStatusCallbackProgId, &state)) && state) {
-      created = S_OK;
+    created = kv::CreateInstance(kStaticStatusCallbackProgId, &state);
+    if (SUCCEEDED(created) && state) {
       state->SetStatusWindow(static_cast<IEditDisplayCtrl*>(this));
       kv::ComPtr<ISDKObserverCallback> sink;
       if (SUCCEEDED(QueryOptional(state.Get(), sink)) && sink) {

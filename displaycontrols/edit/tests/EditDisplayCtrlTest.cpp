@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include "displaycontrols/controlbase/StateIcon.h"
@@ -415,6 +416,69 @@ TEST_F(EditCtrl, DeviceValueOutOfRangeShowsTheRangeState) {
   Notify("PV", 1, Variant(5.0));
   EXPECT_FALSE(ctrl->IsOutOfRange());
   EXPECT_EQ(State(*ctrl), 2);
+  ctrl->Disconnect();
+}
+
+TEST_F(EditCtrl, LayoutPlacesTheRowAndAsksTheOwnerForRoom) {
+  auto ctrl = Bind("PV");
+  ctrl->SetLayout(100, 80, 40);
+  EXPECT_EQ(ctrl->LabelWindow()->geometry().left(), 0);
+  EXPECT_EQ(ctrl->LabelWindow()->width(), 100);
+  EXPECT_EQ(ctrl->InputField()->x(), 105);
+  EXPECT_EQ(ctrl->InputField()->width(), 80);
+  EXPECT_EQ(ctrl->UnitWindow()->x(), 190);  // 100 + 80 + 5, and 5 more with a unit column
+  EXPECT_EQ(ctrl->StateIconWindow()->x(), 235);
+  int32_t label = 0, value = 0, unit = 0, height = 0;
+  ctrl->GetDimension(&label, &value, &unit, &height);
+  EXPECT_GE(label, 30);
+  EXPECT_GE(value, 80);
+  EXPECT_GE(height, 18);
+  owner->calls.clear();
+  ctrl->SetUnit("a rather long unit text");
+  EXPECT_EQ(owner->calls, Calls{"LayoutDisplay"});
+  ctrl->GetDimension(&label, &value, &unit, &height);
+  EXPECT_GT(unit, 60);
+  ctrl->Disconnect();
+}
+
+TEST_F(EditCtrl, LanguageChangeReloadsLabelHintsAndValueText) {
+  auto ctrl = Bind("PV");
+  Notify("PV", 1, Variant(1.5));
+  model->parameters["PV"].label = "Druck";
+  model->guiLabels["toolInfoPressEnter"] = "Mit Enter bestaetigen";
+  ASSERT_EQ(ctrl->OnLanguageIDChange(model.Get()), S_OK);
+  EXPECT_EQ(ctrl->LabelWindow()->text().toStdString(), "Druck: ");
+  EXPECT_EQ(FieldText(*ctrl), "1.50");
+  QLineEdit* field = ctrl->InputField();
+  Focus(field, true);
+  Type(field, "0");
+  EXPECT_EQ(ctrl->InputHint(), "Mit Enter bestaetigen");
+  ctrl->Disconnect();
+}
+
+TEST_F(EditCtrl, WhileEditingDeviceValuesAreRememberedNotShown) {
+  auto ctrl = Bind("PV");
+  QLineEdit* field = ctrl->InputField();
+  Focus(field, true);
+  Type(field, "7");
+  Notify("PV", 1, Variant(2.0));
+  EXPECT_EQ(FieldText(*ctrl), "7");
+  EXPECT_EQ(ctrl->DeviceText(), "2.00");
+  Key(field, Qt::Key_Escape);
+  EXPECT_EQ(FieldText(*ctrl), "2.00");
+  ctrl->SetFormat(".3f");
+  EXPECT_EQ(FieldText(*ctrl), "2.000");
+  ctrl->Disconnect();
+}
+
+TEST_F(EditCtrl, AClickAsksTheFrameToActivateTheRow) {
+  auto ctrl = Bind("PV");
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  Send(ctrl->InputField(), press);
+  ASSERT_FALSE(commands.commands.empty());
+  EXPECT_EQ(commands.commands.back(), "ActivateChildOf");
+  EXPECT_EQ(commands.windows.back(), ctrl->Widget());
   ctrl->Disconnect();
 }
 
