@@ -71,6 +71,7 @@ class EnumCombo final : public QComboBox {
 public:
   EnumCombo(QWidget* parent, CEnumDisplayCtrl& ctrl) : QComboBox(parent), ctrl_(ctrl) {}
   void showPopup() override {
+    stepping = false;  // what the open list chooses is a choice, whatever key opened it
     ctrl_.OnComboDropDown(true);
     QComboBox::showPopup();
   }
@@ -106,6 +107,9 @@ public:
         return Key(widget, static_cast<QKeyEvent*>(event));
       case QEvent::Wheel:
         if (auto* combo = dynamic_cast<EnumCombo*>(widget)) combo->stepping = true;
+        return false;
+      case QEvent::Resize:
+        if (widget == ctrl_.Widget()) ctrl_.OnResized();
         return false;
       case QEvent::FocusIn:
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) FocusIn(widget);
@@ -869,10 +873,14 @@ void CEnumDisplayCtrl::ShowHint() {
   }
   hint_->SetText(hintText_);
   const QPoint corner = icon_->mapToGlobal(QPoint(0, icon_->height()));
-  hint_->ShowAt(corner + QPoint(0, 5));
+  hint_->ShowFittedAt(corner + QPoint(0, 5));
 }
 
 void CEnumDisplayCtrl::HideHint() { hint_.reset(); }
+
+void CEnumDisplayCtrl::OnResized() {
+  if (HintShown()) hint_->ShowFittedAt(icon_->mapToGlobal(QPoint(0, icon_->height())));
+}
 
 bool CEnumDisplayCtrl::HintShown() const { return hint_ && hint_->IsVisible(); }
 

@@ -523,3 +523,59 @@ TEST_F(EnumCtrl, FixedAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EnumCtrl, LanguageChangeRenewsTextsAndKeepsValueAndValidItems) {
+  model->parameters["MODE"].conditionalAttribute = 1;
+  CEnumDisplayCtrl& combo = Bind("MODE", CONTROL_COMBO);
+  CEnumDisplayCtrl& radios = Bind("MODE", CONTROL_RADIO);
+  Value("MODE", 1);
+  Notify("MODE", 8, IntArray({1, 2}));
+  auto german = kv::MakeCom<FakeGuiModel>();
+  german->guiLabels["toolInfoPressEnter"] = "Mit Enter bestätigen";
+  german->parameters["MODE"] = model->parameters["MODE"];
+  german->parameters["MODE"].label = "Betrieb";
+  german->parameters["MODE"].enumItems = Entries({{"Aus", 0}, {"Ein", 1}, {"Automatik", 2}, {"Stoss", 3}});
+  for (CEnumDisplayCtrl* ctrl : {&combo, &radios}) ASSERT_EQ(ctrl->OnLanguageIDChange(german.Get()), S_OK);
+  EXPECT_EQ(combo.LabelWindow()->text().toStdString(), "Betrieb: ");
+  ASSERT_EQ(combo.ComboBox()->count(), 2);  // the saved valid items still apply
+  EXPECT_EQ(combo.ComboBox()->itemText(1).toStdString(), " Automatik");
+  EXPECT_EQ(Current(combo), " Ein");
+  EXPECT_EQ(combo.HintText(), "Mit Enter bestätigen");
+  ASSERT_EQ(radios.Buttons().size(), 2u);
+  EXPECT_EQ(radios.Buttons()[0]->text().toStdString(), " Ein");
+  EXPECT_TRUE(radios.Buttons()[0]->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnumCtrl, OpenListIgnoresARepeatedValue) {
+  CEnumDisplayCtrl& ctrl = Bind("MODE", CONTROL_COMBO);
+  Value("MODE", 1);
+  ctrl.OnComboDropDown(true);
+  ctrl.ComboBox()->setCurrentIndex(3);  // the user is choosing in the open list
+  Value("MODE", 1);
+  EXPECT_EQ(ctrl.ComboBox()->currentIndex(), 3);
+  Value("MODE", 2);  // a new value closes the list and shows
+  EXPECT_EQ(Current(ctrl), " Auto");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnumCtrl, AChoiceFromTheListOpenedByKeysWritesAtOnce) {
+  CEnumDisplayCtrl& ctrl = Bind("MODE", CONTROL_COMBO, false);
+  Value("MODE", 0);
+  Focus(ctrl.ComboBox(), true);
+  QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+  QCoreApplication::sendEvent(ctrl.ComboBox(), &altDown);  // opens the list
+  ctrl.ComboBox()->hidePopup();
+  Choose(ctrl, 2);
+  EXPECT_EQ(Written(), (std::vector<int32_t>{2}));
+}
+
+}  // namespace
