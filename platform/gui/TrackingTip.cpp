@@ -33,6 +33,9 @@ TrackingTip::TrackingTip() : impl_(std::make_unique<Impl>()) {
   label->setAutoFillBackground(true);
   label->setMargin(2);
   label->setFrameStyle(QFrame::Box | QFrame::Plain);
+  // A framed label indents its text by half an 'x' unless told otherwise; the tip's size is
+  // reckoned from the text, margin and frame alone, so an indent would clip or wrap the text.
+  label->setIndent(0);
   impl_->label = label;
 }
 
