@@ -21,9 +21,17 @@
 namespace kv::gftest {
 
 struct MenuRow {
+  MenuRow(std::string label, int32_t kind, int32_t action = 0, std::string id = {}, std::string menuId = {},
+          std::string variableId = {})
+      : label(std::move(label)),
+        kind(kind),
+        action(action),
+        id(std::move(id)),
+        menuId(std::move(menuId)),
+        variableId(std::move(variableId)) {}
   std::string label;
-  int32_t kind = 2;    // MenuType
-  int32_t action = 0;  // ActionType
+  int32_t kind;    // MenuType
+  int32_t action;  // ActionType
   std::string id;
   std::string menuId;      // enumeration popups: the menu through which the variable is written
   std::string variableId;  // enumeration popups: the variable

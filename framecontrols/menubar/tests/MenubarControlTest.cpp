@@ -63,6 +63,24 @@ public:
   }
 };
 
+ModuleMenuItem Command(const char* text, int32_t id) {
+  ModuleMenuItem item;
+  item.text = text;
+  item.commandId = id;
+  return item;
+}
+ModuleMenuItem Separator() {
+  ModuleMenuItem item;
+  item.separator = true;
+  return item;
+}
+ModuleMenuItem Popup(const char* text, std::vector<ModuleMenuItem> children) {
+  ModuleMenuItem item;
+  item.text = text;
+  item.children = std::move(children);
+  return item;
+}
+
 Variant IntArray(const std::vector<int32_t>& values) {
   SafeArray array(VT_I4, static_cast<uint32_t>(values.size()));
   for (size_t i = 0; i < values.size(); ++i) array.PutElement(static_cast<int32_t>(i), Variant(values[i]));
@@ -269,8 +287,9 @@ TEST_F(MenubarFixture, ModuleMenusFromRowsAndFromTheModule) {
   kv::gui::ResourceModule resources("module");
   ModuleMenuDescription description;
   description.menuId = 300;
-  description.positions = {{"&Tools", 0, false, {{"Zero", 30001}, {"", 0, true}, {"Sub", 0, false, {{"Deep", 30002}}}}},
-                           {"NotAPopup", 30009}};
+  description.positions = {
+      Popup("&Tools", {Command("Zero", 30001), Separator(), Popup("Sub", {Command("Deep", 30002)})}),
+      Command("NotAPopup", 30009)};
   description.acceleratorId = 301;
   description.accelerators = {{"Ctrl+F5", 30001}};
   EXPECT_EQ(control->LoadModuleMenuH(nullptr, 300, 301, &description, target.Get()), S_FALSE);
