@@ -2,7 +2,10 @@
 // command sink, image lists and bad identifiers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
+#include <QToolTip>
 #include <QTreeView>
 #include <QWidget>
 
@@ -11,6 +14,7 @@
 
 #include "framecontrols/navigation/NavigationCtrl.h"
 #include "genericframe/testsupport/FramePartModel.h"
+#include "platform/gui/ControlHost.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/gui/testsupport/GuiFakes.h"
@@ -341,6 +345,37 @@ TEST_F(NavigationFixture, PanelPicture) {
   EXPECT_EQ(tree, control->TreeWidget(m));
   EXPECT_TRUE(tree->isVisible());
   EXPECT_FALSE(control->TreeWidget(1)->isVisible());
+}
+
+TEST_F(NavigationFixture, ClippedLabelsShowATipOverTheTree) {
+  const int32_t m = AddModule("params");
+  int32_t h = -1;
+  control->AddRootMenu(m, "long", std::string(200, 'x'), 0, 0, &h);
+  control->AddRootMenu(m, "short", "Ok", 0, 0, &h);
+  QWidget* widget = nullptr;
+  control->GetWidget(&widget);
+  widget->resize(200, 200);
+  widget->show();
+  auto* view = static_cast<QTreeView*>(control->TreeWidget(m));
+  // Asked for the short label first: a hidden tip stays visible for a moment.
+  auto tipAt = [&](int32_t row) {
+    const QPoint pos = view->visualRect(view->model()->index(row, 0)).center();
+    QHelpEvent event(QEvent::ToolTip, pos, view->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(view->viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+  };
+  EXPECT_EQ(tipAt(1), "");
+  EXPECT_EQ(tipAt(0), std::string(79, 'x'));
+}
+
+TEST_F(NavigationFixture, HostedAsAWidgetControl) {
+  QWidget container;
+  HRESULT hr = E_FAIL;
+  auto host = kv::gui::ControlHost::Adopt(static_cast<INavigationCtrl*>(control.Get()), &container, &hr);
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(host->Widget()->parentWidget(), &container);
+  EXPECT_NE(host->As<INavigationCtrl>(), nullptr);
 }
 
 TEST(NavigationRules, FeatureNumbersAndTreeArea) {
