@@ -146,7 +146,7 @@ QToolBar* CMenubarControl::ToolBar() const { return widget_ ? widget_->toolBar :
 
 QAction* CMenubarControl::ActionOf(int32_t commandId) const {
   const auto it = actions_.find(commandId);
-  return it == actions_.end() ? nullptr : it->second;
+  return it == actions_.end() ? nullptr : it->second.data();
 }
 
 CEnumPopup* CMenubarControl::Popup(int32_t index) const {

@@ -133,7 +133,7 @@ private:
   std::vector<ModuleAccelerator> accelerators_;
   std::vector<int32_t> moduleCommands_;
   std::vector<std::unique_ptr<CEnumPopup>> popups_;
-  std::map<int32_t, QAction*> actions_;  // command id -> its action
+  std::map<int32_t, QPointer<QAction>> actions_;  // command id -> its action (null once gone)
   int32_t menuHeight_ = kInitialMenuHeight;
   kv::ComPtr<ISDKObserverCallback> forwarder_;
   std::unique_ptr<kv::gui::ImageStrip> toolImages_;

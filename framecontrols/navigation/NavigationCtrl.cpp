@@ -158,6 +158,9 @@ public:
     tree_->SetView(this);
     hide();
   }
+  ~TreeView() override {
+    if (tree_) tree_->SetView(nullptr);
+  }
   void Detach() {
     if (tree_) tree_->SetView(nullptr);
     tree_ = nullptr;
@@ -451,6 +454,7 @@ HRESULT NavigationCtrl::SetHeaders(Module& module) {
 HRESULT NavigationCtrl::AddModule(const std::string& iconPath, const std::string& label, int32_t imageListId,
                                   const std::string& language, const std::string& moduleId, int32_t* moduleNumber) {
   if (!moduleNumber) return E_POINTER;
+  if (!widget_) return E_UNEXPECTED;
   const int32_t number = ModuleCount();
   *moduleNumber = number;
   auto module = std::make_unique<Module>();

@@ -382,6 +382,27 @@ TEST_F(MenubarFixture, BarPicture) {
   EXPECT_FALSE(kv::gui::test::GrabPng(mode, "menubar_enum_popup").empty());
 }
 
+TEST_F(MenubarFixture, AWidgetDestroyedByItsContainerLeavesTheControlWorking) {
+  ASSERT_EQ(Load(), S_OK);
+  auto target = kv::MakeCom<FakeMenuTarget>();
+  kv::gui::ResourceModule resources("module");
+  ModuleMenuDescription description;
+  description.positions = {Popup("Tools", {Command("Zero", 30001)})};
+  ASSERT_EQ(control->LoadModuleMenuH(&resources, 0, 0, &description, target.Get()), S_OK);
+  QWidget* widget = nullptr;
+  control->GetWidget(&widget);
+  delete widget;
+  EXPECT_EQ(control->ActionOf(30001), nullptr);
+  target->states = {{30001, {0, 0}}};
+  control->RefreshModuleCommands();
+  MakeReady({1, 2}, 1);
+  control->OnCommand(1324);
+  EXPECT_EQ(sink.commands.back(), "CallFunction(dlg1)");
+  int32_t height = 0;
+  EXPECT_EQ(control->LoadDtmMenu(model.Get(), &sink, &height), S_OK);
+  EXPECT_EQ(control->GetWidget(&widget), E_UNEXPECTED);
+}
+
 TEST(MenubarRules, ShownTextsDropMnemonics) {
   EXPECT_EQ(StripMnemonics("Save && Exit"), "Save & Exit");
   EXPECT_EQ(StripMnemonics("&File"), "File");

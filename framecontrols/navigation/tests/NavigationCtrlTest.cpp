@@ -378,6 +378,20 @@ TEST_F(NavigationFixture, HostedAsAWidgetControl) {
   EXPECT_NE(host->As<INavigationCtrl>(), nullptr);
 }
 
+TEST_F(NavigationFixture, AWidgetDestroyedByItsContainerLeavesTheTreesWorking) {
+  const int32_t m = BuildParams();
+  QWidget* widget = nullptr;
+  control->GetWidget(&widget);
+  delete widget;
+  EXPECT_EQ(control->UpdateVariable(m, 0, "1"), S_OK);
+  control->Tree(m)->Expand(0, true);
+  EXPECT_EQ(control->Tree(m)->RowCount(), 6);
+  EXPECT_EQ(control->SelectTreeItem(m, 3, 0), S_OK);
+  int32_t number = -1;
+  EXPECT_EQ(control->AddModule("", "Tab", 0, "en", "m", &number), E_UNEXPECTED);
+  EXPECT_EQ(control->GetWidget(&widget), E_UNEXPECTED);
+}
+
 TEST(NavigationRules, FeatureNumbersAndTreeArea) {
   EXPECT_EQ(FeatureNumber(std::nullopt, 250), 250);
   EXPECT_EQ(FeatureNumber(std::string(), 250), 250);
