@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/ContextInterfaces.h"
 #include "platform/com/ComBase.h"
 
@@ -18,6 +19,17 @@ struct OnlineCompareInput {
   // Sends a message about the difference that ended the compare; unset: no messages.
   std::function<void(const std::string&)> report;
 };
+
+// The compare of one item of the menu, the device's copy against the data set's: the first
+// difference decides. Messages (for variables and arrays) go to `report` when set; model failures
+// raise AutomationError.
+enum class CompareOutcome { Same, NotEqual, CommunicationError };
+using CompareReport = std::function<void(const std::string&)>;
+CompareOutcome CompareOnlineVariable(ICDDVariable* device, ICDDVariable* stored, const std::string& name,
+                                     const CompareReport& report);
+CompareOutcome CompareOnlineArray(ICDDArray* device, ICDDArray* stored, const std::string& name,
+                                  const CompareReport& report);
+CompareOutcome CompareOnlineRecord(ICDDRecord* device, ICDDRecord* stored);
 
 // One of the three compare documents. Missing templates raise AutomationError E_FAIL; errors of
 // the processing model while items are read or compared raise AutomationError.

@@ -4,7 +4,7 @@
 // an fdt:Variant, written again as the converter writes it, reads back the same. The bytes as a
 // device package's data file (GSD, ident data) become UTF-8 that makes a well-formed attribute, and
 // a device-type template splits around its bus categories without losing a byte. A channel name
-// written as a channel reference reads back as given.
+// written as a channel reference reads back as from any escaped attribute.
 #include <string>
 
 #include "fdtbusiness/fdtxml/DeviceTypeFiles.h"
@@ -104,10 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kv::fdtbusiness::BusCategoriesSplit split = kv::fdtbusiness::SplitBusCategories(text);
     KV_FUZZ_CHECK(split.before + split.block + split.after == text);
 
-    // A channel name as a range reference of the variable channel reads back as it was given.
+    // A channel name as a range reference of the variable channel reads back as the same text
+    // does from any escaped attribute.
     clsXml reference;
     KV_FUZZ_CHECK(reference.TryLoad("<FDT>" + kv::fdtbusiness::clsXmlChannelConverter::xmlConvertUnit(utf8) + "</FDT>"));
-    KV_FUZZ_CHECK(reference.GetInformation("FDT/fdt:Unit/fdt:ChannelReference/idref") == Normalised(utf8));
+    KV_FUZZ_CHECK(reference.GetInformation("FDT/fdt:Unit/fdt:ChannelReference/idref") == escaped.GetInformation("a/v"));
   }
 
   clsXml xml;
