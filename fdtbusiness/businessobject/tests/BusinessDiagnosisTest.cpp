@@ -69,6 +69,17 @@ struct BusinessDiagnosis : FrameMembersRig {
     return out;
   }
 
+  // Two checked variables that no relation of another one recalculates; the first `illegal` of
+  // them get a value outside their enumeration.
+  std::vector<std::string> TwoCheckedVariables(int illegal) {
+    std::vector<std::string> names = CheckedEnumerations(Context());
+    EXPECT_GE(names.size(), 2u);
+    if (names.size() < 2) return {};
+    names.erase(names.begin(), names.end() - 2);
+    for (int i = 0; i < illegal; ++i) StoreValue(Context(), names[i], Variant(int32_t{12345}));
+    return names;
+  }
+
   // The variables of the upload menu that every VerifyMode checks: enumerated, available, writable
   // and readable, not read-only, neither Local nor Dynamic.
   std::vector<std::string> CheckedEnumerations(IDDContext* context) {
@@ -234,11 +245,8 @@ TEST_F(BusinessDiagnosis, VerifyByMode) {
     SetDeviceValue("VerifyMode", kv::RegValue::Dword(static_cast<uint32_t>(c.mode)));
     SetDeviceValue("ShowInvalidVariables", kv::RegValue::Dword(c.show ? 1 : 0));
     Reach(kv::fdtbusiness::fdtConfigured);
-    // Two checked variables that no relation of another one recalculates.
-    std::vector<std::string> names = CheckedEnumerations(Context());
-    ASSERT_GE(names.size(), 2u);
-    names.erase(names.begin(), names.end() - 2);
-    for (int i = 0; i < c.illegal; ++i) StoreValue(Context(), names[i], Variant(int32_t{12345}));
+    const std::vector<std::string> names = TwoCheckedVariables(c.illegal);
+    ASSERT_EQ(names.size(), 2u);
     const std::size_t before = Errors().size();
     EXPECT_EQ(Verify(), c.expected) << "mode " << c.mode << " illegal " << c.illegal;
     const std::vector<std::string> errors = Errors();
@@ -246,6 +254,19 @@ TEST_F(BusinessDiagnosis, VerifyByMode) {
     for (std::size_t i = 0; i < c.messages; ++i)
       EXPECT_EQ(errors[before + i], "VERIFY FAILED: VARIABLE " + names[i]);
   }
+}
+
+TEST_F(BusinessDiagnosis, AVerifyWithoutFrameEventsIsSilentForThatCallOnly) {
+  SetDeviceValue("VerifyMode", kv::RegValue::Dword(1));
+  SetDeviceValue("ShowInvalidVariables", kv::RegValue::Dword(1));
+  Reach(kv::fdtbusiness::fdtConfigured);
+  ASSERT_EQ(TwoCheckedVariables(2).size(), 2u);
+  bo->SetContainerMember(nullptr);
+  EXPECT_FALSE(Verify());
+  EXPECT_TRUE(Errors().empty());
+  bo->SetContainerMember(container.Get());
+  EXPECT_FALSE(Verify());
+  EXPECT_EQ(Errors().size(), 2u);
 }
 
 }  // namespace

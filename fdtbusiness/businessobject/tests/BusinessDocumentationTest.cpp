@@ -180,13 +180,18 @@ struct PrintedDocumentation : BusinessDocumentation {
     int32_t id = 0;
     ASSERT_EQ(manage->AdviseDirect(printer.Get(), &id), S_OK);
   }
+  // Function 11 (the logbook) printable: a standard menu of its own, and communication set with
+  // the device online; the printer is advised.
+  void LogbookPrintable() {
+    overrides->menuEntries[11] = "DTM_Logbook";
+    Reach(kv::fdtbusiness::fdtCommunicationSet);
+    bo->SetOnlineState(1);
+    Advise();
+  }
 };
 
 TEST_F(PrintedDocumentation, LogbookThroughThePrinterIsWrapped) {
-  overrides->menuEntries[11] = "DTM_Logbook";
-  Reach(kv::fdtbusiness::fdtCommunicationSet);
-  bo->SetOnlineState(1);
-  Advise();
+  LogbookPrintable();
   printer->printText = "<LogbookEntries count=\"2\"/>";
   const std::string text = Document(11);
   EXPECT_NE(std::find(printer->calls.begin(), printer->calls.end(), "GetDocumentation(10008,BMP,640,480)"),
@@ -196,6 +201,14 @@ TEST_F(PrintedDocumentation, LogbookThroughThePrinterIsWrapped) {
   EXPECT_TRUE(document->Select("//fdt:VersionInformation")) << text;
   ASSERT_TRUE(document->Select("//LogbookEntries")) << text;
   EXPECT_TRUE(Progress().empty());
+}
+
+TEST_F(PrintedDocumentation, ALogbookThatCannotBeWrappedIsAnsweredAsPrinted) {
+  LogbookPrintable();
+  printer->printText = "<LogbookEntries/>";
+  // The package now names a device without a DTM registry subkey: the header cannot be filled.
+  overrides->deviceName = "Unregistered Device";
+  EXPECT_EQ(Document(11), "<FDT/><LogbookEntries/>");
 }
 
 TEST_F(PrintedDocumentation, SdkFunctionPrintedByThePrinterOrTheSdkManager) {

@@ -1,7 +1,7 @@
 #pragma once
 // A context that stands for "KvDdModel.Context" and forwards to a real one, with the changes a
-// test may ask for: standard menu entries and a data folder that its package information answers
-// differently, and
+// test may ask for: standard menu entries, a data folder and a device name that its package
+// information answers differently, and
 // the user-interface broadcaster and the SDK manager refused (E_FAIL) while `noPrinter` and
 // `noSdkManager` are set, and a tracer of the test's (a recording one).
 
@@ -46,7 +46,8 @@ public:
 
 struct ContextOverrides {
   std::map<int32_t, std::string> menuEntries;
-  std::string dataPath;  // empty: the package's
+  std::string dataPath;    // empty: the package's
+  std::string deviceName;  // empty: the package's
   bool noPrinter = false;
   bool noSdkManager = false;
   kv::ComPtr<IDDTracer> tracer;  // null: the context's own
@@ -64,7 +65,11 @@ public:
   HRESULT get_DeviceID(int32_t* v) override { return inner_->get_DeviceID(v); }
   HRESULT get_DeviceIconID(int32_t* v) override { return inner_->get_DeviceIconID(v); }
   HRESULT get_DeviceIconImage(int32_t* v) override { return inner_->get_DeviceIconImage(v); }
-  HRESULT get_DeviceName(std::string* v) override { return inner_->get_DeviceName(v); }
+  HRESULT get_DeviceName(std::string* v) override {
+    if (overrides_->deviceName.empty()) return inner_->get_DeviceName(v);
+    *v = overrides_->deviceName;
+    return S_OK;
+  }
   HRESULT get_DeviceDescription(std::string* v) override { return inner_->get_DeviceDescription(v); }
   HRESULT get_DeviceVersion(int32_t* v) override { return inner_->get_DeviceVersion(v); }
   HRESULT get_ExternalHelpFile(std::string* v) override { return inner_->get_ExternalHelpFile(v); }
