@@ -118,7 +118,9 @@ TEST_F(BusinessDocumentation, StatusFlags) {
     ASSERT_TRUE(variable);
     ASSERT_EQ(variable->put_ErrorCode(c.errorCode), S_OK);
     ASSERT_EQ(variable->put_ErrorText("lost"), S_OK);
-    if (!c.value.IsEmpty()) ASSERT_EQ(variable->put_ValueAsVariant(c.value), S_OK);
+    if (!c.value.IsEmpty()) {
+      ASSERT_EQ(variable->put_ValueAsVariant(c.value), S_OK);
+    }
     EXPECT_EQ(clsDocumentation::StatusFlag(variable.Get()), c.flag) << c.variable << " " << c.errorCode;
     clsDocumentation builder;
     builder.ComponentModel(Context());

@@ -67,7 +67,9 @@ TEST_F(VariableChannel, DocumentByVariableCommandsAndProtection) {
   };
   for (const Case& c : cases) {
     auto channel = Channel("T<101>", c.variable, c.read, c.write);
-    if (!c.isProtected) ASSERT_EQ(channel->put_Protected(VARIANT_FALSE), S_OK);
+    if (!c.isProtected) {
+      ASSERT_EQ(channel->put_Protected(VARIANT_FALSE), S_OK);
+    }
     const std::string text = Parameters(channel.Get());
     EXPECT_EQ(text.find("$("), std::string::npos) << text;
     std::string error;
