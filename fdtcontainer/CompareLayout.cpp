@@ -66,6 +66,8 @@ std::vector<std::string> GridCaptions(const std::string& formatString) {
   return captions;
 }
 
+bool IsCompareParameter(int32_t objectKind, const std::string& name) { return objectKind == 0 && name != "tag"; }
+
 int32_t CompareValueType(int32_t typeKind) {
   switch (typeKind) {
     case i_ddvTFloat:

@@ -65,6 +65,9 @@ std::vector<std::string> SplitTerminated(const std::string& str, const std::stri
 // The three captions of a tab-separated text; missing ones empty.
 std::vector<std::string> GridCaptions(const std::string& formatString);
 
+// A menu item the compare page shows: a variable (object kind 0) not named "tag".
+bool IsCompareParameter(int32_t objectKind, const std::string& name);
+
 // The editor's value type (brvValueType) for a variable type kind.
 int32_t CompareValueType(int32_t typeKind);
 // The state icon (brvImageId) of a variable: needed when not available, changed when to be

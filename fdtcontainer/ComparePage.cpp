@@ -31,7 +31,7 @@ constexpr const char* kTitle = "DD Comparison tool";
 constexpr const char* kQuestion =
     "Comparison with other DTM was not initiated, do you want to compare current data set with device data?";
 
-// A parameter of a compared menu: a variable item not named "tag".
+// A parameter of a compared menu (IsCompareParameter).
 struct Parameter {
   kv::ComPtr<ICDDDefinition> definition;
   std::string name;
@@ -44,9 +44,10 @@ std::vector<Parameter> Parameters(ICDDMenu* menu) {
   for (int32_t i = 0; i < count; ++i) {
     kv::ComPtr<ICDDMenuItem> item = Get<ICDDMenuItem>(items, &ICDDMenuItemList::get_Item, i);
     kv::ComPtr<ICDDDefinition> definition = item ? Get<ICDDDefinition>(item, &ICDDMenuItem::get_Definition) : nullptr;
-    if (!definition || Val<i_enumDDObjectKind>(definition, &ICDDDefinition::get_Kind) != 0) continue;
+    if (!definition) continue;
     std::string name = Val<std::string>(definition, &ICDDDefinition::get_Name);
-    if (name != "tag") out.push_back({definition, std::move(name)});
+    if (IsCompareParameter(Val<i_enumDDObjectKind>(definition, &ICDDDefinition::get_Kind), name))
+      out.push_back({definition, std::move(name)});
   }
   return out;
 }

@@ -89,6 +89,11 @@ TEST(CompareLayout, ValueTypesAndStateImages) {
       {i_ddvTASCII, brvTypeString},           {i_ddvTUndefined, brvTypeString},
   };
   for (const auto& [kind, type] : types) EXPECT_EQ(CompareValueType(kind), type) << kind;
+  EXPECT_TRUE(IsCompareParameter(0, "PRESSURE"));
+  EXPECT_TRUE(IsCompareParameter(0, "TAG"));  // the name compares exactly
+  EXPECT_TRUE(IsCompareParameter(0, "device_status"));
+  EXPECT_FALSE(IsCompareParameter(0, "tag"));
+  EXPECT_FALSE(IsCompareParameter(6, "PRESSURE_UNIT_RELATION"));
   EXPECT_EQ(CompareStateImage(false, true), brvImageNeeded);
   EXPECT_EQ(CompareStateImage(true, true), brvImageChanged);
   EXPECT_EQ(CompareStateImage(true, false), brvImageInfo);
