@@ -15,5 +15,9 @@ HRESULT CreateModalMessage(IUnknown* outer, REFIID iid, void** ppv);
 HRESULT CreateDiagnosis(IUnknown* outer, REFIID iid, void** ppv);
 HRESULT CreateGUIContainer(IUnknown* outer, REFIID iid, void** ppv);
 HRESULT CreateAboutPage(IUnknown* outer, REFIID iid, void** ppv);
+// The compare page, its grid and the grid's rows.
+HRESULT CreateComparePage(IUnknown* outer, REFIID iid, void** ppv);
+HRESULT CreateCompareGrid(IUnknown* outer, REFIID iid, void** ppv);
+HRESULT CreateCompareRow(IUnknown* outer, REFIID iid, void** ppv);
 
 }  // namespace kv::fdtcontainer

@@ -5,7 +5,8 @@
 //   PlainControl     a widget control that is neither page nor module
 //   RecordingFrame   the frame's container with its events (IDtmEvents)
 //   RecordingDtm     the DTM object the frame hands the container: context provider, model
-//                    provider, the business object's call-backs, online parameter requests
+//                    provider, the business object's call-backs, online parameter requests (answered
+//                    by downloadAnswer), diagnosis (ReleaseCompare recorded)
 //   SdkContext       a real context seen through a wrapper that can name another data folder and
 //                    another SDK manager; it hands itself to every thread (direct registration)
 //   FakeSdkManager   records StartActiveX and CloseActiveX; StartActiveX calls the container back
@@ -327,8 +328,9 @@ private:
 
 class RecordingDtm final
     : public kv::ComObject<RecordingDtm, IDtm, IFdtModelProvider, IContextProvider, IActiveXCallBack,
-                           IGUIContCallBack, IDtmOnlineParameter, IDtmChannel> {
+                           IGUIContCallBack, IDtmOnlineParameter, IDtmChannel, IDtmDiagnosis> {
 public:
+  bool downloadAnswer = true;  // DownloadRequest takes the request
   std::vector<std::string> channelPaths{"CH1", "CH2"};
   HRESULT GetChannels(ChannelCollectionFdtView** channels) override {
     *channels = kv::ComPtr<ChannelCollectionFdtView>(kv::MakeCom<PathChannels>(channelPaths)).Detach();
@@ -407,10 +409,22 @@ public:
   HRESULT CancelAction(const std::string&, VARIANT_BOOL* r) override { return Yes(r); }
   HRESULT DownloadRequest(const std::string& id, const std::string& path, VARIANT_BOOL* r) override {
     Note("DownloadRequest(" + id + "," + path + ")");
-    return Yes(r);
+    *r = downloadAnswer ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
   }
   HRESULT UploadRequest(const std::string& id, const std::string& path, VARIANT_BOOL* r) override {
     Note("UploadRequest(" + id + "," + path + ")");
+    return Yes(r);
+  }
+  // IDtmDiagnosis
+  HRESULT Verify(VARIANT_BOOL* r) override { return Yes(r); }
+  HRESULT InitCompare(const std::string& tag, VARIANT_BOOL* r) override {
+    Note("InitCompare(" + tag + ")");
+    return Yes(r);
+  }
+  HRESULT Compare(VARIANT_BOOL* r) override { return Yes(r); }
+  HRESULT ReleaseCompare(VARIANT_BOOL* r) override {
+    Note("ReleaseCompare");
     return Yes(r);
   }
 

@@ -1,0 +1,111 @@
+#include "fdtcontainer/CompareTip.h"
+
+#include <memory>
+
+#include <QPointer>
+#include <QResizeEvent>
+#include <QWidget>
+
+#include "fdtcontainer/CompareLayout.h"
+#include "paramcontrols/BRVControls.h"
+#include "paramcontrols/Module.h"
+#include "platform/gui/ControlHost.h"
+#include "platform/gui/WidgetDisposal.h"
+#include "platform/variant/Variant.h"
+
+namespace kv::fdtcontainer {
+namespace {
+
+// The form: the tool tip fills it; a popup, so that the next press elsewhere closes it.
+class TipForm final : public QWidget {
+public:
+  TipForm() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint) {
+    setObjectName("frmTip");
+    resize(Pixels(kTipWidth), Pixels(kTipHeight));
+    kv::ComPtr<IUnknown> control;
+    if (SUCCEEDED(kv::brv::CreateBRVToolTip(nullptr, IUnknown::kIid, control.ReleaseAndGetVoidAddressOf())))
+      host_ = kv::gui::ControlHost::Adopt(control.Get(), this);
+    if (host_) {
+      host_->Move(0, 0, width(), height());
+      host_->SetVisible(true);
+      tip_ = host_->As<IBRVToolTip>();
+    }
+  }
+  ~TipForm() override {
+    tip_ = nullptr;
+    host_.reset();
+  }
+  IBRVToolTip* Tip() const { return tip_.Get(); }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (host_) host_->Move(0, 0, width(), height());
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QWidget::focusOutEvent(event);
+    hide();
+  }
+
+private:
+  std::unique_ptr<kv::gui::ControlHost> host_;
+  kv::ComPtr<IBRVToolTip> tip_;
+};
+
+QPointer<TipForm>& Form() {
+  static QPointer<TipForm> form;
+  return form;
+}
+int32_t& Users() {
+  static int32_t users = 0;
+  return users;
+}
+
+TipForm* SharedForm() {
+  if (!Form()) Form() = new TipForm();
+  return Form();
+}
+
+}  // namespace
+
+CompareTipUse::CompareTipUse() { ++Users(); }
+
+CompareTipUse::~CompareTipUse() {
+  if (--Users() > 0 || !Form()) return;
+  kv::gui::DisposeWidget(Form().data());
+  Form() = nullptr;
+}
+
+void ShowCompareTip(int32_t side, const std::string& name, const std::string& valueText, const std::string& help,
+                    int32_t cursorX, int32_t cursorY) {
+  TipForm* form = SharedForm();
+  if (IBRVToolTip* tip = form->Tip()) {
+    const Variant end;
+    (void)tip->put_Text("");
+    (void)tip->put_ParagraphAlignment(Variant(int32_t(0)));
+    (void)tip->put_FontName(Variant(std::string("Arial")));
+    (void)tip->put_FontSize(Variant(int32_t(10)));
+    (void)tip->put_FontBold(Variant(true));
+    (void)tip->AddText("Parameter '" + name + "'", end);
+    (void)tip->AddText("\r\n", end);
+    (void)tip->put_FontBold(Variant(false));
+    (void)tip->put_ParagraphBullet(Variant(true));
+    (void)tip->AddText("Value: " + valueText, end);
+    (void)tip->AddText("\r\n", end);
+    (void)tip->put_ParagraphBullet(Variant(true));
+    (void)tip->AddText("Description: " + help, end);
+  }
+  const TwipRect place = TipPlace(cursorX, cursorY, side);
+  form->move(Pixels(place.left), Pixels(place.top));
+  form->show();
+}
+
+void HideCompareTip() {
+  if (Form() && Form()->isVisible()) Form()->hide();
+}
+
+QWidget* CompareTipForm() { return Form().data(); }
+
+IBRVToolTip* CompareTipControl() { return Form() ? Form()->Tip() : nullptr; }
+
+}  // namespace kv::fdtcontainer
