@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "displaycontrols/base/CVQDtmBase.h"
+#include "displaycontrols/controlbase/HyperLink.h"
 #include "displaycontrols/controlbase/StateIcon.h"
 #include "displaycontrols/controlbase/TrackingToolTip.h"
 #include "platform/loop/MessageLoop.h"
@@ -33,8 +34,9 @@ QRect DluRect(int x, int y, int w, int h) {
   return QRect(DialogUnitsToPixelsX(x), DialogUnitsToPixelsY(y), DialogUnitsToPixelsX(w), DialogUnitsToPixelsY(h));
 }
 
-QLabel* MakeStatic(QWidget* parent, const QRect& rect) {
-  auto* label = new QLabel(parent);
+template <class Label = QLabel>
+Label* MakeStatic(QWidget* parent, const QRect& rect) {
+  auto* label = new Label(parent);
   label->setGeometry(rect);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(false);
@@ -71,7 +73,9 @@ int32_t TextWidth(const QLabel* label) {
 CStaticDisplayCtrl::CStaticDisplayCtrl() {
   widget_ = new QWidget;
   widget_->resize(DialogUnitsToPixelsX(kTemplateWidthDlu), DialogUnitsToPixelsY(kTemplateHeightDlu));
-  label_ = MakeStatic(widget_, DluRect(4, 3, 42, 11));
+  // Label and unit are link windows: plain text until help is configured for the variable.
+  labelLink_ = MakeStatic<CHyperLinkWnd>(widget_, DluRect(4, 3, 42, 11));
+  label_ = labelLink_;
   framedValue_ = MakeStatic(widget_, DluRect(94, 1, 21, 13));
   framedValue_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   framedValue_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -81,7 +85,7 @@ CStaticDisplayCtrl::CStaticDisplayCtrl() {
   value_ = framedValue_;
   icon_ = new CStateIconWnd(widget_);
   icon_->move(DialogUnitsToPixelsX(163), DialogUnitsToPixelsY(2));
-  unit_ = MakeStatic(widget_, DluRect(179, 3, 37, 11));
+  unit_ = MakeStatic<CHyperLinkWnd>(widget_, DluRect(179, 3, 37, 11));
   // Window initialisation: state 0 and the icon width for every control's layout.
   ShowState(0);
   CVQDtmBase::SetDefIcondx(icon_->width());
@@ -206,6 +210,7 @@ HRESULT CStaticDisplayCtrl::SetVariableInfo(const std::string& varId, const std:
       ReadHeaderFeatures();
       SetDDMenuID(nullptr, menuName_, access_);
     }
+    EnableLabelLink(sdkManager);
     // Label and its tool tip.
     if (Headline()) {
       QFont font(QString::fromStdString(fontName_));
@@ -320,6 +325,13 @@ void CStaticDisplayCtrl::ReadHeaderFeatures() {
     font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
     label_->setFont(font);
   }
+}
+
+void CStaticDisplayCtrl::EnableLabelLink(IUnknown* sdkManager) {
+  CDisplayVariable& item = Variable();
+  BuildHelpCommand(item, PresentationModel());
+  // A headline's label is never a link.
+  labelLink_->Enable(item.helpApplication, Headline() ? std::string() : item.helpArgument, sdkManager);
 }
 
 void CStaticDisplayCtrl::ApplyLabelText(const std::string& label, bool atBinding) {
@@ -543,6 +555,7 @@ HRESULT CStaticDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
       ReadHeaderFeatures();
       SetDDMenuID(nullptr, menuName_, access_);
     }
+    EnableLabelLink(manager_.Get());
     if (item.conditionalLabel != 0) {
       ReadConditionalLabels(item, item.parameterId, PresentationModel());
       SetLabelRef("");
