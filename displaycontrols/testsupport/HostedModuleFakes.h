@@ -31,7 +31,8 @@ inline constexpr const char* kNoModuleProgId = "KvDisplayTest.NoModule";
 
 class RecordingHostedModule;
 
-// What the hosted modules answer and where they log; Reset() before each test.
+// What the hosted modules answer and where they log. Reset() before and after each test: it holds
+// the last module, which must go while the application still exists.
 struct HostedModuleScript {
   std::shared_ptr<kv::sdktest::CallLog> log = std::make_shared<kv::sdktest::CallLog>();
   // GetModuleDimension's answer: label, value, unit width, height.
