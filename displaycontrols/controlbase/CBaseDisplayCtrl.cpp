@@ -285,6 +285,13 @@ int32_t CBaseDisplayCtrl::AttachMenuObject(CDisplayVariable& variable, IUnknown*
   return id ? 0 : 1;
 }
 
+int32_t CBaseDisplayCtrl::AttachEditMenuObject(CDisplayVariable& variable, IUnknown* objectId,
+                                               const std::string& menuId, int32_t index) {
+  const int32_t result = AttachMenuObject(variable, objectId, menuId, index);
+  if (index == 0 || index == 1) variable.SetMenuObjectId(index, variable.objectIds[static_cast<size_t>(index)].Get());
+  return result;
+}
+
 void CBaseDisplayCtrl::SetPresentationModel(IUnknown* presentation) {
   model_ = QueryOrEmpty<IGuiXmlModel>(presentation);
 }

@@ -149,6 +149,9 @@ public:
   int32_t AttachProcessing(CDisplayVariable& variable, IUnknown* processing);
   // 0 when an object is held in the slot afterwards; an index other than 0 and 1 returns 1.
   int32_t AttachMenuObject(CDisplayVariable& variable, IUnknown* objectId, const std::string& menuId, int32_t index);
+  // As AttachMenuObject; the variable's edits (BeginEdit, writes, EndEdit) then use that menu object.
+  int32_t AttachEditMenuObject(CDisplayVariable& variable, IUnknown* objectId, const std::string& menuId,
+                               int32_t index);
 
   // The presentation model from SetVariableInfo (a missing interface leaves it empty).
   void SetPresentationModel(IUnknown* presentation);

@@ -140,6 +140,11 @@ bool NumberSyntax(const std::string& text) {
 }
 
 bool IsValidDate(const std::string& text) {
+  DateParts date;
+  return ParseDate(text, &date);
+}
+
+bool ParseDate(const std::string& text, DateParts* date) {
   char separator = 0;
   for (const char candidate : {'.', '/', '-'}) {
     if (std::count(text.begin(), text.end(), candidate) == 2) {
@@ -164,7 +169,27 @@ bool IsValidDate(const std::string& text) {
     case 2: lastDay = IsLeapYear(year) ? 29 : 28; break;
     default: return false;
   }
-  return day >= 1 && day <= lastDay;
+  if (day < 1 || day > lastDay) return false;
+  *date = DateParts{static_cast<int32_t>(day), static_cast<int32_t>(month), static_cast<int32_t>(year)};
+  return true;
+}
+
+bool ParseRealText(const std::string& text, double* value) {
+  if (!NumberSyntax(text)) return false;
+  std::string s = text;
+  StripDigitGroups(s);
+  const char decimal = DecimalPoint();
+  for (char& c : s)
+    if (c == decimal) c = '.';
+  static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  const char* begin = s.c_str() + SkipBlanks(s);
+  char* end = nullptr;
+  const double number = strtod_l(begin, &end, cLocale);
+  if (end == begin || !OnlyBlanksFrom(end)) return false;
+  const bool startsWithZero = begin[0] == '0' || ((begin[0] == '+' || begin[0] == '-') && begin[1] == '0');
+  if (number == 0 && !startsWithZero) return false;
+  *value = number;
+  return true;
 }
 
 void CRangeDisplayCtrl::SetTypeLimits(int32_t t) {
@@ -257,29 +282,21 @@ bool CRangeDisplayCtrl::IsValid(const std::string& text, uint32_t maxLength) con
   return true;
 }
 
+bool CRangeDisplayCtrl::InRealRanges(double value) const { return InRanges(realRanges_, value); }
+bool CRangeDisplayCtrl::InSignedRanges(int32_t value) const { return InRanges(signedRanges_, value); }
+bool CRangeDisplayCtrl::InUnsignedRanges(uint32_t value) const { return InRanges(unsignedRanges_, value); }
+
 bool CRangeDisplayCtrl::ValidReal(const std::string& text) const {
   double value = 0;
   if (text == CVQDtmBase::ccInfinitePlus || text == CVQDtmBase::ccInfinitePlusShort) {
     value = std::numeric_limits<double>::infinity();
   } else if (text == CVQDtmBase::ccInfiniteMinus || text == CVQDtmBase::ccInfiniteMinusShort) {
     value = -std::numeric_limits<double>::infinity();
-  } else {
-    if (!NumberSyntax(text)) return false;
-    std::string s = text;
-    StripDigitGroups(s);
-    const char decimal = DecimalPoint();
-    for (char& c : s)
-      if (c == decimal) c = '.';
-    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    const char* begin = s.c_str() + SkipBlanks(s);
-    char* end = nullptr;
-    value = strtod_l(begin, &end, cLocale);
-    if (end == begin || !OnlyBlanksFrom(end)) return false;
-    const bool startsWithZero = begin[0] == '0' || ((begin[0] == '+' || begin[0] == '-') && begin[1] == '0');
-    if (value == 0 && !startsWithZero) return false;
+  } else if (!ParseRealText(text, &value)) {
+    return false;
   }
   if (!rangesDelivered_ && !(value >= realMin_ && value <= realMax_)) return false;
-  return InRanges(realRanges_, value);
+  return InRealRanges(value);
 }
 
 bool CRangeDisplayCtrl::ValidSigned(const std::string& text) const {
@@ -287,7 +304,7 @@ bool CRangeDisplayCtrl::ValidSigned(const std::string& text) const {
   long long value = 0;
   if (!ConvertIntegerText(text, std::strtoll, &value)) return false;
   if (value < signedMin_ || value > signedMax_ || CharacterCount(text) > 175) return false;
-  return InRanges(signedRanges_, static_cast<int32_t>(value));
+  return InSignedRanges(static_cast<int32_t>(value));
 }
 
 bool CRangeDisplayCtrl::ValidUnsigned(const std::string& text) const {
@@ -297,13 +314,13 @@ bool CRangeDisplayCtrl::ValidUnsigned(const std::string& text) const {
   long long value = 0;
   if (!ConvertIntegerText(text, std::strtoll, &value)) return false;
   if (value < unsignedMin_ || value > static_cast<long long>(unsignedMax_) || CharacterCount(text) > 11) return false;
-  return InRanges(unsignedRanges_, static_cast<uint32_t>(value));
+  return InUnsignedRanges(static_cast<uint32_t>(value));
 }
 
 bool CRangeDisplayCtrl::ValidText(const std::string& text, uint32_t maxLength) const {
   const std::size_t length = CharacterCount(text);
   if (length > maxLength) return false;
-  if (!InRanges(unsignedRanges_, static_cast<uint32_t>(length))) return false;
+  if (!InUnsignedRanges(static_cast<uint32_t>(length))) return false;
   if (variable_.varType == TYPE_DD_VISIBLE_STR_PACKED)
     for (const char c : text)
       if (c < 32 || c > 95) return false;

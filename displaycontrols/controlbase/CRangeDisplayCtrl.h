@@ -23,6 +23,17 @@ bool NumberSyntax(const std::string& text);
 // d.m.y, m/d/y or m-d-y with a year from 1900 to 2155 and a day the month has.
 bool IsValidDate(const std::string& text);
 
+struct DateParts {
+  int32_t day = 0;
+  int32_t month = 0;
+  int32_t year = 0;
+};
+// The date of a text by the rule of IsValidDate; false for anything it refuses.
+bool ParseDate(const std::string& text, DateParts* date);
+// A number text in the user's form: the syntax above, then the whole text (blanks around it
+// allowed) read as one number; 0 only from a text that starts with "0" (after a sign).
+bool ParseRealText(const std::string& text, double* value);
+
 class CRangeDisplayCtrl : public CBaseDisplayCtrl {
 public:
   static constexpr uint32_t kMaxTextLength = 8192;
@@ -38,6 +49,17 @@ public:
   CDisplayVariable& Variable() { return variable_; }
   const CDisplayVariable& Variable() const { return variable_; }
   bool RangesDelivered() const { return rangesDelivered_; }
+
+  // The delivered ranges of each category (empty: no range restricts) and the type limits.
+  bool InRealRanges(double value) const;
+  bool InSignedRanges(int32_t value) const;
+  bool InUnsignedRanges(uint32_t value) const;
+  const std::vector<std::pair<double, double>>& RealRanges() const { return realRanges_; }
+  const std::vector<std::pair<int32_t, int32_t>>& SignedRanges() const { return signedRanges_; }
+  const std::vector<std::pair<uint32_t, uint32_t>>& UnsignedRanges() const { return unsignedRanges_; }
+  std::pair<double, double> RealLimits() const { return {realMin_, realMax_}; }
+  std::pair<int32_t, int32_t> SignedLimits() const { return {signedMin_, signedMax_}; }
+  std::pair<uint32_t, uint32_t> UnsignedLimits() const { return {unsignedMin_, unsignedMax_}; }
 
 protected:
   std::vector<std::pair<double, double>> realRanges_;

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QRect>
 
 #include <cmath>
 
@@ -78,5 +79,10 @@ std::string ApplicationFontText() { return FontToText(QApplication::font()); }
 
 int32_t DialogUnitsToPixelsX(int32_t units) { return int32_t(std::lround(units * 1.5)); }
 int32_t DialogUnitsToPixelsY(int32_t units) { return int32_t(std::lround(units * 1.625)); }
+
+QRect DialogUnitsRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+  return QRect(DialogUnitsToPixelsX(x), DialogUnitsToPixelsY(y), DialogUnitsToPixelsX(width),
+               DialogUnitsToPixelsY(height));
+}
 
 }  // namespace kv::gui

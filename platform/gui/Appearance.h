@@ -10,6 +10,7 @@
 
 class QColor;
 class QFont;
+class QRect;
 
 namespace kv::gui {
 
@@ -43,5 +44,7 @@ std::string ApplicationFontText();
 // Dialog units to pixels (rounded to the nearest pixel, halves away from zero).
 int32_t DialogUnitsToPixelsX(int32_t units);
 int32_t DialogUnitsToPixelsY(int32_t units);
+// A dialog-template rectangle (left, top, width, height in dialog units) in pixels.
+QRect DialogUnitsRect(int32_t x, int32_t y, int32_t width, int32_t height);
 
 }  // namespace kv::gui

@@ -23,6 +23,10 @@ struct FakeParameter {
   std::string storage, handling;
   std::string format;
   int32_t conditionalFormat = 0;
+  // What the enumeration and edit controls read besides.
+  int32_t conditionalAttribute = 0;  // 1 or 2: the valid-items kind of an enumeration
+  kv::guixml::HandlingType handlingType = kv::guixml::kREADWRITE;
+  Variant enumItems;  // rows of (text, value, second text, third text)
 };
 
 // Every member it does not serve answers E_NOTIMPL; `failWith` makes the served ones fail.
@@ -61,7 +65,7 @@ public:
     const FakeParameter p = parameters[id];
     *type = p.varType;
     *size = p.sizeInBits;
-    *conditionalAttribute = 0;
+    *conditionalAttribute = p.conditionalAttribute;
     *storage = p.storage;
     *handling = p.handling;
     return S_OK;
@@ -112,8 +116,15 @@ public:
                       kv::guixml::ItemType*) override { return E_NOTIMPL; }
   HRESULT GetLogo(kv::guixml::LogoType, Variant*) override { return E_NOTIMPL; }
   HRESULT GetMetaVarRef(Variant*) override { return E_NOTIMPL; }
-  HRESULT GetParameterType(const Text&, kv::guixml::ParType, kv::guixml::VarType*,
-                           kv::guixml::HandlingType*) override { return E_NOTIMPL; }
+  HRESULT GetParameterType(const Text& id, kv::guixml::ParType, kv::guixml::VarType* type,
+                           kv::guixml::HandlingType* handling) override {
+    calls.push_back("GetParameterType(" + id + ")");
+    if (failWith != S_OK) return failWith;
+    const FakeParameter p = parameters[id];
+    *type = p.varType;
+    *handling = p.handlingType;
+    return S_OK;
+  }
   HRESULT GetParameterFormat(const Text& id, kv::guixml::ParType, Text* format, Text* alignment,
                              kv::guixml::DisplayCondition* condition, Text* style, int32_t* conditional) override {
     calls.push_back("GetParameterFormat(" + id + ")");
@@ -126,7 +137,12 @@ public:
     *conditional = p.conditionalFormat;
     return S_OK;
   }
-  HRESULT GetParameterEnumItems(const Text&, kv::guixml::ParType, Variant*) override { return E_NOTIMPL; }
+  HRESULT GetParameterEnumItems(const Text& id, kv::guixml::ParType, Variant* items) override {
+    calls.push_back("GetParameterEnumItems(" + id + ")");
+    if (failWith != S_OK) return failWith;
+    *items = parameters[id].enumItems;
+    return S_OK;
+  }
   HRESULT GetHeaderVarRef(kv::guixml::Mode, const Text&, Text*, kv::guixml::ParType*, Text*, Text*,
                           kv::guixml::HeaderVarType*) override { return E_NOTIMPL; }
   // Picture references by parameter id; an unknown id answers E_NOTIMPL.
