@@ -113,8 +113,6 @@ CEditDisplayCtrl::CEditDisplayCtrl() {
                      static_cast<QWidget*>(readOnly_)})
     w->setFont(*font);
   hintTip_ = std::make_unique<kv::gui::TrackingTip>();
-  // The tip is sized to its text exactly: a framed label's default indent would wrap it.
-  if (auto* tipLabel = qobject_cast<QLabel*>(hintTip_->Widget())) tipLabel->setIndent(0);
   if (kv::MessageLoop* loop = kv::MessageLoop::Current()) {
     valueTipWnd_ = std::make_unique<CTrackingToolTip>(4000, *loop);
     stateTipWnd_ = std::make_unique<CTrackingToolTip>(4001, *loop);

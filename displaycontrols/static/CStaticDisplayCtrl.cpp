@@ -1,6 +1,5 @@
 #include "displaycontrols/static/CStaticDisplayCtrl.h"
 
-#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -10,6 +9,7 @@
 
 #include "displaycontrols/base/CVQDtmBase.h"
 #include "displaycontrols/controlbase/HyperLink.h"
+#include "displaycontrols/controlbase/RowWidgets.h"
 #include "displaycontrols/controlbase/StateIcon.h"
 #include "displaycontrols/controlbase/TrackingToolTip.h"
 #include "platform/loop/MessageLoop.h"
@@ -30,39 +30,14 @@ constexpr int32_t kTemplateWidthDlu = 226;
 constexpr int32_t kTemplateHeightDlu = 35;
 constexpr const char* kLastCommunicationStatus = "__BRV__LASTCOMMUNICATIONSTATUS";
 
-QRect DluRect(int x, int y, int w, int h) {
-  return QRect(DialogUnitsToPixelsX(x), DialogUnitsToPixelsY(y), DialogUnitsToPixelsX(w), DialogUnitsToPixelsY(h));
+// A plain-text, unwrapped link window at rect.
+CHyperLinkWnd* MakeStaticLink(QWidget* parent, const QRect& rect) {
+  auto* link = new CHyperLinkWnd(parent);
+  link->setGeometry(rect);
+  link->setTextFormat(Qt::PlainText);
+  link->setWordWrap(false);
+  return link;
 }
-
-template <class Label = QLabel>
-Label* MakeStatic(QWidget* parent, const QRect& rect) {
-  auto* label = new Label(parent);
-  label->setGeometry(rect);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(false);
-  return label;
-}
-
-// Passes the mouse messages of the label and the state icon to their tool tips.
-class TipRouter final : public QObject {
-public:
-  TipRouter(QWidget* label, CTrackingToolTip* labelTip, QWidget* icon, CTrackingToolTip* iconTip)
-      : label_(label), labelTip_(labelTip), icon_(icon), iconTip_(iconTip) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    const QEvent::Type t = event->type();
-    if (t == QEvent::MouseMove || t == QEvent::Enter || t == QEvent::Leave) {
-      if (watched == label_) labelTip_->Relay();
-      else if (watched == icon_) iconTip_->Relay();
-    }
-    return false;
-  }
-
-private:
-  QWidget* label_;
-  CTrackingToolTip* labelTip_;
-  QWidget* icon_;
-  CTrackingToolTip* iconTip_;
-};
 
 int32_t TextWidth(const QLabel* label) {
   return QFontMetrics(label->font()).horizontalAdvance(label->text());
@@ -74,18 +49,18 @@ CStaticDisplayCtrl::CStaticDisplayCtrl() {
   widget_ = new QWidget;
   widget_->resize(DialogUnitsToPixelsX(kTemplateWidthDlu), DialogUnitsToPixelsY(kTemplateHeightDlu));
   // Label and unit are link windows: plain text until help is configured for the variable.
-  labelLink_ = MakeStatic<CHyperLinkWnd>(widget_, DluRect(4, 3, 42, 11));
+  labelLink_ = MakeStaticLink(widget_, DluRect(4, 3, 42, 11));
   label_ = labelLink_;
-  framedValue_ = MakeStatic(widget_, DluRect(94, 1, 21, 13));
+  framedValue_ = MakeStaticText(widget_, DluRect(94, 1, 21, 13));
   framedValue_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   framedValue_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  plainValue_ = MakeStatic(widget_, DluRect(136, 3, 25, 10));
+  plainValue_ = MakeStaticText(widget_, DluRect(136, 3, 25, 10));
   plainValue_->hide();
   plainValue_->setEnabled(false);
   value_ = framedValue_;
   icon_ = new CStateIconWnd(widget_);
   icon_->move(DialogUnitsToPixelsX(163), DialogUnitsToPixelsY(2));
-  unit_ = MakeStatic<CHyperLinkWnd>(widget_, DluRect(179, 3, 37, 11));
+  unit_ = MakeStaticLink(widget_, DluRect(179, 3, 37, 11));
   // Window initialisation: state 0 and the icon width for every control's layout.
   ShowState(0);
   CVQDtmBase::SetDefIcondx(icon_->width());

@@ -33,6 +33,9 @@ TrackingTip::TrackingTip() : impl_(std::make_unique<Impl>()) {
   label->setAutoFillBackground(true);
   label->setMargin(2);
   label->setFrameStyle(QFrame::Box | QFrame::Plain);
+  // A framed label indents its text by half an 'x' unless told otherwise; the tip's size is
+  // reckoned from the text, margin and frame alone, so an indent would clip or wrap the text.
+  label->setIndent(0);
   impl_->label = label;
 }
 
@@ -57,6 +60,22 @@ void TrackingTip::ShowAt(QPoint global) {
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(global, size);
   label->move(PlaceOnScreen(global, size, area));
+  label->show();
+}
+
+void TrackingTip::ShowFittedAt(QPoint global) {
+  QLabel* label = impl_->label;
+  if (!label) return;
+  label->ensurePolished();
+  label->setWordWrap(false);
+  const int oneLine = label->sizeHint().width();
+  label->setWordWrap(true);
+  const int width = impl_->maxWidth > 0 ? std::min(oneLine, impl_->maxWidth) : oneLine;
+  const QSize size(width, label->heightForWidth(width));
+  label->resize(size);
+  const QScreen* screen = QGuiApplication::screenAt(global);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  label->move(PlaceOnScreen(global, size, screen ? screen->availableGeometry() : QRect(global, size)));
   label->show();
 }
 
