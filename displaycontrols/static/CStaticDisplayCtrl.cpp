@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "displaycontrols/base/CVQDtmBase.h"
+#include "displaycontrols/controlbase/HyperLink.h"
 #include "displaycontrols/controlbase/RowWidgets.h"
 #include "displaycontrols/controlbase/StateIcon.h"
 #include "displaycontrols/controlbase/TrackingToolTip.h"
@@ -29,6 +30,15 @@ constexpr int32_t kTemplateWidthDlu = 226;
 constexpr int32_t kTemplateHeightDlu = 35;
 constexpr const char* kLastCommunicationStatus = "__BRV__LASTCOMMUNICATIONSTATUS";
 
+// A plain-text, unwrapped link window at rect.
+CHyperLinkWnd* MakeStaticLink(QWidget* parent, const QRect& rect) {
+  auto* link = new CHyperLinkWnd(parent);
+  link->setGeometry(rect);
+  link->setTextFormat(Qt::PlainText);
+  link->setWordWrap(false);
+  return link;
+}
+
 int32_t TextWidth(const QLabel* label) {
   return QFontMetrics(label->font()).horizontalAdvance(label->text());
 }
@@ -38,7 +48,9 @@ int32_t TextWidth(const QLabel* label) {
 CStaticDisplayCtrl::CStaticDisplayCtrl() {
   widget_ = new QWidget;
   widget_->resize(DialogUnitsToPixelsX(kTemplateWidthDlu), DialogUnitsToPixelsY(kTemplateHeightDlu));
-  label_ = MakeStaticText(widget_, DluRect(4, 3, 42, 11));
+  // Label and unit are link windows: plain text until help is configured for the variable.
+  labelLink_ = MakeStaticLink(widget_, DluRect(4, 3, 42, 11));
+  label_ = labelLink_;
   framedValue_ = MakeStaticText(widget_, DluRect(94, 1, 21, 13));
   framedValue_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   framedValue_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -48,7 +60,7 @@ CStaticDisplayCtrl::CStaticDisplayCtrl() {
   value_ = framedValue_;
   icon_ = new CStateIconWnd(widget_);
   icon_->move(DialogUnitsToPixelsX(163), DialogUnitsToPixelsY(2));
-  unit_ = MakeStaticText(widget_, DluRect(179, 3, 37, 11));
+  unit_ = MakeStaticLink(widget_, DluRect(179, 3, 37, 11));
   // Window initialisation: state 0 and the icon width for every control's layout.
   ShowState(0);
   CVQDtmBase::SetDefIcondx(icon_->width());
@@ -173,6 +185,7 @@ HRESULT CStaticDisplayCtrl::SetVariableInfo(const std::string& varId, const std:
       ReadHeaderFeatures();
       SetDDMenuID(nullptr, menuName_, access_);
     }
+    EnableLabelLink(sdkManager);
     // Label and its tool tip.
     if (Headline()) {
       QFont font(QString::fromStdString(fontName_));
@@ -287,6 +300,13 @@ void CStaticDisplayCtrl::ReadHeaderFeatures() {
     font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
     label_->setFont(font);
   }
+}
+
+void CStaticDisplayCtrl::EnableLabelLink(IUnknown* sdkManager) {
+  CDisplayVariable& item = Variable();
+  BuildHelpCommand(item, PresentationModel());
+  // A headline's label is never a link.
+  labelLink_->Enable(item.helpApplication, Headline() ? std::string() : item.helpArgument, sdkManager);
 }
 
 void CStaticDisplayCtrl::ApplyLabelText(const std::string& label, bool atBinding) {
@@ -510,6 +530,7 @@ HRESULT CStaticDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
       ReadHeaderFeatures();
       SetDDMenuID(nullptr, menuName_, access_);
     }
+    EnableLabelLink(manager_.Get());
     if (item.conditionalLabel != 0) {
       ReadConditionalLabels(item, item.parameterId, PresentationModel());
       SetLabelRef("");

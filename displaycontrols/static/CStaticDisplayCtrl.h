@@ -20,6 +20,7 @@ class QWidget;
 
 namespace kv::display {
 
+class CHyperLinkWnd;
 class CStateIconWnd;
 class CTrackingToolTip;
 
@@ -111,6 +112,7 @@ public:
   QLabel* LabelWindow() const { return label_; }
   QLabel* ValueWindow() const { return value_; }
   QLabel* UnitWindow() const { return unit_; }
+  CHyperLinkWnd* LabelLink() const { return labelLink_; }
   CStateIconWnd* StateIconWindow() const { return icon_; }
   const std::string& ValueToolTip() const { return valueTip_; }
   const std::string& StateToolTip() const { return stateTip_; }
@@ -133,6 +135,8 @@ private:
   void RequestLayout();
   void ReadHeaderFeatures();
   void ApplyLabelText(const std::string& label, bool atBinding);
+  // Builds the variable's help command and makes the label a link when there is one.
+  void EnableLabelLink(IUnknown* sdkManager);
   void BindCallback(kv::dtm::CTreeDtmObject& item, kv::ComPtr<CStaticStatusCallback>& keep,
                     HRESULT (CStaticStatusCallback::*role)(IUnknown*), const std::string& varId);
   void Place(QWidget* child, const Extent& extent);
@@ -144,6 +148,7 @@ private:
   std::unique_ptr<CTrackingToolTip> stateTipWnd_;
   std::unique_ptr<QObject> tipRouter_;
   QLabel* label_ = nullptr;
+  CHyperLinkWnd* labelLink_ = nullptr;  // the label window
   QLabel* framedValue_ = nullptr;
   QLabel* plainValue_ = nullptr;
   QLabel* value_ = nullptr;

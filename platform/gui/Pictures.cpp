@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
@@ -16,18 +17,41 @@ Picture Picture::FromImage(const QImage& image) {
   return p;
 }
 
-std::optional<Picture> Picture::FromPng(const std::vector<uint8_t>& bytes) {
-  QByteArray data(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "png");
-  reader.setDecideFormatFromContent(false);
+namespace {
+
+// Reads one picture; the size is checked before anything is decoded. format null: by content.
+std::optional<QImage> ReadLimited(QIODevice* device, const char* format) {
+  QImageReader reader(device, format ? QByteArray(format) : QByteArray());
+  reader.setDecideFormatFromContent(format == nullptr);
   const QSize size = reader.size();
   if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return std::nullopt;
   QImage image;
   if (!reader.read(&image) || image.isNull()) return std::nullopt;
   if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide) return std::nullopt;
-  return FromImage(image);
+  return image;
+}
+
+std::optional<Picture> FromBuffer(const std::vector<uint8_t>& bytes, const char* format) {
+  QByteArray data(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  const std::optional<QImage> image = ReadLimited(&buffer, format);
+  if (!image) return std::nullopt;
+  return Picture::FromImage(*image);
+}
+
+}  // namespace
+
+std::optional<Picture> Picture::FromPng(const std::vector<uint8_t>& bytes) { return FromBuffer(bytes, "png"); }
+
+std::optional<Picture> Picture::FromBytes(const std::vector<uint8_t>& bytes) { return FromBuffer(bytes, nullptr); }
+
+std::optional<Picture> Picture::FromFile(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (path.empty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const std::optional<QImage> image = ReadLimited(&file, nullptr);
+  if (!image) return std::nullopt;
+  return FromImage(*image);
 }
 
 std::optional<Picture> Picture::FromVariant(const Variant& value) {

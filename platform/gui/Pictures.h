@@ -27,6 +27,11 @@ public:
   static Picture FromImage(const QImage& image);  // a null image gives none
   // PNG bytes; nullopt when they are no PNG picture or a side exceeds kMaxPictureSide.
   static std::optional<Picture> FromPng(const std::vector<uint8_t>& bytes);
+  // Bytes of any picture format Qt reads (PNG, BMP, GIF, JPEG, ...), decided by content; nullopt
+  // when they are none or a side exceeds kMaxPictureSide.
+  static std::optional<Picture> FromBytes(const std::vector<uint8_t>& bytes);
+  // A picture file, as FromBytes; nullopt also when the file cannot be read.
+  static std::optional<Picture> FromFile(const std::string& path);
   // Empty gives none, a byte array (VT_ARRAY | VT_UI1) the picture; nullopt for anything else.
   static std::optional<Picture> FromVariant(const Variant& value);
 

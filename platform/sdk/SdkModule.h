@@ -1,7 +1,7 @@
 #pragma once
 // The faces of an SDK module as the SDK manager, the user-interface container and the display host
 // drive it, the print module's face, the container's face that starts a module's page, and the
-// call-backs a hosted module gets (layout and navigation).
+// call-backs a hosted module gets (layout and navigation) with the module's own faces for them.
 
 #include <cstdint>
 #include <string>
@@ -82,4 +82,29 @@ struct ISTDGUIModuleNavigateCB : IUnknown {
 
 protected:
   ~ISTDGUIModuleNavigateCB() = default;
+};
+
+// Offered by a hosted module that takes part in its owner's column layout: the widths it needs
+// (label, value, unit) and its height, the widths it gets, and the call-back for size changes.
+// DetachLayout: the host drops its reference after this call.
+struct ISTDGUIModuleLayout : IUnknown {
+  KV_INTERFACE_ID("{990D46A8-E83B-4D95-B15B-DCF3D9ADCDF2}");
+  virtual HRESULT DetachLayout() = 0;
+  virtual HRESULT GetModuleDimension(int32_t* labelDx, int32_t* valueDx, int32_t* unitDx, int32_t* dy) = 0;
+  virtual HRESULT SetModuleLayout(int32_t labelDx, int32_t valueDx, int32_t unitDx) = 0;
+  virtual HRESULT SetLayoutCallback(ISTDGUIModuleLayoutCB* callback) = 0;
+
+protected:
+  ~ISTDGUIModuleLayout() = default;
+};
+
+// Offered by a hosted module that asks its owner to navigate: it gets the call-back for that.
+// DetachNavigate: the host drops its reference after this call.
+struct ISTDGUIModuleNavigate : IUnknown {
+  KV_INTERFACE_ID("{3365E46B-3175-4DAB-B6D6-70E36AC8422F}");
+  virtual HRESULT DetachNavigate() = 0;
+  virtual HRESULT SetNavigateCallback(ISTDGUIModuleNavigateCB* callback) = 0;
+
+protected:
+  ~ISTDGUIModuleNavigate() = default;
 };

@@ -79,7 +79,14 @@ public:
 
   HRESULT Initialize(const Text&, const Text&, const Text&, const Text&, int32_t,
                      kv::guixml::IProgressSink*) override { return E_NOTIMPL; }
-  HRESULT GetLanguage(Text*) override { return E_NOTIMPL; }
+  // GetLanguage answers languageResult and, on S_OK, language.
+  HRESULT languageResult = E_NOTIMPL;
+  std::string language;
+  HRESULT GetLanguage(Text* langId) override {
+    calls.push_back("GetLanguage");
+    if (languageResult == S_OK) *langId = language;
+    return languageResult;
+  }
   HRESULT SetLanguage(const Text&) override { return E_NOTIMPL; }
   HRESULT GetSupportedLanguages(Variant*) override { return E_NOTIMPL; }
   std::string helpPath = "/help/dtm.html";
@@ -138,7 +145,15 @@ public:
   }
   HRESULT GetHeaderVarRef(kv::guixml::Mode, const Text&, Text*, kv::guixml::ParType*, Text*, Text*,
                           kv::guixml::HeaderVarType*) override { return E_NOTIMPL; }
-  HRESULT GetParameterRef(const Text&, kv::guixml::ParType, Text*) override { return E_NOTIMPL; }
+  // Picture references by parameter id; an unknown id answers E_NOTIMPL.
+  std::map<std::string, std::string> parameterRefs;
+  HRESULT GetParameterRef(const Text& id, kv::guixml::ParType, Text* ref) override {
+    calls.push_back("GetParameterRef(" + id + ")");
+    const auto it = parameterRefs.find(id);
+    if (it == parameterRefs.end()) return E_NOTIMPL;
+    *ref = it->second;
+    return S_OK;
+  }
   HRESULT GetMenubarItems(Variant*) override { return E_NOTIMPL; }
   HRESULT GetExternModule(const Text&, Text*, Text*, Text*) override { return E_NOTIMPL; }
   HRESULT GetModulebarItems(const Text&, Variant*) override { return E_NOTIMPL; }

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "displaycontrols/controlbase/HyperLink.h"
 #include "displaycontrols/controlbase/StateIcon.h"
 #include "displaycontrols/controlbase/TrackingToolTip.h"
 #include "platform/loop/MessageLoop.h"
@@ -275,6 +276,41 @@ TEST_F(StaticCtrl, LabelToolTipFollowsTheRestingPointer) {
   EXPECT_TRUE(ctrl->ValueTip()->IsShown());
   EXPECT_FALSE(ctrl->StateTip()->IsShown());
   ctrl->Disconnect();
+}
+
+TEST_F(StaticCtrl, TheLabelIsALinkWhenHelpIsConfigured) {
+  struct Case {
+    const char* name;
+    int32_t ctrlType;
+    kv::guixml::AnchorType anchor;
+    const char* helpTopic;
+    bool link;
+  };
+  const Case cases[] = {
+      {"help file without anchor", CONTROL_STATIC, kv::guixml::kNO, "", true},
+      {"anchor by help topic", CONTROL_STATIC, kv::guixml::kEQTOHELPTOPIC, "pv", true},
+      {"anchor by help topic, none given", CONTROL_STATIC, kv::guixml::kEQTOHELPTOPIC, "", false},
+      {"a headline never", CONTROL_HEADLINE, kv::guixml::kNO, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model->anchor = c.anchor;
+    model->parameters["PV"].helpTopic = c.helpTopic;
+    auto ctrl = Bind("PV", c.ctrlType);
+    ASSERT_NE(ctrl->LabelLink(), nullptr);
+    EXPECT_EQ(ctrl->LabelLink()->IsLink(), c.link);
+    EXPECT_EQ(ctrl->LabelLink()->TextColour() == CHyperLinkWnd::kLinkColour, c.link);
+    auto* unit = dynamic_cast<CHyperLinkWnd*>(ctrl->UnitWindow());
+    ASSERT_NE(unit, nullptr);
+    EXPECT_FALSE(unit->IsLink()) << "the unit stays plain";
+    ctrl->Disconnect();
+  }
+  // A failing help query ends the binding with its code.
+  model->anchor = kv::guixml::kNO;
+  model->failWith = E_ACCESSDENIED;
+  auto ctrl = kv::MakeCom<CStaticDisplayCtrl>();
+  EXPECT_EQ(ctrl->SetVariableInfo("PV", "", "", 0, "", "", model.Get(), manager->GetUnknown(), nullptr, kOffline),
+            E_ACCESSDENIED);
 }
 
 }  // namespace
