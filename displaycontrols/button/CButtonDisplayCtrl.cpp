@@ -98,6 +98,7 @@ CButtonDisplayCtrl::CButtonDisplayCtrl() {
 CButtonDisplayCtrl::~CButtonDisplayCtrl() {
   StopReleaseTimer();
   button_->removeEventFilter(input_.get());
+  QObject::disconnect(button_, nullptr, widget_, nullptr);  // the widget outlives this object a while
   kv::gui::DisposeWidget(widget_);
 }
 

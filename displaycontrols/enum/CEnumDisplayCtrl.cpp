@@ -71,6 +71,7 @@ class EnumCombo final : public QComboBox {
 public:
   EnumCombo(QWidget* parent, CEnumDisplayCtrl& ctrl) : QComboBox(parent), ctrl_(ctrl) {}
   void showPopup() override {
+    stepping = false;  // what the open list chooses is a choice, whatever key opened it
     ctrl_.OnComboDropDown(true);
     QComboBox::showPopup();
   }
@@ -106,6 +107,9 @@ public:
         return Key(widget, static_cast<QKeyEvent*>(event));
       case QEvent::Wheel:
         if (auto* combo = dynamic_cast<EnumCombo*>(widget)) combo->stepping = true;
+        return false;
+      case QEvent::Resize:
+        if (widget == ctrl_.Widget()) ctrl_.OnResized();
         return false;
       case QEvent::FocusIn:
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) FocusIn(widget);
@@ -219,9 +223,14 @@ CEnumDisplayCtrl::CEnumDisplayCtrl() {
 
 CEnumDisplayCtrl::~CEnumDisplayCtrl() {
   HideHint();
+  if (dropDownOpen_) combo_->hidePopup();
   for (QWidget* w : {widget_, static_cast<QWidget*>(combo_), static_cast<QWidget*>(list_)})
     w->removeEventFilter(input_.get());
   for (auto& row : buttons_) row->button->removeEventFilter(input_.get());
+  // The widgets outlive this object until their deferred deletion: they call it no more.
+  QObject::disconnect(combo_, nullptr, widget_, nullptr);
+  QObject::disconnect(list_, nullptr, widget_, nullptr);
+  for (auto& row : buttons_) QObject::disconnect(row->button, nullptr, widget_, nullptr);
   kv::gui::DisposeWidget(widget_);
 }
 
@@ -869,10 +878,14 @@ void CEnumDisplayCtrl::ShowHint() {
   }
   hint_->SetText(hintText_);
   const QPoint corner = icon_->mapToGlobal(QPoint(0, icon_->height()));
-  hint_->ShowAt(corner + QPoint(0, 5));
+  hint_->ShowFittedAt(corner + QPoint(0, 5));
 }
 
 void CEnumDisplayCtrl::HideHint() { hint_.reset(); }
+
+void CEnumDisplayCtrl::OnResized() {
+  if (HintShown()) hint_->ShowFittedAt(icon_->mapToGlobal(QPoint(0, icon_->height())));
+}
 
 bool CEnumDisplayCtrl::HintShown() const { return hint_ && hint_->IsVisible(); }
 

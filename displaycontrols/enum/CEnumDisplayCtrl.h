@@ -174,6 +174,8 @@ public:
   void OnButtonKillFocus(QWidget* button, QWidget* newFocus);
   void OnDialogSetFocus();
   void OnDialogKillFocus(QWidget* newFocus);
+  // The row was resized: a shown hint moves to the state icon's lower left corner.
+  void OnResized();
 
 private:
   struct ButtonRow;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/com/ComBase.h"
 
@@ -21,6 +22,41 @@ class ResourceModule;
 // The menu of a hosted module's own resources, and the module that executes its commands.
 struct ModuleMenuDescription;
 struct IModuleMenuTarget;
+
+// One position of a module's menu: a command (id != 0), a separator, or a popup of positions.
+struct ModuleMenuItem {
+  std::string text;
+  int32_t commandId = 0;
+  bool separator = false;
+  std::vector<ModuleMenuItem> children;  // a popup when not empty
+  bool IsPopup() const { return !children.empty(); }
+};
+
+// A key of a module's accelerator table ("Ctrl+F5", in QKeySequence's portable text) and the
+// command it gives.
+struct ModuleAccelerator {
+  std::string key;
+  int32_t commandId = 0;
+};
+
+// What a module brings instead of a menu and an accelerator resource: the menu of resource id
+// menuId (its top-level positions) and the accelerator table of resource id acceleratorId.
+struct ModuleMenuDescription {
+  int32_t menuId = 0;
+  std::vector<ModuleMenuItem> positions;
+  int32_t acceleratorId = 0;
+  std::vector<ModuleAccelerator> accelerators;
+};
+
+struct IModuleMenuTarget : IUnknown {
+  KV_INTERFACE_ID("{704C562E-5678-41AC-A436-6545A77F7C9A}");
+  virtual HRESULT ExecuteCommand(int16_t commandId) = 0;
+  // check, enable: VARIANT_BOOL answers (the caller presets false and true).
+  virtual HRESULT GetCommandState(int32_t commandId, int16_t* check, int16_t* enable) = 0;
+
+protected:
+  ~IModuleMenuTarget() = default;
+};
 
 namespace kv::dtm {
 
@@ -96,6 +132,19 @@ struct IMenuBarCtrl : IUnknown {
   virtual HRESULT GetControlWindow(QWidget** window) = 0;
   virtual HRESULT GetMaxSize(int32_t* width, int32_t* height) = 0;
   virtual HRESULT Disconnect() = 0;
+  // Drops the module command target; the bar keeps the module's popup.
+  virtual HRESULT RemoveModuleMenu(const std::string& moduleId) = 0;
+  // The tool-bar variant: a tool bar with an image list of 'imageWidth'-wide images cut from a
+  // picture of resources, buttons from the menu rows (LoadImageList), text and image buttons.
+  virtual HRESULT LoadImageList(IUnknown* model, kv::gui::FrameCommandSink* commandSink,
+                                const kv::gui::ResourceModule* resources, int32_t resourceId, int32_t imageWidth,
+                                int32_t grow, uint32_t mask) = 0;
+  virtual HRESULT AddButton(const std::string& item, int32_t commandId, kv::gui::FrameCommandSink* commandSink,
+                            uint8_t state, uint8_t style) = 0;
+  virtual HRESULT LoadToolbarImageList(kv::gui::FrameCommandSink* commandSink, const kv::gui::ResourceModule* resources,
+                                       int32_t resourceId, int32_t imageWidth, int32_t grow, uint32_t mask) = 0;
+  virtual HRESULT AddToolbarButton(int32_t imageId, int32_t commandId, kv::gui::FrameCommandSink* commandSink,
+                                   uint8_t state, uint8_t style) = 0;
 
 protected:
   ~IMenuBarCtrl() = default;

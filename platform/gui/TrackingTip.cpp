@@ -60,6 +60,22 @@ void TrackingTip::ShowAt(QPoint global) {
   label->show();
 }
 
+void TrackingTip::ShowFittedAt(QPoint global) {
+  QLabel* label = impl_->label;
+  if (!label) return;
+  label->ensurePolished();
+  label->setWordWrap(false);
+  const int oneLine = label->sizeHint().width();
+  label->setWordWrap(true);
+  const int width = impl_->maxWidth > 0 ? std::min(oneLine, impl_->maxWidth) : oneLine;
+  const QSize size(width, label->heightForWidth(width));
+  label->resize(size);
+  const QScreen* screen = QGuiApplication::screenAt(global);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  label->move(PlaceOnScreen(global, size, screen ? screen->availableGeometry() : QRect(global, size)));
+  label->show();
+}
+
 void TrackingTip::Hide() {
   if (impl_->label) impl_->label->hide();
 }

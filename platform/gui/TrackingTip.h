@@ -28,6 +28,9 @@ public:
   void SetText(const std::string& text);
   // Shows the tip with its top-left corner at the global point (moved onto the screen).
   void ShowAt(QPoint global);
+  // As ShowAt, sized as the label itself lays the text out: one line when it fits the maximum
+  // width, else wrapped at that width.
+  void ShowFittedAt(QPoint global);
   void Hide();
   bool IsVisible() const;
   QWidget* Widget() const;  // the tip's window

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -520,6 +521,96 @@ TEST_F(EnumCtrl, FixedAnswers) {
   EXPECT_EQ(fresh->SetVariableInfo("MODE", "", "", 0, "", "", nullptr, manager->GetUnknown(), nullptr, kOffline), S_OK);
   EXPECT_EQ(fresh->GetPresentation(), Presentation::None);
   fresh->Disconnect();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnumCtrl, LanguageChangeRenewsTextsAndKeepsValueAndValidItems) {
+  model->parameters["MODE"].conditionalAttribute = 1;
+  CEnumDisplayCtrl& combo = Bind("MODE", CONTROL_COMBO);
+  CEnumDisplayCtrl& radios = Bind("MODE", CONTROL_RADIO);
+  Value("MODE", 1);
+  Notify("MODE", 8, IntArray({1, 2}));
+  auto german = kv::MakeCom<FakeGuiModel>();
+  german->guiLabels["toolInfoPressEnter"] = "Mit Enter bestätigen";
+  german->parameters["MODE"] = model->parameters["MODE"];
+  german->parameters["MODE"].label = "Betrieb";
+  german->parameters["MODE"].enumItems = Entries({{"Aus", 0}, {"Ein", 1}, {"Automatik", 2}, {"Stoss", 3}});
+  for (CEnumDisplayCtrl* ctrl : {&combo, &radios}) ASSERT_EQ(ctrl->OnLanguageIDChange(german.Get()), S_OK);
+  EXPECT_EQ(combo.LabelWindow()->text().toStdString(), "Betrieb: ");
+  ASSERT_EQ(combo.ComboBox()->count(), 2);  // the saved valid items still apply
+  EXPECT_EQ(combo.ComboBox()->itemText(1).toStdString(), " Automatik");
+  EXPECT_EQ(Current(combo), " Ein");
+  EXPECT_EQ(combo.HintText(), "Mit Enter bestätigen");
+  ASSERT_EQ(radios.Buttons().size(), 2u);
+  EXPECT_EQ(radios.Buttons()[0]->text().toStdString(), " Ein");
+  EXPECT_TRUE(radios.Buttons()[0]->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnumCtrl, OpenListIgnoresARepeatedValue) {
+  CEnumDisplayCtrl& ctrl = Bind("MODE", CONTROL_COMBO);
+  Value("MODE", 1);
+  ctrl.OnComboDropDown(true);
+  ctrl.ComboBox()->setCurrentIndex(3);  // the user is choosing in the open list
+  Value("MODE", 1);
+  EXPECT_EQ(ctrl.ComboBox()->currentIndex(), 3);
+  Value("MODE", 2);  // a new value closes the list and shows
+  EXPECT_EQ(Current(ctrl), " Auto");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnumCtrl, AChoiceFromTheListOpenedByKeysWritesAtOnce) {
+  CEnumDisplayCtrl& ctrl = Bind("MODE", CONTROL_COMBO, false);
+  Value("MODE", 0);
+  Focus(ctrl.ComboBox(), true);
+  QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+  QCoreApplication::sendEvent(ctrl.ComboBox(), &altDown);  // opens the list
+  ctrl.ComboBox()->hidePopup();
+  Choose(ctrl, 2);
+  EXPECT_EQ(Written(), (std::vector<int32_t>{2}));
+}
+
+}  // namespace
+
+namespace {
+
+// Real focus changes in a shown window: moving among the radio buttons keeps the edit open,
+// leaving the control ends it.
+TEST_F(EnumCtrl, RealFocusMovesKeepTheEditInsideAndEndItOutside) {
+  CEnumDisplayCtrl& ctrl = Bind("MODE", CONTROL_RADIO, true);
+  Value("MODE", 1);
+  QWidget window;
+  auto* outside = new QLabel("outside", &window);
+  outside->setFocusPolicy(Qt::StrongFocus);
+  ctrl.Widget()->setParent(&window);
+  ctrl.Widget()->move(0, 30);
+  window.resize(400, 200);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  const auto buttons = ctrl.Buttons();
+  buttons[1]->setFocus(Qt::TabFocusReason);
+  buttons[1]->click();  // with confirmation: the edit opens, the hint waits
+  EXPECT_TRUE(ctrl.HintShown());
+  log->Clear();
+  Key(buttons[1], Qt::Key_Down);  // moves the check and the focus inside the control
+  EXPECT_TRUE(buttons[2]->isChecked());
+  EXPECT_EQ(QApplication::focusWidget(), buttons[2]);
+  EXPECT_TRUE(Processing().empty());  // the edit is open already, nothing ends
+  outside->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(Processing(), (std::vector<std::string>{"Processing.ExitMenuObject(id(1,MENU),id(1,MODE),null)"}));
+  EXPECT_TRUE(buttons[1]->isChecked());  // the device's value again
+  EXPECT_FALSE(ctrl.HintShown());
+  EXPECT_TRUE(Written().empty());
+  ctrl.Widget()->setParent(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#include "genericframe/testsupport/FramePartModel.h"
+
+namespace kv::gftest {
+
+Variant MenuRows(const std::vector<MenuRow>& rows) {
+  SafeArray table(VT_VARIANT, {static_cast<uint32_t>(rows.size()), 0}, {6, 0});
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const MenuRow& row = rows[r];
+    const int32_t i = static_cast<int32_t>(r);
+    table.PutElement(i, 0, Variant(row.label));
+    table.PutElement(i, 1, Variant(row.kind));
+    table.PutElement(i, 2, Variant(row.action));
+    table.PutElement(i, 3, Variant(row.id));
+    table.PutElement(i, 4, Variant(row.menuId));
+    table.PutElement(i, 5, Variant(row.variableId));
+  }
+  return Variant(std::move(table));
+}
+
+Variant EnumRows(const std::vector<std::pair<std::string, int32_t>>& entries) {
+  SafeArray table(VT_VARIANT, {static_cast<uint32_t>(entries.size()), 0}, {4, 0});
+  for (size_t r = 0; r < entries.size(); ++r) {
+    const int32_t i = static_cast<int32_t>(r);
+    table.PutElement(i, 0, Variant(entries[r].first));
+    table.PutElement(i, 1, Variant(entries[r].second));
+    table.PutElement(i, 2, Variant(std::string()));
+    table.PutElement(i, 3, Variant(std::string()));
+  }
+  return Variant(std::move(table));
+}
+
+HRESULT FramePartModel::Log(const std::string& member, const std::string& arguments) {
+  calls.push_back(member + "(" + arguments + ")");
+  const auto it = fail.find(member);
+  return it == fail.end() ? S_OK : it->second;
+}
+
+HRESULT FramePartModel::GetModuleFeature(const Text& moduleId, const Text& name, OptText* value) {
+  if (const HRESULT hr = Log("GetModuleFeature", moduleId + "," + name); FAILED(hr)) return hr;
+  auto it = features.find({moduleId, name});
+  if (it == features.end()) it = features.find({std::string(), name});
+  if (it == features.end())
+    value->reset();
+  else
+    *value = it->second;
+  return S_OK;
+}
+
+HRESULT FramePartModel::GetGuiLabel(const Text& id, Text* text) {
+  if (const HRESULT hr = Log("GetGuiLabel", id); FAILED(hr)) return hr;
+  const auto it = guiLabels.find(id);
+  *text = it == guiLabels.end() ? id : it->second;
+  return S_OK;
+}
+
+HRESULT FramePartModel::GetMenubarItems(Variant* items) {
+  if (const HRESULT hr = Log("GetMenubarItems", ""); FAILED(hr)) return hr;
+  *items = menubar;
+  return S_OK;
+}
+
+HRESULT FramePartModel::GetModulebarItems(const Text& moduleId, Variant* items) {
+  if (const HRESULT hr = Log("GetModulebarItems", moduleId); FAILED(hr)) return hr;
+  const auto it = modulebars.find(moduleId);
+  *items = it == modulebars.end() ? Variant() : it->second;
+  return S_OK;
+}
+
+HRESULT FramePartModel::GetModuleInfo(const Text& moduleId, Text* name, Text* icon, Text* treeIcons, Text* helpFile) {
+  if (const HRESULT hr = Log("GetModuleInfo", moduleId); FAILED(hr)) return hr;
+  if (!modules.count(moduleId)) return S_FALSE;
+  *name = moduleId;
+  icon->clear();
+  treeIcons->clear();
+  helpFile->clear();
+  return S_OK;
+}
+
+HRESULT FramePartModel::GetParameterType(const Text& id, kv::guixml::ParType, kv::guixml::VarType* type,
+                                         kv::guixml::HandlingType* handling) {
+  if (const HRESULT hr = Log("GetParameterType", id); FAILED(hr)) return hr;
+  const auto it = parameterTypes.find(id);
+  *type = it == parameterTypes.end() ? kv::guixml::TYPE_UNKNOWN : it->second;
+  *handling = kv::guixml::kREADWRITE;
+  return it == parameterTypes.end() ? S_FALSE : S_OK;
+}
+
+HRESULT FramePartModel::GetParameterDatatype(const Text& id, kv::guixml::ParType, kv::guixml::VarType* type,
+                                             int32_t* size, int32_t* conditional, Text* storage, Text* handling) {
+  if (const HRESULT hr = Log("GetParameterDatatype", id); FAILED(hr)) return hr;
+  const auto it = parameterTypes.find(id);
+  *type = it == parameterTypes.end() ? kv::guixml::TYPE_UNKNOWN : it->second;
+  *size = 8;
+  *conditional = 0;
+  storage->clear();
+  *handling = "RW";
+  return S_OK;
+}
+
+HRESULT FramePartModel::GetParameterEnumItems(const Text& id, kv::guixml::ParType, Variant* items) {
+  if (const HRESULT hr = Log("GetParameterEnumItems", id); FAILED(hr)) return hr;
+  const auto it = enumItems.find(id);
+  *items = it == enumItems.end() ? Variant() : it->second;
+  return S_OK;
+}
+
+HRESULT FramePartModel::GetLanguage(Text* language) {
+  *language = "en";
+  return S_OK;
+}
+
+}  // namespace kv::gftest

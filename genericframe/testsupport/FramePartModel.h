@@ -1,0 +1,128 @@
+#pragma once
+// A presentation model for the frame part controls' tests, answering from tables the test fills:
+// module features (per module, or for every module under ""), GUI labels, the menu bar's and the
+// modules' menu rows, known modules (GetModuleInfo), parameter types and enumeration entries.
+// Every call is logged ("GetModuleFeature(mod,name)"); `fail` makes a member answer a failure.
+// Members it does not serve answer E_NOTIMPL.
+//
+// MenuRows builds the six-column menu table; EnumRows the (text, value, "", "") entry table.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "guixml/IGuiXmlModel.h"
+#include "platform/variant/Variant.h"
+
+namespace kv::gftest {
+
+struct MenuRow {
+  MenuRow(std::string label, int32_t kind, int32_t action = 0, std::string id = {}, std::string menuId = {},
+          std::string variableId = {})
+      : label(std::move(label)),
+        kind(kind),
+        action(action),
+        id(std::move(id)),
+        menuId(std::move(menuId)),
+        variableId(std::move(variableId)) {}
+  std::string label;
+  int32_t kind;    // MenuType
+  int32_t action;  // ActionType
+  std::string id;
+  std::string menuId;      // enumeration popups: the menu through which the variable is written
+  std::string variableId;  // enumeration popups: the variable
+};
+Variant MenuRows(const std::vector<MenuRow>& rows);
+// Entries (text, value) as the model hands them to enumeration lists.
+Variant EnumRows(const std::vector<std::pair<std::string, int32_t>>& entries);
+
+class FramePartModel final : public kv::ComObject<FramePartModel, kv::guixml::IGuiXmlModel> {
+public:
+  using Text = kv::guixml::Text;
+  using OptText = kv::guixml::OptText;
+
+  std::map<std::pair<std::string, std::string>, std::string> features;  // (module or "", name)
+  std::map<std::string, std::string> guiLabels;
+  Variant menubar;                            // GetMenubarItems
+  std::map<std::string, Variant> modulebars;  // GetModulebarItems by module
+  std::set<std::string> modules;              // GetModuleInfo answers S_OK for these, S_FALSE else
+  std::map<std::string, kv::guixml::VarType> parameterTypes;
+  std::map<std::string, Variant> enumItems;
+  std::map<std::string, HRESULT> fail;  // by member name
+  std::vector<std::string> calls;
+
+  HRESULT GetModuleFeature(const Text& moduleId, const Text& name, OptText* value) override;
+  HRESULT GetGuiLabel(const Text& id, Text* text) override;
+  HRESULT GetMenubarItems(Variant* items) override;
+  HRESULT GetModulebarItems(const Text& moduleId, Variant* items) override;
+  HRESULT GetModuleInfo(const Text& moduleId, Text* name, Text* icon, Text* treeIcons, Text* helpFile) override;
+  HRESULT GetParameterType(const Text& id, kv::guixml::ParType, kv::guixml::VarType* type,
+                           kv::guixml::HandlingType* handling) override;
+  HRESULT GetParameterDatatype(const Text& id, kv::guixml::ParType, kv::guixml::VarType* type, int32_t* size,
+                               int32_t* conditional, Text* storage, Text* handling) override;
+  HRESULT GetParameterEnumItems(const Text& id, kv::guixml::ParType, Variant* items) override;
+  HRESULT GetLanguage(Text* language) override;
+
+  HRESULT Initialize(const Text&, const Text&, const Text&, const Text&, int32_t, kv::guixml::IProgressSink*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT SetLanguage(const Text&) override { return E_NOTIMPL; }
+  HRESULT GetSupportedLanguages(Variant*) override { return E_NOTIMPL; }
+  HRESULT GetHelpFilePath(int32_t, Text*, kv::guixml::AnchorType*) override { return E_NOTIMPL; }
+  HRESULT GetTabModules(int32_t, Variant*) override { return E_NOTIMPL; }
+  HRESULT GetModuleIcon(const Text&, OptText*) override { return E_NOTIMPL; }
+  HRESULT GetModuleRootMenus(const Text&, Variant*) override { return E_NOTIMPL; }
+  HRESULT GetModuleTreeIconList(const Text&, Text*) override { return E_NOTIMPL; }
+  HRESULT GetExternModulePath(const Text&, Text*) override { return E_NOTIMPL; }
+  HRESULT GetMenuItems(const Text&, const Text&, Variant*) override { return E_NOTIMPL; }
+  HRESULT GetDisplayItems(const Text&, const Text&, Text*, Variant*, int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetDisplayInfo(const Text&, const Text&, Text*, kv::guixml::DisplayType*, Text*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetDisplayButtonNav(const Text&, const Text&, Text*, Text*, Text*, Text*, Text*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetItemInfo(const Text&, const Text&, const Text&, Text*, int32_t*, int32_t*, Text*,
+                      kv::guixml::ItemType*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetLogo(kv::guixml::LogoType, Variant*) override { return E_NOTIMPL; }
+  HRESULT GetMetaVarRef(Variant*) override { return E_NOTIMPL; }
+  HRESULT GetParameterInfo(const Text&, const Text&, const Text&, kv::guixml::ParType, Text*, Text*, int32_t*, Text*,
+                           Text*, Text*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetParameterFormat(const Text&, kv::guixml::ParType, Text*, Text*, kv::guixml::DisplayCondition*, Text*,
+                             int32_t*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetHeaderVarRef(kv::guixml::Mode, const Text&, Text*, kv::guixml::ParType*, Text*, Text*,
+                          kv::guixml::HeaderVarType*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetParameterRef(const Text&, kv::guixml::ParType, Text*) override { return E_NOTIMPL; }
+  HRESULT GetExternModule(const Text&, Text*, Text*, Text*) override { return E_NOTIMPL; }
+  HRESULT GetToolbarItems(Variant*) override { return E_NOTIMPL; }
+  HRESULT GetToolbarIconsList(Text*) override { return E_NOTIMPL; }
+  HRESULT OnLanguageIDChange(const Text&, kv::guixml::IProgressSink*) override { return E_NOTIMPL; }
+  HRESULT GetConditionalLabelData(const Text&, Variant*) override { return E_NOTIMPL; }
+  HRESULT GetFunctionIdIsOnline(int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetHeaderRefs(const Text&, OptText*, OptText*) override { return E_NOTIMPL; }
+  HRESULT GetHeaderCtrlInfo(kv::guixml::Mode, const Text&, Text*, Text*, Text*, int32_t*, int32_t*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT SetSDKInitialization(const Text&) override { return E_NOTIMPL; }
+  HRESULT GetSDKInitialization(Text*) override { return E_NOTIMPL; }
+  HRESULT GetSDKInitHelp(Text*, Text*) override { return E_NOTIMPL; }
+  HRESULT ParseInitString(const Text&, Text*) override { return E_NOTIMPL; }
+
+private:
+  // Logs the call; the scripted failure of member, else S_OK.
+  HRESULT Log(const std::string& member, const std::string& arguments);
+};
+
+}  // namespace kv::gftest
