@@ -22,24 +22,6 @@ namespace kv::fdtbusiness {
 
 namespace {
 
-HRESULT Refused(VARIANT_BOOL* result) {
-  if (!result) return E_POINTER;
-  *result = VARIANT_FALSE;
-  return S_OK;
-}
-
-HRESULT Empty(std::string* result) {
-  if (!result) return E_POINTER;
-  result->clear();
-  return S_OK;
-}
-
-HRESULT No(bool* result) {
-  if (!result) return E_POINTER;
-  *result = false;
-  return S_OK;
-}
-
 template <class T>
 HRESULT Hand(T* value, T** out) {
   if (!out) return E_POINTER;

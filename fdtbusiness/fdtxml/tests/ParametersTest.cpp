@@ -30,15 +30,18 @@ protected:
     ComPtr<ICDDObject> object;
     EXPECT_EQ(rig.Status(kOffline)->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()), S_OK);
     ComPtr<ICDDVariable> variable;
-    if (object) EXPECT_EQ(object->get_CastToVariable(variable.ReleaseAndGetAddressOf()), S_OK);
+    if (object) {
+      EXPECT_EQ(object->get_CastToVariable(variable.ReleaseAndGetAddressOf()), S_OK);
+    }
     return variable;
   }
   std::string Value(const char* name) {
     ComPtr<ICDDVariable> variable = Variable(name);
     ComPtr<ICDDCommonVariant> value;
     std::string text;
-    if (variable && SUCCEEDED(variable->get_Value(value.ReleaseAndGetAddressOf())) && value)
+    if (variable && SUCCEEDED(variable->get_Value(value.ReleaseAndGetAddressOf())) && value) {
       EXPECT_EQ(value->get_String(&text), S_OK);
+    }
     return text;
   }
   static std::string Document(const std::string& tag, const std::string& variables, bool withBus = true) {
@@ -67,8 +70,9 @@ protected:
     parameters.FDTBusinessObject(&owner);
     parameters.DDComponents(rig.context.Get());
     ComPtr<ICDDMenu> menu;
-    if (menuName)
+    if (menuName) {
       EXPECT_EQ(rig.model->get_Menu(kOffline, rig.Definition(menuName).Get(), menu.ReleaseAndGetAddressOf()), S_OK);
+    }
     parameters.DDMenu(menu.Get());
     parameters.SetBusMasterConfigurationPart("AB01");
     std::string document = parameters.GetParameters("ignored");
