@@ -4,6 +4,7 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/engine/EngineParts.h"
+#include "fdtbusiness/fdtxml/ModelReads.h"
 #include "fdtbusiness/fdtxml/OnlineDiagnosis.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 
@@ -13,42 +14,113 @@ namespace {
 
 constexpr auto kOnlineSet = static_cast<i_enumDDAccessType>(0);
 constexpr auto kOfflineSet = static_cast<i_enumDDAccessType>(1);
-constexpr auto kDynamicClass = static_cast<i_enumDDVariableClassType>(9);
-constexpr auto kLocalClass = static_cast<i_enumDDVariableClassType>(12);
 
-enum class Outcome { Same, NotEqual, CommunicationError };
+using Outcome = CompareOutcome;
 
-// Whether the object's class is Dynamic or Local (never value-compared).
-template <class Itf>
-bool IsDynamicOrLocal(Itf* object) {
-  ComPtr<ICDDVariableClass> variableClass;
-  Check(object->get_Class(variableClass.ReleaseAndGetAddressOf()));
-  if (!variableClass) return false;
-  bool dynamic = false;
-  bool local = false;
-  Check(variableClass->get_ClassInfo(kDynamicClass, &dynamic));
-  Check(variableClass->get_ClassInfo(kLocalClass, &local));
-  return dynamic || local;
+// The data-set member is the one with the device member's identifier.
+ComPtr<ICDDMember> FindMember(ICDDMemberList* members, int32_t count, const std::string& ident) {
+  for (int32_t i = 0; i < count; ++i) {
+    ComPtr<ICDDMember> candidate;
+    std::string candidateIdent;
+    if (SUCCEEDED(members->get_Item(i, candidate.ReleaseAndGetAddressOf())) && candidate &&
+        SUCCEEDED(candidate->get_Ident(&candidateIdent)) && candidateIdent == ident)
+      return candidate;
+  }
+  return nullptr;
 }
 
-template <class Itf>
-bool Valid(Itf* object) {
-  bool valid = false;
-  Check(object->get_Validity(&valid));
-  return valid;
+Outcome CompareMember(ICDDMember* member, ICDDMemberList* storedMembers, int32_t storedCount) {
+  std::string ident;
+  Check(member->get_Ident(&ident));
+  ComPtr<ICDDMember> stored = FindMember(storedMembers, storedCount, ident);
+  if (!stored) return Outcome::NotEqual;
+  ComPtr<ICDDDefinition> deviceDefinition;
+  ComPtr<ICDDDefinition> storedDefinition;
+  Check(member->get_Definition(deviceDefinition.ReleaseAndGetAddressOf()));
+  Check(stored->get_Definition(storedDefinition.ReleaseAndGetAddressOf()));
+  bool sameDefinition = !deviceDefinition && !storedDefinition;
+  if (deviceDefinition && storedDefinition)
+    Check(deviceDefinition->CompareToCDDDefinition(storedDefinition.Get(), &sameDefinition));
+  if (!sameDefinition) return Outcome::NotEqual;
+  ComPtr<ICDDVariable> deviceVariable;
+  ComPtr<ICDDVariable> storedVariable;
+  Check(member->get_Variable(deviceVariable.ReleaseAndGetAddressOf()));
+  Check(stored->get_Variable(storedVariable.ReleaseAndGetAddressOf()));
+  if (!deviceVariable || !storedVariable) return deviceVariable == storedVariable ? Outcome::Same : Outcome::NotEqual;
+  if (Valid(deviceVariable.Get()) && Valid(storedVariable.Get())) {
+    int32_t code = 0;
+    Check(deviceVariable->get_ErrorCode(&code));
+    if (code < 0) return Outcome::CommunicationError;
+    if (IsDynamicOrLocal(deviceVariable.Get())) return Outcome::Same;
+    return SameValue(deviceVariable.Get(), storedVariable.Get()) ? Outcome::Same : Outcome::NotEqual;
+  }
+  return Valid(deviceVariable.Get()) == Valid(storedVariable.Get()) ? Outcome::Same : Outcome::NotEqual;
 }
 
-bool SameValue(ICDDVariable* a, ICDDVariable* b) {
-  ComPtr<ICDDCommonVariant> left;
-  ComPtr<ICDDCommonVariant> right;
-  Check(a->get_Value(left.ReleaseAndGetAddressOf()));
-  Check(b->get_Value(right.ReleaseAndGetAddressOf()));
-  if (!left || !right) return !left && !right;
-  bool same = false;
-  Check(left->CompareToCDDCommonVariant(right.Get(), &same));
-  return same;
+void Report(const CompareReport& report, const std::string& message) {
+  if (report) report(message);
 }
 
+}  // namespace
+
+CompareOutcome CompareOnlineVariable(ICDDVariable* device, ICDDVariable* stored, const std::string& name,
+                                     const CompareReport& report) {
+  if (Valid(device) && Valid(stored)) {
+    int32_t code = 0;
+    Check(device->get_ErrorCode(&code));
+    if (code < 0) {
+      std::string text;
+      Check(device->get_ErrorText(&text));
+      Report(report, "COMPARE FAILED: COMMUNICATION ERROR, VARIABLE " + name + ", Error: " + text);
+      return Outcome::CommunicationError;
+    }
+    if (SameValue(device, stored)) return Outcome::Same;
+    Report(report, "COMPARE FAILED (VALUE): VARIABLE " + name);
+    return Outcome::NotEqual;
+  }
+  if (Valid(device) == Valid(stored)) return Outcome::Same;
+  Report(report, "COMPARE FAILED (VALIDITY): VARIABLE " + name);
+  return Outcome::NotEqual;
+}
+
+CompareOutcome CompareOnlineArray(ICDDArray* device, ICDDArray* stored, const std::string& name,
+                                  const CompareReport& report) {
+  if (Valid(device) && Valid(stored)) {
+    if (IsDynamicOrLocal(device)) return Outcome::Same;
+    bool same = false;
+    Check(device->CompareToCDDArray(stored, &same));
+    if (same) return Outcome::Same;
+    Report(report, "COMPARE FAILED (VALUE) : ARRAY " + name);
+    return Outcome::NotEqual;
+  }
+  if (Valid(device) == Valid(stored)) return Outcome::Same;
+  Report(report, "COMPARE FAILED (VALIDITY): ARRAY " + name);
+  return Outcome::NotEqual;
+}
+
+CompareOutcome CompareOnlineRecord(ICDDRecord* device, ICDDRecord* stored) {
+  ComPtr<ICDDMemberList> deviceMembers;
+  ComPtr<ICDDMemberList> storedMembers;
+  Check(device->get_Members(deviceMembers.ReleaseAndGetAddressOf()));
+  Check(stored->get_Members(storedMembers.ReleaseAndGetAddressOf()));
+  int32_t deviceCount = 0;
+  int32_t storedCount = 0;
+  if (deviceMembers) Check(deviceMembers->get_Count(&deviceCount));
+  if (storedMembers) Check(storedMembers->get_Count(&storedCount));
+  if (deviceCount != storedCount) return Outcome::NotEqual;
+  for (int32_t i = 0; i < deviceCount; ++i) {
+    ComPtr<ICDDMember> member;
+    Check(deviceMembers->get_Item(i, member.ReleaseAndGetAddressOf()));
+    if (!member) continue;
+    const Outcome outcome = CompareMember(member.Get(), storedMembers.Get(), storedCount);
+    if (outcome != Outcome::Same) return outcome;
+  }
+  return Outcome::Same;
+}
+
+namespace {
+
+// The items of the compare menu, each read from the device and compared with the data set.
 class Walk {
 public:
   Walk(const OnlineCompareInput& input, IDDProcessingModel* model) : input_(input), model_(model) {}
@@ -60,22 +132,7 @@ public:
     ComPtr<ICDDVariable> device;
     Check(model_->ReadVariable(kOnlineSet, definition, device.ReleaseAndGetAddressOf()));
     if (!device) return Outcome::Same;
-    if (Valid(device.Get()) && Valid(stored.Get())) {
-      int32_t code = 0;
-      Check(device->get_ErrorCode(&code));
-      if (code < 0) {
-        std::string text;
-        Check(device->get_ErrorText(&text));
-        Report("COMPARE FAILED: COMMUNICATION ERROR, VARIABLE " + name + ", Error: " + text);
-        return Outcome::CommunicationError;
-      }
-      if (SameValue(device.Get(), stored.Get())) return Outcome::Same;
-      Report("COMPARE FAILED (VALUE): VARIABLE " + name);
-      return Outcome::NotEqual;
-    }
-    if (Valid(device.Get()) == Valid(stored.Get())) return Outcome::Same;
-    Report("COMPARE FAILED (VALIDITY): VARIABLE " + name);
-    return Outcome::NotEqual;
+    return CompareOnlineVariable(device.Get(), stored.Get(), name, input_.report);
   }
 
   Outcome Array(ICDDDefinition* definition, const std::string& name) {
@@ -84,17 +141,7 @@ public:
     Check(model_->get_ReadArray(kOnlineSet, definition, device.ReleaseAndGetAddressOf()));
     Check(model_->get_Array(kOfflineSet, definition, stored.ReleaseAndGetAddressOf()));
     if (!device || !stored) return Outcome::Same;
-    if (Valid(device.Get()) && Valid(stored.Get())) {
-      if (IsDynamicOrLocal(device.Get())) return Outcome::Same;
-      bool same = false;
-      Check(device->CompareToCDDArray(stored.Get(), &same));
-      if (same) return Outcome::Same;
-      Report("COMPARE FAILED (VALUE) : ARRAY " + name);
-      return Outcome::NotEqual;
-    }
-    if (Valid(device.Get()) == Valid(stored.Get())) return Outcome::Same;
-    Report("COMPARE FAILED (VALIDITY): ARRAY " + name);
-    return Outcome::NotEqual;
+    return CompareOnlineArray(device.Get(), stored.Get(), name, input_.report);
   }
 
   Outcome Record(ICDDDefinition* definition) {
@@ -103,91 +150,13 @@ public:
     Check(model_->StartRecord(kOnlineSet, definition, device.ReleaseAndGetAddressOf()));
     Check(model_->StartRecord(kOfflineSet, definition, stored.ReleaseAndGetAddressOf()));
     if (!device || !stored) return Outcome::Same;
-    ComPtr<ICDDMemberList> deviceMembers;
-    ComPtr<ICDDMemberList> storedMembers;
-    Check(device->get_Members(deviceMembers.ReleaseAndGetAddressOf()));
-    Check(stored->get_Members(storedMembers.ReleaseAndGetAddressOf()));
-    int32_t deviceCount = 0;
-    int32_t storedCount = 0;
-    if (deviceMembers) Check(deviceMembers->get_Count(&deviceCount));
-    if (storedMembers) Check(storedMembers->get_Count(&storedCount));
-    if (deviceCount != storedCount) return Outcome::NotEqual;
-    for (int32_t i = 0; i < deviceCount; ++i) {
-      ComPtr<ICDDMember> member;
-      Check(deviceMembers->get_Item(i, member.ReleaseAndGetAddressOf()));
-      if (!member) continue;
-      const Outcome outcome = Member(member.Get(), storedMembers.Get(), storedCount);
-      if (outcome != Outcome::Same) return outcome;
-    }
-    return Outcome::Same;
+    return CompareOnlineRecord(device.Get(), stored.Get());
   }
 
 private:
-  // The data-set member is the one with the device member's identifier.
-  static ComPtr<ICDDMember> FindMember(ICDDMemberList* members, int32_t count, const std::string& ident) {
-    for (int32_t i = 0; i < count; ++i) {
-      ComPtr<ICDDMember> candidate;
-      std::string candidateIdent;
-      if (SUCCEEDED(members->get_Item(i, candidate.ReleaseAndGetAddressOf())) && candidate &&
-          SUCCEEDED(candidate->get_Ident(&candidateIdent)) && candidateIdent == ident)
-        return candidate;
-    }
-    return nullptr;
-  }
-
-  static Outcome Member(ICDDMember* member, ICDDMemberList* storedMembers, int32_t storedCount) {
-    std::string ident;
-    Check(member->get_Ident(&ident));
-    ComPtr<ICDDMember> stored = FindMember(storedMembers, storedCount, ident);
-    if (!stored) return Outcome::NotEqual;
-    ComPtr<ICDDDefinition> deviceDefinition;
-    ComPtr<ICDDDefinition> storedDefinition;
-    Check(member->get_Definition(deviceDefinition.ReleaseAndGetAddressOf()));
-    Check(stored->get_Definition(storedDefinition.ReleaseAndGetAddressOf()));
-    bool sameDefinition = !deviceDefinition && !storedDefinition;
-    if (deviceDefinition && storedDefinition)
-      Check(deviceDefinition->CompareToCDDDefinition(storedDefinition.Get(), &sameDefinition));
-    if (!sameDefinition) return Outcome::NotEqual;
-    ComPtr<ICDDVariable> deviceVariable;
-    ComPtr<ICDDVariable> storedVariable;
-    Check(member->get_Variable(deviceVariable.ReleaseAndGetAddressOf()));
-    Check(stored->get_Variable(storedVariable.ReleaseAndGetAddressOf()));
-    if (!deviceVariable || !storedVariable) return deviceVariable == storedVariable ? Outcome::Same : Outcome::NotEqual;
-    if (Valid(deviceVariable.Get()) && Valid(storedVariable.Get())) {
-      int32_t code = 0;
-      Check(deviceVariable->get_ErrorCode(&code));
-      if (code < 0) return Outcome::CommunicationError;
-      if (IsDynamicOrLocal(deviceVariable.Get())) return Outcome::Same;
-      return SameValue(deviceVariable.Get(), storedVariable.Get()) ? Outcome::Same : Outcome::NotEqual;
-    }
-    return Valid(deviceVariable.Get()) == Valid(storedVariable.Get()) ? Outcome::Same : Outcome::NotEqual;
-  }
-
-  void Report(const std::string& message) const {
-    if (input_.report) input_.report(message);
-  }
-
   const OnlineCompareInput& input_;
   IDDProcessingModel* model_;
 };
-
-// The compare menu's definition: the entry of identifier 3, else that of identifier 0; null when
-// neither names an item (lookup errors count as not found).
-ComPtr<ICDDDefinition> CompareMenuDefinition(const OnlineCompareInput& input) {
-  ComPtr<IDDStatus> status;
-  if (!input.context || !input.information ||
-      FAILED(input.context->get_Status(kOfflineSet, status.ReleaseAndGetAddressOf())) || !status)
-    return nullptr;
-  for (const i_enumStandardMenu entry : {i_brvsMOnlineCompare, i_brvsMUpload}) {
-    std::string text;
-    if (FAILED(input.information->get_StandardMenuEntry(entry, &text))) continue;
-    const std::string name = MenuEntryName(text);
-    ComPtr<ICDDDefinition> definition;
-    if (!name.empty() && SUCCEEDED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) && definition)
-      return definition;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -198,10 +167,26 @@ std::string MenuEntryName(const std::string& entry) {
   return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
+ComPtr<ICDDDefinition> CompareMenuDefinition(IDDContext* context, IDDInformation* information,
+                                             i_enumStandardMenu entry) {
+  ComPtr<IDDStatus> status;
+  if (!context || !information || FAILED(context->get_Status(kOfflineSet, status.ReleaseAndGetAddressOf())) || !status)
+    return nullptr;
+  for (const i_enumStandardMenu candidate : {entry, i_brvsMUpload}) {
+    std::string text;
+    if (FAILED(information->get_StandardMenuEntry(candidate, &text))) continue;
+    const std::string name = MenuEntryName(text);
+    ComPtr<ICDDDefinition> definition;
+    if (!name.empty() && SUCCEEDED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) && definition)
+      return definition;
+  }
+  return nullptr;
+}
+
 std::string OnlineCompare(const OnlineCompareInput& input) {
   const std::string comError = CompareComErrorDocument(input.systemTag);
   const std::string equal = CompareEqualDocument();
-  ComPtr<ICDDDefinition> menuDefinition = CompareMenuDefinition(input);
+  ComPtr<ICDDDefinition> menuDefinition = CompareMenuDefinition(input.context, input.information, i_brvsMOnlineCompare);
   ComPtr<IDDProcessingModel> model;
   ComPtr<ICDDMenu> menu;
   if (menuDefinition && SUCCEEDED(input.context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) && model &&
