@@ -116,6 +116,16 @@ TEST_F(RealDtmTrend, RefreshCyclesDrawTheDevicesChangingValueAtTheTimesItWasRead
     EXPECT_LE(p.time, t.to + second) << t.value;
   }
   EXPECT_GT(taken.back().to - taken.back().from, 0.0);
+  // The auxiliary value, read in the same cycles together with its unit, keeps a point per cycle
+  // (but the first, whose unit retitles the curve set up before the unit was known).
+  loop.AdvanceTime(1000);
+  int aux = -1;
+  for (int k = 0; k < 6; ++k)
+    if (viewer->CurveScale(k) > 0 && viewer->YScText(viewer->CurveScale(k)).rfind("Auxiliary Value", 0) == 0) aux = k;
+  ASSERT_GE(aux, 0);
+  std::size_t auxPoints = 0;
+  for (const TrendPoint& p : viewer->Model().Curve(aux).points) auxPoints += p.valid && p.value == 21.5;
+  EXPECT_GE(auxPoints, taken.size() - 1);
 
   // The page before and after zoom, loupe and an assignment.
   Button("cmdVHOptimize")->click();
