@@ -1,19 +1,24 @@
 // The trend page on the real DTM: the page of function 10007 fed by refresh cycles while the
 // simulated transmitter's process value changes behind a slow link, on the virtual loop. The
 // curve holds each device value (times the variable's scaling factor, 1 here) at the virtual time
-// it was read; the page is grabbed before and after zoom, loupe and a curve assignment.
+// it was read; the page is grabbed before and after zoom, loupe and a curve assignment; its
+// printouts.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QImage>
 
 #include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "frame/FrameDocuments.h"
+#include "platform/fdt/FdtInterfaces.h"
 #include "stdpages/StdTrend.h"
 #include "stdpages/TrendViewer.h"
 #include "stdpages/tests/RealDtmPageRig.h"
@@ -111,6 +116,16 @@ TEST_F(RealDtmTrend, RefreshCyclesDrawTheDevicesChangingValueAtTheTimesItWasRead
     EXPECT_LE(p.time, t.to + second) << t.value;
   }
   EXPECT_GT(taken.back().to - taken.back().from, 0.0);
+  // The auxiliary value, read in the same cycles together with its unit, keeps a point per cycle
+  // (but the first, whose unit retitles the curve set up before the unit was known).
+  loop.AdvanceTime(1000);
+  int aux = -1;
+  for (int k = 0; k < 6; ++k)
+    if (viewer->CurveScale(k) > 0 && viewer->YScText(viewer->CurveScale(k)).rfind("Auxiliary Value", 0) == 0) aux = k;
+  ASSERT_GE(aux, 0);
+  std::size_t auxPoints = 0;
+  for (const TrendPoint& p : viewer->Model().Curve(aux).points) auxPoints += p.valid && p.value == 21.5;
+  EXPECT_GE(auxPoints, taken.size() - 1);
 
   // The page before and after zoom, loupe and an assignment.
   Button("cmdVHOptimize")->click();
@@ -137,6 +152,52 @@ TEST_F(RealDtmTrend, RefreshCyclesDrawTheDevicesChangingValueAtTheTimesItWasRead
   EXPECT_NE(scaleBefore, 0);
   EXPECT_EQ(viewer->CurveScale(curve), 0);
   kv::gui::test::GrabPng(page->host->Widget(), "stdpages_real_dtm_trend_assigned");
+}
+
+// The trend's printout on the real DTM. The DTM's own documentation of function 10007 is the
+// empty text (the trend is not among its printable functions); the printout comes from the page
+// through the context's broadcaster, as the business object asks for printed functions, with
+// "BMP,640,480" (the page is advised there as a container would be). The bitmap and a PDF
+// printout go when the page ends.
+TEST_F(RealDtmTrend, ThePagesPrintoutThroughTheBroadcasterAndNoneFromTheDtm) {
+  ASSERT_TRUE(PokeFloat(*transmitter, BlockType::Transducer, 1, 19, 3.0f));
+  loop.AdvanceTime(6000);
+  (void)host->RefreshCycle(kOnline);
+  loop.AdvanceTime(1000);
+  std::string none = "untouched";
+  ASSERT_EQ(kv::QueryAs<IDtmDocumentation>(project->Dtm())
+                ->GetDocumentation(kv::frame::FunctionCallDocument(10007), &none),
+            S_OK);
+  EXPECT_EQ(none, "");
+  kv::ComPtr<IDDGUI> broadcaster;
+  ASSERT_EQ(context->get_DDDTMGUI(broadcaster.ReleaseAndGetAddressOf()), S_OK);
+  auto manage = kv::QueryAs<IDDGUIManage>(broadcaster.Get());
+  auto print = kv::QueryAs<IDDPrint>(broadcaster.Get());
+  ASSERT_TRUE(manage && print);
+  int32_t advise = -1;
+  ASSERT_EQ(manage->AdviseDirect(page->gui.Get(), &advise), S_OK);
+  std::string bmp;
+  bool printed = false;
+  const HRESULT hr = print->GetDocumentation(10007, "BMP,640,480", &bmp, &printed);
+  EXPECT_EQ(manage->UnAdviseDirect(advise), S_OK);
+  ASSERT_EQ(hr, S_OK);
+  EXPECT_TRUE(printed);
+  QImage image(QString::fromStdString(bmp));
+  EXPECT_EQ(image.size(), QSize(640, 480)) << bmp;
+  EXPECT_EQ(bmp.substr(bmp.size() > 4 ? bmp.size() - 4 : 0), ".BMP") << bmp;
+  std::string pdf;
+  ASSERT_EQ(page->host->As<IDDPrint>()->GetDocumentation(10007, "EMF,640,480", &pdf, &printed), S_OK);
+  ASSERT_TRUE(printed);
+  QFile file(QString::fromStdString(pdf));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << pdf;
+  EXPECT_EQ(file.read(4), QByteArray("%PDF"));
+  file.close();
+  trend = nullptr;
+  page = nullptr;
+  host->Detach();
+  kv::gui::FlushDeferredDeletes();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(bmp)));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
 }
 
 }  // namespace
