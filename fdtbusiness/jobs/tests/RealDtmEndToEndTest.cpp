@@ -14,63 +14,15 @@
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "devicesim/Transmitter.h"
 #include "platform/fdt/DtmCallbacks.h"
-#include "fdtmain/tests/BuildRegistry.h"
+#include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "frame/FrameProject.h"
-#include "platform/registry/Registry.h"
 
 namespace {
 
 using kv::frame::FrameProject;
 using kv::frame::ProjectSettings;
 
-struct RealDtmEndToEnd : ::testing::Test {
-  kv::Registry registry;
-  kv::ScopedRegistry scope{registry};
-  kv::VirtualLoop loop;
-  kv::ScopedCurrentLoop scopedLoop{loop};
-  std::shared_ptr<kv::devicesim::Transmitter> transmitter = std::make_shared<kv::devicesim::Transmitter>();
-
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(kv::fdtmain::testing::LoadBuildRegistry(registry, KV_BUILD_REGISTRY, error)) << error;
-    registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB", "Timeout", kv::RegValue::Dword(5000));
-  }
-
-  static ProjectSettings Settings() {
-    ProjectSettings s;  // "KvFdtMainOem.CFDT12BO"
-    s.timeoutMs = 20000;
-    return s;
-  }
-
-  // The model of the DTM, as the main object hands out its business object's context.
-  static kv::ComPtr<IDDContext> ContextOf(FrameProject& project) {
-    kv::ComPtr<IContextProvider> provider = kv::QueryAs<IContextProvider>(project.Dtm());
-    kv::ComPtr<IDDContext> context;
-    if (provider) (void)provider->get_ContextObject(context.ReleaseAndGetAddressOf());
-    return context;
-  }
-
-  static Variant Offline(IDDContext* context, const char* name) {
-    kv::ComPtr<IDDStatus> status;
-    EXPECT_EQ(context->get_Status(i_ddmaTOffline, status.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<ICDDDefinition> definition;
-    EXPECT_EQ(status->get_Definition(name, definition.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<IDDProcessingModel> model;
-    EXPECT_EQ(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<ICDDVariable> variable;
-    EXPECT_EQ(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<ICDDCommonVariant> value;
-    if (variable) (void)variable->get_Value(value.ReleaseAndGetAddressOf());
-    Variant v;
-    if (value) (void)value->get_ValueAsVariant(&v);
-    return v;
-  }
-
-  static int32_t FdtState(IDDContext* context) {
-    Variant v = Offline(context, "__BRV__FDTDTMState");
-    return SUCCEEDED(v.ChangeType(VT_I4)) ? v.I4() : -1;
-  }
-};
+struct RealDtmEndToEnd : kv::realdtm::testing::RealDtmTest {};
 
 TEST_F(RealDtmEndToEnd, StartsUploadsExchangesParametersDownloadsAndReleases) {
   FrameProject project(loop, transmitter, Settings());
