@@ -1,9 +1,12 @@
 // KvFdtBusiness as a component server: the business object "KvFdtBusiness.clsFDT12BusinessObject",
-// and the frame dialog provider "KvFdtBusiness.clsFdtDialogProvider", both apartment threaded.
+// the frame dialog provider "KvFdtBusiness.clsFdtDialogProvider", the channels and the offline
+// compare "KvFdtBusiness.clsDiagnosis", all apartment threaded.
 
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
 #include "fdtbusiness/businessobject/FdtDialogProvider.h"
 #include "fdtbusiness/fdtxml/Channels.h"
+#include "fdtbusiness/fdtxml/OfflineCompare.h"
+#include "fdtbusiness/fdtxml/VariableChannel.h"
 #include "platform/com/ComServer.h"
 
 namespace {
@@ -32,6 +35,18 @@ const kv::ComClassInfo kBusinessClasses[] = {
      kv::fdtbusiness::kDummyChannelProgId,
      "clsDummyChannel",
      &kv::CreateComInstance<kv::fdtbusiness::clsDummyChannel>,
+     {}},
+    {kv::fdtbusiness::kDiagnosisClassId,
+     "KvFdtBusiness.clsDiagnosis.1",
+     kv::fdtbusiness::kDiagnosisProgId,
+     "clsDiagnosis",
+     &kv::fdtbusiness::CreateDiagnosis,
+     {}},
+    {kv::fdtbusiness::kVariableChannelClassId,
+     "KvFdtBusiness.clsFDT12Channel.1",
+     kv::fdtbusiness::kVariableChannelProgId,
+     "clsFDT12Channel",
+     &kv::CreateComInstance<kv::fdtbusiness::clsFDT12Channel>,
      {}},
 };
 

@@ -103,12 +103,7 @@ HRESULT clsFDT12BusinessObject::SetLanguage(int32_t languageId, VARIANT_BOOL* re
 }
 
 
-HRESULT clsFDT12BusinessObject::Verify(VARIANT_BOOL* result) { return Refused(result); }
-HRESULT clsFDT12BusinessObject::InitCompare(const std::string&, VARIANT_BOOL* result) { return Refused(result); }
-HRESULT clsFDT12BusinessObject::Compare(VARIANT_BOOL* result) { return Refused(result); }
-HRESULT clsFDT12BusinessObject::ReleaseCompare(VARIANT_BOOL* result) { return Refused(result); }
 
-HRESULT clsFDT12BusinessObject::GetDocumentation(const std::string&, std::string* result) { return Empty(result); }
 
 
 HRESULT clsFDT12BusinessObject::GetInformation(std::string* result) {

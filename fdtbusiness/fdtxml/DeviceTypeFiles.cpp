@@ -13,6 +13,7 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/com/ComServer.h"
+#include "platform/variant/Variant.h"
 #include "platform/text/Utf16.h"
 
 namespace kv::fdtbusiness {
@@ -66,6 +67,26 @@ std::optional<std::string> FileDate(const std::string& path) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   return std::string(text);
+}
+
+double CurrentDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  DATE date = 0;
+  if (!::localtime_r(&now, &local)) return date;
+  const DateTimeParts parts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                            local.tm_hour,        local.tm_min,     local.tm_sec > 59 ? 59 : local.tm_sec};
+  (void)DateFromParts(parts, date);
+  return date;
+}
+
+std::string TodayText() {
+  DateTimeParts parts;
+  (void)PartsFromDate(CurrentDate(), parts);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(parts.year), static_cast<int>(parts.month),
+                static_cast<int>(parts.day));
+  return text;
 }
 
 std::string TextFromFileBytes(const std::string& bytes) {

@@ -25,6 +25,9 @@ LibraryIdentity BusinessLibrary();
 inline constexpr const char* kZeroDate = "1899-12-30";
 // The modification date of a file, "yyyy-mm-dd" in local time; nothing when it cannot be read.
 std::optional<std::string> FileDate(const std::string& path);
+// The current local date and time, and today's date as "yyyy-mm-dd".
+double CurrentDate();  // an OLE date
+std::string TodayText();
 
 // The FDT bus category of PROFIBUS.
 inline constexpr const char* kProfibusCategoryId = "036D1499-387B-11D4-86E1-00E0987270B9";

@@ -4,6 +4,7 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/engine/EngineParts.h"
+#include "fdtbusiness/fdtxml/ModelReads.h"
 #include "fdtbusiness/fdtxml/OnlineDiagnosis.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 
@@ -13,41 +14,8 @@ namespace {
 
 constexpr auto kOnlineSet = static_cast<i_enumDDAccessType>(0);
 constexpr auto kOfflineSet = static_cast<i_enumDDAccessType>(1);
-constexpr auto kDynamicClass = static_cast<i_enumDDVariableClassType>(9);
-constexpr auto kLocalClass = static_cast<i_enumDDVariableClassType>(12);
 
 enum class Outcome { Same, NotEqual, CommunicationError };
-
-// Whether the object's class is Dynamic or Local (never value-compared).
-template <class Itf>
-bool IsDynamicOrLocal(Itf* object) {
-  ComPtr<ICDDVariableClass> variableClass;
-  Check(object->get_Class(variableClass.ReleaseAndGetAddressOf()));
-  if (!variableClass) return false;
-  bool dynamic = false;
-  bool local = false;
-  Check(variableClass->get_ClassInfo(kDynamicClass, &dynamic));
-  Check(variableClass->get_ClassInfo(kLocalClass, &local));
-  return dynamic || local;
-}
-
-template <class Itf>
-bool Valid(Itf* object) {
-  bool valid = false;
-  Check(object->get_Validity(&valid));
-  return valid;
-}
-
-bool SameValue(ICDDVariable* a, ICDDVariable* b) {
-  ComPtr<ICDDCommonVariant> left;
-  ComPtr<ICDDCommonVariant> right;
-  Check(a->get_Value(left.ReleaseAndGetAddressOf()));
-  Check(b->get_Value(right.ReleaseAndGetAddressOf()));
-  if (!left || !right) return !left && !right;
-  bool same = false;
-  Check(left->CompareToCDDCommonVariant(right.Get(), &same));
-  return same;
-}
 
 class Walk {
 public:
@@ -171,24 +139,6 @@ private:
   IDDProcessingModel* model_;
 };
 
-// The compare menu's definition: the entry of identifier 3, else that of identifier 0; null when
-// neither names an item (lookup errors count as not found).
-ComPtr<ICDDDefinition> CompareMenuDefinition(const OnlineCompareInput& input) {
-  ComPtr<IDDStatus> status;
-  if (!input.context || !input.information ||
-      FAILED(input.context->get_Status(kOfflineSet, status.ReleaseAndGetAddressOf())) || !status)
-    return nullptr;
-  for (const i_enumStandardMenu entry : {i_brvsMOnlineCompare, i_brvsMUpload}) {
-    std::string text;
-    if (FAILED(input.information->get_StandardMenuEntry(entry, &text))) continue;
-    const std::string name = MenuEntryName(text);
-    ComPtr<ICDDDefinition> definition;
-    if (!name.empty() && SUCCEEDED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) && definition)
-      return definition;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::string MenuEntryName(const std::string& entry) {
@@ -198,10 +148,26 @@ std::string MenuEntryName(const std::string& entry) {
   return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
+ComPtr<ICDDDefinition> CompareMenuDefinition(IDDContext* context, IDDInformation* information,
+                                             i_enumStandardMenu entry) {
+  ComPtr<IDDStatus> status;
+  if (!context || !information || FAILED(context->get_Status(kOfflineSet, status.ReleaseAndGetAddressOf())) || !status)
+    return nullptr;
+  for (const i_enumStandardMenu candidate : {entry, i_brvsMUpload}) {
+    std::string text;
+    if (FAILED(information->get_StandardMenuEntry(candidate, &text))) continue;
+    const std::string name = MenuEntryName(text);
+    ComPtr<ICDDDefinition> definition;
+    if (!name.empty() && SUCCEEDED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) && definition)
+      return definition;
+  }
+  return nullptr;
+}
+
 std::string OnlineCompare(const OnlineCompareInput& input) {
   const std::string comError = CompareComErrorDocument(input.systemTag);
   const std::string equal = CompareEqualDocument();
-  ComPtr<ICDDDefinition> menuDefinition = CompareMenuDefinition(input);
+  ComPtr<ICDDDefinition> menuDefinition = CompareMenuDefinition(input.context, input.information, i_brvsMOnlineCompare);
   ComPtr<IDDProcessingModel> model;
   ComPtr<ICDDMenu> menu;
   if (menuDefinition && SUCCEEDED(input.context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) && model &&

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-struct IDDContext;
-struct IDDInformation;
+#include "ddmodel/context/ContextInterfaces.h"
+#include "platform/com/ComBase.h"
 
 namespace kv::fdtbusiness {
 
@@ -22,6 +22,11 @@ struct OnlineCompareInput {
 // One of the three compare documents. Missing templates raise AutomationError E_FAIL; errors of
 // the processing model while items are read or compared raise AutomationError.
 std::string OnlineCompare(const OnlineCompareInput& input);
+
+// The definition of a compare menu in the offline data set: the standard menu `entry`, else the
+// upload menu (entry 0); null when neither names an item (look-up errors count as not found).
+ComPtr<ICDDDefinition> CompareMenuDefinition(IDDContext* context, IDDInformation* information,
+                                             i_enumStandardMenu entry);
 
 // The name of a menu entry of the device information: the text before the first "[", trimmed.
 std::string MenuEntryName(const std::string& entry);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 
+#include "fdtbusiness/fdtxml/ModelReads.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/WendrakeError.h"
@@ -18,21 +19,6 @@ constexpr const char* kCrLf = "\r\n";
 constexpr int32_t kUnitIndex = 251;
 
 std::string Translate(const std::string& text) { return modStdResources::FilterLanguageText(text); }
-
-// A getter's value, its failure raised as the model's error.
-template <class T, class Obj>
-T Read(Obj* object, HRESULT (Obj::*getter)(T*)) {
-  T value{};
-  Check((object->*getter)(&value));
-  return value;
-}
-
-template <class Itf, class Obj>
-ComPtr<Itf> ReadObject(Obj* object, HRESULT (Obj::*getter)(Itf**)) {
-  ComPtr<Itf> value;
-  Check((object->*getter)(value.ReleaseAndGetAddressOf()));
-  return value;
-}
 
 ComPtr<ICDDType> TypeOf(ICDDVariable* variable) {
   if (!variable) throw AutomationError(E_POINTER, kErrorSource, "no variable");
@@ -409,13 +395,7 @@ std::string clsXmlConverter::xmlConvertStatusInformation(ICDDVariable* variable)
   } else if (const int32_t code = Read<int32_t>(variable, &ICDDVariable::get_ErrorCode); code != 0) {
     index = StatusIndex(code);
     // The kind of the code in the variable's response codes; a failed look-up finds nothing.
-    ComPtr<ICDDResponseCode> found;
-    ComPtr<ICDDResponseCodeSpecifier> specifier;
-    ComPtr<ICDDResponseCodeSet> set;
-    if (SUCCEEDED(variable->get_ResponseCodes(specifier.ReleaseAndGetAddressOf())) && specifier &&
-        SUCCEEDED(specifier->get_ResponseCodeSet(set.ReleaseAndGetAddressOf())) && set &&
-        FAILED(set->get_Item(code, found.ReleaseAndGetAddressOf())))
-      found = nullptr;
+    ComPtr<ICDDResponseCode> found = FindResponseCode(variable, code);
     i_enumDDResponseCodeType kind = i_ddrcTUndefined;
     if (found && FAILED(found->get_Kind(&kind))) found = nullptr;
     if (found) {

@@ -3,11 +3,13 @@
 // parser normalises it; any text at all, escaped, makes a well-formed attribute; a value read from
 // an fdt:Variant, written again as the converter writes it, reads back the same. The bytes as a
 // device package's data file (GSD, ident data) become UTF-8 that makes a well-formed attribute, and
-// a device-type template splits around its bus categories without losing a byte.
+// a device-type template splits around its bus categories without losing a byte. A channel name
+// written as a channel reference reads back as given.
 #include <string>
 
 #include "fdtbusiness/fdtxml/DeviceTypeFiles.h"
 #include "fdtbusiness/fdtxml/ParameterValues.h"
+#include "fdtbusiness/fdtxml/VariableChannel.h"
 #include "fdtbusiness/fdtxml/XmlConverter.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Xml.h"
@@ -101,6 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KV_FUZZ_CHECK(escaped.TryLoad("<a v=\"" + xmlTools::EscapeXmlText(utf8) + "\"/>"));
     const kv::fdtbusiness::BusCategoriesSplit split = kv::fdtbusiness::SplitBusCategories(text);
     KV_FUZZ_CHECK(split.before + split.block + split.after == text);
+
+    // A channel name as a range reference of the variable channel reads back as it was given.
+    clsXml reference;
+    KV_FUZZ_CHECK(reference.TryLoad("<FDT>" + kv::fdtbusiness::clsXmlChannelConverter::xmlConvertUnit(utf8) + "</FDT>"));
+    KV_FUZZ_CHECK(reference.GetInformation("FDT/fdt:Unit/fdt:ChannelReference/idref") == Normalised(utf8));
   }
 
   clsXml xml;
