@@ -60,7 +60,10 @@ void BM_StartUpToEngine(benchmark::State& state) {
     settings.tag = "KV_DTM_2";
     auto project = std::make_unique<FrameProject>(rig.loop, rig.device, settings);
     state.ResumeTiming();
-    if (!StartDtm(*project)) state.SkipWithError("the DTM does not start");
+    if (!StartDtm(*project)) {
+      state.SkipWithError("the DTM does not start");
+      break;
+    }
     state.PauseTiming();
     (void)project->Teardown();
     project.reset();
@@ -118,7 +121,10 @@ void BM_UploadWallTimeQtLoop(benchmark::State& state) {
   for (auto _ : state) {
     const uint32_t before = project.Channel()->RequestsTaken();
     const uint32_t start = rig.loop.GetTickCount();
-    if (!project.Upload()) state.SkipWithError("the upload failed");
+    if (!project.Upload()) {
+      state.SkipWithError("the upload failed");
+      break;
+    }
     spent = rig.loop.GetTickCount() - start;
     transactions = project.Channel()->RequestsTaken() - before;
   }
@@ -141,7 +147,10 @@ void BM_UploadCpuPerTransaction(benchmark::State& state) {
   double transactions = 0;
   for (auto _ : state) {
     const uint32_t before = project.Channel()->RequestsTaken();
-    if (!project.Upload()) state.SkipWithError("the upload failed");
+    if (!project.Upload()) {
+      state.SkipWithError("the upload failed");
+      break;
+    }
     transactions += project.Channel()->RequestsTaken() - before;
     rig.device->ClearLog();
   }
