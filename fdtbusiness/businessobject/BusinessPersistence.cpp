@@ -1,17 +1,13 @@
 #include "fdtbusiness/businessobject/BusinessPersistence.h"
 
-#include <cstring>
-
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/businessobject/StreamedBytes.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 
 namespace kv::fdtbusiness {
 
 namespace {
-
-// The largest bag a stream may announce; the bag's byte form itself stays far below.
-constexpr uint32_t kMaxStreamedBag = 256u << 20;
 
 // The private data of the business object as bytes (the byte form of its property bag).
 std::vector<uint8_t> PrivateBytes(clsFDT12BusinessObject& owner) {
@@ -63,32 +59,18 @@ HRESULT BusinessPersistence::Save(IPropertyBag* bag, bool, bool) {
   });
 }
 
-// Stream form: the byte count (u32, little-endian), then the bag's bytes.
 HRESULT BusinessPersistence::Load(IStream* stream) {
   if (!stream) return E_POINTER;
   return Guarded([&] {
-    uint8_t head[4] = {};
-    uint32_t read = 0;
-    Check(stream->Read(head, sizeof head, &read));
-    const uint32_t count = head[0] | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
-    if (read != sizeof head || count > kMaxStreamedBag) return E_FAIL;
-    std::vector<uint8_t> bytes(count);
-    Check(stream->Read(bytes.data(), count, &read));
-    if (read != count) return E_FAIL;
+    std::vector<uint8_t> bytes;
+    Check(ReadStreamedBytes(stream, &bytes));
     return owner_->SetPersistentData(Variant(SafeArray::FromBytes(bytes)));
   });
 }
 
 HRESULT BusinessPersistence::Save(IStream* stream, bool) {
   if (!stream) return E_POINTER;
-  return Guarded([&] {
-    const std::vector<uint8_t> bytes = PrivateBytes(*owner_);
-    const auto count = static_cast<uint32_t>(bytes.size());
-    const uint8_t head[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
-    Check(stream->Write(head, sizeof head, nullptr));
-    Check(stream->Write(bytes.data(), count, nullptr));
-    return S_OK;
-  });
+  return Guarded([&] { return WriteStreamedBytes(stream, PrivateBytes(*owner_)); });
 }
 
 HRESULT BusinessPersistence::GetSizeMax(uint64_t* size) {

@@ -16,6 +16,7 @@
 #include "devicesim/Transmitter.h"
 #include "fdtbusiness/shared/BusinessObject.h"
 #include "platform/fdt/DtmCallbacks.h"
+#include "fdtbusiness/jobs/tests/OfflineWrite.h"
 #include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "frame/FrameDocuments.h"
 #include "frame/FrameProject.h"
@@ -114,21 +115,7 @@ TEST_F(RealDtmEndToEnd, RunsTheWholeLifeOfADtmAgainstTheTransmitter) {
   EXPECT_TRUE(taken) << taken.message << "\n" << log.Text(beforeUpload);
 
   // A changed limit goes to the device with the download.
-  {
-    kv::ComPtr<IDDStatus> status;
-    ASSERT_EQ(context->get_Status(i_ddmaTOffline, status.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<ICDDDefinition> definition;
-    ASSERT_EQ(status->get_Definition("func1_hi_lim", definition.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<IDDProcessingModel> model;
-    ASSERT_EQ(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<ICDDVariable> variable;
-    ASSERT_EQ(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
-    ASSERT_EQ(variable->put_ValueAsVariant(Variant(8.5f)), S_OK);
-    kv::ComPtr<ICDDCommonVariant> stored;
-    ASSERT_EQ(variable->get_Value(stored.ReleaseAndGetAddressOf()), S_OK);
-    i_enumDDBuiltinResponses result{};
-    ASSERT_EQ(model->WriteVariableValue(i_ddmaTOffline, definition.Get(), stored.Get(), &result), S_OK);
-  }
+  jobstest::SetOffline(context.Get(), "func1_hi_lim", Variant(8.5f));
   const std::size_t beforeDownload = log.Size();
   const auto downloaded = project.Download();
   ASSERT_TRUE(downloaded) << downloaded.message << "\n" << log.Text(beforeDownload);
