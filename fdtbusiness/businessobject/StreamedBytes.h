@@ -23,7 +23,8 @@ inline HRESULT WriteStreamedBytes(IStream* stream, std::span<const uint8_t> byte
   return FAILED(hr) ? hr : S_OK;
 }
 
-// E_FAIL, nothing read into `bytes`, for a cut count or body or a count above the limit.
+// E_FAIL, nothing read into `bytes`, for a cut count or body, a count beyond what the stream
+// holds, or one above the limit.
 inline HRESULT ReadStreamedBytes(IStream* stream, std::vector<uint8_t>* bytes) {
   if (!stream || !bytes) return E_POINTER;
   uint8_t head[4] = {};
@@ -31,6 +32,11 @@ inline HRESULT ReadStreamedBytes(IStream* stream, std::vector<uint8_t>* bytes) {
   if (FAILED(stream->Read(head, sizeof head, &read)) || read != sizeof head) return E_FAIL;
   const uint32_t count = head[0] | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
   if (count > kMaxStreamedBytes) return E_FAIL;
+  // The count must fit in what the stream still holds before anything is allocated for it.
+  uint64_t position = 0, size = 0;
+  if (FAILED(stream->Seek(0, STREAM_SEEK_CUR, &position)) || FAILED(stream->GetSize(&size)) || position > size ||
+      count > size - position)
+    return E_FAIL;
   std::vector<uint8_t> body(count);
   if (count > 0 && (FAILED(stream->Read(body.data(), count, &read)) || read != count)) return E_FAIL;
   *bytes = std::move(body);

@@ -10,6 +10,7 @@
 #include "ddmodel/context/tests/ContextFakes.h"
 #include "fdtbusiness/jobs/tests/FixtureBusinessObject.h"
 #include "fdtbusiness/jobs/tests/JobRig.h"
+#include "fdtbusiness/jobs/tests/OfflineWrite.h"
 #include "fdtmain/FdtMainInterfaces.h"
 #include "fdtmain/tests/BuildRegistry.h"
 #include "frame/FrameProject.h"
@@ -63,21 +64,7 @@ struct DtmEndToEnd : ::testing::Test {
     return s;
   }
 
-  void SetOffline(const char* name, const Variant& value) {
-    kv::ComPtr<IDDStatus> status;
-    ASSERT_EQ(journal->context->get_Status(i_ddmaTOffline, status.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<ICDDDefinition> definition;
-    ASSERT_EQ(status->get_Definition(name, definition.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<IDDProcessingModel> model;
-    ASSERT_EQ(journal->context->get_ProcessingModel(model.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<ICDDVariable> variable;
-    ASSERT_EQ(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
-    ASSERT_EQ(variable->put_ValueAsVariant(value), S_OK);
-    kv::ComPtr<ICDDCommonVariant> stored;
-    ASSERT_EQ(variable->get_Value(stored.ReleaseAndGetAddressOf()), S_OK);
-    i_enumDDBuiltinResponses result{};
-    ASSERT_EQ(model->WriteVariableValue(i_ddmaTOffline, definition.Get(), stored.Get(), &result), S_OK);
-  }
+  void SetOffline(const char* name, const Variant& value) { jobstest::SetOffline(journal->context, name, value); }
 
   // A variable's value in a data set of the live fixture.
   Variant ValueOf(const char* name, i_enumDDAccessType access) {
