@@ -69,4 +69,19 @@ TEST_F(BusinessPersistenceTest, ACutOrOversizedStreamIsRefused) {
   }
 }
 
+// The main object pads odd-sized private data with one byte on its way through its text form.
+TEST_F(BusinessPersistenceTest, PrivateDataLoadsWithOnePaddingByteButNotWithTwo) {
+  Reach(fdtConfigured);
+  Variant data;
+  ASSERT_EQ(bo->GetPersistentData(&data), S_OK);
+  const auto span = data.Array().Bytes();
+  const std::vector<uint8_t> bytes(span.begin(), span.end());
+  for (const auto& [padding, loads] : std::vector<std::pair<std::size_t, bool>>{{0, true}, {1, true}, {2, false}}) {
+    std::vector<uint8_t> padded = bytes;
+    padded.insert(padded.end(), padding, 0x00);
+    auto loaded = kv::MakeCom<clsFDT12BusinessObject>();
+    EXPECT_EQ(loaded->SetPersistentData(Variant(SafeArray::FromBytes(padded))) == S_OK, loads) << padding;
+  }
+}
+
 }  // namespace

@@ -197,6 +197,28 @@ TEST_F(RealDtmEndToEnd, RunsTheWholeLifeOfADtmAgainstTheTransmitter) {
   context = nullptr;
 }
 
+// A DTM saved before its first upload, whatever the size of its private data, opens again in a new
+// main object with the same parameters.
+TEST_F(RealDtmEndToEnd, AConfiguredDtmSavedBeforeAnyUploadOpensAgain) {
+  FrameProject project(loop, transmitter, Settings());
+  ASSERT_TRUE(project.CreateNew()) << project.Log().Text();
+  ASSERT_TRUE(project.ReleaseCommunication());
+  kv::frame::ProjectFile file;
+  ASSERT_TRUE(project.Save(kv::frame::PersistKind::Bag, file));
+  const auto before = project.GetParameters();
+  ASSERT_TRUE(before) << before.message;
+  ASSERT_TRUE(project.Teardown());
+
+  FrameProject restored(loop, transmitter, Settings());
+  const auto opened = restored.Open(file);
+  ASSERT_TRUE(opened) << opened.message << "\n" << restored.Log().Text();
+  EXPECT_FALSE(restored.Log().Find("OnErrorMessage")) << restored.Log().Text();
+  const auto after = restored.GetParameters();
+  ASSERT_TRUE(after) << after.message;
+  EXPECT_EQ(after.document, before.document);
+  EXPECT_TRUE(restored.Teardown());
+}
+
 // Frame calls that arrive while the upload's transactions wait for the device run in the nested
 // dispatch; both uploads end, and the lock and the state are as after one.
 TEST_F(RealDtmEndToEnd, FrameCallsDuringAnUploadCompleteAndLeaveTheStateConsistent) {
