@@ -48,6 +48,9 @@ namespace {
 using kv::ComPtr;
 
 constexpr int32_t kControls = 50;
+constexpr size_t kEditRows = 17;    // floats
+constexpr size_t kStaticRows = 16;  // unsigned numbers, then the floats left over
+// The rest of the fifty: enumerations.
 constexpr int32_t kRowsPerColumn = 25;
 constexpr int32_t kChangeIntervalMs = 100;  // 10 Hz
 constexpr int32_t kIterationMs = 1000;
@@ -83,8 +86,9 @@ public:
   int64_t paints = 0;
 };
 
-// A float alternates between its package value and one a little above it: the package's limits
-// lie inside its scales, and scales are written before the limits, so every write stays valid.
+// A float alternates between its package value and one a little above it. The package's limits lie
+// inside its scales and the scales come first in the panel's order, so the engine accepts every
+// write (a refused one fails the run).
 float FloatStep(float initial, int32_t tick) {
   return tick % 2 == 0 ? initial : initial + std::max(std::abs(initial) * 0.01f, 0.5f);
 }
@@ -93,7 +97,7 @@ enum class RowKind { Edit, Static, Enumeration };
 
 struct Row {
   RowKind kind;
-  bool isFloat;
+  kv::guixml::VarType type;
   std::string name;
   ComPtr<ICDDDefinition> definition;
   std::vector<int32_t> entries;  // the enumeration's values
@@ -161,7 +165,7 @@ private:
       return "the user-interface description cannot be read";
     ChooseVariables();
     if (static_cast<int32_t>(rows_.size()) != kControls) return "the package has too few variables of the kinds";
-    BuildPanel();
+    if (!BuildPanel()) return "a control has no widget";
     qApp->installEventFilter(&paintCounter_);
     Run(2 * kIterationMs);  // every control has its first values and is painted
     return nullptr;
@@ -182,14 +186,14 @@ private:
       if (model_->GetParameterDatatype(name, kv::guixml::PAR_VARIABLE, &type, &bits, &conditional, &storage,
                                        &handling) != S_OK)
         continue;
-      Row row{RowKind::Edit, type == kv::guixml::TYPE_DD_FLOAT, name, definition, {}, 0.0f, nullptr};
-      if (row.isFloat) {
+      Row row{RowKind::Edit, type, name, definition, {}, 0.0f, nullptr};
+      if (type == kv::guixml::TYPE_DD_FLOAT) {
         const Variant stored = contexttest::StoredValue(rig_.context.Get(), name, i_ddmaTOffline);
         row.initial = stored.Type() == VT_R4 ? stored.R4() : stored.Type() == VT_R8 ? static_cast<float>(stored.R8()) : 0.0f;
       }
       switch (type) {
         case kv::guixml::TYPE_DD_FLOAT:
-          (edits.size() < 17 ? edits : leftOver).push_back(row);
+          (edits.size() < kEditRows ? edits : leftOver).push_back(row);
           break;
         case kv::guixml::TYPE_DD_UINT8:
         case kv::guixml::TYPE_DD_UINT16:
@@ -217,22 +221,19 @@ private:
     auto take = [this](std::vector<Row>& from, size_t count) {
       for (size_t i = 0; i < std::min(count, from.size()); ++i) rows_.push_back(from[i]);
     };
-    take(edits, 17);
-    take(statics, 16);
+    take(edits, kEditRows);
+    take(statics, kStaticRows);
     take(enumerations, static_cast<size_t>(kControls) - rows_.size());
   }
 
-  void BuildPanel() {
+  // False when a control has no widget.
+  bool BuildPanel() {
     window_ = std::make_unique<QWidget>();
-    int32_t width = 0, height = 0, index = 0;
+    std::vector<QWidget*> widgets;
+    int32_t width = 0, height = 0;
     for (Row& row : rows_) {
       ComPtr<IUnknown> made;
       int32_t type = CONTROL_EDIT;
-      kv::guixml::VarType varType{};
-      int32_t bits = 0, conditional = 0;
-      std::string storage, handling;
-      (void)model_->GetParameterDatatype(row.name, kv::guixml::PAR_VARIABLE, &varType, &bits, &conditional, &storage,
-                                         &handling);
       switch (row.kind) {
         case RowKind::Edit: made = kv::MakeCom<kv::display::CEditDisplayCtrl>()->GetUnknown(); break;
         case RowKind::Static:
@@ -246,7 +247,7 @@ private:
       }
       row.control = kv::QueryAs<IBaseDisplayCtrl>(made.Get());
       IBaseDisplayCtrl* control = row.control.Get();
-      (void)control->SetType(kv::guixml::PAR_VARIABLE, varType, type);
+      (void)control->SetType(kv::guixml::PAR_VARIABLE, row.type, type);
       (void)control->SetVariableInfo(row.name, "", "", 0, "", "", model_->GetUnknown(), manager_->GetUnknown(),
                                      nullptr, kOfflineIndex);
       int32_t label = 0, value = 0, unit = 0, dy = 0;
@@ -255,22 +256,23 @@ private:
       (void)control->EnableObservers(kOfflineIndex);
       QWidget* widget = nullptr;
       if (auto hosted = kv::QueryAs<IWidgetControl>(made.Get())) (void)hosted->GetWidget(&widget);
-      if (!widget) continue;
+      if (!widget) return false;
       width = std::max(width, widget->width());
       height = std::max(height, widget->height());
       if (row.kind == RowKind::Edit)
         QObject::connect(static_cast<kv::display::CEditDisplayCtrl*>(row.control.Get())->InputField(),
                          &QLineEdit::textChanged, [this] { ++editTexts_; });
       widget->setParent(window_.get());
-      widget->setProperty("kvRow", index++);
+      widgets.push_back(widget);
     }
-    for (QWidget* widget : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      const int32_t i = widget->property("kvRow").toInt();
-      widget->move((i / kRowsPerColumn) * width, (i % kRowsPerColumn) * height);
-      widget->show();
+    for (size_t i = 0; i < widgets.size(); ++i) {
+      const auto row = static_cast<int32_t>(i);
+      widgets[i]->move((row / kRowsPerColumn) * width, (row % kRowsPerColumn) * height);
+      widgets[i]->show();
     }
     window_->resize(2 * width, kRowsPerColumn * height);
     window_->show();
+    return true;
   }
 
   // One new value for every variable, written into the offline data set by the engine.
@@ -285,7 +287,8 @@ private:
       switch (row.kind) {
         case RowKind::Edit:
         case RowKind::Static:
-          value = row.isFloat ? Variant(FloatStep(row.initial, tick_)) : Variant(static_cast<int32_t>(step % 200));
+          value = row.type == kv::guixml::TYPE_DD_FLOAT ? Variant(FloatStep(row.initial, tick_))
+                                                        : Variant(static_cast<int32_t>(step % 200));
           break;
         case RowKind::Enumeration: value = Variant(row.entries[static_cast<size_t>(step) % row.entries.size()]); break;
       }
