@@ -27,8 +27,6 @@ using kv::gui::DialogUnitsToPixelsY;
 
 namespace {
 
-constexpr int32_t kTemplateWidthDlu = 188;
-constexpr int32_t kTemplateHeightDlu = 13;
 constexpr int32_t kValidityKind = 5;
 constexpr const char* kHyperlinkFeature = "EnableHyperlinksInMethods";
 
@@ -100,12 +98,6 @@ CButtonDisplayCtrl::~CButtonDisplayCtrl() {
   button_->removeEventFilter(input_.get());
   QObject::disconnect(button_, nullptr, widget_, nullptr);  // the widget outlives this object a while
   kv::gui::DisposeWidget(widget_);
-}
-
-HRESULT CButtonDisplayCtrl::GetWidget(QWidget** widget) {
-  if (!widget) return E_POINTER;
-  *widget = widget_;
-  return widget_ ? S_OK : E_UNEXPECTED;
 }
 
 // ------------------------------------------------------------------ binding
@@ -188,7 +180,7 @@ HRESULT CButtonDisplayCtrl::ObserverNotify(int32_t, const Variant&) {
 }
 
 HRESULT CButtonDisplayCtrl::putStatus(int32_t status) {
-  const WriteOutcome outcome = status_.PutStatus(status);
+  const WriteOutcome outcome = writeStatus_.PutStatus(status);
   if (outcome != WriteOutcome::None) outcome_ = outcome;
   return S_OK;
 }
@@ -268,16 +260,6 @@ HRESULT CButtonDisplayCtrl::SetText(const std::string& text) {
   return S_OK;
 }
 
-HRESULT CButtonDisplayCtrl::SetState(const Variant& state) {
-  try {
-    (void)ReadDeliveredState(state, *this, &item_);
-  } catch (const ComCallError& e) {
-    return e.Code();
-  }
-  Repaint();
-  return S_OK;
-}
-
 HRESULT CButtonDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
   try {
     SetPresentationModel(presentation);
@@ -323,43 +305,9 @@ HRESULT CButtonDisplayCtrl::SetLayout(int32_t dxLabel, int32_t dxValue, int32_t 
   return S_OK;
 }
 
-HRESULT CButtonDisplayCtrl::CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx,
-                                            int32_t* xPosControl, int32_t* xPosUnit, int32_t* dx) {
-  return CBaseDisplayCtrl::CalculateLayout(labelDx, controlDx, unitDx, xPosControl, xPosUnit, dx);
-}
-
 void CButtonDisplayCtrl::Repaint() { widget_->update(); }
 
 // ------------------------------------------------------------------ simple members
-
-HRESULT CButtonDisplayCtrl::GetType(int32_t* parType, int32_t* varType, int32_t* controlType) {
-  return CBaseDisplayCtrl::GetType(parType, varType, controlType);
-}
-
-HRESULT CButtonDisplayCtrl::SetType(int32_t parType, int32_t varType, int32_t controlType) {
-  return CBaseDisplayCtrl::SetType(parType, varType, controlType);
-}
-
-HRESULT CButtonDisplayCtrl::GetSize(int32_t* dx, int32_t* dy) {
-  if (dx) *dx = DialogUnitsToPixelsX(kTemplateWidthDlu);
-  if (dy) *dy = DialogUnitsToPixelsY(kTemplateHeightDlu);
-  return S_OK;
-}
-
-HRESULT CButtonDisplayCtrl::SetDDMenuID(IUnknown* ddMenuId, const std::string& menuId, int32_t status) {
-  try {
-    AttachEditMenuObject(item_, ddMenuId, menuId, status);
-  } catch (const ComCallError& e) {
-    return e.Code();
-  }
-  return S_OK;
-}
-
-HRESULT CButtonDisplayCtrl::Display() { return CBaseDisplayCtrl::Display(widget_); }
-
-HRESULT CButtonDisplayCtrl::SetCmdHandler(kv::gui::FrameCommandSink* commands) {
-  return CBaseDisplayCtrl::SetCmdHandler(commands);
-}
 
 HRESULT CButtonDisplayCtrl::SetHandlingType(const Variant& handlingType) {
   const HRESULT hr = CBaseDisplayCtrl::SetHandlingType(handlingType);
@@ -367,23 +315,8 @@ HRESULT CButtonDisplayCtrl::SetHandlingType(const Variant& handlingType) {
   return hr;
 }
 
-HRESULT CButtonDisplayCtrl::GetIsDeviceStatus(int32_t* isDeviceStatus) {
-  if (!isDeviceStatus) return E_POINTER;
-  *isDeviceStatus = 0;
-  return S_OK;
-}
-
-HRESULT CButtonDisplayCtrl::SetBaseDisplayDlg(IUnknown* baseDisplayDlg) {
-  return CBaseDisplayCtrl::SetBaseDisplayDlg(baseDisplayDlg);
-}
-
 HRESULT CButtonDisplayCtrl::GetPossibleCursorWindow(QWidget** cursorWindow) {
   if (cursorWindow) *cursorWindow = nullptr;
-  return S_OK;
-}
-
-HRESULT CButtonDisplayCtrl::SetModuleID(const std::string& moduleId) {
-  moduleId_ = moduleId;
   return S_OK;
 }
 
