@@ -289,14 +289,6 @@ bool CButtonDisplayCtrl::UpdateDimensions() {
   return changed;
 }
 
-HRESULT CButtonDisplayCtrl::GetDimension(int32_t* labelDx, int32_t* controlDx, int32_t* unitDx, int32_t* dy) {
-  if (labelDx) *labelDx = wantedWidths_[0];
-  if (controlDx) *controlDx = wantedWidths_[1];
-  if (unitDx) *unitDx = wantedWidths_[2];
-  if (dy) *dy = wantedWidths_[3];
-  return S_OK;
-}
-
 HRESULT CButtonDisplayCtrl::SetLayout(int32_t dxLabel, int32_t dxValue, int32_t dxUnit) {
   appliedWidths_ = {dxLabel, dxValue, dxUnit};
   label_->setGeometry(0, label_->y(), std::max(0, dxLabel), label_->height());

@@ -41,6 +41,14 @@ class CValueDisplayCtrl : public kv::ComObject<Derived, OwnInterface, IBaseDispl
                           public CtrlBase {
 public:
   // IBaseDisplayCtrl members every such control answers alike.
+  // The widths the control wants (label, value, unit) and its height, as it last measured them.
+  HRESULT GetDimension(int32_t* labelDx, int32_t* controlDx, int32_t* unitDx, int32_t* dy) override {
+    if (labelDx) *labelDx = this->wantedWidths_[0];
+    if (controlDx) *controlDx = this->wantedWidths_[1];
+    if (unitDx) *unitDx = this->wantedWidths_[2];
+    if (dy) *dy = this->wantedWidths_[3];
+    return S_OK;
+  }
   HRESULT CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl,
                           int32_t* xPosUnit, int32_t* dx) override {
     return CtrlBase::CalculateLayout(labelDx, controlDx, unitDx, xPosControl, xPosUnit, dx);

@@ -613,8 +613,8 @@ bool CEditDisplayCtrl::Measure() {
   for (const QWidget* w : {static_cast<const QWidget*>(label_), static_cast<const QWidget*>(field_),
                            static_cast<const QWidget*>(icon_), static_cast<const QWidget*>(unit_)})
     d[3] = std::max(d[3], w->geometry().bottom() + 1);
-  const std::array<int32_t, 4> kept = measured_;
-  measured_ = d;
+  const std::array<int32_t, 4> kept = wantedWidths_;
+  wantedWidths_ = d;
   return kept[0] < d[0] || kept[3] != d[3] || kept[2] < d[2] || kept[1] + kept[2] < d[1] + d[2];
 }
 
@@ -622,14 +622,6 @@ void CEditDisplayCtrl::MeasureAndRelayout() {
   if (!Measure() || !Owner() || !variableBound_) return;
   Owner()->LayoutDisplay();
   widget_->update();
-}
-
-HRESULT CEditDisplayCtrl::GetDimension(int32_t* labelDx, int32_t* controlDx, int32_t* unitDx, int32_t* dy) {
-  if (labelDx) *labelDx = measured_[0];
-  if (controlDx) *controlDx = measured_[1];
-  if (unitDx) *unitDx = measured_[2];
-  if (dy) *dy = measured_[3];
-  return S_OK;
 }
 
 HRESULT CEditDisplayCtrl::SetLayout(int32_t dxLabel, int32_t dxValue, int32_t dxUnit) {
@@ -641,7 +633,7 @@ HRESULT CEditDisplayCtrl::SetLayout(int32_t dxLabel, int32_t dxValue, int32_t dx
   unit_->setGeometry(unitLeft, unit_->y(), std::max(0, dxUnit), unit_->height());
   const int32_t unitRight = unitLeft + std::max(0, dxUnit);
   icon_->move(unitRight + 5, icon_->y());
-  widget_->resize(unitRight + 21, std::max(widget_->height(), measured_[3]));
+  widget_->resize(unitRight + 21, std::max(widget_->height(), wantedWidths_[3]));
   if (hintTip_->IsVisible()) hintTip_->ShowAt(icon_->mapToGlobal(QPoint(0, icon_->height() + kHintOffsetY)));
   return S_OK;
 }
@@ -657,7 +649,7 @@ HRESULT CEditDisplayCtrl::CalculateLayout(int32_t labelDx, int32_t controlDx, in
 
 HRESULT CEditDisplayCtrl::GetSize(int32_t* dx, int32_t* dy) {
   if (dx) *dx = DialogUnitsToPixelsX(kTemplateWidthDlu);
-  if (dy) *dy = measured_[3];
+  if (dy) *dy = wantedWidths_[3];
   return S_OK;
 }
 

@@ -4,7 +4,6 @@
 // written through the SDK manager's processing inside an edit that follows the field's focus;
 // the written value shows on success, the device value again on failure.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,7 +52,6 @@ public:
                           int32_t displayCondition, const std::string& alignment, const std::string& formatControl,
                           IUnknown* presentation, IUnknown* sdkManager, IUnknown* sdkProcessing,
                           int32_t status) override;
-  HRESULT GetDimension(int32_t* labelDx, int32_t* controlDx, int32_t* unitDx, int32_t* dy) override;
   HRESULT SetLayout(int32_t dxLabel, int32_t dxValue, int32_t dxUnit) override;
   HRESULT CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl,
                           int32_t* xPosUnit, int32_t* dx) override;
@@ -169,7 +167,6 @@ private:
   std::string valueTip_;
   std::string valueTipRanges_;
   std::string hintText_;
-  std::array<int32_t, 4> measured_{};  // label, value, unit, height
 };
 
 }  // namespace kv::display

@@ -1004,14 +1004,6 @@ void CEnumDisplayCtrl::SizeCheck() {
 
 void CEnumDisplayCtrl::Repaint() { widget_->update(); }
 
-HRESULT CEnumDisplayCtrl::GetDimension(int32_t* labelDx, int32_t* controlDx, int32_t* unitDx, int32_t* dy) {
-  if (labelDx) *labelDx = wantedWidths_[0];
-  if (controlDx) *controlDx = wantedWidths_[1];
-  if (unitDx) *unitDx = wantedWidths_[2];
-  if (dy) *dy = wantedWidths_[3];
-  return S_OK;
-}
-
 void CEnumDisplayCtrl::Place(QWidget* child, int32_t left, int32_t right) {
   child->setGeometry(left, child->y(), std::max(0, right - left), child->height());
 }

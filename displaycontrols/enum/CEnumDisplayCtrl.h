@@ -59,7 +59,6 @@ public:
                           int32_t displayCondition, const std::string& alignment, const std::string& formatControl,
                           IUnknown* presentation, IUnknown* sdkManager, IUnknown* sdkProcessing,
                           int32_t status) override;
-  HRESULT GetDimension(int32_t* labelDx, int32_t* controlDx, int32_t* unitDx, int32_t* dy) override;
   HRESULT SetLayout(int32_t dxLabel, int32_t dxValue, int32_t dxUnit) override;
   HRESULT SetLabel(const std::string& label) override;
   HRESULT SetText(const std::string&) override { return E_FAIL; }
