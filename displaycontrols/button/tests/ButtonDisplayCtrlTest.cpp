@@ -21,11 +21,6 @@
 namespace {
 
 using namespace kv::display;
-using kv::display::test::FakeGuiModel;
-using kv::display::test::RecordingDisplayDlg;
-using kv::gftest::FakeObjectId;
-using kv::gftest::FakeObserverManager;
-using kv::gftest::RecordingProcessing;
 
 constexpr int32_t kOnline = 1;     // access type of the control
 constexpr int32_t kSdkOnline = 0;  // the manager's flag for it

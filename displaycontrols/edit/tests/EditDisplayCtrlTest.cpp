@@ -26,11 +26,6 @@
 namespace {
 
 using namespace kv::display;
-using kv::display::test::FakeGuiModel;
-using kv::display::test::RecordingDisplayDlg;
-using kv::gftest::FakeObjectId;
-using kv::gftest::FakeObserverManager;
-using kv::gftest::RecordingProcessing;
 using kv::gui::BeepKind;
 using Calls = std::vector<std::string>;
 

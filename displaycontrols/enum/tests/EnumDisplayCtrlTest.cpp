@@ -27,10 +27,6 @@ namespace {
 
 using namespace kv::display;
 using kv::display::test::FakeGuiModel;
-using kv::display::test::RecordingDisplayDlg;
-using kv::gftest::FakeObjectId;
-using kv::gftest::FakeObserverManager;
-using kv::gftest::RecordingProcessing;
 using Presentation = CEnumDisplayCtrl::Presentation;
 
 constexpr int32_t kOffline = 0;     // access type of the control
