@@ -199,7 +199,7 @@ void CButtonDisplayCtrl::OnEnter() {
 
 void CButtonDisplayCtrl::Press(bool byEnter) {
   if (!byEnter) ReportFocus(button_);
-  (void)item_.BeginEdit(access_);
+  BeginEdit();
   if (ParType() == kv::guixml::PAR_MODULE) {
     if (CommandSink()) CommandSink()->ShowModule(item_.parameterId);
   } else {
@@ -211,7 +211,7 @@ void CButtonDisplayCtrl::Press(bool byEnter) {
     }
   }
   Repaint();
-  (void)item_.EndEdit(access_);
+  EndEdit();
   Repaint();
 }
 
@@ -238,11 +238,11 @@ void CButtonDisplayCtrl::StopReleaseTimer() {
 
 void CButtonDisplayCtrl::OnSetFocus() {
   ReportFocus(button_);
-  (void)item_.BeginEdit(access_);
+  BeginEdit();
 }
 
 void CButtonDisplayCtrl::OnKillFocus() {
-  (void)item_.EndEdit(access_);
+  EndEdit();
   Repaint();
 }
 

@@ -105,7 +105,6 @@ private:
   uint32_t releaseTimer_ = 0;
 
   std::string labelTip_;
-  int32_t access_ = 0;
   bool variableBound_ = false;
   WriteOutcome outcome_ = WriteOutcome::None;
   CDisplayVariable item_;

@@ -151,10 +151,15 @@ public:
 protected:
   // The state of a SetState call (a failing model call while reading it is SetState's result).
   virtual void ShowDeliveredState(const DeliveredState& delivered) = 0;
+  // The variable's edit (its menu object's enter and exit) on the control's access path.
+  void BeginEdit() { (void)Self().Variable().BeginEdit(access_); }
+  void EndEdit() { (void)Self().Variable().EndEdit(access_); }
+
   // A pending write has written (true) or failed (false); it still counts as pending unless the
   // control ends that itself.
   virtual void OnWriteEnded(bool /*written*/) {}
 
+  int32_t access_ = 0;  // the access path of the variable (the status of SetVariableInfo)
   WriteStatusRecord writeStatus_;
   bool writePending_ = false;  // a write waits for its outcome
   bool confirmation_ = true;   // a chosen or typed value waits for Enter

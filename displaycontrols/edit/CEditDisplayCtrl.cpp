@@ -473,7 +473,7 @@ void CEditDisplayCtrl::Cancel() {
 void CEditDisplayCtrl::OnFieldFocusIn() {
   if (Busy()) return;
   ReportFocus(field_);
-  Variable().BeginEdit(access_);
+  BeginEdit();
   field_->selectAll();
 }
 
@@ -487,7 +487,7 @@ void CEditDisplayCtrl::OnFieldFocusOut() {
     Cancel();
   }
   // The edit closes also behind a pending write: the processing runs the write first.
-  Variable().EndEdit(access_);
+  EndEdit();
   HideHint();
 }
 

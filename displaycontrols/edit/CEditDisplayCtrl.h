@@ -151,7 +151,6 @@ private:
   kv::ComPtr<IStaticStatusCallback> formatCallback_;
   kv::ComPtr<IStaticStatusCallback> labelRefCallback_;
 
-  int32_t access_ = 0;
   bool variableBound_ = false;
   Variant deviceValue_;
   bool valueReceived_ = false;

@@ -710,10 +710,6 @@ void CEnumDisplayCtrl::LeaveControl(QWidget* newFocus) {
   EndEdit();
 }
 
-void CEnumDisplayCtrl::BeginEdit() { (void)item_.BeginEdit(access_); }
-
-void CEnumDisplayCtrl::EndEdit() { (void)item_.EndEdit(access_); }
-
 void CEnumDisplayCtrl::PendingConfirmation() {
   UpdateStateIcon(kEnumStatePending);
   ShowHint();

@@ -146,8 +146,6 @@ private:
   bool SelectedValue(int32_t* value) const;
   void RevertSelection();
   void LeaveControl(QWidget* newFocus);
-  void BeginEdit();
-  void EndEdit();
   void ShowHint();
   void HideHint();
   void PendingConfirmation();
@@ -194,7 +192,6 @@ private:
   std::string labelTip_;
   std::string stateTip_;
   std::string unitRef_;
-  int32_t access_ = 0;
   bool variableBound_ = false;
   std::string varId_;
 
