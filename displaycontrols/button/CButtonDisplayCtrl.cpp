@@ -27,8 +27,6 @@ using kv::gui::DialogUnitsToPixelsY;
 
 namespace {
 
-constexpr int32_t kTemplateWidthDlu = 188;
-constexpr int32_t kTemplateHeightDlu = 13;
 constexpr int32_t kValidityKind = 5;
 constexpr const char* kHyperlinkFeature = "EnableHyperlinksInMethods";
 
@@ -100,12 +98,6 @@ CButtonDisplayCtrl::~CButtonDisplayCtrl() {
   button_->removeEventFilter(input_.get());
   QObject::disconnect(button_, nullptr, widget_, nullptr);  // the widget outlives this object a while
   kv::gui::DisposeWidget(widget_);
-}
-
-HRESULT CButtonDisplayCtrl::GetWidget(QWidget** widget) {
-  if (!widget) return E_POINTER;
-  *widget = widget_;
-  return widget_ ? S_OK : E_UNEXPECTED;
 }
 
 // ------------------------------------------------------------------ binding
@@ -188,7 +180,7 @@ HRESULT CButtonDisplayCtrl::ObserverNotify(int32_t, const Variant&) {
 }
 
 HRESULT CButtonDisplayCtrl::putStatus(int32_t status) {
-  const WriteOutcome outcome = status_.PutStatus(status);
+  const WriteOutcome outcome = writeStatus_.PutStatus(status);
   if (outcome != WriteOutcome::None) outcome_ = outcome;
   return S_OK;
 }
@@ -207,7 +199,7 @@ void CButtonDisplayCtrl::OnEnter() {
 
 void CButtonDisplayCtrl::Press(bool byEnter) {
   if (!byEnter) ReportFocus(button_);
-  (void)item_.BeginEdit(access_);
+  BeginEdit();
   if (ParType() == kv::guixml::PAR_MODULE) {
     if (CommandSink()) CommandSink()->ShowModule(item_.parameterId);
   } else {
@@ -219,7 +211,7 @@ void CButtonDisplayCtrl::Press(bool byEnter) {
     }
   }
   Repaint();
-  (void)item_.EndEdit(access_);
+  EndEdit();
   Repaint();
 }
 
@@ -246,11 +238,11 @@ void CButtonDisplayCtrl::StopReleaseTimer() {
 
 void CButtonDisplayCtrl::OnSetFocus() {
   ReportFocus(button_);
-  (void)item_.BeginEdit(access_);
+  BeginEdit();
 }
 
 void CButtonDisplayCtrl::OnKillFocus() {
-  (void)item_.EndEdit(access_);
+  EndEdit();
   Repaint();
 }
 
@@ -264,16 +256,6 @@ HRESULT CButtonDisplayCtrl::SetLabel(const std::string& label) {
 HRESULT CButtonDisplayCtrl::SetText(const std::string& text) {
   button_->setText(QString::fromStdString(text));
   if (UpdateDimensions() && Owner()) Owner()->LayoutDisplay();
-  Repaint();
-  return S_OK;
-}
-
-HRESULT CButtonDisplayCtrl::SetState(const Variant& state) {
-  try {
-    (void)ReadDeliveredState(state, *this, &item_);
-  } catch (const ComCallError& e) {
-    return e.Code();
-  }
   Repaint();
   return S_OK;
 }
@@ -307,14 +289,6 @@ bool CButtonDisplayCtrl::UpdateDimensions() {
   return changed;
 }
 
-HRESULT CButtonDisplayCtrl::GetDimension(int32_t* labelDx, int32_t* controlDx, int32_t* unitDx, int32_t* dy) {
-  if (labelDx) *labelDx = wantedWidths_[0];
-  if (controlDx) *controlDx = wantedWidths_[1];
-  if (unitDx) *unitDx = wantedWidths_[2];
-  if (dy) *dy = wantedWidths_[3];
-  return S_OK;
-}
-
 HRESULT CButtonDisplayCtrl::SetLayout(int32_t dxLabel, int32_t dxValue, int32_t dxUnit) {
   appliedWidths_ = {dxLabel, dxValue, dxUnit};
   label_->setGeometry(0, label_->y(), std::max(0, dxLabel), label_->height());
@@ -323,43 +297,9 @@ HRESULT CButtonDisplayCtrl::SetLayout(int32_t dxLabel, int32_t dxValue, int32_t 
   return S_OK;
 }
 
-HRESULT CButtonDisplayCtrl::CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx,
-                                            int32_t* xPosControl, int32_t* xPosUnit, int32_t* dx) {
-  return CBaseDisplayCtrl::CalculateLayout(labelDx, controlDx, unitDx, xPosControl, xPosUnit, dx);
-}
-
 void CButtonDisplayCtrl::Repaint() { widget_->update(); }
 
 // ------------------------------------------------------------------ simple members
-
-HRESULT CButtonDisplayCtrl::GetType(int32_t* parType, int32_t* varType, int32_t* controlType) {
-  return CBaseDisplayCtrl::GetType(parType, varType, controlType);
-}
-
-HRESULT CButtonDisplayCtrl::SetType(int32_t parType, int32_t varType, int32_t controlType) {
-  return CBaseDisplayCtrl::SetType(parType, varType, controlType);
-}
-
-HRESULT CButtonDisplayCtrl::GetSize(int32_t* dx, int32_t* dy) {
-  if (dx) *dx = DialogUnitsToPixelsX(kTemplateWidthDlu);
-  if (dy) *dy = DialogUnitsToPixelsY(kTemplateHeightDlu);
-  return S_OK;
-}
-
-HRESULT CButtonDisplayCtrl::SetDDMenuID(IUnknown* ddMenuId, const std::string& menuId, int32_t status) {
-  try {
-    AttachEditMenuObject(item_, ddMenuId, menuId, status);
-  } catch (const ComCallError& e) {
-    return e.Code();
-  }
-  return S_OK;
-}
-
-HRESULT CButtonDisplayCtrl::Display() { return CBaseDisplayCtrl::Display(widget_); }
-
-HRESULT CButtonDisplayCtrl::SetCmdHandler(kv::gui::FrameCommandSink* commands) {
-  return CBaseDisplayCtrl::SetCmdHandler(commands);
-}
 
 HRESULT CButtonDisplayCtrl::SetHandlingType(const Variant& handlingType) {
   const HRESULT hr = CBaseDisplayCtrl::SetHandlingType(handlingType);
@@ -367,23 +307,8 @@ HRESULT CButtonDisplayCtrl::SetHandlingType(const Variant& handlingType) {
   return hr;
 }
 
-HRESULT CButtonDisplayCtrl::GetIsDeviceStatus(int32_t* isDeviceStatus) {
-  if (!isDeviceStatus) return E_POINTER;
-  *isDeviceStatus = 0;
-  return S_OK;
-}
-
-HRESULT CButtonDisplayCtrl::SetBaseDisplayDlg(IUnknown* baseDisplayDlg) {
-  return CBaseDisplayCtrl::SetBaseDisplayDlg(baseDisplayDlg);
-}
-
 HRESULT CButtonDisplayCtrl::GetPossibleCursorWindow(QWidget** cursorWindow) {
   if (cursorWindow) *cursorWindow = nullptr;
-  return S_OK;
-}
-
-HRESULT CButtonDisplayCtrl::SetModuleID(const std::string& moduleId) {
-  moduleId_ = moduleId;
   return S_OK;
 }
 

@@ -134,6 +134,10 @@ HRESULT CBaseDisplayCtrl::Display(QWidget* window) {
   return S_OK;
 }
 
+void CBaseDisplayCtrl::RepaintWindow(QWidget* window) {
+  if (window) window->update();
+}
+
 HRESULT CBaseDisplayCtrl::GetDefaultDimension(int32_t* labelDx, int32_t* controlDx, int32_t* unitDx, int32_t* dy) {
   if (labelDx) *labelDx = CVQDtmBase::ciMinLabelLength;
   if (controlDx) *controlDx = CVQDtmBase::ciMinControlLength;

@@ -110,6 +110,8 @@ public:
   HRESULT SetBaseDisplayDlg(IUnknown* owner);
   // Shows the control's window (when it has one) without activating it.
   HRESULT Display(QWidget* window);
+  // Schedules a repaint of a window of the control (null: nothing).
+  static void RepaintWindow(QWidget* window);
 
   // The starting figures of every control's GetDimension; S_FALSE.
   static HRESULT GetDefaultDimension(int32_t* labelDx, int32_t* controlDx, int32_t* unitDx, int32_t* dy);
@@ -183,5 +185,16 @@ private:
   kv::ComPtr<IBaseDisplayDlg> owner_;
   bool fontHeld_ = false;
 };
+
+// The state in a SetState argument: a VT_I4 is the state alone (tip unchanged); an array of at
+// least three elements gives state, error code and error text, and the tip text; anything else
+// is state 1 (tip unchanged).
+struct DeliveredState {
+  int32_t state = 1;
+  bool tipChanged = false;
+  std::string tipText;
+};
+// (Defined with the state icon.)
+DeliveredState ReadDeliveredState(const Variant& state, const CBaseDisplayCtrl& ctrl, const CDisplayVariable* variable);
 
 }  // namespace kv::display

@@ -34,8 +34,6 @@ using namespace kv::guixml;
 
 namespace {
 
-constexpr int32_t kTemplateWidthDlu = 226;
-constexpr int32_t kTemplateHeightDlu = 35;
 constexpr int32_t kHintOffsetY = 5;
 
 bool IsTextType(int32_t t) {
@@ -137,12 +135,6 @@ CEditDisplayCtrl::~CEditDisplayCtrl() {
   stateTipWnd_.reset();
   hintTip_.reset();
   kv::gui::DisposeWidget(widget_);
-}
-
-HRESULT CEditDisplayCtrl::GetWidget(QWidget** widget) {
-  if (!widget) return E_POINTER;
-  *widget = widget_;
-  return widget_ ? S_OK : E_UNEXPECTED;
 }
 
 // ------------------------------------------------------------------ binding
@@ -354,15 +346,9 @@ HRESULT CEditDisplayCtrl::SetRange(const Variant& ranges) {
   return S_OK;
 }
 
-HRESULT CEditDisplayCtrl::SetState(const Variant& state) {
-  try {
-    const DeliveredState delivered = ReadDeliveredState(state, *this, &Variable());
-    if (delivered.tipChanged) SetStateToolTip(delivered.tipText);
-    ApplyState(delivered.state);
-  } catch (const ComCallError& e) {
-    return e.Code();
-  }
-  return S_OK;
+void CEditDisplayCtrl::ShowDeliveredState(const DeliveredState& delivered) {
+  if (delivered.tipChanged) SetStateToolTip(delivered.tipText);
+  ApplyState(delivered.state);
 }
 
 void CEditDisplayCtrl::ApplyState(int32_t state) {
@@ -487,7 +473,7 @@ void CEditDisplayCtrl::Cancel() {
 void CEditDisplayCtrl::OnFieldFocusIn() {
   if (Busy()) return;
   ReportFocus(field_);
-  Variable().BeginEdit(access_);
+  BeginEdit();
   field_->selectAll();
 }
 
@@ -501,7 +487,7 @@ void CEditDisplayCtrl::OnFieldFocusOut() {
     Cancel();
   }
   // The edit closes also behind a pending write: the processing runs the write first.
-  Variable().EndEdit(access_);
+  EndEdit();
   HideHint();
 }
 
@@ -511,28 +497,15 @@ void CEditDisplayCtrl::OnFieldClicked() {
 
 // ------------------------------------------------------------------ ISDKAsyncStatus
 
-HRESULT CEditDisplayCtrl::put_WorkerData(const Variant& value) { return writeStatus_.PutWorkerData(value); }
-HRESULT CEditDisplayCtrl::get_WorkerData(Variant* value) { return writeStatus_.GetWorkerData(value); }
-HRESULT CEditDisplayCtrl::putStatus(int32_t status) {
-  ApplyOutcome(writeStatus_.PutStatus(status));
-  return S_OK;
-}
-HRESULT CEditDisplayCtrl::getStatus(int32_t* status) { return writeStatus_.GetStatus(status); }
-HRESULT CEditDisplayCtrl::SetErrorText(const std::string& text) { return writeStatus_.SetErrorText(text); }
-HRESULT CEditDisplayCtrl::GetErrorText(std::string* text) { return writeStatus_.GetErrorText(text); }
-HRESULT CEditDisplayCtrl::put_UserData(const Variant& value) { return writeStatus_.PutUserData(value); }
-HRESULT CEditDisplayCtrl::get_UserData(Variant* value) { return writeStatus_.GetUserData(value); }
 HRESULT CEditDisplayCtrl::SetValue(const Variant& value) {
   writeStatus_.SetValue(value);
   ApplyState(kEditStateDevice);
   return S_OK;
 }
-HRESULT CEditDisplayCtrl::GetValue(Variant* value) { return writeStatus_.GetValue(value); }
 
-void CEditDisplayCtrl::ApplyOutcome(WriteOutcome outcome) {
-  if (!writePending_ || (outcome != WriteOutcome::Failed && outcome != WriteOutcome::Written)) return;
-  writePending_ = false;
-  if (outcome == WriteOutcome::Failed) {
+void CEditDisplayCtrl::OnWriteEnded(bool written) {
+  writePending_ = false;  // what shows the outcome already counts as after the write
+  if (!written) {
     HideHint();
     SetText(deviceText_);
     return;
@@ -640,8 +613,8 @@ bool CEditDisplayCtrl::Measure() {
   for (const QWidget* w : {static_cast<const QWidget*>(label_), static_cast<const QWidget*>(field_),
                            static_cast<const QWidget*>(icon_), static_cast<const QWidget*>(unit_)})
     d[3] = std::max(d[3], w->geometry().bottom() + 1);
-  const std::array<int32_t, 4> kept = measured_;
-  measured_ = d;
+  const std::array<int32_t, 4> kept = wantedWidths_;
+  wantedWidths_ = d;
   return kept[0] < d[0] || kept[3] != d[3] || kept[2] < d[2] || kept[1] + kept[2] < d[1] + d[2];
 }
 
@@ -649,14 +622,6 @@ void CEditDisplayCtrl::MeasureAndRelayout() {
   if (!Measure() || !Owner() || !variableBound_) return;
   Owner()->LayoutDisplay();
   widget_->update();
-}
-
-HRESULT CEditDisplayCtrl::GetDimension(int32_t* labelDx, int32_t* controlDx, int32_t* unitDx, int32_t* dy) {
-  if (labelDx) *labelDx = measured_[0];
-  if (controlDx) *controlDx = measured_[1];
-  if (unitDx) *unitDx = measured_[2];
-  if (dy) *dy = measured_[3];
-  return S_OK;
 }
 
 HRESULT CEditDisplayCtrl::SetLayout(int32_t dxLabel, int32_t dxValue, int32_t dxUnit) {
@@ -668,7 +633,7 @@ HRESULT CEditDisplayCtrl::SetLayout(int32_t dxLabel, int32_t dxValue, int32_t dx
   unit_->setGeometry(unitLeft, unit_->y(), std::max(0, dxUnit), unit_->height());
   const int32_t unitRight = unitLeft + std::max(0, dxUnit);
   icon_->move(unitRight + 5, icon_->y());
-  widget_->resize(unitRight + 21, std::max(widget_->height(), measured_[3]));
+  widget_->resize(unitRight + 21, std::max(widget_->height(), wantedWidths_[3]));
   if (hintTip_->IsVisible()) hintTip_->ShowAt(icon_->mapToGlobal(QPoint(0, icon_->height() + kHintOffsetY)));
   return S_OK;
 }
@@ -682,44 +647,9 @@ HRESULT CEditDisplayCtrl::CalculateLayout(int32_t labelDx, int32_t controlDx, in
 
 // ------------------------------------------------------------------ simple members
 
-HRESULT CEditDisplayCtrl::GetType(int32_t* parType, int32_t* varType, int32_t* controlType) {
-  return CBaseDisplayCtrl::GetType(parType, varType, controlType);
-}
-
-HRESULT CEditDisplayCtrl::SetType(int32_t parType, int32_t varType, int32_t controlType) {
-  CBaseDisplayCtrl::SetType(parType, varType, controlType);
-  widget_->update();
-  return S_OK;
-}
-
 HRESULT CEditDisplayCtrl::GetSize(int32_t* dx, int32_t* dy) {
   if (dx) *dx = DialogUnitsToPixelsX(kTemplateWidthDlu);
-  if (dy) *dy = measured_[3];
-  return S_OK;
-}
-
-HRESULT CEditDisplayCtrl::SetDDMenuID(IUnknown* ddMenuId, const std::string& menuId, int32_t status) {
-  try {
-    AttachEditMenuObject(Variable(), ddMenuId, menuId, status);
-  } catch (const ComCallError& e) {
-    return e.Code();
-  }
-  return S_OK;
-}
-
-HRESULT CEditDisplayCtrl::Display() { return CBaseDisplayCtrl::Display(widget_); }
-
-HRESULT CEditDisplayCtrl::SetCmdHandler(kv::gui::FrameCommandSink* commands) {
-  return CBaseDisplayCtrl::SetCmdHandler(commands);
-}
-
-HRESULT CEditDisplayCtrl::SetHandlingType(const Variant& handlingType) {
-  return CBaseDisplayCtrl::SetHandlingType(handlingType);
-}
-
-HRESULT CEditDisplayCtrl::GetIsDeviceStatus(int32_t* isDeviceStatus) {
-  if (!isDeviceStatus) return E_POINTER;
-  *isDeviceStatus = 0;
+  if (dy) *dy = wantedWidths_[3];
   return S_OK;
 }
 
@@ -730,19 +660,9 @@ HRESULT CEditDisplayCtrl::SetBaseDisplayDlg(IUnknown* baseDisplayDlg) {
   return S_OK;
 }
 
-HRESULT CEditDisplayCtrl::SetDisplayConfirmation(bool displayConfirmation) {
-  confirmation_ = displayConfirmation;
-  return S_OK;
-}
-
 HRESULT CEditDisplayCtrl::GetPossibleCursorWindow(QWidget** cursorWindow) {
   if (!cursorWindow) return E_POINTER;
   *cursorWindow = Writable() ? field_ : nullptr;
-  return S_OK;
-}
-
-HRESULT CEditDisplayCtrl::SetModuleID(const std::string& moduleId) {
-  moduleId_ = moduleId;
   return S_OK;
 }
 

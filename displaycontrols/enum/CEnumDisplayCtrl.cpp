@@ -40,8 +40,6 @@ using kv::gui::DialogUnitsToPixelsY;
 
 namespace {
 
-constexpr int32_t kTemplateWidthDlu = 226;
-constexpr int32_t kTemplateHeightDlu = 48;
 constexpr int kHintMaxWidth = 270;
 constexpr size_t kHintMaxCharacters = 8191;
 
@@ -232,12 +230,6 @@ CEnumDisplayCtrl::~CEnumDisplayCtrl() {
   QObject::disconnect(list_, nullptr, widget_, nullptr);
   for (auto& row : buttons_) QObject::disconnect(row->button, nullptr, widget_, nullptr);
   kv::gui::DisposeWidget(widget_);
-}
-
-HRESULT CEnumDisplayCtrl::GetWidget(QWidget** widget) {
-  if (!widget) return E_POINTER;
-  *widget = widget_;
-  return widget_ ? S_OK : E_UNEXPECTED;
 }
 
 QComboBox* CEnumDisplayCtrl::ComboBox() const { return combo_; }
@@ -601,18 +593,12 @@ void CEnumDisplayCtrl::UpdateStateIcon(int32_t request) {
   Repaint();
 }
 
-HRESULT CEnumDisplayCtrl::SetState(const Variant& state) {
-  try {
-    const DeliveredState delivered = ReadDeliveredState(state, *this, &item_);
-    if (delivered.tipChanged) {
-      stateTip_ = delivered.tipText;
-      icon_->setToolTip(QString::fromStdString(stateTip_));
-    }
-    UpdateStateIcon(delivered.state);
-  } catch (const ComCallError& e) {
-    return e.Code();
+void CEnumDisplayCtrl::ShowDeliveredState(const DeliveredState& delivered) {
+  if (delivered.tipChanged) {
+    stateTip_ = delivered.tipText;
+    icon_->setToolTip(QString::fromStdString(stateTip_));
   }
-  return S_OK;
+  UpdateStateIcon(delivered.state);
 }
 
 HRESULT CEnumDisplayCtrl::SetValidEnumItems(const Variant& validItems) {
@@ -691,18 +677,14 @@ void CEnumDisplayCtrl::WriteSelection() {
   Repaint();
 }
 
-HRESULT CEnumDisplayCtrl::putStatus(int32_t code) {
-  const WriteOutcome outcome = status_.PutStatus(code);
-  if (!writePending_ || (outcome != WriteOutcome::Failed && outcome != WriteOutcome::Written)) return S_OK;
-  ObserverNotify(0, Variant(outcome == WriteOutcome::Written ? valueBeingWritten_ : lastShown_));
+void CEnumDisplayCtrl::OnWriteEnded(bool written) {
+  ObserverNotify(0, Variant(written ? valueBeingWritten_ : lastShown_));
   HideHint();
   Repaint();
-  writePending_ = false;
-  return S_OK;
 }
 
 HRESULT CEnumDisplayCtrl::SetValue(const Variant& value) {
-  status_.SetValue(value);
+  writeStatus_.SetValue(value);
   UpdateStateIcon(kEnumStateRestore);
   return S_OK;
 }
@@ -727,10 +709,6 @@ void CEnumDisplayCtrl::LeaveControl(QWidget* newFocus) {
   HideHint();
   EndEdit();
 }
-
-void CEnumDisplayCtrl::BeginEdit() { (void)item_.BeginEdit(access_); }
-
-void CEnumDisplayCtrl::EndEdit() { (void)item_.EndEdit(access_); }
 
 void CEnumDisplayCtrl::PendingConfirmation() {
   UpdateStateIcon(kEnumStatePending);
@@ -1022,14 +1000,6 @@ void CEnumDisplayCtrl::SizeCheck() {
 
 void CEnumDisplayCtrl::Repaint() { widget_->update(); }
 
-HRESULT CEnumDisplayCtrl::GetDimension(int32_t* labelDx, int32_t* controlDx, int32_t* unitDx, int32_t* dy) {
-  if (labelDx) *labelDx = wantedWidths_[0];
-  if (controlDx) *controlDx = wantedWidths_[1];
-  if (unitDx) *unitDx = wantedWidths_[2];
-  if (dy) *dy = wantedWidths_[3];
-  return S_OK;
-}
-
 void CEnumDisplayCtrl::Place(QWidget* child, int32_t left, int32_t right) {
   child->setGeometry(left, child->y(), std::max(0, right - left), child->height());
 }
@@ -1068,65 +1038,8 @@ HRESULT CEnumDisplayCtrl::SetLayout(int32_t dxLabel, int32_t dxValue, int32_t dx
   return result;
 }
 
-HRESULT CEnumDisplayCtrl::CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl,
-                                          int32_t* xPosUnit, int32_t* dx) {
-  return CBaseDisplayCtrl::CalculateLayout(labelDx, controlDx, unitDx, xPosControl, xPosUnit, dx);
-}
-
-// ------------------------------------------------------------------ simple members
-
-HRESULT CEnumDisplayCtrl::GetType(int32_t* parType, int32_t* varType, int32_t* controlType) {
-  return CBaseDisplayCtrl::GetType(parType, varType, controlType);
-}
-
-HRESULT CEnumDisplayCtrl::SetType(int32_t parType, int32_t varType, int32_t controlType) {
-  CBaseDisplayCtrl::SetType(parType, varType, controlType);
-  Repaint();
-  return S_OK;
-}
-
-HRESULT CEnumDisplayCtrl::GetSize(int32_t* dx, int32_t* dy) {
-  if (dx) *dx = DialogUnitsToPixelsX(kTemplateWidthDlu);
-  if (dy) *dy = DialogUnitsToPixelsY(kTemplateHeightDlu);
-  return S_OK;
-}
-
-HRESULT CEnumDisplayCtrl::SetDDMenuID(IUnknown* ddMenuId, const std::string& menuId, int32_t status) {
-  try {
-    AttachEditMenuObject(item_, ddMenuId, menuId, status);
-  } catch (const ComCallError& e) {
-    return e.Code();
-  }
-  return S_OK;
-}
-
-HRESULT CEnumDisplayCtrl::Display() { return CBaseDisplayCtrl::Display(widget_); }
-
-HRESULT CEnumDisplayCtrl::SetCmdHandler(kv::gui::FrameCommandSink* commands) {
-  return CBaseDisplayCtrl::SetCmdHandler(commands);
-}
-
-HRESULT CEnumDisplayCtrl::SetHandlingType(const Variant& handlingType) {
-  return CBaseDisplayCtrl::SetHandlingType(handlingType);
-}
-
-HRESULT CEnumDisplayCtrl::GetIsDeviceStatus(int32_t* isDeviceStatus) {
-  if (!isDeviceStatus) return E_POINTER;
-  *isDeviceStatus = 0;
-  return S_OK;
-}
-
-HRESULT CEnumDisplayCtrl::SetBaseDisplayDlg(IUnknown* baseDisplayDlg) {
-  return CBaseDisplayCtrl::SetBaseDisplayDlg(baseDisplayDlg);
-}
-
 HRESULT CEnumDisplayCtrl::SetHandlingByDisplay() {
   handlingByDisplay_ = true;
-  return S_OK;
-}
-
-HRESULT CEnumDisplayCtrl::SetDisplayConfirmation(bool confirmation) {
-  confirmation_ = confirmation;
   return S_OK;
 }
 

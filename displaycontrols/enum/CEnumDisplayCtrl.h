@@ -9,13 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "displaycontrols/controlbase/CBaseDisplayCtrl.h"
-#include "displaycontrols/controlbase/WriteStatus.h"
+#include "displaycontrols/controlbase/CValueDisplayCtrl.h"
 #include "displaycontrols/enum/EnumRules.h"
-#include "platform/gui/WidgetControl.h"
-#include "platform/sdk/SdkComm.h"
-#include "platform/sdk/SdkObserver.h"
-#include "platform/variant/Variant.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -39,26 +34,20 @@ class CStateIconWnd;
 class EnumCombo;
 class EnumInputFilter;
 
-// The control's own interface; its members behave as the IBaseDisplayCtrl members of the same name.
-struct IEnumDisplayCtrl : IUnknown {
+// The control's own interface.
+struct IEnumDisplayCtrl : IValueDisplayCtrl {
   KV_INTERFACE_ID("{8D1D6A33-D175-473A-A219-3E62C69DF50B}");
-  virtual HRESULT GetType(int32_t* parType, int32_t* varType, int32_t* controlType) = 0;
-  virtual HRESULT GetSize(int32_t* dx, int32_t* dy) = 0;
-  virtual HRESULT SetSize(int32_t dx, int32_t dy) = 0;
-  virtual HRESULT SetType(int32_t parType, int32_t varType, int32_t controlType) = 0;
-  virtual HRESULT Disconnect() = 0;
-  virtual HRESULT EnableObservers(int32_t status) = 0;
-  virtual HRESULT OnLanguageIDChange(IUnknown* presentation) = 0;
 };
 
 inline constexpr CLSID kEnumDisplayCtrlClsid = kv::MakeGuid("{DEE875FD-0F27-49CD-952C-F5CC13A87CE1}");
 inline constexpr const char* kEnumDisplayCtrlProgId = "ORVGui.EnumDisplayCtrl";
 
 class CEnumDisplayCtrl final
-    : public kv::ComObject<CEnumDisplayCtrl, IEnumDisplayCtrl, IBaseDisplayCtrl, IBaseAttributes,
-                           ISDKObserverCallback, ISDKAsyncStatus, IWidgetControl>,
-      public CBaseDisplayCtrl {
+    : public CValueDisplayCtrl<CEnumDisplayCtrl, CBaseDisplayCtrl, IEnumDisplayCtrl, IBaseAttributes> {
 public:
+  static constexpr int32_t kTemplateWidthDlu = 226;
+  static constexpr int32_t kTemplateHeightDlu = 48;
+
   // How the value is shown.
   enum class Presentation { None, Combo, List, Radio, CheckBox, ReadOnly };
 
@@ -70,43 +59,17 @@ public:
                           int32_t displayCondition, const std::string& alignment, const std::string& formatControl,
                           IUnknown* presentation, IUnknown* sdkManager, IUnknown* sdkProcessing,
                           int32_t status) override;
-  HRESULT GetDimension(int32_t* labelDx, int32_t* controlDx, int32_t* unitDx, int32_t* dy) override;
   HRESULT SetLayout(int32_t dxLabel, int32_t dxValue, int32_t dxUnit) override;
-  HRESULT CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl,
-                          int32_t* xPosUnit, int32_t* dx) override;
   HRESULT SetLabel(const std::string& label) override;
   HRESULT SetText(const std::string&) override { return E_FAIL; }
-  HRESULT SetState(const Variant& state) override;
-  HRESULT GetType(int32_t* parType, int32_t* varType, int32_t* controlType) override;
-  HRESULT GetSize(int32_t* dx, int32_t* dy) override;
-  HRESULT SetSize(int32_t, int32_t) override { return S_OK; }
-  HRESULT SetType(int32_t parType, int32_t varType, int32_t controlType) override;
   HRESULT Disconnect() override;
   HRESULT SetUnit(const std::string& unit) override;
   HRESULT EnableObservers(int32_t status) override;
-  HRESULT SetDDMenuID(IUnknown* ddMenuId, const std::string& menuId, int32_t status) override;
-  HRESULT SetIsDeviceStatus(int32_t) override { return S_OK; }
-  HRESULT Display() override;
-  HRESULT SetCmdHandler(kv::gui::FrameCommandSink* commands) override;
   HRESULT OnLanguageIDChange(IUnknown* presentation) override;
-  HRESULT SetHandlingType(const Variant& handlingType) override;
-  HRESULT GetIsDeviceStatus(int32_t* isDeviceStatus) override;
-  HRESULT SetBaseDisplayDlg(IUnknown* baseDisplayDlg) override;
   HRESULT SetFormat(const std::string&) override { return S_OK; }
   HRESULT SetLabelRef(const std::string& labelRef) override;
   HRESULT SetHandlingByDisplay() override;
-  HRESULT SetDisplayConfirmation(bool confirmation) override;
   HRESULT GetPossibleCursorWindow(QWidget** cursorWindow) override;
-  HRESULT SetDisplayStyle(int32_t) override { return S_OK; }
-  HRESULT SetFontInfo(const Variant&, const Variant&, const Variant&, const Variant&, const Variant&, const Variant&,
-                      const Variant&) override { return S_OK; }
-  HRESULT OnConnectionStatusChange(const std::string&, int32_t) override { return S_OK; }
-  HRESULT SetFunctionID(int32_t) override { return S_OK; }
-  HRESULT SetValidity(int32_t) override { return S_OK; }
-  HRESULT SetTransparentObserver(int32_t, const Variant&) override { return S_OK; }
-  HRESULT SetModuleID(const std::string&) override { return S_OK; }
-  HRESULT LockGUI() override { return S_OK; }
-  HRESULT UnlockGUI() override { return S_OK; }
 
   // IBaseAttributes
   HRESULT SetValidEnumItems(const Variant& validItems) override;
@@ -116,23 +79,11 @@ public:
   HRESULT ObserverNotify(int32_t callbackId, const Variant& value) override;
 
   // ISDKAsyncStatus: the status object of the control's own writes.
-  HRESULT put_WorkerData(const Variant& value) override { return status_.PutWorkerData(value); }
-  HRESULT get_WorkerData(Variant* value) override { return status_.GetWorkerData(value); }
-  HRESULT putStatus(int32_t status) override;
-  HRESULT getStatus(int32_t* status) override { return status_.GetStatus(status); }
-  HRESULT SetErrorText(const std::string& text) override { return status_.SetErrorText(text); }
-  HRESULT GetErrorText(std::string* text) override { return status_.GetErrorText(text); }
-  HRESULT put_UserData(const Variant& value) override { return status_.PutUserData(value); }
-  HRESULT get_UserData(Variant* value) override { return status_.GetUserData(value); }
   HRESULT SetValue(const Variant& value) override;
-  HRESULT GetValue(Variant* value) override { return status_.GetValue(value); }
-
-  // IWidgetControl
-  HRESULT GetWidget(QWidget** widget) override;
-  HRESULT SetSite(kv::gui::IControlSite*) override { return S_OK; }
 
   // What the row shows (tests and the owners' grabs).
   QWidget* Widget() const { return widget_; }
+  CDisplayVariable& Variable() { return item_; }
   QLabel* LabelWindow() const { return label_; }
   QLabel* UnitWindow() const { return unit_; }
   QComboBox* ComboBox() const;
@@ -147,8 +98,6 @@ public:
   bool HintShown() const;
   std::string HintText() const { return hintText_; }
   QWidget* HintWindow() const;
-  bool WritePending() const { return writePending_; }
-  bool Confirmation() const { return confirmation_; }
   int32_t LastShownValue() const { return lastShown_; }
   int32_t StateItemKind() const { return stateItem_.GetObserverKind(); }
   const std::string& LabelToolTip() const { return labelTip_; }
@@ -180,6 +129,9 @@ public:
 private:
   struct ButtonRow;
 
+  void ShowDeliveredState(const DeliveredState& delivered) override;
+  void OnWriteEnded(bool written) override;
+
   void BuildPresentation(bool editable);
   void FillEntries(bool atBinding);
   void AddButton(int32_t index, const std::string& text, const QRect& rect, bool editable);
@@ -194,8 +146,6 @@ private:
   bool SelectedValue(int32_t* value) const;
   void RevertSelection();
   void LeaveControl(QWidget* newFocus);
-  void BeginEdit();
-  void EndEdit();
   void ShowHint();
   void HideHint();
   void PendingConfirmation();
@@ -231,11 +181,9 @@ private:
   int32_t valueBeingWritten_ = 0;
   Variant savedValidItems_;
   int32_t validItemsMode_ = 0;
-  bool confirmation_ = true;
   bool handlingByDisplay_ = false;
   bool editable_ = false;
   bool updating_ = false;      // the control changes its own windows
-  bool writePending_ = false;  // a write waits for its outcome
   bool keySelection_ = false;  // a closed drop-down list was stepped by keys and not yet written
   bool dropDownOpen_ = false;
   int32_t comboIndex_ = -1;
@@ -244,10 +192,8 @@ private:
   std::string labelTip_;
   std::string stateTip_;
   std::string unitRef_;
-  int32_t access_ = 0;
   bool variableBound_ = false;
   std::string varId_;
-  WriteStatusRecord status_;
 
   CDisplayVariable item_;
   kv::dtm::CTreeDtmObject unitItem_{15};

@@ -12,7 +12,7 @@
 
 #include "displaycontrols/button/CButtonDisplayCtrl.h"
 #include "displaycontrols/controlbase/HyperLink.h"
-#include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
+#include "displaycontrols/controlbase/testsupport/ValueCtrlFixture.h"
 #include "genericframe/testsupport/ObserverFakes.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/gui/testsupport/GuiFakes.h"
@@ -21,11 +21,6 @@
 namespace {
 
 using namespace kv::display;
-using kv::display::test::FakeGuiModel;
-using kv::display::test::RecordingDisplayDlg;
-using kv::gftest::FakeObjectId;
-using kv::gftest::FakeObserverManager;
-using kv::gftest::RecordingProcessing;
 
 constexpr int32_t kOnline = 1;     // access type of the control
 constexpr int32_t kSdkOnline = 0;  // the manager's flag for it
@@ -42,24 +37,16 @@ TEST(ButtonEnabledFor, HandlingAndDisplayCondition) {
   for (const Case& c : cases) EXPECT_EQ(ButtonEnabledFor(c.condition, c.handling), c.expected) << c.handling;
 }
 
-class ButtonCtrl : public ::testing::Test {
+class ButtonCtrl : public test::ValueCtrlFixture<CButtonDisplayCtrl> {
 protected:
+  ButtonCtrl() : ValueCtrlFixture(kSdkOnline) {}
+
   void SetUp() override {
-    model = kv::MakeCom<FakeGuiModel>();
     test::FakeParameter method;
     method.label = "Zero point";
     method.toolTip = "Sets the zero point";
     model->parameters["METH"] = method;
     model->parameters["MOD"].label = "Trend";
-    manager = kv::MakeCom<FakeObserverManager>(log);
-    processing = kv::MakeCom<RecordingProcessing>(log);
-    owner = kv::MakeCom<RecordingDisplayDlg>();
-    menu = kv::MakeCom<FakeObjectId>(kSdkOnline, "MENU");
-  }
-  void TearDown() override {
-    for (auto& ctrl : made) ctrl->Disconnect();
-    made.clear();
-    kv::gui::FlushDeferredDeletes();
   }
 
   CButtonDisplayCtrl& Bind(const std::string& varId, int32_t parType = kv::guixml::PAR_METHODE,
@@ -82,16 +69,6 @@ protected:
     made.push_back(ctrl);
     return *ctrl;
   }
-  std::vector<std::string> Processing() const { return log->CallsOf("Processing."); }
-
-  std::shared_ptr<kv::sdktest::CallLog> log = std::make_shared<kv::sdktest::CallLog>();
-  kv::ComPtr<FakeGuiModel> model;
-  kv::ComPtr<FakeObserverManager> manager;
-  kv::ComPtr<RecordingProcessing> processing;
-  kv::ComPtr<RecordingDisplayDlg> owner;
-  kv::ComPtr<FakeObjectId> menu;
-  kv::gui::test::RecordingFrameCommandSink commands;
-  std::vector<kv::ComPtr<CButtonDisplayCtrl>> made;
 };
 
 TEST_F(ButtonCtrl, HandlingDecidesEnabledStateAndTabStop) {
@@ -136,7 +113,7 @@ TEST_F(ButtonCtrl, MethodPressRunsTheMenuObjectWithTheControlAsSink) {
   EXPECT_FALSE(kv::gui::test::GrabPng(ctrl.Widget(), "button-method").empty());
   log->Clear();
   ctrl.Button()->click();
-  EXPECT_EQ(Processing(), (std::vector<std::string>{
+  EXPECT_EQ(ProcessingCalls(), (std::vector<std::string>{
                               "Processing.EnterMenuObject(id(0,MENU),id(0,METH))",
                               "Processing.ExecuteMenuObject(id(0,MENU),id(0,METH),0:,status)",
                               "Processing.ExitMenuObject(id(0,MENU),id(0,METH),null)",
@@ -198,7 +175,7 @@ TEST_F(ButtonCtrl, FocusOpensAndClosesTheEdit) {
   QCoreApplication::sendEvent(ctrl.Button(), &in);
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QCoreApplication::sendEvent(ctrl.Button(), &out);
-  EXPECT_EQ(Processing(), (std::vector<std::string>{
+  EXPECT_EQ(ProcessingCalls(), (std::vector<std::string>{
                               "Processing.EnterMenuObject(id(0,MENU),id(0,METH))",
                               "Processing.ExitMenuObject(id(0,MENU),id(0,METH),null)",
                           }));

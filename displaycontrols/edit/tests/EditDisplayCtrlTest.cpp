@@ -14,7 +14,7 @@
 #include <QWidget>
 
 #include "displaycontrols/controlbase/StateIcon.h"
-#include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
+#include "displaycontrols/controlbase/testsupport/ValueCtrlFixture.h"
 #include "displaycontrols/edit/CEditDisplayCtrl.h"
 #include "displaycontrols/static/StaticCallbacks.h"
 #include "genericframe/dtmobjects/ValueFormat.h"
@@ -26,11 +26,6 @@
 namespace {
 
 using namespace kv::display;
-using kv::display::test::FakeGuiModel;
-using kv::display::test::RecordingDisplayDlg;
-using kv::gftest::FakeObjectId;
-using kv::gftest::FakeObserverManager;
-using kv::gftest::RecordingProcessing;
 using kv::gui::BeepKind;
 using Calls = std::vector<std::string>;
 
@@ -65,11 +60,12 @@ void Focus(QWidget* w, bool in) {
   Send(w, e);
 }
 
-class EditCtrl : public ::testing::Test {
+class EditCtrl : public test::ValueCtrlFixture<CEditDisplayCtrl> {
 protected:
+  EditCtrl() : ValueCtrlFixture(kSdkOffline) {}
+
   void SetUp() override {
     kv::dtm::SetLocaleSettings({".", ",", "%d.%m.%Y"});
-    model = kv::MakeCom<FakeGuiModel>();
     auto add = [&](const char* id, kv::guixml::VarType type, int32_t bits, const char* format = "") {
       test::FakeParameter p;
       p.label = id;
@@ -85,11 +81,7 @@ protected:
     add("PACKED", kv::guixml::TYPE_DD_VISIBLE_STR_PACKED, 48);
     add("PWD", kv::guixml::TYPE_DD_PASSWORD, 64);
     add("DATE", kv::guixml::TYPE_DD_DATE, 32);
-    manager = kv::MakeCom<FakeObserverManager>(log);
-    processing = kv::MakeCom<RecordingProcessing>(log);
-    owner = kv::MakeCom<RecordingDisplayDlg>();
   }
-  void TearDown() override { kv::gui::FlushDeferredDeletes(); }
 
   kv::ComPtr<CEditDisplayCtrl> Bind(const std::string& varId, bool confirmation = true, int32_t displayCondition = 0) {
     auto ctrl = kv::MakeCom<CEditDisplayCtrl>();
@@ -108,19 +100,11 @@ protected:
   void Notify(const std::string& varId, int32_t kind, const Variant& value) {
     manager->Observer(kSdkOffline, varId, kind)->Notify(value);
   }
-  Calls ProcessingCalls() const { return log->CallsOf("Processing."); }
   std::vector<BeepKind>& Beeps() { return kv::gui::test::Fakes().ui.beeps; }
   static int32_t State(const CEditDisplayCtrl& c) { return c.StateIconWindow()->StateIndex(); }
   static std::string FieldText(const CEditDisplayCtrl& c) { return c.InputField()->text().toStdString(); }
 
   kv::gui::test::InProcessClasses classes{kCallbackClasses};
-  std::shared_ptr<kv::sdktest::CallLog> log = std::make_shared<kv::sdktest::CallLog>();
-  kv::ComPtr<FakeGuiModel> model;
-  kv::ComPtr<FakeObserverManager> manager;
-  kv::ComPtr<RecordingProcessing> processing;
-  kv::ComPtr<RecordingDisplayDlg> owner;
-  kv::ComPtr<FakeObjectId> menu = kv::MakeCom<FakeObjectId>(1, "MENU");
-  kv::gui::test::RecordingFrameCommandSink commands;
 };
 
 TEST_F(EditCtrl, BindsAndShowsValueUnitStateAndMaximumLengths) {

@@ -15,7 +15,7 @@
 #include <QWidget>
 
 #include "displaycontrols/controlbase/StateIcon.h"
-#include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
+#include "displaycontrols/controlbase/testsupport/ValueCtrlFixture.h"
 #include "displaycontrols/enum/CEnumDisplayCtrl.h"
 #include "displaycontrols/static/StaticCallbacks.h"
 #include "genericframe/testsupport/ObserverFakes.h"
@@ -27,10 +27,6 @@ namespace {
 
 using namespace kv::display;
 using kv::display::test::FakeGuiModel;
-using kv::display::test::RecordingDisplayDlg;
-using kv::gftest::FakeObjectId;
-using kv::gftest::FakeObserverManager;
-using kv::gftest::RecordingProcessing;
 using Presentation = CEnumDisplayCtrl::Presentation;
 
 constexpr int32_t kOffline = 0;     // access type of the control
@@ -86,10 +82,11 @@ void Focus(QWidget* target, bool in) {
   QCoreApplication::sendEvent(target, &event);
 }
 
-class EnumCtrl : public ::testing::Test {
+class EnumCtrl : public test::ValueCtrlFixture<CEnumDisplayCtrl> {
 protected:
+  EnumCtrl() : ValueCtrlFixture(kSdkOffline) {}
+
   void SetUp() override {
-    model = kv::MakeCom<FakeGuiModel>();
     model->guiLabels["toolInfoPressEnter"] = "Press Enter to confirm";
     test::FakeParameter mode;
     mode.label = "Mode";
@@ -105,15 +102,6 @@ protected:
     test::FakeParameter same = mode;
     same.enumItems = Entries({{"Same", 1}, {"Other", 2}, {"Same", 3}});
     model->parameters["SAME"] = same;
-    manager = kv::MakeCom<FakeObserverManager>(log);
-    processing = kv::MakeCom<RecordingProcessing>(log);
-    owner = kv::MakeCom<RecordingDisplayDlg>();
-    menu = kv::MakeCom<FakeObjectId>(kSdkOffline, "MENU");
-  }
-  void TearDown() override {
-    for (auto& ctrl : made) ctrl->Disconnect();
-    made.clear();
-    kv::gui::FlushDeferredDeletes();
   }
 
   CEnumDisplayCtrl& Bind(const std::string& varId, int32_t ctrlType = CONTROL_COMBO, bool confirmation = true) {
@@ -137,7 +125,6 @@ protected:
     manager->Observer(kSdkOffline, varId, kind)->Notify(value);
   }
   void Value(const std::string& varId, int32_t value) { Notify(varId, 1, Variant(value)); }
-  std::vector<std::string> Processing() const { return log->CallsOf("Processing."); }
   std::vector<int32_t> Written() const {
     std::vector<int32_t> out;
     for (const Variant& v : processing->values) out.push_back(v.Type() == VT_I4 ? v.I4() : -999);
@@ -151,14 +138,6 @@ protected:
   }
 
   kv::gui::InProcessClasses classes{kCallbackClasses};
-  std::shared_ptr<kv::sdktest::CallLog> log = std::make_shared<kv::sdktest::CallLog>();
-  kv::ComPtr<FakeGuiModel> model;
-  kv::ComPtr<FakeObserverManager> manager;
-  kv::ComPtr<RecordingProcessing> processing;
-  kv::ComPtr<RecordingDisplayDlg> owner;
-  kv::ComPtr<FakeObjectId> menu;
-  kv::gui::test::RecordingFrameCommandSink commands;
-  std::vector<kv::ComPtr<CEnumDisplayCtrl>> made;
 };
 
 TEST_F(EnumCtrl, PresentationFollowsControlTypeAndHandling) {
@@ -282,12 +261,12 @@ TEST_F(EnumCtrl, WritePathEntersExecutesAndExits) {
   Value("MODE", 1);
   log->Clear();
   Focus(ctrl.ComboBox(), true);
-  ASSERT_EQ(Processing(), (std::vector<std::string>{"Processing.EnterMenuObject(id(1,MENU),id(1,MODE))"}));
+  ASSERT_EQ(ProcessingCalls(), (std::vector<std::string>{"Processing.EnterMenuObject(id(1,MENU),id(1,MODE))"}));
   EXPECT_EQ(owner->focusWindows.back(), ctrl.ComboBox());
   EXPECT_EQ(commands.commands.size(), commands.windows.size());
 
   Choose(ctrl, 2);  // from the open list: written at once
-  EXPECT_EQ(Processing().back(), "Processing.ExecuteMenuObject(id(1,MENU),id(1,MODE),3:2,status)");
+  EXPECT_EQ(ProcessingCalls().back(), "Processing.ExecuteMenuObject(id(1,MENU),id(1,MODE),3:2,status)");
   EXPECT_TRUE(ctrl.WritePending());
   ctrl.SetValue(Variant(int16_t{1}));
   ctrl.putStatus(5);
@@ -305,7 +284,7 @@ TEST_F(EnumCtrl, WritePathEntersExecutesAndExits) {
   EXPECT_EQ(Current(ctrl), " Auto");
 
   Focus(ctrl.ComboBox(), false);
-  EXPECT_EQ(Processing().back(), "Processing.ExitMenuObject(id(1,MENU),id(1,MODE),null)");
+  EXPECT_EQ(ProcessingCalls().back(), "Processing.ExitMenuObject(id(1,MENU),id(1,MODE),null)");
   EXPECT_EQ(Written(), (std::vector<int32_t>{2, 3, 0}));
 }
 
@@ -336,7 +315,7 @@ TEST_F(EnumCtrl, ArrowKeysOnTheClosedListWriteAtEnterOrOnLeaving) {
   Key(ctrl.ComboBox(), Qt::Key_Down);
   Focus(ctrl.ComboBox(), false);
   EXPECT_EQ(Written(), (std::vector<int32_t>{2, 3}));
-  const auto calls = Processing();
+  const auto calls = ProcessingCalls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].rfind("Processing.ExecuteMenuObject", 0), 0u);  // queued before the edit ends
   EXPECT_EQ(calls[1].rfind("Processing.ExitMenuObject", 0), 0u);
@@ -604,9 +583,9 @@ TEST_F(EnumCtrl, RealFocusMovesKeepTheEditInsideAndEndItOutside) {
   Key(buttons[1], Qt::Key_Down);  // moves the check and the focus inside the control
   EXPECT_TRUE(buttons[2]->isChecked());
   EXPECT_EQ(QApplication::focusWidget(), buttons[2]);
-  EXPECT_TRUE(Processing().empty());  // the edit is open already, nothing ends
+  EXPECT_TRUE(ProcessingCalls().empty());  // the edit is open already, nothing ends
   outside->setFocus(Qt::TabFocusReason);
-  EXPECT_EQ(Processing(), (std::vector<std::string>{"Processing.ExitMenuObject(id(1,MENU),id(1,MODE),null)"}));
+  EXPECT_EQ(ProcessingCalls(), (std::vector<std::string>{"Processing.ExitMenuObject(id(1,MENU),id(1,MODE),null)"}));
   EXPECT_TRUE(buttons[1]->isChecked());  // the device's value again
   EXPECT_FALSE(ctrl.HintShown());
   EXPECT_TRUE(Written().empty());
