@@ -15,6 +15,7 @@
 #include "genericframe/dtmobjects/DtmObject.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/gui/testsupport/GuiFakes.h"
+#include "platform/sdk/tests/SdkFakes.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ constexpr const char* kLimitMenu = "Tab_s_output_limits";
 std::string Text(const QLabel* label) { return label->text().toStdString(); }
 std::string FieldText(const CEditDisplayCtrl& ctrl) { return ctrl.InputField()->text().toStdString(); }
 
-class EditEndToEnd : public ::testing::Test {
+// The parameter: whether the menu was started first, as a display dialog does (without it the
+// processing writes the variable directly).
+class EditEndToEnd : public ::testing::TestWithParam<bool> {
 protected:
   void SetUp() override {
     ASSERT_TRUE(rig.Ready());
@@ -69,7 +72,14 @@ protected:
   kv::ComPtr<CEditDisplayCtrl> ctrl = kv::MakeCom<CEditDisplayCtrl>();
 };
 
-TEST_F(EditEndToEnd, EnterWritesTheTypedFloatIntoTheDataSetAndShowsIt) {
+TEST_P(EditEndToEnd, EnterWritesTheTypedFloatIntoTheDataSetAndShowsIt) {
+  if (GetParam()) {
+    auto started = kv::MakeCom<kv::sdktest::RecordingAsyncStatus>();
+    ASSERT_EQ(rig.Processing()->StartMenu(rig.OfflineId(kLimitMenu).Get(), started.Get()), S_OK);
+    rig.Run();
+    ASSERT_EQ(started->status, 5);
+    ASSERT_EQ(RecordingDisplayCtrl::Text(started->value), "-1") << "started";
+  }
   EXPECT_EQ(Stored(), "90");
   EXPECT_EQ(FieldText(*ctrl), "90");
   EXPECT_EQ(Text(ctrl->UnitWindow()), "%");
@@ -88,7 +98,7 @@ TEST_F(EditEndToEnd, EnterWritesTheTypedFloatIntoTheDataSetAndShowsIt) {
   rig.Run();
   EXPECT_EQ(FieldText(*ctrl), "42.5");
   EXPECT_EQ(Text(ctrl->UnitWindow()), "%");
-  EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->Widget(), "edit-end-to-end-written").empty());
+  EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->Widget(), GetParam() ? "edit-end-to-end-written-in-menu" : "edit-end-to-end-written").empty());
 }
 
 TEST_F(EditEndToEnd, AnOutOfRangeTextIsRefusedAndTheDataSetKeepsItsValue) {
@@ -104,5 +114,7 @@ TEST_F(EditEndToEnd, AnOutOfRangeTextIsRefusedAndTheDataSetKeepsItsValue) {
   EXPECT_EQ(Stored(), "90");
   EXPECT_EQ(FieldText(*ctrl), "90");
 }
+
+INSTANTIATE_TEST_SUITE_P(Menu, EditEndToEnd, ::testing::Bool());
 
 }  // namespace
