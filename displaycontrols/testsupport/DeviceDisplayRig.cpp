@@ -1,6 +1,13 @@
 #include "displaycontrols/testsupport/DeviceDisplayRig.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "displaycontrols/static/StaticCallbacks.h"
 #include "guixml/GuiXmlModel.h"
+#include "platform/gui/InProcessClasses.h"
 #include "platform/sdk/tests/SdkFakes.h"
 #include "sdkmanager/SDKManager.h"
 
@@ -8,10 +15,37 @@ namespace kv::display::test {
 
 namespace {
 constexpr int32_t kSdkOffline = 1;
+
+// The static callback objects the value controls create for their unit and state observers.
+const kv::ComClassInfo kCallbackClasses[] = {
+    {kStaticUnitCallbackClsid, "ORVGui.StaticUnitCallback.1", kStaticUnitCallbackProgId, "unit",
+     &kv::CreateComInstance<CStaticUnitCallback>, {}},
+    {kStaticStatusCallbackClsid, "ORVGui.StaticStatusCallback.1", kStaticStatusCallbackProgId, "status",
+     &kv::CreateComInstance<CStaticStatusCallback>, {}},
+};
+}  // namespace
+
+void PressKey(QWidget* widget, int key, const std::string& text) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromStdString(text));
+  QApplication::sendEvent(widget, &press);
+}
+
+void TypeText(QWidget* widget, const std::string& text) {
+  for (const QChar c : QString::fromStdString(text)) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &press);
+  }
+}
+
+void SendFocus(QWidget* widget, bool in) {
+  QFocusEvent event(in ? QEvent::FocusIn : QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(widget, &event);
 }
 
 DeviceDisplayRig::DeviceDisplayRig(int32_t function, const std::string& language)
-    : context(KV_DEVICE_PACKAGE_PATH), current_(loop) {
+    : context(KV_DEVICE_PACKAGE_PATH),
+      classes_(std::make_unique<kv::gui::InProcessClasses>(kCallbackClasses)),
+      current_(loop) {
   kv::ComPtr<ISDKManager> made;
   EXPECT_EQ(kv::sdk::CreateSDKManager(nullptr, ISDKManager::kIid, made.ReleaseAndGetVoidAddressOf()), S_OK);
   auto* manager = static_cast<kv::sdk::CSDKManager*>(made.Get());

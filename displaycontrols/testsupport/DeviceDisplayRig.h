@@ -1,9 +1,11 @@
 #pragma once
 // Value controls end to end (target KvDisplayEndToEnd): the device package's offline data set in
 // an object-model context, the real SDK manager initialised and activated on it, and the
-// user-interface description reader on the package's description, all on a virtual loop. A
+// user-interface description reader on the package's description, all on a virtual loop; the
+// static callback objects the controls create by ProgID are creatable in process. A
 // control binds with Model(), ManagerUnknown() and Processing() as the display dialog passes
-// them; the rig writes and reads the data set and runs the manager's update cycles.
+// them; the rig writes and reads the data set and runs the manager's update cycles. The free
+// functions below drive a control's widgets as the user does.
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +18,20 @@
 #include "platform/sdk/SdkManager.h"
 #include "platform/variant/Variant.h"
 
+class QWidget;
+
+namespace kv::gui {
+class InProcessClasses;
+}
+
 namespace kv::display::test {
+
+// A key press (key code, typed text) sent to widget.
+void PressKey(QWidget* widget, int key, const std::string& text = std::string());
+// Each character of text typed into widget, one key press apiece.
+void TypeText(QWidget* widget, const std::string& text);
+// The focus entering (in) or leaving widget by the Tab key.
+void SendFocus(QWidget* widget, bool in);
 
 class DeviceDisplayRig {
 public:
@@ -46,6 +61,7 @@ public:
   contexttest::ContextRig context;
 
 private:
+  std::unique_ptr<kv::gui::InProcessClasses> classes_;
   kv::ScopedCurrentLoop current_;
   kv::ComPtr<ISDKManager> manager_;
   kv::ComPtr<ISDKDDProcessing> processing_;

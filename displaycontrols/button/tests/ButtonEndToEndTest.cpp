@@ -1,0 +1,81 @@
+// A method button bound through the real SDK manager and the description reader to the device
+// package: its press reaches the engine, the method runs and writes to the (recording) device,
+// and the control records the outcome.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QPushButton>
+
+#include "displaycontrols/button/CButtonDisplayCtrl.h"
+#include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
+#include "displaycontrols/testsupport/DeviceDisplayRig.h"
+#include "genericframe/dtmobjects/DtmObject.h"
+#include "platform/gui/WidgetDisposal.h"
+#include "platform/gui/testsupport/GuiFakes.h"
+
+namespace {
+
+using namespace kv::display;
+using kv::display::test::DeviceDisplayRig;
+
+// Gives the three blocks their kept modes back as target modes (the function block's last).
+constexpr const char* kRestoreModes = "meth_set_device_back_to_old_mode";
+constexpr const char* kTestMenu = "DTM_test";
+
+// The transactions the device was sent with a request frame (writes), in order.
+std::vector<std::string> WritesSent(const contexttest::FakeCommunication& device) {
+  std::vector<std::string> writes;
+  for (const std::string& call : device.calls)
+    if (call.starts_with("ExecuteTransaction(") && call != "ExecuteTransaction()") writes.push_back(call);
+  return writes;
+}
+
+TEST(ButtonEndToEnd, APressRunsTheMethodInTheEngine) {
+  DeviceDisplayRig rig;
+  ASSERT_TRUE(rig.Ready());
+  // The package's methods talk to the device: the engine runs them only while it is online.
+  auto device = kv::MakeCom<contexttest::FakeCommunication>();
+  for (int32_t command = 0; command < 400; ++command) device->frames.push_back({command, ""});
+  rig.context.SetOnline();
+  rig.context.Install(device.Get(), i_brvMCommunicate);
+
+  auto owner = kv::MakeCom<test::RecordingDisplayDlg>();
+  auto ctrl = kv::MakeCom<CButtonDisplayCtrl>();
+  ctrl->SetBaseDisplayDlg(owner.Get());
+  ctrl->SetHandlingType(Variant(int32_t{3}));
+  ctrl->SetType(kv::guixml::PAR_METHODE, 0, CONTROL_BUTTON);
+  const kv::ComPtr<ISDKDDObjectID> menu = rig.OfflineId(kTestMenu);
+  ASSERT_TRUE(menu);
+  ctrl->SetDDMenuID(menu.Get(), kTestMenu, kv::dtm::kAccessOffline);
+  ASSERT_EQ(ctrl->SetVariableInfo(kRestoreModes, "", "", 0, "", "", rig.Model(), rig.ManagerUnknown(),
+                                  rig.Processing(), kv::dtm::kAccessOffline),
+            S_OK);
+  ctrl->SetText("Start");
+  int32_t label = 0, value = 0;
+  ctrl->GetDimension(&label, &value, nullptr, nullptr);
+  ctrl->SetLayout(std::max(label, 150), value, 0);
+  ctrl->EnableObservers(kv::dtm::kAccessOffline);
+  rig.Run();
+  ASSERT_TRUE(ctrl->Button()->isEnabled());
+  device->calls.clear();
+
+  ctrl->Button()->click();
+  EXPECT_TRUE(WritesSent(*device).empty()) << "the request is queued, not carried out in the click";
+  rig.Run();
+  // The method wrote the kept modes (1) as target modes, the function block's through MAN (0x10).
+  EXPECT_EQ(WritesSent(*device), (std::vector<std::string>{"ExecuteTransaction(01)", "ExecuteTransaction(01)",
+                                                           "ExecuteTransaction(10)", "ExecuteTransaction(01)"}));
+  EXPECT_EQ(ctrl->LastOutcome(), WriteOutcome::Written);
+  int32_t status = 0;
+  ctrl->getStatus(&status);
+  EXPECT_EQ(status, 5);
+  EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->Widget(), "button-end-to-end-pressed").empty());
+  ctrl->Disconnect();
+  ctrl = nullptr;
+  kv::gui::FlushDeferredDeletes();
+}
+
+}  // namespace
