@@ -485,12 +485,16 @@ private:
       if (!Val<bool>(DefinitionOf(curves_[k].Get()), &ICDDDefinition::CompareToCDDDefinition, definition.Get()))
         continue;
       ComPtr<ICDDVariable> variable = Get<ICDDVariable>(object, &ICDDObject::get_CastToVariable);
-      const std::string title = AxisTitle(NotNull(variable), Val<std::string>(variable, &ICDDVariable::get_Label));
-      if (viewer_->YScText(k + 1) != title) {
-        viewer_->ClearCurve(k);
-        ResetAxis(k, title);
+      // Only a variable that carries its value may retitle the curve: while it waits for a read,
+      // its unit variable may be unknown for a moment, and retitling then would wipe the curve.
+      if (Val<bool>(NotNull(variable), &ICDDVariable::get_Available)) {
+        const std::string title = AxisTitle(variable.Get(), Val<std::string>(variable, &ICDDVariable::get_Label));
+        if (viewer_->YScText(k + 1) != title) {
+          viewer_->ClearCurve(k);
+          ResetAxis(k, title);
+        }
+        PutPoint(k, variable.Get());
       }
-      if (Val<bool>(variable, &ICDDVariable::get_Available)) PutPoint(k, variable.Get());
       curves_[k] = CopyVariable(variable.Get());
     }
   }

@@ -489,7 +489,8 @@ bool CProcessingModel::ExecuteMenuObject(int32_t access, CDDMenu* menu, CDDObjec
     case i_ddoKMethodDef: {
       if (!item || !item->getDefinition()) break;
       CDDDefinition methodDefinition(*item->getDefinition());
-      ExecuteMethod(access, &methodDefinition, menu, false);
+      // A method that was aborted or failed is no successful commit (callers report and audit it).
+      if (ExecuteMethod(access, &methodDefinition, menu, false) != BI_SUCCESS) result = false;
       RecalcMenuIfChanged(access, menu);
       break;
     }

@@ -467,6 +467,10 @@ public:
 
 private:
   ComPtr<IChannelCollection> channels_;
+
+  // ---- persistence interfaces (BusinessPersistence)
+protected:
+  HRESULT OnQueryInterface(REFIID iid, void** ppv) override;
 };
 
 }  // namespace kv::fdtbusiness

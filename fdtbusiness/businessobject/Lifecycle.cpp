@@ -17,6 +17,7 @@
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Process.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
 
 namespace kv::fdtbusiness {
@@ -214,6 +215,20 @@ HRESULT clsFDT12BusinessObject::PrepareToRelease(VARIANT_BOOL* result) {
   if (fdtState_ != fdtNewEnabled && fdtState_ != fdtConfigured && fdtState_ != fdtDestroyed) return S_OK;
   return Guarded([&] {
     *result = VARIANT_TRUE;
+    if (!context_) {
+      // Before the model exists (NewEnabled) the job handler is not bound and never runs a job:
+      // the release ends here as the job ends it, after the call has returned.
+      ComPtr<IDtmEvents> frame = FrameEvents();
+      container_ = nullptr;
+      ComPtr<clsFDT12BusinessObject> self(this);
+      MessageLoop::Current()->Post([self, frame, tag = systemTag_] {
+        if (self->fdtState_ == fdtZombie) return;
+        (void)self->put_FDTDTMState(fdtZombie);
+        (void)self->ReleaseFrameReferences();
+        if (frame) (void)frame->OnPreparedToRelease(tag);
+      });
+      return S_OK;
+    }
     // The job handler keeps its own frame reference for the end event; the wrapper stays with
     // the model until the release job disconnects it.
     container_ = nullptr;

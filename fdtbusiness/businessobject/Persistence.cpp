@@ -137,7 +137,10 @@ HRESULT clsFDT12BusinessObject::SetPersistentData(const Variant& buffer) {
   fdtState_ = fdtExistingCreated;
   return Guarded([&] {
     ComPtr<IPropertyBag> bag;
-    if (buffer.Type() != (VT_ARRAY | VT_UI1) || FAILED(BagFromBytes(buffer.Array().Bytes(), &bag)))
+    if (buffer.Type() != (VT_ARRAY | VT_UI1)) throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
+    // The main object's text form pads odd-sized data with one byte, which comes back with it.
+    const auto bytes = buffer.Array().Bytes();
+    if (FAILED(BagFromBytes(bytes, &bag)) && (bytes.empty() || FAILED(BagFromBytes(bytes.first(bytes.size() - 1), &bag))))
       throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
     ReadProperties(bag.Get());
     return S_OK;

@@ -325,28 +325,40 @@ TEST_F(DDProcessingTest, TheAuditTrailHearsMenuWritesThroughTheDtm) {
   EXPECT_EQ(log->Calls(), (Calls{"Dtm.OnStartTransaction", "Dtm.OnAuditTrailVarEvent(TAG)", "Dtm.OnEndTransaction"}));
 }
 
-// Online method runs from a menu are audited: started, then finished after a successful run.
+// Online method runs from a menu are audited: started, then finished after a successful run. A
+// method that cannot run (no device reached) reports FALSE, and its transaction ends unfinished.
 TEST_F(DDProcessingTest, TheAuditTrailHearsOnlineMethodRunsFromAMenu) {
   SetDeviceOption("AuditTrailEnabled", 1);
+  auto main = kv::MakeCom<contexttest::FakeCommunication>();
+  rig.Install(main.Get(), i_brvMCommunicate);
   CSDKDDProcessing& processing = Start();
   processing.SetConnectionState(0);
   auto log = std::make_shared<CallLog>();
   auto dtm = kv::MakeCom<RecordingDtm>(log);
   ASSERT_EQ(manager->SetDtm(dtm.Get()), S_OK);
-  auto started = Sink(), ran = Sink();
+  auto started = Sink();
   ASSERT_EQ(processing.StartMenu(Id("MAIN_MENU", kOnline).Get(), started.Get()), S_OK);
-  ASSERT_EQ(processing.EnterMenuObject(Id("MAIN_MENU", kOnline).Get(), Id("APPEND_A", kOnline).Get(), nullptr), S_OK);
-  ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU", kOnline).Get(), Id("APPEND_A", kOnline).Get(), Variant(),
-                                         ran.Get()),
-            S_OK);
   loop.RunPending();
   ASSERT_EQ(Heard(*started), std::make_pair(kTrue, 5));
-  EXPECT_EQ(Heard(*ran), std::make_pair(kTrue, 5));
-  // The texts name the menu's and the method's labels as the package gives them.
-  EXPECT_EQ(log->Calls(), (Calls{"Dtm.OnStartTransaction",
-                                 "Dtm.OnAuditTrailMthEvent(APPEND_A,Method: Main|de|Haupt\\Method APPEND_A started)",
-                                 "Dtm.OnAuditTrailMthEvent(APPEND_A,Method: Main|de|Haupt\\Method APPEND_A finished)",
-                                 "Dtm.OnEndTransaction"}));
+  const std::string start = "Dtm.OnAuditTrailMthEvent(APPEND_A,Method: Main|de|Haupt\\Method APPEND_A started)";
+  const std::string finish = "Dtm.OnAuditTrailMthEvent(APPEND_A,Method: Main|de|Haupt\\Method APPEND_A finished)";
+  for (bool reached : {true, false}) {
+    SCOPED_TRACE(reached);
+    if (reached) rig.SetOnline();
+    main->online = reached;
+    log->Clear();
+    auto ran = Sink();
+    ASSERT_EQ(processing.EnterMenuObject(Id("MAIN_MENU", kOnline).Get(), Id("APPEND_A", kOnline).Get(), nullptr), S_OK);
+    ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU", kOnline).Get(), Id("APPEND_A", kOnline).Get(), Variant(),
+                                           ran.Get()),
+              S_OK);
+    ASSERT_EQ(processing.ExitMenuObject(Id("MAIN_MENU", kOnline).Get(), Id("APPEND_A", kOnline).Get(), nullptr), S_OK);
+    loop.RunPending();
+    EXPECT_EQ(Heard(*ran), std::make_pair(reached ? kTrue : kFalse, 5));
+    // The texts name the menu's and the method's labels as the package gives them.
+    EXPECT_EQ(log->Calls(), reached ? (Calls{"Dtm.OnStartTransaction", start, finish, "Dtm.OnEndTransaction"})
+                                    : (Calls{"Dtm.OnStartTransaction", start, "Dtm.OnEndTransaction"}));
+  }
 }
 
 TEST(ScalingTest, WritesDivideByTheFactorAndRefuseWhatDoesNotFit) {
@@ -469,6 +481,48 @@ TEST_F(DDProcessingTest, AReleaseRefreshesObservedOnlineVariablesUnlessTurnedOff
     EXPECT_EQ(available, refreshOff);
     (void)observer->Detach(handle);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The audit trail's values: the old one from the online data set (not the data set written), the
+// new one as the module gave it; a refused write reports nothing.
+TEST_F(DDProcessingTest, TheAuditTrailCarriesTheOnlineOldValueAndTheNewValue) {
+  SetDeviceOption("AuditTrailEnabled", 1);
+  CSDKDDProcessing& processing = Start();
+  auto log = std::make_shared<CallLog>();
+  auto dtm = kv::MakeCom<RecordingDtm>(log);
+  ASSERT_EQ(manager->SetDtm(dtm.Get()), S_OK);
+  ComPtr<ICDDVariable> online;
+  ASSERT_EQ(rig.model->get_Variable(i_enumDDAccessType(kOnline), rig.Definition("TAG").Get(),
+                                    online.ReleaseAndGetAddressOf()),
+            S_OK);
+  ASSERT_EQ(online->put_ValueAsVariant(Variant("ONLINE")), S_OK);
+  ComPtr<ICDDCommonVariant> onlineValue;
+  ASSERT_EQ(online->get_Value(onlineValue.ReleaseAndGetAddressOf()), S_OK);
+  i_enumDDBuiltinResponses response{};
+  ASSERT_EQ(rig.model->WriteVariableValue(i_enumDDAccessType(kOnline), rig.Definition("TAG").Get(), onlineValue.Get(),
+                                          &response),
+            S_OK);
+  ASSERT_EQ(processing.ExecuteMenuObject(nullptr, Id("TAG").Get(), Variant("OFFLINE"), nullptr), S_OK);
+  ASSERT_EQ(processing.StartMenu(Id("MAIN_MENU").Get(), nullptr), S_OK);
+  ASSERT_EQ(processing.EnterMenuObject(Id("MAIN_MENU").Get(), Id("TAG").Get(), nullptr), S_OK);
+  auto sink = Sink();
+  ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU").Get(), Id("TAG").Get(), Variant("AUDIT"), sink.Get()), S_OK);
+  ASSERT_EQ(processing.EnterMenuObject(Id("MAIN_MENU").Get(), Id("PRESSURE").Get(), nullptr), S_OK);
+  auto refused = Sink();
+  ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU").Get(), Id("PRESSURE").Get(), Variant("not a number"),
+                                         refused.Get()),
+            S_OK);
+  loop.RunPending();
+  ASSERT_EQ(Heard(*sink), std::make_pair(kTrue, 5));
+  ASSERT_EQ(Heard(*refused), std::make_pair(kFalse, 5));
+  ASSERT_EQ(dtm->auditValues.size(), 1u) << ::testing::PrintToString(log->Calls());
+  EXPECT_EQ(dtm->auditValues[0].first, Variant("ONLINE"));
+  EXPECT_EQ(dtm->auditValues[0].second, Variant("AUDIT"));
+  EXPECT_EQ(OfflineValue("TAG"), Variant("AUDIT"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "stdpages/ModelAccess.h"
 #include "stdpages/ToolsModule.h"
 #include "stdpages/testsupport/PageHost.h"
+#include "stdpages/tests/PageWalk.h"
 
 namespace kv::stdpages {
 namespace {
@@ -58,20 +59,9 @@ protected:
     rig.loop.RunPending();
   }
   static void Key(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget();
-    ASSERT_TRUE(target);
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    if (QWidget* now = QApplication::focusWidget()) QApplication::sendEvent(now, &release);
+    test::Key(key, text, modifiers);
   }
-  static void Type(const std::string& text) {
-    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    ASSERT_TRUE(edit);
-    edit->selectAll();
-    // Digits only: keys without a virtual key code (".", "-") are swallowed by the page's key preview.
-    for (char c : text) Key(c, QString(QChar(c)));
-  }
+  static void Type(const std::string& text) { test::Type(text); }
   double OfflineValue(const std::string& name) {
     ComPtr<IDDStatus> status = rig.context.Status(kOffline);
     ComPtr<ICDDObject> object = Get<ICDDObject>(status, &IDDStatus::ReadObject, rig.context.Definition(name.c_str()).Get());

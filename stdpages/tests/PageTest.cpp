@@ -12,6 +12,7 @@
 #include "stdpages/ModelAccess.h"
 #include "stdpages/ToolsModule.h"
 #include "stdpages/testsupport/PageHost.h"
+#include "stdpages/tests/PageWalk.h"
 
 namespace kv::stdpages {
 namespace {
@@ -83,47 +84,6 @@ TEST_F(StdPage, AnUnknownStartMenuIsRefusedAndThePageRemoved) {
 namespace kv::stdpages {
 namespace {
 
-struct Walk {
-  test::StdPagesRig& rig;
-  IBRVDisplayStack* stack;
-  std::set<std::string> seen;
-  std::vector<std::string> errors;
-  int32_t shots = 0;
-
-  // Opens every menu and edit display reachable from the top page through its action rows.
-  void From(int32_t depth) {
-    const int32_t level = PageCount(stack);
-    ComPtr<IBRVDisplay> page = StackPage(stack, level);
-    const int32_t rows = RowCount(page.Get());
-    for (int32_t r = 1; r <= rows; ++r) {
-      ComPtr<IUnknown> row = RowAt(StackPage(stack, level).Get(), Variant(r));
-      if (!kv::QueryAs<IBRVAction>(row.Get())) continue;
-      ComPtr<ICDDObject> object = RowObject(row.Get());
-      const i_enumDDObjectKind kind = KindOf(object.Get());
-      if (kind != i_ddoKMenuDef && kind != i_ddoKEditDisplayDef) continue;
-      const std::string name = NameOf(object.Get());
-      if (!seen.insert(name).second || depth > 6) continue;
-      kv::ClearErrorInfo();
-      auto events = kv::QueryAs<IBRVMenuItemEvents>(row.Get());
-      ASSERT_TRUE(events);
-      (void)events->Click();
-      rig.loop.RunPending();
-      if (PageCount(stack) != level + 1 || PageName(stack, level + 1) != name) {
-        auto record = kv::GetErrorInfo();
-        errors.push_back(name + ": " + (record ? record->description : "no page"));
-        continue;
-      }
-      kv::gui::ControlHost* host = nullptr;
-      (void)stack->Pages(Variant(level + 1), &host);
-      if (shots++ < 400) kv::gui::test::GrabPng(rig.window.window(), "stdpages_walk_" + name);
-      if (kind == i_ddoKMenuDef) From(depth + 1);
-      EXPECT_EQ(stack->ActivatePage(level), S_OK);
-      rig.loop.RunPending();
-      EXPECT_EQ(PageCount(stack), level) << name;
-    }
-  }
-};
-
 TEST_F(StdPage, EveryMenuAndEditDisplayReachableThroughActionRowsOpens) {
   for (const auto& [name, menu, access] :
        {std::tuple{"offline", "DTM_OFFLINE_MENU", kOffline}, std::tuple{"online", "DTM_ONLINE_MENU", kOnline}}) {
@@ -131,7 +91,11 @@ TEST_F(StdPage, EveryMenuAndEditDisplayReachableThroughActionRowsOpens) {
     ComPtr<IBRVDisplayStack> stack = StackOf(name);
     ASSERT_TRUE(stack);
     ASSERT_EQ(PageCount(stack.Get()), 1);
-    Walk walk{rig, stack.Get(), {}, {}, 0};
+    test::PageWalk walk;
+    walk.stack = stack.Get();
+    walk.settle = [&] { rig.loop.RunPending(); };
+    walk.grabRoot = rig.window.window();
+    walk.grabPrefix = "stdpages_walk_";
     walk.From(0);
     EXPECT_TRUE(walk.errors.empty()) << ::testing::PrintToString(walk.errors);
     EXPECT_GT(walk.seen.size(), 3u) << name;

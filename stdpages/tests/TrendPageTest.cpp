@@ -146,6 +146,27 @@ TEST_F(TrendPageTest, RetitledCurveIsClearedAndReset) {
   EXPECT_NE(viewer->YScText(2), "old title");
 }
 
+// A variable shown while it waits for its read carries no value: it neither retitles nor clears
+// the curve, however its title reads meanwhile.
+TEST_F(TrendPageTest, AVariableWithoutItsValueLeavesTheCurveAlone) {
+  ASSERT_EQ(page->gui->NotifyConnectionStatusChange(true), S_OK);
+  ComPtr<ICDDObject> shown = Fresh(1, 3);
+  ASSERT_EQ(page->gui->ShowObject(kOnline, shown.Get()), S_OK);
+  ASSERT_EQ(viewer->Model().Curve(1).points.size(), 1u);
+  const std::string title = viewer->YScText(2);
+  viewer->SetYScText(2, "title while the unit is read");
+  ComPtr<IDDStatus> status = Get<IDDStatus>(rig.pageContext, &IDDContext::get_Status, kOnline);
+  ASSERT_EQ(status->SetVariableAvailable(DefinitionOf(shown.Get()).Get(), false), S_OK);
+  ComPtr<ICDDObject> waiting = Get<ICDDObject>(status, &IDDStatus::ReadObject, DefinitionOf(shown.Get()).Get());
+  ASSERT_EQ(page->gui->ShowObject(kOnline, waiting.Get()), S_OK);
+  EXPECT_EQ(viewer->Model().Curve(1).points.size(), 1u);
+  EXPECT_EQ(viewer->YScText(2), "title while the unit is read");
+  // The value's arrival retitles (and so clears) as before, then takes the point.
+  ASSERT_EQ(page->gui->ShowObject(kOnline, Fresh(1, 4).Get()), S_OK);
+  EXPECT_EQ(viewer->YScText(2), title);
+  EXPECT_EQ(viewer->Model().Curve(1).points.size(), 1u);
+}
+
 TEST_F(TrendPageTest, CollectRefreshDataOnlineAndOffline) {
   // Offline: one gap per shown curve, and no second one until a valid point followed.
   for (int round = 0; round < 2; ++round) ASSERT_EQ(page->ctrl->CollectRefreshData(nullptr), S_OK);

@@ -26,13 +26,14 @@
 
 namespace edittest {
 
-// Records every method run as "<method>:<object the method runs for>"; answers BI_SUCCESS.
+// Records every method run as "<method>:<object the method runs for>"; answers methodResult.
 class RecordingPackage : public itemtest::PassThroughCalculation {
 public:
   std::vector<std::string> methodRuns;
+  int32_t methodResult = BI_SUCCESS;
   int32_t ExecuteMethod(int32_t, CDDMethod* method, CDDObject* object, bool) override {
     methodRuns.push_back(FakeObjectName(method) + ":" + FakeObjectName(object));
-    return BI_SUCCESS;
+    return methodResult;
   }
 };
 

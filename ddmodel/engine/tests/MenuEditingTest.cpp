@@ -311,6 +311,22 @@ TEST_F(MenuEditingTest, AnOnlineMethodIsHiddenInAnOfflineMenuWhileNoDeviceIsReac
   }
 }
 
+// A method item commits successfully only when its method ran to its end.
+TEST_F(MenuEditingTest, AnExecutedMethodItemAnswersWhetherTheMethodSucceeded) {
+  engine.bridge.online = true;
+  for (int32_t methodResult : {BI_SUCCESS, BI_ABORT, BI_ERROR}) {
+    std::unique_ptr<CDDMenu> menu = StartMain();
+    engine.package->methodResult = methodResult;
+    ASSERT_TRUE(model->EnterMenuObject(DD_ACCESS_ONLINE, menu.get(), 3)) << methodResult;
+    const size_t runs = Count(engine.package->methodRuns, "ONLINE_METHOD:MAIN_MENU");
+    EXPECT_EQ(model->ExecuteMenuObject(DD_ACCESS_ONLINE, menu.get(), ItemObject(*menu, 3), 3), methodResult == BI_SUCCESS)
+        << methodResult;
+    EXPECT_EQ(Count(engine.package->methodRuns, "ONLINE_METHOD:MAIN_MENU"), runs + 1) << methodResult;
+    ASSERT_TRUE(model->ExitMenuObject(DD_ACCESS_ONLINE, menu.get(), 3));
+    engine.package->methodResult = BI_SUCCESS;
+  }
+}
+
 TEST_F(MenuEditingTest, InvalidatedItemsAreReadAgainExceptLocalOnes) {
   std::unique_ptr<CDDMenu> menu = StartMain();
   engine.online.SetVariableAvailable(true, nullptr);

@@ -1,17 +1,16 @@
-// The frame stand-in drives the DTM main object as the build tree installed it, with the fixture
-// business object under the family's MainLib, the real engine and device package, the wrapper and
-// the job handler, against the simulated transmitter; the CONNECT job makes the connection.
+// The frame stand-in drives the DTM main object as the build tree installed it, with the real
+// business object, engine and device package, the wrapper and the job handler, against the
+// simulated transmitter: the order of the CONNECT job's requests, the upload's progress, the
+// download's write, the release of the channel and the data restored from the saved bag; and a
+// connect the device refuses.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 
-#include "ddmodel/context/tests/ContextFakes.h"
-#include "fdtbusiness/jobs/tests/FixtureBusinessObject.h"
-#include "fdtbusiness/jobs/tests/JobRig.h"
+#include "fdtbusiness/jobs/tests/OfflineWrite.h"
+#include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "fdtmain/FdtMainInterfaces.h"
-#include "fdtmain/tests/BuildRegistry.h"
 #include "frame/FrameProject.h"
 #include "frame/ProjectFile.h"
 
@@ -31,57 +30,15 @@ std::size_t FirstRequest(const kv::devicesim::Transmitter& transmitter, const st
   return static_cast<std::size_t>(at - log.begin());
 }
 
-std::size_t Position(const std::vector<std::string>& calls, const std::string& call) {
-  return static_cast<std::size_t>(std::find(calls.begin(), calls.end(), call) - calls.begin());
-}
-
-struct DtmEndToEnd : ::testing::Test {
-  kv::Registry registry;
-  kv::ScopedRegistry scope{registry};
-  kv::VirtualLoop loop;
-  kv::ScopedCurrentLoop scopedLoop{loop};
-  std::shared_ptr<jobstest::FixtureJournal> journal = std::make_shared<jobstest::FixtureJournal>();
-  std::unique_ptr<contexttest::ScopedClass> business;
-  std::shared_ptr<kv::devicesim::Transmitter> transmitter = std::make_shared<kv::devicesim::Transmitter>();
-
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(kv::fdtmain::testing::LoadBuildRegistry(registry, KV_BUILD_REGISTRY, error)) << error;
-    registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB", "Timeout", kv::RegValue::Dword(5000));
-    const auto mainLib = registry.GetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV", "MainLib");
-    ASSERT_TRUE(mainLib);
-    auto j = journal;
-    business = std::make_unique<contexttest::ScopedClass>(
-        mainLib->c_str(), "{5E0C2F61-3A7B-4D19-8C42-9F1E6B0D7A35}",
-        [j] { return kv::ComPtr<IUnknown>(static_cast<IDtm*>(kv::MakeCom<jobstest::FixtureBusinessObject>(j).Get())); });
-  }
-
-  ProjectSettings Settings() {
-    ProjectSettings s;
+struct DtmEndToEnd : kv::realdtm::testing::RealDtmTest {
+  // Created by the main object's class id, as a stored project names it.
+  static ProjectSettings Settings() {
+    ProjectSettings s = RealDtmTest::Settings();
     s.dtm = kv::GuidToString(kv::fdtmain::kClassId);
-    s.timeoutMs = 20000;
     return s;
   }
-
-  void SetOffline(const char* name, const Variant& value) {
-    kv::ComPtr<IDDStatus> status;
-    ASSERT_EQ(journal->context->get_Status(i_ddmaTOffline, status.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<ICDDDefinition> definition;
-    ASSERT_EQ(status->get_Definition(name, definition.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<IDDProcessingModel> model;
-    ASSERT_EQ(journal->context->get_ProcessingModel(model.ReleaseAndGetAddressOf()), S_OK);
-    kv::ComPtr<ICDDVariable> variable;
-    ASSERT_EQ(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
-    ASSERT_EQ(variable->put_ValueAsVariant(value), S_OK);
-    kv::ComPtr<ICDDCommonVariant> stored;
-    ASSERT_EQ(variable->get_Value(stored.ReleaseAndGetAddressOf()), S_OK);
-    i_enumDDBuiltinResponses result{};
-    ASSERT_EQ(model->WriteVariableValue(i_ddmaTOffline, definition.Get(), stored.Get(), &result), S_OK);
-  }
-
-  // A variable's value in a data set of the live fixture.
-  Variant ValueOf(const char* name, i_enumDDAccessType access) {
-    return contexttest::StoredValue(journal->context, name, access);
+  static Variant OnlineState(IDDContext* context) {
+    return kv::realdtm::testing::ValueOf(context, i_ddmaTOnline, "__BRV__DTMOnlineState");
   }
 };
 
@@ -91,10 +48,11 @@ TEST_F(DtmEndToEnd, UploadsDownloadsReleasesCommunicationAndRestoresItsData) {
     FrameProject project(loop, transmitter, Settings());
     const auto started = project.CreateNew();
     ASSERT_TRUE(started) << started.message << "\n" << project.Log().Text();
-    ASSERT_TRUE(journal->context);
+    kv::ComPtr<IDDContext> context = ContextOf(project);
+    ASSERT_TRUE(context);
     // The channel is set: communication set, not connected.
-    EXPECT_EQ(journal->services->fdtState, 10);
-    EXPECT_EQ(ValueOf("__BRV__DTMOnlineState", i_ddmaTOnline), Variant(int32_t{1}));
+    EXPECT_EQ(FdtState(context.Get()), 10);
+    EXPECT_EQ(OnlineState(context.Get()), Variant(int32_t{1}));
 
     const std::size_t beforeUpload = project.Log().Size();
     const auto uploaded = project.Upload();
@@ -106,9 +64,7 @@ TEST_F(DtmEndToEnd, UploadsDownloadsReleasesCommunicationAndRestoresItsData) {
     EXPECT_EQ(connect, 0u);
     EXPECT_EQ(directory, 3u);  // after the connect's note and answer
     EXPECT_LT(directory + 4, FirstRequest(*transmitter, "<ReadRequest slot=\"1\" index=\"39\""));
-    const auto& calls = journal->services->calls;
-    EXPECT_LT(Position(calls, "FDTDTMState(8)"), Position(calls, "FDTDTMState(7)"));
-    EXPECT_LT(Position(calls, "FDTDTMState(7)"), calls.size());
+    EXPECT_EQ(FdtState(context.Get()), 7);  // online
     const auto online = log.Find("OnOnlineStateChanged", beforeUpload);
     ASSERT_TRUE(online);
     EXPECT_EQ(log.Entries()[*online].arguments.back(), "True");
@@ -131,11 +87,11 @@ TEST_F(DtmEndToEnd, UploadsDownloadsReleasesCommunicationAndRestoresItsData) {
     const auto hidden = log.Find("OnProgress", *finished);
     ASSERT_TRUE(hidden);
     EXPECT_EQ(log.Entries()[*hidden].arguments.back(), "False");
-    EXPECT_EQ(ValueOf("func1_pv_upper_range_value", i_ddmaTOffline), Variant(10.0f));
-    EXPECT_EQ(ValueOf("func1_hi_lim", i_ddmaTOffline), Variant(9.0f));
+    EXPECT_EQ(Offline(context.Get(), "func1_pv_upper_range_value"), Variant(10.0f));
+    EXPECT_EQ(Offline(context.Get(), "func1_hi_lim"), Variant(9.0f));
 
     // The download writes the offline values; a changed limit reaches the device's memory.
-    SetOffline("func1_hi_lim", Variant(8.5f));
+    jobstest::SetOffline(context.Get(), "func1_hi_lim", Variant(8.5f));
     const std::size_t beforeDownload = log.Size();
     const auto downloaded = project.Download();
     ASSERT_TRUE(downloaded) << downloaded.message << "\n" << log.Text(beforeDownload);
@@ -164,26 +120,23 @@ TEST_F(DtmEndToEnd, UploadsDownloadsReleasesCommunicationAndRestoresItsData) {
     // The disconnect carries the connect's reference; the DTM is back in online state 1.
     EXPECT_LT(FirstRequest(*transmitter, "<DisconnectRequest api=\"0\" busAddress=\"0\" communicationReference=\"KVSIM-1\""),
               transmitter->Log().size());
-    EXPECT_NE(std::find(journal->calls.begin(), journal->calls.end(), "online state 1"), journal->calls.end());
-    std::vector<std::string> states;
-    std::copy_if(calls.begin(), calls.end(), std::back_inserter(states),
-                 [](const std::string& call) { return call.rfind("FDTDTMState(", 0) == 0; });
-    ASSERT_GE(states.size(), 2u);
-    EXPECT_EQ(states[states.size() - 2], "FDTDTMState(10)");  // by the job's end, before the release's 5
+    EXPECT_EQ(FdtState(context.Get()), 5);  // the channel given back
+    context = nullptr;
 
     const auto saved = project.Save(PersistKind::Bag, file);
     ASSERT_TRUE(saved) << saved.message << "\n" << log.Text(beforeRelease);
     const auto down = project.Teardown();
     EXPECT_TRUE(down) << down.message << "\n" << log.Text(beforeRelease);
   }
-  EXPECT_FALSE(journal->context);
 
   FrameProject project(loop, transmitter, Settings());
   const auto opened = project.Open(file);
   ASSERT_TRUE(opened) << opened.message << "\n" << project.Log().Text();
-  ASSERT_TRUE(journal->context);
-  EXPECT_EQ(ValueOf("func1_pv_upper_range_value", i_ddmaTOffline), Variant(10.0f));
-  EXPECT_EQ(ValueOf("func1_hi_lim", i_ddmaTOffline), Variant(8.5f));
+  kv::ComPtr<IDDContext> context = ContextOf(project);
+  ASSERT_TRUE(context);
+  EXPECT_EQ(Offline(context.Get(), "func1_pv_upper_range_value"), Variant(10.0f));
+  EXPECT_EQ(Offline(context.Get(), "func1_hi_lim"), Variant(8.5f));
+  context = nullptr;
   EXPECT_TRUE(project.ReleaseCommunication());
   EXPECT_TRUE(project.Teardown());
 }
@@ -205,10 +158,11 @@ TEST_F(DtmEndToEnd, AFailedConnectFailsTheQueuedUpload) {
   EXPECT_EQ(log.Entries()[*finished].arguments.back(), "False");
   EXPECT_FALSE(log.Find("OnProgress", before) && *log.Find("OnProgress", before) < *finished);
   EXPECT_EQ(FirstRequest(*transmitter, "<ReadRequest "), transmitter->Log().size());
-  const auto& calls = journal->services->calls;
-  EXPECT_EQ(std::find_if(calls.begin(), calls.end(),
-                         [](const std::string& call) { return call.rfind("StartOnlineAction", 0) == 0; }),
-            calls.end());  // failed while queued: never started
-  EXPECT_EQ(ValueOf("__BRV__DTMOnlineState", i_ddmaTOnline), Variant(int32_t{1}));  // through NoDevice
+  // Failed while queued: never started, so the frame's data-set lock was never asked for.
+  EXPECT_FALSE(log.Find("LockDataSet", before)) << log.Text(before);
+  kv::ComPtr<IDDContext> context = ContextOf(project);
+  ASSERT_TRUE(context);
+  EXPECT_EQ(OnlineState(context.Get()), Variant(int32_t{1}));  // through NoDevice
+  context = nullptr;
   EXPECT_TRUE(project.Teardown());
 }

@@ -275,6 +275,8 @@ public:
   std::string instancePath = "/instance", projectPath = "/project";
   std::string userDialogAnswer;
   std::string description = "Pressure transmitter", systemTag = "TAG1";
+  // The old and new value of every OnAuditTrailVarEvent, in order.
+  std::vector<std::pair<Variant, Variant>> auditValues;
 
   HRESULT StartFunction(int32_t functionId, bool* started) override {
     Log("StartFunction(" + std::to_string(functionId) + ")");
@@ -302,7 +304,8 @@ public:
   }
   HRESULT DtmDescription(std::string* value) override { return Answer("DtmDescription", value, description); }
   HRESULT GetSystemTag(std::string* value) override { return Answer("GetSystemTag", value, systemTag); }
-  HRESULT OnAuditTrailVarEvent(const std::string& varName, const Variant&, const Variant&) override {
+  HRESULT OnAuditTrailVarEvent(const std::string& varName, const Variant& oldValue, const Variant& newValue) override {
+    auditValues.emplace_back(oldValue, newValue);
     return Log("OnAuditTrailVarEvent(" + varName + ")");
   }
   HRESULT OnAuditTrailMthEvent(const std::string& varName, const std::string& message) override {

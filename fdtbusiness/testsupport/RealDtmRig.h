@@ -1,0 +1,79 @@
+#pragma once
+// Test rig for driving the real DTM ("KvFdtMainOem.CFDT12BO" with the business object, engine,
+// device package and communication behind it) under the frame stand-in, against the simulated
+// transmitter, on the virtual loop. The registry is a copy of the one the build tree wrote, so
+// every deliverable is created by ProgID as installed; every wait is bounded in virtual time.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ddmodel/context/ContextInterfaces.h"
+#include "devicesim/Transmitter.h"
+#include "frame/FrameProject.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/registry/Registry.h"
+
+namespace kv::realdtm::testing {
+
+// Loads the build tree's registry into `registry` and sets the device time-out; false with `error`.
+bool LoadBuildRegistry(kv::Registry& registry, std::string& error);
+
+// Frame settings for the real main object with a frame time-out well above the device's.
+kv::frame::ProjectSettings RealDtmSettings();
+
+// The model of the DTM, as the main object hands out its business object's context; null when
+// there is none.
+kv::ComPtr<IDDContext> ContextOf(kv::frame::FrameProject& project);
+
+// The value of a variable in the given data set (i_ddmaTOnline / i_ddmaTOffline) as a Variant
+// (empty when the variable or its value cannot be had; the failing step is reported to gtest).
+Variant ValueOf(IDDContext* context, int32_t access, const std::string& name);
+inline Variant OfflineValue(IDDContext* context, const std::string& name) { return ValueOf(context, 1, name); }
+// The DTM's FDT state (__BRV__FDTDTMState), -1 when unreadable.
+int32_t FdtStateOf(IDDContext* context);
+
+// Writes the float's big-endian bytes over the first four bytes of a parameter in the
+// transmitter's memory, keeping what follows (a status byte); false when there is no such
+// parameter of at least four bytes.
+bool PokeFloat(kv::devicesim::Transmitter& transmitter, kv::devicesim::BlockType type, int32_t number,
+               int32_t relativeIndex, float value);
+// The float in the first four bytes of a parameter (big-endian); nullopt when there is none.
+std::optional<float> PeekFloat(const kv::devicesim::Transmitter& transmitter, kv::devicesim::BlockType type,
+                               int32_t number, int32_t relativeIndex);
+
+// Advances the virtual loop in steps of `stepMs` until `done` holds or `timeoutMs` have passed;
+// whether `done` held.
+bool RunUntil(kv::VirtualLoop& loop, const std::function<bool()>& done, uint32_t timeoutMs, uint32_t stepMs = 10);
+
+// Fixture base: an in-memory registry loaded from the build tree, the virtual loop as the current
+// loop, and a fresh simulated transmitter.
+struct RealDtmTest : ::testing::Test {
+  kv::Registry registry;
+  kv::ScopedRegistry scope{registry};
+  kv::VirtualLoop loop;
+  kv::ScopedCurrentLoop scopedLoop{loop};
+  std::shared_ptr<kv::devicesim::Transmitter> transmitter = std::make_shared<kv::devicesim::Transmitter>();
+
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(LoadBuildRegistry(registry, error)) << error;
+  }
+
+  static kv::frame::ProjectSettings Settings() { return RealDtmSettings(); }
+  static kv::ComPtr<IDDContext> ContextOf(kv::frame::FrameProject& project) {
+    return kv::realdtm::testing::ContextOf(project);
+  }
+  static Variant Offline(IDDContext* context, const char* name) { return OfflineValue(context, name); }
+  static int32_t FdtState(IDDContext* context) { return FdtStateOf(context); }
+  bool RunUntil(const std::function<bool()>& done, uint32_t timeoutMs, uint32_t stepMs = 10) {
+    return kv::realdtm::testing::RunUntil(loop, done, timeoutMs, stepMs);
+  }
+};
+
+}  // namespace kv::realdtm::testing
