@@ -123,12 +123,17 @@ namespace {
 // The items of the compare menu, each read from the device and compared with the data set.
 class Walk {
 public:
-  Walk(const OnlineCompareInput& input, IDDProcessingModel* model) : input_(input), model_(model) {}
+  Walk(const OnlineCompareInput& input, IDDProcessingModel* model) : input_(input), model_(model) {
+    Check(input.context->get_Status(kOnlineSet, online_.ReleaseAndGetAddressOf()));
+  }
 
   Outcome Variable(ICDDDefinition* definition, const std::string& name) {
     ComPtr<ICDDVariable> stored;
     Check(model_->get_Variable(kOfflineSet, definition, stored.ReleaseAndGetAddressOf()));
     if (!stored || IsDynamicOrLocal(stored.Get())) return Outcome::Same;
+    // The engine reads from the device only what the online data set does not hold: without this
+    // the compare would answer from values read before the device changed.
+    if (online_) Check(online_->SetVariableAvailable(definition, false));
     ComPtr<ICDDVariable> device;
     Check(model_->ReadVariable(kOnlineSet, definition, device.ReleaseAndGetAddressOf()));
     if (!device) return Outcome::Same;
@@ -156,6 +161,7 @@ public:
 private:
   const OnlineCompareInput& input_;
   IDDProcessingModel* model_;
+  ComPtr<IDDStatus> online_;
 };
 
 }  // namespace

@@ -144,9 +144,8 @@ TEST_F(RealDtmEndToEnd, RunsTheWholeLifeOfADtmAgainstTheTransmitter) {
   std::size_t beforeCompare = log.Size();
   EXPECT_EQ(OnlineCompare(project), "equal") << log.Text(beforeCompare);
   EXPECT_FALSE(log.Find("OnErrorMessage", beforeCompare)) << log.Text(beforeCompare);
+  // The compare reads the device itself: no refresh is needed to see the change.
   ASSERT_TRUE(kv::realdtm::testing::PokeFloat(*transmitter, BlockType::Function, 1, 23, 7.25f));
-  // The compare reads what the online data set does not hold yet: a refresh lets it go to the device.
-  ASSERT_TRUE(project.Invoke(10010)) << log.Text(beforeCompare);
   beforeCompare = log.Size();
   EXPECT_EQ(OnlineCompare(project), "notEqual");
   EXPECT_TRUE(log.Find("OnErrorMessage", beforeCompare, {project.Settings().tag, "COMPARE FAILED (VALUE): VARIABLE func1_hi_lim"}))
