@@ -1,6 +1,7 @@
 // The classes KvStaticDisplay registers.
 #include "displaycontrols/static/CStaticDisplayCtrl.h"
 #include "displaycontrols/static/StaticCallbacks.h"
+#include "displaycontrols/static/StaticClasses.h"
 #include "platform/com/ComServer.h"
 
 namespace {
@@ -21,5 +22,7 @@ const kv::ComClassInfo kClasses[] = {
 };
 
 }  // namespace
+
+std::span<const kv::ComClassInfo> kv::display::StaticDisplayClasses() { return kClasses; }
 
 KV_COM_SERVER(kClasses)

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "displaycontrols/static/StaticCallbacks.h"
+#include "displaycontrols/static/StaticClasses.h"
 #include "guixml/GuiXmlModel.h"
 #include "platform/gui/InProcessClasses.h"
 #include "platform/sdk/tests/SdkFakes.h"
@@ -15,14 +15,6 @@ namespace kv::display::test {
 
 namespace {
 constexpr int32_t kSdkOffline = 1;
-
-// The static callback objects the value controls create for their unit and state observers.
-const kv::ComClassInfo kCallbackClasses[] = {
-    {kStaticUnitCallbackClsid, "ORVGui.StaticUnitCallback.1", kStaticUnitCallbackProgId, "unit",
-     &kv::CreateComInstance<CStaticUnitCallback>, {}},
-    {kStaticStatusCallbackClsid, "ORVGui.StaticStatusCallback.1", kStaticStatusCallbackProgId, "status",
-     &kv::CreateComInstance<CStaticStatusCallback>, {}},
-};
 }  // namespace
 
 void PressKey(QWidget* widget, int key, const std::string& text) {
@@ -44,7 +36,7 @@ void SendFocus(QWidget* widget, bool in) {
 
 DeviceDisplayRig::DeviceDisplayRig(int32_t function, const std::string& language)
     : context(KV_DEVICE_PACKAGE_PATH),
-      classes_(std::make_unique<kv::gui::InProcessClasses>(kCallbackClasses)),
+      classes_(std::make_unique<kv::gui::InProcessClasses>(StaticDisplayClasses())),
       current_(loop) {
   kv::ComPtr<ISDKManager> made;
   EXPECT_EQ(kv::sdk::CreateSDKManager(nullptr, ISDKManager::kIid, made.ReleaseAndGetVoidAddressOf()), S_OK);

@@ -16,7 +16,7 @@
 #include "displaycontrols/controlbase/StateIcon.h"
 #include "displaycontrols/controlbase/testsupport/ValueCtrlFixture.h"
 #include "displaycontrols/edit/CEditDisplayCtrl.h"
-#include "displaycontrols/static/StaticCallbacks.h"
+#include "displaycontrols/static/StaticClasses.h"
 #include "genericframe/dtmobjects/ValueFormat.h"
 #include "genericframe/testsupport/ObserverFakes.h"
 #include "platform/gui/WidgetDisposal.h"
@@ -32,12 +32,6 @@ using Calls = std::vector<std::string>;
 constexpr int32_t kOffline = 0;     // access index of the control
 constexpr int32_t kSdkOffline = 1;  // the manager's flag for it
 
-const kv::ComClassInfo kCallbackClasses[] = {
-    {kStaticUnitCallbackClsid, "ORVGui.StaticUnitCallback.1", kStaticUnitCallbackProgId, "unit",
-     &kv::CreateComInstance<CStaticUnitCallback>, {}},
-    {kStaticStatusCallbackClsid, "ORVGui.StaticStatusCallback.1", kStaticStatusCallbackProgId, "status",
-     &kv::CreateComInstance<CStaticStatusCallback>, {}},
-};
 
 void Send(QWidget* w, QEvent& e) { QApplication::sendEvent(w, &e); }
 
@@ -104,7 +98,7 @@ protected:
   static int32_t State(const CEditDisplayCtrl& c) { return c.StateIconWindow()->StateIndex(); }
   static std::string FieldText(const CEditDisplayCtrl& c) { return c.InputField()->text().toStdString(); }
 
-  kv::gui::test::InProcessClasses classes{kCallbackClasses};
+  kv::gui::test::InProcessClasses classes{StaticDisplayClasses()};
 };
 
 TEST_F(EditCtrl, BindsAndShowsValueUnitStateAndMaximumLengths) {

@@ -17,7 +17,7 @@
 #include "displaycontrols/controlbase/StateIcon.h"
 #include "displaycontrols/controlbase/testsupport/ValueCtrlFixture.h"
 #include "displaycontrols/enum/CEnumDisplayCtrl.h"
-#include "displaycontrols/static/StaticCallbacks.h"
+#include "displaycontrols/static/StaticClasses.h"
 #include "genericframe/testsupport/ObserverFakes.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/gui/testsupport/GuiFakes.h"
@@ -32,12 +32,6 @@ using Presentation = CEnumDisplayCtrl::Presentation;
 constexpr int32_t kOffline = 0;     // access type of the control
 constexpr int32_t kSdkOffline = 1;  // the manager's flag for it
 
-const kv::ComClassInfo kCallbackClasses[] = {
-    {kStaticUnitCallbackClsid, "ORVGui.StaticUnitCallback.1", kStaticUnitCallbackProgId, "unit",
-     &kv::CreateComInstance<CStaticUnitCallback>, {}},
-    {kStaticStatusCallbackClsid, "ORVGui.StaticStatusCallback.1", kStaticStatusCallbackProgId, "status",
-     &kv::CreateComInstance<CStaticStatusCallback>, {}},
-};
 
 struct Row {
   const char* text;
@@ -137,7 +131,7 @@ protected:
     emit ctrl.ComboBox()->activated(index);
   }
 
-  kv::gui::InProcessClasses classes{kCallbackClasses};
+  kv::gui::InProcessClasses classes{StaticDisplayClasses()};
 };
 
 TEST_F(EnumCtrl, PresentationFollowsControlTypeAndHandling) {
