@@ -187,7 +187,7 @@ TEST_F(RealDtmSdk, OnlineMenuMethodRunsAreAuditedAndAFailedRunReportsFalse) {
     Variant heard;
     bool finished;
   };
-  for (const Case c : {Case{false, Variant(int16_t{-1}), true}, Case{true, Variant(int16_t{0}), false}}) {
+  for (const Case& c : {Case{false, Variant(int16_t{-1}), true}, Case{true, Variant(int16_t{0}), false}}) {
     SCOPED_TRACE(c.refuseReads);
     if (c.refuseReads)
       for (auto kind : {kv::devicesim::RequestKind::Read, kv::devicesim::RequestKind::Write})
