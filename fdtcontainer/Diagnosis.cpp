@@ -5,6 +5,7 @@
 #include "ddmodel/automation/TypesFactory.h"
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
+#include "fdtbusiness/fdtxml/CompareSides.h"
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "fdtcontainer/ContainerServer.h"
 #include "platform/variant/Variant.h"
@@ -18,13 +19,8 @@ T* Must(HRESULT hr, const kv::ComPtr<T>& p) {
   return p.Get();
 }
 
-class Diagnosis final : public kv::ComObject<Diagnosis, _clsDiagnosis> {
+class Diagnosis final : public kv::fdtbusiness::CompareSides<kv::ComObject<Diagnosis, _clsDiagnosis>> {
 public:
-  HRESULT get_SystemTag(std::string* tag) override {
-    if (!tag) return E_POINTER;
-    *tag = tag_;
-    return S_OK;
-  }
   HRESULT Compare(bool* equal) override {
     if (!equal) return E_POINTER;
     *equal = false;
@@ -44,32 +40,6 @@ public:
       return hr;
     }
   }
-  HRESULT InitCompare(const std::string& systemTag, IDDContext* model1, IDDContext* model2, ICDDMenu* menu1,
-                      ICDDMenu* menu2) override {
-    tag_ = systemTag;
-    models_[0] = model1;
-    models_[1] = model2;
-    menus_[0] = menu1;
-    menus_[1] = menu2;
-    return S_OK;
-  }
-  HRESULT ReleaseCompare() override {
-    tag_.clear();
-    models_[0] = models_[1] = nullptr;
-    menus_[0] = menus_[1] = nullptr;
-    return S_OK;
-  }
-  HRESULT get_ComponentModel(int32_t index, IDDContext** model) override {
-    if (!model) return E_POINTER;
-    *model = index == 0 || index == 1 ? kv::ComPtr<IDDContext>(models_[index]).Detach() : nullptr;
-    return S_OK;
-  }
-  HRESULT get_UploadMenu(int32_t index, ICDDMenu** menu) override {
-    if (!menu) return E_POINTER;
-    *menu = index == 0 || index == 1 ? kv::ComPtr<ICDDMenu>(menus_[index]).Detach() : nullptr;
-    return S_OK;
-  }
-
 private:
   // The variable of a definition in a side's offline data set (null when it has none).
   kv::ComPtr<ICDDVariable> ReadFromStatus(int side, ICDDDefinition* definition) {
@@ -147,10 +117,6 @@ private:
     }
     return true;
   }
-
-  std::string tag_;
-  kv::ComPtr<IDDContext> models_[2];
-  kv::ComPtr<ICDDMenu> menus_[2];
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/engine/EngineParts.h"
+#include "fdtbusiness/fdtxml/CompareSides.h"
 #include "fdtbusiness/fdtxml/ModelReads.h"
 #include "fdtbusiness/fdtxml/OnlineCompare.h"
 #include "platform/com/ComServer.h"
@@ -25,13 +26,8 @@ ComPtr<IDDProcessingModel> ModelOf(IDDContext* context) {
   return model;
 }
 
-class Diagnosis final : public ComObject<Diagnosis, IDiagnosisComponent> {
+class Diagnosis final : public CompareSides<ComObject<Diagnosis, IDiagnosisComponent>> {
 public:
-  HRESULT get_SystemTag(std::string* tag) override {
-    if (!tag) return E_POINTER;
-    *tag = systemTag_;
-    return S_OK;
-  }
   HRESULT Compare(bool* equal) override {
     if (!equal) return E_POINTER;
     *equal = false;
@@ -41,38 +37,13 @@ public:
       return S_OK;
     });
   }
-  HRESULT InitCompare(const std::string& systemTag, IDDContext* model1, IDDContext* model2, ICDDMenu* menu1,
-                      ICDDMenu* menu2) override {
-    systemTag_ = systemTag;
-    models_[0] = model1;
-    models_[1] = model2;
-    menus_[0] = menu1;
-    menus_[1] = menu2;
-    return S_OK;
-  }
-  HRESULT ReleaseCompare() override {
-    systemTag_.clear();
-    models_[0] = models_[1] = nullptr;
-    menus_[0] = menus_[1] = nullptr;
-    events_ = nullptr;
-    return S_OK;
-  }
-  HRESULT get_ComponentModel(int32_t index, IDDContext** model) override {
-    if (!model) return E_POINTER;
-    *model = index == 0 || index == 1 ? ComPtr<IDDContext>(models_[index]).Detach() : nullptr;
-    return S_OK;
-  }
-  HRESULT get_UploadMenu(int32_t index, ICDDMenu** menu) override {
-    if (!menu) return E_POINTER;
-    *menu = index == 0 || index == 1 ? ComPtr<ICDDMenu>(menus_[index]).Detach() : nullptr;
-    return S_OK;
-  }
   HRESULT putref_DtmEvents(IDtmEvents* events) override {
     events_ = events;
     return S_OK;
   }
 
 private:
+  void OnReleaseCompare() override { events_ = nullptr; }
   // The variable of the other model whose menu item has that definition; null when the menu has
   // no such item or the model cannot give the variable.
   static ComPtr<ICDDVariable> FindMenuVariable(IDDContext* model, ICDDMenu* menu, ICDDDefinition* definition) {
@@ -124,9 +95,6 @@ private:
     return false;
   }
 
-  std::string systemTag_;
-  ComPtr<IDDContext> models_[2];
-  ComPtr<ICDDMenu> menus_[2];
   ComPtr<IDtmEvents> events_;
 };
 

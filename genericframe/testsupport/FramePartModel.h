@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "guixml/IGuiXmlModel.h"
+#include "guixml/testsupport/UnimplementedGuiModel.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::gftest {
@@ -40,7 +41,7 @@ Variant MenuRows(const std::vector<MenuRow>& rows);
 // Entries (text, value) as the model hands them to enumeration lists.
 Variant EnumRows(const std::vector<std::pair<std::string, int32_t>>& entries);
 
-class FramePartModel final : public kv::ComObject<FramePartModel, kv::guixml::IGuiXmlModel> {
+class FramePartModel final : public kv::guixml::test::UnimplementedGuiModel<FramePartModel> {
 public:
   using Text = kv::guixml::Text;
   using OptText = kv::guixml::OptText;
@@ -67,58 +68,6 @@ public:
   HRESULT GetParameterEnumItems(const Text& id, kv::guixml::ParType, Variant* items) override;
   HRESULT GetLanguage(Text* language) override;
 
-  HRESULT Initialize(const Text&, const Text&, const Text&, const Text&, int32_t, kv::guixml::IProgressSink*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT SetLanguage(const Text&) override { return E_NOTIMPL; }
-  HRESULT GetSupportedLanguages(Variant*) override { return E_NOTIMPL; }
-  HRESULT GetHelpFilePath(int32_t, Text*, kv::guixml::AnchorType*) override { return E_NOTIMPL; }
-  HRESULT GetTabModules(int32_t, Variant*) override { return E_NOTIMPL; }
-  HRESULT GetModuleIcon(const Text&, OptText*) override { return E_NOTIMPL; }
-  HRESULT GetModuleRootMenus(const Text&, Variant*) override { return E_NOTIMPL; }
-  HRESULT GetModuleTreeIconList(const Text&, Text*) override { return E_NOTIMPL; }
-  HRESULT GetExternModulePath(const Text&, Text*) override { return E_NOTIMPL; }
-  HRESULT GetMenuItems(const Text&, const Text&, Variant*) override { return E_NOTIMPL; }
-  HRESULT GetDisplayItems(const Text&, const Text&, Text*, Variant*, int32_t*) override { return E_NOTIMPL; }
-  HRESULT GetDisplayInfo(const Text&, const Text&, Text*, kv::guixml::DisplayType*, Text*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT GetDisplayButtonNav(const Text&, const Text&, Text*, Text*, Text*, Text*, Text*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT GetItemInfo(const Text&, const Text&, const Text&, Text*, int32_t*, int32_t*, Text*,
-                      kv::guixml::ItemType*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT GetLogo(kv::guixml::LogoType, Variant*) override { return E_NOTIMPL; }
-  HRESULT GetMetaVarRef(Variant*) override { return E_NOTIMPL; }
-  HRESULT GetParameterInfo(const Text&, const Text&, const Text&, kv::guixml::ParType, Text*, Text*, int32_t*, Text*,
-                           Text*, Text*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT GetParameterFormat(const Text&, kv::guixml::ParType, Text*, Text*, kv::guixml::DisplayCondition*, Text*,
-                             int32_t*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT GetHeaderVarRef(kv::guixml::Mode, const Text&, Text*, kv::guixml::ParType*, Text*, Text*,
-                          kv::guixml::HeaderVarType*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT GetParameterRef(const Text&, kv::guixml::ParType, Text*) override { return E_NOTIMPL; }
-  HRESULT GetExternModule(const Text&, Text*, Text*, Text*) override { return E_NOTIMPL; }
-  HRESULT GetToolbarItems(Variant*) override { return E_NOTIMPL; }
-  HRESULT GetToolbarIconsList(Text*) override { return E_NOTIMPL; }
-  HRESULT OnLanguageIDChange(const Text&, kv::guixml::IProgressSink*) override { return E_NOTIMPL; }
-  HRESULT GetConditionalLabelData(const Text&, Variant*) override { return E_NOTIMPL; }
-  HRESULT GetFunctionIdIsOnline(int32_t*) override { return E_NOTIMPL; }
-  HRESULT GetHeaderRefs(const Text&, OptText*, OptText*) override { return E_NOTIMPL; }
-  HRESULT GetHeaderCtrlInfo(kv::guixml::Mode, const Text&, Text*, Text*, Text*, int32_t*, int32_t*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT SetSDKInitialization(const Text&) override { return E_NOTIMPL; }
-  HRESULT GetSDKInitialization(Text*) override { return E_NOTIMPL; }
-  HRESULT GetSDKInitHelp(Text*, Text*) override { return E_NOTIMPL; }
-  HRESULT ParseInitString(const Text&, Text*) override { return E_NOTIMPL; }
 
 private:
   // Logs the call; the scripted failure of member, else S_OK.

@@ -8,6 +8,7 @@
 
 #include "displaycontrols/base/BaseDisplayTypes.h"
 #include "guixml/IGuiXmlModel.h"
+#include "guixml/testsupport/UnimplementedGuiModel.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::display::test {
@@ -30,7 +31,7 @@ struct FakeParameter {
 };
 
 // Every member it does not serve answers E_NOTIMPL; `failWith` makes the served ones fail.
-class FakeGuiModel final : public kv::ComObject<FakeGuiModel, kv::guixml::IGuiXmlModel> {
+class FakeGuiModel final : public kv::guixml::test::UnimplementedGuiModel<FakeGuiModel> {
 public:
   std::map<std::string, std::string> guiLabels;
   std::map<std::string, FakeParameter> parameters;
@@ -77,8 +78,6 @@ public:
     return S_OK;
   }
 
-  HRESULT Initialize(const Text&, const Text&, const Text&, const Text&, int32_t,
-                     kv::guixml::IProgressSink*) override { return E_NOTIMPL; }
   // GetLanguage answers languageResult and, on S_OK, language.
   HRESULT languageResult = E_NOTIMPL;
   std::string language;
@@ -87,8 +86,6 @@ public:
     if (languageResult == S_OK) *langId = language;
     return languageResult;
   }
-  HRESULT SetLanguage(const Text&) override { return E_NOTIMPL; }
-  HRESULT GetSupportedLanguages(Variant*) override { return E_NOTIMPL; }
   std::string helpPath = "/help/dtm.html";
   kv::guixml::AnchorType anchor = kv::guixml::kNO;
   std::string helpApplication, helpTemplate;
@@ -98,24 +95,6 @@ public:
     *anchorType = anchor;
     return S_OK;
   }
-  HRESULT GetTabModules(int32_t, Variant*) override { return E_NOTIMPL; }
-  HRESULT GetModuleIcon(const Text&, OptText*) override { return E_NOTIMPL; }
-  HRESULT GetModuleRootMenus(const Text&, Variant*) override { return E_NOTIMPL; }
-  HRESULT GetModuleTreeIconList(const Text&, Text*) override { return E_NOTIMPL; }
-  HRESULT GetModuleInfo(const Text&, Text*, Text*, Text*, Text*) override { return E_NOTIMPL; }
-  HRESULT GetExternModulePath(const Text&, Text*) override { return E_NOTIMPL; }
-  HRESULT GetMenuItems(const Text&, const Text&, Variant*) override { return E_NOTIMPL; }
-  HRESULT GetDisplayItems(const Text&, const Text&, Text*, Variant*, int32_t*) override { return E_NOTIMPL; }
-  HRESULT GetDisplayInfo(const Text&, const Text&, Text*, kv::guixml::DisplayType*, Text*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT GetDisplayButtonNav(const Text&, const Text&, Text*, Text*, Text*, Text*, Text*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT GetItemInfo(const Text&, const Text&, const Text&, Text*, int32_t*, int32_t*, Text*,
-                      kv::guixml::ItemType*) override { return E_NOTIMPL; }
-  HRESULT GetLogo(kv::guixml::LogoType, Variant*) override { return E_NOTIMPL; }
-  HRESULT GetMetaVarRef(Variant*) override { return E_NOTIMPL; }
   HRESULT GetParameterType(const Text& id, kv::guixml::ParType, kv::guixml::VarType* type,
                            kv::guixml::HandlingType* handling) override {
     calls.push_back("GetParameterType(" + id + ")");
@@ -143,8 +122,6 @@ public:
     *items = parameters[id].enumItems;
     return S_OK;
   }
-  HRESULT GetHeaderVarRef(kv::guixml::Mode, const Text&, Text*, kv::guixml::ParType*, Text*, Text*,
-                          kv::guixml::HeaderVarType*) override { return E_NOTIMPL; }
   // Picture references by parameter id; an unknown id answers E_NOTIMPL.
   std::map<std::string, std::string> parameterRefs;
   HRESULT GetParameterRef(const Text& id, kv::guixml::ParType, Text* ref) override {
@@ -154,12 +131,6 @@ public:
     *ref = it->second;
     return S_OK;
   }
-  HRESULT GetMenubarItems(Variant*) override { return E_NOTIMPL; }
-  HRESULT GetExternModule(const Text&, Text*, Text*, Text*) override { return E_NOTIMPL; }
-  HRESULT GetModulebarItems(const Text&, Variant*) override { return E_NOTIMPL; }
-  HRESULT GetToolbarItems(Variant*) override { return E_NOTIMPL; }
-  HRESULT GetToolbarIconsList(Text*) override { return E_NOTIMPL; }
-  HRESULT OnLanguageIDChange(const Text&, kv::guixml::IProgressSink*) override { return E_NOTIMPL; }
   std::map<std::string, std::string> features;  // by feature name, for every module
   HRESULT GetModuleFeature(const Text&, const Text& name, OptText* value) override {
     const auto it = features.find(name);
@@ -167,20 +138,12 @@ public:
     else *value = it->second;
     return S_OK;
   }
-  HRESULT GetFunctionIdIsOnline(int32_t*) override { return E_NOTIMPL; }
-  HRESULT GetHeaderRefs(const Text&, OptText*, OptText*) override { return E_NOTIMPL; }
-  HRESULT GetHeaderCtrlInfo(kv::guixml::Mode, const Text&, Text*, Text*, Text*, int32_t*, int32_t*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT SetSDKInitialization(const Text&) override { return E_NOTIMPL; }
-  HRESULT GetSDKInitialization(Text*) override { return E_NOTIMPL; }
   HRESULT GetSDKInitHelp(Text* application, Text* parameterTemplate) override {
     if (failWith != S_OK) return failWith;
     *application = helpApplication;
     *parameterTemplate = helpTemplate;
     return S_OK;
   }
-  HRESULT ParseInitString(const Text&, Text*) override { return E_NOTIMPL; }
 };
 
 // A display control that records the calls of its owners and callback objects, by name with
