@@ -15,11 +15,13 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
+#include <QWidget>
+
 #include "genericframe/dtmobjects/FramePartInterfaces.h"
 #include "platform/sdk/SdkModule.h"
 
 class QStackedWidget;
-class QWidget;
 class Variant;
 
 
@@ -80,7 +82,7 @@ struct CDisplayEntry {
   std::string displayId;  // the last line of path (the whole path without line feed)
   std::string path;       // empty for an external module
   std::string caption;
-  QWidget* window = nullptr;  // the page on the stack holding the control
+  QPointer<QWidget> window;  // the page on the stack holding the control
   std::shared_ptr<kv::gui::ControlHost> host;
   kv::ComPtr<kv::dtm::IDisplayDlgControl> displayDialog;
   kv::ComPtr<ISDKModule> module;
@@ -153,7 +155,7 @@ public:
   HRESULT ApplyNavigationOptions(IUnknown* sdkManager, IUnknown* model, const std::string& moduleId);
 
   // For the frame and tests.
-  QStackedWidget* Stack() const { return stack_; }
+  QStackedWidget* Stack() const;
   const CDisplayEntry* Entry(const std::string& key) const;
   std::size_t Count() const { return displays_.size(); }
   int32_t DisplayStyle() const { return displayStyle_; }
@@ -170,11 +172,12 @@ private:
   QWidget* MakePage(const std::string& progId, CDisplayEntry& entry);
   void DropPage(CDisplayEntry& entry);
   void Record(const std::string& key, CDisplayEntry entry);
+  void ShowPage(QWidget* page);
 
-  QWidget* container_;
+  QPointer<QWidget> container_;
   CGuiDisplayNavbarHost* navbar_;
-  QStackedWidget* stack_ = nullptr;
-  QWidget* blank_ = nullptr;
+  QPointer<QStackedWidget> stack_;  // a child of the panel: gone with it
+  QPointer<QWidget> blank_;
   Map displays_;
   std::string currentKey_;
   int32_t width_ = 0, height_ = 0;

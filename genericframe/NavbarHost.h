@@ -8,12 +8,13 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
+
 #include "genericframe/PanelLayout.h"
 #include "genericframe/ToolbarControl.h"
 
-class QLabel;
-class QPushButton;
-class QWidget;
+#include <QLabel>
+#include <QPushButton>
 struct ISDKManager;
 
 namespace kv::gui {
@@ -75,7 +76,7 @@ public:
   QWidget* ToolbarWidget() const;
   QLabel* Label() const { return label_; }
   QPushButton* CloseButton() const { return close_; }
-  kv::gui::CTransparentImage* Logo() const { return logo_; }
+  kv::gui::CTransparentImage* Logo() const;
   bool LogoShown() const { return logoShown_; }
   bool CloseShown() const { return closeShown_; }
   bool ToolbarShown() const { return toolbarShown_; }
@@ -85,13 +86,14 @@ private:
   class Events;
   void OnSize();
 
-  QWidget* container_;
+  QPointer<QWidget> container_;
   kv::gui::FrameCommandSink* frame_;
   std::unique_ptr<kv::gui::ControlHost> toolbarHost_;
   kv::ComPtr<IToolbarControl> toolbar_;
-  QLabel* label_ = nullptr;
-  QPushButton* close_ = nullptr;
-  kv::gui::CTransparentImage* logo_ = nullptr;
+  // Children of the panel: gone with it.
+  QPointer<QLabel> label_;
+  QPointer<QPushButton> close_;
+  QPointer<kv::gui::CTransparentImage> logo_;
   std::unique_ptr<Events> events_;
   bool closeShown_ = false, logoShown_ = false, logoLoaded_ = false, toolbarShown_ = true;
   kv::ComPtr<ISDKManager> sdkManager_;

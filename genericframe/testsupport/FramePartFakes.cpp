@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "genericframe/dtmobjects/FramePartInterfaces.h"
+#include "genericframe/testsupport/HostFakes.h"
 #include "platform/com/ComServer.h"
 #include "platform/gui/InProcessClasses.h"
 #include "platform/gui/WidgetControl.h"
@@ -72,6 +73,9 @@ const kv::ComClassInfo kPartClasses[] = {
 };
 
 }  // namespace
+
+// The header control for the panel hosts' class list.
+std::span<const kv::ComClassInfo> HeaderPartClasses() { return kPartClasses; }
 
 FramePartClasses::FramePartClasses() : classes_(std::make_unique<kv::gui::InProcessClasses>(kPartClasses)) {}
 FramePartClasses::~FramePartClasses() = default;
