@@ -222,12 +222,6 @@ private:
   FakeWidget widget_{"Navigation"};
 };
 
-HRESULT CreateNavigation(IUnknown* outer, REFIID iid, void** ppv) {
-  if (outer) return CLASS_E_NOAGGREGATION;
-  auto control = kv::MakeCom<HostedNavigationCtrl>();
-  HostParts().navigation = control;
-  return control->QueryInterface(iid, ppv);
-}
 
 // An external SDK module: the recording module behind ISDKModule, the resource faces (or none),
 // and a widget. kind 0: with the faces, 1: without, 2: no SDK module at all.
@@ -272,26 +266,10 @@ private:
   FakeWidget widget_{"External module"};
 };
 
-template <int Kind>
-HRESULT CreateExternal(IUnknown* outer, REFIID iid, void** ppv) {
+HRESULT CreateExternal(int kind, IUnknown* outer, REFIID iid, void** ppv) {
   if (outer) return CLASS_E_NOAGGREGATION;
-  return kv::MakeCom<ExternalModule>(Kind)->QueryInterface(iid, ppv);
+  return kv::MakeCom<ExternalModule>(kind)->QueryInterface(iid, ppv);
 }
-
-const kv::ComClassInfo kHostClasses[] = {
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a21}"), nullptr, kv::dtm::kMenuBarCtrlProgId,
-     "Recording menu bar", &kv::CreateComInstance<RecordingMenuBar>, {}},
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a22}"), nullptr, kv::dtm::kDisplayDlgControlProgId,
-     "Recording display dialog", &kv::CreateComInstance<RecordingDisplayDialog>, {}},
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a23}"), nullptr, kv::dtm::kNavigationCtrlProgId,
-     "Recording navigation control", &CreateNavigation, {}},
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a24}"), nullptr, kExternalModuleProgId, "External module",
-     &CreateExternal<0>, {}},
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a25}"), nullptr, kPlainModuleProgId, "Plain module",
-     &CreateExternal<1>, {}},
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a26}"), nullptr, kNoModuleProgId, "No module",
-     &CreateExternal<2>, {}},
-};
 
 const kv::ComClassInfo kRecordingToolbar[] = {
     {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a27}"), nullptr, kv::gframe::kToolbarControlProgId,
@@ -333,9 +311,24 @@ HRESULT FakeFrameManager::get_DDInformation(ISDKDDInformation** value) {
 
 std::span<const kv::ComClassInfo> RecordingToolbarClasses() { return kRecordingToolbar; }
 
+HRESULT CreateRecordingMenuBar(IUnknown* outer, REFIID iid, void** ppv) {
+  return kv::CreateComInstance<RecordingMenuBar>(outer, iid, ppv);
+}
+HRESULT CreateRecordingDisplayDialog(IUnknown* outer, REFIID iid, void** ppv) {
+  return kv::CreateComInstance<RecordingDisplayDialog>(outer, iid, ppv);
+}
+HRESULT CreateHostedNavigationCtrl(IUnknown* outer, REFIID iid, void** ppv) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  auto control = kv::MakeCom<HostedNavigationCtrl>();
+  HostParts().navigation = control;
+  return control->QueryInterface(iid, ppv);
+}
+HRESULT CreateExternalModule(IUnknown* outer, REFIID iid, void** ppv) { return CreateExternal(0, outer, iid, ppv); }
+HRESULT CreatePlainModule(IUnknown* outer, REFIID iid, void** ppv) { return CreateExternal(1, outer, iid, ppv); }
+HRESULT CreateNoModule(IUnknown* outer, REFIID iid, void** ppv) { return CreateExternal(2, outer, iid, ppv); }
+
 HostPartClasses::HostPartClasses(std::span<const kv::ComClassInfo> extra) {
-  for (const auto part : {HeaderPartClasses(), std::span<const kv::ComClassInfo>(kHostClasses), extra})
-    classes_.insert(classes_.end(), part.begin(), part.end());
+  for (const auto part : {FramePartClassInfos(), extra}) classes_.insert(classes_.end(), part.begin(), part.end());
   inProcess_ = std::make_unique<kv::gui::InProcessClasses>(classes_);
 }
 

@@ -9,9 +9,9 @@
 //                  without, kNoModuleProgId a control that is no module); their ISDKModule is
 //                  kv::sdktest::RecordingModule named "Module" logging into FramePartLog()
 // Every fake logs into FramePartLog(); HostParts().fail makes a member ("MenuBar.Initialize")
-// answer a failure code. HostPartClasses makes them creatable for its life, with the header of
-// FramePartFakes.h and the extra classes given (the real tool bar with GenericFrameClasses(), or
-// the recording one).
+// answer a failure code. They are listed with the header in FramePartClassInfos();
+// HostPartClasses makes that list creatable for its life together with the extra classes given
+// (the real tool bar with GenericFrameClasses(), or the recording one).
 
 #include <cstdint>
 #include <functional>
@@ -56,8 +56,14 @@ struct HostPartScript {
 HostPartScript& HostParts();
 
 std::span<const kv::ComClassInfo> RecordingToolbarClasses();
-// The header control of FramePartFakes.h.
-std::span<const kv::ComClassInfo> HeaderPartClasses();
+
+// The class factories of the fakes (listed in FramePartClassInfos()).
+HRESULT CreateRecordingMenuBar(IUnknown* outer, REFIID iid, void** ppv);
+HRESULT CreateRecordingDisplayDialog(IUnknown* outer, REFIID iid, void** ppv);
+HRESULT CreateHostedNavigationCtrl(IUnknown* outer, REFIID iid, void** ppv);
+HRESULT CreateExternalModule(IUnknown* outer, REFIID iid, void** ppv);
+HRESULT CreatePlainModule(IUnknown* outer, REFIID iid, void** ppv);
+HRESULT CreateNoModule(IUnknown* outer, REFIID iid, void** ppv);
 
 // An SDK manager as the panels use it: DestroyModule logs "Manager.DestroyModule(<id>)" into
 // FramePartLog(); get_DDInformation answers a device information with dataPath (E_FAIL when
