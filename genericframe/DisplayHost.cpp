@@ -237,22 +237,21 @@ HRESULT CGuiDisplayHost::CreateModuleDisplay(const std::string& key, IUnknown* m
                                              int32_t connectionState, const std::string& languageId,
                                              const std::string& progId, const std::string& initText) {
   std::string module = progId, label, init = initText;
-  HRESULT pending = 1;
   if (module.empty()) {
     const auto xml = kv::QueryAs<IGuiXmlModel>(model);
     if (!xml) return 1;
     std::string describedInit;
-    pending = xml->GetExternModule(key, &module, &label, &describedInit);
-    if (FAILED(pending)) return 1;
+    if (FAILED(xml->GetExternModule(key, &module, &label, &describedInit))) return 1;
     if (!describedInit.empty()) init = describedInit;
   }
+  // Nothing recorded is a failure (1), also when the description knew the module.
   CDisplayEntry entry;
   entry.moduleId = key;
-  if (module.empty() || !MakePage(module, entry)) return pending;
+  if (module.empty() || !MakePage(module, entry)) return 1;
   entry.module = entry.host->As<ISDKModule>();
   if (!entry.module) {
     DropPage(entry);
-    return pending;
+    return 1;
   }
   entry.caption = label;
   const auto manager = kv::QueryAs<ISDKManager>(sdkManager);

@@ -105,7 +105,7 @@ public:
 
   bool HasDisplay(const std::string& key) const;
   // An external SDK module under key: progId (empty: the description's module of that id) with
-  // initText. 1 (or the description's answer) when it cannot be made.
+  // initText. 1 when it cannot be made (nothing recorded).
   HRESULT CreateModuleDisplay(const std::string& key, IUnknown* model, DisplayNavTargets* targets, IUnknown* sdkManager,
                               int32_t functionId, const std::string& busId, int32_t connectionState,
                               const std::string& languageId, const std::string& progId, const std::string& initText);
