@@ -1,5 +1,8 @@
 #include "genericframe/DisplayHost.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QStackedWidget>
 #include <QString>
 #include <QVBoxLayout>
@@ -441,13 +444,13 @@ HRESULT CGuiDisplayHost::OnLanguageIDChange(IUnknown* model, const std::string& 
   return S_OK;
 }
 
-void CGuiDisplayHost::QueryDisconnect(int32_t* state) {
+void CGuiDisplayHost::QueryModules(int32_t* state, const std::function<void(ISDKModule&, int32_t*)>& ask) {
   if (!state) return;
   *state = kDisplayReady;
   for (auto& [key, entry] : displays_) {
     if (!entry.module) continue;
     int32_t answer = kDisplayReady;
-    (void)entry.module->QueryDisconnect(&answer);
+    ask(*entry.module.Get(), &answer);
     if (answer == 1) {
       *state = 1;
       return;
@@ -456,19 +459,12 @@ void CGuiDisplayHost::QueryDisconnect(int32_t* state) {
   }
 }
 
+void CGuiDisplayHost::QueryDisconnect(int32_t* state) {
+  QueryModules(state, [](ISDKModule& module, int32_t* answer) { (void)module.QueryDisconnect(answer); });
+}
+
 void CGuiDisplayHost::QueryModuleRelease(const std::string& moduleId, int32_t* state) {
-  if (!state) return;
-  *state = kDisplayReady;
-  for (auto& [key, entry] : displays_) {
-    if (!entry.module) continue;
-    int32_t answer = kDisplayReady;
-    (void)entry.module->QueryModuleRelease(moduleId, &answer);
-    if (answer == 1) {
-      *state = 1;
-      return;
-    }
-    *state = std::min(*state, answer);
-  }
+  QueryModules(state, [&](ISDKModule& module, int32_t* answer) { (void)module.QueryModuleRelease(moduleId, answer); });
 }
 
 HRESULT CGuiDisplayHost::OnConnectionStatusChange(const std::string& busId, int32_t state) {

@@ -11,6 +11,7 @@
 // the description.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -173,6 +174,8 @@ private:
   void DropPage(CDisplayEntry& entry);
   void Record(const std::string& key, CDisplayEntry entry);
   void ShowPage(QWidget* page);
+  // Asks every external module (the answer preset to 4): 1 at once, else the smallest answer.
+  void QueryModules(int32_t* state, const std::function<void(ISDKModule&, int32_t*)>& ask);
 
   QPointer<QWidget> container_;
   CGuiDisplayNavbarHost* navbar_;
