@@ -414,20 +414,24 @@ void CGuiDisplayHost::RelayToModules(int32_t a, int32_t b) {
     if (entry.module) (void)entry.module->Reserved3(a, b);
 }
 
-HRESULT CGuiDisplayHost::LockGUI(bool wholeFrame) {
-  for (auto& [key, entry] : displays_) {
-    if (entry.module) (void)entry.module->LockGUI();
-    if (wholeFrame && entry.displayDialog)
-      if (const HRESULT hr = entry.displayDialog->LockGUI(); FAILED(hr)) return hr;
-  }
+HRESULT CGuiDisplayHost::ForEachDialog(const std::function<HRESULT(kv::dtm::IDisplayDlgControl&)>& call) {
+  for (auto& [key, entry] : displays_)
+    if (entry.displayDialog)
+      if (const HRESULT hr = call(*entry.displayDialog.Get()); FAILED(hr)) return hr;
   return S_OK;
 }
 
-HRESULT CGuiDisplayHost::UnlockGUI(bool wholeFrame) {
+HRESULT CGuiDisplayHost::LockGUI(bool wholeFrame) { return Lock(true, wholeFrame); }
+HRESULT CGuiDisplayHost::UnlockGUI(bool wholeFrame) { return Lock(false, wholeFrame); }
+
+HRESULT CGuiDisplayHost::Lock(bool lock, bool wholeFrame) {
+  // In key order: a module's answer is not looked at, a display dialog's failure ends the walk.
   for (auto& [key, entry] : displays_) {
-    if (entry.module) (void)entry.module->UnlockGUI();
-    if (wholeFrame && entry.displayDialog)
-      if (const HRESULT hr = entry.displayDialog->UnlockGUI(); FAILED(hr)) return hr;
+    if (entry.module) (void)(lock ? entry.module->LockGUI() : entry.module->UnlockGUI());
+    if (wholeFrame && entry.displayDialog) {
+      const HRESULT hr = lock ? entry.displayDialog->LockGUI() : entry.displayDialog->UnlockGUI();
+      if (FAILED(hr)) return hr;
+    }
   }
   return S_OK;
 }
@@ -475,18 +479,12 @@ HRESULT CGuiDisplayHost::OnConnectionStatusChange(const std::string& busId, int3
 
 HRESULT CGuiDisplayHost::SetDisplayStyle(int32_t style) {
   displayStyle_ = style;
-  for (auto& [key, entry] : displays_)
-    if (entry.displayDialog)
-      if (const HRESULT hr = entry.displayDialog->SetDisplayStyle(style); FAILED(hr)) return hr;
-  return S_OK;
+  return ForEachDialog([style](kv::dtm::IDisplayDlgControl& d) { return d.SetDisplayStyle(style); });
 }
 
 HRESULT CGuiDisplayHost::SetDisplaysWritable(bool writable) {
   writable_ = writable;
-  for (auto& [key, entry] : displays_)
-    if (entry.displayDialog)
-      if (const HRESULT hr = entry.displayDialog->SetDTMWriteHandling(writable); FAILED(hr)) return hr;
-  return S_OK;
+  return ForEachDialog([writable](kv::dtm::IDisplayDlgControl& d) { return d.SetDTMWriteHandling(writable); });
 }
 
 QWidget* CGuiDisplayHost::GetCurrentWindow(int32_t* isModule) {

@@ -176,6 +176,9 @@ private:
   void ShowPage(QWidget* page);
   // Asks every external module (the answer preset to 4): 1 at once, else the smallest answer.
   void QueryModules(int32_t* state, const std::function<void(ISDKModule&, int32_t*)>& ask);
+  // Calls every display dialog in key order; the first failure ends the walk and is returned.
+  HRESULT Lock(bool lock, bool wholeFrame);
+  HRESULT ForEachDialog(const std::function<HRESULT(kv::dtm::IDisplayDlgControl&)>& call);
 
   QPointer<QWidget> container_;
   CGuiDisplayNavbarHost* navbar_;
