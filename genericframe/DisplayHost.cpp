@@ -85,8 +85,9 @@ CGuiDisplayHost::CGuiDisplayHost(QWidget* container, CGuiDisplayNavbarHost* navb
 }
 
 CGuiDisplayHost::~CGuiDisplayHost() {
-  // The entries release their interfaces; the pages go with the panel.
+  // The entries release their interfaces; the pages go with the panel (or here, without one).
   for (auto& [key, entry] : displays_) entry.host.reset();
+  if (stack_ && !stack_->parent()) delete stack_.data();
 }
 
 CDisplayEntry* CGuiDisplayHost::Find(const std::string& key) {

@@ -400,4 +400,14 @@ TEST_F(DisplayHostFixture, NavigationOptionsReachTheBar) {
   EXPECT_EQ(host.ApplyNavigationOptions(manager->GetUnknown(), model.Get(), "Mod"), E_FAIL);
 }
 
+TEST_F(DisplayHostFixture, WorksWithoutPanelOrBar) {
+  CGuiDisplayHost lone(nullptr, nullptr);
+  ASSERT_EQ(lone.CreateDisplayDialog("Mod", "Menu", "A", model.Get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, 0, 0, "", 2),
+            S_OK);
+  EXPECT_EQ(lone.ActivateDisplay("A", 1), 1);
+  EXPECT_EQ(lone.ApplyNavigationOptions(nullptr, model.Get(), "Mod"), S_OK);
+  EXPECT_EQ(lone.OnLanguageIDChange(model.Get(), "de"), S_OK);
+}
+
 }  // namespace
