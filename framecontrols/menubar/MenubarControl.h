@@ -70,7 +70,8 @@ struct MenuCommand {
 class MenuBarWidget;
 
 class CMenubarControl final
-    : public kv::ComObject<CMenubarControl, kv::dtm::IMenuBarCtrl, ISDKObserverCallback, IWidgetControl> {
+    : public kv::ComObject<CMenubarControl, kv::dtm::IMenuBarCtrl, kv::dtm::IMenuKeyTranslation, ISDKObserverCallback,
+                          IWidgetControl> {
 public:
   CMenubarControl();
   ~CMenubarControl() override;
@@ -107,6 +108,11 @@ public:
   // The frame's key routing (WM_COMMAND 1230): a key message (256 to 264) with a key combination
   // (QKeyCombination::toCombined) is looked up in the module's accelerators; true when translated.
   bool TranslateAccelerator(int32_t message, int32_t keyCombination);
+  // IMenuKeyTranslation: the same routing for the frame's menu-bar host.
+  HRESULT TranslateAccelerator(int32_t message, int32_t keyCombination, bool* translated) override {
+    *translated = TranslateAccelerator(message, keyCombination);
+    return S_OK;
+  }
   // The bar's height changed? Reported to the sink and the bar moved to the bottom.
   void CheckMenuHeight();
   // Enabled and check state of the module's own commands from the module.

@@ -150,6 +150,16 @@ protected:
   ~IMenuBarCtrl() = default;
 };
 
+// Offered by a menu bar control that keeps accelerators of its own: the frame's key routing
+// (message 256 to 264, the key as QKeyCombination::toCombined()). *translated: the key was used.
+struct IMenuKeyTranslation : IUnknown {
+  KV_INTERFACE_ID("{3B7E9D21-6A4C-4F85-9C12-8E0D5A7B3F64}");
+  virtual HRESULT TranslateAccelerator(int32_t message, int32_t keyCombination, bool* translated) = 0;
+
+protected:
+  ~IMenuKeyTranslation() = default;
+};
+
 struct IHeaderControl : IUnknown {
   KV_INTERFACE_ID("{CA44D700-5CB4-4527-B3F2-3FA2AE7F3530}");
   virtual HRESULT Initialize(IUnknown* model, IUnknown* sdkManager, IUnknown* ddProcessing, int32_t status,

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "genericframe/testsupport/ObserverFakes.h"
+#include "platform/com/ComServer.h"
 
 namespace kv::gui {
 class InProcessClasses;
@@ -32,5 +34,8 @@ public:
 private:
   std::unique_ptr<kv::gui::InProcessClasses> classes_;
 };
+
+// The classes FramePartClasses makes creatable, for a list that adds others.
+std::span<const kv::ComClassInfo> FramePartClassInfos();
 
 }  // namespace kv::gftest

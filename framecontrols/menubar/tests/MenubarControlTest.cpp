@@ -312,13 +312,22 @@ TEST_F(MenubarFixture, ModuleMenusFromRowsAndFromTheModule) {
   EXPECT_FALSE(control->TranslateAccelerator(512, QKeyCombination(Qt::CTRL, Qt::Key_F5).toCombined()));
   EXPECT_FALSE(control->TranslateAccelerator(256, QKeyCombination(Qt::CTRL, Qt::Key_F6).toCombined()));
   EXPECT_EQ(target->executed, (std::vector<int32_t>{30002, 30001}));
+  // The frame's host routes keys through the interface.
+  const auto keys = kv::QueryAs<kv::dtm::IMenuKeyTranslation>(static_cast<kv::dtm::IMenuBarCtrl*>(control.Get()));
+  ASSERT_TRUE(keys);
+  bool translated = false;
+  ASSERT_EQ(keys->TranslateAccelerator(256, QKeyCombination(Qt::CTRL, Qt::Key_F5).toCombined(), &translated), S_OK);
+  EXPECT_TRUE(translated);
+  ASSERT_EQ(keys->TranslateAccelerator(256, QKeyCombination(Qt::CTRL, Qt::Key_F6).toCombined(), &translated), S_OK);
+  EXPECT_FALSE(translated);
+  EXPECT_EQ(target->executed, (std::vector<int32_t>{30002, 30001, 30001}));
   // Commands of the table still go to the frame.
   control->OnCommand(1324);
   EXPECT_EQ(sink.commands.back(), "CallFunction(dlg1)");
 
   ASSERT_EQ(control->RemoveModuleMenu("tools"), S_OK);
   control->OnCommand(30001);
-  EXPECT_EQ(target->executed.size(), 2u);
+  EXPECT_EQ(target->executed.size(), 3u);
 }
 
 TEST_F(MenubarFixture, MenuHeightIsReportedWhenItChanges) {
