@@ -234,6 +234,12 @@ std::vector<QMdiSubWindow*> FrameWindow::ControlWindows() const {
   return out;
 }
 
+IUnknown* FrameWindow::ControlOf(const QMdiSubWindow* window) const {
+  for (const auto& c : controls_)
+    if (c->window == window && c->host) return c->host->Object();
+  return nullptr;
+}
+
 bool FrameWindow::CloseControl(QMdiSubWindow* window) {
   auto it = std::find_if(controls_.begin(), controls_.end(), [&](const auto& c) { return c->window == window; });
   if (it == controls_.end()) return false;

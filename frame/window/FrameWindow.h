@@ -58,6 +58,8 @@ public:
   QMdiArea* Area() const { return area_; }
   QListWidget* FunctionList() const { return list_; }
   std::vector<QMdiSubWindow*> ControlWindows() const;
+  // The control hosted in a subwindow (null when the subwindow is none of this window's).
+  IUnknown* ControlOf(const QMdiSubWindow* window) const;
 
   // Writes a PNG of the window (frame.png) and of each control (function_<id>.png) into dir; the
   // paths written.
