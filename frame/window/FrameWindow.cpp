@@ -27,7 +27,8 @@ namespace {
 constexpr uint32_t kServeInterval = 50;
 
 void CollectFunctions(const xml::Element& element, std::vector<FrameFunction>& out) {
-  if (const std::string* id = element.FindAttribute("functionId")) {
+  const std::string* id = element.FindAttribute("functionId");
+  if (id && element.AttributeOr("separator") != "1") {
     FrameFunction f;
     f.id = *id;
     f.name = element.AttributeOr("name");

@@ -29,8 +29,9 @@ struct FrameFunction {
   std::string progId;  // the control's ProgID; empty: the function has no control
 };
 
-// The functions of a GetFunctions document: every element with a functionId attribute, in
-// document order (name: its name attribute, else its first descendant's name or text).
+// The functions of a GetFunctions document: every element with a functionId attribute that is no
+// separator (separator="1"), in document order (name: its name attribute, else its first
+// descendant's name or text).
 std::vector<FrameFunction> ParseFunctions(const std::string& document);
 
 class FrameWindow final : public QMainWindow {

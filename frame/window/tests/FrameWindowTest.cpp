@@ -173,7 +173,8 @@ protected:
 
 TEST(ParseFunctions, EveryElementWithAFunctionIdInOrder) {
   const auto functions = ParseFunctions(
-      "<FDT><DtmFunctions><Function functionId=\"1\" name=\"Online\"/><Group>"
+      "<FDT><DtmFunctions><Function functionId=\"1\" name=\"Online\"/>"
+      "<Function functionId=\"0\" name=\"\" separator=\"1\" hasGUI=\"0\"/><Group>"
       "<Function functionId=\"10000\"><fdt:Label name=\"About\"/></Function></Group></DtmFunctions></FDT>");
   ASSERT_EQ(functions.size(), 2u);
   EXPECT_EQ(functions[0].id, "1");
