@@ -1,7 +1,8 @@
 // One transaction's user-interface calls (Started, InProgress, ShowObject of a variable, Finished)
 // through the user-interface container to its one page, against the 80 us budget
-// ("budget_share" below 1 is inside it). Baseline in the same run: the same calls on the context's
-// broadcaster with no sink registered.
+// ("budget_share" below 1 is inside it): made on the container, and made on the context's
+// broadcaster with the container as its sink, as the engine makes them. Baseline in the same run:
+// the same calls on the context's broadcaster with no sink registered.
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +64,29 @@ void BM_ContainerToOnePage(benchmark::State& state) {
   Script().log.clear();
 }
 BENCHMARK(BM_ContainerToOnePage)->Unit(benchmark::kMicrosecond);
+
+void BM_BroadcasterToContainerToOnePage(benchmark::State& state) {
+  ContainerRig rig;
+  if (!rig.Init(4)) {
+    state.SkipWithError("the container did not start");
+    return;
+  }
+  ComPtr<ICDDObject> object = SomeVariable(rig.context);
+  ComPtr<IDDGUI> broadcaster;
+  if (!object || FAILED(rig.context.context->get_DDDTMGUI(broadcaster.ReleaseAndGetAddressOf())) || !broadcaster) {
+    state.SkipWithError("no broadcaster");
+    return;
+  }
+  const std::size_t before = Script().log.size();
+  (void)broadcaster->CommunicationSignal(i_csStarted, nullptr);
+  if (Script().log.size() == before) {
+    state.SkipWithError("the broadcaster does not reach the container's page");
+    return;
+  }
+  Transaction(state, broadcaster.Get(), object.Get(), true);
+  Script().log.clear();
+}
+BENCHMARK(BM_BroadcasterToContainerToOnePage)->Unit(benchmark::kMicrosecond);
 
 void BM_BroadcasterWithoutSinks(benchmark::State& state) {
   kv::VirtualLoop loop;
