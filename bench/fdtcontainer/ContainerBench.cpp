@@ -1,7 +1,8 @@
 // One transaction's user-interface calls (Started, InProgress, ShowObject of a variable, Finished)
 // through the user-interface container to its one page, against the 80 us budget
-// ("budget_share" below 1 is inside it). Baseline in the same run: the same calls on the context's
-// broadcaster with no sink registered.
+// ("budget_share" below 1 is inside it): made on the container, and made on the context's
+// broadcaster with the container as its sink, as the engine makes them. Baseline in the same run:
+// the same calls on the context's broadcaster with no sink registered.
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +48,8 @@ void Transaction(benchmark::State& state, IDDGUI* gui, ICDDObject* object, bool 
   state.counters["budget_share"] = perTransaction / kBudgetSeconds;
 }
 
+// broadcaster 0: the calls made on the container; 1: on the context's broadcaster, with the
+// container as its sink.
 void BM_ContainerToOnePage(benchmark::State& state) {
   ContainerRig rig;
   if (!rig.Init(4)) {
@@ -55,14 +58,21 @@ void BM_ContainerToOnePage(benchmark::State& state) {
   }
   ComPtr<ICDDObject> object = SomeVariable(rig.context);
   ComPtr<IDDGUI> gui = kv::QueryAs<IDDGUI>(rig.control.Get());
+  if (state.range(0) != 0 && FAILED(rig.context.context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf()))) gui = nullptr;
   if (!object || !gui) {
-    state.SkipWithError("no variable");
+    state.SkipWithError("no variable or no broadcaster");
+    return;
+  }
+  const std::size_t before = Script().log.size();
+  (void)gui->CommunicationSignal(i_csStarted, nullptr);
+  if (Script().log.size() == before) {
+    state.SkipWithError("the calls do not reach the container's page");
     return;
   }
   Transaction(state, gui.Get(), object.Get(), true);
   Script().log.clear();
 }
-BENCHMARK(BM_ContainerToOnePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ContainerToOnePage)->ArgName("broadcaster")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_BroadcasterWithoutSinks(benchmark::State& state) {
   kv::VirtualLoop loop;

@@ -27,7 +27,8 @@ namespace {
 constexpr uint32_t kServeInterval = 50;
 
 void CollectFunctions(const xml::Element& element, std::vector<FrameFunction>& out) {
-  if (const std::string* id = element.FindAttribute("functionId")) {
+  const std::string* id = element.FindAttribute("functionId");
+  if (id && element.AttributeOr("separator") != "1") {
     FrameFunction f;
     f.id = *id;
     f.name = element.AttributeOr("name");
@@ -232,6 +233,12 @@ std::vector<QMdiSubWindow*> FrameWindow::ControlWindows() const {
   std::vector<QMdiSubWindow*> out;
   for (const auto& c : controls_) out.push_back(c->window);
   return out;
+}
+
+IUnknown* FrameWindow::ControlOf(const QMdiSubWindow* window) const {
+  for (const auto& c : controls_)
+    if (c->window == window && c->host) return c->host->Object();
+  return nullptr;
 }
 
 bool FrameWindow::CloseControl(QMdiSubWindow* window) {

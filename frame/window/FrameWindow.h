@@ -29,8 +29,9 @@ struct FrameFunction {
   std::string progId;  // the control's ProgID; empty: the function has no control
 };
 
-// The functions of a GetFunctions document: every element with a functionId attribute, in
-// document order (name: its name attribute, else its first descendant's name or text).
+// The functions of a GetFunctions document: every element with a functionId attribute that is no
+// separator (separator="1"), in document order (name: its name attribute, else its first
+// descendant's name or text).
 std::vector<FrameFunction> ParseFunctions(const std::string& document);
 
 class FrameWindow final : public QMainWindow {
@@ -58,6 +59,8 @@ public:
   QMdiArea* Area() const { return area_; }
   QListWidget* FunctionList() const { return list_; }
   std::vector<QMdiSubWindow*> ControlWindows() const;
+  // The control hosted in a subwindow (null when the subwindow is none of this window's).
+  IUnknown* ControlOf(const QMdiSubWindow* window) const;
 
   // Writes a PNG of the window (frame.png) and of each control (function_<id>.png) into dir; the
   // paths written.

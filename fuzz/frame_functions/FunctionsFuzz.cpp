@@ -43,5 +43,8 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   seeds.push_back(KvFuzzBytes(
       "<FDT><DtmFunctions><Group><Function functionId=\"3\"><fdt:Label name=\"Compare\"/></Function>"
       "<Function functionId=\"5\">Text name</Function></Group></DtmFunctions></FDT>"));
+  seeds.push_back(KvFuzzBytes(
+      "<FDT><DtmFunctions><Function functionId=\"2\" name=\"Online\"/>"
+      "<Function functionId=\"0\" name=\"\" separator=\"1\" hasGUI=\"0\"/></DtmFunctions></FDT>"));
   return seeds;
 }

@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ddmodel/context/tests/ContextFakes.h"
 #include "logbook/Logbook.h"
 #include "logbook/tests/logbookpackage/LogbookPackage.h"
+#include "logbook/tests/logbookpackage/LogbookReplies.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/testsupport/GuiFakes.h"
 #include "stdpages/testsupport/PageHost.h"
@@ -23,24 +23,10 @@ namespace {
 using contexttest::FakeCommunication;
 using Rows = std::vector<std::vector<std::string>>;
 
-// A text as the device sends it: padded with blanks to the variable's size, as hex bytes.
-std::string Reply(const std::string& text) {
-  std::string padded = text;
-  padded.resize(logbookpackage::kMessageSize, ' ');
-  std::string hex;
-  for (unsigned char c : padded) {
-    char byte[4];
-    std::snprintf(byte, sizeof byte, "%02X ", c);
-    hex += byte;
-  }
-  hex.pop_back();
-  return hex;
-}
-
 class LogbookPackageTest : public testing::Test {
 protected:
   LogbookPackageTest() {
-    main->frames = {{107, Reply("High pressure")}, {112, Reply("Sensor \"B\" <2>")}, {97, Reply("Low battery")}};
+    main->frames = logbookpackage::MessageFrames();
     rig.context.Install(main.Get(), i_brvMCommunicate);
     rig.context.SetOnline();
     EXPECT_EQ(rig.host->AddPage(kProgIdLogbook, "Page_logbook", static_cast<i_enumDDAccessType>(0), "Page_logbook"),
@@ -81,10 +67,7 @@ TEST_F(LogbookPackageTest, TheEntriesAreListedAfterTheRefreshTimer) {
   EXPECT_EQ(Caption("lblLogbook"), std::string("Logbook:   ") + logbookpackage::kDeviceName);
   EXPECT_TRUE(Listed().empty());
   rig.loop.AdvanceTime(100);
-  const Rows expected = {{"1", "2:05", "ON", "7", "High pressure   "},
-                         {"2", "4:16", "OFF", "-3", "Low battery     "},
-                         {"3", "1000:00", "ON", "12", "Sensor \"B\" <2>  "}};
-  EXPECT_EQ(Listed(), expected);
+  EXPECT_EQ(Listed(), logbookpackage::kListedRows);
   EXPECT_EQ(Caption("lblEntriesNumber"), "3 Entries, latest entries on top");
   EXPECT_EQ(Caption("lblTurnNumberVal"), "2");
   kv::gui::test::GrabPng(&rig.window, "logbook_package");
@@ -106,17 +89,7 @@ TEST_F(LogbookPackageTest, TheDocumentationFragment) {
   bool result = false;
   ASSERT_EQ(print->GetDocumentation(10008, "", &data, &result), S_OK);
   EXPECT_TRUE(result);
-  EXPECT_EQ(data,
-            "<DocumentVariables fdt:name=\"Logbook\">"
-            "<DocumentVariable fdt:name=\"Entries\" fdt:display=\"3\" fdt:descriptor=\"Latest entries on top\"/>"
-            "<DocumentVariable fdt:name=\"Turn number\" fdt:display=\"2\"/>"
-            "<DocumentVariable fdt:name=\"EntryNo_1\" fdt:display=\"7\" "
-            "fdt:descriptor=\"Time: 2:05, Status: ON, MessageText:High pressure   \"/>"
-            "<DocumentVariable fdt:name=\"EntryNo_2\" fdt:display=\"-3\" "
-            "fdt:descriptor=\"Time: 4:16, Status: OFF, MessageText:Low battery     \"/>"
-            "<DocumentVariable fdt:name=\"EntryNo_3\" fdt:display=\"12\" "
-            "fdt:descriptor=\"Time: 1000:00, Status: ON, MessageText:Sensor &quot;B&quot; &lt;2&gt;  \"/>"
-            "</DocumentVariables>");
+  EXPECT_EQ(data, logbookpackage::kDocumentation);
 }
 
 TEST_F(LogbookPackageTest, AMessageTextTheDeviceDoesNotAnswerKeepsTheDataSetsText) {

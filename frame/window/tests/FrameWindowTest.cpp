@@ -173,7 +173,8 @@ protected:
 
 TEST(ParseFunctions, EveryElementWithAFunctionIdInOrder) {
   const auto functions = ParseFunctions(
-      "<FDT><DtmFunctions><Function functionId=\"1\" name=\"Online\"/><Group>"
+      "<FDT><DtmFunctions><Function functionId=\"1\" name=\"Online\"/>"
+      "<Function functionId=\"0\" name=\"\" separator=\"1\" hasGUI=\"0\"/><Group>"
       "<Function functionId=\"10000\"><fdt:Label name=\"About\"/></Function></Group></DtmFunctions></FDT>");
   ASSERT_EQ(functions.size(), 2u);
   EXPECT_EQ(functions[0].id, "1");
@@ -195,6 +196,8 @@ TEST_F(FrameWindowTest, OpensAControlInItsSubwindowGrabsItAndClosesIt) {
   ASSERT_EQ(window->ControlWindows().size(), 1u);
   ASSERT_EQ(g_script.calls.size(), 1u);
   EXPECT_EQ(g_script.calls[0], "Init(kvframe-window-1,10009,dtm)");
+  EXPECT_TRUE(QueryAs<IDtmActiveXControl>(window->ControlOf(window->ControlWindows()[0])));
+  EXPECT_EQ(window->ControlOf(nullptr), nullptr);
   const std::string dir = std::string(getenv("KV_GRAB_DIR") ? getenv("KV_GRAB_DIR") : "grabs") + "/frame_window";
   const auto written = window->GrabPngs(dir);
   EXPECT_EQ(written.size(), 2u);
