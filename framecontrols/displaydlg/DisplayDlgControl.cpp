@@ -80,6 +80,16 @@ private:
   int32_t step_ = 1;
 };
 
+// The call-backs answer S_OK whatever happens inside them.
+template <class Body>
+HRESULT Swallowing(Body body) {
+  try {
+    body();
+  } catch (...) {
+  }
+  return S_OK;
+}
+
 int32_t ScrollCodeOf(int action) {
   switch (action) {
     case QAbstractSlider::SliderSingleStepAdd: return SB_LINEDOWN;
@@ -249,13 +259,15 @@ HRESULT CDisplayDlgControl::GetControlWindow(QWidget** window) {
   return S_OK;
 }
 
-DisplayBinding CDisplayDlgControl::Binding() const {
+kv::ComPtr<ISDKDDObjectID>& CDisplayDlgControl::MenuObjectSlot() { return menuObject_[Status() == 1 ? 1 : 0]; }
+
+DisplayBinding CDisplayDlgControl::Binding() {
   DisplayBinding b;
   b.model = model_.Get();
   b.manager = manager_.Get();
   b.processing = processing_.Get();
-  b.owner = static_cast<IBaseDisplayDlg*>(const_cast<CDisplayDlgControl*>(this));
-  b.menuObject = menuObject_[Status() == 1 ? 1 : 0].Get();
+  b.owner = static_cast<IBaseDisplayDlg*>(this);
+  b.menuObject = MenuObjectSlot().Get();
   b.status = Status();
   return b;
 }
@@ -290,6 +302,9 @@ HRESULT CDisplayDlgControl::Initialize(const std::string& moduleId, const std::s
   } catch (const EndInitialize& end) {
     hr = end.hr;
     rebuildPending_ = false;
+  } catch (...) {
+    hr = E_FAIL;
+    rebuildPending_ = false;
   }
   --buildDepth_;
   return hr;
@@ -311,7 +326,7 @@ HRESULT CDisplayDlgControl::BuildPass(const std::string& moduleId, const std::st
     HRESULT hr = kv::display::QueryOptional(model, model_);
     if (SUCCEEDED(hr)) hr = kv::display::QueryOptional(sdkManager, manager_);
     if (SUCCEEDED(hr)) hr = kv::display::QueryOptional(ddProcessing, processing_);
-    if (SUCCEEDED(hr)) hr = kv::display::QueryOptional(menuObject, menuObject_[Status() == 1 ? 1 : 0]);
+    if (SUCCEEDED(hr)) hr = kv::display::QueryOptional(menuObject, MenuObjectSlot());
     if (FAILED(hr)) throw EndInitialize{hr};
   }
   if (!model_ || !manager_ || !processing_) return S_FALSE;
@@ -404,7 +419,7 @@ HRESULT CDisplayDlgControl::ReadModuleFeaturesAndMenu() {
     if (SUCCEEDED(kv::CreateInstance(kv::display::kStaticStatusCallbackProgId, &callback)) && callback) {
       menuCallback_ = callback;
       menuCallback_->SetMenuItemsExtWindow(static_cast<IBaseDisplayDlg*>(this));
-      menuObserver_.Attach(menuObject_[Status() == 1 ? 1 : 0].Get(), manager_.Get(),
+      menuObserver_.Attach(MenuObjectSlot().Get(), manager_.Get(),
                            QueryAs<ISDKObserverCallback>(menuCallback_.Get()).Get(), Status());
     }
   }
@@ -815,34 +830,36 @@ void CDisplayDlgControl::TakeOff(CDisplayControl* item, size_t slot) {
 HRESULT CDisplayDlgControl::SetValidity(const std::string& varId, const Variant& valid) {
   kv::ComPtr<CDisplayDlgControl> self(this);
   CallScope scope(releases_);
-  Variant flag = valid;
-  if (FAILED(flag.ChangeType(VT_BOOL))) return S_OK;
-  if (flag.Bool()) {
-    if (CDisplayControl* item = Removed(varId)) {
-      item->valid = true;
-      if (item->listed) Restore(item);
+  return Swallowing([&] {
+    Variant flag = valid;
+    if (FAILED(flag.ChangeType(VT_BOOL))) return;
+    if (flag.Bool()) {
+      if (CDisplayControl* item = Removed(varId)) {
+        item->valid = true;
+        if (item->listed) Restore(item);
+      }
+      return;
     }
-    return S_OK;
-  }
-  bool found = false;
-  for (size_t slot = 0; slot < list_.size() && !found; ++slot) {
-    CDisplayControl* item = list_[slot];
-    if (!item || item->VarId() != varId) continue;
-    item->valid = false;
-    TakeOff(item, slot);
-    found = true;
-  }
-  if (!found)
-    if (CDisplayControl* item = Removed(varId)) item->valid = false;
-  (void)LayoutDisplay();
-  return S_OK;
+    bool found = false;
+    for (size_t slot = 0; slot < list_.size() && !found; ++slot) {
+      CDisplayControl* item = list_[slot];
+      if (!item || item->VarId() != varId) continue;
+      item->valid = false;
+      TakeOff(item, slot);
+      found = true;
+    }
+    if (!found)
+      if (CDisplayControl* item = Removed(varId)) item->valid = false;
+    (void)LayoutDisplay();
+  });
 }
 
 HRESULT CDisplayDlgControl::SetHandling(const std::string& varId, const Variant& handling) {
   kv::ComPtr<CDisplayDlgControl> self(this);
   CallScope scope(releases_);
-  UpdateControlHandling(varId, VariantInt32(handling), Mode::kHandling);
-  return S_OK;
+  return Swallowing([&] {
+    UpdateControlHandling(varId, VariantInt32(handling), Mode::kHandling);
+  });
 }
 
 void CDisplayDlgControl::UpdateControlHandling(const std::string& varId, int32_t value, Mode mode) {
@@ -922,48 +939,49 @@ void CDisplayDlgControl::ShowMenuItem(const std::string& varId, bool show) {
 HRESULT CDisplayDlgControl::SetMenuItemsExt(const Variant& menuItemsExt) {
   kv::ComPtr<CDisplayDlgControl> self(this);
   CallScope scope(releases_);
-  if (menuItemsExt.Type() != (VT_ARRAY | VT_VARIANT)) return S_OK;
-  if (!map_.empty()) {
-    std::map<std::string, int32_t> flags;
-    const int32_t count = TableRows(menuItemsExt);
-    for (int32_t r = 0; r < count; ++r) {
-      Variant id, bits;
-      if (!TableCell(menuItemsExt, r, 0, &id) || !TableCell(menuItemsExt, r, 1, &bits)) continue;
-      flags.emplace(VariantText(id), VariantInt32(bits) & 0xFFFF);
-    }
-    std::vector<std::string> ids;
-    for (const auto& [id, item] : map_) ids.push_back(id);
-    for (const std::string& id : ids) {
-      const auto row = flags.find(id);
-      const bool listed = row != flags.end();
-      ShowMenuItem(id, listed && (row->second & MENUITEM_HIDDEN) == 0);
-      if (rwCondition_ && listed && Item(id)) UpdateControlHandling(id, row->second, Mode::kMenuFlags);
-    }
-  }
-  if (placeholders_) {
-    std::vector<kv::dtm::CDtmEntryInfo> entries;
-    for (const CDisplayMenuEntry& menuEntry : menuEntries_) {
-      kv::dtm::CDtmEntryInfo info;
-      info.placeholder = menuEntry.numbered ? 1 : 0;
-      info.group = menuEntry.number;
-      info.text = menuEntry.itemId;
-      entries.push_back(std::move(info));
-    }
-    int32_t changed = kv::dtm::MatchEntryTexts(menuItemsExt, entries);
-    for (size_t i = 0; i < entries.size() && i < menuEntries_.size() && changed > 0; ++i) {
-      if (!entries[i].changed) continue;
-      menuEntries_[i].itemId = entries[i].text;
-      const int32_t d = menuEntries_[i].displayVariableIndex;
-      if (d >= 0 && static_cast<size_t>(d) < variables_.size()) {
-        CDisplayVariableEntry& entry = *variables_[d];
-        entry.varId = entries[i].text;
-        DetachTypeObserver(entry);
-        AttachTypeObserver(entry, entries[i].text);
+  return Swallowing([&] {
+    if (menuItemsExt.Type() != (VT_ARRAY | VT_VARIANT)) return;
+    if (!map_.empty()) {
+      std::map<std::string, int32_t> flags;
+      const int32_t count = TableRows(menuItemsExt);
+      for (int32_t r = 0; r < count; ++r) {
+        Variant id, bits;
+        if (!TableCell(menuItemsExt, r, 0, &id) || !TableCell(menuItemsExt, r, 1, &bits)) continue;
+        flags.emplace(VariantText(id), VariantInt32(bits) & 0xFFFF);
       }
-      --changed;
+      std::vector<std::string> ids;
+      for (const auto& [id, item] : map_) ids.push_back(id);
+      for (const std::string& id : ids) {
+        const auto row = flags.find(id);
+        const bool listed = row != flags.end();
+        ShowMenuItem(id, listed && (row->second & MENUITEM_HIDDEN) == 0);
+        if (rwCondition_ && listed && Item(id)) UpdateControlHandling(id, row->second, Mode::kMenuFlags);
+      }
     }
-  }
-  return S_OK;
+    if (placeholders_) {
+      std::vector<kv::dtm::CDtmEntryInfo> entries;
+      for (const CDisplayMenuEntry& menuEntry : menuEntries_) {
+        kv::dtm::CDtmEntryInfo info;
+        info.placeholder = menuEntry.numbered ? 1 : 0;
+        info.group = menuEntry.number;
+        info.text = menuEntry.itemId;
+        entries.push_back(std::move(info));
+      }
+      int32_t changed = kv::dtm::MatchEntryTexts(menuItemsExt, entries);
+      for (size_t i = 0; i < entries.size() && i < menuEntries_.size() && changed > 0; ++i) {
+        if (!entries[i].changed) continue;
+        menuEntries_[i].itemId = entries[i].text;
+        const int32_t d = menuEntries_[i].displayVariableIndex;
+        if (d >= 0 && static_cast<size_t>(d) < variables_.size()) {
+          CDisplayVariableEntry& entry = *variables_[d];
+          entry.varId = entries[i].text;
+          DetachTypeObserver(entry);
+          AttachTypeObserver(entry, entries[i].text);
+        }
+        --changed;
+      }
+    }
+  });
 }
 
 void CDisplayDlgControl::AttachTypeObserver(CDisplayVariableEntry& entry, const std::string& varId) {
@@ -991,14 +1009,15 @@ void CDisplayDlgControl::DetachTypeObserver(CDisplayVariableEntry& entry) {
 HRESULT CDisplayDlgControl::SetType(int32_t varType, int32_t index) {
   kv::ComPtr<CDisplayDlgControl> self(this);
   CallScope scope(releases_);
-  if (index < 0 || static_cast<size_t>(index) >= variables_.size()) return S_OK;
-  CDisplayVariableEntry& entry = *variables_[index];
-  const int32_t stored = VarTypeOfTypeCode(varType);
-  if (stored == entry.varType) return S_OK;
-  entry.varType = stored;
-  (void)Initialize(moduleId_, menuId_, displayId_, model_.Get(), manager_.Get(), processing_.Get(),
-                   menuObject_[Status() == 1 ? 1 : 0].Get(), commands_, progress_, Status());
-  return S_OK;
+  return Swallowing([&] {
+    if (index < 0 || static_cast<size_t>(index) >= variables_.size()) return;
+    CDisplayVariableEntry& entry = *variables_[index];
+    const int32_t stored = VarTypeOfTypeCode(varType);
+    if (stored == entry.varType) return;
+    entry.varType = stored;
+    (void)Initialize(moduleId_, menuId_, displayId_, model_.Get(), manager_.Get(), processing_.Get(),
+                     MenuObjectSlot().Get(), commands_, progress_, Status());
+  });
 }
 
 }  // namespace kv::fparts

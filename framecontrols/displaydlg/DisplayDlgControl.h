@@ -171,7 +171,9 @@ private:
   // One description row: S_OK when its item was added.
   HRESULT BuildRow(ITypeConverter& converter, const Variant& rows, int32_t row);
   HRESULT ConfigureItem(CDisplayControl& item, int32_t parType, const RowMapping& mapping, const FontInfo& font);
-  DisplayBinding Binding() const;
+  DisplayBinding Binding();
+  // The menu object of the status index (an index other than 1 counts as offline).
+  kv::ComPtr<ISDKDDObjectID>& MenuObjectSlot();
   void DestroyControl(std::unique_ptr<CDisplayControl> item);
   void DestroyControls();
   HRESULT ComputeLayout();

@@ -558,6 +558,7 @@ TEST_F(CallbackFixture, TypeCodesAndPlaceholderSequence) {
   EXPECT_EQ(dlg->SetType(0, 7), S_OK) << "an index beyond the entries does nothing";
   EXPECT_EQ(dlg->SetType(1, -1), S_OK);
   EXPECT_EQ(dlg->BuildPasses(), passes + 2);
+  EXPECT_TRUE(dlg->MenuItemsExtObserver().IsEnabled(0));
 
   // Resolved to another variable: the old type observer goes, the new one comes.
   dlg->SetMenuItemsExt(MenuItemsExt({{"a", 0, 0}, {"p1", 0, 0}, {"q2", 0, 0}}));
@@ -565,6 +566,13 @@ TEST_F(CallbackFixture, TypeCodesAndPlaceholderSequence) {
   EXPECT_EQ(Observer("p2", kType)->clients.size(), 0u);
   EXPECT_EQ(Observer("q2", kType)->EnabledClients(), 1);
   EXPECT_EQ(dlg->VariableEntries()[2]->varType, 0);
+
+  // Disconnect lets go of every observer it attached.
+  EXPECT_EQ(dlg->Disconnect(), S_OK);
+  EXPECT_TRUE(Observer("menu", kMenuItemsExt)->clients.empty());
+  EXPECT_TRUE(Observer("q2", kType)->clients.empty());
+  EXPECT_TRUE(Observer("a", kValidity)->clients.empty());
+  EXPECT_TRUE(dlg->VariableEntries().empty());
 }
 
 TEST_F(CallbackFixture, NavigationGoesToTheFrameAndModulesAreLocked) {
