@@ -87,8 +87,8 @@ void DisplayWalk(benchmark::State& state) {
       kv::dtm::TableCell(items, r, 6, &parType);
       kv::guixml::VarType type = kv::guixml::TYPE_UNKNOWN;
       kv::guixml::HandlingType handling = kv::guixml::kREADWRITE;
-      model->GetParameterType(kv::dtm::VariantText(id), static_cast<kv::guixml::ParType>(kv::dtm::VariantInt32(parType)),
-                              &type, &handling);
+      model->GetParameterType(kv::dtm::VariantText(id),
+                              static_cast<kv::guixml::ParType>(kv::dtm::VariantInt32(parType)), &type, &handling);
       benchmark::DoNotOptimize(type);
     }
   }

@@ -119,7 +119,8 @@ HRESULT CDisplayControl::SendHandlingType() {
   if (!control_) return E_FAIL;
   Variant value = handling;
   uint32_t bits = SUCCEEDED(value.ChangeType(VT_UI4)) ? value.UI4() : 0;
-  if ((menuItemFlags & MENUITEM_READONLY) || writeDenied == 1 || handlingType == kReadOnly) bits &= ~uint32_t{HANDLING_WRITE};
+  if ((menuItemFlags & MENUITEM_READONLY) || writeDenied == 1 || handlingType == kReadOnly)
+    bits &= ~uint32_t{HANDLING_WRITE};
   return Guarded([&] { return control_->SetHandlingType(Variant(bits)); });
 }
 
@@ -140,7 +141,8 @@ HRESULT CDisplayControl::SetFontInfo(const FontInfo& font) {
 
 HRESULT CDisplayControl::SendFontInfo() {
   if (!control_) return E_FAIL;
-  return Guarded([&] { return control_->SetFontInfo(font_[0], font_[1], font_[2], font_[3], font_[4], font_[5], font_[6]); });
+  return Guarded(
+      [&] { return control_->SetFontInfo(font_[0], font_[1], font_[2], font_[3], font_[4], font_[5], font_[6]); });
 }
 
 HRESULT CDisplayControl::SendConnectionStatus(const std::string& busId, int32_t status) {

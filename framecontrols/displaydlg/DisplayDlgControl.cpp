@@ -85,8 +85,7 @@ template <class Body>
 HRESULT Swallowing(Body body) {
   try {
     body();
-  } catch (...) {
-  }
+  } catch (...) {}
   return S_OK;
 }
 
@@ -313,8 +312,7 @@ HRESULT CDisplayDlgControl::Initialize(const std::string& moduleId, const std::s
 HRESULT CDisplayDlgControl::BuildPass(const std::string& moduleId, const std::string& menuId,
                                       const std::string& displayId, IUnknown* model, IUnknown* sdkManager,
                                       IUnknown* ddProcessing, IUnknown* menuObject,
-                                      kv::gui::FrameCommandSink* commandSink, QWidget* progressWindow,
-                                      int32_t status) {
+                                      kv::gui::FrameCommandSink* commandSink, QWidget* progressWindow, int32_t status) {
   ++passes_;
   if (firstBuild_) {
     status_.SetStatus(status);
@@ -482,8 +480,15 @@ HRESULT CDisplayDlgControl::BuildRow(ITypeConverter& converter, const Variant& r
   hr = converter.GetControlProgID(m.varType, m.handlingType, &controlClass);
   if (FAILED(hr)) throw EndInitialize{hr};
 
-  CDisplayControl::Row texts{varId, VariantText(cells[1]), VariantText(cells[2]), VariantInt32(cells[3]),
-                             VariantText(cells[4]), VariantText(cells[5]), moduleId_, menuId_, displayId_,
+  CDisplayControl::Row texts{varId,
+                             VariantText(cells[1]),
+                             VariantText(cells[2]),
+                             VariantInt32(cells[3]),
+                             VariantText(cells[4]),
+                             VariantText(cells[5]),
+                             moduleId_,
+                             menuId_,
+                             displayId_,
                              controlClass};
   auto item = std::make_unique<CDisplayControl>(Page(), std::move(texts), releases_);
   item->handlingType = m.handlingType;
@@ -857,9 +862,7 @@ HRESULT CDisplayDlgControl::SetValidity(const std::string& varId, const Variant&
 HRESULT CDisplayDlgControl::SetHandling(const std::string& varId, const Variant& handling) {
   kv::ComPtr<CDisplayDlgControl> self(this);
   CallScope scope(releases_);
-  return Swallowing([&] {
-    UpdateControlHandling(varId, VariantInt32(handling), Mode::kHandling);
-  });
+  return Swallowing([&] { UpdateControlHandling(varId, VariantInt32(handling), Mode::kHandling); });
 }
 
 void CDisplayDlgControl::UpdateControlHandling(const std::string& varId, int32_t value, Mode mode) {

@@ -94,9 +94,8 @@ struct CDisplayVariableEntry {
 
 class DisplayDlgWidget;
 
-class CDisplayDlgControl final
-    : public kv::ComObject<CDisplayDlgControl, kv::dtm::IDisplayDlgControl, IBaseDisplayDlg, ISTDGUIModuleNavigateCB,
-                           IWidgetControl> {
+class CDisplayDlgControl final : public kv::ComObject<CDisplayDlgControl, kv::dtm::IDisplayDlgControl, IBaseDisplayDlg,
+                                                      ISTDGUIModuleNavigateCB, IWidgetControl> {
 public:
   CDisplayDlgControl();
   ~CDisplayDlgControl() override;

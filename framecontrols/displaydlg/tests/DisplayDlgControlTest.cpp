@@ -12,9 +12,9 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "displaycontrols/static/StaticClasses.h"
@@ -23,6 +23,7 @@
 #include "framecontrols/displaydlg/tests/DisplayDlgFakes.h"
 #include "genericframe/testsupport/ObserverFakes.h"
 #include "guixml/ReaderServices.h"
+#include "platform/gui/ControlHost.h"
 #include "platform/gui/FrameCommandSink.h"
 #include "platform/gui/InProcessClasses.h"
 #include "platform/gui/WidgetDisposal.h"
@@ -107,6 +108,22 @@ protected:
   kv::ComPtr<CDisplayDlgControl> dlg = kv::MakeCom<CDisplayDlgControl>();
 };
 
+TEST_F(DisplayDlgFixture, TheDialogIsAHostableControlByProgIdWithItsPageFromTheStart) {
+  HRESULT hr = E_FAIL;
+  std::unique_ptr<kv::gui::ControlHost> host =
+      kv::gui::ControlHost::Create(kv::dtm::kDisplayDlgControlProgId, nullptr, &hr);
+  ASSERT_TRUE(host) << std::hex << hr;
+  auto control = host->As<kv::dtm::IDisplayDlgControl>();
+  ASSERT_TRUE(control);
+  QWidget* window = nullptr;
+  EXPECT_EQ(control->GetControlWindow(&window), S_OK);
+  EXPECT_NE(window, nullptr);
+  EXPECT_EQ(window, host->Widget());
+  EXPECT_EQ(control->Display(), S_OK);
+  EXPECT_EQ(control->SetDTMWriteHandling(false), S_OK);
+  EXPECT_EQ(control->Disconnect(), S_OK);
+}
+
 // --- The build -----------------------------------------------------------------------------------
 
 TEST_F(DisplayDlgFixture, RowsBecomeValueControlsOfTheConvertersClassesConfiguredInOrder) {
@@ -123,24 +140,34 @@ TEST_F(DisplayDlgFixture, RowsBecomeValueControlsOfTheConvertersClassesConfigure
   ASSERT_EQ(dlg->SetFunctionID(4711), S_OK);
   EXPECT_EQ(Build(), S_OK);
   EXPECT_EQ(Shown(), (std::vector<std::string>{"pv", "ro", "mode", "reset", "", "logo", "mod2", "title"}));
-  const std::map<std::string, std::string> classes{{"pv", "ORVGui.EditDisplayCtrl"},  {"ro", "ORVGui.StaticDisplayCtrl"},
-                                                   {"mode", "ORVGui.EnumDisplayCtrl"}, {"reset", "ORVGui.ButtonDisplayCtrl"},
-                                                   {"logo", "ORVGui.ImageCtrl"},       {"mod2", "ORVGui.ModuleCtrl"},
-                                                   {"title", "ORVGui.StaticDisplayCtrl"}};
+  const std::map<std::string, std::string> classes{
+      {"pv", "ORVGui.EditDisplayCtrl"},      {"ro", "ORVGui.StaticDisplayCtrl"}, {"mode", "ORVGui.EnumDisplayCtrl"},
+      {"reset", "ORVGui.ButtonDisplayCtrl"}, {"logo", "ORVGui.ImageCtrl"},       {"mod2", "ORVGui.ModuleCtrl"},
+      {"title", "ORVGui.StaticDisplayCtrl"}};
   for (const auto& [id, progId] : classes) {
     ASSERT_NE(Ctrl(id), nullptr) << id;
     EXPECT_EQ(Ctrl(id)->progId, progId) << id;
   }
   EXPECT_EQ(dlg->Items()[4]->Control(), nullptr) << "an empty field has no window";
   // The configuration sequence of a variable, and of a module with its fonts and status.
-  const std::vector<std::string> variable{"SetBaseDisplayDlg", "SetType(2,1,1)", "SetCmdHandler", "SetHandlingType(3)",
-                                          "SetHandlingByDisplay", "SetDDMenuID(menu)", "SetModuleID(mod)",
-                                          "SetVariableInfo(pv)", "SetDisplayStyle(0)", "after SetDisplayStyle",
-                                          "SetDisplayConfirmation(1)", "EnableObservers(0)"};
+  const std::vector<std::string> variable{"SetBaseDisplayDlg",
+                                          "SetType(2,1,1)",
+                                          "SetCmdHandler",
+                                          "SetHandlingType(3)",
+                                          "SetHandlingByDisplay",
+                                          "SetDDMenuID(menu)",
+                                          "SetModuleID(mod)",
+                                          "SetVariableInfo(pv)",
+                                          "SetDisplayStyle(0)",
+                                          "after SetDisplayStyle",
+                                          "SetDisplayConfirmation(1)",
+                                          "EnableObservers(0)"};
   auto& calls = Ctrl("pv")->calls;
   EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + variable.size()), variable);
   auto& module = Ctrl("mod2")->calls;
-  const auto at = [&](const std::string& call) { return std::find(module.begin(), module.end(), call) - module.begin(); };
+  const auto at = [&](const std::string& call) {
+    return std::find(module.begin(), module.end(), call) - module.begin();
+  };
   EXPECT_LT(at("SetHandlingByDisplay"), at("SetFontInfo"));
   EXPECT_LT(at("SetFontInfo"), at("OnConnectionStatusChange(bus7,0)"));
   EXPECT_LT(at("OnConnectionStatusChange(bus7,0)"), at("SetFunctionID(4711)"));
@@ -188,9 +215,9 @@ TEST_F(DisplayDlgFixture, ModelFailuresEndTheBuildAndAMissingManagerBuildsNothin
   for (const char* member : {"GetModuleFeature", "GetMenuItems", "GetDisplayItems", "GetParameterType"}) {
     auto fresh = kv::MakeCom<CDisplayDlgControl>();
     model->fail = {{member, E_ACCESSDENIED}};
-    EXPECT_EQ(fresh->Initialize("mod", "menu", "disp", model.Get(), Manager(), processing.Get(), nullptr, &sink,
-                                nullptr, 0),
-              E_ACCESSDENIED)
+    EXPECT_EQ(
+        fresh->Initialize("mod", "menu", "disp", model.Get(), Manager(), processing.Get(), nullptr, &sink, nullptr, 0),
+        E_ACCESSDENIED)
         << member;
     fresh->Disconnect();
   }
@@ -217,9 +244,9 @@ TEST_F(DisplayDlgFixture, ModuleFeaturesAreReadOnce) {
   for (const Case& c : cases) {
     model->features = c.features;
     auto fresh = kv::MakeCom<CDisplayDlgControl>();
-    ASSERT_EQ(fresh->Initialize("mod", "menu", "disp", model.Get(), Manager(), processing.Get(), nullptr, &sink,
-                                nullptr, 0),
-              S_OK);
+    ASSERT_EQ(
+        fresh->Initialize("mod", "menu", "disp", model.Get(), Manager(), processing.Get(), nullptr, &sink, nullptr, 0),
+        S_OK);
     EXPECT_EQ(fresh->DisplayConfirmation(), c.confirmation);
     EXPECT_EQ(fresh->MaxValueUnitWidth(), c.width);
     fresh->Disconnect();
@@ -247,11 +274,11 @@ TEST_F(DisplayDlgFixture, ProgressGoesToTheReadersSinkOrToAProgressBar) {
   ProgressWidget sinkWidget;
   progress = &sinkWidget;
   ASSERT_EQ(Build(), S_OK);
-  EXPECT_EQ(sinkWidget.calls, (std::vector<std::string>{"SetRange(0,3)", "SetStep(1)", "StepIt", "StepIt", "SetPos(3)"}));
+  EXPECT_EQ(sinkWidget.calls,
+            (std::vector<std::string>{"SetRange(0,3)", "SetStep(1)", "StepIt", "StepIt", "SetPos(3)"}));
   QProgressBar bar;
   auto other = kv::MakeCom<CDisplayDlgControl>();
-  ASSERT_EQ(other->Initialize("mod", "menu", "disp", model.Get(), Manager(), processing.Get(), nullptr, &sink, &bar,
-                              0),
+  ASSERT_EQ(other->Initialize("mod", "menu", "disp", model.Get(), Manager(), processing.Get(), nullptr, &sink, &bar, 0),
             S_OK);
   EXPECT_EQ(bar.maximum(), 3);
   EXPECT_EQ(bar.value(), 3);
@@ -529,7 +556,8 @@ TEST_F(CallbackFixture, TypeCodesAndPlaceholderSequence) {
   model->itemTypes["sub"] = ITEM_MENU;
   model->parameters["p1"] = {TYPE_DD_FLOAT, kREADWRITE};
   model->parameters["p2"] = {TYPE_DD_FLOAT, kREADWRITE};
-  Rows({{"a", PAR_VARIABLE, CTRL_VAR_EDIT}, {"__1", PAR_VARIABLE, CTRL_VAR_EDIT}, {"__2", PAR_VARIABLE, CTRL_VAR_EDIT}});
+  Rows(
+      {{"a", PAR_VARIABLE, CTRL_VAR_EDIT}, {"__1", PAR_VARIABLE, CTRL_VAR_EDIT}, {"__2", PAR_VARIABLE, CTRL_VAR_EDIT}});
   ASSERT_EQ(Build(), S_OK);
   EXPECT_EQ(Shown(), (std::vector<std::string>{"a"}));
   ASSERT_EQ(dlg->MenuEntries().size(), 4u) << "menus are no variables";

@@ -99,8 +99,9 @@ namespace {
 
 template <int Kind>
 HRESULT CreateFake(IUnknown* outer, REFIID iid, void** ppv) {
-  static const char* const kProgIds[] = {"ORVGui.EditDisplayCtrl", "ORVGui.StaticDisplayCtrl", "ORVGui.EnumDisplayCtrl",
-                                         "ORVGui.ButtonDisplayCtrl", "ORVGui.ImageCtrl", "ORVGui.ModuleCtrl"};
+  static const char* const kProgIds[] = {"ORVGui.EditDisplayCtrl", "ORVGui.StaticDisplayCtrl",
+                                         "ORVGui.EnumDisplayCtrl", "ORVGui.ButtonDisplayCtrl",
+                                         "ORVGui.ImageCtrl",       "ORVGui.ModuleCtrl"};
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (outer) return CLASS_E_NOAGGREGATION;
@@ -112,12 +113,37 @@ HRESULT CreateFake(IUnknown* outer, REFIID iid, void** ppv) {
 
 std::vector<kv::ComClassInfo> FakeControlClasses() {
   return {
-      {kv::MakeGuid("{7d0c4a10-0001-4b8e-9c41-5a2f3e6d7b01}"), nullptr, "ORVGui.EditDisplayCtrl", "fake", &CreateFake<0>, {}},
-      {kv::MakeGuid("{7d0c4a10-0002-4b8e-9c41-5a2f3e6d7b01}"), nullptr, "ORVGui.StaticDisplayCtrl", "fake", &CreateFake<1>, {}},
-      {kv::MakeGuid("{7d0c4a10-0003-4b8e-9c41-5a2f3e6d7b01}"), nullptr, "ORVGui.EnumDisplayCtrl", "fake", &CreateFake<2>, {}},
-      {kv::MakeGuid("{7d0c4a10-0004-4b8e-9c41-5a2f3e6d7b01}"), nullptr, "ORVGui.ButtonDisplayCtrl", "fake", &CreateFake<3>, {}},
+      {kv::MakeGuid("{7d0c4a10-0001-4b8e-9c41-5a2f3e6d7b01}"),
+       nullptr,
+       "ORVGui.EditDisplayCtrl",
+       "fake",
+       &CreateFake<0>,
+       {}},
+      {kv::MakeGuid("{7d0c4a10-0002-4b8e-9c41-5a2f3e6d7b01}"),
+       nullptr,
+       "ORVGui.StaticDisplayCtrl",
+       "fake",
+       &CreateFake<1>,
+       {}},
+      {kv::MakeGuid("{7d0c4a10-0003-4b8e-9c41-5a2f3e6d7b01}"),
+       nullptr,
+       "ORVGui.EnumDisplayCtrl",
+       "fake",
+       &CreateFake<2>,
+       {}},
+      {kv::MakeGuid("{7d0c4a10-0004-4b8e-9c41-5a2f3e6d7b01}"),
+       nullptr,
+       "ORVGui.ButtonDisplayCtrl",
+       "fake",
+       &CreateFake<3>,
+       {}},
       {kv::MakeGuid("{7d0c4a10-0005-4b8e-9c41-5a2f3e6d7b01}"), nullptr, "ORVGui.ImageCtrl", "fake", &CreateFake<4>, {}},
-      {kv::MakeGuid("{7d0c4a10-0006-4b8e-9c41-5a2f3e6d7b01}"), nullptr, "ORVGui.ModuleCtrl", "fake", &CreateFake<5>, {}},
+      {kv::MakeGuid("{7d0c4a10-0006-4b8e-9c41-5a2f3e6d7b01}"),
+       nullptr,
+       "ORVGui.ModuleCtrl",
+       "fake",
+       &CreateFake<5>,
+       {}},
   };
 }
 

@@ -67,7 +67,9 @@ public:
   HRESULT Disconnect() override { return Record("Disconnect"); }
   HRESULT SetUnit(const std::string&) override { return S_OK; }
   HRESULT EnableObservers(int32_t status) override { return Record("EnableObservers(" + std::to_string(status) + ")"); }
-  HRESULT SetDDMenuID(IUnknown*, const std::string& menu, int32_t) override { return Record("SetDDMenuID(" + menu + ")"); }
+  HRESULT SetDDMenuID(IUnknown*, const std::string& menu, int32_t) override {
+    return Record("SetDDMenuID(" + menu + ")");
+  }
   HRESULT SetIsDeviceStatus(int32_t) override { return S_OK; }
   HRESULT Display() override { return S_OK; }
   HRESULT SetCmdHandler(kv::gui::FrameCommandSink*) override { return Record("SetCmdHandler"); }
@@ -81,11 +83,15 @@ public:
   HRESULT SetFormat(const std::string&) override { return S_OK; }
   HRESULT SetLabelRef(const std::string&) override { return S_OK; }
   HRESULT SetHandlingByDisplay() override { return Record("SetHandlingByDisplay"); }
-  HRESULT SetDisplayConfirmation(bool c) override { return Record(std::string("SetDisplayConfirmation(") + (c ? "1" : "0") + ")"); }
+  HRESULT SetDisplayConfirmation(bool c) override {
+    return Record(std::string("SetDisplayConfirmation(") + (c ? "1" : "0") + ")");
+  }
   HRESULT GetPossibleCursorWindow(QWidget**) override { return E_NOTIMPL; }
   HRESULT SetDisplayStyle(int32_t style) override;
   HRESULT SetFontInfo(const Variant&, const Variant&, const Variant&, const Variant&, const Variant&, const Variant&,
-                      const Variant&) override { return Record("SetFontInfo"); }
+                      const Variant&) override {
+    return Record("SetFontInfo");
+  }
   HRESULT OnConnectionStatusChange(const std::string& bus, int32_t s) override {
     return Record("OnConnectionStatusChange(" + bus + "," + std::to_string(s) + ")");
   }

@@ -107,8 +107,8 @@ TEST(ComputeColumns, ItemsShareTheWidestLabelAndValueWithTheirUnitsInside) {
 }
 
 TEST(ComputeColumns, NewColumnsEmptyFieldsAndScrollPositions) {
-  std::vector<FakeItem> items{OfType(CONTROL_EMPTYFIELD), Edit(50, 50, 0),        OfType(CONTROL_EMPTYFIELD),
-                              OfType(CONTROL_EMPTYFIELD), Edit(50, 50, 0),        OfType(CONTROL_NEWCOLUMN),
+  std::vector<FakeItem> items{OfType(CONTROL_EMPTYFIELD), Edit(50, 50, 0),    OfType(CONTROL_EMPTYFIELD),
+                              OfType(CONTROL_EMPTYFIELD), Edit(50, 50, 0),    OfType(CONTROL_NEWCOLUMN),
                               OfType(CONTROL_EMPTYFIELD), Edit(50, 50, 0, 30)};
   const ColumnLayout layout = Lay(items, 2147483647, 7, 3);
   const int32_t W = 50 + 50 + 46;
@@ -189,11 +189,10 @@ TEST(ScrollBars, VerticalTable) {
   struct Case {
     int32_t code, pos, thumb, expected;
   } cases[] = {
-      {SB_LINEDOWN, 0, 0, 100},    {SB_LINEDOWN, 103, 0, 200},  {SB_LINEDOWN, 626, 0, 630},
-      {SB_LINEUP, 99, 0, 0},       {SB_LINEUP, 250, 0, 148},    {SB_PAGEDOWN, 0, 0, 400},
-      {SB_PAGEDOWN, 500, 0, 630},  {SB_PAGEUP, 399, 0, 0},      {SB_PAGEUP, 500, 0, 100},
-      {SB_THUMBTRACK, 0, 333, 332}, {SB_THUMBTRACK, 0, -5, 0},  {SB_TOP, 300, 0, 0},
-      {SB_BOTTOM, 0, 0, 630},      {SB_ENDSCROLL, 301, 0, 300}, {SB_THUMBPOSITION, 7, 99, 4},
+      {SB_LINEDOWN, 0, 0, 100}, {SB_LINEDOWN, 103, 0, 200},   {SB_LINEDOWN, 626, 0, 630},   {SB_LINEUP, 99, 0, 0},
+      {SB_LINEUP, 250, 0, 148}, {SB_PAGEDOWN, 0, 0, 400},     {SB_PAGEDOWN, 500, 0, 630},   {SB_PAGEUP, 399, 0, 0},
+      {SB_PAGEUP, 500, 0, 100}, {SB_THUMBTRACK, 0, 333, 332}, {SB_THUMBTRACK, 0, -5, 0},    {SB_TOP, 300, 0, 0},
+      {SB_BOTTOM, 0, 0, 630},   {SB_ENDSCROLL, 301, 0, 300},  {SB_THUMBPOSITION, 7, 99, 4},
   };
   for (const Case& c : cases) {
     bar.pos = c.pos;
@@ -210,10 +209,9 @@ TEST(ScrollBars, HorizontalTable) {
   struct Case {
     int32_t code, pos, thumb, expected;
   } cases[] = {
-      {SB_LINERIGHT, 0, 0, 300},  {SB_LINERIGHT, 500, 0, 700}, {SB_LINELEFT, 301, 0, 0},
-      {SB_LINELEFT, 200, 0, 0},   {SB_LINELEFT, 602, 0, 300},  {SB_PAGERIGHT, 100, 0, 399},
-      {SB_PAGELEFT, 0, 0, 0},     {SB_PAGELEFT, 200, 0, 0},    {SB_PAGELEFT, 650, 0, 348},
-      {SB_THUMBTRACK, 0, 100, 99}, {SB_LEFT, 400, 0, 0},       {SB_RIGHT, 0, 0, 700},
+      {SB_LINERIGHT, 0, 0, 300},  {SB_LINERIGHT, 500, 0, 700}, {SB_LINELEFT, 301, 0, 0}, {SB_LINELEFT, 200, 0, 0},
+      {SB_LINELEFT, 602, 0, 300}, {SB_PAGERIGHT, 100, 0, 399}, {SB_PAGELEFT, 0, 0, 0},   {SB_PAGELEFT, 200, 0, 0},
+      {SB_PAGELEFT, 650, 0, 348}, {SB_THUMBTRACK, 0, 100, 99}, {SB_LEFT, 400, 0, 0},     {SB_RIGHT, 0, 0, 700},
   };
   for (const Case& c : cases) {
     bar.pos = c.pos;
@@ -228,11 +226,16 @@ TEST(ScrollBars, KeysAndWheel) {
     bool ctrl, h, v;
     KeyScroll expected;
   } cases[] = {
-      {VK_DOWN, true, false, true, {2, SB_LINEDOWN}},  {VK_UP, true, false, true, {2, SB_LINEUP}},
-      {VK_DOWN, true, true, false, {0, 0}},            {VK_LEFT, true, true, false, {1, SB_LINELEFT}},
-      {VK_RIGHT, true, true, true, {1, SB_LINERIGHT}}, {VK_RIGHT, true, false, true, {0, 0}},
-      {VK_NEXT, false, false, true, {2, SB_PAGEDOWN}}, {VK_PRIOR, false, false, true, {2, SB_PAGEUP}},
-      {VK_NEXT, false, false, false, {0, 0}},          {VK_DOWN, false, true, true, {0, 0}},
+      {VK_DOWN, true, false, true, {2, SB_LINEDOWN}},
+      {VK_UP, true, false, true, {2, SB_LINEUP}},
+      {VK_DOWN, true, true, false, {0, 0}},
+      {VK_LEFT, true, true, false, {1, SB_LINELEFT}},
+      {VK_RIGHT, true, true, true, {1, SB_LINERIGHT}},
+      {VK_RIGHT, true, false, true, {0, 0}},
+      {VK_NEXT, false, false, true, {2, SB_PAGEDOWN}},
+      {VK_PRIOR, false, false, true, {2, SB_PAGEUP}},
+      {VK_NEXT, false, false, false, {0, 0}},
+      {VK_DOWN, false, true, true, {0, 0}},
       {VK_NEXT, true, true, true, {0, 0}},
   };
   for (const Case& c : cases) {
@@ -252,8 +255,8 @@ TEST(Features, MaxValueUnitWidthAndConfirmation) {
     std::optional<std::string> value;
     int32_t expected;
   } cases[] = {
-      {"12", 30}, {"120", 120}, {"120px", 120}, {"abc", 30}, {"123456789", 123456789},
-      {"1234567890", unset}, {"", unset}, {std::nullopt, unset},
+      {"12", 30},  {"120", 120},          {"120px", 120}, {"abc", 30}, {"123456789", 123456789}, {"1234567890", unset},
+      {"", unset}, {std::nullopt, unset},
   };
   for (const Case& c : cases) EXPECT_EQ(MaxValueUnitWidthFeature(c.value, unset), c.expected) << c.value.value_or("-");
   EXPECT_TRUE(DisplayConfirmationFeature(std::nullopt));

@@ -20,8 +20,12 @@ inline std::vector<kv::ComClassInfo> RealControlClasses() {
   std::vector<kv::ComClassInfo> classes{
       {kEditDisplayCtrlClsid, nullptr, kEditDisplayCtrlProgId, "edit", &kv::CreateComInstance<CEditDisplayCtrl>, {}},
       {kEnumDisplayCtrlClsid, nullptr, kEnumDisplayCtrlProgId, "enum", &kv::CreateComInstance<CEnumDisplayCtrl>, {}},
-      {kButtonDisplayCtrlClsid, nullptr, kButtonDisplayCtrlProgId, "button",
-       &kv::CreateComInstance<CButtonDisplayCtrl>, {}},
+      {kButtonDisplayCtrlClsid,
+       nullptr,
+       kButtonDisplayCtrlProgId,
+       "button",
+       &kv::CreateComInstance<CButtonDisplayCtrl>,
+       {}},
       {kImageCtrlClsid, nullptr, kImageCtrlProgId, "image", &kv::CreateComInstance<CImageCtrl>, {}},
       {kModuleCtrlClsid, nullptr, kModuleCtrlProgId, "module", &kv::CreateComInstance<CModuleCtrl>, {}},
   };
