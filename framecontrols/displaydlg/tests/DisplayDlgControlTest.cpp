@@ -470,6 +470,23 @@ TEST_F(CallbackFixture, AnInvalidVariableLeavesThePageAndComesBackInItsPlace) {
   EXPECT_TRUE(beforeCond);
 }
 
+TEST_F(CallbackFixture, ARecreationInsideTheFocusedPageRemembersTheFocusForTheFrame) {
+  QWidget* page = nullptr;
+  dlg->GetControlWindow(&page);
+  page->show();
+  QApplication::setActiveWindow(page);
+  ASSERT_EQ(Build(), S_OK);
+  QWidget* focused = Ctrl("a")->label;
+  focused->setFocus();
+  if (QApplication::focusWidget() != focused) GTEST_SKIP() << "no keyboard focus on this platform";
+  // Another variable's control is replaced while "a" has the focus.
+  Observer("cond", kHandling)->Notify(Variant(int32_t{1}));
+  EXPECT_EQ(Ctrl("cond")->handling, 1u);
+  EXPECT_EQ(dlg->RestoreFocus(nullptr), S_OK);
+  ASSERT_EQ(sink.windows.size(), 2u) << "the focused field was remembered";
+  EXPECT_EQ(sink.windows[1], focused);
+}
+
 TEST_F(CallbackFixture, MenuItemsExtHidesAndShowsVariablesButNeverHeadlines) {
   ASSERT_EQ(Build(), S_OK);
   // "b" hidden, "c" not named: both leave; the headline "b" stays.
