@@ -76,4 +76,6 @@ const kv::ComClassInfo kPartClasses[] = {
 FramePartClasses::FramePartClasses() : classes_(std::make_unique<kv::gui::InProcessClasses>(kPartClasses)) {}
 FramePartClasses::~FramePartClasses() = default;
 
+std::span<const kv::ComClassInfo> FramePartClassInfos() { return kPartClasses; }
+
 }  // namespace kv::gftest

@@ -5,10 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "genericframe/testsupport/ObserverFakes.h"
 
+namespace kv {
+struct ComClassInfo;
+}
 namespace kv::gui {
 class InProcessClasses;
 }
@@ -32,5 +36,8 @@ public:
 private:
   std::unique_ptr<kv::gui::InProcessClasses> classes_;
 };
+
+// The part fakes' classes, for a test that makes them creatable together with others.
+std::span<const kv::ComClassInfo> FramePartClassInfos();
 
 }  // namespace kv::gftest
