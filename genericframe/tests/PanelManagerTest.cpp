@@ -13,7 +13,8 @@
 #include "genericframe/testsupport/FrameFixture.h"
 #include "genericframe/testsupport/FrameManagerFake.h"
 #include "genericframe/testsupport/FramePartFakes.h"
-#include "genericframe/testsupport/FrameTestClasses.h"
+#include "genericframe/testsupport/FrameClasses.h"
+#include "genericframe/testsupport/HostFakes.h"
 #include "genericframe/testsupport/NavigationFakes.h"
 #include "genericframe/testsupport/RecordingPanels.h"
 #include "guixml/testsupport/ReaderFiles.h"
@@ -64,7 +65,8 @@ protected:
   }
   int32_t ActiveItem() { return manager.Model().GetActiveItemHandle(); }
 
-  kv::gftest::FrameTestClasses classes;
+  std::vector<kv::ComClassInfo> readerClasses = kv::gftest::FrameAndReaderClasses();
+  kv::gftest::HostPartClasses classes{readerClasses};
   kv::guixml::testsupport::ScratchFolder folder;
   std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
   kv::ComPtr<kv::gftest::RecordingNavigationCtrl> nav = kv::MakeCom<kv::gftest::RecordingNavigationCtrl>(log);

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "genericframe/dtmobjects/FramePartInterfaces.h"
+#include "genericframe/testsupport/HostFakes.h"
 #include "platform/com/ComServer.h"
 #include "platform/gui/InProcessClasses.h"
 #include "platform/gui/WidgetControl.h"
@@ -69,6 +70,19 @@ private:
 const kv::ComClassInfo kPartClasses[] = {
     {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a12}"), "ORVGui.HeaderControl.1", kv::dtm::kHeaderControlProgId,
      "Recording header control", &kv::CreateComInstance<RecordingHeaderControl>, {}},
+    // The controls of the other panels and the external modules (HostFakes.h).
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a21}"), nullptr, kv::dtm::kMenuBarCtrlProgId,
+     "Recording menu bar", &CreateRecordingMenuBar, {}},
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a22}"), nullptr, kv::dtm::kDisplayDlgControlProgId,
+     "Recording display dialog", &CreateRecordingDisplayDialog, {}},
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a23}"), nullptr, kv::dtm::kNavigationCtrlProgId,
+     "Recording navigation control", &CreateHostedNavigationCtrl, {}},
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a24}"), nullptr, kExternalModuleProgId, "External module",
+     &CreateExternalModule, {}},
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a25}"), nullptr, kPlainModuleProgId, "Plain module",
+     &CreatePlainModule, {}},
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a26}"), nullptr, kNoModuleProgId, "No module",
+     &CreateNoModule, {}},
 };
 
 }  // namespace

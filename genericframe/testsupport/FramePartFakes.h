@@ -9,10 +9,8 @@
 #include <string>
 
 #include "genericframe/testsupport/ObserverFakes.h"
+#include "platform/com/ComServer.h"
 
-namespace kv {
-struct ComClassInfo;
-}
 namespace kv::gui {
 class InProcessClasses;
 }
@@ -37,7 +35,7 @@ private:
   std::unique_ptr<kv::gui::InProcessClasses> classes_;
 };
 
-// The part fakes' classes, for a test that makes them creatable together with others.
+// The classes FramePartClasses makes creatable, for a list that adds others.
 std::span<const kv::ComClassInfo> FramePartClassInfos();
 
 }  // namespace kv::gftest

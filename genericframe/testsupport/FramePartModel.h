@@ -68,6 +68,23 @@ public:
   HRESULT GetParameterEnumItems(const Text& id, kv::guixml::ParType, Variant* items) override;
   HRESULT GetLanguage(Text* language) override;
 
+  // The display host's questions: display labels and navigation targets by (module, display id),
+  // external modules by id.
+  struct DisplayNav {
+    std::string first, previous, next, last, home;
+  };
+  struct ExternModule {
+    std::string progId, label, init;
+  };
+  std::map<std::pair<std::string, std::string>, std::string> displayLabels;
+  std::map<std::pair<std::string, std::string>, DisplayNav> displayNav;
+  std::map<std::string, ExternModule> externModules;
+  HRESULT GetDisplayInfo(const Text& moduleId, const Text& displayId, Text* label, kv::guixml::DisplayType* type,
+                         Text* validId) override;
+  HRESULT GetDisplayButtonNav(const Text& moduleId, const Text& displayId, Text* first, Text* prev, Text* next,
+                              Text* last, Text* home) override;
+  HRESULT GetExternModule(const Text& moduleId, Text* progId, Text* label, Text* init) override;
+
 
 private:
   // Logs the call; the scripted failure of member, else S_OK.

@@ -21,7 +21,7 @@
 
 namespace kv::gftest {
 
-class RecordingNavigationCtrl final : public kv::ComObject<RecordingNavigationCtrl, kv::dtm::INavigationCtrl> {
+class RecordingNavigationCtrl : public kv::ComObject<RecordingNavigationCtrl, kv::dtm::INavigationCtrl> {
 public:
   explicit RecordingNavigationCtrl(std::shared_ptr<CallLog> log) : log(std::move(log)) {}
   std::shared_ptr<CallLog> log;

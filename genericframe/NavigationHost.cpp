@@ -1,0 +1,50 @@
+#include "genericframe/NavigationHost.h"
+
+#include "genericframe/FrameResources.h"
+#include "genericframe/ToolbarControl.h"
+#include "platform/gui/ControlHost.h"
+
+namespace kv::gframe {
+
+CGuiNavigationHost::CGuiNavigationHost(QWidget* container) : container_(container) {}
+
+CGuiNavigationHost::~CGuiNavigationHost() { DestroyControl(); }
+
+void CGuiNavigationHost::CreateControl() {
+  DestroyControl();
+  host_ = kv::gui::ControlHost::Create(kv::dtm::kNavigationCtrlProgId, container_);
+  if (!host_) return;
+  control_ = host_->As<kv::dtm::INavigationCtrl>();
+  host_->Move(0, 0, width_, height_);
+  host_->SetVisible(true);
+  if (control_) control_->LoadStdImageList(&FrameResources(), kTreeIconStrip, kStripMask);
+}
+
+HRESULT CGuiNavigationHost::SetStatus(int32_t accessMode) { return control_ ? control_->SetStatus(accessMode) : 1; }
+
+HRESULT CGuiNavigationHost::GetControlWindow(QWidget** window) {
+  if (!window) return E_POINTER;
+  *window = nullptr;
+  return control_ ? control_->GetControlWindow(window) : 1;
+}
+
+HRESULT CGuiNavigationHost::GetLastMenu(Variant* menu) { return control_ ? control_->GetLastMenu(menu) : 1; }
+
+bool CGuiNavigationHost::ExpandTreePath(const std::string& path) {
+  return control_ && SUCCEEDED(control_->ExpandTreePath(path));
+}
+
+void CGuiNavigationHost::Resize(int32_t width, int32_t height) {
+  width_ = width;
+  height_ = height;
+  if (host_) host_->Move(0, 0, width, height);
+}
+
+void CGuiNavigationHost::DestroyControl() {
+  control_.Reset();
+  host_.reset();
+}
+
+QWidget* CGuiNavigationHost::ControlWidget() const { return host_ ? host_->Widget() : nullptr; }
+
+}  // namespace kv::gframe
