@@ -89,6 +89,10 @@ struct DisplayRequest {
   std::array<std::string, 5> targets;
   std::string progId, initString;  // external SDK modules
   ISDKDDObjectID* menuObject = nullptr;
+  IUnknown* model = nullptr;  // the description reader
+  IUnknown* sdkManager = nullptr;
+  IUnknown* ddProcessing = nullptr;
+  IUnknown* frame = nullptr;  // the frame control (IVQGenericDtmGui)
   int32_t accessMode = 0;
   int32_t functionId = 0;
   std::string busId;
@@ -100,7 +104,8 @@ class DisplayPanel {
 public:
   virtual ~DisplayPanel();
   virtual bool HasDisplay(const std::string& displayId) const = 0;
-  // From the description (external false) or as an external SDK module.
+  // A display dialog of the description (external false) or an SDK module: the request's ProgID,
+  // or the description's module of that id when it has none.
   virtual HRESULT CreateDisplay(const DisplayRequest& request, bool external) = 0;
   // S_OK when the display is shown.
   virtual HRESULT ActivateDisplay(const std::string& displayId) = 0;
@@ -122,7 +127,7 @@ public:
   virtual HRESULT GetHostedModules(Variant* modules) = 0;
   virtual void Relay(int32_t first, int32_t second) = 0;
   virtual void SetGuiWritable(bool writable) = 0;
-  virtual void OnLanguageIDChange(IUnknown* model) = 0;
+  virtual void OnLanguageIDChange(IUnknown* model, const std::string& languageId) = 0;
   virtual void MouseWheel(int32_t delta) = 0;
   // The active display's window and whether it is a hosted SDK module.
   virtual QWidget* DisplayWindow(bool* isModule) const = 0;
@@ -196,7 +201,7 @@ public:
   HRESULT GetHostedModules(Variant*) override { return E_FAIL; }
   void Relay(int32_t, int32_t) override {}
   void SetGuiWritable(bool) override {}
-  void OnLanguageIDChange(IUnknown*) override {}
+  void OnLanguageIDChange(IUnknown*, const std::string&) override {}
   void MouseWheel(int32_t) override {}
   QWidget* DisplayWindow(bool* isModule) const override {
     if (isModule) *isModule = false;

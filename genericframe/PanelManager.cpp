@@ -414,7 +414,7 @@ void CGuiPanelManager::OnLanguageIDChange(const std::string& languageId, kv::gui
       [&]() -> int32_t {
         if (model_.OnLanguageIDChange(languageId, progress) != S_OK) return 0;
         (void)Header().OnLanguageIDChange(XmlModel());
-        Display().OnLanguageIDChange(XmlModel());
+        Display().OnLanguageIDChange(XmlModel(), languageId);
         const std::string current = Display().CurrentDisplay();
         if (!current.empty()) (void)Display().ActivateDisplay(current);
         RestoreDtmMenu();
@@ -583,6 +583,10 @@ DisplayRequest CGuiPanelManager::Request(const std::string& displayId) const {
   request.busId = busId_;
   request.connectionState = connectionState_;
   request.languageId = languageId_;
+  request.model = XmlModel();
+  request.sdkManager = sdkManager_.Get();
+  request.ddProcessing = ddProcessing_.Get();
+  request.frame = frame_.Get();
   return request;
 }
 
@@ -662,7 +666,7 @@ int32_t CGuiPanelManager::ShowDisplay(const std::string& displayId, int32_t modu
       request.progId = moduleProgId_;
       request.initString = moduleInitString_;
     }
-    created = Display().CreateDisplay(request, item == nullptr);
+    created = Display().CreateDisplay(request, true);
     if (loaded) *loaded = true;
   }
   int32_t result = 1;

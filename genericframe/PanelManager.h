@@ -10,6 +10,9 @@
 #include <string>
 #include <utility>
 
+#include <QPointer>
+#include <QWidget>
+
 #include "genericframe/HeaderHost.h"
 #include "genericframe/MenuChain.h"
 #include "genericframe/PanelHosts.h"
@@ -78,7 +81,7 @@ public:
 
   // Focus.
   void FocusNavigation();
-  QWidget* GetLastActiveWindow() const { return lastActiveWindow_; }
+  QWidget* GetLastActiveWindow() const { return lastActiveWindow_.data(); }
   void SetLastActiveWindow(QWidget* window) { lastActiveWindow_ = window; }
   QWidget* GetDisplayWindow(bool* isModule) const;
   bool TranslateMenuKey(QKeyEvent* key);
@@ -180,7 +183,7 @@ private:
   int32_t connectionState_ = 2;
   std::pair<int32_t, int32_t> savedMenu_{-1, -1};
   std::string languageId_;
-  QWidget* lastActiveWindow_ = nullptr;
+  QPointer<QWidget> lastActiveWindow_;  // cleared when the widget goes
   int32_t displayStyle_ = 0;
   bool moduleMode_ = false;
   std::string loadModuleId_, moduleProgId_, moduleInitString_;

@@ -273,7 +273,7 @@ TEST_F(PanelManagerTest, CallFunctionAndShowModuleCommands) {
   EXPECT_EQ(log->CallsOf("Manager.RequestModule"),
             (Calls{"Manager.RequestModule(20001,null)", "Manager.RequestModule(diag,null)"}));
   manager.ShowModule("modB");
-  EXPECT_EQ(log->CallsOf("Display.Create"), Calls{"Display.Create(modB,,external=0)"});
+  EXPECT_EQ(log->CallsOf("Display.Create"), Calls{"Display.Create(modB,,external=1)"});
   EXPECT_EQ(manager.OnCommand(4711, {}, 0), 0);  // not a frame command
 }
 

@@ -15,6 +15,14 @@ HRESULT FrameManagerFake::RequestModule(const std::string& moduleId, ISDKAsyncSt
   return S_OK;
 }
 
+HRESULT FrameManagerFake::GetObjectID(int32_t offline, const std::string& name, ISDKDDObjectID** id) {
+  if (auto nested = std::move(duringGetObjectID)) {
+    duringGetObjectID = nullptr;
+    nested();
+  }
+  return observers->GetObjectID(offline, name, id);
+}
+
 HRESULT FrameManagerFake::DestroyModule(const std::string& moduleId, int32_t* state) {
   log->Add("Manager.DestroyModule(" + moduleId + ")");
   if (state) *state = 4;

@@ -4,6 +4,7 @@
 // permission (ISDKManagerUI::PrivateDialogEnabled, scripted) and the device information (data
 // path and language).
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,8 @@ public:
   HRESULT dialogAnswer = S_OK;  // PrivateDialogEnabled's result
   bool dialogEnabled = true;    // ... and its flag
   kv::ComPtr<FakeDDInformation> information;
+  // Runs once at the next GetObjectID (a call arriving by nested dispatch while the caller works).
+  std::function<void()> duringGetObjectID;
 
   // ISDKManager
   HRESULT CreateCommunicationObject(ISDKCommServer**) override { return E_NOTIMPL; }
@@ -53,9 +56,7 @@ public:
   HRESULT DestroyModule(const std::string& moduleId, int32_t* state) override;
   HRESULT get_DDInformation(ISDKDDInformation** value) override;
   HRESULT get_DDProcessing(ISDKDDProcessing** value) override;
-  HRESULT GetObjectID(int32_t offline, const std::string& name, ISDKDDObjectID** id) override {
-    return observers->GetObjectID(offline, name, id);
-  }
+  HRESULT GetObjectID(int32_t offline, const std::string& name, ISDKDDObjectID** id) override;
   HRESULT FdtPrint(const std::string&, ISDKAsyncStatus*) override { return E_NOTIMPL; }
   HRESULT Print() override { return E_NOTIMPL; }
   HRESULT GetInstanceRelatedPath(std::string*) override { return E_NOTIMPL; }

@@ -87,7 +87,7 @@ public:
   HRESULT GetHostedModules(Variant* modules) override;
   void Relay(int32_t first, int32_t second) override;
   void SetGuiWritable(bool writable) override;
-  void OnLanguageIDChange(IUnknown*) override { Log("Display.OnLanguageIDChange"); }
+  void OnLanguageIDChange(IUnknown*, const std::string&) override { Log("Display.OnLanguageIDChange"); }
   void MouseWheel(int32_t delta) override;
   QWidget* DisplayWindow(bool* isModule) const override;
   void SetNavigationOptions(ISDKManager*, IUnknown*, const std::string& moduleId) override;
