@@ -45,6 +45,7 @@ public:
   bool UserMovedSplitter() const { return userMovedSplitter_; }
   QSplitter* TreeSplitter() const { return treeSplitter_; }
   QWidget* NavigationPanel() const { return navPanel_; }
+  QWidget* DisplayArea() const { return displayPanel_; }
   CGuiHeaderHost& Header() { return *header_; }
   CGuiDisplayHost& Displays() { return *display_; }
   CGuiNavigationHost& Navigation() { return *navigation_; }

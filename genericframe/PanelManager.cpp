@@ -224,6 +224,9 @@ HRESULT CGuiPanelManager::BuildGui(const std::string& dataPath, const std::strin
                                            connectionState_, panels_.frameWindow, leftLogo, rightLogo,
                                            static_cast<int32_t>(colour), buildModuleId, functionId_);
         if (FAILED(result)) return result;
+        // A frame without header control runs all the same: it counts as built, so that it follows
+        // the connection from now on.
+        if (result == S_FALSE && !Header().Control()) result = S_OK;
 
         bool tree = true, header = true, pictures = true;
         ReadGuiOptions(xml.Get(), buildModuleId, &tree, &header, &pictures);

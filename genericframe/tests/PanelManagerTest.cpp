@@ -98,6 +98,11 @@ TEST_F(PanelManagerTest, BuildsWithMenuBar) {
   EXPECT_EQ(panels.placed.main, (PanelRect{3, 130, 797, 600}));
 }
 
+TEST_F(PanelManagerTest, BuildsWithoutHeaderControl) {
+  manager.SetPanels(panels.Set(nav.Get(), nullptr), true);  // a header panel whose control is missing
+  EXPECT_EQ(Build(), S_OK);
+}
+
 TEST_F(PanelManagerTest, BuildsWithoutMenuBar) {
   ASSERT_EQ(Build("|EnableMenuBar=DISABLED|"), S_OK);
   EXPECT_FALSE(manager.MenuBarEnabled());
