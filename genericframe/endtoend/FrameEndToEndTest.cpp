@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "fdtcontainer/ContainerInterfaces.h"
@@ -62,7 +63,7 @@ struct FrameEndToEnd : kv::realdtm::testing::RealDtmTest {
     EXPECT_TRUE(RunUntil([&] { return control->State().Built(); }, 10000));
     return control;
   }
-  bool Close(FrameProject& project) {
+  bool Close() {
     VARIANT_BOOL agreed = VARIANT_FALSE;
     return host->As<IDtmActiveXControl>()->PrepareToRelease(&agreed) == S_OK && agreed != VARIANT_FALSE &&
            RunUntil([] { return true; }, 100);
@@ -103,12 +104,20 @@ TEST_F(FrameEndToEnd, SpecialistFunctionShowsTheTransmittersValues) {
       << tree->ShownText(handle, 1);
   EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-online").empty());
 
-  const std::string before = tree->ShownText(handle, 0);
+  // "de" relabels the tree: some labels of the first module change.
+  const auto labels = [&, t = tree] {
+    std::vector<std::string> texts;
+    for (const auto& [h, item] : control->Manager().Model().Modules().begin()->second.items)
+      texts.push_back(t->ShownText(h, 0));
+    return texts;
+  };
+  const std::vector<std::string> english = labels();
   EXPECT_EQ(control->OnLanguageIDChange("de"), S_OK);
   EXPECT_EQ(control->Manager().LanguageId(), "de");
-  EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-de").empty()) << before;
+  EXPECT_NE(labels(), english);
+  EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-de").empty());
 
-  ASSERT_TRUE(Close(project));
+  ASSERT_TRUE(Close());
   EXPECT_TRUE(control->IsDisconnected());
   EXPECT_TRUE(control->Manager().Model().Modules().empty());  // every observer released with the tree
 }
@@ -126,7 +135,7 @@ TEST_F(FrameEndToEnd, ParameterFunctionShowsTheOfflineDataSet) {
   control->Manager().CreateCallbackObjects(0, handle);
   EXPECT_TRUE(RunUntil([&, h = handle, t = tree] { return t->ShownText(h, 1) != "-----"; }, 5000));
   EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-offline").empty());
-  ASSERT_TRUE(Close(project));
+  ASSERT_TRUE(Close());
   EXPECT_TRUE(control->IsDisconnected());
 }
 
