@@ -1,5 +1,8 @@
 #include "genericframe/DisplayHost.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QStackedWidget>
 #include <QString>
 #include <QVBoxLayout>
@@ -82,8 +85,9 @@ CGuiDisplayHost::CGuiDisplayHost(QWidget* container, CGuiDisplayNavbarHost* navb
 }
 
 CGuiDisplayHost::~CGuiDisplayHost() {
-  // The entries release their interfaces; the pages go with the panel.
+  // The entries release their interfaces; the pages go with the panel (or here, without one).
   for (auto& [key, entry] : displays_) entry.host.reset();
+  if (stack_ && !stack_->parent()) delete stack_.data();
 }
 
 CDisplayEntry* CGuiDisplayHost::Find(const std::string& key) {
@@ -237,22 +241,21 @@ HRESULT CGuiDisplayHost::CreateModuleDisplay(const std::string& key, IUnknown* m
                                              int32_t connectionState, const std::string& languageId,
                                              const std::string& progId, const std::string& initText) {
   std::string module = progId, label, init = initText;
-  HRESULT pending = 1;
   if (module.empty()) {
     const auto xml = kv::QueryAs<IGuiXmlModel>(model);
     if (!xml) return 1;
     std::string describedInit;
-    pending = xml->GetExternModule(key, &module, &label, &describedInit);
-    if (FAILED(pending)) return 1;
+    if (FAILED(xml->GetExternModule(key, &module, &label, &describedInit))) return 1;
     if (!describedInit.empty()) init = describedInit;
   }
+  // Nothing recorded is a failure (1), also when the description knew the module.
   CDisplayEntry entry;
   entry.moduleId = key;
-  if (module.empty() || !MakePage(module, entry)) return pending;
+  if (module.empty() || !MakePage(module, entry)) return 1;
   entry.module = entry.host->As<ISDKModule>();
   if (!entry.module) {
     DropPage(entry);
-    return pending;
+    return 1;
   }
   entry.caption = label;
   const auto manager = kv::QueryAs<ISDKManager>(sdkManager);
@@ -412,20 +415,24 @@ void CGuiDisplayHost::RelayToModules(int32_t a, int32_t b) {
     if (entry.module) (void)entry.module->Reserved3(a, b);
 }
 
-HRESULT CGuiDisplayHost::LockGUI(bool wholeFrame) {
-  for (auto& [key, entry] : displays_) {
-    if (entry.module) (void)entry.module->LockGUI();
-    if (wholeFrame && entry.displayDialog)
-      if (const HRESULT hr = entry.displayDialog->LockGUI(); FAILED(hr)) return hr;
-  }
+HRESULT CGuiDisplayHost::ForEachDialog(const std::function<HRESULT(kv::dtm::IDisplayDlgControl&)>& call) {
+  for (auto& [key, entry] : displays_)
+    if (entry.displayDialog)
+      if (const HRESULT hr = call(*entry.displayDialog.Get()); FAILED(hr)) return hr;
   return S_OK;
 }
 
-HRESULT CGuiDisplayHost::UnlockGUI(bool wholeFrame) {
+HRESULT CGuiDisplayHost::LockGUI(bool wholeFrame) { return Lock(true, wholeFrame); }
+HRESULT CGuiDisplayHost::UnlockGUI(bool wholeFrame) { return Lock(false, wholeFrame); }
+
+HRESULT CGuiDisplayHost::Lock(bool lock, bool wholeFrame) {
+  // In key order: a module's answer is not looked at, a display dialog's failure ends the walk.
   for (auto& [key, entry] : displays_) {
-    if (entry.module) (void)entry.module->UnlockGUI();
-    if (wholeFrame && entry.displayDialog)
-      if (const HRESULT hr = entry.displayDialog->UnlockGUI(); FAILED(hr)) return hr;
+    if (entry.module) (void)(lock ? entry.module->LockGUI() : entry.module->UnlockGUI());
+    if (wholeFrame && entry.displayDialog) {
+      const HRESULT hr = lock ? entry.displayDialog->LockGUI() : entry.displayDialog->UnlockGUI();
+      if (FAILED(hr)) return hr;
+    }
   }
   return S_OK;
 }
@@ -442,13 +449,13 @@ HRESULT CGuiDisplayHost::OnLanguageIDChange(IUnknown* model, const std::string& 
   return S_OK;
 }
 
-void CGuiDisplayHost::QueryDisconnect(int32_t* state) {
+void CGuiDisplayHost::QueryModules(int32_t* state, const std::function<void(ISDKModule&, int32_t*)>& ask) {
   if (!state) return;
   *state = kDisplayReady;
   for (auto& [key, entry] : displays_) {
     if (!entry.module) continue;
     int32_t answer = kDisplayReady;
-    (void)entry.module->QueryDisconnect(&answer);
+    ask(*entry.module.Get(), &answer);
     if (answer == 1) {
       *state = 1;
       return;
@@ -457,19 +464,12 @@ void CGuiDisplayHost::QueryDisconnect(int32_t* state) {
   }
 }
 
+void CGuiDisplayHost::QueryDisconnect(int32_t* state) {
+  QueryModules(state, [](ISDKModule& module, int32_t* answer) { (void)module.QueryDisconnect(answer); });
+}
+
 void CGuiDisplayHost::QueryModuleRelease(const std::string& moduleId, int32_t* state) {
-  if (!state) return;
-  *state = kDisplayReady;
-  for (auto& [key, entry] : displays_) {
-    if (!entry.module) continue;
-    int32_t answer = kDisplayReady;
-    (void)entry.module->QueryModuleRelease(moduleId, &answer);
-    if (answer == 1) {
-      *state = 1;
-      return;
-    }
-    *state = std::min(*state, answer);
-  }
+  QueryModules(state, [&](ISDKModule& module, int32_t* answer) { (void)module.QueryModuleRelease(moduleId, answer); });
 }
 
 HRESULT CGuiDisplayHost::OnConnectionStatusChange(const std::string& busId, int32_t state) {
@@ -480,18 +480,12 @@ HRESULT CGuiDisplayHost::OnConnectionStatusChange(const std::string& busId, int3
 
 HRESULT CGuiDisplayHost::SetDisplayStyle(int32_t style) {
   displayStyle_ = style;
-  for (auto& [key, entry] : displays_)
-    if (entry.displayDialog)
-      if (const HRESULT hr = entry.displayDialog->SetDisplayStyle(style); FAILED(hr)) return hr;
-  return S_OK;
+  return ForEachDialog([style](kv::dtm::IDisplayDlgControl& d) { return d.SetDisplayStyle(style); });
 }
 
 HRESULT CGuiDisplayHost::SetDisplaysWritable(bool writable) {
   writable_ = writable;
-  for (auto& [key, entry] : displays_)
-    if (entry.displayDialog)
-      if (const HRESULT hr = entry.displayDialog->SetDTMWriteHandling(writable); FAILED(hr)) return hr;
-  return S_OK;
+  return ForEachDialog([writable](kv::dtm::IDisplayDlgControl& d) { return d.SetDTMWriteHandling(writable); });
 }
 
 QWidget* CGuiDisplayHost::GetCurrentWindow(int32_t* isModule) {

@@ -11,6 +11,7 @@
 // the description.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,7 +106,7 @@ public:
 
   bool HasDisplay(const std::string& key) const;
   // An external SDK module under key: progId (empty: the description's module of that id) with
-  // initText. 1 (or the description's answer) when it cannot be made.
+  // initText. 1 when it cannot be made (nothing recorded).
   HRESULT CreateModuleDisplay(const std::string& key, IUnknown* model, DisplayNavTargets* targets, IUnknown* sdkManager,
                               int32_t functionId, const std::string& busId, int32_t connectionState,
                               const std::string& languageId, const std::string& progId, const std::string& initText);
@@ -173,6 +174,11 @@ private:
   void DropPage(CDisplayEntry& entry);
   void Record(const std::string& key, CDisplayEntry entry);
   void ShowPage(QWidget* page);
+  // Asks every external module (the answer preset to 4): 1 at once, else the smallest answer.
+  void QueryModules(int32_t* state, const std::function<void(ISDKModule&, int32_t*)>& ask);
+  // Calls every display dialog in key order; the first failure ends the walk and is returned.
+  HRESULT Lock(bool lock, bool wholeFrame);
+  HRESULT ForEachDialog(const std::function<HRESULT(kv::dtm::IDisplayDlgControl&)>& call);
 
   QPointer<QWidget> container_;
   CGuiDisplayNavbarHost* navbar_;

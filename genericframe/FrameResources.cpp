@@ -14,96 +14,70 @@ namespace {
 // The glyphs the strips are drawn from.
 enum class Glyph { Blank, Home, First, Back, Forward, Last, Help, Tree, Header, Picture, Folder, Page, Value, Gear, Module, Edit };
 
+// One drawing step of a glyph: 'b' brush and 'p' pen colour (0xRRGGBB), 'r' rectangle and 'e'
+// ellipse (x, y, width, height), 'l' line (x1, y1, x2, y2), 'g' polygon (points as x, y pairs),
+// 't' a question mark centred in a rectangle.
+struct Step {
+  char op;
+  std::vector<int> v;
+};
+using Steps = std::vector<Step>;
+
+constexpr int kFill = 0xF0C83C;
+constexpr int kBlue = 0x285AC8;
+constexpr int kWhite = 0xFFFFFF;
+constexpr int kBlack = 0x000000;
+
+// The steps of every glyph, in the order of Glyph.
+const std::vector<Steps>& GlyphTable() {
+  static const std::vector<Steps> table{
+      {},                                                                                // Blank
+      {{'b', {kFill}}, {'g', {2, 8, 8, 2, 14, 8, 12, 8, 12, 14, 4, 14, 4, 8}}},          // Home
+      {{'b', {kBlack}}, {'r', {3, 3, 1, 10}}, {'g', {13, 3, 5, 8, 13, 13}}},             // First
+      {{'b', {kBlack}}, {'g', {11, 3, 4, 8, 11, 13}}},                                   // Back
+      {{'b', {kBlack}}, {'g', {5, 3, 12, 8, 5, 13}}},                                    // Forward
+      {{'b', {kBlack}}, {'g', {3, 3, 11, 8, 3, 13}}, {'r', {12, 3, 1, 10}}},             // Last
+      {{'b', {kBlue}}, {'e', {1, 1, 13, 13}}, {'p', {kWhite}}, {'t', {1, 1, 14, 14}}},   // Help
+      {{'l', {4, 2, 4, 13}},
+       {'l', {4, 6, 9, 6}},
+       {'l', {4, 12, 9, 12}},
+       {'b', {kFill}},
+       {'r', {9, 4, 5, 4}},
+       {'r', {9, 10, 5, 4}},
+       {'r', {2, 1, 4, 3}}},                                                             // Tree
+      {{'b', {kWhite}}, {'r', {1, 2, 13, 11}}, {'b', {kBlue}}, {'r', {1, 2, 13, 4}}},    // Header
+      {{'b', {0x96D2FF}}, {'r', {1, 2, 13, 11}}, {'b', {0x3C963C}}, {'g', {2, 12, 6, 6, 10, 12}}},  // Picture
+      {{'b', {kFill}}, {'r', {1, 4, 13, 9}}, {'r', {1, 2, 5, 2}}},                       // Folder
+      {{'b', {kWhite}}, {'r', {3, 1, 10, 13}}, {'l', {5, 5, 11, 5}}, {'l', {5, 8, 11, 8}}},  // Page
+      {{'b', {kWhite}}, {'r', {1, 4, 13, 7}}, {'l', {3, 7, 8, 7}}},                      // Value
+      {{'b', {0xA0A0A0}}, {'e', {2, 2, 11, 11}}, {'b', {kWhite}}, {'e', {6, 6, 3, 3}}},  // Gear
+      {{'b', {0x5AA05A}}, {'r', {1, 1, 13, 13}}, {'l', {1, 5, 14, 5}}},                  // Module
+      {{'b', {kWhite}}, {'r', {1, 3, 13, 9}}, {'l', {4, 5, 4, 10}}},                     // Edit
+  };
+  return table;
+}
+
 void DrawGlyph(QPainter& p, Glyph glyph, int x) {
   p.save();
   p.translate(x, 0);
   p.setPen(QPen(QColor(32, 32, 32), 1));
-  const QColor fill(240, 200, 60);
-  switch (glyph) {
-    case Glyph::Blank:
-      break;
-    case Glyph::Home:
-      p.setBrush(fill);
-      p.drawPolygon(QPolygon({QPoint(2, 8), QPoint(8, 2), QPoint(14, 8), QPoint(12, 8), QPoint(12, 14), QPoint(4, 14),
-                              QPoint(4, 8)}));
-      break;
-    case Glyph::First:
-      p.setBrush(Qt::black);
-      p.drawRect(3, 3, 1, 10);
-      p.drawPolygon(QPolygon({QPoint(13, 3), QPoint(5, 8), QPoint(13, 13)}));
-      break;
-    case Glyph::Back:
-      p.setBrush(Qt::black);
-      p.drawPolygon(QPolygon({QPoint(11, 3), QPoint(4, 8), QPoint(11, 13)}));
-      break;
-    case Glyph::Forward:
-      p.setBrush(Qt::black);
-      p.drawPolygon(QPolygon({QPoint(5, 3), QPoint(12, 8), QPoint(5, 13)}));
-      break;
-    case Glyph::Last:
-      p.setBrush(Qt::black);
-      p.drawPolygon(QPolygon({QPoint(3, 3), QPoint(11, 8), QPoint(3, 13)}));
-      p.drawRect(12, 3, 1, 10);
-      break;
-    case Glyph::Help:
-      p.setBrush(QColor(40, 90, 200));
-      p.drawEllipse(1, 1, 13, 13);
-      p.setPen(Qt::white);
-      p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, "?");
-      break;
-    case Glyph::Tree:
-      p.drawLine(4, 2, 4, 13);
-      p.drawLine(4, 6, 9, 6);
-      p.drawLine(4, 12, 9, 12);
-      p.setBrush(fill);
-      p.drawRect(9, 4, 5, 4);
-      p.drawRect(9, 10, 5, 4);
-      p.drawRect(2, 1, 4, 3);
-      break;
-    case Glyph::Header:
-      p.setBrush(Qt::white);
-      p.drawRect(1, 2, 13, 11);
-      p.setBrush(QColor(40, 90, 200));
-      p.drawRect(1, 2, 13, 4);
-      break;
-    case Glyph::Picture:
-      p.setBrush(QColor(150, 210, 255));
-      p.drawRect(1, 2, 13, 11);
-      p.setBrush(QColor(60, 150, 60));
-      p.drawPolygon(QPolygon({QPoint(2, 12), QPoint(6, 6), QPoint(10, 12)}));
-      break;
-    case Glyph::Folder:
-      p.setBrush(fill);
-      p.drawRect(1, 4, 13, 9);
-      p.drawRect(1, 2, 5, 2);
-      break;
-    case Glyph::Page:
-      p.setBrush(Qt::white);
-      p.drawRect(3, 1, 10, 13);
-      p.drawLine(5, 5, 11, 5);
-      p.drawLine(5, 8, 11, 8);
-      break;
-    case Glyph::Value:
-      p.setBrush(Qt::white);
-      p.drawRect(1, 4, 13, 7);
-      p.drawLine(3, 7, 8, 7);
-      break;
-    case Glyph::Gear:
-      p.setBrush(QColor(160, 160, 160));
-      p.drawEllipse(2, 2, 11, 11);
-      p.setBrush(Qt::white);
-      p.drawEllipse(6, 6, 3, 3);
-      break;
-    case Glyph::Module:
-      p.setBrush(QColor(90, 160, 90));
-      p.drawRect(1, 1, 13, 13);
-      p.drawLine(1, 5, 14, 5);
-      break;
-    case Glyph::Edit:
-      p.setBrush(Qt::white);
-      p.drawRect(1, 3, 13, 9);
-      p.drawLine(4, 5, 4, 10);
-      break;
+  for (const Step& step : GlyphTable().at(static_cast<std::size_t>(glyph))) {
+    const std::vector<int>& v = step.v;
+    switch (step.op) {
+      case 'b': p.setBrush(QColor(QRgb(v[0]))); break;
+      case 'p': p.setPen(QColor(QRgb(v[0]))); break;
+      case 'r': p.drawRect(v[0], v[1], v[2], v[3]); break;
+      case 'e': p.drawEllipse(v[0], v[1], v[2], v[3]); break;
+      case 'l': p.drawLine(v[0], v[1], v[2], v[3]); break;
+      case 't': p.drawText(QRect(v[0], v[1], v[2], v[3]), Qt::AlignCenter, "?"); break;
+      case 'g': {
+        QPolygon polygon;
+        for (std::size_t i = 0; i + 1 < v.size(); i += 2) polygon << QPoint(v[i], v[i + 1]);
+        p.drawPolygon(polygon);
+        break;
+      }
+      default: break;
+    }
   }
   p.restore();
 }

@@ -15,27 +15,14 @@
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/testsupport/GuiFakes.h"
 #include "genericframe/testsupport/FrameClasses.h"
+#include "genericframe/testsupport/HostFakes.h"
 
 namespace {
 
 using namespace kv::gframe;
 
 // Records only the frame commands (the shared recording sink ignores them, as non-frames do).
-struct CommandRecorder : kv::gui::FrameCommandSink {
-  std::vector<std::string> commands;
-  void ShowModule(const std::string&) override {}
-  void SetLanguage(const std::string&) override {}
-  void CallFunction(const std::string&) override {}
-  void Help(int64_t) override {}
-  void MenuHeightChanged(int32_t) override {}
-  void SaveLastActiveWindow(QWidget*) override {}
-  void ActivateChildOf(QWidget*) override {}
-  void SetFocusWindow(QWidget*, QWidget*) override {}
-  void Navigate(int32_t, int32_t, uint64_t) override {}
-  void ExecuteCommand(int32_t id, bool checked) override {
-    commands.push_back("ExecuteCommand(" + std::to_string(id) + "," + (checked ? "1" : "0") + ")");
-  }
-};
+using CommandRecorder = kv::gftest::FrameEventRecorder;
 
 kv::ComPtr<IToolbarControl> MakeMainToolbar(CommandRecorder& sink) {
   kv::ComPtr<IToolbarControl> bar;
@@ -72,7 +59,7 @@ TEST(ToolbarControl, StatesStylesAndClicks) {
   EXPECT_EQ(bar->Click(32783), S_FALSE);
   EXPECT_EQ(bar->CheckButton(32771, true), S_OK);
   EXPECT_EQ(bar->Click(32771), S_OK);
-  EXPECT_EQ(sink.commands, (std::vector<std::string>{"ExecuteCommand(32771,0)", "ExecuteCommand(57670,0)",
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"ExecuteCommand(32771,0)", "ExecuteCommand(57670,0)",
                                                       "ExecuteCommand(32771,0)"}));
   EXPECT_EQ(bar->EnableButton(12345, true), E_INVALIDARG);
 }
