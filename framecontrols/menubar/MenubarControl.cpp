@@ -1,13 +1,18 @@
 #include "framecontrols/menubar/MenubarControl.h"
 
 #include <QAction>
+#include <QFontDatabase>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QToolBar>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 #include "framecontrols/menubar/EnumPopup.h"
 #include "genericframe/dtmobjects/VariantTable.h"
@@ -30,7 +35,12 @@ using namespace kv::guixml;
 
 namespace {
 
+constexpr uint8_t kButtonChecked = 0x01;  // TBSTATE_CHECKED
 constexpr uint8_t kButtonEnabled = 0x04;  // TBSTATE_ENABLED
+constexpr uint8_t kButtonHidden = 0x08;   // TBSTATE_HIDDEN
+constexpr uint8_t kCheckStyle = 0x02;     // BTNS_CHECK
+// Where a tool-bar action keeps the command identifier of its button.
+constexpr const char* kButtonCommand = "kvButtonCommand";
 
 // One row of the menu table; false when a needed cell cannot be read.
 struct Row {
@@ -78,7 +88,64 @@ std::string StripMnemonics(const std::string& label) {
   return shown;
 }
 
+TitlePlace PlaceTitle(int32_t itemLeft, int32_t itemTop, int32_t itemWidth, int32_t itemHeight, int32_t textWidth,
+                      int32_t textHeight) {
+  return {itemLeft + static_cast<int32_t>(std::lround((itemWidth - textWidth) * 0.5)),
+          itemTop + static_cast<int32_t>(std::lround((itemHeight - textHeight) * 0.5))};
+}
+
 // ---- widgets --------------------------------------------------------------------------------
+
+// The look of the bar's top-level titles: the label without mnemonics in the system's
+// icon-title font, centred in an item as wide as the text plus 2, grey when disabled, and a
+// one-pixel raised frame (highlight at top and left, shadow at right and bottom) on the title
+// under the mouse. Everything else is the application style's.
+namespace {
+
+class TitleStyle final : public QProxyStyle {
+public:
+  static QFont TitleFont() { return QFontDatabase::systemFont(QFontDatabase::TitleFont); }
+
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    const QSize base = QProxyStyle::sizeFromContents(type, option, size, widget);
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (type != CT_MenuBarItem || !item) return base;
+    const QString shown = QString::fromStdString(StripMnemonics(item->text.toStdString()));
+    return {TitleWidth(QFontMetrics(TitleFont()).horizontalAdvance(shown)), base.height()};
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element != CE_MenuBarItem || !item) {
+      QProxyStyle::drawControl(element, option, painter, widget);
+      return;
+    }
+    const QRect rect = item->rect;
+    painter->save();
+    painter->fillRect(rect, item->palette.color(QPalette::Button));
+    if (item->state & (State_Selected | State_Sunken)) {
+      painter->setPen(kv::gui::SystemColor(kv::gui::COLOR_BTNHIGHLIGHT));
+      painter->drawLine(rect.topLeft(), rect.topRight());
+      painter->drawLine(rect.topLeft(), rect.bottomLeft());
+      painter->setPen(kv::gui::SystemColor(kv::gui::COLOR_BTNSHADOW));
+      painter->drawLine(rect.topRight(), rect.bottomRight());
+      painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    }
+    const QString shown = QString::fromStdString(StripMnemonics(item->text.toStdString()));
+    const QFontMetrics metrics(TitleFont());
+    const TitlePlace place = PlaceTitle(rect.x(), rect.y(), rect.width(), rect.height(),
+                                        metrics.horizontalAdvance(shown), metrics.height());
+    painter->setFont(TitleFont());
+    painter->setPen(item->state & State_Enabled ? item->palette.color(QPalette::ButtonText)
+                                                : kv::gui::SystemColor(kv::gui::COLOR_GRAYTEXT));
+    painter->drawText(place.x, place.y + metrics.ascent(), shown);
+    painter->restore();
+  }
+};
+
+}  // namespace
 
 class MenuBarWidget final : public QWidget {
 public:
@@ -200,6 +267,9 @@ void CMenubarControl::ReplaceBar() {
   if (widget_->bar) widget_->bar->deleteLater();
   widget_->bar = new QMenuBar(widget_);
   widget_->bar->setNativeMenuBar(false);
+  auto* style = new TitleStyle;
+  style->setParent(widget_->bar);
+  widget_->bar->setStyle(style);
   widget_->bar->show();
 }
 
@@ -597,30 +667,85 @@ HRESULT CMenubarControl::LoadImageList(IUnknown* model, kv::gui::FrameCommandSin
 }
 
 HRESULT CMenubarControl::AddButton(const std::string& item, int32_t commandId, kv::gui::FrameCommandSink*,
-                                   uint8_t state, uint8_t) {
+                                   uint8_t state, uint8_t style) {
   QToolBar* tools = ToolBar();
   if (!tools) return S_FALSE;
-  auto* action = new QAction(QString::fromStdString(StripMnemonics(item)), tools);
-  action->setEnabled((state & kButtonEnabled) != 0);
-  tools->addAction(action);
-  QObject::connect(action, &QAction::triggered, action, [this, commandId] { OnCommand(commandId); });
-  actions_[commandId] = action;
+  AddToolButton(new QAction(QString::fromStdString(StripMnemonics(item)), tools), commandId, state, style);
   return S_OK;
 }
 
 HRESULT CMenubarControl::AddToolbarButton(int32_t imageId, int32_t commandId, kv::gui::FrameCommandSink*, uint8_t state,
-                                          uint8_t) {
+                                          uint8_t style) {
   QToolBar* tools = ToolBar();
   if (!tools) return S_FALSE;
-  const int32_t id = commandId + kFirstMenuCommand;
   auto* action = new QAction(tools);
   if (toolImages_ && imageId >= 0 && imageId < toolImages_->Count())
     action->setIcon(QIcon(QPixmap::fromImage(toolImages_->Image(imageId))));
-  action->setEnabled((state & kButtonEnabled) != 0);
-  tools->addAction(action);
-  QObject::connect(action, &QAction::triggered, action, [this, id] { OnCommand(id); });
-  actions_[id] = action;
+  AddToolButton(action, commandId + kFirstMenuCommand, state, style);
   return S_OK;
+}
+
+void CMenubarControl::AddToolButton(QAction* action, int32_t commandId, uint8_t state, uint8_t style) {
+  action->setProperty(kButtonCommand, commandId);
+  action->setCheckable((style & kCheckStyle) != 0 || (state & kButtonChecked) != 0);
+  action->setChecked((state & kButtonChecked) != 0);
+  action->setEnabled((state & kButtonEnabled) != 0);
+  action->setVisible((state & kButtonHidden) == 0);
+  if (toolTips_ && commandId != 0) action->setToolTip(QString::fromStdString(toolTips_->LoadString(commandId).value_or("")));
+  ToolBar()->addAction(action);
+  QObject::connect(action, &QAction::triggered, action, [this, commandId] { OnCommand(commandId); });
+  actions_[commandId] = action;
+}
+
+QAction* CMenubarControl::ButtonOf(int32_t commandId) const {
+  QToolBar* tools = ToolBar();
+  if (!tools) return nullptr;
+  for (QAction* action : tools->actions())
+    if (action->property(kButtonCommand).toInt() == commandId && action->property(kButtonCommand).isValid())
+      return action;
+  return nullptr;
+}
+
+int32_t CMenubarControl::EnableButton(int32_t commandId, bool enable) {
+  QAction* button = ButtonOf(commandId);
+  if (!button) return 1;
+  button->setEnabled(enable);
+  return 0;
+}
+
+int32_t CMenubarControl::IsButtonEnabled(int32_t commandId, bool* enabled) const {
+  return ButtonState(commandId, &QAction::isEnabled, enabled);
+}
+
+int32_t CMenubarControl::CheckButton(int32_t commandId, bool check) {
+  QAction* button = ButtonOf(commandId);
+  if (!button) return 1;
+  if (check) button->setCheckable(true);
+  button->setChecked(check);
+  return 0;
+}
+
+int32_t CMenubarControl::IsButtonChecked(int32_t commandId, bool* checked) const {
+  return ButtonState(commandId, &QAction::isChecked, checked);
+}
+
+int32_t CMenubarControl::ButtonState(int32_t commandId, bool (QAction::*read)() const, bool* answer) const {
+  QAction* button = ButtonOf(commandId);
+  if (!button || !answer) return 1;
+  *answer = (button->*read)();
+  return 0;
+}
+
+void CMenubarControl::SetToolTipInstance(const kv::gui::ResourceModule* resources) {
+  toolTips_ = resources;
+  QToolBar* tools = ToolBar();
+  if (!tools) return;
+  for (QAction* action : tools->actions()) {
+    const int32_t id = action->property(kButtonCommand).toInt();
+    if (!action->property(kButtonCommand).isValid()) continue;
+    action->setToolTip(resources && id != 0 ? QString::fromStdString(resources->LoadString(id).value_or(""))
+                                            : QString());
+  }
 }
 
 // ---- CQXMenu --------------------------------------------------------------------------------

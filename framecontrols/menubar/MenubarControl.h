@@ -48,6 +48,15 @@ inline constexpr int32_t kInitialMenuHeight = 19;
 // A label without its mnemonics: single ampersands removed, doubled ones made single.
 std::string StripMnemonics(const std::string& label);
 
+// Where a top-level title's text goes in its item: centred, each offset rounded to the nearest
+// pixel. A title item is its text's width plus 2 wide.
+struct TitlePlace {
+  int32_t x = 0, y = 0;
+};
+TitlePlace PlaceTitle(int32_t itemLeft, int32_t itemTop, int32_t itemWidth, int32_t itemHeight, int32_t textWidth,
+                      int32_t textHeight);
+inline int32_t TitleWidth(int32_t textWidth) { return textWidth + 2; }
+
 struct MenuCommand {
   std::string id;  // what the command names
   int32_t action = 0;
@@ -103,6 +112,20 @@ public:
   // Enabled and check state of the module's own commands from the module.
   void RefreshModuleCommands();
 
+  // Tool-bar buttons by their command identifier (the identifier a button was added with; for
+  // AddToolbarButton that is 1324 + its number). EnableButton and CheckButton answer 0 when the
+  // tool bar has the button, 1 otherwise; IsButtonEnabled and IsButtonChecked answer 1 without
+  // writing when there is no such button, else write the answer and return 0. A button checked
+  // here shows pressed from then on, as a check button does.
+  int32_t EnableButton(int32_t commandId, bool enable);
+  int32_t IsButtonEnabled(int32_t commandId, bool* enabled) const;
+  int32_t CheckButton(int32_t commandId, bool check);
+  int32_t IsButtonChecked(int32_t commandId, bool* checked) const;
+  // The library whose strings give the buttons' tool tips (string number = the button's command
+  // identifier); without one a button's tip is its text, if it has one.
+  void SetToolTipInstance(const kv::gui::ResourceModule* resources);
+  void ClearToolTipInstance() { SetToolTipInstance(nullptr); }
+
   // For tests and the frame's host.
   const std::vector<MenuCommand>& Commands() const { return commands_; }
   int32_t PopupCount() const { return static_cast<int32_t>(popups_.size()); }
@@ -122,6 +145,9 @@ private:
   void ReleaseModuleTarget();
   void WriteEnum(int32_t popupIndex, int32_t value);
   HRESULT ModelOf(IUnknown* model, kv::ComPtr<kv::guixml::IGuiXmlModel>* out) const;
+  QAction* ButtonOf(int32_t commandId) const;
+  int32_t ButtonState(int32_t commandId, bool (QAction::*read)() const, bool* answer) const;
+  void AddToolButton(QAction* action, int32_t commandId, uint8_t state, uint8_t style);
   HRESULT MakeToolBar(const char* name, const kv::gui::ResourceModule* resources, int32_t resourceId,
                       int32_t imageWidth, uint32_t mask);
 
@@ -137,6 +163,7 @@ private:
   int32_t menuHeight_ = kInitialMenuHeight;
   kv::ComPtr<ISDKObserverCallback> forwarder_;
   std::unique_ptr<kv::gui::ImageStrip> toolImages_;
+  const kv::gui::ResourceModule* toolTips_ = nullptr;
   MenuBarWidget* widget_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
@@ -515,6 +516,11 @@ HRESULT NavigationCtrl::AddModule(const std::string& iconPath, const std::string
                   QString::fromStdString(label));
   if (number == 0) SwitchModule(std::max(tabs->currentIndex(), 0));
   tabs->show();
+  // The tabs take the system's icon-title font once, with the first module.
+  if (!tabFontSet_) {
+    tabs->setFont(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    tabFontSet_ = true;
+  }
   Relayout();
   return S_OK;
 }

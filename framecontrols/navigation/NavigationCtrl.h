@@ -139,6 +139,7 @@ private:
   std::vector<std::unique_ptr<Module>> modules_;
   int32_t active_ = -1;
   int32_t previous_ = -1;
+  bool tabFontSet_ = false;
   NavigationWidget* widget_ = nullptr;  // owned; disposed of with the control
 };
 

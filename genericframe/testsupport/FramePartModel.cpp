@@ -144,4 +144,46 @@ HRESULT FramePartModel::GetExternModule(const Text& moduleId, Text* progId, Text
   return S_OK;
 }
 
+// ---------------------------------------------------------------- header tables
+
+HRESULT FramePartModel::GetHeaderVarRef(kv::guixml::Mode mode, const Text& mapping, Text* id,
+                                        kv::guixml::ParType* origin, Text* labelRef, Text* statusId,
+                                        kv::guixml::HeaderVarType* kind) {
+  if (const HRESULT hr = Log("GetHeaderVarRef", std::to_string(mode) + "," + mapping); FAILED(hr)) return hr;
+  const auto it = headerVars.find({mode, mapping});
+  if (it == headerVars.end()) return S_FALSE;
+  *id = it->second.id;
+  *origin = it->second.origin;
+  *labelRef = it->second.labelRef;
+  *statusId = it->second.statusId;
+  *kind = it->second.kind;
+  return S_OK;
+}
+
+HRESULT FramePartModel::GetLogo(kv::guixml::LogoType type, Variant* list) {
+  if (const HRESULT hr = Log("GetLogo", std::to_string(type)); FAILED(hr)) return hr;
+  *list = logos;
+  return S_OK;
+}
+
+HRESULT FramePartModel::GetParameterRef(const Text& id, kv::guixml::ParType, Text* ref) {
+  if (const HRESULT hr = Log("GetParameterRef", id); FAILED(hr)) return hr;
+  const auto it = parameterRefs.find(id);
+  *ref = it == parameterRefs.end() ? std::string() : it->second;
+  return it == parameterRefs.end() ? S_FALSE : S_OK;
+}
+
+HRESULT FramePartModel::GetHeaderCtrlInfo(kv::guixml::Mode mode, const Text& mapping, Text* id, Text* progId,
+                                          Text* init, int32_t* width, int32_t* height) {
+  if (const HRESULT hr = Log("GetHeaderCtrlInfo", std::to_string(mode) + "," + mapping); FAILED(hr)) return hr;
+  const auto it = headerCtrls.find({mode, mapping});
+  if (it == headerCtrls.end()) return S_FALSE;
+  *id = it->second.id;
+  *progId = it->second.progId;
+  *init = it->second.init;
+  *width = it->second.width;
+  *height = it->second.height;
+  return S_OK;
+}
+
 }  // namespace kv::gftest

@@ -84,6 +84,29 @@ public:
   HRESULT GetDisplayButtonNav(const Text& moduleId, const Text& displayId, Text* first, Text* prev, Text* next,
                               Text* last, Text* home) override;
   HRESULT GetExternModule(const Text& moduleId, Text* progId, Text* label, Text* init) override;
+  // The header's tables: variables by (mode, mapping), the vendor logo list, picture references
+  // by parameter, and the hosted modules' control information by (mode, mapping). An unknown
+  // mapping answers S_FALSE.
+  struct HeaderVar {
+    std::string id;
+    kv::guixml::ParType origin = kv::guixml::PAR_VARIABLE;
+    std::string labelRef, statusId;
+    kv::guixml::HeaderVarType kind = kv::guixml::HEADERVARTYPE_UNDEF;
+  };
+  struct HeaderCtrl {
+    std::string id, progId, init;
+    int32_t width = 0, height = 0;
+  };
+  std::map<std::pair<int32_t, std::string>, HeaderVar> headerVars;
+  Variant logos;
+  std::map<std::string, std::string> parameterRefs;
+  std::map<std::pair<int32_t, std::string>, HeaderCtrl> headerCtrls;
+  HRESULT GetHeaderVarRef(kv::guixml::Mode mode, const Text& mapping, Text* id, kv::guixml::ParType* origin,
+                          Text* labelRef, Text* statusId, kv::guixml::HeaderVarType* kind) override;
+  HRESULT GetLogo(kv::guixml::LogoType type, Variant* logos) override;
+  HRESULT GetParameterRef(const Text& id, kv::guixml::ParType, Text* ref) override;
+  HRESULT GetHeaderCtrlInfo(kv::guixml::Mode mode, const Text& mapping, Text* id, Text* progId, Text* init,
+                            int32_t* width, int32_t* height) override;
 
 
 private:

@@ -8,7 +8,10 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QMenu>
+#include <QFontDatabase>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyleOptionMenuItem>
 #include <QToolBar>
 #include <QWidget>
 
@@ -22,6 +25,7 @@
 #include "framecontrols/menubar/MenubarControl.h"
 #include "genericframe/testsupport/FramePartModel.h"
 #include "genericframe/testsupport/ObserverFakes.h"
+#include "platform/gui/Appearance.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/gui/testsupport/GuiFakes.h"
@@ -369,6 +373,50 @@ TEST_F(MenubarFixture, ToolBarVariant) {
   tools.Reset();
 }
 
+TEST_F(MenubarFixture, ToolBarButtonsByCommandIdentifier) {
+  kv::gui::ResourceModule resources("module");
+  resources.AddPicture(140, [] { return QImage(32, 16, QImage::Format_RGB32); });
+  resources.AddString(1326, "Read from device");
+  ASSERT_EQ(control->LoadToolbarImageList(&sink, &resources, 140, 16, 1, 0xFF), S_OK);
+  ASSERT_EQ(control->AddToolbarButton(0, 2, &sink, 4, 0), S_OK);  // command 1326
+  ASSERT_EQ(control->AddButton("Lock", 7000, &sink, 5, 2), S_OK);  // a check button, checked
+  ASSERT_EQ(control->AddButton("Hidden", 7001, &sink, 8, 0), S_OK);
+
+  struct Case {
+    int32_t id;
+    int32_t result;
+    bool enabled, checked;
+  } const before[] = {{1326, 0, true, false}, {7000, 0, true, true}, {7001, 0, false, false}, {2, 1, false, false}};
+  for (const Case& c : before) {
+    bool enabled = false, checked = false;
+    EXPECT_EQ(control->IsButtonEnabled(c.id, &enabled), c.result) << c.id;
+    EXPECT_EQ(control->IsButtonChecked(c.id, &checked), c.result) << c.id;
+    EXPECT_EQ(enabled, c.enabled) << c.id;
+    EXPECT_EQ(checked, c.checked) << c.id;
+  }
+  EXPECT_FALSE(control->ActionOf(7001)->isVisible());
+
+  EXPECT_EQ(control->EnableButton(1326, false), 0);
+  EXPECT_EQ(control->CheckButton(1326, true), 0);
+  EXPECT_EQ(control->CheckButton(7000, false), 0);
+  EXPECT_EQ(control->EnableButton(2, true), 1);  // a number, not the button's identifier
+  EXPECT_EQ(control->CheckButton(99, true), 1);
+  bool state = true;
+  EXPECT_EQ(control->IsButtonEnabled(1326, &state), 0);
+  EXPECT_FALSE(state);
+  EXPECT_EQ(control->IsButtonChecked(1326, &state), 0);
+  EXPECT_TRUE(state);
+  EXPECT_EQ(control->IsButtonChecked(7000, &state), 0);
+  EXPECT_FALSE(state);
+
+  // Tips come from the tip library's strings by command identifier, and go with it.
+  control->SetToolTipInstance(&resources);
+  EXPECT_EQ(control->ActionOf(1326)->toolTip().toStdString(), "Read from device");
+  control->ClearToolTipInstance();
+  EXPECT_EQ(control->ActionOf(1326)->toolTip().toStdString(), "");
+  EXPECT_EQ(control->ActionOf(7000)->toolTip().toStdString(), "Lock");
+}
+
 TEST_F(MenubarFixture, BarPicture) {
   ASSERT_EQ(Load(), S_OK);
   MakeReady({1, 2, 3}, 2);
@@ -380,6 +428,59 @@ TEST_F(MenubarFixture, BarPicture) {
   QMenu* mode = control->Popup(0)->Menu();
   mode->adjustSize();
   EXPECT_FALSE(kv::gui::test::GrabPng(mode, "menubar_enum_popup").empty());
+}
+
+TEST(MenubarRules, TitlesAreCentredAndTwoPixelsWiderThanTheirText) {
+  struct Case {
+    int32_t left, top, width, height, textWidth, textHeight;
+    int32_t x, y;
+  } const cases[] = {
+      {10, 0, 42, 19, 40, 13, 11, 3},  // 1 and 3
+      {0, 2, 43, 20, 40, 15, 2, 5},    // 1.5 and 2.5 round away from zero
+      {5, 0, 30, 10, 40, 14, 0, -2},   // a text wider than its item
+  };
+  for (const Case& c : cases) {
+    const TitlePlace place = PlaceTitle(c.left, c.top, c.width, c.height, c.textWidth, c.textHeight);
+    EXPECT_EQ(place.x, c.x) << c.width;
+    EXPECT_EQ(place.y, c.y) << c.width;
+  }
+  EXPECT_EQ(TitleWidth(40), 42);
+}
+
+TEST_F(MenubarFixture, TheTitleUnderTheMouseIsFramedRaisedAndTitlesShowNoMnemonics) {
+  ASSERT_EQ(Load(), S_OK);
+  QMenuBar* bar = control->MenuBar();
+  bar->adjustSize();
+  QAction* file = bar->actions().front();
+  const QRect item = bar->actionGeometry(file);
+  ASSERT_FALSE(item.isEmpty());
+  const QString shown = QStringLiteral("File");
+  EXPECT_EQ(item.width(), QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont)).horizontalAdvance(shown) + 2);
+
+  // One title drawn cold and hot.
+  QStyleOptionMenuItem option;
+  option.initFrom(bar);
+  option.rect = QRect(0, 0, item.width(), item.height());
+  option.text = file->text();
+  option.menuItemType = QStyleOptionMenuItem::Normal;
+  option.state = QStyle::State_Enabled;
+  QImage cold(option.rect.size(), QImage::Format_RGB32);
+  QImage hot(option.rect.size(), QImage::Format_RGB32);
+  for (QImage* image : {&cold, &hot}) {
+    if (image == &hot) option.state |= QStyle::State_Selected;
+    QPainter painter(image);
+    bar->style()->drawControl(QStyle::CE_MenuBarItem, &option, &painter, bar);
+  }
+  const QRgb face = option.palette.color(QPalette::Button).rgb();
+  const QRgb light = kv::gui::SystemColor(kv::gui::COLOR_BTNHIGHLIGHT).rgb();
+  const QRgb shadow = kv::gui::SystemColor(kv::gui::COLOR_BTNSHADOW).rgb();
+  EXPECT_EQ(cold.pixel(0, 0), face);
+  EXPECT_EQ(cold.pixel(cold.width() - 1, cold.height() - 1), face);
+  EXPECT_EQ(hot.pixel(0, 0), light);
+  EXPECT_EQ(hot.pixel(hot.width() / 2, 0), light);
+  EXPECT_EQ(hot.pixel(0, hot.height() / 2), light);
+  EXPECT_EQ(hot.pixel(hot.width() - 1, hot.height() / 2), shadow);
+  EXPECT_EQ(hot.pixel(hot.width() / 2, hot.height() - 1), shadow);
 }
 
 TEST_F(MenubarFixture, AWidgetDestroyedByItsContainerLeavesTheControlWorking) {
