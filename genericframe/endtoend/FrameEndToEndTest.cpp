@@ -63,10 +63,14 @@ struct FrameEndToEnd : kv::realdtm::testing::RealDtmTest {
     EXPECT_TRUE(RunUntil([&] { return control->State().Built(); }, 10000));
     return control;
   }
+  // Closes the function; the widgets of the released controls go before the project may unload
+  // their libraries.
   bool Close() {
     VARIANT_BOOL agreed = VARIANT_FALSE;
-    return host->As<IDtmActiveXControl>()->PrepareToRelease(&agreed) == S_OK && agreed != VARIANT_FALSE &&
-           RunUntil([] { return true; }, 100);
+    const bool closed = host->As<IDtmActiveXControl>()->PrepareToRelease(&agreed) == S_OK && agreed != VARIANT_FALSE &&
+                        RunUntil([] { return true; }, 100);
+    kv::gui::FlushDeferredDeletes();
+    return closed;
   }
   // The first variable item of the first module and the tree that shows it.
   static std::pair<int32_t, kv::fparts::CTreeListCtrl*> FirstVariable(CVQGenericDtmGui& control) {
