@@ -15,6 +15,8 @@ struct IProgressSink {
   virtual void SetRange(int32_t low, int32_t high) = 0;
   virtual void SetStep(int32_t step) = 0;
   virtual void StepIt() = 0;
+  // Moves the bar to pos (the display dialog's last step); sinks without a position ignore it.
+  virtual void SetPos(int32_t /*pos*/) {}
 
 protected:
   ~IProgressSink() = default;
