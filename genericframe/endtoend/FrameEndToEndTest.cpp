@@ -104,6 +104,7 @@ TEST_F(FrameEndToEnd, SpecialistFunctionShowsTheTransmittersValues) {
   EXPECT_EQ(tree->ShownText(handle, 1), "-----");
   control->Manager().CreateCallbackObjects(0, handle);  // what expanding its branch does
   control->Manager().OnSelChanged(0, handle);
+  EXPECT_NE(control->Manager().GetDisplayWindow(nullptr), nullptr);  // the item's display dialog
   EXPECT_TRUE(RunUntil([&, h = handle, t = tree] { return t->ShownText(h, 1) != "-----"; }, 20000))
       << tree->ShownText(handle, 1);
   EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-online").empty());
