@@ -1,6 +1,7 @@
 #include "genericframe/FrameCallbacks.h"
-#include "genericframe/ToolbarControl.h"
 
+#include "genericframe/FrameControl.h"
+#include "genericframe/ToolbarControl.h"
 #include "genericframe/dtmobjects/DtmItemObject.h"
 #include "genericframe/dtmobjects/FramePartInterfaces.h"
 #include "genericframe/dtmobjects/VariantTable.h"
@@ -268,6 +269,8 @@ const kv::ComClassInfo kClasses[] = {
      {}},
     {kToolbarControlClassId, "ORVGui.ToolbarControl.1", kToolbarControlProgId, "ToolbarControl Class",
      &CreateToolbarControl, {}},
+    {kGenericDtmGuiClassId, "ORVGui.VQGenericDtmGui.1", kGenericDtmGuiProgId, "DAVUZA.VQGenericDtmGui Ctrl",
+     &kv::CreateComInstance<CVQGenericDtmGui>, {}},
 };
 
 }  // namespace

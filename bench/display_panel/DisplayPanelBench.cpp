@@ -7,6 +7,8 @@
 //   engine's write); the manager's observers pick the changes up, the controls show them and Qt
 //   paints the panel.
 // - Panel/Unchanged: the baseline, the same panel on the same loop with no changes.
+// - Panel/ChangingInFrame: the changing panel as a display inside the generic frame, built on the
+//   package's description (function 20001) with its tree, tool bars and header around it.
 // Each iteration is one second of the loop; the CPU column is the process's CPU time (every
 // thread) per iteration. Counters: "core_percent", the process's CPU time per second of wall time
 // in percent of one core (goal for the changing panel: at most 10); "change_hz", the changes made
@@ -36,6 +38,8 @@
 #include "displaycontrols/edit/CEditDisplayCtrl.h"
 #include "displaycontrols/enum/CEnumDisplayCtrl.h"
 #include "displaycontrols/static/CStaticDisplayCtrl.h"
+#include "genericframe/FrameControl.h"
+#include "genericframe/FramePanels.h"
 #include "guixml/DescriptionParser.h"
 #include "guixml/GuiXmlModel.h"
 #include "platform/gui/WidgetControl.h"
@@ -107,12 +111,18 @@ struct Row {
 
 class Panel {
 public:
-  Panel() {
-    if (const char* why = Start()) error_ = why;
+  explicit Panel(bool inFrame = false) {
+    if (const char* why = Start(inFrame)) error_ = why;
     else ok_ = true;
   }
   ~Panel() {
     changes_.stop();
+    if (frame_) {
+      window_->setParent(nullptr);
+      (void)frame_->Disconnect();
+      frame_ = nullptr;
+      kv::gui::FlushDeferredDeletes();
+    }
     qApp->removeEventFilter(&paintCounter_);
     for (Row& row : rows_)
       if (row.control) (void)row.control->Disconnect();
@@ -150,7 +160,7 @@ public:
 
 private:
   // Null when the panel stands, else why not.
-  const char* Start() {
+  const char* Start(bool inFrame) {
     if (!RegisterServer(KV_STATIC_DISPLAY_LIBRARY)) return "the static control's classes are not registered";
     offline_ = rig_.Status(i_ddmaTOffline);
     ComPtr<ISDKManager> made;
@@ -166,6 +176,9 @@ private:
     ChooseVariables();
     if (static_cast<int32_t>(rows_.size()) != kControls) return "the package has too few variables of the kinds";
     if (!BuildPanel()) return "a control has no widget";
+    if (inFrame) {
+      if (const char* why = PutIntoFrame()) return why;
+    }
     qApp->installEventFilter(&paintCounter_);
     Run(2 * kIterationMs);  // every control has its first values and is painted
     return nullptr;
@@ -275,6 +288,25 @@ private:
     return true;
   }
 
+  // The generic frame, built on the package's description, with the panel as its display.
+  const char* PutIntoFrame() {
+    for (const char* library : {KV_GENERIC_FRAME_LIBRARY, KV_GUIXML_LIBRARY, KV_NAVIGATION_LIBRARY, KV_MENU_LIBRARY})
+      if (!RegisterServer(library)) return "the frame's classes are not registered";
+    frame_ = kv::MakeCom<kv::gframe::CVQGenericDtmGui>();
+    QWidget* frameWidget = nullptr;
+    (void)frame_->GetWidget(&frameWidget);
+    frameWidget->resize(1200, 900);
+    frameWidget->show();
+    (void)frame_->Initialize("bench", 20001, "|DuvoveName=duvove.xml|DuvoveLocName=dianavloc.xml|",
+                             manager_.Get());
+    Run(200);
+    if (!frame_->State().Built()) return "the generic frame was not built";
+    window_->setParent(frame_->Panels().DisplayArea());
+    window_->move(0, 0);
+    window_->show();
+    return nullptr;
+  }
+
   // One new value for every variable, written into the offline data set by the engine.
   void ChangeAll() {
     const double start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -315,6 +347,7 @@ private:
   ComPtr<kv::guixml::GuiXmlModel> model_ = kv::MakeCom<kv::guixml::GuiXmlModel>();
   std::vector<Row> rows_;
   std::unique_ptr<QWidget> window_;
+  ComPtr<kv::gframe::CVQGenericDtmGui> frame_;  // the frame around the panel (ChangingInFrame)
   PaintCounter paintCounter_;
   QTimer changes_;
   int32_t tick_ = 0;
@@ -325,8 +358,8 @@ private:
   std::string error_;
 };
 
-void PanelBench(benchmark::State& state, bool changing) {
-  Panel panel;
+void PanelBench(benchmark::State& state, bool changing, bool inFrame = false) {
+  Panel panel(inFrame);
   if (!panel.Ok()) {
     state.SkipWithError(panel.Error().c_str());
     return;
@@ -358,6 +391,10 @@ void PanelBench(benchmark::State& state, bool changing) {
 }
 BENCHMARK_CAPTURE(PanelBench, Unchanged, false)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PanelBench, Changing, true)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PanelBench, ChangingInFrame, true, true)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,0 +1,299 @@
+#include "genericframe/FramePanels.h"
+
+#include <functional>
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QSplitter>
+#include <QWidget>
+
+#include "genericframe/DisplayHost.h"
+#include "genericframe/HeaderHost.h"
+#include "genericframe/MenubarHost.h"
+#include "genericframe/NavbarHost.h"
+#include "genericframe/NavigationHost.h"
+#include "genericframe/ToolbarHost.h"
+#include "genericframe/dtmobjects/FramePartInterfaces.h"
+#include "platform/sdk/SdkDD.h"
+#include "platform/sdk/SdkManager.h"
+
+namespace kv::gframe {
+
+namespace {
+
+constexpr int32_t kKeyDown = 0x100;
+
+// Hands a panel's new size to the host it carries.
+class ResizeRelay final : public QObject {
+public:
+  ResizeRelay(QWidget* panel, std::function<void(int32_t, int32_t)> resize)
+      : QObject(panel), resize_(std::move(resize)) {
+    panel->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      auto* panel = static_cast<QWidget*>(watched);
+      resize_(panel->width(), panel->height());
+    }
+    return false;
+  }
+
+private:
+  std::function<void(int32_t, int32_t)> resize_;
+};
+
+QWidget* Panel(QWidget* parent, const char* name) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(name);
+  return panel;
+}
+
+}  // namespace
+
+FramePanels::FramePanels(QWidget* frame, kv::gui::FrameCommandSink* sink)
+    : frame_(frame),
+      sink_(sink),
+      menuPanel_(Panel(frame, "menuBarPanel")),
+      toolPanel_(Panel(frame, "toolBarPanel")),
+      headerPanel_(Panel(frame, "headerPanel")),
+      treeSplitter_(new QSplitter(Qt::Horizontal, frame)),
+      navPanel_(Panel(treeSplitter_, "navigationPanel")),
+      displaySplitter_(new QSplitter(Qt::Vertical, treeSplitter_)),
+      displayPanel_(Panel(displaySplitter_, "displayPanel")),
+      navbarPanel_(Panel(displaySplitter_, "navigationBarPanel")) {
+  treeSplitter_->setObjectName("treeSplitter");
+  treeSplitter_->setChildrenCollapsible(false);
+  treeSplitter_->addWidget(navPanel_);
+  treeSplitter_->addWidget(displaySplitter_);
+  navPanel_->setMinimumWidth(kTreeSplitterMinPane);
+  displaySplitter_->setMinimumWidth(kTreeSplitterMinPane);
+  displaySplitter_->setObjectName("displaySplitter");
+  displaySplitter_->setChildrenCollapsible(false);
+  displaySplitter_->setHandleWidth(0);
+  displaySplitter_->addWidget(displayPanel_);
+  displaySplitter_->addWidget(navbarPanel_);
+  displaySplitter_->setStretchFactor(0, 1);
+  displaySplitter_->setStretchFactor(1, 0);
+  // Only a drag by the user moves the bar for good; a resize then leaves it where it is.
+  QObject::connect(treeSplitter_, &QSplitter::splitterMoved, treeSplitter_, [this] { userMovedSplitter_ = true; });
+  navPanel_->hide();
+  menuPanel_->hide();
+
+  header_ = std::make_unique<CGuiHeaderHost>(headerPanel_, sink);
+  menu_ = std::make_unique<CGuiMenubarHost>(menuPanel_, sink);
+  tool_ = std::make_unique<CGuiToolbarHost>(toolPanel_, sink);
+  navigation_ = std::make_unique<CGuiNavigationHost>(navPanel_);
+  navbar_ = std::make_unique<CGuiDisplayNavbarHost>(navbarPanel_, sink);
+  display_ = std::make_unique<CGuiDisplayHost>(displayPanel_, navbar_.get());
+  new ResizeRelay(headerPanel_, [this](int32_t w, int32_t h) { header_->Resize(w, h); });
+  new ResizeRelay(menuPanel_, [this](int32_t w, int32_t h) { menu_->Resize(w, h); });
+  new ResizeRelay(toolPanel_, [this](int32_t w, int32_t h) { tool_->Resize(w, h); });
+  new ResizeRelay(navPanel_, [this](int32_t w, int32_t h) { navigation_->Resize(w, h); });
+  new ResizeRelay(navbarPanel_, [this](int32_t w, int32_t h) { navbar_->Resize(w, h); });
+  new ResizeRelay(displayPanel_, [this](int32_t w, int32_t h) { display_->OnSize(w, h); });
+}
+
+FramePanels::~FramePanels() {
+  // The display host knows the navigation bar host: it goes first.
+  display_.reset();
+  navbar_.reset();
+}
+
+void FramePanels::CreatePanels() {
+  header_->CreateControl();
+  tool_->CreateControls();
+  navigation_->CreateControl();
+  navbar_->CreateControls();
+}
+
+PanelSet FramePanels::Set(FrameSide* frameSide) {
+  PanelSet set{this, this, this, this, this, navigation_->Control(), header_.get(), frameSide, frame_};
+  return set;
+}
+
+// ---- the frame window ----
+
+bool FramePanels::ClientSize(int32_t* width, int32_t* height) const {
+  *width = frame_->width();
+  *height = frame_->height();
+  return true;
+}
+
+void FramePanels::Place(const PanelLayout& layout, bool menuBarEnabled, int32_t navbarHeight) {
+  const auto place = [](QWidget* panel, const PanelRect& r) {
+    panel->setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+  };
+  menuPanel_->setVisible(menuBarEnabled);
+  if (menuBarEnabled) place(menuPanel_, layout.menuBar);
+  place(toolPanel_, layout.toolBar);
+  place(headerPanel_, layout.header);
+  headerPanel_->setVisible(layout.header.bottom > layout.header.top);
+  place(treeSplitter_, layout.main);
+  navbarPanel_->setVisible(navbarHeight >= 0);
+  if (navbarHeight >= 0) {
+    const int32_t total = displaySplitter_->height();
+    const int32_t bar = NavbarSplitterPosition(total, navbarHeight);
+    displaySplitter_->setSizes({bar, total - bar});
+  }
+}
+
+void FramePanels::ShowTreePane(bool shown) {
+  navPanel_->setVisible(shown);
+  navPanel_->setEnabled(shown);
+}
+
+void FramePanels::AutoPositionTreeSplitter() {
+  if (!navPanel_->isVisibleTo(frame_)) return;
+  const int32_t total = treeSplitter_->width();
+  const int32_t bar = TreeSplitterPosition(frame_->width(), total, treeSplitter_->handleWidth(), userMovedSplitter_,
+                                           treeSplitter_->sizes().value(0));
+  treeSplitter_->setSizes({bar, total - bar - treeSplitter_->handleWidth()});
+}
+
+void FramePanels::SetDisconnected(bool disconnected, bool treeShown) {
+  navPanel_->setVisible(!disconnected && treeShown);
+  navPanel_->setEnabled(!disconnected && treeShown);
+  treeSplitter_->setVisible(!disconnected);
+  frame_->setEnabled(!disconnected);
+  if (!disconnected) frame_->update();
+}
+
+QWidget* FramePanels::FocusNavigation() {
+  QWidget* tree = navigation_->ControlWidget();
+  if (!tree || !tree->isVisibleTo(frame_)) return nullptr;
+  tree->setFocus(Qt::OtherFocusReason);
+  return tree;
+}
+
+void FramePanels::Repaint() { frame_->update(); }
+
+void FramePanels::DestroyPanels() {
+  header_->DestroyControl();
+  tool_->DestroyControls();
+  menu_->DestroyControl();
+  navbar_->DestroyControl();
+  display_->DestroyControls();
+  navigation_->DestroyControl();
+}
+
+// ---- menu bar ----
+
+bool FramePanels::Create() {
+  menu_->CreateControl();
+  return menu_->Control() != nullptr;
+}
+
+HRESULT FramePanels::Initialize(IUnknown* model, IUnknown* sdkManager, int32_t status) {
+  return menu_->Initialize(model, sdkManager, status);
+}
+
+bool FramePanels::LoadDtmMenu(IUnknown* model, int32_t* menuHeight) { return menu_->LoadDtmMenu(model, menuHeight); }
+
+bool FramePanels::LoadModuleMenu(IUnknown* model, const std::string& displayId, kv::gui::FrameCommandSink* window) {
+  return menu_->LoadModuleMenu(model, displayId, window ? window : sink_);
+}
+
+bool FramePanels::Disconnect() { return menu_->Disconnect(); }
+
+bool FramePanels::TranslateAccelerator(QKeyEvent* key) {
+  return key && menu_->TranslateAccelerator(kKeyDown, key->keyCombination().toCombined());
+}
+
+// ---- tool bars ----
+
+bool FramePanels::Initialize(IUnknown* model) { return tool_->Initialize(model); }
+HRESULT FramePanels::ResetModuleToolbar() { return tool_->ResetModuleToolbar(); }
+void FramePanels::AddUIHelpButton(int32_t imageIndex) { tool_->AddUIHelpButton(imageIndex); }
+void FramePanels::SetWriteHandling(bool writable) { (void)tool_->SetWriteHandling(writable); }
+void FramePanels::SetDisabledFunctionIds(const std::string& ids) { (void)tool_->SetDisabledFunctionIds(ids); }
+void FramePanels::OnConnectionStatusChange(const std::string& busId, int32_t state) {
+  (void)tool_->OnConnectionStatusChange(busId, state);
+}
+void FramePanels::EnableButton(int32_t commandId, bool enabled) {
+  if (IToolbarControl* main = tool_->MainToolbar()) (void)main->EnableButton(commandId, enabled);
+}
+void FramePanels::CheckButton(int32_t commandId, bool checked) {
+  if (IToolbarControl* main = tool_->MainToolbar()) (void)main->CheckButton(commandId, checked);
+}
+
+// ---- displays ----
+
+bool FramePanels::HasDisplay(const std::string& displayId) const { return display_->HasDisplay(displayId); }
+
+HRESULT FramePanels::CreateDisplay(const DisplayRequest& r, bool external) {
+  DisplayNavTargets targets{r.targets[kTargetHome], r.targets[kTargetFirst], r.targets[kTargetPrevious],
+                            r.targets[kTargetNext], r.targets[kTargetLast]};
+  if (external)
+    return display_->CreateModuleDisplay(r.displayId, r.model, &targets, r.sdkManager, r.functionId, r.busId,
+                                         r.connectionState, r.languageId, r.progId, r.initString);
+  return display_->CreateDisplayDialog(r.moduleId, {}, r.path.empty() ? r.displayId : r.path, r.model, r.frame,
+                                       &targets, r.sdkManager, r.ddProcessing, r.menuObject, sink_, nullptr,
+                                       r.accessMode, r.functionId, r.busId, r.connectionState);
+}
+
+HRESULT FramePanels::ActivateDisplay(const std::string& displayId) {
+  return display_->ActivateDisplay(displayId, 1) == 1 ? S_OK : S_FALSE;
+}
+
+void FramePanels::DestroyDisplay(const std::string& displayId) { (void)display_->RemoveDisplay(displayId); }
+std::string FramePanels::CurrentDisplay() const { return display_->GetCurrentKey(); }
+void FramePanels::HideCurrent() { (void)display_->HideCurrentDisplay(); }
+void FramePanels::ReleaseCurrent() { (void)display_->HideCurrentDisplay(); }
+kv::gui::FrameCommandSink* FramePanels::CommandWindow(const std::string&) { return sink_; }
+void FramePanels::SetDisplayStyle(int32_t style) { (void)display_->SetDisplayStyle(style); }
+void FramePanels::SetModuleStatus(const std::string& moduleItemId, int32_t, const std::string& busId, int32_t state) {
+  (void)display_->SetDisplayConnectionStatus(moduleItemId, busId, state);
+}
+void FramePanels::SetConnectionStatus(const std::string& busId, int32_t state) {
+  (void)display_->OnConnectionStatusChange(busId, state);
+}
+void FramePanels::DisconnectDisplays() { (void)display_->DisconnectAll(); }
+void FramePanels::Lock(bool lock, bool wholeFrame) {
+  (void)(lock ? display_->LockGUI(wholeFrame) : display_->UnlockGUI(wholeFrame));
+}
+
+int32_t FramePanels::QueryRelease(const std::string* moduleId) {
+  int32_t state = kDisplayReady;
+  if (moduleId)
+    display_->QueryModuleRelease(*moduleId, &state);
+  else
+    display_->QueryDisconnect(&state);
+  return state;
+}
+
+HRESULT FramePanels::GetHostedModules(Variant* modules) { return display_->GetHostedModules(modules); }
+void FramePanels::Relay(int32_t first, int32_t second) { display_->RelayToModules(first, second); }
+void FramePanels::SetGuiWritable(bool writable) { (void)display_->SetDisplaysWritable(writable); }
+void FramePanels::OnLanguageIDChange(IUnknown* model, const std::string& languageId) {
+  (void)display_->OnLanguageIDChange(model, languageId);
+}
+void FramePanels::MouseWheel(int32_t delta) { display_->ForwardMouseWheel(delta, 0); }
+
+QWidget* FramePanels::DisplayWindow(bool* isModule) const {
+  int32_t module = 0;
+  QWidget* window = display_->GetCurrentWindow(&module);
+  if (isModule) *isModule = module != 0;
+  return window;
+}
+
+void FramePanels::SetNavigationOptions(ISDKManager* manager, IUnknown* model, const std::string& moduleId) {
+  (void)display_->ApplyNavigationOptions(manager, model, moduleId);
+}
+
+// ---- navigation bar ----
+
+void FramePanels::SetServices(ISDKManager* manager, const std::string& moduleId) {
+  (void)navbar_->SetSdkManager(manager, moduleId);
+}
+
+void FramePanels::EnableButtons(const std::array<bool, 5>& enabled) {
+  (void)navbar_->EnableHome(enabled[kTargetHome]);
+  (void)navbar_->EnableStart(enabled[kTargetFirst]);
+  (void)navbar_->EnableBack(enabled[kTargetPrevious]);
+  (void)navbar_->EnableForward(enabled[kTargetNext]);
+  (void)navbar_->EnableLast(enabled[kTargetLast]);
+}
+
+int32_t FramePanels::NeededHeight() const { return navbar_->GetNeededHeight(); }
+
+}  // namespace kv::gframe

@@ -1,0 +1,147 @@
+// The generic frame end to end: the real DTM under the frame stand-in, with its device package
+// and the simulated transmitter; the container starts the SDK configuration's functions 20000
+// (online) and 20001 (offline data set) through the SDK manager, which opens the generic frame.
+// The tree shows "-----" until the transmitter's value arrives; the language relabels; closing
+// the function disconnects the frame. Displays are whatever display dialog control is registered.
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fdtbusiness/testsupport/RealDtmRig.h"
+#include "fdtcontainer/ContainerInterfaces.h"
+#include "fdtcontainer/GUIContainer.h"
+#include "framecontrols/navigation/NavigationCtrl.h"
+#include "framecontrols/navigation/TreeListCtrl.h"
+#include "frame/FrameDocuments.h"
+#include "genericframe/FrameControl.h"
+#include "genericframe/FramePanels.h"
+#include "genericframe/NavigationHost.h"
+#include "guixml/GuiXmlTypes.h"
+#include "platform/fdt/FdtInterfaces.h"
+#include "platform/gui/ControlHost.h"
+#include "platform/gui/WidgetDisposal.h"
+#include "platform/gui/testsupport/GuiFakes.h"
+
+namespace {
+
+using kv::frame::FrameProject;
+using kv::gframe::CVQGenericDtmGui;
+
+struct FrameEndToEnd : kv::realdtm::testing::RealDtmTest {
+  void TearDown() override {
+    frame.Reset();
+    host.reset();
+    loop.RunPending();
+    kv::gui::FlushDeferredDeletes();
+  }
+
+  // The container of the function, made by the ProgID the DTM names; the frame it started.
+  CVQGenericDtmGui* Open(FrameProject& project, int32_t functionId, const std::string& invokeId) {
+    const std::string call = kv::frame::FunctionCallDocument(functionId);
+    std::string progId;
+    EXPECT_EQ(kv::QueryAs<IDtmActiveXInformation>(project.Dtm())->GetActiveXProgId(call, &progId), S_OK);
+    HRESULT hr = S_OK;
+    host = kv::gui::ControlHost::Create(progId, &window, &hr);
+    EXPECT_TRUE(host) << progId << " " << hr;
+    if (!host) return nullptr;
+    host->Move(0, 0, 1000, 700);
+    host->SetVisible(true);
+    VARIANT_BOOL ready = VARIANT_FALSE;
+    EXPECT_EQ(host->As<IDtmActiveXControl>()->Init(invokeId, call, project.Dtm(), &ready), S_OK);
+    auto self = host->As<kv::fdtcontainer::IGUIContainerSelf>();
+    kv::fdtcontainer::GUIContainer* container = self ? self->Self() : nullptr;
+    if (!container || container->SdkPages().empty()) return nullptr;
+    frame = kv::QueryAs<kv::gframe::IVQGenericDtmGui>(container->SdkPages().front().host->Object());
+    if (!frame) return nullptr;
+    // The only class answering the frame's own interface.
+    auto* control = static_cast<CVQGenericDtmGui*>(frame.Get());
+    EXPECT_TRUE(RunUntil([&] { return control->State().Built(); }, 10000));
+    return control;
+  }
+  // Closes the function; the widgets of the released controls go before the project may unload
+  // their libraries.
+  bool Close() {
+    VARIANT_BOOL agreed = VARIANT_FALSE;
+    const bool closed = host->As<IDtmActiveXControl>()->PrepareToRelease(&agreed) == S_OK && agreed != VARIANT_FALSE &&
+                        RunUntil([] { return true; }, 100);
+    kv::gui::FlushDeferredDeletes();
+    return closed;
+  }
+  // The first variable item of the first module and the tree that shows it.
+  static std::pair<int32_t, kv::fparts::CTreeListCtrl*> FirstVariable(CVQGenericDtmGui& control) {
+    const auto& modules = control.Manager().Model().Modules();
+    auto* navigation = static_cast<kv::fparts::NavigationCtrl*>(control.Panels().Navigation().Control());
+    if (modules.empty() || !navigation) return {-1, nullptr};
+    for (const auto& [handle, item] : modules.begin()->second.items)
+      if (item.type == kv::guixml::ITEM_VARIABLE) return {handle, navigation->Tree(modules.begin()->first)};
+    return {-1, nullptr};
+  }
+
+  QWidget window;
+  std::unique_ptr<kv::gui::ControlHost> host;
+  kv::ComPtr<kv::gframe::IVQGenericDtmGui> frame;
+};
+
+TEST_F(FrameEndToEnd, SpecialistFunctionShowsTheTransmittersValues) {
+  window.setGeometry(0, 0, 1000, 700);
+  window.show();
+  FrameProject project(loop, transmitter, Settings());
+  ASSERT_TRUE(project.CreateNew()) << project.Log().Text();
+  ASSERT_TRUE(project.Invoke(10009)) << project.Log().Text();  // connect
+  CVQGenericDtmGui* control = Open(project, 20000, "E2E-FRAME");
+  ASSERT_NE(control, nullptr) << project.Log().Text();
+  EXPECT_EQ(control->Manager().GetStatus(), 1);  // the online data set
+  EXPECT_TRUE(control->Manager().TreeShown());
+
+  const auto [handle, tree] = FirstVariable(*control);
+  ASSERT_GE(handle, 0);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->ShownText(handle, 1), "-----");
+  control->Manager().CreateCallbackObjects(0, handle);  // what expanding its branch does
+  control->Manager().OnSelChanged(0, handle);
+  EXPECT_NE(control->Manager().GetDisplayWindow(nullptr), nullptr);  // the item's display dialog
+  EXPECT_TRUE(RunUntil([&, h = handle, t = tree] { return t->ShownText(h, 1) != "-----"; }, 20000))
+      << tree->ShownText(handle, 1);
+  EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-online").empty());
+
+  // "de" relabels the tree: some labels of the first module change.
+  const auto labels = [&, t = tree] {
+    std::vector<std::string> texts;
+    for (const auto& [h, item] : control->Manager().Model().Modules().begin()->second.items)
+      texts.push_back(t->ShownText(h, 0));
+    return texts;
+  };
+  const std::vector<std::string> english = labels();
+  EXPECT_EQ(control->OnLanguageIDChange("de"), S_OK);
+  EXPECT_EQ(control->Manager().LanguageId(), "de");
+  EXPECT_NE(labels(), english);
+  EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-de").empty());
+
+  ASSERT_TRUE(Close());
+  EXPECT_TRUE(control->IsDisconnected());
+  EXPECT_TRUE(control->Manager().Model().Modules().empty());  // every observer released with the tree
+}
+
+TEST_F(FrameEndToEnd, ParameterFunctionShowsTheOfflineDataSet) {
+  window.setGeometry(0, 0, 1000, 700);
+  window.show();
+  FrameProject project(loop, transmitter, Settings());
+  ASSERT_TRUE(project.CreateNew()) << project.Log().Text();
+  CVQGenericDtmGui* control = Open(project, 20001, "E2E-OFFLINE");
+  ASSERT_NE(control, nullptr) << project.Log().Text();
+  EXPECT_EQ(control->Manager().GetStatus(), 0);
+  const auto [handle, tree] = FirstVariable(*control);
+  ASSERT_GE(handle, 0);
+  control->Manager().CreateCallbackObjects(0, handle);
+  EXPECT_TRUE(RunUntil([&, h = handle, t = tree] { return t->ShownText(h, 1) != "-----"; }, 5000));
+  EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-offline").empty());
+  ASSERT_TRUE(Close());
+  EXPECT_TRUE(control->IsDisconnected());
+}
+
+}  // namespace
