@@ -109,44 +109,6 @@ HRESULT FramePartModel::GetLanguage(Text* language) {
   return S_OK;
 }
 
-<<<<<<< HEAD
-=======
-// The display host's questions.
-HRESULT FramePartModel::GetDisplayInfo(const Text& moduleId, const Text& displayId, Text* label,
-                                       kv::guixml::DisplayType* type, Text* validId) {
-  if (const HRESULT hr = Log("GetDisplayInfo", moduleId + "," + displayId); FAILED(hr)) return hr;
-  const auto it = displayLabels.find({moduleId, displayId});
-  if (it == displayLabels.end()) return S_FALSE;
-  *label = it->second;
-  *type = kv::guixml::DISPLAY_CUSTOM;
-  validId->clear();
-  return S_OK;
-}
-
-HRESULT FramePartModel::GetDisplayButtonNav(const Text& moduleId, const Text& displayId, Text* first, Text* prev,
-                                            Text* next, Text* last, Text* home) {
-  if (const HRESULT hr = Log("GetDisplayButtonNav", moduleId + "," + displayId); FAILED(hr)) return hr;
-  const auto it = displayNav.find({moduleId, displayId});
-  if (it == displayNav.end()) return S_FALSE;
-  *first = it->second.first;
-  *prev = it->second.previous;
-  *next = it->second.next;
-  *last = it->second.last;
-  *home = it->second.home;
-  return S_OK;
-}
-
-HRESULT FramePartModel::GetExternModule(const Text& moduleId, Text* progId, Text* label, Text* init) {
-  if (const HRESULT hr = Log("GetExternModule", moduleId); FAILED(hr)) return hr;
-  const auto it = externModules.find(moduleId);
-  if (it == externModules.end()) return S_FALSE;
-  *progId = it->second.progId;
-  *label = it->second.label;
-  *init = it->second.init;
-  return S_OK;
-}
-
->>>>>>> trend
 // ---------------------------------------------------------------- header tables
 
 HRESULT FramePartModel::GetHeaderVarRef(kv::guixml::Mode mode, const Text& mapping, Text* id,
@@ -186,7 +148,6 @@ HRESULT FramePartModel::GetHeaderCtrlInfo(kv::guixml::Mode mode, const Text& map
   *init = it->second.init;
   *width = it->second.width;
   *height = it->second.height;
-<<<<<<< HEAD
   return S_OK;
 }
 
@@ -222,8 +183,6 @@ HRESULT FramePartModel::GetExternModule(const Text& moduleId, Text* progId, Text
   *progId = it->second.progId;
   *label = it->second.label;
   *init = it->second.init;
-=======
->>>>>>> trend
   return S_OK;
 }
 
