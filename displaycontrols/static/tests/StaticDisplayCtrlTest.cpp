@@ -13,6 +13,7 @@
 #include "displaycontrols/controlbase/TrackingToolTip.h"
 #include "platform/loop/MessageLoop.h"
 #include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
+#include "displaycontrols/controlbase/testsupport/PaintCounter.h"
 #include "displaycontrols/static/CStaticDisplayCtrl.h"
 #include "genericframe/dtmobjects/ValueFormat.h"
 #include "genericframe/testsupport/ObserverFakes.h"
@@ -95,6 +96,30 @@ TEST_F(StaticCtrl, ShowsValueUnitAndStateFromTheObservers) {
   EXPECT_EQ(Text(tag->ValueWindow()), " A&B");
   ctrl->Disconnect();
   tag->Disconnect();
+}
+
+// On screen a new value repaints the value field and a new state the state icon, not the label,
+// unit or other windows of the row.
+TEST_F(StaticCtrl, ChangesRepaintOnlyTheWindowsThatShowThem) {
+  auto ctrl = Bind("PV");
+  Notify("PV", 1, Variant(1.5));
+  Notify("PV", 15, Variant("bar"));
+  Notify("PV", 30, Variant(int32_t{2}));
+  ctrl->Widget()->show();
+  QWidget* label = ctrl->LabelWindow();
+  QWidget* unit = ctrl->UnitWindow();
+  QWidget* icon = ctrl->StateIconWindow();
+  QWidget* value = ctrl->ValueWindow();
+  test::PaintCounter paints({label, unit, icon, value});
+  paints.Reset();
+  Notify("PV", 1, Variant(2.5));
+  EXPECT_EQ(Text(ctrl->ValueWindow()), " 2.50");
+  paints.ExpectRepainted(value, {label, unit, icon});
+  Notify("PV", 30, Variant(int32_t{9}));
+  EXPECT_EQ(ctrl->StateIconWindow()->StateIndex(), 9);
+  paints.ExpectRepainted(icon, {label, unit, value});
+  ctrl->Widget()->hide();
+  ctrl->Disconnect();
 }
 
 TEST_F(StaticCtrl, RangesMarkAValueOutOfRange) {
