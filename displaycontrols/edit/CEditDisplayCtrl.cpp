@@ -303,7 +303,7 @@ void CEditDisplayCtrl::CheckDeviceTextRange() {
 }
 
 HRESULT CEditDisplayCtrl::SetRange(const Variant& ranges) {
-  SetRanges(ranges);
+  if (!SetRanges(ranges)) return S_OK;  // the ranges shown and checked already
   UpdateRangeToolTip();
   if (!stateRule_.editActive && valueReceived_) CheckDeviceTextRange();
   return S_OK;

@@ -413,7 +413,7 @@ HRESULT CStaticDisplayCtrl::SetTransparentObserver(int32_t, const Variant& obser
 }
 
 HRESULT CStaticDisplayCtrl::SetRange(const Variant& ranges) {
-  SetRanges(ranges);
+  if (!SetRanges(ranges) && rangeChecking_) return S_OK;  // the value was checked against these ranges
   rangeChecking_ = true;
   if (!hasValue_) return S_OK;
   std::string text;
