@@ -98,26 +98,24 @@ TEST_F(StaticCtrl, ShowsValueUnitAndStateFromTheObservers) {
   tag->Disconnect();
 }
 
-// On screen a new value repaints the value field and a new state the state icon, not the label,
-// unit or other windows of the row.
-TEST_F(StaticCtrl, ChangesRepaintOnlyTheWindowsThatShowThem) {
+// On screen each change repaints only the window that shows it: the value, the unit, the state.
+TEST_F(StaticCtrl, EachChangeRepaintsOnlyItsWindow) {
   auto ctrl = Bind("PV");
   Notify("PV", 1, Variant(1.5));
   Notify("PV", 15, Variant("bar"));
-  Notify("PV", 30, Variant(int32_t{2}));
   ctrl->Widget()->show();
-  QWidget* label = ctrl->LabelWindow();
-  QWidget* unit = ctrl->UnitWindow();
-  QWidget* icon = ctrl->StateIconWindow();
-  QWidget* value = ctrl->ValueWindow();
-  test::PaintCounter paints({label, unit, icon, value});
+  QWidget* const row[] = {ctrl->LabelWindow(), ctrl->ValueWindow(), ctrl->UnitWindow(), ctrl->StateIconWindow()};
+  test::PaintCounter paints({row[0], row[1], row[2], row[3]});
   paints.Reset();
   Notify("PV", 1, Variant(2.5));
   EXPECT_EQ(Text(ctrl->ValueWindow()), " 2.50");
-  paints.ExpectRepainted(value, {label, unit, icon});
+  paints.ExpectRepainted(row[1], {row[0], row[2], row[3]});
+  Notify("PV", 15, Variant("kPa"));
+  EXPECT_EQ(Text(ctrl->UnitWindow()), "kPa");
+  paints.ExpectRepainted(row[2], {row[0], row[1], row[3]});
   Notify("PV", 30, Variant(int32_t{9}));
   EXPECT_EQ(ctrl->StateIconWindow()->StateIndex(), 9);
-  paints.ExpectRepainted(icon, {label, unit, value});
+  paints.ExpectRepainted(row[3], {row[0], row[1], row[2]});
   ctrl->Widget()->hide();
   ctrl->Disconnect();
 }
