@@ -7,14 +7,17 @@
 //   engine's write); the manager's observers pick the changes up, the controls show them and Qt
 //   paints the panel.
 // - Panel/Unchanged: the baseline, the same panel on the same loop with no changes.
+// - Panel/WritesOnly: the same writes with no control bound and no panel: what the device's
+//   stand-in costs by itself. The display's share of the changing panel is Changing minus
+//   WritesOnly (goal: at most 10 % of one core).
 // - Panel/ChangingInFrame: the changing panel as a display inside the generic frame, built on the
 //   package's description (function 20001) with its tree, tool bars and header around it.
 // Each iteration is one second of the loop; the CPU column is the process's CPU time (every
 // thread) per iteration. Counters: "core_percent", the process's CPU time per second of wall time
-// in percent of one core (goal for the changing panel: at most 10); "change_hz", the changes made
-// per second (10 when the loop keeps up); "writes_core_percent", the part of "core_percent" spent
-// in the data-set writes that stand in for the device's changes; "edit_texts_per_s", the texts the edit fields showed;
-// "paints_per_s", the paint events of the panel's widgets.
+// in percent of one core; "change_hz", the changes made per second (10 when the loop keeps up);
+// "writes_core_percent", the CPU time of the data-set writes, with what the engine's broadcast
+// runs at once (the SDK manager's observers and the controls); "edit_texts_per_s", the texts the
+// edit fields showed; "paints_per_s", the paint events of the panel's widgets.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -111,7 +114,10 @@ struct Row {
 
 class Panel {
 public:
-  explicit Panel(bool inFrame = false) {
+  // bound: the fifty controls stand on the panel; else the panel is empty and only the data set
+  // changes (the writes that stand in for the device, measured on their own). inFrame: the panel
+  // is a display inside the generic frame.
+  explicit Panel(bool bound, bool inFrame = false) : bound_(bound) {
     if (const char* why = Start(inFrame)) error_ = why;
     else ok_ = true;
   }
@@ -175,7 +181,7 @@ private:
       return "the user-interface description cannot be read";
     ChooseVariables();
     if (static_cast<int32_t>(rows_.size()) != kControls) return "the package has too few variables of the kinds";
-    if (!BuildPanel()) return "a control has no widget";
+    if (bound_ && !BuildPanel()) return "a control has no widget";
     if (inFrame) {
       if (const char* why = PutIntoFrame()) return why;
     }
@@ -353,13 +359,17 @@ private:
   int32_t tick_ = 0;
   int32_t failedWrites_ = 0;
   int64_t editTexts_ = 0;
-  double writeSeconds_ = 0;  // CPU time of the data-set writes themselves
+  double writeSeconds_ = 0;  // CPU time of the data-set writes (with what the engine's broadcast runs at once)
+  bool bound_ = true;
   bool ok_ = false;
   std::string error_;
 };
 
-void PanelBench(benchmark::State& state, bool changing, bool inFrame = false) {
-  Panel panel(inFrame);
+enum class Case { Unchanged, Changing, WritesOnly, ChangingInFrame };
+
+void PanelBench(benchmark::State& state, Case which) {
+  const bool changing = which != Case::Unchanged;
+  Panel panel(which != Case::WritesOnly, which == Case::ChangingInFrame);
   if (!panel.Ok()) {
     state.SkipWithError(panel.Error().c_str());
     return;
@@ -368,6 +378,9 @@ void PanelBench(benchmark::State& state, bool changing, bool inFrame = false) {
     panel.StartChanges();
     panel.Run(kIterationMs);  // the changes under way
   }
+  // Writes refused before the measured runs do not count: without bound controls the engine reads
+  // an enumeration's item on its first write.
+  const int32_t failedBefore = panel.FailedWrites();
   const int64_t textsBefore = panel.EditTexts();
   const int64_t paintsBefore = panel.Paints();
   const int32_t changesBefore = panel.Changes();
@@ -378,7 +391,7 @@ void PanelBench(benchmark::State& state, bool changing, bool inFrame = false) {
   const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int64_t texts = panel.EditTexts() - textsBefore;
-  if (changing && (panel.FailedWrites() != 0 || texts == 0))
+  if (changing && (panel.FailedWrites() != failedBefore || (which == Case::Changing && texts == 0)))
     state.SkipWithError("the changes did not reach the data set or the panel");
   if (!changing && texts != 0) state.SkipWithError("the unchanged panel changed");
   state.counters["controls"] = kControls;
@@ -389,9 +402,18 @@ void PanelBench(benchmark::State& state, bool changing, bool inFrame = false) {
   state.counters["edit_texts_per_s"] = static_cast<double>(texts) / seconds;
   state.counters["goal_percent"] = 10;
 }
-BENCHMARK_CAPTURE(PanelBench, Unchanged, false)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PanelBench, Changing, true)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PanelBench, ChangingInFrame, true, true)
+BENCHMARK_CAPTURE(PanelBench, Unchanged, Case::Unchanged)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PanelBench, Changing, Case::Changing)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// The same writes with no control bound: the device's stand-in alone, the baseline the display's
+// share of PanelBench/Changing is measured against.
+BENCHMARK_CAPTURE(PanelBench, WritesOnly, Case::WritesOnly)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PanelBench, ChangingInFrame, Case::ChangingInFrame)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);

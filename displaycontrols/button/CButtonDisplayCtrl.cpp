@@ -145,9 +145,7 @@ void CButtonDisplayCtrl::ApplyLabelAndLink(IUnknown* sdkManager) {
   if (link) label_->Enable(item_.helpApplication, item_.helpArgument, sdkManager);
   else label_->Enable("", "", nullptr);
   label_->setText(QString::fromStdString(item_.labelText.empty() ? std::string(" ") : item_.labelText + ": "));
-  std::string tip = item_.toolTipText;
-  if (ShowVariableName()) AppendVariableName(item_, tip);
-  labelTip_ = EscapeToolTipText(tip);
+  labelTip_ = EscapeToolTipText(LabelTipText(item_, item_.toolTipText));
   label_->setToolTip(QString::fromStdString(labelTip_));
 }
 

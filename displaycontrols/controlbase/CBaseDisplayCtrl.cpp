@@ -194,6 +194,19 @@ void CBaseDisplayCtrl::AppendVariableName(const CDisplayVariable& variable, std:
   toolTip = WithVariableLine(toolTip, variable.parameterId);
 }
 
+void ActivateItemObservers(int32_t access, std::initializer_list<kv::dtm::CBaseDtmObject*> items) {
+  for (kv::dtm::CBaseDtmObject* item : items) (void)item->ActivateAccess(access);
+}
+
+void DetachItemObservers(std::initializer_list<kv::dtm::CBaseDtmObject*> items) {
+  for (kv::dtm::CBaseDtmObject* item : items) (void)item->DetachObservers();
+}
+
+std::string CBaseDisplayCtrl::LabelTipText(const CDisplayVariable& variable, std::string toolTip) {
+  if (ShowVariableName()) AppendVariableName(variable, toolTip);
+  return toolTip;
+}
+
 std::string CBaseDisplayCtrl::GetLanguageText(const CDisplayVariable& variable, const std::string& text) {
   return LanguageText(text, variable.language);
 }
@@ -259,6 +272,12 @@ void CBaseDisplayCtrl::ReadConditionalLabels(CDisplayVariable& variable, const s
     if (reference.empty()) continue;
     variable.conditionalLabels[reference] = {textAt(row, 1), textAt(row, 2)};
   }
+}
+
+void CBaseDisplayCtrl::ReloadVariableTexts(CDisplayVariable& variable, IUnknown* presentation) {
+  SetPresentationModel(presentation);
+  ReadParameterInfo(variable, variable.parameterId, variable.labelRef, variable.legend, ParType(), PresentationModel());
+  ReadConditionalLabels(variable, variable.parameterId, PresentationModel());
 }
 
 void CBaseDisplayCtrl::SetDisplayInfo(int32_t displayCondition, const std::string& alignment,

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -78,6 +79,19 @@ HRESULT QueryOptional(IUnknown* p, kv::ComPtr<T>& target) {
   return S_OK;
 }
 
+// A call-back that outlives its control in an observer forgets the control, and the control lets
+// it go (a null call-back is skipped).
+template <class Callback>
+void ReleaseCallback(kv::ComPtr<Callback>& callback, HRESULT (Callback::*forget)(IUnknown*)) {
+  if (callback) (void)((*callback).*forget)(nullptr);
+  callback = nullptr;
+}
+
+// The observers of a control's items (the variable and its attribute items): started on an
+// access path, or detached.
+void ActivateItemObservers(int32_t access, std::initializer_list<kv::dtm::CBaseDtmObject*> items);
+void DetachItemObservers(std::initializer_list<kv::dtm::CBaseDtmObject*> items);
+
 // Column positions from the three widths (see CBaseDisplayCtrl::CalculateLayout).
 struct ColumnLayout {
   int32_t valueX = 0;
@@ -130,6 +144,8 @@ public:
   // The registry's "ShowVariableName", read once per control (missing or unreadable: off).
   bool ShowVariableName();
   void AppendVariableName(const CDisplayVariable& variable, std::string& toolTip) const;
+  // A label's tool tip: the text, with the variable line when "ShowVariableName" is on.
+  std::string LabelTipText(const CDisplayVariable& variable, std::string toolTip);
   static std::string GetLanguageText(const CDisplayVariable& variable, const std::string& text);
 
   // Readers of the presentation model into the variable object: 1 without a model, else the
@@ -140,6 +156,9 @@ public:
                                 kv::guixml::IGuiXmlModel* model);
   void ReadConditionalLabels(CDisplayVariable& variable, const std::string& variableId,
                              kv::guixml::IGuiXmlModel* model);
+  // A language change: the new presentation model taken, the variable's texts and conditional
+  // labels read again from it (with the variable's own identifier, label reference and legend).
+  void ReloadVariableTexts(CDisplayVariable& variable, IUnknown* presentation);
 
   void SetDisplayInfo(int32_t displayCondition, const std::string& alignment, const std::string& formatControl);
   // 0 not writable (display condition 1 or read only), else the handling mode.

@@ -193,6 +193,7 @@ bool ParseRealText(const std::string& text, double* value) {
 }
 
 void CRangeDisplayCtrl::SetTypeLimits(int32_t t) {
+  appliedRangesType_ = -1;  // the lists depend on the limits
   struct Signed {
     int32_t type;
     int32_t low, high;
@@ -232,16 +233,22 @@ void CRangeDisplayCtrl::SetTypeLimits(int32_t t) {
     }
 }
 
-void CRangeDisplayCtrl::SetRanges(const Variant& ranges) {
-  rangesDelivered_ = true;
-  if (ranges.Type() != (VT_ARRAY | VT_VARIANT)) return;
+bool CRangeDisplayCtrl::SetRanges(const Variant& ranges) {
   const int32_t t = variable_.varType;
+  if (rangesDelivered_ && appliedRangesType_ == t && appliedRangesTextLength_ == maxTextLength_ &&
+      appliedRanges_ == ranges)
+    return false;
+  rangesDelivered_ = true;
+  appliedRanges_ = ranges;
+  appliedRangesType_ = t;
+  appliedRangesTextLength_ = maxTextLength_;
+  if (ranges.Type() != (VT_ARRAY | VT_VARIANT)) return true;
   const ValueCategory category = CategoryOf(t);
   const bool text = category == ValueCategory::Text;
   if (category == ValueCategory::Real) realRanges_.clear();
   else if (category == ValueCategory::Signed) signedRanges_.clear();
   else if (category == ValueCategory::Unsigned || text) unsignedRanges_.clear();
-  else return;
+  else return true;
 
   const SafeArray& array = ranges.Array();
   for (uint32_t k = 0; 2 * k + 1 < array.Count(); ++k) {
@@ -268,6 +275,7 @@ void CRangeDisplayCtrl::SetRanges(const Variant& ranges) {
       unsignedRanges_.emplace_back(a, b);
     }
   }
+  return true;
 }
 
 bool CRangeDisplayCtrl::IsValid(const std::string& text, uint32_t maxLength) const {

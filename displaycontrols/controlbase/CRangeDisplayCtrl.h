@@ -41,8 +41,9 @@ public:
   // Fills the type limits of the variable type (other types change nothing).
   void SetTypeLimits(int32_t varType);
   // Replaces the list of the variable's category by the (minimum, maximum) pairs of an array;
-  // marks the ranges as delivered in every case.
-  void SetRanges(const Variant& ranges);
+  // marks the ranges as delivered in every case. False when nothing changed: the same ranges
+  // again for the same type and limits (observers deliver the ranges with every update).
+  bool SetRanges(const Variant& ranges);
   // Whether the text is a valid value of the variable object's type.
   bool IsValid(const std::string& text, uint32_t maxLength) const;
 
@@ -70,6 +71,10 @@ protected:
   bool flagA_ = false;  // used by the controls
   bool flagB_ = false;
   bool rangesDelivered_ = false;
+  // What the lists were last made from (type -1: nothing yet, or the limits changed since).
+  Variant appliedRanges_;
+  int32_t appliedRangesType_ = -1;
+  uint32_t appliedRangesTextLength_ = 0;
 
   double realMin_ = 0, realMax_ = 0;
   int32_t signedMin_ = 0, signedMax_ = 0;

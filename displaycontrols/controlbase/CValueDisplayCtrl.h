@@ -1,7 +1,7 @@
 #pragma once
 // The component face the writing value controls (enumeration, button, edit) share: their own
-// interface's common members, the IBaseDisplayCtrl members that only forward to the control base
-// or do nothing, the status object of their writes and the widget host's members.
+// interface's common members, the IBaseDisplayCtrl members they answer alike (beyond those of
+// every display control, CDisplayCtrlFace) and the status object of their writes.
 //
 // A control derives as
 //   class CFooDisplayCtrl final
@@ -14,9 +14,9 @@
 #include <string>
 
 #include "displaycontrols/controlbase/CBaseDisplayCtrl.h"
+#include "displaycontrols/controlbase/CDisplayCtrlFace.h"
 #include "displaycontrols/controlbase/WriteStatus.h"
 #include "platform/gui/Appearance.h"
-#include "platform/gui/WidgetControl.h"
 #include "platform/sdk/SdkComm.h"
 #include "platform/sdk/SdkObserver.h"
 #include "platform/variant/Variant.h"
@@ -36,9 +36,11 @@ struct IValueDisplayCtrl : IUnknown {
 };
 
 template <class Derived, class CtrlBase, class OwnInterface, class... Extra>
-class CValueDisplayCtrl : public kv::ComObject<Derived, OwnInterface, IBaseDisplayCtrl, Extra..., ISDKObserverCallback,
-                                               ISDKAsyncStatus, IWidgetControl>,
-                          public CtrlBase {
+class CValueDisplayCtrl : public CDisplayCtrlFace<Derived, CtrlBase, OwnInterface, IBaseDisplayCtrl, Extra...,
+                                                  ISDKObserverCallback, ISDKAsyncStatus, IWidgetControl> {
+  using Face = CDisplayCtrlFace<Derived, CtrlBase, OwnInterface, IBaseDisplayCtrl, Extra..., ISDKObserverCallback,
+                                ISDKAsyncStatus, IWidgetControl>;
+
 public:
   // IBaseDisplayCtrl members every such control answers alike.
   // The widths the control wants (label, value, unit) and its height, as it last measured them.
@@ -48,13 +50,6 @@ public:
     if (unitDx) *unitDx = this->wantedWidths_[2];
     if (dy) *dy = this->wantedWidths_[3];
     return S_OK;
-  }
-  HRESULT CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl,
-                          int32_t* xPosUnit, int32_t* dx) override {
-    return CtrlBase::CalculateLayout(labelDx, controlDx, unitDx, xPosControl, xPosUnit, dx);
-  }
-  HRESULT GetType(int32_t* parType, int32_t* varType, int32_t* controlType) override {
-    return CtrlBase::GetType(parType, varType, controlType);
   }
   HRESULT SetType(int32_t parType, int32_t varType, int32_t controlType) override {
     CtrlBase::SetType(parType, varType, controlType);
@@ -77,16 +72,7 @@ public:
     }
     return S_OK;
   }
-  HRESULT SetIsDeviceStatus(int32_t) override { return S_OK; }
-  HRESULT Display() override { return CtrlBase::Display(Self().Widget()); }
-  HRESULT SetCmdHandler(kv::gui::FrameCommandSink* commands) override { return CtrlBase::SetCmdHandler(commands); }
   HRESULT SetHandlingType(const Variant& handlingType) override { return CtrlBase::SetHandlingType(handlingType); }
-  HRESULT GetIsDeviceStatus(int32_t* isDeviceStatus) override {
-    if (!isDeviceStatus) return E_POINTER;
-    *isDeviceStatus = 0;
-    return S_OK;
-  }
-  HRESULT SetBaseDisplayDlg(IUnknown* baseDisplayDlg) override { return CtrlBase::SetBaseDisplayDlg(baseDisplayDlg); }
   // The state the owner delivers, shown by the control (ShowDeliveredState).
   HRESULT SetState(const Variant& state) override {
     try {
@@ -96,26 +82,10 @@ public:
     }
     return S_OK;
   }
-  HRESULT SetHandlingByDisplay() override { return S_OK; }
   HRESULT SetDisplayConfirmation(bool confirmation) override {
     confirmation_ = confirmation;
     return S_OK;
   }
-  HRESULT SetModuleID(const std::string& moduleId) override {
-    moduleId_ = moduleId;
-    return S_OK;
-  }
-  HRESULT SetDisplayStyle(int32_t) override { return S_OK; }
-  HRESULT SetFontInfo(const Variant&, const Variant&, const Variant&, const Variant&, const Variant&, const Variant&,
-                      const Variant&) override {
-    return S_OK;
-  }
-  HRESULT OnConnectionStatusChange(const std::string&, int32_t) override { return S_OK; }
-  HRESULT SetFunctionID(int32_t) override { return S_OK; }
-  HRESULT SetValidity(int32_t) override { return S_OK; }
-  HRESULT SetTransparentObserver(int32_t, const Variant&) override { return S_OK; }
-  HRESULT LockGUI() override { return S_OK; }
-  HRESULT UnlockGUI() override { return S_OK; }
 
   // ISDKAsyncStatus: the status object of the control's own writes and requests.
   HRESULT put_WorkerData(const Variant& value) override { return writeStatus_.PutWorkerData(value); }
@@ -137,18 +107,12 @@ public:
   HRESULT SetValue(const Variant& value) override { return writeStatus_.SetValue(value); }
   HRESULT GetValue(Variant* value) override { return writeStatus_.GetValue(value); }
 
-  // IWidgetControl
-  HRESULT GetWidget(QWidget** widget) override {
-    if (!widget) return E_POINTER;
-    *widget = Self().Widget();
-    return *widget ? S_OK : E_UNEXPECTED;
-  }
-  HRESULT SetSite(kv::gui::IControlSite*) override { return S_OK; }
-
   bool WritePending() const { return writePending_; }
   bool Confirmation() const { return confirmation_; }
 
 protected:
+  using Face::Self;
+
   // The state of a SetState call (a failing model call while reading it is SetState's result).
   virtual void ShowDeliveredState(const DeliveredState& delivered) = 0;
   // The variable's edit (its menu object's enter and exit) on the control's access path.
@@ -163,10 +127,6 @@ protected:
   WriteStatusRecord writeStatus_;
   bool writePending_ = false;  // a write waits for its outcome
   bool confirmation_ = true;   // a chosen or typed value waits for Enter
-  std::string moduleId_;
-
-private:
-  Derived& Self() { return static_cast<Derived&>(*this); }
 };
 
 }  // namespace kv::display

@@ -3,8 +3,10 @@
 #include <QEvent>
 #include <QLabel>
 
+#include "displaycontrols/controlbase/StateIcon.h"
 #include "displaycontrols/controlbase/TrackingToolTip.h"
 #include "platform/gui/Appearance.h"
+#include "platform/loop/MessageLoop.h"
 
 namespace kv::display {
 
@@ -33,6 +35,42 @@ bool TipRouter::eventFilter(QObject* watched, QEvent* event) {
     else if (watched == icon_) iconTip_->Relay();
   }
   return false;
+}
+
+RowToolTips::RowToolTips(QWidget* label, QWidget* icon) : label_(label), icon_(icon) {
+  kv::MessageLoop* loop = kv::MessageLoop::Current();
+  if (!loop) return;
+  labelTipWnd_ = std::make_unique<CTrackingToolTip>(4000, *loop);
+  stateTipWnd_ = std::make_unique<CTrackingToolTip>(4001, *loop);
+  labelTipWnd_->Create(label_);
+  stateTipWnd_->Create(icon_);
+  router_ = std::make_unique<TipRouter>(label_, labelTipWnd_.get(), icon_, stateTipWnd_.get());
+  for (QWidget* w : {label_, icon_}) {
+    w->setMouseTracking(true);
+    w->installEventFilter(router_.get());
+  }
+}
+
+RowToolTips::~RowToolTips() {
+  if (router_)
+    for (QWidget* w : {label_, icon_}) w->removeEventFilter(router_.get());
+  labelTipWnd_.reset();
+  stateTipWnd_.reset();
+}
+
+void RowToolTips::SetLabelTip(const std::string& text) {
+  labelTip_ = EscapeToolTipText(text);
+  if (labelTipWnd_) labelTipWnd_->SetText(text);
+  else label_->setToolTip(QString::fromStdString(labelTip_));
+}
+
+void RowToolTips::SetLabelSecondText(const std::string& text) {
+  if (labelTipWnd_) labelTipWnd_->SetSecondText(text);
+}
+
+void RowToolTips::SetStateTip(const std::string& text) {
+  if (stateTipWnd_) stateTipWnd_->SetText(text);
+  else icon_->setToolTip(QString::fromStdString(text));
 }
 
 }  // namespace kv::display

@@ -146,6 +146,7 @@ CStateIconWnd::CStateIconWnd(QWidget* parent) : QWidget(parent) {
 }
 
 void CStateIconWnd::SetStateIndex(int32_t index) {
+  if (index == index_) return;  // the same picture: nothing to repaint
   index_ = index;
   setAccessibleName(QStringLiteral("state(%1)").arg(index));
   update();

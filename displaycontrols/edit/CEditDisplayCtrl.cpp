@@ -13,7 +13,6 @@
 #include "displaycontrols/base/CVQDtmBase.h"
 #include "displaycontrols/controlbase/RowWidgets.h"
 #include "displaycontrols/controlbase/StateIcon.h"
-#include "displaycontrols/controlbase/TrackingToolTip.h"
 #include "displaycontrols/static/StaticCallbacks.h"
 #include "guixml/IGuiXmlModel.h"
 #include "platform/com/ComCreate.h"
@@ -22,7 +21,6 @@
 #include "platform/gui/GuiServices.h"
 #include "platform/gui/TrackingTip.h"
 #include "platform/gui/WidgetDisposal.h"
-#include "platform/loop/MessageLoop.h"
 #include "platform/sdk/SdkManager.h"
 
 namespace kv::display {
@@ -111,17 +109,7 @@ CEditDisplayCtrl::CEditDisplayCtrl() {
                      static_cast<QWidget*>(readOnly_)})
     w->setFont(*font);
   hintTip_ = std::make_unique<kv::gui::TrackingTip>();
-  if (kv::MessageLoop* loop = kv::MessageLoop::Current()) {
-    valueTipWnd_ = std::make_unique<CTrackingToolTip>(4000, *loop);
-    stateTipWnd_ = std::make_unique<CTrackingToolTip>(4001, *loop);
-    valueTipWnd_->Create(label_);
-    stateTipWnd_->Create(icon_);
-    tipRouter_ = std::make_unique<TipRouter>(label_, valueTipWnd_.get(), icon_, stateTipWnd_.get());
-    for (QWidget* w : {static_cast<QWidget*>(label_), static_cast<QWidget*>(icon_)}) {
-      w->setMouseTracking(true);
-      w->installEventFilter(tipRouter_.get());
-    }
-  }
+  tips_ = std::make_unique<RowToolTips>(label_, icon_);
   ApplyState(0);
   Measure();
 }
@@ -129,10 +117,7 @@ CEditDisplayCtrl::CEditDisplayCtrl() {
 CEditDisplayCtrl::~CEditDisplayCtrl() {
   field_->removeEventFilter(fieldFilter_.get());
   QObject::disconnect(field_, nullptr, fieldFilter_.get(), nullptr);
-  if (tipRouter_)
-    for (QWidget* w : {static_cast<QWidget*>(label_), static_cast<QWidget*>(icon_)}) w->removeEventFilter(tipRouter_.get());
-  valueTipWnd_.reset();
-  stateTipWnd_.reset();
+  tips_.reset();
   hintTip_.reset();
   kv::gui::DisposeWidget(widget_);
 }
@@ -192,9 +177,7 @@ HRESULT CEditDisplayCtrl::SetVariableInfo(const std::string& varId, const std::s
     (void)item.LoadParameterFormat(varId, static_cast<kv::guixml::ParType>(ParType()), static_cast<IUnknown*>(model));
     ReadConditionalLabels(item, varId, model);
     ApplyLabelText(item.labelText);
-    std::string tip = item.toolTipText;
-    if (ShowVariableName()) AppendVariableName(item, tip);
-    SetLabelToolTip(tip);
+    tips_->SetLabelTip(LabelTipText(item, item.toolTipText));
     SetTypeLimits(item.varType);
 
     if (const HRESULT hr = QueryOptional(sdkManager, manager_); FAILED(hr)) throw ComCallError(hr);
@@ -264,48 +247,28 @@ void CEditDisplayCtrl::LoadHintTexts() {
 
 void CEditDisplayCtrl::UpdateRangeToolTip() {
   valueTipRanges_ = AppendRangeText(Check(), "");
-  if (valueTipWnd_) valueTipWnd_->SetSecondText(valueTipRanges_);
+  tips_->SetLabelSecondText(valueTipRanges_);
 }
 
 void CEditDisplayCtrl::ApplyLabelText(const std::string& label) {
   label_->setText(QString::fromStdString(label.empty() ? std::string(" ") : label + ": "));
 }
 
-void CEditDisplayCtrl::SetLabelToolTip(const std::string& text) {
-  valueTip_ = EscapeToolTipText(text);
-  if (valueTipWnd_) valueTipWnd_->SetText(text);
-  else label_->setToolTip(QString::fromStdString(valueTip_));
-}
-
-void CEditDisplayCtrl::SetStateToolTip(const std::string& text) {
-  if (stateTipWnd_) stateTipWnd_->SetText(text);
-  else icon_->setToolTip(QString::fromStdString(text));
-}
-
 // ------------------------------------------------------------------ observers
 
 HRESULT CEditDisplayCtrl::EnableObservers(int32_t) {
   if (!variableBound_) return S_OK;
-  Variable().ActivateAccess(access_);
-  for (kv::dtm::CTreeDtmObject* item : {&rangesItem_, &unitItem_, &stateItem_, &formatItem_, &labelRefItem_})
-    item->ActivateAccess(access_);
+  ActivateItemObservers(access_, {&Variable(), &rangesItem_, &unitItem_, &stateItem_, &formatItem_, &labelRefItem_});
   return S_OK;
 }
 
 HRESULT CEditDisplayCtrl::Disconnect() {
-  Variable().DetachObservers();
-  for (kv::dtm::CTreeDtmObject* item : {&rangesItem_, &unitItem_, &stateItem_, &formatItem_, &labelRefItem_})
-    item->DetachObservers();
-  if (rangesCallback_) rangesCallback_->SetRangesWindow(nullptr);
-  if (unitCallback_) unitCallback_->SetUnitWindow(nullptr);
-  if (stateCallback_) stateCallback_->SetStatusWindow(nullptr);
-  if (formatCallback_) formatCallback_->SetFormatWindow(nullptr);
-  if (labelRefCallback_) labelRefCallback_->SetLabelRefWindow(nullptr);
-  rangesCallback_ = nullptr;
-  unitCallback_ = nullptr;
-  stateCallback_ = nullptr;
-  formatCallback_ = nullptr;
-  labelRefCallback_ = nullptr;
+  DetachItemObservers({&Variable(), &rangesItem_, &unitItem_, &stateItem_, &formatItem_, &labelRefItem_});
+  ReleaseCallback(rangesCallback_, &IStaticStatusCallback::SetRangesWindow);
+  ReleaseCallback(unitCallback_, &IStaticUnitCallback::SetUnitWindow);
+  ReleaseCallback(stateCallback_, &IStaticStatusCallback::SetStatusWindow);
+  ReleaseCallback(formatCallback_, &IStaticStatusCallback::SetFormatWindow);
+  ReleaseCallback(labelRefCallback_, &IStaticStatusCallback::SetLabelRefWindow);
   manager_ = nullptr;
   CBaseDisplayCtrl::SetBaseDisplayDlg(nullptr);
   return S_OK;
@@ -340,23 +303,21 @@ void CEditDisplayCtrl::CheckDeviceTextRange() {
 }
 
 HRESULT CEditDisplayCtrl::SetRange(const Variant& ranges) {
-  SetRanges(ranges);
+  if (!SetRanges(ranges)) return S_OK;  // the ranges shown and checked already
   UpdateRangeToolTip();
   if (!stateRule_.editActive && valueReceived_) CheckDeviceTextRange();
   return S_OK;
 }
 
 void CEditDisplayCtrl::ShowDeliveredState(const DeliveredState& delivered) {
-  if (delivered.tipChanged) SetStateToolTip(delivered.tipText);
+  if (delivered.tipChanged) tips_->SetStateTip(delivered.tipText);
   ApplyState(delivered.state);
 }
 
 void CEditDisplayCtrl::ApplyState(int32_t state) {
   const EditStateRule::Result r = stateRule_.Apply(state);
   if (r.exclamationBeep) kv::gui::Ui().Beep(kv::gui::BeepKind::Exclamation);
-  if (!r.update) return;
-  icon_->SetStateIndex(r.shown);
-  widget_->update();
+  if (r.update) icon_->SetStateIndex(r.shown);
 }
 
 // ------------------------------------------------------------------ typing and writing
@@ -396,6 +357,7 @@ void CEditDisplayCtrl::HideHint() {
   hintTip_->Hide();
 }
 
+const std::string& CEditDisplayCtrl::ValueToolTip() const { return tips_->LabelTip(); }
 bool CEditDisplayCtrl::InputHintShown() const { return hintTip_->IsVisible(); }
 QWidget* CEditDisplayCtrl::InputHintWindow() const { return hintTip_->Widget(); }
 
@@ -544,7 +506,6 @@ HRESULT CEditDisplayCtrl::SetUnit(const std::string& unit) {
   unitRef_ = unit;
   unit_->setText(QString::fromStdString(GetLanguageText(Variable(), unit)));
   MeasureAndRelayout();
-  widget_->update();
   return S_OK;
 }
 
@@ -556,7 +517,6 @@ HRESULT CEditDisplayCtrl::SetFormat(const std::string& format) {
   deviceText_ = text;
   SetText(deviceText_);
   notifying_ = false;
-  widget_->update();
   return S_OK;
 }
 
@@ -566,11 +526,8 @@ HRESULT CEditDisplayCtrl::SetLabelRef(const std::string& labelRef) {
   if (it == labels.end()) return S_OK;
   try {
     ApplyLabelText(it->second.first);
-    std::string tip = it->second.second;
-    if (ShowVariableName()) AppendVariableName(Variable(), tip);
-    SetLabelToolTip(tip);
-    if (Measure()) MeasureAndRelayout();
-    else widget_->update();
+    tips_->SetLabelTip(LabelTipText(Variable(), it->second.second));
+    MeasureAndRelayout();
   } catch (const ComCallError& e) {
     return e.Code();
   }
@@ -579,18 +536,13 @@ HRESULT CEditDisplayCtrl::SetLabelRef(const std::string& labelRef) {
 
 HRESULT CEditDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
   try {
-    SetPresentationModel(presentation);
     CDisplayVariable& item = Variable();
+    ReloadVariableTexts(item, presentation);
     unit_->setText(QString::fromStdString(GetLanguageText(item, unitRef_)));
     LoadHintTexts();
     UpdateRangeToolTip();
-    ReadParameterInfo(item, item.parameterId, item.labelRef, item.legend, ParType(), PresentationModel());
-    if (item.conditionalLabel != 0) {
-      ReadConditionalLabels(item, item.parameterId, PresentationModel());
-      SetLabelRef(item.labelRef);
-    } else {
-      ApplyLabelText(item.labelText);
-    }
+    if (item.conditionalLabel != 0) SetLabelRef(item.labelRef);
+    else ApplyLabelText(item.labelText);
     if (valueReceived_) ObserverNotify(0, Variant(deviceValue_));
     widget_->update();
     MeasureAndRelayout();

@@ -27,7 +27,7 @@ class TrackingTip;
 namespace kv::display {
 
 class CStateIconWnd;
-class CTrackingToolTip;
+class RowToolTips;
 
 // The control's default interface.
 struct IEditDisplayCtrl : IValueDisplayCtrl {
@@ -83,7 +83,7 @@ public:
   QLabel* ReadOnlyField() const { return readOnly_; }
   QLabel* UnitWindow() const { return unit_; }
   CStateIconWnd* StateIconWindow() const { return icon_; }
-  const std::string& ValueToolTip() const { return valueTip_; }
+  const std::string& ValueToolTip() const;
   const std::string& ValueToolTipRanges() const { return valueTipRanges_; }
   // The input hint at the state icon: its text, and whether it is shown.
   const std::string& InputHint() const { return hintText_; }
@@ -118,8 +118,6 @@ private:
   void LoadHintTexts();
   void UpdateRangeToolTip();
   void ApplyLabelText(const std::string& label);
-  void SetLabelToolTip(const std::string& text);
-  void SetStateToolTip(const std::string& text);
   bool Measure();
   void MeasureAndRelayout();
   void ReadFeatures();
@@ -134,10 +132,8 @@ private:
   QLineEdit* field_ = nullptr;
   QLabel* readOnly_ = nullptr;
   std::unique_ptr<QObject> fieldFilter_;
-  std::unique_ptr<QObject> tipRouter_;
   std::unique_ptr<kv::gui::TrackingTip> hintTip_;
-  std::unique_ptr<CTrackingToolTip> valueTipWnd_;
-  std::unique_ptr<CTrackingToolTip> stateTipWnd_;
+  std::unique_ptr<RowToolTips> tips_;
 
   kv::ComPtr<ISDKManager> manager_;
   kv::dtm::CTreeDtmObject rangesItem_{7};
@@ -163,7 +159,6 @@ private:
   bool notifying_ = false;
   std::string varId_;
   std::string unitRef_;
-  std::string valueTip_;
   std::string valueTipRanges_;
   std::string hintText_;
 };

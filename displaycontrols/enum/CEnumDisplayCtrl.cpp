@@ -276,9 +276,7 @@ HRESULT CEnumDisplayCtrl::SetVariableInfo(const std::string& varId, const std::s
     // Label, its link and tool tip, and the conditional labels.
     ApplyLabel(item_.labelText);
     static_cast<CHyperLinkWnd*>(label_)->Enable(item_.helpApplication, item_.helpArgument, sdkManager);
-    std::string tip = item_.toolTipText;
-    if (ShowVariableName()) AppendVariableName(item_, tip);
-    SetLabelToolTip(tip);
+    SetLabelToolTip(LabelTipText(item_, item_.toolTipText));
     ReadConditionalLabels(item_, varId, model);
 
     BindObservers(varId, sdkManager);
@@ -475,9 +473,7 @@ void CEnumDisplayCtrl::BindObservers(const std::string& varId, IUnknown* sdkMana
 
 HRESULT CEnumDisplayCtrl::EnableObservers(int32_t) {
   if (variableBound_) {
-    item_.ActivateAccess(access_);
-    for (kv::dtm::CTreeDtmObject* item : {&unitItem_, &stateItem_, &validItem_, &extValidItem_, &labelRefItem_})
-      item->ActivateAccess(access_);
+    ActivateItemObservers(access_, {&item_, &unitItem_, &stateItem_, &validItem_, &extValidItem_, &labelRefItem_});
   }
   Repaint();
   return S_OK;
@@ -486,17 +482,12 @@ HRESULT CEnumDisplayCtrl::EnableObservers(int32_t) {
 HRESULT CEnumDisplayCtrl::Disconnect() {
   HideHint();
   DestroyButtons();
-  item_.DetachObservers();
-  for (kv::dtm::CTreeDtmObject* item : {&unitItem_, &stateItem_, &validItem_, &extValidItem_, &labelRefItem_})
-    item->DetachObservers();
-  // The callbacks that outlive this control in their observers forget it first.
-  if (unitCallback_) unitCallback_->SetUnitWindow(nullptr);
-  if (stateCallback_) stateCallback_->SetStatusWindow(nullptr);
-  if (validCallback_) validCallback_->SetEnumWindow(nullptr);
-  if (extValidCallback_) extValidCallback_->SetExtEnumWindow(nullptr);
-  if (labelRefCallback_) labelRefCallback_->SetLabelRefWindow(nullptr);
-  unitCallback_ = nullptr;
-  for (auto* callback : {&stateCallback_, &validCallback_, &extValidCallback_, &labelRefCallback_}) *callback = nullptr;
+  DetachItemObservers({&item_, &unitItem_, &stateItem_, &validItem_, &extValidItem_, &labelRefItem_});
+  ReleaseCallback(unitCallback_, &IStaticUnitCallback::SetUnitWindow);
+  ReleaseCallback(stateCallback_, &IStaticStatusCallback::SetStatusWindow);
+  ReleaseCallback(validCallback_, &IStaticStatusCallback::SetEnumWindow);
+  ReleaseCallback(extValidCallback_, &IStaticStatusCallback::SetExtEnumWindow);
+  ReleaseCallback(labelRefCallback_, &IStaticStatusCallback::SetLabelRefWindow);
   manager_ = nullptr;
   CBaseDisplayCtrl::SetBaseDisplayDlg(nullptr);
   return S_OK;
@@ -583,14 +574,12 @@ HRESULT CEnumDisplayCtrl::ObserverNotify(int32_t, const Variant& value) {
   }
   if (state_.Missing() != missingBefore && !state_.Override())
     UpdateStateIcon(state_.Missing() ? kEnumStateMissing : kEnumStateRestore);
-  Repaint();
   updating_ = wasUpdating;
   return S_OK;
 }
 
 void CEnumDisplayCtrl::UpdateStateIcon(int32_t request) {
   if (const std::optional<int32_t> shown = state_.Request(request)) icon_->SetStateIndex(*shown);
-  Repaint();
 }
 
 void CEnumDisplayCtrl::ShowDeliveredState(const DeliveredState& delivered) {
@@ -890,7 +879,6 @@ HRESULT CEnumDisplayCtrl::SetUnit(const std::string& unit) {
   unitRef_ = unit;
   unit_->setText(QString::fromStdString(GetLanguageText(item_, unit)));
   SizeCheck();
-  Repaint();
   return S_OK;
 }
 
@@ -900,9 +888,7 @@ HRESULT CEnumDisplayCtrl::SetLabelRef(const std::string& labelRef) {
   if (it == labels.end()) return S_OK;
   try {
     SetLabel(it->second.first);
-    std::string tip = it->second.second;
-    if (ShowVariableName()) AppendVariableName(item_, tip);
-    SetLabelToolTip(tip);
+    SetLabelToolTip(LabelTipText(item_, it->second.second));
     if (UpdateDimensions()) RequestLayout();
     else Repaint();
   } catch (const ComCallError& e) {
@@ -948,9 +934,7 @@ HRESULT CEnumDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
         SetLabelRef("");
       } else {
         ApplyLabel(item_.labelText);
-        std::string tip = item_.toolTipText;
-        if (ShowVariableName()) AppendVariableName(item_, tip);
-        SetLabelToolTip(tip);
+        SetLabelToolTip(LabelTipText(item_, item_.toolTipText));
       }
     }
     ObserverNotify(0, Variant(lastShown_));

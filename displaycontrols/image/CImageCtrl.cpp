@@ -69,12 +69,6 @@ CImageCtrl::CImageCtrl() {
 
 CImageCtrl::~CImageCtrl() { kv::gui::DisposeWidget(widget_); }
 
-HRESULT CImageCtrl::GetWidget(QWidget** widget) {
-  if (!widget) return E_POINTER;
-  *widget = widget_;
-  return widget_ ? S_OK : E_UNEXPECTED;
-}
-
 HRESULT CImageCtrl::LoadFromFile(const std::string& path) { return picture_->LoadFile(path); }
 
 HRESULT CImageCtrl::LoadImage(int32_t imageHandle, int32_t) {
@@ -127,57 +121,13 @@ HRESULT CImageCtrl::GetDimension(int32_t* labelDx, int32_t* controlDx, int32_t* 
   return GetSize(controlDx, dy);
 }
 
-HRESULT CImageCtrl::CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl,
-                                    int32_t* xPosUnit, int32_t* dx) {
-  return CBaseDisplayCtrl::CalculateLayout(labelDx, controlDx, unitDx, xPosControl, xPosUnit, dx);
-}
-
-HRESULT CImageCtrl::GetType(int32_t* parType, int32_t* varType, int32_t* controlType) {
-  return CBaseDisplayCtrl::GetType(parType, varType, controlType);
-}
-
-HRESULT CImageCtrl::SetType(int32_t parType, int32_t varType, int32_t controlType) {
-  return CBaseDisplayCtrl::SetType(parType, varType, controlType);
-}
-
 HRESULT CImageCtrl::Disconnect() {
   variable_.DetachObservers();
   return S_OK;
 }
 
-HRESULT CImageCtrl::EnableObservers(int32_t status) {
-  SetStatus(status);
-  return S_OK;
-}
-
-HRESULT CImageCtrl::Display() { return CBaseDisplayCtrl::Display(widget_); }
-
-HRESULT CImageCtrl::SetCmdHandler(kv::gui::FrameCommandSink* commands) {
-  return CBaseDisplayCtrl::SetCmdHandler(commands);
-}
-
-HRESULT CImageCtrl::GetIsDeviceStatus(int32_t* isDeviceStatus) {
-  if (!isDeviceStatus) return E_POINTER;
-  *isDeviceStatus = 0;
-  return S_OK;
-}
-
-HRESULT CImageCtrl::SetBaseDisplayDlg(IUnknown* baseDisplayDlg) {
-  return CBaseDisplayCtrl::SetBaseDisplayDlg(baseDisplayDlg);
-}
-
-HRESULT CImageCtrl::GetPossibleCursorWindow(QWidget** cursorWindow) {
-  if (cursorWindow) *cursorWindow = nullptr;
-  return S_OK;
-}
-
 HRESULT CImageCtrl::SetDisplayStyle(int32_t displayStyle) {
   displayStyle_ = displayStyle;
-  return S_OK;
-}
-
-HRESULT CImageCtrl::SetModuleID(const std::string& moduleId) {
-  moduleId_ = moduleId;
   return S_OK;
 }
 

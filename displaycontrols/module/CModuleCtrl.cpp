@@ -48,12 +48,6 @@ CModuleCtrl::~CModuleCtrl() {
   kv::gui::DisposeWidget(widget_.data());
 }
 
-HRESULT CModuleCtrl::GetWidget(QWidget** widget) {
-  if (!widget) return E_POINTER;
-  *widget = widget_.data();
-  return widget_ ? S_OK : E_UNEXPECTED;
-}
-
 QWidget* CModuleCtrl::HostWindow() const { return host_ ? host_->Widget() : nullptr; }
 
 // ------------------------------------------------------------------ binding
@@ -124,11 +118,6 @@ HRESULT CModuleCtrl::SetLayout(int32_t dxLabel, int32_t dxValue, int32_t dxUnit)
   }
   if (const kv::ComPtr<ISTDGUIModuleLayout> layout = layout_) return layout->SetModuleLayout(dxLabel, dxValue, dxUnit);
   return S_OK;
-}
-
-HRESULT CModuleCtrl::CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl,
-                                     int32_t* xPosUnit, int32_t* dx) {
-  return CBaseDisplayCtrl::CalculateLayout(labelDx, controlDx, unitDx, xPosControl, xPosUnit, dx);
 }
 
 HRESULT CModuleCtrl::SetFontInfo(const Variant&, const Variant&, const Variant&, const Variant& fontHeight,
@@ -214,47 +203,8 @@ HRESULT CModuleCtrl::NavigateToPath(const std::string& path) {
 
 // ------------------------------------------------------------------ the rest of the base
 
-HRESULT CModuleCtrl::GetType(int32_t* parType, int32_t* varType, int32_t* controlType) {
-  return CBaseDisplayCtrl::GetType(parType, varType, controlType);
-}
-
-HRESULT CModuleCtrl::SetType(int32_t parType, int32_t varType, int32_t controlType) {
-  return CBaseDisplayCtrl::SetType(parType, varType, controlType);
-}
-
-HRESULT CModuleCtrl::EnableObservers(int32_t status) {
-  SetStatus(status);
-  return S_OK;
-}
-
-HRESULT CModuleCtrl::Display() { return CBaseDisplayCtrl::Display(widget_.data()); }
-
-HRESULT CModuleCtrl::SetCmdHandler(kv::gui::FrameCommandSink* commands) {
-  return CBaseDisplayCtrl::SetCmdHandler(commands);
-}
-
-HRESULT CModuleCtrl::GetIsDeviceStatus(int32_t* isDeviceStatus) {
-  if (!isDeviceStatus) return E_POINTER;
-  *isDeviceStatus = 0;
-  return S_OK;
-}
-
-HRESULT CModuleCtrl::SetBaseDisplayDlg(IUnknown* baseDisplayDlg) {
-  return CBaseDisplayCtrl::SetBaseDisplayDlg(baseDisplayDlg);
-}
-
-HRESULT CModuleCtrl::GetPossibleCursorWindow(QWidget** cursorWindow) {
-  if (cursorWindow) *cursorWindow = nullptr;
-  return S_OK;
-}
-
 HRESULT CModuleCtrl::SetFunctionID(int32_t functionId) {
   functionId_ = functionId;
-  return S_OK;
-}
-
-HRESULT CModuleCtrl::SetModuleID(const std::string& moduleId) {
-  moduleId_ = moduleId;
   return S_OK;
 }
 

@@ -11,11 +11,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "displaycontrols/controlbase/CBaseDisplayCtrl.h"
-#include "genericframe/dtmobjects/DtmObject.h"
-#include "platform/gui/WidgetControl.h"
+#include "displaycontrols/controlbase/CItemDisplayCtrl.h"
 #include "platform/sdk/SdkModule.h"
-
 
 namespace kv::gui {
 class ControlHost;
@@ -39,47 +36,23 @@ inline constexpr const char* kModuleCtrlProgId = "ORVGui.ModuleCtrl";
 // The host window's width for the owner's column widths.
 int32_t ModuleHostWidth(int32_t labelDx, int32_t valueDx, int32_t unitDx);
 
-class CModuleCtrl final : public kv::ComObject<CModuleCtrl, IModuleCtrl, IBaseDisplayCtrl, ISTDGUIModuleLayoutCB,
-                                               ISTDGUIModuleNavigateCB, IWidgetControl>,
-                          public CBaseDisplayCtrl,
-                          public kv::dtm::QXStatus {
+class CModuleCtrl final
+    : public CItemDisplayCtrl<CModuleCtrl, IModuleCtrl, ISTDGUIModuleLayoutCB, ISTDGUIModuleNavigateCB> {
 public:
   CModuleCtrl();
   ~CModuleCtrl() override;
 
-  // IBaseDisplayCtrl (and IModuleCtrl)
+  // IBaseDisplayCtrl and IModuleCtrl (the members every item control answers alike are in its base)
   HRESULT SetVariableInfo(const std::string& varId, const std::string& labelRef, const std::string& legend,
                           int32_t displayCondition, const std::string& alignment, const std::string& formatControl,
                           IUnknown* presentation, IUnknown* sdkManager, IUnknown* sdkProcessing,
                           int32_t status) override;
   HRESULT GetDimension(int32_t* labelDx, int32_t* controlDx, int32_t* unitDx, int32_t* dy) override;
   HRESULT SetLayout(int32_t dxLabel, int32_t dxValue, int32_t dxUnit) override;
-  HRESULT CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl,
-                          int32_t* xPosUnit, int32_t* dx) override;
-  HRESULT SetLabel(const std::string&) override { return S_OK; }
-  HRESULT SetText(const std::string&) override { return S_OK; }
-  HRESULT SetState(const Variant&) override { return S_OK; }
-  HRESULT GetType(int32_t* parType, int32_t* varType, int32_t* controlType) override;
   HRESULT GetSize(int32_t* dx, int32_t* dy) override;
   HRESULT SetSize(int32_t dx, int32_t dy) override;
-  HRESULT SetType(int32_t parType, int32_t varType, int32_t controlType) override;
   HRESULT Disconnect() override;
-  HRESULT SetUnit(const std::string&) override { return S_OK; }
-  HRESULT EnableObservers(int32_t status) override;
-  HRESULT SetDDMenuID(IUnknown*, const std::string&, int32_t) override { return S_OK; }
-  HRESULT SetIsDeviceStatus(int32_t) override { return S_OK; }
-  HRESULT Display() override;
-  HRESULT SetCmdHandler(kv::gui::FrameCommandSink* commands) override;
   HRESULT OnLanguageIDChange(IUnknown* presentation) override;
-  HRESULT SetHandlingType(const Variant&) override { return S_OK; }
-  HRESULT GetIsDeviceStatus(int32_t* isDeviceStatus) override;
-  HRESULT SetBaseDisplayDlg(IUnknown* baseDisplayDlg) override;
-  HRESULT SetFormat(const std::string&) override { return E_FAIL; }
-  HRESULT SetLabelRef(const std::string&) override { return E_FAIL; }
-  HRESULT SetHandlingByDisplay() override { return S_OK; }
-  HRESULT SetDisplayConfirmation(bool) override { return S_OK; }
-  HRESULT GetPossibleCursorWindow(QWidget** cursorWindow) override;
-  HRESULT SetDisplayStyle(int32_t) override { return S_OK; }
   // The header and the display dialog give the field's size here: width in fontWeight, height in
   // fontHeight; the other arguments are ignored.
   HRESULT SetFontInfo(const Variant& fontName, const Variant& fontColorNormal, const Variant& fontColorVisited,
@@ -87,9 +60,6 @@ public:
                       const Variant& fontUnderline) override;
   HRESULT OnConnectionStatusChange(const std::string& busId, int32_t status) override;
   HRESULT SetFunctionID(int32_t functionId) override;
-  HRESULT SetValidity(int32_t) override { return S_OK; }
-  HRESULT SetTransparentObserver(int32_t, const Variant&) override { return S_OK; }
-  HRESULT SetModuleID(const std::string& moduleId) override;
   HRESULT LockGUI() override;
   HRESULT UnlockGUI() override;
 
@@ -99,10 +69,6 @@ public:
   // ISTDGUIModuleNavigateCB
   HRESULT ReleaseNavigate() override;
   HRESULT NavigateToPath(const std::string& path) override;
-
-  // IWidgetControl
-  HRESULT GetWidget(QWidget** widget) override;
-  HRESULT SetSite(kv::gui::IControlSite*) override { return S_OK; }
 
   QWidget* Widget() const { return widget_.data(); }
   // The window holding the module's control (null before binding or when it could not be made).
@@ -129,7 +95,6 @@ private:
   int32_t functionId_ = 0;
   std::string variableId_;
   std::string language_;
-  std::string moduleId_;
 };
 
 }  // namespace kv::display

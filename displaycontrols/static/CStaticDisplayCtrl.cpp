@@ -11,8 +11,6 @@
 #include "displaycontrols/controlbase/HyperLink.h"
 #include "displaycontrols/controlbase/RowWidgets.h"
 #include "displaycontrols/controlbase/StateIcon.h"
-#include "displaycontrols/controlbase/TrackingToolTip.h"
-#include "platform/loop/MessageLoop.h"
 #include "guixml/IGuiXmlModel.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/WidgetDisposal.h"
@@ -65,37 +63,17 @@ CStaticDisplayCtrl::CStaticDisplayCtrl() {
   ShowState(0);
   CVQDtmBase::SetDefIcondx(icon_->width());
   value_->setFont(*SharedFont());
-  if (kv::MessageLoop* loop = kv::MessageLoop::Current()) {
-    valueTipWnd_ = std::make_unique<CTrackingToolTip>(4000, *loop);
-    stateTipWnd_ = std::make_unique<CTrackingToolTip>(4001, *loop);
-    valueTipWnd_->Create(label_);
-    stateTipWnd_->Create(icon_);
-    tipRouter_ = std::make_unique<TipRouter>(label_, valueTipWnd_.get(), icon_, stateTipWnd_.get());
-    for (QWidget* w : {static_cast<QWidget*>(label_), static_cast<QWidget*>(icon_)}) {
-      w->setMouseTracking(true);
-      w->installEventFilter(tipRouter_.get());
-    }
-  }
+  tips_ = std::make_unique<RowToolTips>(label_, icon_);
 }
 
 CStaticDisplayCtrl::~CStaticDisplayCtrl() {
-  for (QWidget* w : {static_cast<QWidget*>(label_), static_cast<QWidget*>(icon_)})
-    if (tipRouter_) w->removeEventFilter(tipRouter_.get());
-  valueTipWnd_.reset();
-  stateTipWnd_.reset();
+  tips_.reset();
   kv::gui::DisposeWidget(widget_);
 }
 
-void CStaticDisplayCtrl::SetLabelToolTip(const std::string& text) {
-  valueTip_ = EscapeToolTipText(text);
-  if (valueTipWnd_) valueTipWnd_->SetText(text);
-  else label_->setToolTip(QString::fromStdString(valueTip_));
-}
-
-void CStaticDisplayCtrl::SetStateToolTip(const std::string& text) {
-  if (stateTipWnd_) stateTipWnd_->SetText(text);
-  else icon_->setToolTip(QString::fromStdString(text));
-}
+const std::string& CStaticDisplayCtrl::ValueToolTip() const { return tips_->LabelTip(); }
+CTrackingToolTip* CStaticDisplayCtrl::ValueTip() const { return tips_->LabelTipWindow(); }
+CTrackingToolTip* CStaticDisplayCtrl::StateTip() const { return tips_->StateTipWindow(); }
 
 bool CStaticDisplayCtrl::LampMode() const {
   return (CtrlType() == CONTROL_LED || CtrlType() == CONTROL_LED_HANDLING) && isDeviceStatus_ == 0;
@@ -195,9 +173,7 @@ HRESULT CStaticDisplayCtrl::SetVariableInfo(const std::string& varId, const std:
       font.setUnderline(fontUnderline_);
       label_->setFont(font);
     }
-    std::string tip = item.toolTipText;
-    if (ShowVariableName()) AppendVariableName(item, tip);
-    SetLabelToolTip(tip);
+    tips_->SetLabelTip(LabelTipText(item, item.toolTipText));
 
     const HRESULT formatResult = item.LoadParameterFormat(varId, static_cast<kv::guixml::ParType>(ParType()),
                                                           static_cast<IUnknown*>(model));
@@ -329,22 +305,17 @@ HRESULT CStaticDisplayCtrl::EnableObservers(int32_t) {
 }
 
 HRESULT CStaticDisplayCtrl::Disconnect() {
-  Variable().DetachObservers();
-  for (kv::dtm::CTreeDtmObject* item : {&unitItem_, &rangesItem_, &formatItem_, &labelRefItem_, &statusRefItem_,
-                                        &communicationItem_, &validityItem_, &handlingItem_, &stateItem_})
-    item->DetachObservers();
-  // The callbacks that outlive this control in their observers forget it first.
-  if (rangesCallback_) rangesCallback_->SetRangesWindow(nullptr);
-  if (formatCallback_) formatCallback_->SetFormatWindow(nullptr);
+  DetachItemObservers({&Variable(), &unitItem_, &rangesItem_, &formatItem_, &labelRefItem_, &statusRefItem_,
+                       &communicationItem_, &validityItem_, &handlingItem_, &stateItem_});
+  ReleaseCallback(rangesCallback_, &CStaticStatusCallback::SetRangesWindow);
+  ReleaseCallback(formatCallback_, &CStaticStatusCallback::SetFormatWindow);
   if (handlingCallback_) handlingCallback_->SetTransparentObserverWindow(nullptr, 0);
-  if (unitCallback_) unitCallback_->SetUnitWindow(nullptr);
-  if (stateCallback_) stateCallback_->SetStatusWindow(nullptr);
-  if (labelRefCallback_) labelRefCallback_->SetLabelRefWindow(nullptr);
+  handlingCallback_ = nullptr;
+  ReleaseCallback(unitCallback_, &CStaticUnitCallback::SetUnitWindow);
+  ReleaseCallback(stateCallback_, &CStaticStatusCallback::SetStatusWindow);
+  ReleaseCallback(labelRefCallback_, &CStaticStatusCallback::SetLabelRefWindow);
   if (validityCallback_) validityCallback_->SetValidityWindow(nullptr, varId_);
-  unitCallback_ = nullptr;
-  for (auto* callback : {&rangesCallback_, &stateCallback_, &formatCallback_, &labelRefCallback_, &validityCallback_,
-                         &handlingCallback_})
-    *callback = nullptr;
+  validityCallback_ = nullptr;
   manager_ = nullptr;
   CBaseDisplayCtrl::SetBaseDisplayDlg(nullptr);
   return S_OK;
@@ -380,7 +351,6 @@ void CStaticDisplayCtrl::ShowValue(const Variant& value) {
     Variant number;
     const int32_t lamp = SUCCEEDED(VariantChangeType(number, value, VT_UI4)) ? LampForValue(number.UI4()) : kStateNone;
     if (CtrlType() != CONTROL_LED_HANDLING) icon_->SetStateIndex(lamp);
-    widget_->update();
     return;
   }
   if (isDeviceStatus_ != 0 && statusRef_.empty() && CtrlType() != CONTROL_LED_HANDLING) {
@@ -416,7 +386,6 @@ void CStaticDisplayCtrl::ShowState(int32_t index) {
   const StateSelection::Result r = state_.Select(index);
   if (r.iconVisible) icon_->setVisible(*r.iconVisible);
   if (r.picture) icon_->SetStateIndex(*r.picture);
-  widget_->update();
 }
 
 HRESULT CStaticDisplayCtrl::SetState(const Variant& state) {
@@ -424,7 +393,7 @@ HRESULT CStaticDisplayCtrl::SetState(const Variant& state) {
     const DeliveredState delivered = ReadDeliveredState(state, *this, &Variable());
     if (delivered.tipChanged) {
       stateTip_ = delivered.tipText;
-      SetStateToolTip(stateTip_);
+      tips_->SetStateTip(stateTip_);
     }
     ShowState(delivered.state);
   } catch (const ComCallError& e) {
@@ -444,7 +413,7 @@ HRESULT CStaticDisplayCtrl::SetTransparentObserver(int32_t, const Variant& obser
 }
 
 HRESULT CStaticDisplayCtrl::SetRange(const Variant& ranges) {
-  SetRanges(ranges);
+  if (!SetRanges(ranges) && rangeChecking_) return S_OK;  // the value was checked against these ranges
   rangeChecking_ = true;
   if (!hasValue_) return S_OK;
   std::string text;
@@ -491,7 +460,6 @@ HRESULT CStaticDisplayCtrl::SetUnit(const std::string& unit) {
   unitRef_ = unit;
   unit_->setText(QString::fromStdString(GetLanguageText(Variable(), unit)));
   MeasureAndRelayout();
-  widget_->update();
   return S_OK;
 }
 
@@ -509,11 +477,8 @@ HRESULT CStaticDisplayCtrl::SetLabelRef(const std::string& labelRef) {
   if (it == labels.end()) return S_OK;
   try {
     ApplyLabelText(it->second.first, false);
-    std::string tip = it->second.second;
-    if (ShowVariableName()) AppendVariableName(Variable(), tip);
-    SetLabelToolTip(tip);
-    if (Measure()) RequestLayout();
-    else widget_->update();
+    tips_->SetLabelTip(LabelTipText(Variable(), it->second.second));
+    MeasureAndRelayout();
   } catch (const ComCallError& e) {
     return e.Code();
   }
@@ -522,22 +487,18 @@ HRESULT CStaticDisplayCtrl::SetLabelRef(const std::string& labelRef) {
 
 HRESULT CStaticDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
   try {
-    SetPresentationModel(presentation);
     CDisplayVariable& item = Variable();
+    ReloadVariableTexts(item, presentation);
     unit_->setText(QString::fromStdString(GetLanguageText(item, unitRef_)));
-    ReadParameterInfo(item, item.parameterId, item.labelRef, item.legend, ParType(), PresentationModel());
     if (inHeader_ && PresentationModel()) {
       ReadHeaderFeatures();
       SetDDMenuID(nullptr, menuName_, access_);
     }
     EnableLabelLink(manager_.Get());
     if (item.conditionalLabel != 0) {
-      ReadConditionalLabels(item, item.parameterId, PresentationModel());
       SetLabelRef("");
     } else {
-      std::string tip = item.toolTipText;
-      if (ShowVariableName()) AppendVariableName(item, tip);
-      SetLabelToolTip(tip);
+      tips_->SetLabelTip(LabelTipText(item, item.toolTipText));
       if (Headline()) label_->setText(QString::fromStdString(item.labelText));
       else ApplyLabelText(item.labelText, false);
     }

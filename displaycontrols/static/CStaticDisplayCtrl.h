@@ -23,6 +23,7 @@ namespace kv::display {
 class CHyperLinkWnd;
 class CStateIconWnd;
 class CTrackingToolTip;
+class RowToolTips;
 
 // The control's own interface (besides IBaseDisplayCtrl).
 struct IStaticDisplayCtrl : IUnknown {
@@ -114,14 +115,14 @@ public:
   QLabel* UnitWindow() const { return unit_; }
   CHyperLinkWnd* LabelLink() const { return labelLink_; }
   CStateIconWnd* StateIconWindow() const { return icon_; }
-  const std::string& ValueToolTip() const { return valueTip_; }
+  const std::string& ValueToolTip() const;
   const std::string& StateToolTip() const { return stateTip_; }
   bool IsOutOfRange() const { return state_.outOfRange; }
   const std::string& MenuName() const { return menuName_; }
   int32_t StateItemKind() const { return stateItem_.GetObserverKind(); }
   // The label's and the state icon's tracking tool tips (null without a message loop).
-  CTrackingToolTip* ValueTip() const { return valueTipWnd_.get(); }
-  CTrackingToolTip* StateTip() const { return stateTipWnd_.get(); }
+  CTrackingToolTip* ValueTip() const;
+  CTrackingToolTip* StateTip() const;
 
 private:
   bool LampMode() const;
@@ -140,13 +141,9 @@ private:
   void BindCallback(kv::dtm::CTreeDtmObject& item, kv::ComPtr<CStaticStatusCallback>& keep,
                     HRESULT (CStaticStatusCallback::*role)(IUnknown*), const std::string& varId);
   void Place(QWidget* child, const Extent& extent);
-  void SetLabelToolTip(const std::string& text);
-  void SetStateToolTip(const std::string& text);
 
   QWidget* widget_ = nullptr;
-  std::unique_ptr<CTrackingToolTip> valueTipWnd_;
-  std::unique_ptr<CTrackingToolTip> stateTipWnd_;
-  std::unique_ptr<QObject> tipRouter_;
+  std::unique_ptr<RowToolTips> tips_;
   QLabel* label_ = nullptr;
   CHyperLinkWnd* labelLink_ = nullptr;  // the label window
   QLabel* framedValue_ = nullptr;
@@ -182,7 +179,6 @@ private:
   int32_t fontWeight_ = 0;
   bool fontItalic_ = false;
   bool fontUnderline_ = false;
-  std::string valueTip_;
   std::string stateTip_;
   std::string varId_;
   StaticDimension dimension_;

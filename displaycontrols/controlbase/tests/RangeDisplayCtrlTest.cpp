@@ -104,10 +104,19 @@ TEST_F(RangeCtrl, DeliveredRangesByCategory) {
   signedCtrl.SetRanges(Pairs({Variant(int32_t{-5}), Variant()}));
   EXPECT_TRUE(signedCtrl.IsValid("32767", 0));
   EXPECT_FALSE(signedCtrl.IsValid("-6", 0));
-  // A later delivery replaces the list.
-  signedCtrl.SetRanges(Pairs({Variant(int32_t{1}), Variant(int32_t{2})}));
+  // A later delivery replaces the list; the same ranges again change nothing, also after the
+  // list changed in between.
+  EXPECT_TRUE(signedCtrl.SetRanges(Pairs({Variant(int32_t{1}), Variant(int32_t{2})})));
   EXPECT_FALSE(signedCtrl.IsValid("3", 0));
   EXPECT_TRUE(signedCtrl.IsValid("2", 0));
+  EXPECT_FALSE(signedCtrl.SetRanges(Pairs({Variant(int32_t{1}), Variant(int32_t{2})})));
+  EXPECT_TRUE(signedCtrl.SetRanges(Pairs({Variant(int32_t{1}), Variant(int32_t{3})})));
+  EXPECT_TRUE(signedCtrl.IsValid("3", 0));
+  EXPECT_TRUE(signedCtrl.SetRanges(Pairs({Variant(int32_t{1}), Variant(int32_t{2})})));
+  EXPECT_FALSE(signedCtrl.IsValid("3", 0));
+  // New type limits apply the same ranges again.
+  signedCtrl.SetTypeLimits(TYPE_DD_INT16);
+  EXPECT_TRUE(signedCtrl.SetRanges(Pairs({Variant(int32_t{1}), Variant(int32_t{2})})));
 
   CRangeDisplayCtrl text;
   Prepare(text, TYPE_DD_VISIBLE_STR_PACKED);

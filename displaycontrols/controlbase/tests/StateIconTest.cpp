@@ -7,6 +7,7 @@
 #include "displaycontrols/controlbase/CBaseDisplayCtrl.h"
 #include "displaycontrols/controlbase/StateIcon.h"
 #include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
+#include "displaycontrols/controlbase/testsupport/PaintCounter.h"
 #include "platform/gui/testsupport/GuiFakes.h"
 #include "platform/variant/Variant.h"
 
@@ -87,6 +88,24 @@ TEST(StateIconWindow, PicturesAndAccessibleName) {
     cell->SetStateIndex(i);
   }
   EXPECT_FALSE(kv::gui::test::GrabPng(&row, "state-icons").empty());
+}
+
+TEST(StateIconWindow, RepaintsOnlyWhenThePictureChanges) {
+  QWidget row;
+  row.resize(40, 20);
+  auto* icon = new CStateIconWnd(&row);
+  row.show();
+  test::PaintCounter paints({icon});
+  paints.Reset();
+  icon->SetStateIndex(3);
+  EXPECT_EQ(paints.Paints(icon), 1);
+  EXPECT_EQ(icon->accessibleName().toStdString(), "state(3)");
+  paints.Reset();
+  icon->SetStateIndex(3);
+  EXPECT_EQ(paints.Paints(icon), 0);
+  icon->SetStateIndex(4);
+  EXPECT_EQ(paints.Paints(icon), 1);
+  EXPECT_EQ(icon->StateIndex(), 4);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "displaycontrols/controlbase/StateIcon.h"
+#include "displaycontrols/controlbase/testsupport/PaintCounter.h"
 #include "displaycontrols/controlbase/testsupport/ValueCtrlFixture.h"
 #include "displaycontrols/edit/CEditDisplayCtrl.h"
 #include "displaycontrols/static/StaticClasses.h"
@@ -395,6 +396,31 @@ TEST_F(EditCtrl, DeviceValueOutOfRangeShowsTheRangeState) {
   EXPECT_FALSE(ctrl->IsOutOfRange());
   EXPECT_EQ(State(*ctrl), 2);
   ctrl->Disconnect();
+}
+
+// On screen a new value repaints the field and a new state the state icon, not the label, unit or
+// other windows of the row; the same state again repaints nothing.
+TEST_F(EditCtrl, ChangesRepaintOnlyTheWindowsThatShowThem) {
+  auto ctrl = Bind("PV");
+  Notify("PV", 1, Variant(1.5));
+  Notify("PV", 15, Variant("bar"));
+  Notify("PV", 30, Variant(int32_t{2}));
+  ctrl->Widget()->show();
+  QWidget* label = ctrl->LabelWindow();
+  QWidget* unit = ctrl->UnitWindow();
+  QWidget* icon = ctrl->StateIconWindow();
+  QWidget* field = ctrl->InputField();
+  test::PaintCounter paints({label, unit, icon, field});
+  paints.Reset();
+  Notify("PV", 1, Variant(2.5));
+  EXPECT_EQ(FieldText(*ctrl), "2.50");
+  paints.ExpectRepainted(field, {label, unit, icon});
+  Notify("PV", 30, Variant(int32_t{3}));
+  EXPECT_EQ(State(*ctrl), 3);
+  paints.ExpectRepainted(icon, {label, unit, field});
+  ctrl->SetState(Variant(int32_t{3}));
+  EXPECT_EQ(paints.Paints(icon), 0);
+  ctrl->Widget()->hide();
 }
 
 TEST_F(EditCtrl, LayoutPlacesTheRowAndAsksTheOwnerForRoom) {

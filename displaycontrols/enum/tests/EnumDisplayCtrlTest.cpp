@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "displaycontrols/controlbase/StateIcon.h"
+#include "displaycontrols/controlbase/testsupport/PaintCounter.h"
 #include "displaycontrols/controlbase/testsupport/ValueCtrlFixture.h"
 #include "displaycontrols/enum/CEnumDisplayCtrl.h"
 #include "displaycontrols/static/StaticClasses.h"
@@ -214,6 +215,28 @@ TEST_F(EnumCtrl, MissingValueShowsNoSelectionAndStateFifteen) {
   Value("MODE", 1);
   Notify("MODE", 1, Variant("not a number"));
   EXPECT_EQ(readOnly.ReadOnlyField()->text().toStdString(), " On");
+}
+
+// On screen a new value repaints the combo box, not the label, unit or icon; a missing value
+// repaints the state icon.
+TEST_F(EnumCtrl, ChangesRepaintOnlyTheWindowsThatShowThem) {
+  CEnumDisplayCtrl& ctrl = Bind("MODE", CONTROL_COMBO);
+  Notify("MODE", 30, Variant(int32_t{2}));
+  Value("MODE", 1);
+  ctrl.Widget()->show();
+  QWidget* label = ctrl.LabelWindow();
+  QWidget* unit = ctrl.UnitWindow();
+  QWidget* icon = ctrl.StateIconWindow();
+  QWidget* combo = ctrl.ComboBox();
+  test::PaintCounter paints({label, unit, icon, combo});
+  paints.Reset();
+  Value("MODE", 2);
+  EXPECT_EQ(Current(ctrl), " Auto");
+  paints.ExpectRepainted(combo, {label, unit, icon});
+  Value("MODE", 9);
+  EXPECT_EQ(Shown(ctrl), 15);
+  paints.ExpectRepainted(icon, {label, unit});
+  ctrl.Widget()->hide();
 }
 
 TEST_F(EnumCtrl, BitValueChecksItsBoxesWithoutMissingState) {

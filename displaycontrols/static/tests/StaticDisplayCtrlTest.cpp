@@ -13,6 +13,7 @@
 #include "displaycontrols/controlbase/TrackingToolTip.h"
 #include "platform/loop/MessageLoop.h"
 #include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
+#include "displaycontrols/controlbase/testsupport/PaintCounter.h"
 #include "displaycontrols/static/CStaticDisplayCtrl.h"
 #include "genericframe/dtmobjects/ValueFormat.h"
 #include "genericframe/testsupport/ObserverFakes.h"
@@ -95,6 +96,28 @@ TEST_F(StaticCtrl, ShowsValueUnitAndStateFromTheObservers) {
   EXPECT_EQ(Text(tag->ValueWindow()), " A&B");
   ctrl->Disconnect();
   tag->Disconnect();
+}
+
+// On screen each change repaints only the window that shows it: the value, the unit, the state.
+TEST_F(StaticCtrl, EachChangeRepaintsOnlyItsWindow) {
+  auto ctrl = Bind("PV");
+  Notify("PV", 1, Variant(1.5));
+  Notify("PV", 15, Variant("bar"));
+  ctrl->Widget()->show();
+  QWidget* const row[] = {ctrl->LabelWindow(), ctrl->ValueWindow(), ctrl->UnitWindow(), ctrl->StateIconWindow()};
+  test::PaintCounter paints({row[0], row[1], row[2], row[3]});
+  paints.Reset();
+  Notify("PV", 1, Variant(2.5));
+  EXPECT_EQ(Text(ctrl->ValueWindow()), " 2.50");
+  paints.ExpectRepainted(row[1], {row[0], row[2], row[3]});
+  Notify("PV", 15, Variant("kPa"));
+  EXPECT_EQ(Text(ctrl->UnitWindow()), "kPa");
+  paints.ExpectRepainted(row[2], {row[0], row[1], row[3]});
+  Notify("PV", 30, Variant(int32_t{9}));
+  EXPECT_EQ(ctrl->StateIconWindow()->StateIndex(), 9);
+  paints.ExpectRepainted(row[3], {row[0], row[1], row[2]});
+  ctrl->Widget()->hide();
+  ctrl->Disconnect();
 }
 
 TEST_F(StaticCtrl, RangesMarkAValueOutOfRange) {
