@@ -4,8 +4,6 @@
 // loop, where only the handler's own waits count.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include "fdtbusiness/jobs/tests/JobRig.h"
 #include "platform/qtloop/QtLoop.h"
 
@@ -43,11 +41,3 @@ void BM_UploadJobVirtualLoop(benchmark::State& state) { UploadOverLatency<kv::Vi
 BENCHMARK(BM_UploadJobVirtualLoop)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

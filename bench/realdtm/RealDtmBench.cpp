@@ -13,8 +13,6 @@
 //   against one transaction through the channel alone.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <memory>
 #include <string>
 
@@ -169,11 +167,3 @@ void BM_ChannelTransactionBaseline(benchmark::State& state) {
 BENCHMARK(BM_ChannelTransactionBaseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -31,6 +31,10 @@ bool PartsEqual(const T* a, const T* b) {
 
 bool VariantsEqual(const CDDCommonVariant& a, const CDDCommonVariant& b) { return PartsEqual(&a, &b); }
 
+// Enumerators compare by texts and value, so a set that two copies of a type share is equal to
+// itself without a walk.
+bool SameSet(const CDDEnumeratorSet* a, const CDDEnumeratorSet* b) { return a == b || PartsEqual(a, b); }
+
 bool TextsEqual(const CStrPP& a, const CStrPP& b) { return CStrPP::strCompare(a.ptr(), b.ptr()) == 0; }
 
 template <class Holder>
@@ -134,8 +138,16 @@ void CDDType::CopyFrom(const CDDType& other) {
   }
   const bool hasDedicated = IsArithmeticKind(kind) || IsDedicatedStringKind(kind);
   AssignOwnedCopy(m_DedicatedValues, hasDedicated ? other.m_DedicatedValues.get() : nullptr);
-  AssignOwnedCopy(m_EnumeratorSet, kind == ddvTEnumerator ? other.m_EnumeratorSet.get() : nullptr);
-  AssignOwnedCopy(m_BitEnumeratorSet, kind == ddvTBitEnumerator ? other.m_BitEnumeratorSet.get() : nullptr);
+  if (kind == ddvTEnumerator) {
+    AssignOwnedCopy(m_EnumeratorSet, other.m_EnumeratorSet);
+  } else {
+    m_EnumeratorSet.reset();
+  }
+  if (kind == ddvTBitEnumerator) {
+    AssignOwnedCopy(m_BitEnumeratorSet, other.m_BitEnumeratorSet);
+  } else {
+    m_BitEnumeratorSet.reset();
+  }
   AssignOwnedCopy(m_ArrayObject, kind == ddvTIndex ? other.m_ArrayObject.get() : nullptr);
   AssignOwnedCopy(m_Reference, kind == ddvTObjectRef ? other.m_Reference.get() : nullptr);
 }
@@ -162,7 +174,7 @@ bool CDDType::operator==(const CDDType& other) const {
              TextsEqual(m_EditFormat, other.m_EditFormat) &&
              PartsEqual(m_DedicatedValues.get(), other.m_DedicatedValues.get());
     case ddvTEnumerator:
-      return m_Size == other.m_Size && PartsEqual(m_EnumeratorSet.get(), other.m_EnumeratorSet.get());
+      return m_Size == other.m_Size && SameSet(m_EnumeratorSet.get(), other.m_EnumeratorSet.get());
     case ddvTBitEnumerator:
       return m_Size == other.m_Size && PartsEqual(m_BitEnumeratorSet.get(), other.m_BitEnumeratorSet.get());
     case ddvTIndex: return m_Size == other.m_Size && PartsEqual(m_ArrayObject.get(), other.m_ArrayObject.get());
@@ -331,19 +343,28 @@ void CDDType::setArrayObject(CDDItemArray* array) {
   if (array != m_ArrayObject.get()) m_ArrayObject.reset(array);
 }
 
+CDDEnumeratorSet* CDDType::getEnumeratorSet() { return m_EnumeratorSet.get(); }
+
+CDDBitEnumeratorSet* CDDType::getBitEnumeratorSet() { return m_BitEnumeratorSet.get(); }
+
+void CDDType::shareEnumeratorSets() {
+  m_EnumeratorSet.Share();
+  m_BitEnumeratorSet.Share();
+}
+
 void CDDType::putEnumeratorSet(const CDDEnumeratorSet& set) {
   AssignOwnedCopy(m_EnumeratorSet, &set);
   SizeForSetAccessor();
 }
 
 void CDDType::setEnumeratorSet(CDDEnumeratorSet* set) {
-  if (set == m_EnumeratorSet.get()) return;
+  if (set == std::as_const(m_EnumeratorSet).get()) return;
   m_EnumeratorSet.reset(set);
   SizeForSetAccessor();
 }
 
 void CDDType::setBitEnumeratorSet(CDDBitEnumeratorSet* set) {
-  if (set == m_BitEnumeratorSet.get()) return;
+  if (set == std::as_const(m_BitEnumeratorSet).get()) return;
   m_BitEnumeratorSet.reset(set);
   SizeForSetAccessor();
 }

@@ -13,6 +13,7 @@
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CDDPersistent.h"
 #include "ddmodel/foundation/CStrPP.h"
+#include "ddmodel/foundation/SharedOwned.h"
 
 class CDDItemArray;
 class CDDEnumeratorSet;
@@ -140,12 +141,16 @@ public:
 
   // The enumerator and string-option accessors also set Size to 1, except for the string kinds
   // (ASCII ... Visible), whose Size is their text length and stays.
-  CDDEnumeratorSet* getEnumeratorSet() { return m_EnumeratorSet.get(); }
+  // Write access: the type gets a set of its own first (copies share sets until then).
+  CDDEnumeratorSet* getEnumeratorSet();
   const CDDEnumeratorSet* getcEnumeratorSet() const { return m_EnumeratorSet.get(); }
   void putEnumeratorSet(const CDDEnumeratorSet& set);
   void setEnumeratorSet(CDDEnumeratorSet* set);
 
-  CDDBitEnumeratorSet* getBitEnumeratorSet() { return m_BitEnumeratorSet.get(); }
+  CDDBitEnumeratorSet* getBitEnumeratorSet();
+  // The enumerator sets were filled through the write accessors and the filler keeps no pointer
+  // to them: copies of the type may share them again.
+  void shareEnumeratorSets();
   const CDDBitEnumeratorSet* getcBitEnumeratorSet() const { return m_BitEnumeratorSet.get(); }
   void setBitEnumeratorSet(CDDBitEnumeratorSet* set);
 
@@ -207,8 +212,9 @@ private:
   std::unique_ptr<CDDReference> m_Reference;
   int32_t m_MaxEnumIndex = 1;
   std::unique_ptr<CDDItemArray> m_ArrayObject;
-  std::unique_ptr<CDDEnumeratorSet> m_EnumeratorSet;
-  std::unique_ptr<CDDBitEnumeratorSet> m_BitEnumeratorSet;
+  // Enumerator sets are large and stay as built: copies of a type share them (see SharedOwned).
+  SharedOwned<CDDEnumeratorSet> m_EnumeratorSet;
+  SharedOwned<CDDBitEnumeratorSet> m_BitEnumeratorSet;
   // Sets that start out default without allocating (see DefaultOwned).
   DefaultOwned<CDDStringOptionSet> m_StringOptionSet;
   DefaultOwned<CDDDedicatedValueSet> m_DedicatedValues;

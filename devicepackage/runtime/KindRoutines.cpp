@@ -169,6 +169,8 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
             type.getEnumeratorSet()->Add(enumerator);
           }
         });
+    // No pointer to the sets is kept: copies of the variable share them.
+    type.shareEnumeratorSets();
     if (!record.defaultValue.aheadOfEnumerators) PutDefault(type, record.defaultValue);
   } else {
     PutDefault(type, record.defaultValue);

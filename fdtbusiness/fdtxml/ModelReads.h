@@ -1,9 +1,11 @@
 #pragma once
 // Reading model objects inside the library: one property (its failure raised as the model's
 // error, AutomationError), the tolerant look-up of a response code, and the tests the compares
-// share (class Dynamic or Local, validity, equal values).
+// share (class Dynamic or Local, validity, equal values, equal to what the device holds).
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "fdtbusiness/shared/ModelCalls.h"
@@ -69,6 +71,28 @@ inline bool SameValue(ICDDVariable* a, ICDDVariable* b) {
   bool same = false;
   Check(left->CompareToCDDCommonVariant(right.Get(), &same));
   return same;
+}
+
+// Whether the value read from the device equals the data set's as the device holds it. A text
+// field keeps a shorter text padded with blanks to its size, so a text read back counts as equal
+// to the stored one when the two differ only by blanks at the end.
+inline bool SameDeviceValue(ICDDVariable* device, ICDDVariable* stored) {
+  if (SameValue(device, stored)) return true;
+  ComPtr<ICDDCommonVariant> read;
+  ComPtr<ICDDCommonVariant> held;
+  Check(device->get_Value(read.ReleaseAndGetAddressOf()));
+  Check(stored->get_Value(held.ReleaseAndGetAddressOf()));
+  if (!read || !held) return false;
+  Variant readValue;
+  Variant heldValue;
+  Check(read->get_ValueAsVariant(&readValue));
+  Check(held->get_ValueAsVariant(&heldValue));
+  if (readValue.Type() != VT_BSTR || heldValue.Type() != VT_BSTR) return false;
+  const auto unpadded = [](const std::string& text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return std::string_view(text).substr(0, end == std::string::npos ? 0 : end + 1);
+  };
+  return unpadded(readValue.Bstr()) == unpadded(heldValue.Bstr());
 }
 
 }  // namespace kv::fdtbusiness

@@ -52,7 +52,7 @@ Outcome CompareMember(ICDDMember* member, ICDDMemberList* storedMembers, int32_t
     Check(deviceVariable->get_ErrorCode(&code));
     if (code < 0) return Outcome::CommunicationError;
     if (IsDynamicOrLocal(deviceVariable.Get())) return Outcome::Same;
-    return SameValue(deviceVariable.Get(), storedVariable.Get()) ? Outcome::Same : Outcome::NotEqual;
+    return SameDeviceValue(deviceVariable.Get(), storedVariable.Get()) ? Outcome::Same : Outcome::NotEqual;
   }
   return Valid(deviceVariable.Get()) == Valid(storedVariable.Get()) ? Outcome::Same : Outcome::NotEqual;
 }
@@ -74,7 +74,7 @@ CompareOutcome CompareOnlineVariable(ICDDVariable* device, ICDDVariable* stored,
       Report(report, "COMPARE FAILED: COMMUNICATION ERROR, VARIABLE " + name + ", Error: " + text);
       return Outcome::CommunicationError;
     }
-    if (SameValue(device, stored)) return Outcome::Same;
+    if (SameDeviceValue(device, stored)) return Outcome::Same;
     Report(report, "COMPARE FAILED (VALUE): VARIABLE " + name);
     return Outcome::NotEqual;
   }

@@ -25,6 +25,7 @@
 
 #include "ddmodel/context/Context.h"
 #include "ddmodel/context/ContextInterfaces.h"
+#include "fdtbusiness/testsupport/InformationOverride.h"
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComServer.h"
@@ -440,48 +441,6 @@ private:
 };
 
 // The package's information with another data folder.
-class FolderInformation final : public kv::ComObject<FolderInformation, IDDInformation> {
-public:
-  FolderInformation(kv::ComPtr<IDDInformation> inner, std::string folder)
-      : inner_(std::move(inner)), folder_(std::move(folder)) {}
-  HRESULT get_EDDType(i_enumBusType* v) override { return inner_->get_EDDType(v); }
-  HRESULT get_ManufacturerID(int32_t* v) override { return inner_->get_ManufacturerID(v); }
-  HRESULT get_ManufacturerIconID(int32_t* v) override { return inner_->get_ManufacturerIconID(v); }
-  HRESULT get_ManufacturerLogoID(int32_t* v) override { return inner_->get_ManufacturerLogoID(v); }
-  HRESULT get_ManufacturerName(std::string* v) override { return inner_->get_ManufacturerName(v); }
-  HRESULT get_DeviceID(int32_t* v) override { return inner_->get_DeviceID(v); }
-  HRESULT get_DeviceIconID(int32_t* v) override { return inner_->get_DeviceIconID(v); }
-  HRESULT get_DeviceIconImage(int32_t* v) override { return inner_->get_DeviceIconImage(v); }
-  HRESULT get_DeviceName(std::string* v) override { return inner_->get_DeviceName(v); }
-  HRESULT get_DeviceDescription(std::string* v) override { return inner_->get_DeviceDescription(v); }
-  HRESULT get_DeviceVersion(int32_t* v) override { return inner_->get_DeviceVersion(v); }
-  HRESULT get_ExternalHelpFile(std::string* v) override { return inner_->get_ExternalHelpFile(v); }
-  HRESULT get_StandardMenuEntry(i_enumStandardMenu m, std::string* v) override {
-    return inner_->get_StandardMenuEntry(m, v);
-  }
-  HRESULT get_AdditionalMenuEntryList(std::string* v) override { return inner_->get_AdditionalMenuEntryList(v); }
-  HRESULT get_AdditionalMenuEntry(const std::string& n, std::string* v) override {
-    return inner_->get_AdditionalMenuEntry(n, v);
-  }
-  HRESULT get_StandardAttributeName(i_enumStandardAttributeName n, std::string* v) override {
-    return inner_->get_StandardAttributeName(n, v);
-  }
-  HRESULT get_DataPath(std::string* v) override {
-    *v = folder_;
-    return S_OK;
-  }
-  HRESULT get_ServerName(std::string* v) override { return inner_->get_ServerName(v); }
-  HRESULT get_CompilerVersion(std::string* v) override { return inner_->get_CompilerVersion(v); }
-  HRESULT get_ProductVersion(std::string* v) override { return inner_->get_ProductVersion(v); }
-  HRESULT get_DDLVersion(std::string* v) override { return inner_->get_DDLVersion(v); }
-  HRESULT get_CompilationTime(std::string* v) override { return inner_->get_CompilationTime(v); }
-  HRESULT get_TechnicalDescription(std::string* v) override { return inner_->get_TechnicalDescription(v); }
-
-private:
-  kv::ComPtr<IDDInformation> inner_;
-  std::string folder_;
-};
-
 class SdkContext final : public kv::ComObject<SdkContext, IDDContext, IDDContextMarshal> {
 public:
   explicit SdkContext(kv::ComPtr<IDDContext> inner) : inner_(std::move(inner)) {}
@@ -519,7 +478,10 @@ public:
       *v = real.Detach();
       return hr;
     }
-    *v = kv::ComPtr<IDDInformation>(kv::MakeCom<FolderInformation>(real, dataFolder)).Detach();
+    auto overrides = std::make_shared<kv::fdtbusiness::testsupport::InformationOverrides>();
+    overrides->dataPath = dataFolder;
+    *v = kv::ComPtr<IDDInformation>(kv::MakeCom<kv::fdtbusiness::testsupport::OverridingInformation>(real, overrides))
+             .Detach();
     return S_OK;
   }
   HRESULT get_Status(i_enumDDAccessType m, IDDStatus** v) override { return inner_->get_Status(m, v); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -349,6 +350,64 @@ TEST(CDDTypeTest, CopyAndAssignmentFollowTheSourceKind) {
   CDDType self = FilledType(ddvTIndex);
   self = self;
   EXPECT_TRUE(self == FilledType(ddvTIndex));
+}
+
+// Enumerator sets are shared between copies until one of them asks for write access; a set whose
+// pointer was handed out for writing is never shared, so what is written through it reaches no copy.
+TEST(CDDTypeTest, CopiesShareEnumeratorSetsUntilOneWrites) {
+  CDDType built(ddvTEnumerator);
+  for (int32_t value : {1, 2, 3}) built.getEnumeratorSet()->Add(CDDEnumerator(value));
+  // While the filler may still hold the set's pointer, copies get their own.
+  const CDDType early(built);
+  EXPECT_NE(early.getcEnumeratorSet(), built.getcEnumeratorSet());
+  EXPECT_TRUE(early == built);
+  built.shareEnumeratorSets();
+
+  const CDDType copy(built);
+  EXPECT_EQ(copy.getcEnumeratorSet(), built.getcEnumeratorSet());
+  EXPECT_TRUE(copy == built);
+
+  // Write access on one side gives it a set of its own; the other keeps the three entries.
+  CDDType writer(copy);
+  writer.getEnumeratorSet()->Add(CDDEnumerator(4));
+  EXPECT_NE(writer.getcEnumeratorSet(), copy.getcEnumeratorSet());
+  EXPECT_EQ(writer.getcEnumeratorSet()->getCount(), 4);
+  EXPECT_EQ(copy.getcEnumeratorSet()->getCount(), 3);
+  EXPECT_EQ(built.getcEnumeratorSet()->getCount(), 3);
+  EXPECT_FALSE(writer == copy);
+
+  // The writer's pointer stays good for writing: copies made after it was handed out are deep.
+  CDDEnumeratorSet* handedOut = writer.getEnumeratorSet();
+  const CDDType later(writer);
+  handedOut->Add(CDDEnumerator(5));
+  EXPECT_EQ(writer.getcEnumeratorSet()->getCount(), 5);
+  EXPECT_EQ(later.getcEnumeratorSet()->getCount(), 4);
+
+  // Assigning onto a type whose own set nobody shares keeps that set's identity.
+  CDDType target(ddvTEnumerator);
+  const CDDEnumeratorSet* own = target.getcEnumeratorSet();
+  target = copy;
+  EXPECT_EQ(target.getcEnumeratorSet(), own);
+  EXPECT_EQ(target.getcEnumeratorSet()->getCount(), 3);
+
+  // Shared sets survive their first holder and go with a change of kind.
+  auto holder = std::make_unique<CDDType>(copy);
+  CDDType survivor(*holder);
+  holder.reset();
+  EXPECT_EQ(survivor.getcEnumeratorSet()->getCount(), 3);
+  survivor.putKind(ddvTFloat);
+  EXPECT_EQ(survivor.getcEnumeratorSet(), nullptr);
+  EXPECT_EQ(copy.getcEnumeratorSet()->getCount(), 3);
+
+  // The same for bit enumerations.
+  CDDType bits(ddvTBitEnumerator);
+  bits.getBitEnumeratorSet()->Add(CDDBitEnumerator(4));
+  bits.shareEnumeratorSets();
+  CDDType bitsCopy(bits);
+  EXPECT_EQ(bitsCopy.getcBitEnumeratorSet(), bits.getcBitEnumeratorSet());
+  bitsCopy.getBitEnumeratorSet()->Add(CDDBitEnumerator(8));
+  EXPECT_EQ(bits.getcBitEnumeratorSet()->getCount(), 1);
+  EXPECT_EQ(bitsCopy.getcBitEnumeratorSet()->getCount(), 2);
 }
 
 TEST(CDDTypeTest, TextForms) {

@@ -14,6 +14,7 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/context/tests/ContextFakes.h"
+#include "fdtbusiness/testsupport/InformationOverride.h"
 #include "platform/com/ComBase.h"
 
 namespace botest {
@@ -44,64 +45,13 @@ public:
   }
 };
 
-struct ContextOverrides {
-  std::map<int32_t, std::string> menuEntries;
-  std::string dataPath;    // empty: the package's
-  std::string deviceName;  // empty: the package's
+using kv::fdtbusiness::testsupport::OverridingInformation;
+
+// The package information's answers (menu entries, data folder, device name) and the context's.
+struct ContextOverrides : kv::fdtbusiness::testsupport::InformationOverrides {
   bool noPrinter = false;
   bool noSdkManager = false;
   kv::ComPtr<IDDTracer> tracer;  // null: the context's own
-};
-
-class OverridingInformation final : public kv::ComObject<OverridingInformation, IDDInformation> {
-public:
-  OverridingInformation(kv::ComPtr<IDDInformation> inner, std::shared_ptr<ContextOverrides> overrides)
-      : inner_(std::move(inner)), overrides_(std::move(overrides)) {}
-  HRESULT get_EDDType(i_enumBusType* v) override { return inner_->get_EDDType(v); }
-  HRESULT get_ManufacturerID(int32_t* v) override { return inner_->get_ManufacturerID(v); }
-  HRESULT get_ManufacturerIconID(int32_t* v) override { return inner_->get_ManufacturerIconID(v); }
-  HRESULT get_ManufacturerLogoID(int32_t* v) override { return inner_->get_ManufacturerLogoID(v); }
-  HRESULT get_ManufacturerName(std::string* v) override { return inner_->get_ManufacturerName(v); }
-  HRESULT get_DeviceID(int32_t* v) override { return inner_->get_DeviceID(v); }
-  HRESULT get_DeviceIconID(int32_t* v) override { return inner_->get_DeviceIconID(v); }
-  HRESULT get_DeviceIconImage(int32_t* v) override { return inner_->get_DeviceIconImage(v); }
-  HRESULT get_DeviceName(std::string* v) override {
-    if (overrides_->deviceName.empty()) return inner_->get_DeviceName(v);
-    *v = overrides_->deviceName;
-    return S_OK;
-  }
-  HRESULT get_DeviceDescription(std::string* v) override { return inner_->get_DeviceDescription(v); }
-  HRESULT get_DeviceVersion(int32_t* v) override { return inner_->get_DeviceVersion(v); }
-  HRESULT get_ExternalHelpFile(std::string* v) override { return inner_->get_ExternalHelpFile(v); }
-  HRESULT get_StandardMenuEntry(i_enumStandardMenu m, std::string* v) override {
-    if (auto it = overrides_->menuEntries.find(m); it != overrides_->menuEntries.end()) {
-      *v = it->second;
-      return S_OK;
-    }
-    return inner_->get_StandardMenuEntry(m, v);
-  }
-  HRESULT get_AdditionalMenuEntryList(std::string* v) override { return inner_->get_AdditionalMenuEntryList(v); }
-  HRESULT get_AdditionalMenuEntry(const std::string& n, std::string* v) override {
-    return inner_->get_AdditionalMenuEntry(n, v);
-  }
-  HRESULT get_StandardAttributeName(i_enumStandardAttributeName n, std::string* v) override {
-    return inner_->get_StandardAttributeName(n, v);
-  }
-  HRESULT get_DataPath(std::string* v) override {
-    if (overrides_->dataPath.empty()) return inner_->get_DataPath(v);
-    *v = overrides_->dataPath;
-    return S_OK;
-  }
-  HRESULT get_ServerName(std::string* v) override { return inner_->get_ServerName(v); }
-  HRESULT get_CompilerVersion(std::string* v) override { return inner_->get_CompilerVersion(v); }
-  HRESULT get_ProductVersion(std::string* v) override { return inner_->get_ProductVersion(v); }
-  HRESULT get_DDLVersion(std::string* v) override { return inner_->get_DDLVersion(v); }
-  HRESULT get_CompilationTime(std::string* v) override { return inner_->get_CompilationTime(v); }
-  HRESULT get_TechnicalDescription(std::string* v) override { return inner_->get_TechnicalDescription(v); }
-
-private:
-  kv::ComPtr<IDDInformation> inner_;
-  std::shared_ptr<ContextOverrides> overrides_;
 };
 
 class OverridingContext final : public kv::ComObject<OverridingContext, IDDContext> {

@@ -109,4 +109,43 @@ TEST_F(CompareItems, AFailedVariableReadIsACommunicationError) {
   EXPECT_EQ(messages, std::vector<std::string>{"COMPARE FAILED: COMMUNICATION ERROR, VARIABLE DAMPING, Error: timeout"});
 }
 
+// A text field keeps a shorter text blank-padded: what the device reads back equals the stored
+// text when only blanks at the end differ.
+TEST_F(CompareItems, TextsReadBackBlankPaddedAreEqual) {
+  struct Case {
+    const char* stored;
+    const char* device;
+    CompareOutcome outcome;
+  };
+  const Case cases[] = {
+      {"", "        ", CompareOutcome::Same},
+      {"PT-101", "PT-101    ", CompareOutcome::Same},
+      {"PT-101  ", "PT-101", CompareOutcome::Same},
+      {"PT-101", "PT-101", CompareOutcome::Same},
+      {"PT-101", "PT-102    ", CompareOutcome::NotEqual},
+      {"PT-101", "  PT-101", CompareOutcome::NotEqual},  // leading blanks are the text's own
+      {"", "x", CompareOutcome::NotEqual},
+  };
+  ComPtr<ICDDVariable> stored;
+  ASSERT_EQ(rig.model->get_Variable(i_ddmaTOffline, rig.Definition("TAG").Get(), stored.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_TRUE(Valid(stored.Get()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("stored \"") + c.stored + "\", device \"" + c.device + "\"");
+    ComPtr<ICDDVariable> held = CopyOf(stored.Get());
+    ComPtr<ICDDVariable> device = CopyOf(stored.Get());
+    ASSERT_EQ(held->put_ValueAsVariant(Variant(c.stored)), S_OK);
+    ASSERT_EQ(device->put_ValueAsVariant(Variant(c.device)), S_OK);
+    messages.clear();
+    EXPECT_EQ(CompareOnlineVariable(device.Get(), held.Get(), "TAG", report), c.outcome);
+    EXPECT_EQ(messages.empty(), c.outcome == CompareOutcome::Same);
+  }
+  // Numbers compare as before.
+  ComPtr<ICDDVariable> damping;
+  ASSERT_EQ(rig.model->get_Variable(i_ddmaTOffline, rig.Definition("DAMPING").Get(), damping.ReleaseAndGetAddressOf()),
+            S_OK);
+  ComPtr<ICDDVariable> changed = CopyOf(damping.Get());
+  ASSERT_EQ(changed->put_ValueAsVariant(Variant(42.25f)), S_OK);
+  EXPECT_EQ(CompareOnlineVariable(changed.Get(), damping.Get(), "DAMPING", nullptr), CompareOutcome::NotEqual);
+}
+
 }  // namespace

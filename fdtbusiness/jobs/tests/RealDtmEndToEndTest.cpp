@@ -121,6 +121,13 @@ TEST_F(RealDtmEndToEnd, RunsTheWholeLifeOfADtmAgainstTheTransmitter) {
   ASSERT_TRUE(downloaded) << downloaded.message << "\n" << log.Text(beforeDownload);
   EXPECT_EQ(transmitter->GetMemory().Peek(kv::devicesim::BlockType::Function, 1, 23),
             (std::vector<uint8_t>{0x41, 0x08, 0x00, 0x00}));
+  // Straight after the download the device holds what the data set holds: a text shorter than
+  // its field (the install date, downloaded empty) reads back blank-padded and still compares equal.
+  {
+    const std::size_t beforeCompare = log.Size();
+    EXPECT_EQ(OnlineCompare(project), "equal") << log.Text(beforeCompare);
+    EXPECT_FALSE(log.Find("OnErrorMessage", beforeCompare)) << log.Text(beforeCompare);
+  }
 
   ASSERT_TRUE(project.Invoke(10010)) << log.Text(beforeDownload);
 
@@ -137,9 +144,7 @@ TEST_F(RealDtmEndToEnd, RunsTheWholeLifeOfADtmAgainstTheTransmitter) {
     EXPECT_EQ(text.find("$("), std::string::npos);
   }
 
-  // Online compare: equal after an upload, not equal once the transmitter's memory changes. (The
-  // upload first: the transmitter keeps a text shorter than its field blank-padded, so the install
-  // date the download wrote empty reads back as blanks.)
+  // Online compare: equal after an upload, not equal once the transmitter's memory changes.
   ASSERT_TRUE(project.Upload()) << log.Text(beforeDownload);
   std::size_t beforeCompare = log.Size();
   EXPECT_EQ(OnlineCompare(project), "equal") << log.Text(beforeCompare);
