@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <memory>
@@ -18,6 +21,7 @@
 #include "framecontrols/navigation/NavigationCtrl.h"
 #include "framecontrols/navigation/TreeListCtrl.h"
 #include "frame/FrameDocuments.h"
+#include "genericframe/DisplayHost.h"
 #include "genericframe/FrameControl.h"
 #include "genericframe/FramePanels.h"
 #include "genericframe/NavigationHost.h"
@@ -29,7 +33,12 @@
 
 namespace {
 
+// The function block's high limit (relative index).
+constexpr int32_t kLimitIndex = 23;
+
+using kv::devicesim::BlockType;
 using kv::frame::FrameProject;
+using kv::realdtm::testing::PeekFloat;
 using kv::gframe::CVQGenericDtmGui;
 
 struct FrameEndToEnd : kv::realdtm::testing::RealDtmTest {
@@ -125,6 +134,52 @@ TEST_F(FrameEndToEnd, SpecialistFunctionShowsTheTransmittersValues) {
   ASSERT_TRUE(Close());
   EXPECT_TRUE(control->IsDisconnected());
   EXPECT_TRUE(control->Manager().Model().Modules().empty());  // every observer released with the tree
+}
+
+TEST_F(FrameEndToEnd, AValueTypedIntoADisplayReachesTheTransmitter) {
+  window.setGeometry(0, 0, 1000, 700);
+  window.show();
+  FrameProject project(loop, transmitter, Settings());
+  ASSERT_TRUE(project.CreateNew()) << project.Log().Text();
+  ASSERT_TRUE(project.Invoke(10009)) << project.Log().Text();
+  // A frame asks for the functions before it opens one; that publishes the user's role, without
+  // which the frame stays read-only (observer).
+  ASSERT_TRUE(project.GetFunctions()) << project.Log().Text();
+  CVQGenericDtmGui* control = Open(project, 20000, "E2E-WRITE");
+  ASSERT_NE(control, nullptr) << project.Log().Text();
+  EXPECT_TRUE(control->State().IsGuiWritable());
+
+  // The output limits of the parameter module.
+  int32_t module = -1;
+  for (const auto& [number, info] : control->Manager().Model().Modules())
+    if (info.moduleId == "Parameter") module = number;
+  ASSERT_GE(module, 0);
+  const int32_t item = control->Manager().Model().FindItemByDisplay(module, 0, "PD_Tab_s_output_limits");
+  ASSERT_GE(item, 0);
+  control->Manager().OnSelChanged(module, item);
+  QWidget* display = control->Manager().GetDisplayWindow(nullptr);
+  ASSERT_NE(display, nullptr);
+  auto* row = display->findChild<QWidget*>("func1_hi_lim");
+  ASSERT_NE(row, nullptr);
+  auto* field = row->findChild<QLineEdit*>();
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(RunUntil([&] { return !field->text().isEmpty(); }, 5000));
+  ASSERT_TRUE(field->isEnabled() && !field->isReadOnly());
+
+  field->setFocus();
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(field, &focusIn);
+  field->selectAll();
+  for (const QChar c : QStringLiteral("42.5")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &press);
+  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::sendEvent(field, &enter);
+  EXPECT_TRUE(RunUntil([&] { return PeekFloat(*transmitter, BlockType::Function, 1, kLimitIndex) == 42.5f; }, 10000))
+      << field->text().toStdString() << " " << *PeekFloat(*transmitter, BlockType::Function, 1, kLimitIndex);
+  EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-written").empty());
+  ASSERT_TRUE(Close());
 }
 
 TEST_F(FrameEndToEnd, ParameterFunctionShowsTheOfflineDataSet) {
