@@ -26,6 +26,8 @@
 #include "genericframe/FramePanels.h"
 #include "genericframe/NavigationHost.h"
 #include "guixml/GuiXmlTypes.h"
+#include "sdkmanager/ObserverManager.h"
+#include "sdkmanager/SDKManager.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/WidgetDisposal.h"
@@ -81,6 +83,21 @@ struct FrameEndToEnd : kv::realdtm::testing::RealDtmTest {
     kv::gui::FlushDeferredDeletes();
     return closed;
   }
+  // The observers attached to the SDK manager of the project's DTM, both data sets; 0 while the
+  // context has no SDK manager or it observes nothing yet.
+  static int32_t AttachedObservers(FrameProject& project) {
+    const kv::ComPtr<IDDContext> context = ContextOf(project);
+    if (!context) return -1;
+    kv::ComPtr<ISDK2StdCode> sdk;
+    if (FAILED(context->get_SDKManager(sdk.ReleaseAndGetAddressOf())) || !sdk) return 0;
+    // The context's SDK manager is always this class.
+    auto* manager = static_cast<kv::sdk::CSDKManager*>(sdk.Get());
+    if (!manager->ObserverManager()) return 0;
+    int32_t count = 0;
+    for (const auto& [id, entry] : manager->ObserverManager()->Queue().Entries())
+      count += entry.attachCount[0] + entry.attachCount[1];
+    return count;
+  }
   // The first variable item of the first module and the tree that shows it.
   static std::pair<int32_t, kv::fparts::CTreeListCtrl*> FirstVariable(CVQGenericDtmGui& control) {
     const auto& modules = control.Manager().Model().Modules();
@@ -102,6 +119,8 @@ TEST_F(FrameEndToEnd, SpecialistFunctionShowsTheTransmittersValues) {
   FrameProject project(loop, transmitter, Settings());
   ASSERT_TRUE(project.CreateNew()) << project.Log().Text();
   ASSERT_TRUE(project.Invoke(10009)) << project.Log().Text();  // connect
+  const int32_t observersBefore = AttachedObservers(project);
+  ASSERT_GE(observersBefore, 0);
   CVQGenericDtmGui* control = Open(project, 20000, "E2E-FRAME");
   ASSERT_NE(control, nullptr) << project.Log().Text();
   EXPECT_EQ(control->Manager().GetStatus(), 1);  // the online data set
@@ -117,6 +136,7 @@ TEST_F(FrameEndToEnd, SpecialistFunctionShowsTheTransmittersValues) {
   EXPECT_TRUE(RunUntil([&, h = handle, t = tree] { return t->ShownText(h, 1) != "-----"; }, 20000))
       << tree->ShownText(handle, 1);
   EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-online").empty());
+  const int32_t observersWhileOpen = AttachedObservers(project);
 
   // "de" relabels the tree: some labels of the first module change.
   const auto labels = [&, t = tree] {
@@ -134,6 +154,8 @@ TEST_F(FrameEndToEnd, SpecialistFunctionShowsTheTransmittersValues) {
   ASSERT_TRUE(Close());
   EXPECT_TRUE(control->IsDisconnected());
   EXPECT_TRUE(control->Manager().Model().Modules().empty());  // every observer released with the tree
+  EXPECT_GT(observersWhileOpen, observersBefore);
+  EXPECT_EQ(AttachedObservers(project), observersBefore);  // none left behind by the frame
 }
 
 TEST_F(FrameEndToEnd, AValueTypedIntoADisplayReachesTheTransmitter) {
