@@ -18,6 +18,7 @@
 #include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "fdtcontainer/GUIContainer.h"
+#include "fdtcontainer/testsupport/OpenFunction.h"
 #include "framecontrols/navigation/NavigationCtrl.h"
 #include "framecontrols/navigation/TreeListCtrl.h"
 #include "frame/FrameDocuments.h"
@@ -40,8 +41,8 @@ constexpr int32_t kLimitIndex = 23;
 
 using kv::devicesim::BlockType;
 using kv::frame::FrameProject;
-using kv::realdtm::testing::PeekFloat;
 using kv::gframe::CVQGenericDtmGui;
+using kv::realdtm::testing::PeekFloat;
 
 struct FrameEndToEnd : kv::realdtm::testing::RealDtmTest {
   void TearDown() override {
@@ -53,19 +54,8 @@ struct FrameEndToEnd : kv::realdtm::testing::RealDtmTest {
 
   // The container of the function, made by the ProgID the DTM names; the frame it started.
   CVQGenericDtmGui* Open(FrameProject& project, int32_t functionId, const std::string& invokeId) {
-    const std::string call = kv::frame::FunctionCallDocument(functionId);
-    std::string progId;
-    EXPECT_EQ(kv::QueryAs<IDtmActiveXInformation>(project.Dtm())->GetActiveXProgId(call, &progId), S_OK);
-    HRESULT hr = S_OK;
-    host = kv::gui::ControlHost::Create(progId, &window, &hr);
-    EXPECT_TRUE(host) << progId << " " << hr;
-    if (!host) return nullptr;
-    host->Move(0, 0, 1000, 700);
-    host->SetVisible(true);
-    VARIANT_BOOL ready = VARIANT_FALSE;
-    EXPECT_EQ(host->As<IDtmActiveXControl>()->Init(invokeId, call, project.Dtm(), &ready), S_OK);
-    auto self = host->As<kv::fdtcontainer::IGUIContainerSelf>();
-    kv::fdtcontainer::GUIContainer* container = self ? self->Self() : nullptr;
+    kv::fdtcontainer::GUIContainer* container =
+        kv::fdtcontainer::test::OpenFunction(project, functionId, invokeId, &window, host);
     if (!container || container->SdkPages().empty()) return nullptr;
     frame = kv::QueryAs<kv::gframe::IVQGenericDtmGui>(container->SdkPages().front().host->Object());
     if (!frame) return nullptr;
