@@ -1,8 +1,10 @@
 // The generic frame end to end: the real DTM under the frame stand-in, with its device package
 // and the simulated transmitter; the container starts the SDK configuration's functions 20000
 // (online) and 20001 (offline data set) through the SDK manager, which opens the generic frame.
-// The tree shows "-----" until the transmitter's value arrives; the language relabels; closing
-// the function disconnects the frame. Displays are whatever display dialog control is registered.
+// The tree shows "-----" until the transmitter's value arrives; the language relabels; a value
+// typed into a display reaches the transmitter once the frame's user may write; closing the
+// function disconnects the frame and leaves no observer behind. Displays are whatever display
+// dialog control is registered.
 
 #include <gtest/gtest.h>
 
@@ -154,12 +156,11 @@ TEST_F(FrameEndToEnd, AValueTypedIntoADisplayReachesTheTransmitter) {
   FrameProject project(loop, transmitter, Settings());
   ASSERT_TRUE(project.CreateNew()) << project.Log().Text();
   ASSERT_TRUE(project.Invoke(10009)) << project.Log().Text();
-  // A frame asks for the functions before it opens one; that publishes the user's role, without
-  // which the frame stays read-only (observer).
-  ASSERT_TRUE(project.GetFunctions()) << project.Log().Text();
+  // Opened before the DTM was asked for its functions: the user's role is not published yet, so
+  // the frame sees an observer and its displays are read-only.
   CVQGenericDtmGui* control = Open(project, 20000, "E2E-WRITE");
   ASSERT_NE(control, nullptr) << project.Log().Text();
-  EXPECT_TRUE(control->State().IsGuiWritable());
+  EXPECT_FALSE(control->State().IsGuiWritable());
 
   // The output limits of the parameter module.
   int32_t module = -1;
@@ -171,12 +172,25 @@ TEST_F(FrameEndToEnd, AValueTypedIntoADisplayReachesTheTransmitter) {
   control->Manager().OnSelChanged(module, item);
   QWidget* display = control->Manager().GetDisplayWindow(nullptr);
   ASSERT_NE(display, nullptr);
-  auto* row = display->findChild<QWidget*>("func1_hi_lim");
-  ASSERT_NE(row, nullptr);
-  auto* field = row->findChild<QLineEdit*>();
-  ASSERT_NE(field, nullptr);
-  EXPECT_TRUE(RunUntil([&] { return !field->text().isEmpty(); }, 5000));
-  ASSERT_TRUE(field->isEnabled() && !field->isReadOnly());
+  // The limit's edit field; the display makes the control anew when its handling changes (the old
+  // one, hidden, waits for its deferred deletion).
+  const auto limitField = [display]() -> QLineEdit* {
+    for (QWidget* row : display->findChildren<QWidget*>("func1_hi_lim"))
+      if (row->isVisible()) return row->findChild<QLineEdit*>();
+    return nullptr;
+  };
+  const auto open = [&] {
+    QLineEdit* field = limitField();
+    return field && field->isEnabled() && !field->isReadOnly() && !field->text().isEmpty();
+  };
+  RunUntil([] { return false; }, 1000);
+  ASSERT_NE(limitField(), nullptr);
+  EXPECT_TRUE(!limitField()->isEnabled() || limitField()->isReadOnly());
+  // Asking for the functions publishes the frame's user (a planning engineer): the field opens.
+  ASSERT_TRUE(project.GetFunctions()) << project.Log().Text();
+  EXPECT_TRUE(RunUntil([&] { return control->State().IsGuiWritable(); }, 5000));
+  ASSERT_TRUE(RunUntil(open, 5000));
+  QLineEdit* field = limitField();
 
   field->setFocus();
   QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
