@@ -53,7 +53,8 @@ bool StaysWithDisplay(int key) {
 
 }  // namespace
 
-// The control's widget: resizes lay the panels out, focus arriving on the frame itself comes from
+// The control's widget: resizes and layout requests (the header's, when it needs more height) lay
+// the panels out, focus arriving on the frame itself comes from
 // outside, and a key that no panel took goes to the menu bar.
 class FrameWidget final : public QWidget {
 public:
@@ -67,6 +68,10 @@ public:
   void Detach() { control_ = nullptr; }
 
 protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest && control_) control_->Manager().ApplyLayout();
+    return QWidget::event(event);
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!control_ || event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* target = static_cast<QWidget*>(watched);

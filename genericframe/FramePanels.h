@@ -46,6 +46,7 @@ public:
   QSplitter* TreeSplitter() const { return treeSplitter_; }
   QWidget* NavigationPanel() const { return navPanel_; }
   QWidget* DisplayArea() const { return displayPanel_; }
+  QWidget* HeaderArea() const { return headerPanel_; }
   CGuiHeaderHost& Header() { return *header_; }
   CGuiDisplayHost& Displays() { return *display_; }
   CGuiNavigationHost& Navigation() { return *navigation_; }

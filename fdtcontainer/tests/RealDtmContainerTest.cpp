@@ -17,6 +17,7 @@
 #include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "fdtcontainer/GUIContainer.h"
+#include "fdtcontainer/testsupport/OpenFunction.h"
 #include "frame/FrameDocuments.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/gui/ControlHost.h"
@@ -38,20 +39,9 @@ struct RealDtmContainer : kv::realdtm::testing::RealDtmTest {
 
   // Creates the function's control by the ProgID the DTM names and initialises it with the DTM.
   bool Open(FrameProject& project, int32_t functionId, const std::string& invokeId) {
-    const std::string call = kv::frame::FunctionCallDocument(functionId);
-    std::string progId;
-    EXPECT_EQ(kv::QueryAs<IDtmActiveXInformation>(project.Dtm())->GetActiveXProgId(call, &progId), S_OK);
-    HRESULT hr = S_OK;
-    host = kv::gui::ControlHost::Create(progId, &window, &hr);
-    EXPECT_TRUE(host) << progId << " " << hr;
-    if (!host) return false;
-    host->Move(0, 0, 800, 600);
-    host->SetVisible(true);
-    VARIANT_BOOL ready = VARIANT_FALSE;
-    EXPECT_EQ(host->As<IDtmActiveXControl>()->Init(invokeId, call, project.Dtm(), &ready), S_OK);
-    auto self = host->As<IGUIContainerSelf>();
-    container = self ? self->Self() : nullptr;
-    return ready != VARIANT_FALSE && container;
+    bool ready = false;
+    container = OpenFunction(project, functionId, invokeId, &window, host, &ready);
+    return ready && container;
   }
 
   QWidget window;

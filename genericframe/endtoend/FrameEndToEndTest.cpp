@@ -1,11 +1,16 @@
 // The generic frame end to end: the real DTM under the frame stand-in, with its device package
 // and the simulated transmitter; the container starts the SDK configuration's functions 20000
 // (online) and 20001 (offline data set) through the SDK manager, which opens the generic frame.
-// The tree shows "-----" until the transmitter's value arrives; the language relabels; closing
-// the function disconnects the frame. Displays are whatever display dialog control is registered.
+// The tree shows "-----" until the transmitter's value arrives; the language relabels; a value
+// typed into a display reaches the transmitter once the frame's user may write; closing the
+// function disconnects the frame and leaves no observer behind. Displays are whatever display
+// dialog control is registered.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <memory>
@@ -15,13 +20,17 @@
 #include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "fdtcontainer/GUIContainer.h"
+#include "fdtcontainer/testsupport/OpenFunction.h"
 #include "framecontrols/navigation/NavigationCtrl.h"
 #include "framecontrols/navigation/TreeListCtrl.h"
 #include "frame/FrameDocuments.h"
+#include "genericframe/DisplayHost.h"
 #include "genericframe/FrameControl.h"
 #include "genericframe/FramePanels.h"
 #include "genericframe/NavigationHost.h"
 #include "guixml/GuiXmlTypes.h"
+#include "sdkmanager/ObserverManager.h"
+#include "sdkmanager/SDKManager.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/WidgetDisposal.h"
@@ -29,8 +38,13 @@
 
 namespace {
 
+// The function block's high limit (relative index).
+constexpr int32_t kLimitIndex = 23;
+
+using kv::devicesim::BlockType;
 using kv::frame::FrameProject;
 using kv::gframe::CVQGenericDtmGui;
+using kv::realdtm::testing::PeekFloat;
 
 struct FrameEndToEnd : kv::realdtm::testing::RealDtmTest {
   void TearDown() override {
@@ -42,19 +56,8 @@ struct FrameEndToEnd : kv::realdtm::testing::RealDtmTest {
 
   // The container of the function, made by the ProgID the DTM names; the frame it started.
   CVQGenericDtmGui* Open(FrameProject& project, int32_t functionId, const std::string& invokeId) {
-    const std::string call = kv::frame::FunctionCallDocument(functionId);
-    std::string progId;
-    EXPECT_EQ(kv::QueryAs<IDtmActiveXInformation>(project.Dtm())->GetActiveXProgId(call, &progId), S_OK);
-    HRESULT hr = S_OK;
-    host = kv::gui::ControlHost::Create(progId, &window, &hr);
-    EXPECT_TRUE(host) << progId << " " << hr;
-    if (!host) return nullptr;
-    host->Move(0, 0, 1000, 700);
-    host->SetVisible(true);
-    VARIANT_BOOL ready = VARIANT_FALSE;
-    EXPECT_EQ(host->As<IDtmActiveXControl>()->Init(invokeId, call, project.Dtm(), &ready), S_OK);
-    auto self = host->As<kv::fdtcontainer::IGUIContainerSelf>();
-    kv::fdtcontainer::GUIContainer* container = self ? self->Self() : nullptr;
+    kv::fdtcontainer::GUIContainer* container =
+        kv::fdtcontainer::test::OpenFunction(project, functionId, invokeId, &window, host);
     if (!container || container->SdkPages().empty()) return nullptr;
     frame = kv::QueryAs<kv::gframe::IVQGenericDtmGui>(container->SdkPages().front().host->Object());
     if (!frame) return nullptr;
@@ -71,6 +74,21 @@ struct FrameEndToEnd : kv::realdtm::testing::RealDtmTest {
                         RunUntil([] { return true; }, 100);
     kv::gui::FlushDeferredDeletes();
     return closed;
+  }
+  // The observers attached to the SDK manager of the project's DTM, both data sets; 0 while the
+  // context has no SDK manager or it observes nothing yet.
+  static int32_t AttachedObservers(FrameProject& project) {
+    const kv::ComPtr<IDDContext> context = ContextOf(project);
+    if (!context) return -1;
+    kv::ComPtr<ISDK2StdCode> sdk;
+    if (FAILED(context->get_SDKManager(sdk.ReleaseAndGetAddressOf())) || !sdk) return 0;
+    // The context's SDK manager is always this class.
+    auto* manager = static_cast<kv::sdk::CSDKManager*>(sdk.Get());
+    if (!manager->ObserverManager()) return 0;
+    int32_t count = 0;
+    for (const auto& [id, entry] : manager->ObserverManager()->Queue().Entries())
+      count += entry.attachCount[0] + entry.attachCount[1];
+    return count;
   }
   // The first variable item of the first module and the tree that shows it.
   static std::pair<int32_t, kv::fparts::CTreeListCtrl*> FirstVariable(CVQGenericDtmGui& control) {
@@ -93,6 +111,8 @@ TEST_F(FrameEndToEnd, SpecialistFunctionShowsTheTransmittersValues) {
   FrameProject project(loop, transmitter, Settings());
   ASSERT_TRUE(project.CreateNew()) << project.Log().Text();
   ASSERT_TRUE(project.Invoke(10009)) << project.Log().Text();  // connect
+  const int32_t observersBefore = AttachedObservers(project);
+  ASSERT_GE(observersBefore, 0);
   CVQGenericDtmGui* control = Open(project, 20000, "E2E-FRAME");
   ASSERT_NE(control, nullptr) << project.Log().Text();
   EXPECT_EQ(control->Manager().GetStatus(), 1);  // the online data set
@@ -108,6 +128,7 @@ TEST_F(FrameEndToEnd, SpecialistFunctionShowsTheTransmittersValues) {
   EXPECT_TRUE(RunUntil([&, h = handle, t = tree] { return t->ShownText(h, 1) != "-----"; }, 20000))
       << tree->ShownText(handle, 1);
   EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-online").empty());
+  const int32_t observersWhileOpen = AttachedObservers(project);
 
   // "de" relabels the tree: some labels of the first module change.
   const auto labels = [&, t = tree] {
@@ -125,6 +146,66 @@ TEST_F(FrameEndToEnd, SpecialistFunctionShowsTheTransmittersValues) {
   ASSERT_TRUE(Close());
   EXPECT_TRUE(control->IsDisconnected());
   EXPECT_TRUE(control->Manager().Model().Modules().empty());  // every observer released with the tree
+  EXPECT_GT(observersWhileOpen, observersBefore);
+  EXPECT_EQ(AttachedObservers(project), observersBefore);  // none left behind by the frame
+}
+
+TEST_F(FrameEndToEnd, AValueTypedIntoADisplayReachesTheTransmitter) {
+  window.setGeometry(0, 0, 1000, 700);
+  window.show();
+  FrameProject project(loop, transmitter, Settings());
+  ASSERT_TRUE(project.CreateNew()) << project.Log().Text();
+  ASSERT_TRUE(project.Invoke(10009)) << project.Log().Text();
+  // Opened before the DTM was asked for its functions: the user's role is not published yet, so
+  // the frame sees an observer and its displays are read-only.
+  CVQGenericDtmGui* control = Open(project, 20000, "E2E-WRITE");
+  ASSERT_NE(control, nullptr) << project.Log().Text();
+  EXPECT_FALSE(control->State().IsGuiWritable());
+
+  // The output limits of the parameter module.
+  int32_t module = -1;
+  for (const auto& [number, info] : control->Manager().Model().Modules())
+    if (info.moduleId == "Parameter") module = number;
+  ASSERT_GE(module, 0);
+  const int32_t item = control->Manager().Model().FindItemByDisplay(module, 0, "PD_Tab_s_output_limits");
+  ASSERT_GE(item, 0);
+  control->Manager().OnSelChanged(module, item);
+  QWidget* display = control->Manager().GetDisplayWindow(nullptr);
+  ASSERT_NE(display, nullptr);
+  // The limit's edit field; the display makes the control anew when its handling changes (the old
+  // one, hidden, waits for its deferred deletion).
+  const auto limitField = [display]() -> QLineEdit* {
+    for (QWidget* row : display->findChildren<QWidget*>("func1_hi_lim"))
+      if (row->isVisible()) return row->findChild<QLineEdit*>();
+    return nullptr;
+  };
+  const auto open = [&] {
+    QLineEdit* field = limitField();
+    return field && field->isEnabled() && !field->isReadOnly() && !field->text().isEmpty();
+  };
+  RunUntil([] { return false; }, 1000);
+  ASSERT_NE(limitField(), nullptr);
+  EXPECT_TRUE(!limitField()->isEnabled() || limitField()->isReadOnly());
+  // Asking for the functions publishes the frame's user (a planning engineer): the field opens.
+  ASSERT_TRUE(project.GetFunctions()) << project.Log().Text();
+  EXPECT_TRUE(RunUntil([&] { return control->State().IsGuiWritable(); }, 5000));
+  ASSERT_TRUE(RunUntil(open, 5000));
+  QLineEdit* field = limitField();
+
+  field->setFocus();
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(field, &focusIn);
+  field->selectAll();
+  for (const QChar c : QStringLiteral("42.5")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &press);
+  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::sendEvent(field, &enter);
+  EXPECT_TRUE(RunUntil([&] { return PeekFloat(*transmitter, BlockType::Function, 1, kLimitIndex) == 42.5f; }, 10000))
+      << field->text().toStdString() << " " << *PeekFloat(*transmitter, BlockType::Function, 1, kLimitIndex);
+  EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-written").empty());
+  ASSERT_TRUE(Close());
 }
 
 TEST_F(FrameEndToEnd, ParameterFunctionShowsTheOfflineDataSet) {

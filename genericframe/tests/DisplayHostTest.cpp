@@ -7,8 +7,11 @@
 #include <QStackedWidget>
 #include <QWidget>
 
+#include <memory>
+
 #include "genericframe/DisplayHost.h"
 #include "genericframe/NavbarHost.h"
+#include "genericframe/testsupport/FrameManagerFake.h"
 #include "genericframe/testsupport/FramePartFakes.h"
 #include "genericframe/testsupport/FramePartModel.h"
 #include "genericframe/testsupport/HostFakes.h"
@@ -369,8 +372,9 @@ TEST_F(DisplayHostFixture, NavigationOptionsReachTheBar) {
   QImage logo(20, 30, QImage::Format_RGB32);
   logo.fill(Qt::red);
   ASSERT_TRUE(logo.save(QString::fromStdString(dir + "/" + logoName)));
-  kv::ComPtr<kv::gftest::FakeFrameManager> manager = kv::MakeCom<kv::gftest::FakeFrameManager>();
-  manager->dataPath = dir;
+  kv::ComPtr<kv::gftest::FrameManagerFake> manager =
+      kv::MakeCom<kv::gftest::FrameManagerFake>(std::make_shared<kv::gftest::CallLog>());
+  manager->information->dataPath = dir;
   const struct {
     const char *logo, *naviBar, *close;  // null: no such feature
     bool logoShown, toolbarShown, closeShown;
@@ -391,7 +395,7 @@ TEST_F(DisplayHostFixture, NavigationOptionsReachTheBar) {
   }
   EXPECT_EQ(navbar.GetNeededHeight(), 24);
   // Without device information the value is the path itself.
-  manager->noInformation = true;
+  manager->information = nullptr;
   model->features[{"Mod", "HorizontalNavigationLogoLeftPath"}] = dir + "/" + logoName;
   EXPECT_EQ(host.ApplyNavigationOptions(manager->GetUnknown(), model.Get(), "Mod"), S_OK);
   EXPECT_TRUE(navbar.LogoShown());

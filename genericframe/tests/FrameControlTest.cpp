@@ -106,6 +106,21 @@ TEST_F(FrameControlTest, BuildsOnceBehindTheSplash) {
   Grab("genericframe-frame-display");
 }
 
+TEST_F(FrameControlTest, TheHeadersLayoutRequestLaysThePanelsOutAgain) {
+  ASSERT_EQ(Init(), S_OK);
+  const auto headerHeight = [&] {
+    const PanelRect& header = frame->Manager().Layout().header;
+    return header.bottom - header.top;
+  };
+  EXPECT_EQ(headerHeight(), 80);  // the header's minimum
+  // The header grew (a longer text, a larger font) and asks its host window for a layout.
+  kv::gftest::HeaderControlScript().neededHeight = 120;
+  QCoreApplication::postEvent(widget, new QEvent(QEvent::LayoutRequest));
+  QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
+  EXPECT_EQ(headerHeight(), 120);
+  EXPECT_EQ(frame->Panels().HeaderArea()->height(), 120);
+}
+
 TEST_F(FrameControlTest, EmptyDataPathAnswersFalseAndTheBuildStillRuns) {
   sdk->information->dataPath.clear();
   EXPECT_EQ(Init(), S_FALSE);

@@ -10,8 +10,11 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <memory>
+
 #include "genericframe/FrameCallbacks.h"
 #include "genericframe/NavbarHost.h"
+#include "genericframe/testsupport/FrameManagerFake.h"
 #include "genericframe/testsupport/FramePartFakes.h"
 #include "genericframe/testsupport/FramePartModel.h"
 #include "genericframe/testsupport/HostFakes.h"
@@ -169,16 +172,19 @@ TEST_F(NavbarFixture, CloseEndsTheModuleAndTheWheelGoesToTheFrame) {
   bar.CreateControls();
   bar.SetOptions("", true, true);
   bar.CloseButton()->click();  // no manager: nothing
-  kv::ComPtr<kv::gftest::FakeFrameManager> manager = kv::MakeCom<kv::gftest::FakeFrameManager>();
+  auto log = std::make_shared<kv::gftest::CallLog>();
+  kv::ComPtr<kv::gftest::FrameManagerFake> manager = kv::MakeCom<kv::gftest::FrameManagerFake>(log);
   EXPECT_EQ(bar.SetSdkManager(manager->GetUnknown(), "GenericGui"), S_OK);
   bar.CloseButton()->click();
-  EXPECT_EQ(FramePartLog().CallsOf("Manager."), (Lines{"Manager.DestroyModule(GenericGui,4)"}));
+  EXPECT_EQ(log->CallsOf("Manager."), (Lines{"Manager.DestroyModule(GenericGui,4)"}));
   // Something that is no manager leaves Close without one.
   kv::ComPtr<kv::gftest::FramePartModel> notManager = kv::MakeCom<kv::gftest::FramePartModel>();
   EXPECT_EQ(bar.SetSdkManager(notManager.Get(), "GenericGui"), S_OK);
   FramePartLog().Clear();
+  log->Clear();
   bar.CloseButton()->click();
   EXPECT_TRUE(FramePartLog().Calls().empty());
+  EXPECT_TRUE(log->Calls().empty());
 
   QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);

@@ -1,5 +1,7 @@
 #include "genericframe/testsupport/FrameManagerFake.h"
 
+#include <string>
+
 namespace kv::gftest {
 
 FrameManagerFake::FrameManagerFake(std::shared_ptr<CallLog> log)
@@ -24,7 +26,7 @@ HRESULT FrameManagerFake::GetObjectID(int32_t offline, const std::string& name, 
 }
 
 HRESULT FrameManagerFake::DestroyModule(const std::string& moduleId, int32_t* state) {
-  log->Add("Manager.DestroyModule(" + moduleId + ")");
+  log->Add("Manager.DestroyModule(" + moduleId + "," + std::to_string(state ? *state : -1) + ")");
   if (state) *state = 4;
   return S_OK;
 }
@@ -32,8 +34,8 @@ HRESULT FrameManagerFake::DestroyModule(const std::string& moduleId, int32_t* st
 HRESULT FrameManagerFake::get_DDInformation(ISDKDDInformation** value) {
   if (!value) return E_POINTER;
   *value = information.Get();
-  information->AddRef();
-  return S_OK;
+  if (information) information->AddRef();
+  return information ? S_OK : E_FAIL;
 }
 
 HRESULT FrameManagerFake::get_DDProcessing(ISDKDDProcessing** value) {

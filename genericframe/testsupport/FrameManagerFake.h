@@ -1,9 +1,11 @@
 #pragma once
-// An SDK manager as the frame sees it: the observer side and the processing requests of a
-// FakeObserverManager, plus module requests ("Manager.RequestModule(id)"), the DTM's dialog
-// permission (ISDKManagerUI::PrivateDialogEnabled, scripted) and the device information (data
-// path and language).
+// An SDK manager as the frame and its panels see it: the observer side and the processing requests
+// of a FakeObserverManager, plus module requests ("Manager.RequestModule(id)",
+// "Manager.DestroyModule(id,state passed)"), the DTM's dialog permission
+// (ISDKManagerUI::PrivateDialogEnabled, scripted) and the device information (data path and
+// language; none, answered E_FAIL, when information is null).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>

@@ -276,38 +276,7 @@ const kv::ComClassInfo kRecordingToolbar[] = {
      "Recording tool bar", &kv::CreateComInstance<RecordingToolbar>, {}},
 };
 
-class FakeInformation final : public kv::ComObject<FakeInformation, ISDKDDInformation> {
-public:
-  explicit FakeInformation(std::string dataPath) : dataPath_(std::move(dataPath)) {}
-  HRESULT get_LanguageIdentifier(std::string* v) override { return Put(v, "en"); }
-  HRESULT get_ManufacturerID(int32_t*) override { return E_NOTIMPL; }
-  HRESULT get_DeviceID(int32_t*) override { return E_NOTIMPL; }
-  HRESULT get_DeviceVersion(int32_t*) override { return E_NOTIMPL; }
-  HRESULT get_DDLVersion(std::string*) override { return E_NOTIMPL; }
-  HRESULT get_CompilationTime(std::string*) override { return E_NOTIMPL; }
-  HRESULT get_DataPath(std::string* v) override { return Put(v, dataPath_); }
-  HRESULT get_DtmDescription(std::string*) override { return E_NOTIMPL; }
-  HRESULT get_SystemTag(std::string*) override { return E_NOTIMPL; }
-
-private:
-  static HRESULT Put(std::string* out, const std::string& value) {
-    *out = value;
-    return S_OK;
-  }
-  std::string dataPath_;
-};
-
 }  // namespace
-
-HRESULT FakeFrameManager::DestroyModule(const std::string& moduleId, int32_t* state) {
-  return Record("Manager", "DestroyModule(" + moduleId + "," + std::to_string(state ? *state : -1) + ")");
-}
-
-HRESULT FakeFrameManager::get_DDInformation(ISDKDDInformation** value) {
-  if (noInformation) return E_FAIL;
-  *value = kv::MakeCom<FakeInformation>(dataPath).Detach();
-  return S_OK;
-}
 
 std::span<const kv::ComClassInfo> RecordingToolbarClasses() { return kRecordingToolbar; }
 

@@ -65,17 +65,6 @@ HRESULT CreateExternalModule(IUnknown* outer, REFIID iid, void** ppv);
 HRESULT CreatePlainModule(IUnknown* outer, REFIID iid, void** ppv);
 HRESULT CreateNoModule(IUnknown* outer, REFIID iid, void** ppv);
 
-// An SDK manager as the panels use it: DestroyModule logs "Manager.DestroyModule(<id>)" into
-// FramePartLog(); get_DDInformation answers a device information with dataPath (E_FAIL when
-// noInformation).
-class FakeFrameManager final : public kv::sdktest::SdkManagerStub<FakeFrameManager> {
-public:
-  std::string dataPath = "/data";
-  bool noInformation = false;
-  HRESULT DestroyModule(const std::string& moduleId, int32_t* state) override;
-  HRESULT get_DDInformation(ISDKDDInformation** value) override;
-};
-
 // The frame's side of the command window: records the commands of tool-bar buttons
 // ("ExecuteCommand(<id>,<checked>)") and wheel turns ("MouseWheel(<delta>)"); the rest is ignored.
 struct FrameEventRecorder : kv::gui::FrameCommandSink {
