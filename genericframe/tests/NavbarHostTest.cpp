@@ -73,7 +73,7 @@ TEST_F(NavbarFixture, ButtonsGoToTheFrame) {
     EXPECT_NE(state & kButtonEnabled, 0) << b.command;
     EXPECT_EQ(toolbar->Click(b.command), S_OK);
   }
-  EXPECT_EQ(frame.events, (Lines{"ExecuteCommand(32782,0)", "ExecuteCommand(32781,0)", "ExecuteCommand(32778,0)",
+  EXPECT_EQ(frame.commands, (Lines{"ExecuteCommand(32782,0)", "ExecuteCommand(32781,0)", "ExecuteCommand(32778,0)",
                                  "ExecuteCommand(32780,0)", "ExecuteCommand(32779,0)"}));
 }
 
@@ -189,7 +189,7 @@ TEST_F(NavbarFixture, CloseEndsTheModuleAndTheWheelGoesToTheFrame) {
   QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
   QApplication::sendEvent(&panel, &wheel);
-  EXPECT_EQ(frame.events, (Lines{"MouseWheel(-120)"}));
+  EXPECT_EQ(frame.commands, (Lines{"MouseWheel(-120)"}));
 }
 
 TEST_F(NavbarFixture, PictureWithLogoAndClose) {

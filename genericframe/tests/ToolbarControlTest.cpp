@@ -59,7 +59,7 @@ TEST(ToolbarControl, StatesStylesAndClicks) {
   EXPECT_EQ(bar->Click(32783), S_FALSE);
   EXPECT_EQ(bar->CheckButton(32771, true), S_OK);
   EXPECT_EQ(bar->Click(32771), S_OK);
-  EXPECT_EQ(sink.events, (std::vector<std::string>{"ExecuteCommand(32771,0)", "ExecuteCommand(57670,0)",
+  EXPECT_EQ(sink.commands, (std::vector<std::string>{"ExecuteCommand(32771,0)", "ExecuteCommand(57670,0)",
                                                       "ExecuteCommand(32771,0)"}));
   EXPECT_EQ(bar->EnableButton(12345, true), E_INVALIDARG);
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "genericframe/testsupport/NavigationFakes.h"
+#include "platform/gui/testsupport/GuiFakes.h"
 #include "platform/com/ComServer.h"
 #include "platform/gui/FrameCommandSink.h"
 #include "platform/sdk/SdkManager.h"
@@ -65,24 +66,8 @@ HRESULT CreateExternalModule(IUnknown* outer, REFIID iid, void** ppv);
 HRESULT CreatePlainModule(IUnknown* outer, REFIID iid, void** ppv);
 HRESULT CreateNoModule(IUnknown* outer, REFIID iid, void** ppv);
 
-// The frame's side of the command window: records the commands of tool-bar buttons
-// ("ExecuteCommand(<id>,<checked>)") and wheel turns ("MouseWheel(<delta>)"); the rest is ignored.
-struct FrameEventRecorder : kv::gui::FrameCommandSink {
-  std::vector<std::string> events;
-  void ShowModule(const std::string&) override {}
-  void SetLanguage(const std::string&) override {}
-  void CallFunction(const std::string&) override {}
-  void Help(int64_t) override {}
-  void MenuHeightChanged(int32_t) override {}
-  void SaveLastActiveWindow(QWidget*) override {}
-  void ActivateChildOf(QWidget*) override {}
-  void SetFocusWindow(QWidget*, QWidget*) override {}
-  void Navigate(int32_t, int32_t, uint64_t) override {}
-  void ExecuteCommand(int32_t id, bool checked) override {
-    events.push_back("ExecuteCommand(" + std::to_string(id) + "," + (checked ? "1" : "0") + ")");
-  }
-  void MouseWheel(int32_t delta) override { events.push_back("MouseWheel(" + std::to_string(delta) + ")"); }
-};
+// The frame's side of the command window in the hosts' tests.
+using FrameEventRecorder = kv::gui::test::RecordingFrameWindow;
 
 class HostPartClasses {
 public:

@@ -14,24 +14,7 @@ namespace {
 
 using kv::gui::FrameCommandSink;
 
-// Records the frame's own commands; the controls' commands are of no interest here.
-class FrameSide final : public FrameCommandSink {
-public:
-  std::vector<std::string> calls;
-  void ShowModule(const std::string&) override {}
-  void SetLanguage(const std::string& code) override { calls.push_back("SetLanguage(" + code + ")"); }
-  void CallFunction(const std::string&) override {}
-  void Help(int64_t) override {}
-  void MenuHeightChanged(int32_t) override {}
-  void SaveLastActiveWindow(QWidget*) override {}
-  void ActivateChildOf(QWidget*) override {}
-  void SetFocusWindow(QWidget*, QWidget*) override {}
-  void Navigate(int32_t, int32_t, uint64_t) override {}
-  void ExecuteCommand(int32_t id, bool checked) override {
-    calls.push_back("ExecuteCommand(" + std::to_string(id) + "," + (checked ? "1" : "0") + ")");
-  }
-  void MouseWheel(int32_t delta) override { calls.push_back("MouseWheel(" + std::to_string(delta) + ")"); }
-};
+using FrameSide = kv::gui::test::RecordingFrameWindow;
 
 TEST(FrameCommandSink, FrameCommandsAreQueuedInOrder) {
   kv::VirtualLoop loop;
@@ -43,9 +26,9 @@ TEST(FrameCommandSink, FrameCommandsAreQueuedInOrder) {
   language = "changed";
   posting.MouseWheel(-120);
   posting.ExecuteCommand(FrameCommandSink::kDtmHelpCommand, false);
-  EXPECT_TRUE(frame.calls.empty());
+  EXPECT_TRUE(frame.commands.empty());
   loop.RunPending();
-  EXPECT_EQ(frame.calls, (std::vector<std::string>{"ExecuteCommand(32783,1)", "SetLanguage(de)", "MouseWheel(-120)",
+  EXPECT_EQ(frame.commands, (std::vector<std::string>{"ExecuteCommand(32783,1)", "SetLanguage(de)", "MouseWheel(-120)",
                                                    "ExecuteCommand(57670,0)"}));
 }
 
@@ -58,7 +41,7 @@ TEST(FrameCommandSink, CallsQueuedForAGoneSinkAreDropped) {
     posting.MouseWheel(120);
   }
   loop.RunPending();
-  EXPECT_TRUE(frame.calls.empty());
+  EXPECT_TRUE(frame.commands.empty());
 }
 
 TEST(FrameCommandSink, SinksThatAreNoFrameIgnoreFrameCommands) {

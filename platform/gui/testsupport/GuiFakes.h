@@ -91,7 +91,7 @@ private:
   QPoint pos_{-10000, -10000};
 };
 
-class RecordingFrameCommandSink final : public FrameCommandSink {
+class RecordingFrameCommandSink : public FrameCommandSink {
 public:
   void ShowModule(const std::string& moduleId) override { Add("ShowModule(" + moduleId + ")"); }
   void SetLanguage(const std::string& code) override { Add("SetLanguage(" + code + ")"); }
@@ -106,8 +106,18 @@ public:
   std::vector<std::string> commands;
   std::vector<QWidget*> windows;  // the windows the window commands named, in order
 
-private:
+protected:
   void Add(std::string c) { commands.push_back(std::move(c)); }
+};
+
+// The frame's own side: also records the frame commands that a sink which is no frame ignores
+// (tool-bar commands and wheel turns).
+class RecordingFrameWindow final : public RecordingFrameCommandSink {
+public:
+  void ExecuteCommand(int32_t id, bool checked) override {
+    Add("ExecuteCommand(" + std::to_string(id) + "," + (checked ? "1" : "0") + ")");
+  }
+  void MouseWheel(int32_t delta) override { Add("MouseWheel(" + std::to_string(delta) + ")"); }
 };
 
 // The services the GUI test main installs for every test (reset before each test).
