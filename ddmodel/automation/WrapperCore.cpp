@@ -1,5 +1,7 @@
 #include "ddmodel/automation/WrapperCore.h"
 
+#include <dlfcn.h>
+
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/automation/WrapperClasses.h"
 
@@ -18,8 +20,17 @@ WrapperLink WrapperCore::PartLink() const {
   return WrapperLink{m_Link.registry, m_Link.owner, CWrapperGuard::Watch(m_Link.guard, m_PartsCounter)};
 }
 
+bool IsTypeOfThisLibrary(const std::type_info* type) {
+  static const void* const ownBase = [] {
+    Dl_info info{};
+    return dladdr(reinterpret_cast<const void*>(&LiveObjectCount), &info) ? info.dli_fbase : nullptr;
+  }();
+  Dl_info info{};
+  return ownBase && dladdr(type, &info) && info.dli_fbase == ownBase;
+}
+
 CDDObject* ArgumentModel(ICDDObject* argument) {
-  auto* face = dynamic_cast<IWrappedObject*>(argument);
+  auto* face = CrossCast<IWrappedObject>(argument);
   return face ? face->GetWrappedObject() : nullptr;
 }
 

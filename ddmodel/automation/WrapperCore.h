@@ -11,7 +11,9 @@
 // gives null for a null argument, another implementation of the interface or a wrapper whose
 // object it may no longer touch.
 
+#include <cstddef>
 #include <cstdint>
+#include <typeinfo>
 #include <utility>
 
 #include "ddmodel/automation/AutomationClasses.h"
@@ -89,9 +91,37 @@ protected:
   ~IWrappedObject() = default;
 };
 
+// True when `type` is a class of this library: its identity cannot pass to another class while
+// this library is loaded (a library unloaded and another loaded could reuse the address).
+bool IsTypeOfThisLibrary(const std::type_info* type);
+
+// dynamic_cast<Target*>(source) for a cast across bases. Such a cast searches the class hierarchy
+// on every call, yet where Target lies in an object depends only on the object's dynamic type: for
+// this library's classes the answer is remembered per type, per thread.
+template <class Target, class Source>
+Target* CrossCast(Source* source) {
+  if (!source) return nullptr;
+  struct Known {
+    const std::type_info* type;
+    std::ptrdiff_t offset;  // of Target from the start of the whole object
+  };
+  constexpr std::size_t kMaxKnown = 64;
+  thread_local Known known[kMaxKnown];
+  thread_local std::size_t count = 0;
+  const std::type_info* type = &typeid(*source);
+  char* whole = static_cast<char*>(dynamic_cast<void*>(source));
+  for (std::size_t i = 0; i < count; ++i) {
+    if (known[i].type == type) return reinterpret_cast<Target*>(whole + known[i].offset);
+  }
+  Target* target = dynamic_cast<Target*>(source);
+  if (target && count < kMaxKnown && IsTypeOfThisLibrary(type))
+    known[count++] = {type, reinterpret_cast<char*>(target) - whole};
+  return target;
+}
+
 template <class Itf>
 ModelOf<Itf>* ArgumentModel(Itf* argument) {
-  auto* core = dynamic_cast<ModelWrapperCore<ModelOf<Itf>>*>(argument);
+  auto* core = CrossCast<ModelWrapperCore<ModelOf<Itf>>>(argument);
   return core && core->Valid() ? core->Object() : nullptr;
 }
 // Any item wrapper passes as an ICDDObject.

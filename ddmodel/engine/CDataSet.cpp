@@ -395,8 +395,20 @@ void CDataSet::SetFlag(Flag flag, bool value, const CDDDefinition* definition) {
   }
   // Mirroring may call back into this data set, but only to set flags: the objects stay where
   // they are while the walk runs.
+  auto* twinSet = dynamic_cast<CDataSet*>(m_Other);
   for (auto& entry : *m_Objects) {
-    if (CDDObject* object = entry.second.getPtr()) SetFlagOn(flag, value, *object);
+    CDDObject* object = entry.second.getPtr();
+    if (object == nullptr) continue;
+    if (flag == Flag::AttributesAvailable && twinSet != nullptr) {
+      // The walk that follows every changed value: the twin in the other engine data set is set
+      // directly, as the mirroring would set it (its own mirroring finds this side already equal).
+      object->putAttributesAvailable(value);
+      if (IsMirrored(*object)) {
+        if (CDDObject* twin = twinSet->FindStoredObject(*object->getcDefinition())) twin->putAttributesAvailable(value);
+      }
+      continue;
+    }
+    SetFlagOn(flag, value, *object);
   }
 }
 

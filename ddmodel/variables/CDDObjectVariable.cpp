@@ -42,7 +42,7 @@ CDDObjectVariable::CDDObjectVariable(const CDDDefinition& definition)
       m_Relations(DefaultOwned<CDDVariableDefinitionSet>::kDefault) {}
 
 CDDObjectVariable::CDDObjectVariable(const CDDObjectVariable& other) : CDDObject(other) {
-  *this = other;  // the fields of this class; the base part is already copied
+  CopyFields(other);  // the base part (with the definition) is already copied
 }
 
 CDDObjectVariable::~CDDObjectVariable() = default;
@@ -52,6 +52,11 @@ CDDObjectVariable& CDDObjectVariable::operator=(const CDDObjectVariable& other) 
     return *this;
   }
   AssignDefinition(other);
+  CopyFields(other);
+  return *this;
+}
+
+void CDDObjectVariable::CopyFields(const CDDObjectVariable& other) {
   AssignOwnedCopy(m_Class, other.m_Class);
   AssignOwnedCopy(m_UnitVariable, other.m_UnitVariable);
   AssignOwnedCopy(m_ResponseCodes, other.m_ResponseCodes);
@@ -80,7 +85,6 @@ CDDObjectVariable& CDDObjectVariable::operator=(const CDDObjectVariable& other) 
   m_DynamicAvailability = other.m_DynamicAvailability;
   m_StaticAvailability = other.m_StaticAvailability;
   m_LastSetTime = other.m_LastSetTime;
-  return *this;
 }
 
 bool CDDObjectVariable::operator==(const CDDObjectVariable& other) const {

@@ -193,6 +193,8 @@ protected:
   virtual void ReadObjectVariableData(std::istream& stream) = 0;
 
 private:
+  // The fields of this class (not the base part).
+  void CopyFields(const CDDObjectVariable& other);
   void TakeLastError();
 
   // Sub-objects that start out default without allocating (see DefaultOwned).

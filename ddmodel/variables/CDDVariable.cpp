@@ -7,6 +7,7 @@
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CheckedFormat.h"
@@ -106,24 +107,25 @@ void AppendFlag(CStrPP& text, const char* name, bool flag) { text << name << (fl
 
 // ---- construction, copying, comparison --------------------------------------------------------
 
-CDDVariable::CDDVariable() : CDDObjectVariable(i_ddoKVariableDef), m_TypeInfo(std::make_unique<CDDType>()) {
+CDDVariable::CDDVariable() : CDDObjectVariable(i_ddoKVariableDef) {
+  m_TypeInfo = std::make_unique<CDDType>();
   m_Handling.SetArraySize(2);
   m_Handling.SetAt(ddvhTWrite, true);
   m_Handling.SetAt(ddvhTRead, true);
 }
 
 CDDVariable::CDDVariable(const CDDDefinition& definition)
-    : CDDObjectVariable(definition), m_TypeInfo(std::make_unique<CDDType>()) {
+    : CDDObjectVariable(definition) {
+  m_TypeInfo = std::make_unique<CDDType>();
   m_Handling.SetArraySize(2);
   m_Handling.SetAt(ddvhTWrite, true);
   m_Handling.SetAt(ddvhTRead, true);
 }
 
 CDDVariable::CDDVariable(const CDDVariable& other)
-    : CDDObjectVariable(other),
-      m_TypeInfo(other.m_TypeInfo ? std::make_unique<CDDType>(*other.m_TypeInfo) : nullptr),
-      m_Handling(other.m_Handling),
-      m_Value(other.m_Value) {}
+    : CDDObjectVariable(other), m_Handling(other.m_Handling), m_Value(other.m_Value) {
+  AssignOwnedCopy(m_TypeInfo, other.m_TypeInfo);
+}
 
 CDDVariable::~CDDVariable() = default;
 
@@ -166,8 +168,11 @@ bool CDDVariable::IsPassword() const { return m_TypeInfo && m_TypeInfo->getKind(
 
 void CDDVariable::putTypeInfo(const CDDType& type) { AssignOwnedCopy(m_TypeInfo, &type); }
 
-void CDDVariable::setTypeInfo(CDDType* type) {
-  if (type != m_TypeInfo.get()) m_TypeInfo.reset(type);
+void CDDVariable::setTypeInfo(CDDType* type) { TakeOwned(m_TypeInfo, type); }
+
+void CDDVariable::shareTypeInfo() {
+  if (CDDType* type = m_TypeInfo.get()) type->shareEnumeratorSets();
+  m_TypeInfo.Share();
 }
 
 bool CDDVariable::getHandling(enumDDVariableHandlingType h) const { return m_Handling.TestAt(h); }
@@ -279,7 +284,7 @@ bool CDDVariable::IsDefaultValue() const {
 bool CDDVariable::IsLegalValue(const CDDCommonVariant* value, enumDDVariableType /*kind*/) {
   try {
     if (value == nullptr) value = getValue();
-    return IsLegalValueAccordingType(value, m_TypeInfo.get());
+    return IsLegalValueAccordingType(value, std::as_const(m_TypeInfo).get());
   } catch (...) {
     return false;
   }
@@ -368,7 +373,7 @@ int32_t CDDVariable::IsIEEE(const CDDCommonVariant& value) const {
 CStrPP CDDVariable::getDisplayString() {
   const CDDCommonVariant& value = *getValue();
   const int32_t kind = Kind();
-  const CDDType* type = m_TypeInfo.get();
+  const CDDType* type = std::as_const(m_TypeInfo).get();
 
   if (CDDType::IsArithmeticKind(kind)) {
     switch (IsIEEE(value)) {

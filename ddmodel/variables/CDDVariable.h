@@ -41,11 +41,16 @@ public:
   CDDVariable* CastToVariable() override;
 
   // ---- type ----
+  // Copies of a variable share its type until one of them asks for write access (see SharedOwned):
+  // the engine copies variables on every read and store.
   CDDType* getTypeInfo() { return m_TypeInfo.get(); }
   const CDDType* getcTypeInfo() const { return m_TypeInfo.get(); }
   void putTypeInfo(const CDDType& type);
   // Takes ownership (null leaves the variable without type: it then behaves as kind Undefined).
   void setTypeInfo(CDDType* type);
+  // The type (with its enumerator sets) was filled through the write accessors and the filler
+  // keeps no pointer to it: copies of the variable may share it again.
+  void shareTypeInfo();
   // A variable of kind Password: its value is a secret that no trace or report shows.
   bool IsPassword() const;
 
@@ -126,7 +131,7 @@ private:
   // 0 ordinary, 1 negative infinity, 2 positive infinity, 3 not a number.
   int32_t IsIEEE(const CDDCommonVariant& value) const;
 
-  std::unique_ptr<CDDType> m_TypeInfo;
+  SharedOwned<CDDType> m_TypeInfo;
   CDDBitArray m_Handling;
   // Fallback default and lazily filled value: computed on demand, also from const accessors.
   mutable CDDCommonVariant m_DefaultValue;

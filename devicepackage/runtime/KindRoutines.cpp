@@ -217,6 +217,8 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
     variable->setPostEditActions(ActionList(package, record.postEditActions).release());
   }
 
+  // No pointer to the type is kept: copies of the variable share it.
+  variable->shareTypeInfo();
   variable->putAttributesAvailable(true);
   return variable;
 }

@@ -186,6 +186,17 @@ TEST_F(CastAndFactoryTest, ForeignAndStaleArgumentsOfItemInterfacesAreRefused) {
   auto item = Own<ICDDMenuItem>(new CDDMenuItem());
   ComPtr<ICDDDefinition> foreign(new ForeignDefinition());
   EXPECT_EQ(item->put_Definition(foreign.Get()), E_FAIL);
+  // Also after this library's definitions were found (their place in the wrapper is remembered),
+  // and each of them still gives its own object.
+  auto first = Own<ICDDDefinition>(new CDDDefinition(1, "a", i_ddoKVariableDef));
+  auto second = Own<ICDDDefinition>(new CDDDefinition(2, "b", i_ddoKVariableDef));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(item->put_Definition(first.Get()), S_OK);
+    EXPECT_EQ(item->put_Definition(foreign.Get()), E_FAIL);
+    ASSERT_NE(kv::automation::ArgumentModel(second.Get()), nullptr);
+    EXPECT_EQ(kv::automation::ArgumentModel(second.Get())->getID(), 2);
+    EXPECT_EQ(kv::automation::ArgumentModel(first.Get())->getID(), 1);
+  }
   auto variable = Own<ICDDVariable>(new CDDVariable());
   bool equal = true;
   EXPECT_EQ(variable->CompareToCDDVariable(nullptr, &equal), E_FAIL);

@@ -294,6 +294,18 @@ TEST_F(DataSetTest, MirroredItemsStayEqualInBothDataSets) {
   EXPECT_TRUE(sets.online.GetVariableAvailable(a));
   EXPECT_FALSE(sets.online.GetVariableAvailable(b));
 
+  // The attributes of every item, both ways: only the mirrored item follows in the other set.
+  for (const bool value : {true, false, true}) {
+    SCOPED_TRACE(value);
+    sets.offline.SetAttributesAvailable(!value, nullptr);
+    sets.online.SetAttributesAvailable(!value, nullptr);
+    sets.online.SetAttributesAvailable(value, nullptr);
+    EXPECT_EQ(sets.online.GetAttributesAvailable(a), value);
+    EXPECT_EQ(sets.online.GetAttributesAvailable(b), value);
+    EXPECT_EQ(sets.offline.GetAttributesAvailable(a), value);
+    EXPECT_EQ(sets.offline.GetAttributesAvailable(b), !value);
+  }
+
   CDDVariable va = Stored(sets.offline, 10);
   va.putValue(CDDCommonVariant(42L));
   CDDVariable vb = Stored(sets.offline, 20);

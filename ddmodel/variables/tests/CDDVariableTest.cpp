@@ -453,6 +453,57 @@ TEST(CDDVariableTest, CopiesAndComparison) {
   EXPECT_FALSE(probe.CompareTo(ItemArray({1})));
 }
 
+TEST(CDDVariableTest, CopiesShareTheTypeUntilOneWrites) {
+  CDDVariable built(CDDDefinition(7, "unit", i_ddoKVariableDef));
+  built.setTypeInfo(new CDDType(ddvTEnumerator));
+  for (int32_t value : {1, 2}) built.getTypeInfo()->getEnumeratorSet()->Add(CDDEnumerator(value));
+  // While the filler may still hold the type's pointer, copies get their own.
+  const CDDVariable early(built);
+  EXPECT_NE(early.getcTypeInfo(), built.getcTypeInfo());
+  EXPECT_TRUE(early == built);
+  built.shareTypeInfo();
+
+  const CDDVariable copy(built);
+  EXPECT_EQ(copy.getcTypeInfo(), built.getcTypeInfo());
+  EXPECT_TRUE(copy == built);
+  // Assigning onto a variable whose own type nobody shares assigns in place (keeps its identity).
+  CDDVariable assigned;
+  const CDDType* own = assigned.getcTypeInfo();
+  assigned = built;
+  EXPECT_EQ(assigned.getcTypeInfo(), own);
+  EXPECT_TRUE(assigned == built);
+
+  // Write access on one copy gives it a type of its own; the others keep theirs unchanged.
+  CDDVariable writer(copy);
+  writer.getTypeInfo()->putScalingFactor(4.0);
+  writer.getTypeInfo()->getEnumeratorSet()->Add(CDDEnumerator(3));
+  EXPECT_NE(writer.getcTypeInfo(), copy.getcTypeInfo());
+  EXPECT_EQ(copy.getcTypeInfo()->getScalingFactor(), built.getcTypeInfo()->getScalingFactor());
+  EXPECT_EQ(copy.getcTypeInfo()->getcEnumeratorSet()->getCount(), 2);
+  EXPECT_EQ(writer.getcTypeInfo()->getcEnumeratorSet()->getCount(), 3);
+
+  // A type handed out for writing reaches no later copy.
+  CDDType* handedOut = writer.getTypeInfo();
+  const CDDVariable later(writer);
+  handedOut->putScalingFactor(8.0);
+  EXPECT_EQ(later.getcTypeInfo()->getScalingFactor(), 4.0);
+
+  // A shared type outlives the variable that built it; a new type replaces only the holder's.
+  auto holder = std::make_unique<CDDVariable>(built);
+  CDDVariable survivor(*holder);
+  holder.reset();
+  survivor.setTypeInfo(new CDDType(ddvTFloat));
+  EXPECT_EQ(copy.getcTypeInfo()->getKind(), ddvTEnumerator);
+  EXPECT_EQ(copy.getcTypeInfo()->getcEnumeratorSet()->getCount(), 2);
+
+  // Reading the binary form into a copy that shares the type gives it a type of its own.
+  CDDVariable reader(copy);
+  DeserializeFromBytes(SerializeToBytes(writer), reader);
+  EXPECT_TRUE(reader == writer);
+  EXPECT_EQ(copy.getcTypeInfo()->getcEnumeratorSet()->getCount(), 2);
+  EXPECT_EQ(built.getcTypeInfo()->getScalingFactor(), copy.getcTypeInfo()->getScalingFactor());
+}
+
 TEST(CDDVariableTest, TextForms) {
   CDDVariable variable(CDDDefinition(7, "temp", i_ddoKVariableDef));
   variable.putValue(CDDCommonVariant(5));
