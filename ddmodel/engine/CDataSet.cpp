@@ -396,19 +396,31 @@ void CDataSet::SetFlag(Flag flag, bool value, const CDDDefinition* definition) {
   // Mirroring may call back into this data set, but only to set flags: the objects stay where
   // they are while the walk runs.
   auto* twinSet = dynamic_cast<CDataSet*>(m_Other);
-  for (auto& entry : *m_Objects) {
-    CDDObject* object = entry.second.getPtr();
-    if (object == nullptr) continue;
-    if (flag == Flag::AttributesAvailable && twinSet != nullptr) {
-      // The walk that follows every changed value: the twin in the other engine data set is set
-      // directly, as the mirroring would set it (its own mirroring finds this side already equal).
+  if (flag == Flag::AttributesAvailable && twinSet != nullptr) {
+    // The walk that follows every changed value: the twin in the other engine data set is set
+    // directly, as the mirroring would set it (its own mirroring finds this side already equal).
+    // Both sets are ordered by ID, so the twins are found walking along.
+    auto twins = twinSet->m_Objects->begin();
+    const auto twinsEnd = twinSet->m_Objects->end();
+    for (auto& entry : *m_Objects) {
+      CDDObject* object = entry.second.getPtr();
+      if (object == nullptr) continue;
       object->putAttributesAvailable(value);
-      if (IsMirrored(*object)) {
-        if (CDDObject* twin = twinSet->FindStoredObject(*object->getcDefinition())) twin->putAttributesAvailable(value);
+      if (!IsMirrored(*object)) continue;
+      const int32_t id = object->getcDefinition()->getID();
+      CDDObject* twin = nullptr;
+      if (id == entry.first) {
+        while (twins != twinsEnd && twins->first < id) ++twins;
+        if (twins != twinsEnd && twins->first == id) twin = twins->second.getPtr();
+      } else {
+        twin = twinSet->FindStoredObjectById(id);
       }
-      continue;
+      if (twin != nullptr) twin->putAttributesAvailable(value);
     }
-    SetFlagOn(flag, value, *object);
+    return;
+  }
+  for (auto& entry : *m_Objects) {
+    if (CDDObject* object = entry.second.getPtr()) SetFlagOn(flag, value, *object);
   }
 }
 

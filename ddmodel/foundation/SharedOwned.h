@@ -39,6 +39,18 @@ public:
   // The writer keeps no pointer to the object any more: copies may share it again.
   void Share() { m_HandedOut = false; }
 
+  // Shares `object` with its other holders, none of whom writes to it: write access here first
+  // makes a copy of it.
+  void Adopt(std::shared_ptr<T> object) {
+    m_Object = std::move(object);
+    m_HandedOut = false;
+  }
+  // The object, for the caller to share it with other holders (Adopt); nobody writes to it any more.
+  std::shared_ptr<T> ShareOut() {
+    m_HandedOut = false;
+    return m_Object;
+  }
+
   void reset(T* object = nullptr) {
     m_Object.reset(object);
     m_HandedOut = object != nullptr;

@@ -166,6 +166,10 @@ bool CDDVariable::IsPassword() const { return m_TypeInfo && m_TypeInfo->getKind(
 
 // ---- type and handling ---------------------------------------------------------------------------
 
+// Not inline: a type is copied for a writer by this library's code, never by a device package's
+// copy of it (a package may be unloaded while copies that share the type live on).
+CDDType* CDDVariable::getTypeInfo() { return m_TypeInfo.get(); }
+
 void CDDVariable::putTypeInfo(const CDDType& type) { AssignOwnedCopy(m_TypeInfo, &type); }
 
 void CDDVariable::setTypeInfo(CDDType* type) { TakeOwned(m_TypeInfo, type); }

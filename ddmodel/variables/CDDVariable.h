@@ -43,7 +43,7 @@ public:
   // ---- type ----
   // Copies of a variable share its type until one of them asks for write access (see SharedOwned):
   // the engine copies variables on every read and store.
-  CDDType* getTypeInfo() { return m_TypeInfo.get(); }
+  CDDType* getTypeInfo();
   const CDDType* getcTypeInfo() const { return m_TypeInfo.get(); }
   void putTypeInfo(const CDDType& type);
   // Takes ownership (null leaves the variable without type: it then behaves as kind Undefined).

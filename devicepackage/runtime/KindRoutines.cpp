@@ -2,6 +2,8 @@
 
 #include "devicepackage/runtime/KindRoutines.h"
 
+#include <algorithm>
+
 #include <memory>
 
 #include "ddmodel/engine/IProcessingModel.h"
@@ -152,23 +154,38 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
       type.putMaxEnumIndex(maxIndex);
     }
     if (record.defaultValue.aheadOfEnumerators) PutDefault(type, record.defaultValue);
-    ForEachEnumerator(
-        record, [&](const Condition& condition) { return Holds(package, condition, access, chain); },
-        [&](int32_t value, const char* text, const char* help) {
-          if (bits) {
-            CDDBitEnumerator bit(value);
-            bit.putDescription(CStrPP(text));
-            bit.putHelp(CStrPP(help));
-            bit.putMethod(*chain.Hold(new CDDDefinition()));
-            type.getBitEnumeratorSet()->Add(bit);
-          } else {
-            CDDEnumerator enumerator;
-            enumerator.putValue(value);
-            enumerator.putDescription(CStrPP(text));
-            enumerator.putHelp(CStrPP(help));
-            type.getEnumeratorSet()->Add(enumerator);
-          }
-        });
+    // Without a choice the enumerators are the same every time: they are built once and shared.
+    const bool fixed = std::none_of(record.segments.begin(), record.segments.end(),
+                                    [](const EnumSegment& segment) { return segment.source == EnumSource::Choice; });
+    PackageAttributeCalculation::FixedEnumerators* known = fixed ? &package.FixedEnumeratorsOf(record) : nullptr;
+    if (known && bits && known->bits) {
+      type.adoptBitEnumeratorSet(known->bits);
+    } else if (known && !bits && known->plain) {
+      type.adoptEnumeratorSet(known->plain);
+    } else {
+      ForEachEnumerator(
+          record, [&](const Condition& condition) { return Holds(package, condition, access, chain); },
+          [&](int32_t value, const char* text, const char* help) {
+            if (bits) {
+              CDDBitEnumerator bit(value);
+              bit.putDescription(CStrPP(text));
+              bit.putHelp(CStrPP(help));
+              bit.putMethod(*chain.Hold(new CDDDefinition()));
+              type.getBitEnumeratorSet()->Add(bit);
+            } else {
+              CDDEnumerator enumerator;
+              enumerator.putValue(value);
+              enumerator.putDescription(CStrPP(text));
+              enumerator.putHelp(CStrPP(help));
+              type.getEnumeratorSet()->Add(enumerator);
+            }
+          });
+      if (known && bits) {
+        known->bits = type.bitEnumeratorSetToShare();
+      } else if (known) {
+        known->plain = type.enumeratorSetToShare();
+      }
+    }
     // No pointer to the sets is kept: copies of the variable share them.
     type.shareEnumeratorSets();
     if (!record.defaultValue.aheadOfEnumerators) PutDefault(type, record.defaultValue);

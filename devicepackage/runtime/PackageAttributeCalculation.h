@@ -6,11 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "devicepackage/runtime/ItemRecords.h"
 
+class CDDBitEnumeratorSet;
 class CDDDefinition;
+class CDDEnumeratorSet;
 class CDDVariable;
 class CDDVariableClass;
 class CDDMethodClass;
@@ -68,6 +71,14 @@ public:
   // Reports an evaluation error while a context is attached (the reporter's answer is ignored).
   void ReportEvaluationError(const CStrPP& text) const;
 
+  // The enumerator sets of a variable whose enumerators depend on no condition: made once by the
+  // kind routine, then shared by every type the variable is given (nobody writes to them).
+  struct FixedEnumerators {
+    std::shared_ptr<CDDEnumeratorSet> plain;
+    std::shared_ptr<CDDBitEnumeratorSet> bits;
+  };
+  FixedEnumerators& FixedEnumeratorsOf(const VariableRecord& record) { return m_FixedEnumerators[&record]; }
+
   // Clear the ten class flags every callback sets anew (Input, Output, Contained, Dynamic,
   // Diagnostic, Service, Operate, Alarm, Tune, Local, in this order); the other nine stay.
   static void ResetVariableClass(CDDVariableClass* variableClass);
@@ -95,6 +106,7 @@ private:
   IEngineContext* m_Context = nullptr;
   std::array<Route, kItemTableSize> m_Routes{};
   std::array<std::unique_ptr<CDDDefinition>, kItemTableSize> m_Definitions;
+  std::unordered_map<const VariableRecord*, FixedEnumerators> m_FixedEnumerators;
 };
 
 // A new attribute calculation of the package (the object the export GetAttributeCalculation hands out).

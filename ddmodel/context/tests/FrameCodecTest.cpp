@@ -249,7 +249,9 @@ TEST(FrameCodecTest, AShortReplyIsError1012AndKeepsWhatWasRead) {
     EXPECT_EQ(f.reporter.evaluationErrors[0],
               "DD Syntax Error: Variable \"" + expected + "\" not enough bytes received!")
         << c.what;
-    if (expected == "PRESSURE") EXPECT_EQ(Number(first), 1.0) << c.what;
+    if (expected == "PRESSURE") {
+      EXPECT_EQ(Number(first), 1.0) << c.what;
+    }
   }
 }
 

@@ -67,11 +67,16 @@ struct FrameMembersRig : BusinessRig {
     ASSERT_TRUE(Environment());
     if (state == kv::fdtbusiness::fdtNewEnabled) return;
     ASSERT_TRUE(InitNew());
-    if (state != kv::fdtbusiness::fdtRunning) ASSERT_TRUE(Config(role));
+    if (state != kv::fdtbusiness::fdtRunning) {
+      ASSERT_TRUE(Config(role));
+    }
     if (state == kv::fdtbusiness::fdtCommunicationSet || state == kv::fdtbusiness::fdtOnline ||
-        state == kv::fdtbusiness::fdtGoingOnline || state == kv::fdtbusiness::fdtGoingOffline)
+        state == kv::fdtbusiness::fdtGoingOnline || state == kv::fdtbusiness::fdtGoingOffline) {
       ASSERT_TRUE(SetCommunication());
-    if (bo->FDTDTMState() != state) ASSERT_EQ(bo->put_FDTDTMState(state), S_OK);
+    }
+    if (bo->FDTDTMState() != state) {
+      ASSERT_EQ(bo->put_FDTDTMState(state), S_OK);
+    }
   }
 
   IDDContext* Context() {
