@@ -172,6 +172,35 @@ TEST_F(RecordTest, ConditionalEnumeratorsAndHandlingFollowTheReadValues) {
   }
 }
 
+// An enumeration without a choice is the same every time: it is built once and shared by the
+// types of every later calculation; a copy that writes gets a set of its own.
+constexpr VariableRecord kFixedEnumeration{.id = 128, .label = "Fixed", .size = 2, .enumerators = kBefore};
+
+TEST_F(RecordTest, AnEnumerationWithoutAChoiceIsBuiltOnceAndShared) {
+  std::unique_ptr<CDDDefinition> definition = engine.Definition(128);
+  const auto fill = [&](const VariableRecord& record) {
+    auto variable = std::make_unique<CDDVariable>(*definition);
+    FillVariable(package(), record, DD_ACCESS_OFFLINE, variable.get());
+    return variable;
+  };
+  const auto first = fill(kFixedEnumeration);
+  const auto second = fill(kFixedEnumeration);
+  ASSERT_NE(first->getcTypeInfo()->getcEnumeratorSet(), nullptr);
+  EXPECT_EQ(first->getcTypeInfo()->getcEnumeratorSet(), second->getcTypeInfo()->getcEnumeratorSet());
+  EXPECT_EQ(second->getcTypeInfo()->getcEnumeratorSet()->getCount(), 2);
+
+  second->getTypeInfo()->getEnumeratorSet()->Add(CDDEnumerator(3));
+  EXPECT_EQ(first->getcTypeInfo()->getcEnumeratorSet()->getCount(), 2);
+  EXPECT_EQ(fill(kFixedEnumeration)->getcTypeInfo()->getcEnumeratorSet()->getCount(), 2);
+
+  // With a choice every calculation builds its own set.
+  engine.SetValue(DD_ACCESS_OFFLINE, 128, CDDCommonVariant(1342));
+  const auto chosen = fill(kConditionalVariable);
+  const auto again = fill(kConditionalVariable);
+  EXPECT_NE(chosen->getcTypeInfo()->getcEnumeratorSet(), again->getcTypeInfo()->getcEnumeratorSet());
+  EXPECT_EQ(again->getcTypeInfo()->getcEnumeratorSet()->getCount(), 6);
+}
+
 TEST_F(RecordTest, AFailingReadLeavesTheHandlingClearedAndTheAttributesUnavailable) {
   std::unique_ptr<CDDDefinition> definition = engine.Definition(128);
   CDDVariable variable(*definition);
