@@ -1,5 +1,7 @@
 #include "fdtcontainer/AboutPage.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +94,33 @@ QPixmap DefaultPicture(const std::string& name, const QSize& size) {
   return p;
 }
 
+// The element's font: the page's, or a bold one of the design's size.
+QFont DesignedFont(const Element& e, const QWidget& page) {
+  QFont font = page.font();
+  if (e.fontTenths) {
+    font.setBold(true);
+    font.setPointSizeF(e.fontTenths / 10.0);
+  }
+  return font;
+}
+
+// A label whose text is wider than its place (the design's widths were made for a narrower
+// font) takes a smaller font, down to 6 points, instead of losing its first letters.
+void FitLabelText(QLabel& label, const QString& text) {
+  QFont font = label.font();
+  const auto fits = [&] { return QFontMetrics(font).horizontalAdvance(text) <= label.width(); };
+  if (font.pointSizeF() > 0) {
+    for (qreal size = font.pointSizeF(); !fits() && size > 6.0;) {
+      size = std::max(6.0, size - 0.5);
+      font.setPointSizeF(size);
+    }
+  } else {  // a font given in pixels
+    for (int size = font.pixelSize(); !fits() && size > 8;) font.setPixelSize(--size);
+  }
+  label.setFont(font);
+  label.setText(text);
+}
+
 }  // namespace
 
 AboutPage::AboutPage() {
@@ -145,12 +174,7 @@ AboutPage::AboutPage() {
     }
     w->setObjectName(e.name);
     w->setGeometry(Twips(e.left, e.top, e.width, e.height));
-    if (e.fontTenths) {
-      QFont font = w->font();
-      font.setBold(true);
-      font.setPointSizeF(e.fontTenths / 10.0);
-      w->setFont(font);
-    }
+    w->setFont(DesignedFont(e, *root_));
   }
   root_->findChild<QLabel*>("lblFDTDTM")->setText("FDT 1.2 DTM");
   root_->findChild<QLabel*>("lblDescripition")->setText("(Description)");
@@ -284,7 +308,9 @@ void AboutPage::Fill() {
     (void)resources_->LoadStdString(static_cast<enumStringConstants>(e.stringId), &raw);
     (void)resources_->FilterLanguageText(raw, language_, &text);
     if (e.stringId != 21511) text += ":";
-    root_->findChild<QLabel*>(e.name)->setText(QString::fromStdString(text));
+    QLabel* label = root_->findChild<QLabel*>(e.name);
+    label->setFont(DesignedFont(e, *root_));  // a text filled before may have shrunk it
+    FitLabelText(*label, QString::fromStdString(text));
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLabel>
 
 #include "fdtcontainer/AboutPage.h"
 #include "fdtcontainer/DTMInformation.h"
@@ -18,8 +19,8 @@ TEST(About, VersionTexts) {
     const char* dd;
   } cases[] = {
       {"1:38;18530,1,1", "", "1.5.129.31", "P/000038/18530/0101S/1.5.129/1.5.129.31", "38-18530-1-1"},
-      {"", "", "", "P/??????/????/????S/1.5.129/????", ""},
-      {"1:38;18530", "", "2", "P/000038/18530/????S/1.5.129/2", "38-18530"},
+      {"", "", "", "P/\?\?\?\?\?\?/\?\?\?\?/\?\?\?\?S/1.5.129/\?\?\?\?", ""},
+      {"1:38;18530", "", "2", "P/000038/18530/\?\?\?\?S/1.5.129/2", "38-18530"},
       {"1:38;18530,1,1", "P3", "2", "P/000038/18530/0101S/1.5.129/2", "38-18530-1-1 P3"},
       {"1:1234567;12345,123,1", "", "2", "P/1234567/12345/12301S/1.5.129/2", "1234567-12345-123-1"},
   };
@@ -75,6 +76,15 @@ TEST(About, InitFillsThePageAndReleaseTellsTheFrame) {
   QWidget* widget = nullptr;
   ASSERT_EQ(kv::QueryAs<IWidgetControl>(rig.about.Get())->GetWidget(&widget), S_OK);
   EXPECT_EQ(widget->size(), QSize(451, 379));
+  // Every text fits its place (a long one in a smaller font); the others keep the page's font.
+  for (QLabel* label : widget->findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) continue;
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->objectName().toStdString();
+  }
+  auto* longest = widget->findChild<QLabel*>("lblDDVersion");
+  auto* shorter = widget->findChild<QLabel*>("lblDevice");
+  EXPECT_LE(longest->font().pointSizeF(), shorter->font().pointSizeF());
+  EXPECT_EQ(shorter->font().pointSizeF(), widget->font().pointSizeF());
   kv::gui::test::GrabPng(widget, "fdtcontainer_about");
   // Releasing: the DTM and the frame hear of it, the DTM is forgotten.
   rig.dtm->calls.clear();
