@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 build=${KV_BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=ON
+# Tests are configured too (only the benchmarks are built): a benchmark may use a layer's test rig.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   mapfile -t names < <(ninja -C "$build" -t targets all | sed -n 's/^bench_\([A-Za-z0-9_]*\): .*/\1/p' | sort -u)
