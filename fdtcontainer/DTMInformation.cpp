@@ -50,9 +50,9 @@ VersionTexts MakeVersionTexts(const std::string& technical, const std::string& p
   v.ddVersion = d;
   std::string& f = v.fullVersion;
   f = "P/";
-  f += parts.size() >= 1 ? Padded(parts[0], 6) + "/" : "??????/";
-  f += parts.size() >= 2 ? Padded(parts[1], 4) + "/" : "????/";
-  f += parts.size() >= 4 ? Padded(parts[2], 2) + Padded(parts[3], 2) + "S/" : "????S/";
+  f += parts.size() >= 1 ? Padded(parts[0], 6) + "/" : "\?\?\?\?\?\?/";
+  f += parts.size() >= 2 ? Padded(parts[1], 4) + "/" : "\?\?\?\?/";
+  f += parts.size() >= 4 ? Padded(parts[2], 2) + Padded(parts[3], 2) + "S/" : "\?\?\?\?S/";
   f += library;
   f += "/";
   f += product.empty() ? "????" : product;

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -153,11 +154,33 @@ void CStrPP::Release() {
       delete mShared;
     }
     mShared = nullptr;
-  } else if (mBuffer != gEmpty) {
+  } else if (mBuffer != gEmpty && mBuffer != mSmall) {
     delete[] mBuffer;
   }
   mBuffer = nullptr;
   mMode = DDStringModeOwned;
+}
+
+char* CStrPP::FreshBuffer(int32_t capacity) {
+  return capacity <= kSmallCapacity ? mSmall : new char[static_cast<size_t>(capacity)];
+}
+
+void CStrPP::TakeFrom(CStrPP& s) noexcept {
+  mLength = s.mLength;
+  mCapacity = s.mCapacity;
+  mMode = s.mMode;
+  mShared = s.mShared;
+  if (s.mBuffer == s.mSmall) {
+    std::memcpy(mSmall, s.mSmall, static_cast<size_t>(s.mLength) + 1);
+    mBuffer = mSmall;
+  } else {
+    mBuffer = s.mBuffer;
+  }
+  s.mBuffer = gEmpty;
+  s.mLength = 0;
+  s.mCapacity = 0;
+  s.mMode = DDStringModeOwned;
+  s.mShared = nullptr;
 }
 
 int32_t CStrPP::GetSize(int32_t n) {
@@ -172,7 +195,7 @@ int32_t CStrPP::GetSize(int32_t n) {
 void CStrPP::MakePrivate() {
   if (mMode != DDStringModeBorrowed) return;
   const int32_t capacity = mLength + 1;
-  char* copy = new char[static_cast<size_t>(capacity)];
+  char* copy = FreshBuffer(capacity);  // never the shared buffer
   std::memcpy(copy, mBuffer, static_cast<size_t>(mLength));
   copy[mLength] = '\0';
   Release();
@@ -184,8 +207,8 @@ void CStrPP::Reserve(int32_t newLength) {
   MakePrivate();
   if (OwnsBuffer() && newLength + 1 <= mCapacity) return;
   const int32_t keep = mLength < newLength ? mLength : newLength;
-  char* fresh = new char[static_cast<size_t>(GetSize(newLength))];
-  std::memcpy(fresh, mBuffer, static_cast<size_t>(keep));
+  char* fresh = FreshBuffer(GetSize(newLength));
+  std::memmove(fresh, mBuffer, static_cast<size_t>(keep));
   fresh[keep] = '\0';
   const int32_t capacity = mCapacity;
   Release();
@@ -206,9 +229,9 @@ void CStrPP::SetBytes(const char* p, int32_t n) {
   if (OwnsBuffer() && n + 1 <= mCapacity) {
     std::memmove(mBuffer, p, static_cast<size_t>(n));
   } else {
-    // p may lie in the old buffer: copy before releasing it.
-    char* fresh = new char[static_cast<size_t>(GetSize(n))];
-    std::memcpy(fresh, p, static_cast<size_t>(n));
+    // p may lie in the old buffer (or the small one): move before releasing it.
+    char* fresh = FreshBuffer(GetSize(n));
+    std::memmove(fresh, p, static_cast<size_t>(n));
     const int32_t capacity = mCapacity;
     Release();
     mBuffer = fresh;
@@ -224,9 +247,11 @@ void CStrPP::AppendBytes(const char* p, int32_t n) {
   if (OwnsBuffer() && newLength + 1 <= mCapacity) {
     std::memmove(mBuffer + mLength, p, static_cast<size_t>(n));
   } else {
-    char* fresh = new char[static_cast<size_t>(GetSize(newLength))];
-    std::memcpy(fresh, mBuffer, static_cast<size_t>(mLength));
-    std::memcpy(fresh + mLength, p, static_cast<size_t>(n));
+    // p may lie in the text itself: a new buffer leaves it in place until the release below; the
+    // small buffer, when it is already the one in use, grows in place.
+    char* fresh = FreshBuffer(GetSize(newLength));
+    if (fresh != mBuffer) std::memcpy(fresh, mBuffer, static_cast<size_t>(mLength));
+    std::memmove(fresh + mLength, p, static_cast<size_t>(n));
     const int32_t capacity = mCapacity;
     Release();
     mBuffer = fresh;
@@ -238,7 +263,7 @@ void CStrPP::AppendBytes(const char* p, int32_t n) {
 
 void CStrPP::OwnEmptyBuffer() {
   if (mBuffer != gEmpty) return;
-  mBuffer = new char[static_cast<size_t>(GetSize(0))];
+  mBuffer = FreshBuffer(GetSize(0));
   mBuffer[0] = '\0';
 }
 
@@ -309,7 +334,7 @@ void CStrPP::SetStr(char c, int32_t n) {
   CheckedLength(n);
   MakePrivate();
   if (!OwnsBuffer() || n + 1 > mCapacity) {
-    char* fresh = new char[static_cast<size_t>(GetSize(n))];
+    char* fresh = FreshBuffer(GetSize(n));
     const int32_t capacity = mCapacity;
     Release();
     mBuffer = fresh;
@@ -333,14 +358,7 @@ CStrPP::CStrPP(const CStrPP& s) {
   mBuffer = gEmpty;
   SetStr(s);
 }
-CStrPP::CStrPP(CStrPP&& s) noexcept
-    : mLength(s.mLength), mBuffer(s.mBuffer), mCapacity(s.mCapacity), mMode(s.mMode), mShared(s.mShared) {
-  s.mBuffer = gEmpty;
-  s.mLength = 0;
-  s.mCapacity = 0;
-  s.mMode = DDStringModeOwned;
-  s.mShared = nullptr;
-}
+CStrPP::CStrPP(CStrPP&& s) noexcept { TakeFrom(s); }
 CStrPP::CStrPP(const CStrPP& s, int32_t pos, int32_t n) {
   SetStr("");
   SetStr(s, pos, n);
@@ -391,16 +409,7 @@ CStrPP& CStrPP::operator=(const CStrPP& s) {
 CStrPP& CStrPP::operator=(CStrPP&& s) noexcept {
   if (&s != this) {
     Release();
-    mLength = s.mLength;
-    mBuffer = s.mBuffer;
-    mCapacity = s.mCapacity;
-    mMode = s.mMode;
-    mShared = s.mShared;
-    s.mBuffer = gEmpty;
-    s.mLength = 0;
-    s.mCapacity = 0;
-    s.mMode = DDStringModeOwned;
-    s.mShared = nullptr;
+    TakeFrom(s);
   }
   return *this;
 }
@@ -743,9 +752,10 @@ int32_t CStrPP::Split(CStrPP*& parts, const char* separator) const {
 int32_t CStrPP::SetSize(int32_t n) {
   if (n < 0) n = 0;
   CheckedLength(n);
-  char* fresh = new char[static_cast<size_t>(n) + 1]();
   const int32_t keep = mLength < n ? mLength : n;
-  std::memcpy(fresh, mBuffer, static_cast<size_t>(keep));
+  char* fresh = FreshBuffer(n + 1);
+  std::memmove(fresh, mBuffer, static_cast<size_t>(keep));
+  std::memset(fresh + keep, 0, static_cast<size_t>(n + 1 - keep));
   Release();
   mBuffer = fresh;
   mCapacity = n + 1;
@@ -760,6 +770,11 @@ void CStrPP::Minimize() {
 void CStrPP::putMode(enumDDStringMode mode) {
   if (mode == DDStringModeBorrowed && mMode == DDStringModeOwned) {
     OwnEmptyBuffer();
+    if (mBuffer == mSmall) {  // a shared buffer lives on the heap: other strings hold it
+      char* heap = new char[static_cast<size_t>(std::max(mCapacity, mLength + 1))];
+      std::memcpy(heap, mSmall, static_cast<size_t>(mLength) + 1);
+      mBuffer = heap;
+    }
     mShared = new SharedBuffer{mBuffer, 1};
     mMode = DDStringModeBorrowed;
   } else if (mode == DDStringModeOwned) {

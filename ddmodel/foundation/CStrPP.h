@@ -206,12 +206,22 @@ private:
   void OwnEmptyBuffer();            // an empty text gets a buffer of its own instead of the shared one
   void Release();
   bool OwnsBuffer() const;
+  // A buffer of at least `capacity` bytes for the text to move into: the string's own small buffer
+  // when it is large enough (it may be the one in use: callers move, not copy), else a new one.
+  char* FreshBuffer(int32_t capacity);
+  // Takes over the text of `s` (a move); s is left empty.
+  void TakeFrom(CStrPP& s) noexcept;
+
+  // Texts that fit (the minimum capacity and one step, by default) live in the string itself: the
+  // engine copies items with their names and labels on every read and store.
+  static constexpr int32_t kSmallCapacity = 25;
 
   int32_t mLength = 0;
   char* mBuffer = nullptr;
   int32_t mCapacity = 0;
   enumDDStringMode mMode = DDStringModeOwned;
   SharedBuffer* mShared = nullptr;
+  char mSmall[kSmallCapacity];
 };
 
 CStrPP operator+(const CStrPP& a, const CStrPP& b);

@@ -379,6 +379,7 @@ bool clsParameters::SetParameters(const std::string& /*parameterPath*/, const st
     const std::optional<int32_t> address = addressText ? BusAddressNumber(*addressText) : std::nullopt;
     const std::string* documentTag = device->FindAttribute("fdt:tag");
     if (!address || !documentTag) return false;
+    const int32_t newAddress = *address;
 
     Access access;
     Check(context_->get_Status(kOffline, access.status.ReleaseAndGetAddressOf()));
@@ -442,12 +443,12 @@ bool clsParameters::SetParameters(const std::string& /*parameterPath*/, const st
       (void)access.status->WriteObject(variable.Get(), &done);
     }
 
-    if (*address != currentAddress)
-      WriteVariableValue(access, ModelVariable(access, busAddressName_), Variant(*address));
+    if (newAddress != currentAddress)
+      WriteVariableValue(access, ModelVariable(access, busAddressName_), Variant(newAddress));
 
     if (tag != currentTag) WriteVariableValue(access, tagVariable, Variant(tag));
 
-    if (addressValue && currentAddress != *address) Check(addressValue->put_ValueAsVariant(Variant(*address)));
+    if (addressValue && currentAddress != newAddress) Check(addressValue->put_ValueAsVariant(Variant(newAddress)));
     Check(access.communication->put_AddressDescription(description.Get()));
     return true;
   } catch (const std::exception&) {

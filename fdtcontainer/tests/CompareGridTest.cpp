@@ -104,8 +104,12 @@ TEST(CompareGrid, RowsShowEqualityByColourAndButtons) {
     EXPECT_EQ(row->CopyButton(true)->isEnabled(), !c.equal) << c.name;
     EXPECT_EQ(row->CopyButton(false)->isEnabled(), !c.equal) << c.name;
     EXPECT_EQ(Enabled(row, 2), c.second) << c.name;
-    if (c.second) EXPECT_EQ(ForeColor(row, 2), c.colour) << c.name;
-    if (c.second) EXPECT_EQ(ForeColor(row, 1), c.colour) << c.name;
+    if (c.second) {
+      EXPECT_EQ(ForeColor(row, 2), c.colour) << c.name;
+    }
+    if (c.second) {
+      EXPECT_EQ(ForeColor(row, 1), c.colour) << c.name;
+    }
     bool locked = false;
     EXPECT_EQ(row->Editor(1)->get_Locked(&locked), S_OK);
     EXPECT_TRUE(locked);

@@ -46,7 +46,9 @@ TEST(CompareLayout, GridScrollBarAndRows) {
     const GridGeometry g = LayoutCompareGrid(5025, 4620, c.rows, GridHeaders{});
     EXPECT_EQ(g.scrollVisible, c.scroll) << c.rows;
     EXPECT_EQ(g.scrollMax, c.max) << c.rows;
-    if (c.scroll) EXPECT_EQ(g.scroll, (TwipRect{4695, 495, 280, 4075})) << c.rows;
+    if (c.scroll) {
+      EXPECT_EQ(g.scroll, (TwipRect{4695, 495, 280, 4075})) << c.rows;
+    }
     EXPECT_EQ(g.rowWidth, 4695) << c.rows;
     EXPECT_EQ(g.contentHeight, c.rows * 400 + 50) << c.rows;
     EXPECT_EQ(g.headers, GridHeaders{}) << c.rows;  // not wider than a row

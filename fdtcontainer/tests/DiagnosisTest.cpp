@@ -27,8 +27,9 @@ struct CompareRig {
       EXPECT_EQ(information->get_StandardMenuEntry(i_brvsMUpload, &entry), S_OK);
       kv::ComPtr<ICDDDefinition> definition = rigs[i]->Definition(entry.substr(0, entry.find('[')).c_str());
       EXPECT_NE(definition, nullptr) << entry;
-      if (definition)
+      if (definition) {
         EXPECT_EQ(rigs[i]->model->get_Menu(i_ddmaTOffline, definition.Get(), menus[i].ReleaseAndGetAddressOf()), S_OK);
+      }
     }
     EXPECT_EQ(CreateDiagnosis(nullptr, _clsDiagnosis::kIid, diagnosis.ReleaseAndGetVoidAddressOf()), S_OK);
     EXPECT_EQ(diagnosis->InitCompare("DTM1", one.context.Get(), two.context.Get(), menus[0].Get(), menus[1].Get()),

@@ -92,7 +92,9 @@ TEST_F(DataFilesRead, ReferencesNameItemsOfTheRightKind) {
           const auto kind = ByName(e.reference)->kind;
           const MenuItem want = kind == i_ddoKVariableDef ? VARIABLE : kind == i_ddoKMethodDef ? METHOD : MENU;
           EXPECT_EQ(e.type, want) << e.reference;
-          if (!e.displayReference.empty()) EXPECT_NE(module->FindDisplay(e.displayReference), nullptr);
+          if (!e.displayReference.empty()) {
+            EXPECT_NE(module->FindDisplay(e.displayReference), nullptr);
+          }
         }
         EXPECT_EQ(listed, expected) << menu->Id();
       }
@@ -195,7 +197,9 @@ TEST_F(DataFilesRead, GermanRelabelsWhereThePackageHasGerman) {
     for (const auto& record : table) {
       const std::string german = LanguagePart(record.label, "de");
       const LabelledItem* item = model->Store().FindIndexed(devicepackage::FindCatalogEntry(record.id)->name);
-      if (!german.empty() && item) EXPECT_EQ(item->Label(), german) << record.id;
+      if (!german.empty() && item) {
+        EXPECT_EQ(item->Label(), german) << record.id;
+      }
     }
   }
 }

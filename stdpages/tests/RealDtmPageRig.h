@@ -60,7 +60,9 @@ struct RealDtmPageRig : kv::realdtm::testing::RealDtmTest {
     kv::ComPtr<IDDInformation> information;
     std::string name;
     EXPECT_EQ(context->get_Information(information.ReleaseAndGetAddressOf()), S_OK);
-    if (information) EXPECT_EQ(information->get_StandardMenuEntry(menu, &name), S_OK);
+    if (information) {
+      EXPECT_EQ(information->get_StandardMenuEntry(menu, &name), S_OK);
+    }
     return name;
   }
   // Adds the page of a function's start menu; its stack.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -609,6 +610,60 @@ TEST(CStrPPTest, MovedFromStringStaysUsable) {
   EXPECT_STREQ(c, "text");
   b += "x";
   EXPECT_STREQ(b, "x");
+}
+
+// Short texts live in the string itself, longer ones on the heap: every operation keeps the text
+// when it crosses between the two, also on itself, and moves carry short texts along.
+TEST(CStrPPTest, TextsCrossingBetweenTheStringAndTheHeap) {
+  std::string expected;
+  CStrPP grown;
+  for (int i = 0; i < 60; ++i) {
+    const char c = static_cast<char>('a' + i % 26);
+    grown += CStrPP(c, 1);
+    expected += c;
+    ASSERT_EQ(grown.str(), expected) << i;
+  }
+
+  CStrPP doubled("0123456789");
+  doubled += doubled;  // 20: still short
+  doubled += doubled;  // 40: to the heap, reading its own old buffer
+  EXPECT_EQ(doubled.str(), "0123456789012345678901234567890123456789");
+  CStrPP inserted("abcdefghijkl");
+  inserted.Insert(6, inserted);
+  EXPECT_EQ(inserted.str(), "abcdefabcdefghijklghijkl");
+  inserted.Insert(0, inserted);
+  EXPECT_EQ(inserted.str(), "abcdefabcdefghijklghijklabcdefabcdefghijklghijkl");
+  CStrPP shifted("0123456789abcdef");
+  shifted = shifted.ptr(4);  // from its own small buffer
+  EXPECT_EQ(shifted.str(), "456789abcdef");
+
+  CStrPP sized("short");
+  sized.SetSize(40);
+  EXPECT_EQ(std::string(sized.ptr(), 5), "short");
+  EXPECT_TRUE(std::all_of(sized.ptr(5), sized.ptr(41), [](char c) { return c == '\0'; }));
+  CStrPP shrunk("a text that is longer than the small buffer");
+  shrunk.Delete(6, 100);
+  shrunk.Minimize();
+  EXPECT_EQ(shrunk.str(), "a text");
+  EXPECT_EQ(shrunk.Capacity(), 7);
+
+  for (const char* text : {"", "short", "a text that is longer than the small buffer"}) {
+    SCOPED_TRACE(text);
+    CStrPP a(text);
+    CStrPP b(std::move(a));
+    EXPECT_STREQ(b, text);
+    EXPECT_STREQ(a, "");  // NOLINT: a moved-from string is empty
+    CStrPP c("other");
+    c = std::move(b);
+    EXPECT_STREQ(c, text);
+    std::vector<CStrPP> many;
+    for (int i = 0; i < 20; ++i) many.emplace_back(c);  // moved along as the vector grows
+    for (const CStrPP& each : many) EXPECT_STREQ(each, text);
+    c.putMode(DDStringModeBorrowed);
+    CStrPP shared(c);
+    c = "changed";
+    EXPECT_STREQ(shared, text);
+  }
 }
 
 }  // namespace

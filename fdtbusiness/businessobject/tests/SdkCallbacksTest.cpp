@@ -132,7 +132,9 @@ TEST_F(SdkCallbacks, TheAuditTrailReachesTheFrameOnlyWhenSwitchedOn) {
     const std::string text = log.Text(before);
     EXPECT_EQ(text.find("StartTransaction") != std::string::npos, c.reported) << text;
     EXPECT_EQ(log.Count("AuditTrailEvent"), c.reported ? 2u : 0u) << text;
-    if (c.reported) EXPECT_NE(text.find("Zero point adjusted"), std::string::npos) << text;
+    if (c.reported) {
+      EXPECT_NE(text.find("Zero point adjusted"), std::string::npos) << text;
+    }
   }
 }
 
