@@ -42,7 +42,7 @@ bool CGuiMenubarHost::TranslateAccelerator(int32_t message, int32_t keyCombinati
   if (!control_ || !container_) return false;
   QWidget* window = nullptr;
   if (FAILED(control_->GetControlWindow(&window)) || !window) return false;
-  const auto keys = kv::QueryAs<IMenuKeyTranslation>(control_.Get());
+  const auto keys = kv::QueryAs<kv::dtm::IMenuKeyTranslation>(control_.Get());
   bool translated = false;
   return keys && SUCCEEDED(keys->TranslateAccelerator(message, keyCombination, &translated)) && translated;
 }

@@ -17,8 +17,6 @@ class FrameCommandSink;
 class ResourceModule;
 }  // namespace kv::gui
 
-using kv::dtm::IMenuKeyTranslation;
-
 namespace kv::gframe {
 
 class CGuiMenubarHost {

@@ -74,6 +74,14 @@ struct RealDtmTest : ::testing::Test {
   bool RunUntil(const std::function<bool()>& done, uint32_t timeoutMs, uint32_t stepMs = 10) {
     return kv::realdtm::testing::RunUntil(loop, done, timeoutMs, stepMs);
   }
+  // Ends a project that went online: communication released, the DTM torn down, the project gone.
+  static void EndOnlineProject(std::unique_ptr<kv::frame::FrameProject>& project) {
+    if (project) {
+      EXPECT_TRUE(project->ReleaseCommunication());
+      EXPECT_TRUE(project->Teardown());
+    }
+    project.reset();
+  }
 };
 
 }  // namespace kv::realdtm::testing

@@ -54,7 +54,7 @@ private:
 };
 
 class RecordingMenuBar final
-    : public kv::ComObject<RecordingMenuBar, kv::dtm::IMenuBarCtrl, IMenuKeyTranslation, IWidgetControl> {
+    : public kv::ComObject<RecordingMenuBar, kv::dtm::IMenuBarCtrl, kv::dtm::IMenuKeyTranslation, IWidgetControl> {
 public:
   HRESULT GetWidget(QWidget** out) override { return widget_.Get(out); }
   HRESULT SetSite(kv::gui::IControlSite*) override { return S_OK; }

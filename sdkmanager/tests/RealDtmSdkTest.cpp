@@ -68,11 +68,7 @@ struct RealDtmSdk : kv::realdtm::testing::RealDtmTest {
     observer = nullptr;
     manager = nullptr;
     context = nullptr;
-    if (project) {
-      EXPECT_TRUE(project->ReleaseCommunication());
-      EXPECT_TRUE(project->Teardown());
-    }
-    project.reset();
+    EndOnlineProject(project);
   }
   // The device name as the package's information gives it (the key of the device's options).
   std::string DeviceName() {

@@ -49,11 +49,7 @@ struct RealDtmPageRig : kv::realdtm::testing::RealDtmTest {
     context = nullptr;
     loop.RunPending();
     kv::gui::FlushDeferredDeletes();
-    if (project) {
-      EXPECT_TRUE(project->ReleaseCommunication());
-      EXPECT_TRUE(project->Teardown());
-    }
-    project.reset();
+    EndOnlineProject(project);
   }
 
   std::string StartMenu(i_enumStandardMenu menu) {

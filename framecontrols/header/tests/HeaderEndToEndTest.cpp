@@ -86,11 +86,7 @@ struct HeaderOnline : kv::realdtm::testing::RealDtmTest {
     manager = nullptr;
     loop.RunPending();
     kv::gui::FlushDeferredDeletes();
-    if (project) {
-      EXPECT_TRUE(project->ReleaseCommunication());
-      EXPECT_TRUE(project->Teardown());
-    }
-    project.reset();
+    EndOnlineProject(project);
   }
 
   std::unique_ptr<kv::frame::FrameProject> project;
