@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QWidget>
 
 #include <memory>
@@ -150,6 +151,12 @@ TEST_F(FrameEndToEnd, SpecialistFunctionShowsTheTransmittersValues) {
   // or shows an error.
   EXPECT_TRUE(RunUntil([&] { return !StateIndexes(window).empty() && UnhealthyStates(window).empty(); }, 20000))
       << ::testing::PrintToString(UnhealthyStates(window));
+  // The modules' tabs all show in the tree pane (none behind the strip's scroll buttons).
+  for (const QTabBar* bar : window.findChildren<QTabBar*>()) {
+    if (bar->shape() != QTabBar::RoundedSouth) continue;
+    ASSERT_GE(bar->count(), 3);
+    for (int i = 0; i < bar->count(); ++i) EXPECT_LE(bar->tabRect(i).right(), bar->width()) << i;
+  }
   EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-online").empty());
   const int32_t observersWhileOpen = AttachedObservers(project);
 
