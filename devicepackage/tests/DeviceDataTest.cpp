@@ -101,7 +101,8 @@ TEST(CommandLayout, IndexesAndFrameWidthsAreTheDevicesOwn) {
       {347, 2},  {348, 5},  {349, 2},  {350, 2},  {351, 2},
   };
   for (auto [id, expected] : bytes) EXPECT_EQ(widths[id], expected) << id;
-  for (int32_t alarm : {383, 384, 385, 386}) EXPECT_EQ(widths[alarm], 16) << alarm;
+  // The limit-alarm records: unacknowledged 1, state 1, time stamp 6, subcode 2, value 4.
+  for (int32_t alarm : {383, 384, 385, 386}) EXPECT_EQ(widths[alarm], 14) << alarm;
 }
 
 // ---- vocabularies ----------------------------------------------------------------------------------------
