@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ddmodel/engine/ValueTexts.h"
+#include "ddmodel/foundation/TextUtilities.h"
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "devicepackage/items/Vocabularies.h"
 #include "devicepackage/tests/PackageTestEngine.h"
@@ -249,6 +250,36 @@ protected:
   }
   packagetest::PackageEngine<> engine;
 };
+
+// The enumerators of the DTM's own variables, as a person (and an FDT document) reads them.
+TEST_F(DeviceDataEngine, DtmVariableEnumeratorsReadExactlyInEachLanguage) {
+  const struct {
+    int32_t id;
+    int32_t value;
+    const char* english;
+    const char* german;
+  } cases[] = {
+      {236, 0, "Ignore", "Ignorieren"},
+      {236, 1, "Check", "Prüfen"},
+      {244, 0, "Ignore", "Ignorieren"},
+      {261, 1, "Check", "Prüfen"},
+      {262, 0, "don't show", "don't show"},
+      {262, 1, "show", "show"},
+      {292, 0, "OK", "OK"},
+      {292, 5, "Check Phys.  Block and  AI Block", "Check Phys.  Block and  AI Block"},
+      {292, 7, "Check Phys., Trans. and AI Block", "Check Phys., Trans. and AI Block"},
+      {404, 18530, "4862 PB", "4862 PB"},
+      {418, 1, "AI-OUT", "AI-OUT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " value " + std::to_string(c.value));
+    std::unique_ptr<CDDVariable> variable = Recalculated(DD_ACCESS_OFFLINE, c.id);
+    const CDDEnumerator* enumerator = variable->getTypeInfo()->getEnumeratorSet()->getcItem(c.value);
+    ASSERT_TRUE(enumerator);
+    EXPECT_EQ(FilterLanguageText(enumerator->getDescription(), CStrPP("en")).str(), c.english);
+    EXPECT_EQ(FilterLanguageText(enumerator->getDescription(), CStrPP("de")).str(), c.german);
+  }
+}
 
 TEST_F(DeviceDataEngine, OutputUnitOffersItsPercentCodeByItsOwnValue) {
   const struct {
