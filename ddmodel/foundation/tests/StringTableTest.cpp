@@ -210,7 +210,9 @@ TEST(StringTable, EveryMultilingualEntryHoldsEachLanguageAsQuoted) {
   }
   // No entry carries a language part that is not checked above.
   for (const StdStringEntry& e : GetStdStringTable()) {
-    if (std::string(e.text).find('|') != std::string::npos) EXPECT_TRUE(quoted.count(e.id)) << e.id;
+    if (std::string(e.text).find('|') != std::string::npos) {
+      EXPECT_TRUE(quoted.count(e.id)) << e.id;
+    }
   }
 }
 
