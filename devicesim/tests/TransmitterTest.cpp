@@ -170,6 +170,9 @@ TEST(Transmitter, ContentFaultsChangeTheAnswer) {
       {{RequestKind::Read, {}, {}, 0, FaultAction::MalformedAnswer},
        ReadDoc(0, 26, "KVSIM-1"),
        kStart + "<ReadResponse><fdt:CommunicationData byteArray="},
+      {{RequestKind::Read, {}, {}, 0, FaultAction::StrayCharacter},
+       ReadDoc(1, 0, "KVSIM-1"),
+       Answer("<ReadResponse><fdt:CommunicationData byteArray=\"000000010001?000600010003\"/></ReadResponse>")},
   };
   for (const Case& c : cases) {
     Transmitter device;
