@@ -260,10 +260,10 @@ TEST_F(FaultMatrix, EveryRequestEndsAndEveryOperationTellsTheTruth) {
         EXPECT_EQ(result, fails ? "False" : "True") << project->Log().Text(from);
         // A late answer holds the serial link until it comes: a disconnect after the failure is
         // answered only after it.
-        const uint32_t heldLink = fault.action == FaultAction::LateAnswer
-                                      ? static_cast<uint32_t>(fault.number) - kFaultAllowance +
-                                            2 * project->Settings().channel.latency
-                                      : 0;
+        const uint32_t heldLink =
+            fault.action == FaultAction::LateAnswer
+                ? static_cast<uint32_t>(fault.number) - kFaultAllowance + 2 * project->Settings().channel.latency
+                : 0;
         EXPECT_LE(end - start, clean.duration + kFaultAllowance + heldLink) << "clean run: " << clean.duration << " ms";
         if (operation != Operation::Reconnect) {
           const char* failed = operation == Operation::Upload ? "Upload Failed!" : "Download Failed!";
@@ -299,6 +299,7 @@ TEST_F(FaultMatrix, EveryRequestEndsAndEveryOperationTellsTheTruth) {
       }
     }
   }
+  RecordProperty("cells", cell);
 }
 
 }  // namespace
