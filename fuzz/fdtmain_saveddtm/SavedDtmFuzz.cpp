@@ -34,10 +34,11 @@ kv::frame::ProjectSettings Settings() {
   return s;
 }
 
-// One configured DTM stays for the whole run, so that the libraries it loaded stay loaded between
-// inputs.
+// One transmitter for every project, and one configured DTM that stays for the whole run, so that
+// the device package it loaded stays loaded between inputs.
 struct Setting : kv::fuzzing::RealDtmSetting {
-  std::unique_ptr<FrameProject> anchor = std::make_unique<FrameProject>(loop, nullptr, Settings());
+  std::shared_ptr<kv::devicesim::Transmitter> device = std::make_shared<kv::devicesim::Transmitter>();
+  std::unique_ptr<FrameProject> anchor = std::make_unique<FrameProject>(loop, device, Settings());
   Setting() {
     KV_FUZZ_CHECK(anchor->CreateNew());
     KV_FUZZ_CHECK(anchor->ReleaseCommunication());
@@ -58,7 +59,7 @@ struct Loaded {
 // nullopt when the load is refused.
 std::optional<Loaded> LoadConfigureSave(const ProjectFile& saved) {
   Setting& setting = TheSetting();
-  FrameProject project(setting.loop, nullptr, Settings());
+  FrameProject project(setting.loop, setting.device, Settings());
   KV_FUZZ_CHECK(project.Create(project.Settings().dtm));
   kv::ClearErrorInfo();
   HRESULT hr = E_FAIL;
