@@ -121,19 +121,23 @@ bool CFDT12BO::TellFrame(const std::function<HRESULT(IDtmEvents*)>& send) {
   return true;
 }
 
-void CFDT12BO::RestoreFailed() {
+void CFDT12BO::TellRestoreFailure() {
   const auto tell = [&](IDtmEvents* events) {
     return events->OnErrorMessage(systemTag_.value_or(std::string()), kRestoreFailedMessage);
   };
   restoreFailureUntold_ = !TellFrame(tell);
+}
+
+void CFDT12BO::RestoreFailed() {
+  TellRestoreFailure();
   subDeviceType_ = std::string();
   fdtClassName_ = std::string();
   noBusinessObjectResult_ = S_OK;
   business_.Release();
 }
 
-HRESULT CFDT12BO::RestoreRefused(REFIID iid, HRESULT hr) {
-  RestoreFailed();
+HRESULT CFDT12BO::RefuseLoad(REFIID iid, HRESULT hr) {
+  TellRestoreFailure();
   return ReportError(hr, kVersionIndependentProgId, kRestoreFailedMessage, iid);
 }
 
@@ -147,7 +151,7 @@ HRESULT CFDT12BO::Environment(const std::string& systemTag, IFdtContainer* conta
   if (restoreFailureUntold_) {
     // The load came before the container: the frame hears of its failure now, and this DTM has
     // nothing to run.
-    RestoreFailed();
+    TellRestoreFailure();
     return S_OK;
   }
   if (!EnsureBusinessObject()) {
@@ -251,7 +255,10 @@ bool CFDT12BO::Restore(const std::string& value) {
 }
 
 HRESULT CFDT12BO::put_InternalDtmData(const std::string& value) {
-  if (!Restore(value)) return RestoreRefused(IFDT12BO::kIid);
+  if (!Restore(value)) {
+    RestoreFailed();
+    return ReportError(E_FAIL, kVersionIndependentProgId, kRestoreFailedMessage, IFDT12BO::kIid);
+  }
   restoreFailureUntold_ = false;
   return S_OK;
 }

@@ -13,10 +13,10 @@
 // IPersistStream is refused.
 //
 // Loading: a saved DTM comes back whole or not at all. Every value is read and checked before one
-// is stored; a load that cannot restore the business object's private data fails with an error
-// record, leaves no business object, and the frame hears "Fatal Error initializing a dtm from
-// persistant data." at once, or with the next Environment (which then answers False) when the
-// load came before the frame's container.
+// is stored (a refusal there changes nothing); a restore the business object refuses leaves no
+// business object. Either way the load fails with an error record, and the frame hears "Fatal
+// Error initializing a dtm from persistant data." at once, or with the next Environment (which
+// then answers False) when the load came before the frame's container.
 
 #include <functional>
 #include <optional>
@@ -162,12 +162,15 @@ private:
   // Hands the private data in `value` (DTM data text) to the business object; false when the text
   // is not one the encoder makes or the business object does not take it.
   bool Restore(const std::string& value);
-  // What a failed restore of the private data leaves: a message to the frame (or one kept for the
-  // next Environment), no business object, empty SubDeviceType and FDTClassName, and InitNew and
-  // Config answering S_OK without one.
+  // "Fatal Error initializing a dtm from persistant data." to the frame, or kept for the next
+  // Environment while no container is held.
+  void TellRestoreFailure();
+  // What a failed restore of the private data leaves: the message to the frame, no business
+  // object, empty SubDeviceType and FDTClassName, and InitNew and Config answering S_OK without one.
   void RestoreFailed();
-  // A refused load or restore: RestoreFailed, then `hr` with the error record of the message.
-  HRESULT RestoreRefused(REFIID iid, HRESULT hr = E_FAIL);
+  // A load refused before it stored anything: the message to the frame, and `hr` with the error
+  // record of the message; the object stays as it was.
+  HRESULT RefuseLoad(REFIID iid, HRESULT hr = E_FAIL);
   // Reads the five tagged values of a stream; with `whole`, nothing may follow them.
   HRESULT LoadStream(IStream* stream, REFIID iid, bool whole);
   // Stores the values read by a load (one per property, none for a property the bag lacks),

@@ -123,7 +123,7 @@ HRESULT CFDT12BO::Load(IPropertyBag* bag, IErrorLog* errorLog) {
     Variant value;  // as the bag holds it; StoreLoaded converts it
     if (SUCCEEDED(bag->Read(p.name, value, errorLog))) values[p.id - 1] = std::move(value);
   }
-  if (!values[std::size(kProperties) - 1]) return RestoreRefused(IPersistPropertyBag::kIid);
+  if (!values[std::size(kProperties) - 1]) return RefuseLoad(IPersistPropertyBag::kIid);
   return StoreLoaded(values, IPersistPropertyBag::kIid);
 }
 
@@ -131,11 +131,11 @@ HRESULT CFDT12BO::StoreLoaded(const std::optional<Variant> (&values)[5], REFIID 
   Variant converted[std::size(kProperties)];
   for (const Property& p : kProperties) {
     const std::optional<Variant>& value = values[p.id - 1];
-    if (value && FAILED(VariantChangeType(converted[p.id - 1], *value, p.type))) return RestoreRefused(iid);
+    if (value && FAILED(VariantChangeType(converted[p.id - 1], *value, p.type))) return RefuseLoad(iid);
   }
   // Damaged private data is refused before anything is stored or created for it.
   const std::optional<Variant>& privateData = values[std::size(kProperties) - 1];
-  if (privateData && !PrivateDataOf(converted[std::size(kProperties) - 1].Bstr())) return RestoreRefused(iid);
+  if (privateData && !PrivateDataOf(converted[std::size(kProperties) - 1].Bstr())) return RefuseLoad(iid);
   for (const Property& p : kProperties) {
     if (!values[p.id - 1]) continue;
     const HRESULT hr = PutProperty(p.id, converted[p.id - 1]);
@@ -166,16 +166,16 @@ HRESULT CFDT12BO::LoadStream(IStream* stream, REFIID iid, bool whole) {
   if (!stream) return E_POINTER;
   uint32_t version = 0;
   HRESULT hr = ReadUInt32(stream, &version);
-  if (hr != S_OK) return RestoreRefused(iid, FAILED(hr) ? hr : E_FAIL);
-  if (version > kStreamVersion) return RestoreRefused(iid);
+  if (hr != S_OK) return RefuseLoad(iid, FAILED(hr) ? hr : E_FAIL);
+  if (version > kStreamVersion) return RefuseLoad(iid);
   std::optional<Variant> values[std::size(kProperties)];
   for (const Property& p : kProperties) {
     Variant value;
-    if ((hr = ReadTaggedValue(stream, value)) != S_OK) return RestoreRefused(iid, hr);
+    if ((hr = ReadTaggedValue(stream, value)) != S_OK) return RefuseLoad(iid, hr);
     values[p.id - 1] = std::move(value);
   }
   uint64_t left = 0;
-  if (whole && (!BytesLeft(stream, left) || left != 0)) return RestoreRefused(iid);
+  if (whole && (!BytesLeft(stream, left) || left != 0)) return RefuseLoad(iid);
   return StoreLoaded(values, iid);
 }
 
@@ -187,7 +187,7 @@ HRESULT CFDT12BO::Load(IStorage* storage) {
   if (!storage) return E_POINTER;
   ComPtr<IStream> stream;
   const HRESULT hr = storage->OpenStream(kContentsStream, stream.ReleaseAndGetAddressOf());
-  if (FAILED(hr)) return RestoreRefused(IPersistStorage::kIid, hr);
+  if (FAILED(hr)) return RefuseLoad(IPersistStorage::kIid, hr);
   return LoadStream(stream.Get(), IPersistStorage::kIid, true);
 }
 

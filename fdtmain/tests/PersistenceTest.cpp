@@ -232,8 +232,19 @@ TEST_F(Persistence, BagsThatAreRefusedChangeNothing) {
     EXPECT_EQ(major, 0);
     EXPECT_EQ(bo->created, 0);
   }
+  // Nor of an object that already runs: the frame hears of it, the business object stays.
+  dtm = NewMainObject();
+  CallEnvironment("T4");
+  ASSERT_EQ(CallInitNew(), S_OK);
+  container->events.clear();
+  EXPECT_EQ(Object(dtm)->Load(kv::CreateMemoryPropertyBag().Get(), nullptr), E_FAIL);
+  EXPECT_EQ(bo->alive, 1);
+  EXPECT_EQ(Text(&CFDT12BO::get_SubDeviceType, dtm), kDevice);
+  EXPECT_EQ(container->events,
+            std::vector<std::string>{"OnErrorMessage(T4,Fatal Error initializing a dtm from persistant data.)"});
   // Values of other types that convert are taken.
   dtm = NewMainObject();
+  container->events.clear();
   const auto bag = kv::CreateMemoryPropertyBag();
   bag->Write("SubDeviceType", Variant(std::string(kDevice)));
   bag->Write("MajorVersion", Variant(std::string("12")));

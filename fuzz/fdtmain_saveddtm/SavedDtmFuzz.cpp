@@ -6,7 +6,8 @@
 // saved, loads and configures again with the same parameter document, and from then on every load
 // and save gives the same bytes. (The first load may still change the bytes, not the values: a
 // channel's protection, handed back from the bag, writes its variable, so a value never set becomes
-// 0.) A refused load leaves the error record and no business object.
+// 0; so a third load is made only when the second changed the bytes.) A refused load leaves the
+// error record and no business object.
 
 #include <memory>
 #include <optional>
@@ -120,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto second = LoadConfigureSave(StreamOf(first->saved));
   KV_FUZZ_CHECK(second.has_value());
   KV_FUZZ_CHECK(second->parameters == first->parameters);
+  if (second->saved == first->saved) return 0;
   const auto third = LoadConfigureSave(StreamOf(second->saved));
   KV_FUZZ_CHECK(third.has_value());
   KV_FUZZ_CHECK(third->saved == second->saved);
@@ -127,10 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
-  FrameProject& anchor = *TheSetting().anchor;
+  Setting& setting = TheSetting();
+  ProjectFile first;
+  KV_FUZZ_CHECK(setting.anchor->Save(PersistKind::Stream, first));
+  // The configured DTM as a frame saves it once it was loaded (from then on its bytes stay).
+  FrameProject project(setting.loop, setting.device, Settings());
+  KV_FUZZ_CHECK(project.Open(first));
   ProjectFile stream, bag;
-  KV_FUZZ_CHECK(anchor.Save(PersistKind::Stream, stream));
-  KV_FUZZ_CHECK(anchor.Save(PersistKind::Bag, bag));
+  KV_FUZZ_CHECK(project.Save(PersistKind::Stream, stream));
+  KV_FUZZ_CHECK(project.Save(PersistKind::Bag, bag));
   std::vector<uint8_t> streamSeed = {0};
   streamSeed.insert(streamSeed.end(), stream.stream.begin(), stream.stream.end());
   std::vector<uint8_t> privateSeed = {1};
