@@ -1,7 +1,6 @@
 // clsDiagnosis of the container library: whether two DTMs' offline data sets hold equal
 // parameters (the variables of their upload menus but "tag" and "device_status").
 #include "ddmodel/automation/ICDDInterfaces.h"
-#include "ddmodel/items/CDDMethod.h"
 #include "ddmodel/automation/TypesFactory.h"
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"

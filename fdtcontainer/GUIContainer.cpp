@@ -16,7 +16,6 @@
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/automation/TypesFactory.h"
-#include "ddmodel/items/CDDMethod.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtbusiness/businessobject/HostLocale.h"
