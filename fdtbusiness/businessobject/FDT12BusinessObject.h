@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "fdtbusiness/shared/BusinessObject.h"
-#include "fdtmain/FdtMainInterfaces.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComBase.h"
 #include "platform/fdt/DtmCallbacks.h"
 #include "platform/fdt/FdtInterfaces.h"
+#include "platform/fdt/MainObjectInterfaces.h"
 #include "platform/sdk/SdkDtm.h"
 #include "platform/variant/Variant.h"
 
