@@ -4,7 +4,7 @@
 #include "ddmodel/automation/TypesFactory.h"
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
-#include "fdtbusiness/fdtxml/CompareSides.h"
+#include "fdtbusiness/shared/CompareSides.h"
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "fdtcontainer/ContainerServer.h"
 #include "platform/variant/Variant.h"

@@ -16,9 +16,8 @@
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/automation/TypesFactory.h"
-#include "fdttools/FdtToolsInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
-#include "fdtbusiness/businessobject/HostLocale.h"
+#include "fdtbusiness/shared/HostLocale.h"
 #include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
@@ -29,6 +28,7 @@
 #include "fdtcontainer/POConnect.h"
 #include "fdtcontainer/SdkConfEntries.h"
 #include "fdtcontainer/Support.h"
+#include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/gui/ControlHost.h"
