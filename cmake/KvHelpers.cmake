@@ -58,5 +58,6 @@ function(kv_hide_package_symbols)
   foreach(_target IN LISTS ARGN)
     target_compile_options(${_target} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden
                            $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+    set_property(TARGET ${_target} PROPERTY KV_HIDDEN_SYMBOLS ON)
   endforeach()
 endfunction()
