@@ -98,7 +98,8 @@ endforeach()
 if(errors)
   list(REMOVE_DUPLICATES errors)
   list(JOIN errors "\n  " text)
-  message(FATAL_ERROR "Include across a forbidden edge (${target} may include the headers of: ${allowed}):\n  ${text}\n"
+  list(JOIN allowed ", " allowed_text)
+  message(FATAL_ERROR "Include across a forbidden edge (${target} may include the headers of: ${allowed_text}):\n  ${text}\n"
           "Link the library that owns the header, if its floor lies at or below ${target}'s (kv_floors in CMakeLists.txt), "
           "or move what is shared down to a floor both may use.")
 endif()
