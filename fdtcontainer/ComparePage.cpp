@@ -10,7 +10,6 @@
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
-#include "ddmodel/items/CDDMethod.h"
 #include "fdtcontainer/CompareGrid.h"
 #include "fdtcontainer/CompareWidget.h"
 #include "fdtcontainer/ContainerRules.h"

@@ -1,10 +1,10 @@
 #include "genericframe/FrameCallbacks.h"
 
+#include "displaycontrols/dtmobjects/DtmItemObject.h"
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
+#include "displaycontrols/dtmobjects/VariantTable.h"
 #include "genericframe/FrameControl.h"
 #include "genericframe/ToolbarControl.h"
-#include "genericframe/dtmobjects/DtmItemObject.h"
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
-#include "genericframe/dtmobjects/VariantTable.h"
 #include "platform/com/ComServer.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/sdk/SdkLabel.h"

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "genericframe/dtmobjects/DtmObject.h"
-#include "genericframe/dtmobjects/VariantTable.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
+#include "displaycontrols/dtmobjects/VariantTable.h"
 #include "platform/com/ComCreate.h"
 #include "platform/variant/Variant.h"
 

@@ -14,13 +14,13 @@
 #include "platform/com/Persist.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/GuiServices.h"
+#include "platform/gui/PageWidget.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/loop/MessageLoop.h"
 #include "stdpages/ItemTags.h"
 #include "stdpages/ModelAccess.h"
 #include "stdpages/PageState.h"
-#include "stdpages/PageWidget.h"
 #include "stdpages/StdControls.h"
 #include "stdpages/StdTexts.h"
 #include "stdpages/ToolsModule.h"
@@ -89,7 +89,7 @@ private:
 
 class StdParamPage final : public kv::ComObject<StdParamPage, IDDGUI, IGUICtrl, IStdParamPage, IWidgetControl> {
 public:
-  StdParamPage() : widget_(new PageWidget([this] { OnResize(); })) {
+  StdParamPage() : widget_(new gui::PageWidget([this] { OnResize(); })) {
     controls_ = std::make_unique<kv::gui::ControlCollection>(widget_);
     HRESULT hr = S_OK;
     stackHost_ = controls_->Add(kProgIdBRVDisplayStack, "StackObj", nullptr, &hr);
@@ -510,7 +510,7 @@ private:
   void EnterKey(int32_t pageIndex, int32_t item, int16_t& keyCode);
   void EscapeKey(int32_t pageIndex, int16_t& keyCode);
 
-  PageWidget* widget_;
+  gui::PageWidget* widget_;
   std::unique_ptr<kv::gui::ControlCollection> controls_;
   kv::gui::ControlHost* stackHost_ = nullptr;
   ComPtr<IBRVDisplayStack> stack_;

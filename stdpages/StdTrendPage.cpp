@@ -24,10 +24,10 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/gui/PageWidget.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "stdpages/ModelAccess.h"
-#include "stdpages/PageWidget.h"
 #include "stdpages/StdTexts.h"
 #include "stdpages/StdTrend.h"
 #include "stdpages/TrendViewer.h"
@@ -100,7 +100,7 @@ std::string Upper(std::string s) {
 
 class TrendPage final : public kv::ComObject<TrendPage, IDDGUI, IGUICtrl, IDDPrint, IStdTrendPage, IWidgetControl> {
 public:
-  TrendPage() : widget_(new PageWidget([this] { Layout(); })) {
+  TrendPage() : widget_(new gui::PageWidget([this] { Layout(); })) {
     widget_->setAutoFillBackground(true);
     QPalette palette = widget_->palette();
     palette.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB));  // the application workspace colour
@@ -664,7 +664,7 @@ private:
     return folder;
   }
 
-  PageWidget* widget_;
+  gui::PageWidget* widget_;
   TrendViewer* viewer_ = nullptr;
   std::array<QAbstractButton*, kTrendButtonCount> buttons_{};
   ComPtr<IDDContext> context_;

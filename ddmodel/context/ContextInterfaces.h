@@ -272,6 +272,18 @@ protected:
   ~IDDGUI() = default;
 };
 
+// The container face of a user interface: a sink of the context may answer it besides IDDGUI.
+struct IGuiContainer : IUnknown {
+  KV_INTERFACE_ID("{C1B09BCC-2F97-45E4-875F-235293B904CE}");
+  virtual HRESULT RemoveAllMenus() = 0;
+  virtual HRESULT put_ExternalHelpFile(const std::string& path) = 0;
+  virtual HRESULT get_BottomBarStyle(int32_t* style) = 0;
+  virtual HRESULT put_BottomBarStyle(int32_t style) = 0;
+
+protected:
+  ~IGuiContainer() = default;
+};
+
 // The same calls with their model objects as blobs, for a user interface on another thread.
 // ShowObject carries the object-pointer form, every other call the typed form of its class; an
 // absent object travels as the absent marker (Blobs.h). ShowUserMessage carries the input

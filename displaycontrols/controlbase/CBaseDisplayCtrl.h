@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "displaycontrols/base/BaseDisplayTypes.h"
-#include "genericframe/dtmobjects/DtmItemObject.h"
+#include "displaycontrols/dtmobjects/DtmItemObject.h"
 #include "platform/com/ComBase.h"
 #include "platform/sdk/SdkDD.h"
 

@@ -25,9 +25,6 @@ namespace {
 // The warning shown while a modal function's control is open ("%TITLE" is its label).
 constexpr int32_t kWarningModalFunction = 11012;
 
-constexpr int32_t kJobRefresh = 4;
-constexpr int32_t kJobReconnect = 5;
-
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
@@ -211,7 +208,7 @@ HRESULT clsFDT12BusinessObject::InvokeFunctionRequest(const std::string& invokeI
   const int32_t id = text ? ToLong(Trimmed(*text)).value_or(0) : 0;
   if ((id != 10009 && id != 10010) || !context_) return S_OK;
   return Guarded([&] {
-    handler_->StartJob(invokeId, id == 10009 ? kJobReconnect : kJobRefresh);
+    handler_->StartJob(invokeId, id == 10009 ? jobReconnect : jobRefresh);
     return Answer(result, true);
   });
 }

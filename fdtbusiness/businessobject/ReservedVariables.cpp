@@ -8,7 +8,7 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
-#include "fdtbusiness/businessobject/HostLocale.h"
+#include "fdtbusiness/shared/HostLocale.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/RegUtil.h"
 

@@ -280,9 +280,9 @@ bool CDDCommWrapper::RunOnlineStep(int32_t step, int32_t requested) {
     case OnlineStep::NotifyIfRecovering:
       if (inRecoverConnection_) Notify(true);
       return true;
-    case OnlineStep::FdtCommunicationSet: SetFdtState(fdtStateCommunicationSet); return true;
-    case OnlineStep::FdtGoingOnline: SetFdtState(fdtStateGoingOnline); return true;
-    case OnlineStep::FdtOnline: SetFdtState(fdtStateOnline); return true;
+    case OnlineStep::FdtCommunicationSet: SetFdtState(fdtCommunicationSet); return true;
+    case OnlineStep::FdtGoingOnline: SetFdtState(fdtGoingOnline); return true;
+    case OnlineStep::FdtOnline: SetFdtState(fdtOnline); return true;
     case OnlineStep::TimerRule:
       if (autoReconnect_ && !forceDisconnect_ && inRecoverConnection_ && retriesLeft_ > 0) StartReconnectTimer();
       return true;
@@ -908,7 +908,7 @@ bool CDDCommWrapper::PrepareDisconnect() {
       SetDeviceAccepted(false);
       return true;
     }
-    SetFdtState(fdtStateGoingOffline);
+    SetFdtState(fdtGoingOffline);
     if (commands_->Count() != 0 && !forceDisconnect_) {
       const auto records = commands_->Snapshot();
       if (std::any_of(records.begin(), records.end(), [](const auto& record) { return record->Abort; })) {
@@ -1024,7 +1024,7 @@ void CDDCommWrapper::ProcessAbort() {
   DeleteCommandsInProgress(-2);
   reference_.clear();
   EndConnectionCheck();
-  Ignoring([&] { SetFdtState(fdtStateCommunicationSet); });
+  Ignoring([&] { SetFdtState(fdtCommunicationSet); });
   inRecoverConnection_ = !forceDisconnect_ && retriesLeft_ >= 1 && autoReconnect_;
   connectionResult_ = -2;
   SetDeviceAccepted(false);

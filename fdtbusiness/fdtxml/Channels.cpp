@@ -7,6 +7,7 @@
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "fdtbusiness/fdtxml/ChannelModel.h"
+#include "fdtbusiness/shared/BusinessObject.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Utilities.h"
@@ -101,11 +102,11 @@ bool ChannelAccessAllowed(IDDContext* context) {
   const std::optional<int32_t> state = channelmodel::ReadOfflineLong(context, "__BRV__FDTDTMState");
   if (!state) return true;
   switch (*state) {
-    case 4:   // Running
-    case 5:   // Configured
-    case 7:   // Online
-    case 8:   // GoingOnline
-    case 10:  // CommunicationSet
+    case fdtRunning:
+    case fdtConfigured:
+    case fdtOnline:
+    case fdtGoingOnline:
+    case fdtCommunicationSet:
       return true;
     default:
       return false;

@@ -4,9 +4,9 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/engine/EngineParts.h"
-#include "fdtbusiness/fdtxml/CompareSides.h"
 #include "fdtbusiness/fdtxml/ModelReads.h"
 #include "fdtbusiness/fdtxml/OnlineCompare.h"
+#include "fdtbusiness/shared/CompareSides.h"
 #include "platform/com/ComServer.h"
 #include "platform/fdt/FdtInterfaces.h"
 

@@ -31,18 +31,6 @@
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/loop/MessageLoop.h"
 
-// The object model's container face of a user interface; the handler answers it with nothing.
-struct IGuiContainer : IUnknown {
-  KV_INTERFACE_ID("{8E2D4C71-5B3A-4F6E-9D18-A7C0E5F24B39}");
-  virtual HRESULT RemoveAllMenus() = 0;
-  virtual HRESULT put_ExternalHelpFile(const std::string& file) = 0;
-  virtual HRESULT get_BottomBarStyle(int32_t* style) = 0;
-  virtual HRESULT put_BottomBarStyle(int32_t style) = 0;
-
-protected:
-  ~IGuiContainer() = default;
-};
-
 namespace kv::fdtbusiness {
 
 class CAsnycDataHandler final : public ComObject<CAsnycDataHandler, IDDGUI, IGuiContainer, ITransferJobs> {

@@ -118,7 +118,7 @@ void CAsnycDataHandler::DoStartPrepareToReleaseCommunication(CJobStatusClass& jo
   const int32_t online = DTMOnlineState();
   const int32_t fdt = FdtState(businessObject_.Get());
   job.JobStatus =
-      fdt == fdtStateCommunicationSet && (online == DTMOnlineStateNoConnection || online == DTMOnlineStateNoDevice ||
+      fdt == fdtCommunicationSet && (online == DTMOnlineStateNoConnection || online == DTMOnlineStateNoDevice ||
                                           online == DTMOnlineStateWrongDevice)
           ? jobFailed
           : jobStarting;
@@ -149,7 +149,7 @@ void CAsnycDataHandler::DoEndPrepareToReleaseCommunication(CJobStatusClass& job)
   if (commWrapper_) commWrapper_->SetConnectionLocked(true);
   if (dtmEvents_) Check(dtmEvents_->OnOnlineStateChanged(systemTag_, VARIANT_FALSE));
   if (context_) Check(Status(kOnline)->SetVariableAvailable(nullptr, false));
-  if (businessObject_) Check(businessObject_->put_FDTDTMState(fdtStateCommunicationSet));
+  if (businessObject_) Check(businessObject_->put_FDTDTMState(fdtCommunicationSet));
   if (dtmEvents_) Check(dtmEvents_->OnPreparedToReleaseCommunication(systemTag_));
 }
 
@@ -158,7 +158,7 @@ void CAsnycDataHandler::DoEndPrepareToReleaseCommunication(CJobStatusClass& job)
 void CAsnycDataHandler::DoStartConnect(CJobStatusClass& job) {
   job.JobStatus = jobStarting;
   const int32_t fdt = FdtState(businessObject_.Get());
-  if (fdt == fdtStateOnline || fdt == fdtStateGoingOnline) {
+  if (fdt == fdtOnline || fdt == fdtGoingOnline) {
     job.JobStatus = jobRunning;
     return;
   }

@@ -11,11 +11,11 @@
 #include <algorithm>
 
 #include "displaycontrols/controlbase/CBaseDisplayCtrl.h"
+#include "displaycontrols/dtmobjects/EntryMatch.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
+#include "displaycontrols/dtmobjects/VariantTable.h"
 #include "displaycontrols/static/StaticCallbacks.h"
 #include "framecontrols/displaydlg/TypeConverter.h"
-#include "genericframe/dtmobjects/EntryMatch.h"
-#include "genericframe/dtmobjects/ValueFormat.h"
-#include "genericframe/dtmobjects/VariantTable.h"
 #include "guixml/IGuiXmlModel.h"
 #include "guixml/ReaderServices.h"
 #include "platform/com/ComCreate.h"

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "displaycontrols/base/BaseDisplayTypes.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 #include "framecontrols/displaydlg/DisplayControl.h"
 #include "framecontrols/displaydlg/DisplayLayout.h"
-#include "genericframe/dtmobjects/DtmObject.h"
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
 #include "platform/com/ComBase.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/sdk/SdkModule.h"

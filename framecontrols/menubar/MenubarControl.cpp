@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "displaycontrols/dtmobjects/VariantTable.h"
 #include "framecontrols/menubar/EnumPopup.h"
-#include "genericframe/dtmobjects/VariantTable.h"
 #include "guixml/IGuiXmlModel.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/FrameCommandSink.h"

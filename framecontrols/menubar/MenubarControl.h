@@ -16,7 +16,7 @@
 
 #include <QPointer>
 
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 #include "platform/com/ComBase.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/sdk/SdkObserver.h"

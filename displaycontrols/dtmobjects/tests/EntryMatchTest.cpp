@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "genericframe/dtmobjects/EntryMatch.h"
+#include "displaycontrols/dtmobjects/EntryMatch.h"
 #include "platform/variant/Variant.h"
 
 namespace {

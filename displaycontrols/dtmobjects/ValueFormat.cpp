@@ -1,4 +1,4 @@
-#include "genericframe/dtmobjects/ValueFormat.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
 
 #include <QLocale>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "genericframe/dtmobjects/DtmObject.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
 #include "guixml/GuiXmlTypes.h"
 
 namespace kv::dtm {

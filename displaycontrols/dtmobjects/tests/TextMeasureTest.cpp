@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QWidget>
 
-#include "genericframe/dtmobjects/TextMeasure.h"
+#include "displaycontrols/dtmobjects/TextMeasure.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fdtbusiness/fdtxml/XmlParseReport.h"
+#include "fdtbusiness/shared/XmlParseReport.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "genericframe/dtmobjects/DtmItemObject.h"
+#include "displaycontrols/dtmobjects/DtmItemObject.h"
 #include "genericframe/testsupport/MeasureFakes.h"
 #include "guixml/GuiXmlTypes.h"
 #include "platform/variant/Variant.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "genericframe/dtmobjects/DtmItemObject.h"
-#include "genericframe/dtmobjects/ValueFormat.h"
+#include "displaycontrols/dtmobjects/DtmItemObject.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "genericframe/testsupport/ObserverFakes.h"
 #include "guixml/GuiXmlTypes.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <utility>
 
-namespace kv::stdpages {
+namespace kv::gui {
 
 class PageWidget final : public QWidget {
 public:
@@ -23,4 +23,4 @@ private:
   std::function<void()> onResize_;
 };
 
-}  // namespace kv::stdpages
+}  // namespace kv::gui

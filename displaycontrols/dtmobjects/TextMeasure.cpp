@@ -1,4 +1,4 @@
-#include "genericframe/dtmobjects/TextMeasure.h"
+#include "displaycontrols/dtmobjects/TextMeasure.h"
 
 #include <QApplication>
 #include <QFont>

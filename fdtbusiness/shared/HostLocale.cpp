@@ -1,4 +1,4 @@
-#include "fdtbusiness/businessobject/HostLocale.h"
+#include "fdtbusiness/shared/HostLocale.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,12 +1,12 @@
-#include "genericframe/dtmobjects/DtmItemObject.h"
+#include "displaycontrols/dtmobjects/DtmItemObject.h"
 
 #include <algorithm>
 #include <charconv>
 #include <utility>
 
-#include "genericframe/dtmobjects/TextMeasure.h"
-#include "genericframe/dtmobjects/ValueFormat.h"
-#include "genericframe/dtmobjects/VariantTable.h"
+#include "displaycontrols/dtmobjects/TextMeasure.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
+#include "displaycontrols/dtmobjects/VariantTable.h"
 #include "guixml/IGuiXmlModel.h"
 
 namespace kv::dtm {

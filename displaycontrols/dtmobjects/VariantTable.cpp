@@ -1,4 +1,4 @@
-#include "genericframe/dtmobjects/VariantTable.h"
+#include "displaycontrols/dtmobjects/VariantTable.h"
 
 namespace kv::dtm {
 

@@ -1,6 +1,6 @@
-#include "genericframe/dtmobjects/EntryMatch.h"
+#include "displaycontrols/dtmobjects/EntryMatch.h"
 
-#include "genericframe/dtmobjects/VariantTable.h"
+#include "displaycontrols/dtmobjects/VariantTable.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::dtm {

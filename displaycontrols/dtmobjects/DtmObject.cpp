@@ -1,6 +1,6 @@
-#include "genericframe/dtmobjects/DtmObject.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
 
-#include "genericframe/dtmobjects/ValueFormat.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "platform/sdk/SdkComm.h"
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
