@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWidget>
 
 #include "ddmodel/context/ProcessingModelInterface.h"
@@ -69,29 +71,50 @@ constexpr Element kElements[] = {
     {"Label1", Kind::CentredLabel, 1200, 4560, 4335, 255, 0, 120},
 };
 
-// The default pictures: a transmitter, a factory and the two logos, drawn in code.
+// The default pictures, drawn in code: a transmitter and a factory, also in the two logo
+// boxes. The package's own pictures replace them when its data folder holds them.
 QPixmap DefaultPicture(const std::string& name, const QSize& size) {
   QPixmap p(size);
   p.fill(Qt::transparent);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   const int w = size.width(), h = size.height();
-  if (name == "picDevice") {
+  if (name == "picDevice" || name == "Picture1") {
     g.setBrush(QColor(70, 110, 170));
     g.drawEllipse(w / 6, h / 8, 2 * w / 3, h / 2);
     g.setBrush(QColor(150, 150, 150));
     g.drawRect(w / 2 - w / 10, h / 2 + h / 8, w / 5, h / 3);
-  } else if (name == "picManufacturer") {
+  } else {
     g.setBrush(QColor(160, 90, 60));
     g.drawRect(w / 8, h / 3, 3 * w / 4, h / 2);
     g.drawRect(w / 5, h / 8, w / 8, h / 4);
-  } else {
-    g.setBrush(QColor(40, 90, 150));
-    g.drawRoundedRect(QRect(2, 2, w - 4, h - 4), 8, 8);
-    g.setPen(Qt::white);
-    g.drawText(QRect(0, 0, w, h), Qt::AlignCenter, name == "Picture1" ? "FDT" : "DTM");
   }
   return p;
+}
+
+// The pictures of the package's data folder (the package's path without its extension): the
+// device and manufacturer icons the page has always looked for, and the package's device and
+// vendor logos (those its user-interface description shows in the header) in the logo boxes.
+struct PackagePicture {
+  const char* file;
+  const char* picture;
+};
+constexpr PackagePicture kPackagePictures[] = {{"DeviceBig.Ico", "picDevice"},
+                                               {"ManufacturerBig.Ico", "picManufacturer"},
+                                               {"device_logo.png", "Picture1"},
+                                               {"vendor_logo.png", "Picture2"}};
+
+// A text box shows its whole text, or, when that is wider than the box, the text cut in the
+// middle ("/work/…/libKvDevicePackage") with the whole text as its tool tip; it shows from its
+// first character on.
+constexpr char kFullText[] = "fullText";
+void ShowBoxText(QLineEdit& box, const std::string& text) {
+  const QString full = QString::fromStdString(text);
+  box.setProperty(kFullText, full);
+  const QString shown = box.fontMetrics().elidedText(full, Qt::ElideMiddle, AboutPage::BoxTextRoom(box));
+  box.setText(shown);
+  box.setToolTip(shown == full ? QString() : full);
+  box.setCursorPosition(0);
 }
 
 // The element's font: the page's, or a bold one of the design's size.
@@ -152,7 +175,9 @@ AboutPage::AboutPage() {
       case Kind::Picture: {
         auto* picture = new QLabel(root_);
         picture->setPixmap(DefaultPicture(e.name, Twips(0, 0, e.width, e.height).size()));
-        if (e.name[0] == 'P') picture->setEnabled(false);
+        picture->setAlignment(Qt::AlignCenter);
+        // The logo boxes are disabled: they take no input, and show their pictures unchanged.
+        if (e.name[0] == 'P') picture->setAttribute(Qt::WA_TransparentForMouseEvents);
         w = picture;
         break;
       }
@@ -192,6 +217,16 @@ AboutPage::~AboutPage() {
   root_ = nullptr;
 }
 
+int AboutPage::BoxTextRoom(const QLineEdit& box) {
+  QStyleOptionFrame option;
+  option.initFrom(&box);
+  option.lineWidth = box.hasFrame() ? box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box) : 0;
+  const QRect contents = box.style()->subElementRect(QStyle::SE_LineEditContents, &option, &box);
+  const QMargins margins = box.textMargins();
+  constexpr int kLineEditMargins = 2 * 2 + 1;  // the line edit's own margin on each side, and its cursor
+  return std::max(0, contents.width() - margins.left() - margins.right() - kLineEditMargins);
+}
+
 HRESULT AboutPage::GetWidget(QWidget** widget) {
   if (!widget) return E_POINTER;
   *widget = root_;
@@ -200,7 +235,10 @@ HRESULT AboutPage::GetWidget(QWidget** widget) {
 
 std::string AboutPage::Text(const std::string& name) const {
   const QString n = QString::fromStdString(name);
-  if (auto* box = root_->findChild<QLineEdit*>(n)) return box->text().toStdString();
+  if (auto* box = root_->findChild<QLineEdit*>(n)) {
+    const QVariant full = box->property(kFullText);
+    return (full.isValid() ? full.toString() : box->text()).toStdString();
+  }
   if (auto* label = root_->findChild<QLabel*>(n)) return label->text().toStdString();
   return {};
 }
@@ -278,22 +316,23 @@ void AboutPage::Fill() {
   std::string server;
   if (information.info) (void)information.info->get_ServerName(&server);
   deviceIconLoaded_ = false;
+  pictureFiles_.clear();
   if (server.find('.') != std::string::npos) {
     const std::string folder = WithoutExtension(server);
-    auto load = [&](const char* file, const char* picture) {
-      QPixmap icon;
-      if (!kv::fdtbusiness::FileUtil::FileExists(folder + "/" + file) ||
-          !icon.load(QString::fromStdString(folder + "/" + file)))
-        return false;
-      root_->findChild<QLabel*>(picture)->setPixmap(icon.scaled(32, 32, Qt::KeepAspectRatio));
-      return true;
-    };
-    deviceIconLoaded_ = load("DeviceBig.Ico", "picDevice");
-    (void)load("ManufacturerBig.Ico", "picManufacturer");
+    for (const PackagePicture& p : kPackagePictures) {
+      const std::string path = folder + "/" + p.file;
+      QPixmap picture;
+      if (!kv::fdtbusiness::FileUtil::FileExists(path) || !picture.load(QString::fromStdString(path))) continue;
+      auto* label = root_->findChild<QLabel*>(p.picture);
+      // Made smaller to fit its box, never larger.
+      if (picture.width() > label->width() || picture.height() > label->height())
+        picture = picture.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      label->setPixmap(picture);
+      pictureFiles_[p.picture] = path;
+    }
+    deviceIconLoaded_ = pictureFiles_.count("picDevice") != 0;
   }
-  auto set = [&](const char* name, const std::string& text) {
-    root_->findChild<QLineEdit*>(name)->setText(QString::fromStdString(text));
-  };
+  auto set = [&](const char* name, const std::string& text) { ShowBoxText(*root_->findChild<QLineEdit*>(name), text); };
   set("txtDevice", information.DeviceName);
   root_->findChild<QLabel*>("lblDescripition")
       ->setText(QString::fromStdString(FilterLanguageText(information.DeviceDescription)));

@@ -6,6 +6,7 @@
 // ("KvFdtContainer.ctrlAbout").
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "ddmodel/context/ContextInterfaces.h"
@@ -87,6 +88,13 @@ public:
   const std::string& Language() const { return language_; }
   bool HasDtm() const { return dtm_ != nullptr; }
   bool DeviceIconLoaded() const { return deviceIconLoaded_; }
+  // The file a picture ("picDevice", "Picture1" …) was loaded from; empty: the drawn default.
+  std::string PictureFile(const std::string& picture) const {
+    const auto it = pictureFiles_.find(picture);
+    return it == pictureFiles_.end() ? std::string() : it->second;
+  }
+  // The width a text box has for its text.
+  static int BoxTextRoom(const QLineEdit& box);
   static constexpr int32_t kWidthTwips = 6765, kHeightTwips = 5685;
 
 private:
@@ -105,6 +113,7 @@ private:
   int32_t functionId_ = 0;
   int32_t fills_ = 0;
   bool deviceIconLoaded_ = false;
+  std::map<std::string, std::string> pictureFiles_;
 };
 
 }  // namespace kv::fdtcontainer

@@ -77,6 +77,8 @@ public:
   const std::string& ParameterName() const { return name_; }
   const std::string& HelpText() const { return help_; }
   IBRVImageList* Images() const { return images_.Get(); }
+  // The state picture (brvImageId) an editor shows last; -1 before any.
+  int32_t ShownImage(int32_t side) const { return side == 1 || side == 2 ? shownImages_[side - 1] : -1; }
 
 private:
   void Bind(IBRVEdit* edit, ICDDVariable* variable);
@@ -94,6 +96,7 @@ private:
   int32_t valueWidth_ = 78;  // pixels
   bool equal_ = false;
   std::string help_, name_;
+  std::array<int32_t, 2> shownImages_{-1, -1};
   CompareTipUse tipUse_;
 };
 

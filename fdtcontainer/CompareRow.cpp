@@ -161,6 +161,8 @@ void CompareRow::ShowImage(IBRVEdit* edit, int32_t imageId) {
   if (!images_ || !edit) return;
   kv::gui::Picture picture;
   if (SUCCEEDED(images_->get_Image(imageId, &picture))) (void)edit->put_Icon2Picture(picture);
+  for (int32_t side = 1; side <= 2; ++side)
+    if (Editor(side) == edit) shownImages_[side - 1] = imageId;
 }
 
 void CompareRow::Bind(IBRVEdit* edit, ICDDVariable* variable) {

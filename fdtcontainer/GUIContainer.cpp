@@ -91,31 +91,35 @@ const std::string& OrDefault(const std::string& progId) {
 }
 
 // Frame strips of the indicators, drawn in code: a walking figure (8 frames), a radar sweep
-// (20 frames) and the small indicator's idle and busy columns (8 frames each).
+// (20 frames) and the small indicator's idle and busy columns (8 frames each). The big
+// indicator is 42 pixels high and its frames 38, so it shows the top 4 rows of the next frame
+// below the current one: every frame leaves them blank and draws in the rows below.
+constexpr int kFrameHeight = 38, kIndicatorHeight = 42;
+constexpr int kFrameTop = kIndicatorHeight - kFrameHeight;  // first row a frame draws in
 QPixmap ManStrip() {
-  QPixmap p(74, 38 * 8);
+  QPixmap p(74, kFrameHeight * 8);
   p.fill(Qt::black);
   QPainter g(&p);
   g.setPen(QPen(QColor(0, 220, 0), 3));
   for (int f = 0; f < 8; ++f) {
-    const int y = 38 * f;
+    const int y = kFrameHeight * f + kFrameTop;  // the figure spans rows y + 1 .. y + 32
     const int swing = (f % 4 - 2) * 4;
-    g.drawEllipse(QPoint(37, y + 7), 4, 4);
-    g.drawLine(37, y + 11, 37, y + 24);
-    g.drawLine(37, y + 24, 37 + swing, y + 35);
-    g.drawLine(37, y + 24, 37 - swing, y + 35);
-    g.drawLine(37, y + 15, 37 - swing, y + 21);
-    g.drawLine(37, y + 15, 37 + swing, y + 21);
+    g.drawEllipse(QPoint(37, y + 5), 3, 3);
+    g.drawLine(37, y + 8, 37, y + 20);
+    g.drawLine(37, y + 20, 37 + swing, y + 30);
+    g.drawLine(37, y + 20, 37 - swing, y + 30);
+    g.drawLine(37, y + 11, 37 - swing, y + 17);
+    g.drawLine(37, y + 11, 37 + swing, y + 17);
   }
   return p;
 }
 QPixmap RadarStrip() {
-  QPixmap p(46, 38 * 20);
+  QPixmap p(46, kFrameHeight * 20);
   p.fill(Qt::black);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   for (int f = 0; f < 20; ++f) {
-    const QRect r(4, 38 * f + 2, 34, 34);
+    const QRect r(5, kFrameHeight * f + kFrameTop + 1, 32, 32);
     g.setPen(QColor(0, 120, 0));
     g.setBrush(Qt::NoBrush);
     g.drawEllipse(r);
@@ -263,7 +267,7 @@ void GUIContainer::BuildBar(Bar& bar, bool big) {
   bar.help->setEnabled(false);
   bar.indicator = new QWidget(bar.bar);
   bar.indicator->setObjectName(big ? "Indicator" : "IndicatorS");
-  bar.indicator->resize(big ? 124 : 16, big ? 42 : 16);
+  bar.indicator->resize(big ? 124 : 16, big ? kIndicatorHeight : 16);
   bar.strip = new QLabel(bar.indicator);
   bar.strip->setObjectName(big ? "imgMan" : "imgIndicatorS");
   bar.strip->setPixmap(big ? ManStrip() : SmallStrip());

@@ -76,10 +76,12 @@ HRESULT VBIStream::Read(IStream* stream, Variant* buffer) {
 
 HRESULT VBIStream::Write(IStream* stream, const Variant& buffer) {
   if (!stream) return E_FAIL;
+  // Only a one-dimensional array of one-byte elements makes a record; a table would put its row
+  // count where the byte count belongs.
   if (!buffer.IsArray()) return E_FAIL;
-  const VARTYPE element = buffer.Array().ElementType();
-  if (element != VT_UI1 && element != VT_I1) return E_FAIL;
   const SafeArray& array = buffer.Array();
+  const VARTYPE element = array.ElementType();
+  if (array.Dimensions() != 1 || (element != VT_UI1 && element != VT_I1)) return E_FAIL;
   std::vector<uint8_t> record;
   try {
     record.reserve(4 + kStreamHeaderLength + 4 + array.Count());

@@ -18,8 +18,8 @@ public:
   // Refuses a null stream (E_FAIL); a data length beyond the bytes the stream has left is refused
   // before anything is allocated (E_FAIL, buffer unchanged).
   HRESULT Read(IStream* stream, Variant* buffer) override;
-  // Refuses a null stream and anything but an array of one-byte elements (E_FAIL) before it writes;
-  // a failing write is returned.
+  // Refuses a null stream and anything but a one-dimensional array of one-byte elements (E_FAIL)
+  // before it writes; a failing write is returned.
   HRESULT Write(IStream* stream, const Variant& buffer) override;
 
 protected:

@@ -194,18 +194,33 @@ StepResult FrameProject::SetCommunication() {
 }
 
 StepResult FrameProject::SetLanguage(int32_t languageId) {
+  HRESULT hr = S_OK;
+  return CallSetLanguage(languageId, hr);
+}
+
+StepResult FrameProject::CallSetLanguage(int32_t languageId, HRESULT& hr) {
   if (!dtm_) return Failed("no DTM");
   VARIANT_BOOL b = 0;
   const auto at = Begin("IDtm", "SetLanguage", {std::to_string(languageId)}, {std::to_string(languageId)});
-  return Finish(at, dtm_->SetLanguage(languageId, &b), &b);
+  hr = dtm_->SetLanguage(languageId, &b);
+  return Finish(at, hr, &b);
+}
+
+StepResult FrameProject::ApplyLanguage() {
+  if (settings_.language == 0) return {};
+  HRESULT hr = S_OK;
+  StepResult r = CallSetLanguage(settings_.language, hr);
+  if (r || FAILED(hr)) return r;
+  log_.Note("frame: the DTM goes on in its own language");
+  return {};
 }
 
 StepResult FrameProject::CreateNew() {
   if (!dtm_) {
     if (StepResult r = Create(settings_.dtm); !r) return r;
   }
-  for (auto step :
-       {&FrameProject::Environment, &FrameProject::InitNew, &FrameProject::Config, &FrameProject::SetCommunication})
+  for (auto step : {&FrameProject::Environment, &FrameProject::InitNew, &FrameProject::Config,
+                    &FrameProject::SetCommunication, &FrameProject::ApplyLanguage})
     if (StepResult r = (this->*step)(); !r) return r;
   return {};
 }
@@ -449,7 +464,8 @@ StepResult FrameProject::Open(const ProjectFile& file) {
     return Failed(std::string("the DTM has no ") + iface);
   }
   if (StepResult r = Finish(at, hr, nullptr); !r) return r;
-  for (auto step : {&FrameProject::Environment, &FrameProject::Config, &FrameProject::SetCommunication})
+  for (auto step : {&FrameProject::Environment, &FrameProject::Config, &FrameProject::SetCommunication,
+                    &FrameProject::ApplyLanguage})
     if (StepResult r = (this->*step)(); !r) return r;
   return {};
 }

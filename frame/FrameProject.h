@@ -29,6 +29,7 @@ struct ProjectSettings {
   std::string userName = "kvframe";
   std::string subDeviceType;  // empty: the device type of the DTM's information document
   uint32_t timeoutMs = 0;     // 0: twice the registry's Timeout
+  int32_t language = 0;       // the frame's language (Windows language id), set at the start; 0: none
   devicesim::ChannelOptions channel;
   ContainerSettings container;
 };
@@ -50,10 +51,11 @@ public:
   FrameProject(const FrameProject&) = delete;
   FrameProject& operator=(const FrameProject&) = delete;
 
-  // The whole start of a new DTM: Create, Environment, InitNew, Config, SetCommunication.
+  // The whole start of a new DTM: Create, Environment, InitNew, Config, SetCommunication and, with
+  // a language in the settings, SetLanguage.
   StepResult CreateNew();
   // The whole start of a stored DTM: Create (from the file's class id), load, Environment,
-  // Config, SetCommunication.
+  // Config, SetCommunication and the language as for CreateNew.
   StepResult Open(const ProjectFile& file);
 
   // The single steps.
@@ -110,6 +112,10 @@ private:
   StepResult Finish(std::size_t entry, HRESULT hr, const VARIANT_BOOL* flag, const std::string* text = nullptr);
   StepResult WaitFor(const char* member, const std::string& firstArgument, std::size_t from, const char* what);
   StepResult Start(const char* member, const std::string& invokeId, const std::string& parameterPath);
+  StepResult CallSetLanguage(int32_t languageId, HRESULT& hr);
+  // The settings' language at the end of a start. A DTM that does not offer it answers False and
+  // goes on in its own language, and so does the start; only a failure fails it.
+  StepResult ApplyLanguage();
 
   MessageLoop& loop_;
   std::shared_ptr<devicesim::Transmitter> device_;

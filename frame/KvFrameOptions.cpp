@@ -42,6 +42,9 @@ std::string KvFrameUsage() {
          "  --timeout MS            the longest wait (default twice the registry's Timeout)\n"
          "  --role ROLE             observer, operator, maintenance or planningEngineer (default)\n"
          "  --tag TAG               the DTM's system tag (default KV_DTM_1)\n"
+         "  --language ID           the frame's language, a Windows language id (1031 German, 1033\n"
+         "                          English, 1036 French), given to the DTM once it has its channel;\n"
+         "                          by default the DTM keeps its own (English)\n"
          "  --parameters FILE       a parameter document set before a download\n"
          "  --persist KIND          bag (default), stream or storage\n"
          "  --verbose               also prints the transmitter's log\n"
@@ -123,6 +126,14 @@ bool ParseKvFrameOptions(const std::vector<std::string>& args, KvFrameOptions& o
         return false;
       }
       o.project.tag = v;
+    } else if (a == "--language") {
+      if (!value(v)) return false;
+      uint32_t id = 0;
+      if (!Number(v, id) || id == 0 || id > 0x7FFFFFFFu) {
+        error = "--language needs a Windows language id (a number above 0, such as 1031)";
+        return false;
+      }
+      o.project.language = static_cast<int32_t>(id);
     } else if (a == "--parameters") {
       if (!value(o.parametersFile)) return false;
     } else if (a == "--persist") {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -151,6 +152,147 @@ TrendRange ZoomRange(TrendRange range, double factor) {
   const double h = (range.max - range.min) / 2;
   const double c = (range.min + range.max) / 2;
   return {c - factor * h, c + factor * h};
+}
+
+namespace {
+
+constexpr double kFlatResolution = 1e-9;   // a range narrower than this share of its magnitude is flat
+constexpr double kFlatMargin = 0.1;        // a flat range spans its value ± this share of it
+constexpr double kSmallestMagnitude = 1e-290;  // below this a flat value counts as 0
+constexpr std::size_t kMaxFixedText = 8;
+
+// The decimal exponent of a positive finite value (floor of its logarithm), corrected where the
+// logarithm rounds across a power of ten.
+int DecimalExponent(double v) {
+  int e = static_cast<int>(std::floor(std::log10(v)));
+  if (std::pow(10.0, e) > v) {
+    --e;
+  } else if (std::pow(10.0, e + 1) <= v) {
+    ++e;
+  }
+  return e;
+}
+
+std::string FixedText(double v, int decimals) {
+  char buffer[700];  // the largest double's 309 digits, or up to 330 decimals of the smallest
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+  return buffer;
+}
+
+// "%.*e" without the exponent's plus sign and leading zeros: 1.5e+08 -> 1.5e8, 2.5e-07 -> 2.5e-7.
+std::string ExponentText(double v, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*e", decimals, v);
+  std::string text = buffer;
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  std::string exponent = text.substr(e + 1);
+  const bool negative = !exponent.empty() && exponent[0] == '-';
+  if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.erase(0, 1);
+  exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
+  return text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
+}
+
+}  // namespace
+
+AxisScale ValueAxisScale(TrendRange shown, int intervals) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  intervals = std::max(intervals, 1);
+  double lo = std::isfinite(shown.min) ? shown.min : shown.max;
+  double hi = std::isfinite(shown.max) ? shown.max : shown.min;
+  if (!std::isfinite(lo)) lo = hi = 0;
+  const bool inverted = lo > hi;
+  if (inverted) std::swap(lo, hi);
+  const double magnitude = std::max(std::fabs(lo), std::fabs(hi));
+  if (hi / 2 - lo / 2 <= magnitude * (kFlatResolution / 2)) {
+    const double centre = lo / 2 + hi / 2;
+    const double half = std::fabs(centre) < kSmallestMagnitude ? 1.0 : std::fabs(centre) * kFlatMargin;
+    lo = std::fabs(centre) < kSmallestMagnitude ? -half : std::max(centre - half, -kMax);
+    hi = std::fabs(centre) < kSmallestMagnitude ? half : std::min(centre + half, kMax);
+  }
+
+  // The step: the range's share per interval rounded to 1, 2 or 5 times a power of ten (halves
+  // taken first, so a range over the whole double line does not overflow).
+  const double raw = (hi / 2 - lo / 2) / intervals * 2;
+  int exponent = DecimalExponent(raw);
+  const double fraction = raw / std::pow(10.0, exponent);
+  const int nice = fraction < 1.5 ? 1 : fraction < 3 ? 2 : fraction < 7 ? 5 : 1;
+  if (fraction >= 7) ++exponent;  // 10 times the power: 1 times the next
+  AxisScale scale;
+  scale.range = inverted ? TrendRange{hi, lo} : TrendRange{lo, hi};
+  scale.step = nice * std::pow(10.0, exponent);
+  if (!std::isfinite(scale.step)) scale.step = kMax;
+
+  const double slack = 1e-9;  // a tick a rounding error outside the range still counts
+  const double first = std::ceil(lo / scale.step - slack);
+  for (int i = 0; i <= 4 * intervals + 4; ++i) {
+    const double value = (first + i) * scale.step + 0.0;  // + 0.0: no "-0"
+    if (!std::isfinite(value) || value - hi > scale.step * slack) break;
+    scale.ticks.push_back({value, {}});
+  }
+
+  // Texts: fixed with the step's decimals, or each in exponent form with its digits down to the
+  // step's exponent when the fixed texts are long and the exponent form is shorter.
+  const int decimals = std::max(0, -exponent);
+  std::size_t fixedLength = 0, exponentLength = 0;
+  std::vector<std::string> exponentTexts;
+  for (AxisTick& tick : scale.ticks) {
+    tick.text = FixedText(tick.value, decimals);
+    fixedLength = std::max(fixedLength, tick.text.size());
+    const int digits = tick.value == 0 ? 0 : std::max(0, DecimalExponent(std::fabs(tick.value)) - exponent);
+    exponentTexts.push_back(tick.value == 0 ? "0" : ExponentText(tick.value, digits));
+    exponentLength = std::max(exponentLength, exponentTexts.back().size());
+  }
+  if (fixedLength > kMaxFixedText && exponentLength < fixedLength) {
+    for (std::size_t i = 0; i < scale.ticks.size(); ++i) scale.ticks[i].text = std::move(exponentTexts[i]);
+  }
+  return scale;
+}
+
+namespace {
+
+// The clock time of an OLE date, to the second or to the millisecond.
+std::string ClockText(double oleDate, bool milliseconds) {
+  const double day = oleDate - std::floor(oleDate);
+  constexpr long long kMsPerDay = 86400000;
+  const long long ms = std::llround(day * kMsPerDay) % kMsPerDay;
+  const long long seconds = milliseconds ? ms / 1000 : std::llround(day * 86400.0) % 86400;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+  std::string text = buffer;
+  if (milliseconds) {
+    std::snprintf(buffer, sizeof buffer, ".%03lld", ms % 1000);
+    text += buffer;
+  }
+  return text;
+}
+
+}  // namespace
+
+AxisScale TimeAxisScale(TrendRange shown, int intervals) {
+  constexpr double kSecond = 1.0 / 86400.0;
+  constexpr double kShortestPart = 2 * kSecond / 1000;  // two milliseconds: the texts differ
+  intervals = std::max(intervals, 1);
+  double start = std::isfinite(shown.min) ? shown.min : (std::isfinite(shown.max) ? shown.max : 0);
+  double end = std::isfinite(shown.max) ? shown.max : start;
+  if (end < start) std::swap(start, end);
+  if (end == start) {
+    end = start + kFollowSpan;
+  } else if (end - start < kShortestPart * intervals) {
+    const double centre = start / 2 + end / 2;
+    start = centre - kShortestPart * intervals / 2;
+    end = centre + kShortestPart * intervals / 2;
+  }
+  AxisScale scale;
+  scale.range = {start, end};
+  scale.step = (end - start) / intervals;
+  // Times a second or more apart round to different seconds.
+  const bool milliseconds = scale.step < kSecond;
+  for (int i = 0; i <= intervals; ++i) {
+    const double t = start + scale.step * i;
+    scale.ticks.push_back({t, ClockText(t, milliseconds)});
+  }
+  return scale;
 }
 
 bool IsNaN(double value) { return !std::isfinite(value); }

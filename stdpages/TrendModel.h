@@ -124,6 +124,34 @@ bool IsNaN(double value);
 // the factor could not be read (factor null) or when the product overflows.
 double ScaleRaw(double raw, const double* factor);
 
+// ---- the viewer's value scales
+
+// What a value axis shows for its shown range: the range it spans and its ticks. A range of no
+// height (a flat signal, or one narrower than a double resolves at its magnitude) is widened by
+// a tenth of the value on each side (to -1 .. 1 around 0), so the curve lies in the middle of a
+// readable scale. Ticks lie on the multiples of a step of 1, 2 or 5 times a power of ten that
+// cut the range into about `intervals` parts; their texts ("." as decimal separator) carry as
+// many decimals as the step needs, so no two read the same. Texts longer than eight characters
+// take the exponent form ("1.5e8", "2.5e-7"). A range given upside down keeps its orientation;
+// a bound that is no finite number counts as the other bound (0 when neither is finite).
+struct AxisTick {
+  double value = 0;
+  std::string text;
+};
+struct AxisScale {
+  TrendRange range;  // min is drawn at the bottom of the plot, max at the top
+  double step = 0;
+  std::vector<AxisTick> ticks;  // ascending values
+};
+AxisScale ValueAxisScale(TrendRange shown, int intervals = 5);
+
+// What the time axis shows for its shown range (OLE dates): ticks at `intervals` equal parts,
+// read as local clock times "hh:mm:ss", with milliseconds ("hh:mm:ss.mmm") when the parts are
+// shorter than a second, so no two read the same. A range of no length (nothing recorded yet)
+// shows the minute from its start; one narrower than the milliseconds resolve is widened
+// around its centre.
+AxisScale TimeAxisScale(TrendRange shown, int intervals = 5);
+
 // ---- the page's layout
 
 enum TrendButton {

@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "platform/gui/GuiServices.h"
@@ -23,7 +23,10 @@ namespace kv::stdpages {
 
 namespace {
 
-constexpr int kScaleWidth = 56, kLegendHeight = 18, kTimeHeight = 34, kMargin = 6;
+constexpr int kLegendHeight = 18, kTimeHeight = 34, kMargin = 6;
+constexpr int kTimeTicks = 5;  // the time axis in fifths
+// A value axis: the title band, the numbers, a gap on each side of them and the tick marks.
+constexpr int kTitleBand = 14, kLabelGap = 3, kTickLength = 3, kMinScaleWidth = 40;
 
 QColor ColorOf(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
@@ -37,21 +40,17 @@ const ViewerTexts& TextsFor(int32_t language) {
   return language == 7 ? de : en;
 }
 
-std::string NumberText(double v) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.6g", v);
-  std::string text = buffer;
+// An axis number in the person's regional form.
+std::string LocalNumber(std::string text) {
   const std::string& decimal = kv::gui::Locale().Numbers().decimal;
   if (const size_t dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, decimal);
   return text;
 }
 
-std::string TimeText(double oleDate) {
-  double day = oleDate - std::floor(oleDate);
-  long seconds = std::lround(day * 86400.0) % 86400;
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
-  return buffer;
+// The scales' small font.
+QFont ScaleFont(QFont font) {
+  font.setPixelSize(10);
+  return font;
 }
 
 double Map(double v, double from0, double from1, double to0, double to1) {
@@ -210,10 +209,27 @@ bool TrendViewer::ShowConfigDialog() {
   return true;
 }
 
-QRect TrendViewer::PlotArea(const QRect& target) const {
-  int axes = 0;
-  for (int a = 1; a <= kTrendAxes; ++a) axes += model_.AxisInUse(a) ? 1 : 0;
-  const int left = target.left() + kMargin + std::max(axes, 1) * kScaleWidth;
+std::vector<TrendViewer::ShownAxis> TrendViewer::ShownAxes() const {
+  const QFontMetrics metrics(ScaleFont(font()));
+  std::vector<ShownAxis> axes;
+  for (int a = 1; a <= kTrendAxes; ++a) {
+    if (!model_.AxisInUse(a)) continue;
+    ShownAxis shown{a, ValueAxisScale(model_.Axis(a).shown), 0};
+    int labels = 0;
+    for (const AxisTick& tick : shown.scale.ticks)
+      labels = std::max(labels, metrics.horizontalAdvance(QString::fromStdString(LocalNumber(tick.text))));
+    shown.width = std::max(kMinScaleWidth, kTitleBand + labels + kTickLength + 2 * kLabelGap);
+    axes.push_back(std::move(shown));
+  }
+  return axes;
+}
+
+QRect TrendViewer::PlotArea(const QRect& target) const { return PlotAreaFor(target, ShownAxes()); }
+
+QRect TrendViewer::PlotAreaFor(const QRect& target, const std::vector<ShownAxis>& axes) const {
+  int scales = 0;
+  for (const ShownAxis& axis : axes) scales += axis.width;
+  const int left = target.left() + kMargin + (axes.empty() ? kMinScaleWidth : scales);
   const int top = target.top() + kMargin + (model_.View().curveButtons ? kLegendHeight : 0);
   const int right = target.right() - kMargin;
   const int bottom = target.bottom() - kTimeHeight;
@@ -229,64 +245,71 @@ void TrendViewer::DrawTo(QPainter& painter, const QRect& target) const {
     painter.setPen(Qt::darkGray);
     painter.drawRect(target.adjusted(0, 0, -1, -1));
   }
-  const QRect plot = PlotArea(target);
-  const TrendRange time = model_.TimeRange();
-  QFont font = painter.font();
-  font.setPixelSize(10);
-  painter.setFont(font);
+  const std::vector<ShownAxis> axes = ShownAxes();
+  const QRect plot = PlotAreaFor(target, axes);
+  const AxisScale time = TimeAxisScale(model_.TimeRange(), kTimeTicks);
+  painter.setFont(ScaleFont(painter.font()));
 
-  // Grid and time axis.
+  // Grid: the time axis's fifths, and the ticks of the first value axis (fifths without one).
   painter.setPen(QPen(QColor(220, 220, 220), 1, Qt::DotLine));
-  constexpr int kTicks = 5;
-  for (int i = 0; i <= kTicks; ++i) {
-    const int x = plot.left() + plot.width() * i / kTicks;
-    const int y = plot.top() + plot.height() * i / kTicks;
+  for (int i = 0; i <= kTimeTicks; ++i) {
+    const int x = plot.left() + plot.width() * i / kTimeTicks;
     painter.drawLine(x, plot.top(), x, plot.bottom());
-    painter.drawLine(plot.left(), y, plot.right(), y);
+    if (axes.empty()) {
+      const int y = plot.top() + plot.height() * i / kTimeTicks;
+      painter.drawLine(plot.left(), y, plot.right(), y);
+    }
+  }
+  if (!axes.empty()) {
+    const TrendRange range = axes.front().scale.range;
+    for (const AxisTick& tick : axes.front().scale.ticks) {
+      const int y = static_cast<int>(std::lround(Map(tick.value, range.min, range.max, plot.bottom(), plot.top())));
+      painter.drawLine(plot.left(), y, plot.right(), y);
+    }
   }
   painter.setPen(Qt::black);
   painter.drawRect(plot);
-  for (int i = 0; i <= kTicks; ++i) {
-    const int x = plot.left() + plot.width() * i / kTicks;
-    const double t = time.min + (time.max - time.min) * i / kTicks;
+  for (int i = 0; i <= kTimeTicks; ++i) {
+    const int x = plot.left() + plot.width() * i / kTimeTicks;
     // The outer labels stay inside the drawing.
-    const QRect label = i == 0 ? QRect(x - 8, plot.bottom() + 2, 60, 12)
-                        : i == kTicks ? QRect(x - 52, plot.bottom() + 2, 60, 12)
-                                      : QRect(x - 30, plot.bottom() + 2, 60, 12);
-    painter.drawText(label, i == 0 ? Qt::AlignLeft : i == kTicks ? Qt::AlignRight : Qt::AlignCenter,
-                     QString::fromStdString(TimeText(t)));
+    constexpr int kWidth = 80;
+    const QRect label = i == 0 ? QRect(x - 8, plot.bottom() + 2, kWidth, 12)
+                        : i == kTimeTicks ? QRect(x - kWidth + kMargin, plot.bottom() + 2, kWidth, 12)
+                                      : QRect(x - kWidth / 2, plot.bottom() + 2, kWidth, 12);
+    painter.drawText(label, i == 0 ? Qt::AlignLeft : i == kTimeTicks ? Qt::AlignRight : Qt::AlignCenter,
+                     QString::fromStdString(time.ticks[static_cast<std::size_t>(i)].text));
   }
   painter.drawText(QRect(plot.left(), plot.bottom() + 16, plot.width(), 14), Qt::AlignCenter,
                    QString::fromStdString(xText_));
 
-  // Value axes in use, side by side left of the plot, each in the colour of its first curve.
-  int slot = 0;
-  for (int a = 1; a <= kTrendAxes; ++a) {
-    if (!model_.AxisInUse(a)) continue;
+  // Value axes in use, side by side left of the plot, each in the colour of its first curve: the
+  // line, the ticks with their numbers right-aligned against it, the title turned along it.
+  int x = plot.left() - 1;
+  for (const ShownAxis& shown : axes) {
     QColor colour = Qt::black;
     for (int k = 0; k < kTrendCurves; ++k)
-      if (model_.Curve(k).scale == a && model_.Curve(k).visible) {
+      if (model_.Curve(k).scale == shown.axis && model_.Curve(k).visible) {
         colour = ColorOf(model_.Curve(k).color);
         break;
       }
-    const TrendAxis& axis = model_.Axis(a);
-    const int x = plot.left() - slot * kScaleWidth - 1;
     painter.setPen(colour);
     painter.drawLine(x, plot.top(), x, plot.bottom());
-    for (int i = 0; i <= kTicks; ++i) {
-      const int y = plot.bottom() - plot.height() * i / kTicks;
-      const double v = axis.shown.min + (axis.shown.max - axis.shown.min) * i / kTicks;
-      painter.drawLine(x - 3, y, x, y);
-      painter.drawText(QRect(x - kScaleWidth + 12, y - 6, kScaleWidth - 16, 12), Qt::AlignRight | Qt::AlignVCenter,
-                       QString::fromStdString(NumberText(v)));
+    const TrendRange range = shown.scale.range;
+    const int labelRight = x - kTickLength - kLabelGap;
+    const int labelLeft = x - shown.width + kTitleBand;
+    for (const AxisTick& tick : shown.scale.ticks) {
+      const int y = static_cast<int>(std::lround(Map(tick.value, range.min, range.max, plot.bottom(), plot.top())));
+      painter.drawLine(x - kTickLength, y, x, y);
+      painter.drawText(QRect(labelLeft, y - 6, labelRight - labelLeft, 12), Qt::AlignRight | Qt::AlignVCenter,
+                       QString::fromStdString(LocalNumber(tick.text)));
     }
     painter.save();
-    painter.translate(x - kScaleWidth + 8, plot.center().y());
+    painter.translate(x - shown.width + 2, plot.center().y());
     painter.rotate(-90);
-    painter.drawText(QRect(-plot.height() / 2, -10, plot.height(), 12), Qt::AlignCenter,
-                     QString::fromStdString(axis.text));
+    painter.drawText(QRect(-plot.height() / 2, 0, plot.height(), kTitleBand - 2), Qt::AlignCenter,
+                     QString::fromStdString(model_.Axis(shown.axis).text));
     painter.restore();
-    ++slot;
+    x -= shown.width;
   }
 
   // Curves: polylines broken at gaps, with markers when set. Points that fall into one pixel
@@ -297,7 +320,9 @@ void TrendViewer::DrawTo(QPainter& painter, const QRect& target) const {
   for (int k = kTrendCurves - 1; k >= 0; --k) {
     const TrendCurve& c = model_.Curve(k);
     if (c.scale == 0 || !c.visible || c.points.empty()) continue;
-    const TrendAxis& axis = model_.Axis(c.scale);
+    const auto on = std::find_if(axes.begin(), axes.end(), [&](const ShownAxis& a) { return a.axis == c.scale; });
+    if (on == axes.end()) continue;
+    const TrendRange range = on->scale.range;
     painter.setPen(QPen(ColorOf(c.color), 1.5));
     QPolygonF line;
     std::vector<QPointF> marks;
@@ -326,8 +351,8 @@ void TrendViewer::DrawTo(QPainter& painter, const QRect& target) const {
         flushLine();
         continue;
       }
-      const double x = Map(p.time, time.min, time.max, plot.left(), plot.right());
-      const double y = Map(p.value, axis.shown.min, axis.shown.max, plot.bottom(), plot.top());
+      const double x = Map(p.time, time.range.min, time.range.max, plot.left(), plot.right());
+      const double y = Map(p.value, range.min, range.max, plot.bottom(), plot.top());
       if (!std::isfinite(x) || !std::isfinite(y)) continue;
       const long px = std::lround(std::clamp(x, -1e6, 1e6));
       const double py = std::clamp(y, -1e6, 1e6);
@@ -377,20 +402,21 @@ void TrendViewer::DrawTo(QPainter& painter, const QRect& target) const {
 }
 
 void TrendViewer::LoupeZoom(const QRect& area) {
-  const QRect plot = PlotArea(rect());
+  const std::vector<ShownAxis> axes = ShownAxes();
+  const QRect plot = PlotAreaFor(rect(), axes);
   const QRect r = area.normalized().intersected(plot);
   if (r.width() < 2 || r.height() < 2) return;
-  const TrendRange time = model_.TimeRange();
+  const TrendRange time = TimeAxisScale(model_.TimeRange(), kTimeTicks).range;
   const double t0 = Map(r.left(), plot.left(), plot.right(), time.min, time.max);
   const double t1 = Map(r.right(), plot.left(), plot.right(), time.min, time.max);
   model_.TimeRange() = {t0, t1};
   model_.View().followMode = false;
-  for (int a = 1; a <= kTrendAxes; ++a) {
-    if (!model_.AxisInUse(a)) continue;
-    TrendRange& shown = model_.Axis(a).shown;
-    const double v0 = Map(r.bottom(), plot.bottom(), plot.top(), shown.min, shown.max);
-    const double v1 = Map(r.top(), plot.bottom(), plot.top(), shown.min, shown.max);
-    shown = {v0, v1};
+  // Each value axis as it is drawn (a flat range widened) maps the rectangle.
+  for (const ShownAxis& shown : axes) {
+    const TrendRange drawn = shown.scale.range;
+    const double v0 = Map(r.bottom(), plot.bottom(), plot.top(), drawn.min, drawn.max);
+    const double v1 = Map(r.top(), plot.bottom(), plot.top(), drawn.min, drawn.max);
+    model_.Axis(shown.axis).shown = {v0, v1};
   }
   Changed();
 }

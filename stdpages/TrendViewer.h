@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -103,6 +104,15 @@ protected:
   void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
+  // A value axis in use as drawn: its number, its scale and the width of its column.
+  struct ShownAxis {
+    int axis;
+    AxisScale scale;
+    int width;
+  };
+  // The axes in use, from the plot's left edge outwards.
+  std::vector<ShownAxis> ShownAxes() const;
+  QRect PlotAreaFor(const QRect& target, const std::vector<ShownAxis>& axes) const;
   void Changed();
   TrendModel model_;
   std::string xText_ = "Time";

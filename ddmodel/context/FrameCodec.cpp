@@ -290,11 +290,7 @@ private:
     return true;
   }
 
-  static bool Supported(int32_t kind, int32_t size) {
-    if (kind == ddvTFloat || kind == ddvTDouble || kind == ddvTPackedASCII || IsTextKind(kind) || RawWidth(kind) > 0)
-      return true;
-    return IsIntegerKind(kind) && size > 0;
-  }
+  static bool Supported(int32_t kind, int32_t size) { return CFrameCodec::FieldWidth(kind, size) >= 0; }
 
   void Store(CDDVariable& variable, bool info, const CDDCommonVariant& value) {
     if (info || variable.getToBeWritten()) return;
@@ -488,6 +484,15 @@ CDDTransaction* OwnTransaction(CDDTransactionDef& transaction) {
 }
 
 }  // namespace
+
+int32_t CFrameCodec::FieldWidth(int32_t kind, int32_t size) {
+  if (kind == ddvTFloat) return 4;
+  if (kind == ddvTDouble) return 8;
+  if (RawWidth(kind) > 0) return RawWidth(kind);
+  if (IsTextKind(kind) || kind == ddvTPackedASCII) return size > 0 ? size : 0;
+  if (IsIntegerKind(kind) && size > 0) return size;
+  return -1;
+}
 
 std::string CFrameCodec::ToHex(const std::vector<uint8_t>& bytes) {
   static const char kDigits[] = "0123456789ABCDEF";

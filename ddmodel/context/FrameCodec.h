@@ -52,6 +52,10 @@ public:
   // Reads the frame into the transaction's request (or reply) items; false on an error.
   bool ParseFrame(CDDTransactionDef& transaction, bool request, const std::string& hex, FrameParty party);
 
+  // The bytes one value of the kind (a type of that size) takes in a frame; -1 for a kind (or an
+  // integer size) that a frame cannot carry.
+  static int32_t FieldWidth(int32_t kind, int32_t size);
+
   // Hex text of bytes, and bytes of hex text: every character but 0-9 and A-F counts as a blank;
   // up to two digits at a time make a byte (a lone digit before a blank counts alone).
   static std::string ToHex(const std::vector<uint8_t>& bytes);

@@ -61,27 +61,27 @@ constexpr StdStringEntry kStdStrings[] = {
     {1211, "highlighted variables must be all checked"},
     {1212, "method is not valid"},
     {1213, "variable cannot be currently edited"},
-    {1300, "value changed by user"},
-    {1301, "has to be edited"},
-    {1302, "dynamic value"},
-    {1303, "value is read only"},
-    {1304, "click the icon or press <F1>"},
-    {1305, "initial value"},
-    {1350, "specific error"},
-    {1351, "data type error"},
-    {1352, "syntax error"},
-    {1353, "range check failed"},
-    {1354, "to many chanracters"},
-    {1355, "string contains a non legal character"},
-    {1356, "Action"},
-    {1357, "Parameter"},
-    {1358, "Value"},
+    {1300, "value changed by user|de|Der Wert wurde geändert"},
+    {1301, "has to be edited|de|Eingabe erforderlich"},
+    {1302, "dynamic value|de|Der Wert ist dynamisch"},
+    {1303, "value is read only|de|Der Wert ist gesperrt"},
+    {1304, "click the icon or press <F1>|de|Klicken Sie das Icon oder drücken Sie F1, um mehr Hilfe zu erhalten."},
+    {1305, "initial value|de|Initialisierungswert"},
+    {1350, "specific error|de|Unbekannter Fehler"},
+    {1351, "data type error|de|Datentypfehler"},
+    {1352, "syntax error|de|Syntaxfehler"},
+    {1353, "range check failed|de|Bereichsverletzung"},
+    {1354, "to many chanracters|de|Zeichenkette zu lang"},
+    {1355, "string contains a non legal character|de|Ungültige Zeichen in der Zeichenkette"},
+    {1356, "Action|de|Aktion"},
+    {1357, "Parameter|de|Parameter"},
+    {1358, "Value|de|Wert"},
     {1359, "Status"},
     {1360, "normal"},
-    {1361, "Description"},
+    {1361, "Description|de|Beschreibung"},
     {1362, "OK"},
-    {1363, "Cancel Method"},
-    {1364, "Error"},
+    {1363, "Cancel Method|de|Abbruch Methode"},
+    {1364, "Error|de|Fehler"},
     {1365, "Help"},
     {1400, "Command Error"},
     {1401, "Response Code"},
@@ -90,8 +90,8 @@ constexpr StdStringEntry kStdStrings[] = {
     {1501, "Offline Parameters"},
     {1502, "Online Parameterize"},
     {1503, "Observe"},
-    {1504, "Status Information"},
-    {1505, "Simulation"},
+    {1504, "Status Information|de|Zustandsinformation"},
+    {1505, "Simulation|de|Simulation"},
     {1506, "Compare"},
     {1507, "Hot key"},
     {1508, "Device setup"},
@@ -99,7 +99,7 @@ constexpr StdStringEntry kStdStrings[] = {
     {1510, "Test device"},
     {1511, "Calibration"},
     {1512, "Process Variables"},
-    {1513, "Process Trend"},
+    {1513, "Process Trend|de|Trenddarstellung"},
     {1514, "Simulation"},
     {1515, "Status"},
     {1516, "Reset"},
@@ -160,24 +160,24 @@ constexpr StdStringEntry kStdStrings[] = {
     {4000, "Undefined"},
     {4001, "Upload Menu"},
     {4002, "Download Menu"},
-    {4003, "Online Parameterize"},
-    {4004, "Online Compare"},
-    {4005, "Offline Parameterize"},
-    {4006, "Offline Compare"},
-    {4007, "Observe"},
-    {4008, "Management"},
-    {4009, "Force"},
-    {4010, "Diagnosis"},
-    {4011, "Configuration"},
-    {4012, "Audit Trail"},
-    {4013, "Asset Management"},
-    {4014, "Adjust Set Value"},
-    {4015, "About"},
+    {4003, "Online Parameterize|de|Online-Parametrierung"},
+    {4004, "Online Compare|de|Online-Vergleich"},
+    {4005, "Offline Parameterize|de|Offline-Parametrierung"},
+    {4006, "Offline Compare|de|Offline-Vergleich"},
+    {4007, "Observe|de|Beobachtung"},
+    {4008, "Management|de|Management"},
+    {4009, "Force|de|Simulation"},
+    {4010, "Diagnosis|de|Diagnose"},
+    {4011, "Configuration|de|Konfiguration"},
+    {4012, "Audit Trail|de|Audit Trail"},
+    {4013, "Asset Management|de|Asset Management"},
+    {4014, "Adjust Set Value|de|Abgleich"},
+    {4015, "About|de|Über"},
     {4016, "Trend"},
-    {4017, "Reset"},
+    {4017, "Reset|de|Zurücksetzen"},
     {4018, "Alarm Status"},
-    {4019, "Device Status"},
-    {4020, "Lock/Unlock"},
+    {4019, "Device Status|de|Geräte Status"},
+    {4020, "Lock/Unlock|de|Sperren/Freigeben"},
     {5001, "Synchronization in progress"},
     {5002, "Synchronization"},
     {5003, "Wrong Device"},
@@ -187,12 +187,12 @@ constexpr StdStringEntry kStdStrings[] = {
     {5007, "Version"},
     {5008, "CopyRights"},
     {5009, "Generated"},
-    {5010, "Read From Device"},
-    {5011, "Write To Device"},
+    {5010, "Read From Device|de|Lesen vom Gerät"},
+    {5011, "Write To Device|de|Schreiben zum Gerät"},
     {5012, "Wrong Connect Response"},
     {5013, "Wrong DisConnect Response"},
     {5014, "Wrong Transaction Response"},
-    {5015, "Download was aborted."},
+    {5015, "Download was aborted.|de|Download wurde nicht durchgeführt."},
     {11001, "Syntax error|de|Syntaxfehler|fr|Erreur de syntaxe|it|Errore di sintassi|es|Error de sintaxis"},
     {11002,
      "Syntax error in DDL declaration|de|Syntaxfehler in DDL-Deklaration|fr|Erreur de syntaxe dans la déclaration "
@@ -205,10 +205,12 @@ constexpr StdStringEntry kStdStrings[] = {
     {11008, "Runtime Erro|de|Laufzeitfehler"},
     {11009, "DD-Object Error|de|DD-Objektfehler"},
     {11010, "Response Code Error|de|Kommunikationsfehler"},
-    {11011, "Response Code Warning"},
-    {11012, "WARNING: Parametrisation is not  possible because \"%TITLE\" is openned."},
+    {11011, "Response Code Warning|de|Warnung"},
+    {11012,
+     "WARNING: Parametrisation is not  possible because \"%TITLE\" is openned.|de|ACHTUNG: Parametrierung nicht "
+     "möglich während \"%TITLE\" geöffnet ist."},
     {11301, "Please check the XML configuration file for SDK"},
-    {21504, "Device"},
+    {21504, "Device|de|Geräte|fr|Appareil"},
     {21505, "Manufacturer"},
     {21506, "Version"},
     {21507, "Device Description Version"},
@@ -218,28 +220,77 @@ constexpr StdStringEntry kStdStrings[] = {
     {21511, "This DTM was automatically generated with"},
     {21600, "Wrong \"MANUFACTURER_ID\""},
     {21601,
-     "The connected device does not match with associated DTM!\nThe \"MANUFACTURER_ID\" is not "
-     "correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nConnection to device could not be established."},
+     "The connected device does not match with associated DTM!\n"
+     "The \"MANUFACTURER_ID\" is not correct.\n"
+     "DTM(expected): {EXPECTED}\n"
+     "Device(read): {READED}\n"
+     "Connection to device could not be established.|de|"
+     "Das angeschlossene Gerät passt nicht zu dem zugeordneten DTM!\n"
+     "Die \"MANUFACTURER_ID\" is nicht korrekt.\n"
+     "DTM(erwartet): {EXPECTED}\n"
+     "Geräte(gelesen): {READED}\n"
+     "Die Verbindung zum Gerät konnte nicht hergestellt werden."},
     {21602, "Wrong \"DEVICE_ID\""},
     {21603,
-     "The connected device does not match with associated DTM!\nThe \"DEVICE_ID\" is not correct.\nDTM(expected): "
-     "{EXPECTED}\nDevice(read): {READED}\nConnection to device could not be established."},
+     "The connected device does not match with associated DTM!\n"
+     "The \"DEVICE_ID\" is not correct.\n"
+     "DTM(expected): {EXPECTED}\n"
+     "Device(read): {READED}\n"
+     "Connection to device could not be established.|de|"
+     "Das angeschlossene Gerät passt nicht zu dem zugeordneten DTM!\n"
+     "Die \"DEVICE_ID\" is nicht korrekt.\n"
+     "DTM(erwartet): {EXPECTED}\n"
+     "Geräte(gelesen): {READED}\n"
+     "Die Verbindung zum Gerät konnte nicht hergestellt werden."},
     {21604, "Wrong \"DEVICE_IDENT_NUMBER\""},
     {21605,
-     "The connected device does not match with associated DTM!\nThe \"DEVICE_IDENT_NUMBER\" is not "
-     "correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nConnection to device could not be established."},
+     "The connected device does not match with associated DTM!\n"
+     "The \"DEVICE_IDENT_NUMBER\" is not correct.\n"
+     "DTM(expected): {EXPECTED}\n"
+     "Device(read): {READED}\n"
+     "Connection to device could not be established.|de|"
+     "Das angeschlossene Gerät passt nicht zu dem zugeordneten DTM!\n"
+     "Die \"DEVICE_IDENT_NUMBER\" is nicht korrekt.\n"
+     "DTM(erwartet): {EXPECTED}\n"
+     "Geräte(gelesen): {READED}\n"
+     "Die Verbindung zum Gerät konnte nicht hergestellt werden."},
     {21606, "Wrong \"SOFTWARE_REVISION\""},
     {21607,
-     "The connected device does not match with associated DTM!\nThe \"SOFTWARE_REVISION\" is not "
-     "correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nDo you want to establish connection to device?"},
+     "The connected device does not match with associated DTM!\n"
+     "The \"SOFTWARE_REVISION\" is not correct.\n"
+     "DTM(expected): {EXPECTED}\n"
+     "Device(read): {READED}\n"
+     "Do you want to establish connection to device?|de|"
+     "Das angeschlossene Gerät passt nicht zu dem zugeordneten DTM!\n"
+     "Die \"SOFTWARE_REVISION\" is nicht korrekt.\n"
+     "DTM(erwartet): {EXPECTED}\n"
+     "Geräte(gelesen): {READED}\n"
+     "Möchten Sie Verbindung zum Gerät aufbauen."},
     {21608, "Wrong \"HARDWARE_REVISION\""},
     {21609,
-     "The connected device does not match with associated DTM!\nThe \"HARDWARE_REVISION\" is not "
-     "correct.\nDTM(expected): {EXPECTED}\nDevice(read): {READED}\nDo you want to establish connection to device?"},
+     "The connected device does not match with associated DTM!\n"
+     "The \"HARDWARE_REVISION\" is not correct.\n"
+     "DTM(expected): {EXPECTED}\n"
+     "Device(read): {READED}\n"
+     "Do you want to establish connection to device?|de|"
+     "Das angeschlossene Gerät passt nicht zu dem zugeordneten DTM!\n"
+     "Die \"HARDWARE_REVISION\" is nicht korrekt.\n"
+     "DTM(erwartet): {EXPECTED}\n"
+     "Geräte(gelesen): {READED}\n"
+     "\n"
+     "Möchten Sie Verbindung zum Gerät aufbauen."},
     {21610, "Wrong PROFILE_REV"},
     {21611,
-     "The connected device does not match with associated DTM!\nThe \"PROFILE_REV\" is not correct.\nDTM(expected): "
-     "{EXPECTED}\nDevice(read): {READED}\nConnection to device could not be established."},
+     "The connected device does not match with associated DTM!\n"
+     "The \"PROFILE_REV\" is not correct.\n"
+     "DTM(expected): {EXPECTED}\n"
+     "Device(read): {READED}\n"
+     "Connection to device could not be established.|de|"
+     "Das angeschlossene Gerät passt nicht zu dem zugeordneten DTM!\n"
+     "Die \"PROFILE_REV\" is nicht korrekt.\n"
+     "DTM(erwartet): {EXPECTED}\n"
+     "Geräte(gelesen): {READED}\n"
+     "Die Verbindung zum Gerät konnte nicht hergestellt werden."},
     {22000, "Write Error"},
     {22001, "Read Error"},
     {22002, "Communication Error"},
@@ -267,7 +318,7 @@ constexpr StdStringEntry kStdStrings[] = {
     {28002, "Disconnect Request Failed"},
     {28003, "Cannot communicate with the communication DTM. The communication reference is empty."},
     {28004, "The communication DTM sent abort."},
-    {29000, "Please close the function \"%TITLE%\" first."},
+    {29000, "Please close the function \"%TITLE%\" first.|de|Bitte zuerst Funktion \"%TITLE%\" schließen."},
 };
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace {
 
 constexpr int32_t kIgnore = 0;
 constexpr int32_t kCheck = 1;
-constexpr EnumEntry kIgnoreOrCheck[] = {{kIgnore, "Ignore  |de|Ignorieren"}, {kCheck, "Check  |de|Prüfen"}};
+// The German part follows the English word directly, so each language reads the word alone.
+constexpr EnumEntry kIgnoreOrCheck[] = {{kIgnore, "Ignore|de|Ignorieren"}, {kCheck, "Check|de|Prüfen"}};
 constexpr EnumEntry kShowIgnored[] = {{0, "don't show"}, {1, "show"}};
 
 constexpr VariableRecord ErrorRange(int32_t id, const char* label, int32_t treatment) {

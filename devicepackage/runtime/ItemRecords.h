@@ -115,8 +115,8 @@ enum class Handling : uint8_t {
 
 constexpr int32_t kMaxActions = 2;
 
-// A variable. Type and class flags come from the catalog; the size of a Float is 4 bytes and that
-// of a TimeValue 8, so their records give none. Numeric kinds (Float, Int, Unsigned) get the
+// A variable. Type and class flags come from the catalog; the size of a Float is 4 bytes, so its
+// records give none. Numeric kinds (Float, Int, Unsigned) get the
 // scaling factor 1.0, the formats "%G", "%d" or "%u" and no ranges, or range 0 when it is read
 // from other items.
 struct VariableRecord {

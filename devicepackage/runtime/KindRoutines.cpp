@@ -45,10 +45,9 @@ const char* NumericFormat(enumDDVariableType type) {
   }
 }
 
-// The size a record's type gets: Float 4, TimeValue 8, every other kind the record's.
+// The size a record's type gets: Float 4, every other kind the record's.
 int32_t SizeOf(enumDDVariableType type, const VariableRecord& record) {
   if (type == ddvTFloat) return 4;
-  if (type == ddvTTimeValue) return 8;
   return record.size;
 }
 

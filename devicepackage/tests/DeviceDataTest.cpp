@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ddmodel/engine/ValueTexts.h"
+#include "ddmodel/foundation/TextUtilities.h"
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "devicepackage/items/Vocabularies.h"
 #include "devicepackage/tests/PackageTestEngine.h"
@@ -101,7 +102,8 @@ TEST(CommandLayout, IndexesAndFrameWidthsAreTheDevicesOwn) {
       {347, 2},  {348, 5},  {349, 2},  {350, 2},  {351, 2},
   };
   for (auto [id, expected] : bytes) EXPECT_EQ(widths[id], expected) << id;
-  for (int32_t alarm : {383, 384, 385, 386}) EXPECT_EQ(widths[alarm], 16) << alarm;
+  // The limit-alarm records: unacknowledged 1, state 1, time stamp 6, subcode 2, value 4.
+  for (int32_t alarm : {383, 384, 385, 386}) EXPECT_EQ(widths[alarm], 14) << alarm;
 }
 
 // ---- vocabularies ----------------------------------------------------------------------------------------
@@ -248,6 +250,36 @@ protected:
   }
   packagetest::PackageEngine<> engine;
 };
+
+// The enumerators of the DTM's own variables, as a person (and an FDT document) reads them.
+TEST_F(DeviceDataEngine, DtmVariableEnumeratorsReadExactlyInEachLanguage) {
+  const struct {
+    int32_t id;
+    int32_t value;
+    const char* english;
+    const char* german;
+  } cases[] = {
+      {236, 0, "Ignore", "Ignorieren"},
+      {236, 1, "Check", "Prüfen"},
+      {244, 0, "Ignore", "Ignorieren"},
+      {261, 1, "Check", "Prüfen"},
+      {262, 0, "don't show", "don't show"},
+      {262, 1, "show", "show"},
+      {292, 0, "OK", "OK"},
+      {292, 5, "Check Phys.  Block and  AI Block", "Check Phys.  Block and  AI Block"},
+      {292, 7, "Check Phys., Trans. and AI Block", "Check Phys., Trans. and AI Block"},
+      {404, 18530, "4862 PB", "4862 PB"},
+      {418, 1, "AI-OUT", "AI-OUT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " value " + std::to_string(c.value));
+    std::unique_ptr<CDDVariable> variable = Recalculated(DD_ACCESS_OFFLINE, c.id);
+    const CDDEnumerator* enumerator = variable->getTypeInfo()->getEnumeratorSet()->getcItem(c.value);
+    ASSERT_TRUE(enumerator);
+    EXPECT_EQ(FilterLanguageText(enumerator->getDescription(), CStrPP("en")).str(), c.english);
+    EXPECT_EQ(FilterLanguageText(enumerator->getDescription(), CStrPP("de")).str(), c.german);
+  }
+}
 
 TEST_F(DeviceDataEngine, OutputUnitOffersItsPercentCodeByItsOwnValue) {
   const struct {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ddmodel/context/FrameCodec.h"
 #include "ddmodel/items/CDDCommand.h"
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/items/CDDMethod.h"
@@ -10,11 +11,12 @@ namespace packagetest {
 
 using namespace devicepackage;
 
+int32_t TypeSize(const VariableRecord& record) {
+  return FindCatalogEntry(record.id)->type == ddvTFloat ? 4 : record.size;
+}
+
 int32_t FrameWidth(const VariableRecord& record) {
-  const CatalogEntry* entry = FindCatalogEntry(record.id);
-  if (entry->type == ddvTFloat) return 4;
-  if (entry->type == ddvTTimeValue) return 8;
-  return record.size;
+  return CFrameCodec::FieldWidth(FindCatalogEntry(record.id)->type, TypeSize(record));
 }
 
 void ExpectVariableAsRecorded(const VariableRecord& record, CDDVariable& variable, const Holds& holds) {
@@ -33,7 +35,7 @@ void ExpectVariableAsRecorded(const VariableRecord& record, CDDVariable& variabl
   CDDType* type = variable.getTypeInfo();
   ASSERT_TRUE(type);
   EXPECT_EQ(type->getKind(), entry->type);
-  EXPECT_EQ(type->getSize(), FrameWidth(record));
+  EXPECT_EQ(type->getSize(), TypeSize(record));
 
   const bool numeric = CDDType::IsArithmeticKind(entry->type);
   if (numeric) {

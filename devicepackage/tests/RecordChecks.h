@@ -77,7 +77,9 @@ void ExpectVariableAsRecorded(const devicepackage::VariableRecord& record, CDDVa
 void ExpectCommandAsRecorded(const devicepackage::CommandRecord& record, CDDCommand& command);
 void ExpectMenuAsRecorded(const devicepackage::MenuRecord& record, CDDMenu& menu, const Holds& holds);
 void ExpectMethodAsRecorded(const devicepackage::MethodRecord& record, CDDMethod& method);
-// The bytes of a record's type as the frame carries them (Float 4, TimeValue 8, else its size).
+// The size of a record's type (Float 4, else the record's), and the bytes a value of that type
+// takes in a frame.
+int32_t TypeSize(const devicepackage::VariableRecord& record);
 int32_t FrameWidth(const devicepackage::VariableRecord& record);
 
 }  // namespace packagetest

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "fdtcontainer/AboutPage.h"
 #include "fdtcontainer/DTMInformation.h"
@@ -85,6 +86,39 @@ TEST(About, InitFillsThePageAndReleaseTellsTheFrame) {
   auto* shorter = widget->findChild<QLabel*>("lblDevice");
   EXPECT_LE(longest->font().pointSizeF(), shorter->font().pointSizeF());
   EXPECT_EQ(shorter->font().pointSizeF(), widget->font().pointSizeF());
+  // A text box shows its whole text, or one cut in the middle with the whole text as tool tip:
+  // both ends of a long path stay in sight.
+  for (QLineEdit* box : widget->findChildren<QLineEdit*>()) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    const QString full = QString::fromStdString(page->Text(box->objectName().toStdString()));
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), AboutPage::BoxTextRoom(*box));
+    if (box->text() == full) {
+      EXPECT_TRUE(box->toolTip().isEmpty());
+      continue;
+    }
+    EXPECT_EQ(box->toolTip(), full);
+    EXPECT_TRUE(box->text().contains(QChar(0x2026)));
+    EXPECT_TRUE(full.startsWith(box->text().section(QChar(0x2026), 0, 0)));
+    EXPECT_TRUE(full.endsWith(box->text().section(QChar(0x2026), -1)));
+  }
+  EXPECT_TRUE(widget->findChild<QLineEdit*>("txtDevCode")->text().endsWith("libKvDevicePackage"));
+  // The pictures are the package's own, shown as they are (the logo boxes take no input).
+  const struct {
+    const char* picture;
+    const char* file;
+  } pictures[] = {{"picDevice", "DeviceBig.Ico"},
+                  {"picManufacturer", "ManufacturerBig.Ico"},
+                  {"Picture1", "device_logo.png"},
+                  {"Picture2", "vendor_logo.png"}};
+  for (const auto& p : pictures) {
+    EXPECT_EQ(page->PictureFile(p.picture), WithoutExtension(KV_DEVICE_PACKAGE_PATH) + "/" + p.file);
+    auto* label = widget->findChild<QLabel*>(p.picture);
+    EXPECT_TRUE(label->isEnabled()) << p.picture;
+    EXPECT_FALSE(label->pixmap().isNull()) << p.picture;
+    EXPECT_LE(label->pixmap().width(), label->width()) << p.picture;
+  }
+  EXPECT_TRUE(widget->findChild<QLabel*>("Picture1")->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_TRUE(page->DeviceIconLoaded());
   kv::gui::test::GrabPng(widget, "fdtcontainer_about");
   // Releasing: the DTM and the frame hear of it, the DTM is forgotten.
   rig.dtm->calls.clear();

@@ -2,6 +2,7 @@
 
 #include <QTabBar>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -488,6 +489,34 @@ TEST(Container, ActivityIndicator) {
   ASSERT_EQ(gui->CommunicationSignal(i_csInProgress, nullptr), S_OK);
   EXPECT_EQ(rig.container->Indicator().busyFrame, 2);
   EXPECT_EQ(Script().Calls("1.CommunicationSignal(1)").size(), 3u);
+}
+
+// The big indicator is four rows taller than a frame of its strips: whatever frames the
+// figure and the radar show, those rows stay black, so nothing of the next frame peeks out.
+TEST(Container, TheBigIndicatorShowsOneFrameOfEachStrip) {
+  ContainerRig rig;
+  rig.SetDeviceValue("BottomBarStyle", kv::RegValue::Dword(2));
+  ASSERT_TRUE(rig.Init(4));
+  IDDGUI* gui = rig.container;
+  auto* indicator = rig.container->Root()->findChild<QWidget*>("Indicator");
+  ASSERT_TRUE(indicator);
+  ASSERT_EQ(indicator->height(), 42);
+  for (int step = 0; step < 20; ++step) {
+    SCOPED_TRACE(step);
+    const QImage shown = indicator->grab().toImage();
+    int lit = 0;
+    for (int y = 38; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) lit += shown.pixelColor(x, y) == QColor(Qt::black) ? 0 : 1;
+    EXPECT_EQ(lit, 0) << "frames " << rig.container->Indicator().radarFrame << "/" << rig.container->Indicator().busyFrame;
+    int drawn = 0;
+    for (int y = 0; y < 38; ++y)
+      for (int x = 0; x < shown.width(); ++x) drawn += shown.pixelColor(x, y) == QColor(Qt::black) ? 0 : 1;
+    EXPECT_GT(drawn, 0);
+    if (step == 3) kv::gui::test::GrabPng(indicator, "fdtcontainer_big_indicator");
+    rig.loop.AdvanceTime(300);
+    ASSERT_EQ(gui->CommunicationSignal(i_csStarted, nullptr), S_OK);
+    ASSERT_EQ(gui->CommunicationSignal(i_csInProgress, nullptr), S_OK);
+  }
 }
 
 TEST(Container, TicksAndReleaseWhileAPageWaits) {

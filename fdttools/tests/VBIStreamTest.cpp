@@ -66,6 +66,57 @@ TEST_F(StreamWrapper, RecordsAndTheirRoundTrip) {
   EXPECT_EQ(Read(behind, 2), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// Whatever Write is given, the stream holds afterwards either a record that reads back as the
+// given bytes or nothing: a refused array leaves no stray bytes before the next record.
+TEST_F(StreamWrapper, WriteTakesOnlyOneDimensionalByteArrays) {
+  const auto table = [](VARTYPE type) {
+    SafeArray a(type, SafeArray::Bound{2, 0}, SafeArray::Bound{3, 0});
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t c = 0; c < 3; ++c) a.PutElement(r, c, Variant(int32_t(10 * r + c)));
+    return Variant(std::move(a));
+  };
+  const struct {
+    const char* what;
+    Variant buffer;
+    bool taken;
+    std::vector<uint8_t> readBack;
+  } cases[] = {
+      {"bytes", ByteArray({1, 2, 0xFF}), true, {1, 2, 0xFF}},
+      {"signed bytes", ByteArray({0x80, 0x7F}, VT_I1), true, {0x80, 0x7F}},
+      {"empty bytes", ByteArray({}), true, {}},
+      {"bytes with lower bound 5", Variant(SafeArray::FromBytes(std::vector<uint8_t>{4, 5}, 5)), true, {4, 5}},
+      {"table of bytes", table(VT_UI1), false, {}},
+      {"table of signed bytes", table(VT_I1), false, {}},
+      {"empty table of bytes", Variant(SafeArray(VT_UI1, SafeArray::Bound{0, 0}, SafeArray::Bound{0, 0})), false, {}},
+      {"16-bit numbers", ByteArray({1, 2}, VT_I2), false, {}},
+      {"32-bit numbers", ByteArray({1, 2}, VT_I4), false, {}},
+      {"texts", Variant(SafeArray(VT_BSTR, 2, 0)), false, {}},
+      {"variants", Variant(SafeArray(VT_VARIANT, 2, 0)), false, {}},
+      {"a number", Variant(int32_t(7)), false, {}},
+      {"empty", Variant(), false, {}},
+  };
+  const std::vector<uint8_t> next = {9, 8, 7};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto stream = kv::CreateMemoryStream();
+    EXPECT_EQ(wrapper->Write(stream.Get(), c.buffer), c.taken ? S_OK : E_FAIL);
+    uint64_t size = 0;
+    ASSERT_EQ(stream->GetSize(&size), S_OK);
+    EXPECT_EQ(size, c.taken ? 54u + c.readBack.size() : 0u);
+    // The record that follows reads back whole after this one.
+    ASSERT_EQ(wrapper->Write(stream.Get(), ByteArray(next)), S_OK);
+    ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+    if (c.taken) {
+      Variant first;
+      ASSERT_EQ(wrapper->Read(stream.Get(), &first), S_OK);
+      EXPECT_EQ(Bytes(first), c.readBack);
+    }
+    Variant second;
+    ASSERT_EQ(wrapper->Read(stream.Get(), &second), S_OK);
+    EXPECT_EQ(Bytes(second), next);
+  }
+}
+
 TEST_F(StreamWrapper, AnythingElseIsReadWholeFromTheStart) {
   const std::vector<uint8_t> raw = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   EXPECT_EQ(Read(raw, 4), raw);

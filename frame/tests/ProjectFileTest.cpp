@@ -164,11 +164,11 @@ TEST(KvFrameOptions, TheCommandLineIsReadAndChecked) {
   EXPECT_EQ(o.project.tag, "KV_DTM_1");
   EXPECT_EQ(o.project.role, fdt::UserRole::PlanningEngineer);
 
-  ASSERT_TRUE(
-      ParseKvFrameOptions({"--dtm",     "fake",      "--device", "sim:list14", "--latency", "5",         "--timeout",
-                           "900",       "--role",    "observer", "--tag",      "PT_1",      "--persist", "storage",
-                           "--in-call", "--verbose", "project",  "p.kvp",      "upload",    "reconnect", "download"},
-                          o, error))
+  ASSERT_TRUE(ParseKvFrameOptions(
+      {"--dtm",      "fake",     "--device", "sim:list14", "--latency", "5",         "--timeout", "900",
+       "--role",     "observer", "--tag",    "PT_1",       "--persist", "storage",   "--in-call", "--verbose",
+       "--language", "1031",     "project",  "p.kvp",      "upload",    "reconnect", "download"},
+      o, error))
       << error;
   EXPECT_EQ(o.project.dtm, "KvFakeDtm.FakeDtm");
   EXPECT_EQ(o.device, "sim:list14");
@@ -179,6 +179,7 @@ TEST(KvFrameOptions, TheCommandLineIsReadAndChecked) {
   EXPECT_EQ(o.project.tag, "PT_1");
   EXPECT_EQ(o.persist, PersistKind::Storage);
   EXPECT_TRUE(o.verbose);
+  EXPECT_EQ(o.project.language, 1031);
   EXPECT_EQ(o.projectFile, "p.kvp");
   EXPECT_EQ(o.steps, (std::vector<std::string>{"upload", "reconnect", "download"}));
 
@@ -193,6 +194,9 @@ TEST(KvFrameOptions, TheCommandLineIsReadAndChecked) {
       {"--role", "Operator", "upload"},
       {"--persist", "disk", "upload"},
       {"--tag", "", "upload"},
+      {"--language", "0", "upload"},
+      {"--language", "de", "upload"},
+      {"--language", "4294967295", "upload"},
       {"--dtm"},
       {"--what", "upload"},
   };

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <iostream>
+#include <iterator>
 
 #include "frame/FrameDocuments.h"
 #include "platform/fdt/FdtInterfaces.h"
@@ -63,6 +64,16 @@ std::string FunctionIdOf(const std::string& functionCall) {
 }
 
 }  // namespace
+
+std::string StandardFunctionName(int32_t functionId) {
+  static const char* const kNames[] = {"Online Parameterize", "Online Compare", "Offline Parameterize",
+                                       "Offline Compare",     "Observe",        "Management",
+                                       "Force",               "Diagnosis",      "Configuration",
+                                       "Audit Trail",         "Asset Management", "Adjust Set Value"};
+  constexpr int32_t kFirst = 2;
+  const int32_t at = functionId - kFirst;
+  return at >= 0 && at < static_cast<int32_t>(std::size(kNames)) ? kNames[at] : std::string();
+}
 
 std::vector<FrameFunction> ParseFunctions(const std::string& document) {
   std::vector<FrameFunction> out;
@@ -202,16 +213,18 @@ bool FrameWindow::OpenFunctionCall(const std::string& functionCall, std::string*
     delete pane;
     return fail("the control " + progId + " has no IDtmActiveXControl");
   }
-  layout->addWidget(control->host->Widget());
+  // A control that keeps its own size (the about page) sits at the window's top-left corner, in
+  // a window that fits it; every other one fills its window.
+  QWidget* widget = control->host->Widget();
+  const bool fixedSize = widget->minimumSize() == widget->maximumSize();
+  layout->addWidget(widget, 0, fixedSize ? Qt::AlignLeft | Qt::AlignTop : Qt::Alignment());
   control->host->SetVisible(true);
   control->window = area_->addSubWindow(pane);
   control->window->setObjectName(QString::fromStdString("function_" + functionId));
-  std::string title = functionId;
-  for (const FrameFunction& f : functions_)
-    if (f.id == functionId && !f.name.empty()) title = f.name + " (" + functionId + ")";
-  control->window->setWindowTitle(QString::fromStdString(title));
+  control->window->setWindowTitle(QString::fromStdString(WindowTitle(functionId)));
   control->window->installEventFilter(new SubWindowCloser(*this, control->window));
-  control->window->resize(640, 480);
+  // A window of the fixed size's own measure, else a usual one.
+  control->window->resize(fixedSize ? control->window->sizeHint() : QSize(640, 480));
   control->window->show();
   Control& placed = *control;
   controls_.push_back(std::move(control));
@@ -227,6 +240,28 @@ bool FrameWindow::OpenFunctionCall(const std::string& functionCall, std::string*
     return fail("the control of function " + functionId + " refused Init");
   }
   return true;
+}
+
+std::string FrameWindow::WindowTitle(const std::string& functionId) {
+  const auto nameIn = [&](const std::vector<FrameFunction>& functions) {
+    for (const FrameFunction& f : functions)
+      if (f.id == functionId && !f.name.empty()) return f.name;
+    return std::string();
+  };
+  std::string name = nameIn(functions_);
+  if (name.empty()) {
+    // The list was read in another state of the DTM: its function list as it is now may name it.
+    const StepResult now = project_.GetFunctions();
+    if (now) name = nameIn(ParseFunctions(now.document));
+  }
+  if (name.empty()) {
+    // A standard function the DTM does not list (the frame starts the online compare itself).
+    try {
+      name = StandardFunctionName(std::stoi(functionId));
+    } catch (...) {
+    }
+  }
+  return name.empty() ? functionId : name + " (" + functionId + ")";
 }
 
 std::vector<QMdiSubWindow*> FrameWindow::ControlWindows() const {

@@ -34,6 +34,11 @@ struct FrameFunction {
 // descendant's name or text).
 std::vector<FrameFunction> ParseFunctions(const std::string& document);
 
+// The frame's own name of an FDT standard function (2 "Online Parameterize", 3 "Online Compare"
+// … 13 "Adjust Set Value"); empty for any other id. The frame starts some of them itself (the
+// online compare), whether or not the DTM lists them.
+std::string StandardFunctionName(int32_t functionId);
+
 class FrameWindow final : public QMainWindow {
 public:
   // The project (created and configured) must outlive the window.
@@ -76,6 +81,10 @@ protected:
 private:
   struct Control;
   void Report(const std::string& text);
+  // A subwindow's title: the function's name and its id ("Online Parameterize (2)"). The name is
+  // the list's, else that of the DTM's function list as it is now, else the standard function's;
+  // the id alone when none names it.
+  std::string WindowTitle(const std::string& functionId);
 
   FrameProject& project_;
   QListWidget* list_ = nullptr;

@@ -6,7 +6,8 @@ namespace kv::fparts {
 
 namespace {
 
-// Gap between a column's label and value, and between two columns.
+// Gap between a field's label and value (and between the device logo and the first column), and
+// the free room between a column's fields and the next column's labels.
 constexpr int32_t kLabelGap = 5;
 constexpr int32_t kColumnGap = 10;
 // Room a unit takes beside the value.
@@ -44,7 +45,9 @@ HeaderLayoutResult Layout(const HeaderLayoutInput& input) {
       result.labelWidths[c] = std::max(result.labelWidths[c], f.label);
       if (!f.spans) result.valueWidths[c] = std::max(result.valueWidths[c], f.value);
     }
-    columnWidths[c] = result.labelWidths[c] + result.valueWidths[c] + kColumnGap;
+    // A column takes its fields (label, gap, value) and then the room before the next one, so a
+    // value never runs up to the next column's label.
+    columnWidths[c] = result.labelWidths[c] + kLabelGap + result.valueWidths[c] + kColumnGap;
   }
   int32_t allColumns = 0;
   for (int32_t w : columnWidths) allColumns += w;
@@ -67,7 +70,7 @@ HeaderLayoutResult Layout(const HeaderLayoutInput& input) {
   for (int32_t i = 0; i < kHeaderCells && spanNeed < 0; ++i) {
     if (!m[i].created || !m[i].spans) continue;
     const int32_t c = i % kHeaderColumns;
-    spanNeed = result.labelWidths[c] + m[i].value + kColumnGap;
+    spanNeed = result.labelWidths[c] + kLabelGap + m[i].value + kColumnGap;
     for (int32_t before = 0; before < c; ++before) spanNeed += columnWidths[before];
   }
   const auto spanFits = [&](int32_t besides) { return spanNeed < 0 || available > besides + spanNeed; };

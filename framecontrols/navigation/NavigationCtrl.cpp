@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTabBar>
 #include <QToolTip>
 #include <QTreeView>
@@ -81,6 +82,18 @@ int32_t FeatureNumber(const std::optional<std::string>& feature, int32_t fallbac
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// The module tabs carry the system tab strip's narrow margins beside their picture and text
+// (the widget style's own are three times as wide), so that a few modules fit the tree pane
+// instead of one hiding behind the strip's scroll buttons.
+class CompactTabStyle final : public QProxyStyle {
+public:
+  static constexpr int kTabHorizontalSpace = 8;  // both margins together
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_TabBarTabHSpace) return kTabHorizontalSpace;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
 TreeArea TreeAreaOf(int32_t clientWidth, int32_t clientHeight, int32_t tabTop) {
   (void)clientHeight;
   return {4, 4, clientWidth - 5, tabTop - 5};
@@ -92,6 +105,9 @@ class NavigationWidget final : public QWidget {
 public:
   explicit NavigationWidget(NavigationCtrl* control) : control_(control) {
     tabs = new QTabBar(this);
+    auto* style = new CompactTabStyle;  // the application's style underneath
+    style->setParent(tabs);
+    tabs->setStyle(style);
     tabs->setShape(QTabBar::RoundedSouth);
     tabs->setDrawBase(true);
     tabs->hide();

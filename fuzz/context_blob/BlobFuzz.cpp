@@ -2,6 +2,7 @@
 // form or the typed form of one class), the rest is the blob. What a reader takes writes back and
 // reads back to an equal object (the same bytes, or for objects holding text-keyed sets, whose
 // order follows their hashing, an object that compares equal).
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <span>
@@ -108,8 +109,9 @@ constexpr size_t kReaderCount = std::size(kReaders);
 CDDDefinition Def(const char* name, enumDDObjectKind kind, int32_t id) { return CDDDefinition(id, CStrPP(name), kind); }
 
 std::vector<uint8_t> Seed(size_t reader, const DDBlob& blob) {
-  std::vector<uint8_t> seed{static_cast<uint8_t>(reader)};
-  seed.insert(seed.end(), blob.begin(), blob.end());
+  std::vector<uint8_t> seed(blob.size() + 1);
+  seed[0] = static_cast<uint8_t>(reader);
+  std::copy(blob.begin(), blob.end(), seed.begin() + 1);
   return seed;
 }
 

@@ -1,4 +1,5 @@
-// The stream wrapper: the bytes it reads from a stream, written as a record, read back the same.
+// The stream wrapper: the bytes it reads from a stream, written as a record, read back the same;
+// the same bytes as a table are refused without a byte written.
 #include "fdttools/VBIStream.h"
 #include "fuzz/common/FuzzSupport.h"
 #include "platform/com/Persist.h"
@@ -18,6 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Variant again;
   KV_FUZZ_CHECK(wrapper->Read(stream.Get(), &again) == S_OK);
   KV_FUZZ_CHECK(again == buffer);
+  // The same bytes as a table are refused, and the refusal writes nothing.
+  const uint32_t count = buffer.Array().Count();
+  const uint32_t columns = count ? static_cast<uint32_t>(data[0] % 4 + 1) : 0;
+  SafeArray table(VT_UI1, SafeArray::Bound{columns ? count / columns : 0, 0}, SafeArray::Bound{columns, 0});
+  const auto refused = kv::CreateMemoryStream();
+  KV_FUZZ_CHECK(wrapper->Write(refused.Get(), Variant(std::move(table))) == E_FAIL);
+  uint64_t written = 1;
+  KV_FUZZ_CHECK(refused->GetSize(&written) == S_OK && written == 0);
   return 0;
 }
 

@@ -26,9 +26,9 @@ inline std::vector<uint8_t> FullForm(const CDDPersistent& object) {
 
 // The full form without its leading class signature: what Deserialize reads.
 inline std::vector<uint8_t> Body(const CDDPersistent& object) {
-  std::vector<uint8_t> bytes = FullForm(object);
-  bytes.erase(bytes.begin(), bytes.begin() + 4);
-  return bytes;
+  const std::vector<uint8_t> full = FullForm(object);
+  const std::size_t signature = full.size() < 4 ? full.size() : 4;
+  return std::vector<uint8_t>(full.begin() + static_cast<std::ptrdiff_t>(signature), full.end());
 }
 
 // Reads the object from its version and fields (what Deserialize reads); false when the model

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QWidget>
 
 #include <memory>
@@ -100,6 +101,25 @@ struct FrameEndToEnd : kv::realdtm::testing::RealDtmTest {
     return {-1, nullptr};
   }
 
+  // The state pictures the value fields below a widget show (their icons name themselves
+  // "state(<index>)"; -1 is none).
+  static std::vector<int32_t> StateIndexes(const QWidget& root) {
+    std::vector<int32_t> out;
+    for (const QWidget* w : root.findChildren<QWidget*>()) {
+      const QString name = w->accessibleName();
+      if (w->isVisible() && name.startsWith("state(") && name.endsWith(")"))
+        out.push_back(name.mid(6, name.size() - 7).toInt());
+    }
+    return out;
+  }
+  // Those that show a value not read (0), a failure (1, 8, 9) or one out of range (15).
+  static std::vector<int32_t> UnhealthyStates(const QWidget& root) {
+    std::vector<int32_t> out;
+    for (int32_t s : StateIndexes(root))
+      if (s == 0 || s == 1 || s == 8 || s == 9 || s == 15) out.push_back(s);
+    return out;
+  }
+
   QWidget window;
   std::unique_ptr<kv::gui::ControlHost> host;
   kv::ComPtr<kv::gframe::IVQGenericDtmGui> frame;
@@ -127,6 +147,16 @@ TEST_F(FrameEndToEnd, SpecialistFunctionShowsTheTransmittersValues) {
   EXPECT_NE(control->Manager().GetDisplayWindow(nullptr), nullptr);  // the item's display dialog
   EXPECT_TRUE(RunUntil([&, h = handle, t = tree] { return t->ShownText(h, 1) != "-----"; }, 20000))
       << tree->ShownText(handle, 1);
+  // Every value of the display arrives from the healthy transmitter: no field stays unread ("?")
+  // or shows an error.
+  EXPECT_TRUE(RunUntil([&] { return !StateIndexes(window).empty() && UnhealthyStates(window).empty(); }, 20000))
+      << ::testing::PrintToString(UnhealthyStates(window));
+  // The modules' tabs all show in the tree pane (none behind the strip's scroll buttons).
+  for (const QTabBar* bar : window.findChildren<QTabBar*>()) {
+    if (bar->shape() != QTabBar::RoundedSouth) continue;
+    ASSERT_GE(bar->count(), 3);
+    for (int i = 0; i < bar->count(); ++i) EXPECT_LE(bar->tabRect(i).right(), bar->width()) << i;
+  }
   EXPECT_FALSE(kv::gui::test::GrabPng(&window, "genericframe-e2e-online").empty());
   const int32_t observersWhileOpen = AttachedObservers(project);
 

@@ -163,7 +163,7 @@ TEST_F(NavbarFixture, RowFromLogoToolbarAndClose) {
     EXPECT_EQ(bar.CloseButton()->isVisibleTo(&panel), c.closeVisible) << c.width;
     EXPECT_EQ(bar.Logo()->isVisibleTo(&panel), c.logo);
     EXPECT_EQ(bar.ToolbarWidget()->isVisibleTo(&panel), c.toolbar);
-    if (c.toolbar) EXPECT_EQ(bar.ToolbarWidget()->x(), c.logo ? 20 : 0);
+    if (c.toolbar) { EXPECT_EQ(bar.ToolbarWidget()->x(), c.logo ? 20 : 0); }
   }
 }
 

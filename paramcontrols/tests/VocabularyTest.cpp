@@ -160,7 +160,7 @@ TEST(DeferredCallsTest, GuardedReferencesForgetAGoneObject) {
   ref.Set(t.get(), &t->Anchor());
   EXPECT_EQ(ref.Get(), t.get());
   t.reset();
-  EXPECT_EQ(ref.Get(), nullptr);
+  EXPECT_TRUE(ref.Get() == nullptr);  // compared, not printed: the object is gone
 }
 
 TEST(DeferredCallsTest, WatcherFollowsTheTopLevelWindowAndTheApplication) {

@@ -18,8 +18,10 @@ class Writer {
 public:
   explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
   void Raw(const void* p, std::size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    out_.insert(out_.end(), b, b + n);
+    if (n == 0) return;
+    const std::size_t at = out_.size();
+    out_.resize(at + n);
+    std::memcpy(out_.data() + at, p, n);
   }
   template <class T>
   void Num(T v) {

@@ -158,7 +158,7 @@ TEST_F(RealDtmSdk, MenuRequestsWriteTheDeviceAndTheAuditTrailReachesTheFrame) {
   ASSERT_TRUE(event) << project->Log().Text(before);
   const std::string& document = project->Log().Entries()[*event].arguments.at(1);
   EXPECT_NE(document.find("<AuditTrailVariableEvent fdt:name=\"Upper Limit Warning"), std::string::npos) << document;
-  EXPECT_NE(document.find("<ChangedFrom><AuditTrailVariable  fdt:display=\"9\""), std::string::npos) << document;
+  EXPECT_NE(document.find("<ChangedFrom><AuditTrailVariable  fdt:display=\"90\""), std::string::npos) << document;
   EXPECT_NE(document.find("<ChangedTo><AuditTrailVariable  fdt:display=\"6.5\""), std::string::npos) << document;
   EXPECT_TRUE(project->Log().Find("StartTransaction", before));
   EXPECT_TRUE(project->Log().Find("EndTransaction", before));

@@ -2,8 +2,11 @@
 // the layout and the printout request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "paramcontrols/BRVErrors.h"
 #include "stdpages/TrendModel.h"
@@ -76,6 +79,101 @@ TEST(TrendMath, ZoomScalesTheHalfWidthAboutTheCentre) {
   const TrendRange back = ZoomRange(ZoomRange({3.25, 91.5}, 0.5), 2);
   EXPECT_NEAR(back.min, 3.25, 1e-12);
   EXPECT_NEAR(back.max, 91.5, 1e-12);
+}
+
+// The value axis: a flat signal gets a margin around it, every tick reads differently, steps are
+// 1, 2 or 5 times a power of ten with the decimals they need; long texts take the exponent form.
+TEST(TrendMath, ValueAxisScaleSpansAReadableRangeWithDistinctTicks) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const struct {
+    const char* what;
+    TrendRange shown;
+    double step;
+    std::vector<std::string> texts;  // empty: only the general rules are checked
+  } cases[] = {
+      {"flat output value", {1.013, 1.013}, 0.05, {"0.95", "1.00", "1.05", "1.10"}},
+      {"flat auxiliary value", {21.5, 21.5}, 1, {"20", "21", "22", "23"}},
+      {"flat zero", {0, 0}, 0.5, {"-1.0", "-0.5", "0.0", "0.5", "1.0"}},
+      {"flat negative", {-3, -3}, 0.1, {"-3.3", "-3.2", "-3.1", "-3.0", "-2.9", "-2.8", "-2.7"}},
+      {"flat million", {1e6, 1e6}, 50000, {"900000", "950000", "1000000", "1050000", "1100000"}},
+      {"flat large", {1.5e8, 1.5e8}, 5e6, {"1.35e8", "1.40e8", "1.45e8", "1.50e8", "1.55e8", "1.60e8", "1.65e8"}},
+      {"flat tiny", {1e-7, 1e-7}, 5e-9, {"9.0e-8", "9.5e-8", "1.00e-7", "1.05e-7", "1.10e-7"}},
+      {"slow ramp", {1.013, 1.0131}, 2e-5, {"1.01300", "1.01302", "1.01304", "1.01306", "1.01308", "1.01310"}},
+      {"large range", {-1000, 250000}, 50000, {"0", "50000", "100000", "150000", "200000", "250000"}},
+      {"default shown range", {0, 50}, 10, {"0", "10", "20", "30", "40", "50"}},
+      {"tiny range at zero", {0, 1e-12}, 2e-13, {"0", "2e-13", "4e-13", "6e-13", "8e-13", "1.0e-12"}},
+      {"tiny range at one", {1, 1 + 1e-12}, 0.05, {}},
+      {"tiny range at a million", {1e6, 1e6 + 1e-4}, 50000, {}},
+      {"a hair at one", {1, 1.000001}, 2e-7, {"1.0000000", "1.0000002", "1.0000004", "1.0000006", "1.0000008", "1.0000010"}},
+      {"flat next to nothing", {1e-310, 1e-310}, 0.5, {"-1.0", "-0.5", "0.0", "0.5", "1.0"}},
+      {"whole double line", {-kMax, kMax}, 1e308, {"-1e308", "0", "1e308"}},
+      {"largest double", {kMax, kMax}, 5e306, {}},
+      {"upside down", {10, 0}, 2, {"0", "2", "4", "6", "8", "10"}},
+      {"open lower bound", {kNaN, 5}, 0.2, {"4.6", "4.8", "5.0", "5.2", "5.4"}},
+      {"no bound", {kNaN, kInf}, 0.5, {"-1.0", "-0.5", "0.0", "0.5", "1.0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AxisScale scale = ValueAxisScale(c.shown);
+    const double lo = std::min(scale.range.min, scale.range.max), hi = std::max(scale.range.min, scale.range.max);
+    EXPECT_LT(lo, hi);
+    EXPECT_EQ(scale.range.min > scale.range.max, c.shown.min > c.shown.max);
+    for (double v : {c.shown.min, c.shown.max}) {
+      if (!std::isfinite(v)) continue;
+      EXPECT_LE(lo, v);
+      EXPECT_GE(hi, v);
+    }
+    EXPECT_DOUBLE_EQ(scale.step, c.step);
+    ASSERT_GE(scale.ticks.size(), 3u);
+    EXPECT_LE(scale.ticks.size(), 8u);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < scale.ticks.size(); ++i) {
+      const AxisTick& tick = scale.ticks[i];
+      EXPECT_GE(tick.value, lo - scale.step * 1e-6) << tick.text;
+      EXPECT_LE(tick.value, hi + scale.step * 1e-6) << tick.text;
+      if (i > 0) {
+        EXPECT_NEAR(tick.value - scale.ticks[i - 1].value, scale.step, scale.step * 1e-6) << tick.text;
+      }
+      EXPECT_LE(tick.text.size(), 9u) << tick.text;
+      EXPECT_EQ(std::count(texts.begin(), texts.end(), tick.text), 0) << tick.text << " twice";
+      texts.push_back(tick.text);
+    }
+    if (!c.texts.empty()) {
+      EXPECT_EQ(texts, c.texts);
+    }
+  }
+}
+
+// The time axis: a range of no length shows the minute from its start; parts shorter than a
+// second read to the millisecond; no two ticks read the same.
+TEST(TrendMath, TimeAxisScaleReadsDistinctClockTimes) {
+  constexpr double kSecond = 1.0 / 86400;
+  const double noon = OleDate(2000, 1, 1, 12, 0, 0, 0);
+  const struct {
+    const char* what;
+    TrendRange shown;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"nothing recorded", {noon, noon},
+       {"12:00:00", "12:00:12", "12:00:24", "12:00:36", "12:00:48", "12:01:00"}},
+      {"ten seconds", {noon, noon + 10 * kSecond},
+       {"12:00:00", "12:00:02", "12:00:04", "12:00:06", "12:00:08", "12:00:10"}},
+      {"two seconds", {noon, noon + 2 * kSecond},
+       {"12:00:00.000", "12:00:00.400", "12:00:00.800", "12:00:01.200", "12:00:01.600", "12:00:02.000"}},
+      {"a microsecond", {noon, noon + kSecond / 1e6},
+       {"11:59:59.995", "11:59:59.997", "11:59:59.999", "12:00:00.001", "12:00:00.003", "12:00:00.005"}},
+      {"upside down", {noon + 10 * kSecond, noon},
+       {"12:00:00", "12:00:02", "12:00:04", "12:00:06", "12:00:08", "12:00:10"}},
+      {"no time at all", {kNaN, kNaN}, {"00:00:00", "00:00:12", "00:00:24", "00:00:36", "00:00:48", "00:01:00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AxisScale scale = TimeAxisScale(c.shown);
+    EXPECT_LT(scale.range.min, scale.range.max);
+    std::vector<std::string> texts;
+    for (const AxisTick& tick : scale.ticks) texts.push_back(tick.text);
+    EXPECT_EQ(texts, c.texts);
+  }
 }
 
 TEST(TrendMath, LayoutPlacesTheButtonsAndHidesTheViewerOnATinyPage) {

@@ -176,14 +176,14 @@ TEST_F(EnumCtrl, PresentationFollowsControlTypeAndHandling) {
         const bool readOnly = c.handling == kv::guixml::kREADONLY;
         EXPECT_EQ(buttons[0]->isEnabled(), !readOnly);
         EXPECT_EQ(buttons[0]->text().isEmpty(), readOnly);  // the companion window shows the text
-        if (readOnly) EXPECT_EQ(ctrl.ButtonTexts()[0]->text().toStdString(), " Off");
+        if (readOnly) { EXPECT_EQ(ctrl.ButtonTexts()[0]->text().toStdString(), " Off"); }
         // Rows one below the other in the value column.
         EXPECT_GT(buttons[1]->y(), buttons[0]->y());
         EXPECT_EQ(buttons[0]->x(), buttons[1]->x());
       }
     }
     EXPECT_NE(Shown(ctrl), 15);
-    if (c.grab) EXPECT_FALSE(kv::gui::test::GrabPng(ctrl.Widget(), c.grab).empty());
+    if (c.grab) { EXPECT_FALSE(kv::gui::test::GrabPng(ctrl.Widget(), c.grab).empty()); }
   }
 }
 
@@ -195,10 +195,11 @@ TEST_F(EnumCtrl, MissingValueShowsNoSelectionAndStateFifteen) {
     EXPECT_EQ(Shown(ctrl), 2);
     Value("MODE", 9);
     EXPECT_EQ(Shown(ctrl), 15) << type;
-    if (type == CONTROL_COMBO) EXPECT_EQ(ctrl.ComboBox()->currentIndex(), -1);
-    if (type == CONTROL_LIST) EXPECT_TRUE(ctrl.ListBox()->selectedItems().isEmpty());
-    if (type == CONTROL_RADIO)
+    if (type == CONTROL_COMBO) { EXPECT_EQ(ctrl.ComboBox()->currentIndex(), -1); }
+    if (type == CONTROL_LIST) { EXPECT_TRUE(ctrl.ListBox()->selectedItems().isEmpty()); }
+    if (type == CONTROL_RADIO) {
       for (QAbstractButton* b : ctrl.Buttons()) EXPECT_FALSE(b->isChecked());
+    }
     Notify("MODE", 30, Variant(int32_t{9}));  // a variable's state shows through unless 1, 8 or 9
     EXPECT_EQ(Shown(ctrl), 9);
     Notify("MODE", 30, Variant(int32_t{2}));

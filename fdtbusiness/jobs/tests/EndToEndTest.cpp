@@ -88,7 +88,7 @@ TEST_F(DtmEndToEnd, UploadsDownloadsReleasesCommunicationAndRestoresItsData) {
     ASSERT_TRUE(hidden);
     EXPECT_EQ(log.Entries()[*hidden].arguments.back(), "False");
     EXPECT_EQ(Offline(context.Get(), "func1_pv_upper_range_value"), Variant(10.0f));
-    EXPECT_EQ(Offline(context.Get(), "func1_hi_lim"), Variant(9.0f));
+    EXPECT_EQ(Offline(context.Get(), "func1_hi_lim"), Variant(90.0f));
 
     // The download writes the offline values; a changed limit reaches the device's memory.
     jobstest::SetOffline(context.Get(), "func1_hi_lim", Variant(8.5f));

@@ -99,7 +99,7 @@ TEST_F(RealDtmEndToEnd, RunsTheWholeLifeOfADtmAgainstTheTransmitter) {
   const auto uploaded = project.Upload();
   ASSERT_TRUE(uploaded) << uploaded.message << "\n" << log.Text(beforeUpload);
   EXPECT_EQ(Offline(context.Get(), "func1_pv_upper_range_value"), Variant(10.0f));
-  EXPECT_EQ(Offline(context.Get(), "func1_hi_lim"), Variant(9.0f));
+  EXPECT_EQ(Offline(context.Get(), "func1_hi_lim"), Variant(90.0f));
   EXPECT_EQ(Variant(*kv::realdtm::testing::PeekFloat(*transmitter, BlockType::Function, 1, 23)),
             Offline(context.Get(), "func1_hi_lim"));
   EXPECT_EQ(FdtState(context.Get()), 7);
@@ -258,7 +258,7 @@ TEST_F(RealDtmEndToEnd, FrameCallsDuringAnUploadCompleteAndLeaveTheStateConsiste
   kv::ComPtr<IDDContext> context = ContextOf(project);
   ASSERT_TRUE(context);
   EXPECT_EQ(FdtState(context.Get()), 7);
-  EXPECT_EQ(Offline(context.Get(), "func1_hi_lim"), Variant(9.0f));
+  EXPECT_EQ(Offline(context.Get(), "func1_hi_lim"), Variant(90.0f));
   context = nullptr;
   EXPECT_TRUE(project.ReleaseCommunication());
   EXPECT_TRUE(project.Teardown());

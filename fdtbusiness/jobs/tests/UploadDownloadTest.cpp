@@ -46,8 +46,8 @@ TEST(UploadJob, ReadsTheMenuOneTransactionAtATimeAndCopiesItOffline) {
   EXPECT_EQ(rig.business->calls.back(), "EndOnlineAction(U1,0,1)");
   // The device's values are the offline values now.
   EXPECT_EQ(rig.ValueOf("func1_pv_upper_range_value", i_ddmaTOffline), Variant(10.0f));
-  EXPECT_EQ(rig.ValueOf("func1_hi_hi_lim", i_ddmaTOffline), Variant(10.0f));
-  EXPECT_EQ(rig.ValueOf("func1_hi_lim", i_ddmaTOffline), Variant(9.0f));
+  EXPECT_EQ(rig.ValueOf("func1_hi_hi_lim", i_ddmaTOffline), Variant(95.0f));
+  EXPECT_EQ(rig.ValueOf("func1_hi_lim", i_ddmaTOffline), Variant(90.0f));
 }
 
 TEST(UploadJob, ADeviceErrorEndsTheUploadWithTheFailedVariable) {

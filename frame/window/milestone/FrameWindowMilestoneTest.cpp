@@ -2,7 +2,8 @@
 // parameterization shows the transmitter's values, an edit committed with Enter reaches the
 // transmitter's memory and a value changed there reaches its row by the container's refresh
 // cycle; the compare page finds the device equal, then different after its memory changed; the
-// about page names the device; offline, online parameterization shows the online-state pane.
+// about page names the device; offline, online parameterization shows the online-state pane. Each
+// window is titled with its function's name and id.
 // Every step is grabbed as PNGs into the build tree; every wait runs in virtual time, bounded.
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include "paramcontrols/BRVControls.h"
 #include "platform/gui/ControlHost.h"
 #include "paramcontrols/BRVTypes.h"
+#include "platform/gui/WidgetControl.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/gui/testsupport/GuiFakes.h"
 #include "stdpages/ModelAccess.h"
@@ -84,17 +88,26 @@ struct FrameWindowMilestone : kv::realdtm::testing::RealDtmTest {
     ASSERT_TRUE(project->Invoke(10009)) << project->Log().Text();
     connected = true;
   }
-  // Opens a function through the window, as a double click on its list entry does; its subwindow.
-  QMdiSubWindow* Open(const std::string& functionId) {
+  // Opens a function through the window, as a double click on its list entry does; its subwindow,
+  // which carries the function's name and id. A control that can grow fills the window.
+  QMdiSubWindow* Open(const std::string& functionId, const std::string& title) {
     std::string error;
     EXPECT_TRUE(window->OpenFunction(functionId, &error)) << error << project->Log().Text();
     const auto windows = window->ControlWindows();
     if (windows.empty()) return nullptr;
     QMdiSubWindow* sub = windows.back();
-    sub->showMaximized();
+    EXPECT_EQ(sub->windowTitle().toStdString(), title);
+    if (QWidget* control = ControlWidget(sub); control && control->minimumSize() != control->maximumSize())
+      sub->showMaximized();
     window->Area()->setActiveSubWindow(sub);
     Settle();
     return sub;
+  }
+  QWidget* ControlWidget(QMdiSubWindow* sub) {
+    auto control = kv::QueryAs<IWidgetControl>(sub ? window->ControlOf(sub) : nullptr);
+    QWidget* widget = nullptr;
+    if (!control || FAILED(control->GetWidget(&widget))) return nullptr;
+    return widget;
   }
   template <class Self, class Object>
   Object* ControlIn(QMdiSubWindow* sub) {
@@ -152,7 +165,7 @@ struct FrameWindowMilestone : kv::realdtm::testing::RealDtmTest {
 TEST_F(FrameWindowMilestone, OnlineParameterizeShowsEditsAndRefreshesTheTransmittersValues) {
   ASSERT_TRUE(PokeFloat(*transmitter, BlockType::Function, 1, kLimitIndex, 42.5f));
   Connect();
-  QMdiSubWindow* sub = Open("2");
+  QMdiSubWindow* sub = Open("2", "Online Parameterize (2)");
   auto* container = ControlIn<fdtcontainer::IGUIContainerSelf, GUIContainer>(sub);
   ASSERT_TRUE(container);
   EXPECT_FALSE(container->OnlinePane()->isVisible());
@@ -202,7 +215,9 @@ TEST_F(FrameWindowMilestone, CompareFindsTheDeviceEqualThenDifferentAndAboutName
     loop.RunPending();
     return 0;
   });
-  QMdiSubWindow* sub = Open("3");
+  // The DTM does not list the online compare (its device description names no menu for it): the
+  // frame names it.
+  QMdiSubWindow* sub = Open("3", "Online Compare (3)");
   Fakes().ui.Reset();
   auto* page = ControlIn<fdtcontainer::IComparePageSelf, ComparePage>(sub);
   ASSERT_TRUE(page);
@@ -220,6 +235,15 @@ TEST_F(FrameWindowMilestone, CompareFindsTheDeviceEqualThenDifferentAndAboutName
   Settle();
   ASSERT_GT(page->Grid()->RowCount(), 0u) << project->Log().Text();
   EXPECT_EQ(different(), std::vector<std::string>{});
+  // A healthy device: each side of every row holds its value with nothing pending or missing.
+  fdtcontainer::CompareGrid* grid = page->Grid();
+  for (std::size_t i = 0; i < grid->RowCount(); ++i) {
+    EXPECT_EQ(grid->Row(i)->ShownImage(1), brvImageInfo) << page->Names()[i];
+    EXPECT_EQ(grid->Row(i)->ShownImage(2), brvImageInfo) << page->Names()[i];
+  }
+  // The scroll bar shows exactly while the rows do not all fit.
+  QScrollArea* rows = grid->ScrollArea();
+  EXPECT_EQ(rows->verticalScrollBar()->isVisible(), rows->widget()->height() > rows->viewport()->height());
   Grab("compare_equal");
 
   ASSERT_TRUE(PokeFloat(*transmitter, BlockType::Function, 1, kLimitIndex, 7.5f));
@@ -229,8 +253,12 @@ TEST_F(FrameWindowMilestone, CompareFindsTheDeviceEqualThenDifferentAndAboutName
   Grab("compare_different");
   EXPECT_TRUE(window->CloseControl(sub));
 
-  auto* about = ControlIn<fdtcontainer::IAboutPageSelf, AboutPage>(Open("10000"));
+  QMdiSubWindow* aboutWindow = Open("10000", "About (10000)");
+  auto* about = ControlIn<fdtcontainer::IAboutPageSelf, AboutPage>(aboutWindow);
   ASSERT_TRUE(about);
+  // The page keeps its size, at the top-left corner of its window.
+  EXPECT_EQ(about->Root()->size(), QSize(451, 379));
+  EXPECT_EQ(about->Root()->mapTo(aboutWindow->widget(), QPoint(0, 0)), QPoint(0, 0));
   kv::ComPtr<IDDContext> context = ContextOf(*project);
   kv::ComPtr<IDDInformation> information;
   std::string device;
@@ -247,7 +275,7 @@ TEST_F(FrameWindowMilestone, OfflineOnlineParameterizeShowsTheOnlineStatePane) {
   // Without its communication the DTM is offline (with it, an unconnected DTM counts as online:
   // it connects on the first device access).
   ASSERT_TRUE(project->ReleaseCommunication()) << project->Log().Text();
-  auto* container = ControlIn<fdtcontainer::IGUIContainerSelf, GUIContainer>(Open("2"));
+  auto* container = ControlIn<fdtcontainer::IGUIContainerSelf, GUIContainer>(Open("2", "Online Parameterize (2)"));
   ASSERT_TRUE(container);
   EXPECT_TRUE(container->OnlineRequired());
   EXPECT_TRUE(container->OnlinePane()->isVisible());

@@ -184,6 +184,15 @@ TEST(ParseFunctions, EveryElementWithAFunctionIdInOrder) {
   EXPECT_TRUE(ParseFunctions("not a document").empty());
 }
 
+TEST(StandardFunctionName, NamesTheFdtStandardFunctionsOnly) {
+  const struct {
+    int32_t id;
+    const char* name;
+  } cases[] = {{1, ""}, {2, "Online Parameterize"}, {3, "Online Compare"}, {5, "Offline Compare"},
+               {13, "Adjust Set Value"}, {14, ""}, {10000, ""}, {-3, ""}};
+  for (const auto& c : cases) EXPECT_EQ(StandardFunctionName(c.id), c.name) << c.id;
+}
+
 TEST_F(FrameWindowTest, ListsTheFunctionsWithTheirControls) {
   EXPECT_EQ(Listed(), (std::vector<std::string>{
                           "Fake DTM: Reconnect (10009)  [KvFrameWindowTest.Control]",

@@ -8,8 +8,8 @@
 namespace kv::fparts {
 namespace {
 
-// Six fields (rows 0 and 1 of every column), each 60 label + 80 value, 20 high: columns are
-// 150 wide with their gap, 145 wide as a field.
+// Six fields (rows 0 and 1 of every column), each 60 label + 80 value, 20 high: 145 wide as a
+// field, columns 155 wide with the room before the next one.
 HeaderLayoutInput SixFields(int32_t right) {
   HeaderLayoutInput input;
   for (int32_t r = 0; r < 2; ++r)
@@ -32,11 +32,11 @@ TEST(HeaderLayout, NarrowingHidesTheLogosNotOnTopFirstThenColumnsFromTheRight) {
     bool device, vendor;
     int32_t columns;
   } const cases[] = {
-      {700, true, true, 3},    // device 50 + 450 < 700; vendor 100 + 505 < 700
+      {700, true, true, 3},    // device 50 + 465 < 700; vendor 100 + 520 < 700
       {600, true, false, 3},   // the vendor logo goes first
-      {520, true, false, 3},   // the last column ends at 55 + 300 + 145 = 500
-      {480, false, false, 3},  // the device logo needs 50 + 450
-      {400, false, false, 2},  // the last column would end at 445
+      {520, true, false, 3},   // the last column ends at 55 + 310 + 145 = 510
+      {480, false, false, 3},  // the device logo needs 50 + 465
+      {400, false, false, 2},  // the last column would end at 455
       {250, false, false, 1},
       {100, false, false, 0},
   };
@@ -53,12 +53,28 @@ TEST(HeaderLayout, NarrowingHidesTheLogosNotOnTopFirstThenColumnsFromTheRight) {
 TEST(HeaderLayout, FieldsArePlacedColumnByColumnRowByRow) {
   const HeaderLayoutResult result = Layout(SixFields(480));
   const HeaderCellPlacement& field = result.cells[HeaderCell(1, 2)];
-  EXPECT_EQ(field.x, 300);
+  EXPECT_EQ(field.x, 310);
   EXPECT_EQ(field.y, 20);
   EXPECT_EQ(field.width, 145);
   EXPECT_EQ(field.height, 20);
   EXPECT_FALSE(result.cells[HeaderCell(2, 2)].visible);  // no field there
   EXPECT_EQ(result.neededHeight, 60);
+}
+
+// Between a field's right edge and the next column's fields there is the whole column gap: a
+// value running to the end of its room never touches the next label ("Pressure Meter" / "TAG:").
+TEST(HeaderLayout, AColumnsValuesKeepTheirDistanceFromTheNextColumnsLabels) {
+  HeaderLayoutInput input = SixFields(2000);
+  input.cells[HeaderCell(0, 0)].value = 94;  // the widest value of its column
+  input.cells[HeaderCell(1, 1)].unit = 30;
+  const HeaderLayoutResult result = Layout(input);
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t c = 0; c + 1 < kHeaderColumns; ++c) {
+      const HeaderCellPlacement& field = result.cells[HeaderCell(r, c)];
+      const HeaderCellPlacement& next = result.cells[HeaderCell(r, c + 1)];
+      EXPECT_EQ(next.x - (field.x + field.width), 10) << r << c;
+      EXPECT_EQ(field.width, result.labelWidths[c] + 5 + result.valueWidths[c]) << r << c;
+    }
 }
 
 TEST(HeaderLayout, AVendorLogoOnTopKeepsItsWidthFromTheFields) {
@@ -68,7 +84,7 @@ TEST(HeaderLayout, AVendorLogoOnTopKeepsItsWidthFromTheFields) {
   EXPECT_EQ(result.available, 400);
   EXPECT_TRUE(result.vendorLogoShown);
   EXPECT_FALSE(result.deviceLogoShown);
-  EXPECT_EQ(VisibleColumns(result), 2);  // 445 would fit in 500, not in 400
+  EXPECT_EQ(VisibleColumns(result), 2);  // 455 would fit in 500, not in 400
 }
 
 TEST(HeaderLayout, ADeviceLogoOnTopIsShownUnlessBothAreOnTopAndTheWidthIsGone) {
@@ -117,19 +133,19 @@ TEST(HeaderLayout, UnitsJoinTheValueAndLampsWidenTheLabel) {
 TEST(HeaderLayout, TheSpanningFieldMustFitBesideTheLogosNotOnTop) {
   HeaderLayoutInput input = SixFields(800);
   input.cells[HeaderCell(2, 0)] = {true, true, false, 60, 700, 0, 20};
-  // Device logo: 800 > 50 + 450, but not > 50 + (60 + 700 + 10).
+  // Device logo: 800 > 50 + 465, but not > 50 + (60 + 5 + 700 + 10).
   HeaderLayoutResult result = Layout(input);
   EXPECT_FALSE(result.deviceLogoShown);
-  // Vendor logo: 800 > 100 + 450, but not > 770 + 100 + 5.
+  // Vendor logo: 800 > 100 + 465, but not > 775 + 100 + 5.
   EXPECT_FALSE(result.vendorLogoShown);
 
   input.right = 700;
   input.cells[HeaderCell(2, 0)].value = 500;
   result = Layout(input);
-  EXPECT_TRUE(result.deviceLogoShown);   // 700 > 50 + 570
-  EXPECT_FALSE(result.vendorLogoShown);  // 700 > 100 + 505, but not > 50 + 570 + 105
+  EXPECT_TRUE(result.deviceLogoShown);   // 700 > 50 + 575
+  EXPECT_FALSE(result.vendorLogoShown);  // 700 > 100 + 520, but not > 50 + 575 + 105
   input.device.present = false;
-  EXPECT_TRUE(Layout(input).vendorLogoShown);  // 700 > 100 + 450 and > 570 + 105
+  EXPECT_TRUE(Layout(input).vendorLogoShown);  // 700 > 100 + 465 and > 575 + 105
 }
 
 TEST(HeaderLayout, AnEmptyBandNeedsNoHeight) {
