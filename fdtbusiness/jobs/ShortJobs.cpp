@@ -73,6 +73,8 @@ bool CAsnycDataHandler::DoTriggerRelease(CJobStatusClass& job) {
       if (closed != VARIANT_FALSE || WaitExpired(job, "the frame to close a control")) {
         if (controls) (void)controls->Remove(Variant(*control));
         job.Waiting = false;
+        // The next control (or the release itself) is ready now; a refused close waits for the timer.
+        Signal();
       }
       return true;
     }

@@ -148,6 +148,28 @@ TEST(ReleaseJob, AsksTheFrameToSaveModifiedDataOnlyOutsideDestroyed) {
   }
 }
 
+// Each step of a release and of a prepare to release communication follows the one before at once:
+// no step waits for the pump's timer (1000 ms).
+TEST(ReleaseJob, StepsFollowEachOtherWithoutWaitingForTheTimer) {
+  struct Case {
+    int32_t kind;
+    bool modified;
+    const char* finished;
+  } cases[] = {{2, true, "OnPreparedToRelease"}, {2, false, "OnPreparedToRelease"},
+               {6, false, "OnPreparedToReleaseCommunication"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + (c.modified ? " modified" : ""));
+    JobRig rig;
+    rig.Bind();
+    ASSERT_EQ(rig.model.model->put_Modified(c.modified), S_OK);
+    rig.handler->StartJob("JOB", c.kind);
+    rig.loop.AdvanceTime(50);
+    EXPECT_EQ(rig.handler->JobCount(), 0u);
+    EXPECT_EQ(rig.Calls(c.finished).size(), 1u);
+    EXPECT_EQ(rig.Calls("SaveRequest").size(), c.modified ? 1u : 0u);
+  }
+}
+
 TEST(ReleaseJob, AModelRefusingTheDisconnectIsWaitedForOnlyUpToTheTimeout) {
   JobRig rig;  // Timeout 5000 ms
   rig.Bind();
