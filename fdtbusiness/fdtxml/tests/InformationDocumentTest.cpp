@@ -37,18 +37,19 @@ protected:
   std::vector<std::string> opened;
   ComPtr<kv::fdtmain::testing::FakeFrameContainer> frame = MakeCom<kv::fdtmain::testing::FakeFrameContainer>();
 
-  DtmInformationDocument builder{
-      [this](const std::string& path) -> ComPtr<IDDContext> {
-        opened.push_back(path);
-        ComPtr<IDDContext> context;
-        if (FAILED(CreateContext(nullptr, IDDContext::kIid, context.ReleaseAndGetVoidAddressOf()))) return nullptr;
-        if (FAILED(context->Init(path))) {
-          (void)context->Disconnect();
-          return nullptr;
-        }
-        return context;
-      },
-      [](IDDInformation*) { return std::string(kLanguages); }};
+  // Opens a package as the DTM does, noting the path.
+  DtmInformationDocument::PackageOpener opener = [this](const std::string& path) -> ComPtr<IDDContext> {
+    opened.push_back(path);
+    ComPtr<IDDContext> context;
+    if (FAILED(CreateContext(nullptr, IDDContext::kIid, context.ReleaseAndGetVoidAddressOf()))) return nullptr;
+    if (FAILED(context->Init(path))) {
+      (void)context->Disconnect();
+      return nullptr;
+    }
+    return context;
+  };
+  DtmInformationDocument::LanguagesElement languages = [](IDDInformation*) { return std::string(kLanguages); };
+  DtmInformationDocument builder{opener, languages};
 
   void Register(const std::string& subKey, const char* name, const std::string& value) {
     registry.SetValue(RegRoot::LocalMachine, std::string(kFamily) + "\\" + subKey, name, RegValue::Sz(value));
@@ -137,17 +138,6 @@ TEST_F(InformationDocumentTest, BuildersSharingACacheOpenEachPackageOnce) {
   Register("B_Test", "DLLPATH", TestPackagePath());
   Register("D_Broken", "DLLPATH", "/no/such/package.so");
   InformationEntryCache cache;
-  const auto opener = [this](const std::string& path) -> ComPtr<IDDContext> {
-    opened.push_back(path);
-    ComPtr<IDDContext> context;
-    if (FAILED(CreateContext(nullptr, IDDContext::kIid, context.ReleaseAndGetVoidAddressOf()))) return nullptr;
-    if (FAILED(context->Init(path))) {
-      (void)context->Disconnect();
-      return nullptr;
-    }
-    return context;
-  };
-  const auto languages = [](IDDInformation*) { return std::string(kLanguages); };
   DtmInformationDocument first(opener, languages, &cache), second(opener, languages, &cache);
   const std::string document = first.GetInformation(5, static_cast<IFdtContainer*>(frame.Get()), "TAG 1");
   ASSERT_FALSE(document.empty());
