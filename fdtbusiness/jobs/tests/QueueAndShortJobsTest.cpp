@@ -162,11 +162,21 @@ TEST(ReleaseJob, StepsFollowEachOtherWithoutWaitingForTheTimer) {
     JobRig rig;
     rig.Bind();
     ASSERT_EQ(rig.model.model->put_Modified(c.modified), S_OK);
-    rig.handler->StartJob("JOB", c.kind);
+    // The frame saves in the call it posts from SaveRequest, before the DTM has prepared its release.
+    int saves = 0;
+    rig.frame->SetSaveHandler([&](const std::string&) {
+      EXPECT_EQ(rig.Calls(c.finished).size(), 0u) << "saved after the release";
+      ++saves;
+    });
+    // Further events of the handler already queued (a repeated start signals again) do not make the
+    // release overtake the frame's save.
+    for (int i = 0; i < 3; ++i) rig.handler->StartJob("JOB", c.kind);
     rig.loop.AdvanceTime(50);
     EXPECT_EQ(rig.handler->JobCount(), 0u);
     EXPECT_EQ(rig.Calls(c.finished).size(), 1u);
     EXPECT_EQ(rig.Calls("SaveRequest").size(), c.modified ? 1u : 0u);
+    EXPECT_EQ(saves, c.modified ? 1 : 0);
+    rig.frame->SetSaveHandler(nullptr);
   }
 }
 
