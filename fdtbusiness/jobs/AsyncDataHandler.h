@@ -142,6 +142,10 @@ private:
   bool DoTriggerDownload(CJobStatusClass& job);
   void DoEndDownload(CJobStatusClass& job);
   void RecordWrittenVariables(CJobStatusClass& job);
+  // The offline write marks after a download: all cleared when it completed; after a failed or
+  // cancelled one each planned write the device did not take stays (or becomes) marked, and each
+  // one it took is cleared.
+  void SettleOfflineWriteMarks(CJobStatusClass& job, bool complete);
   void ReportDownloadEnd(CJobStatusClass& job, bool success);
   void ReportDownloadErrors(CJobStatusClass& job);
   std::string NotWrittenList(CJobStatusClass& job, int32_t reason);
@@ -159,10 +163,17 @@ private:
   void DoStartConnect(CJobStatusClass& job);
   bool DoTriggerConnect(CJobStatusClass& job);
   void DoEndConnect(CJobStatusClass& job);
+  // The online state is on its way (connecting, checking or disconnecting).
+  bool ConnectionMoving();
+  // EstablishConnection of the model's communication: the job runs when a connect started.
+  void EstablishConnection(CJobStatusClass& job);
+  void DoStartReconnect(CJobStatusClass& job);
+  bool DoTriggerReConnect(CJobStatusClass& job);
+  void DoEndReConnect(CJobStatusClass& job);
   void DoStartRefresh(CJobStatusClass& job);
   bool DoTriggerRefresh(CJobStatusClass& job);
   void DoEndRefresh(CJobStatusClass& job);
-  void NotifyFunctionFinished(CJobStatusClass& job);
+  void NotifyFunctionFinished(CJobStatusClass& job, bool success);
   // True when the wait that began at the job's first refusal has lasted the time-out (traced).
   bool WaitExpired(CJobStatusClass& job, const char* what);
 
@@ -207,6 +218,7 @@ private:
   uint32_t waitTimeout_ = kDefaultWaitTimeout;
   bool pumpBusy_ = false;
   bool connectPumpBusy_ = false;
+  CJobStatusClass* steppingJob_ = nullptr;  // the job whose step runs now
   int32_t savedStaticAvailability_ = 0;
   bool staticAvailabilitySuspended_ = false;
   std::map<std::string, ComPtr<ICDDObject>> channelSetups_;

@@ -175,6 +175,10 @@ void CAsnycDataHandler::DoStartConnect(CJobStatusClass& job) {
     job.JobStatus = jobRunning;
     return;
   }
+  EstablishConnection(job);
+}
+
+void CAsnycDataHandler::EstablishConnection(CJobStatusClass& job) {
   ComPtr<IDDCommunication> communication;
   Check(context_->get_Communication(communication.ReleaseAndGetAddressOf()));
   bool connected = false;
@@ -182,13 +186,59 @@ void CAsnycDataHandler::DoStartConnect(CJobStatusClass& job) {
   job.JobStatus = connected ? jobRunning : jobFailed;
 }
 
+bool CAsnycDataHandler::ConnectionMoving() {
+  const int32_t state = DTMOnlineState();
+  return state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection ||
+         state == DTMOnlineStatePrepareDisonnect || state == DTMOnlineStateDisconnecting;
+}
+
+// The connect is waited for, and so is the disconnect that a failed attempt runs, so that the job
+// ends with the connection settled.
 bool CAsnycDataHandler::DoTriggerConnect(CJobStatusClass& job) {
   if (job.JobStatus == jobFailed) return false;
-  const int32_t state = DTMOnlineState();
-  return state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection;
+  return ConnectionMoving();
 }
 
 void CAsnycDataHandler::DoEndConnect(CJobStatusClass& job) { RemoveJob(job); }
+
+// A reconnect makes the connection anew whatever the state, so that its answer tells whether the
+// device is there now: a connection that exists (or that a failed check left behind) is ended
+// first; a connect already under way is waited for.
+void CAsnycDataHandler::DoStartReconnect(CJobStatusClass& job) {
+  job.JobStatus = jobStarting;
+  const int32_t state = DTMOnlineState();
+  if (state == DTMOnlineStateNotConnected || state == DTMOnlineStateNoConnection) {
+    EstablishConnection(job);
+    return;
+  }
+  job.JobStatus = jobRunning;
+  if (state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection) return;
+  job.EndConnectionFirst = true;
+  ComPtr<IDDCommunication> communication;
+  Check(context_->get_Communication(communication.ReleaseAndGetAddressOf()));
+  bool ended = false;
+  if (communication) Check(communication->DisestablishConnection(&ended));
+}
+
+bool CAsnycDataHandler::DoTriggerReConnect(CJobStatusClass& job) {
+  if (job.JobStatus == jobFailed) return false;
+  if (!job.EndConnectionFirst) return ConnectionMoving();
+  const int32_t state = DTMOnlineState();
+  if (state == DTMOnlineStatePrepareDisonnect || state == DTMOnlineStateDisconnecting) return true;
+  job.EndConnectionFirst = false;
+  // A disconnect that did not end in NotConnected (refused, the channel gone) ends the reconnect.
+  if (state != DTMOnlineStateNotConnected) return false;
+  EstablishConnection(job);
+  return job.JobStatus != jobFailed;
+}
+
+void CAsnycDataHandler::DoEndReConnect(CJobStatusClass& job) {
+  // True only for a device connected and checked now: a refused, failed or timed-out connect, or
+  // another device, is reported as the failure it is.
+  const bool connected = job.JobStatus != jobFailed && DTMOnlineState() == DTMOnlineStateConnected;
+  DoEndConnect(job);
+  NotifyFunctionFinished(job, connected);
+}
 
 void CAsnycDataHandler::DoStartRefresh(CJobStatusClass& job) {
   job.JobStatus = jobStarting;
@@ -205,12 +255,12 @@ bool CAsnycDataHandler::DoTriggerRefresh(CJobStatusClass& job) {
 
 void CAsnycDataHandler::DoEndRefresh(CJobStatusClass& job) {
   RemoveJob(job);
-  NotifyFunctionFinished(job);
+  NotifyFunctionFinished(job, true);
 }
 
-void CAsnycDataHandler::NotifyFunctionFinished(CJobStatusClass& job) {
+void CAsnycDataHandler::NotifyFunctionFinished(CJobStatusClass& job, bool success) {
   if (job.InvokeID.find("INTERNAL") != std::string::npos || !dtmEvents_) return;
-  (void)dtmEvents_->OnInvokedFunctionFinished(job.InvokeID, VARIANT_TRUE);
+  (void)dtmEvents_->OnInvokedFunctionFinished(job.InvokeID, success ? VARIANT_TRUE : VARIANT_FALSE);
 }
 
 // ---- data-set copy

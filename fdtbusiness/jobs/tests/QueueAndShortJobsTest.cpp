@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "fdtbusiness/jobs/tests/JobRig.h"
 
@@ -98,6 +99,59 @@ TEST(ReconnectJob, ReportsTrueAfterTheConnectionAttempt) {
   const auto finished = rig.Entries("OnInvokedFunctionFinished");
   ASSERT_EQ(finished.size(), 1u);
   EXPECT_EQ(finished[0]->arguments, (std::vector<std::string>{"R1", "True"}));
+}
+
+// A reconnect while connected makes the connection anew (a disconnect, then a connect that checks
+// the device), so that True means the device is there now; the frame's tag keeps its FDT state.
+TEST(ReconnectJob, WhileConnectedItConnectsAnewAndReportsTrue) {
+  JobRig rig;
+  rig.Bind();
+  const std::size_t before = rig.transmitter->Log().size();
+  rig.handler->StartJob("R1", 5);
+  rig.RunJobs();
+  const auto finished = rig.Entries("OnInvokedFunctionFinished");
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0]->arguments, (std::vector<std::string>{"R1", "True"}));
+  const auto sent = [&](const char* request) {
+    return std::count_if(rig.transmitter->Log().begin() + static_cast<std::ptrdiff_t>(before),
+                         rig.transmitter->Log().end(), [&](const std::string& line) {
+                           return line.rfind("> ", 0) == 0 && line.find(request) != std::string::npos;
+                         });
+  };
+  EXPECT_EQ(sent("<DisconnectRequest "), 1);
+  EXPECT_EQ(sent("<ConnectRequest "), 1);
+  EXPECT_EQ(rig.wrapper->DTMOnlineState(0), kv::fdtbusiness::DTMOnlineStateConnected);
+}
+
+// A reconnect that does not end with the device connected and checked reports False: the connect
+// refused by the channel, failed by the device, never answered, or another device.
+TEST(ReconnectJob, AFailedConnectIsReportedAsTheFailureItIs) {
+  using kv::devicesim::FaultAction;
+  using kv::devicesim::RequestKind;
+  struct Case {
+    const char* name;
+    std::function<void(kv::devicesim::Transmitter&)> fault;
+  } cases[] = {
+      {"refused", [](auto& t) { t.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::Refuse}); }},
+      {"failed", [](auto& t) { t.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::ErrorCode, "1"}); }},
+      {"never answered", [](auto& t) { t.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::NoAnswer}); }},
+      // The physical block's identity number of another device.
+      {"another device", [](auto& t) { t.GetMemory().Poke(kv::devicesim::BlockType::Physical, 1, 10, {0x00, 0x27}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobRig rig;
+    rig.Bind();
+    c.fault(*rig.transmitter);
+    const uint32_t start = rig.loop.GetTickCount();
+    rig.handler->StartJob("R1", 5);
+    rig.RunJobs();
+    const auto finished = rig.Entries("OnInvokedFunctionFinished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0]->arguments, (std::vector<std::string>{"R1", "False"}));
+    // The device time-out and one time-out scan bound even the connect that is never answered.
+    EXPECT_LE(rig.loop.GetTickCount() - start, 5000u + 2000u + 2000u);
+  }
 }
 
 TEST(PrepareToReleaseCommunication, WithoutADeviceItStillLocksAndNotifies) {
