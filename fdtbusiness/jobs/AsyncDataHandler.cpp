@@ -277,10 +277,16 @@ void CAsnycDataHandler::ProcessNextJob() {
       DoStartJob(*job);
       // A start that left its job waiting is run again by the next event.
       if (job->JobStatus != jobQueued && JobExists(job->InvokeID)) Signal();
-    } else if (!DoTriggerJob(*job)) {
-      ending = true;
-      DoEndJob(*job);
-      if (!jobs_.Empty()) Signal();
+    } else {
+      const int32_t before = job->JobStatus;
+      if (!DoTriggerJob(*job)) {
+        ending = true;
+        DoEndJob(*job);
+        if (!jobs_.Empty()) Signal();
+      } else if (job->JobStatus != before && JobExists(job->InvokeID)) {
+        // A trigger that moved its job on has its next step ready: it runs now, not at the timer.
+        Signal();
+      }
     }
   } catch (const std::exception& e) {
     Trace("job " + job->InvokeID + " failed: " + e.what());

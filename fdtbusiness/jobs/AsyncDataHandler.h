@@ -7,9 +7,10 @@
 // IDDGUI::CommunicationSignal, the model asks QueryDisconnect, and the offline display of the
 // channel set-up variables is watched.
 //
-// Timing: a start step that leaves its job running, an end step while jobs remain, a transaction
-// end, and a shown online state or connection change while jobs wait all signal the pump; the
-// 1000 ms timer is the fallback.
+// Timing: a start step that leaves its job running, a trigger step that moves its job on (another
+// status, a control closed), an end step while jobs remain, a transaction end, and a shown online
+// state or connection change while jobs wait all signal the pump; the 1000 ms timer is the
+// fallback (and the clock of the waits for the frame and the model).
 
 #include <cstdint>
 #include <map>

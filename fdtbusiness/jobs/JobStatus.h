@@ -49,6 +49,9 @@ public:
   // The tick at which the release job began to wait for the frame or the model (0: not waiting).
   uint32_t WaitSince = 0;
   bool Waiting = false;
+  // The release asked the frame to save: it goes on once the loop has run what the frame posted
+  // from that call.
+  bool FrameSavePending = false;
   // A reconnect that ends the current connection before it connects again.
   bool EndConnectionFirst = false;
 

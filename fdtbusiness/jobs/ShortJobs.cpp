@@ -64,6 +64,7 @@ void CAsnycDataHandler::DoStartRelease(CJobStatusClass& job) { job.JobStatus = j
 bool CAsnycDataHandler::DoTriggerRelease(CJobStatusClass& job) {
   if (!context_) job.JobStatus = jobFailed;
   if (job.JobStatus == jobFailed) return false;
+  if (job.FrameSavePending) return true;
   if (std::optional<std::string> control = FirstOpenControl(businessObject_.Get())) {
     if (ComPtr<IFdtActiveX> activeX = QueryAs<IFdtActiveX>(dtmEvents_.Get())) {
       VARIANT_BOOL closed = VARIANT_FALSE;
@@ -73,6 +74,8 @@ bool CAsnycDataHandler::DoTriggerRelease(CJobStatusClass& job) {
       if (closed != VARIANT_FALSE || WaitExpired(job, "the frame to close a control")) {
         if (controls) (void)controls->Remove(Variant(*control));
         job.Waiting = false;
+        // The next control (or the release itself) is ready now; a refused close waits for the timer.
+        Signal();
       }
       return true;
     }
@@ -88,6 +91,16 @@ bool CAsnycDataHandler::DoTriggerRelease(CJobStatusClass& job) {
       if (ComPtr<IFdtContainer> container = QueryAs<IFdtContainer>(dtmEvents_.Get())) {
         VARIANT_BOOL saved = VARIANT_FALSE;
         Check(container->SaveRequest(systemTag_, &saved));
+        // A frame saves in a call of its own after SaveRequest has returned: the release waits
+        // until the loop has run what the frame posted so far, then goes on at once.
+        if (JobPtr record = jobs_.Find(job.InvokeID)) {
+          record->FrameSavePending = true;
+          ComPtr<CAsnycDataHandler> self(this);
+          loop_->Post([self, record] {
+            record->FrameSavePending = false;
+            self->Signal();
+          });
+        }
       }
     }
     job.JobStatus = jobRunning;

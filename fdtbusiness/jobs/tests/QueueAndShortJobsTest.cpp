@@ -202,6 +202,38 @@ TEST(ReleaseJob, AsksTheFrameToSaveModifiedDataOnlyOutsideDestroyed) {
   }
 }
 
+// Each step of a release and of a prepare to release communication follows the one before at once:
+// no step waits for the pump's timer (1000 ms).
+TEST(ReleaseJob, StepsFollowEachOtherWithoutWaitingForTheTimer) {
+  struct Case {
+    int32_t kind;
+    bool modified;
+    const char* finished;
+  } cases[] = {{2, true, "OnPreparedToRelease"}, {2, false, "OnPreparedToRelease"},
+               {6, false, "OnPreparedToReleaseCommunication"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + (c.modified ? " modified" : ""));
+    JobRig rig;
+    rig.Bind();
+    ASSERT_EQ(rig.model.model->put_Modified(c.modified), S_OK);
+    // The frame saves in the call it posts from SaveRequest, before the DTM has prepared its release.
+    int saves = 0;
+    rig.frame->SetSaveHandler([&](const std::string&) {
+      EXPECT_EQ(rig.Calls(c.finished).size(), 0u) << "saved after the release";
+      ++saves;
+    });
+    // Further events of the handler already queued (a repeated start signals again) do not make the
+    // release overtake the frame's save.
+    for (int i = 0; i < 3; ++i) rig.handler->StartJob("JOB", c.kind);
+    rig.loop.AdvanceTime(50);
+    EXPECT_EQ(rig.handler->JobCount(), 0u);
+    EXPECT_EQ(rig.Calls(c.finished).size(), 1u);
+    EXPECT_EQ(rig.Calls("SaveRequest").size(), c.modified ? 1u : 0u);
+    EXPECT_EQ(saves, c.modified ? 1 : 0);
+    rig.frame->SetSaveHandler(nullptr);
+  }
+}
+
 TEST(ReleaseJob, AModelRefusingTheDisconnectIsWaitedForOnlyUpToTheTimeout) {
   JobRig rig;  // Timeout 5000 ms
   rig.Bind();
