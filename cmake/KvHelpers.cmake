@@ -28,6 +28,7 @@ function(kv_add_test_dir dir)
   set_tests_properties(${_name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output;XDG_STATE_HOME=${PROJECT_BINARY_DIR}/test-state"
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}")
+  kv_test_properties(${_name} unit)
 endfunction()
 
 # kv_add_subdirectories(): adds every direct sub-folder of the current source folder that has a CMakeLists.txt.

@@ -219,6 +219,11 @@ public:
     *hub = m_Hub.get();
     return S_OK;
   }
+  HRESULT GetPackageInformation(IPackageInformation** information) override {
+    if (!information) return E_POINTER;
+    *information = m_Hub ? m_Hub->GetInformation() : nullptr;
+    return S_OK;
+  }
 
 private:
   ~CContext() override = default;

@@ -77,12 +77,15 @@ protected:
 };
 
 class IEngineContext;
+class IPackageInformation;
 
 // The engine hub for clients in the same process that call the model's classes directly.
 struct IDDContextPointer : IUnknown {
   KV_INTERFACE_ID("{D51214C7-D6FD-418B-BABB-75E78BCE03F3}");
   // The hub, null before Init (no reference is counted: it lives as long as the context).
   virtual HRESULT GetContextPtr(IEngineContext** hub) = 0;
+  // The device package's information object that Init bound, null before (owned by the hub).
+  virtual HRESULT GetPackageInformation(IPackageInformation** information) = 0;
 
 protected:
   ~IDDContextPointer() = default;

@@ -232,6 +232,8 @@ CEnumDisplayCtrl::~CEnumDisplayCtrl() {
   kv::gui::DisposeWidget(widget_);
 }
 
+QLabel* CEnumDisplayCtrl::LabelWindow() const { return label_; }
+
 QComboBox* CEnumDisplayCtrl::ComboBox() const { return combo_; }
 
 std::vector<QAbstractButton*> CEnumDisplayCtrl::Buttons() const {
@@ -275,7 +277,7 @@ HRESULT CEnumDisplayCtrl::SetVariableInfo(const std::string& varId, const std::s
 
     // Label, its link and tool tip, and the conditional labels.
     ApplyLabel(item_.labelText);
-    static_cast<CHyperLinkWnd*>(label_)->Enable(item_.helpApplication, item_.helpArgument, sdkManager);
+    label_->Enable(item_.helpApplication, item_.helpArgument, sdkManager);
     SetLabelToolTip(LabelTipText(item_, item_.toolTipText));
     ReadConditionalLabels(item_, varId, model);
 

@@ -19,6 +19,7 @@
 #include "guixml/IGuiXmlModel.h"
 #include "guixml/ReaderServices.h"
 #include "platform/com/ComCreate.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/gui/FrameCommandSink.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/WidgetDisposal.h"
@@ -292,11 +293,18 @@ HRESULT CDisplayDlgControl::Initialize(const std::string& moduleId, const std::s
   CallScope scope(releases_);
   HRESULT hr = S_FALSE;
   try {
-    for (;;) {
+    for (int32_t pass = 1;; ++pass) {
       hr = BuildPass(moduleId, menuId, displayId, model, sdkManager, ddProcessing, menuObject, commandSink, progress,
                      status);
       if (!rebuildPending_) break;
       rebuildPending_ = false;
+      // Each pass can provoke the next one (a notification that arrives while it builds); a
+      // display that never settles ends with a failure instead of rebuilding for ever.
+      if (pass == kMaxBuildPasses) {
+        kv::SetErrorInfo(kv::dtm::kDisplayDlgControlProgId, kNoSettledBuild);
+        hr = E_FAIL;
+        break;
+      }
     }
   } catch (const EndInitialize& end) {
     hr = end.hr;

@@ -97,6 +97,10 @@ class DisplayDlgWidget;
 class CDisplayDlgControl final : public kv::ComObject<CDisplayDlgControl, kv::dtm::IDisplayDlgControl, IBaseDisplayDlg,
                                                       ISTDGUIModuleNavigateCB, IWidgetControl> {
 public:
+  // Passes one Initialize makes at most while notifications during a pass ask for another.
+  static constexpr int32_t kMaxBuildPasses = 10;
+  static constexpr const char* kNoSettledBuild = "The display was still changing after the last build pass.";
+
   CDisplayDlgControl();
   ~CDisplayDlgControl() override;
 

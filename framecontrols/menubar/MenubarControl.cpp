@@ -182,7 +182,7 @@ CMenubarControl::CMenubarControl() : forwarder_(kv::MakeCom<Forwarder>(this)), w
 }
 
 CMenubarControl::~CMenubarControl() {
-  static_cast<Forwarder*>(forwarder_.Get())->control = nullptr;
+  forwarder_->control = nullptr;
   commands_.clear();
   popups_.clear();
   ReleaseModuleTarget();
