@@ -6,6 +6,7 @@
 #include "genericframe/dtmobjects/VariantTable.h"
 #include "platform/com/ComCreate.h"
 #include "platform/variant/Variant.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::gframe {
 namespace {
@@ -107,7 +108,9 @@ void CGuiPresentationModel::UpdateHelpPaths() {
     Check(Model().GetHelpFilePath(kHELPUI, &path, &anchor));
     uiHelpAnchor_ = anchor;
     uiHelpPath_ = ExpandHelpPath(kHELPUI, path);
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
 }
 
 std::string CGuiPresentationModel::ExpandHelpPath(int32_t helpType, const std::string& path) {
@@ -353,7 +356,9 @@ HRESULT CGuiPresentationModel::OnLanguageIDChange(const std::string& language, I
   UpdateHelpPaths();
   try {
     RelabelAll(language);
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
   return hr;
 }
 

@@ -5,6 +5,7 @@
 // run time's 91 ("object variable not set"). Ignore() runs a step whose errors the page ignores.
 
 #include <cstdint>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "paramcontrols/BRVTypes.h"
 #include "paramcontrols/PageControls.h"
 #include "platform/com/ComBase.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/EnumVariant.h"
 #include "platform/variant/Variant.h"
 
@@ -61,15 +63,10 @@ ComPtr<R> Get(const ComPtr<Obj>& object, HRESULT (Itf::*member)(P...), A&&... ar
   return Get<R>(object.Get(), member, std::forward<A>(args)...);
 }
 
-// Runs a step whose errors are ignored; true when it ran through.
+// Runs a step whose errors the page ignores (each is traced); true when it ran through.
 template <class Fn>
-bool Ignore(Fn&& fn) noexcept {
-  try {
-    fn();
-    return true;
-  } catch (...) {
-    return false;
-  }
+bool Ignore(Fn&& fn, std::source_location where = std::source_location::current()) noexcept {
+  return kv::RunIgnoringFailure(std::forward<Fn>(fn), where);
 }
 
 // The elements of a model list or set, in its enumeration order.
