@@ -6,6 +6,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/text/Utf16.h"
 #include "platform/variant/Variant.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtmain {
 
@@ -36,7 +37,9 @@ CFDT12BO::~CFDT12BO() {
   if (container) {
     try {
       container->Release();
-    } catch (...) {}
+    } catch (...) {
+      kv::IgnoreFailure();
+    }
   }
 }
 
@@ -91,8 +94,12 @@ bool CFDT12BO::EnsureBusinessObject() {
         if (container_) {
           VARIANT_BOOL accepted = environmentAccepted_;
           try {
-            (void)business_.Get<IDtm>()->Environment(systemTag_.value_or(std::string()), container_.Get(), &accepted);
-          } catch (...) {}
+            const HRESULT hr =
+                business_.Get<IDtm>()->Environment(systemTag_.value_or(std::string()), container_.Get(), &accepted);
+            if (FAILED(hr)) kv::IgnoreFailure("the business object's Environment failed: " + std::to_string(hr));
+          } catch (...) {
+            kv::IgnoreFailure();
+          }
           environmentAccepted_ = accepted;
         }
       } else {
@@ -116,7 +123,9 @@ bool CFDT12BO::TellFrame(const std::function<HRESULT(IDtmEvents*)>& send) {
   if (events) {
     try {
       (void)send(events.Get());
-    } catch (...) {}
+    } catch (...) {
+      kv::IgnoreFailure();
+    }
   }
   return true;
 }

@@ -10,6 +10,7 @@
 #include "platform/sdk/SdkLabel.h"
 #include "platform/sdk/SdkObserver.h"
 #include "platform/variant/Variant.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::gframe {
 namespace {
@@ -118,7 +119,9 @@ public:
     }
     try {
       (void)list_.LoadParameterInfo(id, kv::guixml::PAR_VARIABLE, model);
-    } catch (...) {}
+    } catch (...) {
+      kv::IgnoreFailure();
+    }
     return S_OK;
   }
   HRESULT SetNavCtrlPtr(IUnknown* navigation) override { return SetNavigation(navigation); }

@@ -22,6 +22,7 @@
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::logbook {
 namespace {
@@ -268,6 +269,7 @@ private:
     try {
       Engine().RunMethod(method);
     } catch (...) {
+      kv::IgnoreFailure();
     }
   }
 
@@ -319,6 +321,7 @@ private:
         SetCell(row, 4, engine.ReadText(MessageTextVariable(message)));
       }
     } catch (...) {
+      kv::IgnoreFailure();
     }
   }
 

@@ -14,6 +14,7 @@
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/fdt/FdtTypes.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness::Language {
 
@@ -190,6 +191,7 @@ std::string GetSupportedLanguagesXml(IDDInformation* information) {
     const auto declared = ReadDeclaredLanguages(information);
     if (declared && declared->parsed) return LanguagesElement(declared->ids);
   } catch (...) {
+    kv::IgnoreFailure();
   }
   return LanguagesElement({std::begin(kDefaultLanguages), std::end(kDefaultLanguages)});
 }

@@ -28,13 +28,6 @@ constexpr const char* kDisabledFunctionsVariable = "__BRV__DISABLEDFUNCTIONIDS";
 // nothing.
 enum class Tolerate { Definition, Variable, Nothing };
 
-ComPtr<IDDProcessingModel> ModelOf(IDDContext* context) {
-  ComPtr<IDDProcessingModel> model;
-  Check(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
-  if (!model) throw AutomationError(E_POINTER, kBusinessObjectSource, "The context has no processing model.");
-  return model;
-}
-
 // The definition of a variable in the status of a data set; null when the model lacks it.
 ComPtr<ICDDDefinition> DefinitionOf(IDDContext* context, i_enumDDAccessType access, const std::string& name,
                                     bool tolerant) {

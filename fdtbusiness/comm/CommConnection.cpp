@@ -34,12 +34,6 @@ ComPtr<IDDStatus> StatusOf(IDDContext* context, int32_t access) {
   return status;
 }
 
-ComPtr<IDDProcessingModel> ModelOf(IDDContext* context) {
-  ComPtr<IDDProcessingModel> model;
-  Check(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
-  return model;
-}
-
 ComPtr<IDDGUI> GuiOf(IDDContext* context) {
   ComPtr<IDDGUI> gui;
   if (context) (void)context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf());

@@ -20,6 +20,7 @@
 #include "frame/KvFrameOptions.h"
 #include "frame/window/FrameWindow.h"
 #include "platform/qtloop/QtLoop.h"
+#include "platform/text/WholeFile.h"
 
 namespace {
 
@@ -35,11 +36,9 @@ int ExitCode(const StepResult& r) {
 }
 
 bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
+  std::optional<std::string> bytes = kv::ReadWholeFile(path);
+  if (!bytes) return false;
+  text = std::move(*bytes);
   return true;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/sdk/SdkManager.h"
 #include "platform/sdk/SdkObserver.h"
 #include "platform/variant/Variant.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fparts {
 
@@ -86,7 +87,9 @@ template <class Body>
 HRESULT Swallowing(Body body) {
   try {
     body();
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
   return S_OK;
 }
 
