@@ -398,6 +398,9 @@ void CProcessingModel::DeSerializePersistentData(std::istream& stream) {
   IDataSet& offline = DataSetOf(DD_ACCESS_OFFLINE);
   online.ReadStream(stream);
   offline.ReadStream(stream);
+  // The offline records run to the end; bytes left over mean a data set skipped its stream (a
+  // version this engine does not know), and so the state is not what was saved.
+  if (StreamBytesLeft(stream) > 0) ThrowSerializeError("persistent data: a data set was not read");
 
   // Items held equal in both data sets take the offline state.
   std::unique_ptr<CDDDefinitionSet> variables(offline.DefinitionSet(i_ddoKVariableDef));

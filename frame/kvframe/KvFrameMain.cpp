@@ -50,9 +50,10 @@ StepResult Run(FrameProject& project, const KvFrameOptions& o, std::string& docu
     std::string error;
     const bool exists = std::filesystem::exists(o.projectFile);
     if (exists && !ProjectFile::Load(o.projectFile, file, error)) return {Outcome::Failed, error, {}};
-    project.SetSaveTarget(o.projectFile, o.persist);
     StepResult r = exists ? project.Open(file) : project.CreateNew();
+    // A DTM that did not open never saves over the file it came from.
     if (!r) return r;
+    project.SetSaveTarget(o.projectFile, o.persist);
     for (const std::string& step : o.steps) {
       if (step == "upload") {
         r = project.Upload();

@@ -632,4 +632,19 @@ TEST_F(ProcessingModelTest, PersistentDataRestoresBothDataSetsAndAlignsCategoryO
   EXPECT_EQ(value(hub.online, plain), 8);
 }
 
+// A data set skips a stream of a version it does not know; the persistent data as a whole is then
+// refused, so that a saved state is never taken as loaded when it was not.
+TEST_F(ProcessingModelTest, PersistentDataADataSetSkipsIsRefused) {
+  Build();
+  std::stringstream written;
+  model->SerializePersistentData(written);
+  std::string bytes = written.str();
+  ASSERT_GT(bytes.size(), 16u);
+  bytes[12] = 99;  // the offline data set's version, after the online version and availabilities
+  std::stringstream damaged(bytes);
+  EXPECT_THROW(model->DeSerializePersistentData(damaged), ECommonException);
+  std::stringstream good(written.str());
+  EXPECT_NO_THROW(model->DeSerializePersistentData(good));
+}
+
 }  // namespace
