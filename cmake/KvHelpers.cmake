@@ -20,10 +20,15 @@ function(kv_add_test_dir dir)
   string(REPLACE "/" "_" _name "${_rel}")
   add_executable(${_name} ${_srcs})
   target_link_libraries(${_name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  # The test sees its own folder and what it links (cmake/KvLayers.cmake).
+  kv_borrow_headers(${_name} ${dir})
+  kv_test_support(${_name})
+  set_property(TARGET ${_name} PROPERTY KV_TEST_FOLDER ${dir})
   add_test(NAME ${_name} COMMAND ${_name})
   set_tests_properties(${_name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output;XDG_STATE_HOME=${PROJECT_BINARY_DIR}/test-state"
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}")
+  kv_test_properties(${_name} unit)
 endfunction()
 
 # kv_add_subdirectories(): adds every direct sub-folder of the current source folder that has a CMakeLists.txt.
@@ -54,5 +59,6 @@ function(kv_hide_package_symbols)
   foreach(_target IN LISTS ARGN)
     target_compile_options(${_target} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden
                            $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+    set_property(TARGET ${_target} PROPERTY KV_HIDDEN_SYMBOLS ON)
   endforeach()
 endfunction()

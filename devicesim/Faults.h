@@ -20,6 +20,7 @@ enum class FaultAction {
   UnprefixedCommunicationError,  // <CommunicationError communicationError="<text>"/>
   EmptyAnswer,                   // the answer document is empty
   MalformedAnswer,               // the answer is not well-formed XML
+  StrayCharacter,                // a read answer's byteArray holds a "?" among its hex digits
   OtherBusAddress,               // a connect answer names bus address `number`
   Reference,                     // a connect answer opens the connection under reference `text`
   // Delivery: the channel does so.

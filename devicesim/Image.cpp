@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "devicesim/Hex.h"
+#include "platform/text/WholeFile.h"
 
 namespace kv::devicesim {
 
@@ -263,14 +264,12 @@ bool Image::Parse(std::string_view text, std::string_view origin, Image& out, st
 }
 
 bool Image::Load(const std::string& path, Image& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> text = kv::ReadWholeFile(path);
+  if (!text) {
     error = path + ": cannot be read";
     return false;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return Parse(buffer.str(), path, out, error);
+  return Parse(*text, path, out, error);
 }
 
 std::string Image::ToText() const {

@@ -109,7 +109,7 @@ void SimChannel::Schedule(Delivery delivery) {
     pending_[number] = 0;
     loop_.Post(fire);
   } else {
-    pending_[number] = loop_.StartTimer(delay, fire);
+    pending_[number] = loop_.StartSingleShot(delay, fire);
   }
 }
 

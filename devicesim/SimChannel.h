@@ -17,8 +17,8 @@
 namespace kv::devicesim {
 
 struct ChannelOptions {
-  // Milliseconds from the link being free to the answer. Below the loop's minimum timer
-  // interval (10 ms) an answer comes at that interval; 0 posts it.
+  // Milliseconds from the link being free to the answer (a single shot of the loop, so also
+  // below the periodic timers' 10 ms minimum); 0 posts it.
   uint32_t latency = 20;
   // Answers inside the request call instead of later.
   bool inCall = false;
@@ -73,7 +73,7 @@ private:
   ChannelOptions options_;
   ComPtr<IFdtCommunicationEvents> callback_;
   std::shared_ptr<Alive> alive_;
-  std::map<uint64_t, TimerId> pending_;  // delivery number -> its timer (0: posted)
+  std::map<uint64_t, TimerId> pending_;  // delivery number -> its single shot (0: posted)
   uint64_t nextDelivery_ = 1;
   bool linkBusy_ = false;
   uint32_t linkFreeTick_ = 0;

@@ -1,5 +1,6 @@
 #include "devicesim/Transmitter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -292,8 +293,11 @@ std::string Transmitter::Answer(const Request& r, const std::vector<Fault>& faul
       const ReadResult result = memory_.Read(r.slot, r.index);
       if (result.errorCode != 0)
         return AnswerDocument("<ReadResponse errorCode=\"" + CodeText(result.errorCode) + "\"/>");
-      return AnswerDocument("<ReadResponse><fdt:CommunicationData byteArray=\"" + ToHex(result.bytes) +
-                            "\"/></ReadResponse>");
+      std::string hex = ToHex(result.bytes);
+      const bool stray = std::any_of(faults.begin(), faults.end(),
+                                     [](const Fault& f) { return f.action == FaultAction::StrayCharacter; });
+      if (stray) hex.insert(hex.size() / 2, "?");
+      return AnswerDocument("<ReadResponse><fdt:CommunicationData byteArray=\"" + hex + "\"/></ReadResponse>");
     }
     case RequestKind::Write: {
       const std::vector<uint8_t> none;

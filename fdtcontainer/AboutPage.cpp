@@ -13,7 +13,6 @@
 
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/context/ResourceProvider.h"
-#include "ddmodel/items/CDDMethod.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/variant/Variant.h"
 #include "fdtbusiness/shared/Utilities.h"

@@ -10,7 +10,6 @@
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
-#include "ddmodel/items/CDDMethod.h"
 #include "fdtcontainer/CompareGrid.h"
 #include "fdtcontainer/CompareWidget.h"
 #include "fdtcontainer/ContainerRules.h"
@@ -109,7 +108,10 @@ QIcon ButtonIcon(bool compare) {
   return QIcon(p);
 }
 
-class GridEvents final : public kv::ComObject<GridEvents, _ctrlGridEvents> {
+}  // namespace
+
+// The grid's events, forwarded to the page until it goes.
+class ComparePage::GridEvents final : public kv::ComObject<GridEvents, _ctrlGridEvents> {
 public:
   explicit GridEvents(ComparePage* page) : page_(page) {}
   void Forget() { page_ = nullptr; }
@@ -125,10 +127,6 @@ private:
   }
   ComparePage* page_;
 };
-
-_ctrlGrid* GridOf(IUnknown* grid) { return static_cast<_ctrlGrid*>(kv::QueryAs<_ctrlGrid>(grid).Get()); }
-
-}  // namespace
 
 ComparePage::ComparePage() {
   auto* root = new CompareWidget("ctrlCompare");
@@ -152,22 +150,20 @@ ComparePage::ComparePage() {
   QObject::connect(btSelfCompare_, &QToolButton::clicked, root, [this] { CompareWithDevice(); });
   QObject::connect(btSave_, &QToolButton::clicked, root, [this] { Download(); });
   // The grid sits in its area from the start.
-  kv::ComPtr<CompareGrid> grid = kv::MakeCom<CompareGrid>();
-  grid_ = kv::ComPtr<IUnknown>(static_cast<_ctrlGrid*>(grid.Get()));
+  grid_ = kv::MakeCom<CompareGrid>();
   QWidget* gridWidget = nullptr;
-  if (SUCCEEDED(grid->GetWidget(&gridWidget))) {
+  if (SUCCEEDED(grid_->GetWidget(&gridWidget))) {
     gridWidget->setParent(picGrid_);
     gridWidget->show();
   }
-  auto events = kv::MakeCom<GridEvents>(this);
-  gridEvents_ = kv::ComPtr<IUnknown>(static_cast<_ctrlGridEvents*>(events.Get()));
-  (void)grid->SetEventSink(events.Get());
+  gridEvents_ = kv::MakeCom<GridEvents>(this);
+  (void)grid_->SetEventSink(gridEvents_.Get());
   Relayout();
 }
 
 ComparePage::~ComparePage() {
-  if (auto* events = static_cast<GridEvents*>(static_cast<_ctrlGridEvents*>(gridEvents_.Get()))) events->Forget();
-  if (_ctrlGrid* grid = GridOf(grid_.Get())) (void)grid->SetEventSink(nullptr);
+  if (gridEvents_) gridEvents_->Forget();
+  if (grid_) (void)grid_->SetEventSink(nullptr);
   old_.clear();
   grid_ = nullptr;
   gridEvents_ = nullptr;
@@ -175,14 +171,13 @@ ComparePage::~ComparePage() {
   context_ = nullptr;
   dtm_ = nullptr;
   diagnosis_ = nullptr;
-  if (root_) static_cast<CompareWidget*>(root_.data())->Forget();
+  if (root_) root_->Forget();
   kv::gui::DisposeWidget(root_.data());
 }
 
-CompareGrid* ComparePage::Grid() const {
-  auto self = kv::QueryAs<ICompareSelf>(grid_.Get());
-  return self ? self->GridSelf() : nullptr;
-}
+QWidget* ComparePage::Root() const { return root_.data(); }
+
+CompareGrid* ComparePage::Grid() const { return grid_.Get(); }
 
 HRESULT ComparePage::GetWidget(QWidget** widget) {
   if (!widget) return E_POINTER;
@@ -216,7 +211,7 @@ HRESULT ComparePage::Init(const std::string& invokeId, const std::string&, IUnkn
   context_ = nullptr;
   if (auto provider = kv::QueryAs<IContextProvider>(dtm))
     if (FAILED(provider->get_ContextObject(context_.ReleaseAndGetAddressOf()))) context_ = nullptr;
-  _ctrlGrid* grid = GridOf(grid_.Get());
+  _ctrlGrid* grid = grid_.Get();
   (void)grid->put_FormatString("Parameter\tOwn value\tCompared device value");
   if (diagnosis_) {
     *result = InitTwoDtms() ? VARIANT_TRUE : VARIANT_FALSE;
@@ -243,7 +238,7 @@ bool ComparePage::InitTwoDtms() {
     ReportError("Comparison is not initiated, aborting...");
     return false;
   }
-  _ctrlGrid* grid = GridOf(grid_.Get());
+  _ctrlGrid* grid = grid_.Get();
   names_.clear();
   old_.clear();
   const HRESULT hr = kv::brv::Guard([&] {
@@ -266,7 +261,7 @@ bool ComparePage::InitTwoDtms() {
 }
 
 void ComparePage::CompareWithDevice() {
-  _ctrlGrid* grid = GridOf(grid_.Get());
+  _ctrlGrid* grid = grid_.Get();
   (void)grid->Clear();
   names_.clear();
   old_.clear();
@@ -325,7 +320,7 @@ void ComparePage::CompareWithDevice() {
 }
 
 void ComparePage::CopyRow(int32_t row, bool firstToSecond) {
-  _ctrlGrid* grid = GridOf(grid_.Get());
+  _ctrlGrid* grid = grid_.Get();
   bool equal = false;
   if (FAILED(grid->get_Equal(row, &equal)) || equal) return;
   if (diagnosis_) {
@@ -379,7 +374,7 @@ void ComparePage::CopyBetweenDtms(int32_t row, bool firstToSecond) {
     if (!value || !current) return;
     if (Val<bool>(current, &ICDDVariable::get_Handling, i_ddvhTWrite))
       WriteOffline(to.Get(), target.Get(), ValueOf(value.Get()).Get());
-    Check(GridOf(grid_.Get())->Syncronize(row, firstToSecond));
+    Check(grid_->Syncronize(row, firstToSecond));
   });
 }
 
@@ -389,7 +384,7 @@ void ComparePage::Download() {
   VARIANT_BOOL accepted = VARIANT_FALSE;
   // The changed marks go only when the DTM takes the request.
   if (SUCCEEDED(online->DownloadRequest("WriteChanges", "FDT", &accepted)) && accepted != VARIANT_FALSE)
-    (void)GridOf(grid_.Get())->RemoveChangedFlag();
+    (void)grid_->RemoveChangedFlag();
 }
 
 HRESULT ComparePage::PrepareToRelease(VARIANT_BOOL* result) {

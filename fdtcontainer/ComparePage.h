@@ -31,6 +31,7 @@ namespace kv::fdtcontainer {
 
 class CompareGrid;
 class ComparePage;
+class CompareWidget;
 
 struct IComparePageSelf : IUnknown {
   KV_INTERFACE_ID("{6E0C51A2-1F3B-4C7D-9A20-3B5D7E0A4C24}");
@@ -62,7 +63,7 @@ public:
   void Relayout();
 
   // ---- read by the library's tests
-  QWidget* Root() const { return root_.data(); }
+  QWidget* Root() const;
   CompareGrid* Grid() const;
   QToolButton* Button(bool compare) const { return compare ? btSelfCompare_ : btSave_; }
   bool CompareMode() const { return compareMode_; }
@@ -71,17 +72,19 @@ public:
   static constexpr int32_t kWidthTwips = 5850, kHeightTwips = 3375;
 
 private:
+  class GridEvents;
+
   bool InitTwoDtms();
   void CopyBetweenDtms(int32_t row, bool firstToSecond);
   void ReportError(const std::string& message);
 
-  QPointer<QWidget> root_;
+  QPointer<CompareWidget> root_;
   QWidget* picButtons_ = nullptr;
   QWidget* picGrid_ = nullptr;
   QToolButton* btSelfCompare_ = nullptr;
   QToolButton* btSave_ = nullptr;
-  kv::ComPtr<IUnknown> grid_;
-  kv::ComPtr<IUnknown> gridEvents_;
+  kv::ComPtr<CompareGrid> grid_;
+  kv::ComPtr<GridEvents> gridEvents_;
   std::string invokeId_;
   kv::ComPtr<IUnknown> dtm_;
   kv::ComPtr<IDDContext> context_;

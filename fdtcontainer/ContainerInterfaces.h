@@ -20,20 +20,8 @@ struct ICDDMenu;
 
 // ---- the container's own faces ---------------------------------------------------------------------
 
-// Bottom bar styles of IGuiContainer.
+// Bottom bar styles of IGuiContainer (ddmodel/context/ContextInterfaces.h).
 enum i_enumBottomBarStyle : int32_t { i_bbsNone = 0, i_bbsSmall = 1, i_bbsBig = 2 };
-
-struct IGuiContainer : IUnknown {
-  KV_INTERFACE_ID("{6E0C51A2-1F3B-4C7D-9A20-3B5D7E0A4C14}");
-  virtual HRESULT RemoveAllMenus() = 0;
-  virtual HRESULT put_ExternalHelpFile(const std::string& path) = 0;
-  // Reading lays the control out again.
-  virtual HRESULT get_BottomBarStyle(int32_t* style) = 0;
-  virtual HRESULT put_BottomBarStyle(int32_t style) = 0;
-
-protected:
-  ~IGuiContainer() = default;
-};
 
 // The container control's other members: size in twips (15 per pixel), printing.
 struct IGUIContainerControl : IUnknown {

@@ -7,16 +7,10 @@
 #include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "platform/com/ComBase.h"
+#include "platform/text/Trim.h"
 
 namespace kv::fdtcontainer {
 namespace {
-
-std::string Trim(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  return std::string(text.substr(b, e - b));
-}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -56,16 +50,16 @@ std::string SplitOff(std::string& text, std::string_view separator, std::string*
     text.erase(0, at + separator.size());
     if (found) *found = std::string(separator);
   }
-  return trim ? Trim(result) : result;
+  return trim ? kv::Trim(result, kv::kBlankOrTab) : result;
 }
 
 std::string GetBracketText(std::string_view entry, std::string_view defaultText) {
   const std::size_t open = entry.find('[');
-  if (open == std::string_view::npos) return Trim(defaultText);
-  std::string rest = Trim(entry.substr(open + 1));
+  if (open == std::string_view::npos) return kv::Trim(defaultText, kv::kBlankOrTab);
+  std::string rest = kv::Trim(entry.substr(open + 1), kv::kBlankOrTab);
   const std::size_t close = rest.find(']');
   if (close != std::string::npos) rest.erase(close);
-  return Trim(rest);
+  return kv::Trim(rest, kv::kBlankOrTab);
 }
 
 std::string BuildPageKey(std::string_view menuName, std::string_view progId) {
@@ -295,7 +289,7 @@ IndicatorPictures IndicatorStep(IndicatorState& s, int32_t signal, int32_t style
 std::optional<int32_t> ChannelOfSetupName(const std::string& name) {
   constexpr std::string_view kPrefix = "_BRVGSD_ChannelSetup";
   if (name.size() != kPrefix.size() + 2 || name.compare(0, kPrefix.size(), kPrefix) != 0) return std::nullopt;
-  const std::string digits = Trim(std::string_view(name).substr(kPrefix.size()));
+  const std::string digits = kv::Trim(std::string_view(name).substr(kPrefix.size()), kv::kBlankOrTab);
   if (digits.empty()) return -1;
   for (char c : digits)
     if (c < '0' || c > '9') return -1;

@@ -2,6 +2,7 @@
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "fdtbusiness/shared/StdResources.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtcontainer {
 namespace {
@@ -20,6 +21,7 @@ std::string FilterLanguageText(const std::string& text) {
     if (SUCCEEDED(kv::fdtbusiness::modStdResources::Provider()->FilterLanguageText(text, Language(), &result)))
       return result;
   } catch (...) {
+    kv::IgnoreFailure();
   }
   return text;
 }

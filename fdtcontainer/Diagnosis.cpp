@@ -1,11 +1,10 @@
 // clsDiagnosis of the container library: whether two DTMs' offline data sets hold equal
 // parameters (the variables of their upload menus but "tag" and "device_status").
 #include "ddmodel/automation/ICDDInterfaces.h"
-#include "ddmodel/items/CDDMethod.h"
 #include "ddmodel/automation/TypesFactory.h"
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
-#include "fdtbusiness/fdtxml/CompareSides.h"
+#include "fdtbusiness/shared/CompareSides.h"
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "fdtcontainer/ContainerServer.h"
 #include "platform/variant/Variant.h"

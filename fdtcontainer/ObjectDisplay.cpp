@@ -8,7 +8,6 @@
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/automation/TypesFactory.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
-#include "ddmodel/items/CDDMethod.h"
 #include "fdtcontainer/ContainerTexts.h"
 #include "fdtcontainer/GUIContainer.h"
 #include "platform/gui/ControlHost.h"

@@ -5,7 +5,6 @@
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
-#include "ddmodel/items/CDDMethod.h"
 #include "fdtcontainer/ContainerTexts.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtcontainer/ContainerRules.h"

@@ -11,6 +11,7 @@
 
 #include "fdtmain/FdtMainInterfaces.h"
 #include "platform/fdt/FdtInterfaces.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtmain {
 
@@ -42,7 +43,9 @@ public:
       if (!p) continue;
       try {
         p->Release();
-      } catch (...) {}
+      } catch (...) {
+        kv::IgnoreFailure();
+      }
     }
   }
 

@@ -6,6 +6,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/text/Utf16.h"
 #include "platform/variant/Variant.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtmain {
 
@@ -36,7 +37,9 @@ CFDT12BO::~CFDT12BO() {
   if (container) {
     try {
       container->Release();
-    } catch (...) {}
+    } catch (...) {
+      kv::IgnoreFailure();
+    }
   }
 }
 
@@ -51,7 +54,14 @@ HRESULT CFDT12BO::OnQueryInterface(REFIID iid, void** ppv) {
     AddRef();
     return S_OK;
   }
-  if (!EnsureBusinessObject()) return S_FALSE;  // the own table alone
+  if (iid == IPersist::kIid) {
+    *ppv = static_cast<IPersist*>(static_cast<IPersistPropertyBag*>(this));
+    AddRef();
+    return S_OK;
+  }
+  const bool held = EnsureBusinessObject();
+  // The own table answers alone while no business object is held, and always for its own ids.
+  if (!held || MainObjectInterfaces::Contains(iid)) return S_FALSE;
   ComPtr<IUnknown> fromBusiness;
   HRESULT hr = E_NOINTERFACE;
   try {
@@ -59,9 +69,7 @@ HRESULT CFDT12BO::OnQueryInterface(REFIID iid, void** ppv) {
   } catch (...) {
     hr = E_NOINTERFACE;
   }
-  if (FAILED(hr) || !fromBusiness) return E_NOINTERFACE;
-  if (MainObjectInterfaces::Contains(iid)) return S_FALSE;  // the own interface wins
-  if (iid == IPersistStream::kIid) return E_NOINTERFACE;
+  if (FAILED(hr) || !fromBusiness || iid == IPersistStream::kIid) return E_NOINTERFACE;
   *ppv = fromBusiness.Detach();
   return S_OK;
 }
@@ -86,8 +94,12 @@ bool CFDT12BO::EnsureBusinessObject() {
         if (container_) {
           VARIANT_BOOL accepted = environmentAccepted_;
           try {
-            (void)business_.Get<IDtm>()->Environment(systemTag_.value_or(std::string()), container_.Get(), &accepted);
-          } catch (...) {}
+            const HRESULT hr =
+                business_.Get<IDtm>()->Environment(systemTag_.value_or(std::string()), container_.Get(), &accepted);
+            if (FAILED(hr)) kv::IgnoreFailure("the business object's Environment failed: " + std::to_string(hr));
+          } catch (...) {
+            kv::IgnoreFailure();
+          }
           environmentAccepted_ = accepted;
         }
       } else {
@@ -111,19 +123,31 @@ bool CFDT12BO::TellFrame(const std::function<HRESULT(IDtmEvents*)>& send) {
   if (events) {
     try {
       (void)send(events.Get());
-    } catch (...) {}
+    } catch (...) {
+      kv::IgnoreFailure();
+    }
   }
   return true;
 }
 
-void CFDT12BO::RestoreFailed() {
-  TellFrame([&](IDtmEvents* events) {
+void CFDT12BO::TellRestoreFailure() {
+  const auto tell = [&](IDtmEvents* events) {
     return events->OnErrorMessage(systemTag_.value_or(std::string()), kRestoreFailedMessage);
-  });
+  };
+  restoreFailureUntold_ = !TellFrame(tell);
+}
+
+void CFDT12BO::RestoreFailed() {
+  TellRestoreFailure();
   subDeviceType_ = std::string();
   fdtClassName_ = std::string();
   noBusinessObjectResult_ = S_OK;
   business_.Release();
+}
+
+HRESULT CFDT12BO::RefuseLoad(REFIID iid, HRESULT hr) {
+  TellRestoreFailure();
+  return ReportError(hr, kVersionIndependentProgId, kRestoreFailedMessage, iid);
 }
 
 // ---------------------------------------------------------------- IDtm::Environment
@@ -133,6 +157,12 @@ HRESULT CFDT12BO::Environment(const std::string& systemTag, IFdtContainer* conta
   *result = VARIANT_FALSE;
   systemTag_ = systemTag;
   container_ = container;
+  if (restoreFailureUntold_) {
+    // The load came before the container: the frame hears of its failure now, and this DTM has
+    // nothing to run.
+    TellRestoreFailure();
+    return S_OK;
+  }
   if (!EnsureBusinessObject()) {
     *result = VARIANT_TRUE;
     return S_OK;
@@ -201,35 +231,44 @@ HRESULT CFDT12BO::get_InternalDtmData(std::string* value) {
   if (!util) return S_OK;
   Variant buffer;
   try {
-    (void)util->GetPersistentData(&buffer);
+    // A business object that fails to give its data fails the save: an empty text in its place
+    // would be a saved DTM that can never load.
+    if (const HRESULT hr = util->GetPersistentData(&buffer); FAILED(hr)) return hr;
   } catch (...) {
-    return S_OK;
+    return E_FAIL;
   }
   if (buffer.Type() != (VT_ARRAY | VT_UI1)) return S_OK;
-  std::vector<uint8_t> data;
-  data.reserve(buffer.Array().Count());
-  for (const Variant& element : buffer.Array().Elements()) data.push_back(element.UI1());
-  *value = Utf8FromUtf16(EncodeDtmData(data), Surrogates::Keep);
+  const auto bytes = buffer.Array().Bytes();
+  *value = Utf8FromUtf16(EncodeDtmData(bytes), Surrogates::Keep);
   return S_OK;
 }
 
-HRESULT CFDT12BO::put_InternalDtmData(const std::string& value) {
-  bool restored = false;
-  if (EnsureBusinessObject()) {
-    if (IInternalFDT12Util* util = business_.Get<IInternalFDT12Util>()) {
-      if (const auto data = DecodeDtmData(Utf16FromUtf8(value, Surrogates::Keep))) {
-        try {
-          SafeArray bytes(VT_UI1, static_cast<uint32_t>(data->size()), 0);
-          for (std::size_t i = 0; i < data->size(); ++i)
-            (void)bytes.PutElement(static_cast<int32_t>(i), Variant((*data)[i]));
-          restored = util->SetPersistentData(Variant(std::move(bytes))) == S_OK;
-        } catch (...) {
-          restored = false;
-        }
-      }
-    }
+std::optional<std::vector<uint8_t>> PrivateDataOf(const std::string& dtmDataText) {
+  // Every unit travels as its code point; a sequence that does not come back the same is damage,
+  // not a unit to guess at.
+  const std::u16string units = Utf16FromUtf8(dtmDataText, Surrogates::Keep);
+  if (Utf8FromUtf16(units, Surrogates::Keep) != dtmDataText) return std::nullopt;
+  return DecodeDtmData(units);
+}
+
+bool CFDT12BO::Restore(const std::string& value) {
+  const auto data = PrivateDataOf(value);
+  if (!data || !EnsureBusinessObject()) return false;
+  IInternalFDT12Util* util = business_.Get<IInternalFDT12Util>();
+  if (!util) return false;
+  try {
+    return util->SetPersistentData(Variant(SafeArray::FromBytes(*data))) == S_OK;
+  } catch (...) {
+    return false;
   }
-  if (!restored) RestoreFailed();
+}
+
+HRESULT CFDT12BO::put_InternalDtmData(const std::string& value) {
+  if (!Restore(value)) {
+    RestoreFailed();
+    return ReportError(E_FAIL, kVersionIndependentProgId, kRestoreFailedMessage, IFDT12BO::kIid);
+  }
+  restoreFailureUntold_ = false;
   return S_OK;
 }
 

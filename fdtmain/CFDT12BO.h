@@ -7,14 +7,22 @@
 // the device types of every family joined into one document.
 //
 // QueryInterface: IUnknown and IDispatch (answered with IFDT12BO) come from the object itself and
-// create nothing. Any other id first makes sure the business object exists and asks it; a refusal
-// there is the answer, also for the main object's own interfaces; otherwise the main object's own
-// interface wins over the business object's, and the business object's IPersistStream is refused.
+// create nothing. Any other id first makes sure the business object exists. The main object's own
+// interfaces (and IPersist, their base) are always its own, so the set it answers never shrinks
+// once a business object exists; any other id is asked of the business object, whose
+// IPersistStream is refused.
+//
+// Loading: a saved DTM comes back whole or not at all. Every value is read and checked before one
+// is stored (a refusal there changes nothing); a restore the business object refuses leaves no
+// business object. Either way the load fails with an error record, and the frame hears "Fatal
+// Error initializing a dtm from persistant data." at once, or with the next Environment (which
+// then answers False) when the load came before the frame's container.
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fdtmain/BusinessInterfaces.h"
 #include "fdtmain/FdtMainInterfaces.h"
@@ -31,6 +39,10 @@ namespace kv::fdtmain {
 
 // The message the frame receives when a stored DTM cannot get its private data back.
 inline constexpr const char* kRestoreFailedMessage = "Fatal Error initializing a dtm from persistant data.";
+
+// The business object's private data in a text of InternalDtmData: nullopt when the text is no
+// DTM data text the encoder makes, carried through UTF-8 unchanged.
+std::optional<std::vector<uint8_t>> PrivateDataOf(const std::string& dtmDataText);
 
 // The sub device type of a device-type document, found textually: the value of the first
 // "subDeviceType" followed by "=" and a quoted value (either quote); nullopt when there is none.
@@ -147,9 +159,23 @@ private:
   // Replaces FDTClassName by the ProgID of the family of the sub device type, when one has it.
   void LookupProgId();
   bool ParseSubDeviceType(const std::string& deviceType);
-  // What a failed restore of the private data leaves: a message to the frame, no business object,
-  // empty SubDeviceType and FDTClassName, and InitNew and Config answering S_OK without one.
+  // Hands the private data in `value` (DTM data text) to the business object; false when the text
+  // is not one the encoder makes or the business object does not take it.
+  bool Restore(const std::string& value);
+  // "Fatal Error initializing a dtm from persistant data." to the frame, or kept for the next
+  // Environment while no container is held.
+  void TellRestoreFailure();
+  // What a failed restore of the private data leaves: the message to the frame, no business
+  // object, empty SubDeviceType and FDTClassName, and InitNew and Config answering S_OK without one.
   void RestoreFailed();
+  // A load refused before it stored anything: the message to the frame, and `hr` with the error
+  // record of the message; the object stays as it was.
+  HRESULT RefuseLoad(REFIID iid, HRESULT hr = E_FAIL);
+  // Reads the five tagged values of a stream; with `whole`, nothing may follow them.
+  HRESULT LoadStream(IStream* stream, REFIID iid, bool whole);
+  // Stores the values read by a load (one per property, none for a property the bag lacks),
+  // converted to their properties' types, or refuses the load when one does not convert.
+  HRESULT StoreLoaded(const std::optional<Variant> (&values)[5], REFIID iid);
   // Asks the container for IDtmEvents and calls `send` with it, when it answers (an exception is
   // ignored). False when no container is held.
   bool TellFrame(const std::function<HRESULT(IDtmEvents*)>& send);
@@ -159,7 +185,8 @@ private:
   template <class I, class Out, class Call>
   HRESULT Forward(const Rule& rule, Out* out, Call&& call);
 
-  // The persisted properties by number, as their typed get and put see them.
+  // The persisted properties by number, as their typed get and put see them; the put takes a value
+  // of the property's type.
   HRESULT GetProperty(int32_t id, Variant& value);
   HRESULT PutProperty(int32_t id, const Variant& value);
 
@@ -173,6 +200,7 @@ private:
   int32_t minorVersion_ = 0;
   HRESULT noBusinessObjectResult_ = E_UNEXPECTED;
   bool requiresSave_ = true;
+  bool restoreFailureUntold_ = false;  // a failed restore the frame has not heard of yet
 };
 
 }  // namespace kv::fdtmain

@@ -42,19 +42,29 @@ std::u16string EncodeDtmData(std::span<const uint8_t> data, uint8_t mode) {
 }
 
 std::optional<std::vector<uint8_t>> DecodeDtmData(std::u16string_view text) {
-  if (text.empty()) return std::nullopt;
+  if (text.empty() || !IsByteForm(text[0])) return std::nullopt;
   const uint8_t mode = FromByteForm(text[0]);
-  if (mode != kDtmDataBytes && mode != kDtmDataPacked) return std::nullopt;
   const std::u16string_view units = text.substr(1);
-  std::vector<uint8_t> data(DecodedDtmDataLength(mode, 2 * uint64_t(units.size())), 0);
   if (mode == kDtmDataBytes) {
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = FromByteForm(units[i]);
+    std::vector<uint8_t> data(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      if (!IsByteForm(units[i])) return std::nullopt;
+      data[i] = FromByteForm(units[i]);
+    }
     return data;
   }
-  // Every unit but the text's last gives 15 bits, least significant first.
+  if (mode != kDtmDataPacked) return std::nullopt;
+  if (units.empty()) return std::vector<uint8_t>{};
+  std::vector<uint8_t> data(DecodedDtmDataLength(mode, 2 * uint64_t(units.size())), 0);
   const uint64_t wanted = 8 * uint64_t(data.size());
+  const uint64_t dataUnits = (wanted + 14) / 15;
+  const uint64_t written = EncodedDtmDataLength(mode, data.size()) / 2;  // with the filler, if any
+  if (units.size() <= dataUnits || units[dataUnits] != kDtmDataTerminator) return std::nullopt;
+  if (units.size() != dataUnits + 1 && units.size() != written) return std::nullopt;
+  // Each data unit gives 15 bits, least significant first.
   uint64_t at = 0;
-  for (std::size_t u = 0; u + 1 < units.size() && at < wanted; ++u) {
+  for (std::size_t u = 0; u < dataUnits; ++u) {
+    if ((units[u] & 1u) == 0) return std::nullopt;
     const uint32_t group = units[u] >> 1;
     for (uint32_t k = 0; k < 15 && at < wanted; ++k, ++at)
       if ((group >> k) & 1u) data[at / 8] |= static_cast<uint8_t>(1u << (at % 8));

@@ -30,6 +30,8 @@ inline constexpr char16_t kDtmDataFiller = 0x0001;
 
 constexpr char16_t ByteForm(uint8_t b) { return static_cast<char16_t>(0x4004 | (b & 0xF0) | ((b & 0x0F) << 8)); }
 constexpr uint8_t FromByteForm(char16_t u) { return static_cast<uint8_t>((u & 0xF0) | ((u >> 8) & 0x0F)); }
+// True for the units ByteForm makes: the bits 0x4004 set, the other fixed bits clear.
+constexpr bool IsByteForm(char16_t u) { return (u & 0xF00F) == 0x4004; }
 
 // Byte count of the units after the header for `length` data bytes: 2 * length for mode 0; for
 // mode 1, 2 when length is 0, else (floor((E + 1) * 16 / 15) + 3) rounded down to even.
@@ -41,8 +43,13 @@ uint64_t DecodedDtmDataLength(uint8_t mode, uint64_t byteCount);
 // The whole text of `data`: header, data units, terminator and filler (mode 1), or header and a
 // unit per byte (mode 0).
 std::u16string EncodeDtmData(std::span<const uint8_t> data, uint8_t mode = kDtmDataPacked);
-// The data of a text, DecodedDtmDataLength bytes long (bits the text lacks stay 0); nullopt when
-// the text has no header or its mode is neither 0 nor 1.
+// The data of a text, DecodedDtmDataLength bytes long; nullopt for a text the encoder cannot have
+// made: no header or a header that is no byte form, a mode other than 0 and 1, a mode-0 unit that
+// is no byte form, or in mode 1 an even data unit, no terminator where the length puts it, or more
+// units than the data, the terminator and the filler. The header alone is read as no data. Not
+// looked at, because their values were never fixed: the padding bits (and so the padding byte of
+// an odd length) and the filler unit, which may also be missing (a store that cuts texts at a
+// zero unit drops a zero filler).
 std::optional<std::vector<uint8_t>> DecodeDtmData(std::u16string_view text);
 
 }  // namespace kv::fdtmain

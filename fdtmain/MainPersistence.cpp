@@ -5,8 +5,14 @@
 // Stream: the format version (unsigned 32-bit, 0x0300), then per property its variant type
 // (16-bit, VT_I4 or VT_BSTR) and value: four bytes, or a counted text cut at its first zero.
 // All little-endian.
+//
+// A load reads and checks every value before it stores one, and a saved DTM without its private
+// data is refused: it could never run again. The stream "Contents" of a storage is the object's
+// own, so bytes after the five values are damage there; a stream the frame hands over may go on
+// with the frame's own data.
 
 #include "fdtmain/CFDT12BO.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/text/CountedText.h"
 #include "platform/variant/Variant.h"
 
@@ -42,7 +48,8 @@ HRESULT ReadTaggedValue(IStream* stream, Variant& value) {
   }
   if (type == VT_BSTR) {
     std::optional<std::string> text;
-    if ((hr = ReadCountedText(stream, &text)) != S_OK) return hr;
+    // Texts are saved without zero characters: the terminator is the only one.
+    if ((hr = ReadCountedText(stream, &text, TextEnd::Terminator)) != S_OK) return hr;
     value = Variant(text.value_or(std::string()));
     return S_OK;
   }
@@ -74,14 +81,12 @@ HRESULT CFDT12BO::GetProperty(int32_t id, Variant& value) {
 }
 
 HRESULT CFDT12BO::PutProperty(int32_t id, const Variant& value) {
-  Variant converted;
-  if (FAILED(VariantChangeType(converted, value, id <= 2 ? VT_I4 : VT_BSTR))) return DISP_E_TYPEMISMATCH;
   switch (id) {
-    case 1: return put_MajorVersion(converted.I4());
-    case 2: return put_MinorVersion(converted.I4());
-    case 3: return put_FDTClassName(converted.Bstr());
-    case 4: return put_SubDeviceType(converted.Bstr());
-    case 5: return put_InternalDtmData(converted.Bstr());
+    case 1: return put_MajorVersion(value.I4());
+    case 2: return put_MinorVersion(value.I4());
+    case 3: return put_FDTClassName(value.Bstr());
+    case 4: return put_SubDeviceType(value.Bstr());
+    case 5: return put_InternalDtmData(value.Bstr());
     default: return E_INVALIDARG;
   }
 }
@@ -113,11 +118,29 @@ HRESULT CFDT12BO::Save(IPropertyBag* bag, bool, bool) {
 
 HRESULT CFDT12BO::Load(IPropertyBag* bag, IErrorLog* errorLog) {
   if (!bag) return E_POINTER;
+  std::optional<Variant> values[std::size(kProperties)];
   for (const Property& p : kProperties) {
-    Variant value;  // carries the property's type into the bag's read
-    if (FAILED(GetProperty(p.id, value))) return E_FAIL;
-    if (FAILED(bag->Read(p.name, value, errorLog))) continue;  // not in the bag: skipped
-    if (FAILED(PutProperty(p.id, value))) return E_FAIL;
+    Variant value;  // as the bag holds it; StoreLoaded converts it
+    if (SUCCEEDED(bag->Read(p.name, value, errorLog))) values[p.id - 1] = std::move(value);
+  }
+  if (!values[std::size(kProperties) - 1]) return RefuseLoad(IPersistPropertyBag::kIid);
+  return StoreLoaded(values, IPersistPropertyBag::kIid);
+}
+
+HRESULT CFDT12BO::StoreLoaded(const std::optional<Variant> (&values)[5], REFIID iid) {
+  Variant converted[std::size(kProperties)];
+  for (const Property& p : kProperties) {
+    const std::optional<Variant>& value = values[p.id - 1];
+    if (value && FAILED(VariantChangeType(converted[p.id - 1], *value, p.type))) return RefuseLoad(iid);
+  }
+  // Damaged private data is refused before anything is stored or created for it.
+  const std::optional<Variant>& privateData = values[std::size(kProperties) - 1];
+  if (privateData && !PrivateDataOf(converted[std::size(kProperties) - 1].Bstr())) return RefuseLoad(iid);
+  for (const Property& p : kProperties) {
+    if (!values[p.id - 1]) continue;
+    const HRESULT hr = PutProperty(p.id, converted[p.id - 1]);
+    // The put of InternalDtmData has told the frame and set the error record.
+    if (FAILED(hr)) return ReportError(E_FAIL, kVersionIndependentProgId, kRestoreFailedMessage, iid);
   }
   requiresSave_ = false;
   return S_OK;
@@ -137,19 +160,23 @@ HRESULT CFDT12BO::Save(IStream* stream, bool) {
   return S_OK;
 }
 
-HRESULT CFDT12BO::Load(IStream* stream) {
+HRESULT CFDT12BO::Load(IStream* stream) { return LoadStream(stream, IPersistStreamInit::kIid, false); }
+
+HRESULT CFDT12BO::LoadStream(IStream* stream, REFIID iid, bool whole) {
   if (!stream) return E_POINTER;
   uint32_t version = 0;
   HRESULT hr = ReadUInt32(stream, &version);
-  if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
-  if (version > kStreamVersion) return E_FAIL;
+  if (hr != S_OK) return RefuseLoad(iid, FAILED(hr) ? hr : E_FAIL);
+  if (version > kStreamVersion) return RefuseLoad(iid);
+  std::optional<Variant> values[std::size(kProperties)];
   for (const Property& p : kProperties) {
     Variant value;
-    if ((hr = ReadTaggedValue(stream, value)) != S_OK) return hr;
-    if (FAILED(PutProperty(p.id, value))) return E_FAIL;
+    if ((hr = ReadTaggedValue(stream, value)) != S_OK) return RefuseLoad(iid, hr);
+    values[p.id - 1] = std::move(value);
   }
-  requiresSave_ = false;
-  return S_OK;
+  uint64_t left = 0;
+  if (whole && (!BytesLeft(stream, left) || left != 0)) return RefuseLoad(iid);
+  return StoreLoaded(values, iid);
 }
 
 // ---------------------------------------------------------------- storage
@@ -160,8 +187,8 @@ HRESULT CFDT12BO::Load(IStorage* storage) {
   if (!storage) return E_POINTER;
   ComPtr<IStream> stream;
   const HRESULT hr = storage->OpenStream(kContentsStream, stream.ReleaseAndGetAddressOf());
-  if (FAILED(hr)) return hr;
-  return Load(stream.Get());
+  if (FAILED(hr)) return RefuseLoad(IPersistStorage::kIid, hr);
+  return LoadStream(stream.Get(), IPersistStorage::kIid, true);
 }
 
 HRESULT CFDT12BO::Save(IStorage* storage, bool sameAsLoad) {

@@ -10,6 +10,7 @@
 #include "fdtmain/FamilyRegistry.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtmain {
 
@@ -76,12 +77,16 @@ HRESULT CFDT12BO::GetMergedInformation(std::string* result) {
       try {
         answer = information->GetInformation(&document);
         answered = true;
-      } catch (...) {}
+      } catch (...) {
+        kv::IgnoreFailure();
+      }
     }
     if (IInternalFDT12Util* util = family.Get<IInternalFDT12Util>()) {
       try {
         (void)util->PrepareForcedDestruction();
-      } catch (...) {}
+      } catch (...) {
+        kv::IgnoreFailure();
+      }
     }
     family.Release();
     if (answered) Join(merged, document);

@@ -33,9 +33,8 @@ struct Engine {
   IProcessingModel* model;
   IPackageInformation* information;
 
-  static Engine Of(IEngineContext* hub) {
-    auto* control = dynamic_cast<IEngineContextControl*>(hub);
-    Engine e{hub, hub ? hub->GetProcessingModel() : nullptr, control ? control->GetInformation() : nullptr};
+  static Engine Of(IEngineContext* hub, IPackageInformation* information) {
+    Engine e{hub, hub ? hub->GetProcessingModel() : nullptr, information};
     if (!e.model || !e.information) ThrowEngineNotInitialized("BRVPBXMLProcessor", "GetInformation");
     return e;
   }
@@ -205,8 +204,8 @@ std::string PackageDate(const std::string& fileName) {
   return text;
 }
 
-void WriteParameterDocument(FdtXmlWriter& w, CDDMenu& menu) {
-  const Engine engine = Engine::Of(w.Hub());
+void WriteParameterDocument(FdtXmlWriter& w, IPackageInformation* information, CDDMenu& menu) {
+  const Engine engine = Engine::Of(w.Hub(), information);
   IPackageInformation& info = *engine.information;
   w.Append("<?xml version=\"1.0\"?><FDT");
   w.TextAttribute("xmlns", CStrPP("x-schema:DTMParameterSchema.xml"), false);
@@ -246,8 +245,8 @@ void WriteParameterDocument(FdtXmlWriter& w, CDDMenu& menu) {
   w.Append("</ExportedVariables></DtmDevice></FDT>");
 }
 
-void WriteDocumentationDocument(FdtXmlWriter& w, CDDMenu& menu) {
-  const Engine engine = Engine::Of(w.Hub());
+void WriteDocumentationDocument(FdtXmlWriter& w, IPackageInformation* information, CDDMenu& menu) {
+  const Engine engine = Engine::Of(w.Hub(), information);
   IPackageInformation& info = *engine.information;
   const CStrPP description = info.DeviceDescription();
   w.Append("<?xml");
@@ -292,7 +291,10 @@ HRESULT XmlProcessor::Initialize(IUnknown* context, const std::string& fileName,
   }
   IEngineContext* hub = nullptr;
   if (FAILED(provider_->GetContextPtr(&hub)) || !hub) return E_UNEXPECTED;
+  IPackageInformation* information = nullptr;
+  if (FAILED(provider_->GetPackageInformation(&information))) return E_UNEXPECTED;
   hub_ = hub;
+  information_ = information;
   fileName_ = fileName;
   language_ = languageId;
   return S_OK;
@@ -303,7 +305,7 @@ HRESULT XmlProcessor::GetParameters(const std::string&, std::string* parameters)
   parameters->clear();
   if (!hub_) return E_UNEXPECTED;
   try {
-    const Engine engine = Engine::Of(hub_);
+    const Engine engine = Engine::Of(hub_, information_);
     FdtXmlWriter writer(hub_, language_, fileName_);
     // The package's standard menu 0, else its communication menu; neither: an empty document.
     for (const CStrPP& name : {engine.information->StandardMenuEntry(0),
@@ -312,7 +314,7 @@ HRESULT XmlProcessor::GetParameters(const std::string&, std::string* parameters)
       if (!definition) continue;
       auto menu = Owned(engine.model->GetMenu(DD_ACCESS_OFFLINE, definition.get()));
       if (!menu) continue;
-      WriteParameterDocument(writer, *menu);
+      WriteParameterDocument(writer, information_, *menu);
       *parameters = std::move(writer.Text());
       break;
     }
@@ -328,13 +330,13 @@ HRESULT XmlProcessor::GetDocumentation(int32_t access, const std::string& menuNa
   documentation->clear();
   if (!hub_) return E_UNEXPECTED;
   try {
-    const Engine engine = Engine::Of(hub_);
+    const Engine engine = Engine::Of(hub_, information_);
     auto definition = Owned(engine.DataSet(access).Definition(CStrPP(menuName)));
     if (!definition || definition->getKind() != i_ddoKMenuDef) return E_INVALIDARG;
     auto menu = Owned(engine.model->GetMenu(access, definition.get()));
     if (!menu) return E_INVALIDARG;
     FdtXmlWriter writer(hub_, language_, fileName_);
-    WriteDocumentationDocument(writer, *menu);
+    WriteDocumentationDocument(writer, information_, *menu);
     *documentation = std::move(writer.Text());
   } catch (...) {
     documentation->clear();

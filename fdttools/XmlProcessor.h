@@ -16,6 +16,7 @@
 #include "platform/com/ComBase.h"
 
 class CDDMenu;
+class IPackageInformation;
 
 namespace kv::fdttools {
 
@@ -36,14 +37,15 @@ protected:
 private:
   ComPtr<IDDContextPointer> provider_;
   IEngineContext* hub_ = nullptr;
+  IPackageInformation* information_ = nullptr;  // the package's, owned by the hub
   std::string fileName_;
   std::string language_;
 };
 
 // The document writers (for tests): the parameter document of `menu` and the documentation
 // document of `menu`, appended to the writer's text.
-void WriteParameterDocument(FdtXmlWriter& writer, CDDMenu& menu);
-void WriteDocumentationDocument(FdtXmlWriter& writer, CDDMenu& menu);
+void WriteParameterDocument(FdtXmlWriter& writer, IPackageInformation* information, CDDMenu& menu);
+void WriteDocumentationDocument(FdtXmlWriter& writer, IPackageInformation* information, CDDMenu& menu);
 // The creation date of the device package library (file name + ".so") as "YYYY-MM-DD" in UTC, its
 // birth time where the file system keeps one, else its modification time; "1990-01-01" when the
 // file cannot be read.

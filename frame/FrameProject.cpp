@@ -5,6 +5,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Persist.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::frame {
 
@@ -63,7 +64,10 @@ uint32_t FrameProject::Timeout() const {
   } else if (const auto text = registry.GetString(RegRoot::LocalMachine, "SOFTWARE\\Brantovaler\\PB", "Timeout")) {
     try {
       device = static_cast<uint32_t>(std::stoul(*text));
-    } catch (...) {}
+    } catch (...) {
+      // A timeout that is no number keeps the default.
+      kv::IgnoreFailure();
+    }
   }
   return device > 0x7FFFFFFFu ? 0xFFFFFFFEu : 2 * device;
 }

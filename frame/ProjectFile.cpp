@@ -10,6 +10,7 @@
 
 #include "devicesim/Hex.h"
 #include "frame/QuotedText.h"
+#include "platform/text/WholeFile.h"
 
 namespace kv::frame {
 
@@ -279,14 +280,12 @@ bool ProjectFile::Parse(std::string_view text, std::string_view origin, ProjectF
 }
 
 bool ProjectFile::Load(const std::string& path, ProjectFile& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> text = kv::ReadWholeFile(path);
+  if (!text) {
     error = path + ": cannot be read";
     return false;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return Parse(buffer.str(), path, out, error);
+  return Parse(*text, path, out, error);
 }
 
 bool ProjectFile::Save(const std::string& path, std::string& error) const {

@@ -15,6 +15,7 @@
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/variant/Variant.h"
+#include "platform/text/Trim.h"
 
 namespace kv::gframe {
 
@@ -27,13 +28,6 @@ constexpr const char* kLogoFeature = "HorizontalNavigationLogoLeftPath";
 constexpr const char* kNaviBarFeature = "HorizontalNavigationNaviBarShow";
 constexpr const char* kCloseFeature = "HorizontalNavigationCloseButtonShow";
 constexpr const char* kDisabled = "Disabled";
-
-std::string Trimmed(const std::string& text) {
-  constexpr const char* kSpace = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
 
 // A module feature's value; empty when the module lacks it. A failing model is returned.
 HRESULT Feature(IGuiXmlModel* model, const std::string& moduleId, const char* name, std::string* value) {
@@ -173,7 +167,7 @@ HRESULT CGuiDisplayHost::BuildCaption(CDisplayEntry& entry, IUnknown* model, con
     last = xml->GetDisplayInfo(moduleId, segment, &label, &type, &validity);
     if (FAILED(last)) return last;
     if (last != S_OK || label.empty()) continue;
-    caption = any ? Trimmed(caption) + divider + Trimmed(label) : label;
+    caption = any ? kv::Trim(caption, kv::kWhiteSpace) + divider + kv::Trim(label, kv::kWhiteSpace) : label;
     any = true;
   }
   entry.caption = caption;

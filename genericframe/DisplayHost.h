@@ -19,7 +19,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 #include "platform/sdk/SdkModule.h"
 
 class QStackedWidget;

@@ -1,15 +1,16 @@
 #include "genericframe/FrameCallbacks.h"
 
+#include "displaycontrols/dtmobjects/DtmItemObject.h"
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
+#include "displaycontrols/dtmobjects/VariantTable.h"
 #include "genericframe/FrameControl.h"
 #include "genericframe/ToolbarControl.h"
-#include "genericframe/dtmobjects/DtmItemObject.h"
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
-#include "genericframe/dtmobjects/VariantTable.h"
 #include "platform/com/ComServer.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/sdk/SdkLabel.h"
 #include "platform/sdk/SdkObserver.h"
 #include "platform/variant/Variant.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::gframe {
 namespace {
@@ -118,7 +119,9 @@ public:
     }
     try {
       (void)list_.LoadParameterInfo(id, kv::guixml::PAR_VARIABLE, model);
-    } catch (...) {}
+    } catch (...) {
+      kv::IgnoreFailure();
+    }
     return S_OK;
   }
   HRESULT SetNavCtrlPtr(IUnknown* navigation) override { return SetNavigation(navigation); }

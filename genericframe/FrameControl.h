@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "displaycontrols/dtmobjects/DtmItemObject.h"
 #include "genericframe/FrameState.h"
 #include "genericframe/PanelHosts.h"
 #include "genericframe/PanelManager.h"
-#include "genericframe/dtmobjects/DtmItemObject.h"
 #include "platform/com/ComBase.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/sdk/SdkComm.h"

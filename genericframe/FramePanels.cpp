@@ -7,13 +7,13 @@
 #include <QSplitter>
 #include <QWidget>
 
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 #include "genericframe/DisplayHost.h"
 #include "genericframe/HeaderHost.h"
 #include "genericframe/MenubarHost.h"
 #include "genericframe/NavbarHost.h"
 #include "genericframe/NavigationHost.h"
 #include "genericframe/ToolbarHost.h"
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
 

@@ -1,6 +1,6 @@
 #include "genericframe/GuiRecords.h"
 
-#include "genericframe/dtmobjects/ValueFormat.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "guixml/GuiXmlTypes.h"
 
 namespace kv::gframe {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "displaycontrols/dtmobjects/DtmObject.h"
 #include "genericframe/FrameCallbacks.h"
-#include "genericframe/dtmobjects/DtmObject.h"
 
 namespace kv::gframe {
 

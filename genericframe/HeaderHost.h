@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 #include "genericframe/PanelLayout.h"
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 
 class QWidget;
 class Variant;

@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "displaycontrols/dtmobjects/EntryMatch.h"
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
+#include "displaycontrols/dtmobjects/VariantTable.h"
 #include "genericframe/FrameCallbacks.h"
 #include "genericframe/FrameCommands.h"
 #include "genericframe/FrameOptions.h"
-#include "genericframe/dtmobjects/EntryMatch.h"
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
-#include "genericframe/dtmobjects/VariantTable.h"
 #include "platform/com/ComCreate.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/sdk/SdkLabel.h"

@@ -13,13 +13,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "displaycontrols/dtmobjects/DtmObject.h"
 #include "genericframe/HeaderHost.h"
 #include "genericframe/MenuChain.h"
 #include "genericframe/PanelHosts.h"
 #include "genericframe/PanelLayout.h"
 #include "genericframe/PresentationModel.h"
 #include "genericframe/Selection.h"
-#include "genericframe/dtmobjects/DtmObject.h"
 #include "platform/gui/FrameCommandSink.h"
 
 struct ISDKDDProcessing;

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 
-#include "genericframe/dtmobjects/DtmObject.h"
-#include "genericframe/dtmobjects/VariantTable.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
+#include "displaycontrols/dtmobjects/VariantTable.h"
 #include "platform/com/ComCreate.h"
 #include "platform/variant/Variant.h"
+#include "platform/trace/IgnoredFailure.h"
+#include "platform/com/ComCalls.h"
 
 namespace kv::gframe {
 namespace {
@@ -14,10 +16,12 @@ using kv::dtm::ComCallError;
 using namespace kv::guixml;
 
 // A failing call on the description model or the navigation control, raised.
-HRESULT Check(HRESULT hr) {
-  if (FAILED(hr)) throw ComCallError(hr);
-  return hr;
-}
+struct CallFailure {
+  [[noreturn]] static void Raise(HRESULT hr) { throw ComCallError(hr); }
+  [[noreturn]] static void RaiseMissing() { throw ComCallError(E_POINTER); }
+};
+using Calls = kv::ComCalls<CallFailure>;
+HRESULT Check(HRESULT hr) { return Calls::Check(hr); }
 
 void ReplaceAll(std::string& text, const std::string& placeholder, const std::string& by) {
   std::string out;
@@ -107,7 +111,9 @@ void CGuiPresentationModel::UpdateHelpPaths() {
     Check(Model().GetHelpFilePath(kHELPUI, &path, &anchor));
     uiHelpAnchor_ = anchor;
     uiHelpPath_ = ExpandHelpPath(kHELPUI, path);
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
 }
 
 std::string CGuiPresentationModel::ExpandHelpPath(int32_t helpType, const std::string& path) {
@@ -353,7 +359,9 @@ HRESULT CGuiPresentationModel::OnLanguageIDChange(const std::string& language, I
   UpdateHelpPaths();
   try {
     RelabelAll(language);
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
   return hr;
 }
 

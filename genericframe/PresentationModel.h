@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 #include "genericframe/GuiRecords.h"
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
 #include "guixml/IGuiXmlModel.h"
 
 struct ISDKManager;

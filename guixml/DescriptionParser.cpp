@@ -15,6 +15,7 @@
 
 #include "guixml/XercesText.h"
 #include "platform/xml/XercesSetup.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::guixml {
 
@@ -28,13 +29,18 @@ struct XercesLifetime {
     try {
       xc::XMLPlatformUtils::Initialize();
       ok = true;
-    } catch (...) {}
+    } catch (...) {
+      // Without Xerces every description read fails; ok stays false.
+      kv::IgnoreFailure();
+    }
   }
   ~XercesLifetime() {
     if (!ok) return;
     try {
       xc::XMLPlatformUtils::Terminate();
-    } catch (...) {}
+    } catch (...) {
+      kv::IgnoreFailure();
+    }
   }
 };
 XercesLifetime s_XercesInitialization;

@@ -2,7 +2,7 @@
 // online status object, every engine call through a new engine object.
 #include <utility>
 
-#include "ddmodel/automation/ICDDInterfaces.h"
+#include "ddmodel/automation/ModelAccess.h"
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/engine/EngineParts.h"
@@ -15,17 +15,16 @@ namespace {
 constexpr auto kOnline = static_cast<i_enumDDAccessType>(0);
 constexpr const char* kMenu = "Page_logbook";
 
-void Check(HRESULT hr) {
-  if (FAILED(hr)) throw LogbookFailure{hr};
-}
-template <class T>
-T* Present(const kv::ComPtr<T>& object) {
-  if (!object) {
+// A failed call raises its HRESULT; a missing object is reported as the run time does.
+struct EngineFailure {
+  [[noreturn]] static void Raise(HRESULT hr) { throw LogbookFailure{hr}; }
+  [[noreturn]] static void RaiseMissing() {
     (void)kv::ReportError(E_POINTER, "KvStdControlsExt", "Object variable not set");
     throw LogbookFailure{E_POINTER};
   }
-  return object.Get();
-}
+};
+using Calls = kv::automation::ModelCalls<EngineFailure>;
+void Check(HRESULT hr) { Calls::Check(hr); }
 
 class ContextEngine final : public LogbookEngine {
 public:
@@ -33,51 +32,51 @@ public:
 
   std::string DeviceName() override {
     kv::ComPtr<IDDInformation> information;
-    Check(Present(context_)->get_Information(information.ReleaseAndGetAddressOf()));
+    Check(Calls::NotNull(context_)->get_Information(information.ReleaseAndGetAddressOf()));
     std::string name;
-    Check(Present(information)->get_DeviceName(&name));
+    Check(Calls::NotNull(information)->get_DeviceName(&name));
     return name;
   }
   void RunMethod(const std::string& method) override {
     kv::ComPtr<ICDDObject> menu = Object(kMenu);
     kv::ComPtr<ICDDDefinition> definition = Definition(method);
     i_enumDDBuiltinResponses response = i_BI_SUCCESS;
-    Check(Present(Model())->ExecuteMethod(kOnline, definition.Get(), menu.Get(), false, &response));
+    Check(Calls::NotNull(Model())->ExecuteMethod(kOnline, definition.Get(), menu.Get(), false, &response));
   }
   int32_t IntValue(const std::string& variable) override {
     int32_t value = 0;
-    Check(Present(Value(variable))->get_Int(&value));
+    Check(Calls::NotNull(Value(variable))->get_Int(&value));
     return value;
   }
   std::string TextValue(const std::string& variable) override {
     std::string value;
-    Check(Present(Value(variable))->get_String(&value));
+    Check(Calls::NotNull(Value(variable))->get_String(&value));
     return value;
   }
   std::string ReadText(const std::string& variable) override {
     kv::ComPtr<ICDDDefinition> definition = Definition(variable);
     kv::ComPtr<ICDDCommonVariant> value;
-    Check(Present(Model())->ReadVariableValue(kOnline, definition.Get(), value.ReleaseAndGetAddressOf()));
+    Check(Calls::NotNull(Model())->ReadVariableValue(kOnline, definition.Get(), value.ReleaseAndGetAddressOf()));
     std::string text;
-    Check(Present(value)->get_String(&text));
+    Check(Calls::NotNull(value)->get_String(&text));
     return text;
   }
 
 private:
   kv::ComPtr<IDDStatus> Status() {
     kv::ComPtr<IDDStatus> status;
-    Check(Present(context_)->get_Status(kOnline, status.ReleaseAndGetAddressOf()));
+    Check(Calls::NotNull(context_)->get_Status(kOnline, status.ReleaseAndGetAddressOf()));
     return status;
   }
   kv::ComPtr<IDDProcessingModel> Model() {
     kv::ComPtr<IDDProcessingModel> model;
-    Check(Present(context_)->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
+    Check(Calls::NotNull(context_)->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
     return model;
   }
   // A name the device description does not define fails like any call.
   kv::ComPtr<ICDDDefinition> Definition(const std::string& name) {
     kv::ComPtr<ICDDDefinition> definition;
-    Check(Present(Status())->get_Definition(name, definition.ReleaseAndGetAddressOf()));
+    Check(Calls::NotNull(Status())->get_Definition(name, definition.ReleaseAndGetAddressOf()));
     if (!definition) {
       (void)kv::ReportError(E_FAIL, "KvStdControlsExt", "DD-Object " + name + " not found");
       throw LogbookFailure{E_FAIL};
@@ -87,14 +86,14 @@ private:
   kv::ComPtr<ICDDObject> Object(const std::string& name) {
     kv::ComPtr<ICDDDefinition> definition = Definition(name);
     kv::ComPtr<ICDDObject> object;
-    Check(Present(Status())->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
-    return kv::ComPtr<ICDDObject>(Present(object));
+    Check(Calls::NotNull(Status())->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
+    return kv::ComPtr<ICDDObject>(Calls::NotNull(object));
   }
   kv::ComPtr<ICDDCommonVariant> Value(const std::string& name) {
     kv::ComPtr<ICDDVariable> variable;
     Check(Object(name)->get_CastToVariable(variable.ReleaseAndGetAddressOf()));
     kv::ComPtr<ICDDCommonVariant> value;
-    Check(Present(variable)->get_Value(value.ReleaseAndGetAddressOf()));
+    Check(Calls::NotNull(variable)->get_Value(value.ReleaseAndGetAddressOf()));
     return value;
   }
 

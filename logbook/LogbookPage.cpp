@@ -18,10 +18,11 @@
 #include "logbook/Logbook.h"
 #include "logbook/LogbookForms.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/gui/PageWidget.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/loop/MessageLoop.h"
-#include "stdpages/PageWidget.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::logbook {
 namespace {
@@ -58,7 +59,7 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 class LogbookPage final
     : public kv::ComObject<LogbookPage, DDGUIDefaults, IGUICtrl, IDDPrint, IWidgetControl, ILogbookPage> {
 public:
-  LogbookPage() : widget_(new kv::stdpages::PageWidget([this] { Layout(); })) {
+  LogbookPage() : widget_(new kv::gui::PageWidget([this] { Layout(); })) {
     Place(widget_, 0, 0, 4950, 6240);
     page_ = Box(widget_, "picLogbook");
     Place(page_, 0, 0, kMinimumWidth, 5655);
@@ -268,6 +269,7 @@ private:
     try {
       Engine().RunMethod(method);
     } catch (...) {
+      kv::IgnoreFailure();
     }
   }
 
@@ -319,6 +321,7 @@ private:
         SetCell(row, 4, engine.ReadText(MessageTextVariable(message)));
       }
     } catch (...) {
+      kv::IgnoreFailure();
     }
   }
 
@@ -374,7 +377,7 @@ private:
     turnNumber_->resize(std::max(1, edge - turnNumber_->x()), turnNumber_->height());
   }
 
-  QPointer<kv::stdpages::PageWidget> widget_;
+  QPointer<kv::gui::PageWidget> widget_;
   QFrame* page_ = nullptr;
   QFrame* buttonBox_ = nullptr;
   QFrame* header_ = nullptr;

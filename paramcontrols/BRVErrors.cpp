@@ -5,6 +5,7 @@
 #include "paramcontrols/BRVTypes.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/gui/GuiServices.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::brv {
 
@@ -90,7 +91,9 @@ namespace detail {
 HRESULT ReportBRVError(const BRVError& e) noexcept {
   try {
     kv::SetErrorInfo(e.Source(), e.Description());
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
   return HResultOfError(e.Number());
 }
 
@@ -98,7 +101,9 @@ HRESULT ReportOtherError(const std::exception* e) noexcept {
   if (dynamic_cast<const std::bad_alloc*>(e)) return E_OUTOFMEMORY;
   try {
     kv::SetErrorInfo(kLibrary, e ? e->what() : "unexpected error");
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
   return E_FAIL;
 }
 

@@ -1,15 +1,7 @@
 #include "paramcontrols/BRVHelpers.h"
+#include "platform/text/Trim.h"
 
 namespace kv::brv {
-
-namespace {
-std::string Trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
-}  // namespace
 
 int32_t CountLines(std::string_view text) {
   int32_t n = 1;
@@ -29,7 +21,7 @@ std::string NextToken(std::string& text, char separator) {
     while (rest < text.size() && text[rest] == ' ') ++rest;
     text.erase(0, rest);
   }
-  return Trim(token);
+  return kv::Trim(token);
 }
 
 int16_t FindListIndex(const std::vector<std::string>& entries, std::string_view text) {

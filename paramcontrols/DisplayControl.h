@@ -127,6 +127,7 @@ public:
   PageButton* At(int32_t index) const { return list_.At(index).Get(); }
   int32_t IndexOf(const Variant& selector) const;
   int32_t IndexOfButton(const PageButton* button) const;
+  int32_t IndexOfObject(IUnknown* object) const;  // 0 when none is that object
   bool TimerRunning() const { return timer_ != 0; }
   int32_t FirstButtonHeight() const;
   void StartAutoFire();

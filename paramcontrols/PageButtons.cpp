@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "paramcontrols/DisplayControl.h"
+#include "platform/com/ComIdentity.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/variant/EnumVariant.h"
 
@@ -184,20 +185,29 @@ int32_t ButtonCollection::IndexOfButton(const PageButton* button) const {
   return 0;
 }
 
+// A caller's object may be any implementation of IBRVButton: it is found by its identity.
+int32_t ButtonCollection::IndexOfObject(IUnknown* object) const {
+  for (int32_t i = list_.Count(); i >= 1; --i)
+    if (kv::IsSameObject(list_.At(i)->GetUnknown(), object)) return i;
+  return 0;
+}
+
 int32_t ButtonCollection::IndexOf(const Variant& selector) const {
-  const PageButton* candidate = nullptr;
+  int32_t i = 0;
   try {
     if (selector.Type() == VT_UNKNOWN) {
-      const auto b = kv::QueryAs<IBRVButton>(selector.Unknown());
-      candidate = static_cast<const PageButton*>(b.Get());
-    } else if (selector.Type() == VT_BSTR) {
-      candidate = list_.ByKey(selector.Bstr()).Get();
+      i = IndexOfObject(selector.Unknown());
     } else {
-      Variant v = selector;
-      if (SUCCEEDED(v.ChangeType(VT_I4))) candidate = list_.At(v.I4()).Get();
+      const PageButton* candidate = nullptr;
+      if (selector.Type() == VT_BSTR) {
+        candidate = list_.ByKey(selector.Bstr()).Get();
+      } else {
+        Variant v = selector;
+        if (SUCCEEDED(v.ChangeType(VT_I4))) candidate = list_.At(v.I4()).Get();
+      }
+      i = candidate ? IndexOfButton(candidate) : 0;
     }
   } catch (const BRVError&) {}
-  const int32_t i = candidate ? IndexOfButton(candidate) : 0;
   if (i == 0) RaiseError(kErrNotInCollection, std::string(kButtonsSource));
   return i;
 }
@@ -242,8 +252,7 @@ void ButtonCollection::RemoveAt(int32_t index) {
 HRESULT ButtonCollection::Remove(const Variant& selector) {
   return Guard([&] {
     if (selector.Type() == VT_UNKNOWN) {
-      const auto b = kv::QueryAs<IBRVButton>(selector.Unknown());
-      if (const int32_t i = IndexOfButton(static_cast<const PageButton*>(b.Get()))) {
+      if (const int32_t i = IndexOfObject(selector.Unknown())) {
         RemoveAt(i);
         return;
       }

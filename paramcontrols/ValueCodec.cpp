@@ -5,6 +5,8 @@
 
 #include "paramcontrols/BRVErrors.h"
 #include "paramcontrols/BRVHelpers.h"
+#include "platform/text/Trim.h"
+#include "platform/variant/VariantTags.h"
 
 namespace kv::brv {
 
@@ -12,30 +14,9 @@ namespace {
 
 constexpr int32_t kErrInvalidPattern = 93;
 
-bool IsNumericType(VARTYPE t) {
-  switch (t) {
-    case VT_I1:
-    case VT_I2:
-    case VT_I4:
-    case VT_I8:
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_UI8:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-    case VT_BOOL: return true;
-    default: return false;
-  }
-}
-
 std::optional<double> AsDouble(const Variant& v) {
   if (v.IsEmpty()) return 0.0;
-  if (!IsNumericType(v.Type())) return std::nullopt;
+  if (!kv::IsNumericTag(v.Type())) return std::nullopt;
   Variant d = v;
   if (v.Type() == VT_DATE) return v.Date();
   if (FAILED(d.ChangeType(VT_R8))) return std::nullopt;
@@ -64,15 +45,8 @@ int32_t LongOf(const Variant& v, const vbrt::NumberSymbols& symbols) {
 }
 
 bool IsNumeric(const Variant& v, const vbrt::NumberSymbols& symbols) {
-  if (v.IsEmpty() || IsNumericType(v.Type())) return true;
+  if (v.IsEmpty() || kv::IsNumericTag(v.Type())) return true;
   return v.Type() == VT_BSTR && vbrt::ParseNumber(v.Bstr(), symbols).has_value();
-}
-
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
 }
 
 std::size_t CharacterCount(const std::string& s) {
@@ -110,7 +84,7 @@ ReadResult ReadNumber(const ValueRules& rules, const EditorContent& content, con
   const std::string& text = content.text;
   const int32_t type = rules.valueType;
   if (type == brvTypeDouble && IsSpecialText(text)) return {rawValue, brvErrorNone};
-  if (Trim(text).empty()) return {Variant::Null(), brvErrorUnknown};
+  if (kv::Trim(text, kv::kBlankOrTab).empty()) return {Variant::Null(), brvErrorUnknown};
   Variant value;
   if (type == brvTypeHexadecimal) {
     const vbrt::HexReading h = vbrt::ReadHex(text);

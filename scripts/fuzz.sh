@@ -2,6 +2,9 @@
 # Builds the fuzz targets with clang and libFuzzer and runs each for a while.
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]     (default 60 s each, every target)
 # Each target starts from the seeds its own code writes; findings land in build-fuzz/findings/.
+# KV_FUZZ_FLAGS adds libFuzzer flags, e.g. KV_FUZZ_FLAGS=-entropic=0 for the targets on the real
+# DTM, whose many instrumented libraries make the default schedule spend most of its time on
+# coverage bookkeeping.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,6 +32,7 @@ for t in "${targets[@]}"; do
   findings="$build/findings/$t"
   mkdir -p "$corpus" "$findings"
   echo "== $t: $seconds s"
-  KV_FUZZ_SEED_DIR="$corpus" "$build/bin/$t" -max_total_time="$seconds" -print_final_stats=1 \
+  # shellcheck disable=SC2086
+  KV_FUZZ_SEED_DIR="$corpus" "$build/bin/$t" -max_total_time="$seconds" -print_final_stats=1 ${KV_FUZZ_FLAGS:-} \
     -artifact_prefix="$findings/" "$corpus" 2>&1 | grep -E '^(Done|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' || true
 done

@@ -9,7 +9,7 @@ bash scripts/setup.sh
 build=${KV_TEST_BUILD_DIR:-build-test}
 jobs=$(nproc)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_TESTS=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_TESTS=ON -DKV_WERROR=ON
 cmake --build "$build" -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen

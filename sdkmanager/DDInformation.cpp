@@ -46,4 +46,8 @@ HRESULT CSDKDDInformation::get_SystemTag(std::string* value) {
   return S_OK;
 }
 
+CSDKDDObjectID::CSDKDDObjectID() = default;
+
+CSDKDDObjectID::~CSDKDDObjectID() = default;
+
 }  // namespace kv::sdk

@@ -42,8 +42,17 @@ private:
 };
 
 // A new id holds access type 0 and object handle -1.
+//
+// Constructor and destructor are the library's own (DDInformation.cpp): that makes the class's
+// virtual table the library's alone. With everything inline, a program that also makes ids (a
+// test) has its own copy of the table, which the loader binds the library's ids to as well; an id
+// the library made was then counted in by the library and counted out by the program, and
+// DllCanUnloadNow never answered S_OK again.
 class CSDKDDObjectID final : public kv::ComObject<CSDKDDObjectID, ISDKDDObjectID> {
 public:
+  CSDKDDObjectID();
+  ~CSDKDDObjectID() override;
+
   HRESULT put_AccessType(int32_t value) override {
     m_AccessType = value;
     return S_OK;

@@ -11,10 +11,13 @@
 #include "platform/sdk/SdkDtm.h"
 #include "sdkmanager/SDKManager.h"
 #include "sdkmanager/Scaling.h"
+#include "ddmodel/automation/ModelAccess.h"
 
 namespace kv::sdk {
 
 namespace {
+
+using Lenient = kv::automation::LenientModelCalls;
 
 constexpr int16_t kTrue = -1;
 constexpr int16_t kFalse = 0;
@@ -166,12 +169,6 @@ Variant CurrentValue(ICDDVariable* variable) {
   Variant value;
   if (auto current = Get<ICDDCommonVariant>(variable, &ICDDVariable::get_Value)) (void)current->get_ValueAsVariant(&value);
   return value;
-}
-
-std::string NameOf(ICDDDefinition* definition) {
-  std::string name;
-  if (definition) (void)definition->get_Name(&name);
-  return name;
 }
 
 // The DTM's audit trail with an open transaction (null when the trail is off, the DTM has none
@@ -444,7 +441,7 @@ void CSDKDDProcessing::ExecuteMenuItem(const Step& step) {
   const i_enumDDAccessType access = AccessOf(accessNumber);
   i_enumDDObjectKind kind{};
   if (item.definition) (void)item.definition->get_Kind(&kind);
-  const std::string name = NameOf(item.definition.Get());
+  const std::string name = Lenient::NameOf(item.definition.Get());
   bool result = false;
 
   if (static_cast<int32_t>(kind) == kKindVariable) {

@@ -10,6 +10,7 @@
 #include "guixml/GuiXmlTypes.h"
 #include "platform/variant/EnumVariant.h"
 #include "sdkmanager/Scaling.h"
+#include "ddmodel/automation/ModelAccess.h"
 
 namespace kv::sdk {
 
@@ -32,6 +33,8 @@ bool HeldValuesEqual(const Variant& a, const Variant& b) {
 }
 
 namespace {
+
+using Lenient = kv::automation::LenientModelCalls;
 
 using Held = CSDKObserver::Held;
 
@@ -82,12 +85,6 @@ int32_t CountOf(Container* container) {
   int32_t count = 0;
   if (!container || FAILED(container->get_Count(&count))) return 0;
   return count;
-}
-
-std::string NameOf(ICDDDefinition* definition) {
-  std::string name;
-  if (definition) (void)definition->get_Name(&name);
-  return name;
 }
 
 // ---- values ------------------------------------------------------------------------------------------
@@ -276,12 +273,6 @@ bool Qualified(ICDDMenuItem* entry, i_enumDDMenuItemQualificationType which) {
   return entry && SUCCEEDED(entry->get_Qualification(which, &value)) && value;
 }
 
-kv::ComPtr<ICDDDefinition> DefinitionOf(auto* element) {
-  kv::ComPtr<ICDDDefinition> definition;
-  if (!element || FAILED(element->get_Definition(definition.ReleaseAndGetAddressOf()))) return nullptr;
-  return definition;
-}
-
 std::vector<kv::ComPtr<ICDDMenuItem>> MenuEntries(ICDDMenuItemList* items) {
   std::vector<kv::ComPtr<ICDDMenuItem>> out;
   for (int32_t i = 0, n = CountOf(items); i < n; ++i) {
@@ -297,7 +288,7 @@ bool MenuItemsKind(ICDDObject* item, Held&, bool, KindResult& out) {
   if (!items) return false;
   std::vector<std::string> names;
   for (auto& entry : MenuEntries(items.Get()))
-    if (!Qualified(entry.Get(), i_ddmiqTHidden)) names.push_back(NameOf(DefinitionOf(entry.Get()).Get()));
+    if (!Qualified(entry.Get(), i_ddmiqTHidden)) names.push_back(Lenient::NameOf(Lenient::DefinitionOf(entry.Get()).Get()));
   SafeArray array(VT_VARIANT, static_cast<uint32_t>(names.size()));
   for (std::size_t i = 0; i < names.size(); ++i) (void)array.PutElement(static_cast<int32_t>(i), Variant(names[i]));
   out.value = Variant(std::move(array));
@@ -312,14 +303,14 @@ bool MenuItemsExtKind(ICDDObject* item, Held&, bool, KindResult& out) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto row = static_cast<int32_t>(i);
     ICDDMenuItem* entry = entries[i].Get();
-    kv::ComPtr<ICDDDefinition> definition = DefinitionOf(entry);
+    kv::ComPtr<ICDDDefinition> definition = Lenient::DefinitionOf(entry);
     const int16_t flags = static_cast<int16_t>((Qualified(entry, i_ddmiqTReadOnly) ? 1 : 0) +
                                                (Qualified(entry, i_ddmiqTReview) ? 2 : 0) +
                                                (Qualified(entry, i_ddmiqTHidden) ? 4 : 0));
     i_enumDDObjectKind kind = i_ddoKUndefined;
     if (definition) (void)definition->get_Kind(&kind);
     const int16_t code = kind == i_ddoKVariableDef ? 0 : kind == i_ddoKMethodDef ? 1 : kind == i_ddoKMenuDef ? 2 : -1;
-    (void)array.PutElement(row, 0, Variant(NameOf(definition.Get())));
+    (void)array.PutElement(row, 0, Variant(Lenient::NameOf(definition.Get())));
     (void)array.PutElement(row, 1, Variant(flags));
     (void)array.PutElement(row, 2, Variant(code));
   }
@@ -431,11 +422,11 @@ bool ItemArrayKind(ICDDObject* item, Held&, bool, KindResult& out) {
   SafeArray rows(VT_VARIANT, {static_cast<uint32_t>(count > 0 ? count : 0), 0}, {2, 0});
   int32_t row = 0;
   for (auto& element : Elements<ICDDElement>(set.Get(), count)) {
-    if (kv::ComPtr<ICDDDefinition> definition = DefinitionOf(element.Get())) {
+    if (kv::ComPtr<ICDDDefinition> definition = Lenient::DefinitionOf(element.Get())) {
       int32_t value = 0;
       (void)element->get_Value(&value);
       (void)rows.PutElement(row, 0, Variant(value));
-      (void)rows.PutElement(row, 1, Variant(NameOf(definition.Get())));
+      (void)rows.PutElement(row, 1, Variant(Lenient::NameOf(definition.Get())));
     }
     ++row;
   }
@@ -456,7 +447,7 @@ bool CollectionTypeKind(ICDDObject* item, Held&, bool, KindResult& out) {
   kv::ComPtr<ICDDMemberSet> members = MembersOf(item);
   if (!members) return false;
   const auto first = Elements<ICDDMember>(members.Get(), 1);
-  kv::ComPtr<ICDDDefinition> definition = first.empty() ? nullptr : DefinitionOf(first.front().Get());
+  kv::ComPtr<ICDDDefinition> definition = first.empty() ? nullptr : Lenient::DefinitionOf(first.front().Get());
   i_enumDDObjectKind kind = i_ddoKUndefined;
   if (!definition || FAILED(definition->get_Kind(&kind))) return false;
   out.value = Variant(static_cast<int32_t>(kind >= i_ddoKVariableDef && kind <= i_ddoKCollectionDef ? kind : -1));
@@ -474,13 +465,13 @@ bool CollectionItemsKind(ICDDObject* item, Held&, bool, KindResult& out) {
   SafeArray rows(VT_VARIANT, {static_cast<uint32_t>(count > 0 ? count : 0), 0}, {4, 0});
   int32_t row = 0;
   for (auto& member : Elements<ICDDMember>(members.Get(), count)) {
-    if (kv::ComPtr<ICDDDefinition> definition = DefinitionOf(member.Get())) {
+    if (kv::ComPtr<ICDDDefinition> definition = Lenient::DefinitionOf(member.Get())) {
       std::string ident, description, help;
       (void)member->get_Ident(&ident);
       (void)member->get_Description(&description);
       (void)member->get_Help(&help);
       (void)rows.PutElement(row, 0, Variant(ident));
-      (void)rows.PutElement(row, 1, Variant(NameOf(definition.Get())));
+      (void)rows.PutElement(row, 1, Variant(Lenient::NameOf(definition.Get())));
       (void)rows.PutElement(row, 2, Variant(description));
       (void)rows.PutElement(row, 3, Variant(help));
     }

@@ -135,7 +135,7 @@ bool CBRVObserverManager::UpdateEntry(Entry& entry, int a, IDDProcessingModel* m
     } else {
       kv::ComPtr<ICDDObject> object;
       if (status) (void)status->ReadObject(definition, object.ReleaseAndGetAddressOf());
-      wanted = entry.observer[a]->NeedsUpdate(object.Detach());
+      wanted = entry.observer[a]->NeedsUpdate(std::move(object));
     }
   }
   i_enumDDObjectKind kind = i_ddoKUndefined;

@@ -208,12 +208,10 @@ HRESULT CSDKObjectObserver::Detach(int32_t handle) {
   return S_OK;
 }
 
-bool CSDKObjectObserver::NeedsUpdate(ICDDObject* object) {
-  kv::ComPtr<ICDDObject> item;
-  item.Attach(object);
+bool CSDKObjectObserver::NeedsUpdate(kv::ComPtr<ICDDObject> object) {
   if (!m_Copy) return true;
   bool available = false;
-  if (!item || FAILED(item->get_AttributesAvailable(&available))) return true;
+  if (!object || FAILED(object->get_AttributesAvailable(&available))) return true;
   return !available;
 }
 

@@ -47,9 +47,8 @@ public:
   HRESULT Disable(int32_t handle) override;
   HRESULT Detach(int32_t handle) override;
 
-  // True when no copy of the item is held or `object` (released here) says its attributes are not
-  // available.
-  bool NeedsUpdate(ICDDObject* object);
+  // True when no copy of the item is held or `object` says its attributes are not available.
+  bool NeedsUpdate(kv::ComPtr<ICDDObject> object);
   uint32_t Release() override;
 
   int32_t ItemKind() const { return m_ItemKind; }

@@ -811,6 +811,10 @@ std::string UserMessageDocument(const std::string& title, const std::string& tex
          kv::fdttools::EscapeText(text) + "\"/></FDTUserMessage> </FDT>";
 }
 
+const char* UserMessageButton(int32_t answer) {
+  return answer >= 1 && answer <= static_cast<int32_t>(std::size(kAnswerButtons)) ? kAnswerButtons[answer - 1] : nullptr;
+}
+
 int32_t UserMessageAnswer(const std::string& reply) {
   const std::optional<kv::xml::Document> document = kv::xml::Document::Parse(reply);
   if (!document || !document->Root()) return 0;
@@ -820,8 +824,8 @@ int32_t UserMessageAnswer(const std::string& reply) {
   for (const kv::xml::Element* element : elements) {
     const std::string* result = element->FindAttribute("resultMessage");
     if (!result) continue;
-    for (int32_t i = 0; i < 7; ++i)
-      if (*result == kAnswerButtons[i]) return i + 1;
+    for (int32_t answer = 1; UserMessageButton(answer); ++answer)
+      if (*result == UserMessageButton(answer)) return answer;
     return 0;
   }
   return 0;

@@ -231,6 +231,9 @@ private:
 std::string UserMessageDocument(const std::string& title, const std::string& text, int32_t messageType,
                                 int32_t buttons, int32_t defaultButton);
 int32_t UserMessageAnswer(const std::string& reply);
+// The resultMessage of an answer code (1 to 7: abort, retry, ignore, OK, cancel, yes, no); null for
+// any other code.
+const char* UserMessageButton(int32_t answer);
 
 // Creation by the class registry (ISDKManager and the other faces).
 HRESULT CreateSDKManager(IUnknown* outer, REFIID iid, void** ppv);

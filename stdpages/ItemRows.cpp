@@ -9,17 +9,12 @@
 #include "stdpages/StdTexts.h"
 #include "stdpages/ToolsModule.h"
 #include "stdpages/ValueForms.h"
+#include "platform/text/Trim.h"
 
 namespace kv::stdpages {
 namespace {
 
 constexpr const char* kConfirmTip = "Confirm changes by pressing ENTER|de|Zum bestätigen ENTER drücken";
-
-std::string Trim(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // Edit-display page, review page: what the page's model object says.
 struct PageKind {
@@ -64,7 +59,7 @@ bool ShowUnit(IBRVEdit* edit, kv::gui::ControlHost* host, Itf* item) {
   const std::string before = Val<std::string>(edit, &IBRVEdit::get_UnitText);
   std::string unit = Val<std::string>(item, &Itf::get_VariableUnit);
   if (unit.empty()) unit = Val<std::string>(item, &Itf::get_ConstantUnit);
-  const std::string text = Trim(FilterLanguageText(unit));
+  const std::string text = kv::Trim(FilterLanguageText(unit));
   Check(edit->put_UnitText(text));
   Check(edit->put_UnitVisible(!text.empty()));
   return host->Visible() && text != before;

@@ -5,17 +5,6 @@
 
 namespace kv::stdpages {
 
-ComPtr<ICDDDefinition> DefinitionOf(ICDDObject* object) {
-  ComPtr<ICDDDefinition> definition = Get<ICDDDefinition>(object, &ICDDObject::get_Definition);
-  return ComPtr<ICDDDefinition>(NotNull(definition));
-}
-
-i_enumDDObjectKind KindOf(ICDDObject* object) {
-  return Val<i_enumDDObjectKind>(DefinitionOf(object), &ICDDDefinition::get_Kind);
-}
-
-std::string NameOf(ICDDObject* object) { return Val<std::string>(DefinitionOf(object), &ICDDDefinition::get_Name); }
-
 ComPtr<ICDDObject> CopyOf(ICDDObject* object) {
   ComPtr<ICDDObject> copy;
   Check(NotNull(object)->GetCopy(copy.ReleaseAndGetAddressOf()));

@@ -5,15 +5,16 @@
 // run time's 91 ("object variable not set"). Ignore() runs a step whose errors the page ignores.
 
 #include <cstdint>
+#include <source_location>
 #include <string>
 #include <vector>
 
-#include "ddmodel/automation/ICDDInterfaces.h"
+#include "ddmodel/automation/ModelAccess.h"
 #include "paramcontrols/BRVErrors.h"
 #include "paramcontrols/BRVTypes.h"
 #include "paramcontrols/PageControls.h"
 #include "platform/com/ComBase.h"
-#include "platform/variant/EnumVariant.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::gui {
@@ -25,64 +26,47 @@ namespace kv::stdpages {
 
 using kv::ComPtr;
 
-inline void Check(HRESULT hr) { kv::brv::ThrowIfFailed(hr); }
+// A failed call raises the callee's error as a BRVError; a missing object the run time's 91.
+struct PageFailure {
+  static void Raise(HRESULT hr) { kv::brv::ThrowIfFailed(hr); }
+  static void RaiseMissing() { kv::brv::RaiseError(kv::brv::kErrObjectNotSet); }
+};
+using PageCalls = kv::automation::ModelCalls<PageFailure>;
 
+// The calls by their short names inside the library (ComCalls.h describes them).
+inline void Check(HRESULT hr) { PageCalls::Check(hr); }
 template <class T>
 T* NotNull(T* object) {
-  if (!object) kv::brv::RaiseError(kv::brv::kErrObjectNotSet);
-  return object;
+  return PageCalls::NotNull(object);
 }
 template <class T>
 T* NotNull(const ComPtr<T>& object) {
-  return NotNull(object.Get());
+  return PageCalls::NotNull(object.Get());
 }
-
-// A plain value of a getter: Val<int32_t>(def, &ICDDDefinition::get_ID).
-template <class R, class Obj, class Itf, class... P, class... A>
-R Val(Obj* object, HRESULT (Itf::*member)(P...), A&&... args) {
-  R result{};
-  Check((NotNull(object)->*member)(std::forward<A>(args)..., &result));
-  return result;
+template <class R, class Obj, class Member, class... A>
+R Val(Obj&& object, Member member, A&&... args) {
+  return PageCalls::Val<R>(std::forward<Obj>(object), member, std::forward<A>(args)...);
 }
-template <class R, class Obj, class Itf, class... P, class... A>
-R Val(const ComPtr<Obj>& object, HRESULT (Itf::*member)(P...), A&&... args) {
-  return Val<R>(object.Get(), member, std::forward<A>(args)...);
+template <class R, class Obj, class Member, class... A>
+ComPtr<R> Get(Obj&& object, Member member, A&&... args) {
+  return PageCalls::Get<R>(std::forward<Obj>(object), member, std::forward<A>(args)...);
 }
-
-// An object of a getter (null when the model has none): Obj<ICDDType>(var, &ICDDVariable::get_TypeInfo).
-template <class R, class Obj, class Itf, class... P, class... A>
-ComPtr<R> Get(Obj* object, HRESULT (Itf::*member)(P...), A&&... args) {
-  ComPtr<R> result;
-  Check((NotNull(object)->*member)(std::forward<A>(args)..., result.ReleaseAndGetAddressOf()));
-  return result;
-}
-template <class R, class Obj, class Itf, class... P, class... A>
-ComPtr<R> Get(const ComPtr<Obj>& object, HRESULT (Itf::*member)(P...), A&&... args) {
-  return Get<R>(object.Get(), member, std::forward<A>(args)...);
-}
-
-// Runs a step whose errors are ignored; true when it ran through.
-template <class Fn>
-bool Ignore(Fn&& fn) noexcept {
-  try {
-    fn();
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-// The elements of a model list or set, in its enumeration order.
 template <class Itf, class Container>
 std::vector<ComPtr<Itf>> Elements(Container* container) {
-  return kv::CollectionElements<Itf>(container, [](HRESULT hr) { Check(hr); });
+  return PageCalls::Elements<Itf>(container);
+}
+
+// Runs a step whose errors the page ignores (each is traced); true when it ran through.
+template <class Fn>
+bool Ignore(Fn&& fn, std::source_location where = std::source_location::current()) noexcept {
+  return kv::RunIgnoringFailure(std::forward<Fn>(fn), where);
 }
 
 // ---- items
 
-ComPtr<ICDDDefinition> DefinitionOf(ICDDObject* object);
-i_enumDDObjectKind KindOf(ICDDObject* object);
-std::string NameOf(ICDDObject* object);
+inline ComPtr<ICDDDefinition> DefinitionOf(ICDDObject* object) { return PageCalls::DefinitionOf(object); }
+inline i_enumDDObjectKind KindOf(ICDDObject* object) { return PageCalls::KindOf(object); }
+inline std::string NameOf(ICDDObject* object) { return PageCalls::NameOf(object); }
 ComPtr<ICDDObject> CopyOf(ICDDObject* object);
 // The item as ICDDObject (null for none or an object of another kind).
 ComPtr<ICDDObject> AsObject(IUnknown* object);

@@ -14,16 +14,17 @@
 #include "platform/com/Persist.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/GuiServices.h"
+#include "platform/gui/PageWidget.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/loop/MessageLoop.h"
 #include "stdpages/ItemTags.h"
 #include "stdpages/ModelAccess.h"
 #include "stdpages/PageState.h"
-#include "stdpages/PageWidget.h"
 #include "stdpages/StdControls.h"
 #include "stdpages/StdTexts.h"
 #include "stdpages/ToolsModule.h"
+#include "stdpages/PageSinkDefaults.h"
 
 namespace kv::stdpages {
 
@@ -87,9 +88,9 @@ private:
 
 }  // namespace
 
-class StdParamPage final : public kv::ComObject<StdParamPage, IDDGUI, IGUICtrl, IStdParamPage, IWidgetControl> {
+class StdParamPage final : public kv::ComObject<StdParamPage, PageSinkDefaults, PageControlDefaults, IStdParamPage, IWidgetControl> {
 public:
-  StdParamPage() : widget_(new PageWidget([this] { OnResize(); })) {
+  StdParamPage() : widget_(new gui::PageWidget([this] { OnResize(); })) {
     controls_ = std::make_unique<kv::gui::ControlCollection>(widget_);
     HRESULT hr = S_OK;
     stackHost_ = controls_->Add(kProgIdBRVDisplayStack, "StackObj", nullptr, &hr);
@@ -167,7 +168,7 @@ public:
       datasetlock::Attach(context);
       deviceOnline_ =
           Val<bool>(Get<IDDCommunication>(context, &IDDContext::get_Communication), &IDDCommunication::IsOnline);
-      updateLock_ = Val<bool>(Get<IDDGUI>(context, &IDDContext::get_DDDTMGUI), &IDDGUI::get_LockUpdate);
+      lockUpdate_ = Val<bool>(Get<IDDGUI>(context, &IDDContext::get_DDDTMGUI), &IDDGUI::get_LockUpdate);
     });
   }
   HRESULT QueryDisconnect(bool* result) override {
@@ -190,7 +191,7 @@ public:
   }
   HRESULT ShowObject(i_enumDDAccessType access, ICDDObject* object) override {
     return kv::brv::Guard([&] {
-      if (updateLock_) return;
+      if (lockUpdate_) return;
       const i_enumDDObjectKind kind = KindOf(NotNull(object));
       if (kind == i_ddoKMenuDef || kind == i_ddoKEditDisplayDef) return;
       bool force = false;
@@ -227,15 +228,6 @@ public:
     focusCommit_ = true;
     return S_OK;
   }
-  HRESULT ShowUserMessage(i_enumDDMessageIcons, const std::string&, const std::string&, ICDDVariable*,
-                          const std::string&, int32_t, i_enumDDBuiltinResponses*) override {
-    return NotImplemented();
-  }
-  HRESULT CommunicationSignal(i_enumCommunicationSignal, ICDDTransactionDef*) override { return S_OK; }
-  HRESULT NotifyConnectionStatusChange(bool deviceOnline) override {
-    deviceOnline_ = deviceOnline;
-    return S_OK;
-  }
   HRESULT put_LanguageIdentifier(const std::string& language) override {
     SetLibraryLanguage(language);
     return S_OK;
@@ -243,21 +235,10 @@ public:
   HRESULT StopEditItem(ICDDDefinition*, int32_t, ICDDDefinition*) override {
     return kv::brv::Guard([&] { EndActiveEdit(); });
   }
-  HRESULT put_LockUpdate(bool value) override {
-    updateLock_ = value;
-    return S_OK;
-  }
-  HRESULT get_LockUpdate(bool* value) override {
-    if (!value) return E_POINTER;
-    *value = updateLock_;
-    return S_OK;
-  }
   HRESULT RefreshView(bool* result) override {
     if (result) *result = false;
     return kv::brv::Guard([&] { Refresh(); });
   }
-  HRESULT StartRecord(i_enumDDAccessType, ICDDRecord*) override { return S_OK; }
-  HRESULT StartWriteAsOne(i_enumDDAccessType, ICDDWriteAsOne*) override { return S_OK; }
   HRESULT UpdateMenu(i_enumDDAccessType, ICDDMenu* menu) override {
     return kv::brv::Guard([&] {
       if (session_.activeRow) {
@@ -279,7 +260,6 @@ public:
       if (QWidget* w = top->Widget()) w->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     });
   }
-  HRESULT UpdateEditDisplay(i_enumDDAccessType, ICDDEditDisplay*) override { return S_OK; }
   HRESULT OnLockDataSet(const std::string&) override {
     return kv::brv::Guard([&] {
       datasetlock::MarkLocked(session_.context.Get());
@@ -333,7 +313,6 @@ public:
       *title = label;
     });
   }
-  HRESULT put_Title(const std::string&) override { return NotImplemented(); }
   HRESULT CollectRefreshData(ICDDDefinitionSet* dynData) override {
     return kv::brv::Guard([&] {
       if (!deviceOnline_ || BottomPageAccess() != kOnline || !stackHost_ || !widget_ || !widget_->isVisible() ||
@@ -363,15 +342,6 @@ public:
         if (add) Check(dynData->Insert(DefinitionOf(object.Get()).Get()));
       }
     });
-  }
-  HRESULT get_ActionType(int32_t* actionType) override {
-    if (!actionType) return E_POINTER;
-    *actionType = actionType_;
-    return S_OK;
-  }
-  HRESULT put_ActionType(int32_t actionType) override {
-    actionType_ = actionType;
-    return S_OK;
   }
   HRESULT get_IsOnline(bool* online) override {
     if (!online) return E_POINTER;
@@ -406,10 +376,6 @@ public:
   IBRVDisplayStack* Stack() const { return stack_.Get(); }
 
 private:
-  static HRESULT NotImplemented() {
-    kv::ClearErrorInfo();
-    return E_NOTIMPL;
-  }
   RowScope Scope() { return RowScope{static_cast<IGUICtrl*>(this), datasetlock::IsLocked(session_.context.Get())}; }
   void DropContext() {
     if (session_.context) datasetlock::Detach(session_.context.Get());
@@ -445,7 +411,7 @@ private:
     if (!FocusIsInControl(control)) FocusControl(session_.activeRow.row.Get());
   }
   void Refresh() {
-    if (updateLock_) return;
+    if (lockUpdate_) return;
     if (PageCount(stack_.Get()) > 0) Check(stack_->ActivatePage(0));
     if (!startMenu_.empty() && session_.context) {
       ComPtr<IDDStatus> status = Get<IDDStatus>(session_.context, &IDDContext::get_Status, kOffline);
@@ -510,7 +476,7 @@ private:
   void EnterKey(int32_t pageIndex, int32_t item, int16_t& keyCode);
   void EscapeKey(int32_t pageIndex, int16_t& keyCode);
 
-  PageWidget* widget_;
+  gui::PageWidget* widget_;
   std::unique_ptr<kv::gui::ControlCollection> controls_;
   kv::gui::ControlHost* stackHost_ = nullptr;
   ComPtr<IBRVDisplayStack> stack_;
@@ -520,9 +486,6 @@ private:
   ActiveControlManager lock_;
   std::string startMenu_;
   std::string pendingMenu_;
-  bool deviceOnline_ = false;
-  int32_t actionType_ = 0;
-  bool updateLock_ = false;
   bool focusCommit_ = true;
   bool refocus_ = false;
   int32_t refocusPage_ = 0;

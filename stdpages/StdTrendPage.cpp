@@ -24,13 +24,14 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/gui/PageWidget.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "stdpages/ModelAccess.h"
-#include "stdpages/PageWidget.h"
 #include "stdpages/StdTexts.h"
 #include "stdpages/StdTrend.h"
 #include "stdpages/TrendViewer.h"
+#include "stdpages/PageSinkDefaults.h"
 
 namespace kv::stdpages {
 
@@ -98,9 +99,9 @@ std::string Upper(std::string s) {
 
 }  // namespace
 
-class TrendPage final : public kv::ComObject<TrendPage, IDDGUI, IGUICtrl, IDDPrint, IStdTrendPage, IWidgetControl> {
+class TrendPage final : public kv::ComObject<TrendPage, PageSinkDefaults, PageControlDefaults, IDDPrint, IStdTrendPage, IWidgetControl> {
 public:
-  TrendPage() : widget_(new PageWidget([this] { Layout(); })) {
+  TrendPage() : widget_(new gui::PageWidget([this] { Layout(); })) {
     widget_->setAutoFillBackground(true);
     QPalette palette = widget_->palette();
     palette.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB));  // the application workspace colour
@@ -176,7 +177,7 @@ public:
       NotNull(context);
       ApplyLanguage(Val<std::string>(context, &IDDContext::get_LanguageIdentifier));
       context_ = context;
-      online_ = Val<bool>(Get<IDDCommunication>(context, &IDDContext::get_Communication), &IDDCommunication::IsOnline);
+      deviceOnline_ = Val<bool>(Get<IDDCommunication>(context, &IDDContext::get_Communication), &IDDCommunication::IsOnline);
     });
   }
   HRESULT QueryDisconnect(bool* result) override {
@@ -203,29 +204,11 @@ public:
     if (widget_) widget_->setEnabled(true);
     return S_OK;
   }
-  HRESULT ShowUserMessage(i_enumDDMessageIcons, const std::string&, const std::string&, ICDDVariable*,
-                          const std::string&, int32_t, i_enumDDBuiltinResponses*) override {
-    return NotImplemented();
-  }
-  HRESULT CommunicationSignal(i_enumCommunicationSignal, ICDDTransactionDef*) override { return S_OK; }
-  HRESULT NotifyConnectionStatusChange(bool deviceOnline) override {
-    online_ = deviceOnline;
-    return S_OK;
-  }
   HRESULT put_LanguageIdentifier(const std::string& language) override {
     ApplyLanguage(language);
     return S_OK;
   }
   HRESULT StopEditItem(ICDDDefinition*, int32_t, ICDDDefinition*) override { return S_OK; }
-  HRESULT put_LockUpdate(bool value) override {
-    lockUpdate_ = value;
-    return S_OK;
-  }
-  HRESULT get_LockUpdate(bool* value) override {
-    if (!value) return E_POINTER;
-    *value = lockUpdate_;
-    return S_OK;
-  }
   HRESULT RefreshView(bool* result) override {
     if (result) *result = false;
     return kv::brv::Guard([&] {
@@ -233,10 +216,7 @@ public:
       if (result) *result = done;
     });
   }
-  HRESULT StartRecord(i_enumDDAccessType, ICDDRecord*) override { return S_OK; }
-  HRESULT StartWriteAsOne(i_enumDDAccessType, ICDDWriteAsOne*) override { return S_OK; }
   HRESULT UpdateMenu(i_enumDDAccessType, ICDDMenu*) override { return S_OK; }
-  HRESULT UpdateEditDisplay(i_enumDDAccessType, ICDDEditDisplay*) override { return S_OK; }
   HRESULT OnLockDataSet(const std::string&) override { return S_OK; }
   HRESULT OnUnlockDataSet(const std::string&) override { return S_OK; }
 
@@ -277,10 +257,9 @@ public:
         *title = "\"" + startMenu_ + "\"";
     });
   }
-  HRESULT put_Title(const std::string&) override { return NotImplemented(); }
   HRESULT CollectRefreshData(ICDDDefinitionSet* dynData) override {
     return kv::brv::Guard([&] {
-      if (online_) {
+      if (deviceOnline_) {
         NotNull(dynData);
         for (const auto& variable : curves_) {
           if (!variable || !Val<bool>(variable, &ICDDVariable::get_Validity) ||
@@ -299,18 +278,9 @@ public:
       }
     });
   }
-  HRESULT get_ActionType(int32_t* actionType) override {
-    if (!actionType) return E_POINTER;
-    *actionType = actionType_;
-    return S_OK;
-  }
-  HRESULT put_ActionType(int32_t actionType) override {
-    actionType_ = actionType;
-    return S_OK;
-  }
   HRESULT get_IsOnline(bool* online) override {
     if (!online) return E_POINTER;
-    *online = online_;
+    *online = deviceOnline_;
     return S_OK;
   }
 
@@ -339,10 +309,6 @@ public:
   void Command(int button);
 
 private:
-  static HRESULT NotImplemented() {
-    kv::ClearErrorInfo();
-    return E_NOTIMPL;
-  }
 
   void ApplyLanguage(const std::string& language) {
     SetLibraryLanguage(language);
@@ -477,7 +443,7 @@ private:
   }
 
   void TakePoint(i_enumDDAccessType access, ICDDObject* object) {
-    if (lockUpdate_ || !online_) return;
+    if (lockUpdate_ || !deviceOnline_) return;
     if (!object || KindOf(object) != i_ddoKVariableDef || access == kOfflineAccess) return;
     ComPtr<ICDDDefinition> definition = DefinitionOf(object);
     for (int k = 0; k < kSlots; ++k) {
@@ -664,13 +630,12 @@ private:
     return folder;
   }
 
-  PageWidget* widget_;
+  gui::PageWidget* widget_;
   TrendViewer* viewer_ = nullptr;
   std::array<QAbstractButton*, kTrendButtonCount> buttons_{};
   ComPtr<IDDContext> context_;
   std::string startMenu_;
-  bool online_ = false, curvesTaken_ = false, lockUpdate_ = false;
-  int32_t actionType_ = 0;
+  bool curvesTaken_ = false;
   std::array<ComPtr<ICDDVariable>, kSlots> curves_, applied_;
   std::function<std::chrono::system_clock::time_point()> clock_;
   std::vector<std::string> printFiles_;

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "displaycontrols/dtmobjects/VariantTable.h"
 #include "displaycontrols/testsupport/DeviceDisplayRig.h"
 #include "framecontrols/displaydlg/DisplayDlgControl.h"
 #include "framecontrols/displaydlg/tests/RealControlClasses.h"
-#include "genericframe/dtmobjects/VariantTable.h"
 #include "platform/gui/InProcessClasses.h"
 #include "platform/gui/WidgetDisposal.h"
 

@@ -8,8 +8,8 @@
 //   paints the panel.
 // - Panel/Unchanged: the baseline, the same panel on the same loop with no changes.
 // - Panel/WritesOnly: the same writes with no control bound and no panel: what the device's
-//   stand-in costs by itself. The display's share of the changing panel is Changing minus
-//   WritesOnly (goal: at most 10 % of one core).
+//   stand-in costs by itself. The goal (at most 10 % of one core) is the changing panel's
+//   core_percent with the engine's writes counted; Changing minus WritesOnly is the display's share.
 // - Panel/ChangingInFrame: the changing panel as a display inside the generic frame, built on the
 //   package's description (function 20001) with its tree, tool bars and header around it.
 // Each iteration is one second of the loop; the CPU column is the process's CPU time (every
@@ -407,8 +407,8 @@ BENCHMARK_CAPTURE(PanelBench, Unchanged, Case::Unchanged)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PanelBench, Changing, Case::Changing)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-// The same writes with no control bound: the device's stand-in alone, the baseline the display's
-// share of PanelBench/Changing is measured against.
+// The same writes with no control bound: the device's stand-in alone, beside PanelBench/Changing
+// (whose core_percent, writes included, is the figure the goal holds).
 BENCHMARK_CAPTURE(PanelBench, WritesOnly, Case::WritesOnly)
     ->UseRealTime()
     ->MeasureProcessCPUTime()

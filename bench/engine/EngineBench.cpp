@@ -192,14 +192,18 @@ void BM_OnlineRead(benchmark::State& state) {
   const int32_t replies = static_cast<int32_t>(state.range(0));
   CDDDefinition variable = Def(replies == 1 ? 1 : replies == 4 ? 2 : 6, "");
   variable = *std::unique_ptr<CDDDefinition>(engine->online.DefinitionById(variable.getID()));
+  const CDDCommonVariant expected = engine->bridge.deviceValues[variable.getID()];
   Meter meter;
   for (auto _ : state) {
     engine->online.SetVariableAvailable(false, &variable);
-    delete engine->model->ReadVariable(DD_ACCESS_ONLINE, &variable);
+    std::unique_ptr<CDDVariable> read(engine->model->ReadVariable(DD_ACCESS_ONLINE, &variable));
+    if (!read || engine->bridge.BusCalls() != 1 || !(*read->getValuePlain() == expected)) {
+      state.SkipWithError("the read did not take the device's value");
+      break;
+    }
     ForgetRecords(*engine);
   }
   meter.Report(state);
-  if (engine->bridge.deviceValues.size() != 13) state.SkipWithError("the device was not read");
 }
 BENCHMARK(BM_OnlineRead)->Arg(1)->Arg(4)->Arg(8);
 
@@ -211,6 +215,10 @@ void BM_OnlineWrite(benchmark::State& state) {
   for (auto _ : state) {
     value += 1.0f;
     engine->model->WriteVariableValue(DD_ACCESS_ONLINE, &variable, CDDCommonVariant(value));
+    if (engine->bridge.BusCalls() != 1 || !(engine->bridge.deviceValues[1] == CDDCommonVariant(value))) {
+      state.SkipWithError("the write did not reach the device");
+      break;
+    }
     ForgetRecords(*engine);
   }
   meter.Report(state);
@@ -223,7 +231,11 @@ void BM_OfflineRead(benchmark::State& state) {
   CDDDefinition variable = *std::unique_ptr<CDDDefinition>(engine->offline.DefinitionById(1));
   Meter meter;
   for (auto _ : state) {
-    delete engine->model->ReadVariable(DD_ACCESS_OFFLINE, &variable);
+    std::unique_ptr<CDDVariable> read(engine->model->ReadVariable(DD_ACCESS_OFFLINE, &variable));
+    if (!read || engine->bridge.BusCalls() != 0) {
+      state.SkipWithError("the offline read failed or reached the device");
+      break;
+    }
     ForgetRecords(*engine);
   }
   meter.Report(state);
@@ -262,7 +274,11 @@ void BM_DataSetStreamSave(benchmark::State& state) {
   for (auto _ : state) {
     CDDOMemoryStream out(64 * 1024, 64 * 1024);
     engine->offline.WriteStream(out);
-    benchmark::DoNotOptimize(out.pcount());
+    // The version, a record per item and the closing record.
+    if (out.pcount() < static_cast<std::streamsize>(kItems * sizeof(int32_t))) {
+      state.SkipWithError("the stream lacks the items");
+      break;
+    }
   }
   meter.Report(state);
 }
@@ -270,13 +286,22 @@ BENCHMARK(BM_DataSetStreamSave);
 
 void BM_DataSetStreamLoad(benchmark::State& state) {
   std::unique_ptr<BridgeTestEngine> engine = StartedEngine();
+  CDDVariable* first = engine->offline.FindStoredObjectById(1)->CastToVariable();
+  first->putValue(CDDCommonVariant(42.0f));
   CDDOMemoryStream out(64 * 1024, 64 * 1024);
   engine->offline.WriteStream(out);
   const std::string bytes(out.str(), static_cast<size_t>(out.pcount()));
   Meter meter;
   for (auto _ : state) {
+    state.PauseTiming();
+    engine->offline.FindStoredObjectById(1)->CastToVariable()->putValue(CDDCommonVariant(0.0f));
+    state.ResumeTiming();
     CDDIMemoryStream in(bytes.data(), bytes.size());
     engine->offline.ReadStream(in);
+    if (!(*engine->offline.FindStoredObjectById(1)->CastToVariable()->getValuePlain() == CDDCommonVariant(42.0f))) {
+      state.SkipWithError("the stream's value was not applied");
+      break;
+    }
   }
   meter.Report(state);
 }
@@ -295,6 +320,7 @@ void BM_EngineMemory(benchmark::State& state) {
     for (int64_t i = 0; i < count; ++i) engines.push_back(StartedEngine());
     heap = static_cast<double>(g_LiveBytes - heapBefore) / static_cast<double>(count);
     resident = static_cast<double>(ResidentBytes() - residentBefore) / static_cast<double>(count);
+    if (static_cast<int64_t>(engines.size()) != count || heap <= 0) state.SkipWithError("the engines did not start");
     // Each engine scopes the process's registry: the last made goes first.
     while (!engines.empty()) engines.pop_back();
   }

@@ -1,20 +1,43 @@
 // The real DTM ("KvFdtMainOem.CFDT12BO": main object, business object, context, engine, device
-// package, wrapper, job handler) driven by the frame stand-in against the simulated transmitter.
+// package, wrapper, job handler) driven by the frame stand-in against the simulated transmitter,
+// measured as a frame meets it: on Qt's loop (kvframe's), in fresh processes where a frame's first
+// load counts, with the virtual-loop figures beside them.
 //
-// - Start-up: from the main object's creation through Environment and InitNew to an engine that
-//   holds the device package's 420 items (goal: at most 20 ms). Cold: the libraries are loaded
-//   anew each time; warm: another DTM keeps them loaded. Baseline in the same run: the bare
-//   context with its engine on the same package.
-// - Upload on Qt's loop: its wall time against the time its transactions need at the link's
-//   latency (goal: at most 1.2 times). The transmitter's channel answers on the loop's timers,
-//   which fire no sooner than 10 ms; the baseline in the same run is therefore the same number of
-//   transactions through the channel alone, one after the other, on the same loop.
-// - Upload on the virtual loop at latency 0: CPU time per transaction (goal: at most 80 us),
-//   against one transaction through the channel alone.
+// - Start-up to the engine: from the main object's creation through Environment and InitNew (with
+//   the information document the frame asks for on the way) to an engine that holds the device
+//   package's 420 items (goal: at most 20 ms).
+//   FirstDtmFreshProcess: the first DTM of a fresh process started as kvframe is (the probe
+//   kv_first_dtm_probe), so that loading the libraries and every one-time set-up count; a second
+//   DTM of the same process beside it (later_ms). StartUpToEngine: in this process, cold (libraries
+//   loaded anew) and warm (another DTM keeps them). Baseline: the bare context with its engine.
+// - CPU per upload transaction (goal: at most 80 us), the whole road at latency 0: on Qt's loop in
+//   this process (UploadCpuPerTransactionQtLoop, against the channel alone on the same loop), in
+//   kvframe itself (KvFrameUploadCpuPerTransaction: a project with 1 + N uploads against one with
+//   1, the frame's project save included), and on the virtual loop (against the channel alone there).
+// - Upload wall time on Qt's loop at 2, 10 and 30 ms latency against the goal's own formula:
+//   wall <= 1.2 x transactions x latency (time_over_latency). The transmitter's channel answers on
+//   the loop's timers (no sooner than 10 ms); the same reads through the channel alone are reported
+//   beside it.
+// - kvframe info, the whole run of a fresh kvframe at latency 0 (goal: under 0.2 s; no step idles
+//   on a timer).
+// Every benchmark fails (SkipWithError) when its workload did not do what it measures.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "ddmodel/context/Context.h"
 #include "devicesim/SimChannel.h"
@@ -23,10 +46,150 @@
 #include "platform/fdt/FdtTypes.h"
 #include "platform/qtloop/QtLoop.h"
 
+extern char** environ;
+
 namespace {
 
 using namespace kv;
 using namespace kv::frame;
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// ---- fresh processes ------------------------------------------------------------------------------
+
+struct ChildRun {
+  bool exited = false;
+  int status = -1;     // exit status
+  std::string output;  // standard output
+  double wallSeconds = 0;
+  double cpuSeconds = 0;  // user and system time of the child
+};
+
+// Runs a program of the build tree on the build tree's registry and waits for its end.
+ChildRun RunChild(const std::vector<std::string>& args) {
+  ChildRun run;
+  setenv("KV_REGISTRY", KV_BUILD_REGISTRY, 1);
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    close(pipeFds[0]);
+    return run;
+  }
+  char buffer[65536];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  run.exited = WIFEXITED(status);
+  run.status = run.exited ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The number after "name=" in a probe's line, or -1.
+double Field(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find(name + "=");
+  return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + name.size() + 1);
+}
+
+void BM_FirstDtmFreshProcess(benchmark::State& state) {
+  double first = 0, firstCpu = 0, later = 0, laterCpu = 0;
+  for (auto _ : state) {
+    const ChildRun run = RunChild({KV_FIRST_DTM_PROBE});
+    const double wall = Field(run.output, "first_us");
+    if (run.status != 0 || wall < 0 || Field(run.output, "later_us") < 0) {
+      state.SkipWithError("the probe did not start its DTMs");
+      break;
+    }
+    state.SetIterationTime(wall * 1e-6);
+    first += wall;
+    firstCpu += Field(run.output, "first_cpu_us");
+    later += Field(run.output, "later_us");
+    laterCpu += Field(run.output, "later_cpu_us");
+  }
+  const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) * 1000.0;
+  state.counters["first_ms"] = first / n;  // goal <= 20
+  state.counters["first_cpu_ms"] = firstCpu / n;
+  state.counters["later_ms"] = later / n;
+  state.counters["later_cpu_ms"] = laterCpu / n;
+}
+BENCHMARK(BM_FirstDtmFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Requests the transmitter logged in a kvframe --verbose run ("> " lines).
+int CountRequests(const std::string& output) {
+  int count = 0;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) count += line.rfind("> ", 0) == 0 ? 1 : 0;
+  return count;
+}
+
+// A fresh kvframe: project with `uploads` uploads at latency 0.
+ChildRun KvFrameUploads(int uploads) {
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("kv_bench_realdtm_" + std::to_string(getpid()) + ".kvp")).string();
+  std::filesystem::remove(file);
+  std::vector<std::string> args{KV_FRAME_PROGRAM, "--latency", "0", "--verbose", "project", file};
+  for (int i = 0; i < uploads; ++i) args.emplace_back("upload");
+  ChildRun run = RunChild(args);
+  std::filesystem::remove(file);
+  return run;
+}
+
+void BM_KvFrameUploadCpuPerTransaction(benchmark::State& state) {
+  const int further = static_cast<int>(state.range(0));
+  double perTransaction = 0;
+  int transactions = 0;
+  for (auto _ : state) {
+    const ChildRun one = KvFrameUploads(1);
+    const ChildRun many = KvFrameUploads(1 + further);
+    transactions = CountRequests(many.output) - CountRequests(one.output);
+    if (one.status != 0 || many.status != 0 || transactions <= 0 || transactions % further != 0) {
+      state.SkipWithError("kvframe's uploads failed");
+      break;
+    }
+    perTransaction = (many.cpuSeconds - one.cpuSeconds) / transactions;
+    state.SetIterationTime(many.wallSeconds);
+  }
+  state.counters["transactions_per_upload"] = further > 0 ? transactions / further : 0;
+  state.counters["cpu_us_per_transaction"] = perTransaction * 1e6;  // goal <= 80
+}
+BENCHMARK(BM_KvFrameUploadCpuPerTransaction)->ArgName("further_uploads")->Arg(10)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_KvFrameInfoWall(benchmark::State& state) {
+  for (auto _ : state) {
+    const ChildRun run = RunChild({KV_FRAME_PROGRAM, "--latency", "0", "info"});
+    if (run.status != 0 || run.output.find("OnPreparedToRelease") == std::string::npos) {
+      state.SkipWithError("kvframe info failed");
+      break;
+    }
+    state.SetIterationTime(run.wallSeconds);
+    state.counters["cpu_ms"] = run.cpuSeconds * 1000.0;
+  }
+}
+BENCHMARK(BM_KvFrameInfoWall)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- in this process ------------------------------------------------------------------------------
 
 template <class Loop>
 struct Rig : testing::BasicFrameHarness<Loop> {
@@ -77,93 +240,133 @@ void BM_ContextWithEngineBaseline(benchmark::State& state) {
   for (auto _ : state) {
     ComPtr<IDDContext> context;
     if (FAILED(CreateContext(nullptr, IDDContext::kIid, context.ReleaseAndGetVoidAddressOf())) ||
-        FAILED(context->Init(KV_DEVICE_PACKAGE_PATH)) || FAILED(context->InitProcessingModel()))
+        FAILED(context->Init(KV_DEVICE_PACKAGE_PATH)) || FAILED(context->InitProcessingModel())) {
       state.SkipWithError("the context cannot be initialised");
+      break;
+    }
     (void)context->Disconnect();
   }
 }
 BENCHMARK(BM_ContextWithEngineBaseline)->Unit(benchmark::kMillisecond);
 
 // `count` reads through the channel alone, each sent when the one before was answered; the
-// loop's milliseconds they took.
+// loop's milliseconds they took. Fails when a read went unanswered.
 template <class Loop>
-uint32_t ChannelAlone(Rig<Loop>& rig, uint32_t count) {
+bool ChannelAlone(Rig<Loop>& rig, uint32_t count, uint32_t& spent) {
   auto channel = devicesim::CreateSimChannel(rig.loop, rig.device, rig.settings.channel);
   auto sink = MakeCom<devicesim::testing::RecordingEvents>();
   VARIANT_BOOL taken = 0;
   channel->ConnectRequest(sink.Get(), "C", std::string(fdt::kProtocolProfibusDpV1),
                           devicesim::WriteRequest({devicesim::RequestKind::Connect, -1, -1, 0, 1, {}, {}}), &taken);
-  (void)WaitUntil(rig.loop, [&] { return rig.device->Connected(); }, 5000);
+  bool answered = WaitUntil(rig.loop, [&] { return rig.device->Connected(); }, 5000) == WaitResult::Done;
   const std::string read = devicesim::WriteRequest({devicesim::RequestKind::Read, 0, 26, -1, -1, "KVSIM-1", {}});
   const uint32_t start = rig.loop.GetTickCount();
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count && answered; ++i) {
     const std::size_t before = sink->calls.size();
     channel->TransactionRequest(NewGuidText(), read, &taken);
-    (void)WaitUntil(rig.loop, [&] { return sink->calls.size() > before; }, 5000);
+    answered = WaitUntil(rig.loop, [&] { return sink->calls.size() > before; }, 5000) == WaitResult::Done;
   }
-  const uint32_t spent = rig.loop.GetTickCount() - start;
+  spent = rig.loop.GetTickCount() - start;
   channel->Close();
   rig.device->ClearLog();
-  return spent;
+  return answered;
 }
 
-// Uploads of a started DTM: wall time per upload, transactions, and the ratios to the nominal
-// latency and to the channel alone.
+// An upload of a started DTM; false when it failed or took another number of transactions than
+// `expected` (when not 0: every upload after the first, which also connects, reads the same).
+// `transactions` gets the number it took.
+bool UploadOnce(FrameProject& project, uint32_t expected, uint32_t& transactions) {
+  const uint32_t before = project.Channel()->RequestsTaken();
+  if (!project.Upload()) return false;
+  transactions = project.Channel()->RequestsTaken() - before;
+  return transactions > 0 && (expected == 0 || transactions == expected);
+}
+
+// Uploads of a started DTM on Qt's loop: wall time per upload against the goal's formula, and the
+// same reads through the channel alone.
 void BM_UploadWallTimeQtLoop(benchmark::State& state) {
   const auto latency = static_cast<uint32_t>(state.range(0));
   Rig<QtLoop> rig(latency);
   FrameProject& project = rig.Open(rig.settings);
-  if (!project.CreateNew()) return state.SkipWithError("the DTM does not start");
-  uint32_t transactions = 0;
+  uint32_t transactions = 0, connecting = 0;
+  // The first upload also connects: the measured ones read only.
+  if (!project.CreateNew() || !UploadOnce(project, 0, connecting))
+    return state.SkipWithError("the DTM does not start and upload");
   uint32_t spent = 0;
   for (auto _ : state) {
-    const uint32_t before = project.Channel()->RequestsTaken();
     const uint32_t start = rig.loop.GetTickCount();
-    if (!project.Upload()) {
+    if (!UploadOnce(project, transactions, transactions)) {
       state.SkipWithError("the upload failed");
       break;
     }
     spent = rig.loop.GetTickCount() - start;
-    transactions = project.Channel()->RequestsTaken() - before;
   }
   (void)project.Teardown();
   state.counters["transactions"] = transactions;
   if (latency > 0 && transactions > 0) {
     state.counters["time_over_latency"] = static_cast<double>(spent) / (transactions * latency);  // goal <= 1.2
-    const uint32_t alone = ChannelAlone(rig, transactions);
+    uint32_t alone = 0;
+    if (!ChannelAlone(rig, transactions, alone)) state.SkipWithError("the channel alone did not answer");
     state.counters["channel_alone_ms"] = alone;
     state.counters["time_over_channel_alone"] = alone ? static_cast<double>(spent) / alone : 0.0;
   }
 }
-BENCHMARK(BM_UploadWallTimeQtLoop)->ArgName("latency_ms")->Arg(0)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UploadWallTimeQtLoop)->ArgName("latency_ms")->Arg(0)->Arg(2)->Arg(10)->Arg(30)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_UploadCpuPerTransaction(benchmark::State& state) {
-  Rig<VirtualLoop> rig(0);
+// CPU per transaction of repeated uploads at latency 0 (the process's CPU time, every thread).
+template <class Loop>
+void UploadCpuPerTransaction(benchmark::State& state) {
+  Rig<Loop> rig(0);
   FrameProject& project = rig.Open(rig.settings);
-  if (!project.CreateNew()) return state.SkipWithError("the DTM does not start");
-  double transactions = 0;
+  uint32_t transactions = 0, connecting = 0;
+  if (!project.CreateNew() || !UploadOnce(project, 0, connecting))
+    return state.SkipWithError("the DTM does not start and upload");
+  double total = 0;
+  const double cpu = ProcessCpuSeconds();
   for (auto _ : state) {
-    const uint32_t before = project.Channel()->RequestsTaken();
-    if (!project.Upload()) {
+    if (!UploadOnce(project, transactions, transactions)) {
       state.SkipWithError("the upload failed");
       break;
     }
-    transactions += project.Channel()->RequestsTaken() - before;
+    total += transactions;
     rig.device->ClearLog();
   }
+  const double spent = ProcessCpuSeconds() - cpu;
   (void)project.Teardown();
-  // CPU seconds per transaction (goal: at most 80 us).
-  state.counters["cpu_per_transaction"] = benchmark::Counter(transactions, benchmark::Counter::kIsRate |
-                                                                              benchmark::Counter::kInvert);
+  state.counters["transactions"] = transactions;
+  state.counters["cpu_us_per_transaction"] = total > 0 ? spent * 1e6 / total : 0.0;  // goal <= 80
 }
-BENCHMARK(BM_UploadCpuPerTransaction)->Unit(benchmark::kMillisecond);
 
-// Baseline: one read through the channel alone at latency 0.
-void BM_ChannelTransactionBaseline(benchmark::State& state) {
-  Rig<VirtualLoop> rig(0);
-  for (auto _ : state) (void)ChannelAlone(rig, 1);
+void BM_UploadCpuPerTransactionQtLoop(benchmark::State& state) { UploadCpuPerTransaction<QtLoop>(state); }
+BENCHMARK(BM_UploadCpuPerTransactionQtLoop)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_UploadCpuPerTransactionVirtualLoop(benchmark::State& state) { UploadCpuPerTransaction<VirtualLoop>(state); }
+BENCHMARK(BM_UploadCpuPerTransactionVirtualLoop)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// Baselines: reads through the channel alone at latency 0, on each loop.
+template <class Loop>
+void ChannelTransactionBaseline(benchmark::State& state) {
+  Rig<Loop> rig(0);
+  constexpr uint32_t kReads = 26;
+  const double cpu = ProcessCpuSeconds();
+  for (auto _ : state) {
+    uint32_t spent = 0;
+    if (!ChannelAlone(rig, kReads, spent)) {
+      state.SkipWithError("the channel did not answer");
+      break;
+    }
+  }
+  const double reads = static_cast<double>(state.iterations()) * kReads;
+  state.counters["cpu_us_per_transaction"] = reads > 0 ? (ProcessCpuSeconds() - cpu) * 1e6 / reads : 0.0;
 }
-BENCHMARK(BM_ChannelTransactionBaseline)->Unit(benchmark::kMicrosecond);
+
+void BM_ChannelTransactionBaselineQtLoop(benchmark::State& state) { ChannelTransactionBaseline<QtLoop>(state); }
+BENCHMARK(BM_ChannelTransactionBaselineQtLoop)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ChannelTransactionBaselineVirtualLoop(benchmark::State& state) {
+  ChannelTransactionBaseline<VirtualLoop>(state);
+}
+BENCHMARK(BM_ChannelTransactionBaselineVirtualLoop)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "ddmodel/engine/EngineParts.h"
+#include "ddmodel/foundation/AccessType.h"      // enumDDAccessType: i_ddmaTUnknown -1, i_ddmaTOnline 0, i_ddmaTOffline 1
 #include "ddmodel/foundation/CDDCommonVariant.h"  // enumVariantType: i_vtNull 1 … i_vtUnsignedInteger 12, i_vtMax
 #include "ddmodel/foundation/CDDDefinition.h"     // enumDDObjectKind: i_ddoKUndefined -1 … i_ddoKResponseCodesDef 18
 
@@ -39,8 +40,6 @@ inline constexpr auto i_ddbKMax = static_cast<i_enumDDBlockKind>(1);
 enum enumDDSlotIndexType : int32_t;
 using i_enumDDSlotIndexType = enumDDSlotIndexType;
 inline constexpr auto i_ddiTMax = static_cast<i_enumDDSlotIndexType>(1);
-// ddmodel/items/CDDMethod.h: i_ddmaTUnknown -1, i_ddmaTOnline 0, i_ddmaTOffline 1.
-enum enumDDAccessType : int32_t;
 using i_enumDDAccessType = enumDDAccessType;
 inline constexpr auto i_ddmaTMax = static_cast<i_enumDDAccessType>(1);
 // ddmodel/items/CDDMethod.h: i_ddaTUnknown -1, i_ddaTValue 0, i_ddaTVariable 1.

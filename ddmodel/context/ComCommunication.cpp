@@ -8,6 +8,7 @@
 #include "ddmodel/context/CommunicationBridge.h"
 #include "ddmodel/context/ContextObjects.h"
 #include "ddmodel/context/ThreadHome.h"
+#include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IPackageInformation.h"
 #include "ddmodel/foundation/CDDCollections.h"
@@ -16,6 +17,8 @@
 #include "ddmodel/foundation/CDDObject.h"
 #include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/items/CDDTransactionDef.h"
+#include "ddmodel/variables/CDDVariable.h"
+#include "platform/variant/Variant.h"
 
 using kv::ComPtr;
 using kv::automation::ArgumentModel;
@@ -308,6 +311,25 @@ public:
   }
   HRESULT IsDefinitionLocked(ICDDDefinition* definition, bool* locked) override {
     return Query(definition, locked, [&](const CDDDefinition& d) { return m_DataSet->IsDefinitionLocked(d); });
+  }
+  HRESULT CopyValuesFrom(IDDStatus* source, bool available, bool compare, bool* differed) override {
+    if (!differed) return E_POINTER;
+    return Guarded(m_Alive, [&] {
+      auto* from = dynamic_cast<CComStatus*>(source);
+      auto* target = dynamic_cast<CDataSet*>(m_DataSet);
+      auto* origin = from ? dynamic_cast<CDataSet*>(from->m_DataSet) : nullptr;
+      if (!target || !origin || origin == target || origin->GetContext() != target->GetContext()) return E_INVALIDARG;
+      // Values compare as automation clients see them.
+      const auto valueOf = [](CDDVariable* variable) {
+        const CDDCommonVariant* value = variable ? variable->getValue() : nullptr;
+        return value ? CDDCommonVariantToVariant(*value) : Variant();
+      };
+      CDataSet::CopyComparison differs;
+      if (compare)
+        differs = [&](CDDVariable& taken, CDDVariable* held) { return !(valueOf(&taken) == valueOf(held)); };
+      *differed = target->CopyValuesFrom(*origin, available, differs);
+      return S_OK;
+    });
   }
 
 private:

@@ -16,6 +16,7 @@
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/IgnoredFailure.h"
 
 using kv::ComPtr;
 using kv::automation::ArgumentModel;
@@ -285,7 +286,9 @@ int32_t CGUIBroadcast::ShowUserMessage(int32_t icon, const CStrPP& title, const 
       try {
         CMarshalObject<CDDVariable> entered;
         if (entered.Read(variable)) inputVariable->putValue(*entered.Get()->getValuePlain());
-      } catch (...) {}
+      } catch (...) {
+        kv::IgnoreFailure();
+      }
     }
   }
   if ((!m_Direct.empty() || m_MessageControl) && m_Registry) {

@@ -7,6 +7,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoredFailure.h"
 
 using kv::ComPtr;
 
@@ -19,7 +20,9 @@ constexpr int32_t kPassesPerPendingSignal = 100;
 uint32_t DeviceTimeout() {
   try {
     if (auto ms = kv::CurrentRegistry().GetDword(HKEY_LOCAL_MACHINE, kDeviceTimeoutKey, "Timeout")) return *ms;
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
   return kDefaultDeviceTimeout;
 }
 

@@ -25,6 +25,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoredFailure.h"
 
 using kv::ComPtr;
 using kv::automation::TextIn;
@@ -40,7 +41,9 @@ int32_t ReadMarshalMode() {
   try {
     if (auto mode = kv::CurrentRegistry().GetDword(HKEY_LOCAL_MACHINE, kEddKey, "MarshalMode"))
       return static_cast<int32_t>(*mode);
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
   return 1;
 }
 
@@ -219,6 +222,11 @@ public:
     *hub = m_Hub.get();
     return S_OK;
   }
+  HRESULT GetPackageInformation(IPackageInformation** information) override {
+    if (!information) return E_POINTER;
+    *information = m_Hub ? m_Hub->GetInformation() : nullptr;
+    return S_OK;
+  }
 
 private:
   ~CContext() override = default;
@@ -351,7 +359,9 @@ void CContext::FinalRelease() {
   if (m_Hub) {
     try {
       m_Hub->Disconnect();
-    } catch (...) {}
+    } catch (...) {
+      kv::IgnoreFailure();
+    }
     m_Bridge.reset();
     m_Reporter.reset();
     m_Offline.reset();

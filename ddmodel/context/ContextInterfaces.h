@@ -77,12 +77,15 @@ protected:
 };
 
 class IEngineContext;
+class IPackageInformation;
 
 // The engine hub for clients in the same process that call the model's classes directly.
 struct IDDContextPointer : IUnknown {
   KV_INTERFACE_ID("{D51214C7-D6FD-418B-BABB-75E78BCE03F3}");
   // The hub, null before Init (no reference is counted: it lives as long as the context).
   virtual HRESULT GetContextPtr(IEngineContext** hub) = 0;
+  // The device package's information object that Init bound, null before (owned by the hub).
+  virtual HRESULT GetPackageInformation(IPackageInformation** information) = 0;
 
 protected:
   ~IDDContextPointer() = default;
@@ -270,6 +273,18 @@ struct IDDGUI : IUnknown {
 
 protected:
   ~IDDGUI() = default;
+};
+
+// The container face of a user interface: a sink of the context may answer it besides IDDGUI.
+struct IGuiContainer : IUnknown {
+  KV_INTERFACE_ID("{C1B09BCC-2F97-45E4-875F-235293B904CE}");
+  virtual HRESULT RemoveAllMenus() = 0;
+  virtual HRESULT put_ExternalHelpFile(const std::string& path) = 0;
+  virtual HRESULT get_BottomBarStyle(int32_t* style) = 0;
+  virtual HRESULT put_BottomBarStyle(int32_t style) = 0;
+
+protected:
+  ~IGuiContainer() = default;
 };
 
 // The same calls with their model objects as blobs, for a user interface on another thread.

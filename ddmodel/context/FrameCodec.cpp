@@ -17,6 +17,7 @@
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace {
 
@@ -453,7 +454,9 @@ private:
           tracer->EvaluationError(message);
         }
       }
-    } catch (...) {}
+    } catch (...) {
+      kv::IgnoreFailure();
+    }
     m_Transaction.putCommunicationResult(abort ? BI_ABORT : BI_ERROR);
     return message;
   }

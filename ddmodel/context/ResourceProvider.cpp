@@ -8,6 +8,7 @@
 #include "ddmodel/foundation/TextUtilities.h"
 #include "platform/com/ComServer.h"
 #include "platform/variant/Variant.h"
+#include "platform/trace/IgnoredFailure.h"
 
 using kv::automation::TextIn;
 using kv::automation::TextOut;
@@ -58,7 +59,9 @@ public:
     std::optional<std::string> text;
     try {
       text = FormatOneValue(format, value);
-    } catch (...) {}
+    } catch (...) {
+      kv::IgnoreFailure();
+    }
     if (!text)
       return kv::ReportError(E_FAIL, "KvDdModel.ResourceProvider", "The value cannot be formatted.",
                              IResourceProvider::kIid);

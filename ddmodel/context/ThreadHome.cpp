@@ -3,6 +3,7 @@
 #include "ddmodel/context/Context.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::context {
 
@@ -13,7 +14,9 @@ constexpr const char kSource[] = "KvDdModel";
 uint32_t MarshalTimeout() {
   try {
     if (auto ms = kv::CurrentRegistry().GetDword(HKEY_LOCAL_MACHINE, kEddKey, "MarshalTimeout")) return *ms;
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
   return kDefaultMarshalTimeout;
 }
 

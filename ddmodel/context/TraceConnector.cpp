@@ -11,25 +11,12 @@
 #include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/items/CDDTransactionDef.h"
-#include "platform/registry/Registry.h"
+#include "platform/trace/IgnoredFailure.h"
 
 using kv::automation::ArgumentModel;
 using kv::automation::TextIn;
 
 namespace {
-
-constexpr size_t kMaxViewerNameBytes = 100;
-
-// The viewer name the registry gives, or empty.
-std::string ConfiguredViewerName() {
-  try {
-    auto name = kv::CurrentRegistry().GetString(HKEY_LOCAL_MACHINE, kTracerKey, "ClassName");
-    if (!name || name->size() > kMaxViewerNameBytes) return std::string();
-    return *name;
-  } catch (...) {
-    return std::string();
-  }
-}
 
 template <class Work>
 HRESULT RunMember(Work&& work) noexcept {
@@ -60,7 +47,9 @@ void CTraceConnector::ReleaseViewer() {
   kv::ComPtr<ITraceViewer> viewer = m_Viewer;
   try {
     (void)viewer->Disconnect();
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
   m_Viewer = nullptr;
   m_Disconnecting = false;
 }
@@ -94,7 +83,7 @@ void CTraceConnector::EngineFace::AttachContext(IEngineContext* context) {
   t.m_Hub = context;
   if (t.m_ViewerTried) return;
   t.m_ViewerTried = true;
-  const std::string name = ConfiguredViewerName();
+  const std::string name = kv::ConfiguredTraceViewerName();
   if (!name.empty()) t.ConnectViewer(kv::CreateBuiltinTraceViewer(name));
 }
 

@@ -25,9 +25,6 @@
 
 inline constexpr GUID CLSID_CTraceConnector = kv::MakeGuid("{2865B987-0B54-44EE-8632-1CF85BBA7CB8}");
 
-// Where the tracer finds the name of its viewer.
-inline constexpr const char kTracerKey[] = "SOFTWARE\\Brantovaler\\EDD\\Tracer";
-
 class CTraceConnector final : public kv::ComObject<CTraceConnector, ITraceViewerSink, ISupportErrorInfo, IDDTracer> {
 public:
   // Constructor and destructor live in the library alone: the module's object count must be

@@ -509,6 +509,75 @@ void CDataSet::AddValueDependency(const CDDDefinition& item, const CDDDefinition
   AddToEntry(m_ValueDependencies, variable.getID(), item);
 }
 
+// ---- copying another data set -----------------------------------------------------------------
+
+namespace {
+// The ids of the stored items of one kind, in id order: the copy's snapshot before it stores.
+std::vector<int32_t> IdsOfKind(const CDDObjectSet& objects, enumDDObjectKind kind) {
+  std::vector<int32_t> ids;
+  for (const auto& entry : objects) {
+    const CDDObject* object = entry.second.getcPtr();
+    if (object != nullptr && object->getcDefinition() != nullptr && object->getDefinitionKind() == kind)
+      ids.push_back(entry.first);
+  }
+  return ids;
+}
+}  // namespace
+
+bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyComparison& differs) {
+  const bool online = m_Access == DD_ACCESS_ONLINE;
+  bool comparing = static_cast<bool>(differs);
+  bool differed = false;
+  // Takes the item as ReadObject hands it out; null when the source no longer holds it.
+  const auto take = [&](int32_t id) -> std::unique_ptr<CDDObject> {
+    const CDDObject* stored = source.FindStoredObjectById(id);
+    if (stored == nullptr) return nullptr;
+    const CDDDefinition definition(*stored->getcDefinition());
+    return std::unique_ptr<CDDObject>(source.ReadObject(definition));
+  };
+  const auto store = [&](CDDObject& object) {
+    DefinitionLockPtr token(LockDefinition(*object.getcDefinition()));
+    if (token) StoreObject(token.get(), &object);
+  };
+  for (const int32_t id : IdsOfKind(*source.m_Objects, i_ddoKVariableDef)) {
+    const CDDObject* stored = source.FindStoredObjectById(id);
+    if (stored == nullptr) continue;
+    CDDDefinition definition(*stored->getcDefinition());
+    if (m_ProcessingModel != nullptr && m_ProcessingModel->CheckDataCategory(&definition, 4)) continue;
+    std::unique_ptr<CDDObject> taken(source.ReadObject(definition));
+    CDDVariable* variable = taken ? taken->CastToVariable() : nullptr;
+    if (variable == nullptr) continue;
+    if (variable->getErrorCode() != 0) {
+      variable->putErrorCode(0);
+      variable->putErrorText(CStrPP());
+    }
+    if (comparing) {
+      std::unique_ptr<CDDObject> held(ReadObject(definition));
+      if (differs(*variable, held ? held->CastToVariable() : nullptr)) {
+        differed = true;
+        comparing = false;
+      }
+    }
+    store(*variable);
+    if (online) SetVariableAvailable(available, &definition);
+  }
+  for (const int32_t id : IdsOfKind(*source.m_Objects, i_ddoKArrayDef)) {
+    std::unique_ptr<CDDObject> taken = take(id);
+    CDDArray* array = taken ? taken->CastToArray() : nullptr;
+    if (array == nullptr) continue;
+    if (array->getErrorCode() != 0 || array->getErrorText().Len() != 0) {
+      array->putErrorCode(0);
+      array->putErrorText(CStrPP());
+    }
+    store(*array);
+  }
+  for (const int32_t id : IdsOfKind(*source.m_Objects, i_ddoKRecordDef)) {
+    if (std::unique_ptr<CDDObject> taken = take(id)) store(*taken);
+  }
+  if (online) SetAttributesAvailable(false, nullptr);
+  return differed;
+}
+
 // ---- method backups ----------------------------------------------------------------------------
 
 int32_t CDataSet::GetMethodBackupCount() const { return m_MethodBackups->getCount(); }

@@ -10,6 +10,7 @@
 // Used on the engine's thread only; definition locks guard against re-entrance on that thread.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 
@@ -117,6 +118,18 @@ public:
   void RestoreMethodObject(const CDDObject& backup);
   // Number of method backups held.
   int32_t GetMethodBackupCount() const;
+
+  // Copies the values of `source` into this data set, as an upload ends (online into offline) and
+  // a download starts (offline into online): every variable but those of data category 4 (each data
+  // set keeps its own), then every array, then every record, each in id order, taken as ReadObject
+  // hands it out. A variable's error code and text are cleared when the code is not 0, an array's
+  // when either is set. Each is stored under its lock (not when the item is locked). Into the online
+  // data set, each variable is then marked available or not by `available`, and at the end every
+  // item's attributes are marked unavailable. With `differs`, the variables are compared before
+  // they are stored (differs(taken, held), held null when this data set lacks the item) until the
+  // first that differs; answers whether one did.
+  using CopyComparison = std::function<bool(CDDVariable& taken, CDDVariable* held)>;
+  bool CopyValuesFrom(CDataSet& source, bool available, const CopyComparison& differs);
 
   IEngineContext* GetContext() const { return m_Context; }
 

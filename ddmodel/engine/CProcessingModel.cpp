@@ -398,6 +398,9 @@ void CProcessingModel::DeSerializePersistentData(std::istream& stream) {
   IDataSet& offline = DataSetOf(DD_ACCESS_OFFLINE);
   online.ReadStream(stream);
   offline.ReadStream(stream);
+  // The offline records run to the end; bytes left over mean a data set skipped its stream (a
+  // version this engine does not know), and so the state is not what was saved.
+  if (StreamBytesLeft(stream) > 0) ThrowSerializeError("persistent data: a data set was not read");
 
   // Items held equal in both data sets take the offline state.
   std::unique_ptr<CDDDefinitionSet> variables(offline.DefinitionSet(i_ddoKVariableDef));
@@ -453,7 +456,11 @@ int32_t CProcessingModel::StoreObjectInDataSet(IDataSet* dataSet, CDefinitionLoc
   if (!dataSet || !object) return 0;
   const int32_t result = dataSet->StoreObject(token, object);
   if (result == 1) {
-    dataSet->SetAttributesAvailable(false, nullptr);
+    // The description's calculations may take a value in ways the engine does not see, so that a
+    // changed description item makes every item calculate again. The system items (the DTM's own
+    // state: progress, online state, availability times, ...) are read by calculations only
+    // through the engine, which has recorded who read them (CDataSet::StoreObject).
+    if (object->getDefinition()->getID() >= 0) dataSet->SetAttributesAvailable(false, nullptr);
     dataSet->SetAttributesAvailable(true, object->getDefinition());
     return 1;
   }

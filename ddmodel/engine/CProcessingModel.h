@@ -194,8 +194,10 @@ public:
   // ---- slots 87-89: the processing model's own ----
   [[nodiscard]] virtual CDDRecord* ReadRecord(int32_t access, CDDDefinition* definition);
   virtual int32_t WriteRecord(int32_t access, CDDDefinition* definition);
-  // Stores under the lock token; a changed value marks every object's attributes of that data set
-  // unavailable except the stored one's. Answers the data set's store result.
+  // Stores under the lock token; a changed value of a description item marks every object's
+  // attributes of that data set unavailable except the stored one's. A changed value of one of the
+  // engine's own system items (negative ids) reaches calculations only through their reads, whose
+  // items the data set has marked already: nothing else is marked. Answers the data set's store result.
   virtual int32_t StoreObjectInDataSet(IDataSet* dataSet, CDefinitionLock* token, CDDObject* object);
 
   // ---- what the engine's other parts use ----

@@ -205,6 +205,12 @@ struct IDDStatus : IUnknown {
   virtual HRESULT put_IsDirty(bool value) = 0;
   // Whether a definition is locked in the data set.
   virtual HRESULT IsDefinitionLocked(ICDDDefinition* definition, bool* locked) = 0;
+  // Copies the variables (but those of data category 4), arrays and records of the data set behind
+  // `source` (another data set of the same engine) into this one, as an upload's end and a download's
+  // start do (CDataSet::CopyValuesFrom). With `compare`, *differed answers whether a variable's value
+  // (as ICDDVariable::Value gives it) differed from the one held here before it was stored.
+  // E_INVALIDARG for a source of another engine or kind.
+  virtual HRESULT CopyValuesFrom(IDDStatus* source, bool available, bool compare, bool* differed) = 0;
 
 protected:
   ~IDDStatus() = default;

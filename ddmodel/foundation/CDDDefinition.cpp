@@ -8,10 +8,14 @@
 #include "ddmodel/foundation/XmlText.h"
 
 namespace {
-const char* const kDefaultName = "unknown";
+// The name of a default definition, shared by all of them.
+const CSharedText& DefaultName() {
+  static const CSharedText name{CStrPP("unknown")};
+  return name;
 }
+}  // namespace
 
-CDDDefinition::CDDDefinition() : m_Name(kDefaultName), m_NamedParameters(DefaultOwned<CDDNamedVariantList>::kDefault) {}
+CDDDefinition::CDDDefinition() : m_Name(DefaultName()), m_NamedParameters(DefaultOwned<CDDNamedVariantList>::kDefault) {}
 
 CDDDefinition::CDDDefinition(int32_t id, const CStrPP& name, enumDDObjectKind kind)
     : m_Kind(kind), m_Name(name), m_ID(id), m_NamedParameters(DefaultOwned<CDDNamedVariantList>::kDefault) {}
@@ -44,7 +48,7 @@ bool CDDDefinition::operator==(const CDDDefinition& other) const {
   if (m_ID == other.m_ID && m_ID != 0) {
     return true;
   }
-  return CStrPP::strCompare(m_Name.ptr(), other.m_Name.ptr()) == 0;
+  return CStrPP::strCompare(m_Name.get().ptr(), other.m_Name.get().ptr()) == 0;
 }
 
 bool CDDDefinition::operator<(const CDDDefinition& /*other*/) const { return true; }
@@ -61,7 +65,7 @@ CStrPP CDDDefinition::ToString(int32_t level) const {
     return CStrPP();
   }
   CStrPP text("DEFINITION{Name:");
-  text << m_Name;
+  text << m_Name.get();
   if (level > 1) {
     text << ", Kind:" << static_cast<int32_t>(m_Kind);
   }
@@ -73,7 +77,7 @@ void CDDDefinition::FromString(const CStrPP& /*text*/) { ThrowMethodNotImplement
 
 void CDDDefinition::ToXML(std::ostream& stream) const {
   stream << "<OBJECT_REF";
-  ConvertAttribute(stream, CStrPP("idref"), m_Name);
+  ConvertAttribute(stream, CStrPP("idref"), m_Name.get());
   stream << "/>";
 }
 

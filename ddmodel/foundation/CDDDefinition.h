@@ -9,6 +9,7 @@
 
 #include "ddmodel/foundation/CDDPersistent.h"
 #include "ddmodel/foundation/CStrPP.h"
+#include "ddmodel/foundation/SharedText.h"
 
 class CDDNamedVariantList;
 
@@ -57,9 +58,9 @@ public:
 
   enumDDObjectKind getKind() const { return m_Kind; }
   int32_t getID() const { return m_ID; }
-  CStrPP getName() const { return m_Name; }
+  CStrPP getName() const { return m_Name.get(); }
   // The name without a copy.
-  const CStrPP& getcName() const { return m_Name; }
+  const CStrPP& getcName() const { return m_Name.get(); }
 
   // The held list (no copy); null only after setNamedParameters(nullptr) or a read of an absent list.
   CDDNamedVariantList* getNamedParameters();
@@ -90,7 +91,7 @@ protected:
 
 private:
   enumDDObjectKind m_Kind = i_ddoKUndefined;
-  CStrPP m_Name;
+  CSharedText m_Name;  // definitions are copied everywhere: their copies share the name
   int32_t m_ID = 0;
   DefaultOwned<CDDNamedVariantList> m_NamedParameters;  // default from the constructors
 };

@@ -15,6 +15,7 @@
 #include <memory>
 #include <utility>
 
+#include "ddmodel/foundation/AccessType.h"
 #include "ddmodel/foundation/CDDCommonList.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CDDDefinition.h"
@@ -24,13 +25,6 @@
 #include "ddmodel/variables/CDDArgument.h"
 
 class CDDBitArray;
-
-// Where a method (and an engine access) works: on the device or on the offline data.
-enum enumDDAccessType : int32_t {
-  i_ddmaTUnknown = -1,
-  i_ddmaTOnline = 0,
-  i_ddmaTOffline = 1,
-};
 
 // Flag numbers of a method's class.
 enum enumDDMethodClass : int32_t {

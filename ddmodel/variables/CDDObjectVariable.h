@@ -24,6 +24,7 @@
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/CDDObject.h"
 #include "ddmodel/foundation/CStrPP.h"
+#include "ddmodel/foundation/SharedText.h"
 
 class CDDVariableClass;
 class CDDResponseCodeSpecifier;
@@ -121,15 +122,15 @@ public:
   void setRelations(CDDVariableDefinitionSet* value);
 
   // ---- texts (copies in, copies out) ----
-  CStrPP getConstantUnit() const { return m_ConstantUnit; }
+  CStrPP getConstantUnit() const { return m_ConstantUnit.get(); }
   void putConstantUnit(const CStrPP& value) { m_ConstantUnit = value; }
-  CStrPP getVariableUnit() const { return m_VariableUnit; }
+  CStrPP getVariableUnit() const { return m_VariableUnit.get(); }
   void putVariableUnit(const CStrPP& value) { m_VariableUnit = value; }
-  CStrPP getHelp() const { return m_Help; }
+  CStrPP getHelp() const { return m_Help.get(); }
   void putHelp(const CStrPP& value) { m_Help = value; }
-  CStrPP getLabel() const { return m_Label; }
+  CStrPP getLabel() const { return m_Label.get(); }
   void putLabel(const CStrPP& value) { m_Label = value; }
-  CStrPP getErrorText() const { return m_ErrorText; }
+  CStrPP getErrorText() const { return m_ErrorText.get(); }
   void putErrorText(const CStrPP& value) { m_ErrorText = value; }
 
   // ---- plain values ----
@@ -209,14 +210,15 @@ private:
   DefaultOwned<CDDDefinitionList> m_PreWriteActions;
   DefaultOwned<CDDDefinitionList> m_PostWriteActions;
   DefaultOwned<CDDVariableDefinitionSet> m_Relations;
-  CStrPP m_ConstantUnit;
-  CStrPP m_VariableUnit;
-  CStrPP m_Help;
-  CStrPP m_Label;
+  // Texts the copies of an item share (see CSharedText).
+  CSharedText m_ConstantUnit;
+  CSharedText m_VariableUnit;
+  CSharedText m_Help;
+  CSharedText m_Label;
   int32_t m_ReadTimeOut = -1;
   int32_t m_WriteTimeOut = -1;
   bool m_Validity = true;
-  CStrPP m_ErrorText;
+  CSharedText m_ErrorText;
   int32_t m_ErrorCode = 0;
   bool m_IsChecked = true;
   bool m_ToBeWritten = false;

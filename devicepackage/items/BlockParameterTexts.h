@@ -1,6 +1,10 @@
 #pragma once
 // Texts and enumerations that the standard parameters of the three blocks share.
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
 #include "devicepackage/runtime/ItemRecords.h"
 
 namespace devicepackage::blocktexts {
@@ -63,6 +67,41 @@ inline constexpr EnumEntry kAutoManOutOfService[] = {{8, "AUTO"}, {16, "MAN"}, {
 inline constexpr EnumEntry kAutoOutOfServiceBits[] = {{0x08, "AUTO"}, {0x80, kOutOfService}};
 inline constexpr EnumEntry kAutoManOutOfServiceBits[] = {{0x08, "AUTO"}, {0x10, "MAN"}, {0x80, kOutOfService}};
 inline constexpr EnumEntry kAlarmSumBits[] = {{0x0000, "No Alarm"}, {0x0080, "Parameter modification"}};
+
+// The rows of a block's header from "DD Reference" to "Static Revision No.", alike in every block,
+// with consecutive ids from `first` on.
+constexpr std::array<VariableRecord, 9> BlockHeaderRows(int32_t first) {
+  return {{
+      {.id = first, .label = "DD Reference", .help = kHelpDdReference, .size = 4, .handling = Handling::Read},
+      {.id = first + 1, .label = "DD Revision", .help = kHelpDdRevision, .size = 2, .handling = Handling::Read},
+      {.id = first + 2, .label = "Profile", .help = kHelpProfile, .size = 2, .handling = Handling::Read},
+      {.id = first + 3,
+       .label = "Profile Revision",
+       .help = kHelpProfileRevision,
+       .size = 2,
+       .enumerators = kProfileRevision,
+       .handling = Handling::Read},
+      {.id = first + 4, .label = "Execution Time", .help = kHelpExecutionTime, .size = 1, .handling = Handling::Read},
+      {.id = first + 5, .label = "No. of Parameters", .help = kHelpParameterCount, .size = 2, .handling = Handling::Read},
+      {.id = first + 6, .label = "Index of View_1", .help = kHelpViewIndex, .size = 2, .handling = Handling::Read},
+      {.id = first + 7, .label = "Number of View Lists", .help = kHelpViewCount, .size = 1, .handling = Handling::Read},
+      {.id = first + 8,
+       .label = "Static Revision No.",
+       .help = kHelpStaticRevision,
+       .size = 2,
+       .defaultValue = IntDefault(0),
+       .handling = Handling::Read},
+  }};
+}
+
+// One table of rows from its parts, in their order.
+template <std::size_t... N>
+constexpr std::array<VariableRecord, (N + ...)> JoinRows(const std::array<VariableRecord, N>&... parts) {
+  std::array<VariableRecord, (N + ...)> rows{};
+  std::size_t at = 0;
+  ((std::copy(parts.begin(), parts.end(), rows.begin() + static_cast<std::ptrdiff_t>(at)), at += N), ...);
+  return rows;
+}
 
 }  // namespace devicepackage::blocktexts
 

@@ -46,7 +46,7 @@ constexpr const char kHelpTimeStamp[] =
 constexpr Condition kDiagnosisExtensionSet{34, Test::NonZero};
 constexpr EnumEntry kSimulationModes[] = {{0, "Disabled"}, {1, "Enabled"}, {2, "Simulation is fully activated"}};
 
-constexpr VariableRecord kRecords[] = {
+constexpr VariableRecord kBeforeHeader[] = {
     {.id = 96, .label = "Reserved Profile Parameter", .help = kHelpReserved, .size = 1, .handling = Handling::Read},
     {.id = 97,
      .label = "Block Object",
@@ -66,25 +66,8 @@ constexpr VariableRecord kRecords[] = {
      .size = 1,
      .enumerators = kAnalogInputClass,
      .handling = Handling::Read},
-    {.id = 100, .label = "DD Reference", .help = kHelpDdReference, .size = 4, .handling = Handling::Read},
-    {.id = 101, .label = "DD Revision", .help = kHelpDdRevision, .size = 2, .handling = Handling::Read},
-    {.id = 102, .label = "Profile", .help = kHelpProfile, .size = 2, .handling = Handling::Read},
-    {.id = 103,
-     .label = "Profile Revision",
-     .help = kHelpProfileRevision,
-     .size = 2,
-     .enumerators = kProfileRevision,
-     .handling = Handling::Read},
-    {.id = 104, .label = "Execution Time", .help = kHelpExecutionTime, .size = 1, .handling = Handling::Read},
-    {.id = 105, .label = "No. of Parameters", .help = kHelpParameterCount, .size = 2, .handling = Handling::Read},
-    {.id = 106, .label = "Index of View_1", .help = kHelpViewIndex, .size = 2, .handling = Handling::Read},
-    {.id = 107, .label = "Number of View Lists", .help = kHelpViewCount, .size = 1, .handling = Handling::Read},
-    {.id = 108,
-     .label = "Static Revision No.",
-     .help = kHelpStaticRevision,
-     .size = 2,
-     .defaultValue = IntDefault(0),
-     .handling = Handling::Read},
+};
+constexpr VariableRecord kAfterHeader[] = {
     {.id = 109, .label = kTagLabel, .help = kHelpTag, .size = 32, .handling = Handling::ReadWrite},
     {.id = 110, .label = "Strategy", .help = kHelpStrategy, .size = 2, .handling = Handling::ReadWrite},
     {.id = 111, .label = "Alert Key", .help = kHelpAlertKey, .size = 1, .handling = Handling::ReadWrite},
@@ -336,6 +319,7 @@ constexpr VariableRecord kRecords[] = {
      .handling = Handling::Conditional,
      .handlingCondition = &kDiagnosisExtensionSet},
 };
+constexpr auto kRecords = JoinRows(std::to_array(kBeforeHeader), BlockHeaderRows(100), std::to_array(kAfterHeader));
 
 }  // namespace
 

@@ -72,7 +72,7 @@ constexpr EnumEntry kResets[] = {{1, "Restart with Defaults"}, {4, "Restart proc
 constexpr EnumEntry kLocalResets[] = {{0, "(Choose a Reset)"}, {1, "Restart with Defaults"}, {4, "Restart processor"}};
 constexpr const char kHelpFactoryReset[] = "Command for setting device for default value.";
 
-constexpr VariableRecord kRecords[] = {
+constexpr VariableRecord kBeforeHeader[] = {
     {.id = 1, .label = "", .size = 2, .handling = Handling::Read},
     {.id = 3,
      .label = "Reserved Profile Parameter",
@@ -98,25 +98,8 @@ constexpr VariableRecord kRecords[] = {
      .size = 1,
      .enumerators = kNotUsedEntry,
      .handling = Handling::Read},
-    {.id = 7, .label = "DD Reference", .help = kHelpDdReference, .size = 4, .handling = Handling::Read},
-    {.id = 8, .label = "DD Revision", .help = kHelpDdRevision, .size = 2, .handling = Handling::Read},
-    {.id = 9, .label = "Profile", .help = kHelpProfile, .size = 2, .handling = Handling::Read},
-    {.id = 10,
-     .label = "Profile Revision",
-     .help = kHelpProfileRevision,
-     .size = 2,
-     .enumerators = kProfileRevision,
-     .handling = Handling::Read},
-    {.id = 11, .label = "Execution Time", .help = kHelpExecutionTime, .size = 1, .handling = Handling::Read},
-    {.id = 12, .label = "No. of Parameters", .help = kHelpParameterCount, .size = 2, .handling = Handling::Read},
-    {.id = 13, .label = "Index of View_1", .help = kHelpViewIndex, .size = 2, .handling = Handling::Read},
-    {.id = 14, .label = "Number of View Lists", .help = kHelpViewCount, .size = 1, .handling = Handling::Read},
-    {.id = 15,
-     .label = "Static Revision No.",
-     .help = kHelpStaticRevision,
-     .size = 2,
-     .defaultValue = IntDefault(0),
-     .handling = Handling::Read},
+};
+constexpr VariableRecord kAfterHeader[] = {
     {.id = 16,
      .label = kTagLabel,
      .help = kHelpTag,
@@ -275,6 +258,7 @@ constexpr VariableRecord kRecords[] = {
      .defaultValue = TextDefault("01.10.99"),
      .handling = Handling::ReadWrite},
 };
+constexpr auto kRecords = JoinRows(std::to_array(kBeforeHeader), BlockHeaderRows(7), std::to_array(kAfterHeader));
 
 }  // namespace
 

@@ -55,7 +55,7 @@ constexpr EnumEntry kConnectionMaterials[] = {{0, "Carbon Steel"}, {2, k316, k31
                                               {4, "Monel"},        {24, "Kynar"},       {252, "Unknown"},
                                               {253, kSpecial}};
 
-constexpr VariableRecord kRecords[] = {
+constexpr VariableRecord kBeforeHeader[] = {
     {.id = 45, .label = "Reserved Profile Parameter", .help = kHelpReserved, .size = 1, .handling = Handling::Read},
     {.id = 46,
      .label = "Block Object",
@@ -77,25 +77,8 @@ constexpr VariableRecord kRecords[] = {
      .enumerators = kTransducerClasses,
      .defaultValue = IntDefaultAhead(252),
      .handling = Handling::Read},
-    {.id = 49, .label = "DD Reference", .help = kHelpDdReference, .size = 4, .handling = Handling::Read},
-    {.id = 50, .label = "DD Revision", .help = kHelpDdRevision, .size = 2, .handling = Handling::Read},
-    {.id = 51, .label = "Profile", .help = kHelpProfile, .size = 2, .handling = Handling::Read},
-    {.id = 52,
-     .label = "Profile Revision",
-     .help = kHelpProfileRevision,
-     .size = 2,
-     .enumerators = kProfileRevision,
-     .handling = Handling::Read},
-    {.id = 53, .label = "Execution Time", .help = kHelpExecutionTime, .size = 1, .handling = Handling::Read},
-    {.id = 54, .label = "No. of Parameters", .help = kHelpParameterCount, .size = 2, .handling = Handling::Read},
-    {.id = 55, .label = "Index of View_1", .help = kHelpViewIndex, .size = 2, .handling = Handling::Read},
-    {.id = 56, .label = "Number of View Lists", .help = kHelpViewCount, .size = 1, .handling = Handling::Read},
-    {.id = 57,
-     .label = "Static Revision No.",
-     .help = kHelpStaticRevision,
-     .size = 2,
-     .defaultValue = IntDefault(0),
-     .handling = Handling::Read},
+};
+constexpr VariableRecord kAfterHeader[] = {
     {.id = 58, .label = kTagLabel, .help = kHelpTag, .size = 32, .handling = Handling::ReadWrite},
     {.id = 59, .label = "Strategy", .help = kHelpStrategy, .size = 2, .handling = Handling::ReadWrite},
     {.id = 60, .label = "Alert Key", .help = kHelpAlertKey, .size = 1, .handling = Handling::ReadWrite},
@@ -303,6 +286,7 @@ constexpr VariableRecord kRecords[] = {
      .segments = kAuxiliaryUnits,
      .handling = Handling::ReadWrite},
 };
+constexpr auto kRecords = JoinRows(std::to_array(kBeforeHeader), BlockHeaderRows(49), std::to_array(kAfterHeader));
 
 }  // namespace
 

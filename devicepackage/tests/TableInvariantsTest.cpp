@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <iterator>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "ddmodel/foundation/CDDCollections.h"
+#include "devicepackage/items/ItemTables.h"
 #include "devicepackage/tests/PackageTestEngine.h"
 #include "devicepackage/tests/RecordChecks.h"
 
@@ -244,6 +247,40 @@ TEST(RecordInvariants, ContentListsEqualTheCommandsDataItems) {
     if (list) {
       EXPECT_EQ(list->getCount(), 0) << entry.name;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VariableTables, EveryBlockHasTheStandardHeaderRowsAfterItsClass) {
+  const std::string header[] = {"DD Reference",      "DD Revision",     "Profile",
+                                "Profile Revision",  "Execution Time",  "No. of Parameters",
+                                "Index of View_1",   "Number of View Lists", "Static Revision No."};
+  struct Block {
+    const char* name;
+    std::span<const devicepackage::VariableRecord> rows;
+    int32_t firstHeaderId;
+  };
+  const Block blocks[] = {{"physical", devicepackage::PhysicalBlockVariables(), 7},
+                          {"transducer", devicepackage::TransducerBlockVariables(), 49},
+                          {"function", devicepackage::FunctionBlockVariables(), 100}};
+  for (const Block& block : blocks) {
+    SCOPED_TRACE(block.name);
+    for (std::size_t i = 1; i < block.rows.size(); ++i) EXPECT_LT(block.rows[i - 1].id, block.rows[i].id);
+    const auto at = std::find_if(block.rows.begin(), block.rows.end(),
+                                 [](const devicepackage::VariableRecord& r) { return std::string(r.label) == "DD Reference"; });
+    ASSERT_NE(at, block.rows.end());
+    ASSERT_NE(at, block.rows.begin());
+    EXPECT_EQ(std::string((at - 1)->label), "Class");
+    ASSERT_GE(block.rows.end() - at, 10);
+    for (std::size_t k = 0; k < std::size(header); ++k) {
+      EXPECT_EQ(at[k].id, block.firstHeaderId + static_cast<int32_t>(k));
+      EXPECT_EQ(at[k].label, header[k]);
+      EXPECT_EQ(at[k].handling, devicepackage::Handling::Read);
+    }
+    EXPECT_EQ(at[std::size(header)].id, block.firstHeaderId + 9);  // the tag follows
   }
 }
 

@@ -83,6 +83,18 @@ TEST_F(ChannelFixture, AnswersComeAtTheLatencyOneAtATimeInOrder) {
   EXPECT_EQ(events->calls[4].tick, 1100u);
 }
 
+// A latency below the periodic timers' 10 ms minimum is kept: a fast link answers at its own time.
+TEST_F(ChannelFixture, AShortLatencyIsKept) {
+  Open({2, false});
+  Connected();
+  EXPECT_EQ(Send("A", Read(0, 26, "KVSIM-1")), -1);
+  loop.AdvanceTime(1);
+  EXPECT_TRUE(events->calls.empty());
+  loop.AdvanceTime(1);
+  ASSERT_EQ(events->calls.size(), 1u);
+  EXPECT_EQ(events->calls[0].tick, 4u);
+}
+
 TEST_F(ChannelFixture, AnswersArriveAfterTheCallOrInsideItInInCallMode) {
   for (const bool inCall : {false, true}) {
     events->calls.clear();

@@ -150,31 +150,30 @@ TEST(Transmitter, AnswersAreByteExact) {
 
 TEST(Transmitter, ContentFaultsChangeTheAnswer) {
   struct Case {
-    Fault fault;
+    RequestKind kind;
+    FaultAction action;
+    const char* text;
     std::string request;
     std::string answer;
   } cases[] = {
-      {{RequestKind::Read, {}, {}, 0, FaultAction::ErrorCode, "1F"},
-       ReadDoc(0, 26, "KVSIM-1"),
+      {RequestKind::Read, FaultAction::ErrorCode, "1F", ReadDoc(0, 26, "KVSIM-1"),
        Answer("<ReadResponse errorCode=\"1F\"/>")},
-      {{RequestKind::Write, {}, {}, 0, FaultAction::ErrorCode, "zz<"},
-       WriteDoc(0, 20, "KVSIM-1", "01"),
+      {RequestKind::Write, FaultAction::ErrorCode, "zz<", WriteDoc(0, 20, "KVSIM-1", "01"),
        Answer("<WriteResponse errorCode=\"zz&lt;\"/>")},
-      {{RequestKind::Disconnect, {}, {}, 0, FaultAction::ErrorCode, "1"},
-       DisconnectDoc(1, "KVSIM-1"),
+      {RequestKind::Disconnect, FaultAction::ErrorCode, "1", DisconnectDoc(1, "KVSIM-1"),
        Answer("<DisconnectResponse errorCode=\"1\"/>")},
-      {{RequestKind::Read, {}, {}, 0, FaultAction::CommunicationError, "busy"},
-       ReadDoc(0, 26, "KVSIM-1"),
+      {RequestKind::Read, FaultAction::CommunicationError, "busy", ReadDoc(0, 26, "KVSIM-1"),
        Answer("<fdt:CommunicationError communicationError=\"busy\"/>")},
-      {{RequestKind::Any, {}, {}, 0, FaultAction::EmptyAnswer}, ReadDoc(0, 26, "KVSIM-1"), ""},
-      {{RequestKind::Read, {}, {}, 0, FaultAction::MalformedAnswer},
-       ReadDoc(0, 26, "KVSIM-1"),
+      {RequestKind::Any, FaultAction::EmptyAnswer, "", ReadDoc(0, 26, "KVSIM-1"), ""},
+      {RequestKind::Read, FaultAction::MalformedAnswer, "", ReadDoc(0, 26, "KVSIM-1"),
        kStart + "<ReadResponse><fdt:CommunicationData byteArray="},
+      {RequestKind::Read, FaultAction::StrayCharacter, "", ReadDoc(1, 0, "KVSIM-1"),
+       Answer("<ReadResponse><fdt:CommunicationData byteArray=\"000000010001?000600010003\"/></ReadResponse>")},
   };
   for (const Case& c : cases) {
     Transmitter device;
     device.Handle(ConnectDoc(1));
-    device.Faults().Add(c.fault);
+    device.Faults().Add({c.kind, {}, {}, 0, c.action, c.text});
     EXPECT_EQ(device.Handle(c.request).answer, c.answer);
   }
   // Every communication error the DTM knows, one it does not, and the unprefixed form for connect.

@@ -11,10 +11,11 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "displaycontrols/base/BaseDisplayTypes.h"
-#include "genericframe/dtmobjects/DtmItemObject.h"
+#include "displaycontrols/dtmobjects/DtmItemObject.h"
 #include "platform/com/ComBase.h"
 #include "platform/sdk/SdkDD.h"
 
@@ -85,6 +86,36 @@ template <class Callback>
 void ReleaseCallback(kv::ComPtr<Callback>& callback, HRESULT (Callback::*forget)(IUnknown*)) {
   if (callback) (void)((*callback).*forget)(nullptr);
   callback = nullptr;
+}
+
+// Binds an attribute item's observer to a call-back object that shows the attribute in the control:
+// the call-back learns the control's window in its role (role(window)) and is kept in `keep`, and
+// the item observes `name` through the call-back's observer face. With stateKinds the item asks for
+// the combined state kind (30) first and the plain status (4) where the manager lacks it. A null
+// call-back, or one without an observer face, binds nothing.
+template <class Callback>
+void BindCallbackObserver(kv::dtm::CTreeDtmObject& item, kv::ComPtr<Callback>& keep, kv::ComPtr<Callback> callback,
+                          HRESULT (Callback::*role)(IUnknown*), IUnknown* window, const std::string& name,
+                          ISDKManager* manager, int32_t access, bool stateKinds = false) {
+  if (!callback) return;
+  kv::ComPtr<ISDKObserverCallback> sink;
+  if constexpr (std::is_convertible_v<Callback*, ISDKObserverCallback*>) {
+    sink = callback.Get();
+  } else if (FAILED(QueryOptional(callback.Get(), sink))) {
+    return;
+  }
+  if (!sink) return;
+  ((*callback).*role)(window);
+  keep = std::move(callback);
+  if (!stateKinds) {
+    item.AttachObserver(name, manager, sink.Get(), access);
+    return;
+  }
+  item.SetObserverKind(30);
+  if (FAILED(item.AttachObserver(name, manager, sink.Get(), access))) {
+    item.SetObserverKind(4);
+    item.AttachObserver(name, manager, sink.Get(), access);
+  }
 }
 
 // The observers of a control's items (the variable and its attribute items): started on an

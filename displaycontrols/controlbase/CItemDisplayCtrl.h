@@ -12,7 +12,7 @@
 #include <string>
 
 #include "displaycontrols/controlbase/CDisplayCtrlFace.h"
-#include "genericframe/dtmobjects/DtmObject.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
 
 namespace kv::display {
 

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "displaycontrols/base/CVQDtmBase.h"
-#include "genericframe/dtmobjects/ValueFormat.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "guixml/GuiXmlTypes.h"
 #include "platform/variant/Variant.h"
 

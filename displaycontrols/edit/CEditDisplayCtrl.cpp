@@ -22,6 +22,7 @@
 #include "platform/gui/TrackingTip.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/text/Trim.h"
 
 namespace kv::display {
 
@@ -36,12 +37,6 @@ constexpr int32_t kHintOffsetY = 5;
 
 bool IsTextType(int32_t t) {
   return t == TYPE_DD_VISIBLE_STR || t == TYPE_DD_VISIBLE_STR_PACKED || t == TYPE_DD_PASSWORD;
-}
-
-std::string TrimLeft(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-  return text.substr(i);
 }
 
 // Delivers the input field's focus changes, Tab, Enter and Escape and clicks to the control.
@@ -126,15 +121,12 @@ CEditDisplayCtrl::~CEditDisplayCtrl() {
 
 template <class Callback>
 void CEditDisplayCtrl::AttachCallback(kv::dtm::CTreeDtmObject& item, kv::ComPtr<Callback>& keep, const char* progId,
-                                      HRESULT (Callback::*role)(IUnknown*), HRESULT* created) {
+                                      HRESULT (Callback::*role)(IUnknown*), HRESULT* created, bool stateKinds) {
   kv::ComPtr<Callback> callback;
   *created = kv::CreateInstance(progId, &callback);
-  if (FAILED(*created) || !callback) return;  // that attribute is not observed
-  ((*callback).*role)(static_cast<IEditDisplayCtrl*>(this));
-  kv::ComPtr<ISDKObserverCallback> sink;
-  if (FAILED(QueryOptional(callback.Get(), sink)) || !sink) return;
-  keep = callback;
-  item.AttachObserver(varId_, manager_.Get(), sink.Get(), access_);
+  if (FAILED(*created)) return;  // that attribute is not observed
+  BindCallbackObserver(item, keep, std::move(callback), role, static_cast<IEditDisplayCtrl*>(this), varId_,
+                       manager_.Get(), access_, stateKinds);
 }
 
 HRESULT CEditDisplayCtrl::SetVariableInfo(const std::string& varId, const std::string& labelRef,
@@ -189,20 +181,9 @@ HRESULT CEditDisplayCtrl::SetVariableInfo(const std::string& varId, const std::s
     AttachCallback(rangesItem_, rangesCallback_, kStaticStatusCallbackProgId, &IStaticStatusCallback::SetRangesWindow,
                    &created);
     AttachCallback(unitItem_, unitCallback_, kStaticUnitCallbackProgId, &IStaticUnitCallback::SetUnitWindow, &created);
-    kv::ComPtr<IStaticStatusCallback> state;
-    stateItem_.SetObserverKind(30);
-    created = kv::CreateInstance(kStaticStatusCallbackProgId, &state);
-    if (SUCCEEDED(created) && state) {
-      state->SetStatusWindow(static_cast<IEditDisplayCtrl*>(this));
-      kv::ComPtr<ISDKObserverCallback> sink;
-      if (SUCCEEDED(QueryOptional(state.Get(), sink)) && sink) {
-        stateCallback_ = state;
-        if (FAILED(stateItem_.AttachObserver(varId, manager_.Get(), sink.Get(), access_))) {
-          stateItem_.SetObserverKind(4);
-          stateItem_.AttachObserver(varId, manager_.Get(), sink.Get(), access_);
-        }
-      }
-    }
+    // The state: the combined state kind first, the plain status where the manager lacks it.
+    AttachCallback(stateItem_, stateCallback_, kStaticStatusCallbackProgId, &IStaticStatusCallback::SetStatusWindow,
+                   &created, true);
     if (item.conditionalFormat != 0)
       AttachCallback(formatItem_, formatCallback_, kStaticStatusCallbackProgId,
                      &IStaticStatusCallback::SetFormatWindow, &created);
@@ -485,7 +466,7 @@ void CEditDisplayCtrl::OnWriteEnded(bool written) {
 // ------------------------------------------------------------------ texts
 
 HRESULT CEditDisplayCtrl::SetText(const std::string& given) {
-  const std::string text = IsTextType(Variable().varType) ? given : TrimLeft(given);
+  const std::string text = IsTextType(Variable().varType) ? given : kv::TrimStart(given, kv::kBlankOrLineBreak);
   if (!Writable()) {
     SetStaticText(readOnly_, " " + text);
   } else {

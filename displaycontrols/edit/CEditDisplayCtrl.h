@@ -123,7 +123,7 @@ private:
   void ReadFeatures();
   template <class Callback>
   void AttachCallback(kv::dtm::CTreeDtmObject& item, kv::ComPtr<Callback>& keep, const char* progId,
-                      HRESULT (Callback::*role)(IUnknown*), HRESULT* created);
+                      HRESULT (Callback::*role)(IUnknown*), HRESULT* created, bool stateKinds = false);
 
   QWidget* widget_ = nullptr;
   QLabel* label_ = nullptr;

@@ -5,7 +5,7 @@
 
 #include "displaycontrols/base/CVQDtmBase.h"
 #include "displaycontrols/controlbase/CRangeDisplayCtrl.h"
-#include "genericframe/dtmobjects/ValueFormat.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "guixml/GuiXmlTypes.h"
 #include "platform/variant/Variant.h"
 

@@ -22,8 +22,8 @@
 #include "displaycontrols/base/Logger.h"
 #include "displaycontrols/controlbase/HyperLink.h"
 #include "displaycontrols/controlbase/StateIcon.h"
+#include "displaycontrols/dtmobjects/TextMeasure.h"
 #include "displaycontrols/static/StaticCallbacks.h"
-#include "genericframe/dtmobjects/TextMeasure.h"
 #include "guixml/IGuiXmlModel.h"
 #include "platform/com/ComCreate.h"
 #include "platform/gui/Appearance.h"
@@ -232,6 +232,8 @@ CEnumDisplayCtrl::~CEnumDisplayCtrl() {
   kv::gui::DisposeWidget(widget_);
 }
 
+QLabel* CEnumDisplayCtrl::LabelWindow() const { return label_; }
+
 QComboBox* CEnumDisplayCtrl::ComboBox() const { return combo_; }
 
 std::vector<QAbstractButton*> CEnumDisplayCtrl::Buttons() const {
@@ -275,7 +277,7 @@ HRESULT CEnumDisplayCtrl::SetVariableInfo(const std::string& varId, const std::s
 
     // Label, its link and tool tip, and the conditional labels.
     ApplyLabel(item_.labelText);
-    static_cast<CHyperLinkWnd*>(label_)->Enable(item_.helpApplication, item_.helpArgument, sdkManager);
+    label_->Enable(item_.helpApplication, item_.helpArgument, sdkManager);
     SetLabelToolTip(LabelTipText(item_, item_.toolTipText));
     ReadConditionalLabels(item_, varId, model);
 
@@ -423,17 +425,6 @@ kv::ComPtr<IStaticStatusCallback> CEnumDisplayCtrl::MakeStatusCallback() {
   return callback;
 }
 
-namespace {
-
-// The observer call-back face of a callback object (null when it has none).
-kv::ComPtr<ISDKObserverCallback> CallbackOf(IUnknown* object) {
-  kv::ComPtr<ISDKObserverCallback> callback;
-  if (object) (void)QueryOptional(object, callback);
-  return callback;
-}
-
-}  // namespace
-
 void CEnumDisplayCtrl::BindObservers(const std::string& varId, IUnknown* sdkManager) {
   const HRESULT queried = QueryOptional(sdkManager, manager_);
   if (FAILED(queried)) throw ComCallError(queried);
@@ -441,34 +432,23 @@ void CEnumDisplayCtrl::BindObservers(const std::string& varId, IUnknown* sdkMana
   if (!item_.IsAttached(access_))
     item_.AttachObserver(varId, manager_.Get(), static_cast<ISDKObserverCallback*>(this), access_);
 
-  if (SUCCEEDED(kv::CreateInstance(kStaticUnitCallbackProgId, &unitCallback_))) {
-    unitCallback_->SetUnitWindow(self);
-    unitItem_.AttachObserver(varId, manager_.Get(), CallbackOf(unitCallback_.Get()).Get(), access_);
-  } else {
-    unitCallback_ = nullptr;
-  }
+  kv::ComPtr<IStaticUnitCallback> unit;
+  if (FAILED(kv::CreateInstance(kStaticUnitCallbackProgId, &unit))) unit = nullptr;
+  BindCallbackObserver(unitItem_, unitCallback_, unit, &IStaticUnitCallback::SetUnitWindow, self, varId, manager_.Get(),
+                       access_);
   // The state: the combined state kind first, the plain status where the manager lacks it.
-  if ((stateCallback_ = MakeStatusCallback())) {
-    stateCallback_->SetStatusWindow(self);
-    const auto callback = CallbackOf(stateCallback_.Get());
-    stateItem_.SetObserverKind(30);
-    if (FAILED(stateItem_.AttachObserver(varId, manager_.Get(), callback.Get(), access_))) {
-      stateItem_.SetObserverKind(4);
-      stateItem_.AttachObserver(varId, manager_.Get(), callback.Get(), access_);
-    }
-  }
-  if (item_.conditionalLabel != 0 && (labelRefCallback_ = MakeStatusCallback())) {
-    labelRefCallback_->SetLabelRefWindow(self);
-    labelRefItem_.AttachObserver(varId, manager_.Get(), CallbackOf(labelRefCallback_.Get()).Get(), access_);
-  }
+  BindCallbackObserver(stateItem_, stateCallback_, MakeStatusCallback(), &IStaticStatusCallback::SetStatusWindow, self,
+                       varId, manager_.Get(), access_, true);
+  if (item_.conditionalLabel != 0)
+    BindCallbackObserver(labelRefItem_, labelRefCallback_, MakeStatusCallback(),
+                         &IStaticStatusCallback::SetLabelRefWindow, self, varId, manager_.Get(), access_);
   validItemsMode_ = item_.conditionalAttribute == 1 || item_.conditionalAttribute == 2 ? item_.conditionalAttribute : 0;
-  if (validItemsMode_ == 1 && (validCallback_ = MakeStatusCallback())) {
-    validCallback_->SetEnumWindow(self);
-    validItem_.AttachObserver(varId, manager_.Get(), CallbackOf(validCallback_.Get()).Get(), access_);
-  } else if (validItemsMode_ == 2 && (extValidCallback_ = MakeStatusCallback())) {
-    extValidCallback_->SetExtEnumWindow(self);
-    extValidItem_.AttachObserver(varId, manager_.Get(), CallbackOf(extValidCallback_.Get()).Get(), access_);
-  }
+  if (validItemsMode_ == 1)
+    BindCallbackObserver(validItem_, validCallback_, MakeStatusCallback(), &IStaticStatusCallback::SetEnumWindow, self,
+                         varId, manager_.Get(), access_);
+  else if (validItemsMode_ == 2)
+    BindCallbackObserver(extValidItem_, extValidCallback_, MakeStatusCallback(),
+                         &IStaticStatusCallback::SetExtEnumWindow, self, varId, manager_.Get(), access_);
 }
 
 HRESULT CEnumDisplayCtrl::EnableObservers(int32_t) {

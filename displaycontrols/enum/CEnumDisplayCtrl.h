@@ -30,6 +30,7 @@ class TrackingTip;
 
 namespace kv::display {
 
+class CHyperLinkWnd;
 class CStateIconWnd;
 class EnumCombo;
 class EnumInputFilter;
@@ -84,7 +85,7 @@ public:
   // What the row shows (tests and the owners' grabs).
   QWidget* Widget() const { return widget_; }
   CDisplayVariable& Variable() { return item_; }
-  QLabel* LabelWindow() const { return label_; }
+  QLabel* LabelWindow() const;
   QLabel* UnitWindow() const { return unit_; }
   QComboBox* ComboBox() const;
   QListWidget* ListBox() const { return list_; }
@@ -162,7 +163,7 @@ private:
   std::vector<std::string> EntryTexts() const;
 
   QWidget* widget_ = nullptr;
-  QLabel* label_ = nullptr;
+  CHyperLinkWnd* label_ = nullptr;
   QLabel* unit_ = nullptr;
   EnumCombo* combo_ = nullptr;
   QListWidget* list_ = nullptr;

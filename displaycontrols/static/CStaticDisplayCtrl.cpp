@@ -125,9 +125,8 @@ HRESULT CStaticDisplayCtrl::SetStatusVarRef(const std::string& statusVarRef) {
 
 void CStaticDisplayCtrl::BindCallback(kv::dtm::CTreeDtmObject& item, kv::ComPtr<CStaticStatusCallback>& keep,
                                       HRESULT (CStaticStatusCallback::*role)(IUnknown*), const std::string& varId) {
-  keep = kv::MakeCom<CStaticStatusCallback>();
-  ((*keep).*role)(static_cast<IStaticDisplayCtrl*>(this));
-  item.AttachObserver(varId, manager_.Get(), keep.Get(), access_);
+  BindCallbackObserver(item, keep, kv::MakeCom<CStaticStatusCallback>(), role, static_cast<IStaticDisplayCtrl*>(this),
+                       varId, manager_.Get(), access_);
 }
 
 HRESULT CStaticDisplayCtrl::SetVariableInfo(const std::string& varId, const std::string& labelRef,
@@ -202,18 +201,13 @@ HRESULT CStaticDisplayCtrl::SetVariableInfo(const std::string& varId, const std:
     if (FAILED(queried)) throw ComCallError(queried);
     item.SetCallbackId(access_, 0);
     item.AttachObserver(varId, manager_.Get(), static_cast<ISDKObserverCallback*>(this), access_);
-    unitCallback_ = kv::MakeCom<CStaticUnitCallback>();
-    unitCallback_->SetUnitWindow(static_cast<IStaticDisplayCtrl*>(this));
-    unitItem_.AttachObserver(varId, manager_.Get(), unitCallback_.Get(), access_);
+    IUnknown* window = static_cast<IStaticDisplayCtrl*>(this);
+    BindCallbackObserver(unitItem_, unitCallback_, kv::MakeCom<CStaticUnitCallback>(), &CStaticUnitCallback::SetUnitWindow,
+                         window, varId, manager_.Get(), access_);
     BindCallback(rangesItem_, rangesCallback_, &CStaticStatusCallback::SetRangesWindow, varId);
     // The state: the combined state kind first, the plain status where the manager lacks it.
-    stateCallback_ = kv::MakeCom<CStaticStatusCallback>();
-    stateCallback_->SetStatusWindow(static_cast<IStaticDisplayCtrl*>(this));
-    stateItem_.SetObserverKind(30);
-    if (FAILED(stateItem_.AttachObserver(varId, manager_.Get(), stateCallback_.Get(), access_))) {
-      stateItem_.SetObserverKind(4);
-      stateItem_.AttachObserver(varId, manager_.Get(), stateCallback_.Get(), access_);
-    }
+    BindCallbackObserver(stateItem_, stateCallback_, kv::MakeCom<CStaticStatusCallback>(),
+                         &CStaticStatusCallback::SetStatusWindow, window, varId, manager_.Get(), access_, true);
     if (item.conditionalFormat != 0)
       BindCallback(formatItem_, formatCallback_, &CStaticStatusCallback::SetFormatWindow, varId);
     if (item.conditionalLabel != 0)

@@ -16,6 +16,7 @@
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "platform/variant/Variant.h"
+#include "platform/text/Trim.h"
 
 namespace kv::fdtbusiness {
 
@@ -143,12 +144,6 @@ private:
   std::string_view text_;
   std::size_t position_ = 0;
 };
-
-std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // The value as the variable's kind stores it: integers as numbers (a text field's digits read as
 // hexadecimal), ascii variables as text (a number as its decimal text). Nullopt: nothing written.
@@ -316,7 +311,7 @@ std::string Build(GsdVariables& variables) {
 }
 
 void Parse(GsdVariables& variables, std::string_view part) {
-  const std::string_view text = TrimBlanks(part);
+  const std::string text = kv::Trim(part);
   if (text.empty()) return;
   for (const char c : text)
     if (!std::isxdigit(static_cast<unsigned char>(c))) Refuse("it holds a character that is no hexadecimal digit");

@@ -48,12 +48,9 @@ std::vector<clsFDT12BusinessObject::ChannelProtectionEntry> clsFDT12BusinessObje
     ComPtr<IFdtChannel> channel;
     if (FAILED(channels_->get_Item(Variant(position), channel.ReleaseAndGetAddressOf())) || !channel) continue;
     // Only the simple and the dummy channel keep a protection flag in the data set.
-    if (auto* simple = dynamic_cast<clsFDT12SimpleChannel*>(channel.Get()))
-      entries.push_back({simple->ChannelId(), simple->ChannelProtected(),
-                         [simple](bool value) { simple->SetChannelProtected(value); }});
-    else if (auto* dummy = dynamic_cast<clsDummyChannel*>(channel.Get()))
-      entries.push_back({dummy->ChannelId(), dummy->ChannelProtected(),
-                         [dummy](bool value) { dummy->SetChannelProtected(value); }});
+    if (auto protection = QueryAs<IChannelProtection>(channel.Get()))
+      entries.push_back({protection->ChannelId(), protection->ChannelProtected(),
+                         [protection](bool value) { protection->SetChannelProtected(value); }});
   }
   return entries;
 }

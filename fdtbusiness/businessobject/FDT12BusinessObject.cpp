@@ -95,7 +95,8 @@ HRESULT clsFDT12BusinessObject::GetInformation(std::string* result) {
     if (!informationDocument_)
       informationDocument_ = std::make_unique<DtmInformationDocument>(
           [this](const std::string& path) { return GetInformation(path); },
-          [this](IDDInformation* information) { return GetSupportedLanguagesXml(information); });
+          [this](IDDInformation* information) { return GetSupportedLanguagesXml(information); },
+          &InformationEntryCache::Process());
     *result = informationDocument_->GetInformation(fdtState_, container_.Get(), systemTag_);
     return S_OK;
   });

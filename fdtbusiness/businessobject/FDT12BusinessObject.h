@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "fdtbusiness/shared/BusinessObject.h"
-#include "fdtmain/FdtMainInterfaces.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComBase.h"
 #include "platform/fdt/DtmCallbacks.h"
 #include "platform/fdt/FdtInterfaces.h"
+#include "platform/fdt/MainObjectInterfaces.h"
 #include "platform/sdk/SdkDtm.h"
 #include "platform/variant/Variant.h"
 
@@ -46,22 +46,6 @@ inline constexpr const char* kBusinessObjectProgId = "KvFdtBusiness.clsFDT12Busi
 inline constexpr int32_t kErrComponentModel = static_cast<int32_t>(0x80045002u);
 inline constexpr const char* kBusinessObjectSource = "clsFDT12BusinessObject";
 inline constexpr const char* kInstantiationErrorTitle = "DTM Instanciation Error";
-
-// i_enumFDTDTMState
-enum FdtState : int32_t {
-  fdtUp = 0,
-  fdtNewCreated = 1,
-  fdtNewEnabled = 2,
-  fdtExistingCreated = 3,
-  fdtRunning = 4,
-  fdtConfigured = 5,
-  fdtGoingOffline = 6,
-  fdtOnline = 7,
-  fdtGoingOnline = 8,
-  fdtDestroyed = 9,
-  fdtCommunicationSet = 10,
-  fdtZombie = 11,
-};
 
 // The two faces of the SDK manager's audit trail share member names; each face forwards to
 // members of its own name.

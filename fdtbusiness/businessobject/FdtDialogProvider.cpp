@@ -150,21 +150,15 @@ private:
       return i_BI_ABORT;
     }
 
-    clsXml answer;
     std::string schemaPath;
-    if (SUCCEEDED(provider->get_SchemaPath(&schemaPath))) answer.SetSchemaPath(schemaPath);
-    (void)answer.TryLoad(answerText);
-    const std::vector<const xml::Element*> messages = answer.FindElements("FDTUserMessage");
-    if (messages.empty()) return i_BI_ABORT;
-    const std::string* resultMessage = messages.front()->FindAttribute("resultMessage");
-    if (!resultMessage) throw AutomationError(E_FAIL, kSource, "The answer has no resultMessage");
+    if (FAILED(provider->get_SchemaPath(&schemaPath))) schemaPath.clear();
+    const DialogAnswer answer = ReadDialogAnswer(answerText, schemaPath, inputVariable != nullptr);
     // Only a confirmed answer changes the input variable.
-    if (*resultMessage != "buttonOk") return i_BI_ABORT;
-    if (inputVariable) {
-      const Variant value = AnsweredValue(answer);
+    if (!answer.confirmed) return i_BI_ABORT;
+    if (inputVariable && answer.value) {
       // A password goes out masked; the mask coming back leaves the secret as it was.
-      if (!(IsPasswordVariable(inputVariable) && IsMaskedPassword(value)))
-        Check(inputVariable->put_ValueAsVariant(value));
+      if (!(IsPasswordVariable(inputVariable) && IsMaskedPassword(*answer.value)))
+        Check(inputVariable->put_ValueAsVariant(*answer.value));
     }
     return i_BI_SUCCESS;
   }
@@ -179,6 +173,20 @@ private:
 };
 
 }  // namespace
+
+DialogAnswer ReadDialogAnswer(std::string_view answerText, const std::string& schemaPath, bool readValue) {
+  clsXml answer;
+  if (!schemaPath.empty()) answer.SetSchemaPath(schemaPath);
+  (void)answer.TryLoad(answerText);
+  DialogAnswer read;
+  const std::vector<const xml::Element*> messages = answer.FindElements("FDTUserMessage");
+  if (messages.empty()) return read;
+  const std::string* resultMessage = messages.front()->FindAttribute("resultMessage");
+  if (!resultMessage) throw AutomationError(E_FAIL, kSource, "The answer has no resultMessage");
+  read.confirmed = *resultMessage == "buttonOk";
+  if (read.confirmed && readValue) read.value = AnsweredValue(answer);
+  return read;
+}
 
 HRESULT MakeFdtDialogProvider(IUnknown* outer, REFIID iid, void** ppv) {
   return CreateComInstance<FdtDialogProvider>(outer, iid, ppv);

@@ -6,7 +6,12 @@
 // IDtmEvents::OnErrorMessage instead. Answers IFdtDialogProvider and IDDGUI (of which only
 // ShowUserMessage and Disconnect do work).
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "platform/com/ComBase.h"
+#include "platform/variant/Variant.h"
 
 namespace kv::fdtbusiness {
 
@@ -17,6 +22,16 @@ inline constexpr const char* kFdtDialogProviderDescription = "clsFdtDialogProvid
 // The template of the user-message document, in the library's template folder.
 inline constexpr const char* kFdtDialogTemplate = "FdtDialogMessage.xml";
 inline constexpr const char* kNoDtmDialogMessage = "Parent Container doesn't support IDtmDialog interface";
+
+// The frame's answer to a user-message document, as the dialog provider reads it.
+struct DialogAnswer {
+  bool confirmed = false;        // the user closed the dialog with OK
+  std::optional<Variant> value;  // the value entered, when asked for and confirmed
+};
+// Reads an answer document (one that does not parse reads as no answer). Without an element
+// FDTUserMessage the answer is not confirmed; one without resultMessage, or (with `readValue` and
+// confirmed) one without the elements the value is read from, raises an AutomationError.
+DialogAnswer ReadDialogAnswer(std::string_view answerText, const std::string& schemaPath, bool readValue);
 
 // Creates a clsFdtDialogProvider and queries it for iid (the class factory's create function;
 // no aggregation).

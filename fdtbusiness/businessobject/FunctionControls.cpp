@@ -17,6 +17,7 @@
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/registry/Registry.h"
+#include "platform/text/Trim.h"
 
 namespace kv::fdtbusiness {
 
@@ -25,15 +26,6 @@ namespace {
 // The warning shown while a modal function's control is open ("%TITLE" is its label).
 constexpr int32_t kWarningModalFunction = 11012;
 
-constexpr int32_t kJobRefresh = 4;
-constexpr int32_t kJobReconnect = 5;
-
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 // The identifier text as a 32-bit number, as the run time converts it.
 std::optional<int32_t> ToLong(const std::string& text) {
@@ -208,10 +200,10 @@ HRESULT clsFDT12BusinessObject::InvokeFunctionRequest(const std::string& invokeI
       fdtState_ != fdtGoingOnline && fdtState_ != fdtCommunicationSet)
     return S_OK;
   const std::optional<std::string> text = FunctionIdText(functionCall);
-  const int32_t id = text ? ToLong(Trimmed(*text)).value_or(0) : 0;
+  const int32_t id = text ? ToLong(kv::Trim(*text, kv::kBlankOrTab)).value_or(0) : 0;
   if ((id != 10009 && id != 10010) || !context_) return S_OK;
   return Guarded([&] {
-    handler_->StartJob(invokeId, id == 10009 ? kJobReconnect : kJobRefresh);
+    handler_->StartJob(invokeId, id == 10009 ? jobReconnect : jobRefresh);
     return Answer(result, true);
   });
 }

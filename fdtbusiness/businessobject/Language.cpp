@@ -14,6 +14,7 @@
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/fdt/FdtTypes.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness::Language {
 
@@ -116,11 +117,10 @@ std::optional<DeclaredLanguages> ReadDeclaredLanguages(IDDInformation* informati
   const std::string text = FDT12Utils::ReadTextFile(kSupportedLanguagesFile, dataPath);
   if (text.empty()) return std::nullopt;
   DeclaredLanguages declared;
-  clsXml document;
-  if (!document.TryLoad(text)) return declared;
-  declared.parsed = true;
-  for (const xml::Element* element : document.FindElements("LanguageId"))
-    declared.ids.push_back(NumberOr0(clsXml::GetInformationByElement(element, "languageId")));
+  if (auto ids = ReadDeclaredLanguageIds(text)) {
+    declared.parsed = true;
+    declared.ids = std::move(*ids);
+  }
   return declared;
 }
 
@@ -154,6 +154,15 @@ void NotifyFunctionsChanged(IUnknown* frameContainer, const std::string& systemT
 
 }  // namespace
 
+std::optional<std::vector<int32_t>> ReadDeclaredLanguageIds(std::string_view fileText) {
+  clsXml document;
+  if (!document.TryLoad(fileText)) return std::nullopt;
+  std::vector<int32_t> ids;
+  for (const xml::Element* element : document.FindElements("LanguageId"))
+    ids.push_back(NumberOr0(clsXml::GetInformationByElement(element, "languageId")));
+  return ids;
+}
+
 std::string LanguageCodeFromLocale(int32_t localeId) {
   if (localeId != 0) {
     for (const LocaleRow& row : kLocaleCodes)
@@ -182,6 +191,7 @@ std::string GetSupportedLanguagesXml(IDDInformation* information) {
     const auto declared = ReadDeclaredLanguages(information);
     if (declared && declared->parsed) return LanguagesElement(declared->ids);
   } catch (...) {
+    kv::IgnoreFailure();
   }
   return LanguagesElement({std::begin(kDefaultLanguages), std::end(kDefaultLanguages)});
 }

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/com/ComBase.h"
 
@@ -25,6 +28,10 @@ inline constexpr const char* kSupportedLanguagesFile = "DtmSupportedLanguages.xm
 std::string LanguageCodeFromLocale(int32_t localeId);
 // True for the thirteen English locale identifiers.
 bool IsEnglishLocale(int32_t localeId);
+
+// The `languageId` of every `LanguageId` element of a supported-languages file, in document order,
+// 0 for one that is no whole number (blanks around it allowed); nullopt when the text does not parse.
+std::optional<std::vector<int32_t>> ReadDeclaredLanguageIds(std::string_view fileText);
 
 // Whether the package declares the language: the first non-zero `languageId` of a `LanguageId`
 // element of the package's file that equals localeId; a file that does not parse declares none;

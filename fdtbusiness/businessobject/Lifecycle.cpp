@@ -30,10 +30,6 @@ const std::string kSettingsSubPath = "SOFTWARE\\Brantovaler\\PB\\Settings";
 constexpr const char* kNoDeviceSupport =
     "There is currently no device support installed for the Kelvarion runtime environment!";
 
-// Job kinds of the job handler.
-constexpr int32_t kJobRelease = 2;
-constexpr int32_t kJobPrepareToReleaseCommunication = 6;
-
 int32_t RoleOf(const std::string& level) {
   if (level == "observer") return 0;
   if (level == "operator") return 1;
@@ -232,7 +228,7 @@ HRESULT clsFDT12BusinessObject::PrepareToRelease(VARIANT_BOOL* result) {
     // The job handler keeps its own frame reference for the end event; the wrapper stays with
     // the model until the release job disconnects it.
     container_ = nullptr;
-    handler_->StartJob("PrepareToRelease", kJobRelease);
+    handler_->StartJob("PrepareToRelease", jobRelease);
     return S_OK;
   });
 }
@@ -246,7 +242,7 @@ HRESULT clsFDT12BusinessObject::PrepareToReleaseCommunication(VARIANT_BOOL* resu
       ComPtr<ISDK2StdCode> sdk;
       if (SUCCEEDED(context_->get_SDKManager(sdk.ReleaseAndGetAddressOf())) && sdk) (void)sdk->Disconnecting();
     }
-    handler_->StartJob("PREPARETORELEASECOMMUNICATION", kJobPrepareToReleaseCommunication);
+    handler_->StartJob("PREPARETORELEASECOMMUNICATION", jobPrepareToReleaseCommunication);
     return Answer(result, true);
   });
 }

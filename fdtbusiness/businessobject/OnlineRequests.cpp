@@ -16,10 +16,6 @@ namespace kv::fdtbusiness {
 
 namespace {
 
-
-constexpr int32_t kJobUpload = 0;
-constexpr int32_t kJobDownload = 1;
-constexpr int32_t kJobConnect = 3;
 constexpr int32_t kAllDataLoaded = 3;
 constexpr int32_t kTransient = 0;
 
@@ -46,8 +42,8 @@ HRESULT clsFDT12BusinessObject::UploadRequest(const std::string& invokeId, const
   *result = VARIANT_FALSE;
   if (!IsCommunicationAvailable() || activeModalFunction_ != 0) return S_OK;
   return Guarded([&] {
-    if (fdtState_ == fdtCommunicationSet) handler_->StartJob("CONNECT", kJobConnect);
-    handler_->StartJob(invokeId, kJobUpload);
+    if (fdtState_ == fdtCommunicationSet) handler_->StartJob("CONNECT", jobConnect);
+    handler_->StartJob(invokeId, jobUpload);
     return Answer(result, true);
   });
 }
@@ -67,8 +63,8 @@ HRESULT clsFDT12BusinessObject::DownloadRequest(const std::string& invokeId, con
       (void)SendErrorMessage(kRoleTooLow);
       return S_OK;
     }
-    if (fdtState_ == fdtCommunicationSet) handler_->StartJob("CONNECT", kJobConnect);
-    handler_->StartJob(invokeId, kJobDownload);
+    if (fdtState_ == fdtCommunicationSet) handler_->StartJob("CONNECT", jobConnect);
+    handler_->StartJob(invokeId, jobDownload);
     return Answer(result, true);
   });
 }
@@ -93,7 +89,7 @@ HRESULT clsFDT12BusinessObject::CancelAction(const std::string& invokeId, VARIAN
 HRESULT clsFDT12BusinessObject::StartOnlineAction(const std::string& invokeId, int32_t kind, bool* started) {
   if (!started) return E_POINTER;
   *started = false;
-  if (kind != kJobUpload && kind != kJobDownload) return S_OK;
+  if (kind != jobUpload && kind != jobDownload) return S_OK;
   return Guarded([&] {
     if (!LockDataSetForOperation()) return S_OK;
     if (std::find(onlineActions_.begin(), onlineActions_.end(), invokeId) == onlineActions_.end())
@@ -108,7 +104,7 @@ HRESULT clsFDT12BusinessObject::StartOnlineAction(const std::string& invokeId, i
 HRESULT clsFDT12BusinessObject::EndOnlineAction(const std::string& invokeId, int32_t kind, bool success) {
   return Guarded([&] {
     onlineActions_.erase(std::remove(onlineActions_.begin(), onlineActions_.end(), invokeId), onlineActions_.end());
-    if (kind != kJobUpload && kind != kJobDownload) return S_OK;
+    if (kind != jobUpload && kind != jobDownload) return S_OK;
     onlineActionRunning_ = false;
     SetOnlineActionState(1);
     if (success) SetDataSetState(kAllDataLoaded);

@@ -1,7 +1,14 @@
 // The business object's persistent data: its property bag (WriteProperties, ReadProperties), the
 // bag's bytes for the main object (IInternalFDT12Util), and import and export through a stream.
+//
+// Bytes come from this implementation's own WriteProperties, so a bag made of them holds exactly
+// the keys and types it writes: a key of another name or a value of another type is damage and
+// refuses the whole bag before anything is loaded. Which values a key holds cannot be checked
+// beyond their range: the bytes carry no checksum.
 
 #include <strings.h>
+
+#include <cstring>
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
@@ -34,6 +41,45 @@ std::optional<Variant> Get(IPropertyBag* bag, const std::string& name, VARTYPE v
   if (FAILED(bag->Read(name, read, nullptr))) return std::nullopt;
   if (vt != VT_EMPTY && read.Type() != vt && FAILED(read.ChangeType(vt))) return std::nullopt;
   return read;
+}
+
+// The keys WriteProperties writes and the types it writes them with; VT_EMPTY: any type.
+struct SavedKey {
+  const char* name;
+  VARTYPE type;
+  bool prefix;  // one key per channel: the name is the key's start
+};
+constexpr SavedKey kSavedKeys[] = {
+    {"DTMDataVersion", VT_R8, false},   {"DTMDevice", VT_BSTR, false},
+    {"PROP_DATASETSTATE", VT_I4, false}, {"DTMOfflineStatus", VT_ARRAY | VT_UI1, false},
+    {"ChannelProtection-", VT_BOOL, true}, {"BusMasterConfig", VT_BSTR, false},
+    {"SDKManagerPersistent", VT_EMPTY, false},
+};
+constexpr int32_t kLastDataSetState = 4;  // i_dssZombie
+
+const SavedKey* SavedKeyOf(const std::string& name) {
+  for (const SavedKey& key : kSavedKeys) {
+    const std::size_t length = std::strlen(key.name);
+    if (key.prefix ? name.size() > length && strncasecmp(name.c_str(), key.name, length) == 0
+                   : strcasecmp(name.c_str(), key.name) == 0)
+      return &key;
+  }
+  return nullptr;
+}
+
+// Refuses a bag made of saved bytes that WriteProperties cannot have written.
+void CheckSavedBag(IPropertyBag* bag) {
+  const AutomationError refused(E_FAIL, kBusinessObjectSource, kLoadFailed);
+  std::vector<std::string> names;
+  const ComPtr<IPropertyBagContents> contents = QueryAs<IPropertyBagContents>(bag);
+  if (!contents || FAILED(contents->Names(&names))) throw refused;
+  for (const std::string& name : names) {
+    const SavedKey* key = SavedKeyOf(name);
+    Variant value;
+    if (!key || FAILED(bag->Read(name, value, nullptr))) throw refused;
+    if (key->type != VT_EMPTY && value.Type() != key->type) throw refused;
+    if (key->type == VT_I4 && (value.I4() < 0 || value.I4() > kLastDataSetState)) throw refused;
+  }
 }
 
 ComPtr<IDDProcessingModel> ProcessingModel(IDDContext* context) {
@@ -142,6 +188,7 @@ HRESULT clsFDT12BusinessObject::SetPersistentData(const Variant& buffer) {
     const auto bytes = buffer.Array().Bytes();
     if (FAILED(BagFromBytes(bytes, &bag)) && (bytes.empty() || FAILED(BagFromBytes(bytes.first(bytes.size() - 1), &bag))))
       throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
+    CheckSavedBag(bag.Get());
     ReadProperties(bag.Get());
     return S_OK;
   });
@@ -188,6 +235,7 @@ HRESULT clsFDT12BusinessObject::Import(IStream* stream, VARIANT_BOOL* result) {
     if (device && strcasecmp(device->Bstr().c_str(), deviceName_.c_str()) != 0) return S_OK;
     const std::optional<Variant> version = Get(bag.Get(), "DTMDataVersion", VT_R8);
     if (!version || version->R8() != kDataVersion) return S_OK;
+    CheckSavedBag(bag.Get());
     ReadProperties(bag.Get());
     ComPtr<IDDContext> context = ComponentModel();
     if (!context) return S_OK;

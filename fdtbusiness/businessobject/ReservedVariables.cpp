@@ -8,7 +8,7 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
-#include "fdtbusiness/businessobject/HostLocale.h"
+#include "fdtbusiness/shared/HostLocale.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/RegUtil.h"
 
@@ -27,13 +27,6 @@ constexpr const char* kDisabledFunctionsVariable = "__BRV__DISABLEDFUNCTIONIDS";
 // What the steps of an access ignore: the definition lookup, obtaining the variable object, or
 // nothing.
 enum class Tolerate { Definition, Variable, Nothing };
-
-ComPtr<IDDProcessingModel> ModelOf(IDDContext* context) {
-  ComPtr<IDDProcessingModel> model;
-  Check(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
-  if (!model) throw AutomationError(E_POINTER, kBusinessObjectSource, "The context has no processing model.");
-  return model;
-}
 
 // The definition of a variable in the status of a data set; null when the model lacks it.
 ComPtr<ICDDDefinition> DefinitionOf(IDDContext* context, i_enumDDAccessType access, const std::string& name,

@@ -34,12 +34,6 @@ ComPtr<IDDStatus> StatusOf(IDDContext* context, int32_t access) {
   return status;
 }
 
-ComPtr<IDDProcessingModel> ModelOf(IDDContext* context) {
-  ComPtr<IDDProcessingModel> model;
-  Check(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
-  return model;
-}
-
 ComPtr<IDDGUI> GuiOf(IDDContext* context) {
   ComPtr<IDDGUI> gui;
   if (context) (void)context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf());
@@ -116,6 +110,10 @@ bool ReadPair(IDDContext* context, const std::string& readName, const std::strin
   Check(model->ReadVariable(kOnline, readDefinition.Get(), read.ReleaseAndGetAddressOf()));
   Check(model->ReadVariable(kOnline, expectedDefinition.Get(), expected.ReleaseAndGetAddressOf()));
   if (!read || !expected) return false;
+  int32_t errorCode = 0;
+  Check(read->get_ErrorCode(&errorCode));
+  result.unread = errorCode != 0;
+  if (result.unread) return false;
   std::string label;
   Check(read->get_Label(&label));
   result.label = modStdResources::FilterLanguageText(label);
@@ -237,6 +235,13 @@ bool CDDCommWrapper::CheckConnectionState(int32_t requested) {
   return requested == checkState_;
 }
 
+// The check state's table lets no move end a check in progress; a connection that is gone (an
+// abort, a completed disconnect, the channel handed over or removed) ends it all the same, or no
+// later connect could start.
+void CDDCommWrapper::EndConnectionCheck() {
+  checkState_ = ccsNotActive;
+}
+
 bool CDDCommWrapper::ProcessOnlineState(int32_t requested) {
   if (!context_) return false;
   const int32_t current = DTMOnlineState(0);
@@ -269,9 +274,9 @@ bool CDDCommWrapper::RunOnlineStep(int32_t step, int32_t requested) {
     case OnlineStep::NotifyIfRecovering:
       if (inRecoverConnection_) Notify(true);
       return true;
-    case OnlineStep::FdtCommunicationSet: SetFdtState(fdtStateCommunicationSet); return true;
-    case OnlineStep::FdtGoingOnline: SetFdtState(fdtStateGoingOnline); return true;
-    case OnlineStep::FdtOnline: SetFdtState(fdtStateOnline); return true;
+    case OnlineStep::FdtCommunicationSet: SetFdtState(fdtCommunicationSet); return true;
+    case OnlineStep::FdtGoingOnline: SetFdtState(fdtGoingOnline); return true;
+    case OnlineStep::FdtOnline: SetFdtState(fdtOnline); return true;
     case OnlineStep::TimerRule:
       if (autoReconnect_ && !forceDisconnect_ && inRecoverConnection_ && retriesLeft_ > 0) StartReconnectTimer();
       return true;
@@ -489,19 +494,16 @@ bool CDDCommWrapper::IsProfibus() {
   return type == i_brvbTPB;
 }
 
-void CDDCommWrapper::ReportEvaluationError(const std::string& text) {
-  Ignoring([&] {
-    ComPtr<IDDError> errors;
-    i_enumHandlerResult handled{};
-    if (context_ && SUCCEEDED(context_->get_ErrorHandler(errors.ReleaseAndGetAddressOf())) && errors)
-      (void)errors->EvaluationError(text, &handled);
-  });
-}
-
 HRESULT CDDCommWrapper::OnConnectResponse(const std::string& invokeId, const std::string& response) {
   return Guarded([&] {
     std::shared_ptr<CCommunicationObject> record = commands_->Find(invokeId);
-    if (record) record->Finished = true;
+    if (!record || record->Kind != CCommunicationObject::kConnect) {
+      // Not the answer to a connect the wrapper waits for (a stray or late one): the connection
+      // stays as it is.
+      Trace(modStdResources::GetStdString(kStrWrongConnectResponse) + invokeId + "\r\n" + response);
+      return S_OK;
+    }
+    record->Finished = true;
     const auto showFailure = [&](bool currentLanguage) {
       if (inRecoverConnection_) return;
       const auto text = [&](int32_t id) {
@@ -509,11 +511,6 @@ HRESULT CDDCommWrapper::OnConnectResponse(const std::string& invokeId, const std
       };
       ShowErrorMessage(text(kStrErrNoConnection), text(kStrNoDevice));
     };
-    if (!record) {
-      ReportEvaluationError(modStdResources::GetStdString(kStrWrongConnectResponse) + invokeId + "\r\n" + response);
-      ConnectFailed(invokeId);
-      return S_OK;
-    }
     if (response.empty()) {
       showFailure(false);
       ConnectFailed(invokeId);
@@ -562,6 +559,7 @@ HRESULT CDDCommWrapper::OnConnectResponse(const std::string& invokeId, const std
       if (IsProfibus()) {
         devManBlock_ = std::make_unique<PBDeviceManagement>();
         devManBlock_->SetCheckIndex(checkIndex_);
+        devManBlock_->SetTimeoutKeeper(&keeper_);
         devManBlock_->OnLoaded = [this] { OnDirectoryLoaded(); };
         devManBlock_->OnLoadError = [this](const std::string& message) { OnDirectoryLoadError(message); };
       }
@@ -597,6 +595,12 @@ bool CDDCommWrapper::PostProcessConnection() {
   return IsDeviceUsable();
 }
 
+void CDDCommWrapper::TellFrameWhy(const std::string& title, const std::string& text) {
+  if (inRecoverConnection_) return;  // a recovery runs silently
+  ComPtr<IDtmEvents> events = QueryAs<IDtmEvents>(container_.Get());
+  if (events) Ignoring([&] { (void)events->OnErrorMessage(systemTag_, title + "\r\n" + text); });
+}
+
 void CDDCommWrapper::ShowErrorMessage(const std::string& title, const std::string& prompt) {
   ComPtr<IDtmEvents> events = QueryAs<IDtmEvents>(container_.Get());
   if (events) {
@@ -623,19 +627,21 @@ void CDDCommWrapper::CheckConnection() {
   if (devManBlock_) {
     switch (devManBlock_->GetState()) {
       case PBDeviceManagement::kCreated:
-        if (devManBlock_->ISrequired(context_.Get())) {
-          if (devManBlock_->Start(commands_, queue_.Get(), reference_, context_.Get())) return;
-          SetDeviceAccepted(false);
-        } else {
+        if (!devManBlock_->ISrequired(context_.Get())) {
           devManBlock_->InitDone();
           checkType();
+          break;
         }
-        break;
-      case PBDeviceManagement::kLoaded: checkType(); break;
+        if (devManBlock_->Start(commands_, queue_.Get(), reference_, context_.Get())) return;
+        // The directory's first read could not be sent: the check ends as a failed directory.
+        SetDeviceAccepted(false);
+        devManBlock_->SetError();
+        [[fallthrough]];
       case PBDeviceManagement::kError:
+        // No device behind the connection; the state machine ends the connection.
         ProcessOnlineState(DTMOnlineStateNoDevice);
-        finished = true;
-        break;
+        return;
+      case PBDeviceManagement::kLoaded: checkType(); break;
       default: break;
     }
   } else if (emulatorMode_ != 1) {
@@ -676,6 +682,14 @@ bool CDDCommWrapper::CheckConnectedDeviceType() {
         pair.pattern ? ComparePatternPair(pair.read, pair.expected) : CompareNumberPair(pair.read, pair.expected);
     if (compared.ok) continue;
     allMatch = false;
+    if (compared.unread) {
+      // No answer is no identity: the device is not taken, and the failure is told as the failed
+      // connect it is, not as a mismatch of values never read.
+      SetDeviceAccepted(false);
+      if (!inRecoverConnection_)
+        ShowErrorMessage(modStdResources::GetStdString(kStrErrNoConnection), modStdResources::GetStdString(kStrNoDevice));
+      break;
+    }
     std::string title = modStdResources::FilterLanguageText(modStdResources::GetStdStringRaw(pair.title));
     std::string body = modStdResources::FilterLanguageText(modStdResources::GetStdStringRaw(pair.body));
     const bool hasLabel = pair.title == 21600 ? !Trim(compared.label).empty() : !compared.label.empty();
@@ -691,7 +705,10 @@ bool CDDCommWrapper::CheckConnectedDeviceType() {
         (void)gui->ShowUserMessage(software ? i_ddmIExclamation : i_ddmICritical, title, body, nullptr, "", -1,
                                    &answer);
     });
-    if (!software || static_cast<int32_t>(answer) == -2) SetDeviceAccepted(false);
+    if (!software || static_cast<int32_t>(answer) == -2) {
+      SetDeviceAccepted(false);
+      TellFrameWhy(title, body);
+    }
     break;
   }
   if (allMatch) SetDeviceAccepted(true);
@@ -792,10 +809,8 @@ void CDDCommWrapper::goOnlineAfterSuccessfulCheck() {
 bool CDDCommWrapper::PostExecuteDevManBlock(const std::string& invokeId, const std::string& response,
                                             CCommunicationObject& record) {
   if (!devManBlock_) return false;
-  clsXml xml;
-  (void)xml.TryLoad(response);
-  int32_t code = HexCodeOrZero(xml.GetInformation("FDT/fdt:CommunicationError/communicationError"));
-  if (code == 0) code = HexCodeOrZero(xml.GetInformation("FDT/ReadResponse/errorCode"));
+  // A communication error or an error code of the read (the service reads the rest of the answer).
+  const int32_t code = ParseReadResponse(response).errorCode;
   if (code != 0) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%X", static_cast<uint32_t>(code));
@@ -817,6 +832,7 @@ void CDDCommWrapper::OnDirectoryLoaded() { SetDeviceAccepted(true); }
 void CDDCommWrapper::OnDirectoryLoadError(const std::string& message) {
   SetDeviceAccepted(false);
   if (devManBlock_) devManBlock_->SetError();
+  TellFrameWhy(kDirectoryTitle, message);
   Ignoring([&] {
     if (ComPtr<IDDGUI> gui = GuiOf(context_.Get())) {
       i_enumDDBuiltinResponses answer{};
@@ -886,7 +902,7 @@ bool CDDCommWrapper::PrepareDisconnect() {
       SetDeviceAccepted(false);
       return true;
     }
-    SetFdtState(fdtStateGoingOffline);
+    SetFdtState(fdtGoingOffline);
     if (commands_->Count() != 0 && !forceDisconnect_) {
       const auto records = commands_->Snapshot();
       if (std::any_of(records.begin(), records.end(), [](const auto& record) { return record->Abort; })) {
@@ -949,24 +965,21 @@ bool CDDCommWrapper::DisConnectRequest() {
 
 HRESULT CDDCommWrapper::OnDisconnectResponse(const std::string& invokeId, const std::string& response) {
   return Guarded([&] {
-    const auto mismatch = [&] {
-      ReportEvaluationError(modStdResources::GetStdString(kStrWrongDisConnectResponse) + invokeId + "\r\n" + response);
-    };
     std::shared_ptr<CCommunicationObject> record = commands_->Find(invokeId);
-    if (emulatorMode_ == 1) {
-      if (!record)
-        mismatch();
-      else
-        CompleteDisconnect(invokeId);
+    if (!record || record->Kind != CCommunicationObject::kDisconnect) {
+      // Not the answer to a disconnect the wrapper waits for: the connection stays as it is.
+      Trace(modStdResources::GetStdString(kStrWrongDisConnectResponse) + invokeId + "\r\n" + response);
       return S_OK;
     }
-    if (response.empty() || !record) {
-      mismatch();
+    if (emulatorMode_ == 1) {
+      CompleteDisconnect(invokeId);
       return S_OK;
     }
     clsXml xml;
-    (void)xml.TryLoad(response);
-    if (HexCodeOrZero(xml.GetInformation("FDT/fdt:CommunicationError/communicationError")) != 0 ||
+    // An empty or unreadable answer fails the disconnect as an error code does.
+    const bool read = xml.TryLoad(response);
+    if (!read || HexCodeOrZero(xml.GetInformation("FDT/fdt:CommunicationError/communicationError")) != 0 ||
+        HexCodeOrZero(xml.GetInformation("FDT/CommunicationError/communicationError")) != 0 ||
         HexCodeOrZero(xml.GetInformation("FDT/DisconnectResponse/errorCode")) != 0) {
       RemoveRecord(invokeId);
       ShowErrorMessage(modStdResources::GetStdStringRaw(kStrCommStatusEntry),
@@ -984,7 +997,7 @@ void CDDCommWrapper::CompleteDisconnect(const std::string& invokeId) {
   RemoveRecord(invokeId);
   SetDeviceAccepted(false);
   reference_.clear();
-  CheckConnectionState(ccsNotActive);
+  EndConnectionCheck();
   ProcessOnlineState(DTMOnlineStateNotConnected);
 }
 
@@ -1004,8 +1017,8 @@ void CDDCommWrapper::ProcessAbort() {
   Notify(false);
   DeleteCommandsInProgress(-2);
   reference_.clear();
-  CheckConnectionState(ccsNotActive);
-  Ignoring([&] { SetFdtState(fdtStateCommunicationSet); });
+  EndConnectionCheck();
+  Ignoring([&] { SetFdtState(fdtCommunicationSet); });
   inRecoverConnection_ = !forceDisconnect_ && retriesLeft_ >= 1 && autoReconnect_;
   connectionResult_ = -2;
   SetDeviceAccepted(false);

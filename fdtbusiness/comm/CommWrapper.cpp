@@ -54,6 +54,68 @@ void SetResult(ICDDTransactionDef* transaction, int32_t result) {
   if (transaction) (void)transaction->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(result));
 }
 
+// The request or reply items of a transaction (null when it has none).
+ComPtr<ICDDDataItemList> ItemsOf(ICDDTransactionDef* transaction, bool request) {
+  ComPtr<ICDDCommand> command;
+  int32_t number = 0;
+  Check(transaction->get_Command(command.ReleaseAndGetAddressOf()));
+  Check(transaction->get_TransNumber(&number));
+  if (!command) return nullptr;
+  ComPtr<ICDDTransactionSet> transactions;
+  Check(command->get_TransactionSet(transactions.ReleaseAndGetAddressOf()));
+  ComPtr<ICDDTransaction> item;
+  if (!transactions || FAILED(transactions->get_Item(number, item.ReleaseAndGetAddressOf())) || !item) return nullptr;
+  ComPtr<ICDDDataItemList> list;
+  Check(request ? item->get_Request(list.ReleaseAndGetAddressOf()) : item->get_Reply(list.ReleaseAndGetAddressOf()));
+  return list;
+}
+
+// A value the engine could not read from the device: not available, with the read's error.
+bool Unread(ICDDObjectVariable* value) {
+  bool available = true;
+  int32_t error = 0;
+  return value && SUCCEEDED(value->get_Available(&available)) && !available &&
+         SUCCEEDED(value->get_ErrorCode(&error)) && error != 0;
+}
+
+// A write whose request carries a value the engine had to read first and could not: sent, it
+// would write to the device what was never read from it.
+bool CarriesUnreadValue(ICDDTransactionDef* transaction) {
+  ComPtr<ICDDCommand> command;
+  i_enumDDCommandOperationType operation{};
+  if (!transaction || FAILED(transaction->get_Command(command.ReleaseAndGetAddressOf())) || !command ||
+      FAILED(command->get_Operation(&operation)) || static_cast<int32_t>(operation) != 3)
+    return false;
+  ComPtr<ICDDDataItemList> request = ItemsOf(transaction, true);
+  for (const ComPtr<ICDDDataItem>& data : Elements<ICDDDataItem>(request.Get())) {
+    i_enumDDDataItemType kind{};
+    bool info = false;
+    if (FAILED(data->get_Kind(&kind)) || static_cast<int32_t>(kind) != 1 || FAILED(data->get_Info(&info)) || info)
+      continue;
+    ComPtr<ICDDObject> object;
+    if (FAILED(data->get_ReferencedObject(object.ReleaseAndGetAddressOf())) || !object) continue;
+    ComPtr<ICDDRecord> record;
+    if (SUCCEEDED(object->get_CastToRecord(record.ReleaseAndGetAddressOf())) && record) {
+      ComPtr<ICDDMemberList> members;
+      Check(record->get_Members(members.ReleaseAndGetAddressOf()));
+      int32_t count = 0;
+      if (members) Check(members->get_Count(&count));
+      for (int32_t i = 0; i < count; ++i) {
+        ComPtr<ICDDMember> member;
+        ComPtr<ICDDVariable> variable;
+        if (SUCCEEDED(members->get_Item(i, member.ReleaseAndGetAddressOf())) && member &&
+            SUCCEEDED(member->get_Variable(variable.ReleaseAndGetAddressOf())) &&
+            Unread(QueryAs<ICDDObjectVariable>(variable.Get()).Get()))
+          return true;
+      }
+      continue;
+    }
+    ComPtr<ICDDObjectVariable> value;
+    if (SUCCEEDED(object->get_CastToObjectVariable(value.ReleaseAndGetAddressOf())) && Unread(value.Get())) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CDDCommWrapper::CDDCommWrapper(MessageLoop* loop)
@@ -183,17 +245,8 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
 void CDDCommWrapper::MarkExclusive(ICDDTransactionDef* transaction) {
   if (!transaction || !context_) return;
   try {
-    ComPtr<ICDDCommand> command;
-    int32_t number = 0;
-    Check(transaction->get_Command(command.ReleaseAndGetAddressOf()));
-    Check(transaction->get_TransNumber(&number));
-    if (!command) return;
-    ComPtr<ICDDTransactionSet> transactions;
-    Check(command->get_TransactionSet(transactions.ReleaseAndGetAddressOf()));
-    ComPtr<ICDDTransaction> item;
-    if (!transactions || FAILED(transactions->get_Item(number, item.ReleaseAndGetAddressOf())) || !item) return;
-    ComPtr<ICDDDataItemList> reply;
-    Check(item->get_Reply(reply.ReleaseAndGetAddressOf()));
+    ComPtr<ICDDDataItemList> reply = ItemsOf(transaction, false);
+    if (!reply) return;
     ComPtr<IDDStatus> status;
     Check(context_->get_Status(kOnline, status.ReleaseAndGetAddressOf()));
     ComPtr<IDDProcessingModel> model;
@@ -262,6 +315,17 @@ bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicat
       throw;
     }
     return true;
+  }
+  bool unread = false;
+  try {
+    unread = CarriesUnreadValue(record->TransactionDef.Get());
+  } catch (...) {
+    unread = true;  // a request that cannot be looked at is not sent either
+  }
+  if (unread) {
+    Trace("a write that would carry a value never read is not sent: " + record->InvokeID);
+    SetResult(record->TransactionDef.Get(), -4);
+    return false;
   }
   bool mapped = false, refused = false;
   const std::string request =
@@ -333,21 +397,9 @@ void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::
     Trace("response without command dropped: " + invokeId);
     return;
   }
-  if (response.empty()) {
-    if (record->isSpecial) {
-      if (devManBlock_) devManBlock_->SetError();
-    } else if (record->TransactionDef) {
-      (void)record->TransactionDef->put_CommandResponseCode(0);
-      SetResult(record->TransactionDef.Get(), -2);
-    }
-    record->Finished = true;
-    record->Abort = true;
-    RemoveRecord(invokeId);
-    EndInEngine(*record);
-    return;
-  }
   if (record->isSpecial && emulatorMode_ != 1) {
-    // A read of the directory service.
+    // A read of the directory service; an empty answer fails it as any unreadable one does, and
+    // either way the connection check moves on.
     const bool read = PostExecuteDevManBlock(invokeId, response, *record);
     record->Finished = true;
     RemoveRecord(invokeId);
@@ -359,6 +411,17 @@ void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::
       EndInEngine(*record);
       ProcessOnlineState(DTMOnlineStateNoDevice);
     }
+    return;
+  }
+  if (response.empty()) {
+    if (record->TransactionDef) {
+      (void)record->TransactionDef->put_CommandResponseCode(0);
+      SetResult(record->TransactionDef.Get(), -2);
+    }
+    record->Finished = true;
+    record->Abort = true;
+    RemoveRecord(invokeId);
+    EndInEngine(*record);
     return;
   }
   if (emulatorMode_ == 1) {
@@ -487,7 +550,7 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
       forceDisconnect_ = false;
       inRecoverConnection_ = false;
       abort_ = false;
-      CheckConnectionState(ccsNotActive);
+      EndConnectionCheck();
       ProcessOnlineState(DTMOnlineStateNotConnected);
     } else if (queue_) {
       // A connection still open ends as an abort ends it, so that offline is reported.
@@ -502,7 +565,7 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
       if (business) (void)business->putref_CommunicationEventsSink(nullptr);
       HandQueueToSdkManager(nullptr);
       queue_ = nullptr;
-      CheckConnectionState(ccsNotActive);
+      EndConnectionCheck();
       reference_.clear();
       ProcessOnlineState(DTMOnlineStateNoConnection);
     }

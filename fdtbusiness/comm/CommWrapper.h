@@ -105,6 +105,8 @@ public:
   bool ProcessOnlineState(int32_t requested);
   // Moves the check state by its table (true also when already there).
   bool CheckConnectionState(int32_t requested);
+  // The connection is gone: the check state returns to ccsNotActive from any state.
+  void EndConnectionCheck();
   int32_t ConnectionCheckState() const { return checkState_; }
   void SetOnlineStateVariable(int32_t state);
   void WriteOnlineStateVariable(int32_t access, int32_t state);
@@ -134,6 +136,9 @@ public:
   // The connection side's error display: the frame's OnErrorMessage (title only), else the
   // user interfaces' message.
   void ShowErrorMessage(const std::string& title, const std::string& prompt);
+  // Why a device was refused, for the frame's error message too (the user interfaces' message
+  // reaches nobody while no control is open); silent during a recovery.
+  void TellFrameWhy(const std::string& title, const std::string& text);
 
   // ---- device identity check
   void CheckConnection();
@@ -143,6 +148,7 @@ public:
   bool PostExecuteDevManBlock(const std::string& invokeId, const std::string& response, CCommunicationObject& record);
   struct PairResult {
     bool ok = true;
+    bool unread = false;  // the device did not answer the read (no identity to compare)
     std::string readText, expectedText, label;
   };
   PairResult CompareNumberPair(const std::string& readName, const std::string& expectedName);
@@ -187,7 +193,6 @@ private:
   void EndTimedOutRecord(const std::shared_ptr<CCommunicationObject>& record);
   void OnDirectoryLoaded();
   void OnDirectoryLoadError(const std::string& message);
-  void ReportEvaluationError(const std::string& text);
   int32_t BusAddress() const;
   bool IsConnected() const;
   bool IsProfibus();

@@ -45,7 +45,11 @@ constexpr S kTo1From20[] = {S::Write, S::NotifyOffline};
 constexpr S kTo1From21Or100[] = {S::Write, S::NotifyOffline, S::TimerRule};
 constexpr S kTo2From20[] = {S::GuardNoDevice, S::ResultNoDevice, S::NotifyOffline,       S::FailTransferJobs,
                             S::Write,         S::RecoverFlag,    S::PrepareAndDisconnect};
-constexpr S kTo2From21[] = {S::GuardNoDevice, S::ResultNoDevice, S::NotifyOffline, S::RecoverFlag, S::Write};
+// A device that fails its check (its directory unread) ends the attempt as a failed connect does:
+// the transfers waiting for it fail, and the connection left open behind it is ended, so that the
+// next connect (or the recovery) starts afresh.
+constexpr S kTo2From21[] = {S::GuardNoDevice, S::ResultNoDevice, S::NotifyOffline,       S::FailTransferJobs,
+                            S::RecoverFlag,   S::Write,          S::PrepareAndDisconnect};
 constexpr S kTo2From100[] = {S::GuardNoDevice, S::ResultAbort, S::NotifyOffline, S::Write};
 constexpr S kTo3From21[] = {S::ResultCommError, S::NotifyOffline,       S::Write, S::CheckWrongDevice, S::RecoverOff,
                             S::ForceOn,         S::PrepareAndDisconnect};

@@ -95,6 +95,7 @@ bool PBDeviceManagement::SendRead(int32_t slot, int32_t index) {
   record->InitializeSync(model_.Get(), id, CCommunicationObject::kTransaction, 0, nullptr);
   record->ComParent = this;
   record->isSpecial = true;
+  record->Keeper = keeper_;
   if (!commands_->Add(id, record)) return false;
   VARIANT_BOOL accepted = VARIANT_FALSE;
   if (FAILED(

@@ -57,6 +57,9 @@ public:
   int32_t GetState() const { return state_; }
   void SetError() { state_ = kError; }
   void SetCheckIndex(bool check) { checkIndex_ = check; }
+  // The keeper that times out the service's requests, as it does every other request of the
+  // wrapper (none: they are never timed out).
+  void SetTimeoutKeeper(ITimeoutKeeper* keeper) { keeper_ = keeper; }
   const DeviceDirectory& Directory() const { return directory_; }
 
   // The load-error text, all languages.
@@ -89,6 +92,7 @@ private:
   std::vector<ComPtr<ICDDCollection>> blockStructure_;
   int32_t blocksProcessed_ = 0;
   bool checkIndex_ = true;
+  ITimeoutKeeper* keeper_ = nullptr;
 };
 
 }  // namespace kv::fdtbusiness

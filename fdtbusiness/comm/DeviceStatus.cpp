@@ -180,7 +180,13 @@ std::string PBDeviceStatus::GetCurrentDeviceStatus(IDDContext* context, std::str
         if (state == 2 || state == 3) statusFlag = "error";
       }
     }
-  } catch (...) {}
+  } catch (...) {
+    // A status that could not be made is no healthy device.
+    statusFlag = "error";
+    try {
+      Trace(context, "GetCurrentDeviceStatus: the evaluation failed");
+    } catch (...) {}
+  }
   return text;
 }
 

@@ -22,7 +22,8 @@ const char* StatusFlagText(int level);
 class PBDeviceStatus {
 public:
   // The enumerator entries of the diagnosis bits that are shown; statusFlag "ok", "warning" or
-  // "error". Model errors end the evaluation with what was gathered.
+  // "error". A model error ends the evaluation with what was gathered and the flag "error": a
+  // status that could not be made never reads as a healthy device.
   std::string GetCurrentDeviceStatus(IDDContext* context, std::string& statusFlag);
 };
 

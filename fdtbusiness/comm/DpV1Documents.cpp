@@ -46,15 +46,12 @@ std::string BuildReadRequest(int32_t slot, int32_t index, const std::string& com
 namespace kv::fdtbusiness {
 
 ReadResponse ParseReadResponse(std::string_view document) {
+  TransactionOutcome outcome = ReadTransactionResponse(document, 2);  // a read
   ReadResponse response;
-  clsXml xml;
-  if (!xml.TryLoad(document)) return response;
-  std::string code = xml.GetInformation("FDT/ReadResponse/errorCode");
-  const std::size_t first = code.find_first_not_of(" \t\r\n");
-  code = first == std::string::npos ? std::string() : code.substr(first, code.find_last_not_of(" \t\r\n") - first + 1);
-  response.errorCode = code.empty() ? 0 : FDT12Utils::HexToLong(code);
-  const xml::Element* data = xml.GetFirstElement("FDT/ReadResponse/fdt:CommunicationData");
-  if (data) response.data = ParseHexBytes(clsXml::GetInformationByElement(data, "byteArray"));
+  if (outcome.ok)
+    response.data = std::move(outcome.replyBytes);
+  else
+    response.errorCode = outcome.commandResponseCode;
   return response;
 }
 
@@ -137,12 +134,16 @@ int32_t HexCodeOrZero(std::string_view text) {
 
 TransactionOutcome ReadTransactionResponse(std::string_view document, int32_t operation) {
   TransactionOutcome outcome;
-  clsXml xml;
-  if (!xml.TryLoad(document)) {
+  const auto malformed = [&] {
+    outcome.commandResponseCode = 0;
     outcome.communicationResult = -1;
     return outcome;
-  }
+  };
+  clsXml xml;
+  if (!xml.TryLoad(document)) return malformed();
+  // A channel may write the communication error with or without the data-type prefix.
   std::string errorText = xml.GetInformation("FDT/fdt:CommunicationError/communicationError");
+  if (errorText.empty()) errorText = xml.GetInformation("FDT/CommunicationError/communicationError");
   int32_t code = HexCodeOrZero(errorText);
   if (code != 0) {
     outcome.commandResponseCode = code;
@@ -150,7 +151,10 @@ TransactionOutcome ReadTransactionResponse(std::string_view document, int32_t op
     return outcome;
   }
   if (operation == kWrite || operation == kRead) {
-    errorText = xml.GetInformation(operation == kWrite ? "FDT/WriteResponse/errorCode" : "FDT/ReadResponse/errorCode");
+    const char* response = operation == kWrite ? "FDT/WriteResponse" : "FDT/ReadResponse";
+    const xml::Element* element = xml.GetFirstElement(response);
+    if (!element) return malformed();  // no answer to this request at all
+    errorText = clsXml::GetInformationByElement(element, "errorCode");
     code = HexCodeOrZero(errorText);
     if (code != 0) {
       outcome.commandResponseCode = code;
@@ -159,12 +163,11 @@ TransactionOutcome ReadTransactionResponse(std::string_view document, int32_t op
     }
   }
   if (operation == kRead) {
+    // A read without data, or with data that are not bytes, brings no value.
     const xml::Element* data = xml.GetFirstElement("FDT/ReadResponse/fdt:CommunicationData");
-    if (!data) {
-      outcome.communicationResult = -1;  // a read without data brings no value
-      return outcome;
-    }
-    outcome.replyFrame = clsXml::GetInformationByElement(data, "byteArray");
+    if (!data) return malformed();
+    outcome.replyBytes = ParseHexBytes(clsXml::GetInformationByElement(data, "byteArray"));
+    if (!outcome.replyBytes) return malformed();
   }
   outcome.commandResponseCode = HexCodeOrZero(errorText.empty() ? "0" : errorText);
   outcome.ok = true;
@@ -223,9 +226,10 @@ bool PostExecuteCommand(ICDDTransactionDef* transaction, IDDCommunicationCallBac
   if (SUCCEEDED(transaction->get_Command(command.ReleaseAndGetAddressOf())) && command)
     (void)command->get_Operation(&operation);
   TransactionOutcome outcome = ReadTransactionResponse(response, static_cast<int32_t>(operation));
-  if (outcome.ok && outcome.replyFrame) {
+  if (outcome.ok && outcome.replyBytes) {
     bool taken = false;
-    if (!callBack || FAILED(callBack->SetReplyFrame(transaction, *outcome.replyFrame, &taken)) || !taken) {
+    const std::string frame = ByteStream(*outcome.replyBytes).HexString();
+    if (!callBack || FAILED(callBack->SetReplyFrame(transaction, frame, &taken)) || !taken) {
       outcome.ok = false;
       outcome.commandResponseCode = 0;
       outcome.communicationResult = -1;

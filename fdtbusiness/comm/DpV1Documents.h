@@ -18,10 +18,10 @@ std::string BuildReadRequest(int32_t slot, int32_t index, const std::string& com
 
 namespace kv::fdtbusiness {
 
-// A read response as the directory service reads it: the error code of "FDT/ReadResponse"
-// (trimmed; hexadecimal, -1 when unreadable, 0 when absent) and the bytes of its
-// fdt:CommunicationData (nullopt when the document does not parse, has no data element or holds
-// no hexadecimal bytes).
+// A read response as the directory service reads it: the failure code of the answer (the error
+// code of "FDT/ReadResponse" or of a communication error; 0 when there is none) and the bytes of
+// its fdt:CommunicationData (nullopt when the answer is no successful read with data). The same
+// reading as ReadTransactionResponse for a read, so both paths refuse the same answers.
 struct ReadResponse {
   int32_t errorCode = 0;
   std::optional<std::vector<uint8_t>> data;
@@ -52,12 +52,17 @@ int32_t ErrorCodeFromCommunicationError(std::string_view text);
 // The trimmed text under the tolerant hexadecimal rule (FDT12Utils::HexToLong); empty gives 0.
 int32_t HexCodeOrZero(std::string_view text);
 
-// What a transaction's answer document says. operation: the command's (3 write, 2 read, others).
+// What a device's answer document says: the one reader of answers for every path (the engine's
+// transactions and the directory service). operation: the command's (3 write, 2 read, others).
+// A communication error, prefixed "fdt:" or not, fails with its code and result; a read or write
+// answer without its response element, or a read without data or whose byteArray is not pairs of
+// hexadecimal digits, is malformed and fails with -1; a non-zero error code of the response fails
+// with -4. Nothing of a failed answer becomes a value.
 struct TransactionOutcome {
   bool ok = false;
   int32_t commandResponseCode = 0;
   int32_t communicationResult = 0;
-  std::optional<std::string> replyFrame;  // a read's byteArray text
+  std::optional<std::vector<uint8_t>> replyBytes;  // a successful read's bytes
 };
 TransactionOutcome ReadTransactionResponse(std::string_view document, int32_t operation);
 
@@ -68,8 +73,8 @@ std::string PreExecuteCommand(ICDDTransactionDef* transaction, PBDeviceManagemen
                               IDDCommunicationCallBack* callBack, const std::string& communicationReference,
                               bool& mapped, bool& frameRefused);
 // Reads the answer into the transaction (CommandResponseCode, CommunicationResult, a read's reply
-// frame through the callback); true on success. A read without data or with bytes the engine
-// refuses fails with -1.
+// frame through the callback); true on success. An answer ReadTransactionResponse refuses, or
+// bytes the engine refuses, fail (-1 for the latter).
 bool PostExecuteCommand(ICDDTransactionDef* transaction, IDDCommunicationCallBack* callBack, std::string_view response);
 
 }  // namespace kv::fdtbusiness

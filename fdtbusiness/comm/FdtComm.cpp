@@ -138,9 +138,18 @@ HRESULT clsFDTComm::OnAbort(const std::string& communicationReference) {
   });
 }
 
+// Only the answer to the pending request of that kind opens or closes the connection: an answer
+// with an invoke identifier the queue is not waiting for changes nothing (its delivery drops it).
+bool clsFDTComm::AnswersPending(int32_t requestKind, const std::string& invokeId) const {
+  if (pending_ && pending_->ID == requestKind && pending_->InvokeID == invokeId) return true;
+  Trace("answer without pending request: " + invokeId);
+  return false;
+}
+
 HRESULT clsFDTComm::OnConnectResponse(const std::string& invokeId, const std::string& response) {
   return Guarded([&] {
-    communicationReference_ = ParseConnectResponse(response);
+    if (AnswersPending(clsFdtCommJob::jidConnectRequest, invokeId))
+      communicationReference_ = ParseConnectResponse(response);
     QueueAnswer(clsFdtCommJob::jidConnectResponse, invokeId, response);
     return S_OK;
   });
@@ -148,8 +157,9 @@ HRESULT clsFDTComm::OnConnectResponse(const std::string& invokeId, const std::st
 
 HRESULT clsFDTComm::OnDisconnectResponse(const std::string& invokeId, const std::string& response) {
   return Guarded([&] {
+    const bool answers = AnswersPending(clsFdtCommJob::jidDisconnectRequest, invokeId);
     QueueAnswer(clsFdtCommJob::jidDisconnectResponse, invokeId, response);
-    communicationReference_.clear();
+    if (answers) communicationReference_.clear();
     return S_OK;
   });
 }
@@ -492,7 +502,8 @@ void clsFDTComm::FailJob(const JobPtr& job) {
 }
 
 void clsFDTComm::Deliver(const JobPtr& answer) {
-  if (!pending_ || pending_->InvokeID != answer->InvokeID) {
+  // The answer to the pending request has its invoke identifier and its kind (request kind + 3).
+  if (!pending_ || pending_->InvokeID != answer->InvokeID || answer->ID != pending_->ID + 3) {
     Trace("answer without pending request dropped: " + answer->InvokeID);
     if (!pending_) TriggerNextJob();
     return;

@@ -128,6 +128,7 @@ public:
 private:
   void Queue(const JobPtr& job);
   void QueueAnswer(int32_t kind, const std::string& invokeId, const std::string& document);
+  bool AnswersPending(int32_t requestKind, const std::string& invokeId) const;
   void OnSignal(const Variant& value);
   void Pump(const std::string& signalled);
   JobPtr GetNextJob(const std::string& signalled);

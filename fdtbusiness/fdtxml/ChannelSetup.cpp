@@ -61,7 +61,8 @@ void AssignBitPositions(IChannelCollection* collection) {
   for (int32_t i = 1; i <= count; ++i) {
     ComPtr<IFdtChannel> item;
     if (FAILED(collection->get_Item(Variant(i), item.ReleaseAndGetAddressOf())) || !item) continue;
-    auto* channel = dynamic_cast<clsFDT12SimpleChannel*>(item.Get());
+    const auto self = QueryAs<ISimpleChannelSelf>(item.Get());
+    clsFDT12SimpleChannel* channel = self ? self->SimpleChannel() : nullptr;
     if (!channel) continue;
     int32_t& counter = channel->IsInputChannel() ? inputs : outputs;
     channel->SetBitPosition(counter);

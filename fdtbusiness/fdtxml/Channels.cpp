@@ -7,25 +7,20 @@
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "fdtbusiness/fdtxml/ChannelModel.h"
+#include "fdtbusiness/shared/BusinessObject.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/variant/Variant.h"
 #include "platform/xml/XmlDocument.h"
+#include "platform/text/Trim.h"
 
 namespace kv::fdtbusiness {
 
 namespace {
 
 constexpr const char* kSource = "clsFDT12SimpleChannel";
-constexpr std::string_view kBlanks = " \t\r\n";
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 // The quoted value of the first attribute named `name` from its first occurrence on: the text
 // after the next "=", blanks removed, up to the repeat of its first character.
@@ -34,9 +29,9 @@ std::optional<std::string> QuotedValueAfter(std::string_view text, std::string_v
   if (at == std::string_view::npos) return std::nullopt;
   const std::size_t equals = text.find('=', at + name.size());
   if (equals == std::string_view::npos) return std::nullopt;
-  const std::string_view rest = Trimmed(text.substr(equals + 1));
+  const std::string rest = kv::Trim(text.substr(equals + 1), kv::kBlankOrLineBreak);
   if (rest.empty()) return std::nullopt;
-  const std::string_view value = rest.substr(1);
+  const std::string_view value = std::string_view(rest).substr(1);
   const std::size_t end = value.find(rest.front());
   if (end == std::string_view::npos) return std::nullopt;
   return std::string(value.substr(0, end));
@@ -59,8 +54,8 @@ RequestedProtection ReadRequestedProtection(const std::string& document) {
   const std::string* attribute = channel->FindAttribute("protectedByChannelAssignment");
   if (!attribute) return requested;
   requested.text = *attribute;
-  Variant number{std::string(Trimmed(*attribute))};
-  if (!Trimmed(*attribute).empty() && SUCCEEDED(number.ChangeType(VT_R8))) requested.value = number.R8() == 1.0;
+  Variant number{std::string(kv::Trim(*attribute, kv::kBlankOrLineBreak))};
+  if (!kv::Trim(*attribute, kv::kBlankOrLineBreak).empty() && SUCCEEDED(number.ChangeType(VT_R8))) requested.value = number.R8() == 1.0;
   return requested;
 }
 
@@ -80,11 +75,11 @@ ChannelTemplateFields ParseChannelTemplate(std::string_view text) {
 
 std::optional<ChannelReference> ParseChannelReference(std::string_view line) {
   const std::size_t firstComma = line.find(',');
-  const std::string_view name = Trimmed(line.substr(0, firstComma));
+  const std::string name = kv::Trim(line.substr(0, firstComma), kv::kBlankOrLineBreak);
   if (name.empty()) return std::nullopt;
   ChannelReference reference{std::string(name), false};
   if (firstComma != std::string_view::npos) {
-    std::string direction(Trimmed(line.substr(line.rfind(',') + 1)));
+    std::string direction(kv::Trim(line.substr(line.rfind(',') + 1), kv::kBlankOrLineBreak));
     for (char& c : direction) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     reference.isInput = direction == "INPUT";
   }
@@ -101,11 +96,11 @@ bool ChannelAccessAllowed(IDDContext* context) {
   const std::optional<int32_t> state = channelmodel::ReadOfflineLong(context, "__BRV__FDTDTMState");
   if (!state) return true;
   switch (*state) {
-    case 4:   // Running
-    case 5:   // Configured
-    case 7:   // Online
-    case 8:   // GoingOnline
-    case 10:  // CommunicationSet
+    case fdtRunning:
+    case fdtConfigured:
+    case fdtOnline:
+    case fdtGoingOnline:
+    case fdtCommunicationSet:
       return true;
     default:
       return false;

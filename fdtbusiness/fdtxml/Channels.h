@@ -56,7 +56,31 @@ std::string TwoDigitNumber(int32_t value);
 // CommunicationSet; a model without __BRV__FDTDTMState lets everything through.
 bool ChannelAccessAllowed(IDDContext* context);
 
-class clsFDT12SimpleChannel final : public ComObject<clsFDT12SimpleChannel, IFdtChannel> {
+class clsFDT12SimpleChannel;
+
+// The private faces of the library's own channels, reached by QueryInterface from the IFdtChannel
+// a collection holds: the protection flag that both channels keep in the data set, and the simple
+// channel itself.
+struct IChannelProtection : IUnknown {
+  KV_INTERFACE_ID("{227BD927-4B34-4BD7-A98C-F7C0104B5674}");
+  virtual std::string ChannelId() const = 0;
+  virtual bool ChannelProtected() const = 0;
+  virtual void SetChannelProtected(bool value) = 0;
+
+protected:
+  ~IChannelProtection() = default;
+};
+
+struct ISimpleChannelSelf : IUnknown {
+  KV_INTERFACE_ID("{0FE2672C-D402-4866-90F7-BE7922B31EEE}");
+  virtual clsFDT12SimpleChannel* SimpleChannel() = 0;
+
+protected:
+  ~ISimpleChannelSelf() = default;
+};
+
+class clsFDT12SimpleChannel final
+    : public ComObject<clsFDT12SimpleChannel, IFdtChannel, IChannelProtection, ISimpleChannelSelf> {
 public:
   clsFDT12SimpleChannel();
   // ---- IFdtChannel
@@ -80,11 +104,12 @@ public:
   void SetBitPosition(int32_t position);
   int32_t SlotIndex() const { return slot_; }
   int32_t ModuleNumber() const { return module_; }
-  const std::string& ChannelId() const { return id_; }
-  bool ChannelProtected() const { return protected_; }
+  std::string ChannelId() const override { return id_; }
+  bool ChannelProtected() const override { return protected_; }
   // Stores the flag, writes it into the slot's protection variable and lets the model evaluate
   // the attributes of the slot's set-up variable again.
-  void SetChannelProtected(bool value);
+  void SetChannelProtected(bool value) override;
+  clsFDT12SimpleChannel* SimpleChannel() override { return this; }
   const std::string& Document() const { return document_; }
 
 protected:
@@ -105,7 +130,7 @@ private:
   int32_t module_ = 0;
 };
 
-class clsDummyChannel final : public ComObject<clsDummyChannel, IFdtChannel> {
+class clsDummyChannel final : public ComObject<clsDummyChannel, IFdtChannel, IChannelProtection> {
 public:
   clsDummyChannel();
   HRESULT GetChannelParameters(const std::string& parameterPath, const std::string& protocolId,
@@ -117,9 +142,9 @@ public:
   // Reads "DummyChannel.xml" from folder; "$(PROTECTED)" becomes "1" or "0".
   void InitFromTemplate(IDDContext* context, const std::string& folder, const std::string& systemTag,
                         bool isProtected);
-  std::string ChannelId() const { return kDummyChannelId; }
-  bool ChannelProtected() const { return protected_; }
-  void SetChannelProtected(bool value);
+  std::string ChannelId() const override { return kDummyChannelId; }
+  bool ChannelProtected() const override { return protected_; }
+  void SetChannelProtected(bool value) override;
 
 protected:
   ~clsDummyChannel() override;

@@ -38,15 +38,6 @@ bool IsHidden(ICDDMenuItem* item) {
   return hidden;
 }
 
-int32_t KindOf(ICDDDefinition* definition) {
-  return static_cast<int32_t>(Read<i_enumDDObjectKind>(definition, &ICDDDefinition::get_Kind));
-}
-
-int32_t TypeKind(ICDDVariable* variable) {
-  ComPtr<ICDDType> type = ReadObject<ICDDType>(variable, &ICDDVariable::get_TypeInfo);
-  return type ? static_cast<int32_t>(Read<i_enumDDVariableType>(type.Get(), &ICDDType::get_Kind)) : -1;
-}
-
 // The status classes that make a set bit an error.
 bool IsErrorClass(ICDDStatusClass* statusClass) {
   for (const i_enumDDStatusOtherType kind : {i_ddsoTHardware, i_ddsoTSoftware, i_ddsoTProcess, i_ddsoTData,
@@ -145,7 +136,7 @@ int32_t clsDocumentation::CountMenuItems(ICDDMenu* menu) {
     if (IsHidden(item.Get())) continue;
     ComPtr<ICDDDefinition> definition = ReadObject<ICDDDefinition>(item.Get(), &ICDDMenuItem::get_Definition);
     if (!definition) continue;
-    switch (KindOf(definition.Get())) {
+    switch (BusinessCalls::KindOf(definition.Get())) {
       case i_ddoKVariableDef:
       case i_ddoKRecordDef: ++count; break;
       case i_ddoKMenuDef: {
@@ -206,7 +197,7 @@ std::string clsDocumentation::BuildMenuVariables(ICDDMenu* menu) {
     return variable;
   };
   auto document = [&](ICDDVariable* variable, const std::string& label, const std::string& help) {
-    items += TypeKind(variable) == i_ddvTBitEnumerator ? BuildBitEnumVariables(variable, label, help)
+    items += BusinessCalls::TypeKindOf(variable) == i_ddvTBitEnumerator ? BuildBitEnumVariables(variable, label, help)
                                                       : BuildDocumentVariable(variable, label, help);
   };
 
@@ -218,7 +209,7 @@ std::string clsDocumentation::BuildMenuVariables(ICDDMenu* menu) {
       if (!definition) continue;
       const std::string label = Read<std::string>(item.Get(), &ICDDMenuItem::get_Description);
       const std::string help = Read<std::string>(item.Get(), &ICDDMenuItem::get_Help);
-      switch (KindOf(definition.Get())) {
+      switch (BusinessCalls::KindOf(definition.Get())) {
         case i_ddoKVariableDef: {
           ComPtr<ICDDVariable> variable = variableOf(definition.Get());
           if (!variable) continue;  // invalid: left out and not counted
@@ -322,7 +313,7 @@ std::string clsDocumentation::BuildDocumentVariable(ICDDVariable* variable, cons
 
 std::string clsDocumentation::BuildBitEnumVariables(ICDDVariable* variable, const std::string& label,
                                                     const std::string& help) {
-  if (TypeKind(variable) != i_ddvTBitEnumerator) return {};
+  if (BusinessCalls::TypeKindOf(variable) != i_ddvTBitEnumerator) return {};
   int32_t value = 0;
   {
     ComPtr<ICDDCommonVariant> current;

@@ -13,3 +13,4 @@ target_include_directories(KvFdtBusiness PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/gen
 # Test doubles of the FDT documents (headers under fdtxml/tests/) for later folders' tests.
 add_library(KvFdtXmlTestSupport INTERFACE)
 target_link_libraries(KvFdtXmlTestSupport INTERFACE KvFdtBusiness)
+kv_test_support(KvFdtXmlTestSupport)

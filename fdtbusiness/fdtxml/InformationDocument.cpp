@@ -43,8 +43,27 @@ struct DisconnectOnExit {
 
 }  // namespace
 
-DtmInformationDocument::DtmInformationDocument(PackageOpener openPackage, LanguagesElement supportedLanguages)
-    : openPackage_(std::move(openPackage)), supportedLanguages_(std::move(supportedLanguages)) {}
+std::optional<InformationEntryCache::Entry> InformationEntryCache::Find(const std::string& packagePath,
+                                                                       const std::string& packageDate) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = entries_.find({packagePath, packageDate});
+  if (it == entries_.end()) return std::nullopt;
+  return it->second;
+}
+
+void InformationEntryCache::Keep(const std::string& packagePath, const std::string& packageDate, Entry entry) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  entries_[{packagePath, packageDate}] = std::move(entry);
+}
+
+InformationEntryCache& InformationEntryCache::Process() {
+  static InformationEntryCache cache;
+  return cache;
+}
+
+DtmInformationDocument::DtmInformationDocument(PackageOpener openPackage, LanguagesElement supportedLanguages,
+                                               InformationEntryCache* cache)
+    : openPackage_(std::move(openPackage)), supportedLanguages_(std::move(supportedLanguages)), cache_(cache) {}
 
 std::string DtmInformationDocument::Entry(IDDContext* context, const std::string& packagePath,
                                           std::string& packageDate) const {
@@ -127,10 +146,21 @@ std::string DtmInformationDocument::GetInformation(int32_t fdtState, IUnknown* f
   for (const std::string& subKey : subKeys) {
     const std::string packagePath = PackagePath(subKey);
     if (packagePath.empty()) continue;
+    if (cache_) {
+      if (std::optional<InformationEntryCache::Entry> kept = cache_->Find(packagePath, packageDate)) {
+        entries += kept->text;
+        packageDate = kept->packageDate;
+        added = true;
+        continue;
+      }
+    }
     const ComPtr<IDDContext> context = openPackage_ ? openPackage_(packagePath) : nullptr;
     if (!context) continue;
     DisconnectOnExit disconnect{context.Get()};
-    entries += Entry(context.Get(), packagePath, packageDate);
+    const std::string dateBefore = packageDate;
+    std::string entry = Entry(context.Get(), packagePath, packageDate);
+    if (cache_) cache_->Keep(packagePath, dateBefore, {entry, packageDate});
+    entries += entry;
     added = true;
   }
 

@@ -6,7 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/com/ComBase.h"
 
@@ -14,6 +18,26 @@ struct IDDContext;
 struct IDDInformation;
 
 namespace kv::fdtbusiness {
+
+// Device-type entries already built, by package file and the package date handed on to the entry:
+// an entry comes from a context opened on its package, which costs about as much as a DTM's own
+// start, and it does not change while a process holds the package. Shared by the DTMs of a process
+// (Process()); safe to use from any thread.
+class InformationEntryCache {
+public:
+  struct Entry {
+    std::string text;
+    std::string packageDate;  // the date handed on to the next package's entry
+  };
+  std::optional<Entry> Find(const std::string& packagePath, const std::string& packageDate) const;
+  void Keep(const std::string& packagePath, const std::string& packageDate, Entry entry);
+  // The cache of this process.
+  static InformationEntryCache& Process();
+
+private:
+  mutable std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, Entry> entries_;
+};
 
 class DtmInformationDocument {
 public:
@@ -23,7 +47,10 @@ public:
   // The "fdt:SupportedLanguages" element for a package's information.
   using LanguagesElement = std::function<std::string(IDDInformation* information)>;
 
-  DtmInformationDocument(PackageOpener openPackage, LanguagesElement supportedLanguages);
+  // With a cache, a package whose entry the cache holds is not opened again (the builders sharing a
+  // cache give the same languages element for the same package).
+  DtmInformationDocument(PackageOpener openPackage, LanguagesElement supportedLanguages,
+                         InformationEntryCache* cache = nullptr);
 
   // The document; empty in the FDT states Up, Destroyed and Zombie, when the DTM key is missing,
   // and when no package gives an entry (then the frame container's IDtmEvents, when it offers
@@ -40,6 +67,7 @@ private:
 
   PackageOpener openPackage_;
   LanguagesElement supportedLanguages_;
+  InformationEntryCache* cache_;
   std::string informationTemplate_;
   std::string deviceTypeTemplate_;
 };

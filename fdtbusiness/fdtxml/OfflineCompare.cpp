@@ -4,9 +4,9 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/engine/EngineParts.h"
-#include "fdtbusiness/fdtxml/CompareSides.h"
 #include "fdtbusiness/fdtxml/ModelReads.h"
 #include "fdtbusiness/fdtxml/OnlineCompare.h"
+#include "fdtbusiness/shared/CompareSides.h"
 #include "platform/com/ComServer.h"
 #include "platform/fdt/FdtInterfaces.h"
 
@@ -15,16 +15,6 @@ namespace kv::fdtbusiness {
 namespace {
 
 constexpr auto kOfflineSet = static_cast<i_enumDDAccessType>(1);
-
-std::string NameOf(ICDDDefinition* definition) {
-  return definition ? Read<std::string>(definition, &ICDDDefinition::get_Name) : std::string();
-}
-
-ComPtr<IDDProcessingModel> ModelOf(IDDContext* context) {
-  ComPtr<IDDProcessingModel> model = ReadObject<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel);
-  if (!model) RaiseError(E_FAIL);
-  return model;
-}
 
 class Diagnosis final : public CompareSides<ComObject<Diagnosis, IDiagnosisComponent>> {
 public:
@@ -74,11 +64,11 @@ private:
         continue;
       ComPtr<ICDDVariable> mine;
       Check(own->get_Variable(kOfflineSet, definition.Get(), mine.ReleaseAndGetAddressOf()));
-      if (!mine) return Fail("COMPARE FAILED: VARIABLE " + NameOf(definition.Get()) + " NOT EXISTS");
+      if (!mine) return Fail("COMPARE FAILED: VARIABLE " + BusinessCalls::NameOf(definition.Get()) + " NOT EXISTS");
       ComPtr<ICDDVariable> theirs = FindMenuVariable(models_[b].Get(), menus_[b].Get(), definition.Get());
       if (!theirs) continue;
       const std::string name =
-          NameOf(ReadObject<ICDDDefinition>(mine.Get(), &ICDDVariable::get_Definition).Get());
+          BusinessCalls::NameOf(ReadObject<ICDDDefinition>(mine.Get(), &ICDDVariable::get_Definition).Get());
       const bool myValidity = Valid(mine.Get());
       const bool theirValidity = Valid(theirs.Get());
       if (myValidity && theirValidity) {
@@ -163,7 +153,7 @@ bool VerifyDataSet(IDDContext* context, IDDInformation* information, const Verif
     if (!Valid(variable.Get()) || !Read<bool>(variable.Get(), &ICDDVariable::get_AvailablePlain) || isLegal) continue;
     legal = false;
     if (!settings.showInvalidVariables) break;
-    if (report) report("VERIFY FAILED: VARIABLE " + NameOf(ReadObject<ICDDDefinition>(variable.Get(), &ICDDVariable::get_Definition).Get()));
+    if (report) report("VERIFY FAILED: VARIABLE " + BusinessCalls::NameOf(ReadObject<ICDDDefinition>(variable.Get(), &ICDDVariable::get_Definition).Get()));
   }
   return legal;
 }

@@ -27,9 +27,7 @@ ComPtr<ICDDType> TypeOf(ICDDVariable* variable) {
   return type;
 }
 
-int32_t KindOf(ICDDVariable* variable) {
-  return static_cast<int32_t>(Read<i_enumDDVariableType>(TypeOf(variable).Get(), &ICDDType::get_Kind));
-}
+int32_t KindOf(ICDDVariable* variable) { return static_cast<int32_t>(BusinessCalls::KindOf(TypeOf(variable).Get())); }
 
 std::string IdentifierOf(ICDDObject* object) {
   ComPtr<ICDDDefinition> definition = ReadObject<ICDDDefinition>(object, &ICDDObject::get_Definition);

@@ -211,7 +211,7 @@ void CAsnycDataHandler::DoCancelJob(CJobStatusClass& job) {
             systemTag_, modStdResources::FilterLanguageText("Download Failed!|de|Download fehlgeschlagen")));
     }
     job.WorkingObject = nullptr;
-    Check(Status(kOffline)->SetVariableToBeWritten(nullptr, false));
+    SettleOfflineWriteMarks(job, false);
     ComPtr<IDDStatus> online = Status(kOnline);
     Check(online->SetVariableToBeWritten(nullptr, false));
     Check(online->SetVariableAvailable(nullptr, false));
@@ -262,16 +262,31 @@ void CAsnycDataHandler::ProcessNextJob() {
   }
   // The record stays alive for the pass even when a step removes it from the queue.
   ComPtr<CAsnycDataHandler> self(this);
+  // The transactions that end while the step runs are the step's own (a connect pass may run
+  // inside an ordinary step and has its own).
+  CJobStatusClass* const outerStep = steppingJob_;
+  steppingJob_ = job.get();
+  struct Restore {
+    CJobStatusClass*& slot;
+    CJobStatusClass* value;
+    ~Restore() { slot = value; }
+  } restore{steppingJob_, outerStep};
   bool ending = false;
   try {
     if (job->JobStatus == jobQueued) {
       DoStartJob(*job);
       // A start that left its job waiting is run again by the next event.
       if (job->JobStatus != jobQueued && JobExists(job->InvokeID)) Signal();
-    } else if (!DoTriggerJob(*job)) {
-      ending = true;
-      DoEndJob(*job);
-      if (!jobs_.Empty()) Signal();
+    } else {
+      const int32_t before = job->JobStatus;
+      if (!DoTriggerJob(*job)) {
+        ending = true;
+        DoEndJob(*job);
+        if (!jobs_.Empty()) Signal();
+      } else if (job->JobStatus != before && JobExists(job->InvokeID)) {
+        // A trigger that moved its job on has its next step ready: it runs now, not at the timer.
+        Signal();
+      }
     }
   } catch (const std::exception& e) {
     Trace("job " + job->InvokeID + " failed: " + e.what());
@@ -298,7 +313,7 @@ void CAsnycDataHandler::DoStartJob(CJobStatusClass& job) {
     case jobRelease: DoStartRelease(job); break;
     case jobConnect: DoStartConnect(job); break;
     case jobRefresh: DoStartRefresh(job); break;
-    case jobReconnect: DoStartConnect(job); break;
+    case jobReconnect: DoStartReconnect(job); break;
     case jobPrepareToReleaseCommunication: DoStartPrepareToReleaseCommunication(job); break;
     default: break;
   }
@@ -311,7 +326,7 @@ bool CAsnycDataHandler::DoTriggerJob(CJobStatusClass& job) {
     case jobRelease: return DoTriggerRelease(job);
     case jobConnect: return DoTriggerConnect(job);
     case jobRefresh: return DoTriggerRefresh(job);
-    case jobReconnect: return DoTriggerConnect(job);
+    case jobReconnect: return DoTriggerReConnect(job);
     case jobPrepareToReleaseCommunication: return DoTriggerPrepareToReleaseCommunication(job);
     default: return false;
   }
@@ -324,10 +339,7 @@ void CAsnycDataHandler::DoEndJob(CJobStatusClass& job) {
     case jobRelease: DoEndRelease(job); break;
     case jobConnect: DoEndConnect(job); break;
     case jobRefresh: DoEndRefresh(job); break;
-    case jobReconnect:
-      DoEndConnect(job);
-      NotifyFunctionFinished(job);
-      break;
+    case jobReconnect: DoEndReConnect(job); break;
     case jobPrepareToReleaseCommunication: DoEndPrepareToReleaseCommunication(job); break;
     default: RemoveJob(job); break;
   }
@@ -530,14 +542,26 @@ bool SameTransaction(ICDDTransactionDef* a, ICDDTransactionDef* b) {
          Value(a, &ICDDTransactionDef::get_TransNumber) == Value(b, &ICDDTransactionDef::get_TransNumber);
 }
 
+// A transaction that stopped (refused, timed out) or ended with a failed communication result.
+bool TransactionFailed(i_enumCommunicationSignal signal, ICDDTransactionDef* transaction) {
+  return signal == i_csStopped || Value(transaction, &ICDDTransactionDef::get_CommunicationResult) != 0;
+}
+
 }  // namespace
 
 HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal, ICDDTransactionDef* transaction) {
   return Guarded([&] {
-    if (jobs_.Empty() || (signal != i_csFinished && signal != i_csStopped)) return S_OK;
+    if (!transaction || (signal != i_csFinished && signal != i_csStopped)) return S_OK;
     JobPtr job = jobs_.First();
-    if (!job || !transaction || !job->CurrentTransaction) return S_OK;
-    if (!SameTransaction(transaction, job->CurrentTransaction.Get())) return S_OK;
+    const bool own = job && job->CurrentTransaction && SameTransaction(transaction, job->CurrentTransaction.Get());
+    if (!own) {
+      // A transaction that a transfer's own step runs (its pre- and post-actions, a value a write
+      // needs first) and that fails leaves the transfer incomplete: it cannot report success.
+      if (steppingJob_ && (steppingJob_->Kind == jobUpload || steppingJob_->Kind == jobDownload) &&
+          TransactionFailed(signal, transaction))
+        steppingJob_->JobErrors = true;
+      return S_OK;
+    }
     ComPtr<ICDDCommand> command;
     Check(transaction->get_Command(command.ReleaseAndGetAddressOf()));
     ComPtr<ICDDDataItemList> items;
@@ -552,12 +576,14 @@ HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal,
     }
     const bool continuing = (job->Kind == jobDownload && continueDownloadAfterError_) ||
                             (job->Kind == jobUpload && continueUploadAfterError_);
+    bool failed = false;
     const auto fail = [&](const std::string& report) {
       if (!continuing) {
         job->ErrorText = report;
         job->JobStatus = jobFailed;
       }
       job->JobErrors = true;
+      failed = true;
     };
     const int32_t count = items ? Value(items.Get(), &ICDDDataItemList::get_Count) : 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -593,6 +619,15 @@ HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal,
         }
       }
     }
+    // A transaction that stopped, or ended with a failed communication result, failed even where no
+    // item carries the error (an answer the device never gave, a write the device did not take).
+    if (!failed && TransactionFailed(signal, transaction)) {
+      if (!continuing) job->JobStatus = jobFailed;
+      job->JobErrors = true;
+      failed = true;
+    }
+    if (!failed && job->Kind == jobDownload && job->WriteInFlight) job->ConfirmWrite(*job->WriteInFlight);
+    job->WriteInFlight.reset();
     job->TransactionDone = true;
     Signal();
     return S_OK;

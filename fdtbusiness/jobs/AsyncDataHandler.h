@@ -7,9 +7,10 @@
 // IDDGUI::CommunicationSignal, the model asks QueryDisconnect, and the offline display of the
 // channel set-up variables is watched.
 //
-// Timing: a start step that leaves its job running, an end step while jobs remain, a transaction
-// end, and a shown online state or connection change while jobs wait all signal the pump; the
-// 1000 ms timer is the fallback.
+// Timing: a start step that leaves its job running, a trigger step that moves its job on (another
+// status, a control closed), an end step while jobs remain, a transaction end, and a shown online
+// state or connection change while jobs wait all signal the pump; the 1000 ms timer is the
+// fallback (and the clock of the waits for the frame and the model).
 
 #include <cstdint>
 #include <map>
@@ -30,18 +31,6 @@
 #include "platform/com/ComBase.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/loop/MessageLoop.h"
-
-// The object model's container face of a user interface; the handler answers it with nothing.
-struct IGuiContainer : IUnknown {
-  KV_INTERFACE_ID("{8E2D4C71-5B3A-4F6E-9D18-A7C0E5F24B39}");
-  virtual HRESULT RemoveAllMenus() = 0;
-  virtual HRESULT put_ExternalHelpFile(const std::string& file) = 0;
-  virtual HRESULT get_BottomBarStyle(int32_t* style) = 0;
-  virtual HRESULT put_BottomBarStyle(int32_t style) = 0;
-
-protected:
-  ~IGuiContainer() = default;
-};
 
 namespace kv::fdtbusiness {
 
@@ -141,6 +130,10 @@ private:
   bool DoTriggerDownload(CJobStatusClass& job);
   void DoEndDownload(CJobStatusClass& job);
   void RecordWrittenVariables(CJobStatusClass& job);
+  // The offline write marks after a download: all cleared when it completed; after a failed or
+  // cancelled one each planned write the device did not take stays (or becomes) marked, and each
+  // one it took is cleared.
+  void SettleOfflineWriteMarks(CJobStatusClass& job, bool complete);
   void ReportDownloadEnd(CJobStatusClass& job, bool success);
   void ReportDownloadErrors(CJobStatusClass& job);
   std::string NotWrittenList(CJobStatusClass& job, int32_t reason);
@@ -158,10 +151,17 @@ private:
   void DoStartConnect(CJobStatusClass& job);
   bool DoTriggerConnect(CJobStatusClass& job);
   void DoEndConnect(CJobStatusClass& job);
+  // The online state is on its way (connecting, checking or disconnecting).
+  bool ConnectionMoving();
+  // EstablishConnection of the model's communication: the job runs when a connect started.
+  void EstablishConnection(CJobStatusClass& job);
+  void DoStartReconnect(CJobStatusClass& job);
+  bool DoTriggerReConnect(CJobStatusClass& job);
+  void DoEndReConnect(CJobStatusClass& job);
   void DoStartRefresh(CJobStatusClass& job);
   bool DoTriggerRefresh(CJobStatusClass& job);
   void DoEndRefresh(CJobStatusClass& job);
-  void NotifyFunctionFinished(CJobStatusClass& job);
+  void NotifyFunctionFinished(CJobStatusClass& job, bool success);
   // True when the wait that began at the job's first refusal has lasted the time-out (traced).
   bool WaitExpired(CJobStatusClass& job, const char* what);
 
@@ -206,6 +206,7 @@ private:
   uint32_t waitTimeout_ = kDefaultWaitTimeout;
   bool pumpBusy_ = false;
   bool connectPumpBusy_ = false;
+  CJobStatusClass* steppingJob_ = nullptr;  // the job whose step runs now
   int32_t savedStaticAvailability_ = 0;
   bool staticAvailabilitySuspended_ = false;
   std::map<std::string, ComPtr<ICDDObject>> channelSetups_;

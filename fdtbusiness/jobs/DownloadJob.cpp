@@ -139,6 +139,11 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
     }
   };
 
+  // The writes the download means to do, with the definitions whose offline mark they settle.
+  job.PlannedWrites.clear();
+  const auto plan = [&](ICDDDefinition* item, std::vector<ComPtr<ICDDDefinition>> marked) {
+    if (!marked.empty()) job.PlannedWrites[Value(item, &ICDDDefinition::get_ID)].marked = std::move(marked);
+  };
   for (const ComPtr<ICDDMenuItem>& item : MenuItems(menu.Get())) {
     if (IsReadOnly(item.Get())) continue;
     ComPtr<ICDDDefinition> definition = Object(item.Get(), &ICDDMenuItem::get_Definition);
@@ -151,6 +156,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
       ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
       if (variable) {
         prepareVariable(variable, definition.Get());
+        if (Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)) plan(definition.Get(), {definition});
         object = variable;
       }
     } else if (kind == i_ddoKArrayDef) {
@@ -178,11 +184,13 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
             if (ComPtr<ICDDArray> a = reread ? Object(reread.Get(), &ICDDObject::get_CastToArray) : nullptr) array = a;
           }
         }
+        if (mark) plan(definition.Get(), {definition});
         object = array;
       }
     } else if (kind == i_ddoKRecordDef) {
       // Each member's prepared variable goes into the record object, which is stored whole.
       ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
+      std::vector<ComPtr<ICDDDefinition>> marked;
       for (const ComPtr<ICDDMember>& member :
            record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
         ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
@@ -193,6 +201,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
             memberObject ? Object(memberObject.Get(), &ICDDObject::get_CastToVariable) : nullptr;
         if (!variable) continue;
         prepareVariable(variable, memberDefinition.Get());
+        if (Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)) marked.push_back(memberDefinition);
         if (ComPtr<ICDDVariable> held = Object(member.Get(), &ICDDMember::get_Variable)) {
           ComPtr<ICDDCommonVariant> value = Object(variable.Get(), &ICDDVariable::get_Value);
           Variant v;
@@ -202,6 +211,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
         }
         store(variable.Get());
       }
+      plan(definition.Get(), std::move(marked));
     }
     Check(item->put_Object(object.Get()));
     store(object.Get());
@@ -260,6 +270,8 @@ void CAsnycDataHandler::RecordWrittenVariables(CJobStatusClass& job) {
 }
 
 bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
+  // As the upload: a transfer failed with its connection reports once the connection has settled.
+  if (job.JobStatus == jobFailed && ConnectionMoving()) return true;
   if (job.JobStatus == jobFailed || job.JobStatus == jobCancelRequested) return false;
   if (!IsOnline()) {
     job.JobStatus = jobFailed;
@@ -297,10 +309,12 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
       Check(model->FindWriteCommand(kOnline, definition, nullptr, command.ReleaseAndGetAddressOf()));
       if (!command) return false;
       job.CurrentTransaction = command;
+      job.WriteInFlight = Value(definition, &ICDDDefinition::get_ID);
       i_enumDDBuiltinResponses result{};
       Check(model->AsyncExecuteTransactionStart(kOnline, command.Get(), &result));
       if (result == i_BI_SUCCESS) return true;
       job.CurrentTransaction = nullptr;
+      job.WriteInFlight.reset();
       // Every failed start counts as a communication failure.
       if (result == i_BI_COMM_ERR && continueDownloadAfterError_) {
         job.JobErrors = true;
@@ -375,6 +389,7 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
                 ComPtr<ICDDCommonVariant> value = Object(variable.Get(), &ICDDVariable::get_Value);
                 i_enumDDBuiltinResponses result{};
                 Check(model->WriteVariableValue(kOnline, definition.Get(), value.Get(), &result));
+                if (result == i_BI_SUCCESS) job.ConfirmWrite(Value(definition.Get(), &ICDDDefinition::get_ID));
               } else if (startWrite(definition.Get())) {
                 break;
               } else if (endNow) {
@@ -411,7 +426,6 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
     return;
   }
   job.JobErrors = job.JobErrors || job.JobStatus == jobFailed || !IsOnline();
-  const std::string result = std::string("Download finished (") + (job.JobErrors ? "error" : "success") + ")";
   job.JobStatus = jobEnded;
   ComPtr<IDDGUI> gui = Broadcaster();
   Check(gui->put_LockUpdate(false));
@@ -423,8 +437,10 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
         RunActions(model.Get(), Value(menu.Get(), &ICDDMenu::get_Access), postWrite.Get(), menu.Get()) == i_BI_ABORT)
       job.JobErrors = true;
   }
+  // The result as the post-write actions (and the writes they made) leave it.
+  const std::string result = std::string("Download finished (") + (job.JobErrors ? "error" : "success") + ")";
   if (continueDownloadAfterError_ && job.JobErrors) job.ErrorText = NotWrittenList(job, 1);
-  Check(Status(kOffline)->SetVariableToBeWritten(nullptr, false));
+  SettleOfflineWriteMarks(job, !job.JobErrors);
   Check(Status(kOnline)->SetVariableToBeWritten(nullptr, false));
   bool refreshed = false;
   Check(gui->RefreshView(&refreshed));
@@ -440,6 +456,17 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
     AuditTrailClose();
   }
   job.JobStatus = jobEnded;
+}
+
+void CAsnycDataHandler::SettleOfflineWriteMarks(CJobStatusClass& job, bool complete) {
+  ComPtr<IDDStatus> offline = Status(kOffline);
+  if (complete) {
+    Check(offline->SetVariableToBeWritten(nullptr, false));
+    return;
+  }
+  for (const auto& [item, planned] : job.PlannedWrites)
+    for (const ComPtr<ICDDDefinition>& definition : planned.marked)
+      Check(offline->SetVariableToBeWritten(definition.Get(), !planned.written));
 }
 
 void CAsnycDataHandler::ReportDownloadEnd(CJobStatusClass& job, bool success) {

@@ -3,7 +3,10 @@
 // CurrentIndex 0 and every other field empty.
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "platform/com/ComBase.h"
@@ -46,6 +49,24 @@ public:
   // The tick at which the release job began to wait for the frame or the model (0: not waiting).
   uint32_t WaitSince = 0;
   bool Waiting = false;
+  // The release asked the frame to save: it goes on once the loop has run what the frame posted
+  // from that call.
+  bool FrameSavePending = false;
+  // A reconnect that ends the current connection before it connects again.
+  bool EndConnectionFirst = false;
+
+  // A download's writes, by the definition id of the menu item: the definitions that carry its
+  // write mark (a record's: its members') and whether the device took the write.
+  struct PlannedWrite {
+    std::vector<ComPtr<ICDDDefinition>> marked;
+    bool written = false;
+  };
+  std::map<int32_t, PlannedWrite> PlannedWrites;
+  std::optional<int32_t> WriteInFlight;  // the item whose write transaction is in flight
+  // The device took the item's write.
+  void ConfirmWrite(int32_t item) {
+    if (auto it = PlannedWrites.find(item); it != PlannedWrites.end()) it->second.written = true;
+  }
 };
 
 }  // namespace kv::fdtbusiness

@@ -64,6 +64,7 @@ void CAsnycDataHandler::DoStartRelease(CJobStatusClass& job) { job.JobStatus = j
 bool CAsnycDataHandler::DoTriggerRelease(CJobStatusClass& job) {
   if (!context_) job.JobStatus = jobFailed;
   if (job.JobStatus == jobFailed) return false;
+  if (job.FrameSavePending) return true;
   if (std::optional<std::string> control = FirstOpenControl(businessObject_.Get())) {
     if (ComPtr<IFdtActiveX> activeX = QueryAs<IFdtActiveX>(dtmEvents_.Get())) {
       VARIANT_BOOL closed = VARIANT_FALSE;
@@ -73,6 +74,8 @@ bool CAsnycDataHandler::DoTriggerRelease(CJobStatusClass& job) {
       if (closed != VARIANT_FALSE || WaitExpired(job, "the frame to close a control")) {
         if (controls) (void)controls->Remove(Variant(*control));
         job.Waiting = false;
+        // The next control (or the release itself) is ready now; a refused close waits for the timer.
+        Signal();
       }
       return true;
     }
@@ -88,6 +91,16 @@ bool CAsnycDataHandler::DoTriggerRelease(CJobStatusClass& job) {
       if (ComPtr<IFdtContainer> container = QueryAs<IFdtContainer>(dtmEvents_.Get())) {
         VARIANT_BOOL saved = VARIANT_FALSE;
         Check(container->SaveRequest(systemTag_, &saved));
+        // A frame saves in a call of its own after SaveRequest has returned: the release waits
+        // until the loop has run what the frame posted so far, then goes on at once.
+        if (JobPtr record = jobs_.Find(job.InvokeID)) {
+          record->FrameSavePending = true;
+          ComPtr<CAsnycDataHandler> self(this);
+          loop_->Post([self, record] {
+            record->FrameSavePending = false;
+            self->Signal();
+          });
+        }
       }
     }
     job.JobStatus = jobRunning;
@@ -118,7 +131,7 @@ void CAsnycDataHandler::DoStartPrepareToReleaseCommunication(CJobStatusClass& jo
   const int32_t online = DTMOnlineState();
   const int32_t fdt = FdtState(businessObject_.Get());
   job.JobStatus =
-      fdt == fdtStateCommunicationSet && (online == DTMOnlineStateNoConnection || online == DTMOnlineStateNoDevice ||
+      fdt == fdtCommunicationSet && (online == DTMOnlineStateNoConnection || online == DTMOnlineStateNoDevice ||
                                           online == DTMOnlineStateWrongDevice)
           ? jobFailed
           : jobStarting;
@@ -149,7 +162,7 @@ void CAsnycDataHandler::DoEndPrepareToReleaseCommunication(CJobStatusClass& job)
   if (commWrapper_) commWrapper_->SetConnectionLocked(true);
   if (dtmEvents_) Check(dtmEvents_->OnOnlineStateChanged(systemTag_, VARIANT_FALSE));
   if (context_) Check(Status(kOnline)->SetVariableAvailable(nullptr, false));
-  if (businessObject_) Check(businessObject_->put_FDTDTMState(fdtStateCommunicationSet));
+  if (businessObject_) Check(businessObject_->put_FDTDTMState(fdtCommunicationSet));
   if (dtmEvents_) Check(dtmEvents_->OnPreparedToReleaseCommunication(systemTag_));
 }
 
@@ -158,10 +171,14 @@ void CAsnycDataHandler::DoEndPrepareToReleaseCommunication(CJobStatusClass& job)
 void CAsnycDataHandler::DoStartConnect(CJobStatusClass& job) {
   job.JobStatus = jobStarting;
   const int32_t fdt = FdtState(businessObject_.Get());
-  if (fdt == fdtStateOnline || fdt == fdtStateGoingOnline) {
+  if (fdt == fdtOnline || fdt == fdtGoingOnline) {
     job.JobStatus = jobRunning;
     return;
   }
+  EstablishConnection(job);
+}
+
+void CAsnycDataHandler::EstablishConnection(CJobStatusClass& job) {
   ComPtr<IDDCommunication> communication;
   Check(context_->get_Communication(communication.ReleaseAndGetAddressOf()));
   bool connected = false;
@@ -169,13 +186,59 @@ void CAsnycDataHandler::DoStartConnect(CJobStatusClass& job) {
   job.JobStatus = connected ? jobRunning : jobFailed;
 }
 
+bool CAsnycDataHandler::ConnectionMoving() {
+  const int32_t state = DTMOnlineState();
+  return state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection ||
+         state == DTMOnlineStatePrepareDisonnect || state == DTMOnlineStateDisconnecting;
+}
+
+// The connect is waited for, and so is the disconnect that a failed attempt runs, so that the job
+// ends with the connection settled.
 bool CAsnycDataHandler::DoTriggerConnect(CJobStatusClass& job) {
   if (job.JobStatus == jobFailed) return false;
-  const int32_t state = DTMOnlineState();
-  return state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection;
+  return ConnectionMoving();
 }
 
 void CAsnycDataHandler::DoEndConnect(CJobStatusClass& job) { RemoveJob(job); }
+
+// A reconnect makes the connection anew whatever the state, so that its answer tells whether the
+// device is there now: a connection that exists (or that a failed check left behind) is ended
+// first; a connect already under way is waited for.
+void CAsnycDataHandler::DoStartReconnect(CJobStatusClass& job) {
+  job.JobStatus = jobStarting;
+  const int32_t state = DTMOnlineState();
+  if (state == DTMOnlineStateNotConnected || state == DTMOnlineStateNoConnection) {
+    EstablishConnection(job);
+    return;
+  }
+  job.JobStatus = jobRunning;
+  if (state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection) return;
+  job.EndConnectionFirst = true;
+  ComPtr<IDDCommunication> communication;
+  Check(context_->get_Communication(communication.ReleaseAndGetAddressOf()));
+  bool ended = false;
+  if (communication) Check(communication->DisestablishConnection(&ended));
+}
+
+bool CAsnycDataHandler::DoTriggerReConnect(CJobStatusClass& job) {
+  if (job.JobStatus == jobFailed) return false;
+  if (!job.EndConnectionFirst) return ConnectionMoving();
+  const int32_t state = DTMOnlineState();
+  if (state == DTMOnlineStatePrepareDisonnect || state == DTMOnlineStateDisconnecting) return true;
+  job.EndConnectionFirst = false;
+  // A disconnect that did not end in NotConnected (refused, the channel gone) ends the reconnect.
+  if (state != DTMOnlineStateNotConnected) return false;
+  EstablishConnection(job);
+  return job.JobStatus != jobFailed;
+}
+
+void CAsnycDataHandler::DoEndReConnect(CJobStatusClass& job) {
+  // True only for a device connected and checked now: a refused, failed or timed-out connect, or
+  // another device, is reported as the failure it is.
+  const bool connected = job.JobStatus != jobFailed && DTMOnlineState() == DTMOnlineStateConnected;
+  DoEndConnect(job);
+  NotifyFunctionFinished(job, connected);
+}
 
 void CAsnycDataHandler::DoStartRefresh(CJobStatusClass& job) {
   job.JobStatus = jobStarting;
@@ -192,12 +255,12 @@ bool CAsnycDataHandler::DoTriggerRefresh(CJobStatusClass& job) {
 
 void CAsnycDataHandler::DoEndRefresh(CJobStatusClass& job) {
   RemoveJob(job);
-  NotifyFunctionFinished(job);
+  NotifyFunctionFinished(job, true);
 }
 
-void CAsnycDataHandler::NotifyFunctionFinished(CJobStatusClass& job) {
+void CAsnycDataHandler::NotifyFunctionFinished(CJobStatusClass& job, bool success) {
   if (job.InvokeID.find("INTERNAL") != std::string::npos || !dtmEvents_) return;
-  (void)dtmEvents_->OnInvokedFunctionFinished(job.InvokeID, VARIANT_TRUE);
+  (void)dtmEvents_->OnInvokedFunctionFinished(job.InvokeID, success ? VARIANT_TRUE : VARIANT_FALSE);
 }
 
 // ---- data-set copy

@@ -149,6 +149,9 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
 
 bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
   if (job.JobStatus == jobCancelRequested) return false;
+  // A transfer failed with its connection reports once the connection has settled, so that the
+  // frame's next request finds the DTM ready for it.
+  if (job.JobStatus == jobFailed && ConnectionMoving()) return true;
   const auto errorExit = [&] {
     job.TransactionDone = true;
     job.JobErrors = true;
@@ -281,7 +284,7 @@ void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
     ComPtr<ICDDMenu> menu = Object(job.WorkingObject.Get(), &ICDDObject::get_CastToMenu);
     ComPtr<ICDDDefinitionList> postRead = Object(menu.Get(), &ICDDMenu::get_PostReadActions);
     if (RunActions(model.Get(), kOnline, postRead.Get(), menu.Get()) == i_BI_ABORT) job.JobErrors = true;
-    if (!job.JobErrors) CopyDataSet(kOnline, kOffline, false);
+    // The failed reads are found before anything is copied: a failed upload changes no offline value.
     if (status != jobFailed) {
       ComPtr<IDDStatus> online = Status(kOnline);
       for (const ComPtr<ICDDMenuItem>& item : MenuItems(menu.Get())) {
@@ -339,6 +342,7 @@ void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
         }
       }
     }
+    if (!job.JobErrors) CopyDataSet(kOnline, kOffline, false);
   }
   RestoreStaticAvailability();
   ComPtr<IDDGUI> gui = Broadcaster();

@@ -7,19 +7,26 @@
 #include <string>
 
 #include "platform/com/ComBase.h"
+#include "platform/fdt/FdtTypes.h"
 
 struct IFdtCommunicationEvents;
 struct IVariantCollection;
 
 namespace kv::fdtbusiness {
 
-// The FDT states the communication classes set (IDtm's state model).
-enum FdtDtmState : int32_t {
-  fdtStateGoingOffline = 6,
-  fdtStateOnline = 7,
-  fdtStateGoingOnline = 8,
-  fdtStateCommunicationSet = 10,
-};
+// The FDT states (kv::fdt::DtmState) as the numbers FDTDTMState carries.
+inline constexpr int32_t fdtUp = static_cast<int32_t>(fdt::DtmState::Up);
+inline constexpr int32_t fdtNewCreated = static_cast<int32_t>(fdt::DtmState::NewCreated);
+inline constexpr int32_t fdtNewEnabled = static_cast<int32_t>(fdt::DtmState::NewEnabled);
+inline constexpr int32_t fdtExistingCreated = static_cast<int32_t>(fdt::DtmState::ExistingCreated);
+inline constexpr int32_t fdtRunning = static_cast<int32_t>(fdt::DtmState::Running);
+inline constexpr int32_t fdtConfigured = static_cast<int32_t>(fdt::DtmState::Configured);
+inline constexpr int32_t fdtGoingOffline = static_cast<int32_t>(fdt::DtmState::GoingOffline);
+inline constexpr int32_t fdtOnline = static_cast<int32_t>(fdt::DtmState::Online);
+inline constexpr int32_t fdtGoingOnline = static_cast<int32_t>(fdt::DtmState::GoingOnline);
+inline constexpr int32_t fdtDestroyed = static_cast<int32_t>(fdt::DtmState::Destroyed);
+inline constexpr int32_t fdtCommunicationSet = static_cast<int32_t>(fdt::DtmState::CommunicationSet);
+inline constexpr int32_t fdtZombie = static_cast<int32_t>(fdt::DtmState::Zombie);
 
 struct IFdtBusinessObject : IUnknown {
   KV_INTERFACE_ID("{0C7A51E4-2B9D-4F38-A6C1-5D84E2F19B73}");
@@ -30,7 +37,8 @@ struct IFdtBusinessObject : IUnknown {
   virtual HRESULT put_FDTDTMState(int32_t state) = 0;
   virtual HRESULT get_StorageState(int32_t* state) = 0;
   virtual HRESULT put_StorageState(int32_t state) = 0;
-  // kind 0 upload, 1 download; true when the data-set lock is held and the action recorded.
+  // kind a JobKind (jobs/JobStatus.h), jobUpload or jobDownload; true when the data-set lock is held
+  // and the action recorded.
   virtual HRESULT StartOnlineAction(const std::string& invokeId, int32_t kind, bool* started) = 0;
   virtual HRESULT EndOnlineAction(const std::string& invokeId, int32_t kind, bool success) = 0;
   // The invoke identifiers of the open user-interface controls.

@@ -1,42 +1,45 @@
 #pragma once
 // Calls of the model's automation interfaces inside the library: a failed HRESULT becomes an
 // AutomationError carrying the callee's error record, so that it reaches the caller as the
-// failure of the member that made the call.
+// failure of the member that made the call; a missing object is E_POINTER.
 
 #include <optional>
+#include <vector>
 
+#include "ddmodel/automation/ModelAccess.h"
+#include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/com/ErrorInfo.h"
 
 namespace kv::fdtbusiness {
 
-inline void Check(HRESULT hr) {
-  if (SUCCEEDED(hr)) return;
-  std::optional<ErrorRecord> record = GetErrorInfo();
-  throw AutomationError(hr, record ? record->source : std::string(), record ? record->description : std::string());
-}
+struct BusinessFailure {
+  [[noreturn]] static void Raise(HRESULT hr) {
+    std::optional<ErrorRecord> record = GetErrorInfo();
+    throw AutomationError(hr, record ? record->source : std::string(), record ? record->description : std::string());
+  }
+  [[noreturn]] static void RaiseMissing() { RaiseError(E_POINTER, "object variable not set"); }
+};
+using BusinessCalls = kv::automation::ModelCalls<BusinessFailure>;
 
-}  // namespace kv::fdtbusiness
-
-#include <vector>
-
-#include "platform/variant/EnumVariant.h"
-#include "platform/variant/Variant.h"
-
-namespace kv::fdtbusiness {
+inline void Check(HRESULT hr) { BusinessCalls::Check(hr); }
 
 // The elements of a model list or set, in its order, as Itf (elements that do not offer it are
 // left out).
 template <class Itf, class Container>
 std::vector<ComPtr<Itf>> Elements(Container* container) {
-  return CollectionElements<Itf>(container, [](HRESULT hr) { Check(hr); });
+  return BusinessCalls::Elements<Itf>(container);
 }
 
-}  // namespace kv::fdtbusiness
+// The context's processing model; a context without one is the missing-object failure.
+inline ComPtr<IDDProcessingModel> ModelOf(IDDContext* context) {
+  ComPtr<IDDProcessingModel> model = BusinessCalls::Get<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel);
+  BusinessCalls::NotNull(model);
+  return model;
+}
 
-#include "ddmodel/automation/AutomationEnums.h"
-
-namespace kv::fdtbusiness {
-// The online data set.
+// The data set that the library reads and writes online.
 inline constexpr auto kOnline = static_cast<i_enumDDAccessType>(0);
+
 }  // namespace kv::fdtbusiness

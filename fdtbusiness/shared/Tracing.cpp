@@ -1,6 +1,7 @@
 #include "fdtbusiness/shared/Tracing.h"
 
 #include "ddmodel/context/ContextInterfaces.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -11,7 +12,9 @@ void TraceToContext(IDDContext* context, const std::string& prefix, const std::s
     if (FAILED(context->get_Tracer(tracer.ReleaseAndGetAddressOf())) || !tracer) return;
     i_enumHandlerResult result{};
     (void)tracer->TraceText(level, prefix + text, &result);
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
 }
 
 }  // namespace kv::fdtbusiness

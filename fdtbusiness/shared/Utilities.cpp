@@ -16,16 +16,13 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "platform/com/ComBase.h"
 #include "platform/vbrt/VbRuntime.h"
+#include "platform/text/WholeFile.h"
 
 namespace kv::fdtbusiness {
 namespace {
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return in.bad() ? std::string() : content;
-}
+// The file's bytes; empty when it cannot be read.
+std::string FileText(const std::string& path) { return kv::ReadWholeFile(path).value_or(std::string()); }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder + name;
@@ -50,7 +47,7 @@ std::string FDT12Utils::ReadTextFile(const std::string& fileName, const std::str
   std::error_code ec;
   const std::string path = JoinPath(base, fileName);
   if (!std::filesystem::is_regular_file(path, ec)) return {};
-  return ReadWholeFile(path);
+  return FileText(path);
 }
 
 int32_t FDT12Utils::HexToLong(std::string_view text) { return vbrt::HexToLong(text); }
@@ -104,7 +101,7 @@ bool FileUtil::FileExists(const std::string& path) {
 
 std::string FileUtil::ReadFileInFolder(const std::string& folder, const std::string& fileName) {
   const std::string path = JoinPath(folder, fileName);
-  return FileExists(path) ? ReadWholeFile(path) : std::string();
+  return FileExists(path) ? FileText(path) : std::string();
 }
 
 std::string FileUtil::ReadIdentData(const std::string& folder) { return ReadFileInFolder(folder, "identdata.dat"); }

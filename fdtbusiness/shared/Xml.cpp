@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "fdtbusiness/fdtxml/XmlParseReport.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
+#include "fdtbusiness/shared/XmlParseReport.h"
 #include "fdttools/FdtXmlWriter.h"
 #include "platform/text/Utf16.h"
 #include "platform/variant/Variant.h"

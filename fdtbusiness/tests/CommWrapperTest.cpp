@@ -36,8 +36,9 @@ TEST(CommWrapperTest, AsynchronousReadEndsInTheEngine) {
   EXPECT_EQ(rig.EngineDiagnosis(), 0x00000102);
 }
 
-// A device error, a duplicate and a late answer: the value stays, the extra answers are dropped
-// and the next read works.
+// A device error, a communication error with or without its prefix, a malformed answer, bytes with
+// a stray character, an empty, a duplicate and a late answer: the value stays (nothing of a refused
+// answer becomes a value), the extra answers are dropped and the next read works.
 TEST(CommWrapperTest, FailedDuplicateAndLateAnswers) {
   using kv::devicesim::FaultAction;
   WrapperRig rig;
@@ -52,7 +53,9 @@ TEST(CommWrapperTest, FailedDuplicateAndLateAnswers) {
   } cases[] = {
       {FaultAction::ErrorCode, "B5", 0, false},
       {FaultAction::CommunicationError, "Busy", 0, false},
+      {FaultAction::UnprefixedCommunicationError, "abort", 0, false},
       {FaultAction::MalformedAnswer, "", 0, false},
+      {FaultAction::StrayCharacter, "", 0, false},
       {FaultAction::EmptyAnswer, "", 0, false},
       {FaultAction::DuplicateAnswer, "", 0, true},
       {FaultAction::LateAnswer, "", 7000, false},  // after the time-out of 5000 ms
@@ -183,6 +186,30 @@ TEST(CommWrapperTest, AnswersWithoutCommandAreDropped) {
   rig.loop.AdvanceTime(100);
   rig.ReadDiagnosis();
   EXPECT_EQ(rig.EngineDiagnosis(), 0x61);
+}
+
+// Connect and disconnect answers with invoke identifiers the DTM never used, from the frame
+// (through the business object and the queue) or straight to the wrapper, leave a working
+// connection as it is: the reference stays and the next read works.
+TEST(CommWrapperTest, StrayConnectAndDisconnectAnswersLeaveTheConnection) {
+  WrapperRig rig;
+  const std::string reference = rig.wrapper->CommunicationReference();
+  const std::string connected = "<FDT><ConnectResponse busAddress=\"0\" communicationReference=\"STRAY\"/></FDT>";
+  const std::string disconnected = "<FDT><DisconnectResponse/></FDT>";
+  EXPECT_EQ(rig.business->OnConnectResponse("never-sent", connected), S_OK);
+  EXPECT_EQ(rig.business->OnDisconnectResponse("never-sent-2", disconnected), S_OK);
+  rig.loop.AdvanceTime(100);
+  EXPECT_EQ(rig.wrapper->OnConnectResponse("never-sent-3", connected), S_OK);
+  EXPECT_EQ(rig.wrapper->OnDisconnectResponse("never-sent-4", disconnected), S_OK);
+  rig.loop.AdvanceTime(100);
+  EXPECT_EQ(rig.State(), DTMOnlineStateConnected);
+  EXPECT_EQ(rig.wrapper->CommunicationReference(), reference);
+  ComPtr<IFdtCommunication> queue;
+  ASSERT_EQ(rig.wrapper->get_FDTCommunication(queue.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(static_cast<clsFDTComm*>(queue.Get())->CommunicationReference(), reference);
+  rig.SetDeviceDiagnosis(0x71);
+  rig.ReadDiagnosis();
+  EXPECT_EQ(rig.EngineDiagnosis(), 0x71);
 }
 
 // The number of simulator exchanges in the transmitter's log.

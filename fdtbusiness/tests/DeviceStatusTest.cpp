@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ddmodel/context/tests/ContextFakes.h"
 #include "ddmodel/context/tests/ContextRig.h"
 #include "devicepackage/tests/PackagePath.h"
 #include "fdtbusiness/comm/DeviceStatus.h"
@@ -38,6 +39,14 @@ TEST(DeviceStatusTest, StatusClassesDecideTheLevel) {
       {Bit(i_ddsoTMode) | Bit(i_ddsoTHardware), StatusLevel::Error},
   };
   for (const auto& [flags, level] : cases) EXPECT_EQ(ClassifyStatusFlags(flags), level) << flags;
+}
+
+// A model whose every member fails (the fake proxy's): no healthy device.
+TEST(DeviceStatusTest, AStatusThatCannotBeMadeIsAnError) {
+  auto context = kv::MakeCom<contexttest::FakeThreadProxy>();
+  std::string flag = "unset";
+  EXPECT_EQ(PBDeviceStatus().GetCurrentDeviceStatus(context.Get(), flag), "");
+  EXPECT_EQ(flag, "error");
 }
 
 class PackageStatus : public ::testing::Test {

@@ -198,6 +198,12 @@ TEST(DirectoryLoadTest, FaultyDirectoriesEndWithTheLoadError) {
     EXPECT_EQ(rig.events, (std::vector<std::string>{"Error: " + text + "\r\n00 00 00 00 00 00 00 06 00 01 00"}));
   }
   {
+    LoadRig rig;  // bytes with a stray character are no bytes, as on the transactions' road
+    EXPECT_FALSE(rig.Reply(
+        "<FDT><ReadResponse><fdt:CommunicationData byteArray=\"0000000000?0000600010003\"/></ReadResponse></FDT>"));
+    EXPECT_EQ(rig.events, (std::vector<std::string>{"Error: " + text}));
+  }
+  {
     LoadRig rig;  // a read error: state 6 and the load error
     EXPECT_FALSE(rig.Reply("<FDT><ReadResponse errorCode=\"1F\"/></FDT>"));
     EXPECT_EQ(rig.service.GetState(), PBDeviceManagement::kError);

@@ -36,30 +36,47 @@ TEST(DpV1DocumentsTest, AnswersGiveResponseCodeAndResult) {
     bool ok;
     int32_t code;
     int32_t result;
-    const char* reply;
+    std::vector<uint8_t> reply;  // a read's bytes; empty: none
   } cases[] = {
-      {error("Busy"), kRead, false, -1, -6, nullptr},
-      {error("BUSY"), kWrite, false, -1, -6, nullptr},
-      {error("noConnection"), kRead, false, -1, -3, nullptr},
-      {error("strange"), kRead, false, -1, -1, nullptr},  // a text outside the table is a failure
-      {error("1F"), kRead, false, 31, -1, nullptr},
-      {"<FDT><WriteResponse errorCode=\"0\"/></FDT>", kWrite, true, 0, 0, nullptr},
-      {"<FDT><WriteResponse errorCode=\"B5\"/></FDT>", kWrite, false, 0xB5, -4, nullptr},
-      {"<FDT><ReadResponse errorCode=\"1F\"/></FDT>", kRead, false, 31, -4, nullptr},
-      {"<FDT><ReadResponse/></FDT>", kRead, false, 0, -1, nullptr},  // no data: no value
+      {error("Busy"), kRead, false, -1, -6, {}},
+      {error("BUSY"), kWrite, false, -1, -6, {}},
+      {error("noConnection"), kRead, false, -1, -3, {}},
+      {error("strange"), kRead, false, -1, -1, {}},  // a text outside the table is a failure
+      {error("1F"), kRead, false, 31, -1, {}},
+      // A channel that leaves out the prefix still reports a communication error.
+      {"<FDT><CommunicationError communicationError=\"abort\"/></FDT>", kWrite, false, -1, -2, {}},
+      {"<FDT><CommunicationError communicationError=\"timeout\"/></FDT>", kRead, false, -1, -2, {}},
+      {"<FDT><WriteResponse errorCode=\"0\"/></FDT>", kWrite, true, 0, 0, {}},
+      {"<FDT><WriteResponse/></FDT>", kWrite, true, 0, 0, {}},
+      {"<FDT><WriteResponse errorCode=\"B5\"/></FDT>", kWrite, false, 0xB5, -4, {}},
+      {"<FDT><ReadResponse errorCode=\"1F\"/></FDT>", kRead, false, 31, -4, {}},
+      {"<FDT><ReadResponse/></FDT>", kRead, false, 0, -1, {}},  // no data: no value
       {"<FDT><ReadResponse><fdt:CommunicationData byteArray=\"0102\"/></ReadResponse></FDT>", kRead, true, 0, 0,
-       "0102"},
-      {"<FDT><ReadResponse/></FDT>", kCommand, true, 0, 0, nullptr},
-      {"not a document", kRead, false, 0, -1, nullptr},
+       {1, 2}},
+      {"<FDT><ReadResponse><fdt:CommunicationData byteArray=\"0a 0B\"/></ReadResponse></FDT>", kRead, true, 0, 0,
+       {10, 11}},
+      // Malformed: a stray character among the digits, half a byte, an answer of another kind, nothing.
+      {"<FDT><ReadResponse><fdt:CommunicationData byteArray=\"01?2\"/></ReadResponse></FDT>", kRead, false, 0, -1, {}},
+      {"<FDT><ReadResponse><fdt:CommunicationData byteArray=\"012\"/></ReadResponse></FDT>", kRead, false, 0, -1, {}},
+      {"<FDT><ReadResponse><fdt:CommunicationData byteArray=\"0102\"/></ReadResponse></FDT>", kWrite, false, 0, -1,
+       {}},
+      {"<FDT></FDT>", kWrite, false, 0, -1, {}},
+      {"<FDT><ReadResponse/></FDT>", kCommand, true, 0, 0, {}},
+      {"not a document", kRead, false, 0, -1, {}},
+      {"", kWrite, false, 0, -1, {}},
   };
   for (const Case& c : cases) {
     const TransactionOutcome outcome = ReadTransactionResponse(c.document, c.operation);
     EXPECT_EQ(outcome.ok, c.ok) << c.document;
     EXPECT_EQ(outcome.commandResponseCode, c.code) << c.document;
     EXPECT_EQ(outcome.communicationResult, c.result) << c.document;
-    EXPECT_EQ(outcome.replyFrame.has_value(), c.reply != nullptr) << c.document;
-    if (c.reply && outcome.replyFrame) {
-      EXPECT_EQ(*outcome.replyFrame, c.reply);
+    EXPECT_EQ(outcome.replyBytes.value_or(std::vector<uint8_t>{}), c.reply) << c.document;
+    EXPECT_EQ(outcome.replyBytes.has_value(), c.ok && c.operation == kRead) << c.document;
+    // The directory service reads a read answer the same way.
+    if (c.operation == kRead) {
+      const ReadResponse read = ParseReadResponse(c.document);
+      EXPECT_EQ(read.data, outcome.replyBytes) << c.document;
+      EXPECT_EQ(read.errorCode, c.ok ? 0 : c.code) << c.document;
     }
   }
   EXPECT_EQ(HexCodeOrZero("  "), 0);

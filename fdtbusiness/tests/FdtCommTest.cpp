@@ -183,6 +183,28 @@ TEST(FdtCommTest, LateAndDuplicateAnswersAreDroppedWithoutEndingThePendingReques
   EXPECT_EQ(rig.queue->PendingJob(), nullptr);
 }
 
+// Connect and disconnect answers the queue is not waiting for (invoke identifiers it never sent,
+// or an answer of the other kind) neither open nor close the connection, and reach no client.
+TEST(FdtCommTest, StrayConnectAndDisconnectAnswersLeaveTheConnection) {
+  QueueRig rig;
+  rig.Connect();
+  rig.Run();
+  ASSERT_EQ(rig.queue->CommunicationReference(), "REF1");
+  rig.channel->AnswerNow(1, "NEVER", "<FDT><ConnectResponse communicationReference=\"REF2\"/></FDT>");
+  rig.channel->AnswerNow(2, "NEVER2", "<FDT><DisconnectResponse/></FDT>");
+  rig.Transaction("T1", Mode::Never);
+  rig.Run();
+  rig.channel->AnswerNow(2, "T1", "<FDT><DisconnectResponse/></FDT>");  // the pending id, another kind
+  rig.Run();
+  EXPECT_EQ(rig.queue->CommunicationReference(), "REF1");
+  EXPECT_EQ(rig.client->answers, (Strings{"Connect(C)"}));
+  ASSERT_NE(rig.queue->PendingJob(), nullptr);
+  rig.channel->AnswerNow(3, "T1", "<mine/>");
+  rig.Transaction("T2");
+  rig.Run();
+  EXPECT_EQ(rig.client->answers, (Strings{"Connect(C)", "Transaction(T1)", "Transaction(T2)"}));
+}
+
 TEST(FdtCommTest, AWrongDeviceAnswersEveryQueuedRequestButDisconnects) {
   QueueRig rig;
   rig.Connect();

@@ -8,6 +8,7 @@
 #include "ddmodel/items/CDDMethod.h"
 #include "fdtmain/tests/BuildRegistry.h"
 #include "platform/fdt/DtmCallbacks.h"
+#include "platform/variant/EnumVariant.h"
 
 namespace kv::realdtm::testing {
 
@@ -71,6 +72,124 @@ std::optional<float> PeekFloat(const kv::devicesim::Transmitter& transmitter, kv
   uint32_t bits = 0;
   for (int i = 0; i < 4; ++i) bits = (bits << 8) | (*bytes)[i];
   return std::bit_cast<float>(bits);
+}
+
+namespace {
+
+kv::ComPtr<IDDStatus> StatusOf(IDDContext* context, int32_t access) {
+  kv::ComPtr<IDDStatus> status;
+  EXPECT_EQ(context->get_Status(static_cast<enumDDAccessType>(access), status.ReleaseAndGetAddressOf()), S_OK);
+  return status;
+}
+
+// The elements of an automation collection; a failing call fails the test.
+template <class Itf, class Container>
+std::vector<kv::ComPtr<Itf>> ElementsOf(Container* container) {
+  return kv::CollectionElements<Itf>(container, [](HRESULT hr) { EXPECT_EQ(hr, S_OK); });
+}
+
+}  // namespace
+
+std::map<std::string, Variant> OfflineValues(IDDContext* context) {
+  std::map<std::string, Variant> values;
+  kv::ComPtr<IDDStatus> status = StatusOf(context, 1);
+  kv::ComPtr<IDDProcessingModel> model;
+  EXPECT_EQ(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()), S_OK);
+  if (!status || !model) return values;
+  kv::ComPtr<ICDDDefinitionSet> variables;
+  EXPECT_EQ(status->get_DefinitionSet(0, variables.ReleaseAndGetAddressOf()), S_OK);
+  for (const kv::ComPtr<ICDDDefinition>& definition : ElementsOf<ICDDDefinition>(variables.Get())) {
+    std::string name;
+    if (FAILED(definition->get_Name(&name)) || name.rfind("__BRV__", 0) == 0) continue;
+    kv::ComPtr<ICDDVariable> variable;
+    kv::ComPtr<ICDDCommonVariant> value;
+    Variant& v = values[name];
+    if (SUCCEEDED(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf())) &&
+        variable && SUCCEEDED(variable->get_Value(value.ReleaseAndGetAddressOf())) && value)
+      (void)value->get_ValueAsVariant(&v);
+  }
+  return values;
+}
+
+bool ToBeWritten(IDDContext* context, int32_t access, const std::string& name) {
+  kv::ComPtr<IDDStatus> status = StatusOf(context, access);
+  kv::ComPtr<ICDDDefinition> definition;
+  bool marked = false;
+  if (status && SUCCEEDED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) && definition) {
+    EXPECT_EQ(status->GetVariableToBeWritten(definition.Get(), &marked), S_OK) << name;
+  } else {
+    ADD_FAILURE() << "no variable " << name;
+  }
+  return marked;
+}
+
+std::vector<std::string> MenuVariables(IDDContext* context, const std::string& menuName) {
+  std::vector<std::string> names;
+  kv::ComPtr<IDDStatus> status = StatusOf(context, 1);
+  kv::ComPtr<IDDProcessingModel> model;
+  EXPECT_EQ(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()), S_OK);
+  kv::ComPtr<ICDDDefinition> definition;
+  if (!status || !model || FAILED(status->get_Definition(menuName, definition.ReleaseAndGetAddressOf())) ||
+      !definition) {
+    ADD_FAILURE() << "no menu " << menuName;
+    return names;
+  }
+  kv::ComPtr<ICDDMenu> menu;
+  EXPECT_EQ(model->get_Menu(i_ddmaTOffline, definition.Get(), menu.ReleaseAndGetAddressOf()), S_OK);
+  kv::ComPtr<ICDDMenuItemList> items;
+  if (menu) {
+    EXPECT_EQ(menu->get_MenuItems(items.ReleaseAndGetAddressOf()), S_OK);
+  }
+  int32_t count = 0;
+  if (items) {
+    EXPECT_EQ(items->get_Count(&count), S_OK);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    kv::ComPtr<ICDDMenuItem> item;
+    kv::ComPtr<ICDDDefinition> itemDefinition;
+    i_enumDDObjectKind kind{};
+    std::string name;
+    if (SUCCEEDED(items->get_Item(i, item.ReleaseAndGetAddressOf())) && item &&
+        SUCCEEDED(item->get_Definition(itemDefinition.ReleaseAndGetAddressOf())) && itemDefinition &&
+        SUCCEEDED(itemDefinition->get_Kind(&kind)) && kind == i_ddoKVariableDef &&
+        SUCCEEDED(itemDefinition->get_Name(&name)))
+      names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<kv::devicesim::Request> RequestsInLog(const kv::devicesim::Transmitter& transmitter, std::size_t from) {
+  std::vector<kv::devicesim::Request> requests;
+  const auto& log = transmitter.Log();
+  for (std::size_t i = from; i < log.size(); ++i) {
+    if (log[i].rfind("> ", 0) != 0) continue;
+    std::string why;
+    if (auto request = kv::devicesim::ParseRequest(std::string_view(log[i]).substr(2), why))
+      requests.push_back(std::move(*request));
+  }
+  return requests;
+}
+
+kv::devicesim::Fault FaultOn(const std::vector<kv::devicesim::Request>& requests, std::size_t position,
+                             kv::devicesim::FaultAction action, std::string text, int32_t number) {
+  using kv::devicesim::RequestKind;
+  const kv::devicesim::Request& target = requests.at(position);
+  const bool addressed = target.kind == RequestKind::Read || target.kind == RequestKind::Write;
+  kv::devicesim::Fault fault;
+  fault.kind = target.kind;
+  if (addressed) {
+    fault.slot = target.slot;
+    fault.index = target.index;
+  }
+  for (std::size_t i = 0; i <= position; ++i) {
+    const kv::devicesim::Request& r = requests[i];
+    if (r.kind == target.kind && (!addressed || (r.slot == target.slot && r.index == target.index)))
+      ++fault.occurrence;
+  }
+  fault.action = action;
+  fault.text = std::move(text);
+  fault.number = number;
+  return fault;
 }
 
 bool RunUntil(kv::VirtualLoop& loop, const std::function<bool()>& done, uint32_t timeoutMs, uint32_t stepMs) {

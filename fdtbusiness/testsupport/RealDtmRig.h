@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,26 @@ bool PokeFloat(kv::devicesim::Transmitter& transmitter, kv::devicesim::BlockType
 // The float in the first four bytes of a parameter (big-endian); nullopt when there is none.
 std::optional<float> PeekFloat(const kv::devicesim::Transmitter& transmitter, kv::devicesim::BlockType type,
                                int32_t number, int32_t relativeIndex);
+
+// ---- the data sets, as a test compares them around an operation
+// Every variable's value in the offline data set but the DTM's own reserved ones ("__BRV__..."),
+// by name: what an upload may change only when it succeeds.
+std::map<std::string, Variant> OfflineValues(IDDContext* context);
+// Whether a variable is marked to be written in a data set (i_ddmaTOnline / i_ddmaTOffline).
+bool ToBeWritten(IDDContext* context, int32_t access, const std::string& name);
+// The names of a menu's variable items, in menu order (offline access).
+std::vector<std::string> MenuVariables(IDDContext* context, const std::string& menu);
+
+// ---- the requests an operation sends, and a fault on one of them
+// The requests the transmitter took from log line `from` on (its "> " lines), as read; requests it
+// could not read are left out.
+std::vector<kv::devicesim::Request> RequestsInLog(const kv::devicesim::Transmitter& transmitter,
+                                                  std::size_t from = 0);
+// A fault on the request at `position` of `requests`, the requests of a run that is repeated with
+// the fault added just before it: the same kind and address, and the occurrence counted from the
+// run's start.
+kv::devicesim::Fault FaultOn(const std::vector<kv::devicesim::Request>& requests, std::size_t position,
+                             kv::devicesim::FaultAction action, std::string text = {}, int32_t number = 0);
 
 // Advances the virtual loop in steps of `stepMs` until `done` holds or `timeoutMs` have passed;
 // whether `done` held.

@@ -7,7 +7,6 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
-#include "ddmodel/items/CDDMethod.h"
 #include "fdtcontainer/ContainerTexts.h"
 #include "fdtcontainer/tests/ContainerRig.h"
 #include "platform/variant/EnumVariant.h"

@@ -2,7 +2,6 @@
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/tests/ContextRig.h"
-#include "ddmodel/items/CDDMethod.h"
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "fdtcontainer/ContainerServer.h"
 #include "platform/variant/EnumVariant.h"

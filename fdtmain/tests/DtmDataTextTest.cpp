@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 
 #include "fdtmain/DtmDataText.h"
 
@@ -62,6 +63,10 @@ TEST(DtmDataText, EveryLengthComesBackAndHasAtMostOneFiller) {
     ASSERT_EQ(DecodedDtmDataLength(kDtmDataPacked, 2 * (text.size() - 1)), even) << length;
     const auto back = DecodeDtmData(text);
     ASSERT_TRUE(back && back->size() == even && std::equal(data.begin(), data.end(), back->begin())) << length;
+    // A store that cuts texts at a zero unit drops a zero filler: the data still comes back.
+    if (text.back() != kDtmDataTerminator) {
+      ASSERT_EQ(DecodeDtmData(std::u16string_view(text).substr(0, text.size() - 1)), back) << length;
+    }
   }
 }
 
@@ -73,13 +78,35 @@ TEST(DtmDataText, ByteModeIsReadAndWritten) {
   EXPECT_EQ(DecodedDtmDataLength(kDtmDataBytes, 6), 3u);
 }
 
-TEST(DtmDataText, HostileTextsDecodeWithinTheirLength) {
-  // No header, or a mode that is neither 0 nor 1: no data at all.
-  EXPECT_FALSE(DecodeDtmData(u""));
-  EXPECT_FALSE(DecodeDtmData(std::u16string{ByteForm(2), 0x0001}));
-  // The header alone, and a text cut short, decode to what their length allows.
-  EXPECT_EQ(DecodeDtmData(std::u16string{0x4104}), std::vector<uint8_t>{});
-  EXPECT_EQ(DecodeDtmData(std::u16string{0x4104, 0xFFFF, 0xFFFF, 0xFFFF}), (std::vector<uint8_t>{0xFF, 0xFF}));
+TEST(DtmDataText, OnlyTextsTheEncoderCanMakeDecode) {
+  const std::u16string two = EncodeDtmData(std::vector<uint8_t>{0x61, 0x62});  // 4104 C4C3 0001 FFFF
+  const std::u16string thirty = EncodeDtmData(Bytes(30));                    // ends in FFFF 0001
+  const auto with = [](std::u16string text, std::size_t at, char16_t unit) {
+    text[at] = unit;
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::optional<std::vector<uint8_t>> data;
+  } cases[] = {
+      {"no header", u"", std::nullopt},
+      {"a mode of 2", std::u16string{ByteForm(2), 0x0001}, std::nullopt},
+      {"a header that is no byte form", with(two, 0, 0x4105), std::nullopt},
+      {"an even data unit", with(two, 1, 0xC4C2), std::nullopt},
+      {"no terminator", two.substr(0, 3), std::nullopt},
+      {"a unit after the terminator", two + u'\x0001', std::nullopt},
+      {"a data unit cut away", two.substr(0, 2) + u'\xFFFF', std::nullopt},
+      {"a flipped terminator", with(two, 3, 0xFFFE), std::nullopt},
+      {"a mode-0 unit that is no byte form", std::u16string{ByteForm(0), 0x4005}, std::nullopt},
+      {"a text of thirty bytes cut by a data unit", thirty.substr(0, 16) + thirty.substr(17), std::nullopt},
+      {"the header alone", std::u16string{0x4104}, std::vector<uint8_t>{}},
+      {"no data", std::u16string{0x4104, 0xFFFF}, std::vector<uint8_t>{}},
+      // Padding bits and the filler were never fixed: whatever they hold, the data comes back.
+      {"padding bits set", with(two, 2, 0xFFFD), std::vector<uint8_t>{0x61, 0x62}},
+      {"another filler", with(thirty, 18, 0x1234), Bytes(30)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeDtmData(c.text), c.data) << c.what;
   EXPECT_EQ(DecodedDtmDataLength(kDtmDataPacked, 0), 0u);
   EXPECT_EQ(DecodedDtmDataLength(kDtmDataPacked, 2), 0u);
 }

@@ -39,19 +39,39 @@ TEST_F(MainObject, AFreshObjectAnswersFromItsOwnTable) {
   EXPECT_FALSE(As<IFakeBusinessOnly>());
 }
 
-TEST_F(MainObject, WithABusinessObjectItsAnswersDecide) {
+TEST_F(MainObject, ItsOwnInterfacesStayForItsWholeLife) {
   FakeBusinessClass& bo = OneFamily();
-  bo->refused = {IDtmDiagnosis::kIid};
+  bo->refused = {IDtmDiagnosis::kIid, IPersistStorage::kIid, IPersist::kIid};
+  const IID own[] = {IFDT12BO::kIid,          IDtm::kIid,         IDtmActiveXInformation::kIid,
+                     IDtmChannel::kIid,       IDtmDiagnosis::kIid, IDtmDocumentation::kIid,
+                     IDtmImportExport::kIid,  IDtmInformation::kIid, IDtmOnlineDiagnosis::kIid,
+                     IDtmOnlineParameter::kIid, IDtmParameter::kIid, IFdtEvents::kIid,
+                     IPersistPropertyBag::kIid, IPersistStreamInit::kIid, IPersistStorage::kIid,
+                     IFdtCommunicationEvents::kIid, IPersist::kIid};
+  const auto answersItself = [&](const char* when) {
+    const ComPtr<IUnknown> self = QueryAs<IUnknown>(dtm.Get());
+    for (const IID& iid : own) {
+      void* p = nullptr;
+      ASSERT_EQ(dtm->QueryInterface(iid, &p), S_OK) << when << " " << kv::GuidToString(iid);
+      ComPtr<IUnknown> held;
+      held.Attach(static_cast<IUnknown*>(p));
+      EXPECT_EQ(QueryAs<IUnknown>(held.Get()).Get(), self.Get()) << when << " " << kv::GuidToString(iid);
+    }
+  };
+  answersItself("before the business object");
+  EXPECT_EQ(bo->created, 0);
   ASSERT_EQ(CallInitNew(), S_OK);
   ASSERT_EQ(bo->created, 1);
-
-  // Own interfaces win over the business object's.
-  EXPECT_EQ(As<IDtm>().Get(), dtm.Get());
-  EXPECT_EQ(QueryAs<IUnknown>(As<IDtmParameter>().Get()).Get(), QueryAs<IUnknown>(dtm.Get()).Get());
-  // What the business object refuses is refused, also the main object's own IFDT12BO and IDtmDiagnosis.
-  EXPECT_FALSE(As<IFDT12BO>());
-  EXPECT_FALSE(As<IDtmDiagnosis>());
-  EXPECT_EQ(QueryAs<IUnknown>(As<IPersistPropertyBag>().Get()).Get(), QueryAs<IUnknown>(dtm.Get()).Get());
+  // Also what the business object refuses: its IDtmDiagnosis place stays empty, so the forwarder
+  // fails, and the main object persists itself by storage as by bag and stream.
+  answersItself("with the business object");
+  VARIANT_BOOL b = VARIANT_TRUE;
+  EXPECT_EQ(As<IDtmDiagnosis>()->Verify(&b), E_FAIL);
+  const auto storage = kv::CreateMemoryStorage();
+  EXPECT_EQ(As<IPersistStorage>()->Save(storage.Get(), true), S_OK);
+  CLSID clsid{};
+  EXPECT_EQ(As<IPersist>()->GetClassID(&clsid), S_OK);
+  EXPECT_EQ(clsid, kClassId);
   // IDispatch still stands for IFDT12BO.
   EXPECT_TRUE(Properties());
   // Interfaces only the business object has come from it; its IPersistStream never does.

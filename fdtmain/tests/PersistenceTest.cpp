@@ -128,6 +128,7 @@ TEST_F(Persistence, InternalDtmDataWithoutData) {
 }
 
 TEST_F(Persistence, FailedRestores) {
+  const std::u16string two = EncodeDtmData(std::vector<uint8_t>{0x61, 0x62});
   struct Case {
     const char* what;
     std::string text;
@@ -135,6 +136,8 @@ TEST_F(Persistence, FailedRestores) {
   } cases[] = {
       {"an empty text", "", nullptr},
       {"a header of mode 2", kv::Utf8FromUtf16(std::u16string{ByteForm(2)}), nullptr},
+      {"a text cut before its terminator", kv::Utf8FromUtf16(two.substr(0, 3), kv::Surrogates::Keep), nullptr},
+      {"a damaged UTF-8 sequence", kv::Utf8FromUtf16(two, kv::Surrogates::Keep).substr(0, 4), nullptr},
       {"the business object refuses the data", "\xE4\x84\x84",
        [](FakeBusinessBehaviour& b) { b.restoreResult = S_FALSE; }},
       {"the business object throws", "\xE4\x84\x84",
@@ -152,7 +155,11 @@ TEST_F(Persistence, FailedRestores) {
     dtm = NewMainObject();
     CallEnvironment("T9");
     Object(dtm)->put_SubDeviceType(kDevice);
-    EXPECT_EQ(Object(dtm)->put_InternalDtmData(c.text), S_OK);
+    kv::ClearErrorInfo();
+    EXPECT_EQ(Object(dtm)->put_InternalDtmData(c.text), E_FAIL);
+    const auto error = kv::GetErrorInfo();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description, kRestoreFailedMessage);
     EXPECT_EQ(container->events,
               std::vector<std::string>{"OnErrorMessage(T9,Fatal Error initializing a dtm from persistant data.)"});
     EXPECT_EQ(bo->alive, 0);
@@ -164,39 +171,89 @@ TEST_F(Persistence, FailedRestores) {
     EXPECT_EQ(b, VARIANT_FALSE);
     EXPECT_EQ(dtm->Config("", &b), S_OK);
   }
-  // Without a family there is no business object to restore into; no container: no message.
-  registry.DeleteKey(HKEY_LOCAL_MACHINE, kDtmsKey);
-  container->events.clear();
-  dtm = NewMainObject();
-  EXPECT_EQ(Object(dtm)->put_InternalDtmData("\xE4\x84\x84"), S_OK);
-  EXPECT_TRUE(container->events.empty());
 }
 
-TEST_F(Persistence, ALoadWhoseRestoreFailsStillSucceeds) {
+// A frame loads a stored DTM before it hands over its container: the load fails at once with the
+// error record, and the frame hears the message with its Environment, which answers False.
+TEST_F(Persistence, AFailedLoadIsToldTheFrameWithTheNextEnvironment) {
   FakeBusinessClass& bo = OneFamily();
   bo->restoreResult = E_FAIL;
   const auto bag = kv::CreateMemoryPropertyBag();
+  bag->Write("MajorVersion", Variant(int32_t{4}));
   bag->Write("SubDeviceType", Variant(std::string(kDevice)));
   bag->Write("InternalDtmData", Variant(std::string("\xE4\x84\x84")));
-  EXPECT_EQ(Object(dtm)->Load(bag.Get(), nullptr), S_OK);
+  EXPECT_EQ(Object(dtm)->Load(bag.Get(), nullptr), E_FAIL);
+  const auto error = kv::GetErrorInfo();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->description, kRestoreFailedMessage);
+  EXPECT_EQ(error->iid, IPersistPropertyBag::kIid);
   EXPECT_EQ(bo->Count("SetPersistentData"), 1u);
   EXPECT_EQ(bo->alive, 0);
-  EXPECT_EQ(Object(dtm)->IsDirty(), S_FALSE);
+  EXPECT_EQ(Object(dtm)->IsDirty(), S_OK);
+  EXPECT_TRUE(container->events.empty());
+
+  EXPECT_EQ(CallEnvironment("T3"), VARIANT_FALSE);
+  EXPECT_EQ(container->events,
+            std::vector<std::string>{"OnErrorMessage(T3,Fatal Error initializing a dtm from persistant data.)"});
+  // Told once; the DTM stays without business object.
+  EXPECT_EQ(CallEnvironment("T3"), VARIANT_TRUE);
+  EXPECT_EQ(container->events.size(), 1u);
+  VARIANT_BOOL b = VARIANT_TRUE;
+  EXPECT_EQ(dtm->Config("", &b), S_OK);
+  EXPECT_EQ(b, VARIANT_FALSE);
+  EXPECT_EQ(bo->created, 1);
 }
 
-TEST_F(Persistence, ABagWithoutPrivateDataLeavesTheCreationForLater) {
+// Bags that are refused before anything is stored or created: without the private data a saved
+// DTM can never run again; a value that does not convert to its property's type is damage.
+TEST_F(Persistence, BagsThatAreRefusedChangeNothing) {
   FakeBusinessClass& bo = OneFamily();
+  const std::string data = kv::Utf8FromUtf16(EncodeDtmData(std::vector<uint8_t>{1, 2}), kv::Surrogates::Keep);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, Variant>> values;
+  } cases[] = {
+      {"no InternalDtmData", {{"SubDeviceType", Variant(std::string(kDevice))}, {"MajorVersion", Variant(3)}}},
+      {"a MajorVersion that is no number",
+       {{"MajorVersion", Variant(std::string("x"))}, {"InternalDtmData", Variant(data)}}},
+      {"an empty bag", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dtm = NewMainObject();
+    const auto bag = kv::CreateMemoryPropertyBag();
+    for (const auto& [name, value] : c.values) bag->Write(name, value);
+    EXPECT_EQ(Object(dtm)->Load(bag.Get(), nullptr), E_FAIL);
+    const auto error = kv::GetErrorInfo();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description, kRestoreFailedMessage);
+    int32_t major = -1;
+    Object(dtm)->get_MajorVersion(&major);
+    EXPECT_EQ(major, 0);
+    EXPECT_EQ(bo->created, 0);
+  }
+  // Nor of an object that already runs: the frame hears of it, the business object stays.
+  dtm = NewMainObject();
+  CallEnvironment("T4");
+  ASSERT_EQ(CallInitNew(), S_OK);
+  container->events.clear();
+  EXPECT_EQ(Object(dtm)->Load(kv::CreateMemoryPropertyBag().Get(), nullptr), E_FAIL);
+  EXPECT_EQ(bo->alive, 1);
+  EXPECT_EQ(Text(&CFDT12BO::get_SubDeviceType, dtm), kDevice);
+  EXPECT_EQ(container->events,
+            std::vector<std::string>{"OnErrorMessage(T4,Fatal Error initializing a dtm from persistant data.)"});
+  // Values of other types that convert are taken.
+  dtm = NewMainObject();
+  container->events.clear();
   const auto bag = kv::CreateMemoryPropertyBag();
   bag->Write("SubDeviceType", Variant(std::string(kDevice)));
-  bag->Write("MajorVersion", Variant(std::string("12")));  // converted by the put
+  bag->Write("MajorVersion", Variant(std::string("12")));
+  bag->Write("InternalDtmData", Variant(data));
   ASSERT_EQ(Object(dtm)->Load(bag.Get(), nullptr), S_OK);
-  EXPECT_EQ(bo->created, 0);
   int32_t major = 0;
   Object(dtm)->get_MajorVersion(&major);
   EXPECT_EQ(major, 12);
-  EXPECT_TRUE(As<IDtmParameter>());
-  EXPECT_EQ(bo->created, 1);
-  EXPECT_EQ(bo->Count("SetPersistentData"), 0u);
+  EXPECT_EQ(bo->restored, (std::vector<uint8_t>{1, 2}));
   EXPECT_TRUE(container->events.empty());
 }
 
@@ -207,7 +264,7 @@ std::vector<uint8_t> StreamWith(const std::function<void(std::vector<uint8_t>&)>
                             0x03, 0x00, 0x08, 0x00, 0x00, 0x00,                // MinorVersion 8
                             0x08, 0x00, 0x00, 0x00, 0x00, 0x00,                // FDTClassName (null)
                             0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 'X', 0, 0, 0,  // SubDeviceType "X"
-                            0x08, 0x00, 0x00, 0x00, 0x00, 0x00};               // InternalDtmData (null)
+                            0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x41, 0, 0};  // InternalDtmData U+4104
   if (edit) edit(b);
   return b;
 }
@@ -216,25 +273,35 @@ TEST_F(Persistence, StreamsThatAreRefused) {
   struct Case {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> edit;
-    int32_t major;  // what MajorVersion holds afterwards
   } cases[] = {
-      {"version 0x0301", [](auto& b) { b[0] = 0x01; }, 0},
-      {"a version cut short", [](auto& b) { b.resize(3); }, 0},
-      {"a foreign tag", [](auto& b) { b[4] = 0x05; }, 0},
-      {"a tag cut short", [](auto& b) { b.resize(11); }, 7},
-      {"a number cut short", [](auto& b) { b.resize(14); }, 7},
-      {"an odd text count", [](auto& b) { b[24] = 0x03; }, 7},
-      {"a text count beyond the stream", [](auto& b) { b[27] = 0x10; }, 7},
-      {"a text cut short", [](auto& b) { b.resize(30); }, 7},
-      {"a text where a number belongs", [](auto& b) { b[10] = 0x08; }, 7},
+      {"version 0x0301", [](auto& b) { b[0] = 0x01; }},
+      {"a version cut short", [](auto& b) { b.resize(3); }},
+      {"a foreign tag", [](auto& b) { b[4] = 0x05; }},
+      {"a tag cut short", [](auto& b) { b.resize(11); }},
+      {"a number cut short", [](auto& b) { b.resize(14); }},
+      {"an odd text count", [](auto& b) { b[24] = 0x03; }},
+      {"a text count beyond the stream", [](auto& b) { b[27] = 0x10; }},
+      {"a text cut short", [](auto& b) { b.resize(30); }},
+      {"a text where a number belongs", [](auto& b) { b[10] = 0x08; }},
+      {"a text without its terminator", [](auto& b) { b[30] = 0x20; }},
+      {"a text with a zero inside",
+       [](auto& b) {
+         b[24] = 0x08;
+         b.insert(b.begin() + 32, {'Y', 0, 0, 0});
+       }},
+      {"the private data cut short", [](auto& b) { b.resize(b.size() - 2); }},
+      {"no private data", [](auto& b) { b[34] = 0x00, b.resize(38); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dtm = NewMainObject();
     EXPECT_EQ(Object(dtm)->Load(kv::CreateMemoryStream(StreamWith(c.edit)).Get()), E_FAIL);
+    const auto error = kv::GetErrorInfo();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description, kRestoreFailedMessage);
     int32_t major = -1;
     Object(dtm)->get_MajorVersion(&major);
-    EXPECT_EQ(major, c.major);
+    EXPECT_EQ(major, 0);  // nothing is stored before every value is read
     EXPECT_EQ(Object(dtm)->IsDirty(), S_OK);
   }
   // Lower versions, and a number where a text belongs, are read (the number as its text).
@@ -243,8 +310,6 @@ TEST_F(Persistence, StreamsThatAreRefused) {
   ASSERT_EQ(Object(dtm)->Load(kv::CreateMemoryStream(StreamWith([](auto& b) {
                                 b[1] = 0x02;
                                 b[16] = 0x03;  // FDTClassName as the number 0
-                                b.resize(b.size() - 4);
-                                b.insert(b.end(), {0x04, 0x00, 0x00, 0x00, 0x04, 0x41, 0x00, 0x00});  // U+4104
                               })).Get()),
             S_OK);
   EXPECT_EQ(Text(&CFDT12BO::get_FDTClassName, dtm), "0");

@@ -24,14 +24,18 @@ using kv::ComPtr;
 // The context's face that hands out its engine hub.
 class FakeContext final : public kv::ComObject<FakeContext, IDDContextPointer> {
 public:
-  explicit FakeContext(IEngineContext* hub) : hub_(hub) {}
+  explicit FakeContext(IEngineContextControl* hub) : hub_(hub) {}
   HRESULT GetContextPtr(IEngineContext** hub) override {
     *hub = hub_;
     return S_OK;
   }
+  HRESULT GetPackageInformation(IPackageInformation** information) override {
+    *information = hub_->GetInformation();
+    return S_OK;
+  }
 
 private:
-  IEngineContext* hub_;
+  IEngineContextControl* hub_;
 };
 
 struct XmlProcessorRig : ::testing::Test {

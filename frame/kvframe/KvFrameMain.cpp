@@ -20,6 +20,7 @@
 #include "frame/KvFrameOptions.h"
 #include "frame/window/FrameWindow.h"
 #include "platform/qtloop/QtLoop.h"
+#include "platform/text/WholeFile.h"
 
 namespace {
 
@@ -35,11 +36,9 @@ int ExitCode(const StepResult& r) {
 }
 
 bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
+  std::optional<std::string> bytes = kv::ReadWholeFile(path);
+  if (!bytes) return false;
+  text = std::move(*bytes);
   return true;
 }
 
@@ -50,9 +49,10 @@ StepResult Run(FrameProject& project, const KvFrameOptions& o, std::string& docu
     std::string error;
     const bool exists = std::filesystem::exists(o.projectFile);
     if (exists && !ProjectFile::Load(o.projectFile, file, error)) return {Outcome::Failed, error, {}};
-    project.SetSaveTarget(o.projectFile, o.persist);
     StepResult r = exists ? project.Open(file) : project.CreateNew();
+    // A DTM that did not open never saves over the file it came from.
     if (!r) return r;
+    project.SetSaveTarget(o.projectFile, o.persist);
     for (const std::string& step : o.steps) {
       if (step == "upload") {
         r = project.Upload();

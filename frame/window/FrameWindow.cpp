@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <charconv>
 #include <iostream>
 #include <iterator>
 
@@ -256,10 +257,9 @@ std::string FrameWindow::WindowTitle(const std::string& functionId) {
   }
   if (name.empty()) {
     // A standard function the DTM does not list (the frame starts the online compare itself).
-    try {
-      name = StandardFunctionName(std::stoi(functionId));
-    } catch (...) {
-    }
+    int32_t number = 0;
+    const char* end = functionId.data() + functionId.size();
+    if (std::from_chars(functionId.data(), end, number).ec == std::errc()) name = StandardFunctionName(number);
   }
   return name.empty() ? functionId : name + " (" + functionId + ")";
 }

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "displaycontrols/base/BaseDisplayTypes.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
 #include "framecontrols/displaydlg/DisplayLayout.h"
-#include "genericframe/dtmobjects/DtmObject.h"
 #include "platform/com/ComBase.h"
 #include "platform/variant/Variant.h"
 

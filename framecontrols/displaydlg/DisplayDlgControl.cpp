@@ -11,14 +11,15 @@
 #include <algorithm>
 
 #include "displaycontrols/controlbase/CBaseDisplayCtrl.h"
+#include "displaycontrols/dtmobjects/EntryMatch.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
+#include "displaycontrols/dtmobjects/VariantTable.h"
 #include "displaycontrols/static/StaticCallbacks.h"
 #include "framecontrols/displaydlg/TypeConverter.h"
-#include "genericframe/dtmobjects/EntryMatch.h"
-#include "genericframe/dtmobjects/ValueFormat.h"
-#include "genericframe/dtmobjects/VariantTable.h"
 #include "guixml/IGuiXmlModel.h"
 #include "guixml/ReaderServices.h"
 #include "platform/com/ComCreate.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/gui/FrameCommandSink.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/WidgetDisposal.h"
@@ -26,6 +27,7 @@
 #include "platform/sdk/SdkManager.h"
 #include "platform/sdk/SdkObserver.h"
 #include "platform/variant/Variant.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fparts {
 
@@ -85,7 +87,9 @@ template <class Body>
 HRESULT Swallowing(Body body) {
   try {
     body();
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
   return S_OK;
 }
 
@@ -292,11 +296,18 @@ HRESULT CDisplayDlgControl::Initialize(const std::string& moduleId, const std::s
   CallScope scope(releases_);
   HRESULT hr = S_FALSE;
   try {
-    for (;;) {
+    for (int32_t pass = 1;; ++pass) {
       hr = BuildPass(moduleId, menuId, displayId, model, sdkManager, ddProcessing, menuObject, commandSink, progress,
                      status);
       if (!rebuildPending_) break;
       rebuildPending_ = false;
+      // Each pass can provoke the next one (a notification that arrives while it builds); a
+      // display that never settles ends with a failure instead of rebuilding for ever.
+      if (pass == kMaxBuildPasses) {
+        kv::SetErrorInfo(kv::dtm::kDisplayDlgControlProgId, kNoSettledBuild);
+        hr = E_FAIL;
+        break;
+      }
     }
   } catch (const EndInitialize& end) {
     hr = end.hr;

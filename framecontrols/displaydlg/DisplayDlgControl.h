@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "displaycontrols/base/BaseDisplayTypes.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 #include "framecontrols/displaydlg/DisplayControl.h"
 #include "framecontrols/displaydlg/DisplayLayout.h"
-#include "genericframe/dtmobjects/DtmObject.h"
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
 #include "platform/com/ComBase.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/sdk/SdkModule.h"
@@ -97,6 +97,10 @@ class DisplayDlgWidget;
 class CDisplayDlgControl final : public kv::ComObject<CDisplayDlgControl, kv::dtm::IDisplayDlgControl, IBaseDisplayDlg,
                                                       ISTDGUIModuleNavigateCB, IWidgetControl> {
 public:
+  // Passes one Initialize makes at most while notifications during a pass ask for another.
+  static constexpr int32_t kMaxBuildPasses = 10;
+  static constexpr const char* kNoSettledBuild = "The display was still changing after the last build pass.";
+
   CDisplayDlgControl();
   ~CDisplayDlgControl() override;
 

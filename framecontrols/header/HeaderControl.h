@@ -14,7 +14,7 @@
 #include <QPointer>
 
 #include "displaycontrols/base/BaseDisplayTypes.h"
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 #include "platform/com/ComBase.h"
 #include "platform/gui/WidgetControl.h"
 

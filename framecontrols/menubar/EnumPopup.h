@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "genericframe/dtmobjects/DtmItemObject.h"
-#include "genericframe/dtmobjects/DtmObject.h"
+#include "displaycontrols/dtmobjects/DtmItemObject.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
 #include "platform/com/ComBase.h"
 
 class QAction;

@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "displaycontrols/dtmobjects/VariantTable.h"
 #include "framecontrols/menubar/EnumPopup.h"
-#include "genericframe/dtmobjects/VariantTable.h"
 #include "guixml/IGuiXmlModel.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/FrameCommandSink.h"
@@ -182,7 +182,7 @@ CMenubarControl::CMenubarControl() : forwarder_(kv::MakeCom<Forwarder>(this)), w
 }
 
 CMenubarControl::~CMenubarControl() {
-  static_cast<Forwarder*>(forwarder_.Get())->control = nullptr;
+  forwarder_->control = nullptr;
   commands_.clear();
   popups_.clear();
   ReleaseModuleTarget();

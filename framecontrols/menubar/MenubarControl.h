@@ -16,7 +16,7 @@
 
 #include <QPointer>
 
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 #include "platform/com/ComBase.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/sdk/SdkObserver.h"
@@ -167,7 +167,7 @@ private:
   std::vector<std::unique_ptr<CEnumPopup>> popups_;
   std::map<int32_t, QPointer<QAction>> actions_;  // command id -> its action (null once gone)
   int32_t menuHeight_ = kInitialMenuHeight;
-  kv::ComPtr<ISDKObserverCallback> forwarder_;
+  kv::ComPtr<Forwarder> forwarder_;
   std::unique_ptr<kv::gui::ImageStrip> toolImages_;
   const kv::gui::ResourceModule* toolTips_ = nullptr;
   MenuBarWidget* widget_;

@@ -26,6 +26,7 @@
 #include "platform/gui/Pictures.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/text/Trim.h"
 
 namespace kv::fparts {
 
@@ -58,13 +59,6 @@ void DrawStateBox(QPainter& p, int32_t x, StateImage state) {
   p.setPen(Qt::black);
   p.drawLine(x + 5, 7, x + 9, 7);
   if (state == kStatePlus) p.drawLine(x + 7, 5, x + 7, 9);
-}
-
-std::string Trimmed(const std::string& text) {
-  size_t first = 0, last = text.size();
-  while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
-  while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
-  return text.substr(first, last - first);
 }
 
 }  // namespace
@@ -627,7 +621,7 @@ HRESULT NavigationCtrl::UpdateMenu(int32_t moduleId, int32_t itemHandle, const V
 }
 
 HRESULT NavigationCtrl::UpdateVariable(int32_t moduleId, int32_t itemHandle, const std::string& value) {
-  return OnItem(moduleId, itemHandle, [&](CTreeListCtrl& tree) { tree.SetItemText(itemHandle, 1, Trimmed(value)); });
+  return OnItem(moduleId, itemHandle, [&](CTreeListCtrl& tree) { tree.SetItemText(itemHandle, 1, kv::Trim(value, kv::kWhiteSpace)); });
 }
 
 HRESULT NavigationCtrl::UpdateVariableUnit(int32_t moduleId, int32_t itemHandle, const std::string& unit) {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 #include "framecontrols/navigation/TreeListCtrl.h"
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
 #include "platform/com/ComBase.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/variant/Variant.h"

@@ -4,7 +4,7 @@
 
 #include "displaycontrols/base/Logger.h"
 #include "displaycontrols/controlbase/CBaseDisplayCtrl.h"
-#include "genericframe/dtmobjects/VariantTable.h"
+#include "displaycontrols/dtmobjects/VariantTable.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fparts {

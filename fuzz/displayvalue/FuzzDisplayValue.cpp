@@ -5,8 +5,8 @@
 #include <string>
 
 #include "displaycontrols/controlbase/CRangeDisplayCtrl.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "fuzz/common/FuzzSupport.h"
-#include "genericframe/dtmobjects/ValueFormat.h"
 #include "guixml/GuiXmlTypes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

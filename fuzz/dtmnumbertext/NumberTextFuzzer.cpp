@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "fuzz/common/FuzzSupport.h"
-#include "genericframe/dtmobjects/ValueFormat.h"
 #include "guixml/GuiXmlTypes.h"
 #include "platform/variant/Variant.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "displaycontrols/controlbase/CRangeDisplayCtrl.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "displaycontrols/edit/EditValidation.h"
 #include "fuzz/common/FuzzSupport.h"
-#include "genericframe/dtmobjects/ValueFormat.h"
 #include "guixml/GuiXmlTypes.h"
 
 namespace {

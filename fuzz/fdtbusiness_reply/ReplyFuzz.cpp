@@ -40,17 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KV_FUZZ_CHECK(clsFDTComm::ParseConnectResponse(answer) == reference);
   }
   // A transaction's answer, by operation (command, read, write): a read's bytes written back read
-  // back the same.
+  // back the same, and the directory's reading of a read agrees with the transaction's.
   const int32_t operation = size > 0 ? (data[0] % 4) : 2;
   const TransactionOutcome outcome = ReadTransactionResponse(text, operation);
+  KV_FUZZ_CHECK(outcome.ok == (outcome.communicationResult == 0));
   KV_FUZZ_CHECK(!outcome.ok || outcome.commandResponseCode == 0);
-  if (outcome.ok && outcome.replyFrame) {
+  KV_FUZZ_CHECK(outcome.replyBytes.has_value() == (outcome.ok && operation == 2));
+  if (outcome.replyBytes) {
+    const std::string hex = STRING_UTIL::ReplaceAll(ByteStream(*outcome.replyBytes).HexString(), " ", "");
     const TransactionOutcome again = ReadTransactionResponse(
-        kv::devicesim::AnswerDocument("<ReadResponse><fdt:CommunicationData byteArray=\"" +
-                                      kv::xml::Escape(*outcome.replyFrame) + "\"/></ReadResponse>"),
+        kv::devicesim::AnswerDocument("<ReadResponse><fdt:CommunicationData byteArray=\"" + hex + "\"/></ReadResponse>"),
         2);
-    KV_FUZZ_CHECK(again.ok && again.replyFrame == outcome.replyFrame);
+    KV_FUZZ_CHECK(again.ok && again.replyBytes == outcome.replyBytes);
   }
+  const TransactionOutcome asRead = operation == 2 ? outcome : ReadTransactionResponse(text, 2);
+  KV_FUZZ_CHECK(read.data == asRead.replyBytes);
   // The directory service in the state the input's length picks: the answer ends in a result,
   // an event or the next request, and its record is finished.
   const int state = 1 + static_cast<int>(size % 3);

@@ -1,13 +1,13 @@
 // The main object's restore from a property bag: a bag made from the input (entries of a name, a
-// value type and a value), loaded and saved. What it saves loads into a fresh object and saves the
-// same when the first object had its business object. Without one, its saved private data (the
-// header alone) makes the next restore fail, which empties SubDeviceType and FDTClassName: from
-// there on every load and save gives the same bag.
+// value type and a value), loaded and saved. A bag it loads has given it its business object: what
+// it saves loads into a fresh object and saves the same. A bag it refuses leaves the error record
+// and no business object.
 #include <cstring>
 
 #include "fdtmain/CFDT12BO.h"
 #include "fuzz/common/FuzzSupport.h"
 #include "fuzz/fdtmain_stream/MainObjectSetting.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Persist.h"
 #include "platform/variant/Variant.h"
 
@@ -65,7 +65,14 @@ kv::ComPtr<IPropertyBag> BagOf(const uint8_t* data, size_t size) {
 // Loads `bag` into a fresh object and saves it into a new bag; null when the load is refused.
 kv::ComPtr<IPropertyBag> LoadAndSave(IPropertyBag* bag) {
   auto object = kv::MakeCom<CFDT12BO>();
-  if (object->Load(bag, nullptr) != S_OK) return nullptr;
+  kv::ClearErrorInfo();
+  if (const HRESULT hr = object->Load(bag, nullptr); hr != S_OK) {
+    const auto error = kv::GetErrorInfo();
+    KV_FUZZ_CHECK(FAILED(hr) && error && error->description == kRestoreFailedMessage);
+    std::string subDeviceType = "x";
+    KV_FUZZ_CHECK(object->get_SubDeviceType(&subDeviceType) == S_OK && subDeviceType.empty());
+    return nullptr;
+  }
   TheSetting().business->Behaviour().privateData = TheSetting().business->Behaviour().restored;
   auto saved = kv::CreateMemoryPropertyBag();
   KV_FUZZ_CHECK(object->Save(saved.Get(), true, true) == S_OK);
@@ -87,14 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TheSetting().business->Behaviour().journal->clear();
   const auto first = LoadAndSave(BagOf(data, size).Get());
   if (!first) return 0;
-  Variant privateData;
-  KV_FUZZ_CHECK(first->Read("InternalDtmData", privateData, nullptr) == S_OK);
-  const bool hadBusinessObject = privateData.Bstr() != "\xE4\x84\x84";
   const auto second = LoadAndSave(first.Get());
-  KV_FUZZ_CHECK(second);
-  if (hadBusinessObject) KV_FUZZ_CHECK(SameBags(first.Get(), second.Get()));
-  const auto third = LoadAndSave(second.Get());
-  KV_FUZZ_CHECK(third && SameBags(second.Get(), third.Get()));
+  KV_FUZZ_CHECK(second && SameBags(first.Get(), second.Get()));
   return 0;
 }
 

@@ -1,5 +1,7 @@
 // The DTM data text: any text (the input's bytes as little-endian UTF-16 units) travels unchanged
-// through UTF-8; a text that decodes gives data that encodes to a text decoding to the same data.
+// through UTF-8; a text that decodes is one the encoder makes up to its padding bits and filler: the
+// data encodes to a text of the same length (or one filler longer) that decodes to the same data,
+// in mode 0 to the very same text.
 #include "fdtmain/DtmDataText.h"
 #include "fuzz/common/FuzzSupport.h"
 #include "platform/text/Utf16.h"
@@ -17,13 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto decoded = DecodeDtmData(text);
   if (!decoded) return 0;
-  KV_FUZZ_CHECK(decoded->size() == DecodedDtmDataLength(FromByteForm(text[0]), 2 * (text.size() - 1)));
-  const std::u16string encoded = EncodeDtmData(*decoded);
-  KV_FUZZ_CHECK(encoded.size() == EncodedDtmDataLength(kDtmDataPacked, decoded->size()) / 2 + 1);
-  const auto again = DecodeDtmData(encoded);
-  KV_FUZZ_CHECK(again.has_value());
-  KV_FUZZ_CHECK(again->size() == decoded->size() + (decoded->size() & 1));
-  KV_FUZZ_CHECK(std::equal(decoded->begin(), decoded->end(), again->begin()));
+  const uint8_t mode = FromByteForm(text[0]);
+  KV_FUZZ_CHECK(decoded->size() == DecodedDtmDataLength(mode, 2 * (text.size() - 1)));
+  const std::u16string encoded = EncodeDtmData(*decoded, mode);
+  if (mode == kDtmDataBytes) {
+    KV_FUZZ_CHECK(encoded == text);
+    return 0;
+  }
+  if (text.size() > 1) KV_FUZZ_CHECK(encoded.size() == text.size() || encoded.size() == text.size() + 1);
+  KV_FUZZ_CHECK(DecodeDtmData(encoded) == decoded);
   return 0;
 }
 

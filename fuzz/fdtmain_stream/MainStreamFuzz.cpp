@@ -1,9 +1,11 @@
 // The main object's persisted stream: a stream it loads, saved again, loads and saves to the same
-// bytes. The family and a business object that keeps what it is given are registered, so the
-// restore of the private data runs too.
+// bytes; a stream it refuses leaves the error record and no business object. The family and a
+// business object that keeps what it is given are registered, so the restore of the private data
+// runs too.
 #include "fdtmain/CFDT12BO.h"
 #include "fuzz/common/FuzzSupport.h"
 #include "fuzz/fdtmain_stream/MainObjectSetting.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Persist.h"
 #include "platform/registry/Registry.h"
 
@@ -17,7 +19,14 @@ kv::ComPtr<CFDT12BO> NewObject() { return kv::MakeCom<CFDT12BO>(); }
 // The object's stream after loading `bytes`; nullopt when the load is refused.
 std::optional<std::vector<uint8_t>> LoadAndSave(const std::vector<uint8_t>& bytes) {
   auto object = NewObject();
-  if (object->Load(kv::CreateMemoryStream(bytes).Get()) != S_OK) return std::nullopt;
+  kv::ClearErrorInfo();
+  if (const HRESULT hr = object->Load(kv::CreateMemoryStream(bytes).Get()); hr != S_OK) {
+    const auto error = kv::GetErrorInfo();
+    KV_FUZZ_CHECK(FAILED(hr) && error && error->description == kRestoreFailedMessage);
+    std::string subDeviceType = "x";
+    KV_FUZZ_CHECK(object->get_SubDeviceType(&subDeviceType) == S_OK && subDeviceType.empty());
+    return std::nullopt;
+  }
   // The business object answers with what it was given, as a real one does.
   TheSetting().business->Behaviour().privateData = TheSetting().business->Behaviour().restored;
   const auto stream = kv::CreateMemoryStream();

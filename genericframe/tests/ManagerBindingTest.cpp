@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ddmodel/context/tests/ContextRig.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
 #include "genericframe/FrameCallbacks.h"
-#include "genericframe/dtmobjects/DtmObject.h"
 #include "genericframe/testsupport/FrameClasses.h"
 #include "genericframe/testsupport/NavigationFakes.h"
 #include "platform/com/ComCreate.h"

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 #include "genericframe/testsupport/HostFakes.h"
 #include "platform/com/ComServer.h"
 #include "platform/gui/InProcessClasses.h"

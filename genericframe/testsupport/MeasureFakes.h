@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "genericframe/dtmobjects/TextMeasure.h"
+#include "displaycontrols/dtmobjects/TextMeasure.h"
 
 namespace kv::gftest {
 

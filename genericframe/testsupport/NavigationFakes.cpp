@@ -1,6 +1,6 @@
 #include "genericframe/testsupport/NavigationFakes.h"
 
-#include "genericframe/dtmobjects/VariantTable.h"
+#include "displaycontrols/dtmobjects/VariantTable.h"
 
 namespace kv::gftest {
 namespace {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "genericframe/dtmobjects/FramePartInterfaces.h"
+#include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 #include "genericframe/testsupport/ObserverFakes.h"
 #include "platform/sdk/SdkLabel.h"
 

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace kv::brv;
+using kv::brv::test::ForeignButton;
 using kv::brv::test::ParamControlsRig;
 using kv::brv::test::RecordingDisplayEvents;
 using kv::brv::test::RecordingStackEvents;
@@ -310,6 +311,31 @@ TEST_F(PageTest, ButtonsLayOutAndClickAfterTheHandlerReturned) {
   EXPECT_EQ(events->Take(), (Strings{"ButtonLayout(1)", "ButtonClick(1)"}));
   EXPECT_EQ(buttons->GetIndexOf(Variant(int32_t(5)), &index), kErrNotInCollection);
   EXPECT_EQ(kv::GetErrorInfo()->source, "clsBRVButtons");
+}
+
+TEST_F(PageTest, ButtonsAreFoundByTheIdentityOfTheObjectHandedIn) {
+  kv::ComPtr<IBRVButtons> buttons;
+  page->get_Buttons(buttons.ReleaseAndGetAddressOf());
+  kv::ComPtr<IBRVButton> ok, cancel;
+  ASSERT_EQ(buttons->AddButton("", "OK", Variant(), ok.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(buttons->AddButton("", "Cancel", Variant(), cancel.ReleaseAndGetAddressOf()), S_OK);
+  int32_t index = 0;
+  // Any interface pointer of our button names it.
+  EXPECT_EQ(buttons->GetIndexOf(Variant(kv::QueryAs<IUnknown>(cancel.Get()).Get()), &index), S_OK);
+  EXPECT_EQ(index, 2);
+  // Another implementation of the button interface is not in the collection, and removing it
+  // removes nothing.
+  auto foreign = kv::MakeCom<ForeignButton>();
+  const Variant stranger(static_cast<IUnknown*>(static_cast<IBRVButton*>(foreign.Get())));
+  EXPECT_EQ(buttons->GetIndexOf(stranger, &index), kErrNotInCollection);
+  EXPECT_EQ(kv::GetErrorInfo()->description, "Object not in collection.");
+  ASSERT_EQ(buttons->Remove(stranger), S_OK);
+  int32_t count = 0;
+  buttons->Count(&count);
+  EXPECT_EQ(count, 2);
+  ASSERT_EQ(buttons->Remove(Variant(static_cast<IUnknown*>(ok.Get()))), S_OK);
+  buttons->Count(&count);
+  EXPECT_EQ(count, 1);
 }
 
 TEST_F(PageTest, EscapeClosesTheToolTipAndTheHeldEndOfEditFollowsTheNextRow) {

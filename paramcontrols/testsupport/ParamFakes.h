@@ -191,6 +191,25 @@ private:
   }
 };
 
+// A button of another implementation, as a caller may hand one to a page's button collection.
+class ForeignButton final : public kv::ComObject<ForeignButton, IBRVButton> {
+public:
+  HRESULT get_Tag(Variant*) override { return E_NOTIMPL; }
+  HRESULT put_Tag(const Variant&) override { return E_NOTIMPL; }
+  HRESULT get_AutoFireDelay(int32_t*) override { return E_NOTIMPL; }
+  HRESULT put_AutoFireDelay(int32_t) override { return E_NOTIMPL; }
+  HRESULT get_MinWidth(int32_t*) override { return E_NOTIMPL; }
+  HRESULT put_MinWidth(int32_t) override { return E_NOTIMPL; }
+  HRESULT get_StdWidth(int32_t*) override { return E_NOTIMPL; }
+  HRESULT put_StdWidth(int32_t) override { return E_NOTIMPL; }
+  HRESULT Callback(const Variant&) override { return E_NOTIMPL; }
+  HRESULT get_Control(QPushButton** button) override {
+    if (button) *button = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT SetDefaultLayout(const std::string&) override { return E_NOTIMPL; }
+};
+
 // The library's classes creatable by ProgID, a virtual loop made current, and a shown host
 // window whose control collection adds the controls.
 class ParamControlsRig {

@@ -1,4 +1,5 @@
 #include "platform/gui/PropertyBags.h"
+#include "platform/variant/VariantTags.h"
 
 namespace kv::gui {
 
@@ -32,28 +33,11 @@ std::vector<std::pair<std::string, Variant>> BagContents(IPropertyBag* bag) {
 
 namespace {
 
-bool IsNumber(VARTYPE t) {
-  switch (t) {
-    case VT_I1:
-    case VT_I2:
-    case VT_I4:
-    case VT_I8:
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_UI8:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_R8:
-    case VT_CY:
-    case VT_BOOL: return true;
-    default: return false;
-  }
-}
+// Numbers other than dates compare by value across their tags.
+bool IsNumberButDate(VARTYPE t) { return t != VT_DATE && IsNumericTag(t); }
 
 bool SameValue(const Variant& a, const Variant& b) {
-  if (a.Type() == b.Type() || !IsNumber(a.Type()) || !IsNumber(b.Type())) return a == b;
+  if (a.Type() == b.Type() || !IsNumberButDate(a.Type()) || !IsNumberButDate(b.Type())) return a == b;
   Variant x = a, y = b;
   return SUCCEEDED(x.ChangeType(VT_R8)) && SUCCEEDED(y.ChangeType(VT_R8)) && x.R8() == y.R8();
 }

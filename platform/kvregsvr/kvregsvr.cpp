@@ -16,6 +16,7 @@
 #include "platform/dynlib/DynLib.h"
 #include "platform/kvregsvr/RegMerge.h"
 #include "platform/registry/Registry.h"
+#include "platform/text/WholeFile.h"
 
 namespace {
 
@@ -70,14 +71,13 @@ bool Process(const std::string& arg, bool unregister) {
 }
 
 bool Merge(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (!in || !(text << in.rdbuf())) {
+  const std::optional<std::string> text = kv::ReadWholeFile(path);
+  if (!text) {
     std::fprintf(stderr, "kvregsvr: %s: cannot read the file\n", path.c_str());
     return false;
   }
   std::string error;
-  if (kv::MergeRegText(kv::CurrentRegistry(), text.str(), path, error) != ERROR_SUCCESS) {
+  if (kv::MergeRegText(kv::CurrentRegistry(), *text, path, error) != ERROR_SUCCESS) {
     std::fprintf(stderr, "kvregsvr: %s\n", error.c_str());
     return false;
   }

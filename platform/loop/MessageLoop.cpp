@@ -19,6 +19,15 @@ MessageLoop::~MessageLoop() {
 
 MessageLoop* MessageLoop::Current() { return t_currentLoop; }
 
+TimerId MessageLoop::StartSingleShot(uint32_t ms, std::function<void()> callback) {
+  auto id = std::make_shared<TimerId>(0);
+  *id = StartTimer(ms, [this, id, callback = std::move(callback)] {
+    StopTimer(*id);
+    if (callback) callback();
+  });
+  return *id;
+}
+
 void MessageLoop::SetCurrent(MessageLoop* loop) { t_currentLoop = loop; }
 
 ScopedCurrentLoop::ScopedCurrentLoop(MessageLoop& loop) : previous_(MessageLoop::Current()) {
@@ -43,6 +52,13 @@ TimerId VirtualLoop::StartTimer(uint32_t interval_ms, std::function<void()> call
   const TimerId id = nextTimerId_++;
   if (nextTimerId_ == 0) nextTimerId_ = 1;
   timers_[id] = Timer{interval, now_ + interval, std::make_shared<std::function<void()>>(std::move(callback))};
+  return id;
+}
+
+TimerId VirtualLoop::StartSingleShot(uint32_t ms, std::function<void()> callback) {
+  const TimerId id = nextTimerId_++;
+  if (nextTimerId_ == 0) nextTimerId_ = 1;
+  timers_[id] = Timer{ms, now_ + ms, std::make_shared<std::function<void()>>(std::move(callback)), true};
   return id;
 }
 
@@ -94,8 +110,11 @@ bool VirtualLoop::RunDueTimers() {
   for (const auto& entry : due) {
     auto it = timers_.find(entry.second);
     if (it == timers_.end() || it->second.due > now_) continue;  // stopped or already run
-    it->second.due = now_ + it->second.interval;
     const auto callback = it->second.callback;  // survives a StopTimer inside the call
+    if (it->second.once)
+      timers_.erase(it);
+    else
+      it->second.due = now_ + it->second.interval;
     ran = true;
     Invoke(*callback);
   }

@@ -28,6 +28,12 @@ public:
   // never before the caller returns to the loop. Callable from any thread.
   virtual void Post(std::function<void()> call) = 0;
 
+  // Runs the callback once, ms milliseconds from now, without the periodic timers' minimum
+  // interval: the time a link or a device takes to answer, not a window timer. Never before the
+  // caller returns to the loop. StopTimer cancels it until it runs; then its id is gone. By
+  // default a periodic timer that stops itself (so at least the minimum interval).
+  virtual TimerId StartSingleShot(uint32_t ms, std::function<void()> callback);
+
   // Starts a periodic timer: the callback runs every interval_ms until StopTimer.
   // A busy loop does not queue up missed periods: a late timer runs once and goes on.
   virtual TimerId StartTimer(uint32_t interval_ms, std::function<void()> callback) = 0;
@@ -81,6 +87,7 @@ public:
   ~VirtualLoop() override;
 
   void Post(std::function<void()> call) override;
+  TimerId StartSingleShot(uint32_t ms, std::function<void()> callback) override;
   TimerId StartTimer(uint32_t interval_ms, std::function<void()> callback) override;
   bool StopTimer(TimerId id) override;
   bool ProcessPending() override;
@@ -107,6 +114,7 @@ private:
     uint32_t interval;
     uint64_t due;
     std::shared_ptr<std::function<void()>> callback;
+    bool once = false;  // a single shot: removed when it runs
   };
   bool RunPostedSnapshot();
   bool RunDueTimers();

@@ -20,6 +20,7 @@ public:
   QtLoop& operator=(const QtLoop&) = delete;
 
   void Post(std::function<void()> call) override;
+  TimerId StartSingleShot(uint32_t ms, std::function<void()> callback) override;
   TimerId StartTimer(uint32_t interval_ms, std::function<void()> callback) override;
   bool StopTimer(TimerId id) override;
   bool ProcessPending() override;

@@ -46,7 +46,7 @@ bool BytesLeft(IStream* stream, uint64_t& left) {
 HRESULT ReadUInt16(IStream* stream, uint16_t* value) { return ReadLittleEndian(stream, value); }
 HRESULT ReadUInt32(IStream* stream, uint32_t* value) { return ReadLittleEndian(stream, value); }
 
-HRESULT ReadCountedText(IStream* stream, std::optional<std::string>* text) {
+HRESULT ReadCountedText(IStream* stream, std::optional<std::string>* text, TextEnd end) {
   if (!stream || !text) return E_POINTER;
   uint32_t count = 0;
   HRESULT hr = ReadUInt32(stream, &count);
@@ -69,7 +69,9 @@ HRESULT ReadCountedText(IStream* stream, std::optional<std::string>* text) {
   if (FAILED(hr)) return hr;
   if (got != count) return E_FAIL;
   std::u16string units = Utf16FromLe(bytes.data(), bytes.size());
-  units.resize(std::min(units.size(), units.find(u'\0')));
+  const std::size_t zero = units.find(u'\0');
+  if (end == TextEnd::Terminator && zero != units.size() - 1) return E_FAIL;
+  units.resize(std::min(units.size(), zero));
   *text = Utf8FromUtf16(units, Surrogates::Keep);
   return S_OK;
 }

@@ -17,10 +17,16 @@ namespace kv {
 HRESULT ReadUInt16(IStream* stream, uint16_t* value);
 HRESULT ReadUInt32(IStream* stream, uint32_t* value);
 
+// How a counted text must end: Lenient takes the units up to the first zero unit, whatever
+// follows; Terminator holds the text to the form a writer of texts without zero characters makes,
+// the last unit the only zero unit.
+enum class TextEnd { Lenient, Terminator };
+
 // A counted text: S_OK with nullopt for count 0, else the units up to the first zero unit as
 // UTF-8 (unpaired surrogates kept). E_FAIL when the count is odd or beyond the bytes the stream
-// has left, or the bytes cannot all be read; the stream's error when reading fails.
-HRESULT ReadCountedText(IStream* stream, std::optional<std::string>* text);
+// has left, or the bytes cannot all be read, or the end is not as `end` asks; the stream's error
+// when reading fails.
+HRESULT ReadCountedText(IStream* stream, std::optional<std::string>* text, TextEnd end = TextEnd::Lenient);
 
 // The bytes between the stream's position and its end (its position is kept); false when the
 // stream cannot tell.

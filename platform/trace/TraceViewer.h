@@ -52,11 +52,17 @@ protected:
   ~ITraceViewer() = default;
 };
 
+// Where a tracer finds the name of its viewer: the value ClassName under HKEY_LOCAL_MACHINE.
+inline constexpr const char kTracerKey[] = "SOFTWARE\\Brantovaler\\EDD\\Tracer";
+
 namespace kv {
 
 // The built-in viewer named `name` ("file" or "stderr", in any case), or null for any other name
 // (and for "file" when the trace file cannot be opened). Nothing is ever loaded by name.
 ComPtr<ITraceViewer> CreateBuiltinTraceViewer(std::string_view name);
+
+// The viewer name the registry gives under kTracerKey (at most 100 bytes), or empty.
+std::string ConfiguredTraceViewerName();
 
 // The name of the trace file of the "file" viewer inside the user's trace folder.
 inline constexpr const char kTraceFileName[] = "ddmodel-trace.log";

@@ -9,6 +9,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/registry/Registry.h"
 #include "platform/trace/TraceFolder.h"
 #include "platform/trace/TraceViewer.h"
 
@@ -108,6 +109,17 @@ ComPtr<ITraceViewer> CreateStreamTraceViewer(std::FILE* stream) {
   if (!stream) return nullptr;
   return ComPtr<ITraceViewer>(new LineViewer(
       [stream](const std::string& line) { return std::fputs(line.c_str(), stream) >= 0 && std::fflush(stream) == 0; }));
+}
+
+std::string ConfiguredTraceViewerName() {
+  constexpr std::size_t kMaxViewerNameBytes = 100;
+  try {
+    auto name = CurrentRegistry().GetString(HKEY_LOCAL_MACHINE, kTracerKey, "ClassName");
+    if (!name || name->size() > kMaxViewerNameBytes) return std::string();
+    return *name;
+  } catch (const std::exception&) {
+    return std::string();  // an unreadable registry names no viewer
+  }
 }
 
 ComPtr<ITraceViewer> CreateBuiltinTraceViewer(std::string_view name) {

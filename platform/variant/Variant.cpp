@@ -1,4 +1,6 @@
 #include "platform/variant/Variant.h"
+#include "platform/variant/VariantTags.h"
+#include "platform/text/Trim.h"
 
 #include <cctype>
 #include <cfloat>
@@ -47,10 +49,6 @@ bool IsValidTag(VARTYPE vt) {
 bool IsSignedIntTag(VARTYPE vt) { return vt == VT_I1 || vt == VT_I2 || vt == VT_I4 || vt == VT_I8 || vt == VT_INT; }
 bool IsUnsignedIntTag(VARTYPE vt) {
   return vt == VT_UI1 || vt == VT_UI2 || vt == VT_UI4 || vt == VT_UI8 || vt == VT_UINT;
-}
-bool IsNumericTag(VARTYPE vt) {
-  return IsSignedIntTag(vt) || IsUnsignedIntTag(vt) || vt == VT_R4 || vt == VT_R8 || vt == VT_CY || vt == VT_DATE ||
-         vt == VT_BOOL;
 }
 
 [[noreturn]] void WrongTag(const char* what) { throw std::logic_error(std::string("Variant does not hold ") + what); }
@@ -321,13 +319,6 @@ HRESULT NumToTag(const Num& n, VARTYPE srcTag, VARTYPE vt, Variant& out) {
 
 // ---------------------------------------------------------------- text
 
-std::string Trimmed(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
-}
-
 bool EqualsNoCase(const std::string& a, const char* b) {
   std::size_t i = 0;
   for (; i < a.size() && b[i]; ++i)
@@ -337,7 +328,7 @@ bool EqualsNoCase(const std::string& a, const char* b) {
 
 // Reads an invariant number; the whole text (apart from blanks around it) must be one.
 HRESULT ParseNumber(const std::string& text, Num& n) {
-  std::string t = Trimmed(text);
+  std::string t = kv::Trim(text, kv::kBlankOrTab);
   if (!t.empty() && t[0] == '+') {
     t.erase(0, 1);
     if (!t.empty() && (t[0] == '+' || t[0] == '-')) return DISP_E_TYPEMISMATCH;
@@ -434,13 +425,13 @@ HRESULT FromText(const std::string& text, VARTYPE vt, Variant& out) {
     return S_OK;
   }
   if (vt == VT_BOOL) {
-    const std::string t = Trimmed(text);
+    const std::string t = kv::Trim(text, kv::kBlankOrTab);
     if (EqualsNoCase(t, "true") || EqualsNoCase(t, "false")) {
       out = Variant(EqualsNoCase(t, "true"));
       return S_OK;
     }
   }
-  if (!IsNumericTag(vt)) return DISP_E_TYPEMISMATCH;
+  if (!kv::IsNumericTag(vt)) return DISP_E_TYPEMISMATCH;
   Num n;
   const HRESULT hr = ParseNumber(text, n);
   if (FAILED(hr)) return hr;
@@ -839,7 +830,7 @@ HRESULT VariantChangeType(Variant& dest, const Variant& src, VARTYPE vt) {
     if (SUCCEEDED(hr)) result = Variant(std::move(text));
   } else if (from == VT_BSTR) {
     hr = FromText(src.Bstr(), vt, result);
-  } else if (from == VT_EMPTY || IsNumericTag(from)) {
+  } else if (from == VT_EMPTY || kv::IsNumericTag(from)) {
     hr = NumToTag(NumOf(src), from, vt, result);
   } else {
     hr = DISP_E_TYPEMISMATCH;
@@ -851,6 +842,11 @@ HRESULT VariantChangeType(Variant& dest, const Variant& src, VARTYPE vt) {
 // ---------------------------------------------------------------- dates
 
 namespace kv {
+
+bool IsNumericTag(VARTYPE vt) {
+  return IsSignedIntTag(vt) || IsUnsignedIntTag(vt) || vt == VT_R4 || vt == VT_R8 || vt == VT_CY || vt == VT_DATE ||
+         vt == VT_BOOL;
+}
 
 bool DateFromParts(const DateTimeParts& p, DATE& out) {
   if (p.year < 100 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
@@ -895,7 +891,7 @@ bool DateToText(DATE date, std::string& out) {
 }
 
 bool DateFromText(const std::string& text, DATE& out) {
-  const std::string t = Trimmed(text);
+  const std::string t = kv::Trim(text, kv::kBlankOrTab);
   std::size_t pos = 0;
   // Reads between minDigits and maxDigits decimal digits.
   auto field = [&](std::size_t minDigits, std::size_t maxDigits, int32_t& value) {

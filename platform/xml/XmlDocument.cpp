@@ -2,6 +2,7 @@
 
 #include "platform/text/Utf16.h"
 #include "platform/xml/XercesSetup.h"
+#include "platform/trace/IgnoredFailure.h"
 
 #include <algorithm>
 #include <mutex>
@@ -155,7 +156,9 @@ struct Reader {
     static constexpr std::string_view kVersion10 = "<?xml version=\"1.0\"?><r/>";
     try {
       Parse(kVersion10);
-    } catch (...) {}
+    } catch (...) {
+      kv::IgnoreFailure();
+    }
     builder.Reset();
   }
 };

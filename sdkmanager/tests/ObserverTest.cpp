@@ -259,7 +259,7 @@ TEST_F(ObserverTreeTest, DeliveryEnableReplayAndTheManagersCalls) {
   const int32_t firstHandle = Enabled(value.Get(), first.Get(), 11);
   EXPECT_EQ(silentHandle + 1, firstHandle);  // one counter for every attribute observer
   ComPtr<ICDDObject> item = Read("trans1_primary_value");
-  EXPECT_TRUE(object->NeedsUpdate(ComPtr<ICDDObject>(item).Detach()));
+  EXPECT_TRUE(object->NeedsUpdate(item));
   ASSERT_EQ(object->Update(item.Get()), S_OK);
   ASSERT_EQ(first->calls.size(), 1u);
   EXPECT_EQ(first->calls[0].id, 11);

@@ -288,6 +288,34 @@ TEST_F(FacadeTest, WriteObjectStoresUnlessTheDefinitionIsLocked) {
   EXPECT_EQ(offline->WriteObject(nullptr, &done), E_FAIL);
 }
 
+// The copy between the two data sets of one engine, with the values compared as automation
+// clients see them; a data set is no source of itself, nor a status of another engine.
+TEST_F(FacadeTest, CopyValuesFromComparesAndCopiesTheOtherDataSetOfTheEngine) {
+  ComPtr<IDDStatus> online = rig.Status(i_ddmaTOnline);
+  ComPtr<IDDStatus> offline = rig.Status(kOff);
+  bool differed = true;
+  ASSERT_EQ(offline->CopyValuesFrom(online.Get(), false, false, &differed), S_OK);
+  EXPECT_FALSE(differed);  // not compared
+  ASSERT_EQ(offline->CopyValuesFrom(online.Get(), false, true, &differed), S_OK);
+  EXPECT_FALSE(differed);  // the same values in both now
+
+  ComPtr<ICDDVariable> pressure;
+  ASSERT_EQ(pm.get_Variable(i_ddmaTOnline, Def("PRESSURE").Get(), pressure.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(pressure->put_ValueAsVariant(Variant(12.5f)), S_OK);
+  bool done = false;
+  ASSERT_EQ(online->WriteObject(kv::QueryAs<ICDDObject>(pressure.Get()).Get(), &done), S_OK);
+  ASSERT_TRUE(done);
+  ASSERT_EQ(offline->CopyValuesFrom(online.Get(), false, true, &differed), S_OK);
+  EXPECT_TRUE(differed);
+  EXPECT_EQ(contexttest::StoredValue(rig.context.Get(), "PRESSURE", kOff), Variant(12.5f));
+
+  EXPECT_EQ(offline->CopyValuesFrom(offline.Get(), false, false, &differed), E_INVALIDARG);
+  EXPECT_EQ(offline->CopyValuesFrom(nullptr, false, false, &differed), E_INVALIDARG);
+  EXPECT_EQ(offline->CopyValuesFrom(online.Get(), false, false, nullptr), E_POINTER);
+  ContextRig other{KV_TEST_PACKAGE_PATH};
+  EXPECT_EQ(offline->CopyValuesFrom(other.Status(i_ddmaTOnline).Get(), false, false, &differed), E_INVALIDARG);
+}
+
 TEST_F(FacadeTest, InformationAndErrorHandlerForward) {
   ComPtr<IDDInformation> information;
   ASSERT_EQ(rig.context->get_Information(information.ReleaseAndGetAddressOf()), S_OK);

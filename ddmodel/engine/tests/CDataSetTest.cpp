@@ -489,6 +489,76 @@ TEST_F(DataSetTest, ValueChangeOrCompletedWriteInvalidatesDependentAttributes) {
 
 // ---- method backups ----------------------------------------------------------------------------
 
+// ---- copying the other data set ----------------------------------------------------------------
+
+// An upload's end: the online values become the offline ones, errors cleared, the unsynchronized
+// variable left alone, a locked item skipped; the comparison stops at the first difference.
+TEST_F(DataSetTest, CopyIntoOfflineTakesValuesClearsErrorsAndSkipsCategoryFour) {
+  sets.model.unsynchronizedIds = {20};
+  CDDVariable a = Stored(sets.online, 10);
+  a.putValue(CDDCommonVariant(11L));
+  a.putErrorCode(5);
+  a.putErrorText(CStrPP("read failed"));
+  EXPECT_EQ(Store(sets.online, a), 1);
+  CDDVariable b = Stored(sets.online, 20);
+  b.putValue(CDDCommonVariant(22L));
+  EXPECT_EQ(Store(sets.online, b), 1);
+  CDDArray arr(*sets.online.FindStoredObjectById(30)->CastToArray());
+  arr.putItem(1, CDDCommonVariant(7L));
+  arr.putErrorText(CStrPP("array failed"));
+  Store(sets.online, arr);
+  sets.offline.SetAttributesAvailable(true, nullptr);
+
+  std::vector<int32_t> compared;
+  const bool differed = sets.offline.CopyValuesFrom(sets.online, false, [&](CDDVariable& taken, CDDVariable* held) {
+    compared.push_back(taken.getcDefinition()->getID());
+    return held == nullptr || !(*taken.getValue() == *held->getValue());
+  });
+  EXPECT_TRUE(differed);
+  EXPECT_EQ(compared, std::vector<int32_t>{10});  // 20 is not copied; nothing after a difference
+  const CDDVariable copied = Stored(sets.offline, 10);
+  EXPECT_EQ(copied.getcValuePlain()->getLong(), 11);
+  EXPECT_EQ(copied.getErrorCode(), 0);
+  EXPECT_EQ(copied.getErrorText().str(), "");
+  EXPECT_EQ(Stored(sets.offline, 20).getcValuePlain()->getLong(), 2);
+  const CDDArray* copiedArray = sets.offline.FindStoredObjectById(30)->CastToArray();
+  EXPECT_EQ(copiedArray->getcItem(1)->getLong(), 7);
+  EXPECT_EQ(copiedArray->getErrorText().str(), "");
+  EXPECT_TRUE(sets.offline.GetAttributesAvailable(Def(40, "Menu", i_ddoKMenuDef)));  // offline: left as they were
+  EXPECT_TRUE(sets.online.QueryDisconnect());
+  EXPECT_TRUE(sets.offline.QueryDisconnect());
+
+  // The same values again: nothing differs.
+  EXPECT_FALSE(sets.offline.CopyValuesFrom(sets.online, false, [&](CDDVariable& taken, CDDVariable* held) {
+    return held == nullptr || !(*taken.getValue() == *held->getValue());
+  }));
+}
+
+// A download's start: the offline values go online, each variable marked available as asked, and
+// every item's attributes are to be calculated again; a locked item keeps its value.
+TEST_F(DataSetTest, CopyIntoOnlineMarksAvailabilityAndAttributes) {
+  CDDVariable a = Stored(sets.offline, 10);
+  a.putValue(CDDCommonVariant(13L));
+  Store(sets.offline, a);
+  CDDVariable b = Stored(sets.offline, 20);
+  b.putValue(CDDCommonVariant(23L));
+  Store(sets.offline, b);
+  sets.online.SetAttributesAvailable(true, nullptr);
+  const CDDDefinition lockedB = Def(20, "B");
+  DefinitionLockPtr held(sets.online.LockDefinition(lockedB));
+
+  EXPECT_FALSE(sets.online.CopyValuesFrom(sets.offline, true, {}));
+  EXPECT_EQ(Stored(sets.online, 10).getcValuePlain()->getLong(), 13);
+  EXPECT_EQ(Stored(sets.online, 20).getcValuePlain()->getLong(), 2);
+  EXPECT_TRUE(sets.online.GetVariableAvailable(Def(10, "A")));
+  EXPECT_TRUE(sets.online.GetVariableAvailable(lockedB));
+  EXPECT_FALSE(sets.online.GetAttributesAvailable(Def(40, "Menu", i_ddoKMenuDef)));
+  held.reset();
+  sets.online.CopyValuesFrom(sets.offline, false, {});
+  EXPECT_FALSE(sets.online.GetVariableAvailable(Def(10, "A")));
+  EXPECT_EQ(Stored(sets.online, 20).getcValuePlain()->getLong(), 23);
+}
+
 TEST_F(DataSetTest, MethodBackupsRestoreWhatTheRunChanged) {
   const CDDDefinition a = Def(10, "A"), arr = Def(30, "Arr", i_ddoKArrayDef), menu = Def(40, "Menu", i_ddoKMenuDef);
   sets.offline.SetVariableAvailable(true, &a);

@@ -579,6 +579,28 @@ TEST_F(ProcessingModelTest, StoringAChangedValueInvalidatesTheOtherItemsAttribut
   EXPECT_FALSE(hub.offline.GetAttributesAvailable(*b.getDefinition()));
 }
 
+// The engine's own state variables (the DTM's progress, online state, ...) change often; their
+// calculations' readers are recorded, so only those calculate again.
+TEST_F(ProcessingModelTest, StoringAChangedSystemVariableInvalidatesOnlyTheItemsThatReadIt) {
+  Build();
+  CDDVariable progress = MakeVariable(-5, "__BRV__ProgressValue");
+  CDDVariable reader = MakeVariable(82, "Reader");
+  CDDVariable other = MakeVariable(83, "Other");
+  for (CDDVariable* v : {&progress, &reader, &other}) {
+    v->putAttributesAvailable(true);
+    AddToBoth(*v);
+  }
+  hub.offline.SetAttributesAvailable(true, nullptr);
+  hub.offline.AddValueDependency(*reader.getDefinition(), *progress.getDefinition());
+
+  progress.putValue(CDDCommonVariant(40));
+  DefinitionLockPtr token(hub.offline.LockDefinition(*progress.getDefinition()));
+  EXPECT_EQ(model->StoreObjectInDataSet(&hub.offline, token.get(), &progress), 1);
+  EXPECT_TRUE(hub.offline.GetAttributesAvailable(*progress.getDefinition()));
+  EXPECT_FALSE(hub.offline.GetAttributesAvailable(*reader.getDefinition()));
+  EXPECT_TRUE(hub.offline.GetAttributesAvailable(*other.getDefinition()));
+}
+
 TEST_F(ProcessingModelTest, StoringALocalVariableClearsItsToBeWrittenFlag) {
   Build();
   CDDVariable local = MakeVariable(90, "L");
@@ -630,6 +652,21 @@ TEST_F(ProcessingModelTest, PersistentDataRestoresBothDataSetsAndAlignsCategoryO
   EXPECT_EQ(value(hub.online, aligned), 77);
   EXPECT_EQ(value(hub.offline, plain), 5);
   EXPECT_EQ(value(hub.online, plain), 8);
+}
+
+// A data set skips a stream of a version it does not know; the persistent data as a whole is then
+// refused, so that a saved state is never taken as loaded when it was not.
+TEST_F(ProcessingModelTest, PersistentDataADataSetSkipsIsRefused) {
+  Build();
+  std::stringstream written;
+  model->SerializePersistentData(written);
+  std::string bytes = written.str();
+  ASSERT_GT(bytes.size(), 16u);
+  bytes[12] = 99;  // the offline data set's version, after the online version and availabilities
+  std::stringstream damaged(bytes);
+  EXPECT_THROW(model->DeSerializePersistentData(damaged), ECommonException);
+  std::stringstream good(written.str());
+  EXPECT_NO_THROW(model->DeSerializePersistentData(good));
 }
 
 }  // namespace

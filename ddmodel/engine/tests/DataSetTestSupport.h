@@ -23,13 +23,16 @@ class DataSetTestModel : public IProcessingModel {
 public:
   IEngineContext* context = nullptr;
   std::set<int32_t> mirroredIds;        // items whose data category has bit 1
+  std::set<int32_t> unsynchronizedIds;  // items whose data category has bit 4
   std::vector<int32_t> writtenArrays;   // ids passed to WriteArray
   std::vector<int32_t> dependencyRuns;  // ids passed to ExecuteAttributeDependecies
   int readCount = 0;
 
   bool CheckDataCategory(CDDDefinition* definition, uint16_t bits) override {
-    return definition != nullptr && definition->getKind() == i_ddoKVariableDef && (bits & ~1u) == 0 &&
-           mirroredIds.count(definition->getID()) != 0;
+    if (definition == nullptr || definition->getKind() != i_ddoKVariableDef) return false;
+    const int32_t id = definition->getID();
+    if (bits == 4) return unsynchronizedIds.count(id) != 0;
+    return (bits & ~1u) == 0 && mirroredIds.count(id) != 0;
   }
   CDDVariable* ReadVariable(int32_t access, CDDDefinition* definition) override {
     ++readCount;

@@ -11,8 +11,8 @@
 
 #include "displaycontrols/button/CButtonDisplayCtrl.h"
 #include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
 #include "displaycontrols/testsupport/DeviceDisplayRig.h"
-#include "genericframe/dtmobjects/DtmObject.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/gui/testsupport/GuiFakes.h"
 

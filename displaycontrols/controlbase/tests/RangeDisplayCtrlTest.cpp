@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "displaycontrols/controlbase/CRangeDisplayCtrl.h"
-#include "genericframe/dtmobjects/ValueFormat.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "guixml/GuiXmlTypes.h"
 #include "platform/variant/Variant.h"
 

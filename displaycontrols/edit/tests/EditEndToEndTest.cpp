@@ -9,10 +9,10 @@
 
 #include "displaycontrols/controlbase/StateIcon.h"
 #include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
 #include "displaycontrols/edit/CEditDisplayCtrl.h"
 #include "displaycontrols/edit/EditState.h"
 #include "displaycontrols/testsupport/DeviceDisplayRig.h"
-#include "genericframe/dtmobjects/DtmObject.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/gui/testsupport/GuiFakes.h"
 #include "platform/sdk/tests/SdkFakes.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "displaycontrols/controlbase/CRangeDisplayCtrl.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "displaycontrols/edit/EditValidation.h"
-#include "genericframe/dtmobjects/ValueFormat.h"
 #include "guixml/GuiXmlTypes.h"
 #include "platform/variant/Variant.h"
 

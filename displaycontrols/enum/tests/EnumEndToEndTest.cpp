@@ -7,9 +7,9 @@
 #include <QComboBox>
 
 #include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
 #include "displaycontrols/enum/CEnumDisplayCtrl.h"
 #include "displaycontrols/testsupport/DeviceDisplayRig.h"
-#include "genericframe/dtmobjects/DtmObject.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/gui/testsupport/GuiFakes.h"
 

@@ -11,14 +11,14 @@
 #include "displaycontrols/controlbase/HyperLink.h"
 #include "displaycontrols/controlbase/StateIcon.h"
 #include "displaycontrols/controlbase/TrackingToolTip.h"
-#include "platform/loop/MessageLoop.h"
 #include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
 #include "displaycontrols/controlbase/testsupport/PaintCounter.h"
+#include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "displaycontrols/static/CStaticDisplayCtrl.h"
-#include "genericframe/dtmobjects/ValueFormat.h"
 #include "genericframe/testsupport/ObserverFakes.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/gui/testsupport/GuiFakes.h"
+#include "platform/loop/MessageLoop.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "displaycontrols/controlbase/StateIcon.h"
 #include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
+#include "displaycontrols/dtmobjects/DtmObject.h"
 #include "displaycontrols/static/CStaticDisplayCtrl.h"
 #include "displaycontrols/testsupport/DeviceDisplayRig.h"
-#include "genericframe/dtmobjects/DtmObject.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/gui/testsupport/GuiFakes.h"
 

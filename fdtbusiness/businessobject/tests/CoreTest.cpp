@@ -3,8 +3,8 @@
 
 #include "fdtbusiness/businessobject/EventDispatcher.h"
 #include "fdtbusiness/businessobject/FrameServices.h"
-#include "fdtbusiness/businessobject/HostLocale.h"
 #include "fdtbusiness/businessobject/tests/BusinessRig.h"
+#include "fdtbusiness/shared/HostLocale.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdtbusiness/tests/BusinessFakes.h"

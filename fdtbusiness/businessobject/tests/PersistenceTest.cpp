@@ -122,6 +122,8 @@ TEST_F(Persistence, OnlyTheFirstSaveOfATransientDataSetTellsTheFrame) {
   EXPECT_EQ(log.Count("OnParameterChanged"), 2u);
 }
 
+// Also refused before anything is loaded: a key or a type WriteProperties does not write, a data-set
+// state outside its enumeration.
 TEST_F(Persistence, WrongVersionsForeignTruncatedAndPathNamingBagsAreRefused) {
   auto source = Configured();
   const std::vector<uint8_t> good = Bytes(source.Get());
@@ -146,6 +148,14 @@ TEST_F(Persistence, WrongVersionsForeignTruncatedAndPathNamingBagsAreRefused) {
       {"version 0.2", [&] { return edited("DTMDataVersion", Variant(0.2)); }},
       {"no version", [&] { return edited("DTMDataVersion", std::nullopt); }},
       {"device naming a path", [&] { return edited("DTMDevice", Variant("..\\..\\x")); }},
+      {"a key of another name",
+       [&] {
+         ComPtr<IPropertyBag> bag = BagOf(good);
+         bag->Write("DTMOfflineStatuz", Variant(int32_t{1}));
+         return BytesOf(bag.Get());
+       }},
+      {"a value of another type", [&] { return edited("PROP_DATASETSTATE", Variant(int16_t{3})); }},
+      {"a data-set state out of range", [&] { return edited("PROP_DATASETSTATE", Variant(int32_t{5})); }},
       {"truncated", [&] { return std::vector<uint8_t>(good.begin(), good.end() - 3); }},
       {"foreign", [&] { return std::vector<uint8_t>{'<', 'x', '/', '>'}; }},
       {"empty", [&] { return std::vector<uint8_t>{}; }},

@@ -268,11 +268,13 @@ std::vector<ChannelRow> Rows(IChannelCollection* collection) {
   for (int32_t i = 1; i <= count; ++i) {
     ComPtr<IFdtChannel> item;
     EXPECT_EQ(collection->get_Item(Variant(i), item.ReleaseAndGetAddressOf()), S_OK);
-    if (auto* channel = dynamic_cast<clsFDT12SimpleChannel*>(item.Get()))
+    const auto self = kv::QueryAs<ISimpleChannelSelf>(item.Get());
+    const auto protection = kv::QueryAs<IChannelProtection>(item.Get());
+    if (clsFDT12SimpleChannel* channel = self ? self->SimpleChannel() : nullptr)
       rows.push_back({channel->ChannelId(), channel->ChannelId(), channel->IsInputChannel(), channel->BitPosition(),
                       channel->SlotIndex(), channel->ChannelProtected()});
-    else if (auto* dummy = dynamic_cast<clsDummyChannel*>(item.Get()))
-      rows.push_back({dummy->ChannelId(), dummy->ChannelId(), false, 0, 0, dummy->ChannelProtected()});
+    else if (protection)
+      rows.push_back({protection->ChannelId(), protection->ChannelId(), false, 0, 0, protection->ChannelProtected()});
   }
   return rows;
 }

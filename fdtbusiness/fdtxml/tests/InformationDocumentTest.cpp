@@ -37,18 +37,19 @@ protected:
   std::vector<std::string> opened;
   ComPtr<kv::fdtmain::testing::FakeFrameContainer> frame = MakeCom<kv::fdtmain::testing::FakeFrameContainer>();
 
-  DtmInformationDocument builder{
-      [this](const std::string& path) -> ComPtr<IDDContext> {
-        opened.push_back(path);
-        ComPtr<IDDContext> context;
-        if (FAILED(CreateContext(nullptr, IDDContext::kIid, context.ReleaseAndGetVoidAddressOf()))) return nullptr;
-        if (FAILED(context->Init(path))) {
-          (void)context->Disconnect();
-          return nullptr;
-        }
-        return context;
-      },
-      [](IDDInformation*) { return std::string(kLanguages); }};
+  // Opens a package as the DTM does, noting the path.
+  DtmInformationDocument::PackageOpener opener = [this](const std::string& path) -> ComPtr<IDDContext> {
+    opened.push_back(path);
+    ComPtr<IDDContext> context;
+    if (FAILED(CreateContext(nullptr, IDDContext::kIid, context.ReleaseAndGetVoidAddressOf()))) return nullptr;
+    if (FAILED(context->Init(path))) {
+      (void)context->Disconnect();
+      return nullptr;
+    }
+    return context;
+  };
+  DtmInformationDocument::LanguagesElement languages = [](IDDInformation*) { return std::string(kLanguages); };
+  DtmInformationDocument builder{opener, languages};
 
   void Register(const std::string& subKey, const char* name, const std::string& value) {
     registry.SetValue(RegRoot::LocalMachine, std::string(kFamily) + "\\" + subKey, name, RegValue::Sz(value));
@@ -129,6 +130,22 @@ TEST_F(InformationDocumentTest, WithoutAUsablePackageTheFrameHearsWhy) {
   frame->withEvents = false;
   EXPECT_EQ(Build(), "");
   EXPECT_TRUE(frame->events.empty()) << "no IDtmEvents, no message";
+}
+
+// The DTMs of a process share their packages' entries: a second DTM's builder opens no context,
+// and its document is the first one's; a package that could not be opened is tried again.
+TEST_F(InformationDocumentTest, BuildersSharingACacheOpenEachPackageOnce) {
+  Register("B_Test", "DLLPATH", TestPackagePath());
+  Register("D_Broken", "DLLPATH", "/no/such/package.so");
+  InformationEntryCache cache;
+  DtmInformationDocument first(opener, languages, &cache), second(opener, languages, &cache);
+  const std::string document = first.GetInformation(5, static_cast<IFdtContainer*>(frame.Get()), "TAG 1");
+  ASSERT_FALSE(document.empty());
+  EXPECT_EQ(opened, (std::vector<std::string>{TestPackagePath(), "/no/such/package.so"}));
+  opened.clear();
+  EXPECT_EQ(second.GetInformation(5, static_cast<IFdtContainer*>(frame.Get()), "TAG 2"), document);
+  EXPECT_EQ(opened, (std::vector<std::string>{"/no/such/package.so"}));
+  EXPECT_EQ(Build(), document) << "a builder without the cache builds the same";
 }
 
 TEST_F(InformationDocumentTest, RefusedStatesAndAMissingKeyAnswerEmptyWithoutMessage) {

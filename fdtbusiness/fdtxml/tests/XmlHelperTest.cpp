@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "fdtbusiness/fdtxml/XmlParseReport.h"
 #include "fdtbusiness/fdtxml/tests/TestFiles.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "fdtbusiness/shared/XmlParseReport.h"
 #include "platform/notify/MessageNotifier.h"
 #include "platform/variant/Variant.h"
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "fdtbusiness/jobs/tests/OfflineWrite.h"
 #include "fdtbusiness/testsupport/RealDtmRig.h"
@@ -165,4 +166,43 @@ TEST_F(DtmEndToEnd, AFailedConnectFailsTheQueuedUpload) {
   EXPECT_EQ(OnlineState(context.Get()), Variant(int32_t{1}));  // through NoDevice
   context = nullptr;
   EXPECT_TRUE(project.Teardown());
+}
+
+// Why a device was refused reaches the frame's error message, not only the user interfaces (no
+// control is open here): another device's identity, and a directory the device does not give.
+TEST_F(DtmEndToEnd, TheReasonOfARefusedDeviceReachesTheFrame) {
+  struct Case {
+    const char* name;
+    std::function<void(kv::devicesim::Transmitter&)> fault;
+    const char* reason;
+  } cases[] = {
+      {"another device",
+       [](kv::devicesim::Transmitter& t) {
+         t.GetMemory().Poke(kv::devicesim::BlockType::Physical, 1, 10, {0x00, 0x27});
+       },
+       "The connected device does not match with associated DTM!"},
+      {"no directory",
+       [](kv::devicesim::Transmitter& t) {
+         t.Faults().Add({kv::devicesim::RequestKind::Read, 1, 0, 1, kv::devicesim::FaultAction::ErrorCode, "B0"});
+       },
+       "Profibus Directory Service"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    transmitter = std::make_shared<kv::devicesim::Transmitter>();
+    c.fault(*transmitter);
+    FrameProject project(loop, transmitter, Settings());
+    ASSERT_TRUE(project.CreateNew()) << project.Log().Text();
+    const std::size_t before = project.Log().Size();
+    EXPECT_FALSE(project.Upload());
+    const auto& entries = project.Log().Entries();
+    const auto told = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end(),
+                                   [&](const kv::frame::LogEntry& e) {
+                                     return e.member == "OnErrorMessage" && e.arguments.size() == 2 &&
+                                            e.arguments[1].find(c.reason) != std::string::npos;
+                                   });
+    EXPECT_NE(told, entries.end()) << project.Log().Text(before);
+    EXPECT_TRUE(project.ReleaseCommunication());
+    EXPECT_TRUE(project.Teardown());
+  }
 }

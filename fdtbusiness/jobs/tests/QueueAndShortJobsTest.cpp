@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "fdtbusiness/jobs/tests/JobRig.h"
 
@@ -100,6 +101,59 @@ TEST(ReconnectJob, ReportsTrueAfterTheConnectionAttempt) {
   EXPECT_EQ(finished[0]->arguments, (std::vector<std::string>{"R1", "True"}));
 }
 
+// A reconnect while connected makes the connection anew (a disconnect, then a connect that checks
+// the device), so that True means the device is there now; the frame's tag keeps its FDT state.
+TEST(ReconnectJob, WhileConnectedItConnectsAnewAndReportsTrue) {
+  JobRig rig;
+  rig.Bind();
+  const std::size_t before = rig.transmitter->Log().size();
+  rig.handler->StartJob("R1", 5);
+  rig.RunJobs();
+  const auto finished = rig.Entries("OnInvokedFunctionFinished");
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0]->arguments, (std::vector<std::string>{"R1", "True"}));
+  const auto sent = [&](const char* request) {
+    return std::count_if(rig.transmitter->Log().begin() + static_cast<std::ptrdiff_t>(before),
+                         rig.transmitter->Log().end(), [&](const std::string& line) {
+                           return line.rfind("> ", 0) == 0 && line.find(request) != std::string::npos;
+                         });
+  };
+  EXPECT_EQ(sent("<DisconnectRequest "), 1);
+  EXPECT_EQ(sent("<ConnectRequest "), 1);
+  EXPECT_EQ(rig.wrapper->DTMOnlineState(0), kv::fdtbusiness::DTMOnlineStateConnected);
+}
+
+// A reconnect that does not end with the device connected and checked reports False: the connect
+// refused by the channel, failed by the device, never answered, or another device.
+TEST(ReconnectJob, AFailedConnectIsReportedAsTheFailureItIs) {
+  using kv::devicesim::FaultAction;
+  using kv::devicesim::RequestKind;
+  struct Case {
+    const char* name;
+    std::function<void(kv::devicesim::Transmitter&)> fault;
+  } cases[] = {
+      {"refused", [](auto& t) { t.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::Refuse}); }},
+      {"failed", [](auto& t) { t.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::ErrorCode, "1"}); }},
+      {"never answered", [](auto& t) { t.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::NoAnswer}); }},
+      // The physical block's identity number of another device.
+      {"another device", [](auto& t) { t.GetMemory().Poke(kv::devicesim::BlockType::Physical, 1, 10, {0x00, 0x27}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobRig rig;
+    rig.Bind();
+    c.fault(*rig.transmitter);
+    const uint32_t start = rig.loop.GetTickCount();
+    rig.handler->StartJob("R1", 5);
+    rig.RunJobs();
+    const auto finished = rig.Entries("OnInvokedFunctionFinished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0]->arguments, (std::vector<std::string>{"R1", "False"}));
+    // The device time-out and one time-out scan bound even the connect that is never answered.
+    EXPECT_LE(rig.loop.GetTickCount() - start, 5000u + 2000u + 2000u);
+  }
+}
+
 TEST(PrepareToReleaseCommunication, WithoutADeviceItStillLocksAndNotifies) {
   JobRig rig;
   rig.business->fdtState = 10;
@@ -145,6 +199,38 @@ TEST(ReleaseJob, AsksTheFrameToSaveModifiedDataOnlyOutsideDestroyed) {
     rig.RunJobs();
     EXPECT_EQ(rig.Calls("SaveRequest").size(), c.saves);
     EXPECT_EQ(rig.Calls("OnPreparedToRelease").size(), 1u);
+  }
+}
+
+// Each step of a release and of a prepare to release communication follows the one before at once:
+// no step waits for the pump's timer (1000 ms).
+TEST(ReleaseJob, StepsFollowEachOtherWithoutWaitingForTheTimer) {
+  struct Case {
+    int32_t kind;
+    bool modified;
+    const char* finished;
+  } cases[] = {{2, true, "OnPreparedToRelease"}, {2, false, "OnPreparedToRelease"},
+               {6, false, "OnPreparedToReleaseCommunication"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + (c.modified ? " modified" : ""));
+    JobRig rig;
+    rig.Bind();
+    ASSERT_EQ(rig.model.model->put_Modified(c.modified), S_OK);
+    // The frame saves in the call it posts from SaveRequest, before the DTM has prepared its release.
+    int saves = 0;
+    rig.frame->SetSaveHandler([&](const std::string&) {
+      EXPECT_EQ(rig.Calls(c.finished).size(), 0u) << "saved after the release";
+      ++saves;
+    });
+    // Further events of the handler already queued (a repeated start signals again) do not make the
+    // release overtake the frame's save.
+    for (int i = 0; i < 3; ++i) rig.handler->StartJob("JOB", c.kind);
+    rig.loop.AdvanceTime(50);
+    EXPECT_EQ(rig.handler->JobCount(), 0u);
+    EXPECT_EQ(rig.Calls(c.finished).size(), 1u);
+    EXPECT_EQ(rig.Calls("SaveRequest").size(), c.modified ? 1u : 0u);
+    EXPECT_EQ(saves, c.modified ? 1 : 0);
+    rig.frame->SetSaveHandler(nullptr);
   }
 }
 

@@ -76,16 +76,18 @@ void RunRead(JobRig& rig, const ReadTransaction& read, bool failing) {
   rig.loop.AdvanceTime(200);
 }
 
+// Only the end of the job's own transaction counts; a Stopped one (refused, timed out) has failed.
 TEST(TransactionCheck, OnlyTheJobsOwnEndedTransactionCounts) {
   struct Case {
     const char* what;
     i_enumCommunicationSignal signal;
     bool other;
     bool done;
+    int32_t status;
   } cases[] = {
-      {"pending", i_csPending, false, false},
-      {"stopped marks done", i_csStopped, false, true},
-      {"finished, another transaction", i_csFinished, true, false},
+      {"pending", i_csPending, false, false, 2},
+      {"stopped marks done and failed", i_csStopped, false, true, -1},
+      {"finished, another transaction", i_csFinished, true, false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,17 +97,23 @@ TEST(TransactionCheck, OnlyTheJobsOwnEndedTransactionCounts) {
     auto job = WaitingUpload(rig, read);
     ASSERT_EQ(rig.handler->CommunicationSignal(c.signal, (c.other ? other : read).transaction.Get()), S_OK);
     EXPECT_EQ(job->TransactionDone, c.done);
-    EXPECT_EQ(job->JobStatus, 2);
+    EXPECT_EQ(job->JobStatus, c.status);
   }
 }
 
-TEST(TransactionCheck, AFailedValueItemFailsTheJobUnlessItIsAnIndexItem) {
+// A failed value item fails the job with its report; a read the device failed fails the job also
+// when its only item is an INDEX item, which reports nothing.
+TEST(TransactionCheck, AFailedValueItemOrAFailedReadFailsTheJob) {
   struct Case {
     const char* what;
-    bool failing;
-    bool indexItem;
+    bool failing;    // the device answers the read with an error
+    bool indexItem;  // the variable's item is an INDEX item
     int32_t status;
-  } cases[] = {{"clean", false, false, 2}, {"failing value", true, false, -1}, {"failing INDEX item", true, true, 2}};
+  } cases[] = {
+      {"clean", false, false, 2},
+      {"failing value", true, false, -1},
+      {"failed read whose item is an INDEX item", true, true, -1},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     JobRig rig;
@@ -118,9 +126,12 @@ TEST(TransactionCheck, AFailedValueItemFailsTheJobUnlessItIsAnIndexItem) {
     EXPECT_TRUE(job->TransactionDone);
     EXPECT_EQ(job->JobStatus, c.status);
     EXPECT_EQ(job->JobErrors, c.status == -1);
-    if (c.status == -1) {
+    if (c.status == -1 && !c.indexItem) {
       EXPECT_EQ(job->ErrorText.rfind("VARIABLE: ", 0), 0u) << job->ErrorText;
       EXPECT_NE(job->ErrorText.find(" (phys_diagnosis)\r\nERROR  :"), std::string::npos) << job->ErrorText;
+    }
+    if (c.indexItem) {
+      EXPECT_EQ(job->ErrorText, "");
     }
   }
 }

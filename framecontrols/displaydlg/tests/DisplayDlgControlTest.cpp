@@ -23,6 +23,7 @@
 #include "framecontrols/displaydlg/tests/DisplayDlgFakes.h"
 #include "genericframe/testsupport/ObserverFakes.h"
 #include "guixml/ReaderServices.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/FrameCommandSink.h"
 #include "platform/gui/InProcessClasses.h"
@@ -315,6 +316,30 @@ TEST_F(DisplayDlgFixture, NotificationsDuringABuildMakeExactlyOneMorePass) {
   EXPECT_EQ(dlg->BuildPasses() - before, 2);
   EXPECT_EQ(dlg->VariableEntries()[1]->varType, TYPE_DD_DOUBLE) << "both notifications were taken";
   EXPECT_EQ(Shown(), (std::vector<std::string>{"a", "pv"}));
+}
+
+// A display whose every pass provokes another (a notification during each build) is rebuilt a
+// bounded number of times, and Initialize reports that it did not settle.
+TEST_F(DisplayDlgFixture, ABuildThatNeverSettlesEndsWithAFailureAfterThePassLimit) {
+  model->menuItems = {{"a", "disp"}};
+  Rows({{"a", PAR_VARIABLE, CTRL_VAR_EDIT}});
+  ASSERT_EQ(Build(), S_OK);
+  std::vector<HRESULT> nested;
+  World().hook = [&](FakeValueCtrl& ctrl, const std::string& call) {
+    if (ctrl.varId == "a" && call == "SetVariableInfo(a)")
+      nested.push_back(dlg->Initialize("", "", "", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+  };
+  const int32_t before = dlg->BuildPasses();
+  EXPECT_EQ(dlg->Initialize("", "", "", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), E_FAIL);
+  EXPECT_EQ(dlg->BuildPasses() - before, CDisplayDlgControl::kMaxBuildPasses);
+  EXPECT_EQ(nested.size(), static_cast<size_t>(CDisplayDlgControl::kMaxBuildPasses));
+  const auto record = kv::GetErrorInfo();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->description, CDisplayDlgControl::kNoSettledBuild);
+  // Once the notifications stop, the next Initialize builds in one pass again.
+  World().hook = nullptr;
+  EXPECT_EQ(dlg->Initialize("", "", "", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+  EXPECT_EQ(dlg->BuildPasses() - before, CDisplayDlgControl::kMaxBuildPasses + 1);
 }
 
 // --- Layout, scrolling and focus --------------------------------------------------------------

@@ -107,6 +107,22 @@ TYPED_TEST_P(LoopBehaviour, TimerStopsItselfInsideItsCallback) {
   EXPECT_EQ(ticks, 2);
 }
 
+// A single shot runs once, then its id is gone; a stopped one never runs.
+TYPED_TEST_P(LoopBehaviour, SingleShotRunsOnceAndStopsBeforeItRuns) {
+  int shots = 0;
+  int stopped = 0;
+  const kv::TimerId id = this->Loop().StartSingleShot(2, [&] { ++shots; });
+  const kv::TimerId cancelled = this->Loop().StartSingleShot(2, [&] { ++stopped; });
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(this->Loop().StopTimer(cancelled));
+  EXPECT_EQ(shots, 0) << "ran inside StartSingleShot";
+  ASSERT_TRUE(this->RunUntil([&] { return shots == 1; }));
+  this->RunFor(50);
+  EXPECT_EQ(shots, 1);
+  EXPECT_EQ(stopped, 0);
+  EXPECT_FALSE(this->Loop().StopTimer(id));
+}
+
 TYPED_TEST_P(LoopBehaviour, FailingCallbackLeavesTheLoopWorking) {
   bool after = false;
   this->Loop().Post([] { throw std::runtime_error("handler failed"); });
@@ -245,6 +261,7 @@ TYPED_TEST_P(LoopBehaviour, WaitUntilEndsDoneAbortedOrTimedOut) {
 REGISTER_TYPED_TEST_SUITE_P(LoopBehaviour, PostedCallsRunLaterOncePerPostInOrder,
                             CallPostedInsideACallRunsAfterItReturns, NestedProcessPendingCountsDepth,
                             TimerRepeatsUntilStopped, TimerStopsItselfInsideItsCallback,
+                            SingleShotRunsOnceAndStopsBeforeItRuns,
                             FailingCallbackLeavesTheLoopWorking, SignalArrivesOncePerCallInOrderAfterTheCallerReturns,
                             AsynchronizerTimerRunsUntilStopTimer, DestroyedAsynchronizerDropsPendingEvents,
                             HandlerMayDestroyItsAsynchronizer, AsynchronizerDispatchesNestedAndReportsIt,

@@ -35,6 +35,15 @@ TEST_F(VirtualLoopTest, TimersAndPostedCallsRunAtTheirVirtualTimesInOrder) {
   EXPECT_EQ(loop_.GetTickCount(), 4000u);
 }
 
+// A single shot runs at its own time, also below the periodic timers' minimum interval.
+TEST_F(VirtualLoopTest, SingleShotRunsAtItsTimeBelowTheMinimumInterval) {
+  uint64_t ranAt = 0;
+  loop_.StartSingleShot(3, [&] { ranAt = loop_.Elapsed(); });
+  loop_.AdvanceTime(20);
+  EXPECT_EQ(ranAt, 3u);
+  EXPECT_EQ(loop_.TimerCount(), 0u);
+}
+
 TEST_F(VirtualLoopTest, PostedCallsComeBeforeTimersOfTheSameInstant) {
   loop_.StartTimer(100, [&] {
     Note("timer");

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,6 +75,20 @@ TEST(QtLoopTest, AWaitRunsWhatArrivesWhileItPauses) {
   EXPECT_EQ(kv::WaitUntil(
                 loop, [] { return false; }, 30),
             kv::WaitResult::TimedOut);
+}
+
+// Posted calls queue with Qt's own queued calls of the thread: each runs in the order it was posted.
+TEST(QtLoopTest, PostedCallsKeepTheirPlaceAmongQtsQueuedCalls) {
+  kv::QtLoop loop;
+  QObject receiver;
+  std::vector<int> order;
+  loop.Post([&] { order.push_back(1); });
+  QMetaObject::invokeMethod(&receiver, [&] { order.push_back(2); }, Qt::QueuedConnection);
+  loop.Post([&] { order.push_back(3); });
+  EXPECT_EQ(kv::WaitUntil(
+                loop, [&] { return order.size() == 3; }, 20000),
+            kv::WaitResult::Done);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(QtLoopTest, PendingCallsAndTimersEndWithTheLoop) {

@@ -1,0 +1,92 @@
+// kv_first_dtm_probe: a fresh process that starts DTMs as kvframe does (the same libraries linked,
+// Qt's loop, kvframe's default settings, the build tree's registry through KV_REGISTRY), so that
+// the first DTM pays what a frame's first DTM pays: loading the DTM's libraries and every one-time
+// set-up. It times each DTM from its creation through Environment to InitNew (the frame asks for
+// the information document on the way, as kvframe does), then releases them, and prints one line:
+//   first_us=N first_cpu_us=N later_us=N later_cpu_us=N
+// (wall and thread CPU microseconds of the first and of a second DTM). Exit status 0 when both
+// started, 1 otherwise (the reason on standard error).
+#include <QCoreApplication>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devicesim/SimulatorService.h"
+#include "frame/FrameProject.h"
+#include "frame/KvFrameOptions.h"
+#include "platform/qtloop/QtLoop.h"
+
+namespace {
+
+using namespace kv::frame;
+
+int64_t ThreadCpuMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+struct Timing {
+  int64_t wallUs = 0;
+  int64_t cpuUs = 0;
+};
+
+// Creates, gives the environment and initialises one DTM as kvframe's CreateNew begins.
+StepResult Start(FrameProject& project, Timing& timing) {
+  const auto wall = std::chrono::steady_clock::now();
+  const int64_t cpu = ThreadCpuMicroseconds();
+  StepResult r = project.Create(project.Settings().dtm);
+  if (r) r = project.Environment();
+  if (r) r = project.InitNew();
+  timing.wallUs =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - wall).count();
+  timing.cpuUs = ThreadCpuMicroseconds() - cpu;
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  KvFrameOptions options;
+  std::string error;
+  if (!ParseKvFrameOptions({"--latency", "0", "info"}, options, error)) {
+    std::fprintf(stderr, "kv_first_dtm_probe: %s\n", error.c_str());
+    return 1;
+  }
+  auto device = MakeDevice(options, error);
+  if (!device) {
+    std::fprintf(stderr, "kv_first_dtm_probe: %s\n", error.c_str());
+    return 1;
+  }
+  kv::devicesim::SetCurrentTransmitter(device);
+  QCoreApplication app(argc, argv);
+  kv::QtLoop loop;
+  kv::ScopedCurrentLoop current(loop);
+  int code = 0;
+  {
+    ProjectSettings second = options.project;
+    second.tag = "KV_DTM_2";
+    FrameProject first(loop, device, options.project);
+    FrameProject later(loop, device, second);
+    Timing a, b;
+    StepResult r = Start(first, a);
+    if (r) r = Start(later, b);
+    if (!r) {
+      std::fprintf(stderr, "kv_first_dtm_probe: %s\n", r.message.c_str());
+      code = 1;
+    } else {
+      std::printf("first_us=%lld first_cpu_us=%lld later_us=%lld later_cpu_us=%lld\n",
+                  static_cast<long long>(a.wallUs), static_cast<long long>(a.cpuUs),
+                  static_cast<long long>(b.wallUs), static_cast<long long>(b.cpuUs));
+    }
+    (void)later.Teardown();
+    (void)first.Teardown();
+  }
+  kv::devicesim::SetCurrentTransmitter(nullptr);
+  return code;
+}

@@ -1,0 +1,151 @@
+// A saved DTM loaded into the real package's model: the main object, the business object and the
+// device package as the build tree registered them, driven by the frame stand-in on the virtual
+// loop. The first input byte chooses the form: even, the rest is the main object's stream; odd,
+// the rest is the business object's private data, in a property bag beside the device's sub
+// device type. A load with S_OK must give a DTM that takes Environment and Config; its stream,
+// saved, loads and configures again with the same parameter document, and from then on every load
+// and save gives the same bytes. (The first load may still change the bytes, not the values: a
+// channel's protection, handed back from the bag, writes its variable, so a value never set becomes
+// 0; so a third load is made only when the second changed the bytes.) A refused load leaves the
+// error record and no business object.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fdtmain/CFDT12BO.h"
+#include "fdtmain/DtmDataText.h"
+#include "frame/FrameProject.h"
+#include "fuzz/common/FuzzSupport.h"
+#include "fuzz/common/RealDtmSetting.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/Persist.h"
+#include "platform/text/Utf16.h"
+
+namespace {
+
+using kv::frame::FrameProject;
+using kv::frame::PersistKind;
+using kv::frame::ProjectFile;
+
+kv::frame::ProjectSettings Settings() {
+  kv::frame::ProjectSettings s;  // the real main object by its ProgID
+  s.timeoutMs = 20000;
+  return s;
+}
+
+// One transmitter for every project, and one configured DTM that stays for the whole run, so that
+// the device package it loaded stays loaded between inputs.
+struct Setting : kv::fuzzing::RealDtmSetting {
+  std::shared_ptr<kv::devicesim::Transmitter> device = std::make_shared<kv::devicesim::Transmitter>();
+  std::unique_ptr<FrameProject> anchor = std::make_unique<FrameProject>(loop, device, Settings());
+  Setting() {
+    KV_FUZZ_CHECK(anchor->CreateNew());
+    KV_FUZZ_CHECK(anchor->ReleaseCommunication());
+  }
+};
+
+Setting& TheSetting() {
+  static Setting setting;
+  return setting;
+}
+
+struct Loaded {
+  std::string parameters;      // the parameter document of the configured DTM
+  std::vector<uint8_t> saved;  // its stream
+};
+
+// Loads the saved form into a new DTM, gives it Environment and Config, and saves its stream;
+// nullopt when the load is refused.
+std::optional<Loaded> LoadConfigureSave(const ProjectFile& saved) {
+  Setting& setting = TheSetting();
+  FrameProject project(setting.loop, setting.device, Settings());
+  KV_FUZZ_CHECK(project.Create(project.Settings().dtm));
+  kv::ClearErrorInfo();
+  HRESULT hr = E_FAIL;
+  if (saved.kind == PersistKind::Stream) {
+    hr = kv::QueryAs<IPersistStreamInit>(project.Dtm())->Load(kv::CreateMemoryStream(saved.stream).Get());
+  } else {
+    const auto bag = kv::CreateMemoryPropertyBag();
+    for (const auto& [name, value] : saved.properties) bag->Write(name, value);
+    hr = kv::QueryAs<IPersistPropertyBag>(project.Dtm())->Load(bag.Get(), nullptr);
+  }
+  if (FAILED(hr)) {
+    const auto error = kv::GetErrorInfo();
+    KV_FUZZ_CHECK(error && error->description == kv::fdtmain::kRestoreFailedMessage);
+    std::string subDeviceType = "x";
+    KV_FUZZ_CHECK(static_cast<kv::fdtmain::CFDT12BO*>(project.Dtm())->get_SubDeviceType(&subDeviceType) == S_OK);
+    KV_FUZZ_CHECK(subDeviceType.empty());  // no business object is left to run
+    KV_FUZZ_CHECK(!project.Environment());
+    (void)project.Teardown();
+    return std::nullopt;
+  }
+  KV_FUZZ_CHECK(hr == S_OK);
+  KV_FUZZ_CHECK(project.Environment());
+  KV_FUZZ_CHECK(project.Config());
+  const auto parameters = project.GetParameters();
+  KV_FUZZ_CHECK(parameters);
+  ProjectFile again;
+  KV_FUZZ_CHECK(project.Save(PersistKind::Stream, again));
+  KV_FUZZ_CHECK(project.Teardown());
+  return Loaded{parameters.document, again.stream};
+}
+
+ProjectFile StreamOf(const std::vector<uint8_t>& bytes) {
+  ProjectFile saved;
+  saved.kind = PersistKind::Stream;
+  saved.stream = bytes;
+  return saved;
+}
+
+ProjectFile FromInput(const uint8_t* data, size_t size) {
+  ProjectFile saved;
+  const std::vector<uint8_t> rest(data + 1, data + size);
+  if ((data[0] & 1) == 0) return StreamOf(rest);
+  saved.kind = PersistKind::Bag;
+  saved.properties = {
+      {"SubDeviceType", Variant(std::string(kv::fuzzing::kRealDevice))},
+      {"InternalDtmData", Variant(kv::Utf8FromUtf16(kv::fdtmain::EncodeDtmData(rest), kv::Surrogates::Keep))},
+  };
+  return saved;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > (1u << 20)) return 0;
+  TheSetting();
+  const auto first = LoadConfigureSave(FromInput(data, size));
+  if (!first) return 0;
+  const auto second = LoadConfigureSave(StreamOf(first->saved));
+  KV_FUZZ_CHECK(second.has_value());
+  KV_FUZZ_CHECK(second->parameters == first->parameters);
+  if (second->saved == first->saved) return 0;
+  const auto third = LoadConfigureSave(StreamOf(second->saved));
+  KV_FUZZ_CHECK(third.has_value());
+  KV_FUZZ_CHECK(third->saved == second->saved);
+  return 0;
+}
+
+std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
+  Setting& setting = TheSetting();
+  ProjectFile first;
+  KV_FUZZ_CHECK(setting.anchor->Save(PersistKind::Stream, first));
+  // The configured DTM as a frame saves it once it was loaded (from then on its bytes stay).
+  FrameProject project(setting.loop, setting.device, Settings());
+  KV_FUZZ_CHECK(project.Open(first));
+  ProjectFile stream, bag;
+  KV_FUZZ_CHECK(project.Save(PersistKind::Stream, stream));
+  KV_FUZZ_CHECK(project.Save(PersistKind::Bag, bag));
+  std::vector<uint8_t> streamSeed = {0};
+  streamSeed.insert(streamSeed.end(), stream.stream.begin(), stream.stream.end());
+  std::vector<uint8_t> privateSeed = {1};
+  for (const auto& [name, value] : bag.properties) {
+    if (name != "InternalDtmData") continue;
+    const auto bytes = kv::fdtmain::PrivateDataOf(value.Bstr());
+    KV_FUZZ_CHECK(bytes.has_value());
+    privateSeed.insert(privateSeed.end(), bytes->begin(), bytes->end());
+  }
+  return {streamSeed, privateSeed};
+}

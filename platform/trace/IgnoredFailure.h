@@ -1,0 +1,38 @@
+#pragma once
+// A failure that the code deliberately lets pass still leaves a trace: one line with the place and
+// what failed goes to the trace viewer that the registry names (kTracerKey, "file" or "stderr");
+// when none is named nothing is written. Tracing never throws and never changes what the caller does.
+//
+//   try { Work(); } catch (...) { kv::IgnoreFailure(); }
+//   kv::RunIgnoringFailure([&] { Work(); });
+
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kv {
+
+// Traces the exception being handled (call it inside a catch handler) as ignored at `where`.
+void IgnoreFailure(std::source_location where = std::source_location::current()) noexcept;
+
+// Traces a failure described by `what` as ignored at `where` (a failed call that raised nothing).
+void IgnoreFailure(std::string_view what, std::source_location where = std::source_location::current()) noexcept;
+
+// The trace line of an ignored failure: "Ignored failure in FUNCTION (FILE:LINE): WHAT", FILE
+// without its folders.
+std::string IgnoredFailureLine(std::string_view what, const std::source_location& where);
+
+// Runs fn; a failure it raises is traced and ignored. True when fn ran through.
+template <class Fn>
+bool RunIgnoringFailure(Fn&& fn, std::source_location where = std::source_location::current()) noexcept {
+  try {
+    std::forward<Fn>(fn)();
+    return true;
+  } catch (...) {
+    IgnoreFailure(where);
+    return false;
+  }
+}
+
+}  // namespace kv
