@@ -24,12 +24,6 @@ using kv::frame::FrameProject;
 
 struct RealDtmHealthyDevice : kv::realdtm::testing::RealDtmTest {};
 
-// The members of the four limit-alarm records (func1_hi_hi_alm_state …): what the device keeps
-// there and how the package takes it apart has a test of its own.
-bool IsLimitAlarmRecordMember(const std::string& name) {
-  return name.rfind("func1_", 0) == 0 && name.find("_alm_") != std::string::npos;
-}
-
 template <class Itf, class Get>
 bool Flag(Itf* object, Get get) {
   bool value = false;
@@ -56,7 +50,6 @@ TEST_F(RealDtmHealthyDevice, EveryVariableOfTheDefaultImageIsOneThePackageAccept
   for (const kv::ComPtr<ICDDDefinition>& definition : definitions) {
     std::string name;
     (void)definition->get_Name(&name);
-    if (IsLimitAlarmRecordMember(name)) continue;
     // Read from the transmitter again, not taken from the upload.
     (void)online->SetVariableAvailable(definition.Get(), false);
     kv::ComPtr<ICDDVariable> variable;
