@@ -5,7 +5,6 @@
 // run time's 91 ("object variable not set"). Ignore() runs a step whose errors the page ignores.
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -58,7 +57,7 @@ std::vector<ComPtr<Itf>> Elements(Container* container) {
 
 // Runs a step whose errors the page ignores (each is traced); true when it ran through.
 template <class Fn>
-bool Ignore(Fn&& fn, std::source_location where = std::source_location::current()) noexcept {
+bool Ignore(Fn&& fn, kv::SourcePlace where = kv::SourcePlace::current()) noexcept {
   return kv::RunIgnoringFailure(std::forward<Fn>(fn), where);
 }
 

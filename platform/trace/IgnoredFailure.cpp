@@ -32,7 +32,7 @@ std::string CurrentExceptionText() {
   }
 }
 
-void Trace(std::string_view what, const std::source_location& where) {
+void Trace(std::string_view what, const SourcePlace& where) {
   const std::string name = ConfiguredTraceViewerName();
   IgnoredFailureViewer& shared = SharedViewer();
   const std::lock_guard<std::mutex> lock(shared.mutex);
@@ -50,7 +50,7 @@ void Trace(std::string_view what, const std::source_location& where) {
 
 }  // namespace
 
-std::string IgnoredFailureLine(std::string_view what, const std::source_location& where) {
+std::string IgnoredFailureLine(std::string_view what, const SourcePlace& where) {
   std::string_view file = where.file_name();
   if (const std::size_t slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   std::string line = "Ignored failure in ";
@@ -64,7 +64,7 @@ std::string IgnoredFailureLine(std::string_view what, const std::source_location
   return line;
 }
 
-void IgnoreFailure(std::source_location where) noexcept {
+void IgnoreFailure(SourcePlace where) noexcept {
   try {
     Trace(CurrentExceptionText(), where);
   } catch (...) {
@@ -72,7 +72,7 @@ void IgnoreFailure(std::source_location where) noexcept {
   }
 }
 
-void IgnoreFailure(std::string_view what, std::source_location where) noexcept {
+void IgnoreFailure(std::string_view what, SourcePlace where) noexcept {
   try {
     Trace(what, where);
   } catch (...) {

@@ -6,26 +6,27 @@
 //   try { Work(); } catch (...) { kv::IgnoreFailure(); }
 //   kv::RunIgnoringFailure([&] { Work(); });
 
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "platform/trace/SourcePlace.h"
+
 namespace kv {
 
 // Traces the exception being handled (call it inside a catch handler) as ignored at `where`.
-void IgnoreFailure(std::source_location where = std::source_location::current()) noexcept;
+void IgnoreFailure(SourcePlace where = SourcePlace::current()) noexcept;
 
 // Traces a failure described by `what` as ignored at `where` (a failed call that raised nothing).
-void IgnoreFailure(std::string_view what, std::source_location where = std::source_location::current()) noexcept;
+void IgnoreFailure(std::string_view what, SourcePlace where = SourcePlace::current()) noexcept;
 
 // The trace line of an ignored failure: "Ignored failure in FUNCTION (FILE:LINE): WHAT", FILE
 // without its folders.
-std::string IgnoredFailureLine(std::string_view what, const std::source_location& where);
+std::string IgnoredFailureLine(std::string_view what, const SourcePlace& where);
 
 // Runs fn; a failure it raises is traced and ignored. True when fn ran through.
 template <class Fn>
-bool RunIgnoringFailure(Fn&& fn, std::source_location where = std::source_location::current()) noexcept {
+bool RunIgnoringFailure(Fn&& fn, SourcePlace where = SourcePlace::current()) noexcept {
   try {
     std::forward<Fn>(fn)();
     return true;

@@ -59,7 +59,7 @@ TEST(IgnoredFailure, RunIgnoringFailureTellsWhetherTheWorkRanThrough) {
 }
 
 TEST(IgnoredFailure, LineNamesFunctionFileAndLine) {
-  const std::source_location where = std::source_location::current();
+  const kv::SourcePlace where = kv::SourcePlace::current();
   const std::string line = kv::IgnoredFailureLine("what", where);
   EXPECT_EQ(line.rfind("Ignored failure in ", 0), 0u);
   EXPECT_NE(line.find(where.function_name()), std::string::npos);
