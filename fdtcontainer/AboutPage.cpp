@@ -13,16 +13,16 @@
 
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/context/ResourceProvider.h"
-#include "fdttools/FdtToolsInterfaces.h"
-#include "platform/variant/Variant.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtcontainer/ContainerRules.h"
 #include "fdtcontainer/ContainerServer.h"
 #include "fdtcontainer/ContainerTexts.h"
 #include "fdtcontainer/DTMInformation.h"
 #include "fdtcontainer/Support.h"
+#include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComCreate.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/variant/Variant.h"
 
 namespace kv::fdtcontainer {
 namespace {
@@ -39,7 +39,7 @@ struct Element {
   const char* name;
   Kind kind;
   int32_t left, top, width, height;
-  int32_t stringId;  // label text from the string table; 0: none
+  int32_t stringId;    // label text from the string table; 0: none
   int32_t fontTenths;  // bold font size in tenths of a point; 0: the default font
 };
 // The page's design (places in twips).
@@ -156,7 +156,7 @@ AboutPage::AboutPage() {
       case Kind::RightLabel:
       case Kind::CentredLabel: {
         auto* label = new QLabel(root_);
-        label->setAlignment((e.kind == Kind::RightLabel   ? Qt::AlignRight
+        label->setAlignment((e.kind == Kind::RightLabel     ? Qt::AlignRight
                              : e.kind == Kind::CentredLabel ? Qt::AlignHCenter
                                                             : Qt::AlignLeft) |
                             Qt::AlignVCenter);

@@ -143,16 +143,19 @@ FunctionPages PagesOfFunction(int32_t functionId, std::string_view entry, const 
       if (useConnectionMenu) result.pages.push_back(PageSpec{1, communicationMenu, stdString(1500, true), 7, ""});
       if (!menu.empty()) result.pages.push_back(page(1, stdString(4005, false), 7, ""));
       break;
-    case 5:
-      result.pages.push_back(page(1, stdString(4006, false), 0, kCompare));
-      break;
+    case 5: result.pages.push_back(page(1, stdString(4006, false), 0, kCompare)); break;
     case 6:
       result.onlineRequired = true;
       result.pages.push_back(page(0, stdString(4007, false), 0, ""));
       break;
-    case 10001: case 10002: case 10003: case 10004: case 10005: case 10006: {
-      static const char* const kCaptions[] = {"Simulation", "Status", "Reset", "Lock/Unlock", "Alarm Status",
-                                              "Device Status"};
+    case 10001:
+    case 10002:
+    case 10003:
+    case 10004:
+    case 10005:
+    case 10006: {
+      static const char* const kCaptions[] = {"Simulation",  "Status",       "Reset",
+                                              "Lock/Unlock", "Alarm Status", "Device Status"};
       result.onlineRequired = true;
       result.pages.push_back(page(0, kCaptions[functionId - 10001], 3, ""));
       break;
@@ -257,7 +260,10 @@ int32_t StatusIconOfOnlineState(int32_t state, bool onlineRequired) {
   switch (state) {
     case 0: return onlineRequired ? 1 : 0;
     case 20: return 1;
-    case 10: case 11: case 21: case 100: return 3;
+    case 10:
+    case 11:
+    case 21:
+    case 100: return 3;
     default: return 2;
   }
 }
@@ -296,8 +302,7 @@ std::optional<int32_t> ChannelOfSetupName(const std::string& name) {
   return std::stoi(digits);
 }
 
-IndicatorPictures ActivityStep(IndicatorState& s, Activity activity, int32_t style, uint32_t now,
-                               bool refreshPending) {
+IndicatorPictures ActivityStep(IndicatorState& s, Activity activity, int32_t style, uint32_t now, bool refreshPending) {
   IndicatorPictures p;
   auto small = [&](bool rightColumn) {
     p.smallLeft = rightColumn ? -16 : 0;

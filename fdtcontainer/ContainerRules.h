@@ -37,11 +37,11 @@ std::string FunctionCallDocument(int32_t functionId);
 // ---- pages of a function -----------------------------------------------------------------------------
 
 struct PageSpec {
-  int32_t access = 0;        // 0 online, 1 offline data set
+  int32_t access = 0;  // 0 online, 1 offline data set
   std::string menuName;
-  std::string caption;       // multilingual or plain; translated when the tab is made
+  std::string caption;  // multilingual or plain; translated when the tab is made
   int32_t actionType = 0;
-  std::string progId;        // empty: the standard parameter page
+  std::string progId;  // empty: the standard parameter page
 };
 struct FunctionPages {
   std::optional<bool> onlineRequired;  // nullopt: unchanged
@@ -69,8 +69,8 @@ bool PlainKeyName(std::string_view name);
 struct BarInputs {
   bool online = false;
   bool onlineRequired = false;
-  bool requiresOnline = false;    // the SDK entry's flag
-  bool helpAvailable = false;     // help path not empty and private dialogs enabled
+  bool requiresOnline = false;  // the SDK entry's flag
+  bool helpAvailable = false;   // help path not empty and private dialogs enabled
   bool printShown = false;
   bool printDisabledForFunction = false;
   int32_t tabCount = 0;
@@ -101,8 +101,8 @@ struct BarArrangement {
 };
 struct BarMetrics {
   int32_t barWidth = 0;
-  int32_t buttonWidth = 0, buttonHeight = 0;      // the left buttons
-  int32_t rightButtonWidth = 0;                   // print and help
+  int32_t buttonWidth = 0, buttonHeight = 0;  // the left buttons
+  int32_t rightButtonWidth = 0;               // print and help
   int32_t indicatorWidth = 0, indicatorHeight = 0;
 };
 // The big bar: one of set default, refresh, reconnect at the left (refresh when the online state
@@ -138,14 +138,13 @@ IndicatorPictures IndicatorStep(IndicatorState& s, int32_t signal, int32_t style
 // the small strip's right column while refreshes are pending), a refresh read started (radar or
 // the small strip's right column) and the refresh timer idle (the small strip's left column).
 enum class Activity { ShownObject, RefreshStart, RefreshIdle };
-IndicatorPictures ActivityStep(IndicatorState& s, Activity activity, int32_t style, uint32_t now,
-                               bool refreshPending);
+IndicatorPictures ActivityStep(IndicatorState& s, Activity activity, int32_t style, uint32_t now, bool refreshPending);
 
 // ---- status bar -------------------------------------------------------------------------------------
 
 struct StatusGeometry {
-  int32_t height = 0;       // the control's wanted height
-  Rect bar;                 // picBar
+  int32_t height = 0;  // the control's wanted height
+  Rect bar;            // picBar
   bool barVisible = false;
 };
 StatusGeometry StatusLayout(int32_t controlWidth, bool doubleHeight);

@@ -39,6 +39,7 @@ public:
       return hr;
     }
   }
+
 private:
   // The variable of a definition in a side's offline data set (null when it has none).
   kv::ComPtr<ICDDVariable> ReadFromStatus(int side, ICDDDefinition* definition) {
@@ -120,6 +121,8 @@ private:
 
 }  // namespace
 
-HRESULT CreateDiagnosis(IUnknown* outer, REFIID iid, void** ppv) { return kv::CreateComInstance<Diagnosis>(outer, iid, ppv); }
+HRESULT CreateDiagnosis(IUnknown* outer, REFIID iid, void** ppv) {
+  return kv::CreateComInstance<Diagnosis>(outer, iid, ppv);
+}
 
 }  // namespace kv::fdtcontainer

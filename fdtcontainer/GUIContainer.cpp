@@ -5,8 +5,8 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTextBrowser>
-#include <QUrl>
 #include <QToolButton>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -148,7 +148,6 @@ kv::ComPtr<T> Get(Fn&& fn) {
   if (FAILED(fn(out.ReleaseAndGetAddressOf()))) return nullptr;
   return out;
 }
-
 
 // Tells the DTM that the function's control is gone (its answer is always true and not needed).
 void ReleaseFunction(IActiveXCallBack& callback, int32_t functionId) {
@@ -323,9 +322,8 @@ HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& 
   (void)poConnect_->GetContext(dtm, static_cast<IDDGUI*>(this), &context);
   if (!context_) return S_OK;  // no context: nothing to show; the frame may release at once
 
-  kv::ComPtr<IDDInformation> information = Get<IDDInformation>([&](IDDInformation** i) {
-    return context_->get_Information(i);
-  });
+  kv::ComPtr<IDDInformation> information =
+      Get<IDDInformation>([&](IDDInformation** i) { return context_->get_Information(i); });
   if (information) (void)information->get_ExternalHelpFile(&externalHelpFile_);
   helpFile_ = GetHelpFilePath();
 
@@ -382,8 +380,7 @@ HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& 
         PagesOfFunction(functionId_, entry, communicationMenu, useConnectionMenu_,
                         [](int32_t stdId, bool raw) { return raw ? GetStdStringRaw(stdId) : GetStdString(stdId); });
     if (pages.onlineRequired) onlineRequired_ = *pages.onlineRequired;
-    for (const PageSpec& p : pages.pages)
-      (void)CreatePage(p.access, p.menuName, p.caption, p.actionType, p.progId);
+    for (const PageSpec& p : pages.pages) (void)CreatePage(p.access, p.menuName, p.caption, p.actionType, p.progId);
   }
   *result = true;
   if (tabs_->count() > 0) tabs_->setCurrentIndex(0);
@@ -578,8 +575,7 @@ std::string GUIContainer::GetHelpFilePath() const {
 
 std::string GUIContainer::ErrorText(HRESULT hr, const char* tail) const {
   const std::optional<kv::ErrorRecord> record = kv::GetErrorInfo();
-  const std::string description = record && !record->description.empty() ? record->description
-                                                                         : "Automation error";
+  const std::string description = record && !record->description.empty() ? record->description : "Automation error";
   const std::string source = record && !record->source.empty() ? record->source : "KvFdtContainer";
   return "Error " + std::to_string(hr) + " : " + description + "\r\n" + "in " + source + "\r\n" + tail;
 }
@@ -1074,7 +1070,8 @@ void GUIContainer::EnableDisableManagement() {
   in.onlineRequired = onlineRequired_;
   in.requiresOnline = sdkRequiresOnline_;
   VARIANT_BOOL privateDialogs = 0;
-  if (auto provider = kv::QueryAs<IFdtModelProvider>(dtm_.Get())) (void)provider->get_PrivateDialogsEnabled(&privateDialogs);
+  if (auto provider = kv::QueryAs<IFdtModelProvider>(dtm_.Get()))
+    (void)provider->get_PrivateDialogsEnabled(&privateDialogs);
   in.helpAvailable = !helpFile_.empty() && privateDialogs != 0;
   in.printShown = printAllowed_;
   in.printDisabledForFunction = printDisabledForFunction_;
@@ -1174,20 +1171,15 @@ void GUIContainer::Relayout() {
   if (shown) shown->bar->setGeometry(r.bar.left, r.bar.top, r.bar.width, r.bar.height);
   if (statusHost_) {
     switch (r.status) {
-      case LayoutResult::Status::Hidden:
-        statusHost_->SetVisible(false);
-        break;
+      case LayoutResult::Status::Hidden: statusHost_->SetVisible(false); break;
       case LayoutResult::Status::Placed:
         if (statusBar_) (void)statusBar_->put_DoubleHeight(r.doubleHeight);
         statusHost_->Move(r.statusRect.left, r.statusRect.top, r.statusRect.width, r.doubleHeight ? 44 : 22);
         if (QWidget* w = statusHost_->Widget()) w->raise();
         statusHost_->SetVisible(true);
         break;
-      case LayoutResult::Status::ShownInPlace:
-        statusHost_->SetVisible(true);
-        break;
-      case LayoutResult::Status::Unchanged:
-        break;
+      case LayoutResult::Status::ShownInPlace: statusHost_->SetVisible(true); break;
+      case LayoutResult::Status::Unchanged: break;
     }
   }
   tabs_->setGeometry(r.tabStrip.left, r.tabStrip.top, r.tabStrip.width, in.tabBarHeight);
@@ -1215,8 +1207,7 @@ void GUIContainer::ShowOnlineStatusPage() {
   if (context_)
     if (auto information = Get<IDDInformation>([&](IDDInformation** i) { return context_->get_Information(i); }))
       (void)information->get_DataPath(&dataPath);
-  for (const std::string& path :
-       OnlineStatusCandidates(
+  for (const std::string& path : OnlineStatusCandidates(
            dataPath, onlineStatusFolder_.empty() ? LibraryFolder() + "/KvFdtBusiness" : onlineStatusFolder_,
            ContainerLanguage())) {
     if (dataPath.empty() && path.rfind("OnlineStatus", 0) == 0) continue;  // no data folder
@@ -1262,9 +1253,7 @@ void GUIContainer::Click(Button button) {
           (void)online->DownloadRequest(NewGuidString(), "FDT", &ignored);
       }
       break;
-    case Button::SetDefault:
-      SetDefaultValues();
-      break;
+    case Button::SetDefault: SetDefaultValues(); break;
     case Button::Refresh:
     case Button::Reconnect:
       if (auto dtm = kv::QueryAs<IDtm>(dtm_.Get())) {
@@ -1273,9 +1262,7 @@ void GUIContainer::Click(Button button) {
                                          FunctionCallDocument(button == Button::Refresh ? 10010 : 10009), &ignored);
       }
       break;
-    case Button::Print:
-      (void)DoPrint();
-      break;
+    case Button::Print: (void)DoPrint(); break;
     case Button::Help:
       if (helpFile_.empty()) break;
       if (!ShellOpen(helpFile_))

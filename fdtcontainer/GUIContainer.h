@@ -33,11 +33,11 @@ class QLabel;
 namespace kv {
 class KvAsynchronizer;
 class MessageLoop;
-}
+}  // namespace kv
 namespace kv::gui {
 class ControlCollection;
 class ControlHost;
-}
+}  // namespace kv::gui
 
 namespace kv::fdtcontainer {
 
@@ -175,7 +175,7 @@ public:
   int32_t MinPageWidth() const { return minPageWidth_; }
   int32_t MinPageHeight() const { return minPageHeight_; }
   const IndicatorState& Indicator() const { return indicator_; }
-  void AsynchronizerTick();  // the 500 ms timer's event
+  void AsynchronizerTick();   // the 500 ms timer's event
   void RefreshTriggerTick();  // the 2000 ms timer's event
   ICDDDefinitionSet* RefreshSet() const { return refreshSet_.Get(); }
   bool RefreshIdle() const { return refreshIdle_; }
@@ -194,8 +194,8 @@ private:
     QToolButton* print = nullptr;
     QToolButton* help = nullptr;
     QWidget* indicator = nullptr;
-    QLabel* strip = nullptr;   // imgIndicatorS, or imgMan of the big bar
-    QLabel* radar = nullptr;   // imgRadar (big bar)
+    QLabel* strip = nullptr;  // imgIndicatorS, or imgMan of the big bar
+    QLabel* radar = nullptr;  // imgRadar (big bar)
     bool big = false;
   };
   void BuildBar(Bar& bar, bool big);

@@ -90,8 +90,8 @@ void ModalForm::CreateMsgBox(i_enumDDMessageIcons icon, const std::string& title
 void ModalForm::Activate() {
   if (topmost_) (void)SetTopmost(impl_->dialog.get(), true);
   std::string help = help_;
-  const HRESULT hr = impl_->box->CreateMsgBox(impl_->controls.get(), icon_, title_, prompt_, &help, delay_,
-                                              impl_->input.Get(), true);
+  const HRESULT hr =
+      impl_->box->CreateMsgBox(impl_->controls.get(), icon_, title_, prompt_, &help, delay_, impl_->input.Get(), true);
   if (FAILED(hr)) {
     ButtonClick(2);
     return;
@@ -125,8 +125,7 @@ void ModalForm::Tick() {
     Close();
     return;
   }
-  if (button)
-    button->setText(QLocale::system().toString(double(elapsed) * 100.0 / delay_, 'f', 1) + "%");
+  if (button) button->setText(QLocale::system().toString(double(elapsed) * 100.0 / delay_, 'f', 1) + "%");
 }
 
 void ModalForm::ButtonClick(int32_t code) {

@@ -234,7 +234,8 @@ void GUIContainer::RefreshTriggerTick() {
       refreshSet_ = fresh;
     if (refreshSet_ && DeviceOnline() && !guiLocked_)
       for (const PageEntry& page : std::vector<PageEntry>(pages_))
-        if (auto ctrl = page.host ? page.host->As<IGUICtrl>() : nullptr) (void)ctrl->CollectRefreshData(refreshSet_.Get());
+        if (auto ctrl = page.host ? page.host->As<IGUICtrl>() : nullptr)
+          (void)ctrl->CollectRefreshData(refreshSet_.Get());
     refreshCountdown_ = 0;
     refreshDef_ = nullptr;
   } else if (refreshCountdown_ > 0) {

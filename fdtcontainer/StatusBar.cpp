@@ -20,7 +20,8 @@ namespace {
 
 class Painted final : public QWidget {
 public:
-  Painted(QWidget* parent, std::function<void(QPainter&, QWidget&)> paint) : QWidget(parent), paint_(std::move(paint)) {}
+  Painted(QWidget* parent, std::function<void(QPainter&, QWidget&)> paint)
+      : QWidget(parent), paint_(std::move(paint)) {}
   std::function<void()> onResize;
 
 protected:
@@ -155,9 +156,12 @@ public:
     if (step) {
       bool isEmpty = step->IsEmpty();
       Variant number = *step;
-      if (!isEmpty && SUCCEEDED(number.ChangeType(VT_R8))) isEmpty = number.R8() == 0;
-      else if (!isEmpty && step->Type() == VT_BSTR) isEmpty = step->Bstr().empty();
-      else if (!isEmpty) isEmpty = true;  // cannot be compared with an empty value
+      if (!isEmpty && SUCCEEDED(number.ChangeType(VT_R8)))
+        isEmpty = number.R8() == 0;
+      else if (!isEmpty && step->Type() == VT_BSTR)
+        isEmpty = step->Bstr().empty();
+      else if (!isEmpty)
+        isEmpty = true;  // cannot be compared with an empty value
       empty = isEmpty;
     }
     position_ = StatusAutoProgress(position_, value_, empty);
@@ -232,6 +236,8 @@ private:
 
 }  // namespace
 
-HRESULT CreateStatusBar(IUnknown* outer, REFIID iid, void** ppv) { return kv::CreateComInstance<StatusBar>(outer, iid, ppv); }
+HRESULT CreateStatusBar(IUnknown* outer, REFIID iid, void** ppv) {
+  return kv::CreateComInstance<StatusBar>(outer, iid, ppv);
+}
 
 }  // namespace kv::fdtcontainer

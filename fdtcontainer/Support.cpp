@@ -5,12 +5,12 @@
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
-#include "fdtcontainer/ContainerTexts.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtcontainer/ContainerRules.h"
+#include "fdtcontainer/ContainerTexts.h"
+#include "fdtcontainer/SdkConfEntries.h"
 #include "platform/com/ComServer.h"
 #include "platform/gui/GuiServices.h"
-#include "fdtcontainer/SdkConfEntries.h"
 
 namespace kv::fdtcontainer {
 namespace {
@@ -62,15 +62,16 @@ bool ModalFunctionBlocksRelease(IDDContext* context, int32_t ownFunctionId) {
   kv::ComPtr<IDDStatus> status;
   kv::ComPtr<ICDDDefinition> definition;
   if (FAILED(context->get_Status(i_ddmaTOffline, status.ReleaseAndGetAddressOf())) || !status ||
-      FAILED(status->get_Definition("__BRV__ACTIVEMODALFUNCTIONID", definition.ReleaseAndGetAddressOf())) || !definition)
+      FAILED(status->get_Definition("__BRV__ACTIVEMODALFUNCTIONID", definition.ReleaseAndGetAddressOf())) ||
+      !definition)
     return false;
   kv::ComPtr<IDDProcessingModel> model;
   kv::ComPtr<ICDDVariable> variable;
   kv::ComPtr<ICDDCommonVariant> value;
   int32_t active = 0;
   if (SUCCEEDED(context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) && model &&
-      SUCCEEDED(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf())) &&
-      variable && SUCCEEDED(variable->get_Value(value.ReleaseAndGetAddressOf())) && value)
+      SUCCEEDED(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf())) && variable &&
+      SUCCEEDED(variable->get_Value(value.ReleaseAndGetAddressOf())) && value)
     (void)value->get_Long(&active);
   if (active == 0 || active == ownFunctionId) return false;
   const std::string label = FilterLanguageText(GetSdkGuiEntry(context, active));

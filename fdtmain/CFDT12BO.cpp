@@ -5,8 +5,8 @@
 #include "platform/com/ComCreate.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/text/Utf16.h"
-#include "platform/variant/Variant.h"
 #include "platform/trace/IgnoredFailure.h"
+#include "platform/variant/Variant.h"
 
 namespace kv::fdtmain {
 

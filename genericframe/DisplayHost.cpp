@@ -14,8 +14,8 @@
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
-#include "platform/variant/Variant.h"
 #include "platform/text/Trim.h"
+#include "platform/variant/Variant.h"
 
 namespace kv::gframe {
 
@@ -197,8 +197,8 @@ HRESULT CGuiDisplayHost::CreateDisplayDialog(const std::string& moduleId, const 
   Chain chain;
   if (xml) {
     chain([&] {
-      const HRESULT hr =
-          xml->GetDisplayButtonNav(moduleId, entry.displayId, &nav.first, &nav.previous, &nav.next, &nav.last, &nav.home);
+      const HRESULT hr = xml->GetDisplayButtonNav(moduleId, entry.displayId, &nav.first, &nav.previous, &nav.next,
+                                                  &nav.last, &nav.home);
       if (hr != S_OK) nav = {};
       return FAILED(hr) ? hr : S_OK;
     });
@@ -211,15 +211,12 @@ HRESULT CGuiDisplayHost::CreateDisplayDialog(const std::string& moduleId, const 
   if (SUCCEEDED(chain.hr) && navbar_) navbar_->SetCloseText(closeText);
   chain([&] { return BuildCaption(entry, model, moduleId); });
   if (SUCCEEDED(chain.hr) && targets) *targets = nav;
-  chain([&] { return dialog->OnConnectionStatusChange(busId, connectionState); })
-      ([&] { return dialog->SetFunctionID(functionId); })
-      ([&] { return dialog->SetDTMWriteHandling(writable_); })
-      ([&] { return dialog->SetGenericDtmGuiPtr(frame); })
-      ([&] {
-        return dialog->Initialize(moduleId, menuId, entry.displayId, model, sdkManager, ddProcessing, menuObject,
-                                  commandSink, progress, accessMode);
-      })
-      ([&] { return dialog->SetDisplayStyle(displayStyle_); });
+  chain([&] { return dialog->OnConnectionStatusChange(busId, connectionState); })([&] {
+    return dialog->SetFunctionID(functionId);
+  })([&] { return dialog->SetDTMWriteHandling(writable_); })([&] { return dialog->SetGenericDtmGuiPtr(frame); })([&] {
+    return dialog->Initialize(moduleId, menuId, entry.displayId, model, sdkManager, ddProcessing, menuObject,
+                              commandSink, progress, accessMode);
+  })([&] { return dialog->SetDisplayStyle(displayStyle_); });
   if (FAILED(chain.hr)) {
     DropPage(entry);
     return 1;
@@ -523,9 +520,9 @@ HRESULT CGuiDisplayHost::ApplyNavigationOptions(IUnknown* sdkManager, IUnknown* 
   std::string logo, naviBar, close;
   if (xml) {
     Chain chain;
-    chain([&] { return Feature(xml.Get(), moduleId, kLogoFeature, &logo); })
-        ([&] { return Feature(xml.Get(), moduleId, kNaviBarFeature, &naviBar); })
-        ([&] { return Feature(xml.Get(), moduleId, kCloseFeature, &close); });
+    chain([&] { return Feature(xml.Get(), moduleId, kLogoFeature, &logo); })([&] {
+      return Feature(xml.Get(), moduleId, kNaviBarFeature, &naviBar);
+    })([&] { return Feature(xml.Get(), moduleId, kCloseFeature, &close); });
     if (FAILED(chain.hr)) return chain.hr;
   }
   std::string logoPath;

@@ -25,7 +25,6 @@
 class QStackedWidget;
 class Variant;
 
-
 namespace kv::gui {
 class ControlHost;
 class FrameCommandSink;
@@ -88,7 +87,7 @@ struct CDisplayEntry {
   kv::ComPtr<kv::dtm::IDisplayDlgControl> displayDialog;
   kv::ComPtr<ISDKModule> module;
   const kv::gui::ResourceModule* resourceLibrary = nullptr;  // never loaded: always null
-  std::string resourceLibraryPath;                            // what the module named (for the record)
+  std::string resourceLibraryPath;                           // what the module named (for the record)
   int32_t menuId = 0, toolbarId = 0, acceleratorId = 0;
   int32_t flags = 0;
 };

@@ -9,8 +9,8 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/sdk/SdkLabel.h"
 #include "platform/sdk/SdkObserver.h"
-#include "platform/variant/Variant.h"
 #include "platform/trace/IgnoredFailure.h"
+#include "platform/variant/Variant.h"
 
 namespace kv::gframe {
 namespace {
@@ -270,10 +270,18 @@ const kv::ComClassInfo kClasses[] = {
      "VQIconCallback Class",
      &kv::CreateComInstance<CVQIconCallback>,
      {}},
-    {kToolbarControlClassId, "ORVGui.ToolbarControl.1", kToolbarControlProgId, "ToolbarControl Class",
-     &CreateToolbarControl, {}},
-    {kGenericDtmGuiClassId, "ORVGui.VQGenericDtmGui.1", kGenericDtmGuiProgId, "DAVUZA.VQGenericDtmGui Ctrl",
-     &kv::CreateComInstance<CVQGenericDtmGui>, {}},
+    {kToolbarControlClassId,
+     "ORVGui.ToolbarControl.1",
+     kToolbarControlProgId,
+     "ToolbarControl Class",
+     &CreateToolbarControl,
+     {}},
+    {kGenericDtmGuiClassId,
+     "ORVGui.VQGenericDtmGui.1",
+     kGenericDtmGuiProgId,
+     "DAVUZA.VQGenericDtmGui Ctrl",
+     &kv::CreateComInstance<CVQGenericDtmGui>,
+     {}},
 };
 
 }  // namespace

@@ -8,17 +8,17 @@ namespace kv::gframe {
 
 enum class CommandAction {
   NotHandled,
-  ShowModule,        // 1225: a temporary module item with the text as its id
-  SetLanguage,       // 1226, 1236
-  CallFunction,      // 1024, 1228: RequestModule of the text
-  MenuHeight,        // 1238
-  Nothing,           // 32769, 57607
-  ToggleTree,        // 32771, 32772
-  ToggleHeader,      // 32783
-  TogglePictures,    // 32784
-  NavigationStep,    // 32778 to 32782
-  DeviceHelp,        // 57670
-  InterfaceHelp,     // 32785
+  ShowModule,      // 1225: a temporary module item with the text as its id
+  SetLanguage,     // 1226, 1236
+  CallFunction,    // 1024, 1228: RequestModule of the text
+  MenuHeight,      // 1238
+  Nothing,         // 32769, 57607
+  ToggleTree,      // 32771, 32772
+  ToggleHeader,    // 32783
+  TogglePictures,  // 32784
+  NavigationStep,  // 32778 to 32782
+  DeviceHelp,      // 57670
+  InterfaceHelp,   // 32785
 };
 
 // Which target of the active item's display navigation a step goes to.

@@ -24,9 +24,7 @@ namespace {
 constexpr int kMostAncestors = 15;
 constexpr const char* kReservedVariables[] = {kUserLevelVariable, kDataSetLockVariable, kDisabledFunctionsVariable};
 
-bool TakesTabFocus(const QWidget* w) {
-  return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible();
-}
+bool TakesTabFocus(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible(); }
 
 // Whether Tab from focus would leave area: no later tab stop of the focus chain lies inside it.
 bool LastTabStopIn(QWidget* focus, QWidget* area) {
@@ -44,10 +42,8 @@ bool StaysWithDisplay(int key) {
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-      return true;
-    default:
-      return false;
+    case Qt::Key_PageDown: return true;
+    default: return false;
   }
 }
 
@@ -313,7 +309,8 @@ void CVQGenericDtmGui::FocusFromOutside() {
 
 bool CVQGenericDtmGui::RouteKey(QWidget* focus, QKeyEvent* key) {
   if (!focus || !widget_->isAncestorOf(focus) || (key->modifiers() & Qt::ControlModifier)) return false;
-  const bool backwards = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+  const bool backwards =
+      key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
   if (key->key() == Qt::Key_Tab && !backwards) {
     QWidget* displays = manager_.GetDisplayWindow(nullptr);
     if (!displays || !displays->isAncestorOf(focus) || !LastTabStopIn(focus, displays)) return false;
@@ -324,7 +321,8 @@ bool CVQGenericDtmGui::RouteKey(QWidget* focus, QKeyEvent* key) {
     QWidget* tree = panels_->NavigationPanel();
     if (!tree->isAncestorOf(focus)) return false;
     // Out of the frame: the tab stop before it, or no focus when there is none.
-    for (QWidget* prev = widget_->previousInFocusChain(); prev && prev != widget_; prev = prev->previousInFocusChain()) {
+    for (QWidget* prev = widget_->previousInFocusChain(); prev && prev != widget_;
+         prev = prev->previousInFocusChain()) {
       if (!widget_->isAncestorOf(prev) && TakesTabFocus(prev)) {
         prev->setFocus(Qt::BacktabFocusReason);
         manager_.SetLastActiveWindow(nullptr);

@@ -35,8 +35,10 @@ int64_t LeadingInteger(std::string_view text, int base, bool* read) {
   for (; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     int digit = -1;
-    if (std::isdigit(c)) digit = c - '0';
-    else if (base == 16 && std::isxdigit(c)) digit = std::tolower(c) - 'a' + 10;
+    if (std::isdigit(c))
+      digit = c - '0';
+    else if (base == 16 && std::isxdigit(c))
+      digit = std::tolower(c) - 'a' + 10;
     if (digit < 0 || digit >= base) break;
     any = true;
     if (value < (int64_t{1} << 40)) value = value * base + digit;
@@ -75,9 +77,7 @@ bool LockGuiAll(std::string_view value) { return EqualsIgnoringCase(value, "all"
 
 bool MenuBarEnabled(std::string_view value) { return !EqualsIgnoringCase(value, "disabled"); }
 
-bool RequiresOnline(std::string_view value) {
-  return value.empty() || LeadingInteger(value, 10, nullptr) == 1;
-}
+bool RequiresOnline(std::string_view value) { return value.empty() || LeadingInteger(value, 10, nullptr) == 1; }
 
 bool OptionOn(std::string_view value) { return value != "Disabled"; }
 

@@ -12,7 +12,24 @@ namespace kv::gframe {
 namespace {
 
 // The glyphs the strips are drawn from.
-enum class Glyph { Blank, Home, First, Back, Forward, Last, Help, Tree, Header, Picture, Folder, Page, Value, Gear, Module, Edit };
+enum class Glyph {
+  Blank,
+  Home,
+  First,
+  Back,
+  Forward,
+  Last,
+  Help,
+  Tree,
+  Header,
+  Picture,
+  Folder,
+  Page,
+  Value,
+  Gear,
+  Module,
+  Edit
+};
 
 // One drawing step of a glyph: 'b' brush and 'p' pen colour (0xRRGGBB), 'r' rectangle and 'e'
 // ellipse (x, y, width, height), 'l' line (x1, y1, x2, y2), 'g' polygon (points as x, y pairs),
@@ -31,28 +48,28 @@ constexpr int kBlack = 0x000000;
 // The steps of every glyph, in the order of Glyph.
 const std::vector<Steps>& GlyphTable() {
   static const std::vector<Steps> table{
-      {},                                                                                // Blank
-      {{'b', {kFill}}, {'g', {2, 8, 8, 2, 14, 8, 12, 8, 12, 14, 4, 14, 4, 8}}},          // Home
-      {{'b', {kBlack}}, {'r', {3, 3, 1, 10}}, {'g', {13, 3, 5, 8, 13, 13}}},             // First
-      {{'b', {kBlack}}, {'g', {11, 3, 4, 8, 11, 13}}},                                   // Back
-      {{'b', {kBlack}}, {'g', {5, 3, 12, 8, 5, 13}}},                                    // Forward
-      {{'b', {kBlack}}, {'g', {3, 3, 11, 8, 3, 13}}, {'r', {12, 3, 1, 10}}},             // Last
-      {{'b', {kBlue}}, {'e', {1, 1, 13, 13}}, {'p', {kWhite}}, {'t', {1, 1, 14, 14}}},   // Help
+      {},                                                                               // Blank
+      {{'b', {kFill}}, {'g', {2, 8, 8, 2, 14, 8, 12, 8, 12, 14, 4, 14, 4, 8}}},         // Home
+      {{'b', {kBlack}}, {'r', {3, 3, 1, 10}}, {'g', {13, 3, 5, 8, 13, 13}}},            // First
+      {{'b', {kBlack}}, {'g', {11, 3, 4, 8, 11, 13}}},                                  // Back
+      {{'b', {kBlack}}, {'g', {5, 3, 12, 8, 5, 13}}},                                   // Forward
+      {{'b', {kBlack}}, {'g', {3, 3, 11, 8, 3, 13}}, {'r', {12, 3, 1, 10}}},            // Last
+      {{'b', {kBlue}}, {'e', {1, 1, 13, 13}}, {'p', {kWhite}}, {'t', {1, 1, 14, 14}}},  // Help
       {{'l', {4, 2, 4, 13}},
        {'l', {4, 6, 9, 6}},
        {'l', {4, 12, 9, 12}},
        {'b', {kFill}},
        {'r', {9, 4, 5, 4}},
        {'r', {9, 10, 5, 4}},
-       {'r', {2, 1, 4, 3}}},                                                             // Tree
-      {{'b', {kWhite}}, {'r', {1, 2, 13, 11}}, {'b', {kBlue}}, {'r', {1, 2, 13, 4}}},    // Header
+       {'r', {2, 1, 4, 3}}},                                                                        // Tree
+      {{'b', {kWhite}}, {'r', {1, 2, 13, 11}}, {'b', {kBlue}}, {'r', {1, 2, 13, 4}}},               // Header
       {{'b', {0x96D2FF}}, {'r', {1, 2, 13, 11}}, {'b', {0x3C963C}}, {'g', {2, 12, 6, 6, 10, 12}}},  // Picture
-      {{'b', {kFill}}, {'r', {1, 4, 13, 9}}, {'r', {1, 2, 5, 2}}},                       // Folder
-      {{'b', {kWhite}}, {'r', {3, 1, 10, 13}}, {'l', {5, 5, 11, 5}}, {'l', {5, 8, 11, 8}}},  // Page
-      {{'b', {kWhite}}, {'r', {1, 4, 13, 7}}, {'l', {3, 7, 8, 7}}},                      // Value
-      {{'b', {0xA0A0A0}}, {'e', {2, 2, 11, 11}}, {'b', {kWhite}}, {'e', {6, 6, 3, 3}}},  // Gear
-      {{'b', {0x5AA05A}}, {'r', {1, 1, 13, 13}}, {'l', {1, 5, 14, 5}}},                  // Module
-      {{'b', {kWhite}}, {'r', {1, 3, 13, 9}}, {'l', {4, 5, 4, 10}}},                     // Edit
+      {{'b', {kFill}}, {'r', {1, 4, 13, 9}}, {'r', {1, 2, 5, 2}}},                                  // Folder
+      {{'b', {kWhite}}, {'r', {3, 1, 10, 13}}, {'l', {5, 5, 11, 5}}, {'l', {5, 8, 11, 8}}},         // Page
+      {{'b', {kWhite}}, {'r', {1, 4, 13, 7}}, {'l', {3, 7, 8, 7}}},                                 // Value
+      {{'b', {0xA0A0A0}}, {'e', {2, 2, 11, 11}}, {'b', {kWhite}}, {'e', {6, 6, 3, 3}}},             // Gear
+      {{'b', {0x5AA05A}}, {'r', {1, 1, 13, 13}}, {'l', {1, 5, 14, 5}}},                             // Module
+      {{'b', {kWhite}}, {'r', {1, 3, 13, 9}}, {'l', {4, 5, 4, 10}}},                                // Edit
   };
   return table;
 }
@@ -111,7 +128,9 @@ void Fill(kv::gui::ResourceModule& module) {
                   G::Help, G::Blank, G::Tree, G::Header, G::Picture});
   });
   // Tree icons by icon id: root menu, menu, variable, method, module, edit display.
-  module.AddPicture(kTreeIconStrip, [] { return Strip({G::Folder, G::Folder, G::Value, G::Gear, G::Module, G::Edit}); });
+  module.AddPicture(kTreeIconStrip, [] {
+    return Strip({G::Folder, G::Folder, G::Value, G::Gear, G::Module, G::Edit});
+  });
 }
 
 }  // namespace

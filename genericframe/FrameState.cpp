@@ -38,22 +38,28 @@ int32_t FrameState::ObserverNotify(int32_t callbackId, const Variant& value) {
   const HRESULT hr = copy.ChangeType(VT_I4);
   if (FAILED(hr)) return hr;
   const bool before = IsGuiWritable();
-  if (callbackId == kUserLevelCallback) userLevel_ = copy.I4();
-  else if (callbackId == kDataSetLockCallback) dataSetUnlocked_ = copy.I4() == 0;
+  if (callbackId == kUserLevelCallback)
+    userLevel_ = copy.I4();
+  else if (callbackId == kDataSetLockCallback)
+    dataSetUnlocked_ = copy.I4() == 0;
   if (IsGuiWritable() != before) sink_.SetGuiWritable(IsGuiWritable());
   return hr;
 }
 
 void FrameState::Lock(bool lock) {
   if (!lockGuiAll_) {
-    if (lock) sink_.LockGUI(false);
-    else sink_.UnlockGUI(false);
+    if (lock)
+      sink_.LockGUI(false);
+    else
+      sink_.UnlockGUI(false);
     return;
   }
   const bool before = IsGuiWritable();
   guiUnlocked_ = !lock;
-  if (lock) sink_.LockGUI(true);
-  else sink_.UnlockGUI(true);
+  if (lock)
+    sink_.LockGUI(true);
+  else
+    sink_.UnlockGUI(true);
   if (IsGuiWritable() != before) sink_.SetGuiWritable(IsGuiWritable());
 }
 

@@ -85,7 +85,9 @@ int32_t CGuiHeaderHost::GetNeededHeight() const {
 
 HRESULT CGuiHeaderHost::LockGUI() { return control_ ? control_->LockGUI() : 1; }
 HRESULT CGuiHeaderHost::UnlockGUI() { return control_ ? control_->UnlockGUI() : 1; }
-HRESULT CGuiHeaderHost::OnLanguageIDChange(IUnknown* model) { return control_ ? control_->OnLanguageIDChange(model) : 1; }
+HRESULT CGuiHeaderHost::OnLanguageIDChange(IUnknown* model) {
+  return control_ ? control_->OnLanguageIDChange(model) : 1;
+}
 
 void CGuiHeaderHost::DestroyControl() {
   control_.Reset();

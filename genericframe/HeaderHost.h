@@ -37,16 +37,18 @@ public:
   void CreateControl();
   // 1 without control.
   HRESULT InitializeHeader(IUnknown* model, IUnknown* sdkManager, IUnknown* ddProcessing, int32_t accessMode,
-                           int32_t connectionState, QWidget* hostWindow, bool leftLogo, bool rightLogo,
-                           int32_t colour, const std::string& moduleId, int32_t functionId);
+                           int32_t connectionState, QWidget* hostWindow, bool leftLogo, bool rightLogo, int32_t colour,
+                           const std::string& moduleId, int32_t functionId);
   HRESULT ConnectHeader(IUnknown* model, IUnknown* sdkManager, IUnknown* ddProcessing, int32_t accessMode);
   void DisconnectHeader(bool mayReconnect);
   void SetHeaderRefs(const std::string& offline, const std::string& online) { refs_.Set(offline, online); }
   // 0 SetOffline, 1 SetOnline; other values answer 1.
   HRESULT SetHeaderStatus(int32_t status);
-  int32_t GetHeaderStatus(int32_t status, int32_t connectionState) const { return refs_.Status(status, connectionState); }
-  void OnConnectionStatusChange(IUnknown* model, IUnknown* sdkManager, IUnknown* ddProcessing,
-                                const std::string& busId, int32_t connectionState);
+  int32_t GetHeaderStatus(int32_t status, int32_t connectionState) const {
+    return refs_.Status(status, connectionState);
+  }
+  void OnConnectionStatusChange(IUnknown* model, IUnknown* sdkManager, IUnknown* ddProcessing, const std::string& busId,
+                                int32_t connectionState);
   int32_t GetNeededHeight() const;
   HRESULT LockGUI();
   HRESULT UnlockGUI();

@@ -59,7 +59,8 @@ public:
   virtual HRESULT Initialize(IUnknown* model, IUnknown* sdkManager, int32_t status) = 0;
   // Errors are answered false.
   virtual bool LoadDtmMenu(IUnknown* model, int32_t* menuHeight) = 0;
-  virtual bool LoadModuleMenu(IUnknown* model, const std::string& displayId, kv::gui::FrameCommandSink* commandWindow) = 0;
+  virtual bool LoadModuleMenu(IUnknown* model, const std::string& displayId,
+                              kv::gui::FrameCommandSink* commandWindow) = 0;
   virtual bool Disconnect() = 0;
   // A key no panel took; true when the menu bar translated it.
   virtual bool TranslateAccelerator(QKeyEvent* key) = 0;

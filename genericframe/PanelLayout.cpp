@@ -82,10 +82,14 @@ void HeaderRefs::Set(const std::string& offline, const std::string& online) {
   offline_ = offline;
   online_ = online;
   given_ = false;
-  if (offline_.empty()) offline_ = online_;
-  else given_ = true;
-  if (online_.empty()) online_ = offline_;
-  else given_ = true;
+  if (offline_.empty())
+    offline_ = online_;
+  else
+    given_ = true;
+  if (online_.empty())
+    online_ = offline_;
+  else
+    given_ = true;
   differ_ = offline_ != online_;
 }
 

@@ -27,7 +27,7 @@ struct LayoutInput {
   bool layoutSuspended = false;  // the client area counts as empty (the splash is showing)
   bool menuBarEnabled = false;
   int32_t menuBarHeight = 0;
-  PanelRect previousMenuBar;      // its bottom stays when the menu bar reports no height
+  PanelRect previousMenuBar;  // its bottom stays when the menu bar reports no height
   bool headerShown = true;
   int32_t headerNeededHeight = 0;  // the header control's need
 };

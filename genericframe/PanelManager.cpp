@@ -124,8 +124,8 @@ std::string CGuiPanelManager::Feature(const std::string& moduleId, const char* n
 }
 
 HRESULT CGuiPanelManager::BuildGui(const std::string& dataPath, const std::string& descriptionFile,
-                                   const std::string& localizedFile, const std::string& languageId,
-                                   int32_t functionId, IUnknown* frame, kv::guixml::IProgressSink* progress) {
+                                   const std::string& localizedFile, const std::string& languageId, int32_t functionId,
+                                   IUnknown* frame, kv::guixml::IProgressSink* progress) {
   return Guarded(
       [&]() -> HRESULT {
         frame_ = frame;
@@ -466,17 +466,14 @@ int32_t CGuiPanelManager::OnCommand(int32_t id, const std::string& text, int64_t
         const bool checked = (state & 1) != 0;
         switch (command.action) {
           case CommandAction::NotHandled:
-          case CommandAction::Nothing:
-            break;
+          case CommandAction::Nothing: break;
           case CommandAction::ShowModule: {
             CGuiTreeItem item(text, -1);
             item.type = ITEM_MODULE;
             (void)ShowEntry(item);
             break;
           }
-          case CommandAction::SetLanguage:
-            OnLanguageIDChange(text, nullptr);
-            break;
+          case CommandAction::SetLanguage: OnLanguageIDChange(text, nullptr); break;
           case CommandAction::CallFunction:
             if (!text.empty() && sdkManager_) (void)sdkManager_->RequestModule(text, nullptr);
             break;
@@ -487,21 +484,13 @@ int32_t CGuiPanelManager::OnCommand(int32_t id, const std::string& text, int64_t
               Window().Repaint();
             }
             break;
-          case CommandAction::ToggleTree:
-            SetShowTree(checked);
-            break;
-          case CommandAction::ToggleHeader:
-            SetShowHeader(checked);
-            break;
-          case CommandAction::TogglePictures:
-            SetShowPicture(checked);
-            break;
+          case CommandAction::ToggleTree: SetShowTree(checked); break;
+          case CommandAction::ToggleHeader: SetShowHeader(checked); break;
+          case CommandAction::TogglePictures: SetShowPicture(checked); break;
           case CommandAction::NavigationStep:
             return NavigationStep(static_cast<int32_t>(command.target), command.direction);
-          case CommandAction::DeviceHelp:
-            return OpenHelp(0);
-          case CommandAction::InterfaceHelp:
-            return OpenHelp(1);
+          case CommandAction::DeviceHelp: return OpenHelp(0);
+          case CommandAction::InterfaceHelp: return OpenHelp(1);
         }
         return command.result;
       },
@@ -658,8 +647,7 @@ int32_t CGuiPanelManager::ShowEntry(CGuiTreeItem& item) {
   return result;
 }
 
-int32_t CGuiPanelManager::ShowDisplay(const std::string& displayId, int32_t module, bool* loaded,
-                                      CGuiTreeItem* item) {
+int32_t CGuiPanelManager::ShowDisplay(const std::string& displayId, int32_t module, bool* loaded, CGuiTreeItem* item) {
   HRESULT created = S_OK;
   if (!Display().HasDisplay(displayId)) {
     DisplayRequest request = Request(displayId);

@@ -4,10 +4,10 @@
 
 #include "displaycontrols/dtmobjects/DtmObject.h"
 #include "displaycontrols/dtmobjects/VariantTable.h"
-#include "platform/com/ComCreate.h"
-#include "platform/variant/Variant.h"
-#include "platform/trace/IgnoredFailure.h"
 #include "platform/com/ComCalls.h"
+#include "platform/com/ComCreate.h"
+#include "platform/trace/IgnoredFailure.h"
+#include "platform/variant/Variant.h"
 
 namespace kv::gframe {
 namespace {

@@ -52,7 +52,7 @@ void CGuiToolbarHost::CreateControls() {
   if (moduleHost_) moduleHost_->SetVisible(true);
   if (module_) ResetModuleToolbar();
   if (main_ && SUCCEEDED(main_->LoadImageList(&FrameResources(), kMainToolbarStrip, kStripImageSide, kStripImageSide,
-                                               kStripGrow, kStripMask))) {
+                                              kStripGrow, kStripMask))) {
     bool added = true;
     for (const MainButton& b : kMainButtons) {
       kv::gui::FrameCommandSink* sink = b.style == kStyleSeparator ? nullptr : frame_;

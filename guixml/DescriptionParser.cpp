@@ -14,8 +14,8 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include "guixml/XercesText.h"
-#include "platform/xml/XercesSetup.h"
 #include "platform/trace/IgnoredFailure.h"
+#include "platform/xml/XercesSetup.h"
 
 namespace kv::guixml {
 

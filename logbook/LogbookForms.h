@@ -34,20 +34,20 @@ int TwipsToPixels(float twips);
 float PixelsToTwips(int pixels);
 
 // Designed places and sizes in twips.
-inline constexpr float kMinimumWidth = 4815;   // picLogbook's width as designed
-inline constexpr float kMargin = 60;           // picHeader's and lstEvents' left
+inline constexpr float kMinimumWidth = 4815;    // picLogbook's width as designed
+inline constexpr float kMargin = 60;            // picHeader's and lstEvents' left
 inline constexpr float kButtonBoxWidth = 1095;  // picButtons
-inline constexpr float kListTop = 1260;        // lstEvents
+inline constexpr float kListTop = 1260;         // lstEvents
 inline constexpr float kRefreshWidth = 915, kRefreshHeight = 255;
 
 // Where the resizable parts go for a control of width x height (twips).
 struct LogbookLayout {
-  float controlWidth = 0;  // widened to the minimum width
-  float pageWidth = 0, pageHeight = 0;  // picLogbook
-  float buttonBoxLeft = 0;              // picButtons
-  float headerWidth = 0;                // picHeader
-  float listWidth = 0, listHeight = 0;  // lstEvents
-  bool listHeightSet = false;           // false: the list keeps its height (a negative one is refused)
+  float controlWidth = 0;                 // widened to the minimum width
+  float pageWidth = 0, pageHeight = 0;    // picLogbook
+  float buttonBoxLeft = 0;                // picButtons
+  float headerWidth = 0;                  // picHeader
+  float listWidth = 0, listHeight = 0;    // lstEvents
+  bool listHeightSet = false;             // false: the list keeps its height (a negative one is refused)
   float refreshLeft = 0, refreshTop = 0;  // btRefresh
 };
 // currentListHeight: the list's height now, kept when the new one would be negative.

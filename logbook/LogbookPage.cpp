@@ -77,9 +77,8 @@ public:
     for (const auto& m : methods) {
       QPushButton* button = Button(buttonBox_, m.name, m.caption);
       Place(button, 60, m.top, kRefreshWidth, kRefreshHeight);
-      QObject::connect(button, &QPushButton::clicked, widget_, [this, method = std::string(m.method)] {
-        RunLogbookMethod(method);
-      });
+      QObject::connect(button, &QPushButton::clicked, widget_,
+                       [this, method = std::string(m.method)] { RunLogbookMethod(method); });
       methodButtons_.push_back(button);
     }
     refresh_ = Button(page_, "btRefresh", "Re&fresh");
@@ -352,8 +351,8 @@ private:
 
   void Layout() {
     if (!widget_ || !list_) return;
-    const LogbookLayout l =
-        LayoutLogbook(PixelsToTwips(widget_->width()), PixelsToTwips(widget_->height()), PixelsToTwips(list_->height()));
+    const LogbookLayout l = LayoutLogbook(PixelsToTwips(widget_->width()), PixelsToTwips(widget_->height()),
+                                          PixelsToTwips(list_->height()));
     const int width = TwipsToPixels(l.controlWidth);
     if (width > widget_->width()) widget_->resize(width, widget_->height());
     page_->resize(width, TwipsToPixels(l.pageHeight));
@@ -406,7 +405,12 @@ HRESULT CreateLogbookPage(IUnknown* outer, REFIID iid, void** object) {
 namespace {
 
 const kv::ComClassInfo kClasses[] = {
-    {CLSID_ctrlLogbook, "KvStdControlsExt.ctrlLogbook.1", kProgIdLogbook, "ctrlLogbook Control", &CreateLogbookPage, {}},
+    {CLSID_ctrlLogbook,
+     "KvStdControlsExt.ctrlLogbook.1",
+     kProgIdLogbook,
+     "ctrlLogbook Control",
+     &CreateLogbookPage,
+     {}},
 };
 
 }  // namespace

@@ -25,7 +25,9 @@ HRESULT CSDKDDInformation::get_LanguageIdentifier(std::string* value) {
   if (!m_Context) return E_FAIL;
   return m_Context->get_LanguageIdentifier(value);
 }
-HRESULT CSDKDDInformation::get_ManufacturerID(int32_t* value) { return Read(value, &IDDInformation::get_ManufacturerID); }
+HRESULT CSDKDDInformation::get_ManufacturerID(int32_t* value) {
+  return Read(value, &IDDInformation::get_ManufacturerID);
+}
 HRESULT CSDKDDInformation::get_DeviceID(int32_t* value) { return Read(value, &IDDInformation::get_DeviceID); }
 HRESULT CSDKDDInformation::get_DeviceVersion(int32_t* value) { return Read(value, &IDDInformation::get_DeviceVersion); }
 HRESULT CSDKDDInformation::get_DDLVersion(std::string* value) { return Read(value, &IDDInformation::get_DDLVersion); }

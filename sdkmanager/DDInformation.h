@@ -12,8 +12,8 @@ namespace kv::sdk {
 
 class CSDKManager;
 
-class CSDKDDInformation final : public kv::ComObject<CSDKDDInformation, ISDKDDInformation,
-                                                     kv::ComVia<ISDKDDInformationBase, ISDKDDInformation>> {
+class CSDKDDInformation final
+    : public kv::ComObject<CSDKDDInformation, ISDKDDInformation, kv::ComVia<ISDKDDInformationBase, ISDKDDInformation>> {
 public:
   static kv::ComPtr<CSDKDDInformation> Create();
   // Keeps the context (not counted: the manager keeps it alive), its information object and the

@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
+#include "ddmodel/automation/ModelAccess.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "platform/sdk/SdkComm.h"
 #include "platform/sdk/SdkDtm.h"
 #include "sdkmanager/SDKManager.h"
 #include "sdkmanager/Scaling.h"
-#include "ddmodel/automation/ModelAccess.h"
 
 namespace kv::sdk {
 
@@ -56,7 +56,9 @@ struct Found {
   kv::ComPtr<ICDDObject> object;
 };
 
-kv::ComPtr<ICDDObject> ObjectOf(ICDDEditDisplayItem* item) { return Get<ICDDObject>(item, &ICDDEditDisplayItem::get_Object); }
+kv::ComPtr<ICDDObject> ObjectOf(ICDDEditDisplayItem* item) {
+  return Get<ICDDObject>(item, &ICDDEditDisplayItem::get_Object);
+}
 kv::ComPtr<ICDDObject> ObjectOf(ICDDMenuItem* item) { return Get<ICDDObject>(item, &ICDDMenuItem::get_Object); }
 kv::ComPtr<ICDDObject> ObjectOf(ICDDVariableItem* item) {
   return kv::ComPtr<ICDDObject>(Get<ICDDVariable>(item, &ICDDVariableItem::get_Variable).Get());
@@ -145,9 +147,10 @@ const ConstructOps kConstructs[] = {
                     &M::ExecuteEditDisplayObject, &M::ExitEditDisplayObject>>(&ExitEditDisplayKeepingChanges),
     Construct<OpsOf<ICDDMenu, &ICDDObject::get_CastToMenu, ICDDMenuItem, &ICDDMenu::get_MenuItems, &M::StartMenu,
                     &M::EnterMenuObject, &M::ExecuteMenuObject, &M::ExitMenuObject>>(&ExitBy<&M::ExitMenu>),
-    Construct<OpsOf<ICDDWriteAsOne, &ICDDObject::get_CastToWriteAsOne, ICDDVariableItem,
-                    &ICDDWriteAsOne::get_Modified, &M::StartWriteAsOne, &M::EnterWriteAsOneObject,
-                    &M::ExecuteWriteAsOneObject, &M::ExitWriteAsOneObject>>(&ExitBy<&M::ExitWriteAsOne>),
+    Construct<
+        OpsOf<ICDDWriteAsOne, &ICDDObject::get_CastToWriteAsOne, ICDDVariableItem, &ICDDWriteAsOne::get_Modified,
+              &M::StartWriteAsOne, &M::EnterWriteAsOneObject, &M::ExecuteWriteAsOneObject, &M::ExitWriteAsOneObject>>(
+        &ExitBy<&M::ExitWriteAsOne>),
     Construct<OpsOf<ICDDRecord, &ICDDObject::get_CastToRecord, ICDDMember, &ICDDRecord::get_Members, &M::StartRecord,
                     &M::EnterRecordObject, &M::ExecuteRecordObject, &M::ExitRecordObject>>(&ExitBy<&M::ExitRecord>),
 };
@@ -167,7 +170,8 @@ enum class Operation { Start, Enter, Execute, ExitItem, Exit };
 
 Variant CurrentValue(ICDDVariable* variable) {
   Variant value;
-  if (auto current = Get<ICDDCommonVariant>(variable, &ICDDVariable::get_Value)) (void)current->get_ValueAsVariant(&value);
+  if (auto current = Get<ICDDCommonVariant>(variable, &ICDDVariable::get_Value))
+    (void)current->get_ValueAsVariant(&value);
   return value;
 }
 
@@ -338,16 +342,11 @@ IDDStatus* CSDKDDProcessing::StatusOf(int32_t access) const {
 void CSDKDDProcessing::Carry(const Step& step) {
   const bool menu = &step.ops == &kConstructs[1];
   switch (step.operation) {
-    case Operation::Start:
-      return menu ? StartMenuRequest(step) : Start(step);
-    case Operation::Enter:
-      return menu ? EnterMenuItem(step) : ItemRequest(step);
-    case Operation::Execute:
-      return menu ? ExecuteMenuItem(step) : ItemRequest(step);
-    case Operation::ExitItem:
-      return ItemRequest(step);
-    case Operation::Exit:
-      return Exit(step);
+    case Operation::Start: return menu ? StartMenuRequest(step) : Start(step);
+    case Operation::Enter: return menu ? EnterMenuItem(step) : ItemRequest(step);
+    case Operation::Execute: return menu ? ExecuteMenuItem(step) : ItemRequest(step);
+    case Operation::ExitItem: return ItemRequest(step);
+    case Operation::Exit: return Exit(step);
   }
 }
 

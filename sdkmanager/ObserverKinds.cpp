@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "ddmodel/automation/ModelAccess.h"
 #include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/foundation/TextUtilities.h"
 #include "guixml/GuiXmlTypes.h"
 #include "platform/variant/EnumVariant.h"
 #include "sdkmanager/Scaling.h"
-#include "ddmodel/automation/ModelAccess.h"
 
 namespace kv::sdk {
 
@@ -118,7 +118,9 @@ bool ScaledValue(ICDDObject* item, ValueSource source, bool convertToType, KindR
   return true;
 }
 
-bool ValueKind(ICDDObject* item, Held&, bool, KindResult& out) { return ScaledValue(item, ValueSource::Value, true, out); }
+bool ValueKind(ICDDObject* item, Held&, bool, KindResult& out) {
+  return ScaledValue(item, ValueSource::Value, true, out);
+}
 bool DefaultValueKind(ICDDObject* item, Held&, bool, KindResult& out) {
   return ScaledValue(item, ValueSource::Default, false, out);
 }
@@ -185,9 +187,9 @@ bool StatusKind(ICDDObject* item, Held& held, bool, KindResult& out) {
   const int32_t heldCode = held.value.Type() == VT_I4 ? held.value.I4() : 0;
   int32_t code;
   if (errorCode != 0 || response > i_ddrcTSUCCESS) {
-    code = response <= i_ddrcTSUCCESS                                              ? 1
+    code = response <= i_ddrcTSUCCESS                                                 ? 1
            : response == i_ddrcTDATA_ENTRY_WARNING || response == i_ddrcTMISC_WARNING ? 9
-                                                                                     : 8;
+                                                                                      : 8;
   } else if (toBeWritten) {
     code = 2;
   } else if (dynamic) {
@@ -288,7 +290,8 @@ bool MenuItemsKind(ICDDObject* item, Held&, bool, KindResult& out) {
   if (!items) return false;
   std::vector<std::string> names;
   for (auto& entry : MenuEntries(items.Get()))
-    if (!Qualified(entry.Get(), i_ddmiqTHidden)) names.push_back(Lenient::NameOf(Lenient::DefinitionOf(entry.Get()).Get()));
+    if (!Qualified(entry.Get(), i_ddmiqTHidden))
+      names.push_back(Lenient::NameOf(Lenient::DefinitionOf(entry.Get()).Get()));
   SafeArray array(VT_VARIANT, static_cast<uint32_t>(names.size()));
   for (std::size_t i = 0; i < names.size(); ++i) (void)array.PutElement(static_cast<int32_t>(i), Variant(names[i]));
   out.value = Variant(std::move(array));
@@ -304,9 +307,9 @@ bool MenuItemsExtKind(ICDDObject* item, Held&, bool, KindResult& out) {
     const auto row = static_cast<int32_t>(i);
     ICDDMenuItem* entry = entries[i].Get();
     kv::ComPtr<ICDDDefinition> definition = Lenient::DefinitionOf(entry);
-    const int16_t flags = static_cast<int16_t>((Qualified(entry, i_ddmiqTReadOnly) ? 1 : 0) +
-                                               (Qualified(entry, i_ddmiqTReview) ? 2 : 0) +
-                                               (Qualified(entry, i_ddmiqTHidden) ? 4 : 0));
+    const int16_t flags =
+        static_cast<int16_t>((Qualified(entry, i_ddmiqTReadOnly) ? 1 : 0) + (Qualified(entry, i_ddmiqTReview) ? 2 : 0) +
+                             (Qualified(entry, i_ddmiqTHidden) ? 4 : 0));
     i_enumDDObjectKind kind = i_ddoKUndefined;
     if (definition) (void)definition->get_Kind(&kind);
     const int16_t code = kind == i_ddoKVariableDef ? 0 : kind == i_ddoKMethodDef ? 1 : kind == i_ddoKMenuDef ? 2 : -1;

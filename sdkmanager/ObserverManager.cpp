@@ -41,7 +41,6 @@ int CBRVObserverManager::SetContext(IDDContext* context, CSDKManager* manager) {
   return 0;
 }
 
-
 kv::ComPtr<IDDStatus> CBRVObserverManager::Status(int a) const {
   kv::ComPtr<IDDStatus> status;
   if (m_Context) (void)m_Context->get_Status(a == 0 ? i_ddmaTOnline : i_ddmaTOffline, status.ReleaseAndGetAddressOf());
@@ -215,8 +214,8 @@ bool CBRVObserverManager::UpdateSlice() {
   if (!guard.TryEnter()) return true;
   kv::ComPtr<IDDProcessingModel> model;
   if (FAILED(m_Context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model) return false;
-  auto position = m_OnlineReadsAllowed && MayCommunicate() ? m_Queue.GetFirstObserver()
-                                                           : m_Queue.GetFirstObserverOfAccess(1);
+  auto position =
+      m_OnlineReadsAllowed && MayCommunicate() ? m_Queue.GetFirstObserver() : m_Queue.GetFirstObserverOfAccess(1);
   bool newCycle = m_Queue.Ring().IsAtMarker();
   if (position != m_Queue.End() && !newCycle) {
     const uint32_t start = m_Loop ? m_Loop->GetTickCount() : 0;
@@ -330,8 +329,7 @@ HRESULT CBRVObserverManager::GetObjectObserver(ISDKDDObjectID* objectId, ISDKObj
   const int a = AccessIndex(access);
   kv::ComPtr<ICDDDefinition> definition;
   kv::ComPtr<IDDStatus> status = Status(a);
-  if (!status || FAILED(status->get_DefinitionById(handle, definition.ReleaseAndGetAddressOf())) ||
-      !definition)
+  if (!status || FAILED(status->get_DefinitionById(handle, definition.ReleaseAndGetAddressOf())) || !definition)
     return S_FALSE;
   int32_t key = 0;
   (void)definition->get_ID(&key);
@@ -507,8 +505,7 @@ void CBRVObserverManager::InvalidateAllVariables() {
   if (!guard.TryEnter() || !MayCommunicate() || m_DeviceOffline || !status) return;
   for (auto& [id, entry] : m_Queue.Entries()) {
     i_enumDDObjectKind kind = i_ddoKUndefined;
-    if (!entry.enabled[0] || !entry.update[0] || FAILED(entry.definition->get_Kind(&kind)) ||
-        kind != i_ddoKVariableDef)
+    if (!entry.enabled[0] || !entry.update[0] || FAILED(entry.definition->get_Kind(&kind)) || kind != i_ddoKVariableDef)
       continue;
     kv::ComPtr<ICDDObject> object;
     kv::ComPtr<ICDDVariable> variable;
@@ -581,8 +578,6 @@ HRESULT CBRVObserverManager::put_LanguageIdentifier(const std::string& language)
   return S_OK;
 }
 
-HRESULT CBRVObserverManager::UpdateMenu(i_enumDDAccessType access, ICDDMenu* menu) {
-  return ShowObject(access, menu);
-}
+HRESULT CBRVObserverManager::UpdateMenu(i_enumDDAccessType access, ICDDMenu* menu) { return ShowObject(access, menu); }
 
 }  // namespace kv::sdk

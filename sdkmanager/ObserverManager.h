@@ -47,7 +47,9 @@ public:
   // A pass-through went away: its queued requests go, and it no longer holds exclusive use.
   void ForgetExclusive(ISDKCommServer* server);
   // Update cycles to wait after a release before the next grant; a negative count counts as 1.
-  void SetExclusiveWaitCycles(int64_t cycles) { m_WaitCycles = cycles < 0 || cycles > 0x7fffffff ? 1 : int32_t(cycles); }
+  void SetExclusiveWaitCycles(int64_t cycles) {
+    m_WaitCycles = cycles < 0 || cycles > 0x7fffffff ? 1 : int32_t(cycles);
+  }
   int32_t ExclusiveWaitLeft() const { return m_ExclusiveObserversUpdate; }
   bool DeviceOffline() const { return m_DeviceOffline; }
   int32_t WaitCycles() const { return m_WaitCycles; }

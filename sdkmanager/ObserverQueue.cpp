@@ -11,7 +11,9 @@ void CObserverRing::Rotate() {
   m_Items.push_back(front);
 }
 
-bool CObserverRing::Contains(Item item) const { return std::find(m_Items.begin(), m_Items.end(), item) != m_Items.end(); }
+bool CObserverRing::Contains(Item item) const {
+  return std::find(m_Items.begin(), m_Items.end(), item) != m_Items.end();
+}
 
 bool CObserverRing::MoveToFront(Item item) {
   const auto it = std::find(m_Items.begin(), m_Items.end(), item);

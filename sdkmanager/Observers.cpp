@@ -155,8 +155,7 @@ void CSDKObjectObserver::ReplaceUnusableCopy() {
   m_Copy = nullptr;
   if (m_ItemKind != i_ddoKVariableDef && m_ItemKind != i_ddoKMethodDef) return;
   kv::ComPtr<IDDStatus> status = DataSetStatus();
-  if (!status || FAILED(status->get_DefinitionById(m_ObjectHandle, definition.ReleaseAndGetAddressOf())) ||
-      !definition)
+  if (!status || FAILED(status->get_DefinitionById(m_ObjectHandle, definition.ReleaseAndGetAddressOf())) || !definition)
     return;
   kv::ComPtr<ICDDObject> fresh;
   if (SUCCEEDED(status->ReadObject(definition.Get(), fresh.ReleaseAndGetAddressOf()))) m_Copy = std::move(fresh);
@@ -315,8 +314,8 @@ void CSDKObserver::NotifyAll(const Variant& value) {
   m_Notifying = false;
   if (m_RemovalPending) {
     m_RemovalPending = false;
-    m_ClientCount -= static_cast<int32_t>(
-        std::erase_if(m_Clients, [](const auto& entry) { return entry.second.removalPending; }));
+    m_ClientCount -=
+        static_cast<int32_t>(std::erase_if(m_Clients, [](const auto& entry) { return entry.second.removalPending; }));
   }
 }
 

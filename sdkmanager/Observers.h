@@ -109,10 +109,10 @@ public:
 
   // What a kind keeps between updates.
   struct Held {
-    Variant value;             // the last value delivered (compared by the change rules)
-    Variant replay;            // what a client enabled late receives
-    bool special = false;      // Value: the value was infinite or undefined
-    int32_t statusTime = 0;    // Status: the last set time of a dynamic variable
+    Variant value;                              // the last value delivered (compared by the change rules)
+    Variant replay;                             // what a client enabled late receives
+    bool special = false;                       // Value: the value was infinite or undefined
+    int32_t statusTime = 0;                     // Status: the last set time of a dynamic variable
     kv::ComPtr<ICDDEnumeratorSet> enumerators;  // ValidEnums, ValidEnums2
   };
 

@@ -792,13 +792,13 @@ constexpr MessageStyle kMessageStyles[] = {
     {"messageInformation", "buttonsOk", "buttonAbort"},
 };
 // The answer codes 1 to 7 by button name.
-constexpr const char* kAnswerButtons[] = {"buttonAbort", "buttonRetry", "buttonIgnore", "buttonOk",
-                                          "buttonCancel", "buttonYes",  "buttonNo"};
+constexpr const char* kAnswerButtons[] = {"buttonAbort",  "buttonRetry", "buttonIgnore", "buttonOk",
+                                          "buttonCancel", "buttonYes",   "buttonNo"};
 
 }  // namespace
 
-std::string UserMessageDocument(const std::string& title, const std::string& text, int32_t messageType,
-                                int32_t buttons, int32_t defaultButton) {
+std::string UserMessageDocument(const std::string& title, const std::string& text, int32_t messageType, int32_t buttons,
+                                int32_t defaultButton) {
   auto row = [](int32_t argument) -> const MessageStyle& {
     return kMessageStyles[argument >= 1 && argument <= 7 ? argument - 1 : 7];
   };
@@ -806,13 +806,13 @@ std::string UserMessageDocument(const std::string& title, const std::string& tex
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FDT xmlns=\"x-schema:FDTUserMessageSchema.xml\" "
              "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><FDTUserMessage messageType=\"") +
          row(messageType).type + "\" messageButtons=\"" + row(buttons).buttons + "\" messageDefault=\"" +
-         row(defaultButton).defaultButton +
-         "\" title=\"SDKModule: " + kv::fdttools::EscapeText(title) + "\"><TextLine fdt:string=\"" +
-         kv::fdttools::EscapeText(text) + "\"/></FDTUserMessage> </FDT>";
+         row(defaultButton).defaultButton + "\" title=\"SDKModule: " + kv::fdttools::EscapeText(title) +
+         "\"><TextLine fdt:string=\"" + kv::fdttools::EscapeText(text) + "\"/></FDTUserMessage> </FDT>";
 }
 
 const char* UserMessageButton(int32_t answer) {
-  return answer >= 1 && answer <= static_cast<int32_t>(std::size(kAnswerButtons)) ? kAnswerButtons[answer - 1] : nullptr;
+  return answer >= 1 && answer <= static_cast<int32_t>(std::size(kAnswerButtons)) ? kAnswerButtons[answer - 1]
+                                                                                  : nullptr;
 }
 
 int32_t UserMessageAnswer(const std::string& reply) {
@@ -847,8 +847,8 @@ HRESULT CSDKManager::ErrorMessage(const std::string& source, const std::string& 
   return S_OK;
 }
 
-HRESULT CSDKManager::MessageBox(const std::string& title, const std::string& text, int32_t messageType,
-                                int32_t buttons, int32_t defaultButton, int32_t* answer) {
+HRESULT CSDKManager::MessageBox(const std::string& title, const std::string& text, int32_t messageType, int32_t buttons,
+                                int32_t defaultButton, int32_t* answer) {
   if (!answer) return E_POINTER;
   *answer = 0;
   kv::ComPtr<IDtmSDK> dtm = m_Dtm;

@@ -77,9 +77,8 @@ struct CSDKGuiRecord {
   kv::ComPtr<ISDKUIContainer> container;
 };
 
-class CSDKManager final
-    : public kv::ComObject<CSDKManager, ISDKManager, ISDKManagerCfg, ISDK2StdCode, ISDKManagerUI>,
-      public SDKConfSink {
+class CSDKManager final : public kv::ComObject<CSDKManager, ISDKManager, ISDKManagerCfg, ISDK2StdCode, ISDKManagerUI>,
+                          public SDKConfSink {
 public:
   // Consent passes: at most this many counted passes, this many immediate repeats per pass while
   // a module answers busy, and this pause between counted passes.
@@ -202,7 +201,7 @@ private:
   CSDKModuleRecord* FindImportExportModule(const std::string& id);
 
   std::unique_ptr<CPRXAxApartment> m_Apartment;  // first member: ends last, after every module
-  IDDContext* m_Context = nullptr;                 // not counted: the context owns the manager
+  IDDContext* m_Context = nullptr;               // not counted: the context owns the manager
   kv::ComPtr<IDtmSDK> m_Dtm;
   kv::ComPtr<ICommunicationSDK> m_CommModule;
   kv::ComPtr<CBRVObserverManager> m_ObserverManager;
@@ -228,8 +227,8 @@ private:
 
 // The FDT user-message document MessageBox sends to the DTM (title and text escaped), and the
 // answer code of the DTM's reply (0 when it names no known button or does not parse).
-std::string UserMessageDocument(const std::string& title, const std::string& text, int32_t messageType,
-                                int32_t buttons, int32_t defaultButton);
+std::string UserMessageDocument(const std::string& title, const std::string& text, int32_t messageType, int32_t buttons,
+                                int32_t defaultButton);
 int32_t UserMessageAnswer(const std::string& reply);
 // The resultMessage of an answer code (1 to 7: abort, retry, ignore, OK, cancel, yes, no); null for
 // any other code.

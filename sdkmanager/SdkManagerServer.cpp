@@ -10,11 +10,16 @@ namespace {
 
 // ProgID, version-independent ProgID, description and class id of a class only the manager makes.
 #define KV_MANAGER_MADE(clsid, name) \
-  {kv::MakeGuid(clsid), "KvSdkManager." name ".1", "KvSdkManager." name, name " Class", nullptr, {}, "Apartment"}
+  { kv::MakeGuid(clsid), "KvSdkManager." name ".1", "KvSdkManager." name, name " Class", nullptr, {}, "Apartment" }
 
 const kv::ComClassInfo kClasses[] = {
-    {kv::sdk::kSdkManagerClassId, "KvSdkManager.SDKManager.1", "KvSdkManager.SDKManager", "SDKManager Class",
-     &kv::sdk::CreateSDKManager, {}, "Apartment"},
+    {kv::sdk::kSdkManagerClassId,
+     "KvSdkManager.SDKManager.1",
+     "KvSdkManager.SDKManager",
+     "SDKManager Class",
+     &kv::sdk::CreateSDKManager,
+     {},
+     "Apartment"},
     KV_MANAGER_MADE("{318A52D9-9564-4103-B4EF-C6A4DBA2F6B0}", "SDKDDProcessing"),
     KV_MANAGER_MADE("{8C3F7727-750C-47E9-B3FC-BD00DAC7EE7A}", "BRVObserverManager"),
     KV_MANAGER_MADE("{458BCC1F-A607-44B5-A83A-193C26F5B564}", "SDKAsyncStatus"),

@@ -45,7 +45,8 @@ ComPtr<ICDDRecord> RecordOfEntry(ICDDMenu* menu, int32_t index) {
 
 ComPtr<ICDDObject> EditItemObject(ICDDEditDisplay* editDisplay, int32_t index) {
   ComPtr<ICDDEditDisplayItemList> items = Get<ICDDEditDisplayItemList>(editDisplay, &ICDDEditDisplay::get_EditItems);
-  ComPtr<ICDDEditDisplayItem> item = Get<ICDDEditDisplayItem>(NotNull(items), &ICDDEditDisplayItemList::get_Item, index);
+  ComPtr<ICDDEditDisplayItem> item =
+      Get<ICDDEditDisplayItem>(NotNull(items), &ICDDEditDisplayItemList::get_Item, index);
   return ComPtr<ICDDObject>(NotNull(Get<ICDDObject>(NotNull(item), &ICDDEditDisplayItem::get_Object)));
 }
 
@@ -73,8 +74,8 @@ GroupState StateOfGroup(const EditSession& session, i_enumDDAccessType access, I
   GroupState state;
   ComPtr<ICDDWriteAsOne> current;
   Ignore([&] {
-    current = Get<ICDDWriteAsOne>(session.Model(), &IDDProcessingModel::get_WriteAsOne, access,
-                                  DefinitionOf(group).Get());
+    current =
+        Get<ICDDWriteAsOne>(session.Model(), &IDDProcessingModel::get_WriteAsOne, access, DefinitionOf(group).Get());
   });
   ICDDWriteAsOne* source = current ? current.Get() : group;
   state.inProgress = Val<bool>(source, &ICDDWriteAsOne::get_InProgress);
@@ -193,7 +194,8 @@ int32_t GetItemIndex(ICDDObject* container, ICDDObject* item) {
     }
   } else if (kind == i_ddoKEditDisplayDef) {
     ComPtr<ICDDEditDisplay> display = Get<ICDDEditDisplay>(container, &ICDDObject::get_CastToEditDisplay);
-    ComPtr<ICDDEditDisplayItemList> items = Get<ICDDEditDisplayItemList>(NotNull(display), &ICDDEditDisplay::get_EditItems);
+    ComPtr<ICDDEditDisplayItemList> items =
+        Get<ICDDEditDisplayItemList>(NotNull(display), &ICDDEditDisplay::get_EditItems);
     const int32_t count = Val<int32_t>(NotNull(items), &ICDDEditDisplayItemList::get_Count);
     for (int32_t i = 0; i < count; ++i) {
       ComPtr<ICDDEditDisplayItem> entry = Get<ICDDEditDisplayItem>(items, &ICDDEditDisplayItemList::get_Item, i);
@@ -347,7 +349,9 @@ void ReadControlValue(IUnknown* row) {
       case i_ddvTFloat:
       case i_ddvTDouble:
       case i_ddvTInt:
-      case i_ddvTUnsigned: v = Unscaled(ControlValue(edit.Get()), Val<double>(type, &ICDDType::get_ScalingFactor)); break;
+      case i_ddvTUnsigned:
+        v = Unscaled(ControlValue(edit.Get()), Val<double>(type, &ICDDType::get_ScalingFactor));
+        break;
       case i_ddvTEnumerator:
       case i_ddvTIndex: {
         Variant position = ControlValue(edit.Get());
@@ -360,9 +364,11 @@ void ReadControlValue(IUnknown* row) {
         if (FAILED(text.ChangeType(VT_BSTR))) kv::brv::RaiseError(kv::brv::kErrTypeMismatch);
         const std::string& s = text.Bstr();
         int32_t bits = 0;
-        const auto entries = Elements<ICDDBitEnumerator>(Get<ICDDBitEnumeratorSet>(type, &ICDDType::get_BitEnumeratorSet).Get());
+        const auto entries =
+            Elements<ICDDBitEnumerator>(Get<ICDDBitEnumeratorSet>(type, &ICDDType::get_BitEnumeratorSet).Get());
         for (std::size_t i = 0; i < entries.size(); ++i) {
-          if (s.size() > i && s[s.size() - 1 - i] == '1') bits |= Val<int32_t>(entries[i], &ICDDBitEnumerator::get_Value);
+          if (s.size() > i && s[s.size() - 1 - i] == '1')
+            bits |= Val<int32_t>(entries[i], &ICDDBitEnumerator::get_Value);
         }
         v = Variant(bits);
         break;
@@ -557,7 +563,8 @@ void ShowItemHelp(IBRVDisplayStack* stack, int32_t pageIndex, int32_t itemIndex)
     Check(tip->put_FontColor(Variant(kWindowText)));
     if (kind == i_ddoKVariableDef || kind == i_ddoKArrayDef) {
       ComPtr<ICDDObjectVariable> variable = Get<ICDDObjectVariable>(object, &ICDDObject::get_CastToObjectVariable);
-      const std::string error = FilterLanguageText(Val<std::string>(NotNull(variable), &ICDDObjectVariable::get_ErrorText));
+      const std::string error =
+          FilterLanguageText(Val<std::string>(NotNull(variable), &ICDDObjectVariable::get_ErrorText));
       ComPtr<ICDDResponseCode> code = Get<ICDDResponseCode>(variable, &ICDDObjectVariable::get_LastResponseCode);
       if (!error.empty()) {
         add(kLine + GetStdString(1364) + ": ");
@@ -581,11 +588,15 @@ void ShowItemHelp(IBRVDisplayStack* stack, int32_t pageIndex, int32_t itemIndex)
     case i_ddoKVariableDef:
       help = Val<std::string>(Get<ICDDVariable>(object, &ICDDObject::get_CastToVariable), &ICDDVariable::get_Help);
       break;
-    case i_ddoKMenuDef: help = Val<std::string>(Get<ICDDMenu>(object, &ICDDObject::get_CastToMenu), &ICDDMenu::get_Help); break;
+    case i_ddoKMenuDef:
+      help = Val<std::string>(Get<ICDDMenu>(object, &ICDDObject::get_CastToMenu), &ICDDMenu::get_Help);
+      break;
     case i_ddoKMethodDef:
       help = Val<std::string>(Get<ICDDMethod>(object, &ICDDObject::get_CastToMethod), &ICDDMethod::get_Help);
       break;
-    case i_ddoKArrayDef: help = Val<std::string>(Get<ICDDArray>(object, &ICDDObject::get_CastToArray), &ICDDArray::get_Help); break;
+    case i_ddoKArrayDef:
+      help = Val<std::string>(Get<ICDDArray>(object, &ICDDObject::get_CastToArray), &ICDDArray::get_Help);
+      break;
     default: break;
   }
   help = FilterLanguageText(help);
@@ -616,7 +627,8 @@ void ShowItemHelp(IBRVDisplayStack* stack, int32_t pageIndex, int32_t itemIndex)
     };
     if (typeKind == i_ddvTBitEnumerator) {
       add(kLine);
-      for (const auto& e : Elements<ICDDBitEnumerator>(Get<ICDDBitEnumeratorSet>(type, &ICDDType::get_BitEnumeratorSet).Get()))
+      for (const auto& e :
+           Elements<ICDDBitEnumerator>(Get<ICDDBitEnumeratorSet>(type, &ICDDType::get_BitEnumeratorSet).Get()))
         entry(Val<int32_t>(e, &ICDDBitEnumerator::get_Value), Val<std::string>(e, &ICDDBitEnumerator::get_Description),
               Val<std::string>(e, &ICDDBitEnumerator::get_Help));
     } else if (typeKind == i_ddvTEnumerator) {

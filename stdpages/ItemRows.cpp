@@ -5,11 +5,11 @@
 
 #include "paramcontrols/BRVControls.h"
 #include "platform/gui/ControlHost.h"
+#include "platform/text/Trim.h"
 #include "stdpages/ModelAccess.h"
 #include "stdpages/StdTexts.h"
 #include "stdpages/ToolsModule.h"
 #include "stdpages/ValueForms.h"
-#include "platform/text/Trim.h"
 
 namespace kv::stdpages {
 namespace {
@@ -174,8 +174,8 @@ void UpdateVariableRow(IUnknown* row, ICDDObject* item, IBRVDisplay* page, const
   SetStateToolTip(row);
 }
 
-void UpdateArrayRow(IUnknown* row, ICDDObject* item, IBRVDisplay* page, const RowScope& scope,
-                    ICDDMenuItem* menuItem, const PageKind& kind, int32_t oldState) {
+void UpdateArrayRow(IUnknown* row, ICDDObject* item, IBRVDisplay* page, const RowScope& scope, ICDDMenuItem* menuItem,
+                    const PageKind& kind, int32_t oldState) {
   ComPtr<IBRVEdit> edit = RowEdit(row);
   NotNull(edit);
   ComPtr<ICDDArray> array = Get<ICDDArray>(item, &ICDDObject::get_CastToArray);
@@ -440,7 +440,7 @@ void ShowVariableValue(IUnknown* row, IBRVEdit* edit, ICDDVariable* variable, IC
       for (std::size_t j = 0; j < bits.size() && j < 32767; ++j) {
         const int32_t bit = Val<int32_t>(bits[j], &ICDDBitEnumerator::get_Value);
         Check(edit->put_ValueNames(static_cast<int16_t>(j), Variant(FilterLanguageText(Val<std::string>(
-                                                                 bits[j], &ICDDBitEnumerator::get_Description)))));
+                                                                bits[j], &ICDDBitEnumerator::get_Description)))));
         text.insert(text.begin(), (current & bit) == bit ? '1' : '0');
       }
       if (!bits.empty()) Check(param->put_ParamValue(Variant(text)));
@@ -450,7 +450,8 @@ void ShowVariableValue(IUnknown* row, IBRVEdit* edit, ICDDVariable* variable, IC
       Check(edit->put_ValueType(brvTypeList));
       const int32_t current = Val<int32_t>(value, &ICDDCommonVariant::get_Int);
       ComPtr<ICDDItemArray> array = Get<ICDDItemArray>(type, &ICDDType::get_ArrayObject);
-      const auto elements = Elements<ICDDElement>(Get<ICDDElementSet>(NotNull(array), &ICDDItemArray::get_ElementSet).Get());
+      const auto elements =
+          Elements<ICDDElement>(Get<ICDDElementSet>(NotNull(array), &ICDDItemArray::get_ElementSet).Get());
       int32_t chosen = 0;
       for (std::size_t p = 1; p <= elements.size() && p <= 32767; ++p) {
         const int32_t elementValue = Val<int32_t>(elements[p - 1], &ICDDElement::get_Value);

@@ -17,8 +17,7 @@ bool ValidityOf(ICDDObject* object) {
   switch (KindOf(object)) {
     case i_ddoKVariableDef:
       return Val<bool>(Get<ICDDVariable>(object, &ICDDObject::get_CastToVariable), &ICDDVariable::get_Validity);
-    case i_ddoKMenuDef:
-      return Val<bool>(Get<ICDDMenu>(object, &ICDDObject::get_CastToMenu), &ICDDMenu::get_Validity);
+    case i_ddoKMenuDef: return Val<bool>(Get<ICDDMenu>(object, &ICDDObject::get_CastToMenu), &ICDDMenu::get_Validity);
     case i_ddoKMethodDef:
       return Val<bool>(Get<ICDDMethod>(object, &ICDDObject::get_CastToMethod), &ICDDMethod::get_Validity);
     case i_ddoKArrayDef:

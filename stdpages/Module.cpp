@@ -11,10 +11,18 @@ namespace kv::stdpages {
 namespace {
 
 const kv::ComClassInfo kClasses[] = {
-    {CLSID_ctrlStdParam, "KvStdControls.ctrlStdParam.1", kProgIdStdParam, "ctrlStdParam Control", &CreateStdParamPage,
+    {CLSID_ctrlStdParam,
+     "KvStdControls.ctrlStdParam.1",
+     kProgIdStdParam,
+     "ctrlStdParam Control",
+     &CreateStdParamPage,
      {}},
     {CLSID_clsMsgBox, "KvStdControls.clsMsgBox.1", kProgIdMsgBox, "clsMsgBox Class", &CreateMsgBox, {}},
-    {CLSID_ctrlStdTrend, "KvStdControls.ctrlStdTrend.1", kProgIdStdTrend, "ctrlStdTrend Control", &CreateStdTrendPage,
+    {CLSID_ctrlStdTrend,
+     "KvStdControls.ctrlStdTrend.1",
+     kProgIdStdTrend,
+     "ctrlStdTrend Control",
+     &CreateStdTrendPage,
      {}},
 };
 

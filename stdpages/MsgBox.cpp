@@ -233,7 +233,9 @@ private:
     ComPtr<IMsgBoxEvents> sink = sink_;
     if (sink) (void)sink->ButtonClick(code);
   }
-  ComPtr<IBRVButtons> Buttons() { return ComPtr<IBRVButtons>(NotNull(Get<IBRVButtons>(box_, &IBRVDisplay::get_Buttons))); }
+  ComPtr<IBRVButtons> Buttons() {
+    return ComPtr<IBRVButtons>(NotNull(Get<IBRVButtons>(box_, &IBRVDisplay::get_Buttons)));
+  }
   ComPtr<IBRVButton> ButtonAt(int32_t index) {
     ComPtr<IBRVButton> button;
     Check(Buttons()->Item(Variant(index), button.ReleaseAndGetAddressOf()));

@@ -56,9 +56,8 @@ void MakeMenuRows(IBRVDisplay* page, ICDDMenu* menu, const RowScope& scope, bool
     const auto kind = Val<i_enumDDObjectKind>(NotNull(definition), &ICDDDefinition::get_Kind);
     const std::string name = Val<std::string>(definition, &ICDDDefinition::get_Name);
     const std::string tag = MakeMenuItemTag(name, position);
-    const bool readOnly =
-        (kind == i_ddoKVariableDef || kind == i_ddoKRecordDef) &&
-        Val<bool>(entry, &ICDDMenuItem::get_Qualification, i_ddmiqTReadOnly);
+    const bool readOnly = (kind == i_ddoKVariableDef || kind == i_ddoKRecordDef) &&
+                          Val<bool>(entry, &ICDDMenuItem::get_Qualification, i_ddmiqTReadOnly);
     ComPtr<IUnknown> row;
     switch (kind) {
       case i_ddoKVariableDef:
@@ -148,8 +147,8 @@ void BuildEditDisplayPage(IBRVDisplayStack* stack, ICDDEditDisplay* editDisplay,
     ComPtr<ICDDDefinition> definition = Get<ICDDDefinition>(NotNull(item), &ICDDEditDisplayItem::get_Definition);
     const auto kind = Val<i_enumDDObjectKind>(NotNull(definition), &ICDDDefinition::get_Kind);
     if (kind == i_ddoKVariableDef) {
-      ComPtr<IUnknown> row =
-          AddParameter(p.Get(), MakeEditItemTag(Val<std::string>(definition, &ICDDDefinition::get_Name), i), brvTypeDouble);
+      ComPtr<IUnknown> row = AddParameter(
+          p.Get(), MakeEditItemTag(Val<std::string>(definition, &ICDDDefinition::get_Name), i), brvTypeDouble);
       ComPtr<ICDDObject> object = Get<ICDDObject>(item, &ICDDEditDisplayItem::get_Object);
       UpdateItemRow(row.Get(), NotNull(object), p.Get(), scope, nullptr, false);
     } else if (kind == i_ddoKWriteAsOneDef) {
@@ -214,8 +213,8 @@ void UpdateMenuPage(IBRVDisplayStack* stack, ICDDMenu* menu, const RowScope& sco
   ApplyColumns(page.Get());
 }
 
-void ShowObjectOnPages(i_enumDDAccessType access, IBRVDisplayStack* stack, ICDDObject* object,
-                       const RowScope& scope, bool force) {
+void ShowObjectOnPages(i_enumDDAccessType access, IBRVDisplayStack* stack, ICDDObject* object, const RowScope& scope,
+                       bool force) {
   const i_enumDDObjectKind kind = KindOf(NotNull(object));
   if (kind == i_ddoKMenuDef) {
     BuildMenuPage(stack, NotNull(Get<ICDDMenu>(object, &ICDDObject::get_CastToMenu)), scope);

@@ -20,11 +20,11 @@
 #include "platform/loop/MessageLoop.h"
 #include "stdpages/ItemTags.h"
 #include "stdpages/ModelAccess.h"
+#include "stdpages/PageSinkDefaults.h"
 #include "stdpages/PageState.h"
 #include "stdpages/StdControls.h"
 #include "stdpages/StdTexts.h"
 #include "stdpages/ToolsModule.h"
-#include "stdpages/PageSinkDefaults.h"
 
 namespace kv::stdpages {
 
@@ -88,7 +88,8 @@ private:
 
 }  // namespace
 
-class StdParamPage final : public kv::ComObject<StdParamPage, PageSinkDefaults, PageControlDefaults, IStdParamPage, IWidgetControl> {
+class StdParamPage final
+    : public kv::ComObject<StdParamPage, PageSinkDefaults, PageControlDefaults, IStdParamPage, IWidgetControl> {
 public:
   StdParamPage() : widget_(new gui::PageWidget([this] { OnResize(); })) {
     controls_ = std::make_unique<kv::gui::ControlCollection>(widget_);

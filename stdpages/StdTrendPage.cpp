@@ -28,10 +28,10 @@
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "stdpages/ModelAccess.h"
+#include "stdpages/PageSinkDefaults.h"
 #include "stdpages/StdTexts.h"
 #include "stdpages/StdTrend.h"
 #include "stdpages/TrendViewer.h"
-#include "stdpages/PageSinkDefaults.h"
 
 namespace kv::stdpages {
 
@@ -99,7 +99,8 @@ std::string Upper(std::string s) {
 
 }  // namespace
 
-class TrendPage final : public kv::ComObject<TrendPage, PageSinkDefaults, PageControlDefaults, IDDPrint, IStdTrendPage, IWidgetControl> {
+class TrendPage final
+    : public kv::ComObject<TrendPage, PageSinkDefaults, PageControlDefaults, IDDPrint, IStdTrendPage, IWidgetControl> {
 public:
   TrendPage() : widget_(new gui::PageWidget([this] { Layout(); })) {
     widget_->setAutoFillBackground(true);
@@ -177,7 +178,8 @@ public:
       NotNull(context);
       ApplyLanguage(Val<std::string>(context, &IDDContext::get_LanguageIdentifier));
       context_ = context;
-      deviceOnline_ = Val<bool>(Get<IDDCommunication>(context, &IDDContext::get_Communication), &IDDCommunication::IsOnline);
+      deviceOnline_ =
+          Val<bool>(Get<IDDCommunication>(context, &IDDContext::get_Communication), &IDDCommunication::IsOnline);
     });
   }
   HRESULT QueryDisconnect(bool* result) override {
@@ -309,7 +311,6 @@ public:
   void Command(int button);
 
 private:
-
   void ApplyLanguage(const std::string& language) {
     SetLibraryLanguage(language);
     static const std::pair<const char*, int32_t> kLanguages[] = {{"de", 7},  {"fr", 12}, {"it", 16}, {"es", 10},

@@ -67,15 +67,14 @@ void SetStateToolTip(IUnknown* row);
 void BuildMenuPage(IBRVDisplayStack* stack, ICDDMenu* menu, const RowScope& scope);
 void BuildEditDisplayPage(IBRVDisplayStack* stack, ICDDEditDisplay* editDisplay, const RowScope& scope);
 void UpdateMenuPage(IBRVDisplayStack* stack, ICDDMenu* menu, const RowScope& scope);
-void ShowObjectOnPages(i_enumDDAccessType access, IBRVDisplayStack* stack, ICDDObject* object,
-                       const RowScope& scope, bool force);
+void ShowObjectOnPages(i_enumDDAccessType access, IBRVDisplayStack* stack, ICDDObject* object, const RowScope& scope,
+                       bool force);
 
 // ---- editing
 
 void BeginEdit(EditSession& session, IBRVDisplayStack* stack, int32_t pageIndex, int32_t itemIndex);
 void EndEdit(EditSession& session);
-void HandleWriteAsOne(EditSession& session, IBRVDisplay* page, IUnknown* row, bool entering,
-                      i_enumDDAccessType access);
+void HandleWriteAsOne(EditSession& session, IBRVDisplay* page, IUnknown* row, bool entering, i_enumDDAccessType access);
 std::string GetItemKey(IBRVDisplay* page, IUnknown* row);
 int32_t FindItemByKey(IBRVDisplay* page, const std::string& key);
 kv::ComPtr<IUnknown> GetItemByKey(IBRVDisplay* page, const std::string& key);

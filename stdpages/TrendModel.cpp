@@ -156,8 +156,8 @@ TrendRange ZoomRange(TrendRange range, double factor) {
 
 namespace {
 
-constexpr double kFlatResolution = 1e-9;   // a range narrower than this share of its magnitude is flat
-constexpr double kFlatMargin = 0.1;        // a flat range spans its value ± this share of it
+constexpr double kFlatResolution = 1e-9;       // a range narrower than this share of its magnitude is flat
+constexpr double kFlatMargin = 0.1;            // a flat range spans its value ± this share of it
 constexpr double kSmallestMagnitude = 1e-290;  // below this a flat value counts as 0
 constexpr std::size_t kMaxFixedText = 8;
 

@@ -13,7 +13,7 @@
 namespace kv::stdpages {
 
 inline constexpr int kTrendCurves = 12;
-inline constexpr int kTrendAxes = 6;          // value axes 1..6
+inline constexpr int kTrendAxes = 6;             // value axes 1..6
 inline constexpr size_t kTrendPointCap = 10000;  // points kept per curve; the oldest go first
 
 // An OLE date of a local calendar time (the viewer's DateTimeValue).
@@ -42,10 +42,10 @@ struct TrendAxis {
 struct TrendCurve {
   std::deque<TrendPoint> points;  // oldest first
   std::string name;
-  int32_t scale = 0;       // value axis 1..6 the curve is drawn on; 0: off
-  int32_t marker = -1;     // point marker, -1 unset
-  bool visible = true;     // the configuration dialog's choice
-  uint32_t color = 0;      // 0xRRGGBB
+  int32_t scale = 0;    // value axis 1..6 the curve is drawn on; 0: off
+  int32_t marker = -1;  // point marker, -1 unset
+  bool visible = true;  // the configuration dialog's choice
+  uint32_t color = 0;   // 0xRRGGBB
   double nextValue = 0;
   bool nextInvalid = false;
 };
@@ -155,8 +155,18 @@ AxisScale TimeAxisScale(TrendRange shown, int intervals = 5);
 // ---- the page's layout
 
 enum TrendButton {
-  kBtnVOptimize, kBtnYScOpti, kBtnVHOptimize, kBtnHOptimize, kBtnLoop, kBtnConfig, kBtnAssignment,
-  kBtnZoomP5, kBtnZoomP2, kBtnZoomM2, kBtnZoomM5, kTrendButtonCount
+  kBtnVOptimize,
+  kBtnYScOpti,
+  kBtnVHOptimize,
+  kBtnHOptimize,
+  kBtnLoop,
+  kBtnConfig,
+  kBtnAssignment,
+  kBtnZoomP5,
+  kBtnZoomP2,
+  kBtnZoomM2,
+  kBtnZoomM5,
+  kTrendButtonCount
 };
 struct TrendRect {
   int left = 0, top = 0, width = 0, height = 0;
@@ -173,9 +183,9 @@ TrendLayout LayoutTrendPage(int width, int height, int buttonWidth, int buttonHe
 // ---- the printout's request
 
 struct PrintRequest {
-  bool handled = false;     // false: not this page's request (wrong function or part count)
-  bool sizeOk = false;      // width and height within 1..10000
-  std::string type;         // upper-cased first part
+  bool handled = false;  // false: not this page's request (wrong function or part count)
+  bool sizeOk = false;   // width and height within 1..10000
+  std::string type;      // upper-cased first part
   int32_t width = 0, height = 0;
 };
 // Parses "TYPE,width,height" for functionId. A width or height that is no number or outside 32

@@ -273,10 +273,13 @@ void TrendViewer::DrawTo(QPainter& painter, const QRect& target) const {
     const int x = plot.left() + plot.width() * i / kTimeTicks;
     // The outer labels stay inside the drawing.
     constexpr int kWidth = 80;
-    const QRect label = i == 0 ? QRect(x - 8, plot.bottom() + 2, kWidth, 12)
+    const QRect label = i == 0            ? QRect(x - 8, plot.bottom() + 2, kWidth, 12)
                         : i == kTimeTicks ? QRect(x - kWidth + kMargin, plot.bottom() + 2, kWidth, 12)
-                                      : QRect(x - kWidth / 2, plot.bottom() + 2, kWidth, 12);
-    painter.drawText(label, i == 0 ? Qt::AlignLeft : i == kTimeTicks ? Qt::AlignRight : Qt::AlignCenter,
+                                          : QRect(x - kWidth / 2, plot.bottom() + 2, kWidth, 12);
+    painter.drawText(label,
+                     i == 0            ? Qt::AlignLeft
+                     : i == kTimeTicks ? Qt::AlignRight
+                                       : Qt::AlignCenter,
                      QString::fromStdString(time.ticks[static_cast<std::size_t>(i)].text));
   }
   painter.drawText(QRect(plot.left(), plot.bottom() + 16, plot.width(), 14), Qt::AlignCenter,

@@ -148,8 +148,7 @@ int32_t RowState(int32_t oldState, const RowFacts& f) {
     state |= brvStateOtherError;
   }
   if (!f.isArray && !f.writable) state |= brvStateReadOnly;
-  if (!f.editDisplayPage && !f.available && !f.toBeWritten && !f.dynamicClass && !f.localClass)
-    state |= brvStateNeeded;
+  if (!f.editDisplayPage && !f.available && !f.toBeWritten && !f.dynamicClass && !f.localClass) state |= brvStateNeeded;
   if (f.reviewPage || (state & kReadOnlyMark) != 0 || f.dataSetLocked) state |= brvStateReadOnly;
   return state;
 }

@@ -60,9 +60,9 @@ struct RowFacts {
   bool pageGiven = false;
   bool pageOnline = false;
   bool isChecked = true;
-  bool isDefault = false;     // variables
+  bool isDefault = false;  // variables
   bool toBeWritten = false;
-  bool hasError = false;      // error text or non-zero last response code
+  bool hasError = false;  // error text or non-zero last response code
   bool available = true;
   bool editDisplayPage = false;
   bool reviewPage = false;

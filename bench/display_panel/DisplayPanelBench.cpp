@@ -118,8 +118,10 @@ public:
   // changes (the writes that stand in for the device, measured on their own). inFrame: the panel
   // is a display inside the generic frame.
   explicit Panel(bool bound, bool inFrame = false) : bound_(bound) {
-    if (const char* why = Start(inFrame)) error_ = why;
-    else ok_ = true;
+    if (const char* why = Start(inFrame))
+      error_ = why;
+    else
+      ok_ = true;
   }
   ~Panel() {
     changes_.stop();
@@ -208,12 +210,12 @@ private:
       Row row{RowKind::Edit, type, name, definition, {}, 0.0f, nullptr};
       if (type == kv::guixml::TYPE_DD_FLOAT) {
         const Variant stored = contexttest::StoredValue(rig_.context.Get(), name, i_ddmaTOffline);
-        row.initial = stored.Type() == VT_R4 ? stored.R4() : stored.Type() == VT_R8 ? static_cast<float>(stored.R8()) : 0.0f;
+        row.initial = stored.Type() == VT_R4   ? stored.R4()
+                      : stored.Type() == VT_R8 ? static_cast<float>(stored.R8())
+                                               : 0.0f;
       }
       switch (type) {
-        case kv::guixml::TYPE_DD_FLOAT:
-          (edits.size() < kEditRows ? edits : leftOver).push_back(row);
-          break;
+        case kv::guixml::TYPE_DD_FLOAT: (edits.size() < kEditRows ? edits : leftOver).push_back(row); break;
         case kv::guixml::TYPE_DD_UINT8:
         case kv::guixml::TYPE_DD_UINT16:
         case kv::guixml::TYPE_DD_UINT32:
@@ -267,8 +269,8 @@ private:
       row.control = kv::QueryAs<IBaseDisplayCtrl>(made.Get());
       IBaseDisplayCtrl* control = row.control.Get();
       (void)control->SetType(kv::guixml::PAR_VARIABLE, row.type, type);
-      (void)control->SetVariableInfo(row.name, "", "", 0, "", "", model_->GetUnknown(), manager_->GetUnknown(),
-                                     nullptr, kOfflineIndex);
+      (void)control->SetVariableInfo(row.name, "", "", 0, "", "", model_->GetUnknown(), manager_->GetUnknown(), nullptr,
+                                     kOfflineIndex);
       int32_t label = 0, value = 0, unit = 0, dy = 0;
       (void)control->GetDimension(&label, &value, &unit, &dy);
       (void)control->SetLayout(std::max(label, 100), std::max(value, 80), std::max(unit, 40));
@@ -303,8 +305,7 @@ private:
     (void)frame_->GetWidget(&frameWidget);
     frameWidget->resize(1200, 900);
     frameWidget->show();
-    (void)frame_->Initialize("bench", 20001, "|DuvoveName=duvove.xml|DuvoveLocName=dianavloc.xml|",
-                             manager_.Get());
+    (void)frame_->Initialize("bench", 20001, "|DuvoveName=duvove.xml|DuvoveLocName=dianavloc.xml|", manager_.Get());
     Run(200);
     if (!frame_->State().Built()) return "the generic frame was not built";
     window_->setParent(frame_->Panels().DisplayArea());
@@ -406,7 +407,10 @@ BENCHMARK_CAPTURE(PanelBench, Unchanged, Case::Unchanged)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PanelBench, Changing, Case::Changing)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PanelBench, Changing, Case::Changing)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 // The same writes with no control bound: the device's stand-in alone, beside PanelBench/Changing
 // (whose core_percent, writes included, is the figure the goal holds).
 BENCHMARK_CAPTURE(PanelBench, WritesOnly, Case::WritesOnly)

@@ -80,9 +80,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kv_first_dtm_probe: %s\n", r.message.c_str());
       code = 1;
     } else {
-      std::printf("first_us=%lld first_cpu_us=%lld later_us=%lld later_cpu_us=%lld\n",
-                  static_cast<long long>(a.wallUs), static_cast<long long>(a.cpuUs),
-                  static_cast<long long>(b.wallUs), static_cast<long long>(b.cpuUs));
+      std::printf("first_us=%lld first_cpu_us=%lld later_us=%lld later_cpu_us=%lld\n", static_cast<long long>(a.wallUs),
+                  static_cast<long long>(a.cpuUs), static_cast<long long>(b.wallUs), static_cast<long long>(b.cpuUs));
     }
     (void)later.Teardown();
     (void)first.Teardown();

@@ -145,8 +145,8 @@ int CountRequests(const std::string& output) {
 
 // A fresh kvframe: project with `uploads` uploads at latency 0.
 ChildRun KvFrameUploads(int uploads) {
-  const std::string file = (std::filesystem::temp_directory_path() /
-                            ("kv_bench_realdtm_" + std::to_string(getpid()) + ".kvp")).string();
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("kv_bench_realdtm_" + std::to_string(getpid()) + ".kvp")).string();
   std::filesystem::remove(file);
   std::vector<std::string> args{KV_FRAME_PROGRAM, "--latency", "0", "--verbose", "project", file};
   for (int i = 0; i < uploads; ++i) args.emplace_back("upload");
@@ -173,7 +173,10 @@ void BM_KvFrameUploadCpuPerTransaction(benchmark::State& state) {
   state.counters["transactions_per_upload"] = further > 0 ? transactions / further : 0;
   state.counters["cpu_us_per_transaction"] = perTransaction * 1e6;  // goal <= 80
 }
-BENCHMARK(BM_KvFrameUploadCpuPerTransaction)->ArgName("further_uploads")->Arg(10)->UseManualTime()
+BENCHMARK(BM_KvFrameUploadCpuPerTransaction)
+    ->ArgName("further_uploads")
+    ->Arg(10)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_KvFrameInfoWall(benchmark::State& state) {
@@ -258,13 +261,15 @@ bool ChannelAlone(Rig<Loop>& rig, uint32_t count, uint32_t& spent) {
   VARIANT_BOOL taken = 0;
   channel->ConnectRequest(sink.Get(), "C", std::string(fdt::kProtocolProfibusDpV1),
                           devicesim::WriteRequest({devicesim::RequestKind::Connect, -1, -1, 0, 1, {}, {}}), &taken);
-  bool answered = WaitUntil(rig.loop, [&] { return rig.device->Connected(); }, 5000) == WaitResult::Done;
+  bool answered = WaitUntil(
+                      rig.loop, [&] { return rig.device->Connected(); }, 5000) == WaitResult::Done;
   const std::string read = devicesim::WriteRequest({devicesim::RequestKind::Read, 0, 26, -1, -1, "KVSIM-1", {}});
   const uint32_t start = rig.loop.GetTickCount();
   for (uint32_t i = 0; i < count && answered; ++i) {
     const std::size_t before = sink->calls.size();
     channel->TransactionRequest(NewGuidText(), read, &taken);
-    answered = WaitUntil(rig.loop, [&] { return sink->calls.size() > before; }, 5000) == WaitResult::Done;
+    answered = WaitUntil(
+                   rig.loop, [&] { return sink->calls.size() > before; }, 5000) == WaitResult::Done;
   }
   spent = rig.loop.GetTickCount() - start;
   channel->Close();
@@ -311,8 +316,14 @@ void BM_UploadWallTimeQtLoop(benchmark::State& state) {
     state.counters["time_over_channel_alone"] = alone ? static_cast<double>(spent) / alone : 0.0;
   }
 }
-BENCHMARK(BM_UploadWallTimeQtLoop)->ArgName("latency_ms")->Arg(0)->Arg(2)->Arg(10)->Arg(30)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadWallTimeQtLoop)
+    ->ArgName("latency_ms")
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(10)
+    ->Arg(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // CPU per transaction of repeated uploads at latency 0 (the process's CPU time, every thread).
 template <class Loop>

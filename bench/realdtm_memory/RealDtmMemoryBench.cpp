@@ -91,11 +91,17 @@ void BM_ResidentPerContextBaseline(benchmark::State& state) {
   Rig rig;
   double perContext = 0;
   for (auto _ : state)
-    perContext = ResidentPerInstance<ComPtr<IDDContext>>(state, static_cast<int>(state.range(0)), NewContext,
-                                                         [](ComPtr<IDDContext>& context) { (void)context->Disconnect(); });
+    perContext =
+        ResidentPerInstance<ComPtr<IDDContext>>(state, static_cast<int>(state.range(0)), NewContext,
+                                                [](ComPtr<IDDContext>& context) { (void)context->Disconnect(); });
   state.counters["MB_per_context"] = perContext / kMegabyte;
 }
-BENCHMARK(BM_ResidentPerContextBaseline)->ArgName("contexts")->Arg(3)->Arg(12)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResidentPerContextBaseline)
+    ->ArgName("contexts")
+    ->Arg(3)
+    ->Arg(12)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -200,7 +200,6 @@ void BM_EngineStartMenuAlone(benchmark::State& state) {
   Report(state, std::chrono::steady_clock::now() - start);
 }
 
-
 // The real DTM under the frame stand-in, online with the simulated transmitter at latency 0, on
 // the build tree's registry (nested inside the ground's while it lives).
 struct OnlineDtm : kv::frame::testing::BasicFrameHarness<kv::VirtualLoop> {
@@ -228,8 +227,8 @@ struct OnlineDtm : kv::frame::testing::BasicFrameHarness<kv::VirtualLoop> {
       return;
     manage = kv::QueryAs<IDDGUIManage>(broadcaster.Get());
     auto activeX = kv::QueryAs<IDtmActiveXInformation>(project->Dtm());
-    ready = manage && activeX &&
-            SUCCEEDED(activeX->GetActiveXProgId(kv::frame::FunctionCallDocument(2), &progId)) && !progId.empty();
+    ready = manage && activeX && SUCCEEDED(activeX->GetActiveXProgId(kv::frame::FunctionCallDocument(2), &progId)) &&
+            !progId.empty();
   }
   ~OnlineDtm() {
     context = nullptr;

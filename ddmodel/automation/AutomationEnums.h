@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "ddmodel/engine/EngineParts.h"
-#include "ddmodel/foundation/AccessType.h"      // enumDDAccessType: i_ddmaTUnknown -1, i_ddmaTOnline 0, i_ddmaTOffline 1
+#include "ddmodel/foundation/AccessType.h"  // enumDDAccessType: i_ddmaTUnknown -1, i_ddmaTOnline 0, i_ddmaTOffline 1
 #include "ddmodel/foundation/CDDCommonVariant.h"  // enumVariantType: i_vtNull 1 … i_vtUnsignedInteger 12, i_vtMax
 #include "ddmodel/foundation/CDDDefinition.h"     // enumDDObjectKind: i_ddoKUndefined -1 … i_ddoKResponseCodesDef 18
 

@@ -28,7 +28,8 @@ struct ModelCalls : ComCalls<Failure> {
 
   // The kind of a definition; i_ddoKUndefined for none.
   static i_enumDDObjectKind KindOf(ICDDDefinition* definition) {
-    return definition ? Calls::template Val<i_enumDDObjectKind>(definition, &ICDDDefinition::get_Kind) : i_ddoKUndefined;
+    return definition ? Calls::template Val<i_enumDDObjectKind>(definition, &ICDDDefinition::get_Kind)
+                      : i_ddoKUndefined;
   }
   // The kind of an object by its definition (which it must have).
   static i_enumDDObjectKind KindOf(ICDDObject* object) { return KindOf(DefinitionOf(object).Get()); }

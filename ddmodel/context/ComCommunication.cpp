@@ -325,8 +325,7 @@ public:
         return value ? CDDCommonVariantToVariant(*value) : Variant();
       };
       CDataSet::CopyComparison differs;
-      if (compare)
-        differs = [&](CDDVariable& taken, CDDVariable* held) { return !(valueOf(&taken) == valueOf(held)); };
+      if (compare) differs = [&](CDDVariable& taken, CDDVariable* held) { return !(valueOf(&taken) == valueOf(held)); };
       *differed = target->CopyValuesFrom(*origin, available, differs);
       return S_OK;
     });

@@ -7,8 +7,8 @@
 #include "ddmodel/foundation/CheckedFormat.h"
 #include "ddmodel/foundation/TextUtilities.h"
 #include "platform/com/ComServer.h"
-#include "platform/variant/Variant.h"
 #include "platform/trace/IgnoredFailure.h"
+#include "platform/variant/Variant.h"
 
 using kv::automation::TextIn;
 using kv::automation::TextOut;

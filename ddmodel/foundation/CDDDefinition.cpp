@@ -15,7 +15,8 @@ const CSharedText& DefaultName() {
 }
 }  // namespace
 
-CDDDefinition::CDDDefinition() : m_Name(DefaultName()), m_NamedParameters(DefaultOwned<CDDNamedVariantList>::kDefault) {}
+CDDDefinition::CDDDefinition()
+    : m_Name(DefaultName()), m_NamedParameters(DefaultOwned<CDDNamedVariantList>::kDefault) {}
 
 CDDDefinition::CDDDefinition(int32_t id, const CStrPP& name, enumDDObjectKind kind)
     : m_Kind(kind), m_Name(name), m_ID(id), m_NamedParameters(DefaultOwned<CDDNamedVariantList>::kDefault) {}

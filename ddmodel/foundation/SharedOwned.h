@@ -10,8 +10,8 @@
 // Write access (get, ->, *) first gives the holder an object of its own and marks it handed out:
 // whoever got the pointer may change the object later, so it is never shared again, and copies of
 // it are deep, until the writer says it keeps no pointer (Share). An object taken by reset()
-// counts as handed out; one adopted from a unique_ptr does not. Assigning into a holder whose object nobody shares assigns in place (keeps its
-// identity), as AssignOwnedCopy does for the holders of CDDPersistent.h.
+// counts as handed out; one adopted from a unique_ptr does not. Assigning into a holder whose object nobody shares
+// assigns in place (keeps its identity), as AssignOwnedCopy does for the holders of CDDPersistent.h.
 template <class T>
 class SharedOwned {
 public:

@@ -173,8 +173,7 @@ bool CDDType::operator==(const CDDType& other) const {
       return m_ScalingFactor == other.m_ScalingFactor && TextsEqual(m_DisplayFormat, other.m_DisplayFormat) &&
              TextsEqual(m_EditFormat, other.m_EditFormat) &&
              PartsEqual(m_DedicatedValues.get(), other.m_DedicatedValues.get());
-    case ddvTEnumerator:
-      return m_Size == other.m_Size && SameSet(m_EnumeratorSet.get(), other.m_EnumeratorSet.get());
+    case ddvTEnumerator: return m_Size == other.m_Size && SameSet(m_EnumeratorSet.get(), other.m_EnumeratorSet.get());
     case ddvTBitEnumerator:
       return m_Size == other.m_Size && PartsEqual(m_BitEnumeratorSet.get(), other.m_BitEnumeratorSet.get());
     case ddvTIndex: return m_Size == other.m_Size && PartsEqual(m_ArrayObject.get(), other.m_ArrayObject.get());

@@ -114,8 +114,7 @@ CDDVariable::CDDVariable() : CDDObjectVariable(i_ddoKVariableDef) {
   m_Handling.SetAt(ddvhTRead, true);
 }
 
-CDDVariable::CDDVariable(const CDDDefinition& definition)
-    : CDDObjectVariable(definition) {
+CDDVariable::CDDVariable(const CDDDefinition& definition) : CDDObjectVariable(definition) {
   m_TypeInfo = std::make_unique<CDDType>();
   m_Handling.SetArraySize(2);
   m_Handling.SetAt(ddvhTWrite, true);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <iterator>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -255,9 +255,9 @@ TEST(RecordInvariants, ContentListsEqualTheCommandsDataItems) {
 namespace {
 
 TEST(VariableTables, EveryBlockHasTheStandardHeaderRowsAfterItsClass) {
-  const std::string header[] = {"DD Reference",      "DD Revision",     "Profile",
-                                "Profile Revision",  "Execution Time",  "No. of Parameters",
-                                "Index of View_1",   "Number of View Lists", "Static Revision No."};
+  const std::string header[] = {"DD Reference",     "DD Revision",          "Profile",
+                                "Profile Revision", "Execution Time",       "No. of Parameters",
+                                "Index of View_1",  "Number of View Lists", "Static Revision No."};
   struct Block {
     const char* name;
     std::span<const devicepackage::VariableRecord> rows;
@@ -269,8 +269,9 @@ TEST(VariableTables, EveryBlockHasTheStandardHeaderRowsAfterItsClass) {
   for (const Block& block : blocks) {
     SCOPED_TRACE(block.name);
     for (std::size_t i = 1; i < block.rows.size(); ++i) EXPECT_LT(block.rows[i - 1].id, block.rows[i].id);
-    const auto at = std::find_if(block.rows.begin(), block.rows.end(),
-                                 [](const devicepackage::VariableRecord& r) { return std::string(r.label) == "DD Reference"; });
+    const auto at = std::find_if(block.rows.begin(), block.rows.end(), [](const devicepackage::VariableRecord& r) {
+      return std::string(r.label) == "DD Reference";
+    });
     ASSERT_NE(at, block.rows.end());
     ASSERT_NE(at, block.rows.begin());
     EXPECT_EQ(std::string((at - 1)->label), "Class");

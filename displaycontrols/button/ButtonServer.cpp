@@ -7,8 +7,12 @@ namespace {
 using namespace kv::display;
 
 const kv::ComClassInfo kClasses[] = {
-    {kButtonDisplayCtrlClsid, "ORVGui.ButtonDisplayCtrl.1", kButtonDisplayCtrlProgId,
-     "DAVUZA.ButtonDisplayCtrl Class", &kv::CreateComInstance<CButtonDisplayCtrl>, {}},
+    {kButtonDisplayCtrlClsid,
+     "ORVGui.ButtonDisplayCtrl.1",
+     kButtonDisplayCtrlProgId,
+     "DAVUZA.ButtonDisplayCtrl Class",
+     &kv::CreateComInstance<CButtonDisplayCtrl>,
+     {}},
 };
 
 }  // namespace

@@ -35,13 +35,10 @@ constexpr const char* kHyperlinkFeature = "EnableHyperlinksInMethods";
 std::optional<bool> ButtonEnabledFor(int32_t displayCondition, int32_t handling) {
   if (displayCondition == 1) handling = 0;
   switch (handling) {
-    case 0:
-      return false;
+    case 0: return false;
     case 1:
-    case 2:
-      return true;
-    default:
-      return std::nullopt;
+    case 2: return true;
+    default: return std::nullopt;
   }
 }
 
@@ -58,14 +55,9 @@ public:
         ctrl_.OnEnter();
         return true;
       }
-      case QEvent::FocusIn:
-        ctrl_.OnSetFocus();
-        return false;
-      case QEvent::FocusOut:
-        ctrl_.OnKillFocus();
-        return false;
-      default:
-        return false;
+      case QEvent::FocusIn: ctrl_.OnSetFocus(); return false;
+      case QEvent::FocusOut: ctrl_.OnKillFocus(); return false;
+      default: return false;
     }
   }
 
@@ -142,8 +134,10 @@ void CButtonDisplayCtrl::ApplyLabelAndLink(IUnknown* sdkManager) {
     if (FAILED(model->GetModuleFeature(moduleId_, kHyperlinkFeature, &feature))) feature.reset();
     link = feature && *feature == "Enabled";
   }
-  if (link) label_->Enable(item_.helpApplication, item_.helpArgument, sdkManager);
-  else label_->Enable("", "", nullptr);
+  if (link)
+    label_->Enable(item_.helpApplication, item_.helpArgument, sdkManager);
+  else
+    label_->Enable("", "", nullptr);
   label_->setText(QString::fromStdString(item_.labelText.empty() ? std::string(" ") : item_.labelText + ": "));
   labelTip_ = EscapeToolTipText(LabelTipText(item_, item_.toolTipText));
   label_->setToolTip(QString::fromStdString(labelTip_));

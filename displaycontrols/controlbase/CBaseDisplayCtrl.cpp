@@ -183,8 +183,8 @@ bool CBaseDisplayCtrl::ShowVariableName() {
   if (!variableNameRead_) {
     variableNameRead_ = true;
     // Read only: the value is a setting of the user, the control never writes it.
-    const std::optional<uint32_t> value = kv::CurrentRegistry().GetDword(kv::RegRoot::LocalMachine, kEddKey,
-                                                                         "ShowVariableName");
+    const std::optional<uint32_t> value =
+        kv::CurrentRegistry().GetDword(kv::RegRoot::LocalMachine, kEddKey, "ShowVariableName");
     showVariableName_ = value.has_value() && *value != 0;
   }
   return showVariableName_;
@@ -217,9 +217,9 @@ HRESULT CBaseDisplayCtrl::ReadParameterInfo(CDisplayVariable& variable, const st
   if (!model) return 1;
   std::string value, label, toolTip, helpTopic, helpRef;
   int32_t conditional = 0;
-  const HRESULT hr = Checked(model->GetParameterInfo(parameterId, labelRef, legend,
-                                                     static_cast<kv::guixml::ParType>(parType), &value, &label,
-                                                     &conditional, &toolTip, &helpTopic, &helpRef));
+  const HRESULT hr =
+      Checked(model->GetParameterInfo(parameterId, labelRef, legend, static_cast<kv::guixml::ParType>(parType), &value,
+                                      &label, &conditional, &toolTip, &helpTopic, &helpRef));
   variable.valueText = std::move(value);
   variable.labelText = std::move(label);
   variable.conditionalLabel = conditional != 0 ? 1 : 0;
@@ -239,9 +239,8 @@ HRESULT CBaseDisplayCtrl::ReadParameterDatatype(CDisplayVariable& variable, cons
   int32_t sizeInBits = 0;
   int32_t conditionalAttribute = 0;
   std::string storage, handling;
-  const HRESULT hr = Checked(model->GetParameterDatatype(parameterId, static_cast<kv::guixml::ParType>(parType),
-                                                         &type, &sizeInBits, &conditionalAttribute, &storage,
-                                                         &handling));
+  const HRESULT hr = Checked(model->GetParameterDatatype(parameterId, static_cast<kv::guixml::ParType>(parType), &type,
+                                                         &sizeInBits, &conditionalAttribute, &storage, &handling));
   variable.varType = static_cast<int32_t>(type);
   variable.sizeInBits = sizeInBits;
   variable.conditionalAttribute = conditionalAttribute;

@@ -146,8 +146,8 @@ public:
   CBaseDisplayCtrl& operator=(const CBaseDisplayCtrl&) = delete;
 
   // The IBaseDisplayCtrl calls every control forwards.
-  HRESULT CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl,
-                          int32_t* xPosUnit, int32_t* dx);
+  HRESULT CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl, int32_t* xPosUnit,
+                          int32_t* dx);
   HRESULT GetType(int32_t* parType, int32_t* varType, int32_t* controlType) const;
   HRESULT SetType(int32_t parType, int32_t varType, int32_t controlType);
   HRESULT SetCmdHandler(kv::gui::FrameCommandSink* commands);

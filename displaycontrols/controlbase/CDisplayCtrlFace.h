@@ -18,8 +18,8 @@ namespace kv::display {
 template <class Derived, class CtrlBase, class... Interfaces>
 class CDisplayCtrlFace : public kv::ComObject<Derived, Interfaces...>, public CtrlBase {
 public:
-  HRESULT CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl,
-                          int32_t* xPosUnit, int32_t* dx) override {
+  HRESULT CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl, int32_t* xPosUnit,
+                          int32_t* dx) override {
     return CtrlBase::CalculateLayout(labelDx, controlDx, unitDx, xPosControl, xPosUnit, dx);
   }
   HRESULT GetType(int32_t* parType, int32_t* varType, int32_t* controlType) override {

@@ -17,9 +17,9 @@
 namespace kv::display {
 
 template <class Derived, class OwnInterface, class... Extra>
-class CItemDisplayCtrl : public CDisplayCtrlFace<Derived, CBaseDisplayCtrl, OwnInterface, IBaseDisplayCtrl, Extra...,
-                                                 IWidgetControl>,
-                         public kv::dtm::QXStatus {
+class CItemDisplayCtrl
+    : public CDisplayCtrlFace<Derived, CBaseDisplayCtrl, OwnInterface, IBaseDisplayCtrl, Extra..., IWidgetControl>,
+      public kv::dtm::QXStatus {
 public:
   HRESULT SetType(int32_t parType, int32_t varType, int32_t controlType) override {
     return CBaseDisplayCtrl::SetType(parType, varType, controlType);

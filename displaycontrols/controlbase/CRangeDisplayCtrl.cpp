@@ -164,8 +164,17 @@ bool ParseDate(const std::string& text, DateParts* date) {
   if (year < 1900 || year > 2155) return false;
   long lastDay = 0;
   switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12: lastDay = 31; break;
-    case 4: case 6: case 9: case 11: lastDay = 30; break;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12: lastDay = 31; break;
+    case 4:
+    case 6:
+    case 9:
+    case 11: lastDay = 30; break;
     case 2: lastDay = IsLeapYear(year) ? 29 : 28; break;
     default: return false;
   }
@@ -245,10 +254,14 @@ bool CRangeDisplayCtrl::SetRanges(const Variant& ranges) {
   if (ranges.Type() != (VT_ARRAY | VT_VARIANT)) return true;
   const ValueCategory category = CategoryOf(t);
   const bool text = category == ValueCategory::Text;
-  if (category == ValueCategory::Real) realRanges_.clear();
-  else if (category == ValueCategory::Signed) signedRanges_.clear();
-  else if (category == ValueCategory::Unsigned || text) unsignedRanges_.clear();
-  else return true;
+  if (category == ValueCategory::Real)
+    realRanges_.clear();
+  else if (category == ValueCategory::Signed)
+    signedRanges_.clear();
+  else if (category == ValueCategory::Unsigned || text)
+    unsignedRanges_.clear();
+  else
+    return true;
 
   const SafeArray& array = ranges.Array();
   for (uint32_t k = 0; 2 * k + 1 < array.Count(); ++k) {

@@ -56,8 +56,10 @@ int32_t BuildHelpCommand(CDisplayVariable& v, IUnknown* modelUnknown) {
   if (FAILED(hr)) throw ComCallError(hr);
   v.helpApplication = application.empty() ? std::string("IEXPLORE.exe") : application;
   std::string anchorText;
-  if (anchor == kv::guixml::kEQTOHELPTOPIC) anchorText = v.helpTopic;
-  else if (anchor == kv::guixml::kEQTOID) anchorText = WithoutNumericSuffix(v.parameterId);
+  if (anchor == kv::guixml::kEQTOHELPTOPIC)
+    anchorText = v.helpTopic;
+  else if (anchor == kv::guixml::kEQTOID)
+    anchorText = WithoutNumericSuffix(v.parameterId);
   const bool anchored = anchor == kv::guixml::kEQTOID || anchor == kv::guixml::kEQTOHELPTOPIC;
   if (anchor != kv::guixml::kNO && !anchored) return 1;
   if (parameterTemplate.empty()) {
@@ -124,8 +126,10 @@ uint32_t CHyperLinkWnd::TextColour() const {
 
 void CHyperLinkWnd::ApplyColour() {
   QPalette p = palette();
-  if (link_) p.setColor(QPalette::WindowText, FromColorRef(TextColour()));
-  else p.setColor(QPalette::WindowText, QPalette().color(QPalette::WindowText));
+  if (link_)
+    p.setColor(QPalette::WindowText, FromColorRef(TextColour()));
+  else
+    p.setColor(QPalette::WindowText, QPalette().color(QPalette::WindowText));
   setPalette(p);
 }
 

@@ -31,8 +31,10 @@ TipRouter::TipRouter(QWidget* label, CTrackingToolTip* labelTip, QWidget* icon, 
 bool TipRouter::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
   if (t == QEvent::MouseMove || t == QEvent::Enter || t == QEvent::Leave) {
-    if (watched == label_) labelTip_->Relay();
-    else if (watched == icon_) iconTip_->Relay();
+    if (watched == label_)
+      labelTip_->Relay();
+    else if (watched == icon_)
+      iconTip_->Relay();
   }
   return false;
 }
@@ -60,8 +62,10 @@ RowToolTips::~RowToolTips() {
 
 void RowToolTips::SetLabelTip(const std::string& text) {
   labelTip_ = EscapeToolTipText(text);
-  if (labelTipWnd_) labelTipWnd_->SetText(text);
-  else label_->setToolTip(QString::fromStdString(labelTip_));
+  if (labelTipWnd_)
+    labelTipWnd_->SetText(text);
+  else
+    label_->setToolTip(QString::fromStdString(labelTip_));
 }
 
 void RowToolTips::SetLabelSecondText(const std::string& text) {
@@ -69,8 +73,10 @@ void RowToolTips::SetLabelSecondText(const std::string& text) {
 }
 
 void RowToolTips::SetStateTip(const std::string& text) {
-  if (stateTipWnd_) stateTipWnd_->SetText(text);
-  else icon_->setToolTip(QString::fromStdString(text));
+  if (stateTipWnd_)
+    stateTipWnd_->SetText(text);
+  else
+    icon_->setToolTip(QString::fromStdString(text));
 }
 
 }  // namespace kv::display

@@ -41,17 +41,34 @@ QImage DrawPicture(int32_t index) {
     p.drawArc(QRectF(2.5, 2.5, 11, 11), 210 * 16, 150 * 16);
   };
   switch (index) {
-    case 0: drawBall(QColor(250, 215, 40)); glyph("?", QColor(20, 40, 200)); break;
+    case 0:
+      drawBall(QColor(250, 215, 40));
+      glyph("?", QColor(20, 40, 200));
+      break;
     case 1: {
       drawBall(QColor(215, 30, 30));
       QPainterPath flash;
-      flash.moveTo(9, 2); flash.lineTo(5, 9); flash.lineTo(8, 9); flash.lineTo(6, 14); flash.lineTo(11, 7);
-      flash.lineTo(8, 7); flash.closeSubpath();
-      p.setPen(Qt::NoPen); p.setBrush(QColor(255, 240, 80)); p.drawPath(flash);
+      flash.moveTo(9, 2);
+      flash.lineTo(5, 9);
+      flash.lineTo(8, 9);
+      flash.lineTo(6, 14);
+      flash.lineTo(11, 7);
+      flash.lineTo(8, 7);
+      flash.closeSubpath();
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(255, 240, 80));
+      p.drawPath(flash);
       break;
     }
-    case 2: drawBall(QColor(30, 70, 200)); glyph("*", Qt::white); break;
-    case 3: glyph("i", QColor(230, 190, 20)); p.setPen(QColor(30, 70, 200)); p.drawEllipse(QRectF(10, 1, 4, 4)); break;
+    case 2:
+      drawBall(QColor(30, 70, 200));
+      glyph("*", Qt::white);
+      break;
+    case 3:
+      glyph("i", QColor(230, 190, 20));
+      p.setPen(QColor(30, 70, 200));
+      p.drawEllipse(QRectF(10, 1, 4, 4));
+      break;
     case 4: glyph("i", QColor(230, 190, 20)); break;
     case 5: arrows(Qt::gray, Qt::darkGray); break;
     case 6: arrows(QColor(210, 30, 30), QColor(30, 70, 200)); break;
@@ -59,8 +76,13 @@ QImage DrawPicture(int32_t index) {
     case 8: glyph("!", QColor(215, 30, 30)); break;
     case 9: {
       QPainterPath triangle;
-      triangle.moveTo(8, 1); triangle.lineTo(15, 14.5); triangle.lineTo(1, 14.5); triangle.closeSubpath();
-      p.setPen(QPen(QColor(120, 90, 0), 1)); p.setBrush(QColor(250, 215, 40)); p.drawPath(triangle);
+      triangle.moveTo(8, 1);
+      triangle.lineTo(15, 14.5);
+      triangle.lineTo(1, 14.5);
+      triangle.closeSubpath();
+      p.setPen(QPen(QColor(120, 90, 0), 1));
+      p.setBrush(QColor(250, 215, 40));
+      p.drawPath(triangle);
       glyph("!", Qt::black);
       break;
     }
@@ -70,14 +92,22 @@ QImage DrawPicture(int32_t index) {
     case 14: drawBall(QColor(215, 30, 30)); break;
     case 15:
       drawBall(QColor(215, 30, 30));
-      p.setPen(Qt::NoPen); p.setBrush(Qt::white); p.drawRect(QRectF(3, 4, 10, 8));
-      p.setPen(QPen(QColor(215, 30, 30), 2)); p.drawLine(QPointF(4.5, 8), QPointF(7, 10.5));
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(3, 4, 10, 8));
+      p.setPen(QPen(QColor(215, 30, 30), 2));
+      p.drawLine(QPointF(4.5, 8), QPointF(7, 10.5));
       p.drawLine(QPointF(7, 10.5), QPointF(12, 4.5));
       break;
-    case 16: p.setPen(Qt::NoPen); p.setBrush(Qt::black);
+    case 16:
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::black);
       for (int i = 0; i < 3; ++i) p.drawEllipse(QRectF(2 + i * 4.5, 10, 2.5, 2.5));
       break;
-    case 17: drawBall(QColor(30, 70, 200)); glyph("*", QColor(230, 30, 30)); break;
+    case 17:
+      drawBall(QColor(30, 70, 200));
+      glyph("*", QColor(230, 30, 30));
+      break;
     default: break;
   }
   return image;

@@ -4,17 +4,13 @@ namespace kv::display {
 
 WriteOutcome ClassifyWriteStatus(int32_t code, bool resultFlag) {
   switch (code) {
-    case 1:
-      return WriteOutcome::Reset;
+    case 1: return WriteOutcome::Reset;
     case -1:
     case 3:
-    case 4:
-      return WriteOutcome::Failed;
+    case 4: return WriteOutcome::Failed;
     case 5:
-    case 6:
-      return resultFlag ? WriteOutcome::Written : WriteOutcome::Failed;
-    default:
-      return WriteOutcome::None;
+    case 6: return resultFlag ? WriteOutcome::Written : WriteOutcome::Failed;
+    default: return WriteOutcome::None;
   }
 }
 

@@ -196,8 +196,7 @@ HRESULT CParamDtmObject::BeginEdit(int32_t index) {
   if (editActive_ || !ValidIndex(index) || !ddProcessing_ || !GetObjectId(index) || !menuObjectId_[index])
     return S_FALSE;
   try {
-    if (FAILED(ddProcessing_->EnterMenuObject(menuObjectId_[index].Get(), GetObjectId(index), nullptr)))
-      return S_FALSE;
+    if (FAILED(ddProcessing_->EnterMenuObject(menuObjectId_[index].Get(), GetObjectId(index), nullptr))) return S_FALSE;
   } catch (...) {
     return S_FALSE;
   }

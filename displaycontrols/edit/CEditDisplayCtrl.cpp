@@ -161,8 +161,8 @@ HRESULT CEditDisplayCtrl::SetVariableInfo(const std::string& varId, const std::s
       field_->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
     }
     if (typeRead == S_OK)
-      maxTextLength_ = static_cast<uint32_t>(std::max(item.sizeInBits, 0)) /
-                       (item.varType == TYPE_DD_VISIBLE_STR_PACKED ? 6u : 8u);
+      maxTextLength_ =
+          static_cast<uint32_t>(std::max(item.sizeInBits, 0)) / (item.varType == TYPE_DD_VISIBLE_STR_PACKED ? 6u : 8u);
     ReadFeatures();
 
     ReadParameterInfo(item, varId, labelRef, legend, ParType(), model);
@@ -185,8 +185,8 @@ HRESULT CEditDisplayCtrl::SetVariableInfo(const std::string& varId, const std::s
     AttachCallback(stateItem_, stateCallback_, kStaticStatusCallbackProgId, &IStaticStatusCallback::SetStatusWindow,
                    &created, true);
     if (item.conditionalFormat != 0)
-      AttachCallback(formatItem_, formatCallback_, kStaticStatusCallbackProgId,
-                     &IStaticStatusCallback::SetFormatWindow, &created);
+      AttachCallback(formatItem_, formatCallback_, kStaticStatusCallbackProgId, &IStaticStatusCallback::SetFormatWindow,
+                     &created);
     if (item.conditionalLabel != 0)
       AttachCallback(labelRefItem_, labelRefCallback_, kStaticStatusCallbackProgId,
                      &IStaticStatusCallback::SetLabelRefWindow, &created);
@@ -424,8 +424,7 @@ void CEditDisplayCtrl::OnFieldFocusOut() {
   if (!Busy()) {
     // Without confirmation, leaving a changed field ends the entry: an acceptable text is
     // written before the edit closes (a refused one is dropped without keeping the focus).
-    if (!confirmation_ && field_->isModified() &&
-        ValidateEditText(Check(), field_->text().toStdString()).accepted)
+    if (!confirmation_ && field_->isModified() && ValidateEditText(Check(), field_->text().toStdString()).accepted)
       Write();
     Cancel();
   }
@@ -522,8 +521,10 @@ HRESULT CEditDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
     unit_->setText(QString::fromStdString(GetLanguageText(item, unitRef_)));
     LoadHintTexts();
     UpdateRangeToolTip();
-    if (item.conditionalLabel != 0) SetLabelRef(item.labelRef);
-    else ApplyLabelText(item.labelText);
+    if (item.conditionalLabel != 0)
+      SetLabelRef(item.labelRef);
+    else
+      ApplyLabelText(item.labelText);
     if (valueReceived_) ObserverNotify(0, Variant(deviceValue_));
     widget_->update();
     MeasureAndRelayout();

@@ -53,8 +53,8 @@ public:
                           IUnknown* presentation, IUnknown* sdkManager, IUnknown* sdkProcessing,
                           int32_t status) override;
   HRESULT SetLayout(int32_t dxLabel, int32_t dxValue, int32_t dxUnit) override;
-  HRESULT CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl,
-                          int32_t* xPosUnit, int32_t* dx) override;
+  HRESULT CalculateLayout(int32_t labelDx, int32_t controlDx, int32_t unitDx, int32_t* xPosControl, int32_t* xPosUnit,
+                          int32_t* dx) override;
   HRESULT SetLabel(const std::string& label) override;
   HRESULT SetText(const std::string& text) override;
   HRESULT GetSize(int32_t* dx, int32_t* dy) override;

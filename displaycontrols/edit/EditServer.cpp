@@ -5,8 +5,12 @@
 namespace {
 
 const kv::ComClassInfo kClasses[] = {
-    {kv::display::kEditDisplayCtrlClsid, "ORVGui.EditDisplayCtrl.1", kv::display::kEditDisplayCtrlProgId,
-     "DAVUZA.EditDisplayCtrl Class", &kv::CreateComInstance<kv::display::CEditDisplayCtrl>, {}},
+    {kv::display::kEditDisplayCtrlClsid,
+     "ORVGui.EditDisplayCtrl.1",
+     kv::display::kEditDisplayCtrlProgId,
+     "DAVUZA.EditDisplayCtrl Class",
+     &kv::CreateComInstance<kv::display::CEditDisplayCtrl>,
+     {}},
 };
 
 }  // namespace

@@ -10,12 +10,8 @@ EditStateRule::Result EditStateRule::Apply(int32_t s) {
       r.exclamationBeep = beepOnRangeError && editActive;
       if (!outOfRange) editActive = true;
       break;
-    case kEditStateWritten:
-      editActive = false;
-      break;
-    case kEditStateEditing:
-      editActive = true;
-      break;
+    case kEditStateWritten: editActive = false; break;
+    case kEditStateEditing: editActive = true; break;
     default: {
       if (s == kEditStateDevice) {
         editActive = false;

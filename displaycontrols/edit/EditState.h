@@ -7,15 +7,15 @@
 namespace kv::display {
 
 // State numbers the edit row uses besides the device's.
-inline constexpr int32_t kEditStateRefused = 15;   // input refused or device value out of range
-inline constexpr int32_t kEditStateWritten = 16;   // a confirmed write ends the edit
-inline constexpr int32_t kEditStateEditing = 17;   // typing in a field that waits for Enter
-inline constexpr int32_t kEditStateDevice = 99;    // back to the device's state
+inline constexpr int32_t kEditStateRefused = 15;  // input refused or device value out of range
+inline constexpr int32_t kEditStateWritten = 16;  // a confirmed write ends the edit
+inline constexpr int32_t kEditStateEditing = 17;  // typing in a field that waits for Enter
+inline constexpr int32_t kEditStateDevice = 99;   // back to the device's state
 
 class EditStateRule {
 public:
   struct Result {
-    bool update = false;        // show `shown`
+    bool update = false;  // show `shown`
     int32_t shown = 0;
     bool exclamationBeep = false;
   };

@@ -14,13 +14,19 @@ namespace kv::display {
 using namespace kv::guixml;
 
 const std::array<const char*, kHintCount> kHintLabelIds = {
-    "toolInfoRange",      "toolInfoRanges",           "toolInfoRangeTo",
-    "toolInfoRangeRest",  "toolInfoPressEnter",       "toolInfoOutOfRange",
-    "toolInfoInvalidCharacter", "toolInfoCharactersAllowed", "toolInfoDateFormat"};
+    "toolInfoRange",      "toolInfoRanges",     "toolInfoRangeTo",          "toolInfoRangeRest",
+    "toolInfoPressEnter", "toolInfoOutOfRange", "toolInfoInvalidCharacter", "toolInfoCharactersAllowed",
+    "toolInfoDateFormat"};
 
-const std::array<const char*, kHintCount> kHintDefaultTexts = {
-    "Range:", "Ranges:", "up to ", " characters allowed", "Press Enter to confirm", "Out of range.",
-    "Invalid character", "0..9, A..Z are allowed", "Format: DD.MM.YYYY (Year 1900 .. 2155)"};
+const std::array<const char*, kHintCount> kHintDefaultTexts = {"Range:",
+                                                               "Ranges:",
+                                                               "up to ",
+                                                               " characters allowed",
+                                                               "Press Enter to confirm",
+                                                               "Out of range.",
+                                                               "Invalid character",
+                                                               "0..9, A..Z are allowed",
+                                                               "Format: DD.MM.YYYY (Year 1900 .. 2155)"};
 
 HintTexts DefaultHintTexts() {
   HintTexts texts;
@@ -112,11 +118,15 @@ template <class T, class Make>
 void AppendBounds(std::string& text, const std::vector<std::pair<T, T>>& list, const HintTexts& hints,
                   const CRangeDisplayCtrl& ranges, Make make) {
   if (list.empty()) return;
-  if (list.size() > 1) text += hints[kHintRanges] + kNewLine;
-  else text += hints[kHintRange];
+  if (list.size() > 1)
+    text += hints[kHintRanges] + kNewLine;
+  else
+    text += hints[kHintRange];
   for (std::size_t i = 0; i < 2 * list.size(); ++i) {
-    if (i % 2 == 1) text += " .. ";
-    else if (i > 0) text += kNewLine;
+    if (i % 2 == 1)
+      text += " .. ";
+    else if (i > 0)
+      text += kNewLine;
     const auto& range = list[i / 2];
     text += FormatBound(ranges, make(i % 2 == 0 ? range.first : range.second));
   }
@@ -146,9 +156,7 @@ std::string AppendRangeText(const EditCheck& check, std::string text) {
     case EditClass::Unsigned:
       AppendBounds(text, r.UnsignedRanges(), check.hints, r, [](uint32_t b) { return Variant(b); });
       break;
-    default:
-      text += check.hints[kHintRangeTo] + std::to_string(check.maxLength) + check.hints[kHintRangeRest];
-      break;
+    default: text += check.hints[kHintRangeTo] + std::to_string(check.maxLength) + check.hints[kHintRangeRest]; break;
   }
   return text;
 }
@@ -169,8 +177,10 @@ EditVerdict ValidateEditText(const EditCheck& check, const std::string& text) {
         return verdict;
       }
       const auto [low, high] = r.RealLimits();
-      if (!(value >= low && value <= high) || !r.InRealRanges(value)) Refuse(verdict, check, kHintOutOfRange, true);
-      else verdict.value.floating = value;
+      if (!(value >= low && value <= high) || !r.InRealRanges(value))
+        Refuse(verdict, check, kHintOutOfRange, true);
+      else
+        verdict.value.floating = value;
       break;
     }
     case EditClass::Signed: {
@@ -184,7 +194,8 @@ EditVerdict ValidateEditText(const EditCheck& check, const std::string& text) {
       if (!ReadWholeInteger(text, true, &value) || value < low || value > high || CharacterCount(text) > 175 ||
           !r.InSignedRanges(static_cast<int32_t>(value)))
         Refuse(verdict, check, kHintOutOfRange, true);
-      else verdict.value.signedValue = static_cast<int32_t>(value);
+      else
+        verdict.value.signedValue = static_cast<int32_t>(value);
       break;
     }
     case EditClass::Unsigned: {
@@ -198,7 +209,8 @@ EditVerdict ValidateEditText(const EditCheck& check, const std::string& text) {
       if (!ReadWholeInteger(text, false, &value) || value < low || value > high || CharacterCount(text) > 11 ||
           !r.InUnsignedRanges(static_cast<uint32_t>(value)))
         Refuse(verdict, check, kHintOutOfRange, true);
-      else verdict.value.unsignedValue = static_cast<uint32_t>(value);
+      else
+        verdict.value.unsignedValue = static_cast<uint32_t>(value);
       break;
     }
     case EditClass::Date: {
@@ -215,7 +227,8 @@ EditVerdict ValidateEditText(const EditCheck& check, const std::string& text) {
       const std::size_t length = CharacterCount(text);
       if (length > check.maxLength || !r.InUnsignedRanges(static_cast<uint32_t>(length)))
         Refuse(verdict, check, kHintOutOfRange, true);
-      else verdict.value.text = text;
+      else
+        verdict.value.text = text;
       break;
     }
     case EditClass::PackedText: {
@@ -233,9 +246,7 @@ EditVerdict ValidateEditText(const EditCheck& check, const std::string& text) {
       }
       break;
     }
-    case EditClass::Other:
-      verdict.value.text = text;
-      break;
+    case EditClass::Other: verdict.value.text = text; break;
   }
   if (verdict.showHint) {
     verdict.hint = AppendRangeText(check, std::move(verdict.hint));

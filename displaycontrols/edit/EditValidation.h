@@ -17,8 +17,16 @@ EditClass EditClassOf(int32_t varType);
 
 // The nine hint labels, in the order of kHintLabelIds.
 enum HintLabel : int32_t {
-  kHintRange, kHintRanges, kHintRangeTo, kHintRangeRest, kHintPressEnter, kHintOutOfRange, kHintInvalidCharacter,
-  kHintCharactersAllowed, kHintDateFormat, kHintCount
+  kHintRange,
+  kHintRanges,
+  kHintRangeTo,
+  kHintRangeRest,
+  kHintPressEnter,
+  kHintOutOfRange,
+  kHintInvalidCharacter,
+  kHintCharactersAllowed,
+  kHintDateFormat,
+  kHintCount
 };
 extern const std::array<const char*, kHintCount> kHintLabelIds;
 // The presentation model's built-in English texts of the labels.

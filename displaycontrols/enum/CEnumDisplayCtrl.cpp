@@ -101,8 +101,7 @@ public:
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
     switch (event->type()) {
-      case QEvent::KeyPress:
-        return Key(widget, static_cast<QKeyEvent*>(event));
+      case QEvent::KeyPress: return Key(widget, static_cast<QKeyEvent*>(event));
       case QEvent::Wheel:
         if (auto* combo = dynamic_cast<EnumCombo*>(widget)) combo->stepping = true;
         return false;
@@ -115,8 +114,7 @@ public:
       case QEvent::FocusOut:
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) FocusOut(widget);
         return false;
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -156,18 +154,26 @@ private:
   }
 
   void FocusIn(QWidget* widget) {
-    if (widget == ctrl_.ComboBox()) ctrl_.OnComboSetFocus();
-    else if (widget == ctrl_.ListBox()) ctrl_.OnListSetFocus();
-    else if (qobject_cast<QAbstractButton*>(widget)) ctrl_.OnButtonSetFocus(widget);
-    else if (widget == ctrl_.Widget()) ctrl_.OnDialogSetFocus();
+    if (widget == ctrl_.ComboBox())
+      ctrl_.OnComboSetFocus();
+    else if (widget == ctrl_.ListBox())
+      ctrl_.OnListSetFocus();
+    else if (qobject_cast<QAbstractButton*>(widget))
+      ctrl_.OnButtonSetFocus(widget);
+    else if (widget == ctrl_.Widget())
+      ctrl_.OnDialogSetFocus();
   }
 
   void FocusOut(QWidget* widget) {
     QWidget* now = QApplication::focusWidget();
-    if (widget == ctrl_.ComboBox()) ctrl_.OnComboKillFocus(now);
-    else if (widget == ctrl_.ListBox()) ctrl_.OnListKillFocus(now);
-    else if (qobject_cast<QAbstractButton*>(widget)) ctrl_.OnButtonKillFocus(widget, now);
-    else if (widget == ctrl_.Widget()) ctrl_.OnDialogKillFocus(now);
+    if (widget == ctrl_.ComboBox())
+      ctrl_.OnComboKillFocus(now);
+    else if (widget == ctrl_.ListBox())
+      ctrl_.OnListKillFocus(now);
+    else if (qobject_cast<QAbstractButton*>(widget))
+      ctrl_.OnButtonKillFocus(widget, now);
+    else if (widget == ctrl_.Widget())
+      ctrl_.OnDialogKillFocus(now);
   }
 
   CEnumDisplayCtrl& ctrl_;
@@ -486,12 +492,11 @@ bool CEnumDisplayCtrl::ShowValue(int32_t value) {
   const int32_t index = found ? static_cast<int32_t>(at - shownEntries.begin()) : -1;
   bool shown = found;
   switch (presentation_) {
-    case Presentation::List:
-      list_->setCurrentRow(found ? index : -1);
-      break;
+    case Presentation::List: list_->setCurrentRow(found ? index : -1); break;
     case Presentation::Radio:
     case Presentation::CheckBox:
-      if (found && index < static_cast<int32_t>(buttons_.size())) buttons_[static_cast<size_t>(index)]->button->setChecked(true);
+      if (found && index < static_cast<int32_t>(buttons_.size()))
+        buttons_[static_cast<size_t>(index)]->button->setChecked(true);
       break;
     case Presentation::Combo:
       if (dropDownOpen_) combo_->hidePopup();
@@ -500,16 +505,15 @@ bool CEnumDisplayCtrl::ShowValue(int32_t value) {
       break;
     case Presentation::ReadOnly: {
       std::string text;
-      if (found && item_.entries.GetText(index, &text) == 0) readOnly_->setText(QString::fromStdString(text));
+      if (found && item_.entries.GetText(index, &text) == 0)
+        readOnly_->setText(QString::fromStdString(text));
       else {
         readOnly_->setText(QString());
         shown = false;
       }
       break;
     }
-    case Presentation::None:
-      shown = false;
-      break;
+    case Presentation::None: shown = false; break;
   }
   SizeCheck();
   return shown;
@@ -576,8 +580,10 @@ HRESULT CEnumDisplayCtrl::SetValidEnumItems(const Variant& validItems) {
   {
     const QSignalBlocker comboBlock(combo_);
     const QSignalBlocker listBlock(list_);
-    if (presentation_ == Presentation::List) list_->clear();
-    else if (presentation_ == Presentation::Combo) combo_->clear();
+    if (presentation_ == Presentation::List)
+      list_->clear();
+    else if (presentation_ == Presentation::Combo)
+      combo_->clear();
   }
   DestroyButtons();
   valueBottom_ = valueTop_ + rowHeight_;
@@ -612,12 +618,9 @@ bool CEnumDisplayCtrl::SelectedValue(int32_t* value) const {
       const QList<QListWidgetItem*> selected = list_->selectedItems();
       return !selected.isEmpty() && keyAt(list_->row(selected.front()));
     }
-    case Presentation::Combo:
-      return keyAt(combo_->currentIndex());
-    case Presentation::ReadOnly:
-      return item_.GetKeyByText(readOnly_->text().toStdString(), value) == 0;
-    case Presentation::None:
-      return false;
+    case Presentation::Combo: return keyAt(combo_->currentIndex());
+    case Presentation::ReadOnly: return item_.GetKeyByText(readOnly_->text().toStdString(), value) == 0;
+    case Presentation::None: return false;
   }
   return false;
 }
@@ -702,8 +705,10 @@ bool CEnumDisplayCtrl::OnLetter(char32_t letter) {
     combo_->setCurrentIndex(*index);
   }
   // A letter steps the closed list as the arrow keys do.
-  if (confirmation_) PendingConfirmation();
-  else keySelection_ = true;
+  if (confirmation_)
+    PendingConfirmation();
+  else
+    keySelection_ = true;
   return true;
 }
 
@@ -796,8 +801,10 @@ void CEnumDisplayCtrl::OnButtonClicked() {
   if (updating_ || writePending_) return;
   Logger::Log("OnClicked::EnterMenuObject(%s)", varId_.c_str());
   BeginEdit();
-  if (confirmation_) PendingConfirmation();
-  else WriteSelection();
+  if (confirmation_)
+    PendingConfirmation();
+  else
+    WriteSelection();
 }
 
 void CEnumDisplayCtrl::OnButtonSetFocus(QWidget* button) { ReportFocus(button); }
@@ -869,8 +876,10 @@ HRESULT CEnumDisplayCtrl::SetLabelRef(const std::string& labelRef) {
   try {
     SetLabel(it->second.first);
     SetLabelToolTip(LabelTipText(item_, it->second.second));
-    if (UpdateDimensions()) RequestLayout();
-    else Repaint();
+    if (UpdateDimensions())
+      RequestLayout();
+    else
+      Repaint();
   } catch (const ComCallError& e) {
     return e.Code();
   }
@@ -884,22 +893,26 @@ HRESULT CEnumDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
     hintText_ = CutHintText(GetGuiLabel("toolInfoPressEnter"));
     unit_->setText(QString::fromStdString(GetLanguageText(item_, unitRef_)));
     if (kv::guixml::IGuiXmlModel* model = PresentationModel()) {
-      const HRESULT taken = item_.LoadParameterInfo(varId_, static_cast<kv::guixml::ParType>(ParType()),
-                                                    static_cast<IUnknown*>(model));
+      const HRESULT taken =
+          item_.LoadParameterInfo(varId_, static_cast<kv::guixml::ParType>(ParType()), static_cast<IUnknown*>(model));
       if (!savedValidItems_.IsEmpty()) (void)item_.SetValidEntries(savedValidItems_, validItemsMode_);
       if (SUCCEEDED(taken)) {
         const QSignalBlocker comboBlock(combo_);
         const QSignalBlocker listBlock(list_);
-        if (presentation_ == Presentation::List) list_->clear();
-        else if (presentation_ == Presentation::Combo) combo_->clear();
+        if (presentation_ == Presentation::List)
+          list_->clear();
+        else if (presentation_ == Presentation::Combo)
+          combo_->clear();
         const QFontMetrics metrics(*SharedFont());
         const std::vector<std::string> texts = EntryTexts();
         for (size_t i = 0; i < texts.size(); ++i) {
           const QString text = QString::fromStdString(texts[i]);
           widestText_ = std::max(widestText_, static_cast<int32_t>(metrics.horizontalAdvance(text)));
           if (i < buttons_.size()) {
-            if (editable_) buttons_[i]->button->setText(text);
-            else buttons_[i]->text->setText(text);
+            if (editable_)
+              buttons_[i]->button->setText(text);
+            else
+              buttons_[i]->text->setText(text);
           } else if (presentation_ == Presentation::Combo) {
             combo_->addItem(text);
           } else if (presentation_ == Presentation::List) {
@@ -931,8 +944,7 @@ HRESULT CEnumDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
 int32_t CEnumDisplayCtrl::DropDownWidth() const {
   QStyleOptionComboBox option;
   option.initFrom(combo_);
-  const QRect arrow =
-      combo_->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo_);
+  const QRect arrow = combo_->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo_);
   return arrow.width() > 0 ? arrow.width() : combo_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
@@ -943,8 +955,8 @@ bool CEnumDisplayCtrl::UpdateDimensions() {
   const QFontMetrics unitMetrics(unit_->font());
   labelWidth = std::max(labelWidth, static_cast<int32_t>(labelMetrics.horizontalAdvance(label_->text())));
   unitWidth = std::max(unitWidth, static_cast<int32_t>(unitMetrics.horizontalAdvance(unit_->text())));
-  height = std::max({height, static_cast<int32_t>(labelMetrics.height()), static_cast<int32_t>(unitMetrics.height()),
-                     valueBottom_});
+  height = std::max(
+      {height, static_cast<int32_t>(labelMetrics.height()), static_cast<int32_t>(unitMetrics.height()), valueBottom_});
   const int32_t dropDown = DropDownWidth();
   const int32_t neededValue = widestText_ + dropDown + 6;
   const bool changed = appliedWidths_[0] < labelWidth || height != wantedWidths_[3] || appliedWidths_[2] < unitWidth ||

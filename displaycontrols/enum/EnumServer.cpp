@@ -7,8 +7,12 @@ namespace {
 using namespace kv::display;
 
 const kv::ComClassInfo kClasses[] = {
-    {kEnumDisplayCtrlClsid, "ORVGui.EnumDisplayCtrl.1", kEnumDisplayCtrlProgId, "DAVUZA.EnumDisplayCtrl Class",
-     &kv::CreateComInstance<CEnumDisplayCtrl>, {}},
+    {kEnumDisplayCtrlClsid,
+     "ORVGui.EnumDisplayCtrl.1",
+     kEnumDisplayCtrlProgId,
+     "DAVUZA.EnumDisplayCtrl Class",
+     &kv::CreateComInstance<CEnumDisplayCtrl>,
+     {}},
 };
 
 }  // namespace

@@ -5,8 +5,12 @@
 namespace {
 
 const kv::ComClassInfo kClasses[] = {
-    {kv::display::kImageCtrlClsid, "ORVGui.ImageCtrl.1", kv::display::kImageCtrlProgId, "DAVUZA.ImageCtrl Class",
-     &kv::CreateComInstance<kv::display::CImageCtrl>, {}},
+    {kv::display::kImageCtrlClsid,
+     "ORVGui.ImageCtrl.1",
+     kv::display::kImageCtrlProgId,
+     "DAVUZA.ImageCtrl Class",
+     &kv::CreateComInstance<kv::display::CImageCtrl>,
+     {}},
 };
 
 }  // namespace

@@ -5,8 +5,12 @@
 namespace {
 
 const kv::ComClassInfo kClasses[] = {
-    {kv::display::kModuleCtrlClsid, "ORVGui.ModuleCtrl.1", kv::display::kModuleCtrlProgId,
-     "DAVUZA.ModuleCtrl Class", &kv::CreateComInstance<kv::display::CModuleCtrl>, {}},
+    {kv::display::kModuleCtrlClsid,
+     "ORVGui.ModuleCtrl.1",
+     kv::display::kModuleCtrlProgId,
+     "DAVUZA.ModuleCtrl Class",
+     &kv::CreateComInstance<kv::display::CModuleCtrl>,
+     {}},
 };
 
 }  // namespace

@@ -37,9 +37,7 @@ CHyperLinkWnd* MakeStaticLink(QWidget* parent, const QRect& rect) {
   return link;
 }
 
-int32_t TextWidth(const QLabel* label) {
-  return QFontMetrics(label->font()).horizontalAdvance(label->text());
-}
+int32_t TextWidth(const QLabel* label) { return QFontMetrics(label->font()).horizontalAdvance(label->text()); }
 
 }  // namespace
 
@@ -130,9 +128,9 @@ void CStaticDisplayCtrl::BindCallback(kv::dtm::CTreeDtmObject& item, kv::ComPtr<
 }
 
 HRESULT CStaticDisplayCtrl::SetVariableInfo(const std::string& varId, const std::string& labelRef,
-                                            const std::string& legend, int32_t, const std::string&,
-                                            const std::string&, IUnknown* presentation, IUnknown* sdkManager,
-                                            IUnknown* sdkProcessing, int32_t status) {
+                                            const std::string& legend, int32_t, const std::string&, const std::string&,
+                                            IUnknown* presentation, IUnknown* sdkManager, IUnknown* sdkProcessing,
+                                            int32_t status) {
   try {
     variableBound_ = true;
     SetPresentationModel(presentation);
@@ -174,8 +172,8 @@ HRESULT CStaticDisplayCtrl::SetVariableInfo(const std::string& varId, const std:
     }
     tips_->SetLabelTip(LabelTipText(item, item.toolTipText));
 
-    const HRESULT formatResult = item.LoadParameterFormat(varId, static_cast<kv::guixml::ParType>(ParType()),
-                                                          static_cast<IUnknown*>(model));
+    const HRESULT formatResult =
+        item.LoadParameterFormat(varId, static_cast<kv::guixml::ParType>(ParType()), static_cast<IUnknown*>(model));
     ReadConditionalLabels(item, varId, model);
     if (Headline()) {
       label_->setText(QString::fromStdString(item.labelText));
@@ -202,8 +200,8 @@ HRESULT CStaticDisplayCtrl::SetVariableInfo(const std::string& varId, const std:
     item.SetCallbackId(access_, 0);
     item.AttachObserver(varId, manager_.Get(), static_cast<ISDKObserverCallback*>(this), access_);
     IUnknown* window = static_cast<IStaticDisplayCtrl*>(this);
-    BindCallbackObserver(unitItem_, unitCallback_, kv::MakeCom<CStaticUnitCallback>(), &CStaticUnitCallback::SetUnitWindow,
-                         window, varId, manager_.Get(), access_);
+    BindCallbackObserver(unitItem_, unitCallback_, kv::MakeCom<CStaticUnitCallback>(),
+                         &CStaticUnitCallback::SetUnitWindow, window, varId, manager_.Get(), access_);
     BindCallback(rangesItem_, rangesCallback_, &CStaticStatusCallback::SetRangesWindow, varId);
     // The state: the combined state kind first, the plain status where the manager lacks it.
     BindCallbackObserver(stateItem_, stateCallback_, kv::MakeCom<CStaticStatusCallback>(),
@@ -249,8 +247,8 @@ void CStaticDisplayCtrl::ReadHeaderFeatures() {
     if (FAILED(model->GetModuleFeature(moduleId_, name, &value))) value.reset();
     return value;
   };
-  menuName_ = PseudoHeaderMenuName(feature("PseudoHeaderMenuName"), feature("AddFunctionIdToPseudoHeaderMenu"),
-                                   functionId_);
+  menuName_ =
+      PseudoHeaderMenuName(feature("PseudoHeaderMenuName"), feature("AddFunctionIdToPseudoHeaderMenu"), functionId_);
   const auto communication = feature("ShowCommunicationStatus");
   showCommunicationStatus_ = communication && *communication == "Enabled";
   state_.showCommunicationStatus = showCommunicationStatus_;
@@ -401,8 +399,10 @@ HRESULT CStaticDisplayCtrl::SetTransparentObserver(int32_t, const Variant& obser
   const int32_t handling = SUCCEEDED(VariantChangeType(bits, observerValue, VT_I4)) ? bits.I4() : 0;
   const int32_t lamp = LampForHandling(handling);
   // A lamp shows its handling directly; other rows pass it to the state selection.
-  if (LampMode()) icon_->SetStateIndex(lamp);
-  else ShowState(lamp);
+  if (LampMode())
+    icon_->SetStateIndex(lamp);
+  else
+    ShowState(lamp);
   return S_OK;
 }
 
@@ -425,8 +425,7 @@ HRESULT CStaticDisplayCtrl::SetRange(const Variant& ranges) {
 }
 
 HRESULT CStaticDisplayCtrl::SetValidEnumItems(const Variant& validItems) {
-  if (Variable().SetValidEntries(validItems, 1) != 0 && Variable().SetValidEntries(validItems, 2) != 0)
-    return S_FALSE;
+  if (Variable().SetValidEntries(validItems, 1) != 0 && Variable().SetValidEntries(validItems, 2) != 0) return S_FALSE;
   ObserverNotify(0, lastValue_);
   return S_OK;
 }
@@ -493,8 +492,10 @@ HRESULT CStaticDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
       SetLabelRef("");
     } else {
       tips_->SetLabelTip(LabelTipText(item, item.toolTipText));
-      if (Headline()) label_->setText(QString::fromStdString(item.labelText));
-      else ApplyLabelText(item.labelText, false);
+      if (Headline())
+        label_->setText(QString::fromStdString(item.labelText));
+      else
+        ApplyLabelText(item.labelText, false);
     }
     if (ParType() == kv::guixml::PAR_META) {
       SetText(item.valueText);
@@ -541,8 +542,8 @@ bool CStaticDisplayCtrl::Measure() {
   if (Headline()) {
     d.height = std::max(d.height, QFontMetrics(label_->font()).height() + 4);
   } else {
-    for (const QWidget* w : {static_cast<const QWidget*>(value_), static_cast<const QWidget*>(icon_),
-                             static_cast<const QWidget*>(unit_)})
+    for (const QWidget* w :
+         {static_cast<const QWidget*>(value_), static_cast<const QWidget*>(icon_), static_cast<const QWidget*>(unit_)})
       d.height = std::max(d.height, w->geometry().bottom() + 1);
   }
   const bool grewInHeader = false;

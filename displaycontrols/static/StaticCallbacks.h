@@ -58,8 +58,7 @@ inline constexpr const char* kStaticStatusCallbackProgId = "ORVGui.StaticStatusC
 inline constexpr const char* kStaticValidityCallbackProgId = "ORVGui.StaticValidityCallback";
 inline constexpr const char* kStaticAvailableCallbackProgId = "ORVGui.StaticAvailableCallback";
 
-class CStaticUnitCallback final
-    : public kv::ComObject<CStaticUnitCallback, IStaticUnitCallback, ISDKObserverCallback> {
+class CStaticUnitCallback final : public kv::ComObject<CStaticUnitCallback, IStaticUnitCallback, ISDKObserverCallback> {
 public:
   HRESULT SetUnitWindow(IUnknown* unitControl) override;
   HRESULT ObserverNotify(int32_t callbackId, const Variant& value) override;
@@ -72,8 +71,19 @@ class CStaticStatusCallback final
     : public kv::ComObject<CStaticStatusCallback, IStaticStatusCallback, ISDKObserverCallback> {
 public:
   enum Role : int32_t {
-    kStatus = 0, kRanges, kHandling, kEnum, kExtEnum, kFormat, kLabelRef, kMenuItemsExt, kType, kValidity,
-    kTransparent, kRaw, kNone,
+    kStatus = 0,
+    kRanges,
+    kHandling,
+    kEnum,
+    kExtEnum,
+    kFormat,
+    kLabelRef,
+    kMenuItemsExt,
+    kType,
+    kValidity,
+    kTransparent,
+    kRaw,
+    kNone,
   };
 
   HRESULT SetStatusWindow(IUnknown* p) override;

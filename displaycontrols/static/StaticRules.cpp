@@ -36,16 +36,21 @@ StateSelection::Result StateSelection::Select(int32_t index) {
     if (!isDeviceStatus) {
       result.iconVisible = false;
     } else {
-      if (index == kStateShowLast) index = lastState;
-      else if (index == 0 || index == kLampGreen || index == kLampYellow || index == kLampRed) lastState = index;
-      else return result;
+      if (index == kStateShowLast)
+        index = lastState;
+      else if (index == 0 || index == kLampGreen || index == kLampYellow || index == kLampRed)
+        lastState = index;
+      else
+        return result;
       result.iconVisible = true;
     }
   }
   const int32_t previous = lastState;
   if (!inHeader) {
-    if (index == kStateShowLast) index = lastState;
-    else if (index < kStateOutOfRange || index > 17) lastState = index;
+    if (index == kStateShowLast)
+      index = lastState;
+    else if (index < kStateOutOfRange || index > 17)
+      lastState = index;
   }
   if ((index == 6 || index == 7) && offline) {
     index = kStateArrowsGrey;
@@ -53,8 +58,8 @@ StateSelection::Result StateSelection::Select(int32_t index) {
   }
   if (outOfRange) {
     const bool stays = index == 1 || index == 8 || index == 9;
-    const bool known = index == 0 || (index >= 2 && index <= 7) || (index >= 10 && index <= 17) ||
-                       index == kStateShowLast;
+    const bool known =
+        index == 0 || (index >= 2 && index <= 7) || (index >= 10 && index <= 17) || index == kStateShowLast;
     if (!stays) index = known ? kStateOutOfRange : kLampRed;
   }
   result.picture = showCommunicationStatus && communicationError ? kStateExclamation : index;
@@ -110,9 +115,12 @@ std::optional<uint32_t> HeaderBackgroundColour(const std::optional<std::string>&
   // "%x" then "%d": a leading number is enough, as the run time's scanner reads it.
   unsigned int hex = 0;
   int dec = 0;
-  if (std::sscanf(feature->c_str(), "%x", &hex) == 1) value = hex;
-  else if (std::sscanf(feature->c_str(), "%d", &dec) == 1) value = static_cast<uint32_t>(dec);
-  else return std::nullopt;
+  if (std::sscanf(feature->c_str(), "%x", &hex) == 1)
+    value = hex;
+  else if (std::sscanf(feature->c_str(), "%d", &dec) == 1)
+    value = static_cast<uint32_t>(dec);
+  else
+    return std::nullopt;
   if (value > 0xFFFFFFu) return std::nullopt;
   return static_cast<uint32_t>(value);
 }

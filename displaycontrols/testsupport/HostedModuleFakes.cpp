@@ -45,19 +45,30 @@ HostedModuleScript& HostedModules() {
 
 std::span<const kv::ComClassInfo> HostedModuleClasses() {
   static const kv::ComClassInfo classes[] = {
-      {kv::MakeGuid("{5D0C3A61-0000-4000-8000-0000000000A1}"), nullptr, kLayoutModuleProgId, "layout module",
-       &CreateLayoutModule, {}},
-      {kv::MakeGuid("{5D0C3A61-0000-4000-8000-0000000000A2}"), nullptr, kPlainModuleProgId, "plain module",
-       &CreatePlainModule, {}},
-      {kv::MakeGuid("{5D0C3A61-0000-4000-8000-0000000000A3}"), nullptr, kNoModuleProgId, "no module",
-       &kv::CreateComInstance<NoModule>, {}},
+      {kv::MakeGuid("{5D0C3A61-0000-4000-8000-0000000000A1}"),
+       nullptr,
+       kLayoutModuleProgId,
+       "layout module",
+       &CreateLayoutModule,
+       {}},
+      {kv::MakeGuid("{5D0C3A61-0000-4000-8000-0000000000A2}"),
+       nullptr,
+       kPlainModuleProgId,
+       "plain module",
+       &CreatePlainModule,
+       {}},
+      {kv::MakeGuid("{5D0C3A61-0000-4000-8000-0000000000A3}"),
+       nullptr,
+       kNoModuleProgId,
+       "no module",
+       &kv::CreateComInstance<NoModule>,
+       {}},
   };
   return classes;
 }
 
 RecordingHostedModule::RecordingHostedModule(bool withFaces)
-    : withFaces_(withFaces),
-      inner_(kv::MakeCom<kv::sdktest::RecordingModule>("Module", HostedModules().log)) {
+    : withFaces_(withFaces), inner_(kv::MakeCom<kv::sdktest::RecordingModule>("Module", HostedModules().log)) {
   auto* label = new QLabel(withFaces ? "hosted module (layout, navigation)" : "hosted module");
   label->setFrameStyle(QFrame::Box);
   label->setAlignment(Qt::AlignCenter);
@@ -87,8 +98,8 @@ HRESULT RecordingHostedModule::GetWidget(QWidget** widget) {
   return widget_ ? S_OK : E_UNEXPECTED;
 }
 
-HRESULT RecordingHostedModule::Initialize(const std::string& moduleId, int32_t functionId,
-                                          const std::string& initText, ISDKManager* manager) {
+HRESULT RecordingHostedModule::Initialize(const std::string& moduleId, int32_t functionId, const std::string& initText,
+                                          ISDKManager* manager) {
   return inner_->Initialize(moduleId, functionId, initText, manager);
 }
 HRESULT RecordingHostedModule::OnConnectionStatusChange(const std::string& protocol, int32_t state) {

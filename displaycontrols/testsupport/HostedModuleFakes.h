@@ -22,7 +22,6 @@
 #include "platform/sdk/SdkModule.h"
 #include "platform/sdk/tests/SdkFakes.h"
 
-
 namespace kv::display::test {
 
 inline constexpr const char* kLayoutModuleProgId = "KvDisplayTest.LayoutModule";
@@ -47,9 +46,8 @@ HostedModuleScript& HostedModules();
 
 std::span<const kv::ComClassInfo> HostedModuleClasses();
 
-class RecordingHostedModule final
-    : public kv::ComObject<RecordingHostedModule, ISDKModule, ISTDGUIModuleLayout, ISTDGUIModuleNavigate,
-                           IWidgetControl> {
+class RecordingHostedModule final : public kv::ComObject<RecordingHostedModule, ISDKModule, ISTDGUIModuleLayout,
+                                                         ISTDGUIModuleNavigate, IWidgetControl> {
 public:
   explicit RecordingHostedModule(bool withFaces = true);
   ~RecordingHostedModule() override;

@@ -1,7 +1,7 @@
 #include "fdtbusiness/businessobject/BusMasterPart.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -15,8 +15,8 @@
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Utilities.h"
-#include "platform/variant/Variant.h"
 #include "platform/text/Trim.h"
+#include "platform/variant/Variant.h"
 
 namespace kv::fdtbusiness {
 

@@ -2,8 +2,8 @@
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
-#include "fdtbusiness/fdtxml/Channels.h"
 #include "fdtbusiness/fdtxml/ChannelSetup.h"
+#include "fdtbusiness/fdtxml/Channels.h"
 #include "fdtbusiness/shared/Utilities.h"
 
 namespace kv::fdtbusiness {
@@ -16,10 +16,8 @@ HRESULT clsFDT12BusinessObject::GetChannels(ChannelCollectionFdtView** channels)
     case fdtConfigured:
     case fdtOnline:
     case fdtGoingOnline:
-    case fdtCommunicationSet:
-      break;
-    default:
-      return S_OK;
+    case fdtCommunicationSet: break;
+    default: return S_OK;
   }
   // The call succeeds even when the model cannot be made: the frame then gets no collection.
   try {
@@ -29,8 +27,7 @@ HRESULT clsFDT12BusinessObject::GetChannels(ChannelCollectionFdtView** channels)
     if (setup.dummy) channels_ = setup.collection;
     ComPtr<ChannelCollectionFdtView> view = QueryAs<ChannelCollectionFdtView>(setup.collection.Get());
     *channels = view.Detach();
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   return S_OK;
 }
 

@@ -95,8 +95,7 @@ HRESULT clsFDT12BusinessObject::GetDocumentation(const std::string& functionCall
       builder.ComponentModel(context.Get());
       builder.ModelProvider(this);
       *result = builder.GetDocumentation(menus);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return S_OK;
   }
 

@@ -2,8 +2,8 @@
 
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
 #include "fdtbusiness/businessobject/StreamedBytes.h"
-#include "fdtbusiness/shared/WendrakeError.h"
 #include "fdtbusiness/shared/ModelCalls.h"
+#include "fdtbusiness/shared/WendrakeError.h"
 
 namespace kv::fdtbusiness {
 

@@ -58,9 +58,7 @@ std::string LanguageCode(int32_t language) {
 
 }  // namespace
 
-bool clsFDT12BusinessObject::DeviceNameIsPlain() const {
-  return RegUtil::IsPlainKeyName(deviceName_);
-}
+bool clsFDT12BusinessObject::DeviceNameIsPlain() const { return RegUtil::IsPlainKeyName(deviceName_); }
 
 Variant clsFDT12BusinessObject::GetDtmSetting(const std::string& name, const Variant& fallback) const {
   if (!DeviceNameIsPlain()) return RegUtil::GetKeyValue(RegUtil::kDtmKey, name, fallback);

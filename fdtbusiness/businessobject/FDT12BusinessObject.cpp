@@ -84,10 +84,6 @@ HRESULT clsFDT12BusinessObject::SetLanguage(int32_t languageId, VARIANT_BOOL* re
   return hr;
 }
 
-
-
-
-
 HRESULT clsFDT12BusinessObject::GetInformation(std::string* result) {
   if (!result) return E_POINTER;
   result->clear();
@@ -101,9 +97,6 @@ HRESULT clsFDT12BusinessObject::GetInformation(std::string* result) {
     return S_OK;
   });
 }
-
-
-
 
 // ---- IFdtCommunicationEvents: to the receiver the communication classes set
 
@@ -143,7 +136,6 @@ HRESULT clsFDT12BusinessObject::GetSystemTag(std::string* systemTag) {
 
 // ---- audit trails
 
-
 // ---- IContextProvider
 
 HRESULT clsFDT12BusinessObject::get_ContextObject(IDDContext** context) {
@@ -182,9 +174,7 @@ HRESULT clsFDT12BusinessObject::get_PrivateDialogsEnabled(VARIANT_BOOL* enabled)
 
 // ---- IGUIContCallBack, IActiveXCallBack
 
-
 // ---- IInternalFDT12Util (the private data is filled by the persistence)
-
 
 // ---- IFdtBusinessObject
 

@@ -133,12 +133,12 @@ private:
     if (inputVariable) body += clsXmlConverter::xmlConvertDtmVariable(inputVariable);
     const std::optional<DialogKind> kind = KindOfIcon(icon);
     const std::string escapedTitle = xmlTools::EscapeXmlText(title);
-    const std::string document = STRING_UTIL::FillTemplate(
-        pattern, {{"$(TYPE)", kind ? kind->type : "$(TYPE)"},
-                  {"$(BUTTONS)", kind ? kind->buttons : "$(BUTTONS)"},
-                  {"$(BUTTON_DEFAULT)", kind ? kind->defaultButton : "$(BUTTON_DEFAULT)"},
-                  {"$(TITLE)", escapedTitle},
-                  {"$(BODY)", body}});
+    const std::string document =
+        STRING_UTIL::FillTemplate(pattern, {{"$(TYPE)", kind ? kind->type : "$(TYPE)"},
+                                            {"$(BUTTONS)", kind ? kind->buttons : "$(BUTTONS)"},
+                                            {"$(BUTTON_DEFAULT)", kind ? kind->defaultButton : "$(BUTTON_DEFAULT)"},
+                                            {"$(TITLE)", escapedTitle},
+                                            {"$(BODY)", body}});
 
     std::string answerText;
     const ComPtr<IDtmDialog> dialog = Ask<IDtmDialog>(container.Get());

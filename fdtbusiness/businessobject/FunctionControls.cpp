@@ -9,12 +9,12 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
-#include "fdtbusiness/businessobject/MemberAnswers.h"
 #include "fdtbusiness/businessobject/FunctionList.h"
+#include "fdtbusiness/businessobject/MemberAnswers.h"
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
+#include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
-#include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Trim.h"
@@ -25,7 +25,6 @@ namespace {
 
 // The warning shown while a modal function's control is open ("%TITLE" is its label).
 constexpr int32_t kWarningModalFunction = 11012;
-
 
 // The identifier text as a 32-bit number, as the run time converts it.
 std::optional<int32_t> ToLong(const std::string& text) {
@@ -80,8 +79,7 @@ HRESULT clsFDT12BusinessObject::GetActiveXProgId(const std::string& functionCall
     // context that cannot be made (already reported) leaves the identifier invalid.
     try {
       LoadSdkFunctions();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
   }
   *result = GetFunctionControlProgId(*id);
   return S_OK;

@@ -70,11 +70,16 @@ struct StandardRow {
   bool observerRefused;
 };
 constexpr StandardRow kStandardRows[] = {
-    {2, "fdtOnlineParameterize", true, false}, {3, "fdtOnlineCompare", true, false},
-    {4, "fdtOfflineParameterize", false, true}, {6, "fdtObserve", true, false},
-    {7, "fdtManagement", true, true},          {8, "fdtForce", true, true},
-    {9, "fdtDiagnosis", true, true},           {10, "fdtConfiguration", false, true},
-    {11, "fdtAuditTrail", true, false},        {12, "fdtAssetManagement", true, true},
+    {2, "fdtOnlineParameterize", true, false},
+    {3, "fdtOnlineCompare", true, false},
+    {4, "fdtOfflineParameterize", false, true},
+    {6, "fdtObserve", true, false},
+    {7, "fdtManagement", true, true},
+    {8, "fdtForce", true, true},
+    {9, "fdtDiagnosis", true, true},
+    {10, "fdtConfiguration", false, true},
+    {11, "fdtAuditTrail", true, false},
+    {12, "fdtAssetManagement", true, true},
     {13, "fdtAdjustSetValue", true, true},
 };
 
@@ -87,8 +92,8 @@ struct FurtherRow {
   bool observerRefused;
 };
 constexpr FurtherRow kFurtherRows[] = {
-    {10001, "Simulation", 1505, true},  {10002, "Status", 1504, true},        {10003, "Reset", 4017, true},
-    {10004, "LockUnlock", 4020, true},  {10005, "AlarmStatus", 4018, true},  {10006, "DeviceStatus", 4019, true},
+    {10001, "Simulation", 1505, true}, {10002, "Status", 1504, true},      {10003, "Reset", 4017, true},
+    {10004, "LockUnlock", 4020, true}, {10005, "AlarmStatus", 4018, true}, {10006, "DeviceStatus", 4019, true},
     {10007, "Trend", 1513, false},
 };
 
@@ -125,10 +130,14 @@ std::vector<clsDTMFunction> ReadSdkFunctions(std::string_view sdkConf) {
     record.ID = AttributeText(gui, "id");
     for (const auto& child : gui->Children()) {
       const std::string value = AttributeText(child.get(), "value");
-      if (child->Name() == "Label") record.FuncLabel = value;
-      else if (child->Name() == "IsPrintable") record.Printable = FlagValue(value);
-      else if (child->Name() == "RequiresOnline") record.RequiresOnline = FlagValue(value);
-      else if (child->Name() == "Modal") record.Modal = FlagValue(value);
+      if (child->Name() == "Label")
+        record.FuncLabel = value;
+      else if (child->Name() == "IsPrintable")
+        record.Printable = FlagValue(value);
+      else if (child->Name() == "RequiresOnline")
+        record.RequiresOnline = FlagValue(value);
+      else if (child->Name() == "Modal")
+        record.Modal = FlagValue(value);
     }
     const bool known = std::any_of(list.begin(), list.end(),
                                    [&](const clsDTMFunction& f) { return f.FunctionID == record.FunctionID; });
@@ -188,9 +197,10 @@ const clsDTMFunction* clsFDT12BusinessObject::ConfiguredFunction(int32_t functio
 bool clsFDT12BusinessObject::ShowOfflineUIsWhenOfflineOnly(IDDInformation* information) const {
   try {
     std::string device;
-    if (FAILED(information->get_DeviceName(&device)) || device.empty() || !RegUtil::IsPlainKeyName(device)) return false;
-    Variant value = RegUtil::GetKeyValue(std::string(RegUtil::kDtmKey) + "\\" + device,
-                                         "ShowOfflineUIsWhenOfflineOnly", Variant(int32_t{0}));
+    if (FAILED(information->get_DeviceName(&device)) || device.empty() || !RegUtil::IsPlainKeyName(device))
+      return false;
+    Variant value = RegUtil::GetKeyValue(std::string(RegUtil::kDtmKey) + "\\" + device, "ShowOfflineUIsWhenOfflineOnly",
+                                         Variant(int32_t{0}));
     return SUCCEEDED(value.ChangeType(VT_I4)) && value.I4() != 0;
   } catch (const std::exception&) {
     return false;
@@ -229,8 +239,10 @@ HRESULT clsFDT12BusinessObject::GetFunctions(const std::string& operationState, 
       if (communication) Check(communication->IsOnline(&isOnline));
       online = isOnline;
       const int32_t onlineState = GetOnlineState(0);
-      if (fdtState_ == fdtCommunicationSet && onlineState == 1) online = true;
-      else if (onlineState == 2 || onlineState == 3) online = false;
+      if (fdtState_ == fdtCommunicationSet && onlineState == 1)
+        online = true;
+      else if (onlineState == 2 || onlineState == 3)
+        online = false;
     }
     const std::string onlinePrintable = Flag(online);
     const bool observer = IsObserverRole();

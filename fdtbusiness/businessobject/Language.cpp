@@ -37,7 +37,8 @@ constexpr LocaleRow kLocaleCodes[] = {
     {"da", {1030}},
     {"de", {1031, 2055, 3079, 4103, 5127}},
     {"el", {1032}},
-    {"es", {1034, 2058, 3082, 4106, 5130, 6154, 7178, 8202, 9226, 10250, 11274, 12298, 13322, 14346, 15370, 16394, 17418, 18442, 19466, 20490}},
+    {"es", {1034,  2058,  3082,  4106,  5130,  6154,  7178,  8202,  9226,  10250,
+            11274, 12298, 13322, 14346, 15370, 16394, 17418, 18442, 19466, 20490}},
     {"et", {1051}},
     {"eu", {1069}},
     {"fi", {1035}},
@@ -89,7 +90,7 @@ constexpr LocaleRow kLocaleCodes[] = {
     {"zh", {1028, 2052, 3076, 4100, 5124}},
 };
 
-constexpr int32_t kEnglishLocales[] = {1033, 2057, 3081, 4105, 5129, 6153, 7177,
+constexpr int32_t kEnglishLocales[] = {1033, 2057, 3081,  4105,  5129,  6153, 7177,
                                        8201, 9225, 10249, 11273, 12297, 13321};
 // What a package without its own file declares, in this order.
 constexpr int32_t kDefaultLanguages[] = {1031, 1033, 1036};
@@ -146,8 +147,7 @@ ComPtr<IDDInformation> InformationOf(IDDContext* context) {
 void NotifyFunctionsChanged(IUnknown* frameContainer, const std::string& systemTag) {
   if (!frameContainer) return;
   ComPtr<IDtmEvents> events;
-  if (FAILED(frameContainer->QueryInterface(IDtmEvents::kIid, events.ReleaseAndGetVoidAddressOf())) || !events)
-    return;
+  if (FAILED(frameContainer->QueryInterface(IDtmEvents::kIid, events.ReleaseAndGetVoidAddressOf())) || !events) return;
   (void)events->OnFunctionChanged(systemTag);
   ClearErrorInfo();
 }
@@ -178,8 +178,8 @@ bool IsEnglishLocale(int32_t localeId) {
 bool IsLanguageSupported(IDDInformation* information, int32_t localeId) {
   try {
     const auto declared = ReadDeclaredLanguages(information);
-    const auto& ids = declared ? declared->ids : std::vector<int32_t>(std::begin(kDefaultLanguages),
-                                                                        std::end(kDefaultLanguages));
+    const auto& ids =
+        declared ? declared->ids : std::vector<int32_t>(std::begin(kDefaultLanguages), std::end(kDefaultLanguages));
     return localeId != 0 && std::find(ids.begin(), ids.end(), localeId) != ids.end();
   } catch (...) {
     return false;

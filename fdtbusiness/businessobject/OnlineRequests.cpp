@@ -48,8 +48,7 @@ HRESULT clsFDT12BusinessObject::UploadRequest(const std::string& invokeId, const
   });
 }
 
-HRESULT clsFDT12BusinessObject::DownloadRequest(const std::string& invokeId, const std::string&,
-                                                VARIANT_BOOL* result) {
+HRESULT clsFDT12BusinessObject::DownloadRequest(const std::string& invokeId, const std::string&, VARIANT_BOOL* result) {
   if (!result) return E_POINTER;
   *result = VARIANT_FALSE;
   if (!IsCommunicationAvailable()) return S_OK;

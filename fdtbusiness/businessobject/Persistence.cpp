@@ -13,8 +13,8 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
-#include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/ModelCalls.h"
+#include "fdtbusiness/shared/RegUtil.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/BagBytes.h"
 #include "platform/com/ComCreate.h"
@@ -50,9 +50,9 @@ struct SavedKey {
   bool prefix;  // one key per channel: the name is the key's start
 };
 constexpr SavedKey kSavedKeys[] = {
-    {"DTMDataVersion", VT_R8, false},   {"DTMDevice", VT_BSTR, false},
-    {"PROP_DATASETSTATE", VT_I4, false}, {"DTMOfflineStatus", VT_ARRAY | VT_UI1, false},
-    {"ChannelProtection-", VT_BOOL, true}, {"BusMasterConfig", VT_BSTR, false},
+    {"DTMDataVersion", VT_R8, false},          {"DTMDevice", VT_BSTR, false},
+    {"PROP_DATASETSTATE", VT_I4, false},       {"DTMOfflineStatus", VT_ARRAY | VT_UI1, false},
+    {"ChannelProtection-", VT_BOOL, true},     {"BusMasterConfig", VT_BSTR, false},
     {"SDKManagerPersistent", VT_EMPTY, false},
 };
 constexpr int32_t kLastDataSetState = 4;  // i_dssZombie
@@ -142,7 +142,8 @@ void clsFDT12BusinessObject::ReadProperties(IPropertyBag* bag) {
   if (!version || version->R8() != kDataVersion) throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
   const std::optional<Variant> device = Get(bag, "DTMDevice", VT_BSTR);
   // The device name joins registry keys: a bag cannot name a path.
-  if (device && !RegUtil::IsPlainKeyName(device->Bstr())) throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
+  if (device && !RegUtil::IsPlainKeyName(device->Bstr()))
+    throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
   if (device) deviceName_ = device->Bstr();
   const std::optional<Variant> dataSetState = Get(bag, "PROP_DATASETSTATE", VT_I4);
   const int32_t rememberedState = dataSetState ? dataSetState->I4() : kDataSetValidModified;
@@ -186,7 +187,8 @@ HRESULT clsFDT12BusinessObject::SetPersistentData(const Variant& buffer) {
     if (buffer.Type() != (VT_ARRAY | VT_UI1)) throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
     // The main object's text form pads odd-sized data with one byte, which comes back with it.
     const auto bytes = buffer.Array().Bytes();
-    if (FAILED(BagFromBytes(bytes, &bag)) && (bytes.empty() || FAILED(BagFromBytes(bytes.first(bytes.size() - 1), &bag))))
+    if (FAILED(BagFromBytes(bytes, &bag)) &&
+        (bytes.empty() || FAILED(BagFromBytes(bytes.first(bytes.size() - 1), &bag))))
       throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
     CheckSavedBag(bag.Get());
     ReadProperties(bag.Get());
@@ -241,8 +243,7 @@ HRESULT clsFDT12BusinessObject::Import(IStream* stream, VARIANT_BOOL* result) {
     if (!context) return S_OK;
     Check(OfflineStatus(context.Get())->put_IsDirty(true));
     *result = VARIANT_TRUE;
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   return S_OK;
 }
 

@@ -154,9 +154,8 @@ HRESULT clsFDT12BusinessObject::TrailEndTransaction(bool* result) {
 HRESULT clsFDT12BusinessObject::OnAuditTrailMthEvent(const std::string&, const std::string& message) {
   ComPtr<IFdtAuditTrail> trail = AuditTrail(switches_.auditTrailEnabled, container_.Get());
   if (!trail) return S_OK;
-  return Guarded([&] {
-    return trail->AuditTrailEvent(systemTag_, clsXmlConverter::xmlAUTAuditTrailFunctionEvents(message));
-  });
+  return Guarded(
+      [&] { return trail->AuditTrailEvent(systemTag_, clsXmlConverter::xmlAUTAuditTrailFunctionEvents(message)); });
 }
 
 HRESULT clsFDT12BusinessObject::OnAuditTrailVarEvent(const std::string& varName, const Variant& oldValue,
@@ -166,8 +165,8 @@ HRESULT clsFDT12BusinessObject::OnAuditTrailVarEvent(const std::string& varName,
   return Guarded([&] {
     ComPtr<IDDStatus> status;
     ComPtr<ICDDDefinition> definition;
-    if (FAILED(context_->get_Status(static_cast<i_enumDDAccessType>(0), status.ReleaseAndGetAddressOf())) ||
-        !status || FAILED(status->get_Definition(varName, definition.ReleaseAndGetAddressOf())) || !definition)
+    if (FAILED(context_->get_Status(static_cast<i_enumDDAccessType>(0), status.ReleaseAndGetAddressOf())) || !status ||
+        FAILED(status->get_Definition(varName, definition.ReleaseAndGetAddressOf())) || !definition)
       return S_OK;
     i_enumDDObjectKind kind{};
     Check(definition->get_Kind(&kind));
@@ -182,9 +181,8 @@ HRESULT clsFDT12BusinessObject::OnAuditTrailVarEvent(const std::string& varName,
     Check(object->GetCopy(copy.ReleaseAndGetAddressOf()));
     ComPtr<ICDDVariable> copied;
     if (copy) Check(copy->get_CastToVariable(copied.ReleaseAndGetAddressOf()));
-    const std::string document =
-        clsXmlConverter::xmlAUTAuditTrailVariableEvents(copied ? copied.Get() : variable.Get(), label, newValue,
-                                                        &oldValue);
+    const std::string document = clsXmlConverter::xmlAUTAuditTrailVariableEvents(copied ? copied.Get() : variable.Get(),
+                                                                                 label, newValue, &oldValue);
     return trail->AuditTrailEvent(systemTag_, document);
   });
 }

@@ -238,9 +238,7 @@ bool CDDCommWrapper::CheckConnectionState(int32_t requested) {
 // The check state's table lets no move end a check in progress; a connection that is gone (an
 // abort, a completed disconnect, the channel handed over or removed) ends it all the same, or no
 // later connect could start.
-void CDDCommWrapper::EndConnectionCheck() {
-  checkState_ = ccsNotActive;
-}
+void CDDCommWrapper::EndConnectionCheck() { checkState_ = ccsNotActive; }
 
 bool CDDCommWrapper::ProcessOnlineState(int32_t requested) {
   if (!context_) return false;
@@ -687,7 +685,8 @@ bool CDDCommWrapper::CheckConnectedDeviceType() {
       // connect it is, not as a mismatch of values never read.
       SetDeviceAccepted(false);
       if (!inRecoverConnection_)
-        ShowErrorMessage(modStdResources::GetStdString(kStrErrNoConnection), modStdResources::GetStdString(kStrNoDevice));
+        ShowErrorMessage(modStdResources::GetStdString(kStrErrNoConnection),
+                         modStdResources::GetStdString(kStrNoDevice));
       break;
     }
     std::string title = modStdResources::FilterLanguageText(modStdResources::GetStdStringRaw(pair.title));

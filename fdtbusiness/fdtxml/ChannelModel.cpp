@@ -84,8 +84,8 @@ void AssignInteger2DDVar(IDDContext* context, const std::string& name, int32_t v
   if (ComPtr<ICDDVariable> variable = OfflineVariable(found)) {
     ComPtr<ICDDType> type;
     i_enumDDVariableType kind{};
-    if (SUCCEEDED(variable->get_TypeInfo(type.ReleaseAndGetAddressOf())) && type &&
-        SUCCEEDED(type->get_Kind(&kind)) && Accepted(kind, kinds)) {
+    if (SUCCEEDED(variable->get_TypeInfo(type.ReleaseAndGetAddressOf())) && type && SUCCEEDED(type->get_Kind(&kind)) &&
+        Accepted(kind, kinds)) {
       Check(variable->put_ValueAsVariant(Variant(static_cast<int16_t>(value))));
       ComPtr<ICDDCommonVariant> stored;
       Check(variable->get_Value(stored.ReleaseAndGetAddressOf()));

@@ -24,7 +24,8 @@ constexpr int32_t kMaxSlots = 255;
 bool HasVariable(IDDContext* context, const std::string& name) {
   ComPtr<IDDStatus> status;
   ComPtr<ICDDDefinition> definition;
-  return context && SUCCEEDED(context->get_Status(static_cast<i_enumDDAccessType>(1), status.ReleaseAndGetAddressOf())) &&
+  return context &&
+         SUCCEEDED(context->get_Status(static_cast<i_enumDDAccessType>(1), status.ReleaseAndGetAddressOf())) &&
          status && SUCCEEDED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) && definition;
 }
 

@@ -12,9 +12,9 @@
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
+#include "platform/text/Trim.h"
 #include "platform/variant/Variant.h"
 #include "platform/xml/XmlDocument.h"
-#include "platform/text/Trim.h"
 
 namespace kv::fdtbusiness {
 
@@ -40,9 +40,9 @@ std::optional<std::string> QuotedValueAfter(std::string_view text, std::string_v
 // The protection a frame's document asks for: "1" protects, any other number releases; unset
 // when the document has no FDTChannel element or its protectedByChannelAssignment is no number.
 struct RequestedProtection {
-  bool found = false;          // the document has an FDTChannel element
-  std::string text;            // the attribute as written
-  std::optional<bool> value;   // unset when it is no number
+  bool found = false;         // the document has an FDTChannel element
+  std::string text;           // the attribute as written
+  std::optional<bool> value;  // unset when it is no number
 };
 
 RequestedProtection ReadRequestedProtection(const std::string& document) {
@@ -55,7 +55,8 @@ RequestedProtection ReadRequestedProtection(const std::string& document) {
   if (!attribute) return requested;
   requested.text = *attribute;
   Variant number{std::string(kv::Trim(*attribute, kv::kBlankOrLineBreak))};
-  if (!kv::Trim(*attribute, kv::kBlankOrLineBreak).empty() && SUCCEEDED(number.ChangeType(VT_R8))) requested.value = number.R8() == 1.0;
+  if (!kv::Trim(*attribute, kv::kBlankOrLineBreak).empty() && SUCCEEDED(number.ChangeType(VT_R8)))
+    requested.value = number.R8() == 1.0;
   return requested;
 }
 
@@ -100,10 +101,8 @@ bool ChannelAccessAllowed(IDDContext* context) {
     case fdtConfigured:
     case fdtOnline:
     case fdtGoingOnline:
-    case fdtCommunicationSet:
-      return true;
-    default:
-      return false;
+    case fdtCommunicationSet: return true;
+    default: return false;
   }
 }
 
@@ -119,8 +118,8 @@ void clsFDT12SimpleChannel::Trace(const std::string& text) const {
 }
 
 bool clsFDT12SimpleChannel::InitFromTemplate(const std::string& templateFile, const std::string& folder,
-                                             const std::string& parentPath, bool isInput, int32_t slot,
-                                             int32_t module, bool isProtected) {
+                                             const std::string& parentPath, bool isInput, int32_t slot, int32_t module,
+                                             bool isProtected) {
   input_ = isInput;
   slot_ = slot;
   module_ = module;

@@ -140,8 +140,7 @@ public:
                                const std::string& xmlDocument, VARIANT_BOOL* result) override;
 
   // Reads "DummyChannel.xml" from folder; "$(PROTECTED)" becomes "1" or "0".
-  void InitFromTemplate(IDDContext* context, const std::string& folder, const std::string& systemTag,
-                        bool isProtected);
+  void InitFromTemplate(IDDContext* context, const std::string& folder, const std::string& systemTag, bool isProtected);
   std::string ChannelId() const override { return kDummyChannelId; }
   bool ChannelProtected() const override { return protected_; }
   void SetChannelProtected(bool value) override;

@@ -13,8 +13,8 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/com/ComServer.h"
-#include "platform/variant/Variant.h"
 #include "platform/text/Utf16.h"
+#include "platform/variant/Variant.h"
 
 namespace kv::fdtbusiness {
 

@@ -40,8 +40,8 @@ bool IsHidden(ICDDMenuItem* item) {
 
 // The status classes that make a set bit an error.
 bool IsErrorClass(ICDDStatusClass* statusClass) {
-  for (const i_enumDDStatusOtherType kind : {i_ddsoTHardware, i_ddsoTSoftware, i_ddsoTProcess, i_ddsoTData,
-                                             i_ddsoTCommError}) {
+  for (const i_enumDDStatusOtherType kind :
+       {i_ddsoTHardware, i_ddsoTSoftware, i_ddsoTProcess, i_ddsoTData, i_ddsoTCommError}) {
     i_enumDDStatusOtherType set{};
     Check(statusClass->get_other(kind, &set));
     if (static_cast<int32_t>(set) != 0) return true;
@@ -71,7 +71,8 @@ std::string clsDocumentation::FillDocumentHeader() {
   ComPtr<IDDInformation> information = ReadObject<IDDInformation>(context_.Get(), &IDDContext::get_Information);
   if (!information) RaiseError(E_FAIL);
   const std::string name = Read<std::string>(information.Get(), &IDDInformation::get_DeviceName);
-  if (!RegUtil::IsPlainKeyName(name) || !CurrentRegistry().KeyExists(RegRoot::LocalMachine, std::string(kDtmKey) + "\\" + name))
+  if (!RegUtil::IsPlainKeyName(name) ||
+      !CurrentRegistry().KeyExists(RegRoot::LocalMachine, std::string(kDtmKey) + "\\" + name))
     RaiseError(E_FAIL);
   const int32_t manufacturer = Read<int32_t>(information.Get(), &IDDInformation::get_ManufacturerID);
   const int32_t device = Read<int32_t>(information.Get(), &IDDInformation::get_DeviceID);
@@ -147,8 +148,7 @@ int32_t clsDocumentation::CountMenuItems(ICDDMenu* menu) {
         if (SUCCEEDED(model->get_Menu(access, definition.Get(), sub.ReleaseAndGetAddressOf())) && sub) {
           try {
             count += CountMenuItems(sub.Get());
-          } catch (const AutomationError&) {
-          }
+          } catch (const AutomationError&) {}
         }
         break;
       }
@@ -164,7 +164,8 @@ void clsDocumentation::CountItem() {
   // The whole-number percentage rounded to the nearest, at most 100; no countable items: 100.
   int32_t percent = 100;
   if (itemTotal_ > 0) {
-    const int64_t scaled = (static_cast<int64_t>(itemCount_) * 200 + itemTotal_) / (2 * static_cast<int64_t>(itemTotal_));
+    const int64_t scaled =
+        (static_cast<int64_t>(itemCount_) * 200 + itemTotal_) / (2 * static_cast<int64_t>(itemTotal_));
     percent = static_cast<int32_t>(scaled > 100 ? 100 : scaled);
   }
   ReportProgress(percent, true);
@@ -198,7 +199,7 @@ std::string clsDocumentation::BuildMenuVariables(ICDDMenu* menu) {
   };
   auto document = [&](ICDDVariable* variable, const std::string& label, const std::string& help) {
     items += BusinessCalls::TypeKindOf(variable) == i_ddvTBitEnumerator ? BuildBitEnumVariables(variable, label, help)
-                                                      : BuildDocumentVariable(variable, label, help);
+                                                                        : BuildDocumentVariable(variable, label, help);
   };
 
   ComPtr<ICDDMenuItemList> list = ReadObject<ICDDMenuItemList>(menu, &ICDDMenu::get_MenuItems);
@@ -295,10 +296,11 @@ std::string clsDocumentation::BuildDocumentVariable(ICDDVariable* variable, cons
     if (definition) name = Read<std::string>(definition.Get(), &ICDDDefinition::get_Name);
   }
   const std::string descriptor = Blank(help) ? Read<std::string>(variable, &ICDDVariable::get_Help) : help;
-  std::string out = "<DocumentVariable" + Attribute("fdt:name", TranslateText(name)) +
-                    Attribute("fdt:descriptor", TranslateText(descriptor)) +
-                    Attribute("fdt:display", TranslateText(Read<std::string>(variable, &ICDDVariable::get_DisplayString))) +
-                    Attribute("fdt:statusFlag", StatusFlag(variable)) + ">";
+  std::string out =
+      "<DocumentVariable" + Attribute("fdt:name", TranslateText(name)) +
+      Attribute("fdt:descriptor", TranslateText(descriptor)) +
+      Attribute("fdt:display", TranslateText(Read<std::string>(variable, &ICDDVariable::get_DisplayString))) +
+      Attribute("fdt:statusFlag", StatusFlag(variable)) + ">";
   const ComPtr<ICDDDefinition> unitVariable = ReadObject<ICDDDefinition>(variable, &ICDDVariable::get_UnitVariable);
   if (!Read<std::string>(variable, &ICDDVariable::get_ConstantUnit).empty() || unitVariable)
     out += clsXmlConverter::xmlConvertUnit(variable);
@@ -306,8 +308,7 @@ std::string clsDocumentation::BuildDocumentVariable(ICDDVariable* variable, cons
     ComPtr<ICDDType> type = ReadObject<ICDDType>(variable, &ICDDVariable::get_TypeInfo);
     if (type && Read<int32_t>(type.Get(), &ICDDType::get_MaxRangeNo) >= 0)
       out += clsXmlConverter::xmlConvertRanges(variable);
-  } catch (const AutomationError&) {
-  }
+  } catch (const AutomationError&) {}
   return out + BuildStatusInformation(variable) + "</DocumentVariable>";
 }
 
@@ -317,8 +318,7 @@ std::string clsDocumentation::BuildBitEnumVariables(ICDDVariable* variable, cons
   int32_t value = 0;
   {
     ComPtr<ICDDCommonVariant> current;
-    if (FAILED(variable->get_Value(current.ReleaseAndGetAddressOf())) || !current ||
-        FAILED(current->get_Long(&value)))
+    if (FAILED(variable->get_Value(current.ReleaseAndGetAddressOf())) || !current || FAILED(current->get_Long(&value)))
       value = 0;
   }
   const std::string name = TranslateText(Blank(label) ? Read<std::string>(variable, &ICDDVariable::get_Label) : label);
@@ -336,7 +336,8 @@ std::string clsDocumentation::BuildBitEnumVariables(ICDDVariable* variable, cons
       std::string flag = "ok";
       if ((value & mask) == mask) {
         display = ResourceUtil::UnsignedToString(mask);
-        ComPtr<ICDDStatusClass> statusClass = ReadObject<ICDDStatusClass>(bit.Get(), &ICDDBitEnumerator::get_StatusClass);
+        ComPtr<ICDDStatusClass> statusClass =
+            ReadObject<ICDDStatusClass>(bit.Get(), &ICDDBitEnumerator::get_StatusClass);
         if (statusClass && IsErrorClass(statusClass.Get())) flag = "error";
       }
       out += kCr;

@@ -44,7 +44,7 @@ struct DisconnectOnExit {
 }  // namespace
 
 std::optional<InformationEntryCache::Entry> InformationEntryCache::Find(const std::string& packagePath,
-                                                                       const std::string& packageDate) const {
+                                                                        const std::string& packageDate) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto it = entries_.find({packagePath, packageDate});
   if (it == entries_.end()) return std::nullopt;

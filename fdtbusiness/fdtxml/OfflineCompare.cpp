@@ -111,7 +111,9 @@ bool SkippedInMode1(ICDDMenuItem* item, ICDDVariable* variable, int32_t typeKind
 
 }  // namespace
 
-HRESULT CreateDiagnosis(IUnknown* outer, REFIID iid, void** ppv) { return CreateComInstance<Diagnosis>(outer, iid, ppv); }
+HRESULT CreateDiagnosis(IUnknown* outer, REFIID iid, void** ppv) {
+  return CreateComInstance<Diagnosis>(outer, iid, ppv);
+}
 
 ComPtr<ICDDMenu> OfflineCompareMenu(IDDContext* context, IDDInformation* information) {
   return OfflineMenu(context, CompareMenuDefinition(context, information, i_brvsMOfflineCompare).Get());
@@ -153,7 +155,9 @@ bool VerifyDataSet(IDDContext* context, IDDInformation* information, const Verif
     if (!Valid(variable.Get()) || !Read<bool>(variable.Get(), &ICDDVariable::get_AvailablePlain) || isLegal) continue;
     legal = false;
     if (!settings.showInvalidVariables) break;
-    if (report) report("VERIFY FAILED: VARIABLE " + BusinessCalls::NameOf(ReadObject<ICDDDefinition>(variable.Get(), &ICDDVariable::get_Definition).Get()));
+    if (report)
+      report("VERIFY FAILED: VARIABLE " +
+             BusinessCalls::NameOf(ReadObject<ICDDDefinition>(variable.Get(), &ICDDVariable::get_Definition).Get()));
   }
   return legal;
 }

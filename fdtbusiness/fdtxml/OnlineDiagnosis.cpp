@@ -20,8 +20,9 @@ std::string RequiredTemplate(const char* name, const char* source = "", const st
 }  // namespace
 
 std::string DeviceStatusDocument(const std::string& statusInformation, const std::string& statusFlag) {
-  const std::string information =
-      statusInformation.empty() ? std::string() : "<fdt:StatusInformation>" + statusInformation + "</fdt:StatusInformation>";
+  const std::string information = statusInformation.empty()
+                                      ? std::string()
+                                      : "<fdt:StatusInformation>" + statusInformation + "</fdt:StatusInformation>";
   const std::string flag = statusFlag.empty() ? "ok" : statusFlag;
   const std::string text = RequiredTemplate(kDeviceStatusTemplate, "IDtmOnlineDiagnosis_GetDeviceStatus",
                                             "Cannot load XML Template: DtmOnlineDeviceStatus.xml");

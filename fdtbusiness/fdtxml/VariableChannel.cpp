@@ -86,8 +86,7 @@ HRESULT clsFDT12Channel::InitNew(const std::string& channelName, IDDContext* mod
   return S_OK;
 }
 
-HRESULT clsFDT12Channel::GetChannelParameters(const std::string&, const std::string& protocolId,
-                                              std::string* result) {
+HRESULT clsFDT12Channel::GetChannelParameters(const std::string&, const std::string& protocolId, std::string* result) {
   if (!result) return E_POINTER;
   result->clear();
   if (protocolId != kProfibusProtocolId) {
@@ -121,7 +120,8 @@ std::string clsFDT12Channel::BuildDocument() {
 
   std::string ranges = " ";
   if (unitRange_)
-    ranges = "<fdt:Ranges><fdt:Range>" + clsXmlChannelConverter::xmlConvertLowerRange(ChannelNameOf(lowerRange_.Get())) +
+    ranges = "<fdt:Ranges><fdt:Range>" +
+             clsXmlChannelConverter::xmlConvertLowerRange(ChannelNameOf(lowerRange_.Get())) +
              clsXmlChannelConverter::xmlConvertUpperRange(ChannelNameOf(upperRange_.Get())) +
              clsXmlChannelConverter::xmlConvertUnit(ChannelNameOf(unitRange_.Get())) + "</fdt:Range></fdt:Ranges>";
 

@@ -132,7 +132,7 @@ void CAsnycDataHandler::DoStartPrepareToReleaseCommunication(CJobStatusClass& jo
   const int32_t fdt = FdtState(businessObject_.Get());
   job.JobStatus =
       fdt == fdtCommunicationSet && (online == DTMOnlineStateNoConnection || online == DTMOnlineStateNoDevice ||
-                                          online == DTMOnlineStateWrongDevice)
+                                     online == DTMOnlineStateWrongDevice)
           ? jobFailed
           : jobStarting;
 }

@@ -15,8 +15,8 @@
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "platform/com/ComBase.h"
-#include "platform/vbrt/VbRuntime.h"
 #include "platform/text/WholeFile.h"
+#include "platform/vbrt/VbRuntime.h"
 
 namespace kv::fdtbusiness {
 namespace {

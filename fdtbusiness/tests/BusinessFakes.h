@@ -31,7 +31,7 @@ public:
   int32_t fdtState = 0;
   int32_t storageState = 0;
   std::vector<std::string> calls;
-  ComPtr<IUnknown> asyncDataHandler;  // what get_AsyncDataHandler answers
+  ComPtr<IUnknown> asyncDataHandler;        // what get_AsyncDataHandler answers
   std::function<void(int32_t)> onFdtState;  // runs after each FDT state change
 
   HRESULT OnAbort(const std::string& reference) override { return sink ? sink->OnAbort(reference) : S_OK; }

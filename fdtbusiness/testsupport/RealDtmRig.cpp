@@ -183,8 +183,7 @@ kv::devicesim::Fault FaultOn(const std::vector<kv::devicesim::Request>& requests
   }
   for (std::size_t i = 0; i <= position; ++i) {
     const kv::devicesim::Request& r = requests[i];
-    if (r.kind == target.kind && (!addressed || (r.slot == target.slot && r.index == target.index)))
-      ++fault.occurrence;
+    if (r.kind == target.kind && (!addressed || (r.slot == target.slot && r.index == target.index))) ++fault.occurrence;
   }
   fault.action = action;
   fault.text = std::move(text);

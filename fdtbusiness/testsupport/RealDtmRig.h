@@ -60,8 +60,7 @@ std::vector<std::string> MenuVariables(IDDContext* context, const std::string& m
 // ---- the requests an operation sends, and a fault on one of them
 // The requests the transmitter took from log line `from` on (its "> " lines), as read; requests it
 // could not read are left out.
-std::vector<kv::devicesim::Request> RequestsInLog(const kv::devicesim::Transmitter& transmitter,
-                                                  std::size_t from = 0);
+std::vector<kv::devicesim::Request> RequestsInLog(const kv::devicesim::Transmitter& transmitter, std::size_t from = 0);
 // A fault on the request at `position` of `requests`, the requests of a run that is repeated with
 // the fault added just before it: the same kind and address, and the occurrence counted from the
 // run's start.

@@ -80,7 +80,8 @@ TEST(About, InitFillsThePageAndReleaseTellsTheFrame) {
   // Every text fits its place (a long one in a smaller font); the others keep the page's font.
   for (QLabel* label : widget->findChildren<QLabel*>()) {
     if (label->text().isEmpty()) continue;
-    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->objectName().toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+        << label->objectName().toStdString();
   }
   auto* longest = widget->findChild<QLabel*>("lblDDVersion");
   auto* shorter = widget->findChild<QLabel*>("lblDevice");
@@ -123,7 +124,8 @@ TEST(About, InitFillsThePageAndReleaseTellsTheFrame) {
   // Releasing: the DTM and the frame hear of it, the DTM is forgotten.
   rig.dtm->calls.clear();
   EXPECT_TRUE(rig.ReleaseAbout());
-  EXPECT_EQ(rig.dtm->calls, (std::vector<std::string>{"ActiveXControlRelease(10000)", "OnActiveXControlTerminate(INV9)"}));
+  EXPECT_EQ(rig.dtm->calls,
+            (std::vector<std::string>{"ActiveXControlRelease(10000)", "OnActiveXControlTerminate(INV9)"}));
   EXPECT_EQ(rig.dtm->frame->calls, std::vector<std::string>{"OnApplicationClosed(INV9)"});
   EXPECT_FALSE(page->HasDtm());
 }

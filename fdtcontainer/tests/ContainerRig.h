@@ -63,7 +63,8 @@ public:
   bool Init(int32_t functionId, const std::string& invokeId = "INV1") {
     if (!container) Create();
     VARIANT_BOOL result = 0;
-    EXPECT_EQ(kv::QueryAs<IDtmActiveXControl>(control.Get())->Init(invokeId, FunctionCall(functionId), dtm->Unknown(), &result),
+    EXPECT_EQ(kv::QueryAs<IDtmActiveXControl>(control.Get())
+                  ->Init(invokeId, FunctionCall(functionId), dtm->Unknown(), &result),
               S_OK);
     return result != 0;
   }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QTabBar>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QTabBar>
 #include <QTextBrowser>
 #include <QToolButton>
 
@@ -105,7 +105,8 @@ TEST(Container, InitFailures) {
     ContainerRig rig;
     rig.Create();
     VARIANT_BOOL result = -1;
-    EXPECT_EQ(kv::QueryAs<IDtmActiveXControl>(rig.control.Get())->Init("I", "<FDT/>", rig.dtm->Unknown(), &result), S_OK);
+    EXPECT_EQ(kv::QueryAs<IDtmActiveXControl>(rig.control.Get())->Init("I", "<FDT/>", rig.dtm->Unknown(), &result),
+              S_OK);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(rig.dtm->calls.empty());
   }
@@ -137,8 +138,9 @@ TEST(Container, ForwardsToItsPages) {
   bool lock = false;
   EXPECT_EQ(gui->get_LockUpdate(&lock), S_OK);
   EXPECT_TRUE(lock);
-  EXPECT_EQ(Script().log, (std::vector<std::string>{"1.StopEditItem(3)", "2.StopEditItem(3)", "1.OnLockDataSet(ann)",
-                                                    "2.OnLockDataSet(ann)", "1.LockUpdate(true)", "2.LockUpdate(true)"}));
+  EXPECT_EQ(Script().log,
+            (std::vector<std::string>{"1.StopEditItem(3)", "2.StopEditItem(3)", "1.OnLockDataSet(ann)",
+                                      "2.OnLockDataSet(ann)", "1.LockUpdate(true)", "2.LockUpdate(true)"}));
   // A page's error ends the loop and reaches the caller.
   Script().log.clear();
   Script().showObjectHr = E_ACCESSDENIED;
@@ -276,8 +278,7 @@ TEST(Container, ReleaseTellsEveryoneOnce) {
   rig.dtm->calls.clear();
   EXPECT_TRUE(rig.PrepareToRelease());
   EXPECT_EQ(rig.dtm->frame->calls, (std::vector<std::string>{"OnApplicationClosed(INV1)"}));
-  EXPECT_EQ(rig.dtm->calls,
-            (std::vector<std::string>{"ActiveXControlRelease(2)", "OnActiveXControlTerminate(INV1)"}));
+  EXPECT_EQ(rig.dtm->calls, (std::vector<std::string>{"ActiveXControlRelease(2)", "OnActiveXControlTerminate(INV1)"}));
   EXPECT_FALSE(rig.container->HasDtm());
   EXPECT_TRUE(rig.container->StandardPages().empty());
   rig.container->TerminateControl();  // a second time: nothing
@@ -439,8 +440,7 @@ TEST(Container, AnotherModalFunctionMustCloseFirst) {
   kv::ComPtr<ICDDDefinition> definition = rig.context.Definition("__BRV__ACTIVEMODALFUNCTIONID");
   ASSERT_NE(definition, nullptr);
   kv::ComPtr<ICDDVariable> variable;
-  ASSERT_EQ(rig.context.model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf()),
-            S_OK);
+  ASSERT_EQ(rig.context.model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
   ASSERT_EQ(variable->put_ValueAsVariant(Variant(int32_t(2))), S_OK);
   kv::ComPtr<ICDDCommonVariant> value;
   ASSERT_EQ(variable->get_Value(value.ReleaseAndGetAddressOf()), S_OK);
@@ -506,7 +506,8 @@ TEST(Container, TheBigIndicatorShowsOneFrameOfEachStrip) {
     int lit = 0;
     for (int y = 38; y < shown.height(); ++y)
       for (int x = 0; x < shown.width(); ++x) lit += shown.pixelColor(x, y) == QColor(Qt::black) ? 0 : 1;
-    EXPECT_EQ(lit, 0) << "frames " << rig.container->Indicator().radarFrame << "/" << rig.container->Indicator().busyFrame;
+    EXPECT_EQ(lit, 0) << "frames " << rig.container->Indicator().radarFrame << "/"
+                      << rig.container->Indicator().busyFrame;
     int drawn = 0;
     for (int y = 0; y < 38; ++y)
       for (int x = 0; x < shown.width(); ++x) drawn += shown.pixelColor(x, y) == QColor(Qt::black) ? 0 : 1;
@@ -571,8 +572,7 @@ TEST(Container, SetDefaultsOnThePackage) {
     std::string name;
     (void)definition->get_Name(&name);
     if (name.rfind("__", 0) == 0) continue;
-    if (FAILED(variable->get_IsDefaultValue(&isDefault)) || !isDefault || FAILED(ValueOf(variable.Get(), &v)))
-      continue;
+    if (FAILED(variable->get_IsDefaultValue(&isDefault)) || !isDefault || FAILED(ValueOf(variable.Get(), &v))) continue;
     if (v.Type() != VT_R4 && v.Type() != VT_R8) continue;
     bool dynamic = true;
     if (FAILED(rig.context.model->CheckDataCategory(definition.Get(), 2, &dynamic)) || dynamic) continue;
@@ -723,10 +723,16 @@ TEST(OnlinePane, CandidatesInOrder) {
     const char* folder;  // of the page shown; null: the picture
     const char* file;
   } cases[] = {
-      {"the language's page in the data folder", {{"data", "OnlineStatus_de.html"}, {"data", "OnlineStatus.html"}},
-       "de", "data", "OnlineStatus_de.html"},
-      {"the plain page in the data folder", {{"data", "OnlineStatus.html"}, {"lib", "OnlineStatus_de.html"}}, "de",
-       "data", "OnlineStatus.html"},
+      {"the language's page in the data folder",
+       {{"data", "OnlineStatus_de.html"}, {"data", "OnlineStatus.html"}},
+       "de",
+       "data",
+       "OnlineStatus_de.html"},
+      {"the plain page in the data folder",
+       {{"data", "OnlineStatus.html"}, {"lib", "OnlineStatus_de.html"}},
+       "de",
+       "data",
+       "OnlineStatus.html"},
       {"the library's", {{"lib", "OnlineStatus.html"}}, "de", "lib", "OnlineStatus.html"},
       {"English last", {{"lib", "OnlineStatus_EN.html"}}, "de", "lib", "OnlineStatus_EN.html"},
       {"en: no further English attempt", {{"lib", "OnlineStatus_EN.html"}}, "en", nullptr, nullptr},

@@ -76,7 +76,8 @@ TEST(Diagnosis, ADifferentParameterOnEitherSide) {
       kv::ComPtr<IDDStatus> status = changed.Status(i_ddmaTOffline);
       if (FAILED(status->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf())) || !object ||
           FAILED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf())) || !variable ||
-          FAILED(variable->get_Value(value.ReleaseAndGetAddressOf())) || !value || FAILED(value->get_ValueAsVariant(&v)))
+          FAILED(variable->get_Value(value.ReleaseAndGetAddressOf())) || !value ||
+          FAILED(value->get_ValueAsVariant(&v)))
         continue;
       if (v.Type() != VT_R4 && v.Type() != VT_R8) continue;
       ASSERT_EQ(v.ChangeType(VT_R8), S_OK);

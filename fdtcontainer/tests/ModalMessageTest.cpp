@@ -42,8 +42,8 @@ public:
   HRESULT StartEditDisplay(i_enumDDAccessType, ICDDEditDisplay*) override { return S_OK; }
   HRESULT LockGUI() override { return S_OK; }
   HRESULT UnlockGUI() override { return S_OK; }
-  HRESULT ShowUserMessage(i_enumDDMessageIcons icon, const std::string& title, const std::string& prompt,
-                          ICDDVariable*, const std::string&, int32_t delay, i_enumDDBuiltinResponses* r) override {
+  HRESULT ShowUserMessage(i_enumDDMessageIcons icon, const std::string& title, const std::string& prompt, ICDDVariable*,
+                          const std::string&, int32_t delay, i_enumDDBuiltinResponses* r) override {
     calls.push_back("ShowUserMessage(" + std::to_string(icon) + "," + title + "," + prompt + "," +
                     std::to_string(delay) + ")");
     *r = answer;

@@ -12,9 +12,8 @@ namespace kv::fdtcontainer::test {
 namespace {
 
 // A reserved variable as the engine shows it: name, kind, value and display string.
-class ShownVariable final
-    : public kv::ComObject<ShownVariable, kv::automationtest::NullVariable,
-                           kv::ComVia<ICDDObject, kv::automationtest::NullVariable>> {
+class ShownVariable final : public kv::ComObject<ShownVariable, kv::automationtest::NullVariable,
+                                                 kv::ComVia<ICDDObject, kv::automationtest::NullVariable>> {
 public:
   ShownVariable(std::string name, Variant value, std::string display = "shown",
                 i_enumDDObjectKind kind = i_ddoKVariableDef)
@@ -74,8 +73,9 @@ TEST(ObjectDisplay, OnlineStateToStatusIconAndText) {
     int32_t icon;
     const char* text;
   } cases[] = {
-      {2, 0, 1, "not connected"}, {4, 0, 0, "Offline"},     {4, 20, 1, "not connected"}, {4, 10, 3, "not connected"},
-      {4, 100, 3, "not connected"}, {4, 5, 2, "not connected"}, {4, 65536 + 10, 3, "not connected"},
+      {2, 0, 1, "not connected"},          {4, 0, 0, "Offline"},         {4, 20, 1, "not connected"},
+      {4, 10, 3, "not connected"},         {4, 100, 3, "not connected"}, {4, 5, 2, "not connected"},
+      {4, 65536 + 10, 3, "not connected"},
   };
   for (const Case& c : cases) {
     ContainerRig rig;
@@ -112,7 +112,8 @@ TEST(ObjectDisplay, ChannelSetupChangeTellsTheFrameOncePerChannel) {
   ASSERT_EQ(Show(rig, "_BRVGSD_ChannelSetup07", Variant(int32_t{-16})), S_OK);  // the initial value
   EXPECT_TRUE(frame.empty());
   ASSERT_EQ(Show(rig, "_BRVGSD_ChannelSetup07", Variant(int32_t{3})), S_OK);
-  EXPECT_EQ(frame, (std::vector<std::string>{"OnChannelFunctionChanged(DTM1,CH1)", "OnChannelFunctionChanged(DTM1,CH2)"}));
+  EXPECT_EQ(frame,
+            (std::vector<std::string>{"OnChannelFunctionChanged(DTM1,CH1)", "OnChannelFunctionChanged(DTM1,CH2)"}));
   frame.clear();
   ASSERT_EQ(Show(rig, "_BRVGSD_ChannelSetup07", Variant(int32_t{3})), S_OK);  // same value again
   EXPECT_TRUE(frame.empty());

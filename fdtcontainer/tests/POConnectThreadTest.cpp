@@ -91,7 +91,8 @@ TEST(POConnect, TwoThreads) {
     ASSERT_EQ(broadcaster->NotifyConnectionStatusChange(true), S_OK);
     int notified = 0;
     ui.Run([&] {
-      notified = static_cast<int>(std::count(sink->calls.begin(), sink->calls.end(), "NotifyConnectionStatusChange(1)"));
+      notified =
+          static_cast<int>(std::count(sink->calls.begin(), sink->calls.end(), "NotifyConnectionStatusChange(1)"));
     });
     EXPECT_EQ(notified, 1);
     ui.Run([&] {

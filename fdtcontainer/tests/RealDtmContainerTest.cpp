@@ -115,8 +115,9 @@ TEST_F(RealDtmContainer, EngineMessagesReachTheModalMessageProvider) {
   const std::size_t before = project.Log().Size();
 
   i_enumDDBuiltinResponses result = i_BI_SUCCESS;
-  ASSERT_EQ(broadcaster->ShowUserMessage(i_ddmICritical, "Evaluation Error", "Device says no", nullptr, "", -1, &result),
-            S_OK);
+  ASSERT_EQ(
+      broadcaster->ShowUserMessage(i_ddmICritical, "Evaluation Error", "Device says no", nullptr, "", -1, &result),
+      S_OK);
   EXPECT_EQ(result, i_BI_ABORT);
   const auto error = project.Log().Find("OnErrorMessage", before);
   ASSERT_TRUE(error) << project.Log().Text(before);

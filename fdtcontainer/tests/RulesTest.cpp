@@ -90,8 +90,7 @@ TEST(ContainerRules, PagesOfFunction) {
   } cases[] = {
       {"2", 2, "online_menu", true, true, {"0|online_menu|std4003|3|"}},
       {"3 compare", 3, "cmp", true, true, {"0|cmp|std4004|0|KvFdtContainer.ctrlCompare"}},
-      {"4 with menu", 4, "offline_menu", true, std::nullopt,
-       {"1|comm|raw1500|7|", "1|offline_menu|std4005|7|"}},
+      {"4 with menu", 4, "offline_menu", true, std::nullopt, {"1|comm|raw1500|7|", "1|offline_menu|std4005|7|"}},
       {"4 without", 4, "offline_menu", false, std::nullopt, {"1|offline_menu|std4005|7|"}},
       {"4 empty menu", 4, "", true, std::nullopt, {"1|comm|raw1500|7|"}},
       {"4 empty, none", 4, " [Kv.X]", false, std::nullopt, {}},
@@ -161,8 +160,8 @@ TEST(ContainerRules, EnableDisable) {
   };
   for (const Case& c : cases) {
     const BarStates s = EnableDisable(c.in);
-    const std::array<bool, 8> got{s.setDefaultEnabled, s.refreshEnabled,  s.reconnectEnabled,   s.printVisible,
-                                  s.printEnabled,      s.tabsVisible,     s.onlinePaneVisible, s.selectedPageVisible};
+    const std::array<bool, 8> got{s.setDefaultEnabled, s.refreshEnabled, s.reconnectEnabled,  s.printVisible,
+                                  s.printEnabled,      s.tabsVisible,    s.onlinePaneVisible, s.selectedPageVisible};
     EXPECT_EQ(got, c.out) << c.name;
     EXPECT_FALSE(s.uploadVisible);
     EXPECT_FALSE(s.downloadVisible);
@@ -209,8 +208,8 @@ TEST(ContainerRules, SmallBarArrangement) {
 }
 
 TEST(ContainerRules, StatusIconOfOnlineState) {
-  const std::map<int32_t, int32_t> required{{0, 1}, {1, 2}, {2, 2}, {3, 2}, {10, 3}, {11, 3}, {12, 2},
-                                            {20, 1}, {21, 3}, {99, 2}, {100, 3}};
+  const std::map<int32_t, int32_t> required{{0, 1},  {1, 2},  {2, 2},  {3, 2},  {10, 3}, {11, 3},
+                                            {12, 2}, {20, 1}, {21, 3}, {99, 2}, {100, 3}};
   for (auto [state, icon] : required) EXPECT_EQ(StatusIconOfOnlineState(state, true), icon) << state;
   EXPECT_EQ(StatusIconOfOnlineState(0, false), 0);
 }

@@ -49,8 +49,8 @@ struct ControlScript {
   int32_t minWidth = 0, minHeight = 0;
   bool printAnswer = false;
   bool queryDisconnect = true;
-  std::deque<int32_t> moduleAnswers;  // QueryDisconnect of modules; empty: 4
-  std::function<void(const std::string&)> during;  // runs inside every logged call
+  std::deque<int32_t> moduleAnswers;                // QueryDisconnect of modules; empty: 4
+  std::function<void(const std::string&)> during;   // runs inside every logged call
   std::function<void(ICDDDefinitionSet*)> collect;  // fills a page's refresh set
   int32_t counter = 0;
   void Reset() { *this = ControlScript(); }
@@ -90,7 +90,9 @@ public:
     return S_OK;
   }
   HRESULT SetSite(kv::gui::IControlSite*) override { return S_OK; }
-  HRESULT Initialize(IDDContext* c) override { return Note(std::string("Initialize(") + (c ? "context" : "null") + ")"); }
+  HRESULT Initialize(IDDContext* c) override {
+    return Note(std::string("Initialize(") + (c ? "context" : "null") + ")");
+  }
   HRESULT QueryDisconnect(bool* r) override {
     *r = Script().queryDisconnect;
     return Note("QueryDisconnect");
@@ -171,9 +173,8 @@ private:
   }
 };
 
-class RecordingModule final
-    : public kv::ComObject<RecordingModule, ISDKModule, ISDKModuleRefresh, IWidgetControl>,
-      FakeWidgetControl {
+class RecordingModule final : public kv::ComObject<RecordingModule, ISDKModule, ISDKModuleRefresh, IWidgetControl>,
+                              FakeWidgetControl {
 public:
   HRESULT GetWidget(QWidget** w) override {
     *w = widget_;
@@ -227,14 +228,30 @@ inline constexpr const char* kPlainProgId = "KvFdtContainerTest.Plain";
 // The fake classes; the standard parameter page's ProgID names the recording page.
 inline std::span<const kv::ComClassInfo> FakeControlClasses() {
   static const kv::ComClassInfo classes[] = {
-      {kv::MakeGuid("{7A1E0C11-0000-4000-8000-000000000001}"), nullptr, kPageProgId, "page",
-       &kv::CreateComInstance<RecordingPage>, {}},
-      {kv::MakeGuid("{7A1E0C11-0000-4000-8000-000000000002}"), nullptr, kModuleProgId, "module",
-       &kv::CreateComInstance<RecordingModule>, {}},
-      {kv::MakeGuid("{7A1E0C11-0000-4000-8000-000000000003}"), nullptr, kPlainProgId, "plain",
-       &kv::CreateComInstance<PlainControl>, {}},
-      {kv::MakeGuid("{7A1E0C11-0000-4000-8000-000000000004}"), nullptr, "KvStdControls.ctrlStdParam", "std page",
-       &kv::CreateComInstance<RecordingPage>, {}},
+      {kv::MakeGuid("{7A1E0C11-0000-4000-8000-000000000001}"),
+       nullptr,
+       kPageProgId,
+       "page",
+       &kv::CreateComInstance<RecordingPage>,
+       {}},
+      {kv::MakeGuid("{7A1E0C11-0000-4000-8000-000000000002}"),
+       nullptr,
+       kModuleProgId,
+       "module",
+       &kv::CreateComInstance<RecordingModule>,
+       {}},
+      {kv::MakeGuid("{7A1E0C11-0000-4000-8000-000000000003}"),
+       nullptr,
+       kPlainProgId,
+       "plain",
+       &kv::CreateComInstance<PlainControl>,
+       {}},
+      {kv::MakeGuid("{7A1E0C11-0000-4000-8000-000000000004}"),
+       nullptr,
+       "KvStdControls.ctrlStdParam",
+       "std page",
+       &kv::CreateComInstance<RecordingPage>,
+       {}},
   };
   return classes;
 }
@@ -328,8 +345,8 @@ private:
 };
 
 class RecordingDtm final
-    : public kv::ComObject<RecordingDtm, IDtm, IFdtModelProvider, IContextProvider, IActiveXCallBack,
-                           IGUIContCallBack, IDtmOnlineParameter, IDtmChannel, IDtmDiagnosis> {
+    : public kv::ComObject<RecordingDtm, IDtm, IFdtModelProvider, IContextProvider, IActiveXCallBack, IGUIContCallBack,
+                           IDtmOnlineParameter, IDtmChannel, IDtmDiagnosis> {
 public:
   bool downloadAnswer = true;  // DownloadRequest takes the request
   std::vector<std::string> channelPaths{"CH1", "CH2"};
@@ -444,8 +461,8 @@ private:
 class SdkContext final : public kv::ComObject<SdkContext, IDDContext, IDDContextMarshal> {
 public:
   explicit SdkContext(kv::ComPtr<IDDContext> inner) : inner_(std::move(inner)) {}
-  kv::ComPtr<ISDK2StdCode> sdk;  // null: the real context's
-  std::string dataFolder;        // empty: the package's
+  kv::ComPtr<ISDK2StdCode> sdk;          // null: the real context's
+  std::string dataFolder;                // empty: the package's
   kv::ComPtr<IDDProcessingModel> model;  // null: the real context's
   bool noModel = false;
   HRESULT typesFactoryHr = S_OK;

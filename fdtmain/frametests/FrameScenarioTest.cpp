@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "fdtmain/FdtMainInterfaces.h"
 #include "fdtmain/tests/BuildRegistry.h"
 #include "fdtmain/tests/FakeBusinessObject.h"

@@ -80,7 +80,7 @@ TEST(DtmDataText, ByteModeIsReadAndWritten) {
 
 TEST(DtmDataText, OnlyTextsTheEncoderCanMakeDecode) {
   const std::u16string two = EncodeDtmData(std::vector<uint8_t>{0x61, 0x62});  // 4104 C4C3 0001 FFFF
-  const std::u16string thirty = EncodeDtmData(Bytes(30));                    // ends in FFFF 0001
+  const std::u16string thirty = EncodeDtmData(Bytes(30));                      // ends in FFFF 0001
   const auto with = [](std::u16string text, std::size_t at, char16_t unit) {
     text[at] = unit;
     return text;

@@ -42,12 +42,23 @@ TEST_F(MainObject, AFreshObjectAnswersFromItsOwnTable) {
 TEST_F(MainObject, ItsOwnInterfacesStayForItsWholeLife) {
   FakeBusinessClass& bo = OneFamily();
   bo->refused = {IDtmDiagnosis::kIid, IPersistStorage::kIid, IPersist::kIid};
-  const IID own[] = {IFDT12BO::kIid,          IDtm::kIid,         IDtmActiveXInformation::kIid,
-                     IDtmChannel::kIid,       IDtmDiagnosis::kIid, IDtmDocumentation::kIid,
-                     IDtmImportExport::kIid,  IDtmInformation::kIid, IDtmOnlineDiagnosis::kIid,
-                     IDtmOnlineParameter::kIid, IDtmParameter::kIid, IFdtEvents::kIid,
-                     IPersistPropertyBag::kIid, IPersistStreamInit::kIid, IPersistStorage::kIid,
-                     IFdtCommunicationEvents::kIid, IPersist::kIid};
+  const IID own[] = {IFDT12BO::kIid,
+                     IDtm::kIid,
+                     IDtmActiveXInformation::kIid,
+                     IDtmChannel::kIid,
+                     IDtmDiagnosis::kIid,
+                     IDtmDocumentation::kIid,
+                     IDtmImportExport::kIid,
+                     IDtmInformation::kIid,
+                     IDtmOnlineDiagnosis::kIid,
+                     IDtmOnlineParameter::kIid,
+                     IDtmParameter::kIid,
+                     IFdtEvents::kIid,
+                     IPersistPropertyBag::kIid,
+                     IPersistStreamInit::kIid,
+                     IPersistStorage::kIid,
+                     IFdtCommunicationEvents::kIid,
+                     IPersist::kIid};
   const auto answersItself = [&](const char* when) {
     const ComPtr<IUnknown> self = QueryAs<IUnknown>(dtm.Get());
     for (const IID& iid : own) {

@@ -259,11 +259,11 @@ TEST_F(Persistence, BagsThatAreRefusedChangeNothing) {
 
 // A stream of the five tagged values, changed by `edit` before it is read.
 std::vector<uint8_t> StreamWith(const std::function<void(std::vector<uint8_t>&)>& edit) {
-  std::vector<uint8_t> b = {0x00, 0x03, 0x00, 0x00,                            // version
-                            0x03, 0x00, 0x07, 0x00, 0x00, 0x00,                // MajorVersion 7
-                            0x03, 0x00, 0x08, 0x00, 0x00, 0x00,                // MinorVersion 8
-                            0x08, 0x00, 0x00, 0x00, 0x00, 0x00,                // FDTClassName (null)
-                            0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 'X', 0, 0, 0,  // SubDeviceType "X"
+  std::vector<uint8_t> b = {0x00, 0x03, 0x00, 0x00,                                 // version
+                            0x03, 0x00, 0x07, 0x00, 0x00, 0x00,                     // MajorVersion 7
+                            0x03, 0x00, 0x08, 0x00, 0x00, 0x00,                     // MinorVersion 8
+                            0x08, 0x00, 0x00, 0x00, 0x00, 0x00,                     // FDTClassName (null)
+                            0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 'X',  0,    0, 0,   // SubDeviceType "X"
                             0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x41, 0, 0};  // InternalDtmData U+4104
   if (edit) edit(b);
   return b;

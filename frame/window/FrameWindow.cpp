@@ -67,10 +67,18 @@ std::string FunctionIdOf(const std::string& functionCall) {
 }  // namespace
 
 std::string StandardFunctionName(int32_t functionId) {
-  static const char* const kNames[] = {"Online Parameterize", "Online Compare", "Offline Parameterize",
-                                       "Offline Compare",     "Observe",        "Management",
-                                       "Force",               "Diagnosis",      "Configuration",
-                                       "Audit Trail",         "Asset Management", "Adjust Set Value"};
+  static const char* const kNames[] = {"Online Parameterize",
+                                       "Online Compare",
+                                       "Offline Parameterize",
+                                       "Offline Compare",
+                                       "Observe",
+                                       "Management",
+                                       "Force",
+                                       "Diagnosis",
+                                       "Configuration",
+                                       "Audit Trail",
+                                       "Asset Management",
+                                       "Adjust Set Value"};
   constexpr int32_t kFirst = 2;
   const int32_t at = functionId - kFirst;
   return at >= 0 && at < static_cast<int32_t>(std::size(kNames)) ? kNames[at] : std::string();
@@ -190,8 +198,8 @@ bool FrameWindow::OpenFunctionCall(const std::string& functionCall, std::string*
   const auto info = QueryAs<IDtmActiveXInformation>(project_.Dtm());
   if (!info) return fail("the DTM has no IDtmActiveXInformation");
   std::string progId;
-  const std::size_t at = project_.Log().Call(LogEntry::Direction::ToDtm, "IDtmActiveXInformation",
-                                             "GetActiveXProgId", {functionCall}, {EventLog::Quote(functionCall)});
+  const std::size_t at = project_.Log().Call(LogEntry::Direction::ToDtm, "IDtmActiveXInformation", "GetActiveXProgId",
+                                             {functionCall}, {EventLog::Quote(functionCall)});
   const HRESULT hr = info->GetActiveXProgId(functionCall, &progId);
   project_.Log().SetResult(at, FAILED(hr) ? EventLog::Hresult(hr) : EventLog::Quote(progId));
   if (FAILED(hr) || progId.empty()) return fail("function " + functionId + " has no user interface");
@@ -231,9 +239,9 @@ bool FrameWindow::OpenFunctionCall(const std::string& functionCall, std::string*
   controls_.push_back(std::move(control));
 
   VARIANT_BOOL ready = 0;
-  const std::size_t init = project_.Log().Call(
-      LogEntry::Direction::ToDtm, "IDtmActiveXControl", "Init", {placed.invokeId, functionCall},
-      {EventLog::Quote(placed.invokeId), EventLog::Quote(functionCall)});
+  const std::size_t init =
+      project_.Log().Call(LogEntry::Direction::ToDtm, "IDtmActiveXControl", "Init", {placed.invokeId, functionCall},
+                          {EventLog::Quote(placed.invokeId), EventLog::Quote(functionCall)});
   const HRESULT initHr = face->Init(placed.invokeId, functionCall, project_.Dtm(), &ready);
   project_.Log().SetResult(init, FAILED(initHr) ? EventLog::Hresult(initHr) : EventLog::Flag(ready));
   if (FAILED(initHr) || !ready) {
@@ -284,14 +292,15 @@ bool FrameWindow::CloseControl(QMdiSubWindow* window) {
   if (const auto face = control.host ? control.host->As<IDtmActiveXControl>() : nullptr) {
     VARIANT_BOOL agreed = 0;
     const std::size_t from = project_.Log().Size();
-    const std::size_t at = project_.Log().Call(LogEntry::Direction::ToDtm, "IDtmActiveXControl", "PrepareToRelease", {},
-                                               {});
+    const std::size_t at =
+        project_.Log().Call(LogEntry::Direction::ToDtm, "IDtmActiveXControl", "PrepareToRelease", {}, {});
     const HRESULT hr = face->PrepareToRelease(&agreed);
     project_.Log().SetResult(at, FAILED(hr) ? EventLog::Hresult(hr) : EventLog::Flag(agreed));
     const std::string invokeId = control.invokeId;
     clean = SUCCEEDED(hr) && agreed &&
-            project_.RunUntil([&](const EventLog& log) { return log.Find("OnApplicationClosed", from, {invokeId}).has_value(); },
-                              project_.Timeout());
+            project_.RunUntil(
+                [&](const EventLog& log) { return log.Find("OnApplicationClosed", from, {invokeId}).has_value(); },
+                project_.Timeout());
     if (!clean) project_.Log().Note("frame window: the control of " + invokeId + " did not close in time");
   }
   // The wait dispatched: find the control again before it goes.

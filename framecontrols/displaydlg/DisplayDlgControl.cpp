@@ -26,8 +26,8 @@
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/sdk/SdkObserver.h"
-#include "platform/variant/Variant.h"
 #include "platform/trace/IgnoredFailure.h"
+#include "platform/variant/Variant.h"
 
 namespace kv::fparts {
 

@@ -32,14 +32,10 @@ using kv::guixml::MODE_ONLINE;
 
 // Fields at fixed positions: the general ones, then those of the online or the offline data set.
 constexpr HeaderFieldEntry kFixedFields[] = {
-    {1001, "DEVICENAME", MODE_GENERAL, 0, 0},
-    {1002, "DEVICETYPE", MODE_GENERAL, 1, 0},
-    {1003, "DEVICETAG1", MODE_GENERAL, 0, 1},
-    {1004, "DEVICETAG2", MODE_GENERAL, 1, 1},
-    {1005, "DEVICEMEASUREDVALUE1", MODE_ONLINE, 0, 2},
-    {1006, "DEVICEMEASUREDVALUE2", MODE_ONLINE, 1, 2},
-    {1009, "DEVICESTATUS", MODE_ONLINE, 2, 0},
-    {1007, "DEVICESAVEDDATE", MODE_OFFLINE, 0, 2},
+    {1001, "DEVICENAME", MODE_GENERAL, 0, 0},          {1002, "DEVICETYPE", MODE_GENERAL, 1, 0},
+    {1003, "DEVICETAG1", MODE_GENERAL, 0, 1},          {1004, "DEVICETAG2", MODE_GENERAL, 1, 1},
+    {1005, "DEVICEMEASUREDVALUE1", MODE_ONLINE, 0, 2}, {1006, "DEVICEMEASUREDVALUE2", MODE_ONLINE, 1, 2},
+    {1009, "DEVICESTATUS", MODE_ONLINE, 2, 0},         {1007, "DEVICESAVEDDATE", MODE_OFFLINE, 0, 2},
     {1008, "DEVICESAVEDTIME", MODE_OFFLINE, 1, 2},
 };
 
@@ -277,11 +273,10 @@ bool CGuiHeaderBase::CreateField(const std::string& mapping, int32_t mode, int32
     std::string moduleItem, progId, init;
     int32_t width = 0, height = 0;
     const Variant none;
-    bound = model_->GetHeaderCtrlInfo(static_cast<kv::guixml::Mode>(mode), mapping, &moduleItem, &progId, &init,
-                                      &width, &height) == S_OK &&
+    bound = model_->GetHeaderCtrlInfo(static_cast<kv::guixml::Mode>(mode), mapping, &moduleItem, &progId, &init, &width,
+                                      &height) == S_OK &&
             cell.control->SetFontInfo(none, none, none, Variant(height), Variant(width), none, none) == S_OK &&
-            cell.control->SetFunctionID(functionId_) == S_OK &&
-            Bind(cell, moduleItem, progId, init, origin, status);
+            cell.control->SetFunctionID(functionId_) == S_OK && Bind(cell, moduleItem, progId, init, origin, status);
   }
   if (bound && IsLamp(kind)) {
     if (statics) statics->SetStatePosition(DISPLAY_CENTER);
@@ -303,8 +298,7 @@ bool CGuiHeaderBase::Bind(Cell& cell, const std::string& id, const std::string& 
                           int32_t origin, int32_t status) {
   kv::guixml::VarType varType = kv::guixml::TYPE_UNKNOWN;
   kv::guixml::HandlingType handling = kv::guixml::kREADONLY;
-  if (FAILED(model_->GetParameterType(id, static_cast<kv::guixml::ParType>(origin), &varType, &handling)))
-    return false;
+  if (FAILED(model_->GetParameterType(id, static_cast<kv::guixml::ParType>(origin), &varType, &handling))) return false;
   IBaseDisplayCtrl* control = cell.control.Get();
   return SUCCEEDED(control->SetType(origin, varType, ControlTypeOf(cell.kind))) &&
          SUCCEEDED(control->SetModuleID(moduleId_)) && SUCCEEDED(control->SetFunctionID(functionId_)) &&

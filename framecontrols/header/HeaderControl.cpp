@@ -18,9 +18,7 @@ namespace kv::fparts {
 // The band's dialog: a new size lays the band out again.
 class HeaderWidget final : public QWidget {
 public:
-  explicit HeaderWidget(CHeaderControl* control) : control_(control) {
-    setObjectName(QStringLiteral("HeaderControl"));
-  }
+  explicit HeaderWidget(CHeaderControl* control) : control_(control) { setObjectName(QStringLiteral("HeaderControl")); }
   ~HeaderWidget() override {
     if (control_) control_->WidgetGone();
   }

@@ -39,9 +39,9 @@ public:
 
   // IHeaderControl. Initialize answers S_OK when the fields were created, S_FALSE when an
   // interface was missing.
-  HRESULT Initialize(IUnknown* model, IUnknown* sdkManager, IUnknown* ddProcessing, int32_t status,
-                     QWidget* hostWindow, bool leftLogoOnTop, bool rightLogoOnTop, int32_t backgroundColor,
-                     const std::string& moduleId, int32_t functionId) override;
+  HRESULT Initialize(IUnknown* model, IUnknown* sdkManager, IUnknown* ddProcessing, int32_t status, QWidget* hostWindow,
+                     bool leftLogoOnTop, bool rightLogoOnTop, int32_t backgroundColor, const std::string& moduleId,
+                     int32_t functionId) override;
   HRESULT SetOnline() override;
   HRESULT SetOffline() override;
   HRESULT Disconnect(bool enableReconnect) override;

@@ -109,8 +109,8 @@ HeaderLayoutResult Layout(const HeaderLayoutInput& input) {
     if (input.vendor.onTop)
       result.vendorLogoShown = true;
     else
-      result.vendorLogoShown = available > vendorWidth + x &&
-                               spanFits((result.deviceLogoShown ? deviceWidth : 0) + vendorWidth + kLabelGap);
+      result.vendorLogoShown =
+          available > vendorWidth + x && spanFits((result.deviceLogoShown ? deviceWidth : 0) + vendorWidth + kLabelGap);
   }
   result.vendorLeft = input.right - vendorWidth;
   result.neededHeight = kHeaderRows * rowHeight;

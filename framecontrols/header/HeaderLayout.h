@@ -49,7 +49,7 @@ struct HeaderCellPlacement {
 struct HeaderLayoutResult {
   std::array<HeaderCellPlacement, kHeaderCells> cells{};
   std::array<int32_t, kHeaderColumns> labelWidths{}, valueWidths{};
-  int32_t available = 0;  // width the fields may use
+  int32_t available = 0;   // width the fields may use
   int32_t fieldsLeft = 0;  // x of the first column
   bool deviceLogoShown = false;
   bool vendorLogoShown = false;

@@ -135,8 +135,8 @@ public:
     }
     const QString shown = QString::fromStdString(StripMnemonics(item->text.toStdString()));
     const QFontMetrics metrics(TitleFont());
-    const TitlePlace place = PlaceTitle(rect.x(), rect.y(), rect.width(), rect.height(),
-                                        metrics.horizontalAdvance(shown), metrics.height());
+    const TitlePlace place =
+        PlaceTitle(rect.x(), rect.y(), rect.width(), rect.height(), metrics.horizontalAdvance(shown), metrics.height());
     painter->setFont(TitleFont());
     painter->setPen(item->state & State_Enabled ? item->palette.color(QPalette::ButtonText)
                                                 : kv::gui::SystemColor(kv::gui::COLOR_GRAYTEXT));
@@ -691,7 +691,8 @@ void CMenubarControl::AddToolButton(QAction* action, int32_t commandId, uint8_t 
   action->setChecked((state & kButtonChecked) != 0);
   action->setEnabled((state & kButtonEnabled) != 0);
   action->setVisible((state & kButtonHidden) == 0);
-  if (toolTips_ && commandId != 0) action->setToolTip(QString::fromStdString(toolTips_->LoadString(commandId).value_or("")));
+  if (toolTips_ && commandId != 0)
+    action->setToolTip(QString::fromStdString(toolTips_->LoadString(commandId).value_or("")));
   ToolBar()->addAction(action);
   QObject::connect(action, &QAction::triggered, action, [this, commandId] { OnCommand(commandId); });
   actions_[commandId] = action;

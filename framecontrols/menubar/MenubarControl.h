@@ -69,9 +69,8 @@ struct MenuCommand {
 
 class MenuBarWidget;
 
-class CMenubarControl final
-    : public kv::ComObject<CMenubarControl, kv::dtm::IMenuBarCtrl, kv::dtm::IMenuKeyTranslation, ISDKObserverCallback,
-                          IWidgetControl> {
+class CMenubarControl final : public kv::ComObject<CMenubarControl, kv::dtm::IMenuBarCtrl, kv::dtm::IMenuKeyTranslation,
+                                                   ISDKObserverCallback, IWidgetControl> {
 public:
   CMenubarControl();
   ~CMenubarControl() override;

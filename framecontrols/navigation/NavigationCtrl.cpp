@@ -621,7 +621,8 @@ HRESULT NavigationCtrl::UpdateMenu(int32_t moduleId, int32_t itemHandle, const V
 }
 
 HRESULT NavigationCtrl::UpdateVariable(int32_t moduleId, int32_t itemHandle, const std::string& value) {
-  return OnItem(moduleId, itemHandle, [&](CTreeListCtrl& tree) { tree.SetItemText(itemHandle, 1, kv::Trim(value, kv::kWhiteSpace)); });
+  return OnItem(moduleId, itemHandle,
+                [&](CTreeListCtrl& tree) { tree.SetItemText(itemHandle, 1, kv::Trim(value, kv::kWhiteSpace)); });
 }
 
 HRESULT NavigationCtrl::UpdateVariableUnit(int32_t moduleId, int32_t itemHandle, const std::string& unit) {

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kv::ComPtr<IStream> written = kv::CreateMemoryStream();
   KV_FUZZ_CHECK(kv::fdtbusiness::WriteStreamedBytes(written.Get(), body) == S_OK);
   const std::vector<uint8_t> bytes = *kv::StreamBytes(written.Get());
-  KV_FUZZ_CHECK(bytes == std::vector<uint8_t>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(bytes.size())));
+  KV_FUZZ_CHECK(bytes ==
+                std::vector<uint8_t>(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(bytes.size())));
   KV_FUZZ_CHECK(bytes.size() == 4 + body.size());
   const kv::ComPtr<IStream> again = kv::CreateMemoryStream(bytes);
   std::vector<uint8_t> reread;

@@ -22,8 +22,8 @@ namespace {
 std::string VariantElement(const Variant& value) {
   switch (value.Type()) {
     case VT_BSTR:
-      return "<fdt:Variant dataType=\"ascii\"><fdt:StringData" +
-             clsXmlConverter::xmlConvertAttribute("string", value) + "/></fdt:Variant>";
+      return "<fdt:Variant dataType=\"ascii\"><fdt:StringData" + clsXmlConverter::xmlConvertAttribute("string", value) +
+             "/></fdt:Variant>";
     case VT_NULL: return "<fdt:Variant dataType=\"ascii\"><fdt:StringData/></fdt:Variant>";
     case VT_R8:
       return "<fdt:Variant dataType=\"double\">" + clsXmlConverter::xmlConvertNumberData(value) + "</fdt:Variant>";
@@ -39,8 +39,9 @@ std::string VariantElement(const Variant& value) {
 
 // The answer as the frame writes it.
 std::string AnswerDocument(const DialogAnswer& answer) {
-  return std::string("<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:FDTUserMessageSchema.xml\" "
-                     "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><FDTUserMessage resultMessage=\"") +
+  return std::string(
+             "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:FDTUserMessageSchema.xml\" "
+             "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><FDTUserMessage resultMessage=\"") +
          (answer.confirmed ? "buttonOk" : "buttonCancel") + "\">" +
          (answer.value ? VariantElement(*answer.value) : std::string()) + "</FDTUserMessage></FDT>";
 }
@@ -96,7 +97,8 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   // The SDK manager's document, answered by each button.
   for (int32_t answer = 1; kv::sdk::UserMessageButton(answer); ++answer)
     seeds.push_back(KvFuzzBytes(std::string("<FDT><FDTUserMessage resultMessage=\"") +
-                                kv::sdk::UserMessageButton(answer) + "\"><TextLine fdt:string=\"Go on?\"/>"
+                                kv::sdk::UserMessageButton(answer) +
+                                "\"><TextLine fdt:string=\"Go on?\"/>"
                                 "</FDTUserMessage></FDT>"));
   seeds.push_back(KvFuzzBytes("<FDT><FDTUserMessage/></FDT>"));
   return seeds;

@@ -17,8 +17,9 @@ namespace {
 using namespace kv::display;
 using namespace kv::guixml;
 
-constexpr int32_t kTypes[] = {TYPE_DD_FLOAT, TYPE_DD_DOUBLE, TYPE_DD_INT8, TYPE_DD_INT32, TYPE_DD_UINT16,
-                              TYPE_DD_UINT32, TYPE_DD_DATE, TYPE_DD_VISIBLE_STR, TYPE_DD_VISIBLE_STR_PACKED,
+constexpr int32_t kTypes[] = {TYPE_DD_FLOAT,    TYPE_DD_DOUBLE,      TYPE_DD_INT8,
+                              TYPE_DD_INT32,    TYPE_DD_UINT16,      TYPE_DD_UINT32,
+                              TYPE_DD_DATE,     TYPE_DD_VISIBLE_STR, TYPE_DD_VISIBLE_STR_PACKED,
                               TYPE_DD_BITSTRING};
 
 std::string BackToText(EditClass cls, const EditValue& v, const std::string& typed) {
@@ -73,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   std::vector<std::vector<uint8_t>> seeds;
   const std::pair<uint8_t, const char*> cases[] = {
-      {0, "1,234.5"}, {0, "1e5"}, {0x80, "+INF"}, {1, "-0.25"}, {2, "-128"}, {3, "2147483647"}, {4, "65535"},
-      {5, "4294967295"}, {6, "29.02.2000"}, {6, "12/31/2008"}, {7, "tag"}, {8, "AB_9"}, {9, "anything"},
-      {2, "200"}, {4, "-1"}, {0, "1e"}};
+      {0, "1,234.5"},  {0, "1e5"},        {0x80, "+INF"},    {1, "-0.25"},      {2, "-128"}, {3, "2147483647"},
+      {4, "65535"},    {5, "4294967295"}, {6, "29.02.2000"}, {6, "12/31/2008"}, {7, "tag"},  {8, "AB_9"},
+      {9, "anything"}, {2, "200"},        {4, "-1"},         {0, "1e"}};
   for (const auto& [selector, text] : cases) {
     std::vector<uint8_t> seed{selector};
     seed.insert(seed.end(), text, text + std::char_traits<char>::length(text));

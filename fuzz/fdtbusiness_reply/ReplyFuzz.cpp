@@ -48,9 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KV_FUZZ_CHECK(outcome.replyBytes.has_value() == (outcome.ok && operation == 2));
   if (outcome.replyBytes) {
     const std::string hex = STRING_UTIL::ReplaceAll(ByteStream(*outcome.replyBytes).HexString(), " ", "");
-    const TransactionOutcome again = ReadTransactionResponse(
-        kv::devicesim::AnswerDocument("<ReadResponse><fdt:CommunicationData byteArray=\"" + hex + "\"/></ReadResponse>"),
-        2);
+    const TransactionOutcome again =
+        ReadTransactionResponse(kv::devicesim::AnswerDocument("<ReadResponse><fdt:CommunicationData byteArray=\"" +
+                                                              hex + "\"/></ReadResponse>"),
+                                2);
     KV_FUZZ_CHECK(again.ok && again.replyBytes == outcome.replyBytes);
   }
   const TransactionOutcome asRead = operation == 2 ? outcome : ReadTransactionResponse(text, 2);

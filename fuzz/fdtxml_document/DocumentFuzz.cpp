@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A channel name as a range reference of the variable channel reads back as the same text
     // does from any escaped attribute.
     clsXml reference;
-    KV_FUZZ_CHECK(reference.TryLoad("<FDT>" + kv::fdtbusiness::clsXmlChannelConverter::xmlConvertUnit(utf8) + "</FDT>"));
+    KV_FUZZ_CHECK(
+        reference.TryLoad("<FDT>" + kv::fdtbusiness::clsXmlChannelConverter::xmlConvertUnit(utf8) + "</FDT>"));
     KV_FUZZ_CHECK(reference.GetInformation("FDT/fdt:Unit/fdt:ChannelReference/idref") == escaped.GetInformation("a/v"));
   }
 

@@ -40,11 +40,11 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   std::vector<std::vector<uint8_t>> seeds;
   seeds.push_back(KvFuzzBytes(Write({{"10009", "Fake DTM: Reconnect", ""}, {"10010", "Fake DTM: Refresh", ""}})));
   seeds.push_back(KvFuzzBytes(Write({{"1", "Online \"parameterize\" & <more>\t", ""}, {"10000", "", ""}})));
-  seeds.push_back(KvFuzzBytes(
-      "<FDT><DtmFunctions><Group><Function functionId=\"3\"><fdt:Label name=\"Compare\"/></Function>"
-      "<Function functionId=\"5\">Text name</Function></Group></DtmFunctions></FDT>"));
-  seeds.push_back(KvFuzzBytes(
-      "<FDT><DtmFunctions><Function functionId=\"2\" name=\"Online\"/>"
-      "<Function functionId=\"0\" name=\"\" separator=\"1\" hasGUI=\"0\"/></DtmFunctions></FDT>"));
+  seeds.push_back(
+      KvFuzzBytes("<FDT><DtmFunctions><Group><Function functionId=\"3\"><fdt:Label name=\"Compare\"/></Function>"
+                  "<Function functionId=\"5\">Text name</Function></Group></DtmFunctions></FDT>"));
+  seeds.push_back(
+      KvFuzzBytes("<FDT><DtmFunctions><Function functionId=\"2\" name=\"Online\"/>"
+                  "<Function functionId=\"0\" name=\"\" separator=\"1\" hasGUI=\"0\"/></DtmFunctions></FDT>"));
   return seeds;
 }

@@ -56,5 +56,7 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   using namespace std::string_literals;
   return {KvFuzzBytes("DuvoveLocName\0dianavloc.xml\0|DuvoveName=duvove.xml|DuvoveLocName=dianavloc.xml|"s),
           KvFuzzBytes("P\0x|y\0|P=x||||y|"s), KvFuzzBytes("LockGui\0all\0LockGui=all|DuvoveName=device.xml"s),
-          KvFuzzBytes("MaxMRUdisplays\x00" "25\0|B=2|"s), KvFuzzBytes("HeaderBackgroundColor\0ff0000\0"s)};
+          KvFuzzBytes("MaxMRUdisplays\x00"
+                      "25\0|B=2|"s),
+          KvFuzzBytes("HeaderBackgroundColor\0ff0000\0"s)};
 }

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!first.handled) return 0;
-  KV_FUZZ_CHECK(first.sizeOk == (first.width >= 1 && first.width <= 10000 && first.height >= 1 && first.height <= 10000));
+  KV_FUZZ_CHECK(first.sizeOk ==
+                (first.width >= 1 && first.width <= 10000 && first.height >= 1 && first.height <= 10000));
   if (first.type.find(',') != std::string::npos) return 0;  // cannot be: split at every comma
   const std::string written = first.type + "," + std::to_string(first.width) + "," + std::to_string(first.height);
   const kv::stdpages::PrintRequest second = kv::stdpages::ParsePrintType(10007, written);
@@ -26,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
-  return {KvFuzzBytes("BMP,640,480"), KvFuzzBytes("emf, 100 ,2.5"), KvFuzzBytes(" BMP,1e3,-7"),
-          KvFuzzBytes("BMP,640"), KvFuzzBytes("X,99999999999,1")};
+  return {KvFuzzBytes("BMP,640,480"), KvFuzzBytes("emf, 100 ,2.5"), KvFuzzBytes(" BMP,1e3,-7"), KvFuzzBytes("BMP,640"),
+          KvFuzzBytes("X,99999999999,1")};
 }

@@ -22,20 +22,20 @@
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "fdtcontainer/GUIContainer.h"
 #include "fdtcontainer/testsupport/OpenFunction.h"
+#include "frame/FrameDocuments.h"
 #include "framecontrols/navigation/NavigationCtrl.h"
 #include "framecontrols/navigation/TreeListCtrl.h"
-#include "frame/FrameDocuments.h"
 #include "genericframe/DisplayHost.h"
 #include "genericframe/FrameControl.h"
 #include "genericframe/FramePanels.h"
 #include "genericframe/NavigationHost.h"
 #include "guixml/GuiXmlTypes.h"
-#include "sdkmanager/ObserverManager.h"
-#include "sdkmanager/SDKManager.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/gui/testsupport/GuiFakes.h"
+#include "sdkmanager/ObserverManager.h"
+#include "sdkmanager/SDKManager.h"
 
 namespace {
 

@@ -99,7 +99,7 @@ TEST_F(DisplayHostFixture, CaptionFromThePathsLabels) {
     const char* displayId;
     const char* caption;
   } cases[] = {
-      {"A", " > ", "A", " LA "},              // one label, untrimmed
+      {"A", " > ", "A", " LA "},                // one label, untrimmed
       {"A\nB\nC", " > ", "C", "LA > LB > LC"},  // each trimmed, joined by the divider
       {"A\nB\nC", nullptr, "C", "LALBLC"},      // no divider
       {"A\nX\nC", " > ", "C", "LA > LC"},       // unknown segment adds nothing
@@ -152,9 +152,8 @@ TEST_F(DisplayHostFixture, FailedCreationRecordsNothing) {
   const struct {
     const char* fake;  // "Model." for the description, else a fake's member
     const char* member;
-  } cases[] = {{"Display.", "Initialize"},         {"Display.", "SetFunctionID"},
-               {"Display.", "SetDisplayStyle"},    {"Model.", "GetDisplayButtonNav"},
-               {"Model.", "GetModuleFeature"},     {"Model.", "GetGuiLabel"},
+  } cases[] = {{"Display.", "Initialize"},        {"Display.", "SetFunctionID"},  {"Display.", "SetDisplayStyle"},
+               {"Model.", "GetDisplayButtonNav"}, {"Model.", "GetModuleFeature"}, {"Model.", "GetGuiLabel"},
                {"Model.", "GetDisplayInfo"}};
   for (const auto& c : cases) {
     HostParts().fail.clear();
@@ -299,9 +298,7 @@ TEST_F(DisplayHostFixture, QueriesTakeTheSmallestAnswerOrOneAtOnce) {
   EXPECT_EQ(state, kDisplayReady);  // nothing hosted
   host.QueryDisconnect(nullptr);
   ASSERT_EQ(Dialog("A"), S_OK);
-  const struct {
-    int32_t first, second, expected;
-  } cases[] = {{3, 2, 2}, {4, 4, 4}, {1, 3, 1}, {3, 1, 1}, {-2, 3, -2}};
+  const struct { int32_t first, second, expected; } cases[] = {{3, 2, 2}, {4, 4, 4}, {1, 3, 1}, {3, 1, 1}, {-2, 3, -2}};
   for (const auto& c : cases) {
     CGuiDisplayHost display(&panel, &navbar);
     ASSERT_EQ(display.CreateModuleDisplay("M1", nullptr, nullptr, nullptr, 0, "", 0, "en",
@@ -357,8 +354,8 @@ TEST_F(DisplayHostFixture, RelaysReachTheirKindOfDisplay) {
   model->guiLabels["navBarCloseButton"] = "Fermer";
   Take();
   EXPECT_EQ(host.OnLanguageIDChange(model.Get(), "fr"), S_OK);
-  EXPECT_EQ(Take(), (Lines{"Display.OnLanguageIDChange()", "Module.OnLanguageIDChange(fr)",
-                           "Module.GetResourceLibrary(fr)"}));
+  EXPECT_EQ(Take(),
+            (Lines{"Display.OnLanguageIDChange()", "Module.OnLanguageIDChange(fr)", "Module.GetResourceLibrary(fr)"}));
   EXPECT_EQ(navbar.CloseButton()->text(), "Fermer");
 
   EXPECT_EQ(host.DisconnectAll(), S_OK);
@@ -379,8 +376,8 @@ TEST_F(DisplayHostFixture, NavigationOptionsReachTheBar) {
     const char *logo, *naviBar, *close;  // null: no such feature
     bool logoShown, toolbarShown, closeShown;
   } cases[] = {
-      {nullptr, nullptr, nullptr, false, true, false}, {nullptr, "Disabled", "Disabled", false, false, false},
-      {nullptr, "disabled", "Enabled", false, true, true}, {nullptr, "", "", false, true, false},
+      {nullptr, nullptr, nullptr, false, true, false},           {nullptr, "Disabled", "Disabled", false, false, false},
+      {nullptr, "disabled", "Enabled", false, true, true},       {nullptr, "", "", false, true, false},
       {"display-host-logo.png", nullptr, "x", true, true, true}, {"missing.png", nullptr, nullptr, false, true, false},
   };
   for (const auto& c : cases) {

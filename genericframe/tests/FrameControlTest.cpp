@@ -143,9 +143,7 @@ TEST_F(FrameControlTest, StatusBeforeInitializeIsReplayedOnceTheLast) {
 TEST_F(FrameControlTest, UserLevelAndDataSetLockToggleWritableOnceEach) {
   ASSERT_EQ(Init(), S_OK);
   FramePartLog().Clear();
-  const struct {
-    int32_t callbackId, value;
-  } steps[] = {{0, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 1}, {1, 0}};
+  const struct { int32_t callbackId, value; } steps[] = {{0, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 1}, {1, 0}};
   for (const auto& s : steps) EXPECT_EQ(frame->ObserverNotify(s.callbackId, Variant(s.value)), S_OK);
   EXPECT_EQ(Toolbar("SetWriteHandling"), (Calls{"Toolbar.SetWriteHandling(0)", "Toolbar.SetWriteHandling(1)",
                                                 "Toolbar.SetWriteHandling(0)", "Toolbar.SetWriteHandling(1)"}));

@@ -51,8 +51,8 @@ TEST(FrameInitText, KeysAndDefaults) {
 }
 
 TEST(FrameInitText, RequiresOnline) {
-  const std::pair<const char*, bool> cases[] = {{"1", true},  {" 1", true},  {"", true},     {"2", false},
-                                                 {"0", false}, {"yes", false}, {"1x", true}, {"01", true}};
+  const std::pair<const char*, bool> cases[] = {{"1", true},  {" 1", true},   {"", true},   {"2", false},
+                                                {"0", false}, {"yes", false}, {"1x", true}, {"01", true}};
   for (const auto& [text, online] : cases) EXPECT_EQ(RequiresOnline(text), online) << text;
 }
 
@@ -61,8 +61,8 @@ TEST(FrameModuleOptions, Interpretation) {
   EXPECT_TRUE(OptionOn("disabled"));
   EXPECT_TRUE(OptionOn(""));
 
-  const std::pair<const char*, int32_t> mru[] = {{"25", 20}, {"5", 5},   {"0", 10}, {"100", 10},
-                                                 {"", 10},   {"ab", 10}, {"20", 20}, {"1", 1}, {"-1", 10}};
+  const std::pair<const char*, int32_t> mru[] = {{"25", 20}, {"5", 5},   {"0", 10}, {"100", 10}, {"", 10},
+                                                 {"ab", 10}, {"20", 20}, {"1", 1},  {"-1", 10}};
   for (const auto& [text, n] : mru) EXPECT_EQ(MaxMruDisplays(text), n) << text;
 
   const std::pair<const char*, int32_t> icon[] = {{"abc", 0}, {"12345", 7}, {"", 7}, {"3", 3}, {"1234", 1234}};
@@ -71,16 +71,16 @@ TEST(FrameModuleOptions, Interpretation) {
   EXPECT_FALSE(UIHelpButtonEnabled(""));
 
   const std::pair<const char*, uint32_t> colour[] = {
-      {"ff0000", 0xFF0000u}, {"SYSTEM", 0x1000000u}, {"word", 0x1000000u}, {"12", 0x12u},
+      {"ff0000", 0xFF0000u}, {"SYSTEM", 0x1000000u}, {"word", 0x1000000u},   {"12", 0x12u},
       {"255", 0x255u},       {"", 0x1000000u},       {"system", 0x1000000u}, {"0x1F", 0x1Fu}};
   for (const auto& [text, n] : colour) EXPECT_EQ(HeaderBackgroundColor(text), n) << text;
 }
 
 TEST(FrameDataPath, Normalised) {
   const std::pair<const char*, const char*> cases[] = {
-      {"C:\\dtm\\data\\ ", "C:\\dtm\\data\\"}, {"C:\\dtm\\data", "C:\\dtm\\data\\"},
+      {"C:\\dtm\\data\\ ", "C:\\dtm\\data\\"},    {"C:\\dtm\\data", "C:\\dtm\\data\\"},
       {"C:\\dtm\\data\\\\\\", "C:\\dtm\\data\\"}, {"/opt/dtm/data/ ", "/opt/dtm/data/"},
-      {"/opt/dtm/data", "/opt/dtm/data/"},       {"", "\\"}};
+      {"/opt/dtm/data", "/opt/dtm/data/"},        {"", "\\"}};
   for (const auto& [path, normal] : cases) EXPECT_EQ(NormaliseDataPath(path), normal) << path;
 }
 

@@ -25,7 +25,9 @@ struct RecordingPanels : FramePanelSink {
   void SetDisabledFunctionIds(const std::string& ids) override { calls.push_back("disabled [" + ids + "]"); }
   void LockGUI(bool whole) override { calls.push_back(whole ? "lock all" : "lock modules"); }
   void UnlockGUI(bool whole) override { calls.push_back(whole ? "unlock all" : "unlock modules"); }
-  size_t Count(const std::string& call) const { return static_cast<size_t>(std::count(calls.begin(), calls.end(), call)); }
+  size_t Count(const std::string& call) const {
+    return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
+  }
 };
 
 TEST(FrameStatus, HeldBeforeBuildReplayedOnceWithTheLastState) {

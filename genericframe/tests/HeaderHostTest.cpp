@@ -27,8 +27,8 @@ struct HeaderFixture : ::testing::Test {
     return calls;
   }
   HRESULT Init(int32_t accessMode, int32_t connection) {
-    return host.InitializeHeader(nullptr, nullptr, nullptr, accessMode, connection, &panel, true, false, 0x12,
-                                 "Module", 20000);
+    return host.InitializeHeader(nullptr, nullptr, nullptr, accessMode, connection, &panel, true, false, 0x12, "Module",
+                                 20000);
   }
 };
 
@@ -53,7 +53,8 @@ TEST_F(HeaderFixture, ReplacedOnlyWhenDifferingReferencesSwitch) {
     int32_t statusAfterInit;  // online function, offline connection
     int32_t replacementsOnOnline;
   };
-  const Case cases[] = {{"OFFLINE", "ONLINE", 0, 1}, {"OFFLINE", "OFFLINE", 0, 0}, {"ONLINE", "", 1, 0}, {"", "", 1, 0}};
+  const Case cases[] = {
+      {"OFFLINE", "ONLINE", 0, 1}, {"OFFLINE", "OFFLINE", 0, 0}, {"ONLINE", "", 1, 0}, {"", "", 1, 0}};
   for (const Case& c : cases) {
     CGuiHeaderHost header(&panel, nullptr);
     header.SetHeaderRefs(c.offline, c.online);

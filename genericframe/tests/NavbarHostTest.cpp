@@ -74,7 +74,7 @@ TEST_F(NavbarFixture, ButtonsGoToTheFrame) {
     EXPECT_EQ(toolbar->Click(b.command), S_OK);
   }
   EXPECT_EQ(frame.commands, (Lines{"ExecuteCommand(32782,0)", "ExecuteCommand(32781,0)", "ExecuteCommand(32778,0)",
-                                 "ExecuteCommand(32780,0)", "ExecuteCommand(32779,0)"}));
+                                   "ExecuteCommand(32780,0)", "ExecuteCommand(32779,0)"}));
 }
 
 TEST_F(NavbarFixture, ToolbarCallsInOrderAndFailures) {
@@ -82,12 +82,12 @@ TEST_F(NavbarFixture, ToolbarCallsInOrderAndFailures) {
   {
     CGuiDisplayNavbarHost bar(&panel, &frame);
     bar.CreateControls();
-    EXPECT_EQ(FramePartLog().CallsOf("Toolbar.AddButton"),
-              (Lines{"Toolbar.AddButton(0,32782,navBarGoHome,sink,0,0)", "Toolbar.AddButton(0,0,,null,0,1)",
-                     "Toolbar.AddButton(1,32781,navBarGoStart,sink,0,0)",
-                     "Toolbar.AddButton(2,32778,navBarGoBack,sink,0,0)",
-                     "Toolbar.AddButton(3,32780,navBarGoForward,sink,0,0)",
-                     "Toolbar.AddButton(4,32779,navBarGoLast,sink,0,0)"}));
+    EXPECT_EQ(
+        FramePartLog().CallsOf("Toolbar.AddButton"),
+        (Lines{"Toolbar.AddButton(0,32782,navBarGoHome,sink,0,0)", "Toolbar.AddButton(0,0,,null,0,1)",
+               "Toolbar.AddButton(1,32781,navBarGoStart,sink,0,0)", "Toolbar.AddButton(2,32778,navBarGoBack,sink,0,0)",
+               "Toolbar.AddButton(3,32780,navBarGoForward,sink,0,0)",
+               "Toolbar.AddButton(4,32779,navBarGoLast,sink,0,0)"}));
     EXPECT_EQ(FramePartLog().CallsOf("Toolbar.LoadImageList"), (Lines{"Toolbar.LoadImageList(203,16,16,8,8421376)"}));
     bar.SetModel(nullptr);
     EXPECT_TRUE(FramePartLog().CallsOf("Toolbar.SetModel").empty());
@@ -152,7 +152,7 @@ TEST_F(NavbarFixture, RowFromLogoToolbarAndClose) {
       {true, true, false, 400, used, 400, false},
       {true, true, true, 400, used, 400 - closeWidth, true},
       {true, true, true, used + closeWidth - 1, used, used - 1, false},  // too narrow with a logo
-      {false, true, true, 96 + closeWidth - 1, 96, 96 - 1, true},       // without a logo never hidden
+      {false, true, true, 96 + closeWidth - 1, 96, 96 - 1, true},        // without a logo never hidden
       {true, false, true, 400, 20, 400 - closeWidth, true},
   };
   for (const auto& c : cases) {
@@ -163,7 +163,9 @@ TEST_F(NavbarFixture, RowFromLogoToolbarAndClose) {
     EXPECT_EQ(bar.CloseButton()->isVisibleTo(&panel), c.closeVisible) << c.width;
     EXPECT_EQ(bar.Logo()->isVisibleTo(&panel), c.logo);
     EXPECT_EQ(bar.ToolbarWidget()->isVisibleTo(&panel), c.toolbar);
-    if (c.toolbar) { EXPECT_EQ(bar.ToolbarWidget()->x(), c.logo ? 20 : 0); }
+    if (c.toolbar) {
+      EXPECT_EQ(bar.ToolbarWidget()->x(), c.logo ? 20 : 0);
+    }
   }
 }
 

@@ -85,7 +85,9 @@ TEST(NavbarLayout, Row) {
       {"toolbar only", {0, 300, false, 0, true, 120, false, 50}, {0, 0, 0, 120, 120, 300, 0, false}},
       {"logo, toolbar, close", {0, 300, true, 40, true, 120, true, 50}, {0, 40, 40, 120, 160, 250, 250, true}},
       {"narrow with logo hides close", {0, 200, true, 40, true, 120, true, 50}, {0, 40, 40, 120, 160, 150, 150, false}},
-      {"narrow without logo keeps close", {0, 150, false, 40, true, 120, true, 50}, {0, 0, 0, 120, 120, 100, 100, true}},
+      {"narrow without logo keeps close",
+       {0, 150, false, 40, true, 120, true, 50},
+       {0, 0, 0, 120, 120, 100, 100, true}},
       {"no toolbar", {5, 300, true, 30, false, 120, false, 50}, {5, 30, 0, 0, 35, 300, 0, false}},
   };
   for (const Case& c : cases) {
@@ -115,10 +117,14 @@ TEST(HeaderReferences, StatusByConnection) {
     int32_t status, stateOnline, stateOffline;  // status given; results for states 0 and 2
   };
   const Case cases[] = {
-      {"OFFLINE", "ONLINE", true, 0, 1, 0},   {"OFFLINE", "OFFLINE", false, 1, 0, 0},
-      {"ONLINE", "", false, 0, 1, 1},         {"", "", false, 1, 1, 1},
-      {"", "", false, 0, 0, 0},               {"online", "", false, 1, 0, 0},
-      {"", "ONLINE", false, 0, 1, 1},         {"ONLINE", "OFFLINE", true, 0, 0, 1},
+      {"OFFLINE", "ONLINE", true, 0, 1, 0},
+      {"OFFLINE", "OFFLINE", false, 1, 0, 0},
+      {"ONLINE", "", false, 0, 1, 1},
+      {"", "", false, 1, 1, 1},
+      {"", "", false, 0, 0, 0},
+      {"online", "", false, 1, 0, 0},
+      {"", "ONLINE", false, 0, 1, 1},
+      {"ONLINE", "OFFLINE", true, 0, 0, 1},
   };
   for (const Case& c : cases) {
     HeaderRefs refs;

@@ -10,10 +10,10 @@
 
 #include "genericframe/HeaderHost.h"
 #include "genericframe/PanelManager.h"
+#include "genericframe/testsupport/FrameClasses.h"
 #include "genericframe/testsupport/FrameFixture.h"
 #include "genericframe/testsupport/FrameManagerFake.h"
 #include "genericframe/testsupport/FramePartFakes.h"
-#include "genericframe/testsupport/FrameClasses.h"
 #include "genericframe/testsupport/HostFakes.h"
 #include "genericframe/testsupport/NavigationFakes.h"
 #include "genericframe/testsupport/RecordingPanels.h"
@@ -55,8 +55,8 @@ protected:
   }
   HRESULT Build(const std::string& init = "", int32_t functionId = 20000, const std::string& path = "") {
     manager.SetInitData("frameModule", functionId, init, sdk.Get());
-    return manager.BuildGui(path.empty() ? folder.Path() : path, "frame.xml", "frameloc.xml", "en", functionId,
-                            nullptr, nullptr);
+    return manager.BuildGui(path.empty() ? folder.Path() : path, "frame.xml", "frameloc.xml", "en", functionId, nullptr,
+                            nullptr);
   }
   Calls Take(const std::string& prefix) {
     Calls out = log->CallsOf(prefix);
@@ -89,7 +89,8 @@ TEST_F(PanelManagerTest, BuildsWithMenuBar) {
   EXPECT_TRUE(panels.treePane);
   EXPECT_EQ(log->CallsOf("Navbar."), Calls{"Navbar.SetServices(frameModule)"});
   // The header is initialised for the module shown first, on the online data set.
-  EXPECT_EQ(kv::gftest::FramePartLog().CallsOf("Header.Initialize"), Calls{"Header.Initialize(1,11,16777216,modA,20000)"});
+  EXPECT_EQ(kv::gftest::FramePartLog().CallsOf("Header.Initialize"),
+            Calls{"Header.Initialize(1,11,16777216,modA,20000)"});
   // The layout stays suspended (zero size) until the frame releases it.
   EXPECT_EQ(panels.placed.toolBar.top, 26);
   manager.ReleaseLayout();
@@ -168,12 +169,12 @@ TEST_F(PanelManagerTest, OfflineInAnOfflineFunctionChangesNothing) {
 
 TEST_F(PanelManagerTest, KeepsTheTwoMostRecentDisplays) {
   ASSERT_EQ(Build(), S_OK);
-  manager.OnSelChanged(0, kPV);      // pA
-  manager.OnSelChanged(0, kFirst);   // pB
+  manager.OnSelChanged(0, kPV);     // pA
+  manager.OnSelChanged(0, kFirst);  // pB
   log->Clear();
-  manager.OnSelChanged(1, kGo);      // pC evicts pA
+  manager.OnSelChanged(1, kGo);  // pC evicts pA
   EXPECT_EQ(log->CallsOf("Display.Destroy"), Calls{"Display.Destroy(pA)"});
-  manager.OnSelChanged(0, kFirst);   // pB again, then pC: nothing destroyed
+  manager.OnSelChanged(0, kFirst);  // pB again, then pC: nothing destroyed
   manager.OnSelChanged(1, kGo);
   EXPECT_EQ(log->CallsOf("Display.Destroy"), Calls{"Display.Destroy(pA)"});
   EXPECT_EQ(manager.Displays().Ids(), (std::vector<std::string>{"pB", "pC"}));
@@ -337,8 +338,8 @@ TEST_F(PanelManagerTest, QueriesLocksAndWriteState) {
   manager.LockGUI(false);
   manager.UnlockGUI(true);
   manager.SetGuiWritable(false);
-  EXPECT_EQ(log->Calls(), (Calls{"Display.Lock(0)", "Display.Unlock(1)", "Display.SetGuiWritable(0)",
-                                 "Tool.SetWriteHandling(0)"}));
+  EXPECT_EQ(log->Calls(),
+            (Calls{"Display.Lock(0)", "Display.Unlock(1)", "Display.SetGuiWritable(0)", "Tool.SetWriteHandling(0)"}));
   EXPECT_EQ(kv::gftest::FramePartLog().CallsOf("Header.UnlockGUI").size(), 1u);
   EXPECT_TRUE(kv::gftest::FramePartLog().CallsOf("Header.LockGUI").empty());
 }

@@ -9,13 +9,13 @@
 
 #include "genericframe/FrameResources.h"
 #include "genericframe/ToolbarControl.h"
+#include "genericframe/testsupport/FrameClasses.h"
+#include "genericframe/testsupport/HostFakes.h"
 #include "platform/com/ComCreate.h"
 #include "platform/gui/FrameCommandSink.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/testsupport/GuiFakes.h"
-#include "genericframe/testsupport/FrameClasses.h"
-#include "genericframe/testsupport/HostFakes.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST(ToolbarControl, StatesStylesAndClicks) {
   EXPECT_EQ(bar->CheckButton(32771, true), S_OK);
   EXPECT_EQ(bar->Click(32771), S_OK);
   EXPECT_EQ(sink.commands, (std::vector<std::string>{"ExecuteCommand(32771,0)", "ExecuteCommand(57670,0)",
-                                                      "ExecuteCommand(32771,0)"}));
+                                                     "ExecuteCommand(32771,0)"}));
   EXPECT_EQ(bar->EnableButton(12345, true), E_INVALIDARG);
 }
 

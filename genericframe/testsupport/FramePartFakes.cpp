@@ -45,7 +45,9 @@ public:
   }
   HRESULT SetOnline() override { return Log("SetOnline()"); }
   HRESULT SetOffline() override { return Log("SetOffline()"); }
-  HRESULT Disconnect(bool reconnect) override { return Log(std::string("Disconnect(") + (reconnect ? "1" : "0") + ")"); }
+  HRESULT Disconnect(bool reconnect) override {
+    return Log(std::string("Disconnect(") + (reconnect ? "1" : "0") + ")");
+  }
   HRESULT SetResourceInstance(const kv::gui::ResourceModule*, kv::gui::FrameCommandSink*, int32_t id) override {
     return Log("SetResourceInstance(" + std::to_string(id) + ")");
   }
@@ -68,21 +70,49 @@ private:
 };
 
 const kv::ComClassInfo kPartClasses[] = {
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a12}"), "ORVGui.HeaderControl.1", kv::dtm::kHeaderControlProgId,
-     "Recording header control", &kv::CreateComInstance<RecordingHeaderControl>, {}},
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a12}"),
+     "ORVGui.HeaderControl.1",
+     kv::dtm::kHeaderControlProgId,
+     "Recording header control",
+     &kv::CreateComInstance<RecordingHeaderControl>,
+     {}},
     // The controls of the other panels and the external modules (HostFakes.h).
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a21}"), nullptr, kv::dtm::kMenuBarCtrlProgId,
-     "Recording menu bar", &CreateRecordingMenuBar, {}},
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a22}"), nullptr, kv::dtm::kDisplayDlgControlProgId,
-     "Recording display dialog", &CreateRecordingDisplayDialog, {}},
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a23}"), nullptr, kv::dtm::kNavigationCtrlProgId,
-     "Recording navigation control", &CreateHostedNavigationCtrl, {}},
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a24}"), nullptr, kExternalModuleProgId, "External module",
-     &CreateExternalModule, {}},
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a25}"), nullptr, kPlainModuleProgId, "Plain module",
-     &CreatePlainModule, {}},
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a26}"), nullptr, kNoModuleProgId, "No module",
-     &CreateNoModule, {}},
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a21}"),
+     nullptr,
+     kv::dtm::kMenuBarCtrlProgId,
+     "Recording menu bar",
+     &CreateRecordingMenuBar,
+     {}},
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a22}"),
+     nullptr,
+     kv::dtm::kDisplayDlgControlProgId,
+     "Recording display dialog",
+     &CreateRecordingDisplayDialog,
+     {}},
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a23}"),
+     nullptr,
+     kv::dtm::kNavigationCtrlProgId,
+     "Recording navigation control",
+     &CreateHostedNavigationCtrl,
+     {}},
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a24}"),
+     nullptr,
+     kExternalModuleProgId,
+     "External module",
+     &CreateExternalModule,
+     {}},
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a25}"),
+     nullptr,
+     kPlainModuleProgId,
+     "Plain module",
+     &CreatePlainModule,
+     {}},
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a26}"),
+     nullptr,
+     kNoModuleProgId,
+     "No module",
+     &CreateNoModule,
+     {}},
 };
 
 }  // namespace

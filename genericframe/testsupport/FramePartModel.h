@@ -109,7 +109,6 @@ public:
                               Text* last, Text* home) override;
   HRESULT GetExternModule(const Text& moduleId, Text* progId, Text* label, Text* init) override;
 
-
 private:
   // Logs the call; the scripted failure of member, else S_OK.
   HRESULT Log(const std::string& member, const std::string& arguments);

@@ -89,8 +89,8 @@ public:
   HRESULT AddButton(const std::string& item, int32_t commandId, kv::gui::FrameCommandSink*, uint8_t, uint8_t) override {
     return Log("AddButton(" + item + "," + std::to_string(commandId) + ")");
   }
-  HRESULT LoadToolbarImageList(kv::gui::FrameCommandSink*, const kv::gui::ResourceModule*, int32_t id, int32_t,
-                               int32_t, uint32_t) override {
+  HRESULT LoadToolbarImageList(kv::gui::FrameCommandSink*, const kv::gui::ResourceModule*, int32_t id, int32_t, int32_t,
+                               uint32_t) override {
     return Log("LoadToolbarImageList(" + std::to_string(id) + ")");
   }
   HRESULT AddToolbarButton(int32_t image, int32_t commandId, kv::gui::FrameCommandSink*, uint8_t, uint8_t) override {
@@ -184,7 +184,9 @@ public:
   HRESULT OnConnectionStatusChange(const std::string& busId, int32_t state) override {
     return Log("OnConnectionStatusChange(" + busId + "," + std::to_string(state) + ")");
   }
-  HRESULT SetModel(IUnknown* model) override { return Log(std::string("SetModel(") + (model ? "model" : "null") + ")"); }
+  HRESULT SetModel(IUnknown* model) override {
+    return Log(std::string("SetModel(") + (model ? "model" : "null") + ")");
+  }
   HRESULT GetButtonState(int32_t, int32_t* state) override {
     *state = -1;
     return S_FALSE;
@@ -203,7 +205,8 @@ private:
 // The recording navigation control as a control a panel can host.
 class HostedNavigationCtrl final : public RecordingNavigationCtrl, public IWidgetControl {
 public:
-  HostedNavigationCtrl() : RecordingNavigationCtrl(std::shared_ptr<CallLog>(std::shared_ptr<CallLog>(), &FramePartLog())) {}
+  HostedNavigationCtrl()
+      : RecordingNavigationCtrl(std::shared_ptr<CallLog>(std::shared_ptr<CallLog>(), &FramePartLog())) {}
   HRESULT QueryInterface(REFIID iid, void** ppv) override {
     if (ppv && iid == IWidgetControl::kIid) {
       *ppv = static_cast<IWidgetControl*>(this);
@@ -222,14 +225,12 @@ private:
   FakeWidget widget_{"Navigation"};
 };
 
-
 // An external SDK module: the recording module behind ISDKModule, the resource faces (or none),
 // and a widget. kind 0: with the faces, 1: without, 2: no SDK module at all.
 class ExternalModule final : public kv::ComObject<ExternalModule, IWidgetControl, IModuleGuiExtension,
                                                   IModuleGuiResources, IModuleResourceInfo> {
 public:
-  explicit ExternalModule(int kind)
-      : kind_(kind), module_(kv::MakeCom<kv::sdktest::RecordingModule>("Module", Log())) {
+  explicit ExternalModule(int kind) : kind_(kind), module_(kv::MakeCom<kv::sdktest::RecordingModule>("Module", Log())) {
     HostParts().module = module_;
   }
   HRESULT GetWidget(QWidget** out) override { return widget_.Get(out); }
@@ -249,14 +250,16 @@ public:
 protected:
   HRESULT OnQueryInterface(REFIID iid, void** ppv) override {
     if (iid == ISDKModule::kIid) return kind_ == 2 ? E_NOINTERFACE : module_->QueryInterface(iid, ppv);
-    if (kind_ != 0 && (iid == IModuleGuiExtension::kIid || iid == IModuleGuiResources::kIid ||
-                       iid == IModuleResourceInfo::kIid))
+    if (kind_ != 0 &&
+        (iid == IModuleGuiExtension::kIid || iid == IModuleGuiResources::kIid || iid == IModuleResourceInfo::kIid))
       return E_NOINTERFACE;
     return S_FALSE;
   }
 
 private:
-  static std::shared_ptr<CallLog> Log() { return std::shared_ptr<CallLog>(std::shared_ptr<CallLog>(), &FramePartLog()); }
+  static std::shared_ptr<CallLog> Log() {
+    return std::shared_ptr<CallLog>(std::shared_ptr<CallLog>(), &FramePartLog());
+  }
   static HRESULT Id(const char* call, int32_t value, int32_t* out) {
     *out = value;
     return Record("Module", call);
@@ -272,8 +275,12 @@ HRESULT CreateExternal(int kind, IUnknown* outer, REFIID iid, void** ppv) {
 }
 
 const kv::ComClassInfo kRecordingToolbar[] = {
-    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a27}"), nullptr, kv::gframe::kToolbarControlProgId,
-     "Recording tool bar", &kv::CreateComInstance<RecordingToolbar>, {}},
+    {kv::MakeGuid("{7d5b8a31-2f64-4c1e-9b0a-6e3c5d7f9a27}"),
+     nullptr,
+     kv::gframe::kToolbarControlProgId,
+     "Recording tool bar",
+     &kv::CreateComInstance<RecordingToolbar>,
+     {}},
 };
 
 }  // namespace

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "genericframe/testsupport/NavigationFakes.h"
-#include "platform/gui/testsupport/GuiFakes.h"
 #include "platform/com/ComServer.h"
 #include "platform/gui/FrameCommandSink.h"
+#include "platform/gui/testsupport/GuiFakes.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/sdk/tests/SdkFakes.h"
 

@@ -83,7 +83,9 @@ void RecordingPanels::AddUIHelpButton(int32_t imageIndex) {
 
 void RecordingPanels::SetWriteHandling(bool writable) { Log("Tool.SetWriteHandling(" + Flag(writable) + ")"); }
 
-void RecordingPanels::SetDisabledFunctionIds(const std::string& ids) { Log("Tool.SetDisabledFunctionIds(" + ids + ")"); }
+void RecordingPanels::SetDisabledFunctionIds(const std::string& ids) {
+  Log("Tool.SetDisabledFunctionIds(" + ids + ")");
+}
 
 void RecordingPanels::OnConnectionStatusChange(const std::string& busId, int32_t state) {
   Log("Tool.OnConnectionStatusChange(" + busId + "," + std::to_string(state) + ")");

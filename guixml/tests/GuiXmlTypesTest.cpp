@@ -31,7 +31,9 @@ TEST(GuiXmlTypes, DataTypeTextsAreExact) {
   EXPECT_EQ(VarTypeFromText("DD_BITSTRING"), TYPE_UNKNOWN);
   for (int t = 0; t <= TYPE_DD_PASSWORD; ++t) {
     const auto text = VarTypeText(static_cast<VarType>(t));
-    if (!text.empty()) { EXPECT_EQ(VarTypeFromText(text), t); }
+    if (!text.empty()) {
+      EXPECT_EQ(VarTypeFromText(text), t);
+    }
   }
 }
 

@@ -137,21 +137,20 @@ TEST_F(LogbookPageTest, ReadingListsEveryEntryAndFillsTheLabels) {
 TEST_F(LogbookPageTest, TheFirstCallsOfAReadingInOrder) {
   engine->SetLogbook({{{0, 125, 0, 0}, 1, 7}});
   Open();
-  const std::vector<std::string> expected = {
-      "DeviceName",
-      "Run(reset_actual_pr_number)",
-      "Int(func1_LB_number_of_entries)",
-      "Text(func1_LB_number_of_entries)",
-      "Text(func1_LB_turn_number)",
-      "Run(method_logbook_single)",
-      "Int(func1_LB_post_read_entry_time_1)",
-      "Int(func1_LB_post_read_entry_time_2)",
-      "Int(func1_LB_post_read_entry_time_3)",
-      "Int(func1_LB_post_read_entry_time_4)",
-      "Int(func1_LB_post_read_entry_active)",
-      "Text(func1_LB_post_read_entry_value)",
-      "Int(func1_LB_post_read_entry_value)",
-      "Read(trans_alarm_bm_7_text)"};
+  const std::vector<std::string> expected = {"DeviceName",
+                                             "Run(reset_actual_pr_number)",
+                                             "Int(func1_LB_number_of_entries)",
+                                             "Text(func1_LB_number_of_entries)",
+                                             "Text(func1_LB_turn_number)",
+                                             "Run(method_logbook_single)",
+                                             "Int(func1_LB_post_read_entry_time_1)",
+                                             "Int(func1_LB_post_read_entry_time_2)",
+                                             "Int(func1_LB_post_read_entry_time_3)",
+                                             "Int(func1_LB_post_read_entry_time_4)",
+                                             "Int(func1_LB_post_read_entry_active)",
+                                             "Text(func1_LB_post_read_entry_value)",
+                                             "Int(func1_LB_post_read_entry_value)",
+                                             "Read(trans_alarm_bm_7_text)"};
   EXPECT_EQ(engine->Take(), expected);
 }
 
@@ -257,9 +256,9 @@ TEST_F(LogbookPageTest, ATimerEventDuringAnActionWaitsUntilItsEnd) {
   engine->during = [&](const std::string& call) {
     if (nested || call != "Run(start_logbook)") return;
     nested = true;
-    Refresh();           // arms the timer inside the running method
-    loop.Sleep(150);     // the device takes its time ...
-    (void)loop.ProcessPending();  // ... and the timer's event arrives in the nested dispatch
+    Refresh();                     // arms the timer inside the running method
+    loop.Sleep(150);               // the device takes its time ...
+    (void)loop.ProcessPending();   // ... and the timer's event arrives in the nested dispatch
     Button("btRefresh")->click();  // disabled: nothing
     bool agree = true;
     EXPECT_EQ(gui->QueryDisconnect(&agree), S_OK);

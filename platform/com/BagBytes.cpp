@@ -92,9 +92,7 @@ bool WriteValue(Writer& w, const Variant& v) {
     case VT_R8: w.Num(v.R8()); break;
     case VT_CY: w.Num(v.Currency()); break;
     case VT_DATE: w.Num(static_cast<double>(v.Date())); break;
-    case VT_BSTR:
-      w.Bytes({reinterpret_cast<const uint8_t*>(v.Bstr().data()), v.Bstr().size()});
-      break;
+    case VT_BSTR: w.Bytes({reinterpret_cast<const uint8_t*>(v.Bstr().data()), v.Bstr().size()}); break;
     default:
       if (vt != kByteArray || v.Array().Dimensions() != 1) return false;
       w.Num(v.Array().LowerBound());

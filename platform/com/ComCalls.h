@@ -61,7 +61,8 @@ struct ComCalls {
   template <class R, class Obj, class Itf, class... P, class... A>
   static ComPtr<R> Get(Obj* object, HRESULT (Itf::*member)(P...), A&&... args) {
     ComPtr<R> result;
-    if (Obj* present = NotNull(object)) Check((present->*member)(std::forward<A>(args)..., result.ReleaseAndGetAddressOf()));
+    if (Obj* present = NotNull(object))
+      Check((present->*member)(std::forward<A>(args)..., result.ReleaseAndGetAddressOf()));
     return result;
   }
   template <class R, class Obj, class Itf, class... P, class... A>

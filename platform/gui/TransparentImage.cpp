@@ -66,7 +66,8 @@ void CTransparentImage::paintEvent(QPaintEvent* event) {
   }
   if (size() != shown_.size()) {
     // An owner changed the size: the window goes back to the picture's size (after this paint).
-    QMetaObject::invokeMethod(this, [this] { resize(shown_.size()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { resize(shown_.size()); }, Qt::QueuedConnection);
     return;
   }
   painter.drawImage(0, 0, shown_);

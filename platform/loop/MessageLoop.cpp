@@ -110,7 +110,7 @@ bool VirtualLoop::RunDueTimers() {
   for (const auto& entry : due) {
     auto it = timers_.find(entry.second);
     if (it == timers_.end() || it->second.due > now_) continue;  // stopped or already run
-    const auto callback = it->second.callback;  // survives a StopTimer inside the call
+    const auto callback = it->second.callback;                   // survives a StopTimer inside the call
     if (it->second.once)
       timers_.erase(it);
     else

@@ -17,8 +17,7 @@ protected:
 
 struct ISDKLabelModule : IUnknown {
   KV_INTERFACE_ID("{C43CF82C-C286-433C-922F-E1734854D006}");
-  virtual HRESULT RegisterClient(ISDKLabelModuleCB* callback, const std::string& clientName,
-                                 int32_t* clientCookie) = 0;
+  virtual HRESULT RegisterClient(ISDKLabelModuleCB* callback, const std::string& clientName, int32_t* clientCookie) = 0;
   virtual HRESULT UnregisterClient(int32_t clientCookie) = 0;
   virtual HRESULT CancelRequest(int32_t requestCookie) = 0;
   virtual HRESULT RequestLabel(int32_t clientCookie, int32_t mode, const std::string& name, const std::string& text,

@@ -7,8 +7,7 @@
 namespace kv {
 
 struct SourcePlace {
-  static constexpr SourcePlace current(const char* file = __builtin_FILE(),
-                                       const char* function = __builtin_FUNCTION(),
+  static constexpr SourcePlace current(const char* file = __builtin_FILE(), const char* function = __builtin_FUNCTION(),
                                        unsigned line = __builtin_LINE()) noexcept {
     return SourcePlace{file, function, line};
   }

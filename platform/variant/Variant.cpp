@@ -1,6 +1,6 @@
 #include "platform/variant/Variant.h"
-#include "platform/variant/VariantTags.h"
 #include "platform/text/Trim.h"
+#include "platform/variant/VariantTags.h"
 
 #include <cctype>
 #include <cfloat>

@@ -1,8 +1,8 @@
 #include "platform/xml/XmlDocument.h"
 
 #include "platform/text/Utf16.h"
-#include "platform/xml/XercesSetup.h"
 #include "platform/trace/IgnoredFailure.h"
+#include "platform/xml/XercesSetup.h"
 
 #include <algorithm>
 #include <mutex>

@@ -114,19 +114,18 @@ TEST_F(ApartmentTest, AModuleCallsTheManagerOnItsThread) {
   std::string path;
   Calls statusCalls;
   std::thread::id dtmThread;
-  kv::sdktest::SetModuleScript("A", {nullptr, [&](RecordingModule& m) {
-                                       m.onInitialize = [&](ISDKManager* manager) {
-                                         ASSERT_NE(manager, nullptr);
-                                         EXPECT_EQ(manager->GetInstanceRelatedPath(&path), S_OK);
-                                         ComPtr<kv::sdktest::RecordingAsyncStatus> status(
-                                             new kv::sdktest::RecordingAsyncStatus());
-                                         EXPECT_EQ(manager->RequestModule("GenericParameter", status.Get()), S_OK);
-                                         statusCalls = status->calls;
-                                         ComPtr<ISDKObjectObserver> observer;
-                                         EXPECT_EQ(manager->GetObjectObserver(nullptr, observer.ReleaseAndGetAddressOf()),
-                                                   E_NOTIMPL);
-                                       };
-                                     }});
+  kv::sdktest::SetModuleScript(
+      "A", {nullptr, [&](RecordingModule& m) {
+              m.onInitialize = [&](ISDKManager* manager) {
+                ASSERT_NE(manager, nullptr);
+                EXPECT_EQ(manager->GetInstanceRelatedPath(&path), S_OK);
+                ComPtr<kv::sdktest::RecordingAsyncStatus> status(new kv::sdktest::RecordingAsyncStatus());
+                EXPECT_EQ(manager->RequestModule("GenericParameter", status.Get()), S_OK);
+                statusCalls = status->calls;
+                ComPtr<ISDKObjectObserver> observer;
+                EXPECT_EQ(manager->GetObjectObserver(nullptr, observer.ReleaseAndGetAddressOf()), E_NOTIMPL);
+              };
+            }});
   ASSERT_TRUE(rig.Initialize());
   rig.manager->SetDtm(dtm.Get());
   ASSERT_EQ(rig.manager->RequestModule("A", nullptr), S_OK);
@@ -152,7 +151,8 @@ TEST_F(ApartmentTest, ACreationThatNeverAnswersFailsAndItsModuleIsReleasedLater)
   EXPECT_EQ(status->value.Unknown(), nullptr);
   EXPECT_FALSE(rig.manager->Modules()[0].created);
   release.set_value();
-  EXPECT_TRUE(Eventually([] { return kv::sdktest::LiveTestModuleObjects() == 0 && !kv::sdktest::TestModuleCreations().empty(); }));
+  EXPECT_TRUE(Eventually(
+      [] { return kv::sdktest::LiveTestModuleObjects() == 0 && !kv::sdktest::TestModuleCreations().empty(); }));
   EXPECT_TRUE(rig.Log().empty()) << "the late module was never started";
 }
 

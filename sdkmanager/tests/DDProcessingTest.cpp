@@ -244,8 +244,7 @@ TEST_F(DDProcessingTest, OnlineIdsAreRefusedWhileOffline) {
   ASSERT_EQ(processing.ConnectionState(), 2);
   auto start = Sink(), execute = Sink();
   ASSERT_EQ(processing.StartMenu(Id("MAIN_MENU", kOnline).Get(), start.Get()), S_OK);
-  ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU").Get(), Id("TAG", kOnline).Get(), Variant("X"),
-                                         execute.Get()),
+  ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU").Get(), Id("TAG", kOnline).Get(), Variant("X"), execute.Get()),
             S_OK);
   loop.RunPending();
   EXPECT_EQ(Heard(*start), std::make_pair(kFalse, 5));
@@ -276,22 +275,19 @@ TEST_F(DDProcessingTest, MenuWritesAnswerTrueAndWritesWithoutMenuAnswerOne) {
   auto started = Sink(), inMenu = Sink(), bare = Sink();
   ASSERT_EQ(processing.StartMenu(Id("MAIN_MENU").Get(), started.Get()), S_OK);
   ASSERT_EQ(processing.EnterMenuObject(Id("MAIN_MENU").Get(), Id("TAG").Get(), nullptr), S_OK);
-  ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU").Get(), Id("TAG").Get(), Variant("MENU"), inMenu.Get()),
-            S_OK);
+  ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU").Get(), Id("TAG").Get(), Variant("MENU"), inMenu.Get()), S_OK);
   loop.RunPending();
   EXPECT_EQ(Heard(*inMenu), std::make_pair(kTrue, 5)) << "VT_I2 -1 from a started menu";
 
   // No menu open under the first id: the variable is written straight into its data set.
-  ASSERT_EQ(processing.ExecuteMenuObject(Id("EDIT_RANGE").Get(), Id("TAG").Get(), Variant("BARE"), bare.Get()),
-            S_OK);
+  ASSERT_EQ(processing.ExecuteMenuObject(Id("EDIT_RANGE").Get(), Id("TAG").Get(), Variant("BARE"), bare.Get()), S_OK);
   loop.RunPending();
   EXPECT_EQ(Heard(*bare), std::make_pair(Variant(int16_t{1}), 5)) << "VT_I2 1 without a menu";
   EXPECT_EQ(OfflineValue("TAG"), Variant("BARE"));
 
   // A value that does not convert to the variable's type is refused before anything is written.
   auto refused = Sink();
-  ASSERT_EQ(processing.ExecuteMenuObject(nullptr, Id("COUNTER").Get(), Variant("not a number"), refused.Get()),
-            S_OK);
+  ASSERT_EQ(processing.ExecuteMenuObject(nullptr, Id("COUNTER").Get(), Variant("not a number"), refused.Get()), S_OK);
   loop.RunPending();
   EXPECT_EQ(Heard(*refused), std::make_pair(kFalse, 5));
 }
@@ -316,8 +312,7 @@ TEST_F(DDProcessingTest, TheAuditTrailHearsMenuWritesThroughTheDtm) {
   auto sink = Sink();
   ASSERT_EQ(processing.StartMenu(Id("MAIN_MENU").Get(), nullptr), S_OK);
   ASSERT_EQ(processing.EnterMenuObject(Id("MAIN_MENU").Get(), Id("TAG").Get(), nullptr), S_OK);
-  ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU").Get(), Id("TAG").Get(), Variant("AUDIT"), sink.Get()),
-            S_OK);
+  ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU").Get(), Id("TAG").Get(), Variant("AUDIT"), sink.Get()), S_OK);
   // An offline method run from the menu is not audited.
   ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU").Get(), Id("APPEND_A").Get(), Variant(), nullptr), S_OK);
   loop.RunPending();
@@ -398,7 +393,9 @@ TEST(ScalingTest, OnlyNumericVariableTypesScaleOnWrite) {
     i_enumDDVariableType kind;
     Variant stored;
   } cases[] = {
-      {i_ddvTFloat, Variant(3.0f)}, {i_ddvTInt, Variant(3.0f)}, {i_ddvTUnsigned, Variant(3.0f)},
+      {i_ddvTFloat, Variant(3.0f)},
+      {i_ddvTInt, Variant(3.0f)},
+      {i_ddvTUnsigned, Variant(3.0f)},
       {i_ddvTEnumerator, Variant(6.0f)},  // enumerations are never scaled
   };
   for (const Case& c : cases) {
@@ -513,9 +510,9 @@ TEST_F(DDProcessingTest, TheAuditTrailCarriesTheOnlineOldValueAndTheNewValue) {
   ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU").Get(), Id("TAG").Get(), Variant("AUDIT"), sink.Get()), S_OK);
   ASSERT_EQ(processing.EnterMenuObject(Id("MAIN_MENU").Get(), Id("PRESSURE").Get(), nullptr), S_OK);
   auto refused = Sink();
-  ASSERT_EQ(processing.ExecuteMenuObject(Id("MAIN_MENU").Get(), Id("PRESSURE").Get(), Variant("not a number"),
-                                         refused.Get()),
-            S_OK);
+  ASSERT_EQ(
+      processing.ExecuteMenuObject(Id("MAIN_MENU").Get(), Id("PRESSURE").Get(), Variant("not a number"), refused.Get()),
+      S_OK);
   loop.RunPending();
   ASSERT_EQ(Heard(*sink), std::make_pair(kTrue, 5));
   ASSERT_EQ(Heard(*refused), std::make_pair(kFalse, 5));

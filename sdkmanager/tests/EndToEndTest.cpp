@@ -55,9 +55,10 @@ TEST(SdkManagerServerTest, OnlyTheManagerIsCreatable) {
 
   auto getClassObject = Export<HRESULT (*)(REFCLSID, REFIID, void**)>(KV_SDKMANAGER_LIBRARY, "DllGetClassObject");
   ASSERT_NE(getClassObject, nullptr);
-  for (const char* progId : {"KvSdkManager.SDKDDProcessing", "KvSdkManager.BRVObserverManager",
-                             "KvSdkManager.SDKAsyncStatus", "KvSdkManager.SDKDDInformation",
-                             "KvSdkManager.SDKDDObjectID", "KvSdkManager.SDKObjectObserver", "KvSdkManager.SDKObserver"}) {
+  for (const char* progId :
+       {"KvSdkManager.SDKDDProcessing", "KvSdkManager.BRVObserverManager", "KvSdkManager.SDKAsyncStatus",
+        "KvSdkManager.SDKDDInformation", "KvSdkManager.SDKDDObjectID", "KvSdkManager.SDKObjectObserver",
+        "KvSdkManager.SDKObserver"}) {
     SCOPED_TRACE(progId);
     CLSID clsid;
     ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK) << "registered";
@@ -94,17 +95,17 @@ TEST(SdkManagerEndToEndTest, TheContextsManagerStartsTheFunctionsModule) {
     container->make = [&](const std::string&) { return ComPtr<ISDKModule>(ui.Get()); };
 
     ASSERT_EQ(manager->StartActiveX("ORVGui.VQGenericDtmGui", 20000, "invoke", container.Get()), S_OK);
-    EXPECT_EQ(log->Calls(),
-              (Calls{"Container.StartSDKUI(ORVGui.VQGenericDtmGui)", "UI.OnConnectionStatusChange(PROFIBUS,2)",
-                     "UI.OnLanguageIDChange(en)",
-                     "UI.Initialize(GenericSpecialist,20000,|DuvoveName=duvove.xml|DuvoveLocName=dianavloc.xml|,manager)",
-                     "Dtm.StartFunction(20001)"}));
+    EXPECT_EQ(
+        log->Calls(),
+        (Calls{"Container.StartSDKUI(ORVGui.VQGenericDtmGui)", "UI.OnConnectionStatusChange(PROFIBUS,2)",
+               "UI.OnLanguageIDChange(en)",
+               "UI.Initialize(GenericSpecialist,20000,|DuvoveName=duvove.xml|DuvoveLocName=dianavloc.xml|,manager)",
+               "Dtm.StartFunction(20001)"}));
     EXPECT_EQ(status->calls, Calls{"putStatus(6)"});
     EXPECT_EQ(manager->CloseActiveX(20000, "invoke"), S_OK);
     EXPECT_EQ(log->CallsOf("UI.Disconnect"), Calls{"UI.Disconnect"});
     manager = nullptr;
     ASSERT_EQ(context->Disconnect(), S_OK);
-
   }
   auto canUnload = Export<HRESULT (*)()>(KV_SDKMANAGER_LIBRARY, "DllCanUnloadNow");
   ASSERT_NE(canUnload, nullptr);

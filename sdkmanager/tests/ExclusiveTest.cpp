@@ -171,7 +171,7 @@ TEST(ExclusiveTest, TransactionsPassThroughAndSignalWhenABroadcasterIsHeld) {
     EXPECT_EQ(a->SynchronousTransaction(nullptr, Variant()), S_OK);
     EXPECT_EQ(a->AsynchronousTransaction(status.Get(), Variant()), S_OK);
     EXPECT_EQ(x.Real(0).calls, (std::vector<std::string>{"Attach", "OnPreparedToReleaseCommServer",
-                                                          "SynchronousTransaction", "AsynchronousTransaction"}));
+                                                         "SynchronousTransaction", "AsynchronousTransaction"}));
     EXPECT_EQ(x.Real(0).lastStatus.Get(), status.Get());
     if (withBroadcaster) {
       ASSERT_EQ(x.rig.context->broadcaster->communicationSignals.size(), 1u);

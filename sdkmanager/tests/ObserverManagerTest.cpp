@@ -10,8 +10,8 @@
 
 #include "ddmodel/context/CommSimConnector.h"
 #include "ddmodel/context/tests/ContextRig.h"
-#include "platform/sdk/tests/SdkFakes.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/sdk/tests/SdkFakes.h"
 #include "sdkmanager/DDInformation.h"
 #include "sdkmanager/ObserverManager.h"
 #include "sdkmanager/ObserverQueue.h"
@@ -24,9 +24,7 @@ using kv::sdk::CObserverQueue;
 using Item = kv::sdk::CObserverRing::Item;
 using Ring = std::vector<Item>;
 
-Ring Items(const CObserverQueue& queue) {
-  return Ring(queue.Ring().Items().begin(), queue.Ring().Items().end());
-}
+Ring Items(const CObserverQueue& queue) { return Ring(queue.Ring().Items().begin(), queue.Ring().Items().end()); }
 constexpr Item kMarker{0, -1};
 
 TEST(ObserverQueueTest, RingOperations) {
@@ -108,7 +106,7 @@ protected:
     return observer;
   }
   static std::pair<ComPtr<ISDKObserver>, int32_t> Watch(ISDKObjectObserver* object, int32_t kind,
-                                                         RecordingClient* client) {
+                                                        RecordingClient* client) {
     ComPtr<ISDKObserver> observer;
     EXPECT_EQ(object->GetObserver(kind, observer.ReleaseAndGetAddressOf()), S_OK);
     int32_t handle = 0;
@@ -263,7 +261,8 @@ TEST_F(ObserverManagerTest, AReleaseWithAWaitRestartsTheUpdateCycle) {
   for (const int32_t cycles : {1, 0}) {
     SCOPED_TRACE(cycles);
     manager->SetExclusiveWaitCycles(cycles);
-    ComPtr<ISDKObjectObserver> online = Observe("trans1_primary_value", 0), offline = Observe("trans1_primary_value", 1);
+    ComPtr<ISDKObjectObserver> online = Observe("trans1_primary_value", 0),
+                               offline = Observe("trans1_primary_value", 1);
     auto client = kv::MakeCom<RecordingClient>();
     auto [first, firstHandle] = Watch(online.Get(), 1, client.Get());
     auto [second, secondHandle] = Watch(offline.Get(), 1, client.Get());
@@ -284,7 +283,7 @@ TEST_F(ObserverManagerTest, AReleaseWithAWaitRestartsTheUpdateCycle) {
 
 // ---- slices, re-entry and deferred detach --------------------------------------------------------
 
-const char* const kVariables[] = {"trans1_primary_value", "trans1_alert_key",   "trans1_aux_value",
+const char* const kVariables[] = {"trans1_primary_value", "trans1_alert_key",    "trans1_aux_value",
                                   "trans1_cal_point_hi",  "trans1_cal_point_lo", "trans1_cal_min_span",
                                   "trans1_cal_unit",      "trans1_aux_val_num"};
 
@@ -462,9 +461,7 @@ protected:
     manager->Shutdown();
     manager = nullptr;
   }
-  size_t Reads() const {
-    return size_t(std::count(main->calls.begin(), main->calls.end(), "AsyncExecuteTransaction"));
-  }
+  size_t Reads() const { return size_t(std::count(main->calls.begin(), main->calls.end(), "AsyncExecuteTransaction")); }
 
   kv::VirtualLoop loop;
   kv::ScopedCurrentLoop scope{loop};

@@ -106,9 +106,9 @@ struct RealDtmSdk : kv::realdtm::testing::RealDtmTest {
     return processing;
   }
   std::size_t DeviceReads() const {
-    return static_cast<std::size_t>(std::count_if(transmitter->Log().begin(), transmitter->Log().end(), [](const std::string& l) {
-      return l.find("<ReadRequest ") != std::string::npos;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(transmitter->Log().begin(), transmitter->Log().end(),
+                      [](const std::string& l) { return l.find("<ReadRequest ") != std::string::npos; }));
   }
 
   std::unique_ptr<FrameProject> project;
@@ -187,8 +187,8 @@ TEST_F(RealDtmSdk, OnlineMenuMethodRunsAreAuditedAndAFailedRunReportsFalse) {
     SCOPED_TRACE(c.refuseReads);
     if (c.refuseReads)
       for (auto kind : {kv::devicesim::RequestKind::Read, kv::devicesim::RequestKind::Write})
-        transmitter->Faults().Add({.kind = kind, .action = kv::devicesim::FaultAction::CommunicationError,
-                                   .text = "busy"});
+        transmitter->Faults().Add(
+            {.kind = kind, .action = kv::devicesim::FaultAction::CommunicationError, .text = "busy"});
     const std::size_t before = project->Log().Size();
     auto ran = kv::MakeCom<RecordingAsyncStatus>();
     ASSERT_EQ(processing->EnterMenuObject(menu.Get(), method.Get(), nullptr), S_OK);

@@ -102,10 +102,14 @@ std::vector<Case> Cases() {
     inPlace.progId = kv::sdk::kApartmentProgId;
     SDKConfEntry apartment = inPlace;
     apartment.apartment = true;
-    add("the special ProgID then ThreadModel 0", std::string(R"(<SDKModule id="M"><ProgID value=")") +
-        kv::sdk::kApartmentProgId + R"("/><ThreadModel value="0"/></SDKModule>)", {inPlace});
-    add("ThreadModel 0 then the special ProgID", std::string(R"(<SDKModule id="M"><ThreadModel value="0"/><ProgID value=")") +
-        kv::sdk::kApartmentProgId + R"("/></SDKModule>)", {apartment});
+    add("the special ProgID then ThreadModel 0",
+        std::string(R"(<SDKModule id="M"><ProgID value=")") + kv::sdk::kApartmentProgId +
+            R"("/><ThreadModel value="0"/></SDKModule>)",
+        {inPlace});
+    add("ThreadModel 0 then the special ProgID",
+        std::string(R"(<SDKModule id="M"><ThreadModel value="0"/><ProgID value=")") + kv::sdk::kApartmentProgId +
+            R"("/></SDKModule>)",
+        {apartment});
     SDKConfEntry threadModel = Module("M");
     threadModel.apartment = true;
     add("ThreadModel 1", R"(<SDKModule id="M"><ThreadModel value="1"/></SDKModule>)", {threadModel});
@@ -197,9 +201,10 @@ TEST(SDKConfTest, NothingOutsideTheDocumentIsReadOrFetched) {
                               "\">]><SDKConf><SDKModule id=\"A\"/>&inject;</SDKConf>"},
       {"http DTD", "<?xml version=\"1.0\"?><!DOCTYPE SDKConf SYSTEM \"" + http +
                        "/x.dtd\"><SDKConf><SDKModule id=\"A\"/></SDKConf>"},
-      {"http schema", "<?xml version=\"1.0\"?><SDKConf xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                      "xsi:noNamespaceSchemaLocation=\"" +
-                          http + "/SDKConf.xsd\"><SDKModule id=\"A\"/></SDKConf>"},
+      {"http schema",
+       "<?xml version=\"1.0\"?><SDKConf xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+       "xsi:noNamespaceSchemaLocation=\"" +
+           http + "/SDKConf.xsd\"><SDKModule id=\"A\"/></SDKConf>"},
   };
   for (const Attempt& attempt : attempts) {
     SCOPED_TRACE(attempt.name);
@@ -240,8 +245,13 @@ TEST(SDKConfTest, WrittenEntriesReadBackEqual) {
 }
 
 TEST(SDKConfTest, LeadingNumber) {
-  const std::pair<const char*, int32_t> cases[] = {
-      {"12abc", 12}, {"abc", 0}, {"", 0}, {"  -7", -7}, {"+5x", 5}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}};
+  const std::pair<const char*, int32_t> cases[] = {{"12abc", 12},
+                                                   {"abc", 0},
+                                                   {"", 0},
+                                                   {"  -7", -7},
+                                                   {"+5x", 5},
+                                                   {"99999999999", INT32_MAX},
+                                                   {"-99999999999", INT32_MIN}};
   for (const auto& [text, value] : cases) EXPECT_EQ(kv::sdk::LeadingNumber(text), value) << text;
 }
 

@@ -132,8 +132,8 @@ TEST_F(ServicesTest, GetPersistentDataCollectsTheImportExportModules) {
   ASSERT_TRUE(rig->Initialize());
   ASSERT_EQ(rig->manager->GetPersistentData(&data), S_OK);
   const Bytes error = Text("Error in CSDKManager::GetPersistentData. Wrong variant type: 8. Started=1.");
-  EXPECT_EQ(BytesOf(data), Cat({Le({1, 2, 2, 2}), Text("A"), Bytes{0x0A, 0x0B}, Le({2, uint32_t(error.size())}),
-                                Text("B"), error}));
+  EXPECT_EQ(BytesOf(data),
+            Cat({Le({1, 2, 2, 2}), Text("A"), Bytes{0x0A, 0x0B}, Le({2, uint32_t(error.size())}), Text("B"), error}));
 }
 
 TEST_F(ServicesTest, SetPersistentDataHandsEachModuleItsPartAndKeepsTheRest) {
@@ -199,8 +199,9 @@ TEST(UserMessageTest, DocumentTakesEachColumnByItsArgument) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FDT xmlns=\"x-schema:FDTUserMessageSchema.xml\" "
       "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><FDTUserMessage ";
   EXPECT_EQ(kv::sdk::UserMessageDocument("T", "Hello", 2, 0, 0),
-            head + "messageType=\"messageInformation\" messageButtons=\"buttonsOk\" messageDefault=\"buttonAbort\" "
-                   "title=\"SDKModule: T\"><TextLine fdt:string=\"Hello\"/></FDTUserMessage> </FDT>");
+            head +
+                "messageType=\"messageInformation\" messageButtons=\"buttonsOk\" messageDefault=\"buttonAbort\" "
+                "title=\"SDKModule: T\"><TextLine fdt:string=\"Hello\"/></FDTUserMessage> </FDT>");
   struct Row {
     int32_t argument;
     const char *type, *buttons, *defaultButton;

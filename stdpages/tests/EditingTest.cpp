@@ -17,8 +17,8 @@
 #include "platform/gui/testsupport/GuiFakes.h"
 #include "stdpages/ModelAccess.h"
 #include "stdpages/ToolsModule.h"
-#include "stdpages/testsupport/PageHost.h"
 #include "stdpages/tests/PageWalk.h"
+#include "stdpages/testsupport/PageHost.h"
 
 namespace kv::stdpages {
 namespace {
@@ -64,7 +64,8 @@ protected:
   static void Type(const std::string& text) { test::Type(text); }
   double OfflineValue(const std::string& name) {
     ComPtr<IDDStatus> status = rig.context.Status(kOffline);
-    ComPtr<ICDDObject> object = Get<ICDDObject>(status, &IDDStatus::ReadObject, rig.context.Definition(name.c_str()).Get());
+    ComPtr<ICDDObject> object =
+        Get<ICDDObject>(status, &IDDStatus::ReadObject, rig.context.Definition(name.c_str()).Get());
     ComPtr<ICDDVariable> variable = Get<ICDDVariable>(object, &ICDDObject::get_CastToVariable);
     return Val<double>(Get<ICDDCommonVariant>(variable, &ICDDVariable::get_Value), &ICDDCommonVariant::get_Double);
   }

@@ -150,13 +150,13 @@ TEST_F(MsgBoxTest, AHostsOwnClientAreaSizesTheBox) {
 }
 
 TEST_F(MsgBoxTest, IconsFollowTheMessageKind) {
-  const std::pair<int32_t, int32_t> cases[] = {{16, brvImageCritical},   {32, brvImageQuestion},
+  const std::pair<int32_t, int32_t> cases[] = {{16, brvImageCritical},    {32, brvImageQuestion},
                                                {48, brvImageExclamation}, {80, brvImageQuestion},
                                                {64, brvImageInformation}, {128, brvImageInformation}};
   for (const auto& [icon, image] : cases) {
-    ASSERT_EQ(box->CreateMsgBox(&controls, static_cast<i_enumDDMessageIcons>(icon), "T", "P", nullptr, -1, nullptr,
-                                true),
-              S_OK);
+    ASSERT_EQ(
+        box->CreateMsgBox(&controls, static_cast<i_enumDDMessageIcons>(icon), "T", "P", nullptr, -1, nullptr, true),
+        S_OK);
     ComPtr<IBRVImageList> images = Get<IBRVImageList>(Display(), &IBRVDisplay::get_ImageList);
     kv::gui::Picture expected, shown;
     ASSERT_EQ(images->get_Image(image, &expected), S_OK);

@@ -11,8 +11,8 @@
 #include "platform/gui/testsupport/GuiFakes.h"
 #include "stdpages/ModelAccess.h"
 #include "stdpages/ToolsModule.h"
-#include "stdpages/testsupport/PageHost.h"
 #include "stdpages/tests/PageWalk.h"
+#include "stdpages/testsupport/PageHost.h"
 
 namespace kv::stdpages {
 namespace {
@@ -29,7 +29,8 @@ protected:
   kv::ComPtr<IBRVDisplayStack> StackOf(const char* name) {
     test::PageHost::Page* page = rig.host->Find(name);
     kv::ComPtr<IBRVDisplayStack> stack;
-    if (auto own = page ? page->host->As<IStdParamPage>() : nullptr) (void)own->get_StackObj(stack.ReleaseAndGetAddressOf());
+    if (auto own = page ? page->host->As<IStdParamPage>() : nullptr)
+      (void)own->get_StackObj(stack.ReleaseAndGetAddressOf());
     return stack;
   }
 };

@@ -124,13 +124,13 @@ TEST(Dates, DateOctetsAreReadAndWrittenFieldByField) {
 
 TEST(Dates, DateAndTimeRoundTripKeepsItsSevenByteLayout) {
   ByteBuffer octets;
-  octets.Put(0, 2, 42000);  // 42 s
-  octets.Put(2, 1, 7);      // minute
-  octets.Put(3, 1, 13);     // hour
+  octets.Put(0, 2, 42000);          // 42 s
+  octets.Put(2, 1, 7);              // minute
+  octets.Put(3, 1, 13);             // hour
   octets.Put(4, 1, 24 | (5 << 5));  // 24th, a Thursday
   octets.Put(5, 1, 12);
-  octets.Put(6, 1, 126);    // 2026
-  octets.Put(7, 1, 0x5A);   // beyond the layout: kept
+  octets.Put(6, 1, 126);   // 2026
+  octets.Put(7, 1, 0x5A);  // beyond the layout: kept
   const auto date = DateAndTimeFromOctets(octets);
   ASSERT_TRUE(date);
   ByteBuffer written = ByteBuffer::FromDouble(ByteBuffer().ToDouble());
@@ -156,23 +156,48 @@ TEST(RowState, BitsFromFactsAndTheKeptOnes) {
        brvStateError | brvStateRangeError | 1024},
       {"read-only mark", brvStateReadOnly | kReadOnlyMark, RowFacts{}, brvStateReadOnly | kReadOnlyMark},
       {"no write handling", 0, facts([](RowFacts& f) { f.writable = false; }), brvStateReadOnly},
-      {"dynamic offline page", 0,
-       facts([](RowFacts& f) { f.dynamicClass = true; f.pageGiven = true; f.available = false; }),
+      {"dynamic offline page", 0, facts([](RowFacts& f) {
+         f.dynamicClass = true;
+         f.pageGiven = true;
+         f.available = false;
+       }),
        brvStateDynamic | brvStateDynOffline},
       {"dynamic without page", 0, facts([](RowFacts& f) { f.dynamicClass = true; }), brvStateDynamic},
-      {"to be written never other error", 0,
-       facts([](RowFacts& f) { f.toBeWritten = true; f.hasError = true; }), brvStateDataDirty},
+      {"to be written never other error", 0, facts([](RowFacts& f) {
+         f.toBeWritten = true;
+         f.hasError = true;
+       }),
+       brvStateDataDirty},
       {"error", 0, facts([](RowFacts& f) { f.hasError = true; }), brvStateOtherError},
-      {"unchecked default", 0, facts([](RowFacts& f) { f.isChecked = false; f.isDefault = true; }),
+      {"unchecked default", 0, facts([](RowFacts& f) {
+         f.isChecked = false;
+         f.isDefault = true;
+       }),
        brvStateNeeded | brvStateInitValue},
       {"unavailable", 0, facts([](RowFacts& f) { f.available = false; }), brvStateNeeded},
-      {"unavailable local", 0, facts([](RowFacts& f) { f.available = false; f.localClass = true; }), 0},
-      {"unavailable on edit display", 0, facts([](RowFacts& f) { f.available = false; f.editDisplayPage = true; }), 0},
+      {"unavailable local", 0, facts([](RowFacts& f) {
+         f.available = false;
+         f.localClass = true;
+       }),
+       0},
+      {"unavailable on edit display", 0, facts([](RowFacts& f) {
+         f.available = false;
+         f.editDisplayPage = true;
+       }),
+       0},
       {"review", 0, facts([](RowFacts& f) { f.reviewPage = true; }), brvStateReadOnly},
       {"locked data set", 0, facts([](RowFacts& f) { f.dataSetLocked = true; }), brvStateReadOnly},
-      {"array to be written", 0, facts([](RowFacts& f) { f.isArray = true; f.toBeWritten = true; f.writable = false; }),
+      {"array to be written", 0, facts([](RowFacts& f) {
+         f.isArray = true;
+         f.toBeWritten = true;
+         f.writable = false;
+       }),
        brvStateChanged | brvStateDataDirty},
-      {"array default", 0, facts([](RowFacts& f) { f.isArray = true; f.isDefault = true; }), 0},
+      {"array default", 0, facts([](RowFacts& f) {
+         f.isArray = true;
+         f.isDefault = true;
+       }),
+       0},
   };
   for (const auto& c : cases) EXPECT_EQ(RowState(c.old, c.facts), c.expected) << c.what;
 }

@@ -19,8 +19,8 @@
 #include "stdpages/ModelAccess.h"
 #include "stdpages/StdControls.h"
 #include "stdpages/ToolsModule.h"
-#include "stdpages/testsupport/PageHost.h"
 #include "stdpages/tests/PageWalk.h"
+#include "stdpages/testsupport/PageHost.h"
 
 namespace kv::stdpages::test {
 

@@ -28,8 +28,8 @@ using RealDtmPages = test::RealDtmPageRig;
 constexpr uint32_t kLapse = 6000;
 
 TEST_F(RealDtmPages, StartMenusOfBothParameterizationsAndEveryPageReachableFromThem) {
-  for (const auto& [name, menu, access] :
-       {std::tuple{"online", i_brvsMOnlineParameterize, kOnline}, std::tuple{"offline", i_brvsMOfflineParameterize, kOffline}}) {
+  for (const auto& [name, menu, access] : {std::tuple{"online", i_brvsMOnlineParameterize, kOnline},
+                                           std::tuple{"offline", i_brvsMOfflineParameterize, kOffline}}) {
     kv::ComPtr<IBRVDisplayStack> stack = AddStartPage(name, menu, access);
     ASSERT_TRUE(stack) << name;
     ASSERT_EQ(PageCount(stack.Get()), 1) << name;

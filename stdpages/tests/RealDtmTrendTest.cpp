@@ -82,7 +82,8 @@ TEST_F(RealDtmTrend, RefreshCyclesDrawTheDevicesChangingValueAtTheTimesItWasRead
     loop.AdvanceTime(6000);  // longer than the dynamic availability time: the values have lapsed
     const double from = DateNow();
     read = host->RefreshCycle(kOnline);
-    ASSERT_NE(std::find(read.begin(), read.end(), "trans1_primary_value"), read.end()) << ::testing::PrintToString(read);
+    ASSERT_NE(std::find(read.begin(), read.end(), "trans1_primary_value"), read.end())
+        << ::testing::PrintToString(read);
     const std::size_t before = curve < 0 ? 0 : viewer->Model().Curve(curve).points.size();
     ASSERT_TRUE(RunUntil(
         [&] {
@@ -165,9 +166,9 @@ TEST_F(RealDtmTrend, ThePagesPrintoutThroughTheBroadcasterAndNoneFromTheDtm) {
   (void)host->RefreshCycle(kOnline);
   loop.AdvanceTime(1000);
   std::string none = "untouched";
-  ASSERT_EQ(kv::QueryAs<IDtmDocumentation>(project->Dtm())
-                ->GetDocumentation(kv::frame::FunctionCallDocument(10007), &none),
-            S_OK);
+  ASSERT_EQ(
+      kv::QueryAs<IDtmDocumentation>(project->Dtm())->GetDocumentation(kv::frame::FunctionCallDocument(10007), &none),
+      S_OK);
   EXPECT_EQ(none, "");
   kv::ComPtr<IDDGUI> broadcaster;
   ASSERT_EQ(context->get_DDDTMGUI(broadcaster.ReleaseAndGetAddressOf()), S_OK);

@@ -21,8 +21,13 @@ TEST(TrendMath, IsNaNIsTrueForEveryNonFiniteValue) {
   const struct {
     double v;
     bool nan;
-  } cases[] = {{kNaN, true}, {kInf, true}, {-kInf, true}, {0, false}, {-0.0, false},
-               {std::numeric_limits<double>::max(), false}, {std::numeric_limits<double>::denorm_min(), false}};
+  } cases[] = {{kNaN, true},
+               {kInf, true},
+               {-kInf, true},
+               {0, false},
+               {-0.0, false},
+               {std::numeric_limits<double>::max(), false},
+               {std::numeric_limits<double>::denorm_min(), false}};
   for (const auto& c : cases) EXPECT_EQ(IsNaN(c.v), c.nan) << c.v;
 }
 
@@ -47,9 +52,9 @@ TEST(TrendMath, OptimizeAxisFollowsTheDecadeRule) {
       {37, 20, 45, {0}, {100}, {0, 100}, {0, 100}},
       {-3, -5, -1, {}, {}, {-1000000, 1000000}, {-10, 0}},
       {5, -20, 8, {}, {}, {-1000000, 1000000}, {-100, 10}},
-      {0, 0, 0, {}, {}, {-1000000, 1000000}, {-50, 50}},          // Ref 0: no decade, equal show
-      {0, 0, 0, {-5}, {5}, {-5, 5}, {-5, 5}},                      // equal show takes the limits
-      {7, kNaN, kNaN, {kNaN}, {20}, {7, 20}, {0, 10}},             // empty curve, an open bound
+      {0, 0, 0, {}, {}, {-1000000, 1000000}, {-50, 50}},  // Ref 0: no decade, equal show
+      {0, 0, 0, {-5}, {5}, {-5, 5}, {-5, 5}},             // equal show takes the limits
+      {7, kNaN, kNaN, {kNaN}, {20}, {7, 20}, {0, 10}},    // empty curve, an open bound
       {0.5, 0.2, 0.5, {}, {}, {-1000000, 1000000}, {0, 1}},
   };
   for (const auto& c : cases) {
@@ -69,8 +74,11 @@ TEST(TrendMath, ZoomScalesTheHalfWidthAboutTheCentre) {
     TrendRange in;
     double f;
     TrendRange out;
-  } cases[] = {{{0, 100}, 0.5, {25, 75}}, {{0, 100}, 5, {-200, 300}}, {{7, 7}, 5, {7, 7}},
-               {{10, 0}, 2, {15, -5}}, {{-10, 30}, 0.2, {6, 14}}};
+  } cases[] = {{{0, 100}, 0.5, {25, 75}},
+               {{0, 100}, 5, {-200, 300}},
+               {{7, 7}, 5, {7, 7}},
+               {{10, 0}, 2, {15, -5}},
+               {{-10, 30}, 0.2, {6, 14}}};
   for (const auto& c : cases) {
     const TrendRange r = ZoomRange(c.in, c.f);
     EXPECT_DOUBLE_EQ(r.min, c.out.min);
@@ -104,7 +112,10 @@ TEST(TrendMath, ValueAxisScaleSpansAReadableRangeWithDistinctTicks) {
       {"tiny range at zero", {0, 1e-12}, 2e-13, {"0", "2e-13", "4e-13", "6e-13", "8e-13", "1.0e-12"}},
       {"tiny range at one", {1, 1 + 1e-12}, 0.05, {}},
       {"tiny range at a million", {1e6, 1e6 + 1e-4}, 50000, {}},
-      {"a hair at one", {1, 1.000001}, 2e-7, {"1.0000000", "1.0000002", "1.0000004", "1.0000006", "1.0000008", "1.0000010"}},
+      {"a hair at one",
+       {1, 1.000001},
+       2e-7,
+       {"1.0000000", "1.0000002", "1.0000004", "1.0000006", "1.0000008", "1.0000010"}},
       {"flat next to nothing", {1e-310, 1e-310}, 0.5, {"-1.0", "-0.5", "0.0", "0.5", "1.0"}},
       {"whole double line", {-kMax, kMax}, 1e308, {"-1e308", "0", "1e308"}},
       {"largest double", {kMax, kMax}, 5e306, {}},
@@ -154,15 +165,18 @@ TEST(TrendMath, TimeAxisScaleReadsDistinctClockTimes) {
     TrendRange shown;
     std::vector<std::string> texts;
   } cases[] = {
-      {"nothing recorded", {noon, noon},
-       {"12:00:00", "12:00:12", "12:00:24", "12:00:36", "12:00:48", "12:01:00"}},
-      {"ten seconds", {noon, noon + 10 * kSecond},
+      {"nothing recorded", {noon, noon}, {"12:00:00", "12:00:12", "12:00:24", "12:00:36", "12:00:48", "12:01:00"}},
+      {"ten seconds",
+       {noon, noon + 10 * kSecond},
        {"12:00:00", "12:00:02", "12:00:04", "12:00:06", "12:00:08", "12:00:10"}},
-      {"two seconds", {noon, noon + 2 * kSecond},
+      {"two seconds",
+       {noon, noon + 2 * kSecond},
        {"12:00:00.000", "12:00:00.400", "12:00:00.800", "12:00:01.200", "12:00:01.600", "12:00:02.000"}},
-      {"a microsecond", {noon, noon + kSecond / 1e6},
+      {"a microsecond",
+       {noon, noon + kSecond / 1e6},
        {"11:59:59.995", "11:59:59.997", "11:59:59.999", "12:00:00.001", "12:00:00.003", "12:00:00.005"}},
-      {"upside down", {noon + 10 * kSecond, noon},
+      {"upside down",
+       {noon + 10 * kSecond, noon},
        {"12:00:00", "12:00:02", "12:00:04", "12:00:06", "12:00:08", "12:00:10"}},
       {"no time at all", {kNaN, kNaN}, {"00:00:00", "00:00:12", "00:00:24", "00:00:36", "00:00:48", "00:01:00"}},
   };
@@ -224,7 +238,8 @@ TEST(TrendMath, PrintTypeParsing) {
     EXPECT_EQ(r.width, c.w);
     EXPECT_EQ(r.height, c.h);
   }
-  for (auto [type, number] : {std::pair{"BMP,x,480", 13}, std::pair{"BMP,640,", 13}, std::pair{"BMP,3000000000,1", 6}}) {
+  for (auto [type, number] :
+       {std::pair{"BMP,x,480", 13}, std::pair{"BMP,640,", 13}, std::pair{"BMP,3000000000,1", 6}}) {
     try {
       (void)ParsePrintType(10007, type);
       ADD_FAILURE() << type;

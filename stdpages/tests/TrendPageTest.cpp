@@ -129,8 +129,9 @@ TEST_F(TrendPageTest, ShowObjectTakesPointsOnlyOnlineUnlockedAndForCurveVariable
   EXPECT_DOUBLE_EQ(p.time, std::floor(p.time * 86400 + 0.5) / 86400);
   // A menu object is no variable: nothing.
   ComPtr<IDDStatus> status = Get<IDDStatus>(rig.pageContext, &IDDContext::get_Status, kOnline);
-  ComPtr<ICDDObject> menu = Get<ICDDObject>(status, &IDDStatus::ReadObject,
-                                            Get<ICDDDefinition>(status, &IDDStatus::get_Definition, std::string(kTrendMenu)).Get());
+  ComPtr<ICDDObject> menu =
+      Get<ICDDObject>(status, &IDDStatus::ReadObject,
+                      Get<ICDDDefinition>(status, &IDDStatus::get_Definition, std::string(kTrendMenu)).Get());
   ASSERT_EQ(page->gui->ShowObject(kOnline, menu.Get()), S_OK);
   EXPECT_EQ(viewer->Model().Curve(0).points.size(), 1u);
 }
@@ -267,8 +268,10 @@ TEST_F(TrendPageTest, PrintoutsAreReadableFilesRemovedWithThePage) {
     const char* type;
     bool result;
     const char* data;
-  } cases[] = {{10008, "BMP,640,480", false, "keep"}, {10007, "BMP,640", false, "keep"},
-               {10007, "BMP,0,480", false, "keep"},   {10007, "TXT,10,10", true, ""}};
+  } cases[] = {{10008, "BMP,640,480", false, "keep"},
+               {10007, "BMP,640", false, "keep"},
+               {10007, "BMP,0,480", false, "keep"},
+               {10007, "TXT,10,10", true, ""}};
   for (const auto& c : cases) {
     std::string data = untouched;
     ASSERT_EQ(print->GetDocumentation(c.function, c.type, &data, &result), S_OK) << c.type;
@@ -359,7 +362,8 @@ TEST_F(TrendPageTest, CurveAssignmentDialogEntriesAndResults) {
   });
   cancelled.Show(nullptr);
   EXPECT_FALSE(cancelled.OkPressed());
-  EXPECT_EQ(texts, (std::vector<std::string>{"Kurvenzuordnung", "&3. Kurve", " - nicht zugeordnet - ", "Ok", "Abbruch"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"Kurvenzuordnung", "&3. Kurve", " - nicht zugeordnet - ", "Ok", "Abbruch"}));
   ASSERT_EQ(cancelled.GetVarField(1, out.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_EQ(out.Get(), second.Get());
   ASSERT_EQ(page->gui->put_LanguageIdentifier("en"), S_OK);

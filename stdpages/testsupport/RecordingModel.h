@@ -37,53 +37,52 @@ public:
     return out;
   }
 
-#define KV_REC_Item(name, Itf, op)                                                            \
-  HRESULT name(i_enumDDAccessType a, ICDDDefinition* d, Itf** r) override {                   \
-    Note(#name, Name(d));                                                                     \
-    return inner_->name(a, d, r);                                                             \
+#define KV_REC_Item(name, Itf, op)                                          \
+  HRESULT name(i_enumDDAccessType a, ICDDDefinition* d, Itf** r) override { \
+    Note(#name, Name(d));                                                   \
+    return inner_->name(a, d, r);                                           \
   }
-#define KV_REC_ItemFlag(name, op)                                                             \
-  HRESULT name(i_enumDDAccessType a, ICDDDefinition* d, bool* r) override {                   \
-    Note(#name, Name(d));                                                                     \
-    return inner_->name(a, d, r);                                                             \
+#define KV_REC_ItemFlag(name, op)                                           \
+  HRESULT name(i_enumDDAccessType a, ICDDDefinition* d, bool* r) override { \
+    Note(#name, Name(d));                                                   \
+    return inner_->name(a, d, r);                                           \
   }
-#define KV_REC_ItemResponse(name, op)                                                         \
+#define KV_REC_ItemResponse(name, op)                                                           \
   HRESULT name(i_enumDDAccessType a, ICDDDefinition* d, i_enumDDBuiltinResponses* r) override { \
-    Note(#name, Name(d));                                                                     \
-    return inner_->name(a, d, r);                                                             \
+    Note(#name, Name(d));                                                                       \
+    return inner_->name(a, d, r);                                                               \
   }
-#define KV_REC_Element(name, In, Itf, op)                                                     \
-  HRESULT name(i_enumDDAccessType a, In* c, int32_t i, Itf** r) override {                    \
-    Note(#name, std::to_string(i));                                                           \
-    return inner_->name(a, c, i, r);                                                          \
+#define KV_REC_Element(name, In, Itf, op)                                  \
+  HRESULT name(i_enumDDAccessType a, In* c, int32_t i, Itf** r) override { \
+    Note(#name, std::to_string(i));                                        \
+    return inner_->name(a, c, i, r);                                       \
   }
-#define KV_REC_Member(name, In, op)                                                           \
-  HRESULT name(i_enumDDAccessType a, In* c, const std::string& m, ICDDObject** r) override {  \
-    Note(#name, m);                                                                           \
-    return inner_->name(a, c, m, r);                                                          \
+#define KV_REC_Member(name, In, op)                                                          \
+  HRESULT name(i_enumDDAccessType a, In* c, const std::string& m, ICDDObject** r) override { \
+    Note(#name, m);                                                                          \
+    return inner_->name(a, c, m, r);                                                         \
   }
-#define KV_REC_ElementFlag(name, In, op)                                                      \
-  HRESULT name(i_enumDDAccessType a, In* c, int32_t i, bool* r) override {                    \
-    Note(#name, std::to_string(i));                                                           \
-    return inner_->name(a, c, i, r);                                                          \
+#define KV_REC_ElementFlag(name, In, op)                                   \
+  HRESULT name(i_enumDDAccessType a, In* c, int32_t i, bool* r) override { \
+    Note(#name, std::to_string(i));                                        \
+    return inner_->name(a, c, i, r);                                       \
   }
-#define KV_REC_ElementExecute(name, In, op)                                                   \
-  HRESULT name(i_enumDDAccessType a, In* c, ICDDObject* o, int32_t i, bool* r) override {     \
-    Note(#name, std::to_string(i));                                                           \
-    return inner_->name(a, c, o, i, r);                                                       \
+#define KV_REC_ElementExecute(name, In, op)                                               \
+  HRESULT name(i_enumDDAccessType a, In* c, ICDDObject* o, int32_t i, bool* r) override { \
+    Note(#name, std::to_string(i));                                                       \
+    return inner_->name(a, c, o, i, r);                                                   \
   }
-#define KV_REC_NextTransaction(name, op)                                                      \
-  HRESULT name(i_enumDDAccessType a, ICDDDefinition* d, ICDDTransactionDef* p,                \
-               ICDDTransactionDef** r) override {                                             \
-    return inner_->name(a, d, p, r);                                                          \
+#define KV_REC_NextTransaction(name, op)                                                                          \
+  HRESULT name(i_enumDDAccessType a, ICDDDefinition* d, ICDDTransactionDef* p, ICDDTransactionDef** r) override { \
+    return inner_->name(a, d, p, r);                                                                              \
   }
-#define KV_REC_ListResponse(name, op)                                                         \
+#define KV_REC_ListResponse(name, op)                                                             \
   HRESULT name(i_enumDDAccessType a, ICDDDataItemList* l, i_enumDDBuiltinResponses* r) override { \
-    return inner_->name(a, l, r);                                                             \
+    return inner_->name(a, l, r);                                                                 \
   }
-#define KV_REC_PairFlag(name, op)                                                             \
+#define KV_REC_PairFlag(name, op)                                                              \
   HRESULT name(i_enumDDAccessType a, ICDDDefinition* x, ICDDDefinition* d, bool* r) override { \
-    return inner_->name(a, x, d, r);                                                          \
+    return inner_->name(a, x, d, r);                                                           \
   }
 #define KV_REC_Method(name, params)
 #define KV_REC(form, ...) KV_REC_##form(__VA_ARGS__)
@@ -101,7 +100,9 @@ public:
 #undef KV_REC_PairFlag
 #undef KV_REC_Method
 
-  HRESULT get_Modified(bool* m) override { return inner_->get_Modified(m); }
+      HRESULT get_Modified(bool* m) override {
+    return inner_->get_Modified(m);
+  }
   HRESULT put_Modified(bool m) override { return inner_->put_Modified(m); }
   HRESULT SerializePersistentData(Variant* b) override { return inner_->SerializePersistentData(b); }
   HRESULT DeSerializePersistentData(const Variant& b) override { return inner_->DeSerializePersistentData(b); }
@@ -118,7 +119,8 @@ public:
                                        i_enumDDBuiltinResponses* r) override {
     return inner_->AsyncExecuteTransactionStart(a, t, r);
   }
-  HRESULT AsyncExecuteTransactionEnd(i_enumDDAccessType a, ICDDTransactionDef* t, i_enumDDBuiltinResponses* r) override {
+  HRESULT AsyncExecuteTransactionEnd(i_enumDDAccessType a, ICDDTransactionDef* t,
+                                     i_enumDDBuiltinResponses* r) override {
     return inner_->AsyncExecuteTransactionEnd(a, t, r);
   }
   HRESULT ExitEditDisplay(i_enumDDAccessType a, ICDDDefinition* d, bool keep, bool* r) override {
@@ -141,7 +143,9 @@ public:
                              i_enumDDBuiltinResponses* r) override {
     return inner_->WriteVariableValue(a, d, v, r);
   }
-  HRESULT CheckDataCategory(ICDDDefinition* d, int16_t c, bool* r) override { return inner_->CheckDataCategory(d, c, r); }
+  HRESULT CheckDataCategory(ICDDDefinition* d, int16_t c, bool* r) override {
+    return inner_->CheckDataCategory(d, c, r);
+  }
   HRESULT StopUserEdit() override { return inner_->StopUserEdit(); }
 
 private:

@@ -319,7 +319,8 @@ TEST_F(MenuEditingTest, AnExecutedMethodItemAnswersWhetherTheMethodSucceeded) {
     engine.package->methodResult = methodResult;
     ASSERT_TRUE(model->EnterMenuObject(DD_ACCESS_ONLINE, menu.get(), 3)) << methodResult;
     const size_t runs = Count(engine.package->methodRuns, "ONLINE_METHOD:MAIN_MENU");
-    EXPECT_EQ(model->ExecuteMenuObject(DD_ACCESS_ONLINE, menu.get(), ItemObject(*menu, 3), 3), methodResult == BI_SUCCESS)
+    EXPECT_EQ(model->ExecuteMenuObject(DD_ACCESS_ONLINE, menu.get(), ItemObject(*menu, 3), 3),
+              methodResult == BI_SUCCESS)
         << methodResult;
     EXPECT_EQ(Count(engine.package->methodRuns, "ONLINE_METHOD:MAIN_MENU"), runs + 1) << methodResult;
     ASSERT_TRUE(model->ExitMenuObject(DD_ACCESS_ONLINE, menu.get(), 3));

@@ -31,8 +31,7 @@ TEST(ButtonEnabledFor, HandlingAndDisplayCondition) {
     std::optional<bool> expected;
   };
   const Case cases[] = {
-      {0, 0, false}, {0, 1, true}, {0, 2, true}, {1, 1, false}, {1, 2, false}, {0, 3, std::nullopt},
-      {1, 3, false},
+      {0, 0, false}, {0, 1, true}, {0, 2, true}, {1, 1, false}, {1, 2, false}, {0, 3, std::nullopt}, {1, 3, false},
   };
   for (const Case& c : cases) EXPECT_EQ(ButtonEnabledFor(c.condition, c.handling), c.expected) << c.handling;
 }
@@ -97,8 +96,10 @@ TEST_F(ButtonCtrl, LabelLinksOnlyWithTheExactFeatureText) {
   };
   const Case cases[] = {{"Enabled", true}, {"enabled", false}, {"Disabled", false}, {nullptr, false}};
   for (const Case& c : cases) {
-    if (c.feature) model->features["EnableHyperlinksInMethods"] = c.feature;
-    else model->features.erase("EnableHyperlinksInMethods");
+    if (c.feature)
+      model->features["EnableHyperlinksInMethods"] = c.feature;
+    else
+      model->features.erase("EnableHyperlinksInMethods");
     CButtonDisplayCtrl& ctrl = Bind("METH");
     EXPECT_EQ(ctrl.LabelWindow()->IsLink(), c.link) << (c.feature ? c.feature : "none");
     EXPECT_EQ(ctrl.LabelWindow()->text().toStdString(), "Zero point: ");
@@ -114,10 +115,10 @@ TEST_F(ButtonCtrl, MethodPressRunsTheMenuObjectWithTheControlAsSink) {
   log->Clear();
   ctrl.Button()->click();
   EXPECT_EQ(ProcessingCalls(), (std::vector<std::string>{
-                              "Processing.EnterMenuObject(id(0,MENU),id(0,METH))",
-                              "Processing.ExecuteMenuObject(id(0,MENU),id(0,METH),0:,status)",
-                              "Processing.ExitMenuObject(id(0,MENU),id(0,METH),null)",
-                          }));
+                                   "Processing.EnterMenuObject(id(0,MENU),id(0,METH))",
+                                   "Processing.ExecuteMenuObject(id(0,MENU),id(0,METH),0:,status)",
+                                   "Processing.ExitMenuObject(id(0,MENU),id(0,METH),null)",
+                               }));
   ASSERT_EQ(owner->focusWindows.size(), 1u);
   EXPECT_EQ(owner->focusWindows[0], ctrl.Button());
   for (const std::string& c : commands.commands) EXPECT_EQ(c.find("ShowModule"), std::string::npos);
@@ -176,9 +177,9 @@ TEST_F(ButtonCtrl, FocusOpensAndClosesTheEdit) {
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QCoreApplication::sendEvent(ctrl.Button(), &out);
   EXPECT_EQ(ProcessingCalls(), (std::vector<std::string>{
-                              "Processing.EnterMenuObject(id(0,MENU),id(0,METH))",
-                              "Processing.ExitMenuObject(id(0,MENU),id(0,METH),null)",
-                          }));
+                                   "Processing.EnterMenuObject(id(0,MENU),id(0,METH))",
+                                   "Processing.ExitMenuObject(id(0,MENU),id(0,METH),null)",
+                               }));
   EXPECT_EQ(owner->focusWindows.back(), ctrl.Button());
 }
 

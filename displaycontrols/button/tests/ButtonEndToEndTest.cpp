@@ -50,8 +50,8 @@ TEST(ButtonEndToEnd, APressRunsTheMethodInTheEngine) {
   const kv::ComPtr<ISDKDDObjectID> menu = rig.OfflineId(kTestMenu);
   ASSERT_TRUE(menu);
   ctrl->SetDDMenuID(menu.Get(), kTestMenu, kv::dtm::kAccessOffline);
-  ASSERT_EQ(ctrl->SetVariableInfo(kRestoreModes, "", "", 0, "", "", rig.Model(), rig.ManagerUnknown(),
-                                  rig.Processing(), kv::dtm::kAccessOffline),
+  ASSERT_EQ(ctrl->SetVariableInfo(kRestoreModes, "", "", 0, "", "", rig.Model(), rig.ManagerUnknown(), rig.Processing(),
+                                  kv::dtm::kAccessOffline),
             S_OK);
   ctrl->SetText("Start");
   int32_t label = 0, value = 0;

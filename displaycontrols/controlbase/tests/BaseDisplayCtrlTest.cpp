@@ -126,8 +126,7 @@ TEST(BaseDisplayRegistry, ShowVariableNameReadOncePerControl) {
   EXPECT_FALSE(off.ShowVariableName());  // read once
   CBaseDisplayCtrl on;
   EXPECT_TRUE(on.ShowVariableName());
-  registry.SetValue(kv::RegRoot::LocalMachine, "SOFTWARE\\Brantovaler\\EDD", "ShowVariableName",
-                    kv::RegValue::Sz("1"));
+  registry.SetValue(kv::RegRoot::LocalMachine, "SOFTWARE\\Brantovaler\\EDD", "ShowVariableName", kv::RegValue::Sz("1"));
   CBaseDisplayCtrl wrongType;
   EXPECT_FALSE(wrongType.ShowVariableName());
 }

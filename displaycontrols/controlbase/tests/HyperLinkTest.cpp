@@ -94,7 +94,9 @@ public:
     return S_OK;
   }
   HRESULT InputBox(const std::string&, const std::string&, const Variant&, int32_t, int32_t, const std::string&,
-                   std::string*, int32_t) override { return S_OK; }
+                   std::string*, int32_t) override {
+    return S_OK;
+  }
   HRESULT ProgressBar(int32_t, const std::string&, int16_t, bool) override { return S_OK; }
 };
 

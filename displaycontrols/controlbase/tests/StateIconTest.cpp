@@ -55,12 +55,12 @@ TEST(DeliveredStates, IntegerArrayAndOthers) {
   ctrl.SetPresentationModel(model.Get());
   CDisplayVariable variable;
   variable.language = "de";
-  s = ReadDeliveredState(StateArray(Variant(int32_t{1}), Variant(int32_t{-3}), Variant("Timeout|de|Zeitablauf")),
-                         ctrl, &variable);
+  s = ReadDeliveredState(StateArray(Variant(int32_t{1}), Variant(int32_t{-3}), Variant("Timeout|de|Zeitablauf")), ctrl,
+                         &variable);
   EXPECT_EQ(s.state, 1);
   EXPECT_EQ(s.tipText, "Error: Zeitablauf\r\nError code: -3");
-  s = ReadDeliveredState(StateArray(Variant(int32_t{1}), Variant(int32_t{5}), Variant("Timeout|de|Zeitablauf")),
-                         ctrl, nullptr);
+  s = ReadDeliveredState(StateArray(Variant(int32_t{1}), Variant(int32_t{5}), Variant("Timeout|de|Zeitablauf")), ctrl,
+                         nullptr);
   EXPECT_EQ(s.tipText, "Error: Timeout\r\nError code: 5");
 }
 

@@ -50,8 +50,8 @@ public:
     wantedWidths_ = {label, value, unit, height};
   }
 
-  std::vector<bool> ended;          // each OnWriteEnded, written or not
-  std::vector<bool> pendingAtEnd;   // whether the write still counted as pending then
+  std::vector<bool> ended;         // each OnWriteEnded, written or not
+  std::vector<bool> pendingAtEnd;  // whether the write still counted as pending then
   std::vector<DeliveredState> shown;
 
 private:
@@ -73,9 +73,9 @@ TEST(ValueDisplayWrite, OnlyAPendingWriteEndsAndOnlyOnce) {
     std::vector<bool> ended;
   };
   const Case cases[] = {
-      {true, true, 5, {true}},   {true, false, 5, {false}}, {true, true, 6, {true}},  {true, true, 3, {false}},
-      {true, true, -1, {false}}, {true, true, 0, {}},       {true, true, 2, {}},      {false, true, 5, {}},
-      {false, true, 3, {}},
+      {true, true, 5, {true}},  {true, false, 5, {false}}, {true, true, 6, {true}},
+      {true, true, 3, {false}}, {true, true, -1, {false}}, {true, true, 0, {}},
+      {true, true, 2, {}},      {false, true, 5, {}},      {false, true, 3, {}},
   };
   for (const Case& c : cases) {
     auto ctrl = kv::MakeCom<ProbeCtrl>();

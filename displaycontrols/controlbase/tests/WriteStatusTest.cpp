@@ -16,12 +16,10 @@ TEST(WriteOutcome, ClassifiesEveryCode) {
     WriteOutcome expected;
   };
   const Case cases[] = {
-      {1, true, WriteOutcome::Reset},     {1, false, WriteOutcome::Reset},
-      {-1, true, WriteOutcome::Failed},   {3, true, WriteOutcome::Failed},
-      {4, true, WriteOutcome::Failed},    {5, true, WriteOutcome::Written},
-      {5, false, WriteOutcome::Failed},   {6, true, WriteOutcome::Written},
-      {6, false, WriteOutcome::Failed},   {0, true, WriteOutcome::None},
-      {2, true, WriteOutcome::None},      {7, true, WriteOutcome::None},
+      {1, true, WriteOutcome::Reset},   {1, false, WriteOutcome::Reset},  {-1, true, WriteOutcome::Failed},
+      {3, true, WriteOutcome::Failed},  {4, true, WriteOutcome::Failed},  {5, true, WriteOutcome::Written},
+      {5, false, WriteOutcome::Failed}, {6, true, WriteOutcome::Written}, {6, false, WriteOutcome::Failed},
+      {0, true, WriteOutcome::None},    {2, true, WriteOutcome::None},    {7, true, WriteOutcome::None},
       {-2, false, WriteOutcome::None},
   };
   for (const Case& c : cases)
@@ -36,11 +34,8 @@ TEST(WriteStatusRecord, ResultFlagReadsAnyValueAsBoolean) {
   const Case cases[] = {
       {Variant(int16_t{1}), true},  // the DD processing's VT_I2 1
       {Variant(true), true},        // VARIANT_BOOL true
-      {Variant(false), false},
-      {Variant(int32_t{-7}), true},
-      {Variant(0.0), false},
-      {Variant(), false},
-      {Variant("not a flag"), false},
+      {Variant(false), false},     {Variant(int32_t{-7}), true},   {Variant(0.0), false},
+      {Variant(), false},          {Variant("not a flag"), false},
   };
   for (const Case& c : cases) {
     WriteStatusRecord record;

@@ -134,8 +134,10 @@ public:
   std::map<std::string, std::string> features;  // by feature name, for every module
   HRESULT GetModuleFeature(const Text&, const Text& name, OptText* value) override {
     const auto it = features.find(name);
-    if (it == features.end()) value->reset();
-    else *value = it->second;
+    if (it == features.end())
+      value->reset();
+    else
+      *value = it->second;
     return S_OK;
   }
   HRESULT GetSDKInitHelp(Text* application, Text* parameterTemplate) override {
@@ -154,9 +156,10 @@ public:
   std::vector<std::string> calls;
   int32_t isDeviceStatus = 0;
 
-  HRESULT SetVariableInfo(const std::string& varId, const std::string&, const std::string&, int32_t,
-                          const std::string&, const std::string&, IUnknown*, IUnknown*, IUnknown*,
-                          int32_t) override { return Add("SetVariableInfo(" + varId + ")"); }
+  HRESULT SetVariableInfo(const std::string& varId, const std::string&, const std::string&, int32_t, const std::string&,
+                          const std::string&, IUnknown*, IUnknown*, IUnknown*, int32_t) override {
+    return Add("SetVariableInfo(" + varId + ")");
+  }
   HRESULT GetDimension(int32_t*, int32_t*, int32_t*, int32_t*) override { return Add("GetDimension"); }
   HRESULT SetLayout(int32_t, int32_t, int32_t) override { return Add("SetLayout"); }
   HRESULT CalculateLayout(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*) override {
@@ -193,7 +196,9 @@ public:
   HRESULT GetPossibleCursorWindow(QWidget**) override { return Add("GetPossibleCursorWindow"); }
   HRESULT SetDisplayStyle(int32_t) override { return Add("SetDisplayStyle"); }
   HRESULT SetFontInfo(const Variant&, const Variant&, const Variant&, const Variant&, const Variant&, const Variant&,
-                      const Variant&) override { return Add("SetFontInfo"); }
+                      const Variant&) override {
+    return Add("SetFontInfo");
+  }
   HRESULT OnConnectionStatusChange(const std::string&, int32_t) override { return Add("OnConnectionStatusChange"); }
   HRESULT SetFunctionID(int32_t) override { return Add("SetFunctionID"); }
   HRESULT SetValidity(int32_t v) override { return Add("SetValidity(" + std::to_string(v) + ")"); }

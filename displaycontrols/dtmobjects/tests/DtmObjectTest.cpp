@@ -244,10 +244,10 @@ TEST(DtmObject, BeginEditOpensOnceAndOnlyWithEveryIdentifier) {
   EXPECT_EQ(rig.item.BeginEdit(0), S_FALSE);  // already open: no second EnterMenuObject
   EXPECT_EQ(rig.item.WriteInt(3, 0, nullptr), S_OK);
   EXPECT_EQ(rig.item.EndEdit(0), S_OK);
-  EXPECT_EQ(rig.log->Calls(), (Calls{"Processing.EnterMenuObject(id(1,MENU),id(1,PV))",
-                                     "Processing.EnterMenuObject(id(1,MENU),id(1,PV))",
-                                     "Processing.ExecuteMenuObject(id(1,MENU),id(1,PV),3:3,null)",
-                                     "Processing.ExitMenuObject(id(1,MENU),id(1,PV),null)"}));
+  EXPECT_EQ(rig.log->Calls(),
+            (Calls{"Processing.EnterMenuObject(id(1,MENU),id(1,PV))", "Processing.EnterMenuObject(id(1,MENU),id(1,PV))",
+                   "Processing.ExecuteMenuObject(id(1,MENU),id(1,PV),3:3,null)",
+                   "Processing.ExitMenuObject(id(1,MENU),id(1,PV),null)"}));
   rig.item.DetachObservers();
 }
 

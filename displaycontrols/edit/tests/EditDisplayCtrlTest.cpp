@@ -33,7 +33,6 @@ using Calls = std::vector<std::string>;
 constexpr int32_t kOffline = 0;     // access index of the control
 constexpr int32_t kSdkOffline = 1;  // the manager's flag for it
 
-
 void Send(QWidget* w, QEvent& e) { QApplication::sendEvent(w, &e); }
 
 void Key(QWidget* w, int key, const QString& text = QString()) {
@@ -214,10 +213,9 @@ TEST_F(EditCtrl, ResultClasses) {
     bool stillPending;
     const char* shown;
   };
-  const Case cases[] = {{-1, true, false, "1"},  {3, true, false, "1"},  {4, true, false, "1"},
-                        {5, true, false, "42"},  {6, true, false, "42"}, {5, false, false, "1"},
-                        {6, false, false, "1"},  {0, true, true, "42"},  {2, true, true, "42"},
-                        {1, true, true, "42"},   {7, true, true, "42"}};
+  const Case cases[] = {{-1, true, false, "1"}, {3, true, false, "1"},  {4, true, false, "1"},  {5, true, false, "42"},
+                        {6, true, false, "42"}, {5, false, false, "1"}, {6, false, false, "1"}, {0, true, true, "42"},
+                        {2, true, true, "42"},  {1, true, true, "42"},  {7, true, true, "42"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     auto ctrl = Bind("I8");
@@ -311,8 +309,7 @@ TEST_F(EditCtrl, PackedTextIsUpperCasedAndCheckedForItsCharacterSet) {
   EXPECT_EQ(ctrl->InputHint(), "Press Enter to confirm");
   Beeps().clear();
   Type(field, "{");
-  EXPECT_EQ(ctrl->InputHint(),
-            "Invalid character\r\n0..9, A..Z are allowed\r\n\r\nup to 8 characters allowed");
+  EXPECT_EQ(ctrl->InputHint(), "Invalid character\r\n0..9, A..Z are allowed\r\n\r\nup to 8 characters allowed");
   EXPECT_TRUE(Beeps().empty());
   EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->InputHintWindow(), "edit-invalid-character").empty());
   ctrl->Disconnect();
@@ -498,12 +495,12 @@ struct RuleCase {
 
 TEST(EditStateRuleTest, Table) {
   const RuleCase cases[] = {
-      {false, false, 0, 2, true, 2, false},    {true, false, 2, 3, false, 0, true},
-      {false, false, 0, 6, true, 5, false},    {false, false, 6, 7, false, 5, false},
-      {false, false, 0, 17, true, 17, true},   {true, false, 4, 16, true, 16, false},
-      {true, false, 4, 99, true, 4, false},    {false, false, 0, 15, true, 15, true},
-      {false, true, 0, 15, true, 15, false},   {false, true, 0, 2, true, 15, false},
-      {false, true, 0, 1, true, 1, false},     {false, true, 0, 9, true, 9, false},
+      {false, false, 0, 2, true, 2, false},  {true, false, 2, 3, false, 0, true},
+      {false, false, 0, 6, true, 5, false},  {false, false, 6, 7, false, 5, false},
+      {false, false, 0, 17, true, 17, true}, {true, false, 4, 16, true, 16, false},
+      {true, false, 4, 99, true, 4, false},  {false, false, 0, 15, true, 15, true},
+      {false, true, 0, 15, true, 15, false}, {false, true, 0, 2, true, 15, false},
+      {false, true, 0, 1, true, 1, false},   {false, true, 0, 9, true, 9, false},
       {false, true, 0, 30, true, 14, false},
   };
   for (const RuleCase& c : cases) {

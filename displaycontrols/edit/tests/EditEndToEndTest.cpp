@@ -98,7 +98,9 @@ TEST_P(EditEndToEnd, EnterWritesTheTypedFloatIntoTheDataSetAndShowsIt) {
   rig.Run();
   EXPECT_EQ(FieldText(*ctrl), "42.5");
   EXPECT_EQ(Text(ctrl->UnitWindow()), "%");
-  EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->Widget(), GetParam() ? "edit-end-to-end-written-in-menu" : "edit-end-to-end-written").empty());
+  EXPECT_FALSE(
+      kv::gui::test::GrabPng(ctrl->Widget(), GetParam() ? "edit-end-to-end-written-in-menu" : "edit-end-to-end-written")
+          .empty());
 }
 
 TEST_F(EditEndToEnd, AnOutOfRangeTextIsRefusedAndTheDataSetKeepsItsValue) {

@@ -33,7 +33,6 @@ using Presentation = CEnumDisplayCtrl::Presentation;
 constexpr int32_t kOffline = 0;     // access type of the control
 constexpr int32_t kSdkOffline = 1;  // the manager's flag for it
 
-
 struct Row {
   const char* text;
   int32_t value;
@@ -165,9 +164,7 @@ TEST_F(EnumCtrl, PresentationFollowsControlTypeAndHandling) {
         EXPECT_EQ(ctrl.ReadOnlyField()->text().toStdString(), " Auto");
         EXPECT_FALSE(ctrl.ComboBox()->isVisibleTo(ctrl.Widget()));
         break;
-      case Presentation::List:
-        EXPECT_EQ(ctrl.ListBox()->currentRow(), 2);
-        break;
+      case Presentation::List: EXPECT_EQ(ctrl.ListBox()->currentRow(), 2); break;
       default: {
         const auto buttons = ctrl.Buttons();
         ASSERT_EQ(buttons.size(), 4u);
@@ -176,14 +173,18 @@ TEST_F(EnumCtrl, PresentationFollowsControlTypeAndHandling) {
         const bool readOnly = c.handling == kv::guixml::kREADONLY;
         EXPECT_EQ(buttons[0]->isEnabled(), !readOnly);
         EXPECT_EQ(buttons[0]->text().isEmpty(), readOnly);  // the companion window shows the text
-        if (readOnly) { EXPECT_EQ(ctrl.ButtonTexts()[0]->text().toStdString(), " Off"); }
+        if (readOnly) {
+          EXPECT_EQ(ctrl.ButtonTexts()[0]->text().toStdString(), " Off");
+        }
         // Rows one below the other in the value column.
         EXPECT_GT(buttons[1]->y(), buttons[0]->y());
         EXPECT_EQ(buttons[0]->x(), buttons[1]->x());
       }
     }
     EXPECT_NE(Shown(ctrl), 15);
-    if (c.grab) { EXPECT_FALSE(kv::gui::test::GrabPng(ctrl.Widget(), c.grab).empty()); }
+    if (c.grab) {
+      EXPECT_FALSE(kv::gui::test::GrabPng(ctrl.Widget(), c.grab).empty());
+    }
   }
 }
 
@@ -195,8 +196,12 @@ TEST_F(EnumCtrl, MissingValueShowsNoSelectionAndStateFifteen) {
     EXPECT_EQ(Shown(ctrl), 2);
     Value("MODE", 9);
     EXPECT_EQ(Shown(ctrl), 15) << type;
-    if (type == CONTROL_COMBO) { EXPECT_EQ(ctrl.ComboBox()->currentIndex(), -1); }
-    if (type == CONTROL_LIST) { EXPECT_TRUE(ctrl.ListBox()->selectedItems().isEmpty()); }
+    if (type == CONTROL_COMBO) {
+      EXPECT_EQ(ctrl.ComboBox()->currentIndex(), -1);
+    }
+    if (type == CONTROL_LIST) {
+      EXPECT_TRUE(ctrl.ListBox()->selectedItems().isEmpty());
+    }
     if (type == CONTROL_RADIO) {
       for (QAbstractButton* b : ctrl.Buttons()) EXPECT_FALSE(b->isChecked());
     }

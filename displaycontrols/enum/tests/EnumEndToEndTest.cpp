@@ -17,8 +17,8 @@ namespace {
 
 using namespace kv::display;
 using kv::display::test::DeviceDisplayRig;
-using kv::display::test::RecordingDisplayCtrl;
 using kv::display::test::PressKey;
+using kv::display::test::RecordingDisplayCtrl;
 using kv::display::test::SendFocus;
 
 // The sensor's O-ring material: PTFE 10, Viton 11 (the default), Buna-N 12, ...

@@ -10,9 +10,9 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "displaycontrols/controlbase/testsupport/ControlBaseFakes.h"
 #include "displaycontrols/image/CImageCtrl.h"

@@ -221,8 +221,8 @@ TEST_F(ModuleCtrlTest, DisconnectEndsTheModuleOnce) {
   auto module = HostedModules().last;
   HostedModules().log->Clear();
   EXPECT_EQ(ctrl->Disconnect(), S_OK);
-  EXPECT_EQ(Log(), (Calls{"Module.DetachLayout", "Module.DetachNavigate", "Module.QueryDisconnect",
-                          "Module.Disconnect"}));
+  EXPECT_EQ(Log(),
+            (Calls{"Module.DetachLayout", "Module.DetachNavigate", "Module.QueryDisconnect", "Module.Disconnect"}));
   EXPECT_EQ(module->layoutCallback, nullptr);
   EXPECT_EQ(ctrl->Owner(), nullptr);
   EXPECT_NE(ctrl->HostWindow(), nullptr) << "the host window stays with the control's window";

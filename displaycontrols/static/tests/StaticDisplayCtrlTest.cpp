@@ -27,8 +27,8 @@ using kv::display::test::FakeGuiModel;
 using kv::display::test::RecordingDisplayDlg;
 using kv::gftest::FakeObserverManager;
 
-constexpr int32_t kOffline = 0;       // access type of the control
-constexpr int32_t kSdkOffline = 1;    // the manager's flag for it
+constexpr int32_t kOffline = 0;     // access type of the control
+constexpr int32_t kSdkOffline = 1;  // the manager's flag for it
 
 class StaticCtrl : public ::testing::Test {
 protected:
@@ -56,8 +56,8 @@ protected:
     auto ctrl = kv::MakeCom<CStaticDisplayCtrl>();
     ctrl->SetBaseDisplayDlg(owner.Get());
     ctrl->SetType(parType, model->parameters[varId].varType, ctrlType);
-    EXPECT_TRUE(SUCCEEDED(ctrl->SetVariableInfo(varId, "", "", 0, "", "", model.Get(), manager->GetUnknown(), nullptr,
-                                                kOffline)));
+    EXPECT_TRUE(SUCCEEDED(
+        ctrl->SetVariableInfo(varId, "", "", 0, "", "", model.Get(), manager->GetUnknown(), nullptr, kOffline)));
     ctrl->SetLayout(100, 80, 40);
     ctrl->EnableObservers(kOffline);
     return ctrl;
@@ -168,7 +168,8 @@ TEST_F(StaticCtrl, HeadlineAndFixedText) {
                         Variant(false), Variant(true));
   model->parameters["HL"].label = "Measurement";
   model->parameters["HL"].value = "fixed";
-  ASSERT_EQ(headline->SetVariableInfo("HL", "", "", 0, "", "", model.Get(), manager->GetUnknown(), nullptr, kOffline), S_OK);
+  ASSERT_EQ(headline->SetVariableInfo("HL", "", "", 0, "", "", model.Get(), manager->GetUnknown(), nullptr, kOffline),
+            S_OK);
   headline->SetLayout(100, 80, 40);
   EXPECT_EQ(Text(headline->LabelWindow()), "Measurement");
   EXPECT_TRUE(headline->LabelWindow()->font().underline());
@@ -186,7 +187,8 @@ TEST_F(StaticCtrl, HeaderFieldFeaturesValidityAndCommunication) {
   field->SetIsDeviceStatus(1);
   field->SetFunctionID(21);
   field->SetType(kv::guixml::PAR_VARIABLE, kv::guixml::TYPE_DD_FLOAT, CONTROL_STATIC);
-  ASSERT_EQ(field->SetVariableInfo("PV", "", "", 0, "", "", model.Get(), manager->GetUnknown(), nullptr, kOffline), S_OK);
+  ASSERT_EQ(field->SetVariableInfo("PV", "", "", 0, "", "", model.Get(), manager->GetUnknown(), nullptr, kOffline),
+            S_OK);
   field->SetLayout(100, 80, 40);
   field->EnableObservers(kOffline);
   EXPECT_EQ(field->MenuName(), "PseudoHeaderMenu21");

@@ -145,13 +145,10 @@ TEST(StaticHeaderFeatures, ColourWeightAndMenuName) {
     std::optional<std::string> feature;
     std::optional<uint32_t> colour;
   };
-  const ColourCase colours[] = {{std::nullopt, std::nullopt},
-                                {std::string(""), std::nullopt},
-                                {std::string("SYSTEM"), std::nullopt},
-                                {std::string("xyz"), std::nullopt},
-                                {std::string("FF"), 0xFFu},
-                                {std::string("12345678"), std::nullopt},
-                                {std::string("C0C0C0"), 0xC0C0C0u}};
+  const ColourCase colours[] = {
+      {std::nullopt, std::nullopt},       {std::string(""), std::nullopt}, {std::string("SYSTEM"), std::nullopt},
+      {std::string("xyz"), std::nullopt}, {std::string("FF"), 0xFFu},      {std::string("12345678"), std::nullopt},
+      {std::string("C0C0C0"), 0xC0C0C0u}};
   for (const ColourCase& c : colours) EXPECT_EQ(HeaderBackgroundColour(c.feature), c.colour) << c.feature.value_or("-");
 
   EXPECT_EQ(HeaderLabelWeightPercent(std::string("150")), 150);

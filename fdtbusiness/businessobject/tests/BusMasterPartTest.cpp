@@ -39,10 +39,9 @@ TEST(BusMasterPartTest, ToHexBytesPadsAndWritesNegativeValuesInTwosComplement) {
     const char* hex;  // null: refused
   };
   const Case cases[] = {
-      {5, 1, "05"},       {0x85, 1, "85"},     {0x7401, 2, "7401"},     {1, 3, "000001"},
-      {-1, 1, "FF"},      {-128, 1, "80"},     {-2, 2, "FFFE"},         {-1, 4, "FFFFFFFF"},
-      {-1, 5, "FFFFFFFFFF"}, {7, 5, "0000000007"}, {256, 1, nullptr},   {-129, 1, nullptr},
-      {0x10000, 2, nullptr}, {0, 0, nullptr},      {1, 0x10000, nullptr},
+      {5, 1, "05"},      {0x85, 1, "85"},    {0x7401, 2, "7401"},   {1, 3, "000001"},      {-1, 1, "FF"},
+      {-128, 1, "80"},   {-2, 2, "FFFE"},    {-1, 4, "FFFFFFFF"},   {-1, 5, "FFFFFFFFFF"}, {7, 5, "0000000007"},
+      {256, 1, nullptr}, {-129, 1, nullptr}, {0x10000, 2, nullptr}, {0, 0, nullptr},       {1, 0x10000, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.bytes));
@@ -57,14 +56,20 @@ TEST(BusMasterPartTest, ToHexBytesPadsAndWritesNegativeValuesInTwosComplement) {
 TEST(BusMasterPartTest, BuildsTheFieldsInOrderWithTheStationFlagsBit7Set) {
   FakeGsdVariables v = FakeGsdVariables::Complete();
   EXPECT_EQ(BusMasterPart::Build(v),
-            "0025"                       // total: 35 bytes + 2
-            "85"                         // 0x05 with bit 7
-            "00"                         // slave type
-            "000000000000000000000000"   // reserved octets
-            "0009" "08" "7401" "0B" "4862" "00"  // parameter data, no user parameters
-            "0002"                       // no module plugged
-            "0008" "050000000000"        // additional table
-            "0002");                     // slave user data
+            "0025"                      // total: 35 bytes + 2
+            "85"                        // 0x05 with bit 7
+            "00"                        // slave type
+            "000000000000000000000000"  // reserved octets
+            "0009"
+            "08"
+            "7401"
+            "0B"
+            "4862"
+            "00"    // parameter data, no user parameters
+            "0002"  // no module plugged
+            "0008"
+            "050000000000"  // additional table
+            "0002");        // slave user data
   v.Number("_BRVGSD_SIFlag", 0x85);
   EXPECT_EQ(BusMasterPart::Build(v).substr(4, 2), "85");
   v.Number("_BRVGSD_SIFlag", -1);
@@ -77,10 +82,16 @@ TEST(BusMasterPartTest, ModuleConfigurationLeavesOutTrailingEmptySlotsOnly) {
     const char* field;
   };
   const Case cases[] = {
-      {{"9F", "00", "9F", "00", "00"}, "0005" "9F009F"},
+      {{"9F", "00", "9F", "00", "00"},
+       "0005"
+       "9F009F"},
       {{"00", "00", "00"}, "0002"},
-      {{"00", "9F"}, "0004" "009F"},
-      {{"42840805"}, "0006" "42840805"},
+      {{"00", "9F"},
+       "0004"
+       "009F"},
+      {{"42840805"},
+       "0006"
+       "42840805"},
       {{}, "0002"},
   };
   for (const Case& c : cases) {
@@ -160,8 +171,21 @@ TEST(BusMasterPartTest, ParsingABuiltPartRestoresEveryVariableButTheSlots) {
 TEST(BusMasterPartTest, ParsingReadsHexOfEitherCaseAndShortParameterData) {
   FakeGsdVariables v = FakeGsdVariables::Complete();
   v.Text("_BRVGSD_userPrm", "FF");
-  BusMasterPart::Parse(v, "  0025" "8f" "00" "000000000000000000000000" "0009" "08" "abcd" "0b" "4862" "00"
-                          "0002" "0008" "050000000000" "0002  ");
+  BusMasterPart::Parse(v,
+                       "  0025"
+                       "8f"
+                       "00"
+                       "000000000000000000000000"
+                       "0009"
+                       "08"
+                       "abcd"
+                       "0b"
+                       "4862"
+                       "00"
+                       "0002"
+                       "0008"
+                       "050000000000"
+                       "0002  ");
   EXPECT_EQ(v.LongValue("_BRVGSD_SIFlag"), 0x8F);
   EXPECT_EQ(v.LongValue("_BRVGSD_WatchDogZeit"), 0xABCD);
   EXPECT_EQ(v.TextValue("_BRVGSD_userPrm"), "");  // a parameter length of 9: no user parameters
@@ -228,28 +252,45 @@ protected:
     return values;
   }
 
-  static constexpr const char* kNames[] = {
-      "_BRVGSD_SIFlag",      "_BRVGSD_SlaveType",   "_BRVGSD_OctetReserved", "_BRVGSD_ParamFlags",
-      "_BRVGSD_WatchDogZeit", "_BRVGSD_minTsdr",     "_BRVGSD_identNumber",   "_BRVGSD_groupIdent",
-      "_BRVGSD_userPrm",     "_BRVGSD_AddTab",      "_BRVGSD_SlaveUserData"};
+  static constexpr const char* kNames[] = {"_BRVGSD_SIFlag",      "_BRVGSD_SlaveType",    "_BRVGSD_OctetReserved",
+                                           "_BRVGSD_ParamFlags",  "_BRVGSD_WatchDogZeit", "_BRVGSD_minTsdr",
+                                           "_BRVGSD_identNumber", "_BRVGSD_groupIdent",   "_BRVGSD_userPrm",
+                                           "_BRVGSD_AddTab",      "_BRVGSD_SlaveUserData"};
 };
 
 }  // namespace
 
 TEST_F(ContextBusMasterPartTest, BuildsThePackagesDefaults) {
   EXPECT_EQ(Built(),
-            "002C" "80" "00" "000000000000000000000000" "000C" "08" "7401" "0B" "4862" "00" "000000"
-            "0006" "42840805" "0008" "050000000000" "0002");
+            "002C"
+            "80"
+            "00"
+            "000000000000000000000000"
+            "000C"
+            "08"
+            "7401"
+            "0B"
+            "4862"
+            "00"
+            "000000"
+            "0006"
+            "42840805"
+            "0008"
+            "050000000000"
+            "0002");
 }
 
 TEST_F(ContextBusMasterPartTest, ABuiltPartParsedBackRestoresTheVariables) {
-  const std::pair<const char*, Variant> values[] = {
-      {"_BRVGSD_SIFlag", Variant(int32_t{0x85})},        {"_BRVGSD_SlaveType", Variant(int32_t{3})},
-      {"_BRVGSD_OctetReserved", Variant("0102030405060708090A0B0C")},
-      {"_BRVGSD_ParamFlags", Variant(int32_t{0x48})},    {"_BRVGSD_WatchDogZeit", Variant(int32_t{0x1234})},
-      {"_BRVGSD_minTsdr", Variant(int32_t{0x21})},       {"_BRVGSD_groupIdent", Variant(int32_t{2})},
-      {"_BRVGSD_userPrm", Variant(int32_t{0x0A0B0C})},   {"_BRVGSD_AddTab", Variant("0A0B")},
-      {"_BRVGSD_SlaveUserData", Variant("CAFE")}};
+  const std::pair<const char*, Variant> values[] = {{"_BRVGSD_SIFlag", Variant(int32_t{0x85})},
+                                                    {"_BRVGSD_SlaveType", Variant(int32_t{3})},
+                                                    {"_BRVGSD_OctetReserved", Variant("0102030405060708090A0B0C")},
+                                                    {"_BRVGSD_ParamFlags", Variant(int32_t{0x48})},
+                                                    {"_BRVGSD_WatchDogZeit", Variant(int32_t{0x1234})},
+                                                    {"_BRVGSD_minTsdr", Variant(int32_t{0x21})},
+                                                    {"_BRVGSD_groupIdent", Variant(int32_t{2})},
+                                                    {"_BRVGSD_userPrm", Variant(int32_t{0x0A0B0C})},
+                                                    {"_BRVGSD_AddTab", Variant("0A0B")},
+                                                    {"_BRVGSD_SlaveUserData", Variant("CAFE")}};
   for (const auto& [name, value] : values) variables->Write(name, value);
   const auto written = Values();
   const std::string part = Built();

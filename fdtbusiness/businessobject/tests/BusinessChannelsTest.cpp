@@ -55,9 +55,9 @@ TEST_F(BusinessChannels, TheChannelClassesAreCreatableByProgId) {
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK) << progId;
     ComPtr<IFdtChannel> channel;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IFdtChannel::kIid,
-                               channel.ReleaseAndGetVoidAddressOf()),
-              S_OK)
+    EXPECT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IFdtChannel::kIid, channel.ReleaseAndGetVoidAddressOf()),
+        S_OK)
         << progId;
     EXPECT_TRUE(channel) << progId;
   }

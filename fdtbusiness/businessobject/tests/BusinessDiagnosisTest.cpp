@@ -182,12 +182,14 @@ TEST_F(BusinessDiagnosis, MenusWithoutCommonItemsDoNotDiffer) {
   StoreValue(OtherContext(), names[0], Variant(int32_t{0}));
   StoreValue(Context(), names[0], Variant(int32_t{1}));
   ComPtr<IDiagnosisComponent> diagnosis;
-  ASSERT_EQ(kv::fdtbusiness::CreateDiagnosis(nullptr, IDiagnosisComponent::kIid, diagnosis.ReleaseAndGetVoidAddressOf()),
-            S_OK);
+  ASSERT_EQ(
+      kv::fdtbusiness::CreateDiagnosis(nullptr, IDiagnosisComponent::kIid, diagnosis.ReleaseAndGetVoidAddressOf()),
+      S_OK);
   // The compare menu against a menu without those variables: the missing items are skipped.
-  ASSERT_EQ(diagnosis->InitCompare(kOtherTag, Context(), otherContext.Get(), MenuOf(Context(), "download_variables").Get(),
-                                   MenuOf(otherContext.Get(), "DTM_OFFLINE_MENU").Get()),
-            S_OK);
+  ASSERT_EQ(
+      diagnosis->InitCompare(kOtherTag, Context(), otherContext.Get(), MenuOf(Context(), "download_variables").Get(),
+                             MenuOf(otherContext.Get(), "DTM_OFFLINE_MENU").Get()),
+      S_OK);
   bool equal = false;
   ASSERT_EQ(diagnosis->Compare(&equal), S_OK);
   EXPECT_TRUE(equal);
@@ -237,8 +239,8 @@ TEST_F(BusinessDiagnosis, VerifyByMode) {
     bool expected;
     std::size_t messages;
   } cases[] = {
-      {0, 0, false, true, 0}, {1, 0, false, true, 0}, {1, 1, false, false, 0}, {0, 2, false, false, 0},
-      {1, 2, true, false, 2}, {2, 2, true, true, 0},
+      {0, 0, false, true, 0},  {1, 0, false, true, 0}, {1, 1, false, false, 0},
+      {0, 2, false, false, 0}, {1, 2, true, false, 2}, {2, 2, true, true, 0},
   };
   for (const Case& c : cases) {
     bo = kv::MakeCom<clsFDT12BusinessObject>();
@@ -251,8 +253,7 @@ TEST_F(BusinessDiagnosis, VerifyByMode) {
     EXPECT_EQ(Verify(), c.expected) << "mode " << c.mode << " illegal " << c.illegal;
     const std::vector<std::string> errors = Errors();
     ASSERT_EQ(errors.size() - before, c.messages) << "mode " << c.mode;
-    for (std::size_t i = 0; i < c.messages; ++i)
-      EXPECT_EQ(errors[before + i], "VERIFY FAILED: VARIABLE " + names[i]);
+    for (std::size_t i = 0; i < c.messages; ++i) EXPECT_EQ(errors[before + i], "VERIFY FAILED: VARIABLE " + names[i]);
   }
 }
 

@@ -53,8 +53,9 @@ public:
   // A complete set of GSD variables (the reserved octets as one text), no module plugged.
   static FakeGsdVariables Complete() {
     FakeGsdVariables v;
-    v.Number("_BRVGSD_SIFlag", 0x05).Number("_BRVGSD_SlaveType", 0).Text("_BRVGSD_OctetReserved",
-                                                                         "000000000000000000000000");
+    v.Number("_BRVGSD_SIFlag", 0x05)
+        .Number("_BRVGSD_SlaveType", 0)
+        .Text("_BRVGSD_OctetReserved", "000000000000000000000000");
     v.Number("_BRVGSD_ParamFlags", 8).Number("_BRVGSD_WatchDogZeit", 0x7401, 2).Number("_BRVGSD_minTsdr", 11);
     v.Number("_BRVGSD_identNumber", 0x4862, 2).Number("_BRVGSD_groupIdent", 0).Text("_BRVGSD_userPrm", "");
     v.Text("_BRVGSD_AddTab", "050000000000").Text("_BRVGSD_SlaveUserData", "").Slots({"00"});

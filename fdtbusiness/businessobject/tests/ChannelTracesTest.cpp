@@ -41,8 +41,9 @@ TEST_F(ChannelTraces, RequestsAndTheirResults) {
   ASSERT_EQ(channel->GetChannelParameters("p", "q", &document), S_OK);
   ASSERT_FALSE(document.empty());
   EXPECT_EQ(tracer->lines,
-            (std::vector<std::string>{"0: FDT-Call: IFdtChannel_GetChannelParameters: parameterPath = p, protocolId = q, Result = ",
-                                      "0: FDT-Call: IFdtChannel_GetChannelParameters: Result = " + document}));
+            (std::vector<std::string>{
+                "0: FDT-Call: IFdtChannel_GetChannelParameters: parameterPath = p, protocolId = q, Result = ",
+                "0: FDT-Call: IFdtChannel_GetChannelParameters: Result = " + document}));
 
   struct Case {
     std::string document;
@@ -50,9 +51,11 @@ TEST_F(ChannelTraces, RequestsAndTheirResults) {
     std::vector<std::string> after;  // the traces after the call's own
   } cases[] = {
       {"<FDT/>", false, {"0: FDT-Call: IFdtChannel_SetChannelParameters: XMLNode not found."}},
-      {"<FDT><FDTChannel protectedByChannelAssignment=\"x\"/></FDT>", false,
+      {"<FDT><FDTChannel protectedByChannelAssignment=\"x\"/></FDT>",
+       false,
        {"0: FDT-Call: IFdtChannel_SetChannelParameters: protectedByChannelAssignment.Value = x"}},
-      {"<FDT><FDTChannel protectedByChannelAssignment=\"1\"/></FDT>", true,
+      {"<FDT><FDTChannel protectedByChannelAssignment=\"1\"/></FDT>",
+       true,
        {"0: FDT-Call: IFdtChannel_SetChannelParameters: protectedByChannelAssignment.Value = 1"}},
   };
   for (const Case& c : cases) {

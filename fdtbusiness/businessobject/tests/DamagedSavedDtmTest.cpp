@@ -46,7 +46,8 @@ std::vector<uint8_t> PrivateBytes(ProjectFile& file) {
   return kv::fdtmain::PrivateDataOf(Property(file, "InternalDtmData").Bstr()).value_or(std::vector<uint8_t>{});
 }
 void SetPrivateBytes(ProjectFile& file, const std::vector<uint8_t>& bytes) {
-  Property(file, "InternalDtmData") = Variant(kv::Utf8FromUtf16(kv::fdtmain::EncodeDtmData(bytes), kv::Surrogates::Keep));
+  Property(file, "InternalDtmData") =
+      Variant(kv::Utf8FromUtf16(kv::fdtmain::EncodeDtmData(bytes), kv::Surrogates::Keep));
 }
 std::u16string PrivateUnits(ProjectFile& file) {
   return kv::Utf16FromUtf8(Property(file, "InternalDtmData").Bstr(), kv::Surrogates::Keep);
@@ -150,9 +151,7 @@ TEST_F(DamagedSavedDtm, IsRefusedAtLoadAndTheFrameHearsItsMessage) {
       {"the saved storage", PersistKind::Storage, nullptr},
       // Bags: the private data cut, missing, or with one bit flipped where the format tells.
       {"bag: no InternalDtmData", PersistKind::Bag,
-       [](ProjectFile& f) {
-         std::erase_if(f.properties, [](const auto& p) { return p.first == "InternalDtmData"; });
-       }},
+       [](ProjectFile& f) { std::erase_if(f.properties, [](const auto& p) { return p.first == "InternalDtmData"; }); }},
       {"bag: private data cut to its header", PersistKind::Bag,
        [](ProjectFile& f) { SetPrivateUnits(f, PrivateUnits(f).substr(0, 1)); }},
       {"bag: private data cut in the middle", PersistKind::Bag,
@@ -169,7 +168,9 @@ TEST_F(DamagedSavedDtm, IsRefusedAtLoadAndTheFrameHearsItsMessage) {
          SetPrivateUnits(f, units);
        }},
       {"bag: a damaged UTF-8 sequence", PersistKind::Bag,
-       [](ProjectFile& f) { Property(f, "InternalDtmData") = Variant(Property(f, "InternalDtmData").Bstr().substr(1)); }},
+       [](ProjectFile& f) {
+         Property(f, "InternalDtmData") = Variant(Property(f, "InternalDtmData").Bstr().substr(1));
+       }},
       {"bag: the bag's magic", PersistKind::Bag, FlipPrivate(At(0), 0)},
       {"bag: the count of values", PersistKind::Bag, FlipPrivate(At(6), 1)},
       {"bag: a name's length", PersistKind::Bag, FlipPrivate(At(10), 2)},

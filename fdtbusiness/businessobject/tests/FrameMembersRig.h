@@ -51,8 +51,7 @@ struct FrameMembersRig : BusinessRig {
   }
   bool Config(int role) {
     VARIANT_BOOL b = VARIANT_FALSE;
-    EXPECT_EQ(bo->Config(kv::frame::UserInformationDocument(static_cast<kv::fdt::UserRole>(role), "P", "U"), &b),
-              S_OK);
+    EXPECT_EQ(bo->Config(kv::frame::UserInformationDocument(static_cast<kv::fdt::UserRole>(role), "P", "U"), &b), S_OK);
     return Flag(b);
   }
   bool SetCommunication() {

@@ -118,8 +118,8 @@ TEST_F(FunctionList, OnlineStatesDecideTheOnlineFlagAndTheOnlineGroup) {
     const char* lastEnabled;
   };
   const Case cases[] = {
-      {5, 1, false, "0", "", ""},          {10, 1, false, "1", "", ""},       {10, 0, false, "0", "10009", "0"},
-      {10, 2, true, "0", "10009", "1"},    {10, 3, true, "0", "10009", "1"},  {5, 3, false, "0", "10009", "0"},
+      {5, 1, false, "0", "", ""},        {10, 1, false, "1", "", ""},      {10, 0, false, "0", "10009", "0"},
+      {10, 2, true, "0", "10009", "1"},  {10, 3, true, "0", "10009", "1"}, {5, 3, false, "0", "10009", "0"},
       {7, 100, true, "0", "10010", "0"},
   };
   auto channel = kv::MakeCom<businesstest::ScriptedChannel>(loop);

@@ -104,10 +104,10 @@ private:
 // "KvDdModel.Context" gives overriding contexts while it lives.
 struct ScopedOverridingContexts {
   std::shared_ptr<ContextOverrides> overrides = std::make_shared<ContextOverrides>();
-  contexttest::ScopedClass scoped{"KvDdModel.Context", "{0D6B3E27-91C4-4A8F-B5E2-7C3A18F94D60}", [o = overrides] {
-                                    return kv::ComPtr<IUnknown>(
-                                        static_cast<IDDContext*>(kv::MakeCom<OverridingContext>(o).Get()));
-                                  }};
+  contexttest::ScopedClass scoped{
+      "KvDdModel.Context", "{0D6B3E27-91C4-4A8F-B5E2-7C3A18F94D60}", [o = overrides] {
+        return kv::ComPtr<IUnknown>(static_cast<IDDContext*>(kv::MakeCom<OverridingContext>(o).Get()));
+      }};
 };
 
 }  // namespace botest

@@ -54,9 +54,9 @@ protected:
 
 TEST_F(LanguageTest, LanguageCodeFromLocale) {
   const std::pair<int32_t, const char*> cases[] = {
-      {1031, "de"}, {2055, "de"}, {5127, "de"}, {1033, "en"}, {2057, "en"}, {1036, "fr"}, {6156, "fr"},
+      {1031, "de"}, {2055, "de"}, {5127, "de"}, {1033, "en"},  {2057, "en"},  {1036, "fr"}, {6156, "fr"},
       {1045, "po"}, {1037, "iw"}, {1057, "in"}, {20490, "es"}, {16385, "ar"}, {5124, "zh"}, {3098, "sr"},
-      {2115, "uz"}, {1050, "en"}, {0, "en"},    {-1, "en"},   {99999, "en"}};
+      {2115, "uz"}, {1050, "en"}, {0, "en"},    {-1, "en"},    {99999, "en"}};
   for (const auto& [locale, code] : cases) EXPECT_EQ(Language::LanguageCodeFromLocale(locale), code) << locale;
 }
 
@@ -87,18 +87,23 @@ TEST_F(LanguageTest, SupportedLanguagesElementAndSupport) {
        "<fdt:SupportedLanguages><fdt:LanguageId languageId=\"1036\"/></fdt:SupportedLanguages>",
        {1036},
        {0, 1031}},
-      {"prefixed elements only", File("<fdt:LanguageId languageId=\"1031\"/>"),
-       "<fdt:SupportedLanguages></fdt:SupportedLanguages>", {}, {1031, 1033}},
-      {"does not parse", std::string("<DtmSupportedLanguages><LanguageId languageId=\"1031\">"), kDefaultElement,
-       {}, {1031, 1033, 1036}},
+      {"prefixed elements only",
+       File("<fdt:LanguageId languageId=\"1031\"/>"),
+       "<fdt:SupportedLanguages></fdt:SupportedLanguages>",
+       {},
+       {1031, 1033}},
+      {"does not parse",
+       std::string("<DtmSupportedLanguages><LanguageId languageId=\"1031\">"),
+       kDefaultElement,
+       {},
+       {1031, 1033, 1036}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PackageWithLanguages package(c.file);
     EXPECT_EQ(Language::GetSupportedLanguagesXml(package.Information().Get()), c.element);
     for (int32_t id : c.supported) EXPECT_TRUE(Language::IsLanguageSupported(package.Information().Get(), id)) << id;
-    for (int32_t id : c.unsupported)
-      EXPECT_FALSE(Language::IsLanguageSupported(package.Information().Get(), id)) << id;
+    for (int32_t id : c.unsupported) EXPECT_FALSE(Language::IsLanguageSupported(package.Information().Get(), id)) << id;
   }
   EXPECT_EQ(Language::GetSupportedLanguagesXml(nullptr), kDefaultElement);
   EXPECT_TRUE(Language::IsLanguageSupported(nullptr, 1036));
@@ -154,16 +159,16 @@ TEST_F(LanguageTest, SetLanguageInOtherStatesOrWithoutPackageChangesNothing) {
     return ComPtr<IDDContext>();
   };
   for (auto state : {kv::fdt::DtmState::NewEnabled, kv::fdt::DtmState::Online, kv::fdt::DtmState::Zombie}) {
-    EXPECT_EQ(Language::SetLanguage(1031, static_cast<int32_t>(state), "/p.so", componentModel, nullptr, "", &identifier,
-                                    &result),
+    EXPECT_EQ(Language::SetLanguage(1031, static_cast<int32_t>(state), "/p.so", componentModel, nullptr, "",
+                                    &identifier, &result),
               S_OK);
     EXPECT_FALSE(result);
   }
   for (auto state : {kv::fdt::DtmState::Running, kv::fdt::DtmState::CommunicationSet}) {
     result = false;
-    EXPECT_EQ(Language::SetLanguage(1031, static_cast<int32_t>(state), "", componentModel, nullptr, "", &identifier,
-                                    &result),
-              S_OK);
+    EXPECT_EQ(
+        Language::SetLanguage(1031, static_cast<int32_t>(state), "", componentModel, nullptr, "", &identifier, &result),
+        S_OK);
     EXPECT_TRUE(result);
   }
   EXPECT_EQ(calls, 0);

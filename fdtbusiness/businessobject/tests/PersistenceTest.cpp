@@ -139,8 +139,10 @@ TEST_F(Persistence, WrongVersionsForeignTruncatedAndPathNamingBagsAreRefused) {
     for (const std::string& name : names) {
       Variant v;
       EXPECT_EQ(original->Read(name, v, nullptr), S_OK);
-      if (name != key) bag->Write(name, v);
-      else if (value) bag->Write(name, *value);
+      if (name != key)
+        bag->Write(name, v);
+      else if (value)
+        bag->Write(name, *value);
     }
     return BytesOf(bag.Get());
   };
@@ -157,7 +159,10 @@ TEST_F(Persistence, WrongVersionsForeignTruncatedAndPathNamingBagsAreRefused) {
       {"a value of another type", [&] { return edited("PROP_DATASETSTATE", Variant(int16_t{3})); }},
       {"a data-set state out of range", [&] { return edited("PROP_DATASETSTATE", Variant(int32_t{5})); }},
       {"truncated", [&] { return std::vector<uint8_t>(good.begin(), good.end() - 3); }},
-      {"foreign", [&] { return std::vector<uint8_t>{'<', 'x', '/', '>'}; }},
+      {"foreign",
+       [&] {
+         return std::vector<uint8_t>{'<', 'x', '/', '>'};
+       }},
       {"empty", [&] { return std::vector<uint8_t>{}; }},
   };
   for (const Case& c : cases) {

@@ -28,8 +28,8 @@ struct VariableChannel : BusinessRig {
   }
   ComPtr<clsFDT12Channel> Channel(const std::string& id, const char* variable, int16_t read = -1, int16_t write = -1) {
     auto channel = kv::MakeCom<clsFDT12Channel>();
-    EXPECT_EQ(channel->InitNew(id, context.Get(), static_cast<IFdtModelProvider*>(bo.Get()), VariableOf(context.Get(), variable).Get(),
-                               read, write),
+    EXPECT_EQ(channel->InitNew(id, context.Get(), static_cast<IFdtModelProvider*>(bo.Get()),
+                               VariableOf(context.Get(), variable).Get(), read, write),
               S_OK);
     return channel;
   }

@@ -27,7 +27,8 @@ std::string ChannelTemplate(const std::string& id, const std::string& bitLength)
 }
 
 std::string FrameDocument(const std::string& protection) {
-  return "<FDT><FDTChannel fdt:id=\"AI_OUT\" protectedByChannelAssignment=\"" + protection + "\" bitLength=\"40\"/></FDT>";
+  return "<FDT><FDTChannel fdt:id=\"AI_OUT\" protectedByChannelAssignment=\"" + protection +
+         "\" bitLength=\"40\"/></FDT>";
 }
 
 TEST(ChannelTemplateTest, FieldsAsTheTemplateWritesThem) {
@@ -152,7 +153,7 @@ protected:
   bool SetupWritable() {
     ComPtr<ICDDObject> object;
     EXPECT_EQ(rig.Status(kOffline)->ReadObject(rig.Definition("_BRVGSD_ChannelSetup01").Get(),
-                                                object.ReleaseAndGetAddressOf()),
+                                               object.ReleaseAndGetAddressOf()),
               S_OK);
     ComPtr<ICDDVariable> variable;
     EXPECT_EQ(object->get_CastToVariable(variable.ReleaseAndGetAddressOf()), S_OK);
@@ -167,8 +168,8 @@ TEST_F(RealChannels, AccessFollowsTheFdtState) {
   struct Case {
     int32_t state;
     bool allowed;
-  } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {4, true},  {5, true},  {6, false},
-               {7, true},  {8, true},  {9, false}, {10, true}, {11, false}};
+  } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {4, true},  {5, true},
+               {6, false}, {7, true},  {8, true},  {9, false}, {10, true}, {11, false}};
   for (const Case& c : cases) {
     SetState(c.state);
     ASSERT_EQ(Long("__BRV__FDTDTMState"), c.state);
@@ -221,9 +222,8 @@ TEST_F(RealChannels, ARefusedDocumentKeepsDocumentAndProtection) {
   SetState(5);
   auto channel = SlotChannel(true);
   const std::string before = channel->Document();
-  for (const std::string& refused :
-       {std::string("<FDT><Other/></FDT>"), std::string("not xml"), FrameDocument("yes"), FrameDocument(""),
-        std::string("<FDT><FDTChannel fdt:id=\"AI_OUT\"/></FDT>")}) {
+  for (const std::string& refused : {std::string("<FDT><Other/></FDT>"), std::string("not xml"), FrameDocument("yes"),
+                                     FrameDocument(""), std::string("<FDT><FDTChannel fdt:id=\"AI_OUT\"/></FDT>")}) {
     VARIANT_BOOL set = VARIANT_TRUE;
     EXPECT_EQ(channel->SetChannelParameters("", "", refused, &set), S_OK) << refused;
     EXPECT_EQ(set, VARIANT_FALSE) << refused;
@@ -327,7 +327,8 @@ TEST_F(ChannelSetupFiles, SlotFileBeforeModuleFileAndBitPositionsPerDirection) {
   Template("O8", "O8", 8);
   Template("O4", "O4", 4);
   package.Put("ChannelRefs-Module01.xml", "I16, INPUT\n");
-  package.Put("ChannelRefs-S01M01.xml", "I16 , input\r\nO8, float, OUTPUT\r\n\r\nI8,x, Input\nO4\n , INPUT\nI32,INPUT\n");
+  package.Put("ChannelRefs-S01M01.xml",
+              "I16 , input\r\nO8, float, OUTPUT\r\n\r\nI8,x, Input\nO4\n , INPUT\nI32,INPUT\n");
   const std::vector<ChannelRow> rows = Read();
   ASSERT_EQ(rows.size(), 5u);
   const std::vector<std::pair<std::string, int32_t>> expected = {
@@ -377,8 +378,9 @@ TEST_F(ChannelSetupFiles, MissingSlotVariableIsReportedAndOtherSlotsRead) {
   const std::vector<ChannelRow> rows = Read();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_TRUE(rows[0].isProtected);
-  const std::string message = "ShowUserMessage(16,Channel Module Error,Channel Variable not exists: "
-                              "_BRVGSD_ChannelSetup02,<none>,,-1)";
+  const std::string message =
+      "ShowUserMessage(16,Channel Module Error,Channel Variable not exists: "
+      "_BRVGSD_ChannelSetup02,<none>,,-1)";
   EXPECT_NE(std::find(sink->calls.begin(), sink->calls.end(), message), sink->calls.end());
   (void)QueryAs<IDDGUIManage>(gui.Get())->UnAdviseDirect(adviseId);
 }

@@ -34,8 +34,9 @@ protected:
   }
   ComPtr<ICDDRecord> Record() {
     ComPtr<ICDDRecord> record;
-    EXPECT_EQ(rig.model->StartRecord(i_ddmaTOffline, rig.Definition("RANGE_RECORD").Get(), record.ReleaseAndGetAddressOf()),
-              S_OK);
+    EXPECT_EQ(
+        rig.model->StartRecord(i_ddmaTOffline, rig.Definition("RANGE_RECORD").Get(), record.ReleaseAndGetAddressOf()),
+        S_OK);
     return record;
   }
   static ComPtr<ICDDVariable> MemberVariable(ICDDRecord* record, int32_t index) {
@@ -106,7 +107,8 @@ TEST_F(CompareItems, AFailedVariableReadIsACommunicationError) {
   ASSERT_EQ(device->put_ErrorText("timeout"), S_OK);
   ASSERT_TRUE(Valid(device.Get()) && Valid(stored.Get()));
   EXPECT_EQ(CompareOnlineVariable(device.Get(), stored.Get(), "DAMPING", report), CompareOutcome::CommunicationError);
-  EXPECT_EQ(messages, std::vector<std::string>{"COMPARE FAILED: COMMUNICATION ERROR, VARIABLE DAMPING, Error: timeout"});
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"COMPARE FAILED: COMMUNICATION ERROR, VARIABLE DAMPING, Error: timeout"});
 }
 
 // A text field keeps a shorter text blank-padded: what the device reads back equals the stored
@@ -127,7 +129,8 @@ TEST_F(CompareItems, TextsReadBackBlankPaddedAreEqual) {
       {"", "x", CompareOutcome::NotEqual},
   };
   ComPtr<ICDDVariable> stored;
-  ASSERT_EQ(rig.model->get_Variable(i_ddmaTOffline, rig.Definition("TAG").Get(), stored.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(rig.model->get_Variable(i_ddmaTOffline, rig.Definition("TAG").Get(), stored.ReleaseAndGetAddressOf()),
+            S_OK);
   ASSERT_TRUE(Valid(stored.Get()));
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("stored \"") + c.stored + "\", device \"" + c.device + "\"");

@@ -88,8 +88,9 @@ protected:
   // The name of the first item of the compare menu ("download_variables") that is a variable.
   std::string FirstVariable() {
     ComPtr<ICDDMenu> menu;
-    EXPECT_EQ(rig.model->get_Menu(i_ddmaTOnline, rig.Definition("download_variables").Get(), menu.ReleaseAndGetAddressOf()),
-              S_OK);
+    EXPECT_EQ(
+        rig.model->get_Menu(i_ddmaTOnline, rig.Definition("download_variables").Get(), menu.ReleaseAndGetAddressOf()),
+        S_OK);
     ComPtr<ICDDMenuItemList> items;
     EXPECT_EQ(menu->get_MenuItems(items.ReleaseAndGetAddressOf()), S_OK);
     int32_t count = 0;
@@ -109,7 +110,8 @@ protected:
   void SetOnline(const std::string& name, const Variant& value) {
     ComPtr<IDDStatus> online = rig.Status(i_ddmaTOnline);
     ComPtr<ICDDObject> object;
-    ASSERT_EQ(online->ReadObject(rig.Definition(name.c_str(), i_ddmaTOnline).Get(), object.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(online->ReadObject(rig.Definition(name.c_str(), i_ddmaTOnline).Get(), object.ReleaseAndGetAddressOf()),
+              S_OK);
     ComPtr<ICDDVariable> variable;
     ASSERT_EQ(object->get_CastToVariable(variable.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(variable->put_ValueAsVariant(value), S_OK);

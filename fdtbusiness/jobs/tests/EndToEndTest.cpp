@@ -119,8 +119,9 @@ TEST_F(DtmEndToEnd, UploadsDownloadsReleasesCommunicationAndRestoresItsData) {
     EXPECT_EQ(log.Entries()[*offline].arguments.back(), "False");
     EXPECT_TRUE(log.Find("OnPreparedToReleaseCommunication", *offline));
     // The disconnect carries the connect's reference; the DTM is back in online state 1.
-    EXPECT_LT(FirstRequest(*transmitter, "<DisconnectRequest api=\"0\" busAddress=\"0\" communicationReference=\"KVSIM-1\""),
-              transmitter->Log().size());
+    EXPECT_LT(
+        FirstRequest(*transmitter, "<DisconnectRequest api=\"0\" busAddress=\"0\" communicationReference=\"KVSIM-1\""),
+        transmitter->Log().size());
     EXPECT_EQ(FdtState(context.Get()), 5);  // the channel given back
     context = nullptr;
 

@@ -3,8 +3,8 @@
 // benchmark: the communication wrapper installed as the context's main object and brought into a
 // connected state against the simulated transmitter (EstablishConnection, the device directory and
 // the identity check), a business object double that hands out the handler as its AsyncDataHandler,
-// and the frame stand-in's container as the recording frame. Settings of the DTM key are written before the handler is bound. The
-// rig runs on the virtual-clock loop (JobRig) or on Qt's loop (BasicJobRig<kv::QtLoop>, inside a
+// and the frame stand-in's container as the recording frame. Settings of the DTM key are written before the handler is
+// bound. The rig runs on the virtual-clock loop (JobRig) or on Qt's loop (BasicJobRig<kv::QtLoop>, inside a
 // QCoreApplication).
 
 #include <chrono>
@@ -50,8 +50,8 @@ struct BasicJobRig {
     if (SUCCEEDED(model.context->get_Information(information.ReleaseAndGetAddressOf())) && information)
       (void)information->get_DeviceName(&device);
     for (const auto& [name, value] : settings)
-      for (const std::string& key : {std::string("SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV"),
-                                     "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV\\" + device})
+      for (const std::string& key :
+           {std::string("SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV"), "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV\\" + device})
         model.registry.SetValue(HKEY_LOCAL_MACHINE, key, name, kv::RegValue::Dword(value));
     model.registry.SetValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB", "Timeout", kv::RegValue::Dword(5000));
     kv::devicesim::ChannelOptions options;

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
-#include "ddmodel/items/CDDMethod.h"  // the access values
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
+#include "ddmodel/items/CDDMethod.h"  // the access values
 
 namespace jobstest {
 

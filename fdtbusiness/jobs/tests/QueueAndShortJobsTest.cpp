@@ -83,9 +83,9 @@ TEST(RefreshJob, MakesOnlineValuesUnavailableAndTellsOnlyTheFrameOfItsOwnIds) {
     rig.RunJobs();
     EXPECT_EQ(rig.Calls("OnInvokedFunctionFinished").size(), c.notified);
     bool available = true;
-    ASSERT_EQ(rig.model.Status(i_ddmaTOnline)->GetVariableAvailable(rig.model.Definition("phys_diagnosis").Get(),
-                                                                     &available),
-              S_OK);
+    ASSERT_EQ(
+        rig.model.Status(i_ddmaTOnline)->GetVariableAvailable(rig.model.Definition("phys_diagnosis").Get(), &available),
+        S_OK);
     EXPECT_FALSE(available);
   }
 }
@@ -113,10 +113,9 @@ TEST(ReconnectJob, WhileConnectedItConnectsAnewAndReportsTrue) {
   ASSERT_EQ(finished.size(), 1u);
   EXPECT_EQ(finished[0]->arguments, (std::vector<std::string>{"R1", "True"}));
   const auto sent = [&](const char* request) {
-    return std::count_if(rig.transmitter->Log().begin() + static_cast<std::ptrdiff_t>(before),
-                         rig.transmitter->Log().end(), [&](const std::string& line) {
-                           return line.rfind("> ", 0) == 0 && line.find(request) != std::string::npos;
-                         });
+    return std::count_if(
+        rig.transmitter->Log().begin() + static_cast<std::ptrdiff_t>(before), rig.transmitter->Log().end(),
+        [&](const std::string& line) { return line.rfind("> ", 0) == 0 && line.find(request) != std::string::npos; });
   };
   EXPECT_EQ(sent("<DisconnectRequest "), 1);
   EXPECT_EQ(sent("<ConnectRequest "), 1);
@@ -132,11 +131,23 @@ TEST(ReconnectJob, AFailedConnectIsReportedAsTheFailureItIs) {
     const char* name;
     std::function<void(kv::devicesim::Transmitter&)> fault;
   } cases[] = {
-      {"refused", [](auto& t) { t.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::Refuse}); }},
-      {"failed", [](auto& t) { t.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::ErrorCode, "1"}); }},
-      {"never answered", [](auto& t) { t.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::NoAnswer}); }},
+      {"refused",
+       [](auto& t) {
+         t.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::Refuse});
+       }},
+      {"failed",
+       [](auto& t) {
+         t.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::ErrorCode, "1"});
+       }},
+      {"never answered",
+       [](auto& t) {
+         t.Faults().Add({RequestKind::Connect, {}, {}, 0, FaultAction::NoAnswer});
+       }},
       // The physical block's identity number of another device.
-      {"another device", [](auto& t) { t.GetMemory().Poke(kv::devicesim::BlockType::Physical, 1, 10, {0x00, 0x27}); }},
+      {"another device",
+       [](auto& t) {
+         t.GetMemory().Poke(kv::devicesim::BlockType::Physical, 1, 10, {0x00, 0x27});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,7 +220,8 @@ TEST(ReleaseJob, StepsFollowEachOtherWithoutWaitingForTheTimer) {
     int32_t kind;
     bool modified;
     const char* finished;
-  } cases[] = {{2, true, "OnPreparedToRelease"}, {2, false, "OnPreparedToRelease"},
+  } cases[] = {{2, true, "OnPreparedToRelease"},
+               {2, false, "OnPreparedToRelease"},
                {6, false, "OnPreparedToReleaseCommunication"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + (c.modified ? " modified" : ""));
@@ -315,8 +327,11 @@ TEST(JobPump, CancelInEachStateEndsTheTransferWithoutSuccess) {
     const char* what;
     int32_t kind;
     int32_t statusBefore;  // -9: run the start first
-  } cases[] = {{"queued upload", 0, 0}, {"failed upload", 0, -1}, {"running upload", 0, -9},
-               {"queued download", 1, 0}, {"running download", 1, -9}};
+  } cases[] = {{"queued upload", 0, 0},
+               {"failed upload", 0, -1},
+               {"running upload", 0, -9},
+               {"queued download", 1, 0},
+               {"running download", 1, -9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     JobRig rig;

@@ -9,17 +9,17 @@
 #include <algorithm>
 #include <functional>
 
-#include "ddmodel/items/CDDMethod.h"
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
+#include "ddmodel/items/CDDMethod.h"
 #include "devicesim/Transmitter.h"
-#include "fdtbusiness/shared/BusinessObject.h"
-#include "platform/fdt/DtmCallbacks.h"
 #include "fdtbusiness/jobs/tests/OfflineWrite.h"
+#include "fdtbusiness/shared/BusinessObject.h"
 #include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "frame/FrameDocuments.h"
 #include "frame/FrameProject.h"
+#include "platform/fdt/DtmCallbacks.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace {
@@ -134,8 +134,9 @@ TEST_F(RealDtmEndToEnd, RunsTheWholeLifeOfADtmAgainstTheTransmitter) {
   // The documentation of the offline parameters (function 4) holds the downloaded limit.
   {
     std::string text;
-    ASSERT_EQ(kv::QueryAs<IDtmDocumentation>(project.Dtm())->GetDocumentation(kv::frame::FunctionCallDocument(4), &text),
-              S_OK);
+    ASSERT_EQ(
+        kv::QueryAs<IDtmDocumentation>(project.Dtm())->GetDocumentation(kv::frame::FunctionCallDocument(4), &text),
+        S_OK);
     std::optional<kv::xml::Document> document = Parse(text);
     ASSERT_TRUE(document);
     EXPECT_FALSE(document->SelectAll("/FDT/Documentation/DocumentVariables").empty()) << text;
@@ -153,7 +154,8 @@ TEST_F(RealDtmEndToEnd, RunsTheWholeLifeOfADtmAgainstTheTransmitter) {
   ASSERT_TRUE(kv::realdtm::testing::PokeFloat(*transmitter, BlockType::Function, 1, 23, 7.25f));
   beforeCompare = log.Size();
   EXPECT_EQ(OnlineCompare(project), "notEqual");
-  EXPECT_TRUE(log.Find("OnErrorMessage", beforeCompare, {project.Settings().tag, "COMPARE FAILED (VALUE): VARIABLE func1_hi_lim"}))
+  EXPECT_TRUE(log.Find("OnErrorMessage", beforeCompare,
+                       {project.Settings().tag, "COMPARE FAILED (VALUE): VARIABLE func1_hi_lim"}))
       << log.Text(beforeCompare);
   EXPECT_EQ(Offline(context.Get(), "func1_hi_lim"), Variant(8.5f));  // the compare changes no data set
 
@@ -235,8 +237,9 @@ TEST_F(RealDtmEndToEnd, FrameCallsDuringAnUploadCompleteAndLeaveTheStateConsiste
   VARIANT_BOOL second = VARIANT_FALSE;
   bool ran = false;
   std::function<void()> during = [&] {
-    const bool reading = std::any_of(transmitter->Log().begin(), transmitter->Log().end(),
-                                     [](const std::string& line) { return line.find("<ReadRequest ") != std::string::npos; });
+    const bool reading = std::any_of(transmitter->Log().begin(), transmitter->Log().end(), [](const std::string& line) {
+      return line.find("<ReadRequest ") != std::string::npos;
+    });
     if (!reading) return loop.Post(during);
     ran = true;
     (void)kv::QueryAs<IDtmParameter>(project.Dtm())->GetParameters("", &document);

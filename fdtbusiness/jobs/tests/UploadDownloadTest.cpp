@@ -26,8 +26,8 @@ void ExpectProgressRisesThenHides(JobRig& rig, const char* finished) {
 
 // The transmitter answers the first read of PV_SCALE (slot 1, index 27) with an error.
 void FailScaleRead(JobRig& rig) {
-  rig.transmitter->Faults().Add({kv::devicesim::RequestKind::Read, 1, 27, 1, kv::devicesim::FaultAction::ErrorCode,
-                                 "B00000", 0});
+  rig.transmitter->Faults().Add(
+      {kv::devicesim::RequestKind::Read, 1, 27, 1, kv::devicesim::FaultAction::ErrorCode, "B00000", 0});
 }
 
 TEST(UploadJob, ReadsTheMenuOneTransactionAtATimeAndCopiesItOffline) {

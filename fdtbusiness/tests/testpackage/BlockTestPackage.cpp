@@ -42,8 +42,8 @@ constexpr int32_t kStructure = kFirstCollection + kBlocks;  // 13
 struct LocalVariable {
   const char* name;
   enumDDVariableType kind;
-  const char* text;   // default of a text variable
-  int32_t number;     // default of a number
+  const char* text;  // default of a text variable
+  int32_t number;    // default of a number
   const char* enumerators[2];
   const char* label;  // empty: none
 };
@@ -187,8 +187,7 @@ private:
     IProcessingModel* model = context_->GetProcessingModel();
     std::unique_ptr<CDDDefinition> state(context_->GetDataSet(access)->Definition(CStrPP("__BRV__DTMOnlineState")));
     if (!state) return;
-    std::unique_ptr<CDDCommonVariant> value(
-        model->ReadVariableValue(access, definitions_[kValidateResult].get()));
+    std::unique_ptr<CDDCommonVariant> value(model->ReadVariableValue(access, definitions_[kValidateResult].get()));
     if (value) model->WriteVariableValue(access, state.get(), *value);
   }
 

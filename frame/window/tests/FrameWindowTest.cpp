@@ -188,15 +188,20 @@ TEST(StandardFunctionName, NamesTheFdtStandardFunctionsOnly) {
   const struct {
     int32_t id;
     const char* name;
-  } cases[] = {{1, ""}, {2, "Online Parameterize"}, {3, "Online Compare"}, {5, "Offline Compare"},
-               {13, "Adjust Set Value"}, {14, ""}, {10000, ""}, {-3, ""}};
+  } cases[] = {{1, ""},
+               {2, "Online Parameterize"},
+               {3, "Online Compare"},
+               {5, "Offline Compare"},
+               {13, "Adjust Set Value"},
+               {14, ""},
+               {10000, ""},
+               {-3, ""}};
   for (const auto& c : cases) EXPECT_EQ(StandardFunctionName(c.id), c.name) << c.id;
 }
 
 TEST_F(FrameWindowTest, ListsTheFunctionsWithTheirControls) {
-  EXPECT_EQ(Listed(), (std::vector<std::string>{
-                          "Fake DTM: Reconnect (10009)  [KvFrameWindowTest.Control]",
-                          "Fake DTM: Refresh Online Data (10010)  [KvFrameWindowTest.Missing]"}));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Fake DTM: Reconnect (10009)  [KvFrameWindowTest.Control]",
+                                                "Fake DTM: Refresh Online Data (10010)  [KvFrameWindowTest.Missing]"}));
 }
 
 TEST_F(FrameWindowTest, OpensAControlInItsSubwindowGrabsItAndClosesIt) {
@@ -247,8 +252,9 @@ TEST_F(FrameWindowTest, FunctionsWithoutAWorkingControlAreRefused) {
 
 TEST_F(FrameWindowTest, TheDtmsRequestsAreServedFromTheLog) {
   VARIANT_BOOL answer = 0;
-  ASSERT_EQ(project->Container().OpenActiveXControlRequest(project->Settings().tag, FunctionCallDocument(10009), &answer),
-            S_OK);
+  ASSERT_EQ(
+      project->Container().OpenActiveXControlRequest(project->Settings().tag, FunctionCallDocument(10009), &answer),
+      S_OK);
   EXPECT_TRUE(answer);
   ASSERT_EQ(project->Container().OnErrorMessage(project->Settings().tag, "Device is not connected"), S_OK);
   gui::test::Fakes().ui.Answer(gui::IDOK);
@@ -269,16 +275,16 @@ TEST_F(FrameWindowTest, ClosingTheSubwindowClosesTheControl) {
 TEST(WindowOptions, WindowTakesFunctionsToOpenAndAGrabFolder) {
   KvFrameOptions o;
   std::string error;
-  ASSERT_TRUE(ParseKvFrameOptions({"--window", "--open", "1,10000", "--dtm", "fake", "--open", "3", "--grab", "g"}, o,
-                                  error))
+  ASSERT_TRUE(
+      ParseKvFrameOptions({"--window", "--open", "1,10000", "--dtm", "fake", "--open", "3", "--grab", "g"}, o, error))
       << error;
   EXPECT_TRUE(o.window);
   EXPECT_EQ(o.openIds, (std::vector<std::string>{"1", "10000", "3"}));
   EXPECT_EQ(o.grabDir, "g");
   EXPECT_EQ(o.project.dtm, kFakeDtmProgId);
   const std::vector<std::vector<std::string>> bad = {
-      {"--window", "upload"}, {"--open", "1", "info"}, {"--grab", "g", "info"}, {"--window", "--open", "1,,2"},
-      {"--window", "--open", "x"}, {"--window", "--grab"}, {"--window", "--grab", ""}};
+      {"--window", "upload"},      {"--open", "1", "info"}, {"--grab", "g", "info"},   {"--window", "--open", "1,,2"},
+      {"--window", "--open", "x"}, {"--window", "--grab"},  {"--window", "--grab", ""}};
   for (const auto& args : bad) EXPECT_FALSE(ParseKvFrameOptions(args, o, error)) << args[1];
 }
 

@@ -59,8 +59,8 @@ struct HeaderTest : ::testing::Test {
     Var(MODE_ONLINE, "DEVICESTATUS", "diagnosis").kind = HEADERVARTYPE_LED;
     Var(MODE_OFFLINE, "DEVICESAVEDDATE", "SavedDate", PAR_META);
     Var(MODE_OFFLINE, "DEVICESAVEDTIME", "SavedTime", PAR_META);
-    Var(MODE_ONLINE, "V0H0", "never");    // position taken by the device name
-    Var(MODE_OFFLINE, "V2H1", "extra");   // a free offline position
+    Var(MODE_ONLINE, "V0H0", "never");   // position taken by the device name
+    Var(MODE_OFFLINE, "V2H1", "extra");  // a free offline position
     manager->processing = processing;
     host.resize(900, 100);
   }
@@ -79,8 +79,8 @@ struct HeaderTest : ::testing::Test {
   }
 
   HRESULT Initialize(int32_t status, int32_t colour = 0x1000000, bool leftOnTop = false, bool rightOnTop = false) {
-    return header->Initialize(model.Get(), manager->GetUnknown(), processing.Get(), status, &host, leftOnTop, rightOnTop,
-                              colour, "Module01", 20000);
+    return header->Initialize(model.Get(), manager->GetUnknown(), processing.Get(), status, &host, leftOnTop,
+                              rightOnTop, colour, "Module01", 20000);
   }
   CGuiHeaderBase& Base() { return *header->Base(); }
   RecordingField* Field(int32_t row, int32_t column) {
@@ -127,11 +127,10 @@ TEST_F(HeaderTest, OnlineShowsTheMeasuredValuesAndACentredStatusLampSpanningRowT
   EXPECT_TRUE(header->Online());
   EXPECT_TRUE(Base().Spans(2, 0));
   EXPECT_EQ(Field(2, 0)->calls,
-            (std::vector<std::string>{"ModifyStyleStatic(512,0)", "SetInHeader(1)", "SetIsDeviceStatus(1)",
-                                      "SetType(2,0,12)", "SetModuleID(Module01)", "SetFunctionID(20000)",
-                                      "SetVariableInfo(diagnosis,diagnosis_label,,1)", "SetState(0)",
-                                      "SetStatePosition(2)", "SetIsDeviceStatus(1)", "SetState(13)",
-                                      "EnableObservers(1)"}));
+            (std::vector<std::string>{
+                "ModifyStyleStatic(512,0)", "SetInHeader(1)", "SetIsDeviceStatus(1)", "SetType(2,0,12)",
+                "SetModuleID(Module01)", "SetFunctionID(20000)", "SetVariableInfo(diagnosis,diagnosis_label,,1)",
+                "SetState(0)", "SetStatePosition(2)", "SetIsDeviceStatus(1)", "SetState(13)", "EnableObservers(1)"}));
   EXPECT_EQ(Field(0, 2)->calls,
             (std::vector<std::string>{"ModifyStyleStatic(512,0)", "SetInHeader(1)", "SetStatusVarRef(pv1_status)",
                                       "SetType(2,0,2)", "SetModuleID(Module01)", "SetFunctionID(20000)",
@@ -166,7 +165,7 @@ TEST_F(HeaderTest, FieldsThatCannotBeBoundLeaveTheirPositionEmptyAndGoAtOnce) {
   Fields().refuseVariableInfo = {"tag1"};
   Fields().refuseObservers = {"tag2"};
   Var(MODE_ONLINE, "V2H2", "nomodule").kind = HEADERVARTYPE_MODULE;  // no control information
-  Var(MODE_ONLINE, "V2H1", "");                                          // no identifier
+  Var(MODE_ONLINE, "V2H1", "");                                      // no identifier
   ASSERT_EQ(Initialize(1), S_OK);
   EXPECT_EQ(Grid(), (std::vector<std::string>{"DeviceName", "", "pv1",  //
                                               "DeviceType", "", "pv2",  //

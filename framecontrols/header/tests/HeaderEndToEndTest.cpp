@@ -52,7 +52,8 @@ TEST(HeaderEndToEnd, OfflineFieldsOfTheDescriptionShowTheDataSet) {
             S_OK);
   rig.Run(1000);
   CGuiHeaderBase& base = *header->Base();
-  for (auto [r, c] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}}) EXPECT_TRUE(base.Created(r, c)) << r << c;
+  for (auto [r, c] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}})
+    EXPECT_TRUE(base.Created(r, c)) << r << c;
   EXPECT_FALSE(base.Created(2, 0));
   EXPECT_TRUE(base.HasDeviceLogo());  // the description's "LEFT" picture
   QWidget* widget = header->Widget();
@@ -66,7 +67,7 @@ TEST(HeaderEndToEnd, OfflineFieldsOfTheDescriptionShowTheDataSet) {
   kv::gui::test::GrabPng(widget, "header_offline");
   widget->resize(260, 90);
   rig.Run(100);
-  EXPECT_TRUE(base.VendorLogo()->isHidden());  // the logos not on top go first
+  EXPECT_TRUE(base.VendorLogo()->isHidden());          // the logos not on top go first
   EXPECT_TRUE(base.Host(0, 2)->Widget()->isHidden());  // then the columns from the right
   EXPECT_FALSE(base.Host(0, 0)->Widget()->isHidden());
   kv::gui::test::GrabPng(widget, "header_narrow");

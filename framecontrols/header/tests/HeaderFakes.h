@@ -135,8 +135,8 @@ public:
   HRESULT SetDisplayConfirmation(bool) override { return S_OK; }
   HRESULT GetPossibleCursorWindow(QWidget**) override { return S_OK; }
   HRESULT SetDisplayStyle(int32_t) override { return S_OK; }
-  HRESULT SetFontInfo(const Variant& name, const Variant&, const Variant&, const Variant& height,
-                      const Variant& weight, const Variant&, const Variant&) override {
+  HRESULT SetFontInfo(const Variant& name, const Variant&, const Variant&, const Variant& height, const Variant& weight,
+                      const Variant&, const Variant&) override {
     return Add("SetFontInfo(" + std::to_string(name.IsEmpty()) + "," + std::to_string(height.I4()) + "," +
                std::to_string(weight.I4()) + ")");
   }
@@ -164,10 +164,18 @@ private:
 };
 
 inline const kv::ComClassInfo kHeaderFieldClasses[] = {
-    {kv::MakeGuid("{3f0c2a71-8d4e-4b5a-9c61-2e7d8f9a0b14}"), "ORVGui.StaticDisplayCtrl.1",
-     kv::display::kStaticDisplayCtrlProgId, "Recording field", &kv::CreateComInstance<RecordingField>, {}},
-    {kv::MakeGuid("{3f0c2a71-8d4e-4b5a-9c61-2e7d8f9a0b15}"), "ORVGui.ModuleCtrl.1", kv::display::kModuleCtrlProgId,
-     "Recording module field", &kv::CreateComInstance<RecordingField>, {}},
+    {kv::MakeGuid("{3f0c2a71-8d4e-4b5a-9c61-2e7d8f9a0b14}"),
+     "ORVGui.StaticDisplayCtrl.1",
+     kv::display::kStaticDisplayCtrlProgId,
+     "Recording field",
+     &kv::CreateComInstance<RecordingField>,
+     {}},
+    {kv::MakeGuid("{3f0c2a71-8d4e-4b5a-9c61-2e7d8f9a0b15}"),
+     "ORVGui.ModuleCtrl.1",
+     kv::display::kModuleCtrlProgId,
+     "Recording module field",
+     &kv::CreateComInstance<RecordingField>,
+     {}},
 };
 
 }  // namespace kv::fparts::test

@@ -37,8 +37,7 @@ TEST(HeaderLayout, NarrowingHidesTheLogosNotOnTopFirstThenColumnsFromTheRight) {
       {520, true, false, 3},   // the last column ends at 55 + 310 + 145 = 510
       {480, false, false, 3},  // the device logo needs 50 + 465
       {400, false, false, 2},  // the last column would end at 455
-      {250, false, false, 1},
-      {100, false, false, 0},
+      {250, false, false, 1}, {100, false, false, 0},
   };
   for (const Case& c : cases) {
     const HeaderLayoutResult result = Layout(SixFields(c.right));
@@ -109,11 +108,11 @@ TEST(HeaderLayout, ADeviceLogoOnTopIsShownUnlessBothAreOnTopAndTheWidthIsGone) {
 
 TEST(HeaderLayout, UnitsJoinTheValueAndLampsWidenTheLabel) {
   HeaderLayoutInput input = SixFields(2000);
-  input.cells[HeaderCell(0, 2)].unit = 15;                          // value 80 + 15 + 5
+  input.cells[HeaderCell(0, 2)].unit = 15;                             // value 80 + 15 + 5
   input.cells[HeaderCell(2, 0)] = {true, true, true, 40, 200, 0, 30};  // a spanning lamp
   const HeaderLayoutResult result = Layout(input);
-  EXPECT_EQ(result.labelWidths[0], 61);   // 40 + 21 over 60
-  EXPECT_EQ(result.valueWidths[0], 80);   // the spanning field does not widen its column
+  EXPECT_EQ(result.labelWidths[0], 61);  // 40 + 21 over 60
+  EXPECT_EQ(result.valueWidths[0], 80);  // the spanning field does not widen its column
   EXPECT_EQ(result.valueWidths[2], 100);
 
   const HeaderCellPlacement& lamp = result.cells[HeaderCell(2, 0)];

@@ -5,10 +5,10 @@
 
 #include <QAction>
 #include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QKeySequence>
 #include <QMenu>
-#include <QFontDatabase>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
@@ -387,7 +387,7 @@ TEST_F(MenubarFixture, ToolBarButtonsByCommandIdentifier) {
   resources.AddPicture(140, [] { return QImage(32, 16, QImage::Format_RGB32); });
   resources.AddString(1326, "Read from device");
   ASSERT_EQ(control->LoadToolbarImageList(&sink, &resources, 140, 16, 1, 0xFF), S_OK);
-  ASSERT_EQ(control->AddToolbarButton(0, 2, &sink, 4, 0), S_OK);  // command 1326
+  ASSERT_EQ(control->AddToolbarButton(0, 2, &sink, 4, 0), S_OK);   // command 1326
   ASSERT_EQ(control->AddButton("Lock", 7000, &sink, 5, 2), S_OK);  // a check button, checked
   ASSERT_EQ(control->AddButton("Hidden", 7001, &sink, 8, 0), S_OK);
 
@@ -464,7 +464,8 @@ TEST_F(MenubarFixture, TheTitleUnderTheMouseIsFramedRaisedAndTitlesShowNoMnemoni
   const QRect item = bar->actionGeometry(file);
   ASSERT_FALSE(item.isEmpty());
   const QString shown = QStringLiteral("File");
-  EXPECT_EQ(item.width(), QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont)).horizontalAdvance(shown) + 2);
+  EXPECT_EQ(item.width(),
+            QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont)).horizontalAdvance(shown) + 2);
 
   // One title drawn cold and hot.
   QStyleOptionMenuItem option;

@@ -28,8 +28,8 @@ namespace logbookpackage {
 namespace {
 
 enum Method : int32_t { kStart, kStop, kResume, kReset, kResetCursor, kSingle, kMethodCount };
-constexpr const char* kMethodNames[] = {"start_logbook",          "stop_logbook", "resume_logbook", "reset_logbook",
-                                        "reset_actual_pr_number", "method_logbook_single"};
+constexpr const char* kMethodNames[] = {"start_logbook", "stop_logbook",           "resume_logbook",
+                                        "reset_logbook", "reset_actual_pr_number", "method_logbook_single"};
 constexpr const char* kIntegers[] = {"func1_LB_number_of_entries",
                                      "func1_LB_turn_number",
                                      "LB_cursor",
@@ -122,8 +122,7 @@ void RunBody(Run& run, int32_t method) {
       const int32_t cursor = run.Int("LB_cursor");
       const Entry none{};
       const Entry& entry = cursor >= 0 && cursor < kEntryCount ? kEntries[cursor] : none;
-      for (int k = 0; k < 4; ++k)
-        run.Set(kIntegers[4 + k], entry.time[k]);
+      for (int k = 0; k < 4; ++k) run.Set(kIntegers[4 + k], entry.time[k]);
       run.Set("func1_LB_post_read_entry_active", entry.active);
       run.Set("func1_LB_post_read_entry_value", entry.message);
       run.Set("LB_cursor", cursor + 1);

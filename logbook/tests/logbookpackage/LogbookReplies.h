@@ -32,10 +32,9 @@ inline std::vector<contexttest::FakeCommunication::Frame> MessageFrames() {
 }
 
 // The rows listed from those answers (number, time, status, message number, text).
-inline const std::vector<std::vector<std::string>> kListedRows = {
-    {"1", "2:05", "ON", "7", "High pressure   "},
-    {"2", "4:16", "OFF", "-3", "Low battery     "},
-    {"3", "1000:00", "ON", "12", "Sensor \"B\" <2>  "}};
+inline const std::vector<std::vector<std::string>> kListedRows = {{"1", "2:05", "ON", "7", "High pressure   "},
+                                                                  {"2", "4:16", "OFF", "-3", "Low battery     "},
+                                                                  {"3", "1000:00", "ON", "12", "Sensor \"B\" <2>  "}};
 
 // The documentation fragment of function 10008 from those answers.
 inline constexpr const char kDocumentation[] =

@@ -29,7 +29,7 @@ TEST(FrameCommandSink, FrameCommandsAreQueuedInOrder) {
   EXPECT_TRUE(frame.commands.empty());
   loop.RunPending();
   EXPECT_EQ(frame.commands, (std::vector<std::string>{"ExecuteCommand(32783,1)", "SetLanguage(de)", "MouseWheel(-120)",
-                                                   "ExecuteCommand(57670,0)"}));
+                                                      "ExecuteCommand(57670,0)"}));
 }
 
 TEST(FrameCommandSink, CallsQueuedForAGoneSinkAreDropped) {

@@ -261,8 +261,7 @@ TYPED_TEST_P(LoopBehaviour, WaitUntilEndsDoneAbortedOrTimedOut) {
 REGISTER_TYPED_TEST_SUITE_P(LoopBehaviour, PostedCallsRunLaterOncePerPostInOrder,
                             CallPostedInsideACallRunsAfterItReturns, NestedProcessPendingCountsDepth,
                             TimerRepeatsUntilStopped, TimerStopsItselfInsideItsCallback,
-                            SingleShotRunsOnceAndStopsBeforeItRuns,
-                            FailingCallbackLeavesTheLoopWorking, SignalArrivesOncePerCallInOrderAfterTheCallerReturns,
-                            AsynchronizerTimerRunsUntilStopTimer, DestroyedAsynchronizerDropsPendingEvents,
-                            HandlerMayDestroyItsAsynchronizer, AsynchronizerDispatchesNestedAndReportsIt,
-                            WaitUntilEndsDoneAbortedOrTimedOut);
+                            SingleShotRunsOnceAndStopsBeforeItRuns, FailingCallbackLeavesTheLoopWorking,
+                            SignalArrivesOncePerCallInOrderAfterTheCallerReturns, AsynchronizerTimerRunsUntilStopTimer,
+                            DestroyedAsynchronizerDropsPendingEvents, HandlerMayDestroyItsAsynchronizer,
+                            AsynchronizerDispatchesNestedAndReportsIt, WaitUntilEndsDoneAbortedOrTimedOut);

@@ -83,7 +83,8 @@ TEST(QtLoopTest, PostedCallsKeepTheirPlaceAmongQtsQueuedCalls) {
   QObject receiver;
   std::vector<int> order;
   loop.Post([&] { order.push_back(1); });
-  QMetaObject::invokeMethod(&receiver, [&] { order.push_back(2); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &receiver, [&] { order.push_back(2); }, Qt::QueuedConnection);
   loop.Post([&] { order.push_back(3); });
   EXPECT_EQ(kv::WaitUntil(
                 loop, [&] { return order.size() == 3; }, 20000),

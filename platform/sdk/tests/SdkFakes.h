@@ -135,9 +135,7 @@ public:
   HRESULT GetPersistentData(Variant*) override { return E_NOTIMPL; }
   HRESULT SetPersistentData(const Variant&) override { return E_NOTIMPL; }
   HRESULT Initialize(IDDContext*, bool*) override { return E_NOTIMPL; }
-  HRESULT StartActiveX(const std::string&, int32_t, const std::string&, ISDKUIContainer*) override {
-    return E_NOTIMPL;
-  }
+  HRESULT StartActiveX(const std::string&, int32_t, const std::string&, ISDKUIContainer*) override { return E_NOTIMPL; }
   HRESULT CloseActiveX(int32_t, const std::string&) override { return E_NOTIMPL; }
   HRESULT Disconnecting() override { return E_NOTIMPL; }
 };
@@ -283,8 +281,12 @@ public:
     *started = startFunctionAnswer;
     return S_OK;
   }
-  HRESULT GetInstanceRelatedPath(std::string* path) override { return Answer("GetInstanceRelatedPath", path, instancePath); }
-  HRESULT GetProjectRelatedPath(std::string* path) override { return Answer("GetProjectRelatedPath", path, projectPath); }
+  HRESULT GetInstanceRelatedPath(std::string* path) override {
+    return Answer("GetInstanceRelatedPath", path, instancePath);
+  }
+  HRESULT GetProjectRelatedPath(std::string* path) override {
+    return Answer("GetProjectRelatedPath", path, projectPath);
+  }
   HRESULT OnProgress(const std::string& title, int16_t value, bool enabled) override {
     return Log("OnProgress(" + title + "," + std::to_string(value) + "," + (enabled ? "1" : "0") + ")");
   }
