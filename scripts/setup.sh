@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libxerces-c-dev fonts-dejavu-core
+  clang-format  # scripts/format-check.sh, run by scripts/test.sh
   locales  # locale sources: a test builds a decimal-comma locale from them with localedef
 )
 # --fuzz: also clang and its runtimes, for the libFuzzer build of scripts/fuzz.sh.

@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+bash scripts/format-check.sh
 
 build=${KV_TEST_BUILD_DIR:-build-test}
 jobs=$(nproc)
