@@ -217,8 +217,7 @@ GUIContainer::~GUIContainer() {
   TerminateControl();
   onlineStateVar_ = nullptr;
   poConnect_.reset();
-  refreshSet_ = nullptr;
-  refreshDef_ = nullptr;
+  refresh_.Release();
   asyncTimer_.reset();
   refreshTimer_.reset();
   statusBar_ = nullptr;
@@ -335,11 +334,7 @@ HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& 
       if (auto cb = kv::QueryAs<IGUIContCallBack>(dtm)) (void)cb->OnActiveXControlTerminate(invokeId_);
     return kInitError;
   };
-  kv::ComPtr<IBRVPBTypesFactory> factory;
-  if (FAILED(context_->get_TypesFactory(factory.ReleaseAndGetAddressOf())) || !factory ||
-      FAILED(factory->NewCDDDefinitionSet(refreshSet_.ReleaseAndGetAddressOf())) ||
-      FAILED(factory->NewCDDDefinition(refreshDef_.ReleaseAndGetAddressOf())))
-    return fail();
+  if (!refresh_.Begin(context_.Get())) return fail();
   functionCall_ = functionCall;
   const std::optional<int32_t> id = ParseFunctionId(functionCall);
   if (!id) return S_OK;
@@ -921,32 +916,10 @@ HRESULT GUIContainer::CommunicationSignal(i_enumCommunicationSignal signal, ICDD
   if (signal == i_csStarted || signal == i_csInProgress) {
     ApplyIndicator(IndicatorStep(indicator_, signal, bottomBarStyle_, loop_ ? loop_->GetTickCount() : 0));
   } else if (signal == i_csFinished) {
-    int32_t count = 0;
-    if (refreshSet_) (void)refreshSet_->get_Count(&count);
-    if (count > 0 && DeviceOnline()) {
-      if (refreshDef_) {
-        kv::ComPtr<IDDStatus> status;
-        kv::ComPtr<ICDDObject> object;
-        kv::ComPtr<ICDDDefinition> definition;
-        i_enumDDObjectKind kind = static_cast<i_enumDDObjectKind>(0);
-        bool available = false;
-        if (SUCCEEDED(context_->get_Status(i_ddmaTOnline, status.ReleaseAndGetAddressOf())) && status &&
-            SUCCEEDED(status->ReadObject(refreshDef_.Get(), object.ReleaseAndGetAddressOf())) && object &&
-            SUCCEEDED(object->get_Definition(definition.ReleaseAndGetAddressOf())) && definition &&
-            SUCCEEDED(definition->get_Kind(&kind))) {
-          kv::ComPtr<ICDDVariable> variable;
-          if (kind == 0 && SUCCEEDED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf())) && variable)
-            (void)variable->get_Available(&available);
-          if (kind != 0 || available) refreshDef_ = nullptr;
-        }
-      }
-      if (!refreshDef_) {
-        refreshCountdown_ = 0;
-        refreshIdle_ = true;
-      }
-    } else {
-      refreshCountdown_ = 0;
-    }
+    if (refresh_.Pending() && DeviceOnline())
+      refresh_.Finished(context_.Get());
+    else
+      refresh_.StopCountdown();
   }
   return S_OK;
 }

@@ -19,6 +19,7 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "fdtcontainer/ContainerRules.h"
+#include "fdtcontainer/RefreshCycle.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/sdk/SdkModule.h"
@@ -177,10 +178,10 @@ public:
   const IndicatorState& Indicator() const { return indicator_; }
   void AsynchronizerTick();   // the 500 ms timer's event
   void RefreshTriggerTick();  // the 2000 ms timer's event
-  ICDDDefinitionSet* RefreshSet() const { return refreshSet_.Get(); }
-  bool RefreshIdle() const { return refreshIdle_; }
-  int32_t RefreshCountdown() const { return refreshCountdown_; }
-  ICDDDefinition* RefreshDefinition() const { return refreshDef_.Get(); }
+  ICDDDefinitionSet* RefreshSet() const { return refresh_.Set(); }
+  bool RefreshIdle() const { return refresh_.Current() == RefreshCycle::State::Armed; }
+  int32_t RefreshCountdown() const { return refresh_.Countdown(); }
+  ICDDDefinition* RefreshDefinition() const { return refresh_.Item(); }
   static constexpr int32_t kTwipsPerPixel = 15;
 
 private:
@@ -273,10 +274,7 @@ private:
   std::string helpFile_, externalHelpFile_;
   int32_t bottomBarStyle_ = i_bbsBig;
   bool useConnectionMenu_ = true;
-  kv::ComPtr<ICDDDefinitionSet> refreshSet_;
-  kv::ComPtr<ICDDDefinition> refreshDef_;
-  int32_t refreshCountdown_ = 0;
-  bool refreshIdle_ = false;
+  RefreshCycle refresh_;
   int32_t releaseRetry_ = 0;
   int32_t sdkBarStyle_ = i_bbsBig;
   std::string sdkProgId_;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
-#include "ddmodel/automation/TypesFactory.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtcontainer/ContainerTexts.h"
 #include "fdtcontainer/GUIContainer.h"
@@ -19,14 +18,6 @@
 namespace kv::fdtcontainer {
 namespace {
 
-bool IsAvailable(ICDDObject* object) {
-  kv::ComPtr<ICDDVariable> variable;
-  bool available = false;
-  if (object && SUCCEEDED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf())) && variable)
-    (void)variable->get_Available(&available);
-  return available;
-}
-
 kv::ComPtr<ICDDCommonVariant> ValueOf(ICDDObject* object) {
   kv::ComPtr<ICDDVariable> variable;
   kv::ComPtr<ICDDCommonVariant> value;
@@ -36,16 +27,11 @@ kv::ComPtr<ICDDCommonVariant> ValueOf(ICDDObject* object) {
   return value;
 }
 
-std::vector<kv::ComPtr<ICDDDefinition>> Definitions(ICDDDefinitionSet* set) {
-  return kv::CollectionElements<ICDDDefinition>(set, [](HRESULT) {});
-}
-
 }  // namespace
 
 void GUIContainer::ApplyActivity(Activity activity) {
-  int32_t count = 0;
-  if (refreshSet_) (void)refreshSet_->get_Count(&count);
-  ApplyIndicator(ActivityStep(indicator_, activity, bottomBarStyle_, loop_ ? loop_->GetTickCount() : 0, count > 0));
+  ApplyIndicator(
+      ActivityStep(indicator_, activity, bottomBarStyle_, loop_ ? loop_->GetTickCount() : 0, refresh_.Pending()));
 }
 
 HRESULT GUIContainer::ShowObject(i_enumDDAccessType access, ICDDObject* object) {
@@ -54,11 +40,7 @@ HRESULT GUIContainer::ShowObject(i_enumDDAccessType access, ICDDObject* object) 
   if (object) (void)object->get_Definition(definition.ReleaseAndGetAddressOf());
   if (!lockUpdate_) {
     ApplyActivity(Activity::ShownObject);
-    int32_t count = 0;
-    bool inSet = false;
-    if (refreshSet_ && definition && SUCCEEDED(refreshSet_->get_Count(&count)) && count > 0 &&
-        SUCCEEDED(refreshSet_->IsInSet(definition.Get(), &inSet)) && inSet && IsAvailable(object))
-      (void)refreshSet_->Remove(definition.Get());
+    refresh_.Shown(object, definition.Get());
   }
   std::string name;
   i_enumDDObjectKind kind = static_cast<i_enumDDObjectKind>(-1);
@@ -144,6 +126,8 @@ void GUIContainer::NotifyChannelSetupChange(const std::string& name, ICDDObject*
   channelNotifyBusy_ = false;
 }
 
+// The release retry first; while locked only the online state; otherwise one step of the refresh
+// cycle when it is armed.
 void GUIContainer::AsynchronizerTick() {
   if (releaseRetry_ != 0) {
     VARIANT_BOOL ignored = 0;
@@ -155,94 +139,29 @@ void GUIContainer::AsynchronizerTick() {
     return;
   }
   if (!HasProcessingModel()) return;
-  if (!refreshIdle_) {
+  if (refresh_.Current() != RefreshCycle::State::Armed) {
     ApplyActivity(Activity::RefreshIdle);
     return;
   }
-  int32_t count = 0;
-  if (!refreshSet_ || FAILED(refreshSet_->get_Count(&count)) || count < 1 || !DeviceOnline() ||
-      (loop_ && kv::gui::NestedLoopDepth(*loop_) >= 1))
-    return;
-  refreshIdle_ = false;
+  if (!refresh_.Pending() || !DeviceOnline() || (loop_ && kv::gui::NestedLoopDepth(*loop_) >= 1)) return;
+  refresh_.BeginStep();
   ApplyActivity(Activity::RefreshStart);
-  refreshCountdown_ = 20;
   ShowOnlineState();
-  // The least recently set of the variables not yet available. The set's element views go stale
-  // once the set changes, so candidates and removals are the objects' own definitions, and the
-  // available ones leave the set after the walk.
-  kv::ComPtr<IDDStatus> online;
-  kv::ComPtr<ICDDDefinition> candidate;
-  std::vector<kv::ComPtr<ICDDDefinition>> availableOnes;
-  int32_t oldest = 0;
-  if (SUCCEEDED(context_->get_Status(i_ddmaTOnline, online.ReleaseAndGetAddressOf())) && online) {
-    const kv::ComPtr<ICDDDefinitionSet> set = refreshSet_;
-    for (const kv::ComPtr<ICDDDefinition>& entry : Definitions(set.Get())) {
-      kv::ComPtr<ICDDObject> object;
-      kv::ComPtr<ICDDDefinition> definition;
-      if (FAILED(online->ReadObject(entry.Get(), object.ReleaseAndGetAddressOf())) || !object ||
-          FAILED(object->get_Definition(definition.ReleaseAndGetAddressOf())) || !definition)
-        continue;
-      if (IsAvailable(object.Get())) {
-        availableOnes.push_back(definition);
-        continue;
-      }
-      kv::ComPtr<ICDDVariable> variable;
-      int32_t setTime = 0;
-      if (SUCCEEDED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf())) && variable)
-        (void)variable->get_LastSetTime(&setTime);
-      if (!candidate || setTime < oldest) {
-        candidate = definition;
-        oldest = setTime;
-      }
-    }
-    for (const kv::ComPtr<ICDDDefinition>& definition : availableOnes) (void)set->Remove(definition.Get());
-  }
-  if (!candidate) {
-    kv::ComPtr<IBRVPBTypesFactory> factory;
-    kv::ComPtr<ICDDDefinitionSet> fresh;
-    if (SUCCEEDED(context_->get_TypesFactory(factory.ReleaseAndGetAddressOf())) && factory &&
-        SUCCEEDED(factory->NewCDDDefinitionSet(fresh.ReleaseAndGetAddressOf())) && fresh)
-      refreshSet_ = fresh;
-    refreshCountdown_ = 0;
-    refreshDef_ = nullptr;
-    refreshIdle_ = true;
-    return;
-  }
-  (void)online->SetVariableAvailable(candidate.Get(), false);
-  kv::ComPtr<IDDProcessingModel> model;
-  i_enumDDBuiltinResponses response = i_BI_SUCCESS;
-  HRESULT hr = context_->get_ProcessingModel(model.ReleaseAndGetAddressOf());
-  if (SUCCEEDED(hr) && model) hr = model->AsyncReadVariable(i_ddmaTOnline, candidate.Get(), &response);
-  if (FAILED(hr) || !model || response != i_BI_SUCCESS) {
-    if (refreshSet_) (void)refreshSet_->Remove(candidate.Get());
-    refreshDef_ = nullptr;
-    refreshIdle_ = true;
-  } else {
-    refreshDef_ = candidate;
-  }
+  refresh_.ReadOldest(context_.Get());
 }
 
+// An empty set is renewed and filled by the pages; otherwise the outstanding read uses up one tick,
+// and once none is left the cycle gives up waiting for it and signals itself finished.
 void GUIContainer::RefreshTriggerTick() {
   if (!HasProcessingModel()) return;
-  int32_t count = 0;
-  if (refreshSet_) (void)refreshSet_->get_Count(&count);
-  if (count == 0) {
-    kv::ComPtr<IBRVPBTypesFactory> factory;
-    kv::ComPtr<ICDDDefinitionSet> fresh;
-    if (SUCCEEDED(context_->get_TypesFactory(factory.ReleaseAndGetAddressOf())) && factory &&
-        SUCCEEDED(factory->NewCDDDefinitionSet(fresh.ReleaseAndGetAddressOf())) && fresh)
-      refreshSet_ = fresh;
-    if (refreshSet_ && DeviceOnline() && !guiLocked_)
+  if (!refresh_.Pending()) {
+    refresh_.Renew(context_.Get());
+    if (refresh_.Set() && DeviceOnline() && !guiLocked_)
       for (const PageEntry& page : std::vector<PageEntry>(pages_))
-        if (auto ctrl = page.host ? page.host->As<IGUICtrl>() : nullptr)
-          (void)ctrl->CollectRefreshData(refreshSet_.Get());
-    refreshCountdown_ = 0;
-    refreshDef_ = nullptr;
-  } else if (refreshCountdown_ > 0) {
-    --refreshCountdown_;
-  } else {
-    refreshCountdown_ = 0;
-    refreshDef_ = nullptr;
+        if (auto ctrl = page.host ? page.host->As<IGUICtrl>() : nullptr) (void)ctrl->CollectRefreshData(refresh_.Set());
+    refresh_.DropItem();
+  } else if (!refresh_.CountDown()) {
+    refresh_.DropItem();
     (void)CommunicationSignal(i_csFinished, nullptr);
   }
 }
