@@ -49,7 +49,7 @@ clsFDT12BusinessObject::~clsFDT12BusinessObject() {
   DropModelObjects(false);
   if (context_) (void)context_->Disconnect();
   context_ = nullptr;
-  disabledFunctions_.clear();
+  catalog_.ClearDisabled();
   container_ = nullptr;
   eventsSink_ = nullptr;
   communication_ = nullptr;

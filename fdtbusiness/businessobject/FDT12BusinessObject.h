@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "fdtbusiness/businessobject/DataSetLock.h"
+#include "fdtbusiness/businessobject/FunctionCatalog.h"
 #include "fdtbusiness/shared/BusinessObject.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComBase.h"
@@ -183,40 +185,32 @@ public:
   HRESULT BuildBusMasterConfigurationPart() override;
   HRESULT get_WriteNotAvailableVariablesToDevice(bool* value) override;
 
+  // ---- the business object's own members (C++ callers of the library: its tests and fuzzers)
+
   // The bus master configuration part read back into the GSD variables (not the module slots);
   // E_INVALIDARG, nothing written, for a refused text.
   HRESULT ParseBusMasterConfigurationPart(const std::string& part);
   // The part as last built (persisted as BusMasterConfig).
   const std::string& BusMasterConfigurationPart() const { return busMasterConfigurationPart_; }
-  void SetBusMasterConfigurationPart(std::string part) { busMasterConfigurationPart_ = std::move(part); }
 
-  // ---- the business object's own members (C++ callers of the library)
   // The diagnosis object of the offline compare; null before the first InitCompare.
   IUnknown* DiagnosisComponent() const { return diagnosis_.Get(); }
   int32_t FDTDTMState() const { return fdtState_; }
-  const std::string& DeviceName() const { return deviceName_; }
   // The device name names the DTM registry subkey (sub device type of InitNew, or restored).
-  void SetDeviceName(std::string name) { deviceName_ = std::move(name); }
-  const std::string& SystemTag() const { return systemTag_; }
+  const std::string& DeviceName() const { return deviceName_; }
   // The frame's system tag of this DTM (given with IDtm::Environment).
-  void SetSystemTag(std::string tag) { systemTag_ = std::move(tag); }
+  const std::string& SystemTag() const { return systemTag_; }
   const std::string& PackagePath() const { return packagePath_; }
   int32_t CommunicationMode() const { return communicationMode_; }
   bool ModelConfigured() const { return modelConfigured_; }
   bool HasContext() const { return static_cast<bool>(context_); }
   bool SystemTagHandedOver() const { return systemTagHandedOver_; }
   int32_t Language() const { return language_; }
-  void SetLanguageId(int32_t language) { language_ = language; }
   int32_t UserRole() const { return userRole_; }
+  bool IsObserverRole() const { return userRole_ == 0; }
   CDDCommWrapper* CommWrapper() const { return wrapper_.Get(); }
   CAsnycDataHandler* JobHandler() const { return handler_.Get(); }
   clsXmlConverter* XmlConverter() const { return converter_.get(); }
-  int16_t ActiveModalFunction() const { return activeModalFunction_; }
-  void SetActiveModalFunction(int16_t id) { activeModalFunction_ = id; }
-  int32_t DataSetStateMember() const { return dataSetState_; }
-  void SetDataSetStateMember(int32_t state) { dataSetState_ = state; }
-  int32_t StorageStateMember() const { return storageState_; }
-  void SetStorageStateMember(int32_t state) { storageState_ = state; }
 
   // The DTM switches read at the creation of the context.
   struct Switches {
@@ -241,9 +235,8 @@ public:
   // is not written. Both obtain the context through ComponentModel.
   void SetReservedVariable(const std::string& name, const Variant& value);
   Variant GetReservedVariable(const std::string& name);
-  // Write a variable of one data set; the context must exist.
+  // Write a variable of the offline data set; the context must exist.
   void WriteOfflineVariable(const std::string& name, const Variant& value);
-  void WriteOnlineVariable(const std::string& name, const Variant& value);
   int32_t DataSetState();
   void SetDataSetState(int32_t state);
   int32_t StorageState();
@@ -253,15 +246,20 @@ public:
   // Writes the online state into both data sets, offline first.
   void SetOnlineState(int32_t state);
 
+  // Disabled functions, published in __BRV__DISABLEDFUNCTIONS.
   void DisableFunction(int32_t functionId);
   void EnableFunction(int32_t functionId);
-  bool IsFunctionDisabled(int32_t functionId) const;
+  bool IsFunctionDisabled(int32_t functionId) const { return catalog_.IsDisabled(functionId); }
   void PublishDisabledFunctions();
   // The text PublishDisabledFunctions writes: " id(sdkId)" or " id()" per disabled function.
-  std::string DisabledFunctionsText() const;
-  // The SDK functions of SDKConf.xml by function id (absent until the function list reads them).
-  void SetSdkFunctionIds(std::optional<std::vector<std::pair<int32_t, std::string>>> functions);
-  bool IsObserverRole() const { return userRole_ == 0; }
+  std::string DisabledFunctionsText() const { return catalog_.DisabledText(); }
+  // True when the function may not start now: a modal function is open, its user interface is
+  // open (without multiple instances), or an upload or download runs and the function is modal.
+  bool IsFunctionBlocked(int32_t functionId);
+  // (Re)reads SDKConf.xml of the package's data folder; without package information the list
+  // stays unloaded.
+  void LoadSdkFunctions();
+  const std::vector<clsDTMFunction>* SdkFunctionList() const { return catalog_.List(); }
 
   // Support procedures shared by the FDT members.
   bool IsCommunicationAvailable() const;
@@ -272,66 +270,7 @@ public:
   std::pair<bool, bool> GetSdkConfPrintable(int32_t functionId) const;
   std::string GetSupportedLanguagesXml(IDDInformation* information) const;
 
-  // Writes the host's nation into __BRV__HostLocale of both data sets, when the model has it.
-  void SetHostLocale(IDDContext* context);
-  // Copies the registry value ReconnectRetryNo into __BRV__RECONNECTRETRYNO when they differ.
-  void UpdateReconnectRetryNo();
-
-  // The DTM registry value of the device subkey, else the DTM key, else `fallback`.
-  Variant GetDtmSetting(const std::string& name, const Variant& fallback) const;
-
-protected:
-  ~clsFDT12BusinessObject() override;
-
-private:
-  void ReadDtmSettings();
-  // Drops the job handler, the communication wrapper and the XML converter.
-  void DropModelObjects(bool keepHandler);
-  void Configure();
-  void HandOverSystemTag();
-  void CopySetting(const char* variable, const char* setting);
-  // The frame container as IDtmEvents; null when it offers none.
-  ComPtr<IDtmEvents> FrameEvents() const;
-
-  // The device name when it may join a registry key (no separators, no "..").
-  bool DeviceNameIsPlain() const;
-
-  ComPtr<IDDContext> context_;
-  bool modelConfigured_ = false;
-  std::string packagePath_;
-  std::string deviceName_;
-  int32_t communicationMode_ = 0;
-  ComPtr<IDDInformation> information_;
-  ComPtr<IFdtCommunicationEvents> eventsSink_;
-  int32_t language_ = 1033;
-  std::string systemTag_;
-  ComPtr<IFdtContainer> container_;
-  ComPtr<IFdtCommunication> communication_;
-  std::string schemaPath_;
-  ComPtr<IUnknown> diagnosis_;
-  bool privateDialogsEnabled_ = true;
-  std::string busMasterConfigurationPart_;
-  ComPtr<CDDCommWrapper> wrapper_;
-  std::shared_ptr<WrapperJobFace> wrapperFace_;
-  int32_t userRole_ = 0;
-  Switches switches_;
-  ComPtr<IVariantCollection> openControls_;
-  std::vector<int32_t> disabledFunctions_;  // in the order of disabling
-  bool systemTagHandedOver_ = false;
-  ComPtr<CAsnycDataHandler> handler_;
-  ComPtr<BusinessFace> face_;
-  int32_t fdtState_ = fdtNewCreated;
-  int32_t dataSetState_ = 0;
-  int32_t storageState_ = 0;
-  std::unique_ptr<clsXmlConverter> converter_;
-  int16_t activeModalFunction_ = 0;
-  std::optional<std::vector<std::pair<int32_t, std::string>>> sdkFunctions_;
-  std::unique_ptr<DtmInformationDocument> informationDocument_;
-  ComPtr<IUnknown> modalMessage_;
-  ComPtr<IUnknown> dialogProvider_;
-
-  // ---- life cycle, communication, online requests, data-set lock, parameters and controls
-public:
+  // The frame's user information (Config), published into the __BRV__FDTUser... variables.
   struct UserInformation {
     int32_t role = 0;  // observer 0, operator 1, maintenance 2, planning engineer 3
     std::string projectName;
@@ -345,16 +284,84 @@ public:
   bool UserInformationPending() const { return userInfoPending_; }
   // Writes pending user information into the __BRV__FDTUser... variables; else nothing.
   void PublishUserInformation();
-  // The hosting frame, detected once from the executable name and the patterns of the settings
-  // HostFrameList1 and HostFrameList2.
-  bool IsHostInFirstFrameList();
-  bool IsHostInSecondFrameList();
+  // Functions the hosting frame does not show (its frame list, see DetectHostFrame).
   bool IsFunctionHiddenInHost(int32_t functionId);
   bool ChannelSet() const { return channelSet_; }
   bool UseConnectionMenu() const { return useConnectionMenu_; }
 
-  // The frame's data-set lock: taken for the first open control or online action, given back by
-  // the last one (after a save request while the data set is transient).
+  // The frame's data-set lock and the online actions that hold it.
+  bool DataSetLockedByOther() const { return lock_.LockedByOther(); }
+  const std::string& DataSetLockUser() const { return lock_.User(); }
+  bool OnlineActionRunning() const { return lock_.ActionRunning(); }
+  const std::vector<std::string>& OnlineActions() const { return lock_.Actions(); }
+
+  // The property bag of the business object (DTMDataVersion 0.1, DTMDevice, PROP_DATASETSTATE,
+  // DTMOfflineStatus, BusMasterConfig, SDKManagerPersistent). Failures raise AutomationError.
+  void WriteProperties(IPropertyBag* bag);
+  void ReadProperties(IPropertyBag* bag);
+
+  // The channel collection held: the last dummy set-up's; null after a GSD set-up.
+  ComPtr<IChannelCollection> IDtmChannel_GetChannelCollection() const { return channels_; }
+  // The held collection's simple and dummy channels: identifier, protection and its setter (the
+  // channel stays alive with the collection).
+  struct ChannelProtectionEntry {
+    std::string id;
+    bool isProtected = false;
+    std::function<void(bool)> setProtected;
+  };
+  std::vector<ChannelProtectionEntry> HeldChannelProtections() const;
+
+  // ---- arranging state directly, for the library's tests and fuzzers (the frame's calls and the
+  // object's own work set it otherwise)
+  void SetBusMasterConfigurationPart(std::string part) { busMasterConfigurationPart_ = std::move(part); }
+  void SetDeviceName(std::string name) { deviceName_ = std::move(name); }
+  void SetSystemTag(std::string tag) { systemTag_ = std::move(tag); }
+  void SetLanguageId(int32_t language) { language_ = language; }
+  void SetActiveModalFunction(int16_t id) { activeModalFunction_ = id; }
+  void SetUserRoleMember(int32_t role) { userRole_ = role; }
+  void SetContainerMember(IFdtContainer* container) { container_ = container; }
+  void SetCommunicationMember(IFdtCommunication* communication) { communication_ = communication; }
+  // The SDK functions of SDKConf.xml by function id (absent until the function list reads them).
+  void SetSdkFunctionIds(std::optional<FunctionCatalog::SdkIds> functions) { catalog_.SetSdkIds(std::move(functions)); }
+  void SetSdkFunctionList(std::vector<clsDTMFunction> list) { catalog_.SetList(std::move(list)); }
+
+protected:
+  ~clsFDT12BusinessObject() override;
+  // The persistence interfaces (BusinessPersistence).
+  HRESULT OnQueryInterface(REFIID iid, void** ppv) override;
+
+private:
+  // ---- creation and configuration of the object model (ComponentModel)
+  void ReadDtmSettings();
+  // Drops the job handler, the communication wrapper and the XML converter.
+  void DropModelObjects(bool keepHandler);
+  void Configure();
+  void HandOverSystemTag();
+  void CopySetting(const char* variable, const char* setting);
+  // Writes the host's nation into __BRV__HostLocale of both data sets, when the model has it.
+  void SetHostLocale(IDDContext* context);
+  // Copies the registry value ReconnectRetryNo into __BRV__RECONNECTRETRYNO when they differ.
+  void UpdateReconnectRetryNo();
+  // The DTM registry value of the device subkey, else the DTM key, else `fallback`.
+  Variant GetDtmSetting(const std::string& name, const Variant& fallback) const;
+  // The device name when it may join a registry key (no separators, no "..").
+  bool DeviceNameIsPlain() const;
+  void WriteOnlineVariable(const std::string& name, const Variant& value);
+
+  // ---- the frame
+  // The frame container as IDtmEvents; null when it offers none.
+  ComPtr<IDtmEvents> FrameEvents() const;
+  // The frame's IDtmEvents::OnErrorMessage; false when the container offers no IDtmEvents.
+  bool SendErrorMessage(const std::string& message);
+  void SendFunctionChanged();
+  // The hosting frame, detected once from the executable name and the patterns of the settings
+  // HostFrameList1 and HostFrameList2.
+  void DetectHostFrame();
+  bool IsHostInFirstFrameList();
+  bool IsHostInSecondFrameList();
+
+  // ---- the data-set lock: taken for the first open control or online action, given back by
+  // the last one (after a save request while the data set is transient)
   bool LockDataSetForOperation();
   bool UnlockDataSetAfterOperation();
   // Holds the lock for one operation and gives it back when it ends, on every path.
@@ -370,91 +377,76 @@ public:
     clsFDT12BusinessObject& owner_;
     bool held_;
   };
-  bool DataSetLockedByOther() const { return dataSetLockedByOther_; }
-  const std::string& DataSetLockUser() const { return dataSetLockUser_; }
-  bool OnlineActionRunning() const { return onlineActionRunning_; }
-  const std::vector<std::string>& OnlineActions() const { return onlineActions_; }
-  std::size_t OpenControlCount() const;
-
-  bool IsDtmUsable() const;
-  bool IsValidFunctionId(int32_t functionId) const;
-  std::string GetFunctionControlProgId(int32_t functionId) const;
-
-private:
-  void DetectHostFrame();
   void SetDataSetLockState(int16_t value);
   void SetOnlineActionState(int16_t value);
   void ReleaseLockMark(const std::string& userName);
+  std::size_t OpenControlCount() const;
+
+  // ---- functions
+  bool IsDtmUsable() const;
   bool IsParameterAccessAllowed() const;
-  // The frame's IDtmEvents::OnErrorMessage; false when the container offers no IDtmEvents.
-  bool SendErrorMessage(const std::string& message);
-  void SendFunctionChanged();
+  bool IsValidFunctionId(int32_t functionId) const;
+  std::string GetFunctionControlProgId(int32_t functionId) const;
   // The text of func:functionId of a function-call document; nullopt when missing.
   std::optional<std::string> FunctionIdText(const std::string& functionCall) const;
+  // Queues the refresh (10010) or reconnect (10009) job, or asks the frame to open the function.
+  bool StartFunctionJob(int32_t functionId, const std::string& invokeId);
+  // The configured SDK function of that identifier; null when none or before the list is loaded.
+  const clsDTMFunction* ConfiguredFunction(int32_t functionId) const { return catalog_.Configured(functionId); }
+  bool ShowOfflineUIsWhenOfflineOnly(IDDInformation* information) const;
 
+  // ---- channels: runs the channel set-up when no collection is held; holds its collection after
+  // the dummy set-up, or after any set-up when holdAnySetup.
+  void EnsureChannelCollection(bool holdAnySetup);
+
+  // ---- life cycle, FDT state and the frame's user
+  int32_t fdtState_ = fdtNewCreated;
+  int32_t dataSetState_ = 0;
+  int32_t storageState_ = 0;
   UserInformation userInfo_;
   bool userInfoPending_ = false;
+  int32_t userRole_ = 0;
+  int32_t language_ = 1033;
+  std::string deviceName_;
+  std::string systemTag_;
+  std::string schemaPath_;
+  bool privateDialogsEnabled_ = true;
+  int16_t activeModalFunction_ = 0;
+  std::string busMasterConfigurationPart_;
   bool hostDetected_ = false;
   bool hostInFirstList_ = false;
   bool hostInSecondList_ = false;
+
+  // ---- settings of the object model
+  bool modelConfigured_ = false;
+  bool systemTagHandedOver_ = false;
+  std::string packagePath_;
+  int32_t communicationMode_ = 0;
   bool useConnectionMenu_ = false;
+  Switches switches_;
+
+  // ---- collaborators: the data-set lock, the function catalog, the channels
+  DataSetLock lock_;
+  FunctionCatalog catalog_;
   bool channelSet_ = false;
-  std::vector<std::string> onlineActions_;
-  bool onlineActionRunning_ = false;
-  bool dataSetLockedByOther_ = false;
-  std::string dataSetLockUser_;
 
-  // ---- function list, persistence and the SDK manager's call-backs
-public:
-  // True when the function may not start now: a modal function is open, its user interface is
-  // open (without multiple instances), or an upload or download runs and the function is modal.
-  bool IsFunctionBlocked(int32_t functionId);
-  // (Re)reads SDKConf.xml of the package's data folder; without package information the list
-  // stays unloaded.
-  void LoadSdkFunctions();
-  const std::vector<struct clsDTMFunction>* SdkFunctionList() const { return sdkFunctionList_.get(); }
-  void SetSdkFunctionList(std::vector<clsDTMFunction> list);
-  // The property bag of the business object (DTMDataVersion 0.1, DTMDevice, PROP_DATASETSTATE,
-  // DTMOfflineStatus, BusMasterConfig, SDKManagerPersistent). Failures raise AutomationError.
-  void WriteProperties(IPropertyBag* bag);
-  void ReadProperties(IPropertyBag* bag);
-  // Queues the refresh (10010) or reconnect (10009) job, or asks the frame to open the function.
-  bool StartFunctionJob(int32_t functionId, const std::string& invokeId);
-  void SetUserRoleMember(int32_t role) { userRole_ = role; }
-  void SetContainerMember(IFdtContainer* container) { container_ = container; }
-  void SetCommunicationMember(IFdtCommunication* communication) { communication_ = communication; }
-
-private:
-  // The configured SDK function of that identifier; null when none or before the list is loaded.
-  const clsDTMFunction* ConfiguredFunction(int32_t functionId) const;
-  bool ShowOfflineUIsWhenOfflineOnly(IDDInformation* information) const;
-  std::vector<std::string> functionTemplates_;  // DtmFunctions, StandardFunction, Function
-  std::shared_ptr<std::vector<clsDTMFunction>> sdkFunctionList_;
-
-  // ---- channels (GetChannels, IDtmChannel_GetChannelCollection)
-public:
-  // The channel collection held: the last dummy set-up's; null after a GSD set-up.
-  ComPtr<IChannelCollection> IDtmChannel_GetChannelCollection() const { return channels_; }
-  void SetChannelCollection(ComPtr<IChannelCollection> channels) { channels_ = std::move(channels); }
-
-  // Runs the channel set-up when no collection is held; holds its collection after the dummy
-  // set-up, or after any set-up when holdAnySetup.
-  void EnsureChannelCollection(bool holdAnySetup);
-  // The held collection's simple and dummy channels: identifier, protection and its setter (the
-  // channel stays alive with the collection).
-  struct ChannelProtectionEntry {
-    std::string id;
-    bool isProtected = false;
-    std::function<void(bool)> setProtected;
-  };
-  std::vector<ChannelProtectionEntry> HeldChannelProtections() const;
-
-private:
+  // ---- references, in the order they are given up (the last first)
+  ComPtr<IDDContext> context_;
+  ComPtr<IDDInformation> information_;
+  ComPtr<IFdtCommunicationEvents> eventsSink_;
+  ComPtr<IFdtContainer> container_;
+  ComPtr<IFdtCommunication> communication_;
+  ComPtr<IUnknown> diagnosis_;
+  ComPtr<CDDCommWrapper> wrapper_;
+  std::shared_ptr<WrapperJobFace> wrapperFace_;
+  ComPtr<IVariantCollection> openControls_;
+  ComPtr<CAsnycDataHandler> handler_;
+  ComPtr<BusinessFace> face_;
+  std::unique_ptr<clsXmlConverter> converter_;
+  std::unique_ptr<DtmInformationDocument> informationDocument_;
+  ComPtr<IUnknown> modalMessage_;
+  ComPtr<IUnknown> dialogProvider_;
   ComPtr<IChannelCollection> channels_;
-
-  // ---- persistence interfaces (BusinessPersistence)
-protected:
-  HRESULT OnQueryInterface(REFIID iid, void** ppv) override;
 };
 
 }  // namespace kv::fdtbusiness

@@ -42,8 +42,7 @@ bool clsFDT12BusinessObject::IsDtmUsable() const {
 
 bool clsFDT12BusinessObject::IsValidFunctionId(int32_t id) const {
   if ((id >= 0 && id <= 14) || (id >= 10000 && id <= 10010)) return true;
-  if (!sdkFunctions_) return false;
-  return std::any_of(sdkFunctions_->begin(), sdkFunctions_->end(), [id](const auto& f) { return f.first == id; });
+  return catalog_.IsSdkFunction(id);
 }
 
 std::string clsFDT12BusinessObject::GetFunctionControlProgId(int32_t id) const {
@@ -74,7 +73,7 @@ HRESULT clsFDT12BusinessObject::GetActiveXProgId(const std::string& functionCall
   if (!text || text->empty()) return S_OK;
   const std::optional<int32_t> id = ToLong(*text);
   if (!id) return ReportError(DISP_E_TYPEMISMATCH, kBusinessObjectSource, "Type mismatch");
-  if (!sdkFunctionList_ && !IsValidFunctionId(*id)) {
+  if (!catalog_.List() && !IsValidFunctionId(*id)) {
     // An identifier outside the fixed ranges may name a configured function: read them once. A
     // context that cannot be made (already reported) leaves the identifier invalid.
     try {
@@ -132,7 +131,7 @@ HRESULT clsFDT12BusinessObject::ActiveXControlRelease(int32_t* functionId, VARIA
     if (!switches_.multipleInstancesEnabled) EnableFunction(*functionId);
     if (activeModalFunction_ != 0 && activeModalFunction_ == *functionId) {
       activeModalFunction_ = 0;
-      if (!dataSetLockedByOther_) WriteOfflineVariable("__BRV__DATASETLOCKSTATE", Variant(int16_t{0}));
+      if (!lock_.LockedByOther()) WriteOfflineVariable("__BRV__DATASETLOCKSTATE", Variant(int16_t{0}));
       WriteOfflineVariable("__BRV__ACTIVEMODALFUNCTIONID", Variant(int16_t{0}));
       WriteOfflineVariable("__BRV__ProgressTitle", Variant(std::string()));
     }
@@ -145,11 +144,11 @@ HRESULT clsFDT12BusinessObject::ActiveXControlRelease(int32_t* functionId, VARIA
 
 HRESULT clsFDT12BusinessObject::OnActiveXControlInit(const std::string& invokeId) {
   return Guarded([&] {
-    if (dataSetLockedByOther_) {
+    if (lock_.LockedByOther()) {
       if (context_) {
         ComPtr<IDDGUI> gui;
         Check(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf()));
-        if (gui) Check(gui->OnLockDataSet(dataSetLockUser_));
+        if (gui) Check(gui->OnLockDataSet(lock_.User()));
       }
     } else {
       (void)LockDataSetForOperation();

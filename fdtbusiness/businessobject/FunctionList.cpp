@@ -23,12 +23,6 @@ using STRING_UTIL::ReplaceAll;
 
 const char* Flag(bool on) { return on ? "1" : "0"; }
 
-struct FunctionTemplates {
-  std::string document;  // DtmFunctions.XML
-  std::string standard;  // StandardFunction.XML
-  std::string function;  // Function.XML
-};
-
 // The placeholders of StandardFunction.XML and Function.XML.
 struct Entry {
   std::string id;
@@ -154,7 +148,7 @@ std::string FunctionCallDocument(int32_t functionId) {
 }
 
 void clsFDT12BusinessObject::LoadSdkFunctions() {
-  sdkFunctionList_ = nullptr;
+  catalog_.DropList();
   IDDInformation* information = GetContextObject();
   // Without package information the list stays unloaded, so that a later call loads it.
   if (!information) return;
@@ -166,32 +160,15 @@ void clsFDT12BusinessObject::LoadSdkFunctions() {
   } catch (const std::exception&) {
     // An unreadable file gives no SDK functions.
   }
-  SetSdkFunctionList(std::move(list));
-}
-
-void clsFDT12BusinessObject::SetSdkFunctionList(std::vector<clsDTMFunction> list) {
-  std::vector<std::pair<int32_t, std::string>> ids;
-  for (const clsDTMFunction& f : list) ids.emplace_back(f.FunctionID, f.ID);
-  SetSdkFunctionIds(std::move(ids));
-  sdkFunctionList_ = std::make_shared<std::vector<clsDTMFunction>>(std::move(list));
+  catalog_.SetList(std::move(list));
 }
 
 bool clsFDT12BusinessObject::IsFunctionBlocked(int32_t functionId) {
   if (activeModalFunction_ != 0) return true;
   bool blocked = false;
   if (!switches_.multipleInstancesEnabled) blocked = IsFunctionDisabled(functionId);
-  if (onlineActionRunning_ && sdkFunctionList_) {
-    for (const clsDTMFunction& f : *sdkFunctionList_)
-      if (f.FunctionID == functionId && f.Modal) blocked = true;
-  }
+  if (lock_.ActionRunning() && catalog_.IsModal(functionId)) blocked = true;
   return blocked;
-}
-
-const clsDTMFunction* clsFDT12BusinessObject::ConfiguredFunction(int32_t functionId) const {
-  if (!sdkFunctionList_) return nullptr;
-  for (const clsDTMFunction& f : *sdkFunctionList_)
-    if (f.FunctionID == functionId) return &f;
-  return nullptr;
 }
 
 bool clsFDT12BusinessObject::ShowOfflineUIsWhenOfflineOnly(IDDInformation* information) const {
@@ -227,7 +204,7 @@ HRESULT clsFDT12BusinessObject::GetFunctions(const std::string& operationState, 
     if (fdt.empty() || AttributeText(fdt.front(), "operationPhase").empty()) return S_OK;
 
     PublishUserInformation();
-    if (!sdkFunctionList_) LoadSdkFunctions();
+    if (!catalog_.List()) LoadSdkFunctions();
 
     bool online = true;
     bool isOnline = false;
@@ -247,12 +224,9 @@ HRESULT clsFDT12BusinessObject::GetFunctions(const std::string& operationState, 
     const std::string onlinePrintable = Flag(online);
     const bool observer = IsObserverRole();
 
-    if (functionTemplates_.empty()) functionTemplates_.resize(3);
-    const char* names[] = {"DtmFunctions.XML", "StandardFunction.XML", "Function.XML"};
-    for (int i = 0; i < 3; ++i)
-      if (functionTemplates_[i].empty()) functionTemplates_[i] = FDT12Utils::ReadTextFile(names[i]);
-    const std::string& standardTemplate = functionTemplates_[1];
-    const std::string& functionTemplate = functionTemplates_[2];
+    catalog_.ReadTemplates();
+    const std::string& standardTemplate = catalog_.TemplateText(FunctionCatalog::kStandard);
+    const std::string& functionTemplate = catalog_.TemplateText(FunctionCatalog::kFunction);
 
     std::string entries;
     if (IDDInformation* information = GetContextObject()) {
@@ -277,7 +251,7 @@ HRESULT clsFDT12BusinessObject::GetFunctions(const std::string& operationState, 
         entries += StandardEntry(standardTemplate, e);
       }
 
-      for (const clsDTMFunction& f : *sdkFunctionList_) {
+      for (const clsDTMFunction& f : *catalog_.List()) {
         if (f.FuncLabel.empty() || f.FunctionID < 20000 || f.FunctionID > 23000) continue;
         Entry e;
         e.id = std::to_string(f.FunctionID);
@@ -338,7 +312,7 @@ HRESULT clsFDT12BusinessObject::GetFunctions(const std::string& operationState, 
         entries += ReplaceAll(FunctionEntry(functionTemplate, last), "hasGUI=\"1\"", "hasGUI=\"0\"");
       }
     }
-    *result = ReplaceAll(functionTemplates_[0], "$(DTMFUNCTIONS)", entries);
+    *result = ReplaceAll(catalog_.TemplateText(FunctionCatalog::kDocument), "$(DTMFUNCTIONS)", entries);
     return S_OK;
   });
 }

@@ -250,7 +250,7 @@ HRESULT clsFDT12BusinessObject::PrepareToReleaseCommunication(VARIANT_BOOL* resu
 HRESULT clsFDT12BusinessObject::PrepareToDelete(VARIANT_BOOL* result) {
   if (!result) return E_POINTER;
   *result = VARIANT_FALSE;
-  if (activeModalFunction_ != 0 || !onlineActions_.empty() || OpenControlCount() != 0) return S_OK;
+  if (activeModalFunction_ != 0 || !lock_.Actions().empty() || OpenControlCount() != 0) return S_OK;
   if (fdtState_ != fdtConfigured) return S_OK;
   return Guarded([&] {
     Check(put_FDTDTMState(fdtDestroyed));

@@ -53,7 +53,7 @@ HRESULT clsFDT12BusinessObject::DownloadRequest(const std::string& invokeId, con
   *result = VARIANT_FALSE;
   if (!IsCommunicationAvailable()) return S_OK;
   return Guarded([&] {
-    if (dataSetLockedByOther_) {
+    if (lock_.LockedByOther()) {
       (void)SendErrorMessage(kDataSetLocked);
       return S_OK;
     }
@@ -91,9 +91,7 @@ HRESULT clsFDT12BusinessObject::StartOnlineAction(const std::string& invokeId, i
   if (kind != jobUpload && kind != jobDownload) return S_OK;
   return Guarded([&] {
     if (!LockDataSetForOperation()) return S_OK;
-    if (std::find(onlineActions_.begin(), onlineActions_.end(), invokeId) == onlineActions_.end())
-      onlineActions_.push_back(invokeId);
-    onlineActionRunning_ = true;
+    lock_.ActionStarted(invokeId);
     SetOnlineActionState(0);
     *started = true;
     return S_OK;
@@ -102,9 +100,9 @@ HRESULT clsFDT12BusinessObject::StartOnlineAction(const std::string& invokeId, i
 
 HRESULT clsFDT12BusinessObject::EndOnlineAction(const std::string& invokeId, int32_t kind, bool success) {
   return Guarded([&] {
-    onlineActions_.erase(std::remove(onlineActions_.begin(), onlineActions_.end(), invokeId), onlineActions_.end());
+    lock_.Forget(invokeId);
     if (kind != jobUpload && kind != jobDownload) return S_OK;
-    onlineActionRunning_ = false;
+    lock_.ActionStopped();
     SetOnlineActionState(1);
     if (success) SetDataSetState(kAllDataLoaded);
     (void)UnlockDataSetAfterOperation();
@@ -133,8 +131,8 @@ void clsFDT12BusinessObject::SetOnlineActionState(int16_t value) {
 // ---- the frame's data-set lock
 
 bool clsFDT12BusinessObject::LockDataSetForOperation() {
-  if (dataSetLockedByOther_) return false;
-  if (!onlineActions_.empty() || OpenControlCount() != 0) return true;
+  if (lock_.LockedByOther()) return false;
+  if (!lock_.Actions().empty() || OpenControlCount() != 0) return true;
   if (!container_) return false;
   VARIANT_BOOL granted = VARIANT_FALSE;
   if (Ask(container_->LockDataSet(systemTag_, &granted), granted)) return true;
@@ -143,7 +141,7 @@ bool clsFDT12BusinessObject::LockDataSetForOperation() {
 }
 
 bool clsFDT12BusinessObject::UnlockDataSetAfterOperation() {
-  if (dataSetLockedByOther_ || !onlineActions_.empty() || OpenControlCount() != 0) return false;
+  if (lock_.LockedByOther() || !lock_.Actions().empty() || OpenControlCount() != 0) return false;
   if (!container_) return false;
   ComPtr<IFdtContainer> container = container_;
   if (StorageState() == kTransient) {
@@ -213,10 +211,9 @@ void clsFDT12BusinessObject::SetDataSetLockState(int16_t value) {
 // ---- IFdtEvents: another user's lock
 
 HRESULT clsFDT12BusinessObject::OnLockDataSet(const std::string&, const std::string& userName) {
-  if (dataSetLockedByOther_) return S_OK;
+  if (lock_.LockedByOther()) return S_OK;
   return Guarded([&] {
-    dataSetLockedByOther_ = true;
-    dataSetLockUser_ = userName;
+    lock_.MarkLockedBy(userName);
     if (ComPtr<IDDGUI> gui = Broadcaster(context_.Get())) Check(gui->OnLockDataSet(userName));
     SetDataSetLockState(1);
     if (ComPtr<IDtmEvents> events = FrameEvents()) {
@@ -228,8 +225,7 @@ HRESULT clsFDT12BusinessObject::OnLockDataSet(const std::string&, const std::str
 }
 
 void clsFDT12BusinessObject::ReleaseLockMark(const std::string& userName) {
-  dataSetLockedByOther_ = false;
-  dataSetLockUser_.clear();
+  lock_.ClearMark();
   SetDataSetLockState(0);
   if (ComPtr<IDDGUI> gui = Broadcaster(context_.Get())) Check(gui->OnUnlockDataSet(userName));
   if (ComPtr<IDtmEvents> events = FrameEvents()) Check(events->OnFunctionChanged(systemTag_));
@@ -238,9 +234,9 @@ void clsFDT12BusinessObject::ReleaseLockMark(const std::string& userName) {
 HRESULT clsFDT12BusinessObject::OnUnlockDataSet(const std::string&, const std::string& userName, VARIANT_BOOL* result) {
   if (!result) return E_POINTER;
   *result = VARIANT_FALSE;
-  if (!dataSetLockedByOther_) return S_OK;
+  if (!lock_.LockedByOther()) return S_OK;
   return Guarded([&] {
-    if (OpenControlCount() == 0 && onlineActions_.empty()) {
+    if (OpenControlCount() == 0 && lock_.Actions().empty()) {
       ReleaseLockMark(userName);
       return S_OK;
     }

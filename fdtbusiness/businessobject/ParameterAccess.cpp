@@ -119,7 +119,7 @@ HRESULT clsFDT12BusinessObject::SetParameters(const std::string& parameterPath, 
 HRESULT clsFDT12BusinessObject::OnParameterChanged(const std::string&, const std::string& parameter) {
   if (parameter.empty()) return S_OK;
   // The reload is refused silently where SetParameters would refuse it; then nothing is marked.
-  if (!IsParameterAccessAllowed() || IsObserverRole() || dataSetLockedByOther_) return S_OK;
+  if (!IsParameterAccessAllowed() || IsObserverRole() || lock_.LockedByOther()) return S_OK;
   return Guarded([&] {
     ComPtr<IDDContext> context = ComponentModel();
     for (auto access : {kOfflineAccess, kOnline}) {

@@ -213,41 +213,12 @@ void clsFDT12BusinessObject::SetHostLocale(IDDContext* context) {
 
 // ---- disabled functions
 
-bool clsFDT12BusinessObject::IsFunctionDisabled(int32_t functionId) const {
-  return functionId != 0 &&
-         std::find(disabledFunctions_.begin(), disabledFunctions_.end(), functionId) != disabledFunctions_.end();
-}
-
 void clsFDT12BusinessObject::DisableFunction(int32_t functionId) {
-  if (IsFunctionDisabled(functionId)) return;
-  // Identifier 0 is listed but never counts as disabled; it is listed once.
-  if (std::find(disabledFunctions_.begin(), disabledFunctions_.end(), functionId) == disabledFunctions_.end())
-    disabledFunctions_.push_back(functionId);
-  PublishDisabledFunctions();
+  if (catalog_.Disable(functionId)) PublishDisabledFunctions();
 }
 
 void clsFDT12BusinessObject::EnableFunction(int32_t functionId) {
-  if (!IsFunctionDisabled(functionId)) return;
-  disabledFunctions_.erase(std::remove(disabledFunctions_.begin(), disabledFunctions_.end(), functionId),
-                           disabledFunctions_.end());
-  PublishDisabledFunctions();
-}
-
-void clsFDT12BusinessObject::SetSdkFunctionIds(std::optional<std::vector<std::pair<int32_t, std::string>>> functions) {
-  sdkFunctions_ = std::move(functions);
-}
-
-std::string clsFDT12BusinessObject::DisabledFunctionsText() const {
-  std::string text;
-  if (!sdkFunctions_) return text;
-  for (const int32_t id : disabledFunctions_) {
-    text += " " + std::to_string(id) + "(";
-    const auto sdk = std::find_if(sdkFunctions_->begin(), sdkFunctions_->end(),
-                                  [id](const auto& entry) { return entry.first == id; });
-    if (sdk != sdkFunctions_->end()) text += sdk->second;
-    text += ")";
-  }
-  return text;
+  if (catalog_.Enable(functionId)) PublishDisabledFunctions();
 }
 
 void clsFDT12BusinessObject::PublishDisabledFunctions() {
