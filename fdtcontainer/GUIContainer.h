@@ -179,6 +179,7 @@ public:
   void AsynchronizerTick();   // the 500 ms timer's event
   void RefreshTriggerTick();  // the 2000 ms timer's event
   ICDDDefinitionSet* RefreshSet() const { return refresh_.Set(); }
+  RefreshCycle::State RefreshState() const { return refresh_.Current(); }
   bool RefreshIdle() const { return refresh_.Current() == RefreshCycle::State::Armed; }
   int32_t RefreshCountdown() const { return refresh_.Countdown(); }
   ICDDDefinition* RefreshDefinition() const { return refresh_.Item(); }

@@ -275,6 +275,51 @@ TEST(RefreshCycle, FillsReadsOldestFirstAndGoesIdleBySignal) {
   EXPECT_EQ(c.RefreshDefinition(), nullptr);
 }
 
+// The cycle's named states follow the moves of its one type: waiting until a finished signal finds
+// no read outstanding, armed until the asynchronizer starts a read, reading until the read's answer
+// (or the end of the countdown) and a finished signal end the wait.
+TEST(RefreshCycle, StatesFollowEveryMove) {
+  using State = RefreshCycle::State;
+  RefreshRig rig;
+  const auto vars = rig.Variables(3);
+  ASSERT_EQ(vars.size(), 3u);
+  Script().collect = [&](ICDDDefinitionSet* set) {
+    for (auto& d : vars) (void)set->Insert(d.Get());
+  };
+  for (int i : {2, 0, 1}) {
+    rig.loop.AdvanceTime(100);
+    rig.SeedOnline(vars[i].Get());
+  }
+  ASSERT_TRUE(rig.Init(2));
+  GUIContainer& c = *rig.container;
+  kv::ComPtr<IDDGUI> gui = kv::QueryAs<IDDGUI>(rig.control.Get());
+  EXPECT_EQ(c.RefreshState(), State::Waiting);
+  c.RefreshTriggerTick();  // fills the set; still no read may start
+  EXPECT_EQ(c.RefreshState(), State::Waiting);
+  c.AsynchronizerTick();
+  EXPECT_EQ(c.RefreshState(), State::Waiting);
+  EXPECT_TRUE(rig.Reads().empty());
+  c.RefreshTriggerTick();  // countdown 0: the trigger's finished signal arms the cycle
+  EXPECT_EQ(c.RefreshState(), State::Armed);
+  c.AsynchronizerTick();
+  EXPECT_EQ(c.RefreshState(), State::Reading);
+  EXPECT_EQ(c.RefreshCountdown(), RefreshCycle::kReadTicks);
+  ASSERT_EQ(rig.Reads().size(), 1u);
+  // Neither a finished signal while the item is not yet available nor the trigger's ticks end it.
+  ASSERT_EQ(gui->CommunicationSignal(i_csFinished, nullptr), S_OK);
+  c.RefreshTriggerTick();
+  c.RefreshTriggerTick();
+  EXPECT_EQ(c.RefreshState(), State::Reading);
+  EXPECT_EQ(c.RefreshCountdown(), RefreshCycle::kReadTicks - 2);
+  // The answer makes the variable available: the engine's signal ends the wait at once.
+  ASSERT_NE(c.RefreshDefinition(), nullptr);
+  ASSERT_EQ(rig.context.Status(i_ddmaTOnline)->SetVariableAvailable(c.RefreshDefinition(), true), S_OK);
+  ASSERT_EQ(gui->CommunicationSignal(i_csFinished, nullptr), S_OK);
+  EXPECT_EQ(c.RefreshState(), State::Armed);
+  EXPECT_EQ(c.RefreshDefinition(), nullptr);
+  EXPECT_EQ(c.RefreshCountdown(), 0);
+}
+
 TEST(RefreshCycle, OfflineReadsNothingAndDoesNotRefill) {
   RefreshRig rig;
   const auto vars = rig.Variables(1);
