@@ -114,22 +114,31 @@ void clsFDT12BusinessObject::WriteProperties(IPropertyBag* bag) {
   if (!bag) throw AutomationError(E_POINTER, kBusinessObjectSource, "No property bag.");
   ComPtr<IDDContext> context = ComponentModel();
   const bool transient = StorageState() == kStorageTransient;
-  Put(bag, "DTMDataVersion", Variant(kDataVersion));
-  Put(bag, "DTMDevice", Variant(deviceName_));
-  Put(bag, "PROP_DATASETSTATE", Variant(DataSetState()));
-  Variant data;
-  Check(ProcessingModel(context.Get())->SerializePersistentData(&data));
-  Put(bag, "DTMOfflineStatus", data);
-  EnsureChannelCollection(false);
-  for (const ChannelProtectionEntry& channel : HeldChannelProtections())
-    Put(bag, kChannelProtectionKey + channel.id, Variant(channel.isProtected));
-  Put(bag, "BusMasterConfig", Variant(busMasterConfigurationPart_));
+  // What the save itself changes in the data set is done before the data set is written, so that
+  // the bytes hold the state the save leaves and the next save of an untouched DTM writes the same
+  // bytes: the storage state becomes persistent, and the channel set-up reads the channels'
+  // protection, which makes a value never set available. A failed save stays transient.
+  if (transient) SetStorageState(kStoragePersistent);
+  try {
+    EnsureChannelCollection(false);
+    Put(bag, "DTMDataVersion", Variant(kDataVersion));
+    Put(bag, "DTMDevice", Variant(deviceName_));
+    Put(bag, "PROP_DATASETSTATE", Variant(DataSetState()));
+    Variant data;
+    Check(ProcessingModel(context.Get())->SerializePersistentData(&data));
+    Put(bag, "DTMOfflineStatus", data);
+    for (const ChannelProtectionEntry& channel : HeldChannelProtections())
+      Put(bag, kChannelProtectionKey + channel.id, Variant(channel.isProtected));
+    Put(bag, "BusMasterConfig", Variant(busMasterConfigurationPart_));
+  } catch (...) {
+    if (transient) SetStorageState(kStorageTransient);
+    throw;
+  }
   if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get())) {
     Variant sdkData;
     if (SUCCEEDED(sdk->GetPersistentData(&sdkData))) (void)bag->Write("SDKManagerPersistent", sdkData);
   }
   if (!transient) return;
-  SetStorageState(kStoragePersistent);
   if (ComPtr<IDtmEvents> events = FrameEvents()) {
     std::string parameters;
     if (SUCCEEDED(GetParameters("FDT", &parameters))) (void)events->OnParameterChanged(systemTag_, parameters);

@@ -1,12 +1,15 @@
 #include "fdtbusiness/testsupport/RealDtmRig.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/items/CDDMethod.h"
+#include "fdtmain/CFDT12BO.h"
 #include "fdtmain/tests/BuildRegistry.h"
+#include "frame/ProjectFile.h"
 #include "platform/fdt/DtmCallbacks.h"
 #include "platform/variant/EnumVariant.h"
 
@@ -199,6 +202,39 @@ bool RunUntil(kv::VirtualLoop& loop, const std::function<bool()>& done, uint32_t
     if (waited >= timeoutMs) return false;
     loop.AdvanceTime(stepMs);
   }
+}
+
+std::vector<uint8_t> PersistedDtm(kv::frame::FrameProject& project, bool maskStamps) {
+  kv::frame::ProjectFile saved;
+  const kv::frame::StepResult result = project.Save(kv::frame::PersistKind::Bag, saved);
+  EXPECT_TRUE(result) << result.message;
+  std::optional<std::vector<uint8_t>> bytes;
+  for (const auto& [name, value] : saved.properties)
+    if (name == "InternalDtmData") bytes = kv::fdtmain::PrivateDataOf(value.Bstr());
+  EXPECT_TRUE(bytes) << "no private data";
+  if (!bytes || !maskStamps) return bytes.value_or(std::vector<uint8_t>{});
+  // A variable's run-time record ends with its definition, whose name (with its zero) is followed
+  // by 12 bytes, then the unit variable's absent marker 0x1007, the Available and ToBeWritten
+  // bytes, the error code and the last-set time.
+  constexpr std::size_t kToAvailable = 12 + 4;
+  constexpr std::size_t kToTime = kToAvailable + 1 + 1 + 4;
+  std::vector<uint8_t>& b = *bytes;
+  for (const std::string_view prefix : {std::string_view("_BRVGSD_"), std::string_view("__BRV__")}) {
+    for (auto at = b.begin(); (at = std::search(at, b.end(), prefix.begin(), prefix.end())) != b.end(); ++at) {
+      const auto zero = std::find(at, b.end(), uint8_t{0});
+      if (b.end() - zero < static_cast<std::ptrdiff_t>(1 + kToTime + 4)) continue;
+      const auto marker = zero + 1 + 12;
+      if (marker[0] != 0x07 || marker[1] != 0x10 || marker[2] != 0 || marker[3] != 0) continue;
+      zero[1 + kToAvailable] = 0;
+      std::fill_n(zero + 1 + kToTime, 4, uint8_t{0});
+      // The value of the DTM's own state, the eight bytes before the definition (its signature 7,
+      // three 32-bit numbers and the name's length before the name).
+      const std::ptrdiff_t definition = (at - b.begin()) - 20;
+      if (prefix == "__BRV__" && definition >= 8 && b[definition] == 7 && b[definition + 1] == 0)
+        std::fill_n(b.begin() + definition - 8, 8, uint8_t{0});
+    }
+  }
+  return b;
 }
 
 }  // namespace kv::realdtm::testing

@@ -57,6 +57,16 @@ bool ToBeWritten(IDDContext* context, int32_t access, const std::string& name);
 // The names of a menu's variable items, in menu order (offline access).
 std::vector<std::string> MenuVariables(IDDContext* context, const std::string& menu);
 
+// ---- the persisted DTM
+// The business object's private data of the DTM saved as a property bag (empty, with a gtest
+// failure, when the save fails). With `maskStamps` the availability and the last-set time are
+// zeroed in the records of the DTM's own variables: the reserved "__BRV__..." ones, whose values
+// follow its operations (connection, FDT state, progress) and are zeroed too, and the bus
+// parameters "_BRVGSD_...", whose single storage the online data set shares (a connection marks
+// them to be read again) and whose channel protection each save's channel set-up reads, stamping
+// it with the time of the save. So saves of a DTM whose data did not change compare equal.
+std::vector<uint8_t> PersistedDtm(kv::frame::FrameProject& project, bool maskStamps);
+
 // ---- the requests an operation sends, and a fault on one of them
 // The requests the transmitter took from log line `from` on (its "> " lines), as read; requests it
 // could not read are left out.

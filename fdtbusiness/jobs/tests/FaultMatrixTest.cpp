@@ -4,8 +4,9 @@
 // starts from a channel set and no connection, as the frame leaves a DTM, with the device as the
 // clean runs left it; every request must end, the operation within the device time-out and one
 // time-out scan more than it takes without the fault, and the frame must hear the truth. A failed
-// upload changes no offline value; a failed download leaves each value it did not write marked to
-// be written; a clean upload afterwards succeeds without the frame's help.
+// upload changes no offline value and leaves the persisted DTM as it was; a failed download leaves
+// each value it did not write marked to be written; a clean upload afterwards succeeds without the
+// frame's help.
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,8 @@ TEST_F(FaultMatrix, EveryRequestEndsAndEveryOperationTellsTheTruth) {
         Edit(cell);
         const std::map<std::string, Variant> before =
             operation == Operation::Upload ? OfflineValues(context.Get()) : std::map<std::string, Variant>{};
+        const std::vector<uint8_t> persisted =
+            operation == Operation::Upload ? PersistedDtm(*project, true) : std::vector<uint8_t>{};
         transmitter->Faults().Clear();
         transmitter->ClearLog();
         transmitter->Faults().Add(FaultOn(clean.requests, position, fault.action, fault.text, fault.number));
@@ -275,9 +278,10 @@ TEST_F(FaultMatrix, EveryRequestEndsAndEveryOperationTellsTheTruth) {
                                         });
           EXPECT_EQ(told, fails) << project->Log().Text(from);
         }
-        // A failed upload changes no offline value.
+        // A failed upload changes no offline value, nor anything else of the persisted DTM.
         if (operation == Operation::Upload && fails) {
           EXPECT_EQ(OfflineValues(context.Get()), before);
+          EXPECT_TRUE(PersistedDtm(*project, true) == persisted) << "the persisted DTM changed";
         }
         // A failed download leaves what it did not write marked to be written.
         std::vector<bool> marked;
