@@ -456,6 +456,12 @@ private:
   int32_t AsyncReadNotStarted(CTraceScope& trace, int32_t access, std::unique_ptr<CDefinitionLock>& token,
                               std::unique_ptr<CDDTransactionDef>& command, CDDObjectVariable& copy);
 
+  // ---- steps of ApplyTransaction (CProcessingModelTransactions.cpp) ----
+  // The items a transaction stores and the values their variables held before.
+  struct AppliedItems;
+  // The relations of the variables and arrays the post-actions' list carries.
+  void RunAppliedRelations(int32_t access, const AppliedItems& items, CDDDataItemList& actionList);
+
   // ---- item catalog and item access (CProcessingModelItems.cpp) ----
   // One registration of command contents into the request or reply contents.
   void AddContentList(const char* operation, CDDDefinitionSetSetSet* contents, CDDTransactionRef* transactionRef,
