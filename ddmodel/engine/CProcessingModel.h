@@ -445,6 +445,22 @@ private:
   void RestoreAfterFailedWrite(int32_t access, CDDDefinition* definition, const CDDVariable& before);
   // Object error 5 for the written variable as the refused request carried it.
   void ReportWriteRefused(CDDTransactionDef& command, const CDDDefinition& definition);
+  // The refusals both asynchronous reads begin with, after the evaluation under the definition's
+  // lock: 0 when the read goes on (an object that is not valid reported), otherwise the exit of the
+  // refusal (no lock; offline or already being read, the lock released).
+  int32_t AsyncReadRefusal(int32_t access, CDDDefinition* definition, std::unique_ptr<CDefinitionLock>& token,
+                           CDDObjectVariable& object);
+  // An asynchronous read that starts no transaction, with the fresh stored copy: an available copy
+  // ends with exit 3; otherwise the copy reports that it cannot be read (exit 4). The lock and the
+  // command are released and the copy is shown.
+  int32_t AsyncReadNotStarted(CTraceScope& trace, int32_t access, std::unique_ptr<CDefinitionLock>& token,
+                              std::unique_ptr<CDDTransactionDef>& command, CDDObjectVariable& copy);
+
+  // ---- steps of ApplyTransaction (CProcessingModelTransactions.cpp) ----
+  // The items a transaction stores and the values their variables held before.
+  struct AppliedItems;
+  // The relations of the variables and arrays the post-actions' list carries.
+  void RunAppliedRelations(int32_t access, const AppliedItems& items, CDDDataItemList& actionList);
 
   // ---- item catalog and item access (CProcessingModelItems.cpp) ----
   // One registration of command contents into the request or reply contents.

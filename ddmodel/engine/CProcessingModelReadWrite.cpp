@@ -133,6 +133,21 @@ int32_t TraceBiError(CTraceScope& trace, int32_t exit) {
   return BI_ERROR;
 }
 
+// The result of a started transaction, traced with the exit number.
+int32_t TraceStarted(CTraceScope& trace, int32_t result, int32_t exit) {
+  trace.Line("Out: result = ", result);
+  trace.Exit(exit);
+  return result;
+}
+
+// An asynchronous read marks an object that is not of class Diagnostic not available, also in the
+// data set, so that whatever the data set holds is read again.
+void MarkToBeReadAgain(IDataSet& dataSet, CDDDefinition* definition, CDDObjectVariable& object) {
+  if (object.HasClass(ddvCDiagnostic)) return;
+  object.putAvailable(false);
+  dataSet.SetVariableAvailable(false, definition);
+}
+
 // The unit variable whose text an asynchronous read takes; one not yet available is first stored
 // without its own unit variable and read. Null when there is none.
 std::unique_ptr<CDDVariable> UnitForAsyncRead(CProcessingModel& model, int32_t access, IDataSet& dataSet,
@@ -377,16 +392,8 @@ int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* defin
   trace.Line("In: Definition = ", definition);
   DefinitionLockPtr token;
   std::unique_ptr<CDDVariable> copy(getVariableBody(access, definition, token));
-  if (!token) {
-    return TraceBiError(trace, 1);
-  }
-  if (access != DD_ACCESS_ONLINE || m_ReadingSet->IsInSet(definition->getID())) {
-    token.reset();
-    return TraceBiError(trace, 2);
-  }
+  if (const int32_t refused = AsyncReadRefusal(access, definition, token, *copy)) return TraceBiError(trace, refused);
   IDataSet& dataSet = DataSetOf(access);
-
-  if (!copy->getValidity()) ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorNotValid);
   if (copy->getToBeWritten() && !copy->HasClass(ddvCLocal) && copy->getHandling(ddvhTRead)) {
     // A value waiting to be written (the user's, or one a post-read action set) is what the
     // device is about to hold: it stays pending and available, and the read is done at once.
@@ -398,11 +405,7 @@ int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* defin
     trace.Exit(6);
     return BI_SUCCESS;
   }
-  if (!copy->HasClass(ddvCDiagnostic)) {
-    // Read again whatever the data set holds.
-    copy->putAvailable(false);
-    dataSet.SetVariableAvailable(false, definition);
-  }
+  MarkToBeReadAgain(dataSet, definition, *copy);
   if (copy->HasClass(ddvCLocal) || !copy->getHandling(ddvhTRead) || copy->getAvailable() || copy->getToBeWritten()) {
     token.reset();
     return TraceBiError(trace, 5);
@@ -421,26 +424,12 @@ int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* defin
 
   std::unique_ptr<CDDTransactionDef> command(FindReadCommand(access, definition, nullptr));
   copy = StoredVariable(dataSet, *definition);
-  if (copy->getAvailable()) {
-    token.reset();
-    command.reset();
-    Show(m_EngineContext, access, copy.get());
-    return TraceBiError(trace, 3);
-  }
-  if (command && copy->getHandling(ddvhTRead)) {
-    token.reset();
-    RunPendingRelations(access, definition);
-    copy.reset();
-    const int32_t result = AsyncExecuteTransactionStart(access, command.release());
-    trace.Line("Out: result = ", result);
-    trace.Exit(4);
-    return result;
-  }
-  ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorCannotRead);
+  if (copy->getAvailable() || !command || !copy->getHandling(ddvhTRead))
+    return AsyncReadNotStarted(trace, access, token, command, *copy);
   token.reset();
-  command.reset();
-  Show(m_EngineContext, access, copy.get());
-  return TraceBiError(trace, 4);
+  RunPendingRelations(access, definition);
+  copy.reset();
+  return TraceStarted(trace, AsyncExecuteTransactionStart(access, command.release()), 4);
 }
 
 void CProcessingModel::ApplyChangeMarks(CDDDefinition* definition) {
@@ -739,20 +728,9 @@ int32_t CProcessingModel::AsyncReadARRAY(int32_t access, CDDDefinition* definiti
   trace.Line("In: Definition = ", definition);
   DefinitionLockPtr token;
   std::unique_ptr<CDDArray> array(getArrayBody(access, definition, token));
-  if (!token) {
-    return TraceBiError(trace, 1);
-  }
-  if (access != DD_ACCESS_ONLINE || m_ReadingSet->IsInSet(definition->getID())) {
-    token.reset();
-    return TraceBiError(trace, 2);
-  }
+  if (const int32_t refused = AsyncReadRefusal(access, definition, token, *array)) return TraceBiError(trace, refused);
   IDataSet& dataSet = DataSetOf(access);
-
-  if (!array->getValidity()) ReportObjectError(m_EngineContext, access, array.get(), kObjectErrorNotValid);
-  if (!array->HasClass(ddvCDiagnostic)) {
-    array->putAvailable(false);
-    dataSet.SetVariableAvailable(false, definition);
-  }
+  MarkToBeReadAgain(dataSet, definition, *array);
   if (array->HasClass(ddvCLocal) || array->getAvailable() || array->getToBeWritten()) {
     token.reset();
     return TraceBiError(trace, 6);
@@ -766,23 +744,30 @@ int32_t CProcessingModel::AsyncReadARRAY(int32_t access, CDDDefinition* definiti
 
   std::unique_ptr<CDDTransactionDef> command(FindReadCommand(access, definition, nullptr));
   std::unique_ptr<CDDArray> copy(StoredArray(dataSet, *definition));
-  if (copy->getAvailable()) {
-    token.reset();
-    command.reset();
-    Show(m_EngineContext, access, copy.get());
-    return TraceBiError(trace, 3);
-  }
-  if (command) {
-    token.reset();
-    const int32_t result = AsyncExecuteTransactionStart(access, command.release());
-    trace.Line("Out: result = ", result);
-    trace.Exit(5);
-    return result;
-  }
-  ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorCannotRead);
+  if (copy->getAvailable() || !command) return AsyncReadNotStarted(trace, access, token, command, *copy);
   token.reset();
-  Show(m_EngineContext, access, copy.get());
-  return TraceBiError(trace, 4);
+  return TraceStarted(trace, AsyncExecuteTransactionStart(access, command.release()), 5);
+}
+
+int32_t CProcessingModel::AsyncReadRefusal(int32_t access, CDDDefinition* definition, DefinitionLockPtr& token,
+                                           CDDObjectVariable& object) {
+  if (!token) return 1;
+  if (access != DD_ACCESS_ONLINE || m_ReadingSet->IsInSet(definition->getID())) {
+    token.reset();
+    return 2;
+  }
+  if (!object.getValidity()) ReportObjectError(m_EngineContext, access, &object, kObjectErrorNotValid);
+  return 0;
+}
+
+int32_t CProcessingModel::AsyncReadNotStarted(CTraceScope& trace, int32_t access, DefinitionLockPtr& token,
+                                              std::unique_ptr<CDDTransactionDef>& command, CDDObjectVariable& copy) {
+  const bool available = copy.getAvailable();
+  if (!available) ReportObjectError(m_EngineContext, access, &copy, kObjectErrorCannotRead);
+  token.reset();
+  command.reset();
+  Show(m_EngineContext, access, &copy);
+  return TraceBiError(trace, available ? 3 : 4);
 }
 
 CDDCommonVariant* CProcessingModel::GetArrayElement(int32_t access, CDDArray* array, int32_t index) {

@@ -108,6 +108,99 @@ private:
   CDDObjectSet* m_Outer;
 };
 
+// The object a data item refers to when the transaction stores it: a reference that is not an info
+// item; null otherwise.
+CDDObject* StoredItemObject(CDDDataItem& item) {
+  return IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
+}
+
+// The members of a record object; null for other objects.
+CDDMemberList* RecordMembersOf(CDDObject& object) {
+  CDDRecord* record = object.CastToRecord();
+  return record ? record->getMembers() : nullptr;
+}
+
+// Stores the request's, then the reply's items, whole or not at all: an error while storing puts
+// back what was stored before. A reply never replaces a value that waits to be written (the
+// user's, or one a post-read action set): the stored object stays, and the item takes a copy of it,
+// so that the post-actions and relations see what the data set holds.
+void StoreTransactionItems(CProcessingModel& model, IDataSet& dataSet, CDataSet& own, CDDDataItemList* request,
+                           CDDDataItemList* reply) {
+  StoreRollback rollback(model, dataSet, own);
+  auto pendingCopy = [&](const CDDDefinition& definition) -> CDDObject* {
+    CDDObject* stored = own.FindStoredObject(definition);
+    const CDDObjectVariable* held = stored ? stored->CastToObjectVariable() : nullptr;
+    return held && held->getToBeWritten() ? dataSet.ReadObject(definition) : nullptr;
+  };
+  auto storeItems = [&](CDDDataItemList* list, bool fromReply) {
+    if (!list) return;
+    for (CDDDataItem& item : *list) {
+      CDDObject* object = StoredItemObject(item);
+      if (!object) continue;
+      if (CDDMemberList* members = RecordMembersOf(*object)) {
+        for (CDDMember& member : *members) {
+          CDDVariable* variable = member.getVariable();
+          if (!variable || !variable->getcDefinition()) continue;
+          if (fromReply) {
+            std::unique_ptr<CDDObject> pending(pendingCopy(*variable->getcDefinition()));
+            if (CDDVariable* kept = pending ? pending->CastToVariable() : nullptr) {
+              pending.release();
+              member.setVariable(kept);
+              continue;
+            }
+          }
+          variable->putToBeWritten(false);
+          StoreLocked(model, dataSet, *variable);
+        }
+      } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
+        if (!value->getcDefinition()) continue;
+        if (fromReply) {
+          if (CDDObject* kept = pendingCopy(*value->getcDefinition())) {
+            item.setReferencedObject(kept);
+            continue;
+          }
+        }
+        value->putToBeWritten(false);
+        StoreLocked(model, dataSet, *object);
+      }
+    }
+  };
+  try {
+    storeItems(request, false);
+    storeItems(reply, true);
+  } catch (...) {
+    rollback.Restore();
+    throw;
+  }
+}
+
+// After the post-actions: the data set's availability follows each item object's (a record's:
+// each member variable's), and the items take the stored objects.
+void TakeStoredObjects(IDataSet& dataSet, CDDDataItemList& actionList) {
+  auto refresh = [&](CDDObjectVariable& value) -> CDDObject* {
+    const CDDDefinition* definition = value.getcDefinition();
+    if (!definition) return nullptr;
+    dataSet.SetVariableAvailable(value.getAvailable(), definition);
+    return dataSet.ReadObject(*definition);
+  };
+  for (CDDDataItem& item : actionList) {
+    CDDObject* object = StoredItemObject(item);
+    if (!object) continue;
+    if (CDDMemberList* members = RecordMembersOf(*object)) {
+      for (CDDMember& member : *members) {
+        if (!member.getVariable()) continue;
+        std::unique_ptr<CDDObject> fresh(refresh(*member.getVariable()));
+        if (CDDVariable* variable = fresh ? fresh->CastToVariable() : nullptr) {
+          fresh.release();
+          member.setVariable(variable);
+        }
+      }
+    } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
+      if (CDDObject* fresh = refresh(*value)) item.setReferencedObject(fresh);
+    }
+  }
+}
+
 }  // namespace
 
 CDDTransactionDef* CProcessingModel::FindCommandTransaction(CTraceScope& trace, int32_t access,
@@ -523,25 +616,78 @@ void CProcessingModel::UpdateReplyUnits(CDDDataItemList* reply) {
   }
 }
 
-bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* transaction) {
-  if (!transaction) return false;
-  // 1. Response codes onto the item objects.
-  SetErrorInformation(access, transaction);
+// The items a transaction stores, by id in the order first met (the user interfaces learn of them
+// in id order), and the values their variables held before, for the relations. Looked at in place
+// in the engine's data set: nothing here is kept beyond the transaction.
+struct CProcessingModel::AppliedItems {
+  explicit AppliedItems(CDataSet& dataSet) : own(dataSet) {}
 
-  IDataSet& dataSet = DataSetOf(access);
-  CDDTransaction* t = TransactionOf(*transaction);
-  CDDDataItemList* request = t ? t->getRequest() : nullptr;
-  CDDDataItemList* reply = t ? t->getReply() : nullptr;
-  const int32_t operation = transaction->getOperation();
+  // The reply's items with their record members, then the request's items the reply does not
+  // carry (such a request variable no longer waits to be written); a request record's members are
+  // not added themselves.
+  void Collect(CDDDataItemList* request, CDDDataItemList* reply) {
+    if (reply) {
+      for (CDDDataItem& item : *reply) {
+        CDDObject* object = StoredItemObject(item);
+        if (!object) continue;
+        Add(*object);
+        if (CDDMemberList* members = RecordMembersOf(*object)) {
+          for (CDDMember& member : *members) {
+            if (member.getVariable()) Add(*member.getVariable());
+          }
+        }
+      }
+    }
+    if (request) {
+      for (CDDDataItem& item : *request) {
+        CDDObject* object = StoredItemObject(item);
+        const CDDDefinition* definition = (object ? object->getcDefinition() : nullptr);
+        if (!definition) continue;
+        if (CDDMemberList* members = RecordMembersOf(*object)) {
+          if (IsNew(definition->getID())) continue;
+          Add(*object);
+          for (CDDMember& member : *members) {
+            const CDDDefinition* memberDefinition =
+                (member.getVariable() ? member.getVariable()->getcDefinition() : nullptr);
+            if (memberDefinition && IsNew(memberDefinition->getID())) KeepOld(*memberDefinition);
+          }
+        } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
+          // An item the reply carries too is stored from the reply.
+          if (!IsNew(definition->getID())) {
+            value->putToBeWritten(false);
+            Add(*object);
+          }
+        }
+      }
+    }
+  }
 
-  // 2. The items the transaction stores (in id order, as the user interfaces learn of them) and
-  // the values their variables held before, for the relations. Looked at in place: nothing here
-  // is kept beyond the transaction.
-  CDataSet& own = EngineInternalOf(m_EngineContext, "ApplyTransaction").GetEngineDataSet(access);
-  std::vector<int32_t> newItems;                                               // ids
-  std::vector<std::pair<int32_t, std::optional<CDDCommonVariant>>> oldValues;  // a value for variables only
-  auto isNew = [&](int32_t id) { return std::find(newItems.begin(), newItems.end(), id) != newItems.end(); };
-  auto keepOld = [&](const CDDDefinition& definition) {
+  // Whether the variable's stored value differs from the one it held before the transaction (a
+  // variable that held none counts as changed).
+  bool Changed(const CDDDefinition& definition) const {
+    CDDObject* now = own.InspectObject(definition);
+    const CDDVariable* stored = now ? now->CastToVariable() : nullptr;
+    const int32_t id = definition.getID();
+    const auto before =
+        std::find_if(oldValues.begin(), oldValues.end(), [id](const auto& entry) { return entry.first == id; });
+    const bool hadValue = before != oldValues.end() && before->second.has_value();
+    return !stored || !hadValue || !SameValue(stored->getFilledValue(), *before->second);
+  }
+
+  // Shows the stored objects in id order.
+  void Show(IBRVGUISink& gui, int32_t access, IDataSet& dataSet) {
+    std::sort(newItems.begin(), newItems.end());
+    for (int32_t id : newItems) {
+      const CDDObject* stored = own.FindStoredObjectById(id);
+      std::unique_ptr<CDDObject> fresh(
+          stored && stored->getcDefinition() ? dataSet.ReadObject(*stored->getcDefinition()) : nullptr);
+      if (fresh) gui.ShowObject(access, fresh.get());
+    }
+  }
+
+private:
+  bool IsNew(int32_t id) const { return std::find(newItems.begin(), newItems.end(), id) != newItems.end(); }
+  void KeepOld(const CDDDefinition& definition) {
     CDDObject* stored = own.InspectObject(definition);
     if (!stored) return;
     const CDDVariable* variable = stored->CastToVariable();
@@ -553,106 +699,41 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
       held->second = std::move(value);
     else
       oldValues.emplace_back(id, std::move(value));
-  };
-  auto collect = [&](CDDObject& object) {
+  }
+  void Add(CDDObject& object) {
     const CDDDefinition* definition = object.getcDefinition();
     if (!definition) return;
-    if (!isNew(definition->getID())) newItems.push_back(definition->getID());
-    keepOld(*definition);
-  };
-  auto recordMembers = [](CDDObject& object) -> CDDMemberList* {
-    CDDRecord* record = object.CastToRecord();
-    return record ? record->getMembers() : nullptr;
-  };
-  if (reply) {
-    for (CDDDataItem& item : *reply) {
-      CDDObject* object = IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
-      if (!object) continue;
-      collect(*object);
-      if (CDDMemberList* members = recordMembers(*object)) {
-        for (CDDMember& member : *members) {
-          if (member.getVariable()) collect(*member.getVariable());
-        }
-      }
-    }
+    if (!IsNew(definition->getID())) newItems.push_back(definition->getID());
+    KeepOld(*definition);
   }
-  if (request) {
-    for (CDDDataItem& item : *request) {
-      CDDObject* object = IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
-      const CDDDefinition* definition = (object ? object->getcDefinition() : nullptr);
-      if (!definition) continue;
-      if (CDDMemberList* members = recordMembers(*object)) {
-        if (isNew(definition->getID())) continue;
-        collect(*object);
-        for (CDDMember& member : *members) {
-          const CDDDefinition* memberDefinition =
-              (member.getVariable() ? member.getVariable()->getcDefinition() : nullptr);
-          if (memberDefinition && isNew(memberDefinition->getID())) keepOld(*memberDefinition);
-        }
-      } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
-        // An item the reply carries too is stored from the reply.
-        if (!isNew(definition->getID())) {
-          value->putToBeWritten(false);
-          collect(*object);
-        }
-      }
-    }
-  }
+
+  CDataSet& own;
+  std::vector<int32_t> newItems;                                               // ids
+  std::vector<std::pair<int32_t, std::optional<CDDCommonVariant>>> oldValues;  // a value for variables only
+};
+
+bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* transaction) {
+  if (!transaction) return false;
+  // 1. Response codes onto the item objects.
+  SetErrorInformation(access, transaction);
+
+  IDataSet& dataSet = DataSetOf(access);
+  CDDTransaction* t = TransactionOf(*transaction);
+  CDDDataItemList* request = t ? t->getRequest() : nullptr;
+  CDDDataItemList* reply = t ? t->getReply() : nullptr;
+  const int32_t operation = transaction->getOperation();
+
+  // 2. The items the transaction stores and the values their variables held before.
+  CDataSet& own = EngineInternalOf(m_EngineContext, "ApplyTransaction").GetEngineDataSet(access);
+  AppliedItems items(own);
+  items.Collect(request, reply);
 
   // 4 (before anything is stored, so that nothing can fail between the stores). Unit texts from
   // unit variables carried by the same reply.
   UpdateReplyUnits(reply);
 
-  // 3 and 5. Request, then reply, stored whole or not at all. A reply never replaces a value that
-  // waits to be written (the user's, or one a post-read action set): the stored object stays, and
-  // the item takes a copy of it, so that the post-actions and relations see what the data set holds.
-  std::optional<StoreRollback> rollback(std::in_place, *this, dataSet, own);
-  auto pendingCopy = [&](const CDDDefinition& definition) -> CDDObject* {
-    CDDObject* stored = own.FindStoredObject(definition);
-    const CDDObjectVariable* held = stored ? stored->CastToObjectVariable() : nullptr;
-    return held && held->getToBeWritten() ? dataSet.ReadObject(definition) : nullptr;
-  };
-  auto storeItems = [&](CDDDataItemList* list, bool fromReply) {
-    if (!list) return;
-    for (CDDDataItem& item : *list) {
-      CDDObject* object = IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
-      if (!object) continue;
-      if (CDDMemberList* members = recordMembers(*object)) {
-        for (CDDMember& member : *members) {
-          CDDVariable* variable = member.getVariable();
-          if (!variable || !variable->getcDefinition()) continue;
-          if (fromReply) {
-            std::unique_ptr<CDDObject> pending(pendingCopy(*variable->getcDefinition()));
-            if (CDDVariable* kept = pending ? pending->CastToVariable() : nullptr) {
-              pending.release();
-              member.setVariable(kept);
-              continue;
-            }
-          }
-          variable->putToBeWritten(false);
-          StoreLocked(*this, dataSet, *variable);
-        }
-      } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
-        if (!value->getcDefinition()) continue;
-        if (fromReply) {
-          if (CDDObject* kept = pendingCopy(*value->getcDefinition())) {
-            item.setReferencedObject(kept);
-            continue;
-          }
-        }
-        value->putToBeWritten(false);
-        StoreLocked(*this, dataSet, *object);
-      }
-    }
-  };
-  try {
-    storeItems(request, false);
-    storeItems(reply, true);
-  } catch (...) {
-    rollback->Restore();
-    throw;
-  }
-  rollback.reset();
+  // 3 and 5. Request, then reply, stored whole or not at all.
+  StoreTransactionItems(*this, dataSet, own, request, reply);
 
   // 6 and 7. Post-actions and relations. An error there does not stop the application: the
   // availability, the user interfaces and the end signal follow, then the error passes on.
@@ -665,81 +746,46 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
           operation == i_ddcoTWrite ? ExecutePostWrites(access, request) : ExecutePostReads(access, reply);
       if (transaction->getCommunicationResult() == BI_SUCCESS)
         transaction->putCommunicationResult(static_cast<enumDDBuiltinResponses>(post));
-
-      auto relationsOf = [&](CDDVariable& variable) {
-        if (!variable.getAvailable() || !variable.getcDefinition()) return;
-        CDDDefinition definition(*variable.getcDefinition());
-        CDDObject* now = own.InspectObject(definition);
-        const CDDVariable* stored = now ? now->CastToVariable() : nullptr;
-        const int32_t id = definition.getID();
-        const auto before =
-            std::find_if(oldValues.begin(), oldValues.end(), [id](const auto& entry) { return entry.first == id; });
-        const bool hadValue = before != oldValues.end() && before->second.has_value();
-        const bool changed = !stored || !hadValue || !SameValue(stored->getFilledValue(), *before->second);
-        RunValueRelations(access, &definition, changed);
-      };
-      if (actionList) {
-        for (CDDDataItem& item : *actionList) {
-          CDDObject* object = IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
-          if (!object) continue;
-          if (CDDMemberList* members = recordMembers(*object)) {
-            for (CDDMember& member : *members) {
-              if (member.getVariable()) relationsOf(*member.getVariable());
-            }
-          } else if (CDDVariable* variable = object->CastToVariable()) {
-            relationsOf(*variable);
-          } else if (CDDArray* array = object->CastToArray()) {
-            if (array->getAvailable() && array->getcDefinition()) {
-              CDDDefinition definition(*array->getcDefinition());
-              RunValueRelations(access, &definition, true);
-            }
-          }
-        }
-      }
+      if (actionList) RunAppliedRelations(access, items, *actionList);
     } catch (...) {
       failure = std::current_exception();
     }
   }
 
   // 8. The data set's availability follows the objects'; the items take the stored objects.
-  if (actionList) {
-    auto refresh = [&](CDDObjectVariable& value) -> CDDObject* {
-      const CDDDefinition* definition = value.getcDefinition();
-      if (!definition) return nullptr;
-      dataSet.SetVariableAvailable(value.getAvailable(), definition);
-      return dataSet.ReadObject(*definition);
-    };
-    for (CDDDataItem& item : *actionList) {
-      CDDObject* object = IsReference(item) && !item.getInfo() ? item.getReferencedObject() : nullptr;
-      if (!object) continue;
-      if (CDDMemberList* members = recordMembers(*object)) {
-        for (CDDMember& member : *members) {
-          if (!member.getVariable()) continue;
-          std::unique_ptr<CDDObject> fresh(refresh(*member.getVariable()));
-          if (CDDVariable* variable = fresh ? fresh->CastToVariable() : nullptr) {
-            fresh.release();
-            member.setVariable(variable);
-          }
-        }
-      } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
-        if (CDDObject* fresh = refresh(*value)) item.setReferencedObject(fresh);
-      }
-    }
-  }
+  if (actionList) TakeStoredObjects(dataSet, *actionList);
 
   // 9 and 10.
   if (IBRVGUISink* gui = m_EngineContext->GetGUI()) {
-    std::sort(newItems.begin(), newItems.end());  // shown in id order
-    for (int32_t id : newItems) {
-      const CDDObject* stored = own.FindStoredObjectById(id);
-      std::unique_ptr<CDDObject> fresh(
-          stored && stored->getcDefinition() ? dataSet.ReadObject(*stored->getcDefinition()) : nullptr);
-      if (fresh) gui->ShowObject(access, fresh.get());
-    }
+    items.Show(*gui, access, dataSet);
     gui->CommunicationSignal(i_csFinished, transaction);
   }
   if (failure) std::rethrow_exception(failure);
   return true;
+}
+
+void CProcessingModel::RunAppliedRelations(int32_t access, const AppliedItems& items, CDDDataItemList& actionList) {
+  auto relationsOf = [&](CDDVariable& variable) {
+    if (!variable.getAvailable() || !variable.getcDefinition()) return;
+    CDDDefinition definition(*variable.getcDefinition());
+    RunValueRelations(access, &definition, items.Changed(definition));
+  };
+  for (CDDDataItem& item : actionList) {
+    CDDObject* object = StoredItemObject(item);
+    if (!object) continue;
+    if (CDDMemberList* members = RecordMembersOf(*object)) {
+      for (CDDMember& member : *members) {
+        if (member.getVariable()) relationsOf(*member.getVariable());
+      }
+    } else if (CDDVariable* variable = object->CastToVariable()) {
+      relationsOf(*variable);
+    } else if (CDDArray* array = object->CastToArray()) {
+      if (array->getAvailable() && array->getcDefinition()) {
+        CDDDefinition definition(*array->getcDefinition());
+        RunValueRelations(access, &definition, true);
+      }
+    }
+  }
 }
 
 void CProcessingModel::HandleTransactionFailure(int32_t access, CDDTransactionDef* transaction) {

@@ -229,6 +229,52 @@ void CAsnycDataHandler::DoCancelJob(CJobStatusClass& job) {
   if (dtmEvents_ && job.Kind == jobDownload) Check(dtmEvents_->OnDownloadFinished(job.InvokeID, VARIANT_FALSE));
 }
 
+bool CAsnycDataHandler::BeginTransferEnd(CJobStatusClass& job) {
+  if (job.JobStatus == jobEnded) return false;
+  if (job.JobStatus == jobCancelRequested) {
+    DoCancelJob(job);
+    return false;
+  }
+  job.JobErrors = job.JobErrors || job.JobStatus == jobFailed || !IsOnline();
+  job.JobStatus = jobEnded;
+  return true;
+}
+
+void CAsnycDataHandler::FinishTransfer(CJobStatusClass& job) {
+  bool refreshed = false;
+  Check(Broadcaster()->RefreshView(&refreshed));
+  if (businessObject_) Check(businessObject_->EndOnlineAction(job.InvokeID, job.Kind, !job.JobErrors));
+  RemoveJob(job);
+  const bool upload = job.Kind == jobUpload;
+  if (upload) job.CurrentTransaction = nullptr;
+  if (dtmEvents_) {
+    if (job.JobErrors) {
+      const std::string failed = modStdResources::FilterLanguageText(
+          upload ? "Upload Failed!|de|Upload fehlgeschlagen!" : "Download Failed!|de|Download fehlgeschlagen");
+      if (upload ? continueUploadAfterError_ : continueDownloadAfterError_) {
+        if (!job.ErrorText.empty()) Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText));
+        Check(dtmEvents_->OnErrorMessage(systemTag_, failed));
+      } else {
+        Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText.empty() ? failed : failed + "\r\n" + job.ErrorText));
+      }
+    }
+    const VARIANT_BOOL success = job.JobErrors ? VARIANT_FALSE : VARIANT_TRUE;
+    Check(upload ? dtmEvents_->OnUploadFinished(job.InvokeID, success)
+                 : dtmEvents_->OnDownloadFinished(job.InvokeID, success));
+  }
+  ReportProgress("", 0, false);
+}
+
+ComPtr<ICDDDefinition> CAsnycDataHandler::StandardMenuDefinition(i_enumStandardMenu menu) {
+  ComPtr<IDDInformation> information;
+  Check(context_->get_Information(information.ReleaseAndGetAddressOf()));
+  std::string menuName;
+  Check(information->get_StandardMenuEntry(menu, &menuName));
+  ComPtr<ICDDDefinition> definition;
+  Check(Status(kOffline)->get_Definition(menuName, definition.ReleaseAndGetAddressOf()));
+  return definition;
+}
+
 // ---- pump
 
 void CAsnycDataHandler::Signal() { async_.Signal(Variant(int16_t{1})); }

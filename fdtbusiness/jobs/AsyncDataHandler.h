@@ -121,12 +121,20 @@ private:
   void DoEndUpload(CJobStatusClass& job);
   void SuspendStaticAvailability();
   void RestoreStaticAvailability();
-  void ReportUploadEnd(CJobStatusClass& job, bool success);
-  void ReportUploadErrors(CJobStatusClass& job);
+  // The end step's scan of the menu for reads that failed: each hit sets JobErrors. Without
+  // m_ContinueUploadAfterError a hit's text becomes the job's ErrorText and ends the scan; a record
+  // member's hit ends only the scan of its record.
+  void FindFailedReads(CJobStatusClass& job, ICDDMenu* menu);
 
   // Download.
   void DoStartDownloadWhenStable(CJobStatusClass& job);
   void DoStartDownload(CJobStatusClass& job, bool version1);
+  // The start's steps: the offline values taken into the online data set (after StopUserEdit), the
+  // menu's pre-write actions (false, with the job failed and the frame told, when they abort), the
+  // user-interface lock of a running download.
+  void TakeOfflineValues(bool version1);
+  bool RunPreWriteActions(CJobStatusClass& job, IDDProcessingModel* model, i_enumDDAccessType access, ICDDMenu* menu);
+  void LockForDownload(CJobStatusClass& job, ICDDMenu* menu);
   bool DoTriggerDownload(CJobStatusClass& job);
   void DoEndDownload(CJobStatusClass& job);
   void RecordWrittenVariables(CJobStatusClass& job);
@@ -134,8 +142,6 @@ private:
   // cancelled one each planned write the device did not take stays (or becomes) marked, and each
   // one it took is cleared.
   void SettleOfflineWriteMarks(CJobStatusClass& job, bool complete);
-  void ReportDownloadEnd(CJobStatusClass& job, bool success);
-  void ReportDownloadErrors(CJobStatusClass& job);
   std::string NotWrittenList(CJobStatusClass& job, int32_t reason);
   std::string VariableDisplayName(ICDDVariable* variable);
   std::string ArrayDisplayName(ICDDArray* array);
@@ -164,6 +170,19 @@ private:
   void NotifyFunctionFinished(CJobStatusClass& job, bool success);
   // True when the wait that began at the job's first refusal has lasted the time-out (traced).
   bool WaitExpired(CJobStatusClass& job, const char* what);
+
+  // The end steps of upload and download begin and end alike.
+  // False when there is nothing more to do (the job has ended already, or it was cancelled and the
+  // cancellation ran); otherwise the job is ended and JobErrors takes in a failed run and a lost
+  // connection.
+  bool BeginTransferEnd(CJobStatusClass& job);
+  // Views refreshed, the business object's online action ended, the job removed, the result
+  // reported to the frame (when the transfer continues after errors, the error text and the failure
+  // as two messages, otherwise as one), the progress hidden.
+  void FinishTransfer(CJobStatusClass& job);
+
+  // The definition of a standard menu (upload, download) in the offline data set; null without one.
+  ComPtr<ICDDDefinition> StandardMenuDefinition(i_enumStandardMenu menu);
 
   // Data-set copy.
   void CopyDataSet(i_enumDDAccessType source, i_enumDDAccessType target, bool available);

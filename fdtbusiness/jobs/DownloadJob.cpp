@@ -20,7 +20,162 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-bool IsReadOnly(ICDDMenuItem* item) { return FlagOf(item, &ICDDMenuItem::get_Qualification, i_ddmiqTReadOnly); }
+// What the write rule of the download's start asks of a variable (or record member) and of an
+// array: how it is cast, whether version 1 fetches it again from the engine (a variable without
+// its attributes, an array not plainly available), and whether its handling allows the write
+// (arrays have none to test).
+template <class T>
+struct WriteRuleOf;
+template <>
+struct WriteRuleOf<ICDDVariable> {
+  static constexpr auto kCast = &ICDDObject::get_CastToVariable;
+  static constexpr auto kFetch = &IDDProcessingModel::get_Variable;
+  static bool NeedsFetch(ICDDVariable* variable) { return !Flag(variable, &ICDDObject::get_AttributesAvailable); }
+  static bool Writable(ICDDVariable* variable) { return FlagOf(variable, &ICDDVariable::get_Handling, i_ddvhTWrite); }
+};
+template <>
+struct WriteRuleOf<ICDDArray> {
+  static constexpr auto kCast = &ICDDObject::get_CastToArray;
+  static constexpr auto kFetch = &IDDProcessingModel::get_Array;
+  static bool NeedsFetch(ICDDArray* array) { return !Flag(array, &ICDDArray::get_AvailablePlain); }
+  static bool Writable(ICDDArray*) { return true; }
+};
+
+// The download's start prepares the menu's items for the writes: each object's ToBeWritten is
+// decided, the object becomes the menu item's and is stored in the online data set, and the writes
+// the download means to do are noted with the definitions whose offline mark they settle. Items are
+// read from `source`: the offline data set, or (version 1) the online one after the copy.
+class DownloadPreparation {
+public:
+  using PlannedWrites = std::map<int32_t, CJobStatusClass::PlannedWrite>;
+
+  DownloadPreparation(IDDProcessingModel* model, IDDStatus* online, IDDStatus* source, i_enumDDAccessType access,
+                      bool version1, bool writeNotAvailable)
+      : model_(model),
+        online_(online),
+        source_(source),
+        access_(access),
+        version1_(version1),
+        writeNotAvailable_(writeNotAvailable) {}
+
+  void PrepareItems(ICDDMenu* menu, PlannedWrites& planned) {
+    planned.clear();
+    const auto prepare = [&](ICDDMenuItem* item, const ComPtr<ICDDDefinition>& definition, ComPtr<ICDDObject>& object,
+                             i_enumDDObjectKind kind) {
+      std::vector<ComPtr<ICDDDefinition>> marked = PrepareObject(object, definition, kind);
+      if (!marked.empty()) planned[Value(definition.Get(), &ICDDDefinition::get_ID)].marked = std::move(marked);
+      Check(item->put_Object(object.Get()));
+      Store(object.Get());
+      return true;
+    };
+    ForEachItemObject(menu, source_, true, prepare);
+  }
+
+private:
+  // Decides ToBeWritten of a variable, record member or array prepared for the write and returns
+  // the decision; the object may be replaced by the engine's own or the online data set's copy.
+  template <class T>
+  bool DecideWrite(ComPtr<T>& object, ICDDDefinition* definition) {
+    using Rule = WriteRuleOf<T>;
+    ClearError(object.Get());
+    if (version1_ && Rule::NeedsFetch(object.Get()))
+      Check((model_->*Rule::kFetch)(access_, definition, object.ReleaseAndGetAddressOf()));
+    const bool writable = Rule::Writable(object.Get());
+    const bool valid = Flag(object.Get(), &T::get_Validity);
+    const bool available = Flag(object.Get(), &T::get_Available);
+    const bool local = IsLocal(object.Get());
+    if (!version1_) {
+      const bool write = writable && valid && available && !local;
+      const bool writeUnavailable = !write && writeNotAvailable_ && !available;
+      Check(object->put_ToBeWritten(write || writeUnavailable));
+      if (writeUnavailable) MarkAvailable(definition);
+      return write || writeUnavailable;
+    }
+    if (local || !valid || !writable) {
+      Check(object->put_ToBeWritten(false));
+      return false;
+    }
+    Check(object->put_ToBeWritten(true));
+    if (!available && writeNotAvailable_) {
+      Check(online_->SetVariableAvailable(definition, true));
+      Check(online_->SetVariableToBeWritten(definition, true));
+      ComPtr<ICDDObject> reread;
+      Check(online_->ReadObject(definition, reread.ReleaseAndGetAddressOf()));
+      if (ComPtr<T> fresh = reread ? Object(reread.Get(), Rule::kCast) : nullptr) object = fresh;
+    }
+    return true;
+  }
+
+  // Prepares a menu item's object, which a variable's or array's prepared object replaces; returns
+  // the definitions whose offline write mark the item's write settles (none when it is not written).
+  std::vector<ComPtr<ICDDDefinition>> PrepareObject(ComPtr<ICDDObject>& object,
+                                                    const ComPtr<ICDDDefinition>& definition, i_enumDDObjectKind kind) {
+    std::vector<ComPtr<ICDDDefinition>> marked;
+    if (kind == i_ddoKVariableDef) {
+      if (ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable)) {
+        DecideWrite(variable, definition.Get());
+        if (Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)) marked.push_back(definition);
+        object = variable;
+      }
+    } else if (kind == i_ddoKArrayDef) {
+      if (ComPtr<ICDDArray> array = Object(object.Get(), &ICDDObject::get_CastToArray)) {
+        if (DecideWrite(array, definition.Get())) marked.push_back(definition);
+        object = array;
+      }
+    } else if (kind == i_ddoKRecordDef) {
+      marked = PrepareMembers(Object(object.Get(), &ICDDObject::get_CastToRecord).Get());
+    }
+    return marked;
+  }
+
+  // Each member's prepared variable goes into the record object, which is stored whole; returns
+  // the members to be written.
+  std::vector<ComPtr<ICDDDefinition>> PrepareMembers(ICDDRecord* record) {
+    std::vector<ComPtr<ICDDDefinition>> marked;
+    for (const ComPtr<ICDDMember>& member : record ? RecordMembers(record) : std::vector<ComPtr<ICDDMember>>{}) {
+      ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
+      if (!memberDefinition) continue;
+      ComPtr<ICDDObject> memberObject;
+      Check(source_->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
+      ComPtr<ICDDVariable> variable =
+          memberObject ? Object(memberObject.Get(), &ICDDObject::get_CastToVariable) : nullptr;
+      if (!variable) continue;
+      DecideWrite(variable, memberDefinition.Get());
+      if (Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)) marked.push_back(memberDefinition);
+      if (ComPtr<ICDDVariable> held = Object(member.Get(), &ICDDMember::get_Variable)) {
+        ComPtr<ICDDCommonVariant> value = Object(variable.Get(), &ICDDVariable::get_Value);
+        Variant v;
+        if (value) Check(value->get_ValueAsVariant(&v));
+        (void)held->put_ValueAsVariant(v);
+        Check(held->put_ToBeWritten(Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)));
+      }
+      Store(variable.Get());
+    }
+    return marked;
+  }
+
+  // The online data set marks the definition available once the prepared object is stored there
+  // (storing the object read from the offline data set would take the mark away again).
+  void MarkAvailable(ICDDDefinition* definition) {
+    Check(online_->SetVariableAvailable(definition, true));
+    madeAvailable_.emplace_back(definition);
+  }
+  void Store(ICDDObject* object) {
+    bool done = false;
+    Check(online_->WriteObject(object, &done));
+    for (const ComPtr<ICDDDefinition>& definition : madeAvailable_)
+      Check(online_->SetVariableAvailable(definition.Get(), true));
+    madeAvailable_.clear();
+  }
+
+  IDDProcessingModel* model_;
+  IDDStatus* online_;
+  IDDStatus* source_;
+  i_enumDDAccessType access_;
+  bool version1_;
+  bool writeNotAvailable_;
+  std::vector<ComPtr<ICDDDefinition>> madeAvailable_;
+};
 
 }  // namespace
 
@@ -51,171 +206,48 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
   if (!BeginOnlineAction(job)) return;
   ReportProgress(modStdResources::GetStdString(5011), 0, true);
   ComPtr<IDDStatus> online = Status(kOnline);
-  ComPtr<IDDStatus> offline = Status(kOffline);
   if (!version1) {
     Check(online->SetVariableToBeWritten(nullptr, false));
     Check(online->SetVariableAvailable(nullptr, false));
   }
-  ComPtr<IDDInformation> information;
-  Check(context_->get_Information(information.ReleaseAndGetAddressOf()));
-  std::string menuName;
-  Check(information->get_StandardMenuEntry(i_brvsMDownload, &menuName));
-  ComPtr<ICDDDefinition> menuDefinition;
-  Check(offline->get_Definition(menuName, menuDefinition.ReleaseAndGetAddressOf()));
-  if (!menuDefinition) {
-    job.JobErrors = true;
-    DoEndDownload(job);
-    return;
-  }
+  ComPtr<ICDDDefinition> menuDefinition = StandardMenuDefinition(i_brvsMDownload);
   ComPtr<IDDProcessingModel> model = Model();
-  Check(model->StopUserEdit());
-  CopyDataSet(kOffline, kOnline, version1);
-  if (version1) Check(online->SetVariableToBeWritten(nullptr, false));
   ComPtr<ICDDMenu> menu;
-  Check(model->get_Menu(kOnline, menuDefinition.Get(), menu.ReleaseAndGetAddressOf()));
+  if (menuDefinition) {
+    TakeOfflineValues(version1);
+    Check(model->get_Menu(kOnline, menuDefinition.Get(), menu.ReleaseAndGetAddressOf()));
+  }
   if (!menu) {
     job.JobErrors = true;
     DoEndDownload(job);
     return;
   }
   const i_enumDDAccessType access = Value(menu.Get(), &ICDDMenu::get_Access);
-  ComPtr<ICDDDefinitionList> preWrite = Object(menu.Get(), &ICDDMenu::get_PreWriteActions);
-  if (RunActions(model.Get(), access, preWrite.Get(), menu.Get()) == i_BI_ABORT) {
-    job.JobStatus = jobFailed;
-    if (dtmEvents_) Check(dtmEvents_->OnErrorMessage(systemTag_, modStdResources::GetStdString(5015)));
-    return;
-  }
+  if (!RunPreWriteActions(job, model.Get(), access, menu.Get())) return;
   Check(model->get_Menu(access, menuDefinition.Get(), menu.ReleaseAndGetAddressOf()));
   const bool writeNotAvailable = registrySettings_ && registrySettings_->WriteNotAvailableVariablesToDevice();
-  IDDStatus* source = version1 ? online.Get() : offline.Get();
-  bool done = false;
-  // Definitions the online data set marks available once the prepared object is stored there
-  // (storing the object read from the offline data set would take the mark away again).
-  std::vector<ComPtr<ICDDDefinition>> madeAvailable;
-  const auto markAvailable = [&](ICDDDefinition* definition) {
-    Check(online->SetVariableAvailable(definition, true));
-    madeAvailable.emplace_back(definition);
-  };
-  const auto store = [&](ICDDObject* object) {
-    Check(online->WriteObject(object, &done));
-    for (const ComPtr<ICDDDefinition>& definition : madeAvailable)
-      Check(online->SetVariableAvailable(definition.Get(), true));
-    madeAvailable.clear();
-  };
+  ComPtr<IDDStatus> source = version1 ? online : Status(kOffline);
+  DownloadPreparation preparation(model.Get(), online.Get(), source.Get(), access, version1, writeNotAvailable);
+  preparation.PrepareItems(menu.Get(), job.PlannedWrites);
+  LockForDownload(job, menu.Get());
+}
 
-  // Decides ToBeWritten of a variable (or record member) prepared for the write; the object may
-  // be replaced by the engine's own or the online data set's copy.
-  const auto prepareVariable = [&](ComPtr<ICDDVariable>& variable, ICDDDefinition* definition) {
-    ClearError(variable.Get());
-    if (version1 && !Flag(variable.Get(), &ICDDObject::get_AttributesAvailable))
-      Check(model->get_Variable(access, definition, variable.ReleaseAndGetAddressOf()));
-    const bool writable = FlagOf(variable.Get(), &ICDDVariable::get_Handling, i_ddvhTWrite);
-    const bool valid = Flag(variable.Get(), &ICDDVariable::get_Validity);
-    const bool available = Flag(variable.Get(), &ICDDVariable::get_Available);
-    const bool local = IsLocal(variable.Get());
-    if (!version1) {
-      if (writable && valid && available && !local) {
-        Check(variable->put_ToBeWritten(true));
-      } else if (writeNotAvailable && !available) {
-        Check(variable->put_ToBeWritten(true));
-        markAvailable(definition);
-      } else {
-        Check(variable->put_ToBeWritten(false));
-      }
-      return;
-    }
-    if (local || !valid || !writable) {
-      Check(variable->put_ToBeWritten(false));
-      return;
-    }
-    Check(variable->put_ToBeWritten(true));
-    if (!available && writeNotAvailable) {
-      Check(online->SetVariableAvailable(definition, true));
-      Check(online->SetVariableToBeWritten(definition, true));
-      ComPtr<ICDDObject> reread;
-      Check(online->ReadObject(definition, reread.ReleaseAndGetAddressOf()));
-      if (ComPtr<ICDDVariable> v = reread ? Object(reread.Get(), &ICDDObject::get_CastToVariable) : nullptr)
-        variable = v;
-    }
-  };
+void CAsnycDataHandler::TakeOfflineValues(bool version1) {
+  Check(Model()->StopUserEdit());
+  CopyDataSet(kOffline, kOnline, version1);
+  if (version1) Check(Status(kOnline)->SetVariableToBeWritten(nullptr, false));
+}
 
-  // The writes the download means to do, with the definitions whose offline mark they settle.
-  job.PlannedWrites.clear();
-  const auto plan = [&](ICDDDefinition* item, std::vector<ComPtr<ICDDDefinition>> marked) {
-    if (!marked.empty()) job.PlannedWrites[Value(item, &ICDDDefinition::get_ID)].marked = std::move(marked);
-  };
-  for (const ComPtr<ICDDMenuItem>& item : MenuItems(menu.Get())) {
-    if (IsReadOnly(item.Get())) continue;
-    ComPtr<ICDDDefinition> definition = Object(item.Get(), &ICDDMenuItem::get_Definition);
-    if (!definition) continue;
-    ComPtr<ICDDObject> object;
-    Check(source->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
-    if (!object) continue;
-    const i_enumDDObjectKind kind = KindOf(definition.Get());
-    if (kind == i_ddoKVariableDef) {
-      ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
-      if (variable) {
-        prepareVariable(variable, definition.Get());
-        if (Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)) plan(definition.Get(), {definition});
-        object = variable;
-      }
-    } else if (kind == i_ddoKArrayDef) {
-      ComPtr<ICDDArray> array = Object(object.Get(), &ICDDObject::get_CastToArray);
-      if (array) {
-        ClearError(array.Get());
-        if (version1 && !Flag(array.Get(), &ICDDArray::get_AvailablePlain))
-          Check(model->get_Array(access, definition.Get(), array.ReleaseAndGetAddressOf()));
-        const bool valid = Flag(array.Get(), &ICDDArray::get_Validity);
-        const bool available = Flag(array.Get(), &ICDDArray::get_Available);
-        const bool local = IsLocal(array.Get());
-        bool mark = false;
-        if (!version1) {
-          mark = (valid && available && !local) || (writeNotAvailable && !available);
-          Check(array->put_ToBeWritten(mark));
-          if (!(valid && available && !local) && mark) markAvailable(definition.Get());
-        } else {
-          mark = valid && !local;
-          Check(array->put_ToBeWritten(mark));
-          if (mark && !available && writeNotAvailable) {
-            Check(online->SetVariableAvailable(definition.Get(), true));
-            Check(online->SetVariableToBeWritten(definition.Get(), true));
-            ComPtr<ICDDObject> reread;
-            Check(online->ReadObject(definition.Get(), reread.ReleaseAndGetAddressOf()));
-            if (ComPtr<ICDDArray> a = reread ? Object(reread.Get(), &ICDDObject::get_CastToArray) : nullptr) array = a;
-          }
-        }
-        if (mark) plan(definition.Get(), {definition});
-        object = array;
-      }
-    } else if (kind == i_ddoKRecordDef) {
-      // Each member's prepared variable goes into the record object, which is stored whole.
-      ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
-      std::vector<ComPtr<ICDDDefinition>> marked;
-      for (const ComPtr<ICDDMember>& member :
-           record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
-        ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
-        if (!memberDefinition) continue;
-        ComPtr<ICDDObject> memberObject;
-        Check(source->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
-        ComPtr<ICDDVariable> variable =
-            memberObject ? Object(memberObject.Get(), &ICDDObject::get_CastToVariable) : nullptr;
-        if (!variable) continue;
-        prepareVariable(variable, memberDefinition.Get());
-        if (Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)) marked.push_back(memberDefinition);
-        if (ComPtr<ICDDVariable> held = Object(member.Get(), &ICDDMember::get_Variable)) {
-          ComPtr<ICDDCommonVariant> value = Object(variable.Get(), &ICDDVariable::get_Value);
-          Variant v;
-          if (value) Check(value->get_ValueAsVariant(&v));
-          (void)held->put_ValueAsVariant(v);
-          Check(held->put_ToBeWritten(Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)));
-        }
-        store(variable.Get());
-      }
-      plan(definition.Get(), std::move(marked));
-    }
-    Check(item->put_Object(object.Get()));
-    store(object.Get());
-  }
+bool CAsnycDataHandler::RunPreWriteActions(CJobStatusClass& job, IDDProcessingModel* model, i_enumDDAccessType access,
+                                           ICDDMenu* menu) {
+  ComPtr<ICDDDefinitionList> preWrite = Object(menu, &ICDDMenu::get_PreWriteActions);
+  if (RunActions(model, access, preWrite.Get(), menu) != i_BI_ABORT) return true;
+  job.JobStatus = jobFailed;
+  if (dtmEvents_) Check(dtmEvents_->OnErrorMessage(systemTag_, modStdResources::GetStdString(5015)));
+  return false;
+}
+
+void CAsnycDataHandler::LockForDownload(CJobStatusClass& job, ICDDMenu* menu) {
   ComPtr<IDDGUI> gui = Broadcaster();
   if (ComPtr<IDDGUIManage> manage = QueryAs<IDDGUIManage>(gui.Get()))
     Check(manage->GetLockObject(job.LockObject.ReleaseAndGetAddressOf()));
@@ -420,15 +452,8 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
 }
 
 void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
-  if (job.JobStatus == jobEnded) return;
-  if (job.JobStatus == jobCancelRequested) {
-    DoCancelJob(job);
-    return;
-  }
-  job.JobErrors = job.JobErrors || job.JobStatus == jobFailed || !IsOnline();
-  job.JobStatus = jobEnded;
-  ComPtr<IDDGUI> gui = Broadcaster();
-  Check(gui->put_LockUpdate(false));
+  if (!BeginTransferEnd(job)) return;
+  Check(Broadcaster()->put_LockUpdate(false));
   ComPtr<IDDProcessingModel> model = Model();
   if (job.WorkingObject) {
     ComPtr<ICDDMenu> menu = Object(job.WorkingObject.Get(), &ICDDObject::get_CastToMenu);
@@ -442,15 +467,7 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
   if (continueDownloadAfterError_ && job.JobErrors) job.ErrorText = NotWrittenList(job, 1);
   SettleOfflineWriteMarks(job, !job.JobErrors);
   Check(Status(kOnline)->SetVariableToBeWritten(nullptr, false));
-  bool refreshed = false;
-  Check(gui->RefreshView(&refreshed));
-  if (businessObject_) Check(businessObject_->EndOnlineAction(job.InvokeID, job.Kind, !job.JobErrors));
-  RemoveJob(job);
-  if (continueDownloadAfterError_)
-    ReportDownloadErrors(job);
-  else
-    ReportDownloadEnd(job, !job.JobErrors);
-  ReportProgress("", 0, false);
+  FinishTransfer(job);
   if (auditTrail_ && auditTrailOpen_) {
     AuditTrailFunctionEvent(result);
     AuditTrailClose();
@@ -467,26 +484,6 @@ void CAsnycDataHandler::SettleOfflineWriteMarks(CJobStatusClass& job, bool compl
   for (const auto& [item, planned] : job.PlannedWrites)
     for (const ComPtr<ICDDDefinition>& definition : planned.marked)
       Check(offline->SetVariableToBeWritten(definition.Get(), !planned.written));
-}
-
-void CAsnycDataHandler::ReportDownloadEnd(CJobStatusClass& job, bool success) {
-  if (!dtmEvents_) return;
-  if (!success) {
-    std::string text = modStdResources::FilterLanguageText("Download Failed!|de|Download fehlgeschlagen");
-    if (!job.ErrorText.empty()) text += "\r\n" + job.ErrorText;
-    Check(dtmEvents_->OnErrorMessage(systemTag_, text));
-  }
-  Check(dtmEvents_->OnDownloadFinished(job.InvokeID, success ? VARIANT_TRUE : VARIANT_FALSE));
-}
-
-void CAsnycDataHandler::ReportDownloadErrors(CJobStatusClass& job) {
-  if (!dtmEvents_) return;
-  if (job.JobErrors) {
-    if (!job.ErrorText.empty()) Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText));
-    Check(dtmEvents_->OnErrorMessage(
-        systemTag_, modStdResources::FilterLanguageText("Download Failed!|de|Download fehlgeschlagen")));
-  }
-  Check(dtmEvents_->OnDownloadFinished(job.InvokeID, job.JobErrors ? VARIANT_FALSE : VARIANT_TRUE));
 }
 
 std::string CAsnycDataHandler::VariableDisplayName(ICDDVariable* variable) {
@@ -525,33 +522,30 @@ std::string CAsnycDataHandler::NotWrittenList(CJobStatusClass& job, int32_t reas
     else if (Flag(object, &V::get_ToBeWritten))
       list += "\r\n" + name + why;
   };
-  for (const ComPtr<ICDDMenuItem>& item : MenuItems(menu.Get())) {
-    if (IsReadOnly(item.Get())) continue;
-    ComPtr<ICDDDefinition> definition = Object(item.Get(), &ICDDMenuItem::get_Definition);
-    if (!definition) continue;
-    ComPtr<ICDDObject> object;
-    Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
-    if (!object) continue;
-    const i_enumDDObjectKind kind = KindOf(definition.Get());
-    if (kind == i_ddoKVariableDef) {
-      if (ComPtr<ICDDVariable> v = Object(object.Get(), &ICDDObject::get_CastToVariable))
-        entry(v.Get(), VariableDisplayName(v.Get()));
-    } else if (kind == i_ddoKArrayDef) {
-      if (ComPtr<ICDDArray> a = Object(object.Get(), &ICDDObject::get_CastToArray))
-        entry(a.Get(), ArrayDisplayName(a.Get()));
-    } else if (kind == i_ddoKRecordDef) {
-      ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
-      for (const ComPtr<ICDDMember>& member :
-           record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
-        ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
-        ComPtr<ICDDObject> memberObject;
-        if (memberDefinition) Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
-        if (ComPtr<ICDDVariable> v =
-                memberObject ? Object(memberObject.Get(), &ICDDObject::get_CastToVariable) : nullptr)
-          entry(v.Get(), VariableDisplayName(v.Get()));
-      }
-    }
-  }
+  ForEachItemObject(
+      menu.Get(), online.Get(), true,
+      [&](ICDDMenuItem*, const ComPtr<ICDDDefinition>&, ComPtr<ICDDObject>& object, i_enumDDObjectKind kind) {
+        if (kind == i_ddoKVariableDef) {
+          if (ComPtr<ICDDVariable> v = Object(object.Get(), &ICDDObject::get_CastToVariable))
+            entry(v.Get(), VariableDisplayName(v.Get()));
+        } else if (kind == i_ddoKArrayDef) {
+          if (ComPtr<ICDDArray> a = Object(object.Get(), &ICDDObject::get_CastToArray))
+            entry(a.Get(), ArrayDisplayName(a.Get()));
+        } else if (kind == i_ddoKRecordDef) {
+          ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
+          for (const ComPtr<ICDDMember>& member :
+               record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
+            ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
+            ComPtr<ICDDObject> memberObject;
+            if (memberDefinition)
+              Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
+            if (ComPtr<ICDDVariable> v =
+                    memberObject ? Object(memberObject.Get(), &ICDDObject::get_CastToVariable) : nullptr)
+              entry(v.Get(), VariableDisplayName(v.Get()));
+          }
+        }
+        return true;
+      });
   if (list.empty()) return list;
   return "One or more parameter values were not written to the device:\r\nParameter Name, Reason\r\n\r\n" + list +
          "\r\n\r\nThe device might be in a non-consistent state;\r\nplease repeat the download.";

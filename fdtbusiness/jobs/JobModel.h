@@ -78,6 +78,24 @@ inline std::vector<ComPtr<ICDDMenuItem>> MenuItems(ICDDMenu* menu) {
   return items;
 }
 
+inline bool IsReadOnly(ICDDMenuItem* item) { return FlagOf(item, &ICDDMenuItem::get_Qualification, i_ddmiqTReadOnly); }
+
+// Visits the menu's items in order whose definition the data set holds an object for:
+// visit (item, definition, object, the definition's kind) answers whether to go on. Read-only items
+// are passed over, before their object is read, when skipReadOnly is set.
+template <class DataSet, class Visit>
+void ForEachItemObject(ICDDMenu* menu, DataSet* dataSet, bool skipReadOnly, Visit visit) {
+  for (const ComPtr<ICDDMenuItem>& item : MenuItems(menu)) {
+    if (skipReadOnly && IsReadOnly(item.Get())) continue;
+    ComPtr<ICDDDefinition> definition = Object(item.Get(), &ICDDMenuItem::get_Definition);
+    if (!definition) continue;
+    ComPtr<ICDDObject> object;
+    Check(dataSet->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
+    if (!object) continue;
+    if (!visit(item.Get(), definition, object, KindOf(definition.Get()))) return;
+  }
+}
+
 // The record's members in order.
 inline std::vector<ComPtr<ICDDMember>> RecordMembers(ICDDRecord* record) {
   std::vector<ComPtr<ICDDMember>> members;

@@ -75,12 +75,7 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
   ComPtr<IDDStatus> online = Status(kOnline);
   Check(online->SetVariableToBeWritten(nullptr, false));
   Check(online->SetVariableAvailable(nullptr, false));
-  ComPtr<IDDInformation> information;
-  Check(context_->get_Information(information.ReleaseAndGetAddressOf()));
-  std::string menuName;
-  Check(information->get_StandardMenuEntry(i_brvsMUpload, &menuName));
-  ComPtr<ICDDDefinition> menuDefinition;
-  Check(Status(kOffline)->get_Definition(menuName, menuDefinition.ReleaseAndGetAddressOf()));
+  ComPtr<ICDDDefinition> menuDefinition = StandardMenuDefinition(i_brvsMUpload);
   ComPtr<IDDProcessingModel> model = Model();
   ComPtr<ICDDMenu> menu;
   if (menuDefinition) Check(model->get_Menu(kOnline, menuDefinition.Get(), menu.ReleaseAndGetAddressOf()));
@@ -271,29 +266,27 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
 }
 
 void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
-  if (job.JobStatus == jobEnded) return;
-  if (job.JobStatus == jobCancelRequested) {
-    DoCancelJob(job);
-    return;
-  }
-  job.JobErrors = job.JobErrors || job.JobStatus == jobFailed || !IsOnline();
-  const int32_t status = job.JobStatus;
-  job.JobStatus = jobEnded;
+  const bool failedRun = job.JobStatus == jobFailed;
+  if (!BeginTransferEnd(job)) return;
   ComPtr<IDDProcessingModel> model = Model();
   if (job.WorkingObject) {
     ComPtr<ICDDMenu> menu = Object(job.WorkingObject.Get(), &ICDDObject::get_CastToMenu);
     ComPtr<ICDDDefinitionList> postRead = Object(menu.Get(), &ICDDMenu::get_PostReadActions);
     if (RunActions(model.Get(), kOnline, postRead.Get(), menu.Get()) == i_BI_ABORT) job.JobErrors = true;
     // The failed reads are found before anything is copied: a failed upload changes no offline value.
-    if (status != jobFailed) {
-      ComPtr<IDDStatus> online = Status(kOnline);
-      for (const ComPtr<ICDDMenuItem>& item : MenuItems(menu.Get())) {
-        ComPtr<ICDDDefinition> definition = Object(item.Get(), &ICDDMenuItem::get_Definition);
-        if (!definition) continue;
-        ComPtr<ICDDObject> object;
-        Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
-        if (!object) continue;
-        const i_enumDDObjectKind kind = KindOf(definition.Get());
+    if (!failedRun) FindFailedReads(job, menu.Get());
+    if (!job.JobErrors) CopyDataSet(kOnline, kOffline, false);
+  }
+  RestoreStaticAvailability();
+  Check(Broadcaster()->put_LockUpdate(false));
+  FinishTransfer(job);
+}
+
+void CAsnycDataHandler::FindFailedReads(CJobStatusClass& job, ICDDMenu* menu) {
+  ComPtr<IDDStatus> online = Status(kOnline);
+  ForEachItemObject(
+      menu, online.Get(), false,
+      [&](ICDDMenuItem*, const ComPtr<ICDDDefinition>&, ComPtr<ICDDObject>& object, i_enumDDObjectKind kind) {
         const auto readFailed = [](ICDDVariable* v) {
           return Flag(v, &ICDDVariable::get_Validity) && FlagOf(v, &ICDDVariable::get_Handling, i_ddvhTRead) &&
                  !IsLocal(v) && !Text(v, &ICDDVariable::get_ErrorText).empty();
@@ -331,53 +324,17 @@ void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
               break;
             }
           }
-          continue;
+          return true;
         }
         if (found) {
           job.JobErrors = true;
           if (!continueUploadAfterError_) {
             job.ErrorText = hit;
-            break;
+            return false;
           }
         }
-      }
-    }
-    if (!job.JobErrors) CopyDataSet(kOnline, kOffline, false);
-  }
-  RestoreStaticAvailability();
-  ComPtr<IDDGUI> gui = Broadcaster();
-  Check(gui->put_LockUpdate(false));
-  bool refreshed = false;
-  Check(gui->RefreshView(&refreshed));
-  if (businessObject_) Check(businessObject_->EndOnlineAction(job.InvokeID, jobUpload, !job.JobErrors));
-  RemoveJob(job);
-  if (continueUploadAfterError_)
-    ReportUploadErrors(job);
-  else
-    ReportUploadEnd(job, !job.JobErrors);
-  ReportProgress("", 0, false);
-}
-
-void CAsnycDataHandler::ReportUploadEnd(CJobStatusClass& job, bool success) {
-  job.CurrentTransaction = nullptr;
-  if (!dtmEvents_) return;
-  if (!success) {
-    std::string text = modStdResources::FilterLanguageText("Upload Failed!|de|Upload fehlgeschlagen!");
-    if (!job.ErrorText.empty()) text += "\r\n" + job.ErrorText;
-    Check(dtmEvents_->OnErrorMessage(systemTag_, text));
-  }
-  Check(dtmEvents_->OnUploadFinished(job.InvokeID, success ? VARIANT_TRUE : VARIANT_FALSE));
-}
-
-void CAsnycDataHandler::ReportUploadErrors(CJobStatusClass& job) {
-  job.CurrentTransaction = nullptr;
-  if (!dtmEvents_) return;
-  if (job.JobErrors) {
-    if (!job.ErrorText.empty()) Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText));
-    Check(dtmEvents_->OnErrorMessage(systemTag_,
-                                     modStdResources::FilterLanguageText("Upload Failed!|de|Upload fehlgeschlagen!")));
-  }
-  Check(dtmEvents_->OnUploadFinished(job.InvokeID, job.JobErrors ? VARIANT_FALSE : VARIANT_TRUE));
+        return true;
+      });
 }
 
 }  // namespace kv::fdtbusiness
