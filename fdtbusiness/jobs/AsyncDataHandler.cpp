@@ -245,24 +245,37 @@ void CAsnycDataHandler::FinishTransfer(CJobStatusClass& job) {
   Check(Broadcaster()->RefreshView(&refreshed));
   if (businessObject_) Check(businessObject_->EndOnlineAction(job.InvokeID, job.Kind, !job.JobErrors));
   RemoveJob(job);
-  const bool upload = job.Kind == jobUpload;
-  if (upload) job.CurrentTransaction = nullptr;
-  if (dtmEvents_) {
-    if (job.JobErrors) {
-      const std::string failed = modStdResources::FilterLanguageText(
-          upload ? "Upload Failed!|de|Upload fehlgeschlagen!" : "Download Failed!|de|Download fehlgeschlagen");
-      if (upload ? continueUploadAfterError_ : continueDownloadAfterError_) {
-        if (!job.ErrorText.empty()) Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText));
-        Check(dtmEvents_->OnErrorMessage(systemTag_, failed));
-      } else {
-        Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText.empty() ? failed : failed + "\r\n" + job.ErrorText));
-      }
-    }
-    const VARIANT_BOOL success = job.JobErrors ? VARIANT_FALSE : VARIANT_TRUE;
-    Check(upload ? dtmEvents_->OnUploadFinished(job.InvokeID, success)
-                 : dtmEvents_->OnDownloadFinished(job.InvokeID, success));
+  if (job.Kind == jobUpload) {
+    job.CurrentTransaction = nullptr;
+    if (continueUploadAfterError_)
+      ReportUploadErrors(job);
+    else
+      ReportUploadEnd(job, !job.JobErrors);
+  } else {
+    if (continueDownloadAfterError_)
+      ReportDownloadErrors(job);
+    else
+      ReportDownloadEnd(job, !job.JobErrors);
   }
   ReportProgress("", 0, false);
+}
+
+void CAsnycDataHandler::ReportTransferResult(CJobStatusClass& job, bool success, bool separateMessages) {
+  if (!dtmEvents_) return;
+  const bool upload = job.Kind == jobUpload;
+  if (!success) {
+    const std::string failed = modStdResources::FilterLanguageText(
+        upload ? "Upload Failed!|de|Upload fehlgeschlagen!" : "Download Failed!|de|Download fehlgeschlagen");
+    if (separateMessages) {
+      if (!job.ErrorText.empty()) Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText));
+      Check(dtmEvents_->OnErrorMessage(systemTag_, failed));
+    } else {
+      Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText.empty() ? failed : failed + "\r\n" + job.ErrorText));
+    }
+  }
+  const VARIANT_BOOL finished = success ? VARIANT_TRUE : VARIANT_FALSE;
+  Check(upload ? dtmEvents_->OnUploadFinished(job.InvokeID, finished)
+               : dtmEvents_->OnDownloadFinished(job.InvokeID, finished));
 }
 
 ComPtr<ICDDDefinition> CAsnycDataHandler::StandardMenuDefinition(i_enumStandardMenu menu) {

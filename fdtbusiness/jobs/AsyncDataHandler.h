@@ -180,6 +180,14 @@ private:
   // reported to the frame (when the transfer continues after errors, the error text and the failure
   // as two messages, otherwise as one), the progress hidden.
   void FinishTransfer(CJobStatusClass& job);
+  // The end reports to the frame. The ...End form gives the failure and the error text as one
+  // message, the ...Errors form (the transfer continues after errors) as two; both then tell the
+  // transfer's finished event.
+  void ReportUploadEnd(CJobStatusClass& job, bool success) { ReportTransferResult(job, success, false); }
+  void ReportUploadErrors(CJobStatusClass& job) { ReportTransferResult(job, !job.JobErrors, true); }
+  void ReportDownloadEnd(CJobStatusClass& job, bool success) { ReportTransferResult(job, success, false); }
+  void ReportDownloadErrors(CJobStatusClass& job) { ReportTransferResult(job, !job.JobErrors, true); }
+  void ReportTransferResult(CJobStatusClass& job, bool success, bool separateMessages);
 
   // The definition of a standard menu (upload, download) in the offline data set; null without one.
   ComPtr<ICDDDefinition> StandardMenuDefinition(i_enumStandardMenu menu);
