@@ -10,6 +10,7 @@
 #include "ddmodel/items/CDDMethod.h"
 #include "platform/registry/Registry.h"
 #include "platform/sdk/SdkDD.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "sdkmanager/Observers.h"
 #include "sdkmanager/SDKManager.h"
 
@@ -76,6 +77,7 @@ void CBRVObserverManager::PushUpdate(ISDKObjectObserverUpdate* update, ICDDObjec
     (void)keep->Update(object);
   } catch (...) {
     // One observer's failure leaves the slice going.
+    kv::IgnoreFailure();
   }
 }
 

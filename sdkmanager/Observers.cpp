@@ -6,6 +6,7 @@
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/items/CDDMethod.h"
 #include "platform/sdk/SdkDD.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "sdkmanager/ObserverKinds.h"
 
 namespace kv::sdk {
@@ -92,6 +93,7 @@ void CSDKObjectObserver::Notify(Client& client, const Variant& value) {
     (void)client.callback->ObserverNotify(client.callbackId, value);
   } catch (...) {
     // An attribute observer that fails leaves the others their update.
+    kv::IgnoreFailure();
   }
 }
 

@@ -21,6 +21,7 @@
 #include "ddmodel/variables/CDDBitArray.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/IgnoredFailure.h"
 
 // ---- internals ---------------------------------------------------------------------------------
 
@@ -33,6 +34,7 @@ public:
         m_Owner->Unlock(m_Definition.getID(), this);
       } catch (...) {
         // Releasing never fails the caller.
+        kv::IgnoreFailure();
       }
     }
   }

@@ -27,6 +27,7 @@
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ void CTraceScope::Call(int which, const CStrPP& text) noexcept {
     }
   } catch (...) {
     // Tracing never disturbs the traced call.
+    kv::IgnoreFailure();
   }
 }
 

@@ -23,6 +23,7 @@
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "ddmodel/variables/CDDVariableList.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ void CProcessingModel::TraceNotEnteredElement(const char* operation, const CDDOb
     tracer->RuntimeError(static_cast<int32_t>(DD_ENGINE_E_NOT_ENTERED_ELEMENT), source, text);
   } catch (...) {
     // Tracer errors are swallowed.
+    kv::IgnoreFailure();
   }
 }
 

@@ -12,6 +12,7 @@
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "ddmodel/variables/CDDVariableList.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ CDDObject* CEnteredObject::FindElement(int32_t access, CDDObject& context, int32
       tracer->RuntimeError(static_cast<int32_t>(DD_ENGINE_E_EXIT_NOTHING_ENTERED), CStrPP(kDdEngineErrorSource), text);
     } catch (...) {
       // Tracer errors are swallowed.
+      kv::IgnoreFailure();
     }
   }
   return nullptr;

@@ -25,6 +25,7 @@
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ static void RefreshRereadVariable(CProcessingModel& model, IDataSet& dataSet, in
       dataSet.SetVariableAvailable(false, &reread);
   } catch (...) {
     // The refresh of one variable never stops the others.
+    kv::IgnoreFailure();
   }
 }
 
@@ -438,6 +440,7 @@ void CProcessingModel::RecalcToUnit(const CStrPP& newUnit, CDDObjectVariable* ob
           }
         } catch (...) {
           // A value without a number reading stays as it is.
+          kv::IgnoreFailure();
         }
       }
     } else if (CDDArray* array = object->CastToArray()) {
@@ -456,6 +459,7 @@ void CProcessingModel::RecalcToUnit(const CStrPP& newUnit, CDDObjectVariable* ob
               array->putItem(i, converted);
           } catch (...) {
             // This element stays as it is; the others are converted.
+            kv::IgnoreFailure();
           }
         }
       }

@@ -35,6 +35,7 @@
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ public:
         if (CDDObject* object = entry.second.getPtr()) StoreLocked(m_Model, m_DataSet, *object);
       } catch (...) {
         // Put back what can be put back.
+        kv::IgnoreFailure();
       }
     }
   }
@@ -960,6 +962,7 @@ void CProcessingModel::SetErrorInformation(int32_t access, CDDTransactionDef* tr
           tracer->ResponseCodeError(transaction, &rc);
         } catch (...) {
           // Tracing never disturbs the transaction.
+          kv::IgnoreFailure();
         }
       }
     } else {

@@ -28,6 +28,7 @@
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace {
 
@@ -187,6 +188,7 @@ void CDataSet::ReportStreamError(const CStrPP& text) {
       tracer->RuntimeError(static_cast<int32_t>(DD_E_SERIALIZE_SIGNATURE), CStrPP(kDdEngineErrorSource), text);
   } catch (...) {
     // The tracer's own errors never replace the stream's.
+    kv::IgnoreFailure();
   }
 }
 

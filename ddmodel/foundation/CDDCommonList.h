@@ -5,6 +5,7 @@
 #include "ddmodel/foundation/CDDPersistent.h"
 #include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/foundation/StreamIO.h"
+#include "platform/trace/IgnoredFailure.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -165,7 +166,10 @@ public:
     try {
       for (std::size_t i = static_cast<std::size_t>(start); i < m_items.size(); ++i)
         if (m_items[i] == item) return static_cast<int32_t>(i);
-    } catch (...) {}
+    } catch (...) {
+      // Callers expect -1 for elements that cannot be compared, never the comparison's failure.
+      kv::IgnoreFailure();
+    }
     return -1;
   }
 

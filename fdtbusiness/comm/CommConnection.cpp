@@ -14,6 +14,7 @@
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 namespace {
@@ -87,20 +88,14 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-template <class F>
-void Ignoring(F&& f) {
-  try {
-    f();
-  } catch (...) {}
-}
-
 // The two variables of an identity pair, read on the online data set (from the device when
 // needed), and the read one's label. False when the pair is decided already: a missing definition
 // matches, a variable the engine does not give does not.
 bool ReadPair(IDDContext* context, const std::string& readName, const std::string& expectedName,
               CDDCommWrapper::PairResult& result, ComPtr<ICDDVariable>& read, ComPtr<ICDDVariable>& expected) {
   ComPtr<ICDDDefinition> readDefinition, expectedDefinition;
-  Ignoring([&] {
+  // By design a definition that cannot be looked up counts as missing, and a missing pair matches.
+  kv::RunIgnoringFailure([&] {
     readDefinition = DefinitionOf(context, 1, readName.c_str());
     expectedDefinition = DefinitionOf(context, 1, expectedName.c_str());
   });
@@ -222,7 +217,10 @@ void CDDCommWrapper::AttachContext(IDDContext* context) {
     autoReconnect_ = SUCCEEDED(reconnect.ChangeType(VT_I4)) && reconnect.I4() == 1;
     Variant noCheck = RegUtil::ReadDeviceValue(deviceName, "DoNotCheckIndexDuringMapBlockAddress", Variant(int32_t{0}));
     checkIndex_ = SUCCEEDED(noCheck.ChangeType(VT_I4)) && noCheck.I4() == 0;
-  } catch (...) {}
+  } catch (...) {
+    // Errors of the registry are ignored by design: what was not read keeps its default.
+    kv::IgnoreFailure();
+  }
 }
 
 // ---- the two state machines
@@ -286,7 +284,8 @@ bool CDDCommWrapper::RunOnlineStep(int32_t step, int32_t requested) {
     case OnlineStep::ResultNoDevice: connectionResult_ = -3; return true;
     case OnlineStep::ResultCommError: connectionResult_ = -4; return true;
     case OnlineStep::FailTransferJobs:
-      Ignoring([&] {
+      // The connect ends as failed whatever the job handler answers.
+      kv::RunIgnoringFailure([&] {
         ComPtr<IFdtBusinessObject> business = QueryAs<IFdtBusinessObject>(businessObject_.Get());
         ComPtr<IUnknown> handler;
         if (business && SUCCEEDED(business->get_AsyncDataHandler(handler.ReleaseAndGetAddressOf())))
@@ -327,13 +326,14 @@ void CDDCommWrapper::SetOnlineStateVariable(int32_t state) {
   if (!container_ || !MustReportOnlineChange(state, old)) return;
   const bool online =
       state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection || state == DTMOnlineStateConnected;
-  Ignoring([&] {
-    if (ComPtr<IDDGUI> gui = GuiOf(context_.Get())) (void)gui->NotifyConnectionStatusChange(online);
-  });
+  // Errors of the three notices are ignored by design: the state is written, and a listener that
+  // fails (or is gone) stops none of the others.
+  Notify(online);
   ComPtr<IDtmEvents> events = QueryAs<IDtmEvents>(container_.Get());
   if (!events) return;
-  Ignoring([&] { (void)events->OnOnlineStateChanged(systemTag_, online ? VARIANT_TRUE : VARIANT_FALSE); });
-  Ignoring([&] { (void)events->OnFunctionChanged(systemTag_); });
+  kv::RunIgnoringFailure(
+      [&] { (void)events->OnOnlineStateChanged(systemTag_, online ? VARIANT_TRUE : VARIANT_FALSE); });
+  kv::RunIgnoringFailure([&] { (void)events->OnFunctionChanged(systemTag_); });
 }
 
 CDDCommWrapper::StateSlot& CDDCommWrapper::OnlineStateSlot(int32_t access) {
@@ -398,7 +398,8 @@ void CDDCommWrapper::SetDeviceAccepted(bool accepted) {
 }
 
 void CDDCommWrapper::Notify(bool online) {
-  Ignoring([&] {
+  // A user interface that cannot be told reads the online state variable all the same.
+  kv::RunIgnoringFailure([&] {
     if (ComPtr<IDDGUI> gui = GuiOf(context_.Get())) (void)gui->NotifyConnectionStatusChange(online);
   });
 }
@@ -537,7 +538,8 @@ HRESULT CDDCommWrapper::OnConnectResponse(const std::string& invokeId, const std
       const std::string* reference = element ? element->FindAttribute("communicationReference") : nullptr;
       if (!address || !reference) throw std::runtime_error("incomplete connect response");
       const int32_t busAddress = std::stoi(*address);
-      Ignoring([&] {
+      // A bus address that cannot be stored leaves the configured one; the connection stands.
+      kv::RunIgnoringFailure([&] {
         ComPtr<ICDDNamedVariant> entry;
         ComPtr<ICDDCommonVariant> value;
         int32_t configured = 0;
@@ -580,15 +582,19 @@ void CDDCommWrapper::ConnectFailed(const std::string& invokeId) {
 }
 
 bool CDDCommWrapper::PostProcessConnection() {
-  try {
+  // By design a setting that cannot be read counts as missing: the online data are read anew.
+  bool refresh = true;
+  kv::RunIgnoringFailure([&] {
     ComPtr<ICDDDefinition> definition = DefinitionOf(context_.Get(), 1, "__BRV__RefreshOnConnect");
     ComPtr<ICDDVariable> variable;
     if (definition)
       Check(ModelOf(context_.Get())->ReadVariable(Access(1), definition.Get(), variable.ReleaseAndGetAddressOf()));
     bool valid = false;
-    if (!variable || FAILED(variable->get_Validity(&valid)) || !valid || IntOf(variable.Get()) == 1)
-      Check(StatusOf(context_.Get(), 0)->SetVariableAvailable(nullptr, false));
-  } catch (...) {}
+    refresh = !variable || FAILED(variable->get_Validity(&valid)) || !valid || IntOf(variable.Get()) == 1;
+  });
+  // The accepted device's data are marked unread again before it goes online in any case.
+  if (refresh)
+    kv::RunIgnoringFailure([&] { Check(StatusOf(context_.Get(), 0)->SetVariableAvailable(nullptr, false)); });
   if (ProcessOnlineState(DTMOnlineStateCheckConnection)) SetDeviceAccepted(true);
   return IsDeviceUsable();
 }
@@ -596,16 +602,18 @@ bool CDDCommWrapper::PostProcessConnection() {
 void CDDCommWrapper::TellFrameWhy(const std::string& title, const std::string& text) {
   if (inRecoverConnection_) return;  // a recovery runs silently
   ComPtr<IDtmEvents> events = QueryAs<IDtmEvents>(container_.Get());
-  if (events) Ignoring([&] { (void)events->OnErrorMessage(systemTag_, title + "\r\n" + text); });
+  // The message only explains a state that is set already.
+  if (events) kv::RunIgnoringFailure([&] { (void)events->OnErrorMessage(systemTag_, title + "\r\n" + text); });
 }
 
 void CDDCommWrapper::ShowErrorMessage(const std::string& title, const std::string& prompt) {
+  // As in TellFrameWhy: the message only explains a state that is set already.
   ComPtr<IDtmEvents> events = QueryAs<IDtmEvents>(container_.Get());
   if (events) {
-    Ignoring([&] { (void)events->OnErrorMessage(systemTag_, title); });
+    kv::RunIgnoringFailure([&] { (void)events->OnErrorMessage(systemTag_, title); });
     return;
   }
-  Ignoring([&] {
+  kv::RunIgnoringFailure([&] {
     if (ComPtr<IDDGUI> gui = GuiOf(context_.Get())) {
       i_enumDDBuiltinResponses answer{};
       (void)gui->ShowUserMessage(i_ddmIExclamation, title, prompt, nullptr, "", -1, &answer);
@@ -699,7 +707,9 @@ bool CDDCommWrapper::CheckConnectedDeviceType() {
     body = STRING_UTIL::FillTemplate(body, {{"{EXPECTED}", compared.expectedText}, {"{READED}", compared.readText}});
     const bool software = pair.title == 21606;
     i_enumDDBuiltinResponses answer{};
-    Ignoring([&] {
+    // A question that cannot be asked is not answered with a refusal: only pairs that reject the
+    // device whatever the answer reject it then.
+    kv::RunIgnoringFailure([&] {
       if (ComPtr<IDDGUI> gui = GuiOf(context_.Get()))
         (void)gui->ShowUserMessage(software ? i_ddmIExclamation : i_ddmICritical, title, body, nullptr, "", -1,
                                    &answer);
@@ -783,7 +793,8 @@ bool CDDCommWrapper::callValidateDevice() {
   ComPtr<ICDDDefinition> method = DefinitionOf(context_.Get(), 0, "__BRV__ValidateDevice");
   if (!method) return true;
   ComPtr<IDDProcessingModel> model = ModelOf(context_.Get());
-  Ignoring([&] {
+  // The method vetoes only through the online state below; its own failure is no veto.
+  kv::RunIgnoringFailure([&] {
     i_enumDDBuiltinResponses ignored{};
     (void)model->ExecuteMethod(kOnline, method.Get(), nullptr, false, &ignored);
   });
@@ -832,7 +843,8 @@ void CDDCommWrapper::OnDirectoryLoadError(const std::string& message) {
   SetDeviceAccepted(false);
   if (devManBlock_) devManBlock_->SetError();
   TellFrameWhy(kDirectoryTitle, message);
-  Ignoring([&] {
+  // As in TellFrameWhy: the message only explains a state that is set already.
+  kv::RunIgnoringFailure([&] {
     if (ComPtr<IDDGUI> gui = GuiOf(context_.Get())) {
       i_enumDDBuiltinResponses answer{};
       (void)gui->ShowUserMessage(i_ddmICritical, kDirectoryTitle, message, nullptr, "", -1, &answer);
@@ -849,7 +861,10 @@ int16_t CDDCommWrapper::GetReconnectRetryNo() {
       Check(ModelOf(context_.Get())->get_Variable(Access(1), definition.Get(), variable.ReleaseAndGetAddressOf()));
       if (variable) return static_cast<int16_t>(IntOf(variable.Get()));
     }
-  } catch (...) {}
+  } catch (...) {
+    // A number that cannot be read gives the default attempts, as a missing one does.
+    kv::IgnoreFailure();
+  }
   return 2;
 }
 
@@ -926,7 +941,9 @@ bool CDDCommWrapper::PrepareDisconnect() {
     }
     return true;
   } catch (...) {
-    Ignoring([&] { SetDeviceAccepted(false); });
+    // The disconnect goes on: the device is no longer accepted, as far as that can be written.
+    kv::IgnoreFailure();
+    kv::RunIgnoringFailure([&] { SetDeviceAccepted(false); });
     return true;
   }
 }
@@ -941,7 +958,9 @@ bool CDDCommWrapper::DisConnectRequest() {
   commands_->Add(invokeId, record);
   const std::string document = BuildDisconnectRequest(BusAddress(), reference_);
   if (emulatorMode_ == 1) {
-    Ignoring([&] { (void)OnDisconnectResponse(invokeId, std::string()); });
+    // The simulated answer comes at once; by design its errors are ignored and the request counts
+    // as accepted.
+    if (FAILED(OnDisconnectResponse(invokeId, std::string()))) kv::IgnoreFailure("the simulated disconnect failed");
     return true;
   }
   VARIANT_BOOL accepted = VARIANT_FALSE;
@@ -1017,7 +1036,7 @@ void CDDCommWrapper::ProcessAbort() {
   DeleteCommandsInProgress(-2);
   reference_.clear();
   EndConnectionCheck();
-  Ignoring([&] { SetFdtState(fdtCommunicationSet); });
+  kv::RunIgnoringFailure([&] { SetFdtState(fdtCommunicationSet); });  // the abort goes on regardless
   inRecoverConnection_ = !forceDisconnect_ && retriesLeft_ >= 1 && autoReconnect_;
   connectionResult_ = -2;
   SetDeviceAccepted(false);

@@ -12,6 +12,7 @@
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/com/ComCreate.h"
 #include "platform/sdk/SdkManagerCfg.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -24,7 +25,10 @@ uint32_t ReadTimeout() {
     const Variant value =
         RegUtil::GetKeyValue(kConverterKey, "Timeout", Variant(int32_t{TimeoutKeeper::kDefaultTimeout}));
     if (value.Type() == VT_I4 && value.I4() > 0) return static_cast<uint32_t>(value.I4());
-  } catch (...) {}
+  } catch (...) {
+    // Errors of the registry are ignored by design: the default time-out holds.
+    kv::IgnoreFailure();
+  }
   return TimeoutKeeper::kDefaultTimeout;
 }
 
@@ -37,7 +41,10 @@ int32_t ReadEmulatorMode() {
     const Variant value = RegUtil::ReadEmulatorValue("mode");
     if (value.Type() == VT_I4) return static_cast<int16_t>(value.I4());
     if (value.Type() == VT_BSTR) return static_cast<int16_t>(std::stoi(value.Bstr()));
-  } catch (...) {}
+  } catch (...) {
+    // A mode that cannot be read or is no number is the normal mode, as a missing one is.
+    kv::IgnoreFailure();
+  }
   return 0;
 }
 
@@ -173,23 +180,15 @@ HRESULT CDDCommWrapper::put_CommunicationMode(i_enumCommunicationMode mode) {
   return S_OK;
 }
 
-void CDDCommWrapper::SignalStopped(ICDDTransactionDef* transaction) {
-  try {
-    ComPtr<IDDGUI> gui;
-    if (context_ && SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
-      (void)gui->CommunicationSignal(i_csStopped, transaction);
-  } catch (...) {}
-}
-
 HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransactionDef* transaction, bool* result) {
   return Guarded([&] {
     if (!result) return E_POINTER;
     *result = false;
     const auto refuse = [&](int signals) {
       const int32_t state = DTMOnlineState(0);
-      SignalStopped(transaction);
+      SignalCommunication(context_.Get(), i_csStopped, transaction);
       SetResult(transaction, state == DTMOnlineStateNoDevice || state == DTMOnlineStateWrongDevice ? -3 : -4);
-      if (signals > 1) SignalStopped(transaction);
+      if (signals > 1) SignalCommunication(context_.Get(), i_csStopped, transaction);
       return S_OK;
     };
     if (!EstablishConnectionOnDemand()) return refuse(1);
@@ -198,14 +197,14 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
     auto record = NewCommand(true, CCommunicationObject::kTransaction, access, transaction);
     if (!ProcessExecuteTransaction(record)) return S_OK;
 
-    // The user interfaces stay locked while the wait runs.
+    // The user interfaces stay locked while the wait runs; without a lock the transaction still runs.
     ComPtr<IUnknown> guiLock;
-    try {
+    kv::RunIgnoringFailure([&] {
       ComPtr<IDDGUI> gui;
       if (context_ && SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
         if (ComPtr<IDDGUIManage> manage = QueryAs<IDDGUIManage>(gui.Get()))
           (void)manage->GetLockObject(guiLock.ReleaseAndGetAddressOf());
-    } catch (...) {}
+    });
     ++loopDepth_;
     struct DepthGuard {
       int32_t& depth;
@@ -287,7 +286,7 @@ HRESULT CDDCommWrapper::AsyncExecuteTransaction(i_enumDDAccessType access, ICDDT
         i_enumDDBuiltinResponses ignored{};
         (void)callBack_->AsyncExecuteTransactionEnd(access, transaction, &ignored);
       }
-      SignalStopped(transaction);
+      SignalCommunication(context_.Get(), i_csStopped, transaction);
       return S_OK;
     };
     if (!EstablishConnectionOnDemand()) {
@@ -425,11 +424,11 @@ void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::
     return;
   }
   if (emulatorMode_ == 1) {
-    // The simulator's answer is the reply frame itself.
+    // The simulator's answer is the reply frame itself; one the engine does not take is no reading.
     bool taken = false;
-    if (callBack_) (void)callBack_->SetReplyFrame(record->TransactionDef.Get(), response, &taken);
+    if (callBack_ && FAILED(callBack_->SetReplyFrame(record->TransactionDef.Get(), response, &taken))) taken = false;
     if (record->TransactionDef) (void)record->TransactionDef->put_CommandResponseCode(0);
-    SetResult(record->TransactionDef.Get(), 0);
+    SetResult(record->TransactionDef.Get(), taken ? 0 : -4);
   } else if (PostExecuteCommand(record->TransactionDef.Get(), callBack_.Get(), response) && emulatorMode_ == 2) {
     try {
       HandToSimulator(record);
@@ -488,11 +487,7 @@ void CDDCommWrapper::HandToSimulator(const std::shared_ptr<CCommunicationObject>
   if (callBack_) (void)callBack_->GetReplyFrame(transaction, &frame, &built);
   Check(data->put_ResponseData(frame));
   Check(CreateInstance(kSimulatorEntryClass, &simulatorEntry_));
-  try {
-    ComPtr<IDDGUI> gui;
-    if (context_ && SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
-      (void)gui->CommunicationSignal(i_csPending, transaction);
-  } catch (...) {}
+  SignalCommunication(context_.Get(), i_csPending, transaction);
   if (emulatorMode_ == 1) commands_->Add(record->InvokeID, record);
   Check(simulatorEntry_->StartCommunication(data.Get()));
 }
@@ -592,12 +587,13 @@ HRESULT CDDCommWrapper::get_ConnectionCheckState(int32_t* state) {
 
 // The SDK manager reaches the device through the queue while a channel is set.
 void CDDCommWrapper::HandQueueToSdkManager(ICommunicationSDK* module) {
-  try {
+  // Errors of the SDK manager lookup are ignored by design: the DTM communicates without it.
+  kv::RunIgnoringFailure([&] {
     ComPtr<ISDK2StdCode> manager;
     if (context_ && SUCCEEDED(context_->get_SDKManager(manager.ReleaseAndGetAddressOf())) && manager)
       if (ComPtr<ISDKManagerCfg> configuration = QueryAs<ISDKManagerCfg>(manager.Get()))
         (void)configuration->SetCommModule(module);
-  } catch (...) {}
+  });
 }
 
 bool CDDCommWrapper::IsExclusiveCommunication() const { return queue_ && queue_->IsExclusiveActive(); }

@@ -181,7 +181,6 @@ private:
   // keeper.
   std::shared_ptr<CCommunicationObject> NewCommand(bool synchronous, int32_t kind, int32_t access = 0,
                                                    ICDDTransactionDef* transaction = nullptr);
-  void SignalStopped(ICDDTransactionDef* transaction);
   void MarkExclusive(ICDDTransactionDef* transaction);
   void HandQueueToSdkManager(ICommunicationSDK* module);
   bool RunOnlineStep(int32_t step, int32_t requested);

@@ -4,6 +4,7 @@
 
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -49,15 +50,11 @@ bool TimeoutKeeper::CheckEntry(uint32_t startTick, const std::string&, const std
 }
 
 CCommunicationObject::~CCommunicationObject() {
-  try {
-    if (Components && TransactionDef && TimedOut) {
-      ComPtr<IDDGUI> gui;
-      if (SUCCEEDED(Components->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
-        (void)gui->CommunicationSignal(i_csStopped, TransactionDef.Get());
-    }
-    TransactionDef = nullptr;
-    if (Keeper) Keeper->DeleteEntry(InvokeID);
-  } catch (...) {}
+  // Nothing may leave a destructor; each step runs whatever the other did.
+  if (Components && TransactionDef && TimedOut)
+    SignalCommunication(Components.Get(), i_csStopped, TransactionDef.Get());
+  TransactionDef = nullptr;
+  if (Keeper) kv::RunIgnoringFailure([&] { Keeper->DeleteEntry(InvokeID); });
 }
 
 std::string CCommunicationObject::KindText() const {
@@ -76,24 +73,21 @@ void CCommunicationObject::IsTimeOut(uint32_t timeoutMs) {
   const uint32_t now = CurrentTick();
   if (TickDiff(LastPendingMessage, now) > timeoutMs) {
     LastPendingMessage = now;
-    try {
-      ComPtr<IDDGUI> gui;
-      if (TransactionDef && Components && SUCCEEDED(Components->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
-        (void)gui->CommunicationSignal(i_csPending, TransactionDef.Get());
-    } catch (...) {}
+    if (TransactionDef && Components) SignalCommunication(Components.Get(), i_csPending, TransactionDef.Get());
   }
 }
 
 void CCommunicationObject::SetTimeOut(bool verbatim) {
   TimedOut = true;
   Finished = true;
-  try {
-    if (TransactionDef) {
-      // A timed-out transaction is no success for anyone who looks at it.
-      (void)TransactionDef->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(-2));
-      (void)TransactionDef->put_CommandResponseCode(0);
-    }
-    if (!verbatim || !Components) return;
+  if (TransactionDef) {
+    // A timed-out transaction is no success for anyone who looks at it.
+    (void)TransactionDef->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(-2));
+    (void)TransactionDef->put_CommandResponseCode(0);
+  }
+  if (!verbatim || !Components) return;
+  // The warning only tells of the time-out, which the result above reports already.
+  kv::RunIgnoringFailure([&] {
     std::string text;
     if (Kind == kTransaction) {
       if (!TransactionDef) return;
@@ -112,7 +106,7 @@ void CCommunicationObject::SetTimeOut(bool verbatim) {
       text = "DisconnectRequest " + InvokeID + " timed out!";
     }
     ShowCommunicationWarning(text);
-  } catch (...) {}
+  });
 }
 
 void CCommunicationObject::ShowCommunicationWarning(const std::string& text) {
@@ -126,6 +120,17 @@ void CCommunicationObject::ShowCommunicationWarning(const std::string& text) {
     i_enumHandlerResult handled{};
     (void)tracer->TraceText(-100, text, &handled);
   }
+}
+
+void SignalCommunication(IDDContext* context, i_enumCommunicationSignal signal, ICDDTransactionDef* transaction,
+                         SourcePlace where) noexcept {
+  kv::RunIgnoringFailure(
+      [&] {
+        ComPtr<IDDGUI> gui;
+        if (context && SUCCEEDED(context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
+          (void)gui->CommunicationSignal(signal, transaction);
+      },
+      where);
 }
 
 }  // namespace kv::fdtbusiness

@@ -10,8 +10,15 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "fdtbusiness/shared/KeyedList.h"
 #include "platform/com/ComBase.h"
+#include "platform/trace/SourcePlace.h"
 
 namespace kv::fdtbusiness {
+
+// Tells the context's user interfaces (its DDDTMGUI) a transaction's communication signal. A
+// failure is traced at `where` and ignored: the transaction's result, not the signal, tells how it
+// ended.
+void SignalCommunication(IDDContext* context, i_enumCommunicationSignal signal, ICDDTransactionDef* transaction,
+                         SourcePlace where = SourcePlace::current()) noexcept;
 
 // The keeper of request time-outs (in place of the outside response-code monitor): always there,
 // it ends a request that is older than its time.

@@ -8,6 +8,7 @@
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 namespace {
@@ -183,9 +184,8 @@ std::string PBDeviceStatus::GetCurrentDeviceStatus(IDDContext* context, std::str
   } catch (...) {
     // A status that could not be made is no healthy device.
     statusFlag = "error";
-    try {
-      Trace(context, "GetCurrentDeviceStatus: the evaluation failed");
-    } catch (...) {}
+    // The flag reports the failure; its trace line cannot add a failure of its own.
+    kv::RunIgnoringFailure([&] { Trace(context, "GetCurrentDeviceStatus: the evaluation failed"); });
   }
   return text;
 }

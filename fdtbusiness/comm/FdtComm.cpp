@@ -14,6 +14,7 @@
 #include "fdtbusiness/shared/Xml.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 namespace {
@@ -204,7 +205,10 @@ void clsFDTComm::SetDtmObject(IFdtCommunicationEvents* dtmObject) {
     std::string tag;
     try {
       if (SUCCEEDED(provider->get_systemTag(&tag))) systemTag_ = tag;
-    } catch (...) {}
+    } catch (...) {
+      // By design an error reading the tag is ignored: the tag stays as it was.
+      kv::IgnoreFailure();
+    }
   }
 }
 

@@ -163,14 +163,15 @@ std::shared_ptr<clsFdtCommJob> clsSDKCommServ::BuildRequestJob(ISDKAsyncStatus* 
     if (type == 0) {
       document = BuildReadRequest(slot, index, reference);
     } else {
+      // Data that are no byte array write no bytes; data that cannot be read fail the request (an
+      // empty write in their place would be reported as done).
       std::string bytes;
-      try {
-        Variant value;
-        if (SUCCEEDED(data->get_Data(&value)) && value.IsArray()) {
-          ByteStream stream(std::vector<uint8_t>(value.Array().Bytes().begin(), value.Array().Bytes().end()));
-          if (stream.Count() > 0) bytes = STRING_UTIL::ReplaceAll(stream.HexString(0, -1), " ", "");
-        }
-      } catch (...) {}
+      Variant value;
+      Check(data->get_Data(&value));
+      if (value.IsArray()) {
+        ByteStream stream(std::vector<uint8_t>(value.Array().Bytes().begin(), value.Array().Bytes().end()));
+        if (stream.Count() > 0) bytes = STRING_UTIL::ReplaceAll(stream.HexString(0, -1), " ", "");
+      }
       document = BuildSdkWriteRequest(slot, index, reference, bytes);
     }
     auto job = NewJob(clsFdtCommJob::jidTransactionRequest, document, identifier_);
@@ -228,7 +229,7 @@ void clsSDKCommServ::JobDone(const std::shared_ptr<clsFdtCommJob>& job) {
 void FillProtocolData(ISDKProtocolData* data, int32_t protocolType, const std::string& answer) {
   if (!data) return;
   clsXml xml;
-  (void)xml.TryLoad(answer);
+  (void)xml.TryLoad(answer);  // an answer that is no document has no elements: it fails below
   const char* response = protocolType == 0 ? "FDT/ReadResponse" : protocolType == 1 ? "FDT/WriteResponse" : nullptr;
   const xml::Element* dataElement = nullptr;
   if (response) dataElement = xml.GetFirstElement(std::string(response) + "/fdt:CommunicationData");
@@ -241,12 +242,10 @@ void FillProtocolData(ISDKProtocolData* data, int32_t protocolType, const std::s
   const xml::Element* errorElement = nullptr;
   if (!dataElement) errorElement = xml.GetFirstElement("FDT/fdt:CommunicationError");
   if (!errorElement && response) errorElement = xml.GetFirstElement(response);
-  std::vector<uint8_t> code;
-  if (errorElement) {
-    const std::string* text = errorElement->FindAttribute("errorCode");
-    code = CodeBytes(text ? *text : std::string("-1"));
-  }
-  (void)data->put_ErrorCode(BytesVariant(code));
+  // Without an error element the answer is neither a response nor an error (empty, unreadable or of
+  // another kind): it fails as an error without code does, never as an answer without error.
+  const std::string* text = errorElement ? errorElement->FindAttribute("errorCode") : nullptr;
+  (void)data->put_ErrorCode(BytesVariant(CodeBytes(text ? *text : std::string("-1"))));
 }
 
 }  // namespace kv::fdtbusiness

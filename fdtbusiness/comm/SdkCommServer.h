@@ -61,7 +61,8 @@ private:
 };
 
 // Fills a protocol data object from an answer document: ResponseData from the data element's
-// byteArray, ErrorCode from the errorCode attribute of the answer (or of the communication error).
+// byteArray, ErrorCode from the errorCode attribute of the answer (or of the communication error);
+// an answer without either element (empty, unreadable, of another kind) fails with the code "-1".
 void FillProtocolData(ISDKProtocolData* data, int32_t protocolType, const std::string& answer);
 
 }  // namespace kv::fdtbusiness

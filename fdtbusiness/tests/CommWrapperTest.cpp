@@ -244,6 +244,28 @@ TEST(CommWrapperTest, EmulatorModeAnswersFromTheSimulator) {
   EXPECT_EQ(SimulatorReads(*normal.transmitter), 0u);
 }
 
+// Emulator mode: a simulated answer that does not fit the transaction's reply is no reading; the
+// read ends with a communication error and the value stays.
+TEST(CommWrapperTest, EmulatorAnswerThatDoesNotFitFailsTheRead) {
+  WrapperRig rig(5000, 1);
+  struct Case {
+    std::vector<uint8_t> bytes;
+    int32_t errorCode, value;
+  } cases[] = {{{0, 0, 0, 0x74}, 0, 0x74}, {{0x75}, -4, 0x74}, {{0, 0, 0, 0x76}, 0, 0x76}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(rig.transmitter->GetMemory().Poke(kv::devicesim::BlockType::Physical, 1, 13, c.bytes));
+    EXPECT_EQ(rig.model.Status(i_ddmaTOnline)->SetVariableAvailable(rig.diagnosis.Get(), false), S_OK);
+    ComPtr<ICDDVariable> read;
+    ASSERT_EQ(rig.model.model->ReadVariable(i_ddmaTOnline, rig.diagnosis.Get(), read.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_TRUE(read);
+    int32_t errorCode = 1;
+    EXPECT_EQ(read->get_ErrorCode(&errorCode), S_OK);
+    EXPECT_EQ(errorCode, c.errorCode) << c.bytes.size();
+    EXPECT_EQ(rig.EngineDiagnosis(), c.value) << c.bytes.size();
+  }
+  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
+}
+
 // Two answers queued before the first signal (the simulator ends both at once) are both
 // processed, one per signal.
 TEST(CommWrapperTest, TwoAnswersBeforeTheFirstSignal) {

@@ -146,6 +146,10 @@ TEST(SdkCommTest, WriteDocumentsAndAnswers) {
       // No data element and a communication error without errorCode: "-1".
       {{0xFF}, "FF", "<FDT><fdt:CommunicationError communicationError=\"busy\"/></FDT>", {}, {'-', '1'}},
       {{0xFF}, "FF", "<FDT><fdt:CommunicationError communicationError=\"busy\" errorCode=\"B5\"/></FDT>", {}, {0xB5}},
+      // Neither a response nor an error (empty, no document, another kind): "-1", never no error.
+      {{0x01}, "01", "", {}, {'-', '1'}},
+      {{0x01}, "01", "not a document", {}, {'-', '1'}},
+      {{0x01}, "01", "<FDT><ReadResponse errorCode=\"00\"/></FDT>", {}, {'-', '1'}},
   };
   for (const Case& c : cases) {
     QueueRig rig;
@@ -192,6 +196,20 @@ TEST(SdkCommTest, RequestsThatCannotBeMade) {
   auto client = MakeCom<RecordingSdkClient>();
   EXPECT_EQ(server->Attach(client.Get()), S_OK);
   EXPECT_EQ(server->Attach(client.Get()), E_FAIL);
+  rig.Run();
+  EXPECT_TRUE(rig.channel->requests.empty());
+}
+
+// Write data that cannot be read fail the request: no empty write goes to the device.
+TEST(SdkCommTest, AWriteWithUnreadableDataIsNotSent) {
+  QueueRig rig;
+  ComPtr<ISDKCommServer> server = rig.Server();
+  auto status = MakeCom<RecordingAsyncStatus>();
+  auto protocol = Protocol(1, 0, 40, {0x01, 0x02});
+  protocol->dataResult = E_FAIL;
+  ASSERT_EQ(server->AsynchronousTransaction(status.Get(), AsVariant(protocol.Get())), S_OK);
+  EXPECT_EQ(status->calls, (Strings{"SetErrorText(Error preparing write request!)", "putStatus(-1)",
+                                    "SetErrorText(Job could not be created!)", "putStatus(-1)"}));
   rig.Run();
   EXPECT_TRUE(rig.channel->requests.empty());
 }

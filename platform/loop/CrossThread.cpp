@@ -4,6 +4,8 @@
 #include <chrono>
 #include <condition_variable>
 
+#include "platform/trace/IgnoredFailure.h"
+
 namespace kv {
 
 // Wakes a thread that waits in Invoke: a call it waits for has finished, or a call was posted to
@@ -98,9 +100,9 @@ InvokeResult Invoke(const std::shared_ptr<LoopEndpoint>& target, std::function<v
   if (!target) return InvokeResult::Ended;
   if (target->IsHere()) {
     if (!target->IsOpen()) return InvokeResult::Ended;
-    try {
-      call();
-    } catch (...) {}
+    // The call reports its own failures (in what it fills for the caller); one that escapes it ends
+    // the call and leaves a trace.
+    RunIgnoringFailure(call);
     return InvokeResult::Done;
   }
   auto state = std::make_shared<CallState>();
@@ -110,9 +112,7 @@ InvokeResult Invoke(const std::shared_ptr<LoopEndpoint>& target, std::function<v
       std::lock_guard<std::mutex> lock(state->mutex);
       if (state->abandoned) return;
     }
-    try {
-      call();
-    } catch (...) {}
+    RunIgnoringFailure(call);  // as above
     {
       std::lock_guard<std::mutex> lock(state->mutex);
       state->done = true;

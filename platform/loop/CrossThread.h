@@ -75,7 +75,7 @@ enum class InvokeResult {
 // Runs `call` on the target's thread and waits up to timeout_ms (the steady clock) for it, serving
 // the calling thread's current loop meanwhile. On the target's own thread the call runs at once.
 // The call must own what it uses (capture by value): after a time-out it may still run later.
-// An exception of the call counts as done (it is swallowed; let the call report it instead).
+// An exception of the call counts as done (it is traced and swallowed; let the call report it instead).
 InvokeResult Invoke(const std::shared_ptr<LoopEndpoint>& target, std::function<void()> call, uint32_t timeout_ms);
 
 // Runs work(outs...) on the target's thread: the work gets copies of the cells (taken before the

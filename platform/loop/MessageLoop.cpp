@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/trace/IgnoredFailure.h"
+
 namespace kv {
 
 namespace {
@@ -75,6 +77,7 @@ void VirtualLoop::Invoke(const std::function<void()>& call) {
     if (call) call();
   } catch (...) {
     // An event handler's failure ends that event only; the loop goes on.
+    kv::IgnoreFailure();
   }
   --callbackDepth_;
 }

@@ -13,6 +13,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/trace/IgnoredFailure.h"
+
 namespace kv {
 
 namespace {
@@ -80,6 +82,7 @@ struct QtLoop::Impl {
       if (call) call();
     } catch (...) {
       // An event handler's failure ends that event only; the loop goes on.
+      kv::IgnoreFailure();
     }
   }
 };

@@ -18,6 +18,7 @@
 #include "ddmodel/foundation/CVBCollection.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/IgnoredFailure.h"
 
 extern "C" IBRVBuiltinLibrary* GetBuiltinLibrary() { return new CBuiltinLibrary(); }
 
@@ -39,16 +40,20 @@ CBuiltinLibrary::CBuiltinLibrary()
     m_TraceLevel = settings.traceLevel;
     m_TraceInfoLevel = settings.traceInfoLevel;
   } catch (...) {
-    // An unreadable registry leaves the defaults: nothing is traced.
+    // An unreadable registry leaves the defaults: the engine traces nothing.
+    kv::IgnoreFailure();
   }
 }
 
 CBuiltinLibrary::~CBuiltinLibrary() {
   if (!m_Context) return;
-  // Nothing may leave a destructor: a failure while restoring leaves the rest as it is.
+  // Nothing may leave a destructor: a failure while restoring leaves the rest as it is, and the
+  // object is still shown.
   try {
     if (CDataSet* dataSet = RunDataSet()) dataSet->RestoreMethodObjects(m_AccessedDefinitions.get());
-  } catch (...) {}
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
   try {
     const CDDDefinition* definition = m_ObjectCopy ? m_ObjectCopy->getcDefinition() : nullptr;
     IDataSet* dataSet = m_Context->GetDataSet(m_Access);
@@ -66,7 +71,10 @@ CBuiltinLibrary::~CBuiltinLibrary() {
         if (IBRVGUISink* gui = m_Context->GetGUI()) gui->ShowObject(m_Access, stored.get());
       }
     }
-  } catch (...) {}
+  } catch (...) {
+    // As above: the run ends in any case.
+    kv::IgnoreFailure();
+  }
 }
 
 void CBuiltinLibrary::Initialize(int32_t access, IEngineContext* context, const CDDDefinition* method,

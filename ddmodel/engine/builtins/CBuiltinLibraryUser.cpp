@@ -34,6 +34,7 @@
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoredFailure.h"
 
 extern char** environ;
 
@@ -550,6 +551,7 @@ void CBuiltinLibrary::Debug(const CStrPP& text, const int32_t* ids) {
     tracer->TraceText(kDebugTraceLevel, line);
   } catch (...) {
     // Tracing never disturbs the method.
+    kv::IgnoreFailure();
   }
   trace.Exit(1);
 }

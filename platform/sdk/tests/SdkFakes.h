@@ -84,6 +84,7 @@ class FakeProtocolData final : public kv::ComObject<FakeProtocolData, ISDKProtoc
 public:
   int32_t protocolType = 0, slot = 0, index = 0;
   Variant data, responseData, errorCode;
+  HRESULT dataResult = S_OK;  // a failure here fails get_Data
 
   HRESULT get_ProtocolType(int32_t* v) override { return Get(v, protocolType); }
   HRESULT put_ProtocolType(int32_t v) override { return Put(protocolType, v); }
@@ -91,7 +92,7 @@ public:
   HRESULT put_Slot(int32_t v) override { return Put(slot, v); }
   HRESULT get_Index(int32_t* v) override { return Get(v, index); }
   HRESULT put_Index(int32_t v) override { return Put(index, v); }
-  HRESULT get_Data(Variant* v) override { return Get(v, data); }
+  HRESULT get_Data(Variant* v) override { return FAILED(dataResult) ? dataResult : Get(v, data); }
   HRESULT put_Data(const Variant& v) override { return Put(data, v); }
   HRESULT get_ResponseData(Variant* v) override { return Get(v, responseData); }
   HRESULT put_ResponseData(const Variant& v) override { return Put(responseData, v); }

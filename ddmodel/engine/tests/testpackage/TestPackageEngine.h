@@ -8,6 +8,8 @@
 // them there itself (the same bare objects the package's Initialize registers), so that item
 // operations can be tested on their own.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 #include "ddmodel/engine/CDataSet.h"
@@ -103,7 +105,9 @@ public:
   ~TestPackageEngine() {
     try {
       if (hub) hub->Disconnect();
-    } catch (...) {}
+    } catch (...) {
+      ADD_FAILURE() << "the engine failed to disconnect";  // the test that used it shows the fault
+    }
   }
   TestPackageEngine(const TestPackageEngine&) = delete;
   TestPackageEngine& operator=(const TestPackageEngine&) = delete;
