@@ -196,7 +196,12 @@ LSTATUS Registry::SaveLocked(const RegTree& tree) {
 
 LSTATUS Registry::Read(const std::function<void(const RegTree&)>& fn) {
   std::lock_guard<std::mutex> g(mutex_);
-  if (!InMemory()) {
+  // A writer replaces the file whole (rename), so a file whose stamp is the loaded one holds the
+  // loaded tree: only a changed, new or unreadable file is read again, under the shared lock.
+  struct stat now;
+  const bool current = !InMemory() && stamp_ && stamp_->exists && lastError_.empty() &&
+                       ::stat(filePath_.c_str(), &now) == 0 && stamp_->Same(FileStamp::Of(now));
+  if (!InMemory() && !current) {
     FileLock lock(filePath_, false, true);
     const LSTATUS st = LoadLocked();
     if (st != ERROR_SUCCESS) return st;

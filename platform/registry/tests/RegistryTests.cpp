@@ -382,6 +382,26 @@ TEST(RegistryFile, CorruptFileIsRefusedAndNeverOverwritten) {
   EXPECT_EQ("", r.LastError());
 }
 
+// A reader that has loaded the file serves it without reading it again only while it is the same
+// file: one rewritten in place, replaced, removed or brought back is read anew.
+TEST(RegistryFile, AReaderSeesEveryChangeOfTheFile) {
+  TempDir dir;
+  const std::string path = dir.File("registry.reg");
+  const std::string header = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n";
+  WriteFile(path, header + "\"v\"=dword:00000001\n");
+  Registry reader(path), writer(path);
+  EXPECT_EQ(1u, reader.GetDword(HKEY_CURRENT_USER, "K", "v"));
+  EXPECT_EQ(1u, reader.GetDword(HKEY_CURRENT_USER, "K", "v"));               // served as loaded
+  WriteFile(path, header + "\"v\"=dword:00000002\n\"w\"=dword:00000003\n");  // in place
+  EXPECT_EQ(2u, reader.GetDword(HKEY_CURRENT_USER, "K", "v"));
+  ASSERT_EQ(ERROR_SUCCESS, writer.SetValue(HKEY_CURRENT_USER, "K", "v", RegValue::Dword(4)));  // replaced
+  EXPECT_EQ(4u, reader.GetDword(HKEY_CURRENT_USER, "K", "v"));
+  std::filesystem::remove(path);
+  EXPECT_EQ(std::nullopt, reader.GetDword(HKEY_CURRENT_USER, "K", "v"));
+  WriteFile(path, header + "\"v\"=dword:00000005\n");
+  EXPECT_EQ(5u, reader.GetDword(HKEY_CURRENT_USER, "K", "v"));
+}
+
 TEST(RegistryFile, ConcurrentWritersFromTwoProcessesLoseNothing) {
   TempDir dir;
   const std::string path = dir.File("registry.reg");
