@@ -39,3 +39,8 @@
 #include <QPushButton>
 #include <QWidget>
 #endif
+
+// Qt's keywords "signals" and "slots" are macros; the tree declares no signals or slots (no moc) and
+// uses both words as names, also in sources that include no Qt header.
+#undef signals
+#undef slots
