@@ -1,15 +1,14 @@
-# Precompiled headers. Most of a source's compile time in this tree goes into parsing the same
-# library headers (GoogleTest, Qt, the standard library) again. Targets that compile with the same
-# flags share one precompiled header, built once by a small donor target of that group
-# (kv_pch_<n>): cmake/KvPrecompiled.h (the standard library's common headers, and the Qt headers the
-# tree includes most, each part only for a target that links that Qt module), plus <gtest/gtest.h> for
-# tests and test support. A group is what GCC needs for a valid header: program or library (-fPIE or
-# -fPIC), GoogleTest or not, Qt Widgets, Qt Core or no Qt, and the target's own compile options.
+# Precompiled headers for the tests. A test source spends most of its compile time parsing
+# <gtest/gtest.h> and the standard library; the tests and test support that compile with the same flags
+# (program or library, the target's own compile options) share one precompiled header of those,
+# cmake/KvPrecompiled.h, built once by a small donor target of the group (kv_pch_<n>).
+# Only there does it pay: loading a precompiled header of that size costs about as much as parsing
+# what a library source of this tree includes, and a header with Qt Widgets as well costs a GUI test
+# source more than it saves (measured per source, A/B). Hence no Qt and no library of the product.
 # The tree's headers stay out: a target sees only the headers of what it links (cmake/KvLayers.cmake).
 #
-# A group compiling fewer than KV_PCH_MIN_SOURCES sources builds without: its header would cost more
-# than it saves. KV_PCH=OFF builds without (that checks that every source includes what it uses).
-# GCC only: the clang build of scripts/fuzz.sh compiles without.
+# A group compiling fewer than KV_PCH_MIN_SOURCES sources builds without. KV_PCH=OFF builds without
+# (that checks that every test source includes what it uses). GCC only: clang builds without.
 set(KV_PCH_MIN_SOURCES 8)
 
 # OUT: what TARGET links, directly or through the project's targets it links: those targets and
@@ -106,7 +105,7 @@ function(kv_precompile_headers)
   endif()
   math(EXPR last "${count} - 1")
   foreach(n RANGE ${last})
-    if(group_${n}_sources LESS KV_PCH_MIN_SOURCES)
+    if(group_${n}_sources LESS KV_PCH_MIN_SOURCES OR NOT group_${n}_gtest OR NOT group_${n}_qt STREQUAL "none")
       continue()
     endif()
     set(donor kv_pch_${n})
@@ -117,19 +116,8 @@ function(kv_precompile_headers)
       set_property(TARGET ${donor} PROPERTY POSITION_INDEPENDENT_CODE OFF)
       target_compile_options(${donor} PRIVATE -fPIE)
     endif()
-    set(headers ${PROJECT_SOURCE_DIR}/cmake/KvPrecompiled.h)
-    if(group_${n}_gtest)
-      target_link_libraries(${donor} PRIVATE GTest::gtest)
-      list(APPEND headers <gtest/gtest.h>)
-    endif()
-    if(group_${n}_qt STREQUAL "widgets")
-      find_package(Qt6 REQUIRED COMPONENTS Widgets)
-      target_link_libraries(${donor} PRIVATE Qt6::Widgets)
-    elseif(group_${n}_qt STREQUAL "core")
-      find_package(Qt6 REQUIRED COMPONENTS Core)
-      target_link_libraries(${donor} PRIVATE Qt6::Core)
-    endif()
-    target_precompile_headers(${donor} PRIVATE ${headers})
+    target_link_libraries(${donor} PRIVATE GTest::gtest)
+    target_precompile_headers(${donor} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/KvPrecompiled.h <gtest/gtest.h>)
     foreach(target IN LISTS group_${n}_targets)
       target_precompile_headers(${target} REUSE_FROM ${donor})
     endforeach()
