@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
+  lld  # the faster linker, taken when present
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libxerces-c-dev fonts-dejavu-core
   clang-format  # scripts/format-check.sh, run by scripts/test.sh
