@@ -208,6 +208,21 @@ public:
     ASSERT_EQ(context.Status(i_ddmaTOnline)->SetVariableAvailable(d, false), S_OK);
   }
   std::vector<std::string> Reads() { return recording->Take({"AsyncReadVariable"}); }
+  // Three variables on the page, seeded online at distinct set times (the last is the oldest, then
+  // the first, then the second), and the container initialised with them; empty when that failed.
+  std::vector<kv::ComPtr<ICDDDefinition>> InitWithThreeSeeded() {
+    std::vector<kv::ComPtr<ICDDDefinition>> vars = Variables(3);
+    if (vars.size() != 3u) return {};
+    Script().collect = [vars](ICDDDefinitionSet* set) {
+      for (auto& d : vars) (void)set->Insert(d.Get());
+    };
+    for (int i : {2, 0, 1}) {
+      loop.AdvanceTime(100);
+      SeedOnline(vars[i].Get());
+    }
+    if (!Init(2)) return {};
+    return vars;
+  }
   static std::string Name(ICDDDefinition* d) {
     std::string n;
     (void)d->get_Name(&n);
@@ -219,17 +234,8 @@ public:
 
 TEST(RefreshCycle, FillsReadsOldestFirstAndGoesIdleBySignal) {
   RefreshRig rig;
-  const auto vars = rig.Variables(3);
+  const auto vars = rig.InitWithThreeSeeded();
   ASSERT_EQ(vars.size(), 3u);
-  Script().collect = [&](ICDDDefinitionSet* set) {
-    for (auto& d : vars) (void)set->Insert(d.Get());
-  };
-  // Distinct set times: the last variable is the oldest, then the first, then the second.
-  for (int i : {2, 0, 1}) {
-    rig.loop.AdvanceTime(100);
-    rig.SeedOnline(vars[i].Get());
-  }
-  ASSERT_TRUE(rig.Init(2));
   GUIContainer& c = *rig.container;
   kv::ComPtr<IDDStatus> online = rig.context.Status(i_ddmaTOnline);
   c.RefreshTriggerTick();  // fills from the page
@@ -281,16 +287,8 @@ TEST(RefreshCycle, FillsReadsOldestFirstAndGoesIdleBySignal) {
 TEST(RefreshCycle, StatesFollowEveryMove) {
   using State = RefreshCycle::State;
   RefreshRig rig;
-  const auto vars = rig.Variables(3);
+  const auto vars = rig.InitWithThreeSeeded();
   ASSERT_EQ(vars.size(), 3u);
-  Script().collect = [&](ICDDDefinitionSet* set) {
-    for (auto& d : vars) (void)set->Insert(d.Get());
-  };
-  for (int i : {2, 0, 1}) {
-    rig.loop.AdvanceTime(100);
-    rig.SeedOnline(vars[i].Get());
-  }
-  ASSERT_TRUE(rig.Init(2));
   GUIContainer& c = *rig.container;
   kv::ComPtr<IDDGUI> gui = kv::QueryAs<IDDGUI>(rig.control.Get());
   EXPECT_EQ(c.RefreshState(), State::Waiting);
