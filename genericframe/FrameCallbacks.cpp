@@ -18,7 +18,7 @@ namespace {
 using kv::dtm::INavigationCtrl;
 
 // The tree item a callback updates and the navigation control it updates it on.
-class NavigationTarget {
+class NavigationReceiver {
 protected:
   // S_OK holding a control afterwards, S_FALSE holding none; a failed query other than
   // E_NOINTERFACE is returned after the field was cleared.
@@ -47,7 +47,7 @@ bool SupportsErrorInfo(REFIID iid) {
 // The five callbacks that hold only the item and the control.
 template <class Derived, class Own>
 class SimpleCallback : public kv::ComObject<Derived, Own, ISupportErrorInfo, ISDKObserverCallback>,
-                       protected NavigationTarget {
+                       protected NavigationReceiver {
 public:
   HRESULT SetEntry(int32_t moduleId, int32_t itemId) override {
     module_ = moduleId;
@@ -105,7 +105,7 @@ public:
 
 class CVQObserverCallbackGui final
     : public kv::ComObject<CVQObserverCallbackGui, IVQObserverCallbackGui, ISupportErrorInfo, ISDKObserverCallback>,
-      protected NavigationTarget {
+      protected NavigationReceiver {
 public:
   HRESULT SetEntry(const std::string& id, int32_t type, int32_t moduleId, int32_t itemId, IUnknown* model) override {
     module_ = moduleId;
@@ -179,7 +179,7 @@ private:
 
 class CVQLabelCallback final
     : public kv::ComObject<CVQLabelCallback, IVQLabelCallback, ISupportErrorInfo, ISDKLabelModuleCB>,
-      protected NavigationTarget {
+      protected NavigationReceiver {
 public:
   HRESULT SetEntry(int32_t moduleId, int32_t itemId, const std::string& name, int32_t status) override {
     module_ = moduleId;

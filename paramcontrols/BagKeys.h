@@ -11,6 +11,7 @@
 
 #include "paramcontrols/BRVErrors.h"
 #include "paramcontrols/BRVTypes.h"
+#include "platform/gui/Pictures.h"
 #include "platform/gui/PropertyBags.h"
 
 namespace kv::brv {
@@ -23,6 +24,17 @@ struct BagKey {
   void (*apply)(C&, const Variant&);
   Variant (*value)(C&);
 };
+
+// An OLE colour as a bag holds it (a 4-byte integer), and back.
+inline Variant OleVariant(uint32_t colour) { return Variant(static_cast<int32_t>(colour)); }
+inline uint32_t OleOf(const Variant& v) { return static_cast<uint32_t>(v.I4()); }
+
+// A stored picture; a value that holds none is the run time's type mismatch.
+inline kv::gui::Picture PictureOf(const Variant& v) {
+  const auto p = kv::gui::Picture::FromVariant(v);
+  if (!p) RaiseError(kErrTypeMismatch);
+  return *p;
+}
 
 // Which keys (by index) ignore their own errors; the others end the load or save at the first.
 using TolerantKeys = std::function<bool(std::size_t index)>;

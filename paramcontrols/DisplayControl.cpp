@@ -673,7 +673,7 @@ using Page = BRVDisplay;
 #define KEY_APPLY(body) [](Page& p, const Variant& v) { body; }
 #define KEY_VALUE(expr) [](Page& p) { return Variant(expr); }
 
-const BagKey<Page> kKeys[] = {
+const BagKey<Page> kDisplayKeys[] = {
     {"MenuItemHeight", KEY_DEFAULT(int16_t(-1)), VT_I4, KEY_APPLY(p.SetMenuItemHeightStored(v.I4())),
      KEY_VALUE(p.MenuItemHeight())},
     {"VerticalSpacing", KEY_DEFAULT(int16_t(-1)), VT_I4, KEY_APPLY(p.SetVerticalSpacingStored(v.I4())),
@@ -722,7 +722,7 @@ const BagKey<Page> kKeys[] = {
 
 std::vector<std::string> BRVDisplay::BagKeyNames() {
   std::vector<std::string> names;
-  for (const auto& k : kKeys) names.emplace_back(k.name);
+  for (const auto& k : kDisplayKeys) names.emplace_back(k.name);
   return names;
 }
 
@@ -751,13 +751,13 @@ HRESULT BRVDisplay::InitNew() {
 
 HRESULT BRVDisplay::Load(IPropertyBag* bag, IErrorLog*) {
   TakeMaximizeGlyphs();
-  return LoadBagKeys<BRVDisplay>(bag, *this, kKeys, TolerantKeys());
+  return LoadBagKeys<BRVDisplay>(bag, *this, kDisplayKeys, TolerantKeys());
 }
 
 HRESULT BRVDisplay::Save(IPropertyBag* bag, bool, bool) {
-  std::vector<std::size_t> order(std::size(kKeys));
+  std::vector<std::size_t> order(std::size(kDisplayKeys));
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  return SaveBagKeys<BRVDisplay>(bag, *this, kKeys, order, TolerantKeys());
+  return SaveBagKeys<BRVDisplay>(bag, *this, kDisplayKeys, order, TolerantKeys());
 }
 
 // ---------------------------------------------------------------- frame and items

@@ -25,7 +25,7 @@ namespace kv::brv {
 
 namespace {
 
-constexpr const char* kSource = "BRVEdit";
+constexpr const char* kEditSource = "BRVEdit";
 constexpr int32_t kNewEditorWidth = 100;
 constexpr uint32_t kButtonFace = 0x8000000F, kWindowBackground = 0x80000005;
 
@@ -148,7 +148,7 @@ QWidget* BRVEdit::CurrentEditor() const {
 
 QWidget* BRVEdit::RequireEditor() const {
   QWidget* e = CurrentEditor();
-  if (!e) RaiseError(kErrObjectNotSet, std::string(kSource));
+  if (!e) RaiseError(kErrObjectNotSet, std::string(kEditSource));
   return e;
 }
 
@@ -434,12 +434,12 @@ void BRVEdit::SetAlignment(int16_t alignment) {
 }
 
 bool BRVEdit::Redraw() const {
-  site_.RequireUserMode(true, kSource);
+  site_.RequireUserMode(true, kEditSource);
   return redraw_;
 }
 
 void BRVEdit::SetRedraw(bool redraw) {
-  site_.RequireUserMode(false, kSource);
+  site_.RequireUserMode(false, kEditSource);
   if (redraw && !redraw_) {
     redraw_ = true;
     LayOut();
@@ -705,14 +705,14 @@ HRESULT BRVEdit::SetSelection(int32_t start, int32_t length) {
 // ---------------------------------------------------------------- lists
 
 int16_t BRVEdit::ValueCount() const {
-  site_.RequireUserMode(true, kSource);
+  site_.RequireUserMode(true, kEditSource);
   if (cbo_) return int16_t(std::min(cbo_->count(), 32767));
   if (lst_) return int16_t(std::min(lst_->count(), 32767));
   return 0;
 }
 
 void BRVEdit::SetValueCount(int16_t n) {
-  site_.RequireUserMode(false, kSource);
+  site_.RequireUserMode(false, kEditSource);
   if (cbo_) {
     if (n <= 0) cbo_->clear();
     while (n > 0 && cbo_->count() < n) cbo_->addItem(QString(), QVariant(int32_t(0)));
@@ -732,18 +732,18 @@ void BRVEdit::SetValueCount(int16_t n) {
 }
 
 Variant BRVEdit::ValueNames(int16_t index) const {
-  site_.RequireUserMode(true, kSource);
+  site_.RequireUserMode(true, kEditSource);
   if (cbo_ && index >= 0 && index < cbo_->count()) return Variant(cbo_->itemText(index).toStdString());
   if (!cbo_ && lst_ && index >= 0 && index < lst_->count()) return Variant(lst_->item(index)->text().toStdString());
   return Variant();
 }
 
 void BRVEdit::SetValueNames(int16_t index, const Variant& value) {
-  site_.RequireUserMode(false, kSource);
+  site_.RequireUserMode(false, kEditSource);
   if (!cbo_ && !lst_) return;
-  if (value.IsNull()) RaiseError(kErrInvalidUseOfNull, std::string(kSource));
+  if (value.IsNull()) RaiseError(kErrInvalidUseOfNull, std::string(kEditSource));
   const auto text = vbrt::DefaultText(value, kv::gui::Locale().Numbers());
-  if (!text) RaiseError(kErrTypeMismatch, std::string(kSource));
+  if (!text) RaiseError(kErrTypeMismatch, std::string(kEditSource));
   const QString t = QString::fromStdString(*text);
   if (cbo_) {
     if (index >= 0 && index < cbo_->count())
@@ -764,7 +764,7 @@ void BRVEdit::SetValueNames(int16_t index, const Variant& value) {
 }
 
 Variant BRVEdit::ValueItems(int16_t index) const {
-  site_.RequireUserMode(true, kSource);
+  site_.RequireUserMode(true, kEditSource);
   if (cbo_) return index >= 0 && index < cbo_->count() ? Variant(cbo_->itemData(index).toInt()) : Variant();
   if (lst_)
     return index >= 0 && index < lst_->count() ? Variant(lst_->item(index)->checkState() == Qt::Checked) : Variant();
@@ -772,16 +772,16 @@ Variant BRVEdit::ValueItems(int16_t index) const {
 }
 
 void BRVEdit::SetValueItems(int16_t index, const Variant& value) {
-  site_.RequireUserMode(false, kSource);
+  site_.RequireUserMode(false, kEditSource);
   if (cbo_) {
     if (index < 0 || index >= cbo_->count()) return;
     Variant v = value;
-    if (FAILED(v.ChangeType(VT_I4))) RaiseError(kErrTypeMismatch, std::string(kSource));
+    if (FAILED(v.ChangeType(VT_I4))) RaiseError(kErrTypeMismatch, std::string(kEditSource));
     cbo_->setItemData(index, QVariant(v.I4()));
   } else if (lst_) {
     if (index < 0 || index >= lst_->count()) return;
     Variant v = value;
-    if (FAILED(v.ChangeType(VT_BOOL))) RaiseError(kErrTypeMismatch, std::string(kSource));
+    if (FAILED(v.ChangeType(VT_BOOL))) RaiseError(kErrTypeMismatch, std::string(kEditSource));
     lst_->item(index)->setCheckState(v.Bool() ? Qt::Checked : Qt::Unchecked);
   }
 }
@@ -882,7 +882,7 @@ void BRVEdit::WriteValue(const Variant& value) {
   const EditorKind kind = EditorKindOf(valueType_);
   // Everything is checked before anything changes.
   if (kind == EditorKind::Array ? !array_ : (kind != EditorKind::None && !CurrentEditor()))
-    RaiseError(kErrObjectNotSet, std::string(kSource));
+    RaiseError(kErrObjectNotSet, std::string(kEditSource));
   const WritePlan plan = PlanWrite(value, rules, ListEntries());
   rawValue_ = value;
   switch (kind) {

@@ -18,30 +18,23 @@ namespace {
 
 using Row = BRVEdit;
 
-Variant Ole(uint32_t c) { return Variant(static_cast<int32_t>(c)); }
-uint32_t OleOf(const Variant& v) { return static_cast<uint32_t>(v.I4()); }
 int32_t WidthOf(const Variant& v) {
   const double w = std::nearbyint(v.R4());
   if (!(w >= -2147483648.0 && w <= 2147483647.0)) RaiseError(kErrOverflow);
   return int32_t(w);
-}
-kv::gui::Picture PictureOf(const Variant& v) {
-  const auto p = kv::gui::Picture::FromVariant(v);
-  if (!p) RaiseError(kErrTypeMismatch);
-  return *p;
 }
 
 #define KEY_DEFAULT(expr) [](const Row&) { return Variant(expr); }
 #define KEY_APPLY(body) [](Row& r, const Variant& v) { body; }
 #define KEY_VALUE(expr) [](Row& r) { return Variant(expr); }
 
-const BagKey<Row> kKeys[] = {
+const BagKey<Row> kEditKeys[] = {
     {"ScaleMode", KEY_DEFAULT(int32_t(3)), VT_I2, KEY_APPLY(r.SetScaleMode(v.I2())), KEY_VALUE(r.ScaleMode())},
     {"ValueType", KEY_DEFAULT(int32_t(0)), VT_I4, KEY_APPLY(r.SetValueType(v.I4())), KEY_VALUE(r.ValueType())},
     {"BackColor", KEY_DEFAULT(int32_t(0x8000000F)), VT_I4, KEY_APPLY(r.SetBackColor(OleOf(v))),
-     KEY_VALUE(Ole(r.BackColor()))},
+     KEY_VALUE(OleVariant(r.BackColor()))},
     {"ForeColor", KEY_DEFAULT(int32_t(0x80000012)), VT_I4, KEY_APPLY(r.SetForeColor(OleOf(v))),
-     KEY_VALUE(Ole(r.ForeColor()))},
+     KEY_VALUE(OleVariant(r.ForeColor()))},
     {"Enabled", KEY_DEFAULT(true), VT_BOOL, KEY_APPLY(r.SetEnabled(v.Bool())), KEY_VALUE(r.Enabled())},
     {"Font", [](const Row& r) { return Variant(r.AmbientFontText()); }, VT_BSTR, KEY_APPLY(r.SetFont(v.Bstr())),
      KEY_VALUE(r.Font())},
@@ -81,7 +74,7 @@ const BagKey<Row> kKeys[] = {
     {"Locked", KEY_DEFAULT(false), VT_BOOL, KEY_APPLY(r.SetLocked(v.Bool())), KEY_VALUE(r.Locked())},
     {"ValueVisible", KEY_DEFAULT(true), VT_BOOL, KEY_APPLY(r.SetValueVisible(v.Bool())), KEY_VALUE(r.ValueVisible())},
     {"ValueForeColor", KEY_DEFAULT(int32_t(0x80000008)), VT_I4, KEY_APPLY(r.SetValueForeColor(OleOf(v))),
-     KEY_VALUE(Ole(r.ValueForeColor()))},
+     KEY_VALUE(OleVariant(r.ValueForeColor()))},
     {"ValueUpperCase", KEY_DEFAULT(false), VT_BOOL, KEY_APPLY(r.SetValueUpperCase(v.Bool())),
      KEY_VALUE(r.ValueUpperCase())},
     {"ValueMaxLength", KEY_DEFAULT(int32_t(65535)), VT_I4, KEY_APPLY(r.SetValueMaxLength(v.I4())),
@@ -115,9 +108,9 @@ constexpr const char* kSaveOrder[] = {
 };
 
 std::size_t IndexOf(const char* name) {
-  for (std::size_t i = 0; i < std::size(kKeys); ++i)
-    if (std::strcmp(kKeys[i].name, name) == 0) return i;
-  return std::size(kKeys);
+  for (std::size_t i = 0; i < std::size(kEditKeys); ++i)
+    if (std::strcmp(kEditKeys[i].name, name) == 0) return i;
+  return std::size(kEditKeys);
 }
 
 // Keys 26 to 35 of the restore order ("ValueWidth" ... "Password") ignore their errors.
@@ -133,7 +126,7 @@ bool SaveTolerant(std::size_t index) {
 
 }  // namespace
 
-std::span<const BagKey<BRVEdit>> BRVEdit::BagKeys() { return kKeys; }
+std::span<const BagKey<BRVEdit>> BRVEdit::BagKeys() { return kEditKeys; }
 
 HRESULT BRVEdit::InitNew() {
   return Guard([&] {

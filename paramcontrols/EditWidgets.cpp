@@ -15,10 +15,6 @@ namespace {
 
 constexpr const char* kPartProperty = "kvRowPart";
 
-int32_t ButtonOf(Qt::MouseButton b) {
-  return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 0;
-}
-
 }  // namespace
 
 void ForwardKey(BRVEdit& row, QEvent* event) {
@@ -47,7 +43,8 @@ void EditWidget::paintEvent(QPaintEvent*) {
 
 void EditWidget::mousePressEvent(QMouseEvent* e) {
   if (owner_)
-    owner_->OnMouseDown(BRVEdit::Part::Background, ButtonOf(e->button()), kv::gui::ShiftStateOf(int(e->modifiers())));
+    owner_->OnMouseDown(BRVEdit::Part::Background, kv::gui::MouseButtonOf(e->button()),
+                        kv::gui::ShiftStateOf(int(e->modifiers())));
 }
 
 void EditWidget::mouseMoveEvent(QMouseEvent* e) {
@@ -56,7 +53,7 @@ void EditWidget::mouseMoveEvent(QMouseEvent* e) {
 
 void EditWidget::mouseReleaseEvent(QMouseEvent* e) {
   if (owner_)
-    owner_->OnMouseUp(BRVEdit::Part::Background, ButtonOf(e->button()), int32_t(e->position().x()),
+    owner_->OnMouseUp(BRVEdit::Part::Background, kv::gui::MouseButtonOf(e->button()), int32_t(e->position().x()),
                       int32_t(e->position().y()));
 }
 
@@ -117,7 +114,7 @@ bool EditChildEvents::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       auto* m = static_cast<QMouseEvent*>(event);
-      row.OnMouseDown(part, ButtonOf(m->button()), kv::gui::ShiftStateOf(int(m->modifiers())));
+      row.OnMouseDown(part, kv::gui::MouseButtonOf(m->button()), kv::gui::ShiftStateOf(int(m->modifiers())));
       break;
     }
     case QEvent::MouseMove: {
@@ -127,7 +124,7 @@ bool EditChildEvents::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonRelease: {
       auto* m = static_cast<QMouseEvent*>(event);
-      row.OnMouseUp(part, ButtonOf(m->button()), int32_t(m->position().x()), int32_t(m->position().y()));
+      row.OnMouseUp(part, kv::gui::MouseButtonOf(m->button()), int32_t(m->position().x()), int32_t(m->position().y()));
       break;
     }
     case QEvent::KeyPress:

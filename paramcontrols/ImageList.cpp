@@ -18,7 +18,7 @@ namespace kv::brv {
 
 namespace {
 
-constexpr const char* kSource = "BRVImageList";
+constexpr const char* kImageListSource = "BRVImageList";
 
 // Invisible at run time; in a designer it paints three stacked cards.
 class ImageListWidget final : public QWidget {
@@ -57,7 +57,7 @@ public:
     if (!picture) return E_POINTER;
     return Guard([&] {
       const auto it = images_.find(Id(imageId));
-      if (it == images_.end()) RaiseError(kErrNoArrayElement, std::string(kSource));
+      if (it == images_.end()) RaiseError(kErrNoArrayElement, std::string(kImageListSource));
       *picture = it->second;
     });
   }
@@ -68,7 +68,7 @@ public:
       const auto it = images_.find(id);
       if (picture.IsNone()) {
         if (it == images_.end()) return;
-        if (id < kStockImageCount) RaiseError(kErrCannotRemove, std::string(kSource));
+        if (id < kStockImageCount) RaiseError(kErrCannotRemove, std::string(kImageListSource));
         images_.erase(it);
         return;
       }
@@ -80,7 +80,7 @@ public:
     if (!imageId) return E_POINTER;
     return Guard([&] {
       const int32_t highest = images_.empty() ? -1 : images_.rbegin()->first;
-      if (highest >= 32767) RaiseError(kErrOverflow, std::string(kSource));
+      if (highest >= 32767) RaiseError(kErrOverflow, std::string(kImageListSource));
       *imageId = highest + 1;
     });
   }
@@ -88,8 +88,8 @@ public:
 private:
   // An id as the 16-bit array index it is: overflow beyond 16 bits, no element below 0.
   static int16_t Id(int32_t imageId) {
-    if (imageId < -32768 || imageId > 32767) RaiseError(kErrOverflow, std::string(kSource));
-    if (imageId < 0) RaiseError(kErrNoArrayElement, std::string(kSource));
+    if (imageId < -32768 || imageId > 32767) RaiseError(kErrOverflow, std::string(kImageListSource));
+    if (imageId < 0) RaiseError(kErrNoArrayElement, std::string(kImageListSource));
     return int16_t(imageId);
   }
 

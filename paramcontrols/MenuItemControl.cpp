@@ -21,10 +21,7 @@
 namespace kv::brv {
 
 namespace {
-constexpr const char* kSource = "BRVMenuItem";
-int32_t ButtonOf(Qt::MouseButton b) {
-  return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 0;
-}
+constexpr const char* kMenuItemSource = "BRVMenuItem";
 }  // namespace
 
 // The control's surface: forwards its events to the control.
@@ -47,10 +44,11 @@ protected:
     if (owner_) owner_->OnMouseMove(int32_t(e->position().x()), int32_t(e->position().y()));
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (owner_) owner_->OnMouseDown(ButtonOf(e->button()));
+    if (owner_) owner_->OnMouseDown(kv::gui::MouseButtonOf(e->button()));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (owner_) owner_->OnMouseUp(ButtonOf(e->button()), int32_t(e->position().x()), int32_t(e->position().y()));
+    if (owner_)
+      owner_->OnMouseUp(kv::gui::MouseButtonOf(e->button()), int32_t(e->position().x()), int32_t(e->position().y()));
   }
   void keyPressEvent(QKeyEvent* e) override {
     if (!owner_) return;
@@ -198,13 +196,13 @@ HRESULT BRVMenuItem::put_IconDisabled(const kv::gui::Picture& v) {
 HRESULT BRVMenuItem::get_Redraw(bool* v) {
   if (!v) return E_POINTER;
   return Guard([&] {
-    site_.RequireUserMode(true, kSource);
+    site_.RequireUserMode(true, kMenuItemSource);
     *v = redraw_;
   });
 }
 HRESULT BRVMenuItem::put_Redraw(bool v) {
   return Guard([&] {
-    site_.RequireUserMode(false, kSource);
+    site_.RequireUserMode(false, kMenuItemSource);
     if (v && !redraw_) {
       redraw_ = true;
       Repaint();
@@ -222,17 +220,8 @@ HRESULT BRVMenuItem::SetEventSink(IBRVMenuItemEvents* sink) {
 
 namespace {
 
-Variant OleVariant(uint32_t c) { return Variant(static_cast<int32_t>(c)); }
-uint32_t OleOf(const Variant& v) { return static_cast<uint32_t>(v.I4()); }
-
-kv::gui::Picture PictureOf(const Variant& v) {
-  const auto p = kv::gui::Picture::FromVariant(v);
-  if (!p) RaiseError(kErrTypeMismatch);
-  return *p;
-}
-
 using Item = BRVMenuItem;
-const BagKey<Item> kKeys[] = {
+const BagKey<Item> kMenuItemKeys[] = {
     {"Caption", [](const Item&) { return Variant("Menu"); }, VT_BSTR,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_Caption(v.Bstr())); },
      [](Item& c) {
@@ -355,13 +344,13 @@ HRESULT BRVMenuItem::InitNew() {
 }
 
 HRESULT BRVMenuItem::Load(IPropertyBag* bag, IErrorLog*) {
-  return LoadBagKeys<BRVMenuItem>(bag, *this, kKeys, TolerantKeys());
+  return LoadBagKeys<BRVMenuItem>(bag, *this, kMenuItemKeys, TolerantKeys());
 }
 
 HRESULT BRVMenuItem::Save(IPropertyBag* bag, bool, bool) {
-  std::vector<std::size_t> order(std::size(kKeys));
+  std::vector<std::size_t> order(std::size(kMenuItemKeys));
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  return SaveBagKeys<BRVMenuItem>(bag, *this, kKeys, order, TolerantKeys());
+  return SaveBagKeys<BRVMenuItem>(bag, *this, kMenuItemKeys, order, TolerantKeys());
 }
 
 // ---------------------------------------------------------------- behaviour

@@ -22,7 +22,7 @@ namespace kv::brv {
 
 namespace {
 
-constexpr const char* kSource = "BRVToolTip";
+constexpr const char* kToolTipSource = "BRVToolTip";
 constexpr int kTwipsOffsetProperty = QTextFormat::UserProperty + 1;  // FontCharOffset as written
 constexpr int kOleColorProperty = QTextFormat::UserProperty + 2;     // FontColor as written
 constexpr qint64 kMaxFileBytes = 16 << 20;
@@ -41,9 +41,9 @@ std::string EscapeRichText(std::string s) {
 }
 
 Variant Converted(const Variant& v, VARTYPE vt) {
-  if (v.IsNull()) RaiseError(kErrInvalidUseOfNull, std::string(kSource));
+  if (v.IsNull()) RaiseError(kErrInvalidUseOfNull, std::string(kToolTipSource));
   Variant c = v;
-  if (FAILED(c.ChangeType(vt))) RaiseError(kErrTypeMismatch, std::string(kSource));
+  if (FAILED(c.ChangeType(vt))) RaiseError(kErrTypeMismatch, std::string(kToolTipSource));
   return c;
 }
 
@@ -87,7 +87,7 @@ const CharProperty& FontProperty(const char* name) {
         },
         [](QTextCharFormat& f, const Variant& v) {
           const double size = Converted(v, VT_R8).R8();
-          if (!(size > 0 && size <= 1638)) RaiseError(kErrInvalidPropertyValue, std::string(kSource));
+          if (!(size > 0 && size <= 1638)) RaiseError(kErrInvalidPropertyValue, std::string(kToolTipSource));
           f.setFontPointSize(size);
         }}},
       {"FontBold", FlagProperty(
@@ -141,7 +141,7 @@ const BlockProperty& ParagraphProperty(const char* name) {
         },
         [](QTextCursor& c, const Variant& v) {
           const int32_t a = Converted(v, VT_I4).I4();
-          if (a < 0 || a > 2) RaiseError(kErrInvalidPropertyValue, std::string(kSource));
+          if (a < 0 || a > 2) RaiseError(kErrInvalidPropertyValue, std::string(kToolTipSource));
           QTextBlockFormat f;
           f.setAlignment(a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
           c.mergeBlockFormat(f);
@@ -357,7 +357,7 @@ BRV_TIP_CHAR(FontColor)
   HRESULT BRVToolTip::get_##Name(Variant* v) {                                                                 \
     if (!v) return E_POINTER;                                                                                  \
     return Guard([&] {                                                                                         \
-      if (!box_) RaiseError(kErrObjectNotSet, std::string(kSource));                                           \
+      if (!box_) RaiseError(kErrObjectNotSet, std::string(kToolTipSource));                                    \
       const QTextCursor c = box_->textCursor();                                                                \
       QTextDocument* doc = box_->document();                                                                   \
       std::vector<Variant> values;                                                                             \
@@ -369,7 +369,7 @@ BRV_TIP_CHAR(FontColor)
   }                                                                                                            \
   HRESULT BRVToolTip::put_##Name(const Variant& v) {                                                           \
     return Guard([&] {                                                                                         \
-      if (!box_) RaiseError(kErrObjectNotSet, std::string(kSource));                                           \
+      if (!box_) RaiseError(kErrObjectNotSet, std::string(kToolTipSource));                                    \
       QTextCursor c = box_->textCursor();                                                                      \
       ParagraphProperty(#Name).write(c, v);                                                                    \
     });                                                                                                        \
@@ -405,7 +405,7 @@ HRESULT BRVToolTip::RTFReplace(std::string* richText, const std::string& variabl
 
 HRESULT BRVToolTip::AddText(const std::string& text, const Variant& insertPos) {
   return Guard([&] {
-    if (!box_) RaiseError(kErrObjectNotSet, std::string(kSource));
+    if (!box_) RaiseError(kErrObjectNotSet, std::string(kToolTipSource));
     QTextCursor c(box_->document());
     if (insertPos.IsEmpty()) {
       c.movePosition(QTextCursor::End);
@@ -423,14 +423,14 @@ HRESULT BRVToolTip::AddText(const std::string& text, const Variant& insertPos) {
 HRESULT BRVToolTip::get_Redraw(bool* v) {
   if (!v) return E_POINTER;
   return Guard([&] {
-    site_.RequireUserMode(true, kSource);
+    site_.RequireUserMode(true, kToolTipSource);
     *v = redraw_;
   });
 }
 
 HRESULT BRVToolTip::put_Redraw(bool v) {
   return Guard([&] {
-    site_.RequireUserMode(false, kSource);
+    site_.RequireUserMode(false, kToolTipSource);
     if (v && !redraw_) {
       redraw_ = true;
       if (box_) box_->setVisible(true);

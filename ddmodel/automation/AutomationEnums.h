@@ -42,6 +42,8 @@ using i_enumDDSlotIndexType = enumDDSlotIndexType;
 inline constexpr auto i_ddiTMax = static_cast<i_enumDDSlotIndexType>(1);
 using i_enumDDAccessType = enumDDAccessType;
 inline constexpr auto i_ddmaTMax = static_cast<i_enumDDAccessType>(1);
+// An access as the engine counts it (an int32), as the interfaces name it.
+inline i_enumDDAccessType AccessOf(int32_t access) { return static_cast<i_enumDDAccessType>(access); }
 // ddmodel/items/CDDMethod.h: i_ddaTUnknown -1, i_ddaTValue 0, i_ddaTVariable 1.
 enum enumDDArgumentType : int32_t;
 using i_enumDDArgumentType = enumDDArgumentType;

@@ -108,8 +108,6 @@ DDBlob TypedBlob(const CDDPersistent* object) {
   return buffer.Release();
 }
 
-i_enumDDAccessType Access(int32_t access) { return static_cast<i_enumDDAccessType>(access); }
-
 }  // namespace
 
 void CGUIBroadcast::LockState::Tell(bool lock) {
@@ -222,16 +220,16 @@ void CGUIBroadcast::SendObject(Model* object, bool objectPointerForm, MarshalCal
 
 void CGUIBroadcast::ShowObject(int32_t access, CDDObject* object) {
   SendObject(
-      object, true, [&](IDDGUIMarshal* s, const DDBlob& b) { return s->ShowObject(Access(access), b); },
-      [&](IDDGUI* s, ICDDObject* w) { return s->ShowObject(Access(access), w); });
+      object, true, [&](IDDGUIMarshal* s, const DDBlob& b) { return s->ShowObject(AccessOf(access), b); },
+      [&](IDDGUI* s, ICDDObject* w) { return s->ShowObject(AccessOf(access), w); });
 }
 
 // The object calls that carry one item of a class in its typed form.
-#define KV_BROADCAST_TYPED_OBJECT(Operation, Model, Itf)                                                   \
-  void CGUIBroadcast::Operation(int32_t access, Model* object) {                                           \
-    SendObject(                                                                                            \
-        object, false, [&](IDDGUIMarshal* s, const DDBlob& b) { return s->Operation(Access(access), b); }, \
-        [&](IDDGUI* s, Itf* w) { return s->Operation(Access(access), w); });                               \
+#define KV_BROADCAST_TYPED_OBJECT(Operation, Model, Itf)                                                     \
+  void CGUIBroadcast::Operation(int32_t access, Model* object) {                                             \
+    SendObject(                                                                                              \
+        object, false, [&](IDDGUIMarshal* s, const DDBlob& b) { return s->Operation(AccessOf(access), b); }, \
+        [&](IDDGUI* s, Itf* w) { return s->Operation(AccessOf(access), w); });                               \
   }
 KV_BROADCAST_TYPED_OBJECT(StartMenu, CDDMenu, ICDDMenu)
 KV_BROADCAST_TYPED_OBJECT(StartEditDisplay, CDDEditDisplay, ICDDEditDisplay)

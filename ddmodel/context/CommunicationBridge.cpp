@@ -25,8 +25,6 @@ namespace {
 
 constexpr const char kBusAddressEntry[] = "BusAddress";
 
-i_enumDDAccessType Access(int32_t access) { return static_cast<i_enumDDAccessType>(access); }
-
 // The outcome a channel leaves in a transaction.
 struct Outcome {
   enumDDBuiltinResponses result;
@@ -168,7 +166,7 @@ bool CDDCommunicationBridge::ExecuteTransaction(int32_t access, CDDTransactionDe
   if ((m_Mode == i_brvMCommunicate || m_Mode == i_brvMMonitor) && m_Channels[kMain]) {
     ComPtr<IDDCommunication> main = m_Channels[kMain];
     bool answer = false;
-    if (FAILED(main->ExecuteTransaction(Access(access), wrapper.Get(), &answer))) answer = false;
+    if (FAILED(main->ExecuteTransaction(AccessOf(access), wrapper.Get(), &answer))) answer = false;
     if (m_Mode == i_brvMCommunicate) return answer;
     mainAnswer = answer;
   }
@@ -180,7 +178,7 @@ bool CDDCommunicationBridge::ExecuteTransaction(int32_t access, CDDTransactionDe
   const Outcome mainOutcome(*transaction);
   ComPtr<IDDCommunication> simulator = m_Channels[kSimulator];
   bool answer = false;
-  if (FAILED(simulator->ExecuteTransaction(Access(access), wrapper.Get(), &answer))) answer = false;
+  if (FAILED(simulator->ExecuteTransaction(AccessOf(access), wrapper.Get(), &answer))) answer = false;
   if (!mainAnswer) mainOutcome.RestoreInto(*transaction);
   return answer;
 }
@@ -195,7 +193,7 @@ bool CDDCommunicationBridge::StartOnChannel(int32_t channel, int32_t access, CDD
   m_Pending.push_back({copy, transaction, true});
   ComPtr<IDDCommunication> target = m_Channels[channel];
   bool started = false;
-  if (FAILED(target->AsyncExecuteTransaction(Access(access), wrapper.Get(), &started))) started = false;
+  if (FAILED(target->AsyncExecuteTransaction(AccessOf(access), wrapper.Get(), &started))) started = false;
   wrapper = nullptr;  // the channel keeps the copy alive through its own references
   auto it = std::find_if(m_Pending.begin(), m_Pending.end(), [&](const Pending& p) { return p.channelCopy == copy; });
   if (it == m_Pending.end()) return true;  // ended during the start: the engine has it already
@@ -232,7 +230,7 @@ int32_t CDDCommunicationBridge::AsyncExecuteTransactionEnd(int32_t channel, int3
     if (!EnsureChannel(kSimulator)) return BI_ERROR;
     ComPtr<IDDCommunication> simulator = m_Channels[kSimulator];
     bool started = false;
-    if (FAILED(simulator->AsyncExecuteTransaction(Access(access), transaction, &started))) started = false;
+    if (FAILED(simulator->AsyncExecuteTransaction(AccessOf(access), transaction, &started))) started = false;
     return started ? BI_SUCCESS : BI_ERROR;
   }
   IProcessingModel* model = m_Hub->GetProcessingModel();

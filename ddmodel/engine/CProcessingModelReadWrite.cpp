@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int32_t kObjectErrorCannotRead = 1;
-constexpr int32_t kObjectErrorNotValid = 3;
 constexpr int32_t kObjectErrorCannotWrite = 4;
 constexpr int32_t kObjectErrorWriteRefused = 5;
 

@@ -46,9 +46,6 @@ constexpr uint32_t kTextWriteError = 22000;
 constexpr uint32_t kTextReadError = 22001;
 constexpr uint32_t kTextCommunicationError = 22002;
 
-// Object error 3: a variable (array) of a transaction that is not valid.
-constexpr int32_t kObjectErrorNotValid = 3;
-
 // FDT states in which the bus may be used: GoingOffline, Online, GoingOnline, CommunicationSet.
 bool BusAllowed(int32_t state) { return state == 6 || state == 7 || state == 8 || state == 10; }
 

@@ -11,6 +11,9 @@ class CProcessingModel;
 class IEngineContext;
 class IPackageInformation;
 
+// The object error a read, write or transaction reports for a variable (array) that is not valid.
+inline constexpr int32_t kObjectErrorNotValid = 3;
+
 // The hub's face for the engine's own parts: what they reach of each other beyond the published
 // interfaces (the data sets' dependency records and method backups, the processing model's unit
 // table, the package's information object). A hub without this face, or a data set or processing

@@ -13,12 +13,10 @@
 #include "ddmodel/foundation/CheckedFormat.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
+#include "ddmodel/foundation/VariantErrorTexts.h"
 #include "ddmodel/foundation/XmlText.h"
 
 namespace {
-
-const char* const kPointerRefused = "This function cannot be use with pointer.";
-const char* const kUnexpectedType = "Unexepected variant type.";
 
 [[noreturn]] void ThrowVariant(uint32_t number, const char* source, const char* description) {
   throw EVariantException(number, CStrPP(source), CStrPP(description));

@@ -7,14 +7,13 @@
 
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/foundation/VariantErrorTexts.h"
 
 namespace {
 
 using V = CDDCommonVariant;
 
 constexpr uint32_t kVariantError = 0xFFFF0000u;
-const char* const kPointerRefused = "This function cannot be use with pointer.";
-const char* const kUnexpectedType = "Unexepected variant type.";
 const char* const kDivisionByZero = "Division by ZERO !!!";
 
 [[noreturn]] void Fail(const char* source, const char* description) {

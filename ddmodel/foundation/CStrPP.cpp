@@ -1,5 +1,7 @@
 #include "ddmodel/foundation/CStrPP.h"
 
+#include "ddmodel/foundation/CLocale.h"
+
 #include <locale.h>
 
 #include <algorithm>
@@ -82,11 +84,6 @@ int32_t FindBytes(const char* hay, int32_t hayLen, const char* needle, int32_t n
   std::string_view h(hay, static_cast<size_t>(hayLen));
   size_t at = h.find(std::string_view(needle, static_cast<size_t>(needleLen)), static_cast<size_t>(from));
   return at == std::string_view::npos ? -1 : static_cast<int32_t>(at);
-}
-
-locale_t CLocale() {
-  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return loc;
 }
 
 // Leading blanks and sign of a decimal number; returns the text at the first digit

@@ -1,5 +1,7 @@
 #include "ddmodel/foundation/CheckedFormat.h"
 
+#include "ddmodel/foundation/CLocale.h"
+
 #include <locale.h>
 
 #include <cstdarg>
@@ -128,12 +130,6 @@ std::string Rebuild(const ParsedFormat& f, const char* modifier, char conversion
   return out;
 }
 
-// The C locale, used for every formatting regardless of the process's locale.
-locale_t CLocale() {
-  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return loc;
-}
-
 __attribute__((format(printf, 1, 2))) std::string Print(const char* format, ...) {
   locale_t old = uselocale(CLocale());
   va_list args;
@@ -214,4 +210,9 @@ std::string CheckedFormat(const char* format, const char* text) {
   ParsedFormat f = Parse(format);
   if (FamilyOf(f) != Family::Text) return text;
   return PrintChecked(Rebuild(f, "", 's'), text);
+}
+
+locale_t CLocale() {
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return loc;
 }

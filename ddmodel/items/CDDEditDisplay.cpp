@@ -9,6 +9,7 @@
 #include "ddmodel/foundation/XmlDocument.h"
 #include "ddmodel/foundation/XmlText.h"
 #include "ddmodel/items/CDDBlock.h"
+#include "ddmodel/items/ItemRules.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "ddmodel/variables/CDDVariableList.h"
 
@@ -16,19 +17,6 @@ namespace {
 
 const CDDObjectClassRegistrar<CDDEditDisplay> s_EditDisplayRegistrar;
 const CDDObjectClassRegistrar<CDDWriteAsOne> s_WriteAsOneRegistrar;
-
-// Both absent, or both present and equal.
-// By definition id; an item without definition comes first.
-bool DefinitionIdLess(const CDDObject& a, const CDDObject& b) {
-  const CDDDefinition* da = a.getcDefinition();
-  const CDDDefinition* db = b.getcDefinition();
-  if (da == nullptr || db == nullptr) {
-    return da == nullptr && db != nullptr;
-  }
-  return da->getID() < db->getID();
-}
-
-bool HasEntries(const CDDDefinitionList* list) { return list != nullptr && list->getCount() > 0; }
 
 // Text of a list at a level; an absent list reads as an empty one.
 template <class List>

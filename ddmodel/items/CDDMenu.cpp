@@ -10,6 +10,7 @@
 #include "ddmodel/foundation/XmlText.h"
 #include "ddmodel/items/CDDEditDisplay.h"
 #include "ddmodel/items/CDDMethod.h"
+#include "ddmodel/items/ItemRules.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDBitArray.h"
 #include "ddmodel/variables/CDDRecord.h"
@@ -20,9 +21,6 @@ namespace {
 const CDDObjectClassRegistrar<CDDMenu> s_MenuRegistrar;
 
 const char* const kObjectPtrRead = "CDDObjectPtr::Read()";
-
-// Both absent, or both present and equal.
-bool HasEntries(const CDDDefinitionList* list) { return list != nullptr && list->getCount() > 0; }
 
 // Equal as objects of class T; an object that is not of class T makes the pair unequal.
 template <class T>

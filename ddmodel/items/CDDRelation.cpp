@@ -5,21 +5,12 @@
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/XmlDocument.h"
 #include "ddmodel/foundation/XmlText.h"
+#include "ddmodel/items/ItemRules.h"
 
 namespace {
 
 const CDDObjectClassRegistrar<CDDRefresh> s_RefreshRegistrar;
 const CDDObjectClassRegistrar<CDDUnit> s_UnitRegistrar;
-
-// Ordering of items by the ids of their definitions; an item without definition comes first.
-bool DefinitionIdLess(const CDDObject& a, const CDDObject& b) {
-  const CDDDefinition* left = a.getcDefinition();
-  const CDDDefinition* right = b.getcDefinition();
-  if (left == nullptr || right == nullptr) {
-    return left == nullptr && right != nullptr;
-  }
-  return left->getID() < right->getID();
-}
 
 // "<label>" and the object's text at level, when the object is held.
 template <class T>

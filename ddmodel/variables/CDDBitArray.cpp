@@ -9,12 +9,9 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/XmlDocument.h"
+#include "ddmodel/variables/VariableRules.h"
 
 namespace {
-
-[[noreturn]] void ThrowIndexOutOfRange(const char* source) {
-  throw ECommonException(DD_E_INVALIDARG, source, "Index is out of range!");
-}
 
 const char* const kClassTypeNames[CDDVariableClass::kFlagCount] = {
     "CORRECTION", "COMPUTATION", "INPUT",   "LOCAL_DISPLAY",     "ANALOG_OUTPUT", "FREQUENCY", "DISCRETE",

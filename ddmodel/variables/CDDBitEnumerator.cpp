@@ -8,12 +8,9 @@
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/XmlDocument.h"
 #include "ddmodel/foundation/XmlText.h"
+#include "ddmodel/variables/VariableRules.h"
 
 namespace {
-
-[[noreturn]] void ThrowIndexOutOfRange(const char* source) {
-  throw ECommonException(DD_E_INVALIDARG, source, "Index is out of range!");
-}
 
 // XML names of the status types (0..15) and of the two rows only the output lookup uses.
 constexpr int32_t kStatusXmlRows = 18;

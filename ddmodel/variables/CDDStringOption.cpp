@@ -8,18 +8,9 @@
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/XmlDocument.h"
 #include "ddmodel/foundation/XmlText.h"
+#include "ddmodel/variables/VariableRules.h"
 
 namespace {
-
-bool VariantsEqual(const CDDCommonVariant& a, const CDDCommonVariant& b) {
-  try {
-    return a == b;
-  } catch (const ECommonException&) {
-    return false;  // values that cannot be compared are not equal
-  }
-}
-
-bool TextsEqual(const CStrPP& a, const CStrPP& b) { return CStrPP::strCompare(a.ptr(), b.ptr()) == 0; }
 
 // Reads the framed tagged value that both element classes carry first.
 void ReadFramedVariant(std::istream& stream, CDDCommonVariant& value, const char* source, const char* text) {

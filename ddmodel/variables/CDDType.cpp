@@ -14,6 +14,7 @@
 #include "ddmodel/variables/CDDEnumerator.h"
 #include "ddmodel/variables/CDDItemArray.h"
 #include "ddmodel/variables/CDDStringOption.h"
+#include "ddmodel/variables/VariableRules.h"
 
 namespace {
 
@@ -29,13 +30,11 @@ bool PartsEqual(const T* a, const T* b) {
   }
 }
 
-bool VariantsEqual(const CDDCommonVariant& a, const CDDCommonVariant& b) { return PartsEqual(&a, &b); }
+bool TypeValuesEqual(const CDDCommonVariant& a, const CDDCommonVariant& b) { return PartsEqual(&a, &b); }
 
 // Enumerators compare by texts and value, so a set that two copies of a type share is equal to
 // itself without a walk.
 bool SameSet(const CDDEnumeratorSet* a, const CDDEnumeratorSet* b) { return a == b || PartsEqual(a, b); }
-
-bool TextsEqual(const CStrPP& a, const CStrPP& b) { return CStrPP::strCompare(a.ptr(), b.ptr()) == 0; }
 
 template <class Holder>
 CStrPP PartText(const Holder& part, int32_t level) {
@@ -154,7 +153,7 @@ void CDDType::CopyFrom(const CDDType& other) {
 
 bool CDDType::operator==(const CDDType& other) const {
   if (m_Kind != other.m_Kind || m_Kind < ddvTUndefined) return false;
-  if (!VariantsEqual(m_DefaultValue, other.m_DefaultValue) || !VariantsEqual(m_InitialValue, other.m_InitialValue))
+  if (!TypeValuesEqual(m_DefaultValue, other.m_DefaultValue) || !TypeValuesEqual(m_InitialValue, other.m_InitialValue))
     return false;
   if (!PartsEqual(m_StringOptionSet.get(), other.m_StringOptionSet.get())) return false;
 

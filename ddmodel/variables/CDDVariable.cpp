@@ -19,16 +19,9 @@
 #include "ddmodel/variables/CDDEnumerator.h"
 #include "ddmodel/variables/CDDItemArray.h"
 #include "ddmodel/variables/CDDResponseCode.h"
+#include "ddmodel/variables/VariableRules.h"
 
 namespace {
-
-bool VariantsEqual(const CDDCommonVariant& a, const CDDCommonVariant& b) {
-  try {
-    return a == b;
-  } catch (const ECommonException&) {
-    return false;
-  }
-}
 
 // A display format from the description, with the "%" that introduces the conversion put in front
 // when the description left it out.

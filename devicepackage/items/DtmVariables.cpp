@@ -57,7 +57,7 @@ constexpr VariableRecord Gsd(int32_t id, const char* label, int32_t size, Defaul
   return {.id = id, .label = label, .size = size, .defaultValue = value};
 }
 
-constexpr VariableRecord kRecords[] = {
+constexpr VariableRecord kDtmRecords[] = {
     {.id = 194, .label = "ProfilID", .size = 2, .defaultValue = IntDefault(0), .handling = Handling::Read},
     {.id = 195,
      .label = "UserSettings",
@@ -133,6 +133,6 @@ constexpr VariableRecord kRecords[] = {
 
 }  // namespace
 
-std::span<const VariableRecord> DtmVariables() { return kRecords; }
+std::span<const VariableRecord> DtmVariables() { return kDtmRecords; }
 
 }  // namespace devicepackage

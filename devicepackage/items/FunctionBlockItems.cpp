@@ -46,7 +46,7 @@ constexpr const char kHelpTimeStamp[] =
 constexpr Condition kDiagnosisExtensionSet{34, Test::NonZero};
 constexpr EnumEntry kSimulationModes[] = {{0, "Disabled"}, {1, "Enabled"}, {2, "Simulation is fully activated"}};
 
-constexpr VariableRecord kBeforeHeader[] = {
+constexpr VariableRecord kFbBeforeHeader[] = {
     {.id = 96, .label = "Reserved Profile Parameter", .help = kHelpReserved, .size = 1, .handling = Handling::Read},
     {.id = 97,
      .label = "Block Object",
@@ -67,7 +67,7 @@ constexpr VariableRecord kBeforeHeader[] = {
      .enumerators = kAnalogInputClass,
      .handling = Handling::Read},
 };
-constexpr VariableRecord kAfterHeader[] = {
+constexpr VariableRecord kFbAfterHeader[] = {
     {.id = 109, .label = kTagLabel, .help = kHelpTag, .size = 32, .handling = Handling::ReadWrite},
     {.id = 110, .label = "Strategy", .help = kHelpStrategy, .size = 2, .handling = Handling::ReadWrite},
     {.id = 111, .label = "Alert Key", .help = kHelpAlertKey, .size = 1, .handling = Handling::ReadWrite},
@@ -319,10 +319,11 @@ constexpr VariableRecord kAfterHeader[] = {
      .handling = Handling::Conditional,
      .handlingCondition = &kDiagnosisExtensionSet},
 };
-constexpr auto kRecords = JoinRows(std::to_array(kBeforeHeader), BlockHeaderRows(100), std::to_array(kAfterHeader));
+constexpr auto kFbRecords =
+    JoinRows(std::to_array(kFbBeforeHeader), BlockHeaderRows(100), std::to_array(kFbAfterHeader));
 
 }  // namespace
 
-std::span<const VariableRecord> FunctionBlockVariables() { return kRecords; }
+std::span<const VariableRecord> FunctionBlockVariables() { return kFbRecords; }
 
 }  // namespace devicepackage

@@ -43,7 +43,7 @@ enum Item : int32_t {
 // Block modes.
 constexpr int32_t kOutOfService = 128;
 constexpr int32_t kManual = 16;
-constexpr int32_t kAuto = 8;
+constexpr int32_t kAutoMode = 8;
 
 // The diagnosis extension's "SIMULATE ACTIVE" bit.
 constexpr uint32_t kSimulateActive = 0x10000000u;
@@ -150,8 +150,8 @@ void MethodBody_calculate_Header_LED(MethodRun& run) {
   run.ReadCommand(read_func1_mode);
   const int32_t func = library.IntValueAlt(run.Name(func1_actual_mode));
   int32_t summary = diagnosis != 0 ? 1 : 0;
-  if (trans != kAuto) summary += 2;
-  if (func != kAuto) summary += 4;
+  if (trans != kAutoMode) summary += 2;
+  if (func != kAutoMode) summary += 4;
   library.AssignIntAlt(run.Name(Header_diagnosis), summary);
 }
 

@@ -72,7 +72,7 @@ constexpr EnumEntry kResets[] = {{1, "Restart with Defaults"}, {4, "Restart proc
 constexpr EnumEntry kLocalResets[] = {{0, "(Choose a Reset)"}, {1, "Restart with Defaults"}, {4, "Restart processor"}};
 constexpr const char kHelpFactoryReset[] = "Command for setting device for default value.";
 
-constexpr VariableRecord kBeforeHeader[] = {
+constexpr VariableRecord kPbBeforeHeader[] = {
     {.id = 1, .label = "", .size = 2, .handling = Handling::Read},
     {.id = 3,
      .label = "Reserved Profile Parameter",
@@ -99,7 +99,7 @@ constexpr VariableRecord kBeforeHeader[] = {
      .enumerators = kNotUsedEntry,
      .handling = Handling::Read},
 };
-constexpr VariableRecord kAfterHeader[] = {
+constexpr VariableRecord kPbAfterHeader[] = {
     {.id = 16,
      .label = kTagLabel,
      .help = kHelpTag,
@@ -258,10 +258,10 @@ constexpr VariableRecord kAfterHeader[] = {
      .defaultValue = TextDefault("01.10.99"),
      .handling = Handling::ReadWrite},
 };
-constexpr auto kRecords = JoinRows(std::to_array(kBeforeHeader), BlockHeaderRows(7), std::to_array(kAfterHeader));
+constexpr auto kPbRecords = JoinRows(std::to_array(kPbBeforeHeader), BlockHeaderRows(7), std::to_array(kPbAfterHeader));
 
 }  // namespace
 
-std::span<const VariableRecord> PhysicalBlockVariables() { return kRecords; }
+std::span<const VariableRecord> PhysicalBlockVariables() { return kPbRecords; }
 
 }  // namespace devicepackage

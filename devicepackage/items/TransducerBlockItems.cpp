@@ -55,7 +55,7 @@ constexpr EnumEntry kConnectionMaterials[] = {{0, "Carbon Steel"}, {2, k316, k31
                                               {4, "Monel"},        {24, "Kynar"},       {252, "Unknown"},
                                               {253, kSpecial}};
 
-constexpr VariableRecord kBeforeHeader[] = {
+constexpr VariableRecord kTbBeforeHeader[] = {
     {.id = 45, .label = "Reserved Profile Parameter", .help = kHelpReserved, .size = 1, .handling = Handling::Read},
     {.id = 46,
      .label = "Block Object",
@@ -78,7 +78,7 @@ constexpr VariableRecord kBeforeHeader[] = {
      .defaultValue = IntDefaultAhead(252),
      .handling = Handling::Read},
 };
-constexpr VariableRecord kAfterHeader[] = {
+constexpr VariableRecord kTbAfterHeader[] = {
     {.id = 58, .label = kTagLabel, .help = kHelpTag, .size = 32, .handling = Handling::ReadWrite},
     {.id = 59, .label = "Strategy", .help = kHelpStrategy, .size = 2, .handling = Handling::ReadWrite},
     {.id = 60, .label = "Alert Key", .help = kHelpAlertKey, .size = 1, .handling = Handling::ReadWrite},
@@ -286,10 +286,11 @@ constexpr VariableRecord kAfterHeader[] = {
      .segments = kAuxiliaryUnits,
      .handling = Handling::ReadWrite},
 };
-constexpr auto kRecords = JoinRows(std::to_array(kBeforeHeader), BlockHeaderRows(49), std::to_array(kAfterHeader));
+constexpr auto kTbRecords =
+    JoinRows(std::to_array(kTbBeforeHeader), BlockHeaderRows(49), std::to_array(kTbAfterHeader));
 
 }  // namespace
 
-std::span<const VariableRecord> TransducerBlockVariables() { return kRecords; }
+std::span<const VariableRecord> TransducerBlockVariables() { return kTbRecords; }
 
 }  // namespace devicepackage

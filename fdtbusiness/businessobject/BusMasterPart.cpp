@@ -22,7 +22,6 @@ namespace kv::fdtbusiness {
 
 namespace {
 
-constexpr auto kOffline = static_cast<i_enumDDAccessType>(1);
 constexpr int32_t kKindInteger = 2;
 constexpr int32_t kKindAscii = 7;
 // A PROFIBUS station has at most this many module slots; a larger slot count is cut to it.

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int32_t kLogbookPrint = 10008;
 constexpr const char* kPrintType = "BMP,640,480";
-constexpr auto kOnlineAccess = static_cast<i_enumDDAccessType>(0);
 
 bool ServesDocumentation(int32_t state) {
   return state == fdtConfigured || state == fdtGoingOffline || state == fdtOnline || state == fdtGoingOnline ||
@@ -76,10 +75,10 @@ HRESULT clsFDT12BusinessObject::GetDocumentation(const std::string& functionCall
       case 9:
       case 10:
       case 12:
-      case 13: collect(kOnlineAccess, standardMenu(functionId)); break;
+      case 13: collect(kOnline, standardMenu(functionId)); break;
       case 4:
-        if (useConnectionMenu_) collect(kOfflineAccess, "__BRV__CommunicationMenu");
-        collect(kOfflineAccess, standardMenu(4));
+        if (useConnectionMenu_) collect(kOffline, "__BRV__CommunicationMenu");
+        collect(kOffline, standardMenu(4));
         break;
       case 11: functionId = kLogbookPrint; break;
       default: break;

@@ -158,18 +158,18 @@ HRESULT clsFDT12BusinessObject::OnActiveXControlInit(const std::string& invokeId
     if (!exists) (void)openControls_->Add(Variant(invokeId), Variant(invokeId));
     ComPtr<IDDContext> context = ComponentModel();
     ComPtr<IDDStatus> status;
-    Check(context->get_Status(kOfflineAccess, status.ReleaseAndGetAddressOf()));
+    Check(context->get_Status(kOffline, status.ReleaseAndGetAddressOf()));
     ComPtr<ICDDDefinition> definition;
     Check(status->get_Definition("__BRV__DTMOnlineState", definition.ReleaseAndGetAddressOf()));
     ComPtr<IDDProcessingModel> model;
     Check(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
     ComPtr<ICDDVariable> variable;
-    Check(model->get_Variable(kOfflineAccess, definition.Get(), variable.ReleaseAndGetAddressOf()));
+    Check(model->get_Variable(kOffline, definition.Get(), variable.ReleaseAndGetAddressOf()));
     ComPtr<IDDGUI> gui;
     Check(context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf()));
     ComPtr<ICDDObject> object = QueryAs<ICDDObject>(variable.Get());
     if (gui && object) {
-      Check(gui->ShowObject(kOfflineAccess, object.Get()));
+      Check(gui->ShowObject(kOffline, object.Get()));
       Check(gui->ShowObject(kOnline, object.Get()));
     }
     return S_OK;

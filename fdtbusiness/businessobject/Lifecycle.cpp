@@ -272,13 +272,13 @@ HRESULT clsFDT12BusinessObject::SetCommunication(IFdtCommunication* communicatio
       SetOnlineState(0);
       // Read before the channel is taken, so that a refusal leaves no channel behind.
       ComPtr<IDDStatus> status;
-      Check(context_->get_Status(kOfflineAccess, status.ReleaseAndGetAddressOf()));
+      Check(context_->get_Status(kOffline, status.ReleaseAndGetAddressOf()));
       ComPtr<ICDDDefinition> definition;
       Check(status->get_Definition("__BRV__BusAddress", definition.ReleaseAndGetAddressOf()));
       ComPtr<IDDProcessingModel> model;
       Check(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
       ComPtr<ICDDVariable> variable;
-      Check(model->get_Variable(kOfflineAccess, definition.Get(), variable.ReleaseAndGetAddressOf()));
+      Check(model->get_Variable(kOffline, definition.Get(), variable.ReleaseAndGetAddressOf()));
       ComPtr<ICDDCommonVariant> value;
       Check(variable->get_Value(value.ReleaseAndGetAddressOf()));
       int32_t address = 0;

@@ -11,9 +11,6 @@ namespace kv::fdtbusiness {
 // The refusal of a write or download for an observer.
 inline constexpr const char* kRoleTooLow = "User role too low to perform this operation.";
 
-// The offline data set (kOnline is the online one).
-inline constexpr auto kOfflineAccess = static_cast<i_enumDDAccessType>(1);
-
 inline HRESULT Answer(VARIANT_BOOL* result, bool value) {
   *result = value ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;

@@ -164,7 +164,7 @@ clsFDT12BusinessObject::DataSetLockScope::~DataSetLockScope() {
 void clsFDT12BusinessObject::SetDataSetLockState(int16_t value) {
   if (!context_) return;
   ComPtr<IDDStatus> offline;
-  Check(context_->get_Status(kOfflineAccess, offline.ReleaseAndGetAddressOf()));
+  Check(context_->get_Status(kOffline, offline.ReleaseAndGetAddressOf()));
   ComPtr<ICDDDefinition> definition;
   if (FAILED(offline->get_Definition("__BRV__DATASETLOCKSTATE", definition.ReleaseAndGetAddressOf())) || !definition)
     return;
@@ -184,7 +184,7 @@ void clsFDT12BusinessObject::SetDataSetLockState(int16_t value) {
   }
   if (fromModel) {
     ComPtr<ICDDVariable> modelVariable;
-    if (SUCCEEDED(model->get_Variable(kOfflineAccess, definition.Get(), modelVariable.ReleaseAndGetAddressOf())) &&
+    if (SUCCEEDED(model->get_Variable(kOffline, definition.Get(), modelVariable.ReleaseAndGetAddressOf())) &&
         modelVariable)
       variable = modelVariable;
   }
@@ -201,7 +201,7 @@ void clsFDT12BusinessObject::SetDataSetLockState(int16_t value) {
   ComPtr<IDDGUI> gui = Broadcaster(context_.Get());
   ComPtr<IDDStatus> online;
   Check(context_->get_Status(kOnline, online.ReleaseAndGetAddressOf()));
-  for (auto [status, access] : {std::pair{offline.Get(), kOfflineAccess}, std::pair{online.Get(), kOnline}}) {
+  for (auto [status, access] : {std::pair{offline.Get(), kOffline}, std::pair{online.Get(), kOnline}}) {
     Check(status->SetVariableAvailable(definition.Get(), true));
     Check(status->SetVariableToBeWritten(definition.Get(), false));
     if (gui) Check(gui->ShowObject(access, asObject.Get()));

@@ -48,13 +48,13 @@ HRESULT clsFDT12BusinessObject::GetParameters(const std::string& parameterPath, 
     ComPtr<IDDContext> context = ComponentModel();
     ComPtr<ICDDMenu> exportMenu;
     ComPtr<IDDStatus> status;
-    Check(context->get_Status(kOfflineAccess, status.ReleaseAndGetAddressOf()));
+    Check(context->get_Status(kOffline, status.ReleaseAndGetAddressOf()));
     ComPtr<ICDDDefinition> definition;
     if (SUCCEEDED(status->get_Definition("__BRV__ExportedVariables", definition.ReleaseAndGetAddressOf())) &&
         definition) {
       ComPtr<IDDProcessingModel> model;
       Check(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
-      Check(model->get_Menu(kOfflineAccess, definition.Get(), exportMenu.ReleaseAndGetAddressOf()));
+      Check(model->get_Menu(kOffline, definition.Get(), exportMenu.ReleaseAndGetAddressOf()));
     }
     ParametersOwner owner(*this);
     clsParameters parameters;
@@ -122,7 +122,7 @@ HRESULT clsFDT12BusinessObject::OnParameterChanged(const std::string&, const std
   if (!IsParameterAccessAllowed() || IsObserverRole() || lock_.LockedByOther()) return S_OK;
   return Guarded([&] {
     ComPtr<IDDContext> context = ComponentModel();
-    for (auto access : {kOfflineAccess, kOnline}) {
+    for (auto access : {kOffline, kOnline}) {
       ComPtr<IDDStatus> status;
       Check(context->get_Status(access, status.ReleaseAndGetAddressOf()));
       Check(status->SetVariableAvailable(nullptr, false));

@@ -16,8 +16,6 @@ namespace kv::fdtbusiness {
 
 namespace {
 
-constexpr auto kOffline = static_cast<i_enumDDAccessType>(1);
-
 constexpr const char* kFdtStateVariable = "__BRV__FDTDTMState";
 constexpr const char* kDataSetStateVariable = "__BRV__DATASETSTATE";
 constexpr const char* kStorageStateVariable = "__BRV__STORAGESTATE";

@@ -11,7 +11,6 @@ namespace kv::fdtbusiness::channelmodel {
 
 namespace {
 
-constexpr auto kOffline = static_cast<i_enumDDAccessType>(1);
 bool Accepted(i_enumDDVariableType kind, IntegerKinds kinds) {
   if (kind == i_ddvTInt) return true;
   return kinds == IntegerKinds::WholeNumbers && (kind == i_ddvTUnsigned || kind == i_ddvTEnumerator);

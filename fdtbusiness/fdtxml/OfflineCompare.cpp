@@ -14,8 +14,6 @@ namespace kv::fdtbusiness {
 
 namespace {
 
-constexpr auto kOfflineSet = static_cast<i_enumDDAccessType>(1);
-
 class Diagnosis final : public CompareSides<ComObject<Diagnosis, IDiagnosisComponent>> {
 public:
   HRESULT Compare(bool* equal) override {
@@ -46,7 +44,7 @@ private:
       ComPtr<IDDProcessingModel> processing;
       ComPtr<ICDDVariable> variable;
       if (FAILED(model->get_ProcessingModel(processing.ReleaseAndGetAddressOf())) || !processing ||
-          FAILED(processing->get_Variable(kOfflineSet, candidate.Get(), variable.ReleaseAndGetAddressOf())))
+          FAILED(processing->get_Variable(kOffline, candidate.Get(), variable.ReleaseAndGetAddressOf())))
         return nullptr;
       return variable;
     }
@@ -63,7 +61,7 @@ private:
       if (!definition || Read<i_enumDDObjectKind>(definition.Get(), &ICDDDefinition::get_Kind) != i_ddoKVariableDef)
         continue;
       ComPtr<ICDDVariable> mine;
-      Check(own->get_Variable(kOfflineSet, definition.Get(), mine.ReleaseAndGetAddressOf()));
+      Check(own->get_Variable(kOffline, definition.Get(), mine.ReleaseAndGetAddressOf()));
       if (!mine) return Fail("COMPARE FAILED: VARIABLE " + BusinessCalls::NameOf(definition.Get()) + " NOT EXISTS");
       ComPtr<ICDDVariable> theirs = FindMenuVariable(models_[b].Get(), menus_[b].Get(), definition.Get());
       if (!theirs) continue;
@@ -91,7 +89,7 @@ private:
 ComPtr<ICDDMenu> OfflineMenu(IDDContext* context, ICDDDefinition* definition) {
   if (!definition) return nullptr;
   ComPtr<ICDDMenu> menu;
-  Check(ModelOf(context)->get_Menu(kOfflineSet, definition, menu.ReleaseAndGetAddressOf()));
+  Check(ModelOf(context)->get_Menu(kOffline, definition, menu.ReleaseAndGetAddressOf()));
   return menu;
 }
 
@@ -126,7 +124,7 @@ bool VerifyDataSet(IDDContext* context, IDDInformation* information, const Verif
   Check(information->get_StandardMenuEntry(i_brvsMUpload, &entry));
   const std::string name = MenuEntryName(entry);
   ComPtr<IDDStatus> status;
-  Check(context->get_Status(kOfflineSet, status.ReleaseAndGetAddressOf()));
+  Check(context->get_Status(kOffline, status.ReleaseAndGetAddressOf()));
   ComPtr<ICDDDefinition> definition;
   if (!name.empty() && status) Check(status->get_Definition(name, definition.ReleaseAndGetAddressOf()));
   ComPtr<ICDDMenu> menu = OfflineMenu(context, definition.Get());
@@ -143,7 +141,7 @@ bool VerifyDataSet(IDDContext* context, IDDInformation* information, const Verif
         Read<i_enumDDObjectKind>(itemDefinition.Get(), &ICDDDefinition::get_Kind) != i_ddoKVariableDef)
       continue;
     ComPtr<ICDDVariable> variable;
-    Check(model->get_Variable(kOfflineSet, itemDefinition.Get(), variable.ReleaseAndGetAddressOf()));
+    Check(model->get_Variable(kOffline, itemDefinition.Get(), variable.ReleaseAndGetAddressOf()));
     if (!variable) continue;
     ComPtr<ICDDType> type = ReadObject<ICDDType>(variable.Get(), &ICDDVariable::get_TypeInfo);
     const int32_t typeKind =

@@ -12,9 +12,6 @@ namespace kv::fdtbusiness {
 
 namespace {
 
-constexpr auto kOnlineSet = static_cast<i_enumDDAccessType>(0);
-constexpr auto kOfflineSet = static_cast<i_enumDDAccessType>(1);
-
 using Outcome = CompareOutcome;
 
 // The data-set member is the one with the device member's identifier.
@@ -124,18 +121,18 @@ namespace {
 class Walk {
 public:
   Walk(const OnlineCompareInput& input, IDDProcessingModel* model) : input_(input), model_(model) {
-    Check(input.context->get_Status(kOnlineSet, online_.ReleaseAndGetAddressOf()));
+    Check(input.context->get_Status(kOnline, online_.ReleaseAndGetAddressOf()));
   }
 
   Outcome Variable(ICDDDefinition* definition, const std::string& name) {
     ComPtr<ICDDVariable> stored;
-    Check(model_->get_Variable(kOfflineSet, definition, stored.ReleaseAndGetAddressOf()));
+    Check(model_->get_Variable(kOffline, definition, stored.ReleaseAndGetAddressOf()));
     if (!stored || IsDynamicOrLocal(stored.Get())) return Outcome::Same;
     // The engine reads from the device only what the online data set does not hold: without this
     // the compare would answer from values read before the device changed.
     if (online_) Check(online_->SetVariableAvailable(definition, false));
     ComPtr<ICDDVariable> device;
-    Check(model_->ReadVariable(kOnlineSet, definition, device.ReleaseAndGetAddressOf()));
+    Check(model_->ReadVariable(kOnline, definition, device.ReleaseAndGetAddressOf()));
     if (!device) return Outcome::Same;
     return CompareOnlineVariable(device.Get(), stored.Get(), name, input_.report);
   }
@@ -143,8 +140,8 @@ public:
   Outcome Array(ICDDDefinition* definition, const std::string& name) {
     ComPtr<ICDDArray> device;
     ComPtr<ICDDArray> stored;
-    Check(model_->get_ReadArray(kOnlineSet, definition, device.ReleaseAndGetAddressOf()));
-    Check(model_->get_Array(kOfflineSet, definition, stored.ReleaseAndGetAddressOf()));
+    Check(model_->get_ReadArray(kOnline, definition, device.ReleaseAndGetAddressOf()));
+    Check(model_->get_Array(kOffline, definition, stored.ReleaseAndGetAddressOf()));
     if (!device || !stored) return Outcome::Same;
     return CompareOnlineArray(device.Get(), stored.Get(), name, input_.report);
   }
@@ -152,8 +149,8 @@ public:
   Outcome Record(ICDDDefinition* definition) {
     ComPtr<ICDDRecord> device;
     ComPtr<ICDDRecord> stored;
-    Check(model_->StartRecord(kOnlineSet, definition, device.ReleaseAndGetAddressOf()));
-    Check(model_->StartRecord(kOfflineSet, definition, stored.ReleaseAndGetAddressOf()));
+    Check(model_->StartRecord(kOnline, definition, device.ReleaseAndGetAddressOf()));
+    Check(model_->StartRecord(kOffline, definition, stored.ReleaseAndGetAddressOf()));
     if (!device || !stored) return Outcome::Same;
     return CompareOnlineRecord(device.Get(), stored.Get());
   }
@@ -176,7 +173,7 @@ std::string MenuEntryName(const std::string& entry) {
 ComPtr<ICDDDefinition> CompareMenuDefinition(IDDContext* context, IDDInformation* information,
                                              i_enumStandardMenu entry) {
   ComPtr<IDDStatus> status;
-  if (!context || !information || FAILED(context->get_Status(kOfflineSet, status.ReleaseAndGetAddressOf())) || !status)
+  if (!context || !information || FAILED(context->get_Status(kOffline, status.ReleaseAndGetAddressOf())) || !status)
     return nullptr;
   for (const i_enumStandardMenu candidate : {entry, i_brvsMUpload}) {
     std::string text;
@@ -196,7 +193,7 @@ std::string OnlineCompare(const OnlineCompareInput& input) {
   ComPtr<IDDProcessingModel> model;
   ComPtr<ICDDMenu> menu;
   if (menuDefinition && SUCCEEDED(input.context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) && model &&
-      FAILED(model->get_Menu(kOnlineSet, menuDefinition.Get(), menu.ReleaseAndGetAddressOf())))
+      FAILED(model->get_Menu(kOnline, menuDefinition.Get(), menu.ReleaseAndGetAddressOf())))
     menu = nullptr;
   if (!menu) return comError;
 

@@ -24,8 +24,6 @@ namespace kv::fdtbusiness {
 
 namespace {
 
-constexpr auto kOffline = static_cast<i_enumDDAccessType>(1);
-
 std::optional<int32_t> BusAddressNumber(std::string text) {
   const std::size_t first = text.find_first_not_of(' ');
   const std::size_t last = text.find_last_not_of(' ');

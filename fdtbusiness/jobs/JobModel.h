@@ -11,7 +11,6 @@
 namespace kv::fdtbusiness::jobmodel {
 
 // Values of the model's enumerations that the steps test.
-inline constexpr auto kOffline = static_cast<i_enumDDAccessType>(1);
 inline constexpr auto kReadCommand = static_cast<i_enumDDCommandOperationType>(2);
 inline constexpr auto kWriteCommand = static_cast<i_enumDDCommandOperationType>(3);
 inline constexpr auto kReferenceItem = static_cast<i_enumDDDataItemType>(1);

@@ -39,7 +39,8 @@ inline ComPtr<IDDProcessingModel> ModelOf(IDDContext* context) {
   return model;
 }
 
-// The data set that the library reads and writes online.
+// The data sets that the library reads and writes online and offline.
 inline constexpr auto kOnline = static_cast<i_enumDDAccessType>(0);
+inline constexpr auto kOffline = static_cast<i_enumDDAccessType>(1);
 
 }  // namespace kv::fdtbusiness

@@ -7,7 +7,7 @@
 namespace kv::gftest {
 
 namespace {
-std::string Flag(bool on) { return on ? "1" : "0"; }
+std::string Bit(bool on) { return on ? "1" : "0"; }
 }  // namespace
 
 bool RecordingPanels::ClientSize(int32_t* width, int32_t* height) const {
@@ -18,17 +18,17 @@ bool RecordingPanels::ClientSize(int32_t* width, int32_t* height) const {
 
 void RecordingPanels::Place(const kv::gframe::PanelLayout& layout, bool menuBarEnabled, int32_t navbarHeight) {
   placed = layout;
-  Log("Window.Place(menu=" + Flag(menuBarEnabled) + ",navbar=" + std::to_string(navbarHeight) + ")");
+  Log("Window.Place(menu=" + Bit(menuBarEnabled) + ",navbar=" + std::to_string(navbarHeight) + ")");
 }
 
 void RecordingPanels::ShowTreePane(bool shown) {
   treePane = shown;
-  Log("Window.ShowTreePane(" + Flag(shown) + ")");
+  Log("Window.ShowTreePane(" + Bit(shown) + ")");
 }
 
 void RecordingPanels::SetDisconnected(bool value, bool treeShown) {
   disconnected = value;
-  Log("Window.SetDisconnected(" + Flag(value) + "," + Flag(treeShown) + ")");
+  Log("Window.SetDisconnected(" + Bit(value) + "," + Bit(treeShown) + ")");
 }
 
 QWidget* RecordingPanels::FocusNavigation() {
@@ -81,7 +81,7 @@ void RecordingPanels::AddUIHelpButton(int32_t imageIndex) {
   Log("Tool.AddUIHelpButton(" + std::to_string(imageIndex) + ")");
 }
 
-void RecordingPanels::SetWriteHandling(bool writable) { Log("Tool.SetWriteHandling(" + Flag(writable) + ")"); }
+void RecordingPanels::SetWriteHandling(bool writable) { Log("Tool.SetWriteHandling(" + Bit(writable) + ")"); }
 
 void RecordingPanels::SetDisabledFunctionIds(const std::string& ids) {
   Log("Tool.SetDisabledFunctionIds(" + ids + ")");
@@ -92,15 +92,15 @@ void RecordingPanels::OnConnectionStatusChange(const std::string& busId, int32_t
 }
 
 void RecordingPanels::EnableButton(int32_t commandId, bool enabled) {
-  Log("Tool.EnableButton(" + std::to_string(commandId) + "," + Flag(enabled) + ")");
+  Log("Tool.EnableButton(" + std::to_string(commandId) + "," + Bit(enabled) + ")");
 }
 
 void RecordingPanels::CheckButton(int32_t commandId, bool checked) {
-  Log("Tool.CheckButton(" + std::to_string(commandId) + "," + Flag(checked) + ")");
+  Log("Tool.CheckButton(" + std::to_string(commandId) + "," + Bit(checked) + ")");
 }
 
 HRESULT RecordingPanels::CreateDisplay(const kv::gframe::DisplayRequest& request, bool external) {
-  Log("Display.Create(" + request.displayId + "," + request.moduleId + ",external=" + Flag(external) + ")");
+  Log("Display.Create(" + request.displayId + "," + request.moduleId + ",external=" + Bit(external) + ")");
   requests[request.displayId] = request;
   if (SUCCEEDED(createResult)) displays.insert(request.displayId);
   return createResult;
@@ -126,7 +126,7 @@ void RecordingPanels::SetModuleStatus(const std::string& id, int32_t status, con
 }
 
 void RecordingPanels::Lock(bool lock, bool wholeFrame) {
-  Log(std::string("Display.") + (lock ? "Lock(" : "Unlock(") + Flag(wholeFrame) + ")");
+  Log(std::string("Display.") + (lock ? "Lock(" : "Unlock(") + Bit(wholeFrame) + ")");
 }
 
 int32_t RecordingPanels::QueryRelease(const std::string* moduleId) {
@@ -148,7 +148,7 @@ void RecordingPanels::Relay(int32_t first, int32_t second) {
   Log("Display.Relay(" + std::to_string(first) + "," + std::to_string(second) + ")");
 }
 
-void RecordingPanels::SetGuiWritable(bool writable) { Log("Display.SetGuiWritable(" + Flag(writable) + ")"); }
+void RecordingPanels::SetGuiWritable(bool writable) { Log("Display.SetGuiWritable(" + Bit(writable) + ")"); }
 
 void RecordingPanels::MouseWheel(int32_t delta) { Log("Display.MouseWheel(" + std::to_string(delta) + ")"); }
 
@@ -168,7 +168,7 @@ void RecordingPanels::SetServices(ISDKManager*, const std::string& moduleId) {
 void RecordingPanels::EnableButtons(const std::array<bool, 5>& enabled) {
   navbarButtons = enabled;
   std::string flags;
-  for (bool on : enabled) flags += Flag(on);
+  for (bool on : enabled) flags += Bit(on);
   Log("Navbar.EnableButtons(" + flags + ")");
 }
 

@@ -37,4 +37,13 @@ int16_t ShiftStateOf(int qtModifiers) {
   return s;
 }
 
+int16_t MouseButtonOf(int qtButton) {
+  switch (qtButton) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+  }
+}
+
 }  // namespace kv::gui

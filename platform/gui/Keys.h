@@ -17,5 +17,8 @@ inline constexpr int16_t kShiftMask = 1, kCtrlMask = 2, kAltMask = 4;
 int16_t VirtualKeyOf(int qtKey);
 // The shift state of Qt keyboard modifiers (Qt::KeyboardModifiers as an int).
 int16_t ShiftStateOf(int qtModifiers);
+// The button number of a Qt mouse button (Qt::MouseButton as an int): 1 left, 2 right, 4 middle,
+// 0 for the others.
+int16_t MouseButtonOf(int qtButton);
 
 }  // namespace kv::gui

@@ -25,7 +25,7 @@ using kv::sdktest::RecordingModule;
 using sdkmanagertest::ManagerRig;
 using Calls = std::vector<std::string>;
 
-std::string Conf(const std::string& body) { return "<?xml version=\"1.0\"?><SDKConf>" + body + "</SDKConf>"; }
+using sdkmanagertest::Conf;
 std::string ApartmentModule(const std::string& letter) {
   return "<SDKModule id=\"" + letter + "\"><ProgID value=\"KvSdkTest.Module" + letter +
          "\"/><ThreadModel value=\"1\"/><Initialization value=\"|" + letter + "|\"/></SDKModule>";

@@ -26,7 +26,7 @@ using kv::sdktest::RecordingModule;
 using sdkmanagertest::ManagerRig;
 using Calls = std::vector<std::string>;
 
-std::string Conf(const std::string& body) { return "<?xml version=\"1.0\"?><SDKConf>" + body + "</SDKConf>"; }
+using sdkmanagertest::Conf;
 std::string SdkModule(const std::string& id, const std::string& letter, const std::string& launch = "OnDemand",
                       const std::string& extra = "") {
   return "<SDKModule id=\"" + id + "\" launch=\"" + launch + "\"><ProgID value=\"KvSdkTest.Module" + letter +

@@ -31,7 +31,7 @@ struct Call {
 };
 
 // A client: records every value; `onNotify` may act from inside the call.
-class RecordingClient final : public kv::ComObject<RecordingClient, ISDKObserverCallback> {
+class ObserverClient final : public kv::ComObject<ObserverClient, ISDKObserverCallback> {
 public:
   HRESULT ObserverNotify(int32_t id, const Variant& value) override {
     calls.push_back({id, value});
@@ -63,7 +63,7 @@ private:
 // E_UNEXPECTED when nothing is delivered).
 Variant Delivered(int32_t kind, ICDDObject* item) {
   ComPtr<CSDKObserver> observer = CSDKObserver::Create(kind);
-  auto client = kv::MakeCom<RecordingClient>();
+  auto client = kv::MakeCom<ObserverClient>();
   int32_t handle = 0;
   EXPECT_EQ(observer->Attach(7, client.Get(), &handle), S_OK);
   EXPECT_EQ(observer->Enable(handle), S_OK);
@@ -71,7 +71,7 @@ Variant Delivered(int32_t kind, ICDDObject* item) {
   return client->calls.empty() ? Variant::FromError(E_UNEXPECTED) : client->calls.front().value;
 }
 
-ComPtr<ICDDObject> Item(TypeShape shape, Variant value) {
+ComPtr<ICDDObject> ObservedItem(TypeShape shape, Variant value) {
   return ComPtr<ICDDObject>(static_cast<ICDDObject*>(
       static_cast<ICDDVariable*>(kv::MakeCom<FakeVariable>(std::move(shape), std::move(value)).Get())));
 }
@@ -122,7 +122,7 @@ TEST(ObserverKindTest, KindsDeliverTheirValues) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Variant got = Delivered(c.kind, Item(c.shape, c.value).Get());
+    const Variant got = Delivered(c.kind, ObservedItem(c.shape, c.value).Get());
     if (c.expected.Type() == VT_R4 && std::isinf(c.expected.R4())) {
       ASSERT_EQ(got.Type(), VT_R4);
       EXPECT_TRUE(std::isinf(got.R4()));
@@ -135,7 +135,7 @@ TEST(ObserverKindTest, KindsDeliverTheirValues) {
 TEST(ObserverKindTest, ValueDeliversOnChangeAndMarksTheSpecialValue) {
   auto item = kv::MakeCom<FakeVariable>(TypeShape(i_ddvTFloat, 2.0), Variant(1.0f));
   ComPtr<CSDKObserver> observer = CSDKObserver::Create(1);
-  auto client = kv::MakeCom<RecordingClient>();
+  auto client = kv::MakeCom<ObserverClient>();
   int32_t handle = 0;
   ASSERT_EQ(observer->Attach(9, client.Get(), &handle), S_OK);
   ASSERT_EQ(observer->Enable(handle), S_OK);
@@ -157,7 +157,7 @@ TEST(ObserverKindTest, ValueDeliversOnChangeAndMarksTheSpecialValue) {
 
 TEST(ObserverKindTest, ObserversOfOtherItemsDeliverNothing) {
   // A menu kind and an array kind over a variable; a null item fails.
-  auto item = Item(TypeShape(i_ddvTInt), Variant(int32_t{1}));
+  auto item = ObservedItem(TypeShape(i_ddvTInt), Variant(int32_t{1}));
   for (int32_t kind : {2, 12, 16, 17, 18, 19}) {
     SCOPED_TRACE(kind);
     EXPECT_EQ(Delivered(kind, item.Get()), Variant::FromError(E_UNEXPECTED));
@@ -220,7 +220,7 @@ protected:
     EXPECT_EQ(object->GetObserver(kind, observer.ReleaseAndGetAddressOf()), S_OK);
     return observer;
   }
-  static int32_t Enabled(ISDKObserver* observer, RecordingClient* client, int32_t id) {
+  static int32_t Enabled(ISDKObserver* observer, ObserverClient* client, int32_t id) {
     int32_t handle = 0;
     EXPECT_EQ(observer->Attach(id, client, &handle), S_OK);
     EXPECT_EQ(observer->Enable(handle), S_OK);
@@ -252,10 +252,10 @@ TEST_F(ObserverTreeTest, KindsAllowedByTheItemKind) {
 TEST_F(ObserverTreeTest, DeliveryEnableReplayAndTheManagersCalls) {
   ComPtr<CSDKObjectObserver> object = Observe("trans1_primary_value");
   ComPtr<ISDKObserver> value = Kind(object.Get(), 1);
-  auto silent = kv::MakeCom<RecordingClient>();
+  auto silent = kv::MakeCom<ObserverClient>();
   int32_t silentHandle = 0;
   ASSERT_EQ(value->Attach(1, silent.Get(), &silentHandle), S_OK);
-  auto first = kv::MakeCom<RecordingClient>();
+  auto first = kv::MakeCom<ObserverClient>();
   const int32_t firstHandle = Enabled(value.Get(), first.Get(), 11);
   EXPECT_EQ(silentHandle + 1, firstHandle);  // one counter for every attribute observer
   ComPtr<ICDDObject> item = Read("trans1_primary_value");
@@ -267,14 +267,14 @@ TEST_F(ObserverTreeTest, DeliveryEnableReplayAndTheManagersCalls) {
   ASSERT_EQ(object->Update(item.Get()), S_OK);
   EXPECT_EQ(first->calls.size(), 1u);  // unchanged
 
-  auto late = kv::MakeCom<RecordingClient>();
+  auto late = kv::MakeCom<ObserverClient>();
   Enabled(value.Get(), late.Get(), 12);
   ASSERT_EQ(late->calls.size(), 1u);  // the replay
   EXPECT_EQ(late->calls[0].value, first->calls[0].value);
 
   // A second kind enabled while the first is: the object observer hands its copy at once, and the
   // replay follows.
-  auto unit = kv::MakeCom<RecordingClient>();
+  auto unit = kv::MakeCom<ObserverClient>();
   Enabled(Kind(object.Get(), 3).Get(), unit.Get(), 3);
   EXPECT_EQ(unit->calls.size(), 2u);
 
@@ -293,7 +293,7 @@ TEST_F(ObserverTreeTest, DeliveryEnableReplayAndTheManagersCalls) {
 
 TEST_F(ObserverTreeTest, StatusAndAvailabilityComeLast) {
   ComPtr<CSDKObjectObserver> object = Observe("trans1_primary_value");
-  auto client = kv::MakeCom<RecordingClient>();
+  auto client = kv::MakeCom<ObserverClient>();
   std::vector<ComPtr<ISDKObserver>> kinds;
   for (int32_t kind : {14, 4, 1, 3, 13}) {
     kinds.push_back(Kind(object.Get(), kind));
@@ -310,8 +310,8 @@ TEST_F(ObserverTreeTest, StatusAndAvailabilityComeLast) {
 TEST_F(ObserverTreeTest, AClientDetachingItselfInAPass) {
   ComPtr<CSDKObjectObserver> object = Observe("trans1_primary_value");
   ComPtr<ISDKObserver> value = Kind(object.Get(), 1);
-  auto leaving = kv::MakeCom<RecordingClient>();
-  auto staying = kv::MakeCom<RecordingClient>();
+  auto leaving = kv::MakeCom<ObserverClient>();
+  auto staying = kv::MakeCom<ObserverClient>();
   const int32_t leavingHandle = Enabled(value.Get(), leaving.Get(), 1);
   Enabled(value.Get(), staying.Get(), 2);
   leaving->onNotify = [&](int32_t) { (void)value->Detach(leavingHandle); };
@@ -328,7 +328,7 @@ TEST_F(ObserverTreeTest, ReleasingTheLastClientReferenceEndsTheAttributeObserver
   ComPtr<CSDKObjectObserver> object = Observe("trans1_primary_value");
   ComPtr<CSDKObjectObserver> managers = object;  // the observer manager's reference
   ComPtr<ISDKObserver> value = Kind(object.Get(), 1);
-  auto client = kv::MakeCom<RecordingClient>();
+  auto client = kv::MakeCom<ObserverClient>();
   Enabled(value.Get(), client.Get(), 1);
   EXPECT_EQ(object->EnabledClients(), 1);
   value = nullptr;  // its handle was never detached
@@ -349,7 +349,7 @@ TEST_F(ObserverTreeTest, ReleasingTheLastClientReferenceEndsTheAttributeObserver
 TEST_F(ObserverTreeTest, ListKindsOverAMenu) {
   ComPtr<CSDKObjectObserver> menu = Observe("Page_hi_hi_alm");
   EXPECT_EQ(menu->ItemKind(), i_ddoKMenuDef);
-  auto client = kv::MakeCom<RecordingClient>();
+  auto client = kv::MakeCom<ObserverClient>();
   ComPtr<ISDKObserver> items = Kind(menu.Get(), 2);
   ComPtr<ISDKObserver> ext = Kind(menu.Get(), 12);
   Enabled(items.Get(), client.Get(), 2);

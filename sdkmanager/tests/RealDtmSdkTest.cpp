@@ -29,7 +29,7 @@ using kv::realdtm::testing::PeekFloat;
 using kv::realdtm::testing::PokeFloat;
 using kv::sdktest::RecordingAsyncStatus;
 
-constexpr int32_t kOnline = 0;
+constexpr int32_t kOnlineSet = 0;
 constexpr int32_t kValueKind = 1;
 
 // The values an attribute observer delivered, in order.
@@ -85,7 +85,7 @@ struct RealDtmSdk : kv::realdtm::testing::RealDtmTest {
   }
   ComPtr<ISDKDDObjectID> Id(const char* name) {
     ComPtr<ISDKDDObjectID> id;
-    EXPECT_EQ(manager->GetObjectID(kOnline, name, id.ReleaseAndGetAddressOf()), S_OK) << name;
+    EXPECT_EQ(manager->GetObjectID(kOnlineSet, name, id.ReleaseAndGetAddressOf()), S_OK) << name;
     return id;
   }
   // Observes the online value of a variable; the client's values.

@@ -23,6 +23,9 @@
 
 namespace sdkmanagertest {
 
+// An SDKConf.xml document around its modules.
+inline std::string Conf(const std::string& body) { return "<?xml version=\"1.0\"?><SDKConf>" + body + "</SDKConf>"; }
+
 // The device package's information: every member answers its field.
 class FakeInformation final : public kv::ComObject<FakeInformation, IDDInformation> {
 public:

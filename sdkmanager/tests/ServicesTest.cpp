@@ -85,7 +85,7 @@ TEST(ModuleDataBlockTest, ReadsWhatItWroteAndRefusesFaultyBlocks) {
   }
 }
 
-std::string Conf(const std::string& body) { return "<?xml version=\"1.0\"?><SDKConf>" + body + "</SDKConf>"; }
+using sdkmanagertest::Conf;
 std::string Module(const std::string& letter, const std::string& launch, bool importExport = true) {
   return "<SDKModule id=\"" + letter + "\" launch=\"" + launch + "\"><ProgID value=\"KvSdkTest.Module" + letter +
          "\"/>" + (importExport ? "<UsesImportExport value=\"1\"/>" : "") + "</SDKModule>";

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "devicepackage/tests/PackagePath.h"
 #include "paramcontrols/BRVControls.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/gui/ControlHost.h"
@@ -24,11 +25,6 @@ namespace kv::stdpages {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-std::string PackagePath() {
-  char resolved[PATH_MAX];
-  return ::realpath(KV_DEVICE_PACKAGE_PATH, resolved) ? std::string(resolved) : std::string();
-}
 
 class Editing : public ::testing::Test {
 protected:
@@ -71,7 +67,7 @@ protected:
   }
   std::string RowItem(int32_t index) { return NameOf(RowObject(Row(index).Get()).Get()); }
 
-  test::StdPagesRig rig{PackagePath()};
+  test::StdPagesRig rig{packagetest::PackageLibraryPath()};
   ComPtr<IBRVDisplayStack> stack;
 };
 

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "devicepackage/tests/PackagePath.h"
 #include "paramcontrols/BRVControls.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/testsupport/GuiFakes.h"
@@ -21,11 +22,6 @@
 
 namespace kv::stdpages {
 namespace {
-
-std::string PackagePath() {
-  char resolved[PATH_MAX];
-  return ::realpath(KV_DEVICE_PACKAGE_PATH, resolved) ? std::string(resolved) : std::string();
-}
 
 class RecordingBoxEvents final : public kv::ComObject<RecordingBoxEvents, IMsgBoxEvents> {
 public:
@@ -91,7 +87,7 @@ protected:
   }
   int32_t Line() { return QFontMetrics(rig.window.font()).height(); }
 
-  test::StdPagesRig rig{PackagePath()};
+  test::StdPagesRig rig{packagetest::PackageLibraryPath()};
   kv::gui::ControlCollection controls{&rig.window};
   ComPtr<IMsgBox> box;
   ComPtr<RecordingBoxEvents> events;

@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "devicepackage/tests/PackagePath.h"
 #include "paramcontrols/BRVControls.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/gui/testsupport/GuiFakes.h"
@@ -17,14 +18,9 @@
 namespace kv::stdpages {
 namespace {
 
-std::string PackagePath() {
-  char resolved[PATH_MAX];
-  return ::realpath(KV_DEVICE_PACKAGE_PATH, resolved) ? std::string(resolved) : std::string();
-}
-
 class StdPage : public ::testing::Test {
 protected:
-  test::StdPagesRig rig{PackagePath()};
+  test::StdPagesRig rig{packagetest::PackageLibraryPath()};
 
   kv::ComPtr<IBRVDisplayStack> StackOf(const char* name) {
     test::PageHost::Page* page = rig.host->Find(name);

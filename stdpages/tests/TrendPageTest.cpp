@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "devicepackage/tests/PackagePath.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/gui/testsupport/GuiFakes.h"
 #include "stdpages/ModelAccess.h"
@@ -25,11 +26,6 @@
 
 namespace kv::stdpages {
 namespace {
-
-std::string PackagePath() {
-  char resolved[PATH_MAX];
-  return ::realpath(KV_DEVICE_PACKAGE_PATH, resolved) ? std::string(resolved) : std::string();
-}
 
 constexpr const char* kTrendMenu = "DTM_Observe_Trend";
 
@@ -70,7 +66,7 @@ protected:
   }
   QAbstractButton* Button(const char* name) { return page->host->Widget()->findChild<QAbstractButton*>(name); }
 
-  test::StdPagesRig rig{PackagePath()};
+  test::StdPagesRig rig{packagetest::PackageLibraryPath()};
   test::PageHost::Page* page = nullptr;
   ComPtr<IStdTrendPage> trend;
   TrendViewer* viewer = nullptr;
@@ -292,7 +288,7 @@ TEST_F(TrendPageTest, PrintoutsAreReadableFilesRemovedWithThePage) {
 }
 
 TEST(TrendPageSetUp, AStartMenuThatCannotBeReadIsTriedAgain) {
-  test::StdPagesRig rig{PackagePath()};
+  test::StdPagesRig rig{packagetest::PackageLibraryPath()};
   // A context without a processing model: the start menu cannot be read.
   auto broken = kv::MakeCom<test::RecordingContext>(rig.context.context, kv::ComPtr<test::RecordingModel>());
   ComPtr<IDDGUI> gui;

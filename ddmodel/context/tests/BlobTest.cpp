@@ -30,7 +30,7 @@
 
 namespace {
 
-CDDDefinition Def(const char* name, enumDDObjectKind kind) { return CDDDefinition(7, CStrPP(name), kind); }
+CDDDefinition BlobDef(const char* name, enumDDObjectKind kind) { return CDDDefinition(7, CStrPP(name), kind); }
 
 DDBlob Typed(const CDDPersistent& object) {
   CMarshalBuffer buffer;
@@ -73,18 +73,18 @@ void CheckRoundTrip(const char* name, const T& object) {
 }  // namespace
 
 TEST(BlobTest, EveryCarriedClassRoundTrips) {
-  CDDVariable variable(Def("PRESSURE", i_ddoKVariableDef));
+  CDDVariable variable(BlobDef("PRESSURE", i_ddoKVariableDef));
   variable.putValue(CDDCommonVariant(1.5));
   variable.putLabel("Pressure|de|Druck");
-  CDDMenu menu(Def("MAIN_MENU", i_ddoKMenuDef));
+  CDDMenu menu(BlobDef("MAIN_MENU", i_ddoKMenuDef));
   menu.putLabel("Main");
-  CDDCommand command(Def("READ_PRESSURE", i_ddoKCommandDef));
+  CDDCommand command(BlobDef("READ_PRESSURE", i_ddoKCommandDef));
   CDDTransactionDef transaction(command, 0);
   transaction.putCommunicationResult(BI_COMM_ERR);
   transaction.putCommandResponseCode(0x1234);
   CDDDefinitionList definitions;
-  definitions.Add(Def("A", i_ddoKMethodDef));
-  definitions.Add(Def("B", i_ddoKMethodDef));
+  definitions.Add(BlobDef("A", i_ddoKMethodDef));
+  definitions.Add(BlobDef("B", i_ddoKMethodDef));
   CDDDataItemList items;
   CDDDataItem item;
   item.putReferencedObject(variable);
@@ -92,28 +92,28 @@ TEST(BlobTest, EveryCarriedClassRoundTrips) {
   CDDNamedVariantSet address;
   address.Insert(CDDNamedVariant(CStrPP("BusAddress"), CDDCommonVariant(126)));
 
-  CheckRoundTrip("CDDDefinition", Def("PRESSURE", i_ddoKVariableDef));
+  CheckRoundTrip("CDDDefinition", BlobDef("PRESSURE", i_ddoKVariableDef));
   CheckRoundTrip("CDDTransactionDef", transaction);
-  CheckRoundTrip("CDDArray", CDDArray(Def("SCALE_ARRAY", i_ddoKArrayDef)));
-  CheckRoundTrip("CDDItemArray", CDDItemArray(Def("ITEMS", i_ddoKItemArrayDef)));
-  CheckRoundTrip("CDDCollection", CDDCollection(Def("COLL", i_ddoKCollectionDef)));
-  CheckRoundTrip("CDDEditDisplay", CDDEditDisplay(Def("EDIT", i_ddoKEditDisplayDef)));
+  CheckRoundTrip("CDDArray", CDDArray(BlobDef("SCALE_ARRAY", i_ddoKArrayDef)));
+  CheckRoundTrip("CDDItemArray", CDDItemArray(BlobDef("ITEMS", i_ddoKItemArrayDef)));
+  CheckRoundTrip("CDDCollection", CDDCollection(BlobDef("COLL", i_ddoKCollectionDef)));
+  CheckRoundTrip("CDDEditDisplay", CDDEditDisplay(BlobDef("EDIT", i_ddoKEditDisplayDef)));
   CheckRoundTrip("CDDMenu", menu);
-  CheckRoundTrip("CDDRecord", CDDRecord(Def("RANGE", i_ddoKRecordDef)));
-  CheckRoundTrip("CDDWriteAsOne", CDDWriteAsOne(Def("WAO", i_ddoKWriteAsOneDef)));
+  CheckRoundTrip("CDDRecord", CDDRecord(BlobDef("RANGE", i_ddoKRecordDef)));
+  CheckRoundTrip("CDDWriteAsOne", CDDWriteAsOne(BlobDef("WAO", i_ddoKWriteAsOneDef)));
   CheckRoundTrip("CDDVariable", variable);
-  CheckRoundTrip("CDDVariableList", CDDVariableList(Def("VL", i_ddoKVariableListDef)));
+  CheckRoundTrip("CDDVariableList", CDDVariableList(BlobDef("VL", i_ddoKVariableListDef)));
   CheckRoundTrip("CDDDefinitionList", definitions);
   CheckRoundTrip("CDDDataItemList", items);
   CheckRoundTrip("CDDCommonVariant", CDDCommonVariant(42));
-  CheckRoundTrip("CDDBlock", CDDBlock(Def("PB", i_ddoKBlockDef), i_ddbKPB));
-  CheckRoundTrip("CDDConnection", CDDConnection(Def("CONN", i_ddoKConnectionDef)));
+  CheckRoundTrip("CDDBlock", CDDBlock(BlobDef("PB", i_ddoKBlockDef), i_ddbKPB));
+  CheckRoundTrip("CDDConnection", CDDConnection(BlobDef("CONN", i_ddoKConnectionDef)));
   CheckRoundTrip("CDDCommand", command);
-  CheckRoundTrip("CDDDomain", CDDDomain(Def("DOM", i_ddoKDomainDef)));
-  CheckRoundTrip("CDDMethod", CDDMethod(Def("METH", i_ddoKMethodDef)));
-  CheckRoundTrip("CDDProgram", CDDProgram(Def("PROG", i_ddoKProgramDef)));
-  CheckRoundTrip("CDDRefresh", CDDRefresh(Def("REF", i_ddoKRefreshDef)));
-  CheckRoundTrip("CDDUnit", CDDUnit(Def("UNIT", i_ddoKUnitDef)));
+  CheckRoundTrip("CDDDomain", CDDDomain(BlobDef("DOM", i_ddoKDomainDef)));
+  CheckRoundTrip("CDDMethod", CDDMethod(BlobDef("METH", i_ddoKMethodDef)));
+  CheckRoundTrip("CDDProgram", CDDProgram(BlobDef("PROG", i_ddoKProgramDef)));
+  CheckRoundTrip("CDDRefresh", CDDRefresh(BlobDef("REF", i_ddoKRefreshDef)));
+  CheckRoundTrip("CDDUnit", CDDUnit(BlobDef("UNIT", i_ddoKUnitDef)));
   CheckRoundTrip("CDDNamedVariantSet", address);
 }
 
@@ -134,7 +134,7 @@ TEST(BlobTest, AnAbsentObjectIsTheTwelveByteMarker) {
 }
 
 TEST(BlobTest, DamagedBlobsAreRefusedNeverTakenForAbsentObjects) {
-  CDDMenu menu(Def("MAIN_MENU", i_ddoKMenuDef));
+  CDDMenu menu(BlobDef("MAIN_MENU", i_ddoKMenuDef));
   const DDBlob typed = Typed(menu);
   const DDBlob pointer = WriteObjectPtrBlob(&menu);
   DDBlob truncated(typed.begin(), typed.end() - 1);

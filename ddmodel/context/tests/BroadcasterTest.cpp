@@ -22,7 +22,7 @@ using kv::ComPtr;
 
 namespace {
 
-CDDDefinition Def(const char* name, enumDDObjectKind kind) { return CDDDefinition(3, CStrPP(name), kind); }
+CDDDefinition BroadcastDef(const char* name, enumDDObjectKind kind) { return CDDDefinition(3, CStrPP(name), kind); }
 
 class BroadcasterTest : public ::testing::Test {
 protected:
@@ -32,7 +32,7 @@ protected:
   ComPtr<IDDGUIManage> manage = kv::QueryAs<IDDGUIManage>(gui->GetUnknown());
   ComPtr<IDDGUI> face = kv::QueryAs<IDDGUI>(gui->GetUnknown());
   ComPtr<IDDGUIMarshal> marshalFace = kv::QueryAs<IDDGUIMarshal>(gui->GetUnknown());
-  CDDMenu menu{Def("MAIN_MENU", i_ddoKMenuDef)};
+  CDDMenu menu{BroadcastDef("MAIN_MENU", i_ddoKMenuDef)};
   std::vector<std::string> order;  // calls of every sink, tagged
 
   BroadcasterTest() { gui->Broadcast().SetWrapperRegistry(registry.Get()); }
@@ -81,8 +81,8 @@ TEST_F(BroadcasterTest, AdviseIdsAreSharedByBothTables) {
 TEST_F(BroadcasterTest, EachOperationReachesTheTablesInItsOrder) {
   auto direct = Direct();
   auto marshalled = Marshalled();
-  CDDDefinition context = Def("RANGE", i_ddoKRecordDef);
-  CDDDefinition item = Def("RANGE_LOW", i_ddoKVariableDef);
+  CDDDefinition context = BroadcastDef("RANGE", i_ddoKRecordDef);
+  CDDDefinition item = BroadcastDef("RANGE_LOW", i_ddoKVariableDef);
   engine.StartMenu(0, &menu);
   CMarshalObject<CDDMenu> received;
   ASSERT_TRUE(received.Read(marshalled->lastBlobs.at(0)));  // the marshalled sink got the menu as a blob
@@ -247,7 +247,7 @@ TEST(GetComGUITest, ABroadcasterWithoutRegistryServesOnlyMarshalledSinksWithObje
   ComPtr<RecordingMarshalSink> marshalled(new RecordingMarshalSink());
   broadcast->AdviseDirect(direct.Get());
   broadcast->AdviseMarshal(marshalled.Get());
-  CDDVariable variable(Def("PRESSURE", i_ddoKVariableDef));
+  CDDVariable variable(BroadcastDef("PRESSURE", i_ddoKVariableDef));
   sink->ShowObject(0, &variable);
   EXPECT_TRUE(direct->calls.empty());
   ASSERT_EQ(marshalled->calls, (std::vector<std::string>{"ShowObject(0)"}));
@@ -275,7 +275,7 @@ TEST_F(BroadcasterTest, AValueEnteredOnAnotherThreadComesBackIntoTheEnginesVaria
     ASSERT_EQ(view->get_ValueAsVariant(&value), S_OK);
     seenByDirect = value.R8();
   };
-  CDDVariable variable(Def("INPUT", i_ddoKVariableDef));
+  CDDVariable variable(BroadcastDef("INPUT", i_ddoKVariableDef));
   variable.putValue(CDDCommonVariant(1.0));
   EXPECT_EQ(engine.ShowUserMessage(i_ddmIInput, "T", "P", &variable, "", -1), i_BI_SUCCESS);
   EXPECT_DOUBLE_EQ(variable.getValue()->getDouble(), 7.5);
@@ -308,7 +308,7 @@ TEST_F(BroadcasterTest, AValueEnteredOnAnotherThreadComesBackIntoTheEnginesVaria
 
 TEST_F(BroadcasterTest, TheMarshalledFaceRebuildsObjectsAndRefusesBadBlobs) {
   auto direct = Direct();
-  CDDVariable variable(Def("PRESSURE", i_ddoKVariableDef));
+  CDDVariable variable(BroadcastDef("PRESSURE", i_ddoKVariableDef));
   EXPECT_EQ(marshalFace->ShowObject(i_ddmaTOnline, WriteObjectPtrBlob(&variable)), S_OK);
   EXPECT_EQ(marshalFace->ShowObject(i_ddmaTOnline, AbsentObjectBlob()), E_FAIL);
   EXPECT_EQ(marshalFace->ShowObject(i_ddmaTOnline, DDBlob{1, 2, 3}), E_FAIL);

@@ -25,6 +25,10 @@
 
 namespace contexttest {
 
+// The online and offline data sets, as the tests name them.
+inline constexpr auto kOn = i_ddmaTOnline;
+inline constexpr auto kOff = i_ddmaTOffline;
+
 class ContextRig {
 public:
   // Registers `package` and makes the context; Init and InitProcessingModel unless `initialise`

@@ -25,7 +25,7 @@
 
 namespace {
 
-CDDDefinition Def(const char* name, enumDDObjectKind kind) { return CDDDefinition(1, CStrPP(name), kind); }
+CDDDefinition ReportDef(const char* name, enumDDObjectKind kind) { return CDDDefinition(1, CStrPP(name), kind); }
 
 class ErrorReporterTest : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
   FakeGUISink gui{&log};
   CEngineContext hub;
   CErrorReporter reporter;
-  CDDVariable variable{Def("PRESSURE", i_ddoKVariableDef)};
+  CDDVariable variable{ReportDef("PRESSURE", i_ddoKVariableDef)};
 
   ErrorReporterTest() {
     hub.SetTracer(&tracer);
@@ -92,7 +92,7 @@ TEST_F(ErrorReporterTest, ReportsAreCriticalMessagesWithTheStackAsHelp) {
   tracer.AddStack("A");
   reporter.EvaluationError("not evaluable");
   const CDDResponseCode code = *Code(5);
-  CDDTransactionDef transaction(CDDCommand(Def("READ_PRESSURE", i_ddoKCommandDef)), 0);
+  CDDTransactionDef transaction(CDDCommand(ReportDef("READ_PRESSURE", i_ddoKCommandDef)), 0);
   reporter.ResponseCodeError(&transaction, const_cast<CDDResponseCode*>(&code));
   reporter.RuntimeError(-1, "Source", "Description");
   ASSERT_EQ(gui.messages.size(), 4u);
@@ -171,26 +171,29 @@ TEST(DescribeObjectTest, NamesTheItemByItsKind) {
     return std::unique_ptr<CDDObject>(object.release());
   };
   Case cases[] = {
-      {labelled(std::make_unique<CDDVariable>(Def("V", i_ddoKVariableDef))), "VARIABLE V: Beschriftung"},
-      {std::make_unique<CDDCommand>(Def("C", i_ddoKCommandDef)), "COMMAND C: "},
-      {labelled(std::make_unique<CDDMenu>(Def("M", i_ddoKMenuDef))), "MENU M: Beschriftung"},
-      {labelled(std::make_unique<CDDEditDisplay>(Def("E", i_ddoKEditDisplayDef))), "EDIT_DISPLAY E: Beschriftung"},
-      {labelled(std::make_unique<CDDMethod>(Def("ME", i_ddoKMethodDef))), "METHOD ME: Beschriftung"},
-      {std::make_unique<CDDRefresh>(Def("R", i_ddoKRefreshDef)), "REFRESH R: "},
-      {std::make_unique<CDDUnit>(Def("U", i_ddoKUnitDef)), "UNIT U: "},
-      {std::make_unique<CDDWriteAsOne>(Def("W", i_ddoKWriteAsOneDef)), "WRITE_AS_ONE W: "},
-      {labelled(std::make_unique<CDDArray>(Def("A", i_ddoKArrayDef))), "ARRAY A: Beschriftung"},
-      {labelled(std::make_unique<CDDCollection>(Def("CO", i_ddoKCollectionDef))), "COLLECTION CO: Beschriftung"},
-      {labelled(std::make_unique<CDDItemArray>(Def("IA", i_ddoKItemArrayDef))), "ITEM_ARRAY IA: Beschriftung"},
-      {std::make_unique<CDDConnection>(Def("CN", i_ddoKConnectionDef)), "CONNECTION CN: "},
-      {labelled(std::make_unique<CDDBlock>(Def("B", i_ddoKBlockDef), enumDDBlockKind{})), "BLOCK B: Beschriftung"},
-      {labelled(std::make_unique<CDDRecord>(Def("RE", i_ddoKRecordDef))), "RECORD RE: Beschriftung"},
-      {std::make_unique<CDDDomain>(Def("D", i_ddoKDomainDef)), "DOMAIN D: "},
-      {std::make_unique<CDDVariableList>(Def("VL", i_ddoKVariableListDef)), "VARIABLE_LIST VL: "},
-      {std::make_unique<CDDProgram>(Def("P", i_ddoKProgramDef)), "PROGRAM P: "},
-      {std::make_unique<CDDTransactionDef>(CDDCommand(Def("T", i_ddoKTransactionDefDef)), 3), "TRANSACTION T, 3: "},
-      {std::make_unique<CDDResponseCodes>(Def("RC", i_ddoKResponseCodesDef)), "RESPONSE_CODES RC: "},
-      {std::make_unique<CDDVariable>(Def("X", i_ddoKUndefined)), ""},
+      {labelled(std::make_unique<CDDVariable>(ReportDef("V", i_ddoKVariableDef))), "VARIABLE V: Beschriftung"},
+      {std::make_unique<CDDCommand>(ReportDef("C", i_ddoKCommandDef)), "COMMAND C: "},
+      {labelled(std::make_unique<CDDMenu>(ReportDef("M", i_ddoKMenuDef))), "MENU M: Beschriftung"},
+      {labelled(std::make_unique<CDDEditDisplay>(ReportDef("E", i_ddoKEditDisplayDef))),
+       "EDIT_DISPLAY E: Beschriftung"},
+      {labelled(std::make_unique<CDDMethod>(ReportDef("ME", i_ddoKMethodDef))), "METHOD ME: Beschriftung"},
+      {std::make_unique<CDDRefresh>(ReportDef("R", i_ddoKRefreshDef)), "REFRESH R: "},
+      {std::make_unique<CDDUnit>(ReportDef("U", i_ddoKUnitDef)), "UNIT U: "},
+      {std::make_unique<CDDWriteAsOne>(ReportDef("W", i_ddoKWriteAsOneDef)), "WRITE_AS_ONE W: "},
+      {labelled(std::make_unique<CDDArray>(ReportDef("A", i_ddoKArrayDef))), "ARRAY A: Beschriftung"},
+      {labelled(std::make_unique<CDDCollection>(ReportDef("CO", i_ddoKCollectionDef))), "COLLECTION CO: Beschriftung"},
+      {labelled(std::make_unique<CDDItemArray>(ReportDef("IA", i_ddoKItemArrayDef))), "ITEM_ARRAY IA: Beschriftung"},
+      {std::make_unique<CDDConnection>(ReportDef("CN", i_ddoKConnectionDef)), "CONNECTION CN: "},
+      {labelled(std::make_unique<CDDBlock>(ReportDef("B", i_ddoKBlockDef), enumDDBlockKind{})),
+       "BLOCK B: Beschriftung"},
+      {labelled(std::make_unique<CDDRecord>(ReportDef("RE", i_ddoKRecordDef))), "RECORD RE: Beschriftung"},
+      {std::make_unique<CDDDomain>(ReportDef("D", i_ddoKDomainDef)), "DOMAIN D: "},
+      {std::make_unique<CDDVariableList>(ReportDef("VL", i_ddoKVariableListDef)), "VARIABLE_LIST VL: "},
+      {std::make_unique<CDDProgram>(ReportDef("P", i_ddoKProgramDef)), "PROGRAM P: "},
+      {std::make_unique<CDDTransactionDef>(CDDCommand(ReportDef("T", i_ddoKTransactionDefDef)), 3),
+       "TRANSACTION T, 3: "},
+      {std::make_unique<CDDResponseCodes>(ReportDef("RC", i_ddoKResponseCodesDef)), "RESPONSE_CODES RC: "},
+      {std::make_unique<CDDVariable>(ReportDef("X", i_ddoKUndefined)), ""},
   };
   for (Case& c : cases) {
     EXPECT_EQ(DescribeObject(c.object.get(), "de").str(), c.expected);

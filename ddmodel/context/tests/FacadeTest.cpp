@@ -17,6 +17,8 @@ extern "C" HRESULT DllCanUnloadNow();
 
 namespace {
 
+using contexttest::kOff;
+
 class FacadeTest : public ::testing::Test {
 protected:
   ContextRig rig{KV_TEST_PACKAGE_PATH};
@@ -29,8 +31,6 @@ protected:
     return contexttest::WrappedName(item.Get());
   }
 };
-
-constexpr auto kOff = i_ddmaTOffline;
 
 }  // namespace
 

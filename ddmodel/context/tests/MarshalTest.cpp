@@ -21,8 +21,8 @@ using kv::automation::ArgumentModel;
 
 namespace {
 
-constexpr auto kOff = i_ddmaTOffline;
-constexpr auto kOn = i_ddmaTOnline;
+using contexttest::kOff;
+using contexttest::kOn;
 
 template <class Itf>
 DDBlob Blob(Itf* wrapper) {

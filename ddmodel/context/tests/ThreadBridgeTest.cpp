@@ -30,8 +30,8 @@ using kv::automation::ArgumentModel;
 
 namespace {
 
-constexpr auto kOff = i_ddmaTOffline;
-constexpr auto kOn = i_ddmaTOnline;
+using contexttest::kOff;
+using contexttest::kOn;
 
 class QtCoreEnvironment : public ::testing::Environment {
 public:

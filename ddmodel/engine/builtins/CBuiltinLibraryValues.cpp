@@ -17,6 +17,7 @@
 #include "ddmodel/engine/IEngineContext.h"
 #include "ddmodel/engine/builtins/CBuiltinLibrary.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
+#include "ddmodel/foundation/CLocale.h"
 #include "ddmodel/foundation/CheckedFormat.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/BuiltinResponses.h"
@@ -30,12 +31,6 @@ constexpr const char kVariableNotFound[] = "Variable not found, ";
 constexpr const char kValueTooLong[] = "Value length more then VARIABLE size.";
 constexpr const char kWrongSize[] = "Wrong VARIABLE(size).";
 constexpr const char kStringError[] = "Error in string operations.";
-
-// The "C" locale: machine-read numbers always take "." as the decimal point.
-locale_t CLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
 
 void ReportEvaluationError(IEngineContext* context, const char* text) {
   IBRVErrorReporter* reporter = context ? context->GetErrorReporter() : nullptr;

@@ -21,8 +21,6 @@ namespace {
 
 constexpr uint32_t kWrongKind = 0x80070008u;
 
-std::string Text(const CStrPP& s) { return s.str(); }
-
 std::string StrBytes(const char* text) {
   CDDOMemoryStream stream(64, 64);
   CStrPP(text).Serialize(stream);

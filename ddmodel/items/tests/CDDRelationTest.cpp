@@ -16,8 +16,6 @@
 
 namespace {
 
-std::string Text(const CStrPP& s) { return s.str(); }
-
 std::string TestFolder() {
   const char* base = std::getenv("KV_TEST_OUTPUT_DIR");
   auto folder =

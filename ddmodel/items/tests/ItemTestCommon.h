@@ -20,6 +20,9 @@ inline std::string Xml(const CDDPersistent& object) {
   return out.str();
 }
 
+// A model string as text.
+inline std::string Text(const CStrPP& s) { return s.str(); }
+
 // The binary form of a string.
 inline std::string Str(const char* text) {
   CDDOMemoryStream stream(64, 64);
@@ -43,4 +46,22 @@ inline void ExpectError(const ECommonException& e, uint32_t number, const char* 
   EXPECT_EQ(e.getErrorNumber(), number);
   EXPECT_EQ(e.getErrorSource().str(), source);
   EXPECT_EQ(e.getErrorDescription().str(), text);
+}
+
+// The action throws the model error with this number, source and description (a null source or
+// description is not checked).
+template <class Action>
+void ExpectModelError(Action&& action, uint32_t number, const char* source, const char* description) {
+  try {
+    action();
+    ADD_FAILURE() << "no exception";
+  } catch (const ECommonException& e) {
+    EXPECT_EQ(e.getErrorNumber(), number);
+    if (source) {
+      EXPECT_STREQ(e.getErrorSource().ptr(), source);
+    }
+    if (description) {
+      EXPECT_STREQ(e.getErrorDescription().ptr(), description);
+    }
+  }
 }

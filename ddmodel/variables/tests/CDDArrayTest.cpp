@@ -13,20 +13,13 @@
 #include "ddmodel/foundation/CVBCollection.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/CDDVariable.h"
 
 namespace {
-
-std::string Text(const CStrPP& s) { return std::string(s.ptr(), static_cast<size_t>(s.Len())); }
-
-std::string XmlOf(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
 
 std::string RecordBytes(const CDDObjectVariable& item) {
   CDDOMemoryStream stream(4096, 4096);
@@ -215,7 +208,7 @@ TEST(CDDArrayTest, AbsentTypeAndValueListAreWrittenAsMarkersAndReadBackAbsent) {
   EXPECT_EQ(read.getcValueList(), nullptr);
   EXPECT_TRUE(read == array);
   EXPECT_EQ(Text(read.ToString(2)).find(", TypeReference: , ResponseCodes:") != std::string::npos, true);
-  EXPECT_NE(XmlOf(read).find(" NUMBER_OF_ELEMENTS = \"0\" VARIABLE_REF = \"\">"), std::string::npos);
+  EXPECT_NE(Xml(read).find(" NUMBER_OF_ELEMENTS = \"0\" VARIABLE_REF = \"\">"), std::string::npos);
 }
 
 TEST(CDDArrayTest, TemplatePlaceHoldingNoVariableLeavesTheTemplateAbsent) {
@@ -340,11 +333,11 @@ TEST(CDDArrayTest, TextFormByLevel) {
 
 TEST(CDDArrayTest, XmlHasCountAndTypeReferenceAndHelpOnlyWhenSet) {
   CDDArray array = MakeArray(2);
-  const std::string inner = XmlOf(*array.getcValueList()) + XmlOf(*array.getcResponseCodes());
-  EXPECT_EQ(XmlOf(array),
+  const std::string inner = Xml(*array.getcValueList()) + Xml(*array.getcResponseCodes());
+  EXPECT_EQ(Xml(array),
             "<ARRAY LABEL = \"Label\" NUMBER_OF_ELEMENTS = \"2\" VARIABLE_REF = \"coef\">" + inner + "</ARRAY>");
   array.putHelp("a<b");
-  EXPECT_EQ(XmlOf(array),
+  EXPECT_EQ(Xml(array),
             "<ARRAY LABEL = \"Label\" HELP = \"a&#60;b\" NUMBER_OF_ELEMENTS = \"2\" VARIABLE_REF = \"coef\">" + inner +
                 "</ARRAY>");
 }

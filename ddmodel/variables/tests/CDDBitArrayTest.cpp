@@ -10,31 +10,10 @@
 
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/variables/CDDBitArray.h"
 
 namespace {
-
-void ExpectModelError(const std::function<void()>& action, uint32_t number, const char* source,
-                      const char* description) {
-  try {
-    action();
-    ADD_FAILURE() << "no exception";
-  } catch (const ECommonException& e) {
-    EXPECT_EQ(e.getErrorNumber(), number);
-    if (source) {
-      EXPECT_STREQ(e.getErrorSource().ptr(), source);
-    }
-    if (description) {
-      EXPECT_STREQ(e.getErrorDescription().ptr(), description);
-    }
-  }
-}
-
-std::string XmlOf(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
 
 CDDBitArray MakeBits(int32_t count, std::initializer_list<int32_t> set) {
   CDDBitArray bits;
@@ -178,7 +157,7 @@ TEST(CDDBitArrayTest, GrowToKeepsTheBitsAndNeverShrinks) {
 TEST(CDDBitArrayTest, TextFormIsTheSameForEveryLevelAndXmlIsTheMaskAlone) {
   const CDDBitArray bits = MakeBits(10, {1, 8});
   for (int32_t level : {-1, 0, 1, 2, 5}) EXPECT_STREQ(bits.ToString(level).ptr(), "BITARRAY{Mask:01000000 10}");
-  EXPECT_EQ(XmlOf(bits), "01000000 10");
+  EXPECT_EQ(Xml(bits), "01000000 10");
   CDDBitArray unchanged = bits;
   unchanged.FromString("11111111");
   EXPECT_EQ(unchanged, bits);
@@ -243,7 +222,7 @@ TEST(CDDVariableClassTest, EachFlagIsItsOwnBitAndWritesItsName) {
     CDDVariableClass classes;
     classes.putClassInfo(static_cast<enumDDVariableClassType>(t), true);
     EXPECT_TRUE(classes.getcBitArray().GetAt(t));
-    EXPECT_EQ(XmlOf(classes),
+    EXPECT_EQ(Xml(classes),
               std::string("<VARIABLE_CLASS><CLASS_TYPES CLASS_TYPE = \"") + names[t] + "\"/></VARIABLE_CLASS>");
     classes.putClassInfo(static_cast<enumDDVariableClassType>(t), false);
     EXPECT_EQ(classes, CDDVariableClass());
@@ -254,10 +233,10 @@ TEST(CDDVariableClassTest, XmlListsSetFlagsInAscendingOrder) {
   CDDVariableClass classes;
   classes.putClassInfo(ddvCLocal, true);
   classes.putClassInfo(ddvCDynamic, true);
-  EXPECT_EQ(XmlOf(classes),
+  EXPECT_EQ(Xml(classes),
             "<VARIABLE_CLASS><CLASS_TYPES CLASS_TYPE = \"DYNAMIC\"/><CLASS_TYPES CLASS_TYPE = \"LOCAL\"/>"
             "</VARIABLE_CLASS>");
-  EXPECT_EQ(XmlOf(CDDVariableClass()), "<VARIABLE_CLASS></VARIABLE_CLASS>");
+  EXPECT_EQ(Xml(CDDVariableClass()), "<VARIABLE_CLASS></VARIABLE_CLASS>");
 }
 
 TEST(CDDVariableClassTest, ClassTypesOutsideTheTableAreRefused) {

@@ -11,27 +11,10 @@
 
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/variables/CDDBitEnumerator.h"
 
 namespace {
-
-void ExpectModelError(const std::function<void()>& action, uint32_t number, const char* source,
-                      const char* description) {
-  try {
-    action();
-    ADD_FAILURE() << "no exception";
-  } catch (const ECommonException& e) {
-    EXPECT_EQ(e.getErrorNumber(), number);
-    EXPECT_STREQ(e.getErrorSource().ptr(), source);
-    EXPECT_STREQ(e.getErrorDescription().ptr(), description);
-  }
-}
-
-std::string XmlOf(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
 
 std::string TextBytes(const std::string& text) {
   return text.empty() ? Int32Bytes(0) : Int32Bytes(static_cast<int32_t>(text.size())) + text + std::string(1, '\0');
@@ -152,7 +135,7 @@ TEST(CDDOutputStatusClassTest, XmlShowsBadOnlyFromTheBadBit) {
   for (const Case& c : cases) {
     CDDOutputStatusClass output = MakeOutput(ddosCAO, 12, c.good, c.bad);
     output.putReliability(c.reliability);
-    EXPECT_EQ(XmlOf(output), c.xml);
+    EXPECT_EQ(Xml(output), c.xml);
   }
 }
 
@@ -241,7 +224,7 @@ TEST(CDDOutputStatusClassSetTest, XmlIsTheElementsAloneAndKeysSurviveARoundTrip)
   CDDOutputStatusClassSet set;
   set.Add(CStrPP("0"), MakeOutput(ddosCAO, 7));
   set.Add(MakeOutput(ddosCTV, 2));
-  std::string xml = XmlOf(set);
+  std::string xml = Xml(set);
   EXPECT_EQ(xml.find("<OUPUT_CODE"), 0u);
   EXPECT_NE(xml.find("INITNUMBER = \"7\""), std::string::npos);
   EXPECT_NE(xml.find("INITNUMBER = \"2\""), std::string::npos);
@@ -312,11 +295,11 @@ TEST(CDDStatusClassTest, XmlListsOutputsByStatusTypeKeyThenFlags) {
       "<BIT_STATUS STATUS_CLASS = \"SOFTWARE\"/>"
       "<BIT_STATUS STATUS_CLASS = \"COMM_ERROR\"/>"
       "</BIT_STATUSES>";
-  EXPECT_EQ(XmlOf(status), expected);
+  EXPECT_EQ(Xml(status), expected);
 
   CDDStatusClass read;
   DeserializeFromBytes(SerializeToBytes(status), read);
-  EXPECT_EQ(XmlOf(read), expected);
+  EXPECT_EQ(Xml(read), expected);
   EXPECT_EQ(read.getcOutput()->getCount(), 3);
 }
 
@@ -345,7 +328,7 @@ TEST(CDDStatusClassTest, XmlNamesOfAllRows) {
   for (int32_t t = 0; t < 16; ++t) {
     CDDStatusClass status;
     status.putOther(static_cast<enumDDStatusOtherType>(t), true);
-    EXPECT_EQ(XmlOf(status),
+    EXPECT_EQ(Xml(status),
               std::string("<BIT_STATUSES><BIT_STATUS STATUS_CLASS = \"") + names[t] + "\"/></BIT_STATUSES>");
   }
 }
@@ -378,7 +361,7 @@ TEST(CDDStatusClassTest, ExactBinaryFormsWithPresentAndAbsentParts) {
   // Absent parts read as empty everywhere.
   EXPECT_FALSE(read.getOther(ddsoTMore));
   EXPECT_STREQ(read.ToString(2).ptr(), "STATUSCLASS{}");
-  EXPECT_EQ(XmlOf(read), "<BIT_STATUSES></BIT_STATUSES>");
+  EXPECT_EQ(Xml(read), "<BIT_STATUSES></BIT_STATUSES>");
   read.putOther(ddsoTMore, true);
   EXPECT_EQ(read.getcOtherObject()->GetArraySize(), 16);
   EXPECT_TRUE(read.getOther(ddsoTMore));
@@ -562,17 +545,17 @@ TEST(CDDBitEnumeratorTest, XmlForm) {
   bit.putMethod(CDDDefinition(1, "fix<it>", i_ddoKMethodDef));
   bit.getVariableClass()->putClassInfo(ddvCDiagnostic, true);
   bit.getStatusClass()->putOther(ddsoTHardware, true);
-  EXPECT_EQ(XmlOf(bit),
+  EXPECT_EQ(Xml(bit),
             "<BIT_ENUMERATED_ELEMENT INTNUMBER = \"4\" LABEL = \"Low&#47;High\" METHOD_REF = \"fix&#60;it&#62;\">"
             "<VARIABLE_CLASS><CLASS_TYPES CLASS_TYPE = \"DIAGNOSTIC\"/></VARIABLE_CLASS>"
             "<BIT_STATUSES><BIT_STATUS STATUS_CLASS = \"HARDWARE\"/></BIT_STATUSES>"
             "</BIT_ENUMERATED_ELEMENT>");
   bit.putHelp("a=b");
-  EXPECT_NE(XmlOf(bit).find(" LABEL = \"Low&#47;High\" HELP = \"a&#61;b\" METHOD_REF"), std::string::npos);
+  EXPECT_NE(Xml(bit).find(" LABEL = \"Low&#47;High\" HELP = \"a&#61;b\" METHOD_REF"), std::string::npos);
   bit.setMethod(nullptr);
   bit.setVariableClass(nullptr);
   bit.setStatusClass(nullptr);
-  EXPECT_EQ(XmlOf(bit),
+  EXPECT_EQ(Xml(bit),
             "<BIT_ENUMERATED_ELEMENT INTNUMBER = \"4\" LABEL = \"Low&#47;High\" HELP = "
             "\"a&#61;b\"></BIT_ENUMERATED_ELEMENT>");
 }
@@ -668,7 +651,7 @@ TEST(CDDBitEnumeratorSetTest, XmlAndBinaryRoundTrip) {
   bit.getStatusClass()->getOutput()->Add(CStrPP("2"), MakeOutput(ddosCAO, 1, false, true));
   set.Add(bit);
   set.Add(CDDBitEnumerator(1));
-  const std::string xml = XmlOf(set);
+  const std::string xml = Xml(set);
   EXPECT_EQ(xml.rfind("<BIT_ENUMERATORS><BIT_ENUMERATED_ELEMENT INTNUMBER = \"1\"", 0), 0u);
   EXPECT_NE(xml.find("<BIT_STATUS STATUS_CLASS = \"PROCESS\"><OUPUT_CODE"), std::string::npos);
   EXPECT_EQ(xml.substr(xml.size() - 18), "</BIT_ENUMERATORS>");

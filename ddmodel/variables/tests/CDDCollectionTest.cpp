@@ -13,18 +13,11 @@
 #include "ddmodel/foundation/CDDMemoryStream.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/variables/CDDCollection.h"
 #include "ddmodel/variables/CDDRecord.h"
 
 namespace {
-
-std::string Text(const CStrPP& s) { return std::string(s.ptr(), static_cast<size_t>(s.Len())); }
-
-std::string XmlOf(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
 
 std::string StrBytes(const CStrPP& s) {
   CDDOMemoryStream stream(256, 256);
@@ -209,7 +202,7 @@ TEST(CDDSubTypeTest, TextFormByLevel) {
 }
 
 TEST(CDDSubTypeTest, XmlNamesTheKindAndNestsTheChain) {
-  EXPECT_EQ(XmlOf(Chain({i_ddoKArrayDef, i_ddoKVariableDef})),
+  EXPECT_EQ(Xml(Chain({i_ddoKArrayDef, i_ddoKVariableDef})),
             "<SUB_TYPE OBJECT_TYPE = \"ARRAY\"><SUB_TYPE OBJECT_TYPE = \"VARIABLE\"/></SUB_TYPE>");
   struct Case {
     int32_t kind;
@@ -221,7 +214,7 @@ TEST(CDDSubTypeTest, XmlNamesTheKindAndNestsTheChain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    EXPECT_EQ(XmlOf(CDDSubType(static_cast<enumDDObjectKind>(c.kind))),
+    EXPECT_EQ(Xml(CDDSubType(static_cast<enumDDObjectKind>(c.kind))),
               std::string("<SUB_TYPE OBJECT_TYPE = \"") + c.name + "\"/>");
   }
 }
@@ -368,11 +361,11 @@ TEST(CDDCollectionTest, TextFormByLevel) {
 
 TEST(CDDCollectionTest, XmlHasBothAttributesAlwaysThenSubTypeAndMembers) {
   const CDDCollection empty;
-  EXPECT_EQ(XmlOf(empty), "<COLLECTION LABEL = \"\" HELP = \"\"><MEMBERS></MEMBERS></COLLECTION>");
+  EXPECT_EQ(Xml(empty), "<COLLECTION LABEL = \"\" HELP = \"\"><MEMBERS></MEMBERS></COLLECTION>");
 
   const CDDCollection full = MakeCollection();
-  EXPECT_EQ(XmlOf(full), "<COLLECTION LABEL = \"Label\" HELP = \"Help\">" + XmlOf(*full.getcSubType()) +
-                             XmlOf(*full.getcMemberSet()) + "</COLLECTION>");
+  EXPECT_EQ(Xml(full), "<COLLECTION LABEL = \"Label\" HELP = \"Help\">" + Xml(*full.getcSubType()) +
+                           Xml(*full.getcMemberSet()) + "</COLLECTION>");
 }
 
 TEST(CDDCollectionTest, FromStringIsNotImplemented) {

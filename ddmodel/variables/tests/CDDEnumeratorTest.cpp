@@ -10,27 +10,10 @@
 
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/variables/CDDEnumerator.h"
 
 namespace {
-
-void ExpectModelError(const std::function<void()>& action, uint32_t number, const char* source,
-                      const char* description) {
-  try {
-    action();
-    ADD_FAILURE() << "no exception";
-  } catch (const ECommonException& e) {
-    EXPECT_EQ(e.getErrorNumber(), number);
-    EXPECT_STREQ(e.getErrorSource().ptr(), source);
-    EXPECT_STREQ(e.getErrorDescription().ptr(), description);
-  }
-}
-
-std::string XmlOf(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
 
 CDDEnumerator MakeEnumerator(int32_t value, const char* description, const char* help = "") {
   CDDEnumerator entry(value);
@@ -127,7 +110,7 @@ TEST(CDDEnumeratorTest, XmlForm) {
       {MakeEnumerator(0, "a<b & \"c\"", "x>y"),
        "<ENUMERATED_ELEMENT INTNUMBER = \"0\" LABEL = \"a&#60;b &#38; &#34;c&#34;\" HELP = \"x&#62;y\"/>"},
   };
-  for (const Case& c : cases) EXPECT_EQ(XmlOf(c.entry), c.xml);
+  for (const Case& c : cases) EXPECT_EQ(Xml(c.entry), c.xml);
 }
 
 TEST(CDDEnumeratorTest, ExactBinaryFormAndRoundTrip) {
@@ -204,10 +187,10 @@ TEST(CDDEnumeratorSetTest, DuplicateValueIsRefusedAndInsertReplaces) {
 
 TEST(CDDEnumeratorSetTest, XmlWrapsEntriesInKeyOrder) {
   CDDEnumeratorSet set;
-  EXPECT_EQ(XmlOf(set), "<ENUMERATORS></ENUMERATORS>");
+  EXPECT_EQ(Xml(set), "<ENUMERATORS></ENUMERATORS>");
   set.Add(MakeEnumerator(2, "B"));
   set.Add(MakeEnumerator(1, "A", "h"));
-  EXPECT_EQ(XmlOf(set),
+  EXPECT_EQ(Xml(set),
             "<ENUMERATORS><ENUMERATED_ELEMENT INTNUMBER = \"1\" LABEL = \"A\" HELP = \"h\"/>"
             "<ENUMERATED_ELEMENT INTNUMBER = \"2\" LABEL = \"B\"/></ENUMERATORS>");
 }

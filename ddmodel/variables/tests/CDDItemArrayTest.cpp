@@ -11,11 +11,10 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/items/tests/ItemTestSupport.h"
 
 namespace {
-
-std::string Text(const CStrPP& s) { return s.str(); }
 
 CDDElement Element(int32_t index, const char* name, const char* description = "", const char* help = "") {
   CDDElement element(index, VarDef(100 + index, name));

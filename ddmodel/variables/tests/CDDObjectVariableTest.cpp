@@ -64,8 +64,6 @@ protected:
   DDScopedTickCountSource m_Clock{&FakeTickCount};
 };
 
-std::string Text(const CStrPP& s) { return s.str(); }
-
 std::string U8(int v) { return Bytes({v}); }
 std::string U32(uint32_t v) { return Int32Bytes(static_cast<int32_t>(v)); }
 CDDResponseCode Code(int32_t value, enumDDResponseCodeType kind, const char* description) {

@@ -20,14 +20,6 @@
 
 namespace {
 
-std::string Text(const CStrPP& s) { return std::string(s.ptr(), static_cast<size_t>(s.Len())); }
-
-std::string XmlOf(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
-
 std::string StrBytes(const CStrPP& s) {
   CDDOMemoryStream stream(256, 256);
   s.Serialize(stream);
@@ -260,14 +252,13 @@ TEST(CDDMemberTest, TextFormByLevel) {
 TEST(CDDMemberTest, XmlHasNameAndIdAndOnlyNonEmptyTextsAllEscaped) {
   CDDMember plain(CStrPP("PV"));
   plain.putDefinition(VarDef(7, "pv"));
-  EXPECT_EQ(XmlOf(plain), "<MEMBERS_ELEMENT NAME = \"pv\" id = \"PV\"/>");
+  EXPECT_EQ(Xml(plain), "<MEMBERS_ELEMENT NAME = \"pv\" id = \"PV\"/>");
 
   CDDMember full(CStrPP("a<b"));
   full.putDefinition(VarDef(7, "x&y"));
   full.putDescription("d\"q");
   full.putHelp("h");
-  EXPECT_EQ(XmlOf(full),
-            "<MEMBERS_ELEMENT NAME = \"x&#38;y\" id = \"a&#60;b\" DESCRIPTION = \"d&#34;q\" HELP = \"h\"/>");
+  EXPECT_EQ(Xml(full), "<MEMBERS_ELEMENT NAME = \"x&#38;y\" id = \"a&#60;b\" DESCRIPTION = \"d&#34;q\" HELP = \"h\"/>");
 }
 
 // ---- member lists and sets ----------------------------------------------------------------------
@@ -311,7 +302,7 @@ TEST(CDDMemberSetTest, RoundTripAndXml) {
   CDDMemberSet read;
   DeserializeFromBytes(SerializeToBytes(set), read);
   EXPECT_TRUE(read == set);
-  const std::string xml = XmlOf(set);
+  const std::string xml = Xml(set);
   EXPECT_EQ(xml.rfind("<MEMBERS><MEMBERS_ELEMENT", 0), 0u);
   EXPECT_NE(xml.find("id = \"SV\""), std::string::npos);
   EXPECT_EQ(xml.substr(xml.size() - 10), "</MEMBERS>");
@@ -351,7 +342,7 @@ TEST(CDDMemberListTest, CopyingAListCopiesTheMembersVariables) {
   const CDDMemberList copy(list);
   ASSERT_NE(copy.getcItem(0)->getcVariable(), nullptr);
   EXPECT_NE(copy.getcItem(0)->getcVariable(), list.getcItem(0)->getcVariable());
-  EXPECT_EQ(XmlOf(copy), "<MEMBER_LIST>" + XmlOf(member) + "</MEMBER_LIST>");
+  EXPECT_EQ(Xml(copy), "<MEMBER_LIST>" + Xml(member) + "</MEMBER_LIST>");
 }
 
 // ---- records ------------------------------------------------------------------------------------
@@ -450,7 +441,7 @@ TEST(CDDRecordTest, AbsentMembersAndResponseCodesAreWrittenAsMarkersAndReadBackA
   EXPECT_TRUE(read == record);
   EXPECT_EQ(Text(read.ToString(2)), "RECORD{Definition:" + Text(record.getcDefinition()->ToString(2)) +
                                         ", Label:, Help:, Members:, ResponseCodes:}");
-  EXPECT_EQ(XmlOf(read), "<RECORD LABEL = \"\"></RECORD>");
+  EXPECT_EQ(Xml(read), "<RECORD LABEL = \"\"></RECORD>");
 }
 
 TEST(CDDRecordTest, WrongSignatureInPlaceOfTheMemberListFails) {
@@ -491,11 +482,11 @@ TEST(CDDRecordTest, TextFormByLevel) {
 TEST(CDDRecordTest, XmlHasLabelAlwaysHelpOnlyWhenSetThenMembersAndResponseCodes) {
   CDDRecord record(CDDDefinition(30, "rec", i_ddoKRecordDef));
   record.getMembers()->Add(MakeMember("A", 1, "a"));
-  const std::string inner = XmlOf(*record.getcMembers()) + XmlOf(*record.getcResponseCodes());
-  EXPECT_EQ(XmlOf(record), "<RECORD LABEL = \"\">" + inner + "</RECORD>");
+  const std::string inner = Xml(*record.getcMembers()) + Xml(*record.getcResponseCodes());
+  EXPECT_EQ(Xml(record), "<RECORD LABEL = \"\">" + inner + "</RECORD>");
   record.putLabel("a/b");
   record.putHelp("h");
-  EXPECT_EQ(XmlOf(record), "<RECORD LABEL = \"a&#47;b\" HELP = \"h\">" + inner + "</RECORD>");
+  EXPECT_EQ(Xml(record), "<RECORD LABEL = \"a&#47;b\" HELP = \"h\">" + inner + "</RECORD>");
 }
 
 // ---- FromString and the self-checks ---------------------------------------------------------------

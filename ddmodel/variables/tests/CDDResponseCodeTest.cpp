@@ -16,8 +16,6 @@
 
 namespace {
 
-std::string Text(const CStrPP& s) { return s.str(); }
-
 std::string StrBytes(const char* text) {
   CDDOMemoryStream stream(64, 64);
   CStrPP(text).Serialize(stream);

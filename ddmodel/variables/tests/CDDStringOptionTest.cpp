@@ -9,27 +9,10 @@
 
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/variables/CDDStringOption.h"
 
 namespace {
-
-void ExpectModelError(const std::function<void()>& action, uint32_t number, const char* source,
-                      const char* description) {
-  try {
-    action();
-    ADD_FAILURE() << "no exception";
-  } catch (const ECommonException& e) {
-    EXPECT_EQ(e.getErrorNumber(), number);
-    EXPECT_STREQ(e.getErrorSource().ptr(), source);
-    EXPECT_STREQ(e.getErrorDescription().ptr(), description);
-  }
-}
-
-std::string XmlOf(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
 
 CDDStringOption MakeOption(const CDDCommonVariant& ident, const char* description, const char* help) {
   CDDStringOption option(ident);
@@ -157,23 +140,23 @@ TEST(CDDStringOptionTest, SetTextForms) {
 }
 
 TEST(CDDStringOptionTest, XmlForms) {
-  EXPECT_EQ(XmlOf(CDDStringOption(CDDCommonVariant(2))),
+  EXPECT_EQ(Xml(CDDStringOption(CDDCommonVariant(2))),
             "<StringOptionS_ELEMENT><VALUE><NUMBER>2</NUMBER></VALUE></StringOptionS_ELEMENT>");
-  const std::string withTexts = XmlOf(MakeOption(CDDCommonVariant(2), "a<b", "c"));
+  const std::string withTexts = Xml(MakeOption(CDDCommonVariant(2), "a<b", "c"));
   EXPECT_NE(withTexts.find(" DESCRIPTION = \"a&#60;b\""), std::string::npos) << withTexts;
   EXPECT_NE(withTexts.find(" HELP = \"c\""), std::string::npos) << withTexts;
 
-  EXPECT_EQ(XmlOf(CDDDedicatedValue(CDDCommonVariant(1))), "<VARIANT_EX></VARIANT_EX>");
-  EXPECT_EQ(XmlOf(MakeDedicated(CDDCommonVariant(1), "Low", "")), "<VARIANT_EX Description = \"Low\"></VARIANT_EX>");
+  EXPECT_EQ(Xml(CDDDedicatedValue(CDDCommonVariant(1))), "<VARIANT_EX></VARIANT_EX>");
+  EXPECT_EQ(Xml(MakeDedicated(CDDCommonVariant(1), "Low", "")), "<VARIANT_EX Description = \"Low\"></VARIANT_EX>");
 
   CDDStringOptionSet options;
   options.Add(CDDStringOption(CDDCommonVariant(1)));
-  const std::string setXml = XmlOf(options);
+  const std::string setXml = Xml(options);
   EXPECT_EQ(setXml.rfind("<StringOptionS><StringOptionS_ELEMENT>", 0), 0u) << setXml;
   EXPECT_EQ(setXml.substr(setXml.size() - 16), "</StringOptionS>");
   CDDDedicatedValueSet dedicated;
   dedicated.Add(CDDDedicatedValue(CDDCommonVariant(1)));
-  EXPECT_EQ(XmlOf(dedicated), "<VARIANT_EX></VARIANT_EX>");
+  EXPECT_EQ(Xml(dedicated), "<VARIANT_EX></VARIANT_EX>");
 }
 
 TEST(CDDStringOptionTest, SetKeysAddAndInsert) {

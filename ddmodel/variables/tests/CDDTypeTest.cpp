@@ -12,6 +12,7 @@
 #include "ddmodel/foundation/CDDReference.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/variables/CDDBitEnumerator.h"
 #include "ddmodel/variables/CDDEnumerator.h"
 #include "ddmodel/variables/CDDItemArray.h"
@@ -19,24 +20,6 @@
 #include "ddmodel/variables/CDDType.h"
 
 namespace {
-
-void ExpectModelError(const std::function<void()>& action, uint32_t number, const char* source,
-                      const char* description) {
-  try {
-    action();
-    ADD_FAILURE() << "no exception";
-  } catch (const ECommonException& e) {
-    EXPECT_EQ(e.getErrorNumber(), number);
-    EXPECT_STREQ(e.getErrorSource().ptr(), source);
-    EXPECT_STREQ(e.getErrorDescription().ptr(), description);
-  }
-}
-
-std::string XmlOf(const CDDPersistent& object) {
-  std::ostringstream out;
-  object.ToXML(out);
-  return out.str();
-}
 
 // A type of the kind with every part its kind can hold filled with something.
 CDDType FilledType(enumDDVariableType kind) {
@@ -448,7 +431,7 @@ TEST(CDDTypeTest, XmlForms) {
   number.putMaxRangeNo(0);
   number.putMinMaxValue(0, CDDCommonVariant(1), CDDCommonVariant(9));
   number.putDisplayFormat("<&>");
-  const std::string numberXml = XmlOf(number);
+  const std::string numberXml = Xml(number);
   EXPECT_EQ(numberXml.rfind("<TYPE><DEFAULT_VALUE><VALUE>", 0), 0u) << numberXml;
   EXPECT_NE(numberXml.find("<TYPE_ARITHMETIC ARITHMETIC_TYPE = \"UNSIGNED_INTEGER\" BYTE_LENGTH = \"1\" "
                            "SCALING_FACTOR = \"1\" DISPLAY_FORMAT = \"&#60;&#38;&#62;\" EDIT_FORMAT = \"\">"
@@ -475,7 +458,7 @@ TEST(CDDTypeTest, XmlForms) {
       {CDDType(ddvTTime), "<STRING_OPTIONS><StringOptionS></StringOptionS></STRING_OPTIONS></TYPE>"},
   };
   for (const Case& c : cases) {
-    const std::string xml = XmlOf(c.type);
+    const std::string xml = Xml(c.type);
     EXPECT_NE(xml.find(c.fragment), std::string::npos) << xml;
   }
 }

@@ -17,6 +17,7 @@
 #include "ddmodel/foundation/CDDMemoryStream.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/variables/CDDBitEnumerator.h"
 #include "ddmodel/variables/CDDEnumerator.h"
 #include "ddmodel/variables/CDDItemArray.h"
@@ -24,18 +25,6 @@
 #include "ddmodel/variables/TickClock.h"
 
 namespace {
-
-void ExpectModelError(const std::function<void()>& action, uint32_t number, const char* source,
-                      const char* description) {
-  try {
-    action();
-    ADD_FAILURE() << "no exception";
-  } catch (const ECommonException& e) {
-    EXPECT_EQ(e.getErrorNumber(), number);
-    EXPECT_STREQ(e.getErrorSource().ptr(), source);
-    EXPECT_STREQ(e.getErrorDescription().ptr(), description);
-  }
-}
 
 // Opens the protected parts of a variable to the tests.
 class VariableProbe : public CDDVariable {

@@ -30,6 +30,7 @@
 #include "ddmodel/items/CDDDataItem.h"
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/items/CDDMethod.h"
+#include "ddmodel/items/tests/ItemTestCommon.h"
 #include "ddmodel/items/tests/SampleDeviceModel.h"
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDCollection.h"
@@ -45,8 +46,6 @@ namespace {
 using namespace samplemodel;
 
 // ---- helpers --------------------------------------------------------------------------------------
-
-std::string Text(const CStrPP& s) { return s.str(); }
 
 std::string XmlOf(const CDDObject& item) {
   std::ostringstream out;

@@ -49,7 +49,7 @@ TEST(DeliveredStates, IntegerArrayAndOthers) {
   EXPECT_TRUE(s.tipChanged);
   EXPECT_EQ(s.tipText, "");
 
-  auto model = kv::MakeCom<test::FakeGuiModel>();
+  auto model = kv::MakeCom<kv::display::test::FakeGuiModel>();
   model->guiLabels["toolInfoStateErrorText"] = "Error: ";
   model->guiLabels["toolInfoStateErrorCode"] = "Error code: ";
   ctrl.SetPresentationModel(model.Get());
@@ -95,7 +95,7 @@ TEST(StateIconWindow, RepaintsOnlyWhenThePictureChanges) {
   row.resize(40, 20);
   auto* icon = new CStateIconWnd(&row);
   row.show();
-  test::PaintCounter paints({icon});
+  kv::display::test::PaintCounter paints({icon});
   paints.Reset();
   icon->SetStateIndex(3);
   EXPECT_EQ(paints.Paints(icon), 1);

@@ -10,16 +10,16 @@ namespace {
 using kv::dtm::CDtmEntryInfo;
 using kv::dtm::MatchEntryTexts;
 
-struct Row {
+struct EntryRow {
   const char* text;  // null: an empty element
   int32_t flags;
   int32_t kind;
 };
 
-Variant Rows(std::initializer_list<Row> rows) {
+Variant Rows(std::initializer_list<EntryRow> rows) {
   SafeArray array(VT_VARIANT, SafeArray::Bound{static_cast<uint32_t>(rows.size()), 0}, SafeArray::Bound{3, 0});
   int32_t i = 0;
-  for (const Row& r : rows) {
+  for (const EntryRow& r : rows) {
     if (r.text) array.PutElement(i, 0, Variant(r.text));
     array.PutElement(i, 1, Variant(r.flags));
     array.PutElement(i, 2, Variant(r.kind));

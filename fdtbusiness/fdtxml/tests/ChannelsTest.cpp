@@ -9,6 +9,7 @@
 #include "fdtbusiness/fdtxml/ChannelSetup.h"
 #include "fdtbusiness/fdtxml/Channels.h"
 #include "fdtbusiness/fdtxml/tests/TestFiles.h"
+#include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -17,8 +18,6 @@ using namespace kv::fdtbusiness;
 using kv::ComPtr;
 
 namespace {
-
-constexpr auto kOffline = static_cast<i_enumDDAccessType>(1);
 
 std::string ChannelTemplate(const std::string& id, const std::string& bitLength) {
   return "<?xml version=\"1.0\"?><FDT xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><FDTChannel fdt:id=\"" + id +

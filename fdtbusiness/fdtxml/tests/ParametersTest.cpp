@@ -8,6 +8,7 @@
 #include "fdtbusiness/fdtxml/XmlConverter.h"
 #include "fdtbusiness/fdtxml/tests/ParametersOwnerFake.h"
 #include "fdtbusiness/fdtxml/tests/TestFiles.h"
+#include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/notify/MessageNotifier.h"
 #include "platform/xml/XmlDocument.h"
@@ -17,8 +18,6 @@ using namespace kv::fdtbusiness;
 using kv::ComPtr;
 
 namespace {
-
-constexpr auto kOffline = static_cast<i_enumDDAccessType>(1);
 
 class ParametersTest : public ::testing::Test {
 protected:

@@ -11,7 +11,7 @@ using kv::BagFromBytes;
 using kv::BagToBytes;
 using kv::ComPtr;
 
-std::vector<std::pair<std::string, Variant>> Sample() {
+std::vector<std::pair<std::string, Variant>> SampleProperties() {
   return {{"Empty", Variant()},
           {"Null", Variant::Null()},
           {"I1", Variant(int8_t{-5})},
@@ -38,7 +38,7 @@ std::vector<std::pair<std::string, Variant>> Sample() {
 
 std::vector<uint8_t> SampleBytes() {
   auto bag = kv::CreateMemoryPropertyBag();
-  for (const auto& [name, value] : Sample()) EXPECT_EQ(bag->Write(name, value), S_OK);
+  for (const auto& [name, value] : SampleProperties()) EXPECT_EQ(bag->Write(name, value), S_OK);
   std::vector<uint8_t> bytes;
   EXPECT_EQ(BagToBytes(bag.Get(), &bytes), S_OK);
   return bytes;
@@ -50,7 +50,7 @@ TEST(BagBytes, RoundTripKeepsEveryValueItsTypeAndTheOrder) {
   ASSERT_EQ(BagFromBytes(bytes, &back), S_OK);
   std::vector<std::string> names;
   ASSERT_EQ(kv::QueryAs<IPropertyBagContents>(back.Get())->Names(&names), S_OK);
-  const auto sample = Sample();
+  const auto sample = SampleProperties();
   ASSERT_EQ(names.size(), sample.size());
   for (std::size_t i = 0; i < sample.size(); ++i) {
     EXPECT_EQ(names[i], sample[i].first);

@@ -1,4 +1,5 @@
 #include "platform/trace/TraceFolder.h"
+#include "platform/trace/tests/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,28 +12,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets (or unsets) an environment variable for a scope.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class TraceFolderTest : public ::testing::Test {
 protected:

@@ -13,32 +13,11 @@
 
 #include "platform/trace/TraceFolder.h"
 #include "platform/trace/TraceViewer.h"
+#include "platform/trace/tests/ScopedEnv.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets an environment variable for the test's duration.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : m_Name(name) {
-    if (const char* old = std::getenv(name)) m_Old = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (m_Old)
-      ::setenv(m_Name, m_Old->c_str(), 1);
-    else
-      ::unsetenv(m_Name);
-  }
-
-private:
-  const char* m_Name;
-  std::optional<std::string> m_Old;
-};
 
 class TraceViewerFileTest : public ::testing::Test {
 protected:
