@@ -4,14 +4,15 @@ function(kv_add_sources target dir)
   target_sources(${target} PRIVATE ${_srcs})
 endfunction()
 
-# kv_add_test_dir(DIR [LIBS lib...]): one test executable from every .cpp in DIR,
+# kv_add_test_dir(DIR [LIBS lib...] [ONE_BY_ONE]): one test executable from every .cpp in DIR,
 # named after DIR's path below the source root (ddmodel/foundation/tests -> ddmodel_foundation_tests),
-# and one CTest entry for it.
+# and one CTest entry for it. ONE_BY_ONE compiles its sources one by one in a unity build too: the
+# folder's sources still each keep small helpers of the same names.
 function(kv_add_test_dir dir)
   if(NOT KV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_BY_ONE" "" "LIBS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT _srcs)
     return()
@@ -20,6 +21,9 @@ function(kv_add_test_dir dir)
   string(REPLACE "/" "_" _name "${_rel}")
   add_executable(${_name} ${_srcs})
   target_link_libraries(${_name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  if(ARG_ONE_BY_ONE)
+    set_property(TARGET ${_name} PROPERTY UNITY_BUILD OFF)
+  endif()
   # The test sees its own folder and what it links (cmake/KvLayers.cmake).
   kv_borrow_headers(${_name} ${dir})
   kv_test_support(${_name})

@@ -10,7 +10,7 @@ bash scripts/format-check.sh
 build=${KV_TEST_BUILD_DIR:-build-test}
 jobs=$(nproc)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_TESTS=ON -DKV_WERROR=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_TESTS=ON -DKV_WERROR=ON -DKV_UNITY_BUILD=ON
 cmake --build "$build" -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
