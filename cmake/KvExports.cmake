@@ -5,6 +5,7 @@
 # DllCanUnloadNow, DllRegisterServer, DllUnregisterServer) and the C++ scopes the library names
 #   kv_exports(KvFdtMainOem kv::fdtmain)                 # a namespace: everything in it
 #   kv_exports(KvBaseDisplay kv::gui CVQDtmBase Logger)  # classes or functions of the global namespace
+#   kv_exports(KvFrameWindow kv::frame C_SYMBOLS KvFrameWindowRun)  # and functions with C linkage
 # with their virtual tables, type information, guard variables and thunks. A scope is a glob on
 # demangled names ("[A-Z]*": every name of the global namespace that starts with a capital).
 # Everything else - the copies a library compiles of other libraries' inline functions and
@@ -19,10 +20,14 @@ set(_KV_EXPORT_PREFIXES "" "vtable?for?" "typeinfo?for?" "typeinfo?name?for?" "V
     "covariant?return?thunk?to?" "TLS?init?function?for?" "TLS?wrapper?function?for?")
 
 function(kv_exports target)
+  cmake_parse_arguments(ARG "" "" "C_SYMBOLS" ${ARGN})
   set(map ${PROJECT_BINARY_DIR}/exports/${target}.map)
   set(text "{\n  global:\n    DllGetClassObject;\n    DllCanUnloadNow;\n    DllRegisterServer;\n    DllUnregisterServer;\n")
+  foreach(symbol IN LISTS ARG_C_SYMBOLS)
+    string(APPEND text "    ${symbol};\n")
+  endforeach()
   string(APPEND text "    extern \"C++\" {\n")
-  foreach(scope IN LISTS ARGN)
+  foreach(scope IN LISTS ARG_UNPARSED_ARGUMENTS)
     foreach(prefix IN LISTS _KV_EXPORT_PREFIXES)
       # The scope itself (a class's virtual table, a variable) and what lies in it or is named by it
       # (members, a function's overloads, a template's instances).
@@ -33,7 +38,7 @@ function(kv_exports target)
   file(GENERATE OUTPUT ${map} CONTENT "${text}")
   target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
-  set_property(TARGET ${target} PROPERTY KV_EXPORTS "${ARGN}")
+  set_property(TARGET ${target} PROPERTY KV_EXPORTS "${ARG_UNPARSED_ARGUMENTS};${ARG_C_SYMBOLS}")
 endfunction()
 
 # Refuses a shared library of the project that names no exports.

@@ -18,7 +18,8 @@
 #include "devicesim/SimulatorService.h"
 #include "frame/FrameProject.h"
 #include "frame/KvFrameOptions.h"
-#include "frame/window/FrameWindow.h"
+#include "frame/window/FrameWindowEntry.h"
+#include "platform/dynlib/DynLib.h"
 #include "platform/qtloop/QtLoop.h"
 #include "platform/text/WholeFile.h"
 
@@ -95,6 +96,27 @@ StepResult Run(FrameProject& project, const KvFrameOptions& o, std::string& docu
   return r;
 }
 
+// kvframe --window: the window library, found beside the program (KV_FRAME_WINDOW_LIBRARY, relative
+// to the program's folder), loaded and run. It is never unloaded: Qt's libraries it brought stay to
+// the end of the program.
+int RunWindow(const FrameWindowRun& run) {
+  std::error_code failure;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
+  if (failure) {
+    std::cerr << "kvframe: the program's own path cannot be read: " << failure.message() << "\n";
+    return 2;
+  }
+  const std::filesystem::path path = (program.parent_path() / KV_FRAME_WINDOW_LIBRARY).lexically_normal();
+  static auto* library = new kv::DynLib;
+  std::string error;
+  FrameWindowEntry* entry = nullptr;
+  if (!library->Open(path.string(), &error) || !library->Bind(kFrameWindowEntry, entry, &error)) {
+    std::cerr << "kvframe: " << error << "\n";
+    return 2;
+  }
+  return entry(&run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +143,7 @@ int main(int argc, char** argv) {
   kv::devicesim::SetCurrentTransmitter(device);
 
   if (options.window) {
-    const int code = RunFrameWindow(argc, argv, options.project, device, options.openIds, options.grabDir);
+    const int code = RunWindow({argc, argv, options.project, device, options.openIds, options.grabDir});
     kv::devicesim::SetCurrentTransmitter(nullptr);
     return code;
   }

@@ -2,6 +2,8 @@
 // DTM asks of the frame served from the event log.
 #include "frame/window/FrameWindow.h"
 
+#include "frame/window/FrameWindowEntry.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <charconv>
 #include <iostream>
 #include <iterator>
+#include <type_traits>
 
 #include "frame/FrameDocuments.h"
 #include "platform/fdt/FdtInterfaces.h"
@@ -404,3 +407,8 @@ int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_
 }
 
 }  // namespace kv::frame
+
+extern "C" int KvFrameWindowRun(const kv::frame::FrameWindowRun* run) {
+  return kv::frame::RunFrameWindow(run->argc, run->argv, run->settings, run->device, run->openIds, run->grabDir);
+}
+static_assert(std::is_same_v<decltype(KvFrameWindowRun), FrameWindowEntry>);
