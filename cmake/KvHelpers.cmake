@@ -4,15 +4,15 @@ function(kv_add_sources target dir)
   target_sources(${target} PRIVATE ${_srcs})
 endfunction()
 
-# kv_add_test_dir(DIR [LIBS lib...] [ONE_BY_ONE]): one test executable from every .cpp in DIR,
+# kv_add_test_dir(DIR [LIBS lib...] [ALONE source...]): one test executable from every .cpp in DIR,
 # named after DIR's path below the source root (ddmodel/foundation/tests -> ddmodel_foundation_tests),
-# and one CTest entry for it. ONE_BY_ONE compiles its sources one by one in a unity build too: the
-# folder's sources still each keep small helpers of the same names.
+# and one CTest entry for it. The ALONE sources (names in DIR) stay out of the unity build's batches:
+# each keeps helpers under names that another source of the folder uses for something else.
 function(kv_add_test_dir dir)
   if(NOT KV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "ONE_BY_ONE" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ALONE" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT _srcs)
     return()
@@ -21,9 +21,12 @@ function(kv_add_test_dir dir)
   string(REPLACE "/" "_" _name "${_rel}")
   add_executable(${_name} ${_srcs})
   target_link_libraries(${_name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  if(ARG_ONE_BY_ONE)
-    set_property(TARGET ${_name} PROPERTY UNITY_BUILD OFF)
-  endif()
+  foreach(_alone IN LISTS ARG_ALONE)
+    if(NOT EXISTS "${dir}/${_alone}")
+      message(FATAL_ERROR "kv_add_test_dir: ${dir}/${_alone} does not exist")
+    endif()
+    set_source_files_properties("${dir}/${_alone}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   # The test sees its own folder and what it links (cmake/KvLayers.cmake).
   kv_borrow_headers(${_name} ${dir})
   kv_test_support(${_name})

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int32_t kToolbarInitialWidth = 3000;
 constexpr int32_t kToolbarInitialHeight = 31;
-constexpr int32_t kStripGrow = 8;
+constexpr int32_t kToolStripGrow = 8;
 
 // The main tool bar's buttons, left to right (a separator carries no command window).
 struct MainButton {
@@ -52,7 +52,7 @@ void CGuiToolbarHost::CreateControls() {
   if (moduleHost_) moduleHost_->SetVisible(true);
   if (module_) ResetModuleToolbar();
   if (main_ && SUCCEEDED(main_->LoadImageList(&FrameResources(), kMainToolbarStrip, kStripImageSide, kStripImageSide,
-                                              kStripGrow, kStripMask))) {
+                                              kToolStripGrow, kStripMask))) {
     bool added = true;
     for (const MainButton& b : kMainButtons) {
       kv::gui::FrameCommandSink* sink = b.style == kStyleSeparator ? nullptr : frame_;
@@ -75,7 +75,7 @@ bool CGuiToolbarHost::Initialize(IUnknown* model) {
 HRESULT CGuiToolbarHost::ResetModuleToolbar() {
   if (!module_) return 1;
   const HRESULT hr = module_->LoadImageList(&FrameResources(), kModuleToolbarStrip, kStripImageSide, kStripImageSide,
-                                            kStripGrow, kStripMask);
+                                            kToolStripGrow, kStripMask);
   if (FAILED(hr)) return hr;
   return module_->AddButton(0, kModuleToolbarPlaceholder, "", nullptr, kButtonHidden, kStyleButton);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineOptions.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
@@ -26,12 +27,6 @@
 #include "platform/trace/IgnoredFailure.h"
 
 namespace {
-
-// Object error codes used here.
-constexpr int32_t kErrorUnknownMenuItem = 7;
-constexpr int32_t kErrorDisplayItemNotVariable = 8;
-constexpr int32_t kErrorEditItemKind = 9;
-constexpr int32_t kErrorNotAllChecked = 11;
 
 // Hands a new object to a menu or edit-display item; a refused object is deleted.
 template <typename Item>
@@ -396,7 +391,7 @@ bool CProcessingModel::EnterMenuObject(int32_t access, CDDMenu* menu, int32_t in
       result = true;
     }
   } else {
-    ReportObjectError(m_EngineContext, access, menu, kErrorUnknownMenuItem);
+    ReportObjectError(m_EngineContext, access, menu, kObjectErrorUnknownMenuItem);
   }
   trace.Line("Out: result = ", result);
   trace.Exit(1);
@@ -579,7 +574,7 @@ CDDEditDisplay* CProcessingModel::StartEditDisplay(int32_t access, CDDDefinition
       if (itemDefinition.getKind() == i_ddoKVariableDef)
         readVariable(item, itemDefinition);
       else
-        ReportObjectError(m_EngineContext, access, editDisplay.get(), kErrorDisplayItemNotVariable);
+        ReportObjectError(m_EngineContext, access, editDisplay.get(), kObjectErrorDisplayItemNotVariable);
     }
   }
   if (CDDEditDisplayItemList* items = editDisplay->getEditItems()) {
@@ -591,7 +586,7 @@ CDDEditDisplay* CProcessingModel::StartEditDisplay(int32_t access, CDDDefinition
       else if (itemDefinition.getKind() == i_ddoKWriteAsOneDef)
         GiveObject(item, StartWriteAsOne(access, &itemDefinition));
       else
-        ReportObjectError(m_EngineContext, access, editDisplay.get(), kErrorEditItemKind);
+        ReportObjectError(m_EngineContext, access, editDisplay.get(), kObjectErrorEditItemKind);
     }
   }
 
@@ -612,7 +607,7 @@ bool CProcessingModel::EnterEditDisplayObject(int32_t access, CDDEditDisplay* ed
   CDDEditDisplayItem* item =
       editDisplay && editDisplay->getEditItems() ? editDisplay->getEditItems()->getItem(index) : nullptr;
   if (!item || !item->getObject()) {
-    ReportObjectError(m_EngineContext, access, editDisplay, kErrorUnknownMenuItem);
+    ReportObjectError(m_EngineContext, access, editDisplay, kObjectErrorUnknownMenuItem);
     trace.Line("Out: result = ", false);
     trace.Exit(1);
     return false;
@@ -705,7 +700,7 @@ bool CProcessingModel::ExitEditDisplayObject(int32_t access, CDDEditDisplay* edi
     if (writeAsOne->getIsComplete())
       writeAsOne->putInProgress(false);
     else
-      ReportObjectError(m_EngineContext, access, writeAsOne, kErrorNotAllChecked);
+      ReportObjectError(m_EngineContext, access, writeAsOne, kObjectErrorNotAllChecked);
   }
   m_EnteredObject->Release();
   trace.Line("Out: result = ", true);

@@ -27,10 +27,6 @@
 
 namespace {
 
-constexpr int32_t kObjectErrorCannotRead = 1;
-constexpr int32_t kObjectErrorCannotWrite = 4;
-constexpr int32_t kObjectErrorWriteRefused = 5;
-
 constexpr const char kReservedPrefix[] = "__BRV__";
 constexpr const char kBusAddressName[] = "__BRV__BusAddress";
 constexpr const char kStorageStateName[] = "__BRV__STORAGESTATE";

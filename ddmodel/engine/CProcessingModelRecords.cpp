@@ -24,10 +24,6 @@
 
 namespace {
 
-constexpr int32_t kErrorCannotRead = 1;
-constexpr int32_t kErrorCannotWrite = 4;
-constexpr int32_t kErrorUnknownMenuItem = 7;
-
 // A definition in the reading set for the lifetime of the guard.
 class ReadingGuard {
 public:
@@ -145,7 +141,7 @@ CDDRecord* CProcessingModel::ReadRecord(int32_t access, CDDDefinition* definitio
     previous.reset();
     if (std::unique_ptr<CDDRecord> stored = StoredRecord(dataSet, *definition)) record = std::move(stored);
     if (!command) {
-      ReportObjectError(m_EngineContext, access, record.get(), kErrorCannotRead);
+      ReportObjectError(m_EngineContext, access, record.get(), kObjectErrorCannotRead);
       token.reset();
       if (gui) gui->ShowObject(access, record.get());
       trace.Line("Out: *pRecord = ", record.get());
@@ -186,7 +182,7 @@ int32_t CProcessingModel::WriteRecord(int32_t access, CDDDefinition* definition)
   }
   std::unique_ptr<CDDTransactionDef> command(FindWriteCommand(access, definition, nullptr));
   if (!command) {
-    ReportObjectError(m_EngineContext, access, record.get(), kErrorCannotWrite);
+    ReportObjectError(m_EngineContext, access, record.get(), kObjectErrorCannotWrite);
     trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
     trace.Exit(2);
     return BI_ERROR;
@@ -240,7 +236,7 @@ bool CProcessingModel::EnterRecordObject(int32_t access, CDDRecord* record, int3
   CDDMember* member = record && record->getMembers() ? record->getMembers()->getItem(index) : nullptr;
   CDDVariable* variable = member ? member->getVariable() : nullptr;
   if (!variable || !variable->getDefinition()) {
-    ReportObjectError(m_EngineContext, access, record, kErrorUnknownMenuItem);
+    ReportObjectError(m_EngineContext, access, record, kObjectErrorUnknownMenuItem);
     trace.Line("Out: result = ", false);
     trace.Exit(1);
     return false;
@@ -373,7 +369,7 @@ bool CProcessingModel::EnterWriteAsOneObject(int32_t access, CDDWriteAsOne* writ
   CDDVariableItem* item = items ? items->getItem(index) : nullptr;
   CDDVariable* variable = item ? item->getVariable() : nullptr;
   if (!variable || !variable->getDefinition()) {
-    ReportObjectError(m_EngineContext, access, writeAsOne, kErrorUnknownMenuItem);
+    ReportObjectError(m_EngineContext, access, writeAsOne, kObjectErrorUnknownMenuItem);
     trace.Line("Out: result = ", false);
     trace.Exit(1);
     return false;

@@ -11,8 +11,17 @@ class CProcessingModel;
 class IEngineContext;
 class IPackageInformation;
 
-// The object error a read, write or transaction reports for a variable (array) that is not valid.
+// The object errors the processing model reports (ReportObjectError): a variable that cannot be read,
+// one that is not valid, cannot be written or whose write was refused, an unknown menu item, a
+// display item that is no variable, an edit item of the wrong kind, a write-as-one not all checked.
+inline constexpr int32_t kObjectErrorCannotRead = 1;
 inline constexpr int32_t kObjectErrorNotValid = 3;
+inline constexpr int32_t kObjectErrorCannotWrite = 4;
+inline constexpr int32_t kObjectErrorWriteRefused = 5;
+inline constexpr int32_t kObjectErrorUnknownMenuItem = 7;
+inline constexpr int32_t kObjectErrorDisplayItemNotVariable = 8;
+inline constexpr int32_t kObjectErrorEditItemKind = 9;
+inline constexpr int32_t kObjectErrorNotAllChecked = 11;
 
 // The hub's face for the engine's own parts: what they reach of each other beyond the published
 // interfaces (the data sets' dependency records and method backups, the processing model's unit

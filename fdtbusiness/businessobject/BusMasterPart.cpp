@@ -25,7 +25,6 @@ namespace {
 constexpr int32_t kKindInteger = 2;
 constexpr int32_t kKindAscii = 7;
 // A PROFIBUS station has at most this many module slots; a larger slot count is cut to it.
-constexpr int32_t kMaxModuleSlots = 255;
 
 constexpr const char* kSiFlag = "_BRVGSD_SIFlag";
 constexpr const char* kSlaveType = "_BRVGSD_SlaveType";

@@ -26,7 +26,6 @@ namespace {
 constexpr const char* kContextProgId = "KvDdModel.Context";
 constexpr const char* kModalMessageProgId = "KvFdtContainer.clsModalMessage";
 // The DTM key below the machine hive.
-const std::string kDtmSubPath = "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV";
 
 // A switch read from the registry: true when not 0; a text that is no number raises.
 bool Switch(Variant value) {

@@ -34,6 +34,9 @@ struct IPropertyBag;
 
 namespace kv::fdtbusiness {
 
+// The DTM's key below the machine hive, one sub-key per device it serves.
+inline const std::string kDtmSubPath = "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV";
+
 class CDDCommWrapper;
 class CAsnycDataHandler;
 class clsXmlConverter;

@@ -160,7 +160,7 @@ HRESULT clsFDT12BusinessObject::OnActiveXControlInit(const std::string& invokeId
     ComPtr<IDDStatus> status;
     Check(context->get_Status(kOffline, status.ReleaseAndGetAddressOf()));
     ComPtr<ICDDDefinition> definition;
-    Check(status->get_Definition("__BRV__DTMOnlineState", definition.ReleaseAndGetAddressOf()));
+    Check(status->get_Definition(kOnlineStateName, definition.ReleaseAndGetAddressOf()));
     ComPtr<IDDProcessingModel> model;
     Check(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
     ComPtr<ICDDVariable> variable;

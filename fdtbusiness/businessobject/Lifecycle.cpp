@@ -24,7 +24,6 @@ namespace kv::fdtbusiness {
 
 namespace {
 
-const std::string kDtmSubPath = "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV";
 // The executable-name patterns of the frame applications that treat SDK functions apart.
 const std::string kSettingsSubPath = "SOFTWARE\\Brantovaler\\PB\\Settings";
 constexpr const char* kNoDeviceSupport =

@@ -19,7 +19,6 @@ namespace {
 constexpr const char* kFdtStateVariable = "__BRV__FDTDTMState";
 constexpr const char* kDataSetStateVariable = "__BRV__DATASETSTATE";
 constexpr const char* kStorageStateVariable = "__BRV__STORAGESTATE";
-constexpr const char* kOnlineStateVariable = "__BRV__DTMOnlineState";
 constexpr const char* kDisabledFunctionsVariable = "__BRV__DISABLEDFUNCTIONIDS";
 
 // What the steps of an access ignore: the definition lookup, obtaining the variable object, or
@@ -138,7 +137,7 @@ void clsFDT12BusinessObject::SetStorageState(int32_t state) {
 int32_t clsFDT12BusinessObject::GetOnlineState(int32_t access) {
   ComPtr<IDDContext> context = ComponentModel();
   const auto data = static_cast<i_enumDDAccessType>(access == 0 ? 0 : 1);
-  ComPtr<ICDDDefinition> definition = DefinitionOf(context.Get(), data, kOnlineStateVariable, false);
+  ComPtr<ICDDDefinition> definition = DefinitionOf(context.Get(), data, kOnlineStateName, false);
   if (!definition) return 0;
   ComPtr<ICDDVariable> variable;
   Check(ModelOf(context.Get())->ReadVariable(data, definition.Get(), variable.ReleaseAndGetAddressOf()));
@@ -152,7 +151,7 @@ int32_t clsFDT12BusinessObject::GetOnlineState(int32_t access) {
 
 void clsFDT12BusinessObject::SetOnlineState(int32_t state) {
   ComPtr<IDDContext> context = ComponentModel();
-  ComPtr<ICDDDefinition> definition = DefinitionOf(context.Get(), kOffline, kOnlineStateVariable, false);
+  ComPtr<ICDDDefinition> definition = DefinitionOf(context.Get(), kOffline, kOnlineStateName, false);
   if (!definition) return;
   ComPtr<ICDDVariable> variable = VariableOf(context.Get(), kOffline, definition.Get(), false);
   if (!variable) return;

@@ -19,7 +19,6 @@
 namespace kv::fdtbusiness {
 namespace {
 
-constexpr const char* kOnlineStateName = "__BRV__DTMOnlineState";
 constexpr const char* kDirectoryTitle = "Profibus Directory Service";
 constexpr int32_t kStrErrNoConnection = 1051;
 constexpr int32_t kStrCommStatusEntry = 1100;
@@ -27,11 +26,9 @@ constexpr int32_t kStrNoDevice = 5004;
 constexpr int32_t kStrWrongConnectResponse = 5012;
 constexpr int32_t kStrWrongDisConnectResponse = 5013;
 
-auto Access(int32_t access) { return static_cast<i_enumDDAccessType>(access); }
-
 ComPtr<IDDStatus> StatusOf(IDDContext* context, int32_t access) {
   ComPtr<IDDStatus> status;
-  Check(context->get_Status(Access(access), status.ReleaseAndGetAddressOf()));
+  Check(context->get_Status(AccessOf(access), status.ReleaseAndGetAddressOf()));
   return status;
 }
 
@@ -355,7 +352,7 @@ void CDDCommWrapper::WriteOnlineStateVariable(int32_t access, int32_t state) {
   ComPtr<ICDDVariable> variable = StoredVariable(status, definition);
   if (!variable || KindOf(variable.Get()) == i_ddvTUndefined) {
     variable = nullptr;
-    Check(ModelOf(context_.Get())->get_Variable(Access(access), definition, variable.ReleaseAndGetAddressOf()));
+    Check(ModelOf(context_.Get())->get_Variable(AccessOf(access), definition, variable.ReleaseAndGetAddressOf()));
   }
   if (!variable) return;
   Check(variable->put_ValueAsVariant(Variant(state)));
@@ -364,7 +361,7 @@ void CDDCommWrapper::WriteOnlineStateVariable(int32_t access, int32_t state) {
   Check(status->WriteObject(stored.Get(), &done));
   Check(status->SetVariableAvailable(definition, true));
   Check(status->SetVariableIsChecked(definition, true));
-  if (ComPtr<IDDGUI> gui = GuiOf(context_.Get())) (void)gui->ShowObject(Access(access), stored.Get());
+  if (ComPtr<IDDGUI> gui = GuiOf(context_.Get())) (void)gui->ShowObject(AccessOf(access), stored.Get());
 }
 
 int32_t CDDCommWrapper::DTMOnlineState(int32_t access) {
@@ -379,8 +376,8 @@ int32_t CDDCommWrapper::DTMOnlineState(int32_t access) {
       KindOf(variable.Get()) != i_ddvTUndefined)
     return IntOf(variable.Get());
   variable = nullptr;
-  Check(
-      ModelOf(context_.Get())->ReadVariable(Access(access), slot.definition.Get(), variable.ReleaseAndGetAddressOf()));
+  Check(ModelOf(context_.Get())
+            ->ReadVariable(AccessOf(access), slot.definition.Get(), variable.ReleaseAndGetAddressOf()));
   return variable ? IntOf(variable.Get()) : DTMOnlineStateNotConnected;
 }
 
@@ -390,7 +387,7 @@ void CDDCommWrapper::SetDeviceAccepted(bool accepted) {
   ComPtr<ICDDDefinition> definition = DefinitionOf(context_.Get(), 1, "__BRV__OnlineMode");
   if (!definition) return;
   ComPtr<ICDDVariable> variable;
-  Check(ModelOf(context_.Get())->get_Variable(Access(1), definition.Get(), variable.ReleaseAndGetAddressOf()));
+  Check(ModelOf(context_.Get())->get_Variable(AccessOf(1), definition.Get(), variable.ReleaseAndGetAddressOf()));
   if (!variable) return;
   Check(variable->put_ValueAsVariant(Variant(static_cast<int16_t>(accepted ? 0 : 1))));
   bool done = false;
@@ -588,7 +585,7 @@ bool CDDCommWrapper::PostProcessConnection() {
     ComPtr<ICDDDefinition> definition = DefinitionOf(context_.Get(), 1, "__BRV__RefreshOnConnect");
     ComPtr<ICDDVariable> variable;
     if (definition)
-      Check(ModelOf(context_.Get())->ReadVariable(Access(1), definition.Get(), variable.ReleaseAndGetAddressOf()));
+      Check(ModelOf(context_.Get())->ReadVariable(AccessOf(1), definition.Get(), variable.ReleaseAndGetAddressOf()));
     bool valid = false;
     refresh = !variable || FAILED(variable->get_Validity(&valid)) || !valid || IntOf(variable.Get()) == 1;
   });
@@ -858,7 +855,7 @@ int16_t CDDCommWrapper::GetReconnectRetryNo() {
   try {
     if (ComPtr<ICDDDefinition> definition = DefinitionOf(context_.Get(), 1, "__BRV__RECONNECTRETRYNO")) {
       ComPtr<ICDDVariable> variable;
-      Check(ModelOf(context_.Get())->get_Variable(Access(1), definition.Get(), variable.ReleaseAndGetAddressOf()));
+      Check(ModelOf(context_.Get())->get_Variable(AccessOf(1), definition.Get(), variable.ReleaseAndGetAddressOf()));
       if (variable) return static_cast<int16_t>(IntOf(variable.Get()));
     }
   } catch (...) {

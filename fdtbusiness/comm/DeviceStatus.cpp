@@ -79,7 +79,7 @@ ComPtr<ICDDVariable> PhysicalBlockVariable(IDDContext* context, int32_t n) {
   return nullptr;
 }
 
-int32_t ValueOf(ICDDVariable* variable) {
+int32_t StatusValueOf(ICDDVariable* variable) {
   ComPtr<ICDDCommonVariant> value;
   Check(variable->get_Value(value.ReleaseAndGetAddressOf()));
   int32_t number = 0;
@@ -98,7 +98,7 @@ std::string ExamineVariable(ICDDVariable* variable, std::string& statusFlag) {
     statusFlag = "error";
     return {};
   }
-  const auto value = static_cast<uint32_t>(ValueOf(variable));
+  const auto value = static_cast<uint32_t>(StatusValueOf(variable));
   int level = 0;
   std::string text;
   ComPtr<ICDDBitEnumeratorSet> set;
@@ -146,7 +146,7 @@ std::string PBDeviceStatus::GetCurrentDeviceStatus(IDDContext* context, std::str
     Trace(context, "GetCurrentDeviceStatus");
     ComPtr<ICDDVariable> diagnosis = PhysicalBlockVariable(context, 13);
     if (diagnosis) {
-      const int32_t value = ValueOf(diagnosis.Get());
+      const int32_t value = StatusValueOf(diagnosis.Get());
       ComPtr<ICDDDefinition> definition;
       std::string name;
       if (SUCCEEDED(diagnosis->get_Definition(definition.ReleaseAndGetAddressOf())) && definition)
@@ -170,14 +170,14 @@ std::string PBDeviceStatus::GetCurrentDeviceStatus(IDDContext* context, std::str
     ComPtr<IDDStatus> status;
     Check(context->get_Status(kOnline, status.ReleaseAndGetAddressOf()));
     ComPtr<ICDDDefinition> onlineState;
-    Check(status->get_Definition("__BRV__DTMOnlineState", onlineState.ReleaseAndGetAddressOf()));
+    Check(status->get_Definition(kOnlineStateName, onlineState.ReleaseAndGetAddressOf()));
     if (onlineState) {
       ComPtr<IDDProcessingModel> model;
       Check(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
       ComPtr<ICDDVariable> variable;
       Check(model->get_Variable(kOnline, onlineState.Get(), variable.ReleaseAndGetAddressOf()));
       if (variable) {
-        const int32_t state = ValueOf(variable.Get());
+        const int32_t state = StatusValueOf(variable.Get());
         if (state == 2 || state == 3) statusFlag = "error";
       }
     }

@@ -8,6 +8,7 @@
 #include "ddmodel/engine/EngineParts.h"
 #include "fdtbusiness/fdtxml/ChannelModel.h"
 #include "fdtbusiness/fdtxml/Channels.h"
+#include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
@@ -19,7 +20,6 @@ namespace kv::fdtbusiness {
 namespace {
 
 // Module slots looked at at most: a PROFIBUS station has no more.
-constexpr int32_t kMaxSlots = 255;
 
 bool HasVariable(IDDContext* context, const std::string& name) {
   ComPtr<IDDStatus> status;
@@ -51,7 +51,7 @@ bool IsPlainName(const std::string& name) {
          name.find("..") == std::string::npos;
 }
 
-void Trace(IDDContext* context, const std::string& text) { TraceToContext(context, "FDT-Call: ", text); }
+void TraceCall(IDDContext* context, const std::string& text) { TraceToContext(context, "FDT-Call: ", text); }
 
 // Inputs and outputs each count from bit 0, in the order the channels were added.
 void AssignBitPositions(IChannelCollection* collection) {
@@ -83,7 +83,7 @@ void ReadSlotChannels(IDDContext* context, int32_t slot, int32_t module, bool is
       const std::optional<ChannelReference> reference = ParseChannelReference(line);
       if (!reference) continue;
       if (!IsPlainName(reference->name)) {
-        Trace(context, "ReadSlotChannels: channel name skipped: " + reference->name);
+        TraceCall(context, "ReadSlotChannels: channel name skipped: " + reference->name);
         continue;
       }
       auto channel = MakeCom<clsFDT12SimpleChannel>();
@@ -93,7 +93,8 @@ void ReadSlotChannels(IDDContext* context, int32_t slot, int32_t module, bool is
       VARIANT_BOOL present = VARIANT_FALSE;
       const Variant key(channel->ChannelId());
       if (SUCCEEDED(collection->Exists(key, &present)) && present) {
-        Trace(context, "ReadSlotChannels: channel identifier already present, line skipped: " + channel->ChannelId());
+        TraceCall(context,
+                  "ReadSlotChannels: channel identifier already present, line skipped: " + channel->ChannelId());
         continue;
       }
       if (FAILED(collection->Add(static_cast<IFdtChannel*>(channel.Get()), key))) break;
@@ -115,7 +116,8 @@ ChannelSetup ReadChannelConfiguration(IDDContext* context, const std::string& sy
     setup.dummy = true;
     return setup;
   }
-  const int32_t slots = std::min(channelmodel::ReadOfflineLong(context, "_BRVGSD_MaxModule").value_or(0), kMaxSlots);
+  const int32_t slots =
+      std::min(channelmodel::ReadOfflineLong(context, "_BRVGSD_MaxModule").value_or(0), kMaxModuleSlots);
   const std::string dataPath = DataPathOf(context);
   for (int32_t slot = 1; slot <= slots; ++slot) {
     const std::string setupName = "_BRVGSD_ChannelSetup" + TwoDigitNumber(slot);

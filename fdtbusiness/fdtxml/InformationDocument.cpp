@@ -33,7 +33,7 @@ std::string PackagePath(const std::string& subKey) {
   return path;
 }
 
-bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+bool BlankText(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 // Disconnects a package's context when its entry is done, also when it failed.
 struct DisconnectOnExit {
@@ -87,9 +87,9 @@ std::string DtmInformationDocument::Entry(IDDContext* context, const std::string
   const std::optional<std::string> icon = DataFolderIcon(dataPath);
 
   // From here on a package with a GSD file gives its entry whatever fails.
-  const bool withGsd = !dataPath.empty() && !Blank(FileUtil::FindFileName(dataPath + "/*.gsd"));
+  const bool withGsd = !dataPath.empty() && !BlankText(FileUtil::FindFileName(dataPath + "/*.gsd"));
   std::string typeText = DeviceTypeFileText(dataPath);
-  if (Blank(typeText)) typeText = deviceInfo;
+  if (BlankText(typeText)) typeText = deviceInfo;
   std::string categories, languages;
   try {
     categories = ReadSupportedBusCategories(information.Get());

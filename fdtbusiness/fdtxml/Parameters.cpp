@@ -102,7 +102,6 @@ struct PlannedValue {
 // ---- writing the document
 
 // Module slots looked at at most: a PROFIBUS station has no more.
-constexpr int32_t kMaxModuleSlots = 255;
 
 std::string TwoDigits(int32_t value) {
   char text[16];

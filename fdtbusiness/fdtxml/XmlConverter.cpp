@@ -27,7 +27,9 @@ ComPtr<ICDDType> TypeOf(ICDDVariable* variable) {
   return type;
 }
 
-int32_t KindOf(ICDDVariable* variable) { return static_cast<int32_t>(BusinessCalls::KindOf(TypeOf(variable).Get())); }
+int32_t VariableKindOf(ICDDVariable* variable) {
+  return static_cast<int32_t>(BusinessCalls::KindOf(TypeOf(variable).Get()));
+}
 
 std::string IdentifierOf(ICDDObject* object) {
   ComPtr<ICDDDefinition> definition = ReadObject<ICDDDefinition>(object, &ICDDObject::get_Definition);
@@ -131,7 +133,7 @@ std::string AuditTrailVariable(ICDDVariable* variable, const Variant* value) {
   std::string display;
   if (value) {
     Check(ValueOf(variable)->put_ValueAsVariant(*value));
-    const int32_t kind = KindOf(variable);
+    const int32_t kind = VariableKindOf(variable);
     if (kind == i_ddvTBitEnumerator)
       display = clsXmlConverter::BitListText(variable, *value);
     else if (IsPasswordVariable(variable))
@@ -152,7 +154,7 @@ std::string AuditTrailVariable(ICDDVariable* variable, const Variant* value) {
 }  // namespace
 
 bool IsPasswordVariable(ICDDVariable* variable) {
-  const int32_t kind = KindOf(variable);
+  const int32_t kind = VariableKindOf(variable);
   if (kind == i_ddvTPassword) return true;
   if (kind != i_ddvTASCII && kind != i_ddvTPackedASCII) return false;
   std::string name = IdentifierOf(variable);
@@ -335,7 +337,7 @@ std::string clsXmlConverter::xmlConvertRanges(ICDDVariable* variable) {
 // ---- values
 
 std::string clsXmlConverter::xmlConvertVariant(ICDDVariable* variable) {
-  const int32_t kind = KindOf(variable);
+  const int32_t kind = VariableKindOf(variable);
   switch (kind) {
     case i_ddvTASCII:
     case i_ddvTPackedASCII:

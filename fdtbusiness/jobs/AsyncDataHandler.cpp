@@ -4,6 +4,7 @@
 
 #include "fdtbusiness/comm/CommWrapper.h"
 #include "fdtbusiness/jobs/JobModel.h"
+#include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Tracing.h"
@@ -15,7 +16,6 @@ using namespace jobmodel;
 
 namespace {
 
-constexpr const char kOnlineStateName[] = "__BRV__DTMOnlineState";
 constexpr const char kChannelSetupPrefix[] = "_BRVGSD_ChannelSetup";
 
 bool ReadFlag(const Variant& value) {

@@ -43,4 +43,9 @@ inline ComPtr<IDDProcessingModel> ModelOf(IDDContext* context) {
 inline constexpr auto kOnline = static_cast<i_enumDDAccessType>(0);
 inline constexpr auto kOffline = static_cast<i_enumDDAccessType>(1);
 
+// The DTM's own variable that holds its online state (0 online, 1 offline), in each data set.
+inline constexpr const char* kOnlineStateName = "__BRV__DTMOnlineState";
+// The highest slot number of a channel set-up (_BRVGSD_ChannelSetupNN, _BRVGSD_MaxModule).
+inline constexpr int32_t kMaxModuleSlots = 255;
+
 }  // namespace kv::fdtbusiness

@@ -23,7 +23,7 @@ using kv::gftest::FramePartLog;
 using kv::gftest::HostParts;
 using Lines = std::vector<std::string>;
 
-Lines Take() {
+Lines TakePanelLines() {
   Lines calls = FramePartLog().Calls();
   FramePartLog().Clear();
   return calls;
@@ -55,7 +55,7 @@ TEST_F(MenubarFixture, ControlFillsThePanelAndTakesTheCalls) {
   host.Resize(640, 24);
   EXPECT_EQ(host.ControlWidget()->geometry(), QRect(0, 0, 640, 24));
 
-  Take();
+  TakePanelLines();
   EXPECT_EQ(host.Initialize(nullptr, nullptr, 1), S_OK);
   int32_t height = 0;
   EXPECT_TRUE(host.LoadDtmMenu(nullptr, &height));
@@ -63,8 +63,9 @@ TEST_F(MenubarFixture, ControlFillsThePanelAndTakesTheCalls) {
   EXPECT_TRUE(host.LoadModuleMenu(nullptr, "Display1", nullptr));
   EXPECT_TRUE(host.LoadModuleMenuH(301, 303, nullptr, nullptr, nullptr));
   EXPECT_TRUE(host.Disconnect());
-  EXPECT_EQ(Take(), (Lines{"MenuBar.Initialize(1)", "MenuBar.LoadDtmMenu(sink)", "MenuBar.LoadModuleMenu(Display1)",
-                           "MenuBar.LoadModuleMenuH(301,303,null)", "MenuBar.Disconnect()"}));
+  EXPECT_EQ(TakePanelLines(),
+            (Lines{"MenuBar.Initialize(1)", "MenuBar.LoadDtmMenu(sink)", "MenuBar.LoadModuleMenu(Display1)",
+                   "MenuBar.LoadModuleMenuH(301,303,null)", "MenuBar.Disconnect()"}));
 }
 
 TEST_F(MenubarFixture, KeysReachTheBarsAccelerators) {
@@ -154,17 +155,17 @@ TEST_F(ToolbarFixture, ModuleBarIsResetAndMainBarFilled) {
   host.CreateControls();
   const std::string strip = "," + std::to_string(kStripImageSide) + "," + std::to_string(kStripImageSide) + ",8," +
                             std::to_string(kStripMask) + ")";
-  EXPECT_EQ(Take(), (Lines{
-                        "Toolbar.LoadImageList(204" + strip,
-                        "Toolbar.AddButton(0,32768,,null,8,0)",
-                        "Toolbar.LoadImageList(205" + strip,
-                        "Toolbar.AddButton(12,32771,toolBarToggleTree,sink,5,2)",
-                        "Toolbar.AddButton(13,32783,toolBarToggleHeader,sink,5,2)",
-                        "Toolbar.AddButton(14,32784,toolBarTogglePictures,sink,5,2)",
-                        "Toolbar.AddButton(0,0,,null,0,1)",
-                        "Toolbar.AddButton(10,57670,toolBarDtmHelp,sink,4,0)",
-                        "Toolbar.SetResourceInstance()",
-                    }));
+  EXPECT_EQ(TakePanelLines(), (Lines{
+                                  "Toolbar.LoadImageList(204" + strip,
+                                  "Toolbar.AddButton(0,32768,,null,8,0)",
+                                  "Toolbar.LoadImageList(205" + strip,
+                                  "Toolbar.AddButton(12,32771,toolBarToggleTree,sink,5,2)",
+                                  "Toolbar.AddButton(13,32783,toolBarToggleHeader,sink,5,2)",
+                                  "Toolbar.AddButton(14,32784,toolBarTogglePictures,sink,5,2)",
+                                  "Toolbar.AddButton(0,0,,null,0,1)",
+                                  "Toolbar.AddButton(10,57670,toolBarDtmHelp,sink,4,0)",
+                                  "Toolbar.SetResourceInstance()",
+                              }));
   EXPECT_FALSE(host.MainShown());
   EXPECT_FALSE(host.MainWidget()->isVisibleTo(&panel));
 }
@@ -185,7 +186,7 @@ TEST_F(ToolbarFixture, WithoutModelTheModuleBarFillsTheWidth) {
 
   // The help button lays both out again with the main bar's new width.
   HostParts().toolbarWidth = 120;
-  Take();
+  TakePanelLines();
   host.AddUIHelpButton(7);
   EXPECT_EQ(FramePartLog().CallsOf("Toolbar.AddButton"), (Lines{"Toolbar.AddButton(7,32785,toolBarUIHelp,sink,4,0)"}));
   EXPECT_EQ(host.ModuleWidget()->geometry(), QRect(120, 0, 680, 31));
@@ -193,7 +194,7 @@ TEST_F(ToolbarFixture, WithoutModelTheModuleBarFillsTheWidth) {
 
 TEST_F(ToolbarFixture, ModuleToolbarStandsAloneWhileTheMainBarIsHidden) {
   host.CreateControls();
-  Take();
+  TakePanelLines();
   EXPECT_TRUE(host.LoadModuleToolbar(302, nullptr, &frame, nullptr));
   kv::ComPtr<kv::gftest::FramePartModel> model = kv::MakeCom<kv::gftest::FramePartModel>();
   host.Initialize(model.Get());
@@ -205,7 +206,7 @@ TEST_F(ToolbarFixture, ModuleToolbarStandsAloneWhileTheMainBarIsHidden) {
   EXPECT_EQ(host.OnConnectionStatusChange("Profibus", 2), S_OK);
   const Lines relayed{"Toolbar.SetWriteHandling(0)", "Toolbar.SetDisabledFunctionIds(20001)",
                       "Toolbar.OnConnectionStatusChange(Profibus,2)"};
-  const Lines calls = Take();
+  const Lines calls = TakePanelLines();
   EXPECT_EQ(Lines(calls.end() - 3, calls.end()), relayed);
 }
 

@@ -6,18 +6,12 @@
 #include <memory>
 #include <new>
 
+#include "platform/text/AsciiCase.h"
 #include "platform/variant/Variant.h"
 
 namespace kv {
 
 namespace {
-
-std::string Folded(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
 
 using Buffer = std::vector<uint8_t>;
 
@@ -92,7 +86,7 @@ private:
 class MemoryPropertyBag final : public ComObject<MemoryPropertyBag, IPropertyBag, IPropertyBagContents> {
 public:
   HRESULT Read(const std::string& name, Variant& value, IErrorLog* errorLog) override {
-    auto it = index_.find(Folded(name));
+    auto it = index_.find(AsciiLowered(name));
     if (it == index_.end()) {
       if (errorLog) errorLog->AddError(name, E_INVALIDARG, "property not found");
       return E_INVALIDARG;
@@ -114,12 +108,12 @@ public:
 
   HRESULT Write(const std::string& name, const Variant& value) override {
     try {
-      auto it = index_.find(Folded(name));
+      auto it = index_.find(AsciiLowered(name));
       if (it != index_.end()) {
         entries_[it->second].second = value;
       } else {
         entries_.emplace_back(name, value);
-        index_.emplace(Folded(name), entries_.size() - 1);
+        index_.emplace(AsciiLowered(name), entries_.size() - 1);
       }
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
@@ -152,7 +146,7 @@ public:
     if (!stream) return STG_E_INVALIDPOINTER;
     *stream = nullptr;
     if (!ValidElementName(name)) return STG_E_INVALIDNAME;
-    const std::string key = Folded(name);
+    const std::string key = AsciiLowered(name);
     auto it = streams_.find(key);
     if (it != streams_.end() && !overwrite) return STG_E_FILEALREADYEXISTS;
     try {
@@ -168,7 +162,7 @@ public:
     if (!stream) return STG_E_INVALIDPOINTER;
     *stream = nullptr;
     if (!ValidElementName(name)) return STG_E_INVALIDNAME;
-    auto it = streams_.find(Folded(name));
+    auto it = streams_.find(AsciiLowered(name));
     if (it == streams_.end()) return STG_E_FILENOTFOUND;
     try {
       return ComPtr<IStream>(new MemoryStream(it->second.data)).CopyTo(stream);
@@ -179,7 +173,7 @@ public:
 
   HRESULT DestroyElement(const std::string& name) override {
     if (!ValidElementName(name)) return STG_E_INVALIDNAME;
-    return streams_.erase(Folded(name)) ? S_OK : STG_E_FILENOTFOUND;
+    return streams_.erase(AsciiLowered(name)) ? S_OK : STG_E_FILENOTFOUND;
   }
 
   HRESULT EnumElements(std::vector<std::string>* names) override {

@@ -4,6 +4,7 @@
 
 #include "platform/com/ComBase.h"
 #include "platform/registry/Registry.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/text/Utf16.h"
 
 namespace kv {
@@ -13,14 +14,6 @@ namespace {
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxValueNameLength = 16383;
 constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
-
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Folded(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = Fold(c);
-  return r;
-}
 
 bool HasControl(std::string_view s) {
   for (unsigned char c : s)
@@ -188,7 +181,7 @@ const char* RegRootName(RegRoot root) {
 }
 
 std::optional<RegRoot> RegRootFromName(std::string_view name) {
-  const std::string f = Folded(name);
+  const std::string f = AsciiLowered(name);
   if (f == "hkey_classes_root" || f == "hkcr") return RegRoot::ClassesRoot;
   if (f == "hkey_current_user" || f == "hkcu") return RegRoot::CurrentUser;
   if (f == "hkey_local_machine" || f == "hklm") return RegRoot::LocalMachine;
@@ -228,7 +221,7 @@ const Node* Find(const Node* n, std::string_view path, bool& valid) {
   valid = SplitPath(path, parts);
   if (!valid) return nullptr;
   for (std::string_view p : parts) {
-    auto it = n->children.find(Folded(p));
+    auto it = n->children.find(AsciiLowered(p));
     if (it == n->children.end()) return nullptr;
     n = it->second.get();
   }
@@ -241,7 +234,7 @@ Node* FindOrCreate(Node* n, std::string_view path, bool& valid) {
   valid = SplitPath(path, parts);
   if (!valid) return nullptr;
   for (std::string_view p : parts) {
-    auto& slot = n->children[Folded(p)];
+    auto& slot = n->children[AsciiLowered(p)];
     if (!slot) {
       slot = std::make_unique<Node>();
       slot->name = std::string(p);
@@ -298,11 +291,11 @@ LSTATUS RegTree::DeleteKey(RegRoot root, std::string_view path) {
   if (parts.empty()) return ERROR_ACCESS_DENIED;
   Node* n = roots_[int(root)].get();
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    auto it = n->children.find(Folded(parts[i]));
+    auto it = n->children.find(AsciiLowered(parts[i]));
     if (it == n->children.end()) return ERROR_FILE_NOT_FOUND;
     n = it->second.get();
   }
-  return n->children.erase(Folded(parts.back())) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  return n->children.erase(AsciiLowered(parts.back())) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 LSTATUS RegTree::SubKeys(RegRoot root, std::string_view path, std::vector<std::string>& names) const {
@@ -321,9 +314,9 @@ LSTATUS RegTree::SetValue(RegRoot root, std::string_view path, std::string_view 
   bool valid = false;
   Node* n = FindOrCreate(roots_[int(root)].get(), path, valid);
   if (!valid) return ERROR_INVALID_PARAMETER;
-  auto it = n->values.find(Folded(name));
+  auto it = n->values.find(AsciiLowered(name));
   if (it == n->values.end())
-    n->values.emplace(Folded(name), std::make_pair(std::string(name), std::move(value)));
+    n->values.emplace(AsciiLowered(name), std::make_pair(std::string(name), std::move(value)));
   else
     it->second.second = std::move(value);
   return ERROR_SUCCESS;
@@ -334,7 +327,7 @@ LSTATUS RegTree::GetValue(RegRoot root, std::string_view path, std::string_view 
   const Node* n = Find(roots_[int(root)].get(), path, valid);
   if (!valid) return ERROR_INVALID_PARAMETER;
   if (!n) return ERROR_FILE_NOT_FOUND;
-  auto it = n->values.find(Folded(name));
+  auto it = n->values.find(AsciiLowered(name));
   if (it == n->values.end()) return ERROR_FILE_NOT_FOUND;
   value = it->second.second;
   return ERROR_SUCCESS;
@@ -345,7 +338,7 @@ LSTATUS RegTree::DeleteValue(RegRoot root, std::string_view path, std::string_vi
   Node* n = const_cast<Node*>(Find(roots_[int(root)].get(), path, valid));
   if (!valid) return ERROR_INVALID_PARAMETER;
   if (!n) return ERROR_FILE_NOT_FOUND;
-  return n->values.erase(Folded(name)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  return n->values.erase(AsciiLowered(name)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 LSTATUS RegTree::Values(RegRoot root, std::string_view path,

@@ -24,8 +24,6 @@
 
 namespace {
 
-const std::string kTestLibrary = KV_ENGINE_TEST_LIBRARY;  // exports GetInformation
-
 // The real processing model and data sets, with the component protocol recorded and stubbed.
 class RecordingProcessingModel : public CProcessingModel, public FakePartBase {
 public:

@@ -11,6 +11,7 @@
 #include "ddmodel/engine/IEngineContext.h"
 #include "ddmodel/engine/IProcessingModel.h"
 #include "ddmodel/engine/tests/EngineFakes.h"
+#include "ddmodel/engine/tests/TestDefinition.h"
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/variables/CDDArray.h"
@@ -203,8 +204,4 @@ inline CDDArray MakeArray(int32_t id, const char* name, int32_t count) {
   a.putNumberOfElements(count);
   for (int32_t i = 0; i < count; ++i) a.putItem(i, CDDCommonVariant(static_cast<long>(i)));
   return a;
-}
-
-inline CDDDefinition Def(int32_t id, const char* name, enumDDObjectKind kind = i_ddoKVariableDef) {
-  return CDDDefinition(id, CStrPP(name), kind);
 }

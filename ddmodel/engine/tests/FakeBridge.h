@@ -45,6 +45,7 @@
 #include "ddmodel/engine/tests/EngineRig.h"
 #include "ddmodel/engine/tests/ItemTestEngine.h"
 #include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
+#include "ddmodel/engine/tests/TestDefinition.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CDDDefinition.h"
@@ -317,9 +318,7 @@ private:
 
 namespace bridgetest {
 
-inline CDDDefinition Def(int32_t id, const char* name, enumDDObjectKind kind = i_ddoKVariableDef) {
-  return CDDDefinition(id, CStrPP(name), kind);
-}
+using ::Def;
 
 inline CDDVariable Variable(int32_t id, const char* name, const CDDCommonVariant& value) {
   CDDVariable variable(Def(id, name));

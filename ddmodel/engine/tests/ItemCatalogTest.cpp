@@ -8,6 +8,7 @@
 #include "ddmodel/engine/ItemCatalog.h"
 #include "ddmodel/engine/tests/ItemTestEngine.h"
 #include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
+#include "ddmodel/engine/tests/TestDefinition.h"
 #include "ddmodel/engine/tests/testpackage/TestPackageInternal.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
@@ -18,8 +19,6 @@
 using namespace itemtest;
 
 namespace {
-
-CDDDefinition Def(int32_t id, const char* name, enumDDObjectKind kind) { return CDDDefinition(id, CStrPP(name), kind); }
 
 CDDDefinitionSet SetOf(std::initializer_list<CDDDefinition> definitions) {
   CDDDefinitionSet set;

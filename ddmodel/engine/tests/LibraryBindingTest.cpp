@@ -18,8 +18,6 @@ namespace {
 
 using IntFunc = int (*)();
 
-const std::string kTestLibrary = KV_ENGINE_TEST_LIBRARY;  // absolute path of libKvEngineTestLib.so
-
 using librarytest::CatchError;
 using librarytest::FolderOf;
 using librarytest::IsMapped;

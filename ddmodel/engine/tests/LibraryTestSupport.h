@@ -9,6 +9,11 @@
 
 #include "ddmodel/foundation/Exceptions.h"
 
+#ifdef KV_ENGINE_TEST_LIBRARY
+// The engine's test library by its absolute path.
+inline const std::string kTestLibrary = KV_ENGINE_TEST_LIBRARY;
+#endif
+
 namespace librarytest {
 
 inline std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }

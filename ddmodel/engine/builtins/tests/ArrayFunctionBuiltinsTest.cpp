@@ -18,7 +18,6 @@ constexpr int32_t kCountId = 12;
 constexpr int32_t kTableId = 40;   // 3 doubles 2.0, 4.0, "abcdef"; element type scaled by 1.5
 constexpr int32_t kCountsId = 41;  // 2 longs 10, 20; element type named by definition, scaled by 2
 constexpr int32_t kCountTypeId = 60;
-constexpr int32_t kRunning = 20;
 
 class ArrayFunctionTest : public ::testing::Test {
 protected:

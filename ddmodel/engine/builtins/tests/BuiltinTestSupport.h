@@ -16,6 +16,9 @@
 #include "ddmodel/variables/CDDType.h"
 #include "platform/registry/Registry.h"
 
+// The id of the method the tests run the built-ins in.
+inline constexpr int32_t kRunning = 20;
+
 // Reads like the data-set tests' model; answers GetMethod with a method of a given label and
 // records every ExecuteMethod.
 class BuiltinTestModel : public DataSetTestModel {

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t kRunning = 20;
 const std::string kSeparator(kStatusTextSeparator);
 
 // Answers FindCommand, GetCommand and GetResponseCodes for one command with number 48 whose

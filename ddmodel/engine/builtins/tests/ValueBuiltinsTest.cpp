@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t kRunning = 20;
 constexpr int32_t kMinLong = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMaxLong = std::numeric_limits<int32_t>::max();
 
