@@ -244,15 +244,29 @@ HRESULT CFDT12BO::get_InternalDtmData(std::string* value) {
 }
 
 std::optional<std::vector<uint8_t>> PrivateDataOf(const std::string& dtmDataText) {
-  // Every unit travels as its code point; a sequence that does not come back the same is damage,
-  // not a unit to guess at.
-  const std::u16string units = Utf16FromUtf8(dtmDataText, Surrogates::Keep);
-  if (Utf8FromUtf16(units, Surrogates::Keep) != dtmDataText) return std::nullopt;
+  // Every unit travels as its code point; a sequence that would not come back the same is damage,
+  // not a unit to guess at: a byte that starts no sequence, or a high and a low surrogate each in
+  // its own three-byte form (written, they become one four-byte sequence).
+  std::u16string units;
+  units.reserve(dtmDataText.size());
+  const auto isHigh = [](char32_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+  for (std::size_t i = 0; i < dtmDataText.size();) {
+    char32_t cp = 0;
+    const std::size_t length = DecodeUtf8At(dtmDataText, i, cp, Surrogates::Keep);
+    if (length == 0) return std::nullopt;
+    if (cp >= 0x10000) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      if (cp >= 0xDC00 && cp <= 0xDFFF && !units.empty() && isHigh(units.back())) return std::nullopt;
+      units.push_back(static_cast<char16_t>(cp));
+    }
+    i += length;
+  }
   return DecodeDtmData(units);
 }
 
-bool CFDT12BO::Restore(const std::string& value) {
-  const auto data = PrivateDataOf(value);
+bool CFDT12BO::Restore(const std::optional<std::vector<uint8_t>>& data) {
   if (!data || !EnsureBusinessObject()) return false;
   IInternalFDT12Util* util = business_.Get<IInternalFDT12Util>();
   if (!util) return false;
@@ -263,8 +277,10 @@ bool CFDT12BO::Restore(const std::string& value) {
   }
 }
 
-HRESULT CFDT12BO::put_InternalDtmData(const std::string& value) {
-  if (!Restore(value)) {
+HRESULT CFDT12BO::put_InternalDtmData(const std::string& value) { return PutPrivateData(PrivateDataOf(value)); }
+
+HRESULT CFDT12BO::PutPrivateData(const std::optional<std::vector<uint8_t>>& data) {
+  if (!Restore(data)) {
     RestoreFailed();
     return ReportError(E_FAIL, kVersionIndependentProgId, kRestoreFailedMessage, IFDT12BO::kIid);
   }

@@ -159,9 +159,13 @@ private:
   // Replaces FDTClassName by the ProgID of the family of the sub device type, when one has it.
   void LookupProgId();
   bool ParseSubDeviceType(const std::string& deviceType);
-  // Hands the private data in `value` (DTM data text) to the business object; false when the text
-  // is not one the encoder makes or the business object does not take it.
-  bool Restore(const std::string& value);
+  // Hands the private data (decoded from its DTM data text; nullopt when the text is not one the
+  // encoder makes) to the business object; false when there is none or the business object does
+  // not take it.
+  bool Restore(const std::optional<std::vector<uint8_t>>& data);
+  // The put of InternalDtmData once its text is decoded: restores the business object, or leaves
+  // what a failed restore leaves and the error record.
+  HRESULT PutPrivateData(const std::optional<std::vector<uint8_t>>& data);
   // "Fatal Error initializing a dtm from persistant data." to the frame, or kept for the next
   // Environment while no container is held.
   void TellRestoreFailure();

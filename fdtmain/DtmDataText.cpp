@@ -28,11 +28,17 @@ std::u16string EncodeDtmData(std::span<const uint8_t> data, uint8_t mode) {
     for (const uint8_t b : data) text.push_back(ByteForm(b));
     return text;
   }
-  const uint64_t bits = 8 * EvenUp(data.size());
-  const auto bit = [&](uint64_t i) { return i / 8 < data.size() ? (data[i / 8] >> (i % 8)) & 1u : 0u; };
-  for (uint64_t start = 0; start < bits; start += 15) {
-    uint32_t group = 0;
-    for (uint32_t k = 0; k < 15; ++k) group |= bit(start + k) << k;
+  // The bytes (and the padding byte of an odd length) go into an accumulator, least significant
+  // first, from which each 15-bit group is taken; the last group is filled up with zero bits.
+  const uint64_t even = EvenUp(data.size());
+  uint32_t pending = 0;  // bits not yet in a group, at most 22
+  uint32_t count = 0;    // how many
+  for (uint64_t next = 0; next < even || count > 0;) {
+    for (; count < 15 && next < even; ++next, count += 8)
+      pending |= uint32_t(next < data.size() ? data[next] : 0) << count;
+    const uint32_t group = pending & 0x7FFF;
+    pending >>= 15;
+    count = count > 15 ? count - 15 : 0;
     text.push_back(static_cast<char16_t>((group << 1) | 1));
   }
   text.push_back(kDtmDataTerminator);
@@ -61,13 +67,15 @@ std::optional<std::vector<uint8_t>> DecodeDtmData(std::u16string_view text) {
   const uint64_t written = EncodedDtmDataLength(mode, data.size()) / 2;  // with the filler, if any
   if (units.size() <= dataUnits || units[dataUnits] != kDtmDataTerminator) return std::nullopt;
   if (units.size() != dataUnits + 1 && units.size() != written) return std::nullopt;
-  // Each data unit gives 15 bits, least significant first.
-  uint64_t at = 0;
+  // Each data unit gives 15 bits, least significant first; the bits after the last byte are padding.
+  uint32_t pending = 0;  // bits not yet in a byte, at most 22
+  uint32_t count = 0;    // how many
+  std::size_t at = 0;
   for (std::size_t u = 0; u < dataUnits; ++u) {
     if ((units[u] & 1u) == 0) return std::nullopt;
-    const uint32_t group = units[u] >> 1;
-    for (uint32_t k = 0; k < 15 && at < wanted; ++k, ++at)
-      if ((group >> k) & 1u) data[at / 8] |= static_cast<uint8_t>(1u << (at % 8));
+    pending |= uint32_t(units[u] >> 1) << count;
+    for (count += 15; count >= 8 && at < data.size(); count -= 8, pending >>= 8)
+      data[at++] = static_cast<uint8_t>(pending);
   }
   return data;
 }

@@ -133,12 +133,14 @@ HRESULT CFDT12BO::StoreLoaded(const std::optional<Variant> (&values)[5], REFIID 
     const std::optional<Variant>& value = values[p.id - 1];
     if (value && FAILED(VariantChangeType(converted[p.id - 1], *value, p.type))) return RefuseLoad(iid);
   }
-  // Damaged private data is refused before anything is stored or created for it.
-  const std::optional<Variant>& privateData = values[std::size(kProperties) - 1];
-  if (privateData && !PrivateDataOf(converted[std::size(kProperties) - 1].Bstr())) return RefuseLoad(iid);
+  // Damaged private data is refused before anything is stored or created for it; what it decodes
+  // to is what its put restores.
+  constexpr int32_t kPrivateData = 5;
+  std::optional<std::vector<uint8_t>> data;
+  if (values[kPrivateData - 1] && !(data = PrivateDataOf(converted[kPrivateData - 1].Bstr()))) return RefuseLoad(iid);
   for (const Property& p : kProperties) {
     if (!values[p.id - 1]) continue;
-    const HRESULT hr = PutProperty(p.id, converted[p.id - 1]);
+    const HRESULT hr = p.id == kPrivateData ? PutPrivateData(data) : PutProperty(p.id, converted[p.id - 1]);
     // The put of InternalDtmData has told the frame and set the error record.
     if (FAILED(hr)) return ReportError(E_FAIL, kVersionIndependentProgId, kRestoreFailedMessage, iid);
   }

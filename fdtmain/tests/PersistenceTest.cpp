@@ -118,6 +118,12 @@ TEST_F(Persistence, BinaryPrivateDataSurvivesEveryForm) {
   EXPECT_EQ(bo->restored, data);
 }
 
+TEST_F(Persistence, APairOfUnitsTravelsAsOneCodePoint) {
+  const std::vector<uint8_t> data = {0x00, 0x6C, 0x00, 0x37};
+  ASSERT_EQ(EncodeDtmData(data), (std::u16string{0x4104, 0xD801, 0xDC01, 0x0001, 0xFFFF}));
+  EXPECT_EQ(PrivateDataOf("\xE4\x84\x84\xF0\x90\x90\x81\x01\xEF\xBF\xBF"), data);
+}
+
 TEST_F(Persistence, InternalDtmDataWithoutData) {
   EXPECT_EQ(Text(&CFDT12BO::get_InternalDtmData, dtm), "\xE4\x84\x84");  // U+4104, the header alone
   FakeBusinessClass& bo = SmallFamily({});
@@ -138,6 +144,8 @@ TEST_F(Persistence, FailedRestores) {
       {"a header of mode 2", kv::Utf8FromUtf16(std::u16string{ByteForm(2)}), nullptr},
       {"a text cut before its terminator", kv::Utf8FromUtf16(two.substr(0, 3), kv::Surrogates::Keep), nullptr},
       {"a damaged UTF-8 sequence", kv::Utf8FromUtf16(two, kv::Surrogates::Keep).substr(0, 4), nullptr},
+      // The data 00 6C 00 37 packs to the units D801 DC01, a pair: written, one four-byte sequence.
+      {"a surrogate pair in two three-byte forms", "\xE4\x84\x84\xED\xA0\x81\xED\xB0\x81\x01\xEF\xBF\xBF", nullptr},
       {"the business object refuses the data", "\xE4\x84\x84",
        [](FakeBusinessBehaviour& b) { b.restoreResult = S_FALSE; }},
       {"the business object throws", "\xE4\x84\x84",
