@@ -38,7 +38,7 @@ function(kv_exports target)
   file(GENERATE OUTPUT ${map} CONTENT "${text}")
   target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
-  set_property(TARGET ${target} PROPERTY KV_EXPORTS "${ARG_UNPARSED_ARGUMENTS};${ARG_C_SYMBOLS}")
+  set_property(TARGET ${target} PROPERTY KV_EXPORTS ${ARG_UNPARSED_ARGUMENTS} ${ARG_C_SYMBOLS})
 endfunction()
 
 # Refuses a shared library of the project that names no exports.

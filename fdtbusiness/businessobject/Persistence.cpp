@@ -97,7 +97,7 @@ ComPtr<ISDK2StdCode> SdkManager(IDDContext* context) {
 
 ComPtr<IDDStatus> OfflineStatus(IDDContext* context) {
   ComPtr<IDDStatus> status;
-  Check(context->get_Status(static_cast<i_enumDDAccessType>(1), status.ReleaseAndGetAddressOf()));
+  Check(context->get_Status(kOffline, status.ReleaseAndGetAddressOf()));
   if (!status) throw AutomationError(E_FAIL, kBusinessObjectSource, "The context has no offline data set.");
   return status;
 }

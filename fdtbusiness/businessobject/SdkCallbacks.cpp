@@ -165,7 +165,7 @@ HRESULT clsFDT12BusinessObject::OnAuditTrailVarEvent(const std::string& varName,
   return Guarded([&] {
     ComPtr<IDDStatus> status;
     ComPtr<ICDDDefinition> definition;
-    if (FAILED(context_->get_Status(static_cast<i_enumDDAccessType>(0), status.ReleaseAndGetAddressOf())) || !status ||
+    if (FAILED(context_->get_Status(kOnline, status.ReleaseAndGetAddressOf())) || !status ||
         FAILED(status->get_Definition(varName, definition.ReleaseAndGetAddressOf())) || !definition)
       return S_OK;
     i_enumDDObjectKind kind{};

@@ -42,7 +42,7 @@ ComPtr<ICDDObject> clsFDT12BusinessObject::GetMenuObject(int32_t access, const s
   if (menuName.empty()) return nullptr;
   ComPtr<IDDContext> context = ComponentModel();
   ComPtr<IDDStatus> status;
-  Check(context->get_Status(static_cast<i_enumDDAccessType>(1), status.ReleaseAndGetAddressOf()));
+  Check(context->get_Status(kOffline, status.ReleaseAndGetAddressOf()));
   ComPtr<ICDDDefinition> definition;
   Check(status->get_Definition(menuName, definition.ReleaseAndGetAddressOf()));
   ComPtr<ICDDObject> object;

@@ -387,7 +387,7 @@ void CDDCommWrapper::SetDeviceAccepted(bool accepted) {
   ComPtr<ICDDDefinition> definition = DefinitionOf(context_.Get(), 1, "__BRV__OnlineMode");
   if (!definition) return;
   ComPtr<ICDDVariable> variable;
-  Check(ModelOf(context_.Get())->get_Variable(AccessOf(1), definition.Get(), variable.ReleaseAndGetAddressOf()));
+  Check(ModelOf(context_.Get())->get_Variable(kOffline, definition.Get(), variable.ReleaseAndGetAddressOf()));
   if (!variable) return;
   Check(variable->put_ValueAsVariant(Variant(static_cast<int16_t>(accepted ? 0 : 1))));
   bool done = false;
@@ -585,7 +585,7 @@ bool CDDCommWrapper::PostProcessConnection() {
     ComPtr<ICDDDefinition> definition = DefinitionOf(context_.Get(), 1, "__BRV__RefreshOnConnect");
     ComPtr<ICDDVariable> variable;
     if (definition)
-      Check(ModelOf(context_.Get())->ReadVariable(AccessOf(1), definition.Get(), variable.ReleaseAndGetAddressOf()));
+      Check(ModelOf(context_.Get())->ReadVariable(kOffline, definition.Get(), variable.ReleaseAndGetAddressOf()));
     bool valid = false;
     refresh = !variable || FAILED(variable->get_Validity(&valid)) || !valid || IntOf(variable.Get()) == 1;
   });
@@ -855,7 +855,7 @@ int16_t CDDCommWrapper::GetReconnectRetryNo() {
   try {
     if (ComPtr<ICDDDefinition> definition = DefinitionOf(context_.Get(), 1, "__BRV__RECONNECTRETRYNO")) {
       ComPtr<ICDDVariable> variable;
-      Check(ModelOf(context_.Get())->get_Variable(AccessOf(1), definition.Get(), variable.ReleaseAndGetAddressOf()));
+      Check(ModelOf(context_.Get())->get_Variable(kOffline, definition.Get(), variable.ReleaseAndGetAddressOf()));
       if (variable) return static_cast<int16_t>(IntOf(variable.Get()));
     }
   } catch (...) {

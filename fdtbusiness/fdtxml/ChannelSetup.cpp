@@ -24,9 +24,8 @@ namespace {
 bool HasVariable(IDDContext* context, const std::string& name) {
   ComPtr<IDDStatus> status;
   ComPtr<ICDDDefinition> definition;
-  return context &&
-         SUCCEEDED(context->get_Status(static_cast<i_enumDDAccessType>(1), status.ReleaseAndGetAddressOf())) &&
-         status && SUCCEEDED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) && definition;
+  return context && SUCCEEDED(context->get_Status(kOffline, status.ReleaseAndGetAddressOf())) && status &&
+         SUCCEEDED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) && definition;
 }
 
 void ShowChannelModuleError(IDDContext* context, const std::string& variable) {
