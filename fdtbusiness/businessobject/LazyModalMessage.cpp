@@ -108,7 +108,7 @@ private:
     if (!modal || !gui) return Failed(E_NOINTERFACE, "is no IDDGUI");
     hr = modal->putref_FdtDialogProvider(provider_.Get());
     if (SUCCEEDED(hr)) hr = modal->put_DTMTitle(title_);
-    if (SUCCEEDED(hr)) hr = modal->put_TopmostWindow(topmost_ ? VARIANT_TRUE : VARIANT_FALSE);
+    if (SUCCEEDED(hr)) hr = modal->put_TopmostWindow(VARIANT_BOOL(topmost_ ? -1 : 0));
     for (const KeptCall& kept : kept_) {
       if (SUCCEEDED(hr)) hr = kept.call(gui.Get());
     }
