@@ -6,6 +6,7 @@
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/DDGUIDefaults.h"
+#include "fdtbusiness/shared/ModalMessageRules.h"
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "fdtcontainer/ContainerServer.h"
 #include "fdtcontainer/ContainerTexts.h"
@@ -53,19 +54,12 @@ public:
   // ---- IDDGUI
   HRESULT Initialize(IDDContext*) override { return S_OK; }
   HRESULT QueryDisconnect(bool* result) override {
-    if (!result) return E_POINTER;
-    *result = true;
-    if (kv::ComPtr<IDDGUI> gui = kv::QueryAs<IDDGUI>(provider_.Get())) return gui->QueryDisconnect(result);
-    return S_OK;
+    return kv::fdtbusiness::QueryDialogProviderDisconnect(provider_.Get(), result);
   }
   HRESULT Disconnect(bool* result) override {
     if (!result) return E_POINTER;
     CloseForms();
-    *result = false;
-    HRESULT hr = S_OK;
-    if (kv::ComPtr<IDDGUI> gui = kv::QueryAs<IDDGUI>(provider_.Get())) hr = gui->Disconnect(result);
-    provider_ = nullptr;
-    return hr;
+    return kv::fdtbusiness::DisconnectDialogProvider(provider_, result);
   }
   HRESULT ShowObject(i_enumDDAccessType, ICDDObject*) override { return E_NOTIMPL; }
   HRESULT ShowUserMessage(i_enumDDMessageIcons icon, const std::string& title, const std::string& prompt,

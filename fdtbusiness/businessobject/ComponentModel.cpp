@@ -7,6 +7,7 @@
 #include "fdtbusiness/businessobject/BusinessFace.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
 #include "fdtbusiness/businessobject/FdtDialogProvider.h"
+#include "fdtbusiness/businessobject/LazyModalMessage.h"
 #include "fdtbusiness/comm/CommWrapper.h"
 #include "fdtbusiness/fdtxml/XmlConverter.h"
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
@@ -139,13 +140,19 @@ ComPtr<IDDContext> clsFDT12BusinessObject::ComponentModel() {
 void clsFDT12BusinessObject::Configure() {
   modelConfigured_ = true;
   // 2: the frame dialog provider, and the modal message provider of the container library when
-  // it is installed (without it the engine keeps its own message display).
+  // it is registered (without it the engine keeps its own message display). A stand-in takes its
+  // place until a message has to be shown: creating the provider loads the container library and
+  // Qt's widgets, which a DTM that shows no message never needs.
   ComPtr<IFdtDialogProvider> dialogProvider;
   Check(MakeFdtDialogProvider(nullptr, IFdtDialogProvider::kIid, dialogProvider.ReleaseAndGetVoidAddressOf()));
   Check(dialogProvider->Initialize(face_.Get()));
   dialogProvider_ = dialogProvider;
   ComPtr<IFdtModalMessage> modalMessage;
-  if (SUCCEEDED(CreateInstance(kModalMessageProgId, &modalMessage)) && modalMessage) {
+  if (CLSID registered; SUCCEEDED(CLSIDFromProgID(kModalMessageProgId, &registered))) {
+    ComPtr<IDDTracer> tracer;
+    (void)context_->get_Tracer(tracer.ReleaseAndGetAddressOf());
+    Check(MakeLazyModalMessage(kModalMessageProgId, tracer.Get(), IFdtModalMessage::kIid,
+                               modalMessage.ReleaseAndGetVoidAddressOf()));
     Check(modalMessage->putref_FdtDialogProvider(dialogProvider.Get()));
     Check(modalMessage->put_DTMTitle(deviceName_));
     Check(modalMessage->put_TopmostWindow(VARIANT_TRUE));

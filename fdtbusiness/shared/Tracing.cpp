@@ -9,7 +9,16 @@ void TraceToContext(IDDContext* context, const std::string& prefix, const std::s
   try {
     if (!context) return;
     ComPtr<IDDTracer> tracer;
-    if (FAILED(context->get_Tracer(tracer.ReleaseAndGetAddressOf())) || !tracer) return;
+    if (FAILED(context->get_Tracer(tracer.ReleaseAndGetAddressOf()))) return;
+    TraceToTracer(tracer.Get(), prefix, text, level);
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
+}
+
+void TraceToTracer(IDDTracer* tracer, const std::string& prefix, const std::string& text, int32_t level) noexcept {
+  try {
+    if (!tracer) return;
     i_enumHandlerResult result{};
     (void)tracer->TraceText(level, prefix + text, &result);
   } catch (...) {

@@ -6,10 +6,13 @@
 #include <string>
 
 struct IDDContext;
+struct IDDTracer;
 
 namespace kv::fdtbusiness {
 
 void TraceToContext(IDDContext* context, const std::string& prefix, const std::string& text,
                     int32_t level = 0) noexcept;
+// The same through a tracer (nothing without one).
+void TraceToTracer(IDDTracer* tracer, const std::string& prefix, const std::string& text, int32_t level = 0) noexcept;
 
 }  // namespace kv::fdtbusiness
