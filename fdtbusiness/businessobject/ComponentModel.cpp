@@ -2,6 +2,9 @@
 // that the DTM registry names, configured once for the FDT environment, and the DTM settings read
 // with it. Every failure takes one path: a message, the context dropped, error 0x80045002.
 
+#include <algorithm>
+#include <vector>
+
 #include "ddmodel/context/ContextInterfaces.h"
 #include "fdtbusiness/businessobject/BusMasterPart.h"
 #include "fdtbusiness/businessobject/BusinessFace.h"
@@ -16,6 +19,7 @@
 #include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "platform/com/ComCreate.h"
+#include "platform/dynlib/DynLib.h"
 #include "platform/notify/MessageNotifier.h"
 #include "platform/registry/Registry.h"
 #include "platform/sdk/SdkManagerCfg.h"
@@ -45,6 +49,15 @@ std::optional<std::string> TextValue(const std::string& key, const char* name) {
   if (value.IsEmpty()) return std::nullopt;
   Check(value.ChangeType(VT_BSTR));
   return value.Bstr();
+}
+
+// The device packages that information documents of this process opened, held loaded until a
+// DTM's model context has loaded its package: an information document's context unloads the
+// package when it is done (often with a business object made only for the document), and loading
+// it anew for the DTM costs as much as the first time.
+std::vector<DynLib>& KeptInformationPackages() {
+  static std::vector<DynLib> packages;
+  return packages;
 }
 
 std::string LanguageCode(int32_t language) {
@@ -108,6 +121,7 @@ IDDInformation* clsFDT12BusinessObject::GetContextObject() {
       Check(context_->Init(packagePath_));
       Check(context_->get_Information(information_.ReleaseAndGetAddressOf()));
     }
+    KeptInformationPackages().clear();
     converter_ = std::make_unique<clsXmlConverter>();
     converter_->ComponentModel(context_.Get());
   }
@@ -223,6 +237,12 @@ ComPtr<IDDContext> clsFDT12BusinessObject::GetInformation(const std::string& pac
   if (FAILED(context->Init(packagePath))) {
     (void)context->Disconnect();
     return nullptr;
+  }
+  // Loaded already: this only counts one more user of the package until a model takes it.
+  std::vector<DynLib>& kept = KeptInformationPackages();
+  if (std::none_of(kept.begin(), kept.end(), [&](const DynLib& p) { return p.Path() == packagePath; })) {
+    DynLib package;
+    if (package.Open(packagePath)) kept.push_back(std::move(package));
   }
   return context;
 }

@@ -350,6 +350,36 @@ struct FreshProcessDtm : kv::realdtm::testing::RealDtmTest {
       expect(shown.find("Druck hoch") != std::string::npos && shown.find("Pressure high") == std::string::npos,
              "no user dialog in German: " + project.Log().Text(before));
     }
+    Finish(faults);
+  }
+
+  // The device package the frame's information request loaded stays loaded until the DTM's model
+  // has loaded it, so it is loaded once; nothing holds it after the DTM is gone.
+  [[noreturn]] void LoadPackageOnce() {
+    std::vector<std::string> faults;
+    auto expect = [&](bool ok, const std::string& fault) {
+      if (!ok) faults.push_back(fault);
+    };
+    constexpr const char* kPackage = "libKvDevicePackage";
+    expect(!LibraryMapped(kPackage), "the package is mapped at the start");
+    {
+      kv::frame::FrameProject project(loop, transmitter, Settings());
+      kv::frame::StepResult step = project.Create(project.Settings().dtm);
+      if (step) step = project.Environment();
+      if (step) step = project.GetInformation();
+      expect(bool(step), "information request failed: " + step.message);
+      expect(LibraryMapped(kPackage), "the information request left the package unloaded");
+      if (step) step = project.InitNew();
+      expect(bool(step), "start-up failed: " + step.message);
+      expect(LibraryMapped(kPackage), "the package is not mapped after the start-up");
+      (void)project.Teardown();
+    }
+    CoFreeUnusedLibraries();
+    expect(!LibraryMapped(kPackage), "the package is still mapped after the DTM is gone");
+    Finish(faults);
+  }
+
+  [[noreturn]] static void Finish(const std::vector<std::string>& faults) {
     for (const std::string& fault : faults) std::cerr << "fault: " << fault << "\n";
     if (faults.empty()) std::cerr << "fresh process: passed\n";
     std::cerr.flush();
@@ -363,6 +393,11 @@ struct FreshProcessDtm : kv::realdtm::testing::RealDtmTest {
 TEST_F(FreshProcessDtm, StartsWithoutTheContainerLibraryAndStillShowsMessages) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(StartAndShowMessages(), ::testing::ExitedWithCode(0), "fresh process: passed");
+}
+
+TEST_F(FreshProcessDtm, LoadsTheDevicePackageOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(LoadPackageOnce(), ::testing::ExitedWithCode(0), "fresh process: passed");
 }
 
 }  // namespace
