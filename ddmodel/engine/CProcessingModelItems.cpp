@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "ddmodel/engine/CDataSet.h"
@@ -100,8 +101,9 @@ void CProcessingModel::RegisterNewObject(CDDObject* newObject, std::unique_ptr<C
 }
 
 void AdoptNewDDObject(IProcessingModel& model, std::unique_ptr<CDDObject> object) {
-  if (auto* own = dynamic_cast<CProcessingModel*>(&model))
-    own->AddNewDDObject(std::move(object));
+  // Only the engine's own class: a class derived from it may handle the registration itself.
+  if (typeid(model) == typeid(CProcessingModel))
+    static_cast<CProcessingModel&>(model).AddNewDDObject(std::move(object));
   else
     model.AddNewDDObject(object.get());
 }

@@ -193,5 +193,6 @@ public:
 };
 
 // AddNewDDObject of an object the caller drops afterwards: the engine's own processing model keeps
-// the object itself in one data set instead of a copy. Other models get AddNewDDObject(object).
+// the object itself in one data set instead of a copy. Other models, and classes derived from the
+// engine's, get AddNewDDObject(object).
 void AdoptNewDDObject(IProcessingModel& model, std::unique_ptr<CDDObject> object);
