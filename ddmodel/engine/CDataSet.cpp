@@ -536,13 +536,22 @@ void CDataSet::AddValueDependency(const CDDDefinition& item, const CDDDefinition
 // ---- copying another data set -----------------------------------------------------------------
 
 namespace {
-// The ids of the stored items of one kind, in id order: the copy's snapshot before it stores.
-std::vector<int32_t> IdsOfKind(const CDDObjectSet& objects, enumDDObjectKind kind) {
-  std::vector<int32_t> ids;
+// The ids of the stored variables, arrays and records, each in id order: the copy's snapshot before
+// it stores. Stores replace objects by ones of the same item, so that the kinds stay as taken.
+struct CopiedIds {
+  std::vector<int32_t> variables, arrays, records;
+};
+CopiedIds IdsToCopy(const CDDObjectSet& objects) {
+  CopiedIds ids;
   for (const auto& entry : objects) {
     const CDDObject* object = entry.second.getcPtr();
-    if (object != nullptr && object->getcDefinition() != nullptr && object->getDefinitionKind() == kind)
-      ids.push_back(entry.first);
+    if (object == nullptr || object->getcDefinition() == nullptr) continue;
+    switch (object->getDefinitionKind()) {
+      case i_ddoKVariableDef: ids.variables.push_back(entry.first); break;
+      case i_ddoKArrayDef: ids.arrays.push_back(entry.first); break;
+      case i_ddoKRecordDef: ids.records.push_back(entry.first); break;
+      default: break;
+    }
   }
   return ids;
 }
@@ -564,7 +573,8 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
     DefinitionLockPtr token(LockDefinition(*object->getcDefinition()));
     if (token) AdoptObject(token.get(), std::move(object));
   };
-  for (const int32_t id : IdsOfKind(*source.m_Objects, i_ddoKVariableDef)) {
+  const CopiedIds ids = IdsToCopy(*source.m_Objects);
+  for (const int32_t id : ids.variables) {
     const CDDObject* stored = source.FindStoredObjectById(id);
     if (stored == nullptr) continue;
     CDDDefinition definition(*stored->getcDefinition());
@@ -586,7 +596,7 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
     store(std::move(taken));
     if (online) SetVariableAvailable(available, &definition);
   }
-  for (const int32_t id : IdsOfKind(*source.m_Objects, i_ddoKArrayDef)) {
+  for (const int32_t id : ids.arrays) {
     std::unique_ptr<CDDObject> taken = take(id);
     CDDArray* array = taken ? taken->CastToArray() : nullptr;
     if (array == nullptr) continue;
@@ -596,7 +606,7 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
     }
     store(std::move(taken));
   }
-  for (const int32_t id : IdsOfKind(*source.m_Objects, i_ddoKRecordDef)) {
+  for (const int32_t id : ids.records) {
     if (std::unique_ptr<CDDObject> taken = take(id)) store(std::move(taken));
   }
   if (online) SetAttributesAvailable(false, nullptr);
