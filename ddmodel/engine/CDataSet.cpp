@@ -168,15 +168,27 @@ void CDataSet::RebuildNameIndex() {
   }
 }
 
-void CDataSet::AddNewObject(CDDObject* object) {
-  if (object == nullptr) throw ECommonException(DD_E_INVALIDARG, "CDataSet::AddNewObject", "No object given!");
-  if (CDDObjectVariable* item = AsValueItem(*object)) {
+void CDataSet::PrepareNewObject(CDDObject& object) {
+  if (CDDObjectVariable* item = AsValueItem(object)) {
     item->putDynamicAvailability(m_DynamicAvailability);
     item->putStaticAvailability(m_StaticAvailability);
     item->putAvailability(m_StaticAvailability);
   }
+}
+
+void CDataSet::AddNewObject(CDDObject* object) {
+  if (object == nullptr) throw ECommonException(DD_E_INVALIDARG, "CDataSet::AddNewObject", "No object given!");
+  PrepareNewObject(*object);
   m_Objects->Add(CDDObjectPtr(object->GetObjectCopy()));
   EnterName(*object);
+}
+
+void CDataSet::AdoptNewObject(std::unique_ptr<CDDObject> object) {
+  if (!object) throw ECommonException(DD_E_INVALIDARG, "CDataSet::AddNewObject", "No object given!");
+  PrepareNewObject(*object);
+  const CDDObject& added = *object;
+  m_Objects->Add(CDDObjectPtr(object.release()));
+  EnterName(added);
 }
 
 CDDObject* CDataSet::FindStoredObjectById(int32_t id) {
@@ -287,16 +299,26 @@ bool CDataSet::IsMirrored(const CDDObject& object) {
   return m_ProcessingModel->CheckDataCategory(const_cast<CDDDefinition*>(object.getcDefinition()), 1);
 }
 
-void CDataSet::MirrorStore(CDDObject& object) {
+void CDataSet::MirrorStore(const CDDObject& object) {
   if (!IsMirrored(object)) return;
   // The other data set refuses the lock while the store is coming from there.
   DefinitionLockPtr token(m_Other->LockDefinition(*object.getcDefinition()));
   if (!token) return;
   std::unique_ptr<CDDObject> copy(object.GetObjectCopy());
-  m_Other->StoreObject(token.get(), copy.get());
+  if (auto* twin = dynamic_cast<CDataSet*>(m_Other))
+    twin->AdoptObject(token.get(), std::move(copy));
+  else
+    m_Other->StoreObject(token.get(), copy.get());
 }
 
-int32_t CDataSet::StoreObject(CDefinitionLock* token, CDDObject* object) {
+int32_t CDataSet::StoreObject(CDefinitionLock* token, CDDObject* object) { return Store(token, object, nullptr); }
+
+int32_t CDataSet::AdoptObject(CDefinitionLock* token, std::unique_ptr<CDDObject> object) {
+  CDDObject* held = object.get();
+  return Store(token, held, &object);
+}
+
+int32_t CDataSet::Store(CDefinitionLock* token, CDDObject* object, std::unique_ptr<CDDObject>* owned) {
   if (token == nullptr || object == nullptr || object->getcDefinition() == nullptr) return kStoreRejected;
   const int32_t id = object->getcDefinition()->getID();
   if (token->getDefinition().getID() != id) return kStoreRejected;
@@ -348,10 +370,10 @@ int32_t CDataSet::StoreObject(CDefinitionLock* token, CDDObject* object) {
   const CDDDefinition* held = stored->getcDefinition();
   if (held == nullptr || std::strcmp(held->getcName().ptr(), object->getcDefinition()->getcName().ptr()) != 0)
     m_Names->complete = false;  // the item's new name is not in the index
-  std::unique_ptr<CDDObject> copy(object->GetObjectCopy());
+  std::unique_ptr<CDDObject> kept(owned != nullptr ? owned->release() : object->GetObjectCopy());
   if (m_Replaced != nullptr && !m_Replaced->IsInSet(id)) m_Replaced->Insert(CDDObjectPtr(entry->Detach()));
-  entry->Attach(copy.release());
-  MirrorStore(*object);
+  entry->Attach(kept.release());
+  MirrorStore(*object);  // the kept object itself when it was adopted: nothing has changed it since
   return result;
 }
 
@@ -514,13 +536,22 @@ void CDataSet::AddValueDependency(const CDDDefinition& item, const CDDDefinition
 // ---- copying another data set -----------------------------------------------------------------
 
 namespace {
-// The ids of the stored items of one kind, in id order: the copy's snapshot before it stores.
-std::vector<int32_t> IdsOfKind(const CDDObjectSet& objects, enumDDObjectKind kind) {
-  std::vector<int32_t> ids;
+// The ids of the stored variables, arrays and records, each in id order: the copy's snapshot before
+// it stores. Stores replace objects by ones of the same item, so that the kinds stay as taken.
+struct CopiedIds {
+  std::vector<int32_t> variables, arrays, records;
+};
+CopiedIds IdsToCopy(const CDDObjectSet& objects) {
+  CopiedIds ids;
   for (const auto& entry : objects) {
     const CDDObject* object = entry.second.getcPtr();
-    if (object != nullptr && object->getcDefinition() != nullptr && object->getDefinitionKind() == kind)
-      ids.push_back(entry.first);
+    if (object == nullptr || object->getcDefinition() == nullptr) continue;
+    switch (object->getDefinitionKind()) {
+      case i_ddoKVariableDef: ids.variables.push_back(entry.first); break;
+      case i_ddoKArrayDef: ids.arrays.push_back(entry.first); break;
+      case i_ddoKRecordDef: ids.records.push_back(entry.first); break;
+      default: break;
+    }
   }
   return ids;
 }
@@ -537,11 +568,13 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
     const CDDDefinition definition(*stored->getcDefinition());
     return std::unique_ptr<CDDObject>(source.ReadObject(definition));
   };
-  const auto store = [&](CDDObject& object) {
-    DefinitionLockPtr token(LockDefinition(*object.getcDefinition()));
-    if (token) StoreObject(token.get(), &object);
+  // The taken object is the source's copy, which nobody else sees: it is kept as it is.
+  const auto store = [&](std::unique_ptr<CDDObject> object) {
+    DefinitionLockPtr token(LockDefinition(*object->getcDefinition()));
+    if (token) AdoptObject(token.get(), std::move(object));
   };
-  for (const int32_t id : IdsOfKind(*source.m_Objects, i_ddoKVariableDef)) {
+  const CopiedIds ids = IdsToCopy(*source.m_Objects);
+  for (const int32_t id : ids.variables) {
     const CDDObject* stored = source.FindStoredObjectById(id);
     if (stored == nullptr) continue;
     CDDDefinition definition(*stored->getcDefinition());
@@ -560,10 +593,10 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
         comparing = false;
       }
     }
-    store(*variable);
+    store(std::move(taken));
     if (online) SetVariableAvailable(available, &definition);
   }
-  for (const int32_t id : IdsOfKind(*source.m_Objects, i_ddoKArrayDef)) {
+  for (const int32_t id : ids.arrays) {
     std::unique_ptr<CDDObject> taken = take(id);
     CDDArray* array = taken ? taken->CastToArray() : nullptr;
     if (array == nullptr) continue;
@@ -571,10 +604,10 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
       array->putErrorCode(0);
       array->putErrorText(CStrPP());
     }
-    store(*array);
+    store(std::move(taken));
   }
-  for (const int32_t id : IdsOfKind(*source.m_Objects, i_ddoKRecordDef)) {
-    if (std::unique_ptr<CDDObject> taken = take(id)) store(*taken);
+  for (const int32_t id : ids.records) {
+    if (std::unique_ptr<CDDObject> taken = take(id)) store(std::move(taken));
   }
   if (online) SetAttributesAvailable(false, nullptr);
   return differed;

@@ -87,6 +87,10 @@ public:
   void ReadObjectSet(std::istream& stream) override;
 
   // ---- engine-internal operations ----
+  // AddNewObject and StoreObject of an object the engine made and drops: the data set keeps the
+  // object itself, not a copy of it. Everything held and answered is as with the copying forms.
+  void AdoptNewObject(std::unique_ptr<CDDObject> object);
+  int32_t AdoptObject(CDefinitionLock* token, std::unique_ptr<CDDObject> object);
   // The stored object as ReadObject finds it (its attributes marked unavailable when they must be
   // evaluated again), in place: for the engine's parts that only look at it and change nothing.
   // Valid until the data set next changes; null when the data set does not hold the item.
@@ -151,7 +155,11 @@ private:
   void Unlock(int32_t id, Lock* token);
   // Whether changes of the item are repeated in the other data set.
   bool IsMirrored(const CDDObject& object);
-  void MirrorStore(CDDObject& object);
+  void MirrorStore(const CDDObject& object);
+  // StoreObject; with `owned` (holding `object`) the object itself is kept instead of a copy.
+  int32_t Store(CDefinitionLock* token, CDDObject* object, std::unique_ptr<CDDObject>* owned);
+  // Gives a new value item the data set's availability times (AddNewObject).
+  void PrepareNewObject(CDDObject& object);
   void EnterName(const CDDObject& object);
   void RebuildNameIndex();
   bool LookUpName(const CStrPP& name, int32_t& id);

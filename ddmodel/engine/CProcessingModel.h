@@ -105,6 +105,9 @@ public:
   bool QueryDisconnect() override;
   void Disconnect() override;
   void AddNewDDObject(CDDObject* newObject) override;
+  // The same for an object handed over: the offline data set takes a copy, the online one the
+  // object itself.
+  void AddNewDDObject(std::unique_ptr<CDDObject> newObject);
   void AddCommandRequestContentList(CDDTransactionRef* transactionRef, CDDDefinitionSet* contentList) override;
   void AddCommandReplyContentList(CDDTransactionRef* transactionRef, CDDDefinitionSet* contentList) override;
   void AddAttributeDependencyList(CDDDefinition* definition, CDDDefinitionSet* contentList) override;
@@ -210,6 +213,8 @@ private:
   // Tests reach the internals below through this one peer (tests/ProcessingModelTestPeer.h).
   friend class CProcessingModelTestPeer;
   friend class CTraceScope;
+  // AddNewDDObject; with `owned` (holding newObject) the online data set keeps the object itself.
+  void RegisterNewObject(CDDObject* newObject, std::unique_ptr<CDDObject> owned);
 
   // ---- inner evaluation operations ----
   // A new item object of the definition's kind with its attributes evaluated; null for kinds

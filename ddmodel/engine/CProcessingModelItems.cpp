@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
+#include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CProcessingModel.h"
 #include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
@@ -74,14 +76,36 @@ CDDObject* AsKind(CDDObject* object, int32_t kind) {
 
 // ---- registration ------------------------------------------------------------------------------------
 
-void CProcessingModel::AddNewDDObject(CDDObject* newObject) {
+void CProcessingModel::AddNewDDObject(CDDObject* newObject) { RegisterNewObject(newObject, nullptr); }
+
+void CProcessingModel::AddNewDDObject(std::unique_ptr<CDDObject> newObject) {
+  CDDObject* object = newObject.get();
+  RegisterNewObject(object, std::move(newObject));
+}
+
+void CProcessingModel::RegisterNewObject(CDDObject* newObject, std::unique_ptr<CDDObject> owned) {
   RequireAttached("AddNewDDObject");
   CTraceScope trace(*this, "AddNewDDObject");
   trace.Line("In: NewObject = ", newObject);
   if (!newObject || !newObject->getcDefinition()) ThrowNotOfKind(nullptr, "OBJECT");
   DataSetOf(DD_ACCESS_OFFLINE).AddNewObject(newObject);
-  DataSetOf(DD_ACCESS_ONLINE).AddNewObject(newObject);
+  IDataSet& online = DataSetOf(DD_ACCESS_ONLINE);
+  // The online data set sets the availability times on the object as it would on the one it
+  // copies, so that keeping the object holds the same.
+  auto* own = owned ? dynamic_cast<CDataSet*>(&online) : nullptr;
+  if (own != nullptr)
+    own->AdoptNewObject(std::move(owned));
+  else
+    online.AddNewObject(newObject);
   trace.Exit(1);
+}
+
+void AdoptNewDDObject(IProcessingModel& model, std::unique_ptr<CDDObject> object) {
+  // Only the engine's own class: a class derived from it may handle the registration itself.
+  if (typeid(model) == typeid(CProcessingModel))
+    static_cast<CProcessingModel&>(model).AddNewDDObject(std::move(object));
+  else
+    model.AddNewDDObject(object.get());
 }
 
 void CProcessingModel::AddContentList(const char* operation, CDDDefinitionSetSetSet* contents,

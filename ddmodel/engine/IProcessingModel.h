@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include "ddmodel/items/BuiltinResponses.h"
 
 class CStrPP;
@@ -190,3 +191,8 @@ public:
   // True when the item is a variable whose data-category entry has every bit of `bits` set.
   virtual bool CheckDataCategory(CDDDefinition* definition, uint16_t bits) = 0;
 };
+
+// AddNewDDObject of an object the caller drops afterwards: the engine's own processing model keeps
+// the object itself in one data set instead of a copy. Other models, and classes derived from the
+// engine's, get AddNewDDObject(object).
+void AdoptNewDDObject(IProcessingModel& model, std::unique_ptr<CDDObject> object);

@@ -128,11 +128,11 @@ void StandardAttributeCalculation::Initialize() {
     } else {
       object = std::make_unique<CDDMethod>(*slot);
     }
-    AddSystemObject(object.get());
+    AddSystemObject(std::move(object));
   }
 }
 
-void StandardAttributeCalculation::AddSystemObject(CDDObject* object) {
+void StandardAttributeCalculation::AddSystemObject(std::unique_ptr<CDDObject> object) {
   IEngineContext* context = RequireContext("Initialize");
   IDataSet* offline = context->GetDataSet(DD_ACCESS_OFFLINE);
   if (!offline) ThrowEngineNotInitialized(kClassName, "Initialize");
@@ -143,7 +143,7 @@ void StandardAttributeCalculation::AddSystemObject(CDDObject* object) {
   }
   IProcessingModel* model = context->GetProcessingModel();
   if (!model) ThrowEngineNotInitialized(kClassName, "Initialize");
-  model->AddNewDDObject(object);
+  AdoptNewDDObject(*model, std::move(object));
 }
 
 const CDDDefinition* StandardAttributeCalculation::GetSystemDefinition(int32_t number) const {

@@ -82,7 +82,7 @@ public:
 private:
   // The context, or error 1001 naming the operation.
   IEngineContext* RequireContext(const char* operation) const;
-  void AddSystemObject(CDDObject* object);
+  void AddSystemObject(std::unique_ptr<CDDObject> object);
   bool InterfaceVersionIsOne(int32_t access);
 
   IEngineContext* m_Context = nullptr;

@@ -312,7 +312,7 @@ void PackageAttributeCalculation::MakeItem(const CatalogEntry& entry) {
   auto& slot = m_Definitions[static_cast<size_t>(entry.id)];
   slot = std::make_unique<CDDDefinition>(entry.id, CStrPP(entry.name), entry.kind);
   std::unique_ptr<CDDObject> object = MakeObject(entry, *slot);
-  Model("AddNewDDObject").AddNewDDObject(object.get());
+  AdoptNewDDObject(Model("AddNewDDObject"), std::move(object));
 }
 
 void PackageAttributeCalculation::CreateCommandContentLists() {

@@ -192,6 +192,7 @@ void CAsnycDataHandler::DoCancelJob(CJobStatusClass& job) {
             systemTag_, modStdResources::FilterLanguageText("Upload Failed!|de|Upload fehlgeschlagen")));
     }
     job.WorkingObject = nullptr;
+    job.WorkingItems.clear();
     ComPtr<IDDStatus> online = Status(kOnline);
     Check(online->SetVariableAvailable(nullptr, false));
     Check(online->SetVariableToBeWritten(nullptr, false));

@@ -42,6 +42,9 @@ public:
   bool JobErrors = false;
   int32_t CurrentIndex = 0;
   ComPtr<ICDDObject> WorkingObject;
+  // An upload's menu items in order, taken once as the upload starts: the menu in WorkingObject is
+  // the job's own copy, whose item list nothing changes while the job runs.
+  std::vector<ComPtr<ICDDMenuItem>> WorkingItems;
   ComPtr<IUnknown> LockObject;
   ComPtr<ICDDTransactionDef> CurrentTransaction;
   bool TransactionDone = false;

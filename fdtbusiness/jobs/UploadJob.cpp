@@ -99,7 +99,8 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
   ComPtr<IDDGUI> gui = Broadcaster();
   Check(gui->put_LockUpdate(true));
   Check(model->get_Menu(kOnline, menuDefinition.Get(), menu.ReleaseAndGetAddressOf()));
-  for (const ComPtr<ICDDMenuItem>& item : MenuItems(menu.Get())) {
+  std::vector<ComPtr<ICDDMenuItem>> items = MenuItems(menu.Get());
+  for (const ComPtr<ICDDMenuItem>& item : items) {
     ComPtr<ICDDDefinition> definition = Object(item.Get(), &ICDDMenuItem::get_Definition);
     if (!definition) continue;
     ComPtr<ICDDObject> object;
@@ -140,6 +141,7 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
   job.TransactionDone = true;
   job.JobStatus = jobRunning;
   job.WorkingObject = menu;
+  job.WorkingItems = std::move(items);
 }
 
 bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
@@ -158,7 +160,8 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
   job.TransactionDone = false;
   ComPtr<ICDDMenu> menu = job.WorkingObject ? Object(job.WorkingObject.Get(), &ICDDObject::get_CastToMenu) : nullptr;
   if (!menu) return errorExit();
-  std::vector<ComPtr<ICDDMenuItem>> items = MenuItems(menu.Get());
+  // Held here: a cancel from inside a start below drops the job's list.
+  const std::vector<ComPtr<ICDDMenuItem>> items = job.WorkingItems;
   const auto count = static_cast<int32_t>(items.size());
   if (count == 0) return false;
   job.CurrentTransaction = nullptr;

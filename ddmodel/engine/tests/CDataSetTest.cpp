@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -557,6 +558,111 @@ TEST_F(DataSetTest, CopyIntoOnlineMarksAvailabilityAndAttributes) {
   sets.online.CopyValuesFrom(sets.offline, false, {});
   EXPECT_FALSE(sets.online.GetVariableAvailable(Def(10, "A")));
   EXPECT_EQ(Stored(sets.online, 20).getcValuePlain()->getLong(), 23);
+}
+
+// ---- adopting forms -----------------------------------------------------------------------------
+
+// The forms that keep the object handed over hold and answer what the copying forms do: the same
+// items are added and the same stores made, once each way, with a mirrored item, a local one, an
+// array, a menu, an unknown item and a foreign token among them.
+TEST(DataSetAdopting, HoldsWhatTheCopyingFormsHold) {
+  DDScopedTickCountSource clock(&TestTicks);  // the same set times both ways
+  g_Ticks = 10000;
+  const std::vector<int32_t> ids{10, 20, 30, 40, 77};
+  struct Way {
+    bool adopt;
+    DataSetPair sets;
+  };
+  Way ways[2];
+  ways[0].adopt = false;
+  ways[1].adopt = true;
+  for (Way& way : ways) {
+    way.sets.model.mirroredIds = {10};
+    way.sets.online.SetDynamicAvailability(500);
+    way.sets.online.SetStaticAvailability(3000);
+    // As the processing model registers a new item: offline first, then online.
+    const auto add = [&](std::unique_ptr<CDDObject> object) {
+      way.sets.offline.AddNewObject(object.get());
+      if (way.adopt)
+        way.sets.online.AdoptNewObject(std::move(object));
+      else
+        way.sets.online.AddNewObject(object.get());
+    };
+    add(std::make_unique<CDDVariable>(MakeVariable(10, "A", CDDCommonVariant(1L))));
+    add(std::make_unique<CDDVariable>(WithClass(MakeVariable(20, "B", CDDCommonVariant(2L)), ddvCLocal)));
+    add(std::make_unique<CDDArray>(MakeArray(30, "Arr", 3)));
+    add(std::make_unique<CDDMenu>(Def(40, "Menu", i_ddoKMenuDef)));
+  }
+  EXPECT_THROW(ways[1].sets.online.AdoptNewObject(nullptr), ECommonException);
+
+  struct Case {
+    const char* what;
+    int32_t access;
+    std::function<std::unique_ptr<CDDObject>(CDataSet&)> make;
+    int32_t lockId;  // the token's item (0: the object's)
+  } cases[] = {
+      {"mirrored value", DD_ACCESS_OFFLINE,
+       [](CDataSet& ds) {
+         auto v = std::make_unique<CDDVariable>(Stored(ds, 10));
+         v->putValue(CDDCommonVariant(42L));
+         v->putToBeWritten(true);
+         return v;
+       },
+       0},
+      {"unchanged value", DD_ACCESS_ONLINE, [](CDataSet& ds) { return std::make_unique<CDDVariable>(Stored(ds, 10)); },
+       0},
+      {"local variable", DD_ACCESS_ONLINE,
+       [](CDataSet& ds) {
+         auto v = std::make_unique<CDDVariable>(Stored(ds, 20));
+         v->putAvailablePlain(false);
+         v->putValue(CDDCommonVariant(5L));
+         v->putErrorCode(3);
+         return v;
+       },
+       0},
+      {"array element", DD_ACCESS_OFFLINE,
+       [](CDataSet& ds) {
+         auto a = std::make_unique<CDDArray>(*ds.FindStoredObjectById(30)->CastToArray());
+         a->putItem(2, CDDCommonVariant(9L));
+         return a;
+       },
+       0},
+      {"menu", DD_ACCESS_ONLINE, [](CDataSet&) { return std::make_unique<CDDMenu>(Def(40, "Menu", i_ddoKMenuDef)); },
+       0},
+      {"unknown item", DD_ACCESS_ONLINE,
+       [](CDataSet&) { return std::make_unique<CDDVariable>(MakeVariable(77, "U", CDDCommonVariant(1L))); }, 0},
+      {"foreign token", DD_ACCESS_OFFLINE,
+       [](CDataSet& ds) {
+         auto v = std::make_unique<CDDVariable>(Stored(ds, 10));
+         v->putValue(CDDCommonVariant(7L));
+         return v;
+       },
+       20},
+  };
+  for (const Case& c : cases) {
+    int32_t results[2];
+    for (int way = 0; way < 2; ++way) {
+      CDataSet& ds = ways[way].sets.Of(c.access);
+      std::unique_ptr<CDDObject> object = c.make(ds);
+      const int32_t lockId = c.lockId != 0 ? c.lockId : object->getcDefinition()->getID();
+      DefinitionLockPtr token(ds.LockDefinition(Def(lockId, "", object->getDefinitionKind())));
+      ASSERT_TRUE(token) << c.what;
+      results[way] =
+          ways[way].adopt ? ds.AdoptObject(token.get(), std::move(object)) : ds.StoreObject(token.get(), object.get());
+    }
+    EXPECT_EQ(results[1], results[0]) << c.what;
+    for (const int32_t access : {DD_ACCESS_ONLINE, DD_ACCESS_OFFLINE}) {
+      CDataSet& copying = ways[0].sets.Of(access);
+      CDataSet& adopting = ways[1].sets.Of(access);
+      EXPECT_EQ(DescribeHeld(adopting, ids, &copying), DescribeHeld(copying, ids, &copying))
+          << c.what << ", access " << access;
+      EXPECT_EQ(adopting.GetModified(), copying.GetModified()) << c.what << ", access " << access;
+      EXPECT_TRUE(adopting.QueryDisconnect()) << c.what;
+    }
+  }
+  // The stores took effect (the adopting way is compared with this one above).
+  EXPECT_EQ(Stored(ways[0].sets.online, 10).getcValuePlain()->getLong(), 42);
+  EXPECT_EQ(Stored(ways[0].sets.online, 20).getcValuePlain()->getLong(), 5);
 }
 
 TEST_F(DataSetTest, MethodBackupsRestoreWhatTheRunChanged) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "ddmodel/engine/CDataSet.h"
@@ -204,4 +206,50 @@ inline CDDArray MakeArray(int32_t id, const char* name, int32_t count) {
   a.putNumberOfElements(count);
   for (int32_t i = 0; i < count; ++i) a.putItem(i, CDDCommonVariant(static_cast<long>(i)));
   return a;
+}
+
+// What the data set holds of the items: per id its kind, attribute flag, the value item's flags,
+// times and error, the value (an array's elements), and (variables, arrays) whether the object equals
+// the one `reference` holds ("-" without reference). An item the data set lacks is "none".
+inline std::string DescribeHeld(CDataSet& ds, const std::vector<int32_t>& ids, CDataSet* reference = nullptr) {
+  std::ostringstream out;
+  for (const int32_t id : ids) {
+    out << id << ":";
+    CDDObject* object = ds.FindStoredObjectById(id);
+    if (object == nullptr) {
+      out << "none;";
+      continue;
+    }
+    out << object->getDefinitionKind() << (object->getAttributesAvailable() ? " attr" : " -");
+    if (const CDDObjectVariable* item = object->CastToObjectVariable()) {
+      out << (item->getAvailablePlain() ? " avail" : " -") << (item->getIsChecked() ? " checked" : " -")
+          << (item->getToBeWritten() ? " write" : " -") << " t" << item->getDynamicAvailability() << "/"
+          << item->getStaticAvailability() << "/" << item->getAvailability() << " e" << item->getErrorCode() << " "
+          << item->getErrorText().str();
+    }
+    const auto number = [&](const CDDCommonVariant* value) {
+      try {
+        out << " " << (value != nullptr ? value->getLong() : -1);
+      } catch (...) {
+        out << " ?";
+      }
+    };
+    if (const CDDVariable* v = object->CastToVariable()) {
+      number(v->getcValuePlain());
+    } else if (const CDDArray* a = object->CastToArray()) {
+      out << " [" << a->getNumberOfElements();
+      for (int32_t i = 0; i < a->getNumberOfElements(); ++i) number(a->getcItem(i));
+      out << "]";
+    }
+    CDDObject* other = reference != nullptr ? reference->FindStoredObjectById(id) : nullptr;
+    if (other == nullptr) {
+      out << " -";
+    } else if (const CDDVariable* v = object->CastToVariable()) {
+      out << (other->CastToVariable() != nullptr && *v == *other->CastToVariable() ? " same" : " differs");
+    } else if (const CDDArray* a = object->CastToArray()) {
+      out << (other->CastToArray() != nullptr && *a == *other->CastToArray() ? " same" : " differs");
+    }
+    out << ";";
+  }
+  return out.str();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ddmodel/engine/ItemCatalog.h"
+#include "ddmodel/engine/tests/DataSetTestSupport.h"
 #include "ddmodel/engine/tests/ItemTestEngine.h"
 #include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/engine/tests/TestDefinition.h"
@@ -252,6 +253,35 @@ TEST_F(RegistrationTest, LaterContentReplacesEarlierAndCommandsWithoutContentAre
   EXPECT_EQ(IdsOf(ModelPeer(model).GetCommandsWithoutReply()), std::vector<int32_t>{11});
   EXPECT_EQ(IdsOf(ModelPeer(model).GetCommandsWithoutRequest()), std::vector<int32_t>{10});
   EXPECT_EQ(IdsOf(ModelPeer(model).GetRequestIndex()->getItem(1)), std::vector<int32_t>{11});
+}
+
+// Items handed over (the online data set keeps the object) are held as copied ones are, in both
+// data sets, through the catalog build.
+TEST_F(RegistrationTest, HandedOverItemsAreHeldAsCopiedOnes) {
+  const auto items = [](IProcessingModel& model, bool handOver) {
+    std::unique_ptr<CDDObject> objects[3];
+    auto variable = std::make_unique<CDDVariable>(Def(1, "V1", i_ddoKVariableDef));
+    variable->setTypeInfo(new CDDType(ddvTInt));
+    variable->putValue(CDDCommonVariant(4L));
+    objects[0] = std::move(variable);
+    auto array = std::make_unique<CDDArray>(Def(2, "ARR", i_ddoKArrayDef));
+    array->putNumberOfElements(2);
+    objects[1] = std::move(array);
+    objects[2] = std::make_unique<CDDCommand>(Def(10, "C10", i_ddoKCommandDef));
+    for (std::unique_ptr<CDDObject>& object : objects) {
+      if (handOver)
+        static_cast<CProcessingModel&>(model).AddNewDDObject(std::move(object));
+      else
+        model.AddNewDDObject(object.get());
+    }
+  };
+  ItemTestEngine handedOver;
+  ASSERT_TRUE(engine.StartInProcess(Package([&](IProcessingModel& model) { items(model, false); })));
+  ASSERT_TRUE(handedOver.StartInProcess(Package([&](IProcessingModel& model) { items(model, true); })));
+  const std::vector<int32_t> ids{1, 2, 10};
+  EXPECT_EQ(DescribeHeld(handedOver.offline, ids), DescribeHeld(engine.offline, ids));
+  EXPECT_EQ(DescribeHeld(handedOver.online, ids), DescribeHeld(engine.online, ids));
+  EXPECT_NE(handedOver.online.FindStoredObjectById(1), nullptr);
 }
 
 TEST_F(RegistrationTest, WithoutPackageTableTheEngineBuildsItsOwn) {
