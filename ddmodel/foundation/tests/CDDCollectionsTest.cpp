@@ -27,17 +27,6 @@ std::vector<int32_t> Keys(const Set& set) {
   return keys;
 }
 
-void ExpectError(const std::function<void()>& action, uint32_t number, const char* source, const char* text) {
-  try {
-    action();
-    ADD_FAILURE() << "no exception";
-  } catch (const ECommonException& e) {
-    EXPECT_EQ(e.getErrorNumber(), number);
-    EXPECT_STREQ(e.getErrorSource().ptr(), source);
-    EXPECT_STREQ(e.getErrorDescription().ptr(), text);
-  }
-}
-
 }  // namespace
 
 TEST(CDDCollectionsTest, SignaturesAndWrappers) {
@@ -79,7 +68,8 @@ TEST(CDDCollectionsTest, DefinitionListKeepsOrderAndRoundTrips) {
 TEST(CDDCollectionsTest, DefinitionSetKeysByIdDuplicatesAndInsert) {
   CDDDefinitionSet set;
   set.Add(Def(5, "First"));
-  ExpectError([&] { set.Add(Def(5, "Second")); }, DD_E_INVALIDARG, "DDCommonSet.Add", "Set Required unique key value!");
+  ExpectError<ECommonException>([&] { set.Add(Def(5, "Second")); }, DD_E_INVALIDARG, "DDCommonSet.Add",
+                                "Set Required unique key value!");
   EXPECT_STREQ(set.getItem(5)->getName().ptr(), "First");
   set.Insert(Def(5, "Second"));
   EXPECT_EQ(set.getCount(), 1);
@@ -133,7 +123,7 @@ TEST(CDDCollectionsTest, SetsOfSetsTakeKeysFromTheCallerOnly) {
       [&] { outer.Add(sets); }, [&] { outer.Insert(sets); }, [&] { outer.Remove(sets); }, [&] { outer.IsInSet(sets); },
   };
   for (const auto& action : refused) {
-    ExpectError(action, DD_E_ACCESSDENIED, source, text);
+    ExpectError<ECommonException>(action, DD_E_ACCESSDENIED, source, text);
   }
   EXPECT_EQ(sets.getCount(), 2);
   EXPECT_EQ(outer.getCount(), 1);

@@ -14,6 +14,7 @@
 
 #include "ddmodel/foundation/CDDMemoryStream.h"
 #include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/foundation/tests/DefsTestSupport.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ constexpr uint32_t kTypeError = 0xFFFF0000u;
 constexpr uint32_t kConversionError = 0xFFFF0002u;
 const char* const kPointerText = "This function cannot be use with pointer.";
 const char* const kUnexpected = "Unexepected variant type.";
-
-template <class E>
-void ExpectError(const std::function<void()>& f, uint32_t number, const char* source, const char* description) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected " << source;
-  } catch (const E& e) {
-    EXPECT_EQ(e.getErrorNumber(), number);
-    EXPECT_STREQ(e.getErrorSource().ptr(), source);
-    EXPECT_STREQ(e.getErrorDescription().ptr(), description);
-  }
-}
 
 std::string CharString(const V& v) {
   std::unique_ptr<char[]> text(v.getCharString());

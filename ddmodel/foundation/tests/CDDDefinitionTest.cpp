@@ -26,23 +26,6 @@ T RoundTrip(const T& object) {
   return fresh;
 }
 
-// Runs action, expects an ECommonException (or derived) with the number, source and description.
-template <class E, class Action>
-void ExpectError(Action&& action, uint32_t number, const char* source, const char* description) {
-  try {
-    action();
-    ADD_FAILURE() << "no exception";
-  } catch (const E& e) {
-    EXPECT_EQ(e.getErrorNumber(), number);
-    if (source != nullptr) {
-      EXPECT_STREQ(e.getErrorSource().ptr(), source);
-    }
-    if (description != nullptr) {
-      EXPECT_STREQ(e.getErrorDescription().ptr(), description);
-    }
-  }
-}
-
 }  // namespace
 
 // ---- CDDDefinition -------------------------------------------------------------------------------

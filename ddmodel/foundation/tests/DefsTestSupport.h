@@ -4,6 +4,8 @@
 // of the model (own fields, own assignment, own comparison), registered in the signature table
 // under a signature no item class of the model writes.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -13,7 +15,26 @@
 
 #include "ddmodel/foundation/CDDMemoryStream.h"
 #include "ddmodel/foundation/CDDObject.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
+
+// Runs action, expects an exception of type E (ECommonException or derived) with the number, source
+// and description (a null source or description is not checked).
+template <class E, class Action>
+void ExpectError(Action&& action, uint32_t number, const char* source, const char* description) {
+  try {
+    action();
+    ADD_FAILURE() << "no exception";
+  } catch (const E& e) {
+    EXPECT_EQ(e.getErrorNumber(), number);
+    if (source != nullptr) {
+      EXPECT_STREQ(e.getErrorSource().ptr(), source);
+    }
+    if (description != nullptr) {
+      EXPECT_STREQ(e.getErrorDescription().ptr(), description);
+    }
+  }
+}
 
 // The full binary form (signature, version, fields) of an object.
 inline std::string SerializeToBytes(const CDDPersistent& object) {

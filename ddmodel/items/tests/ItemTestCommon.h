@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "ddmodel/foundation/CDDMemoryStream.h"
 #include "ddmodel/foundation/CDDPersistent.h"
 #include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/foundation/tests/DefsTestSupport.h"
 
 // The XML an object writes.
 inline std::string Xml(const CDDPersistent& object) {
@@ -52,16 +54,5 @@ inline void ExpectError(const ECommonException& e, uint32_t number, const char* 
 // description is not checked).
 template <class Action>
 void ExpectModelError(Action&& action, uint32_t number, const char* source, const char* description) {
-  try {
-    action();
-    ADD_FAILURE() << "no exception";
-  } catch (const ECommonException& e) {
-    EXPECT_EQ(e.getErrorNumber(), number);
-    if (source) {
-      EXPECT_STREQ(e.getErrorSource().ptr(), source);
-    }
-    if (description) {
-      EXPECT_STREQ(e.getErrorDescription().ptr(), description);
-    }
-  }
+  ExpectError<ECommonException>(std::forward<Action>(action), number, source, description);
 }
