@@ -201,8 +201,8 @@ std::optional<RegPath> ParseRegPath(std::string_view fullPath) {
 
 struct RegTree::Node {
   std::string name;
-  std::map<std::string, std::unique_ptr<Node>> children;           // by folded name
-  std::map<std::string, std::pair<std::string, RegValue>> values;  // by folded name
+  std::map<std::string, std::unique_ptr<Node>, std::less<>> children;           // by folded name
+  std::map<std::string, std::pair<std::string, RegValue>, std::less<>> values;  // by folded name
 
   std::unique_ptr<Node> Clone() const {
     auto n = std::make_unique<Node>();
@@ -216,32 +216,70 @@ struct RegTree::Node {
 namespace {
 using Node = RegTree::Node;
 
-const Node* Find(const Node* n, std::string_view path, bool& valid) {
-  std::vector<std::string_view> parts;
-  valid = SplitPath(path, parts);
-  if (!valid) return nullptr;
-  for (std::string_view p : parts) {
-    auto it = n->children.find(AsciiLowered(p));
-    if (it == n->children.end()) return nullptr;
-    n = it->second.get();
+// The folded form of a name in a buffer reused across the segments of one path.
+std::string_view Folded(std::string_view name, std::string& buffer) {
+  buffer.assign(name);
+  for (char& c : buffer) c = AsciiLower(c);
+  return buffer;
+}
+
+// Calls visit(segment) for each non-empty segment of "A\B\\C"; stops and returns false at the first
+// that visit refuses.
+template <class Visit>
+bool EachSegment(std::string_view path, Visit&& visit) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view seg = path.substr(start, end - start);
+    if (!seg.empty() && !visit(seg)) return false;
+    start = end + 1;
   }
+  return true;
+}
+
+const Node* Find(const Node* n, std::string_view path, bool& valid) {
+  valid = EachSegment(path, [](std::string_view seg) { return ValidKeyName(seg); });
+  if (!valid) return nullptr;
+  std::string folded;
+  EachSegment(path, [&](std::string_view seg) {
+    auto it = n->children.find(Folded(seg, folded));
+    n = it == n->children.end() ? nullptr : it->second.get();
+    return n != nullptr;
+  });
   return n;
 }
 
-// Walks down, creating missing keys with the spelling given.
+// Walks down, creating missing keys with the spelling given; creates nothing when a segment is not
+// a valid name.
 Node* FindOrCreate(Node* n, std::string_view path, bool& valid) {
-  std::vector<std::string_view> parts;
-  valid = SplitPath(path, parts);
+  valid = EachSegment(path, [](std::string_view seg) { return ValidKeyName(seg); });
   if (!valid) return nullptr;
-  for (std::string_view p : parts) {
-    auto& slot = n->children[AsciiLowered(p)];
-    if (!slot) {
-      slot = std::make_unique<Node>();
-      slot->name = std::string(p);
+  std::string folded;
+  EachSegment(path, [&](std::string_view seg) {
+    auto it = n->children.find(Folded(seg, folded));
+    if (it == n->children.end()) {
+      auto child = std::make_unique<Node>();
+      child->name = std::string(seg);
+      it = n->children.emplace(folded, std::move(child)).first;
     }
-    n = slot.get();
-  }
+    n = it->second.get();
+    return true;
+  });
   return n;
+}
+
+// SetValue on a key already found.
+LSTATUS SetNodeValue(Node& n, std::string_view name, RegValue value) {
+  if (!ValidValueName(name) || ValueProblem(value)) return ERROR_INVALID_PARAMETER;
+  value = Normalized(std::move(value));
+  std::string folded;
+  auto it = n.values.find(Folded(name, folded));
+  if (it == n.values.end())
+    n.values.emplace(std::move(folded), std::make_pair(std::string(name), std::move(value)));
+  else
+    it->second.second = std::move(value);
+  return ERROR_SUCCESS;
 }
 }  // namespace
 
@@ -309,17 +347,12 @@ LSTATUS RegTree::SubKeys(RegRoot root, std::string_view path, std::vector<std::s
 }
 
 LSTATUS RegTree::SetValue(RegRoot root, std::string_view path, std::string_view name, RegValue value) {
+  // A refused value creates no key.
   if (!ValidValueName(name) || ValueProblem(value)) return ERROR_INVALID_PARAMETER;
-  value = Normalized(std::move(value));
   bool valid = false;
   Node* n = FindOrCreate(roots_[int(root)].get(), path, valid);
   if (!valid) return ERROR_INVALID_PARAMETER;
-  auto it = n->values.find(AsciiLowered(name));
-  if (it == n->values.end())
-    n->values.emplace(AsciiLowered(name), std::make_pair(std::string(name), std::move(value)));
-  else
-    it->second.second = std::move(value);
-  return ERROR_SUCCESS;
+  return SetNodeValue(*n, name, std::move(value));
 }
 
 LSTATUS RegTree::GetValue(RegRoot root, std::string_view path, std::string_view name, RegValue& value) const {
@@ -436,6 +469,7 @@ std::string RegTree::ToText() const {
 namespace {
 
 struct Parser {
+  Node* const* roots = nullptr;  // the tree's roots, by RegRoot
   std::string_view origin;
   std::size_t line = 0;
   std::string error;
@@ -563,6 +597,7 @@ struct Parser {
     bool skipKey = false;  // inside a "[-...]" section
     RegRoot root = RegRoot::LocalMachine;
     std::string keyPath;
+    Node* key = nullptr;  // the current section's key, found once for all its values
     auto nextLine = [&](std::string_view& l) {
       if (pos >= text.size()) return false;
       std::size_t end = text.find('\n', pos);
@@ -597,7 +632,9 @@ struct Parser {
           if (st == ERROR_INVALID_PARAMETER || st == ERROR_ACCESS_DENIED) return Fail("invalid key path");
           skipKey = true;
         } else {
-          if (tree.CreateKey(root, keyPath) != ERROR_SUCCESS) return Fail("invalid key path");
+          bool valid = false;
+          key = FindOrCreate(roots[int(root)], keyPath, valid);
+          if (!valid) return Fail("invalid key path");
           skipKey = false;
         }
         haveKey = true;
@@ -638,8 +675,7 @@ struct Parser {
         return false;
       }
       if (skipKey) continue;
-      const LSTATUS st =
-          remove ? tree.DeleteValue(root, keyPath, name) : tree.SetValue(root, keyPath, name, std::move(v));
+      const LSTATUS st = remove ? tree.DeleteValue(root, keyPath, name) : SetNodeValue(*key, name, std::move(v));
       if (st == ERROR_INVALID_PARAMETER) return Fail("invalid value name");
     }
     return true;
@@ -649,9 +685,11 @@ struct Parser {
 }  // namespace
 
 bool RegTree::FromText(std::string_view text, std::string_view origin, RegTree& out, std::string& error) {
-  Parser p;
-  p.origin = origin;
   RegTree tree;
+  Node* const roots[3] = {tree.roots_[0].get(), tree.roots_[1].get(), tree.roots_[2].get()};
+  Parser p;
+  p.roots = roots;
+  p.origin = origin;
   if (!p.Parse(text, tree)) {
     error = p.error;
     return false;
