@@ -1,9 +1,8 @@
 #include "ddmodel/automation/WrapperCore.h"
 
-#include <dlfcn.h>
-
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/automation/WrapperClasses.h"
+#include "platform/dynlib/DynLib.h"
 
 namespace kv::automation {
 
@@ -21,12 +20,8 @@ WrapperLink WrapperCore::PartLink() const {
 }
 
 bool IsTypeOfThisLibrary(const std::type_info* type) {
-  static const void* const ownBase = [] {
-    Dl_info info{};
-    return dladdr(reinterpret_cast<const void*>(&LiveObjectCount), &info) ? info.dli_fbase : nullptr;
-  }();
-  Dl_info info{};
-  return ownBase && dladdr(type, &info) && info.dli_fbase == ownBase;
+  static const void* const ownBase = kv::DynLib::BaseOf(reinterpret_cast<const void*>(&LiveObjectCount));
+  return ownBase && kv::DynLib::BaseOf(type) == ownBase;
 }
 
 CDDObject* ArgumentModel(ICDDObject* argument) {

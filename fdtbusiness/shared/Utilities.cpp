@@ -1,7 +1,5 @@
 #include "fdtbusiness/shared/Utilities.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "platform/com/ComBase.h"
+#include "platform/dynlib/DynLib.h"
 #include "platform/text/WholeFile.h"
 #include "platform/vbrt/VbRuntime.h"
 
@@ -34,10 +33,10 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 // ---- FDT12Utils
 
 std::string FDT12Utils::DataFolder() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<const void*>(&FDT12Utils::DataFolder), &info) == 0 || !info.dli_fname) return {};
+  const auto path = kv::DynLib::PathOf(reinterpret_cast<const void*>(&FDT12Utils::DataFolder));
+  if (!path) return {};
   std::error_code ec;
-  const std::filesystem::path library = std::filesystem::weakly_canonical(info.dli_fname, ec);
+  const std::filesystem::path library = std::filesystem::weakly_canonical(*path, ec);
   return (library.parent_path() / "KvFdtBusiness").string();
 }
 

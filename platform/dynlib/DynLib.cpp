@@ -1,6 +1,7 @@
 #include "platform/dynlib/DynLib.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <utility>
 
@@ -68,10 +69,24 @@ void* DynLib::Symbol(const std::string& name, std::string* error) const {
   return p;
 }
 
+// The loader's lock-free look-up of the object holding an address; dladdr would also search the
+// object's symbol table for the nearest symbol, thousands of entries in a large library.
 std::optional<std::string> DynLib::PathOf(const void* address) {
+  if (!address) return std::nullopt;
+  dl_find_object found{};
+  if (::_dl_find_object(const_cast<void*>(address), &found) == 0 && found.dlfo_link_map &&
+      found.dlfo_link_map->l_name && *found.dlfo_link_map->l_name)
+    return std::string(found.dlfo_link_map->l_name);
+  // The program itself has no name in the loader's list; dladdr gives the name it was started by.
   Dl_info info{};
-  if (!address || ::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return std::nullopt;
+  if (::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return std::nullopt;
   return std::string(info.dli_fname);
+}
+
+const void* DynLib::BaseOf(const void* address) {
+  dl_find_object found{};
+  if (!address || ::_dl_find_object(const_cast<void*>(address), &found) != 0) return nullptr;
+  return found.dlfo_map_start;
 }
 
 }  // namespace kv

@@ -36,6 +36,8 @@ public:
 
   // The file of the loaded library or program that holds this address.
   static std::optional<std::string> PathOf(const void* address);
+  // Where the loaded library or program holding the address begins; null when none holds it.
+  static const void* BaseOf(const void* address);
 
 private:
   void* handle_ = nullptr;

@@ -71,4 +71,20 @@ TEST(DynLib, FindsTheLibraryOfAnAddress) {
   ASSERT_TRUE(own.has_value());
   EXPECT_NE(std::string::npos, own->find("libKvPlatform.so")) << *own;
   EXPECT_EQ(std::nullopt, DynLib::PathOf(nullptr));
+  // The program itself is named as it was started.
+  const auto program = DynLib::PathOf(reinterpret_cast<const void*>(&LibcPath));
+  ASSERT_TRUE(program.has_value());
+  EXPECT_NE(std::string::npos, program->find("platform_dynlib_tests")) << *program;
+}
+
+TEST(DynLib, TellsWhereTheObjectOfAnAddressBegins) {
+  const void* platform = DynLib::BaseOf(reinterpret_cast<const void*>(&DynLib::PathOf));
+  ASSERT_NE(nullptr, platform);
+  // Addresses in one library share its beginning; other objects begin elsewhere.
+  EXPECT_EQ(platform, DynLib::BaseOf(reinterpret_cast<const void*>(&DynLib::BaseOf)));
+  EXPECT_NE(platform, DynLib::BaseOf(reinterpret_cast<const void*>(&::strlen)));
+  EXPECT_NE(platform, DynLib::BaseOf(reinterpret_cast<const void*>(&LibcPath)));
+  EXPECT_EQ(nullptr, DynLib::BaseOf(nullptr));
+  int onTheStack = 0;
+  EXPECT_EQ(nullptr, DynLib::BaseOf(&onTheStack));
 }
