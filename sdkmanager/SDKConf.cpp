@@ -1,8 +1,8 @@
 #include "sdkmanager/SDKConf.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 
 #include "platform/text/Utf16.h"
@@ -21,6 +21,11 @@ namespace {
 namespace xc = XERCES_CPP_NAMESPACE;
 
 std::string Text(const XMLCh* text) { return text ? Utf8FromUtf16(std::u16string_view(text)) : std::string(); }
+
+// Reports a Xerces failure on standard error: the heading, then the exception's message.
+void ReportError(const char* heading, const xc::XMLException& e) {
+  std::fprintf(stderr, "%s%s\n", heading, Text(e.getMessage()).c_str());
+}
 
 // The value of the attribute name ("" when missing).
 std::string Attribute(const xc::Attributes& attributes, const char16_t* name) {
@@ -121,7 +126,7 @@ int ParseSource(const xc::InputSource& source, SDKConfSink& sink) {
   try {
     kv::xml::EnsureXercesInitialized();
   } catch (const xc::XMLException& e) {
-    std::cerr << "Error during initialization! :\n" << Text(e.getMessage()) << "\n";
+    ReportError("Error during initialization! :\n", e);
     return kSDKConfNoLibrary;
   }
   try {
@@ -139,7 +144,7 @@ int ParseSource(const xc::InputSource& source, SDKConfSink& sink) {
     try {
       reader.parse(source);
     } catch (const xc::XMLException& e) {
-      std::cerr << "\nAn error occurred\n  Error: " << Text(e.getMessage()) << "\n";
+      ReportError("\nAn error occurred\n  Error: ", e);
       return kSDKConfErrors;
     }
     return reader.getErrorCount() > 0 ? kSDKConfErrors : kSDKConfOk;
@@ -190,7 +195,7 @@ int SDKConfHandler::Parse(const std::string& path, SDKConfSink& sink) {
     const xc::LocalFileInputSource source(reinterpret_cast<const XMLCh*>(wide.c_str()));
     return ParseSource(source, sink);
   } catch (const xc::XMLException& e) {
-    std::cerr << "\nAn error occurred\n  Error: " << Text(e.getMessage()) << "\n";
+    ReportError("\nAn error occurred\n  Error: ", e);
     return kSDKConfErrors;
   } catch (...) {
     return kSDKConfErrors;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
+#include <cstdio>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "ddmodel/foundation/CDDCommonVariant.h"
@@ -174,7 +175,15 @@ int32_t make_string_id(const CStrPP& text) {
   return static_cast<int32_t>(id);
 }
 
-void MakeReadable(std::istream& input) { MakeReadable(input, std::cout); }
+// Written through stdio, as std::cout would be: without <iostream>, loading the library sets up no
+// standard streams.
+void MakeReadable(std::istream& input) {
+  std::ostringstream readable;
+  MakeReadable(input, readable);
+  const std::string text = readable.str();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
 
 void MakeReadable(std::istream& input, std::ostream& output) {
   const std::string text{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
