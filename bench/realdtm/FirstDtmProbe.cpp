@@ -3,11 +3,15 @@
 // the first DTM pays what a frame's first DTM pays: loading the DTM's libraries and every one-time
 // set-up. It times each DTM from its creation through Environment to InitNew (the frame asks for
 // the information document on the way, as kvframe does), then releases them, and prints one line:
-//   first_us=N first_cpu_us=N later_us=N later_cpu_us=N
-// (wall and thread CPU microseconds of the first and of a second DTM). Exit status 0 when both
-// started, 1 otherwise (the reason on standard error).
+//   first_us=N first_cpu_us=N later_us=N later_cpu_us=N first_faults=N first_heap_kb=N
+// (wall and thread CPU microseconds of the first and of a second DTM; the first DTM's page faults
+// and how far it grew the heap, in KiB: on a virtual machine whose host backs memory on first
+// touch, each fault costs microseconds). Exit status 0 when both started, 1 otherwise (the reason
+// on standard error).
 #include <QCoreApplication>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -34,18 +38,33 @@ int64_t ThreadCpuMicroseconds() {
 struct Timing {
   int64_t wallUs = 0;
   int64_t cpuUs = 0;
+  int64_t faults = 0;
+  int64_t heapKb = 0;
 };
+
+rusage ThreadUsage() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u;
+}
 
 // Creates, gives the environment and initialises one DTM as kvframe's CreateNew begins.
 StepResult Start(FrameProject& project, Timing& timing) {
   const auto wall = std::chrono::steady_clock::now();
   const int64_t cpu = ThreadCpuMicroseconds();
+  const rusage before = ThreadUsage();
+  const struct mallinfo2 heapBefore = mallinfo2();
   StepResult r = project.Create(project.Settings().dtm);
   if (r) r = project.Environment();
   if (r) r = project.InitNew();
   timing.wallUs =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - wall).count();
   timing.cpuUs = ThreadCpuMicroseconds() - cpu;
+  const rusage after = ThreadUsage();
+  const struct mallinfo2 heapAfter = mallinfo2();
+  timing.heapKb = static_cast<int64_t>(heapAfter.arena + heapAfter.hblkhd) / 1024 -
+                  static_cast<int64_t>(heapBefore.arena + heapBefore.hblkhd) / 1024;
+  timing.faults = after.ru_minflt - before.ru_minflt + after.ru_majflt - before.ru_majflt;
   return r;
 }
 
@@ -80,8 +99,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kv_first_dtm_probe: %s\n", r.message.c_str());
       code = 1;
     } else {
-      std::printf("first_us=%lld first_cpu_us=%lld later_us=%lld later_cpu_us=%lld\n", static_cast<long long>(a.wallUs),
-                  static_cast<long long>(a.cpuUs), static_cast<long long>(b.wallUs), static_cast<long long>(b.cpuUs));
+      std::printf(
+          "first_us=%lld first_cpu_us=%lld later_us=%lld later_cpu_us=%lld first_faults=%lld first_heap_kb=%lld\n",
+          static_cast<long long>(a.wallUs), static_cast<long long>(a.cpuUs), static_cast<long long>(b.wallUs),
+          static_cast<long long>(b.cpuUs), static_cast<long long>(a.faults), static_cast<long long>(a.heapKb));
     }
     (void)later.Teardown();
     (void)first.Teardown();
