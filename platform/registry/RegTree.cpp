@@ -199,29 +199,36 @@ std::optional<RegPath> ParseRegPath(std::string_view fullPath) {
 
 // ------------------------------------------------------------------ tree
 
+// Orders names as their ASCII-folded forms would order byte-wise, without folding copies: a key
+// keeps its first spelling, and any spelling that folds alike finds it.
+struct FoldedLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] == b[i]) continue;
+      const auto x = static_cast<unsigned char>(AsciiLower(a[i]));
+      const auto y = static_cast<unsigned char>(AsciiLower(b[i]));
+      if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+  }
+};
+
 struct RegTree::Node {
-  std::string name;
-  std::map<std::string, std::unique_ptr<Node>, std::less<>> children;           // by folded name
-  std::map<std::string, std::pair<std::string, RegValue>, std::less<>> values;  // by folded name
+  std::map<std::string, std::unique_ptr<Node>, FoldedLess> children;  // by name as first written
+  std::map<std::string, RegValue, FoldedLess> values;                 // by name as first written
 
   std::unique_ptr<Node> Clone() const {
     auto n = std::make_unique<Node>();
-    n->name = name;
     n->values = values;
-    for (const auto& [k, c] : children) n->children.emplace(k, c->Clone());
+    for (const auto& [name, c] : children) n->children.emplace(name, c->Clone());
     return n;
   }
 };
 
 namespace {
 using Node = RegTree::Node;
-
-// The folded form of a name in a buffer reused across the segments of one path.
-std::string_view Folded(std::string_view name, std::string& buffer) {
-  buffer.assign(name);
-  for (char& c : buffer) c = AsciiLower(c);
-  return buffer;
-}
 
 // Calls visit(segment) for each non-empty segment of "A\B\\C"; stops and returns false at the first
 // that visit refuses.
@@ -241,9 +248,8 @@ bool EachSegment(std::string_view path, Visit&& visit) {
 const Node* Find(const Node* n, std::string_view path, bool& valid) {
   valid = EachSegment(path, [](std::string_view seg) { return ValidKeyName(seg); });
   if (!valid) return nullptr;
-  std::string folded;
   EachSegment(path, [&](std::string_view seg) {
-    auto it = n->children.find(Folded(seg, folded));
+    auto it = n->children.find(seg);
     n = it == n->children.end() ? nullptr : it->second.get();
     return n != nullptr;
   });
@@ -255,14 +261,9 @@ const Node* Find(const Node* n, std::string_view path, bool& valid) {
 Node* FindOrCreate(Node* n, std::string_view path, bool& valid) {
   valid = EachSegment(path, [](std::string_view seg) { return ValidKeyName(seg); });
   if (!valid) return nullptr;
-  std::string folded;
   EachSegment(path, [&](std::string_view seg) {
-    auto it = n->children.find(Folded(seg, folded));
-    if (it == n->children.end()) {
-      auto child = std::make_unique<Node>();
-      child->name = std::string(seg);
-      it = n->children.emplace(folded, std::move(child)).first;
-    }
+    auto it = n->children.find(seg);
+    if (it == n->children.end()) it = n->children.emplace(std::string(seg), std::make_unique<Node>()).first;
     n = it->second.get();
     return true;
   });
@@ -273,21 +274,17 @@ Node* FindOrCreate(Node* n, std::string_view path, bool& valid) {
 LSTATUS SetNodeValue(Node& n, std::string_view name, RegValue value) {
   if (!ValidValueName(name) || ValueProblem(value)) return ERROR_INVALID_PARAMETER;
   value = Normalized(std::move(value));
-  std::string folded;
-  auto it = n.values.find(Folded(name, folded));
+  auto it = n.values.find(name);
   if (it == n.values.end())
-    n.values.emplace(std::move(folded), std::make_pair(std::string(name), std::move(value)));
+    n.values.emplace(std::string(name), std::move(value));
   else
-    it->second.second = std::move(value);
+    it->second = std::move(value);
   return ERROR_SUCCESS;
 }
 }  // namespace
 
 RegTree::RegTree() {
-  for (int i = 0; i < 3; ++i) {
-    roots_[i] = std::make_unique<Node>();
-    roots_[i]->name = RegRootName(static_cast<RegRoot>(i));
-  }
+  for (auto& root : roots_) root = std::make_unique<Node>();
 }
 RegTree::~RegTree() = default;
 RegTree::RegTree(const RegTree& o) {
@@ -301,10 +298,7 @@ RegTree& RegTree::operator=(const RegTree& o) {
 RegTree::RegTree(RegTree&& o) noexcept {
   for (int i = 0; i < 3; ++i) roots_[i] = std::move(o.roots_[i]);
   // Leave the source usable.
-  for (int i = 0; i < 3; ++i) {
-    o.roots_[i] = std::unique_ptr<Node>(new (std::nothrow) Node);
-    if (o.roots_[i]) o.roots_[i]->name = RegRootName(static_cast<RegRoot>(i));
-  }
+  for (auto& root : o.roots_) root = std::unique_ptr<Node>(new (std::nothrow) Node);
 }
 RegTree& RegTree::operator=(RegTree&& o) noexcept {
   if (this != &o)
@@ -329,11 +323,14 @@ LSTATUS RegTree::DeleteKey(RegRoot root, std::string_view path) {
   if (parts.empty()) return ERROR_ACCESS_DENIED;
   Node* n = roots_[int(root)].get();
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    auto it = n->children.find(AsciiLowered(parts[i]));
+    auto it = n->children.find(parts[i]);
     if (it == n->children.end()) return ERROR_FILE_NOT_FOUND;
     n = it->second.get();
   }
-  return n->children.erase(AsciiLowered(parts.back())) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  const auto it = n->children.find(parts.back());
+  if (it == n->children.end()) return ERROR_FILE_NOT_FOUND;
+  n->children.erase(it);
+  return ERROR_SUCCESS;
 }
 
 LSTATUS RegTree::SubKeys(RegRoot root, std::string_view path, std::vector<std::string>& names) const {
@@ -342,7 +339,7 @@ LSTATUS RegTree::SubKeys(RegRoot root, std::string_view path, std::vector<std::s
   const Node* n = Find(roots_[int(root)].get(), path, valid);
   if (!valid) return ERROR_INVALID_PARAMETER;
   if (!n) return ERROR_FILE_NOT_FOUND;
-  for (const auto& [k, c] : n->children) names.push_back(c->name);
+  for (const auto& [name, c] : n->children) names.push_back(name);
   return ERROR_SUCCESS;
 }
 
@@ -360,9 +357,9 @@ LSTATUS RegTree::GetValue(RegRoot root, std::string_view path, std::string_view 
   const Node* n = Find(roots_[int(root)].get(), path, valid);
   if (!valid) return ERROR_INVALID_PARAMETER;
   if (!n) return ERROR_FILE_NOT_FOUND;
-  auto it = n->values.find(AsciiLowered(name));
+  auto it = n->values.find(name);
   if (it == n->values.end()) return ERROR_FILE_NOT_FOUND;
-  value = it->second.second;
+  value = it->second;
   return ERROR_SUCCESS;
 }
 
@@ -371,7 +368,10 @@ LSTATUS RegTree::DeleteValue(RegRoot root, std::string_view path, std::string_vi
   Node* n = const_cast<Node*>(Find(roots_[int(root)].get(), path, valid));
   if (!valid) return ERROR_INVALID_PARAMETER;
   if (!n) return ERROR_FILE_NOT_FOUND;
-  return n->values.erase(AsciiLowered(name)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  const auto it = n->values.find(name);
+  if (it == n->values.end()) return ERROR_FILE_NOT_FOUND;
+  n->values.erase(it);
+  return ERROR_SUCCESS;
 }
 
 LSTATUS RegTree::Values(RegRoot root, std::string_view path,
@@ -381,7 +381,7 @@ LSTATUS RegTree::Values(RegRoot root, std::string_view path,
   const Node* n = Find(roots_[int(root)].get(), path, valid);
   if (!valid) return ERROR_INVALID_PARAMETER;
   if (!n) return ERROR_FILE_NOT_FOUND;
-  for (const auto& [k, v] : n->values) values.push_back(v);
+  for (const auto& [name, v] : n->values) values.emplace_back(name, v);
   return ERROR_SUCCESS;
 }
 
@@ -448,10 +448,10 @@ void WriteNode(std::string& out, const std::string& path, const Node& n, bool is
     out += '[';
     out += path;
     out += "]\n";
-    for (const auto& [k, v] : n.values) WriteValue(out, v.first, v.second);
+    for (const auto& [name, v] : n.values) WriteValue(out, name, v);
     out += '\n';
   }
-  for (const auto& [k, c] : n.children) WriteNode(out, path + "\\" + c->name, *c, false);
+  for (const auto& [name, c] : n.children) WriteNode(out, path + "\\" + name, *c, false);
 }
 
 }  // namespace
@@ -460,7 +460,7 @@ std::string RegTree::ToText() const {
   std::string out = kHeader;
   out += "\n\n";
   // Roots in the order the registry editor shows them.
-  for (int i = 0; i < 3; ++i) WriteNode(out, roots_[i]->name, *roots_[i], true);
+  for (int i = 0; i < 3; ++i) WriteNode(out, RegRootName(static_cast<RegRoot>(i)), *roots_[i], true);
   return out;
 }
 

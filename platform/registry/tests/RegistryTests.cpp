@@ -125,12 +125,13 @@ TEST(RegTree, NamesAreCaseInsensitiveAndKeepFirstSpelling) {
 
 TEST(RegTree, EnumeratesSortedCaseInsensitively) {
   RegTree t;
-  for (const char* k : {"beta", "Alpha", "gamma", "ALPHA2", "Beta1"})
+  // "_" lies between the upper and the lower case letters: it sorts before letters of either case.
+  for (const char* k : {"beta", "Alpha", "gamma", "ALPHA2", "_under", "Beta1"})
     t.CreateKey(HKEY_CLASSES_ROOT, std::string("X\\") + k);
   for (const char* v : {"zed", "Yak", "", "apple"}) t.SetValue(HKEY_CLASSES_ROOT, "X", v, RegValue::Sz(v));
   std::vector<std::string> keys;
   t.SubKeys(HKEY_CLASSES_ROOT, "X", keys);
-  EXPECT_EQ((std::vector<std::string>{"Alpha", "ALPHA2", "beta", "Beta1", "gamma"}), keys);
+  EXPECT_EQ((std::vector<std::string>{"_under", "Alpha", "ALPHA2", "beta", "Beta1", "gamma"}), keys);
   std::vector<std::pair<std::string, RegValue>> values;
   t.Values(HKEY_CLASSES_ROOT, "X", values);
   ASSERT_EQ(4u, values.size());
