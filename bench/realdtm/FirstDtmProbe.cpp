@@ -4,9 +4,10 @@
 // set-up. It times each DTM from its creation through Environment to InitNew (the frame asks for
 // the information document on the way, as kvframe does), then releases them, and prints one line:
 //   first_us=N first_cpu_us=N later_us=N later_cpu_us=N first_faults=N first_heap_kb=N
-// (wall and thread CPU microseconds of the first and of a second DTM; the first DTM's page faults
-// and how far it grew the heap, in KiB: on a virtual machine whose host backs memory on first
-// touch, each fault costs microseconds). Exit status 0 when both started, 1 otherwise (the reason
+//   later_faults=N later_heap_kb=N
+// (wall and thread CPU microseconds of the first and of a second DTM; each one's page faults and
+// how far it grew the heap, in KiB: on a virtual machine whose host backs memory on first touch,
+// each fault costs microseconds). Exit status 0 when both started, 1 otherwise (the reason
 // on standard error).
 #include <QCoreApplication>
 
@@ -100,9 +101,11 @@ int main(int argc, char** argv) {
       code = 1;
     } else {
       std::printf(
-          "first_us=%lld first_cpu_us=%lld later_us=%lld later_cpu_us=%lld first_faults=%lld first_heap_kb=%lld\n",
+          "first_us=%lld first_cpu_us=%lld later_us=%lld later_cpu_us=%lld first_faults=%lld first_heap_kb=%lld "
+          "later_faults=%lld later_heap_kb=%lld\n",
           static_cast<long long>(a.wallUs), static_cast<long long>(a.cpuUs), static_cast<long long>(b.wallUs),
-          static_cast<long long>(b.cpuUs), static_cast<long long>(a.faults), static_cast<long long>(a.heapKb));
+          static_cast<long long>(b.cpuUs), static_cast<long long>(a.faults), static_cast<long long>(a.heapKb),
+          static_cast<long long>(b.faults), static_cast<long long>(b.heapKb));
     }
     (void)later.Teardown();
     (void)first.Teardown();

@@ -113,7 +113,7 @@ double Field(const std::string& text, const std::string& name) {
 }
 
 void BM_FirstDtmFreshProcess(benchmark::State& state) {
-  double first = 0, firstCpu = 0, later = 0, laterCpu = 0, faults = 0, heapKb = 0;
+  double first = 0, firstCpu = 0, later = 0, laterCpu = 0, faults = 0, heapKb = 0, laterFaults = 0;
   for (auto _ : state) {
     const ChildRun run = RunChild({KV_FIRST_DTM_PROBE});
     const double wall = Field(run.output, "first_us");
@@ -128,6 +128,7 @@ void BM_FirstDtmFreshProcess(benchmark::State& state) {
     laterCpu += Field(run.output, "later_cpu_us");
     faults += Field(run.output, "first_faults");
     heapKb += Field(run.output, "first_heap_kb");
+    laterFaults += Field(run.output, "later_faults");
   }
   const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) * 1000.0;
   state.counters["first_ms"] = first / n;  // goal <= 20
@@ -137,6 +138,7 @@ void BM_FirstDtmFreshProcess(benchmark::State& state) {
   // What the first DTM touches anew: on a virtual machine each page fault can cost 10 us and more.
   state.counters["first_faults"] = faults * 1000.0 / n;
   state.counters["first_heap_kb"] = heapKb * 1000.0 / n;
+  state.counters["later_faults"] = laterFaults * 1000.0 / n;
 }
 BENCHMARK(BM_FirstDtmFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
