@@ -105,7 +105,10 @@ Target* CrossCast(Source* source) {
     const std::type_info* type;
     std::ptrdiff_t offset;  // of Target from the start of the whole object
   };
-  constexpr std::size_t kMaxKnown = 64;
+  // A cast meets few dynamic types (the wrappers of one model class); past the table's end it
+  // casts as dynamic_cast does. The tables of all casts live in every thread that touches this
+  // library's thread-local data, so they are kept small.
+  constexpr std::size_t kMaxKnown = 16;
   thread_local Known known[kMaxKnown];
   thread_local std::size_t count = 0;
   const std::type_info* type = &typeid(*source);
