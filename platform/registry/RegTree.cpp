@@ -24,21 +24,31 @@ bool HasControl(std::string_view s) {
 bool ValidKeyName(std::string_view s) { return !s.empty() && s.size() <= kMaxKeyNameLength && !HasControl(s); }
 bool ValidValueName(std::string_view s) { return s.size() <= kMaxValueNameLength && !HasControl(s); }
 
-// Splits "A\B\\C" into {"A","B","C"}; false when a segment is not a valid name.
-bool SplitPath(std::string_view path, std::vector<std::string_view>& parts) {
-  parts.clear();
+// Calls visit(segment) for each non-empty segment of "A\B\\C"; stops and returns false at the first
+// that visit refuses.
+template <class Visit>
+bool EachSegment(std::string_view path, Visit&& visit) {
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find('\\', start);
     if (end == std::string_view::npos) end = path.size();
-    std::string_view seg = path.substr(start, end - start);
-    if (!seg.empty()) {
-      if (!ValidKeyName(seg)) return false;
-      parts.push_back(seg);
-    }
+    const std::string_view seg = path.substr(start, end - start);
+    if (!seg.empty() && !visit(seg)) return false;
     start = end + 1;
   }
   return true;
+}
+
+// True when every segment of the path is a valid key name.
+bool ValidPath(std::string_view path) { return EachSegment(path, ValidKeyName); }
+
+// Splits "A\B\\C" into {"A","B","C"}; false when a segment is not a valid name.
+bool SplitPath(std::string_view path, std::vector<std::string_view>& parts) {
+  parts.clear();
+  return EachSegment(path, [&](std::string_view seg) {
+    parts.push_back(seg);
+    return ValidKeyName(seg);
+  });
 }
 
 // ---- UTF-8 <-> UTF-16LE, for the hex(1)/hex(2)/hex(7) forms. Unpaired surrogates become U+FFFD.
@@ -230,23 +240,8 @@ struct RegTree::Node {
 namespace {
 using Node = RegTree::Node;
 
-// Calls visit(segment) for each non-empty segment of "A\B\\C"; stops and returns false at the first
-// that visit refuses.
-template <class Visit>
-bool EachSegment(std::string_view path, Visit&& visit) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('\\', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view seg = path.substr(start, end - start);
-    if (!seg.empty() && !visit(seg)) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 const Node* Find(const Node* n, std::string_view path, bool& valid) {
-  valid = EachSegment(path, [](std::string_view seg) { return ValidKeyName(seg); });
+  valid = ValidPath(path);
   if (!valid) return nullptr;
   EachSegment(path, [&](std::string_view seg) {
     auto it = n->children.find(seg);
@@ -259,7 +254,7 @@ const Node* Find(const Node* n, std::string_view path, bool& valid) {
 // Walks down, creating missing keys with the spelling given; creates nothing when a segment is not
 // a valid name.
 Node* FindOrCreate(Node* n, std::string_view path, bool& valid) {
-  valid = EachSegment(path, [](std::string_view seg) { return ValidKeyName(seg); });
+  valid = ValidPath(path);
   if (!valid) return nullptr;
   EachSegment(path, [&](std::string_view seg) {
     auto it = n->children.find(seg);
