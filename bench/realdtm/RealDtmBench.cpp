@@ -13,7 +13,8 @@
 // - CPU per upload transaction (goal: at most 80 us), the whole road at latency 0: on Qt's loop in
 //   this process (UploadCpuPerTransactionQtLoop, against the channel alone on the same loop), in
 //   kvframe itself (KvFrameUploadCpuPerTransaction: a project with 1 + N uploads against one with
-//   1, the frame's project save included), and on the virtual loop (against the channel alone there).
+//   1, the frame's project save included; N = 40 is the steadier figure, as each fresh process pays
+//   its page faults anew), and on the virtual loop (against the channel alone there).
 // - Upload wall time on Qt's loop at 2, 10 and 30 ms latency against the goal's own formula:
 //   wall <= 1.2 x transactions x latency (time_over_latency). The transmitter's channel answers on
 //   the loop's timers (no sooner than 10 ms); the same reads through the channel alone are reported
@@ -183,6 +184,7 @@ void BM_KvFrameUploadCpuPerTransaction(benchmark::State& state) {
 BENCHMARK(BM_KvFrameUploadCpuPerTransaction)
     ->ArgName("further_uploads")
     ->Arg(10)
+    ->Arg(40)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
