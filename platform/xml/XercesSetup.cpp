@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "platform/text/Utf16.h"
 
@@ -59,19 +60,37 @@ HardenedDomParser::HardenedDomParser(xc::MemoryManager* manager) : xc::XercesDOM
 
 namespace {
 constexpr std::size_t kHeader = alignof(std::max_align_t);
+constexpr std::size_t kKeptBlocks = 16;
 XMLSize_t& SizeOf(void* block) { return *static_cast<XMLSize_t*>(block); }
 }  // namespace
 
-BlockReusingMemoryManager::~BlockReusingMemoryManager() {
-  for (void* block : kept_) ::operator delete(block);
+struct BlockReusingMemoryManager::KeptBlocks {
+  std::vector<void*> blocks;  // each with its size in front
+  ~KeptBlocks() {
+    for (void* block : blocks) ::operator delete(block);
+  }
+};
+
+BlockReusingMemoryManager::BlockReusingMemoryManager() {
+  // Held weakly by the thread, so the blocks go with the thread's last manager whatever the order
+  // in which the thread's objects are destroyed.
+  thread_local std::weak_ptr<KeptBlocks> shared;
+  kept_ = shared.lock();
+  if (!kept_) {
+    kept_ = std::make_shared<KeptBlocks>();
+    shared = kept_;
+  }
 }
+
+BlockReusingMemoryManager::~BlockReusingMemoryManager() = default;
 
 void* BlockReusingMemoryManager::allocate(XMLSize_t size) {
   if (size >= kLargeBlock) {
-    for (std::size_t i = 0; i < kept_.size(); ++i) {
-      if (SizeOf(kept_[i]) != size) continue;
-      void* block = kept_[i];
-      kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+    std::vector<void*>& kept = kept_->blocks;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (SizeOf(kept[i]) != size) continue;
+      void* block = kept[i];
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
       return static_cast<char*>(block) + kHeader;
     }
   }
@@ -83,8 +102,9 @@ void* BlockReusingMemoryManager::allocate(XMLSize_t size) {
 void BlockReusingMemoryManager::deallocate(void* p) {
   if (!p) return;
   void* block = static_cast<char*>(p) - kHeader;
-  if (SizeOf(block) >= kLargeBlock && kept_.size() < kKeptBlocks) {
-    kept_.push_back(block);
+  std::vector<void*>& kept = kept_->blocks;
+  if (SizeOf(block) >= kLargeBlock && kept.size() < kKeptBlocks) {
+    kept.push_back(block);
     return;
   }
   ::operator delete(block);

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <xercesc/framework/MemoryManager.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
@@ -51,18 +50,22 @@ private:
 
 // A memory manager that keeps a few freed large blocks (a parser's read buffers, some hundred KiB
 // per document) for the next document instead of returning them to the system: for parsers kept
-// across many parses. Not thread-safe; one per parser.
+// across many parses. The managers made on one thread share its kept blocks, so one parser reuses
+// what another one read with. Not thread-safe; one per parser, used on the thread that made it.
 class BlockReusingMemoryManager final : public xc::MemoryManager {
 public:
+  BlockReusingMemoryManager();
   ~BlockReusingMemoryManager() override;
   void* allocate(XMLSize_t size) override;
   void deallocate(void* p) override;
   xc::MemoryManager* getExceptionMemoryManager() override { return this; }
 
+  struct KeptBlocks;
+
 private:
   static constexpr XMLSize_t kLargeBlock = 16 * 1024;
-  static constexpr std::size_t kKeptBlocks = 16;
-  std::vector<void*> kept_;  // blocks with their size in front
+  // The thread's kept blocks: the last manager of the thread to go frees them.
+  std::shared_ptr<KeptBlocks> kept_;
 };
 
 // Thrown (from inside a parse) when a DOM document carries a document type declaration.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 namespace kv::xml {
 namespace {
 
@@ -52,6 +55,36 @@ TEST(XercesSetup, LargeBlocksAreKeptForTheNextParse) {
   small[15] = 1;
   memory.deallocate(small);
   memory.deallocate(nullptr);
+}
+
+TEST(XercesSetup, ManagersOfOneThreadShareTheirKeptBlocks) {
+  void* large = nullptr;
+  {
+    BlockReusingMemoryManager reader;
+    BlockReusingMemoryManager other;
+    large = reader.allocate(300 * 1024);
+    reader.deallocate(large);
+    EXPECT_EQ(other.allocate(300 * 1024), large) << "a block one parser read with serves the next one";
+    other.deallocate(large);
+    // Another thread keeps its own blocks.
+    void* elsewhere = nullptr;
+    std::thread([&] {
+      BlockReusingMemoryManager memory;
+      elsewhere = memory.allocate(300 * 1024);
+      memory.deallocate(elsewhere);
+    }).join();
+    EXPECT_NE(elsewhere, large);
+  }
+  // Whichever of two managers goes first, the other keeps using the blocks.
+  auto first = std::make_unique<BlockReusingMemoryManager>();
+  BlockReusingMemoryManager second;
+  void* block = first->allocate(300 * 1024);
+  first->deallocate(block);
+  first.reset();
+  void* again = second.allocate(300 * 1024);
+  EXPECT_EQ(again, block);
+  static_cast<char*>(again)[300 * 1024 - 1] = 1;
+  second.deallocate(again);
 }
 
 TEST(XercesSetup, ADocumentTypeDeclarationStopsTheDomParser) {
