@@ -75,6 +75,16 @@ std::string Utf8FromUtf16(std::u16string_view units, Surrogates surrogates) {
   std::string out;
   out.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
+    // A run of ASCII, the usual text, goes over unit by unit without encoding.
+    std::size_t run = i;
+    while (run < units.size() && units[run] < 0x80) ++run;
+    if (run > i) {
+      const std::size_t at = out.size();
+      out.resize(at + (run - i));
+      for (std::size_t k = i; k < run; ++k) out[at + (k - i)] = static_cast<char>(units[k]);
+      if (run == units.size()) break;
+      i = run;
+    }
     char32_t cp = units[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);

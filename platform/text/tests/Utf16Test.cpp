@@ -25,6 +25,12 @@ TEST(Utf16, ValidTextConvertsBothWays) {
       {"three bytes", "\xE2\x82\xAC", u"\u20AC"},
       {"four bytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
       {"embedded zero", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+      {"ascii runs around others",
+       "ab\xC2\xB0"
+       "cd\xE2\x82\xAC\xF0\x9F\x98\x80"
+       "e\x7F",
+       u"ab\u00B0cd\u20AC\U0001F600e\u007F"},
+      {"others at both ends", "\xC2\xB0xyz\xE2\x82\xAC", u"\u00B0xyz\u20AC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,10 +69,13 @@ TEST(Utf16, UnpairedSurrogatesAreReplacedOrKept) {
 
 TEST(Utf16, KeepCarriesEveryUnitSequenceThroughUtf8) {
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> unit(0, 0xFFFF), surrogate(0xD800, 0xDFFF), pick(0, 3);
+  std::uniform_int_distribution<int> unit(0, 0xFFFF), surrogate(0xD800, 0xDFFF), ascii(0, 0x7F), pick(0, 3);
   for (int round = 0; round < 2000; ++round) {
     std::u16string units(round % 9, u'\0');
-    for (char16_t& u : units) u = static_cast<char16_t>(pick(random) == 0 ? surrogate(random) : unit(random));
+    for (char16_t& u : units) {
+      const int kind = pick(random);
+      u = static_cast<char16_t>(kind == 0 ? surrogate(random) : kind == 1 ? ascii(random) : unit(random));
+    }
     const std::string text = kv::Utf8FromUtf16(units, Surrogates::Keep);
     ASSERT_EQ(kv::Utf16FromUtf8(text, Surrogates::Keep), units);
   }
