@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need.
-# Does nothing when they are all present. With --fuzz, also what scripts/fuzz.sh needs.
+# Does nothing when they are all present. With --fuzz or --profile, also what scripts/fuzz.sh or
+# scripts/profile.sh needs.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,10 @@ packages=(
 # --fuzz: also clang and its runtimes, for the libFuzzer build of scripts/fuzz.sh.
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
+fi
+# --profile: also what scripts/profile.sh needs.
+if [ "${1:-}" = "--profile" ]; then
+  packages+=(valgrind python3)
 fi
 
 missing=()

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Counts, with callgrind, where the instructions of the two costs a frame meets go, by function:
+#   bash scripts/profile.sh transaction [N]   kvframe's upload at latency 0: a project with 1 + N uploads
+#                                             (default 10) against one with 1, per device transaction
+#   bash scripts/profile.sh first-dtm         the first and the second DTM of a fresh process (the probe)
+# Instruction counts do not move with the machine's speed, unlike the benchmarks' times; page faults,
+# which cost much on some virtual machines, are not in them. Builds optimised in build-bench (or
+# KV_BENCH_BUILD_DIR); needs valgrind and python3 (scripts/setup.sh --profile installs them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh --profile
+
+build=${KV_BENCH_BUILD_DIR:-build-bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON > /dev/null
+cmake --build "$build" --target kvframe kv_first_dtm_probe
+export QT_QPA_PLATFORM=offscreen KV_REGISTRY="$PWD/$build/registry.reg"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+case "${1:-}" in
+  transaction)
+    further=${2:-10}
+    uploads=()
+    for ((i = 0; i <= further; ++i)); do uploads+=(upload); done
+    for run in one many; do
+      if [ $run = one ]; then set -- upload; else set -- "${uploads[@]}"; fi
+      valgrind --tool=callgrind --callgrind-out-file="$work/$run.cg" "$build/bin/kvframe" --latency 0 --verbose \
+        project "$work/$run.kvp" "$@" > "$work/$run.log" 2> "$work/$run.err" ||
+        { cat "$work/$run.err" "$work/$run.log" >&2; exit 1; }
+    done
+    python3 scripts/callgrind_per_unit.py --unit transaction \
+      --count-lines '> ' "$work/one.log" "$work/many.log" "$work/one.cg" "$work/many.cg"
+    ;;
+  first-dtm)
+    valgrind --tool=callgrind --callgrind-out-file="$work/probe.cg" --toggle-collect='*::Start(kv::frame*' \
+      "$build/bin/kv_first_dtm_probe" > "$work/probe.log" 2> "$work/probe.err" ||
+      { cat "$work/probe.err" >&2; exit 1; }
+    python3 scripts/callgrind_per_unit.py --unit "both DTMs" "$work/probe.cg"
+    ;;
+  *)
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+    ;;
+esac
