@@ -31,16 +31,19 @@ constexpr uint64_t AnyByteBelow(uint64_t w, uint8_t n) { return (w - kOnes * n) 
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-// Names are checked eight bytes at a time, the rest one by one.
+bool WordHasControl(uint64_t w) { return (AnyByteBelow(w, 0x20) | AnyByteBelow(w ^ (kOnes * 0x7F), 1)) != 0; }
+
+// Names are checked eight bytes at a time; the last eight bytes, which may overlap the word
+// before, end the check. A name shorter than a word is checked byte by byte.
 bool HasControl(std::string_view s) {
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    const uint64_t w = Word(s, i);
-    if (AnyByteBelow(w, 0x20) | AnyByteBelow(w ^ (kOnes * 0x7F), 1)) return true;
+  if (s.size() < 8) {
+    for (unsigned char c : s)
+      if (IsControl(c)) return true;
+    return false;
   }
-  for (; i < s.size(); ++i)
-    if (IsControl(static_cast<unsigned char>(s[i]))) return true;
-  return false;
+  for (std::size_t i = 0; i + 8 < s.size(); i += 8)
+    if (WordHasControl(Word(s, i))) return true;
+  return WordHasControl(Word(s, s.size() - 8));
 }
 
 // The length of the run of ASCII bytes s starts with, found eight bytes at a time.
