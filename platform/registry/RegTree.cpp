@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "platform/com/ComBase.h"
@@ -15,10 +16,42 @@ constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxValueNameLength = 16383;
 constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
 
+// Eight bytes of s from i on, as one word.
+uint64_t Word(std::string_view s, std::size_t i) {
+  uint64_t w;
+  std::memcpy(&w, s.data() + i, sizeof w);
+  return w;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+// Non-zero when a byte of w is below n (n at most 0x80).
+constexpr uint64_t AnyByteBelow(uint64_t w, uint8_t n) { return (w - kOnes * n) & ~w & kHighBits; }
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+bool WordHasControl(uint64_t w) { return (AnyByteBelow(w, 0x20) | AnyByteBelow(w ^ (kOnes * 0x7F), 1)) != 0; }
+
+// Names are checked eight bytes at a time; the last eight bytes, which may overlap the word
+// before, end the check. A name shorter than a word is checked byte by byte.
 bool HasControl(std::string_view s) {
-  for (unsigned char c : s)
-    if (c < 0x20 || c == 0x7F) return true;
-  return false;
+  if (s.size() < 8) {
+    for (unsigned char c : s)
+      if (IsControl(c)) return true;
+    return false;
+  }
+  for (std::size_t i = 0; i + 8 < s.size(); i += 8)
+    if (WordHasControl(Word(s, i))) return true;
+  return WordHasControl(Word(s, s.size() - 8));
+}
+
+// The length of the run of ASCII bytes s starts with, found eight bytes at a time.
+std::size_t AsciiRun(std::string_view s) {
+  std::size_t i = 0;
+  while (i + 8 <= s.size() && (Word(s, i) & kHighBits) == 0) i += 8;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
 }
 
 bool ValidKeyName(std::string_view s) { return !s.empty() && s.size() <= kMaxKeyNameLength && !HasControl(s); }
@@ -53,10 +86,15 @@ bool SplitPath(std::string_view path, std::vector<std::string_view>& parts) {
 
 // ---- UTF-8 <-> UTF-16LE, for the hex(1)/hex(2)/hex(7) forms. Unpaired surrogates become U+FFFD.
 
+// Skips ASCII runs whole and decodes only the other characters.
 bool IsUtf8(std::string_view s) {
   char32_t cp = 0;
-  for (std::size_t i = 0, len = 0; i < s.size(); i += len)
-    if ((len = DecodeUtf8At(s, i, cp)) == 0) return false;
+  std::size_t i = 0;
+  while ((i += AsciiRun(s.substr(i))) < s.size()) {
+    const std::size_t len = DecodeUtf8At(s, i, cp);
+    if (len == 0) return false;
+    i += len;
+  }
   return true;
 }
 
@@ -190,21 +228,38 @@ const char* RegRootName(RegRoot root) {
   return "";
 }
 
+namespace {
+
+// True when name folds to `lower` (given in lower case).
+bool FoldsTo(std::string_view name, std::string_view lower) {
+  if (name.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (AsciiLower(name[i]) != lower[i]) return false;
+  return true;
+}
+
+// The root and the path below it of "ROOT\A\B"; nullopt for an unknown root.
+std::optional<std::pair<RegRoot, std::string_view>> SplitRootPath(std::string_view fullPath) {
+  const std::size_t sep = fullPath.find('\\');
+  const auto root = RegRootFromName(fullPath.substr(0, sep));
+  if (!root) return std::nullopt;
+  return std::make_pair(*root, sep == std::string_view::npos ? std::string_view() : fullPath.substr(sep + 1));
+}
+
+}  // namespace
+
 std::optional<RegRoot> RegRootFromName(std::string_view name) {
-  const std::string f = AsciiLowered(name);
-  if (f == "hkey_classes_root" || f == "hkcr") return RegRoot::ClassesRoot;
-  if (f == "hkey_current_user" || f == "hkcu") return RegRoot::CurrentUser;
-  if (f == "hkey_local_machine" || f == "hklm") return RegRoot::LocalMachine;
+  if (FoldsTo(name, "hkey_classes_root") || FoldsTo(name, "hkcr")) return RegRoot::ClassesRoot;
+  if (FoldsTo(name, "hkey_current_user") || FoldsTo(name, "hkcu")) return RegRoot::CurrentUser;
+  if (FoldsTo(name, "hkey_local_machine") || FoldsTo(name, "hklm")) return RegRoot::LocalMachine;
   return std::nullopt;
 }
 
 std::optional<RegPath> ParseRegPath(std::string_view fullPath) {
   if (!fullPath.empty() && fullPath.front() == '\\') fullPath.remove_prefix(1);
-  const std::size_t sep = fullPath.find('\\');
-  const auto root = RegRootFromName(fullPath.substr(0, sep));
-  if (!root) return std::nullopt;
-  RegPath p{*root, sep == std::string_view::npos ? std::string() : std::string(fullPath.substr(sep + 1))};
-  return p;
+  const auto split = SplitRootPath(fullPath);
+  if (!split) return std::nullopt;
+  return RegPath{split->first, std::string(split->second)};
 }
 
 // ------------------------------------------------------------------ tree
@@ -240,6 +295,30 @@ struct RegTree::Node {
 namespace {
 using Node = RegTree::Node;
 
+// Where name is or would go in m, and whether it is there. A file is written sorted, so a new
+// name mostly goes last: that is tried first, with one comparison.
+template <class Map>
+std::pair<typename Map::iterator, bool> Place(Map& m, std::string_view name) {
+  const FoldedLess less;
+  if (m.empty() || less(std::prev(m.end())->first, name)) return {m.end(), false};
+  const auto it = m.lower_bound(name);
+  return {it, !less(name, it->first)};
+}
+
+Node* ChildOrCreate(Node& n, std::string_view name) {
+  auto [it, found] = Place(n.children, name);
+  if (!found) it = n.children.emplace_hint(it, std::string(name), std::make_unique<Node>());
+  return it->second.get();
+}
+
+// The segments of the last path walked from `top`, with their nodes. A path that begins with the
+// same segments, byte for byte, reaches the same nodes as long as no key is deleted: a file
+// written sorted repeats most of each key's parent path, whose lookups this saves.
+struct WalkCache {
+  const Node* top = nullptr;
+  std::vector<std::pair<std::string_view, Node*>> nodes;
+};
+
 const Node* Find(const Node* n, std::string_view path, bool& valid) {
   valid = ValidPath(path);
   if (!valid) return nullptr;
@@ -252,28 +331,43 @@ const Node* Find(const Node* n, std::string_view path, bool& valid) {
 }
 
 // Walks down, creating missing keys with the spelling given; creates nothing when a segment is not
-// a valid name.
-Node* FindOrCreate(Node* n, std::string_view path, bool& valid) {
+// a valid name. With a cache, the path's segments must outlive it.
+Node* FindOrCreate(Node* n, std::string_view path, bool& valid, WalkCache* cache = nullptr) {
   valid = ValidPath(path);
   if (!valid) return nullptr;
+  if (cache && cache->top != n) {
+    cache->top = n;
+    cache->nodes.clear();
+  }
+  std::size_t depth = 0;
+  bool cached = cache != nullptr;  // still on the cached path
   EachSegment(path, [&](std::string_view seg) {
-    auto it = n->children.find(seg);
-    if (it == n->children.end()) it = n->children.emplace(std::string(seg), std::make_unique<Node>()).first;
-    n = it->second.get();
+    if (cached && depth < cache->nodes.size() && cache->nodes[depth].first == seg) {
+      n = cache->nodes[depth].second;
+    } else {
+      n = ChildOrCreate(*n, seg);
+      if (cache) {
+        cached = false;
+        cache->nodes.resize(depth);
+        cache->nodes.emplace_back(seg, n);
+      }
+    }
+    ++depth;
     return true;
   });
+  if (cache) cache->nodes.resize(depth);
   return n;
 }
 
-// SetValue on a key already found.
-LSTATUS SetNodeValue(Node& n, std::string_view name, RegValue value) {
-  if (!ValidValueName(name) || ValueProblem(value)) return ERROR_INVALID_PARAMETER;
-  value = Normalized(std::move(value));
-  auto it = n.values.find(name);
-  if (it == n.values.end())
-    n.values.emplace(std::string(name), std::move(value));
-  else
+// SetValue on a key already found. A value `checked` is known to be storable and normalized.
+LSTATUS SetNodeValue(Node& n, std::string_view name, RegValue value, bool checked = false) {
+  if (!ValidValueName(name) || (!checked && ValueProblem(value))) return ERROR_INVALID_PARAMETER;
+  if (!checked) value = Normalized(std::move(value));
+  auto [it, found] = Place(n.values, name);
+  if (found)
     it->second = std::move(value);
+  else
+    n.values.emplace_hint(it, std::string(name), std::move(value));
   return ERROR_SUCCESS;
 }
 }  // namespace
@@ -468,6 +562,8 @@ struct Parser {
   std::string_view origin;
   std::size_t line = 0;
   std::string error;
+  WalkCache walk;      // over the key lines, whose paths point into the text
+  std::string joined;  // hex data continued over lines
 
   bool Fail(const std::string& why) {
     error = std::string(origin) + ":" + std::to_string(line) + ": " + why;
@@ -475,12 +571,22 @@ struct Parser {
   }
 
   // Reads a quoted string at s[pos] (pos at the opening quote); pos ends after the closing quote.
-  bool ReadQuoted(std::string_view s, std::size_t& pos, std::string& out) {
-    out.clear();
+  // The text is a view into s, or into out when it holds escapes.
+  bool ReadQuoted(std::string_view s, std::size_t& pos, std::string& out, std::string_view& text) {
     ++pos;
+    const std::size_t close = s.find('"', pos);
+    if (close != std::string_view::npos && s.substr(pos, close - pos).find('\\') == std::string_view::npos) {
+      text = s.substr(pos, close - pos);
+      pos = close + 1;
+      return true;
+    }
+    out.clear();
     while (pos < s.size()) {
       const char c = s[pos++];
-      if (c == '"') return true;
+      if (c == '"') {
+        text = out;
+        return true;
+      }
       if (c == '\\') {
         if (pos >= s.size()) break;
         const char e = s[pos++];
@@ -517,19 +623,23 @@ struct Parser {
     }
   }
 
-  bool ReadData(std::string_view d, RegValue& v, bool& remove) {
+  // Sets checked when v is known to be storable (see SetNodeValue).
+  bool ReadData(std::string_view d, RegValue& v, bool& remove, bool& checked) {
     remove = false;
+    checked = false;
     if (d == "-") {
       remove = true;
       return true;
     }
     if (!d.empty() && d.front() == '"') {
       std::size_t pos = 0;
-      std::string text;
-      if (!ReadQuoted(d, pos, text)) return false;
+      std::string unescaped;
+      std::string_view text;
+      if (!ReadQuoted(d, pos, unescaped, text)) return false;
       if (d.find_first_not_of(" \t", pos) != std::string_view::npos) return Fail("unexpected text after string");
       if (const char* problem = StringProblem(text)) return Fail(problem);
-      v = RegValue::Sz(std::move(text));
+      v = RegValue::Sz(std::string(text));
+      checked = true;
       return true;
     }
     if (d.substr(0, 6) == "dword:") {
@@ -591,7 +701,7 @@ struct Parser {
     bool haveKey = false;
     bool skipKey = false;  // inside a "[-...]" section
     RegRoot root = RegRoot::LocalMachine;
-    std::string keyPath;
+    std::string_view keyPath;
     Node* key = nullptr;  // the current section's key, found once for all its values
     auto nextLine = [&](std::string_view& l) {
       if (pos >= text.size()) return false;
@@ -604,6 +714,7 @@ struct Parser {
       return true;
     };
     std::string_view l;
+    std::string nameBuf;  // a value name with escapes, unescaped
     while (nextLine(l)) {
       std::string_view t = l;
       while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
@@ -618,17 +729,18 @@ struct Parser {
         std::string_view p = t.substr(1, t.size() - 2);
         const bool remove = !p.empty() && p.front() == '-';
         if (remove) p.remove_prefix(1);
-        const auto rp = ParseRegPath(p);
+        const auto rp = SplitRootPath(p);
         if (!rp || (!p.empty() && p.front() == '\\')) return Fail("unknown registry root in [" + std::string(p) + "]");
-        root = rp->root;
-        keyPath = rp->subKey;
+        root = rp->first;
+        keyPath = rp->second;
         if (remove) {
+          walk = {};  // its nodes may be gone
           const LSTATUS st = tree.DeleteKey(root, keyPath);
           if (st == ERROR_INVALID_PARAMETER || st == ERROR_ACCESS_DENIED) return Fail("invalid key path");
           skipKey = true;
         } else {
           bool valid = false;
-          key = FindOrCreate(roots[int(root)], keyPath, valid);
+          key = FindOrCreate(roots[int(root)], keyPath, valid, &walk);
           if (!valid) return Fail("invalid key path");
           skipKey = false;
         }
@@ -638,12 +750,12 @@ struct Parser {
       // A value line.
       if (!haveKey) return Fail("value outside a key");
       const std::size_t startLine = line;
-      std::string name;
+      std::string_view name;
       std::size_t i = 0;
       if (t.front() == '@') {
         i = 1;
       } else if (t.front() == '"') {
-        if (!ReadQuoted(t, i, name)) return false;
+        if (!ReadQuoted(t, i, nameBuf, name)) return false;
         if (name.empty()) return Fail("empty value name (use @ for the default value)");
       } else {
         return Fail("malformed line");
@@ -652,25 +764,29 @@ struct Parser {
       if (i >= t.size() || t[i] != '=') return Fail("missing '='");
       ++i;
       while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
-      std::string data(t.substr(i));
+      std::string_view data = t.substr(i);
       // Hex data continues on the next line after a trailing backslash.
-      if (data.rfind("hex", 0) == 0) {
-        while (!data.empty() && data.back() == '\\') {
-          data.pop_back();
+      if (data.substr(0, 3) == "hex" && data.back() == '\\') {
+        joined.assign(data);
+        while (!joined.empty() && joined.back() == '\\') {
+          joined.pop_back();
           std::string_view more;
           if (!nextLine(more)) return Fail("hex data continues past the end of the file");
           while (!more.empty() && (more.front() == ' ' || more.front() == '\t')) more.remove_prefix(1);
-          data += more;
+          joined += more;
         }
+        data = joined;
       }
       RegValue v;
       bool remove = false;
-      if (!ReadData(data, v, remove)) {
+      bool checked = false;
+      if (!ReadData(data, v, remove, checked)) {
         if (line != startLine) error += " (value starting on line " + std::to_string(startLine) + ")";
         return false;
       }
       if (skipKey) continue;
-      const LSTATUS st = remove ? tree.DeleteValue(root, keyPath, name) : SetNodeValue(*key, name, std::move(v));
+      const LSTATUS st =
+          remove ? tree.DeleteValue(root, keyPath, name) : SetNodeValue(*key, name, std::move(v), checked);
       if (st == ERROR_INVALID_PARAMETER) return Fail("invalid value name");
     }
     return true;

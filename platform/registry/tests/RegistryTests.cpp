@@ -300,6 +300,132 @@ TEST(RegTree, RefusesStringsThatCannotReadBackNamingTheLine) {
   EXPECT_EQ(RegValue::Sz("a"), v);
 }
 
+// Strings are checked a run of ASCII bytes at a time: a character that is not ASCII is found at
+// any place in the run, also right after it and at the end of the text, and the ASCII after it
+// is checked too.
+TEST(RegTree, ChecksUtf8AtEveryPlaceOfAnAsciiRun) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool ok;
+  } chars[] = {
+      {"two bytes", "\xC3\xA4", true},          {"three bytes", "\xE2\x82\xAC", true},
+      {"four bytes", "\xF0\x9F\x98\x80", true}, {"lone continuation", "\x80", false},
+      {"byte never in UTF-8", "\xFF", false},   {"overlong", "\xC0\x80", false},
+      {"surrogate", "\xED\xA0\x80", false},     {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut short", "\xE2\x82", false},
+  };
+  for (const auto& c : chars) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      for (std::size_t after : {0, 1, 9}) {
+        // The ASCII after the character is checked as well: a bad byte there is found.
+        for (bool badAfter : {false, true}) {
+          std::string text = std::string(before, 'a') + c.bytes + std::string(after, 'b');
+          if (badAfter) text += '\xFE';
+          const bool ok = c.ok && !badAfter;
+          const std::string label = std::string(c.name) + " after " + std::to_string(before) + " then " +
+                                    std::to_string(after) + (badAfter ? " and a bad byte" : "");
+          RegTree t;
+          EXPECT_EQ(ok ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER,
+                    t.SetValue(HKEY_CURRENT_USER, "K", "v", RegValue::Sz(text)))
+              << label;
+          RegTree read;
+          std::string error;
+          EXPECT_EQ(ok, RegTree::FromText(
+                            "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"" + text + "\"\n",
+                            "f", read, error))
+              << label;
+          RegValue v;
+          if (!ok) {
+            EXPECT_EQ("f:3: string is not valid UTF-8", error) << label;
+          } else {
+            EXPECT_EQ(ERROR_SUCCESS, read.GetValue(HKEY_CURRENT_USER, "K", "v", v)) << label;
+            EXPECT_EQ(text, v.text) << label;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Names are checked for control characters eight bytes at a time: one is found at any place, and
+// only bytes below 0x20 and 0x7F count.
+TEST(RegTree, FindsAControlCharacterAtEveryPlaceOfAName) {
+  for (std::size_t length : {1, 7, 8, 9, 17}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (int b = 1; b < 256; ++b) {
+        std::string name(length, 'n');
+        name[at] = static_cast<char>(b);
+        if (b == '\\') continue;  // separates key names
+        const bool control = b < 0x20 || b == 0x7F;
+        RegTree t;
+        EXPECT_EQ(control ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS, t.CreateKey(HKEY_CURRENT_USER, "K\\" + name))
+            << length << " " << at << " " << b;
+        EXPECT_EQ(control ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS,
+                  t.SetValue(HKEY_CURRENT_USER, "K", name, RegValue::Dword(1)))
+            << length << " " << at << " " << b;
+      }
+    }
+  }
+}
+
+// Consecutive key lines share the lookups of their common leading keys; what they reach is the
+// same as each path looked up on its own, whatever order, spelling, root or deletion comes between.
+TEST(RegTree, KeyLinesReachTheKeysTheirPathsName) {
+  const std::string text =
+      "Windows Registry Editor Version 5.00\n"
+      "[HKEY_CURRENT_USER\\A\\B\\C]\n\"1\"=dword:00000001\n"
+      "[HKEY_CURRENT_USER\\a\\b\\D]\n\"2\"=dword:00000002\n"      // another spelling: the same keys
+      "[HKEY_LOCAL_MACHINE\\A\\B\\C]\n\"3\"=dword:00000003\n"     // the same path under another root
+      "[HKEY_CURRENT_USER\\A]\n\"4\"=dword:00000004\n"            // a shorter path
+      "[HKEY_CURRENT_USER\\A\\0]\n\"6\"=dword:00000006\n"         // sorts before B
+      "[HKEY_CURRENT_USER\\A\\\\B\\C\\]\n\"5\"=dword:00000005\n"  // empty segments
+      "[-HKEY_CURRENT_USER\\A\\B]\n"                              // removes C and D
+      "[HKEY_CURRENT_USER\\A\\B\\C]\n\"7\"=dword:00000007\n"      // made again
+      "[HKEY_CURRENT_USER\\A\\B\\C\\E]\n\"8\"=dword:00000008\n"
+      "[HKCU\\A\\B\\C\\E]\n\"9\"=dword:00000009\n";
+  RegTree t;
+  std::string error;
+  ASSERT_TRUE(RegTree::FromText(text, "f", t, error)) << error;
+  RegTree want;
+  const struct {
+    kv::RegRoot root;
+    const char* path;
+    const char* name;
+  } sets[] = {
+      {HKEY_CURRENT_USER, "A", "4"},          {HKEY_CURRENT_USER, "A\\0", "6"},
+      {HKEY_CURRENT_USER, "A\\B\\C", "7"},    {HKEY_CURRENT_USER, "A\\B\\C\\E", "8"},
+      {HKEY_CURRENT_USER, "A\\B\\C\\E", "9"}, {HKEY_LOCAL_MACHINE, "A\\B\\C", "3"},
+  };
+  for (const auto& s : sets)
+    want.SetValue(s.root, s.path, s.name, RegValue::Dword(static_cast<uint32_t>(std::stoul(s.name))));
+  EXPECT_EQ(want.ToText(), t.ToText());
+}
+
+// Names and strings without escapes are read in place; with escapes they are unescaped apart, so
+// a name and its data may both hold escapes. Value lines in any order keep the first spelling.
+TEST(RegTree, ReadsValueLinesWithAndWithoutEscapes) {
+  const std::string text =
+      "Windows Registry Editor Version 5.00\n"
+      "[HKEY_CURRENT_USER\\K]\n"
+      "\"z\\\"q\\\\\"=\"d\\\\\\\"e\"\n"
+      "\"Plain\"=\"text\"\n"
+      "\"b\"=\"x\\\\\"\n"
+      "\"A\"=\"first\"\n"
+      "\"a\"=\"second\"\n"
+      "\"PLAIN\"=\"again\"\n";
+  RegTree t;
+  std::string error;
+  ASSERT_TRUE(RegTree::FromText(text, "f", t, error)) << error;
+  std::vector<std::pair<std::string, RegValue>> values;
+  ASSERT_EQ(ERROR_SUCCESS, t.Values(HKEY_CURRENT_USER, "K", values));
+  const std::vector<std::pair<std::string, RegValue>> want = {{"A", RegValue::Sz("second")},
+                                                              {"b", RegValue::Sz("x\\")},
+                                                              {"Plain", RegValue::Sz("again")},
+                                                              {"z\"q\\", RegValue::Sz("d\\\"e")}};
+  EXPECT_EQ(want, values);
+}
+
 // A change elsewhere rewrites the whole file: a value set before keeps its exact text.
 TEST(RegistryFile, AnUnrelatedWriteKeepsEveryValue) {
   TempDir dir;
@@ -472,6 +598,11 @@ TEST(RegistryPath, ParsesFullPaths) {
       {"\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Brantovaler\\PB", true, HKEY_LOCAL_MACHINE, "SOFTWARE\\Brantovaler\\PB"},
       {"HKEY_CLASSES_ROOT\\CLSID", true, HKEY_CLASSES_ROOT, "CLSID"},
       {"hkcu", true, HKEY_CURRENT_USER, ""},
+      {"HkEy_CuRrEnT_uSeR\\A\\b", true, HKEY_CURRENT_USER, "A\\b"},
+      {"HKLM\\", true, HKEY_LOCAL_MACHINE, ""},
+      {"HKLMX\\x", false, HKEY_LOCAL_MACHINE, ""},
+      {"HKL\\x", false, HKEY_LOCAL_MACHINE, ""},
+      {"HKEY_CLASSES_ROO\\x", false, HKEY_LOCAL_MACHINE, ""},
       {"HKEY_USERS\\x", false, HKEY_LOCAL_MACHINE, ""},
       {"", false, HKEY_LOCAL_MACHINE, ""},
   };
