@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "ddmodel/engine/EngineParts.h"
@@ -57,14 +57,75 @@ struct CDataSet::LockTable {
   bool holds(int32_t id) { return find(id) != live.rend(); }
 };
 
+// Item name -> item id, names compared byte-wise. An open-addressed table of indexes into a dense
+// list of entries whose names sit one after the other in a single text pool: a catalog's names
+// cost three arrays instead of a node and a string each.
 struct CDataSet::NameIndex {
-  std::unordered_map<std::string, int32_t> ids;  // names compared byte-wise
+  struct Entry {
+    uint32_t offset;  // of the name in the pool
+    uint32_t length;
+    uint32_t hash;
+    int32_t id;
+  };
+  std::vector<Entry> entries;
+  std::vector<uint32_t> slots;  // 0: empty, else entry index + 1; a power of two long
+  std::string pool;
   // Every stored item's name is a key: true until a store gives an item another name. While it
   // holds, a name the index lacks is no item's name, and nothing needs to be searched.
   bool complete = true;
+
+  static uint32_t Hash(std::string_view text) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+  }
+  std::string_view NameOf(const Entry& entry) const { return {pool.data() + entry.offset, entry.length}; }
+  // The slot holding the name, or the empty slot where it would go.
+  uint32_t& SlotOf(uint32_t hash, std::string_view text) {
+    const size_t mask = slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      uint32_t& slot = slots[i];
+      if (slot == 0) return slot;
+      const Entry& entry = entries[slot - 1];
+      if (entry.hash == hash && NameOf(entry) == text) return slot;
+    }
+  }
+  Entry* Find(std::string_view text) {
+    if (entries.empty()) return nullptr;
+    const uint32_t slot = SlotOf(Hash(text), text);
+    return slot != 0 ? &entries[slot - 1] : nullptr;
+  }
+  // The entry of the name, made with `id` when the name is new; answers whether it was made.
+  std::pair<Entry*, bool> Emplace(std::string_view text, int32_t id) {
+    // At most three quarters of the slots are taken.
+    if ((entries.size() + 1) * 4 > slots.size() * 3) Grow();
+    const uint32_t hash = Hash(text);
+    uint32_t& slot = SlotOf(hash, text);
+    if (slot != 0) return {&entries[slot - 1], false};
+    entries.push_back(Entry{static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(text.size()), hash, id});
+    pool.append(text);
+    slot = static_cast<uint32_t>(entries.size());
+    return {&entries.back(), true};
+  }
+  void Grow() {
+    slots.assign(std::max<size_t>(slots.size() * 2, 256), 0);
+    const size_t mask = slots.size() - 1;
+    for (size_t e = 0; e < entries.size(); ++e) {
+      size_t i = entries[e].hash & mask;
+      while (slots[i] != 0) i = (i + 1) & mask;
+      slots[i] = static_cast<uint32_t>(e + 1);
+    }
+  }
+  void Clear() {
+    entries.clear();
+    slots.clear();
+    pool.clear();
+  }
 };
 
 namespace {
+
+std::string_view TextOf(const CStrPP& text) { return {text.ptr(), static_cast<size_t>(text.Len())}; }
 
 bool IsValueItem(const CDDObject& object) {
   const CDDDefinition* d = object.getcDefinition();
@@ -155,13 +216,13 @@ void CDataSet::Disconnect() {
 void CDataSet::EnterName(const CDDObject& object) {
   const CDDDefinition* d = object.getcDefinition();
   if (d == nullptr) return;
-  auto [it, added] = m_Names->ids.emplace(d->getName().str(), d->getID());
+  auto [entry, added] = m_Names->Emplace(TextOf(d->getcName()), d->getID());
   // System items (negative ids) never replace an entry.
-  if (!added && d->getID() > 0) it->second = d->getID();
+  if (!added && d->getID() > 0) entry->id = d->getID();
 }
 
 void CDataSet::RebuildNameIndex() {
-  m_Names->ids.clear();
+  m_Names->Clear();
   m_Names->complete = true;
   for (const auto& entry : *m_Objects) {
     if (const CDDObject* object = entry.second.getcPtr()) EnterName(*object);
@@ -201,9 +262,9 @@ CDDObject* CDataSet::FindStoredObject(const CDDDefinition& definition) {
 }
 
 bool CDataSet::LookUpName(const CStrPP& name, int32_t& id) {
-  auto it = m_Names->ids.find(name.str());
-  if (it != m_Names->ids.end() && FindStoredObjectById(it->second) != nullptr) {
-    id = it->second;
+  const NameIndex::Entry* entry = m_Names->Find(TextOf(name));
+  if (entry != nullptr && FindStoredObjectById(entry->id) != nullptr) {
+    id = entry->id;
     return true;
   }
   if (m_Names->complete) return false;
@@ -211,7 +272,7 @@ bool CDataSet::LookUpName(const CStrPP& name, int32_t& id) {
   for (const auto& entry : *m_Objects) {
     const CDDObject* object = entry.second.getcPtr();
     const CDDDefinition* d = object != nullptr ? object->getcDefinition() : nullptr;
-    if (d != nullptr && d->getName().str() == name.str()) {
+    if (d != nullptr && TextOf(d->getcName()) == TextOf(name)) {
       id = entry.first;
       return true;
     }

@@ -23,7 +23,53 @@ const char* const kClassTypeNames[CDDVariableClass::kFlagCount] = {
 
 // ---- CDDBitArray -------------------------------------------------------------------------------
 
-CDDBitArray::CDDBitArray() : m_Bytes(1, 0) {}
+// The bytes are on the heap exactly when there are more than kInlineBytes of them; the inline
+// bytes beyond the size are zero.
+CDDBitArray::Bytes::Bytes(const Bytes& other) : m_Size(other.m_Size) {
+  if (other.m_Heap != nullptr) {
+    m_Heap = new uint8_t[m_Size];
+    std::copy_n(other.m_Heap, m_Size, m_Heap);
+  } else {
+    std::copy_n(other.m_Inline, kInlineBytes, m_Inline);
+  }
+}
+
+CDDBitArray::Bytes& CDDBitArray::Bytes::operator=(const Bytes& other) {
+  if (this != &other) {
+    Bytes copy(other);
+    std::swap(m_Size, copy.m_Size);
+    std::swap(m_Heap, copy.m_Heap);
+    std::swap(m_Inline, copy.m_Inline);
+  }
+  return *this;
+}
+
+void CDDBitArray::Bytes::Assign(size_t n) {
+  delete[] m_Heap;
+  m_Heap = n > kInlineBytes ? new uint8_t[n]() : nullptr;
+  std::fill_n(m_Inline, kInlineBytes, uint8_t{0});
+  m_Size = n;
+}
+
+void CDDBitArray::Bytes::Resize(size_t n) {
+  const size_t kept = std::min(n, m_Size);
+  if (n > kInlineBytes) {
+    auto* bytes = new uint8_t[n]();
+    std::copy_n(data(), kept, bytes);
+    delete[] m_Heap;
+    m_Heap = bytes;
+    std::fill_n(m_Inline, kInlineBytes, uint8_t{0});
+  } else {
+    uint8_t inlineBytes[kInlineBytes] = {};
+    std::copy_n(data(), kept, inlineBytes);
+    delete[] m_Heap;
+    m_Heap = nullptr;
+    std::copy_n(inlineBytes, kInlineBytes, m_Inline);
+  }
+  m_Size = n;
+}
+
+CDDBitArray::CDDBitArray() { m_Bytes.Assign(1); }
 
 CDDBitArray::CDDBitArray(const CDDBitArray& other)
     : CDDPersistent(other), m_BitCount(other.m_BitCount), m_ByteCount(other.m_ByteCount), m_Bytes(other.m_Bytes) {}
@@ -47,8 +93,7 @@ int32_t CDDBitArray::ByteCountFor(int32_t bits) {
 void CDDBitArray::SetArraySize(int32_t n) {
   if (n < 0) n = 0;
   const int32_t bytes = ByteCountFor(n);
-  std::vector<uint8_t> fresh(static_cast<size_t>(bytes), 0);
-  m_Bytes.swap(fresh);
+  m_Bytes.Assign(static_cast<size_t>(bytes));
   m_BitCount = n;
   m_ByteCount = bytes;
 }
@@ -59,7 +104,7 @@ void CDDBitArray::GrowTo(int32_t n) {
   // Bits of the old last byte beyond the old count may hold stray stream content: clear them.
   if (m_BitCount % 8 != 0)
     m_Bytes[static_cast<size_t>(m_ByteCount - 1)] &= static_cast<uint8_t>((1u << (m_BitCount % 8)) - 1);
-  m_Bytes.resize(static_cast<size_t>(bytes), 0);
+  m_Bytes.Resize(static_cast<size_t>(bytes));
   m_BitCount = n;
   m_ByteCount = bytes;
 }
@@ -95,7 +140,7 @@ CStrPP CDDBitArray::GetStringMask() const {
 }
 
 void CDDBitArray::SetStringMask(const char* mask) {
-  std::fill(m_Bytes.begin(), m_Bytes.end(), uint8_t{0});
+  std::fill_n(m_Bytes.data(), m_Bytes.size(), uint8_t{0});
   if (mask == nullptr) return;
   int32_t j = 0;
   for (const char* p = mask; *p != '\0' && j < m_BitCount; ++p) {

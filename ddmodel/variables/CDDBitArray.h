@@ -60,11 +60,36 @@ protected:
   void Read(std::istream& stream) override;
 
 private:
+  // The bytes of the bits: up to kInlineBytes (64 bits, which every class and handling mask of an
+  // item fits in) inside the array itself, more on the heap. Every item copy copies two masks.
+  class Bytes {
+  public:
+    Bytes() = default;
+    Bytes(const Bytes& other);
+    Bytes& operator=(const Bytes& other);
+    ~Bytes() { delete[] m_Heap; }
+    // n zero bytes.
+    void Assign(size_t n);
+    // n bytes, the first ones kept, the new ones zero.
+    void Resize(size_t n);
+    size_t size() const { return m_Size; }
+    uint8_t* data() { return m_Heap != nullptr ? m_Heap : m_Inline; }
+    const uint8_t* data() const { return m_Heap != nullptr ? m_Heap : m_Inline; }
+    uint8_t& operator[](size_t i) { return data()[i]; }
+    uint8_t operator[](size_t i) const { return data()[i]; }
+
+  private:
+    static constexpr size_t kInlineBytes = 8;
+    size_t m_Size = 0;
+    uint8_t* m_Heap = nullptr;  // null: the bytes are the inline ones
+    uint8_t m_Inline[kInlineBytes] = {};
+  };
+
   static int32_t ByteCountFor(int32_t bits);
 
   int32_t m_BitCount = 8;
   int32_t m_ByteCount = 1;
-  std::vector<uint8_t> m_Bytes;
+  Bytes m_Bytes;
 };
 
 // Functional classes of a variable (flag index in CDDVariableClass).

@@ -49,8 +49,13 @@ std::unique_ptr<CDDObject> MakeObject(const CatalogEntry& entry, const CDDDefini
     case i_ddoKVariableDef: {
       auto variable = std::make_unique<CDDVariable>(definition);
       variable->setTypeInfo(new CDDType(entry.type));
+      // No pointer to the type is kept: the data sets' copies of the variable share it.
+      variable->shareTypeInfo();
+      // A new variable's flags are all clear: only the set ones are put.
+      CDDVariableClass* variableClass = variable->getClass();
       for (int32_t flag = 0; flag <= ddvCMax; ++flag) {
-        variable->getClass()->putClassInfo(static_cast<enumDDVariableClassType>(flag), (entry.classMask >> flag) & 1u);
+        if ((entry.classMask >> flag) & 1u)
+          variableClass->putClassInfo(static_cast<enumDDVariableClassType>(flag), true);
       }
       return variable;
     }

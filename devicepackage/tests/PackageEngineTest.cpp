@@ -76,6 +76,27 @@ TEST(PackageInEngine, LoadedFromTheRegisteredPathBuildsEveryItemInBothDataSets) 
     }
     EXPECT_EQ(count, 420);
   }
+  // The two data sets' variables are made to share their type: a type stored into one data set
+  // leaves the other's as made.
+  {
+    std::unique_ptr<CDDDefinition> definition = engine->Definition(3, DD_ACCESS_OFFLINE);
+    ASSERT_TRUE(definition);
+    std::unique_ptr<CDDObject> offline(engine->DataSet(DD_ACCESS_OFFLINE).ReadObject(*definition));
+    ASSERT_TRUE(offline && offline->CastToVariable());
+    const int32_t size = offline->CastToVariable()->getTypeInfo()->getSize();
+    offline->CastToVariable()->getTypeInfo()->putSize(size + 7);
+    {
+      DefinitionLockPtr token(engine->DataSet(DD_ACCESS_OFFLINE).LockDefinition(*definition));
+      ASSERT_TRUE(token);
+      engine->DataSet(DD_ACCESS_OFFLINE).StoreObject(token.get(), offline.get());
+    }
+    std::unique_ptr<CDDObject> stored(engine->DataSet(DD_ACCESS_OFFLINE).ReadObject(*definition));
+    std::unique_ptr<CDDObject> online(engine->DataSet(DD_ACCESS_ONLINE).ReadObject(*definition));
+    ASSERT_TRUE(stored && online && online->CastToVariable());
+    EXPECT_EQ(stored->CastToVariable()->getTypeInfo()->getSize(), size + 7);
+    EXPECT_EQ(online->CastToVariable()->getTypeInfo()->getSize(), size);
+    EXPECT_EQ(online->CastToVariable()->getTypeInfo()->getKind(), ddvTEnumerator);
+  }
   // The data categories come from the package's table.
   EXPECT_TRUE(engine->model->CheckDataCategory(engine->Definition(405).get(), 3));
   EXPECT_FALSE(engine->model->CheckDataCategory(engine->Definition(404).get(), 1));

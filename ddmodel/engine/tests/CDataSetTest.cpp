@@ -128,6 +128,30 @@ TEST(DataSetBasics, SystemItemNeverTakesOverThePackageItemsName) {
   EXPECT_EQ(d2->getID(), 5);
 }
 
+// A catalog's worth of names (the index grows several times while they are added): each name,
+// including the empty one and names that are prefixes of others, leads to its own item, and a name
+// that differs in one byte or in length leads nowhere.
+TEST(DataSetBasics, EveryNameOfALargeCatalogIsFoundAfterTheIndexGrew) {
+  CDataSet ds(DD_ACCESS_OFFLINE);
+  // Id 1 is named "", even ids "item_<id/2>", odd ids the same with "_x": "item_7", "item_7_x".
+  const auto nameOf = [](int32_t id) {
+    return id == 1 ? std::string() : "item_" + std::to_string(id / 2) + (id % 2 != 0 ? "_x" : "");
+  };
+  for (int32_t id = 1; id <= 1500; ++id) {
+    CDDVariable v = MakeVariable(id, nameOf(id).c_str(), CDDCommonVariant(1L));
+    ds.AddNewObject(&v);
+  }
+  for (int32_t id = 1; id <= 1500; ++id) {
+    std::unique_ptr<CDDDefinition> d(ds.Definition(CStrPP(nameOf(id).c_str())));
+    ASSERT_TRUE(d) << nameOf(id);
+    EXPECT_EQ(d->getID(), id) << nameOf(id);
+  }
+  EXPECT_EQ(ds.Definition(CStrPP("item_")), nullptr);
+  EXPECT_EQ(ds.Definition(CStrPP("item_7_")), nullptr);
+  EXPECT_EQ(ds.Definition(CStrPP("item_7_y")), nullptr);
+  EXPECT_EQ(ds.Definition(CStrPP("item_751")), nullptr);
+}
+
 // Names are looked up through the index alone; an item a store renamed is still found by its new
 // name (and, as before, its old name keeps leading to it).
 TEST_F(DataSetTest, NamesAreFoundThroughTheIndexAlsoAfterARename) {

@@ -153,6 +153,43 @@ TEST(CDDBitArrayTest, GrowToKeepsTheBitsAndNeverShrinks) {
   EXPECT_EQ(bits.GetArraySize(), 10);
 }
 
+// Up to 64 bits are held in the array itself, more on the heap: growing, copying, assigning and
+// resizing across that border keep (or clear) the bits as within it.
+TEST(CDDBitArrayTest, ArraysAcrossSixtyFourBitsBehaveAlike) {
+  CDDBitArray bits = MakeBits(60, {0, 59});
+  bits.GrowTo(64);
+  bits.SetAt(63, true);
+  bits.GrowTo(200);  // onto the heap
+  EXPECT_TRUE(bits.GetAt(0));
+  EXPECT_TRUE(bits.GetAt(59));
+  EXPECT_TRUE(bits.GetAt(63));
+  for (int32_t i : {1, 64, 65, 199}) EXPECT_FALSE(bits.GetAt(i)) << i;
+  bits.SetAt(199, true);
+
+  CDDBitArray copy(bits);
+  CDDBitArray small = MakeBits(5, {4});
+  small = bits;  // inline to heap
+  EXPECT_EQ(copy, bits);
+  EXPECT_EQ(small, bits);
+  bits.SetAt(199, false);
+  EXPECT_TRUE(copy.GetAt(199));
+  EXPECT_TRUE(small.GetAt(199));
+
+  small = MakeBits(9, {8});  // heap to inline
+  EXPECT_STREQ(small.GetStringMask().ptr(), "00000000 1");
+  copy.SetArraySize(70);
+  EXPECT_EQ(copy, MakeBits(70, {}));
+  copy.SetArraySize(3);
+  copy.GrowTo(64);  // no bit of the earlier contents comes back
+  EXPECT_EQ(copy, MakeBits(64, {}));
+
+  for (const CDDBitArray& round : {MakeBits(64, {0, 63}), MakeBits(65, {64}), MakeBits(300, {7, 299})}) {
+    CDDBitArray read = MakeBits(4, {1});
+    DeserializeFromBytes(SerializeToBytes(round), read);
+    EXPECT_EQ(read, round);
+  }
+}
+
 TEST(CDDBitArrayTest, TextFormIsTheSameForEveryLevelAndXmlIsTheMaskAlone) {
   const CDDBitArray bits = MakeBits(10, {1, 8});
   for (int32_t level : {-1, 0, 1, 2, 5}) EXPECT_STREQ(bits.ToString(level).ptr(), "BITARRAY{Mask:01000000 10}");
