@@ -45,8 +45,9 @@ CDDBitArray::Bytes& CDDBitArray::Bytes::operator=(const Bytes& other) {
 }
 
 void CDDBitArray::Bytes::Assign(size_t n) {
+  uint8_t* bytes = n > kInlineBytes ? new uint8_t[n]() : nullptr;  // before the old ones go: new may throw
   delete[] m_Heap;
-  m_Heap = n > kInlineBytes ? new uint8_t[n]() : nullptr;
+  m_Heap = bytes;
   std::fill_n(m_Inline, kInlineBytes, uint8_t{0});
   m_Size = n;
 }
