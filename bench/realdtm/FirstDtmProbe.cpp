@@ -3,11 +3,12 @@
 // the first DTM pays what a frame's first DTM pays: loading the DTM's libraries and every one-time
 // set-up. It times each DTM from its creation through Environment to InitNew (the frame asks for
 // the information document on the way, as kvframe does), then releases them, and prints one line:
-//   first_us=N first_cpu_us=N later_us=N later_cpu_us=N first_faults=N first_heap_kb=N
-//   later_faults=N later_heap_kb=N
-// (wall and thread CPU microseconds of the first and of a second DTM; each one's page faults and
-// how far it grew the heap, in KiB: on a virtual machine whose host backs memory on first touch,
-// each fault costs microseconds). Exit status 0 when both started, 1 otherwise (the reason
+//   first_us=N first_cpu_us=N first_process_cpu_us=N later_us=N later_cpu_us=N
+//   later_process_cpu_us=N first_faults=N first_heap_kb=N later_faults=N later_heap_kb=N
+// (wall microseconds of the first and of a second DTM; the CPU of the frame's thread and of the
+// whole process, whose other threads can do some of the work; each one's page faults in the whole
+// process and how far it grew the heap, in KiB: on a virtual machine whose host backs memory on
+// first touch, each fault costs microseconds). Exit status 0 when both started, 1 otherwise (the reason
 // on standard error).
 #include <QCoreApplication>
 
@@ -30,38 +31,41 @@ namespace {
 
 using namespace kv::frame;
 
-int64_t ThreadCpuMicroseconds() {
+int64_t CpuMicroseconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
 struct Timing {
   int64_t wallUs = 0;
   int64_t cpuUs = 0;
+  int64_t processCpuUs = 0;
   int64_t faults = 0;
   int64_t heapKb = 0;
 };
 
-rusage ThreadUsage() {
+rusage ProcessUsage() {
   rusage u{};
-  getrusage(RUSAGE_THREAD, &u);
+  getrusage(RUSAGE_SELF, &u);
   return u;
 }
 
 // Creates, gives the environment and initialises one DTM as kvframe's CreateNew begins.
 StepResult Start(FrameProject& project, Timing& timing) {
   const auto wall = std::chrono::steady_clock::now();
-  const int64_t cpu = ThreadCpuMicroseconds();
-  const rusage before = ThreadUsage();
+  const int64_t cpu = CpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
+  const int64_t processCpu = CpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
+  const rusage before = ProcessUsage();
   const struct mallinfo2 heapBefore = mallinfo2();
   StepResult r = project.Create(project.Settings().dtm);
   if (r) r = project.Environment();
   if (r) r = project.InitNew();
   timing.wallUs =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - wall).count();
-  timing.cpuUs = ThreadCpuMicroseconds() - cpu;
-  const rusage after = ThreadUsage();
+  timing.cpuUs = CpuMicroseconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+  timing.processCpuUs = CpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu;
+  const rusage after = ProcessUsage();
   const struct mallinfo2 heapAfter = mallinfo2();
   timing.heapKb = static_cast<int64_t>(heapAfter.arena + heapAfter.hblkhd) / 1024 -
                   static_cast<int64_t>(heapBefore.arena + heapBefore.hblkhd) / 1024;
@@ -101,11 +105,12 @@ int main(int argc, char** argv) {
       code = 1;
     } else {
       std::printf(
-          "first_us=%lld first_cpu_us=%lld later_us=%lld later_cpu_us=%lld first_faults=%lld first_heap_kb=%lld "
-          "later_faults=%lld later_heap_kb=%lld\n",
-          static_cast<long long>(a.wallUs), static_cast<long long>(a.cpuUs), static_cast<long long>(b.wallUs),
-          static_cast<long long>(b.cpuUs), static_cast<long long>(a.faults), static_cast<long long>(a.heapKb),
-          static_cast<long long>(b.faults), static_cast<long long>(b.heapKb));
+          "first_us=%lld first_cpu_us=%lld first_process_cpu_us=%lld later_us=%lld later_cpu_us=%lld "
+          "later_process_cpu_us=%lld first_faults=%lld first_heap_kb=%lld later_faults=%lld later_heap_kb=%lld\n",
+          static_cast<long long>(a.wallUs), static_cast<long long>(a.cpuUs), static_cast<long long>(a.processCpuUs),
+          static_cast<long long>(b.wallUs), static_cast<long long>(b.cpuUs), static_cast<long long>(b.processCpuUs),
+          static_cast<long long>(a.faults), static_cast<long long>(a.heapKb), static_cast<long long>(b.faults),
+          static_cast<long long>(b.heapKb));
     }
     (void)later.Teardown();
     (void)first.Teardown();

@@ -114,7 +114,7 @@ double Field(const std::string& text, const std::string& name) {
 }
 
 void BM_FirstDtmFreshProcess(benchmark::State& state) {
-  double first = 0, firstCpu = 0, later = 0, laterCpu = 0, faults = 0, heapKb = 0, laterFaults = 0;
+  double first = 0, firstCpu = 0, firstProcessCpu = 0, later = 0, laterCpu = 0, faults = 0, heapKb = 0, laterFaults = 0;
   for (auto _ : state) {
     const ChildRun run = RunChild({KV_FIRST_DTM_PROBE});
     const double wall = Field(run.output, "first_us");
@@ -125,6 +125,7 @@ void BM_FirstDtmFreshProcess(benchmark::State& state) {
     state.SetIterationTime(wall * 1e-6);
     first += wall;
     firstCpu += Field(run.output, "first_cpu_us");
+    firstProcessCpu += Field(run.output, "first_process_cpu_us");
     later += Field(run.output, "later_us");
     laterCpu += Field(run.output, "later_cpu_us");
     faults += Field(run.output, "first_faults");
@@ -132,8 +133,9 @@ void BM_FirstDtmFreshProcess(benchmark::State& state) {
     laterFaults += Field(run.output, "later_faults");
   }
   const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) * 1000.0;
-  state.counters["first_ms"] = first / n;  // goal <= 20
-  state.counters["first_cpu_ms"] = firstCpu / n;
+  state.counters["first_ms"] = first / n;                        // goal <= 20
+  state.counters["first_cpu_ms"] = firstCpu / n;                 // the frame's thread
+  state.counters["first_process_cpu_ms"] = firstProcessCpu / n;  // every thread: the total cost
   state.counters["later_ms"] = later / n;
   state.counters["later_cpu_ms"] = laterCpu / n;
   // What the first DTM touches anew: on a virtual machine each page fault can cost 10 us and more.
