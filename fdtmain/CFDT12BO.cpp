@@ -7,6 +7,7 @@
 #include "platform/text/Utf16.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace kv::fdtmain {
 
@@ -29,9 +30,14 @@ std::optional<std::string> SubDeviceTypeOf(std::string_view document) {
   return std::string(document.substr(quote + 1, close - quote - 1));
 }
 
-CFDT12BO::CFDT12BO() = default;
+CFDT12BO::CFDT12BO() {
+  // The information and the business object's configuration are XML read within the frame's next
+  // calls: the parser's one-time set-up runs meanwhile.
+  xml::PrepareInBackground();
+}
 
 CFDT12BO::~CFDT12BO() {
+  xml::FinishPreparation();
   business_.Release();
   IFdtContainer* container = container_.Detach();
   if (container) {

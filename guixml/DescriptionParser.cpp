@@ -21,12 +21,15 @@ namespace kv::guixml {
 
 namespace {
 
-// Xerces is initialised while the library is loaded and terminated when it is unloaded; other
-// users' pairs are counted by Xerces itself.
+// Xerces is initialised at the first description read (not while the library is loaded: the
+// process's own set-up may be under way on another thread, and is waited for) and terminated when
+// the library is unloaded; other users' pairs are counted by Xerces itself.
 struct XercesLifetime {
   bool ok = false;
   XercesLifetime() {
     try {
+      // After the process's own set-up, which may be under way on another thread.
+      xml::EnsureXercesInitialized();
       xc::XMLPlatformUtils::Initialize();
       ok = true;
     } catch (...) {
@@ -43,7 +46,10 @@ struct XercesLifetime {
     }
   }
 };
-XercesLifetime s_XercesInitialization;
+XercesLifetime& XercesInitialization() {
+  static XercesLifetime lifetime;
+  return lifetime;
+}
 
 void ToStandardErrorAndLog(const char* text) {
   std::cerr << text << '\n';
@@ -621,7 +627,7 @@ int CDDParserXML::Parse(const std::string& descriptionPath, const std::string& l
   ReaderLog("Parsing file : " + descriptionPath);
   ReaderLog("Language : " + language);
   if (language != language_) language_ = language;
-  if (!s_XercesInitialization.ok) std::cerr << "CDDParserXML: s_XercesInitialization(!Successful) failed!" << '\n';
+  if (!XercesInitialization().ok) std::cerr << "CDDParserXML: s_XercesInitialization(!Successful) failed!" << '\n';
   descriptionPath_ = descriptionPath;
   localizedPath_ = localizedPath;
   functionId_ = functionId;

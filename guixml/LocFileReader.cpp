@@ -238,6 +238,8 @@ int CDDParserXML::ParseLocFile(IProgressSink*) {
   int read = 0;
   try {
     try {
+      // After the process's own set-up, which may be under way on another thread.
+      xml::EnsureXercesInitialized();
       xc::XMLPlatformUtils::Initialize();
     } catch (const xc::XMLException& e) {
       std::cerr << "Error during initialization! :" << '\n' << U8(e.getMessage()) << '\n';

@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/text/Utf16.h"
+#include "platform/trace/IgnoredFailure.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -14,10 +18,54 @@
 
 namespace kv::xml {
 
-void EnsureXercesInitialized() {
-  static std::once_flag once;
-  std::call_once(once, [] { xc::XMLPlatformUtils::Initialize(); });
+namespace {
+
+std::once_flag xercesInitialized;
+
+// The thread of PrepareInBackground: joined by FinishPreparation, at the latest when this
+// library goes.
+struct Preparation {
+  std::mutex mutex;
+  std::thread thread;
+  void Join() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (thread.joinable()) thread.join();
+  }
+  ~Preparation() { Join(); }
+};
+
+Preparation& ThePreparation() {
+  static Preparation preparation;
+  return preparation;
 }
+
+}  // namespace
+
+void EnsureXercesInitialized() {
+  std::call_once(xercesInitialized, [] { xc::XMLPlatformUtils::Initialize(); });
+}
+
+void PrepareInBackground() {
+  Preparation& preparation = ThePreparation();
+  static std::once_flag started;
+  std::call_once(started, [&preparation] {
+    const std::lock_guard<std::mutex> lock(preparation.mutex);
+    try {
+      preparation.thread = std::thread([] {
+        try {
+          EnsureXercesInitialized();
+        } catch (...) {
+          // Left undone: the first parse initialises and reports the failure itself.
+          kv::IgnoreFailure();
+        }
+      });
+    } catch (const std::system_error&) {
+      kv::IgnoreFailure();  // no thread: the first parse initialises
+    }
+  });
+}
+
+void FinishPreparation() { ThePreparation().Join(); }
 
 std::string LocalSchemaPath(std::string_view directory, std::string_view reference) {
   if (directory.empty() || reference.empty() || reference == "." || reference == "..") return {};

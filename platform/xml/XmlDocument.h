@@ -96,6 +96,15 @@ private:
   std::unique_ptr<Element> root_;
 };
 
+// Starts the XML parser's one-time set-up of the process (some milliseconds) on a thread of its
+// own, for a caller that will parse soon and has other work to do first; the first parse then
+// waits for it, or does it itself when the set-up failed or no thread could be started. Only the
+// first call of a process does anything.
+void PrepareInBackground();
+// Waits until the set-up PrepareInBackground started has ended (at once when none is under way):
+// for its caller's teardown, so that the thread never runs on into the process's exit.
+void FinishPreparation();
+
 // Text made safe for an attribute value or character data: & < > " ' as entity references, tab,
 // line feed and carriage return as character references (so that they survive attribute
 // normalisation); control characters that XML cannot carry and bytes that are not UTF-8 become

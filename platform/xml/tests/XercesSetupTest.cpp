@@ -1,4 +1,5 @@
 #include "platform/xml/XercesSetup.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -85,6 +86,21 @@ TEST(XercesSetup, ManagersOfOneThreadShareTheirKeptBlocks) {
   EXPECT_EQ(again, block);
   static_cast<char*>(again)[300 * 1024 - 1] = 1;
   second.deallocate(again);
+}
+
+TEST(XercesSetup, TheSetUpRunsAheadOnAThreadOfItsOwnAndTheFirstParseWaitsForIt) {
+  PrepareInBackground();
+  PrepareInBackground();  // only the first call of the process starts anything
+  std::string error;
+  const auto parsed = Document::Parse("<a b=\"1\"/>", &error);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_EQ(parsed->Root()->AttributeOr("b"), "1");
+  FinishPreparation();
+  FinishPreparation();  // over at once when nothing is under way
+  // Parsers that keep their own count of the set-up, after the process's.
+  EnsureXercesInitialized();
+  xc::XMLPlatformUtils::Initialize();
+  xc::XMLPlatformUtils::Terminate();
 }
 
 TEST(XercesSetup, ADocumentTypeDeclarationStopsTheDomParser) {
