@@ -350,7 +350,12 @@ void AssignOwnedCopy(DefaultOwned<T>& held, const T* source) {
 
 template <class T>
 void AssignOwnedCopy(DefaultOwned<T>& held, const DefaultOwned<T>& source) {
-  AssignOwnedCopy(held, source.get());
+  // The common case of an item copy, decided without reaching for the default instance.
+  if (source.IsDefault() && !held.Holds()) {
+    held.SetDefault();
+  } else {
+    AssignOwnedCopy(held, source.get());
+  }
 }
 
 template <class T>

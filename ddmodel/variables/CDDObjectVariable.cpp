@@ -12,12 +12,16 @@
 
 namespace {
 
-// Both absent, or both present and equal.
+// The empty class every new item starts with, shared until one of them writes to its class.
+const std::shared_ptr<CDDVariableClass>& DefaultClass() {
+  static const std::shared_ptr<CDDVariableClass> empty = std::make_shared<CDDVariableClass>();
+  return empty;
+}
+
 }  // namespace
 
 CDDObjectVariable::CDDObjectVariable(enumDDObjectKind kind)
     : CDDObject(kind),
-      m_Class(DefaultOwned<CDDVariableClass>::kDefault),
       m_ResponseCodes(DefaultOwned<CDDResponseCodeSpecifier>::kDefault),
       m_LastResponseCode(DefaultOwned<CDDResponseCode>::kDefault),
       m_PreEditActions(DefaultOwned<CDDDefinitionList>::kDefault),
@@ -26,11 +30,12 @@ CDDObjectVariable::CDDObjectVariable(enumDDObjectKind kind)
       m_PostReadActions(DefaultOwned<CDDDefinitionList>::kDefault),
       m_PreWriteActions(DefaultOwned<CDDDefinitionList>::kDefault),
       m_PostWriteActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_Relations(DefaultOwned<CDDVariableDefinitionSet>::kDefault) {}
+      m_Relations(DefaultOwned<CDDVariableDefinitionSet>::kDefault) {
+  m_Class.Adopt(DefaultClass());
+}
 
 CDDObjectVariable::CDDObjectVariable(const CDDDefinition& definition)
     : CDDObject(definition),
-      m_Class(DefaultOwned<CDDVariableClass>::kDefault),
       m_ResponseCodes(DefaultOwned<CDDResponseCodeSpecifier>::kDefault),
       m_LastResponseCode(DefaultOwned<CDDResponseCode>::kDefault),
       m_PreEditActions(DefaultOwned<CDDDefinitionList>::kDefault),
@@ -39,7 +44,9 @@ CDDObjectVariable::CDDObjectVariable(const CDDDefinition& definition)
       m_PostReadActions(DefaultOwned<CDDDefinitionList>::kDefault),
       m_PreWriteActions(DefaultOwned<CDDDefinitionList>::kDefault),
       m_PostWriteActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_Relations(DefaultOwned<CDDVariableDefinitionSet>::kDefault) {}
+      m_Relations(DefaultOwned<CDDVariableDefinitionSet>::kDefault) {
+  m_Class.Adopt(DefaultClass());
+}
 
 CDDObjectVariable::CDDObjectVariable(const CDDObjectVariable& other) : CDDObject(other) {
   CopyFields(other);  // the base part (with the definition) is already copied
@@ -147,6 +154,7 @@ const CDDVariableDefinitionSet* CDDObjectVariable::getcRelations() const { retur
 
 void CDDObjectVariable::putClass(const CDDVariableClass& value) { AssignOwnedCopy(m_Class, &value); }
 void CDDObjectVariable::setClass(CDDVariableClass* value) { TakeOwned(m_Class, value); }
+void CDDObjectVariable::shareClass() { m_Class.Share(); }
 bool CDDObjectVariable::HasClass(enumDDVariableClassType type) const { return m_Class && m_Class->getClassInfo(type); }
 
 void CDDObjectVariable::putUnitVariable(const CDDDefinition& value) { AssignOwnedCopy(m_UnitVariable, &value); }

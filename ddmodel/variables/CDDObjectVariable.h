@@ -24,6 +24,7 @@
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/CDDObject.h"
 #include "ddmodel/foundation/CStrPP.h"
+#include "ddmodel/foundation/SharedOwned.h"
 #include "ddmodel/foundation/SharedText.h"
 
 class CDDVariableClass;
@@ -71,6 +72,9 @@ public:
   const CDDVariableClass* getcClass() const;
   void putClass(const CDDVariableClass& value);
   void setClass(CDDVariableClass* value);
+  // The class was filled through getClass and the filler keeps no pointer to it: copies of the
+  // item may share it again (see SharedOwned; the engine copies items on every read and store).
+  void shareClass();
   // Whether the class has the flag (false without class), e.g. HasClass(ddvCLocal).
   bool HasClass(enumDDVariableClassType type) const;
 
@@ -198,8 +202,9 @@ private:
   void CopyFields(const CDDObjectVariable& other);
   void TakeLastError();
 
+  // Starts as the one shared empty class; copies share it until one of them writes.
+  SharedOwned<CDDVariableClass> m_Class;
   // Sub-objects that start out default without allocating (see DefaultOwned).
-  DefaultOwned<CDDVariableClass> m_Class;
   std::unique_ptr<CDDDefinition> m_UnitVariable;
   DefaultOwned<CDDResponseCodeSpecifier> m_ResponseCodes;
   DefaultOwned<CDDResponseCode> m_LastResponseCode;

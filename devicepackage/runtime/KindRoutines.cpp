@@ -233,8 +233,9 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
     variable->setPostEditActions(ActionList(package, record.postEditActions).release());
   }
 
-  // No pointer to the type is kept: copies of the variable share it.
+  // No pointer to the type or the class is kept: copies of the variable share them.
   variable->shareTypeInfo();
+  variable->shareClass();
   variable->putAttributesAvailable(true);
   return variable;
 }

@@ -51,12 +51,14 @@ std::unique_ptr<CDDObject> MakeObject(const CatalogEntry& entry, const CDDDefini
       variable->setTypeInfo(new CDDType(entry.type));
       // No pointer to the type is kept: the data sets' copies of the variable share it.
       variable->shareTypeInfo();
-      // A new variable's flags are all clear: only the set ones are put.
+      // A new variable's flags are all clear: only the set ones are put; no pointer to the class
+      // is kept either.
       CDDVariableClass* variableClass = variable->getClass();
       for (int32_t flag = 0; flag <= ddvCMax; ++flag) {
         if ((entry.classMask >> flag) & 1u)
           variableClass->putClassInfo(static_cast<enumDDVariableClassType>(flag), true);
       }
+      variable->shareClass();
       return variable;
     }
     case i_ddoKCommandDef: return std::make_unique<CDDCommand>(definition);

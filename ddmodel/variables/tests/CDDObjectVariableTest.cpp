@@ -158,6 +158,60 @@ TEST_F(CDDObjectVariableTest, CopyIsDeepAndEqual) {
   EXPECT_FALSE(copy == original);
 }
 
+TEST_F(CDDObjectVariableTest, CopiesShareTheClassUntilOneWrites) {
+  // New items share one empty class; write access gives an item its own.
+  TestValueItem fresh;
+  const TestValueItem other;
+  EXPECT_EQ(fresh.getcClass(), other.getcClass());
+  fresh.getClass()->putClassInfo(ddvCTune, true);
+  EXPECT_FALSE(other.getcClass()->getClassInfo(ddvCTune));
+  EXPECT_FALSE(TestValueItem().getcClass()->getClassInfo(ddvCTune));
+
+  // While the filler may still hold the class's pointer, copies get their own.
+  TestValueItem built = FilledItem();
+  CDDVariableClass* handedOut = built.getClass();
+  const TestValueItem early(built);
+  EXPECT_NE(early.getcClass(), built.getcClass());
+  handedOut->putClassInfo(ddvCAlarm, true);
+  EXPECT_FALSE(early.getcClass()->getClassInfo(ddvCAlarm));
+  built.shareClass();
+  const TestValueItem shared(built);
+  EXPECT_EQ(shared.getcClass(), built.getcClass());
+
+  // Every way of changing the class through one copy leaves the others as they were.
+  struct Case {
+    const char* name;
+    std::function<void(TestValueItem&)> change;
+  };
+  const Case cases[] = {
+      {"flag", [](TestValueItem& i) { i.getClass()->putClassInfo(ddvCLocal, true); }},
+      {"put", [](TestValueItem& i) { i.putClass(CDDVariableClass()); }},
+      {"set", [](TestValueItem& i) { i.setClass(new CDDVariableClass()); }},
+      {"set none", [](TestValueItem& i) { i.setClass(nullptr); }},
+      {"assigned", [](TestValueItem& i) { i = TestValueItem(); }},
+      {"read", [](TestValueItem& i) { DeserializeFromBytes(SerializeToBytes(TestValueItem()), i); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestValueItem writer(built);
+    const TestValueItem reader(built);
+    ASSERT_EQ(writer.getcClass(), built.getcClass());
+    c.change(writer);
+    EXPECT_FALSE(SameOptional(writer.getcClass(), built.getcClass()));
+    EXPECT_TRUE(reader == built);
+    EXPECT_TRUE(built.getcClass()->getClassInfo(ddvCService));
+    EXPECT_TRUE(built.getcClass()->getClassInfo(ddvCAlarm));
+    EXPECT_FALSE(built.getcClass()->getClassInfo(ddvCLocal));
+  }
+
+  // Assigning onto an item whose own class nobody shares assigns in place (keeps its identity).
+  TestValueItem assigned;
+  const CDDVariableClass* own = assigned.getClass();
+  assigned = built;
+  EXPECT_EQ(assigned.getcClass(), own);
+  EXPECT_TRUE(assigned == built);
+}
+
 TEST_F(CDDObjectVariableTest, AssignmentCopiesFieldsButKeepsTargetChangeLevelsAndFlag) {
   TestValueItem source = FilledItem();
   source.putChangeLevel(9);
