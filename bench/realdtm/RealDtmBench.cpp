@@ -14,13 +14,17 @@
 //   this process (UploadCpuPerTransactionQtLoop, against the channel alone on the same loop), in
 //   kvframe itself (KvFrameUploadCpuPerTransaction: a project with 1 + N uploads against one with
 //   1, the frame's project save included; N = 40 is the steadier figure, as each fresh process pays
-//   its page faults anew), and on the virtual loop (against the channel alone there).
+//   its page faults anew), and on the virtual loop (against the channel alone there). kvframe also
+//   at its default latency of 20 ms: the same instructions, but each transaction starts after a
+//   wait in which the process slept, as with a real device.
 // - Upload wall time on Qt's loop at 2, 10 and 30 ms latency against the goal's own formula:
 //   wall <= 1.2 x transactions x latency (time_over_latency). The transmitter's channel answers on
 //   the loop's timers (no sooner than 10 ms); the same reads through the channel alone are reported
 //   beside it.
 // - kvframe info, the whole run of a fresh kvframe at latency 0 (goal: under 0.2 s; no step idles
 //   on a timer).
+// - The machine's price of a wait (WorkAfterSleepBaseline): fixed memory work back to back against
+//   the same after a sleep.
 // Every benchmark fails (SkipWithError) when its workload did not do what it measures.
 #include <benchmark/benchmark.h>
 
@@ -31,7 +35,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -153,12 +159,12 @@ int CountRequests(const std::string& output) {
   return count;
 }
 
-// A fresh kvframe: project with `uploads` uploads at latency 0.
-ChildRun KvFrameUploads(int uploads) {
+// A fresh kvframe: project with `uploads` uploads at the channel's latency `latencyMs`.
+ChildRun KvFrameUploads(int uploads, int latencyMs) {
   const std::string file =
       (std::filesystem::temp_directory_path() / ("kv_bench_realdtm_" + std::to_string(getpid()) + ".kvp")).string();
   std::filesystem::remove(file);
-  std::vector<std::string> args{KV_FRAME_PROGRAM, "--latency", "0", "--verbose", "project", file};
+  std::vector<std::string> args{KV_FRAME_PROGRAM, "--latency", std::to_string(latencyMs), "--verbose", "project", file};
   for (int i = 0; i < uploads; ++i) args.emplace_back("upload");
   ChildRun run = RunChild(args);
   std::filesystem::remove(file);
@@ -167,11 +173,12 @@ ChildRun KvFrameUploads(int uploads) {
 
 void BM_KvFrameUploadCpuPerTransaction(benchmark::State& state) {
   const int further = static_cast<int>(state.range(0));
+  const int latencyMs = static_cast<int>(state.range(1));
   double perTransaction = 0;
   int transactions = 0;
   for (auto _ : state) {
-    const ChildRun one = KvFrameUploads(1);
-    const ChildRun many = KvFrameUploads(1 + further);
+    const ChildRun one = KvFrameUploads(1, latencyMs);
+    const ChildRun many = KvFrameUploads(1 + further, latencyMs);
     transactions = CountRequests(many.output) - CountRequests(one.output);
     if (one.status != 0 || many.status != 0 || transactions <= 0 || transactions % further != 0) {
       state.SkipWithError("kvframe's uploads failed");
@@ -184,11 +191,50 @@ void BM_KvFrameUploadCpuPerTransaction(benchmark::State& state) {
   state.counters["cpu_us_per_transaction"] = perTransaction * 1e6;  // goal <= 80
 }
 BENCHMARK(BM_KvFrameUploadCpuPerTransaction)
-    ->ArgName("further_uploads")
-    ->Arg(10)
-    ->Arg(40)
+    ->ArgNames({"further_uploads", "latency_ms"})
+    ->Args({10, 0})
+    ->Args({40, 0})
+    ->Args({10, 20})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The machine's own price of a wait: the same fixed work (20,000 reads at pseudo-random places of
+// 2 MB) run back to back and each time after a sleep of `sleep_ms`, CPU per round. On a virtual
+// machine the work after a sleep can cost several times as much (caches and address translations
+// refilled), which the DTM's transactions at a device's latency pay alike; this is the baseline for
+// KvFrameUploadCpuPerTransaction at latency 20.
+void BM_WorkAfterSleepBaseline(benchmark::State& state) {
+  const auto sleepMs = static_cast<unsigned>(state.range(0));
+  std::vector<uint64_t> data(std::size_t{2} << 20 >> 3);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = i;
+  uint64_t next = 1;
+  double cpu = 0;
+  for (auto _ : state) {
+    if (sleepMs != 0) usleep(sleepMs * 1000);
+    const double before = ProcessCpuSeconds();
+    uint64_t sum = 0;
+    uint64_t expected = 0;
+    for (int k = 0; k < 20000; ++k) {
+      next = next * 6364136223846793005ULL + 1442695040888963407ULL;
+      const std::size_t at = (next >> 20) % data.size();
+      sum += data[at];
+      expected += at;  // each element holds its own index
+    }
+    cpu += ProcessCpuSeconds() - before;
+    if (sum != expected) {
+      state.SkipWithError("the reads did not return what was written");
+      break;
+    }
+  }
+  state.counters["cpu_us_per_round"] =
+      cpu * 1e6 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_WorkAfterSleepBaseline)
+    ->ArgName("sleep_ms")
+    ->Arg(0)
+    ->Arg(20)
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_KvFrameInfoWall(benchmark::State& state) {
   for (auto _ : state) {
