@@ -73,8 +73,9 @@ uint32_t FrameProject::Timeout() const {
 }
 
 bool FrameProject::RunUntil(const std::function<bool(const EventLog&)>& done, uint32_t timeoutMs) {
+  // The log changes only through the DTM's calls, which the loop runs: the wait pauses until then.
   return WaitUntil(
-             loop_, [&] { return done(log_); }, timeoutMs) == WaitResult::Done;
+             loop_, [&] { return done(log_); }, timeoutMs, {}, WaitPasses::OnWork) == WaitResult::Done;
 }
 
 std::size_t FrameProject::Begin(const char* iface, const char* member, std::vector<std::string> raw,

@@ -166,15 +166,17 @@ void VirtualLoop::Sleep(uint32_t ms) {
 // ---------------------------------------------------------------- WaitUntil
 
 WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
-                     const std::function<bool()>& aborted) {
+                     const std::function<bool()>& aborted, WaitPasses passes) {
   constexpr uint32_t kPassWait = 10;
+  const bool untilWork = passes == WaitPasses::OnWork && loop.WakesOnWork();
   const uint32_t start = loop.GetTickCount();
   for (;;) {
     loop.ProcessPending();
     if (done && done()) return WaitResult::Done;
     if (aborted && aborted()) return WaitResult::Aborted;
-    if (TickDiff(start, loop.GetTickCount()) >= timeout_ms) return WaitResult::TimedOut;
-    loop.WaitForWork(kPassWait);
+    const uint32_t elapsed = TickDiff(start, loop.GetTickCount());
+    if (elapsed >= timeout_ms) return WaitResult::TimedOut;
+    loop.WaitForWork(untilWork ? timeout_ms - elapsed : kPassWait);
   }
 }
 

@@ -55,6 +55,8 @@ public:
   // pause of a nested wait, so that an answer is taken at once instead of after a blind sleep.
   // By default (VirtualLoop) it is Sleep.
   virtual void WaitForWork(uint32_t ms) { Sleep(ms); }
+  // True when WaitForWork returns as soon as work has run, so that a wait may pause until then.
+  virtual bool WakesOnWork() const { return false; }
 
   // The loop of the calling thread, set by its owner; null when none is set.
   static MessageLoop* Current();
@@ -175,10 +177,17 @@ private:
 
 enum class WaitResult { Done, Aborted, TimedOut };
 
-// The bounded nested wait: repeats "process pending once, check done and aborted, sleep
-// 10 ms" until done() or aborted() answers true or timeout_ms has passed on the loop's tick
-// count (wrap-around safe). done is checked before aborted. Never spins for ever.
+// How long a pass of WaitUntil pauses for work. EveryTenMs: at most 10 ms, so that conditions
+// that change without the loop running anything (time, counted passes) are seen within 10 ms.
+// OnWork: until the loop has run something or the time-out, for conditions that only the loop's
+// own calls change; the thread then does not wake while nothing happens. A loop that cannot wake
+// on work (WakesOnWork false) pauses 10 ms either way.
+enum class WaitPasses { EveryTenMs, OnWork };
+
+// The bounded nested wait: repeats "process pending once, check done and aborted, wait for work"
+// until done() or aborted() answers true or timeout_ms has passed on the loop's tick count
+// (wrap-around safe). done is checked before aborted. Never spins for ever.
 WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
-                     const std::function<bool()>& aborted = {});
+                     const std::function<bool()>& aborted = {}, WaitPasses passes = WaitPasses::EveryTenMs);
 
 }  // namespace kv

@@ -154,11 +154,13 @@ uint32_t QtLoop::GetTickCount() const {
 void QtLoop::Sleep(uint32_t ms) { QThread::msleep(ms); }
 
 void QtLoop::WaitForWork(uint32_t ms) {
-  // The wake timer ends the pause when nothing else arrives in time.
+  // The wake timer ends the pause when nothing else arrives in time; stopped once the pause has
+  // ended, so that a long pause ended by work leaves no wake behind.
   impl_->wake->start(static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
   ++impl_->depth;
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   --impl_->depth;
+  impl_->wake->stop();
 }
 
 }  // namespace kv

@@ -28,6 +28,7 @@ public:
   uint32_t GetTickCount() const override;
   void Sleep(uint32_t ms) override;
   void WaitForWork(uint32_t ms) override;
+  bool WakesOnWork() const override { return true; }
 
 private:
   struct Impl;

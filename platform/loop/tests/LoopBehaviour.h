@@ -258,10 +258,45 @@ TYPED_TEST_P(LoopBehaviour, WaitUntilEndsDoneAbortedOrTimedOut) {
   }
 }
 
+// A wait that pauses until work ends by the work at once, or by its time-out, and checks its
+// condition only then when the loop wakes on work; a loop that cannot keeps its 10 ms passes.
+TYPED_TEST_P(LoopBehaviour, WaitOnWorkChecksWhenWorkRunsOrTimeOutPasses) {
+  bool done = false;
+  int checks = 0;
+  this->Loop().StartSingleShot(30, [&] { done = true; });
+  EXPECT_EQ(kv::WaitUntil(
+                this->Loop(),
+                [&] {
+                  ++checks;
+                  return done;
+                },
+                this->kGenerousMs, {}, kv::WaitPasses::OnWork),
+            kv::WaitResult::Done);
+
+  checks = 0;
+  const uint32_t timeout = 200;
+  const uint32_t start = this->Loop().GetTickCount();
+  EXPECT_EQ(kv::WaitUntil(
+                this->Loop(),
+                [&] {
+                  ++checks;
+                  return false;
+                },
+                timeout, {}, kv::WaitPasses::OnWork),
+            kv::WaitResult::TimedOut);
+  EXPECT_GE(kv::TickDiff(start, this->Loop().GetTickCount()), timeout);
+  if (this->Loop().WakesOnWork()) {
+    EXPECT_LE(checks, 5) << "woke while nothing happened";
+  } else {
+    EXPECT_GE(checks, 15) << "10 ms passes expected";
+  }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(LoopBehaviour, PostedCallsRunLaterOncePerPostInOrder,
                             CallPostedInsideACallRunsAfterItReturns, NestedProcessPendingCountsDepth,
                             TimerRepeatsUntilStopped, TimerStopsItselfInsideItsCallback,
                             SingleShotRunsOnceAndStopsBeforeItRuns, FailingCallbackLeavesTheLoopWorking,
                             SignalArrivesOncePerCallInOrderAfterTheCallerReturns, AsynchronizerTimerRunsUntilStopTimer,
                             DestroyedAsynchronizerDropsPendingEvents, HandlerMayDestroyItsAsynchronizer,
-                            AsynchronizerDispatchesNestedAndReportsIt, WaitUntilEndsDoneAbortedOrTimedOut);
+                            AsynchronizerDispatchesNestedAndReportsIt, WaitUntilEndsDoneAbortedOrTimedOut,
+                            WaitOnWorkChecksWhenWorkRunsOrTimeOutPasses);
