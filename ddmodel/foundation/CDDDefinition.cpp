@@ -1,6 +1,7 @@
 #include "ddmodel/foundation/CDDDefinition.h"
 
 #include <ostream>
+#include <utility>
 
 #include "ddmodel/foundation/CDDNamedVariant.h"
 #include "ddmodel/foundation/StreamIO.h"
@@ -26,6 +27,13 @@ CDDDefinition::CDDDefinition(const CDDDefinition& other)
   AssignOwnedCopy(m_NamedParameters, other.m_NamedParameters);
 }
 
+CDDDefinition::CDDDefinition(CDDDefinition&& other) noexcept
+    : CDDPersistent(other),
+      m_Kind(other.m_Kind),
+      m_Name(std::move(other.m_Name)),
+      m_ID(other.m_ID),
+      m_NamedParameters(std::move(other.m_NamedParameters)) {}
+
 CDDDefinition::~CDDDefinition() = default;
 
 CDDDefinition& CDDDefinition::operator=(const CDDDefinition& other) {
@@ -35,6 +43,17 @@ CDDDefinition& CDDDefinition::operator=(const CDDDefinition& other) {
     m_Kind = other.m_Kind;
     m_ID = other.m_ID;
     AssignOwnedCopy(m_NamedParameters, other.m_NamedParameters);
+  }
+  return *this;
+}
+
+CDDDefinition& CDDDefinition::operator=(CDDDefinition&& other) noexcept {
+  if (this != &other) {
+    CDDPersistent::operator=(other);
+    m_Name = std::move(other.m_Name);
+    m_Kind = other.m_Kind;
+    m_ID = other.m_ID;
+    m_NamedParameters = std::move(other.m_NamedParameters);
   }
   return *this;
 }

@@ -45,9 +45,12 @@ public:
   CDDDefinition();
   CDDDefinition(int32_t id, const CStrPP& name, enumDDObjectKind kind);
   CDDDefinition(const CDDDefinition& other);
+  // Takes the other's name and named parameters; the other may then only be destroyed or assigned.
+  CDDDefinition(CDDDefinition&& other) noexcept;
   ~CDDDefinition() override;
   // Copies name, kind, id and the named parameters.
   CDDDefinition& operator=(const CDDDefinition& other);
+  CDDDefinition& operator=(CDDDefinition&& other) noexcept;
 
   // Same kind and: kind -1 (undefined definitions are all equal), or equal non-zero ids, or names
   // equal by CStrPP::strCompare. So the model finds an item by its id or by its name.

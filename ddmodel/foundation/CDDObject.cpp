@@ -11,12 +11,12 @@
 
 CDDObject::CDDObject() = default;
 
-CDDObject::CDDObject(const CDDDefinition& definition) : m_Definition(std::make_unique<CDDDefinition>(definition)) {}
+CDDObject::CDDObject(const CDDDefinition& definition) : m_Definition(std::in_place, definition) {}
 
 CDDObject::CDDObject(int32_t id, const CStrPP& name, enumDDObjectKind kind)
-    : m_Definition(std::make_unique<CDDDefinition>(id, name, kind)) {}
+    : m_Definition(std::in_place, id, name, kind) {}
 
-CDDObject::CDDObject(enumDDObjectKind kind) : m_Definition(std::make_unique<CDDDefinition>(-1, "unknown", kind)) {}
+CDDObject::CDDObject(enumDDObjectKind kind) : m_Definition(std::in_place, -1, CStrPP("unknown"), kind) {}
 
 CDDObject::CDDObject(const CDDObject& other)
     : CDDPersistent(other),
@@ -49,11 +49,9 @@ CDDObject& CDDObject::operator=(const CDDObject& other) {
 bool CDDObject::operator<(const CDDObject& /*other*/) const { return false; }
 
 bool CDDObject::operator==(const CDDObject& other) const {
-  const CDDDefinition* a = m_Definition.get();
-  const CDDDefinition* b = other.m_Definition.get();
-  const bool definitionsEqual = (a == nullptr || b == nullptr) ? a == b : *a == *b;
-  return definitionsEqual && m_ChangeLevel == other.m_ChangeLevel && m_LastChangeLevel == other.m_LastChangeLevel &&
-         m_AttributesAvailable == other.m_AttributesAvailable && CompareTo(other);
+  return SameOptional(m_Definition.get(), other.m_Definition.get()) && m_ChangeLevel == other.m_ChangeLevel &&
+         m_LastChangeLevel == other.m_LastChangeLevel && m_AttributesAvailable == other.m_AttributesAvailable &&
+         CompareTo(other);
 }
 
 CDDVariable* CDDObject::CastToVariable() { return nullptr; }
@@ -79,11 +77,7 @@ CDDResponseCodes* CDDObject::CastToResponseCodes() { return nullptr; }
 
 void CDDObject::putDefinition(const CDDDefinition& definition) { AssignOwnedCopy(m_Definition, &definition); }
 
-void CDDObject::setDefinition(CDDDefinition* definition) {
-  if (definition != m_Definition.get()) {
-    m_Definition.reset(definition);
-  }
-}
+void CDDObject::setDefinition(CDDDefinition* definition) { TakeOwned(m_Definition, definition); }
 
 void CDDObject::ObjectToXML(std::ostream& stream) const {
   stream << "<BRVObject";
@@ -94,13 +88,13 @@ void CDDObject::ObjectToXML(std::ostream& stream) const {
 }
 
 void CDDObject::Write(std::ostream& stream) const {
-  WriteOptionalObject(stream, m_Definition);
+  WriteDefinition(stream);
   WriteUInt8(stream, m_AttributesAvailable ? 1 : 0);
   WriteObject(stream);
 }
 
 void CDDObject::Read(std::istream& stream) {
-  ReadOptionalObject(stream, m_Definition);
+  ReadDefinition(stream);
   m_AttributesAvailable = ReadUInt8(stream) != 0;
   ReadObject(stream);
 }
@@ -112,6 +106,10 @@ void CDDObject::AssignDefinition(const CDDObject& other) {
     AssignOwnedCopy(m_Definition, other.m_Definition);
   }
 }
+
+void CDDObject::WriteDefinition(std::ostream& stream) const { WriteOptionalObject(stream, m_Definition); }
+
+void CDDObject::ReadDefinition(std::istream& stream) { ReadOptionalObject(stream, m_Definition); }
 
 // ---- Table signature -> item class -----------------------------------------------------------------
 

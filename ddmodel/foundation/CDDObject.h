@@ -1,6 +1,7 @@
 #pragma once
-// CDDObject: abstract base of every device-description item. It gives the item its identity (an
-// owned CDDDefinition), two change levels, the AttributesAvailable flag, the common binary form,
+// CDDObject: abstract base of every device-description item. It gives the item its identity (a
+// CDDDefinition held inside the item, since items are copied on every read and store of the
+// engine), two change levels, the AttributesAvailable flag, the common binary form,
 // equality, copying and the casts by item kind.
 //
 // CDDObjectPtr: owning pointer to an item of any class. It is written and read without knowing
@@ -108,12 +109,15 @@ public:
   virtual CDDTransactionDef* CastToTransactionDef();
   virtual CDDResponseCodes* CastToResponseCodes();
 
-  // The held definition (null only for an object built or read without one).
+  // The held definition, a pointer into the item that stays valid for the item's life (null only
+  // for an object built or read without one, or after setDefinition(nullptr)).
   CDDDefinition* getDefinition() { return m_Definition.get(); }
   const CDDDefinition* getcDefinition() const { return m_Definition.get(); }
-  // Stores a copy.
+  // Stores a copy (in place).
   void putDefinition(const CDDDefinition& definition);
-  // Takes ownership (null leaves the item without definition).
+  // Takes ownership: the item's own definition changes nothing; null leaves the item without
+  // definition; any other definition gives the item its contents and is deleted, so the caller
+  // must not use it afterwards.
   void setDefinition(CDDDefinition* definition);
   // The definition's kind, id and name; i_ddoKUndefined, 0 and "" for an item without definition.
   enumDDObjectKind getDefinitionKind() const { return m_Definition ? m_Definition->getKind() : i_ddoKUndefined; }
@@ -153,9 +157,13 @@ protected:
   bool IsOfKind(enumDDObjectKind kind) const;
   // The part of an item class's own operator= that touches the base: the definition only.
   void AssignDefinition(const CDDObject& other);
+  // The definition's binary form: its full form or the marker 0x1007. A failed read leaves the
+  // item without definition.
+  void WriteDefinition(std::ostream& stream) const;
+  void ReadDefinition(std::istream& stream);
 
 private:
-  std::unique_ptr<CDDDefinition> m_Definition;
+  InlineOwned<CDDDefinition> m_Definition;
   int32_t m_ChangeLevel = 0;
   int32_t m_LastChangeLevel = 0;
   bool m_AttributesAvailable = false;

@@ -58,3 +58,11 @@ void WriteAbsentObjectMarker(std::ostream& stream, int32_t signature) {
 }
 
 void ThrowUnexpectedSignature() { ThrowSerializeError("Deserialize_Object"); }
+
+bool ReadOptionalSignature(std::istream& stream, int32_t expected) {
+  const int32_t signature = ReadClassSignature(stream);
+  if (signature != expected && signature != AbsentObjectMarker(expected)) {
+    ThrowUnexpectedSignature();
+  }
+  return signature == expected;
+}

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class CStrPP;
@@ -238,16 +239,17 @@ void WriteOptionalObject(std::ostream& stream, const std::unique_ptr<T>& object)
 // The signature `expected` gives a new default-constructed T read with Deserialize; its marker
 // gives nothing; anything else throws ESerializeException 0x80005000 "Deserialize_Object" with
 // nothing held. When the sub-object's own read fails, nothing is held either.
+// The signature of an optional sub-object: true for `expected` (the object follows), false for its
+// absent marker; anything else throws ESerializeException 0x80005000 "Deserialize_Object".
+bool ReadOptionalSignature(std::istream& stream, int32_t expected);
+
 template <class T>
 void ReadOptionalObject(std::istream& stream, std::unique_ptr<T>& held, int32_t expected) {
   held.reset();
-  const int32_t signature = ReadClassSignature(stream);
-  if (signature == expected) {
+  if (ReadOptionalSignature(stream, expected)) {
     auto object = std::make_unique<T>();
     object->Deserialize(stream);
     held = std::move(object);
-  } else if (signature != AbsentObjectMarker(expected)) {
-    ThrowUnexpectedSignature();
   }
 }
 
@@ -287,6 +289,14 @@ public:
   explicit DefaultOwned(DefaultTag) : m_Default(true) {}
   DefaultOwned(const DefaultOwned&) = delete;  // copied by AssignOwnedCopy
   DefaultOwned& operator=(const DefaultOwned&) = delete;
+  // Take the source's state; the source is left absent.
+  DefaultOwned(DefaultOwned&& other) noexcept
+      : m_Held(std::move(other.m_Held)), m_Default(std::exchange(other.m_Default, false)) {}
+  DefaultOwned& operator=(DefaultOwned&& other) noexcept {
+    m_Held = std::move(other.m_Held);
+    m_Default = std::exchange(other.m_Default, false);
+    return *this;
+  }
   DefaultOwned& operator=(std::unique_ptr<T> object) {
     m_Held = std::move(object);
     m_Default = false;
@@ -376,4 +386,90 @@ void ReadOptionalObject(std::istream& stream, DefaultOwned<T>& held) {
   std::unique_ptr<T> object;
   ReadOptionalObject(stream, object, T::ClassType);
   if (object) held = std::move(object);
+}
+
+// ---- Optional sub-objects held in place ---------------------------------------------------------
+// InlineOwned<T> holds an optional sub-object inside its owner, without a heap block of its own:
+// for a small part that its owner nearly always has and that is copied with it on every copy of
+// the owner (an item's definition). get() points into the holder, or is null when it is absent;
+// the address stays the same for the holder's life, whatever is assigned into it.
+template <class T>
+class InlineOwned {
+public:
+  InlineOwned() = default;  // absent
+  template <class... Args>
+  explicit InlineOwned(std::in_place_t, Args&&... args) : m_Object(std::in_place, std::forward<Args>(args)...) {}
+  InlineOwned(const InlineOwned&) = delete;  // copied by AssignOwnedCopy
+  InlineOwned& operator=(const InlineOwned&) = delete;
+  // Takes the source's object; the source is left absent.
+  InlineOwned(InlineOwned&& other) noexcept : m_Object(std::move(other.m_Object)) { other.m_Object.reset(); }
+
+  explicit operator bool() const { return m_Object.has_value(); }
+  const T* get() const { return m_Object ? &*m_Object : nullptr; }
+  T* get() { return m_Object ? &*m_Object : nullptr; }
+  const T* operator->() const { return get(); }
+  T* operator->() { return get(); }
+  const T& operator*() const { return *m_Object; }
+  T& operator*() { return *m_Object; }
+
+  template <class... Args>
+  T& emplace(Args&&... args) {
+    return m_Object.emplace(std::forward<Args>(args)...);
+  }
+  void reset() { m_Object.reset(); }
+
+private:
+  std::optional<T> m_Object;
+};
+
+// As with a pointer: a held object is assigned in place; an absent holder copy-constructs one.
+template <class T>
+void AssignOwnedCopy(InlineOwned<T>& held, const T* source) {
+  if (source == nullptr) {
+    held.reset();
+  } else if (!held) {
+    held.emplace(*source);
+  } else if (held.get() != source) {
+    *held = *source;
+  }
+}
+
+template <class T>
+void AssignOwnedCopy(InlineOwned<T>& held, const InlineOwned<T>& source) {
+  AssignOwnedCopy(held, source.get());
+}
+
+// A set… accessor's ownership rule for an object held in place: the holder's own object changes
+// nothing; null leaves the holder absent; any other object gives its contents (moved) to the
+// holder and is deleted.
+template <class T>
+void TakeOwned(InlineOwned<T>& held, T* object) {
+  if (object == held.get()) return;
+  const std::unique_ptr<T> taken(object);
+  if (!taken) {
+    held.reset();
+  } else if (held) {
+    *held = std::move(*taken);
+  } else {
+    held.emplace(std::move(*taken));
+  }
+}
+
+template <class T>
+void WriteOptionalObject(std::ostream& stream, const InlineOwned<T>& object) {
+  WriteOptionalObject(stream, object.get(), T::ClassType);
+}
+
+// As for a pointer: absent first; absent again when the sub-object's own read fails.
+template <class T>
+void ReadOptionalObject(std::istream& stream, InlineOwned<T>& held) {
+  held.reset();
+  if (ReadOptionalSignature(stream, T::ClassType)) {
+    try {
+      held.emplace().Deserialize(stream);
+    } catch (...) {
+      held.reset();
+      throw;
+    }
+  }
 }

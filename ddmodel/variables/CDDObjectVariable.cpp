@@ -319,7 +319,7 @@ bool CDDObjectVariable::CompareTo(const CDDObject& other) const {
 void CDDObjectVariable::WriteObjectData(std::ostream& stream) const {
   WriteInt32(stream, getClassType());
   WriteObjectVariableData(stream);
-  WriteOptionalObject(stream, getcDefinition(), CDDDefinition::ClassType);
+  WriteDefinition(stream);
   WriteOptionalObject(stream, m_UnitVariable);
   WriteUInt8(stream, m_Available ? 1 : 0);
   WriteUInt8(stream, m_ToBeWritten ? 1 : 0);
@@ -329,10 +329,7 @@ void CDDObjectVariable::WriteObjectData(std::ostream& stream) const {
 
 void CDDObjectVariable::ReadObjectData(std::istream& stream) {
   ReadObjectVariableData(stream);
-  setDefinition(nullptr);
-  std::unique_ptr<CDDDefinition> definition;
-  ReadOptionalObject(stream, definition);
-  setDefinition(definition.release());
+  ReadDefinition(stream);
   ReadOptionalObject(stream, m_UnitVariable);
   m_Available = ReadUInt8(stream) != 0;
   m_ToBeWritten = ReadUInt8(stream) != 0;

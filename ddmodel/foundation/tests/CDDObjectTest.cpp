@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -146,6 +147,71 @@ TEST(CDDObjectTest, AbsentDefinitionRoundTripsAndForeignMarkerIsRefused) {
     EXPECT_EQ(e.getErrorNumber(), DD_E_SERIALIZE_SIGNATURE);
     EXPECT_STREQ(e.getErrorDescription().ptr(), "Deserialize_Object");
   }
+}
+
+// Every operation that gives an item its definition, on an item with and without one and from a
+// source with and without one: the definition that results lies inside the item and, when the
+// item had one, stays at the same address.
+TEST(CDDObjectTest, DefinitionStatesAcrossOperations) {
+  using Item = std::optional<DefsTestItem>;
+  enum Result { kSource, kOwn, kNone };  // the source's definition (or none), the target's own, none
+  struct Case {
+    const char* what;
+    Result result;
+    bool sourceMustHave;  // the operation needs a source definition
+    bool newObject;       // the operation builds a new item
+    void (*apply)(Item& target, const DefsTestItem& source);
+  };
+  const Case cases[] = {
+      {"copy-construct", kSource, false, true, [](Item& t, const DefsTestItem& s) { t.emplace(s); }},
+      {"copy-assign", kSource, false, false, [](Item& t, const DefsTestItem& s) { *t = s; }},
+      {"base assign", kSource, false, false,
+       [](Item& t, const DefsTestItem& s) { static_cast<CDDObject&>(*t) = static_cast<const CDDObject&>(s); }},
+      {"put", kSource, true, false, [](Item& t, const DefsTestItem& s) { t->putDefinition(*s.getcDefinition()); }},
+      {"set new", kSource, true, false,
+       [](Item& t, const DefsTestItem& s) { t->setDefinition(new CDDDefinition(*s.getcDefinition())); }},
+      {"set own", kOwn, false, false, [](Item& t, const DefsTestItem&) { t->setDefinition(t->getDefinition()); }},
+      {"set null", kNone, false, false, [](Item& t, const DefsTestItem&) { t->setDefinition(nullptr); }},
+      {"stream", kSource, false, false,
+       [](Item& t, const DefsTestItem& s) { DeserializeFromBytes(SerializeToBytes(s), *t); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool sourceHas : {false, true}) {
+      if (c.sourceMustHave && !sourceHas) continue;
+      for (const bool targetHas : {false, true}) {
+        DefsTestItem source(7, "Src", 1);
+        if (!sourceHas) source.setDefinition(nullptr);
+        Item target;
+        target.emplace(3, "Own", 2);
+        if (!targetHas) target->setDefinition(nullptr);
+        const CDDDefinition* before = target->getcDefinition();
+        c.apply(target, source);
+
+        const std::string what = std::string(c.what) + (sourceHas ? ", source with" : ", source without") +
+                                 (targetHas ? ", target with" : ", target without");
+        const bool has = c.result == kOwn ? targetHas : c.result == kSource && sourceHas;
+        const CDDDefinition* after = target->getcDefinition();
+        ASSERT_EQ(after != nullptr, has) << what;
+        if (!has) continue;
+        EXPECT_EQ(after->getID(), c.result == kOwn ? 3 : 7) << what;
+        EXPECT_STREQ(after->getName().ptr(), c.result == kOwn ? "Own" : "Src") << what;
+        EXPECT_EQ(target->getDefinitionID(), after->getID()) << what;
+        const auto* begin = reinterpret_cast<const char*>(&*target);
+        const auto* at = reinterpret_cast<const char*>(after);
+        EXPECT_TRUE(at >= begin && at < begin + sizeof(DefsTestItem)) << what;
+        if (targetHas && !c.newObject) {
+          EXPECT_EQ(after, before) << what;
+        }
+        EXPECT_NE(after, source.getcDefinition()) << what;
+      }
+    }
+  }
+
+  // A definition whose own read fails leaves the item without one.
+  const std::string bytes = SerializeToBytes(DefsTestItem(7, "Src", 1));
+  DefsTestItem target(3, "Own", 2);
+  EXPECT_THROW(DeserializeFromBytes(bytes.substr(0, 20), target), ESerializeException);
+  EXPECT_EQ(target.getcDefinition(), nullptr);
 }
 
 TEST(CDDObjectTest, ObjectToXmlWrapsTheItem) {
