@@ -205,7 +205,7 @@ BENCHMARK(BM_KvFrameUploadCpuPerTransaction)
 // KvFrameUploadCpuPerTransaction at latency 20.
 void BM_WorkAfterSleepBaseline(benchmark::State& state) {
   const auto sleepMs = static_cast<unsigned>(state.range(0));
-  std::vector<uint64_t> data(std::size_t{2} << 20 >> 3);
+  std::vector<uint64_t> data((std::size_t{2} << 20) / sizeof(uint64_t));  // 2 MB
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = i;
   uint64_t next = 1;
   double cpu = 0;

@@ -235,14 +235,14 @@ void WriteOptionalObject(std::ostream& stream, const std::unique_ptr<T>& object)
   WriteOptionalObject(stream, object.get(), T::ClassType);
 }
 
-// Reads an optional sub-object written by WriteOptionalObject. The held object is deleted first.
-// The signature `expected` gives a new default-constructed T read with Deserialize; its marker
-// gives nothing; anything else throws ESerializeException 0x80005000 "Deserialize_Object" with
-// nothing held. When the sub-object's own read fails, nothing is held either.
 // The signature of an optional sub-object: true for `expected` (the object follows), false for its
 // absent marker; anything else throws ESerializeException 0x80005000 "Deserialize_Object".
 bool ReadOptionalSignature(std::istream& stream, int32_t expected);
 
+// Reads an optional sub-object written by WriteOptionalObject. The held object is deleted first.
+// The signature `expected` gives a new default-constructed T read with Deserialize; its marker
+// gives nothing; anything else throws ESerializeException 0x80005000 "Deserialize_Object" with
+// nothing held. When the sub-object's own read fails, nothing is held either.
 template <class T>
 void ReadOptionalObject(std::istream& stream, std::unique_ptr<T>& held, int32_t expected) {
   held.reset();
