@@ -1,5 +1,6 @@
 #include "platform/qtloop/QtLoop.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -10,8 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/trace/IgnoredFailure.h"
 
@@ -20,7 +23,8 @@ namespace kv {
 namespace {
 
 // A posted call: one event per Post, queued with every other posted event of the thread, so that
-// posted calls keep their order among themselves and with Qt's own queued calls.
+// posted calls keep their order among themselves and with Qt's own queued calls. Calls posted by a
+// running callback of the loop are the exception: they run right after it (see Impl::Run).
 class CallEvent final : public QEvent {
 public:
   explicit CallEvent(std::function<void()> call) : QEvent(Type()), call(std::move(call)) {}
@@ -49,7 +53,16 @@ struct QtLoop::Impl {
     Impl& impl_;
   };
 
+  // Calls that one callback posts in a row run right after it, at most this many per event; the
+  // rest go to Qt's queue, so that timers and input get their turn in a long chain.
+  static constexpr int kChainLimit = 32;
+
   Receiver context{*this};
+  const std::thread::id thread = std::this_thread::get_id();
+  int32_t running = 0;  // callbacks of the loop running now on its thread, nested ones included
+  // Posted by a running callback on the loop's thread, in order: they run once it returns, without
+  // an event and a wake-up of the thread each (two writes, a poll and a read on Qt's glib loop).
+  std::deque<std::function<void()>> chained;
   std::map<TimerId, QTimer*> timers;
   TimerId nextTimerId = 1;
   int32_t depth = 0;
@@ -76,19 +89,53 @@ struct QtLoop::Impl {
     return {id, timer};
   }
 
+  // Runs a posted call or a timer's callback, then what it posted, as a window's message loop runs
+  // posted messages back to back before it looks at timers and input.
   void Run(const std::function<void()>& call) {
+    RunOne(call);
+    for (int ran = 0; !chained.empty(); ++ran) {
+      if (ran == kChainLimit) {
+        QueueChained();
+        break;
+      }
+      const std::function<void()> next = std::move(chained.front());
+      chained.pop_front();
+      RunOne(next);
+    }
+  }
+
+  void RunOne(const std::function<void()>& call) {
     ++runCount;
+    ++running;
     try {
       if (call) call();
     } catch (...) {
       // An event handler's failure ends that event only; the loop goes on.
       kv::IgnoreFailure();
     }
+    --running;
+  }
+
+  // Hands the chained calls to Qt's queue, in order: before any nested dispatch, which would
+  // otherwise never see them while their poster waits.
+  void QueueChained() {
+    while (!chained.empty()) {
+      QCoreApplication::postEvent(&context, new CallEvent(std::move(chained.front())));
+      chained.pop_front();
+    }
   }
 };
 
 QtLoop::QtLoop() : impl_(std::make_unique<Impl>()) {
   if (!QCoreApplication::instance()) throw std::logic_error("QtLoop: no QCoreApplication exists");
+  // Nested loops that are not ours (a modal dialog's, a plain processEvents) start every pass with
+  // one of these signals: the chained calls go to Qt's queue before that pass looks at it.
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    Impl* impl = impl_.get();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &impl->context,
+                     [impl] { impl->QueueChained(); });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &impl->context, [impl] { impl->QueueChained(); });
+  }
 }
 
 QtLoop::~QtLoop() {
@@ -96,7 +143,12 @@ QtLoop::~QtLoop() {
 }
 
 void QtLoop::Post(std::function<void()> call) {
-  QCoreApplication::postEvent(&impl_->context, new CallEvent(std::move(call)));
+  Impl& impl = *impl_;
+  if (std::this_thread::get_id() == impl.thread && impl.running > 0) {
+    impl.chained.push_back(std::move(call));
+    return;
+  }
+  QCoreApplication::postEvent(&impl.context, new CallEvent(std::move(call)));
 }
 
 TimerId QtLoop::StartSingleShot(uint32_t ms, std::function<void()> callback) {
@@ -136,6 +188,7 @@ bool QtLoop::StopTimer(TimerId id) {
 
 bool QtLoop::ProcessPending() {
   const uint64_t before = impl_->runCount;
+  impl_->QueueChained();
   ++impl_->depth;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   --impl_->depth;
@@ -156,6 +209,7 @@ void QtLoop::Sleep(uint32_t ms) { QThread::msleep(ms); }
 void QtLoop::WaitForWork(uint32_t ms) {
   // The wake timer ends the pause when nothing else arrives in time; stopped once the pause has
   // ended, so that a long pause ended by work leaves no wake behind.
+  impl_->QueueChained();
   impl_->wake->start(static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
   ++impl_->depth;
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

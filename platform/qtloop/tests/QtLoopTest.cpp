@@ -2,10 +2,15 @@
 #include "platform/qtloop/QtLoop.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -90,6 +95,97 @@ TEST(QtLoopTest, PostedCallsKeepTheirPlaceAmongQtsQueuedCalls) {
                 loop, [&] { return order.size() == 3; }, 20000),
             kv::WaitResult::Done);
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// A call posted by a running callback runs right after it returns, ahead of Qt's calls queued
+// meanwhile, as posted messages run before a window's timers and input; a long chain lets them in.
+TEST(QtLoopTest, CallsPostedByACallbackRunRightAfterIt) {
+  kv::QtLoop loop;
+  QObject receiver;
+  std::vector<int> order;
+  loop.Post([&] {
+    order.push_back(1);
+    QMetaObject::invokeMethod(
+        &receiver, [&] { order.push_back(3); }, Qt::QueuedConnection);
+    loop.Post([&] { order.push_back(2); });
+  });
+  ASSERT_EQ(kv::WaitUntil(
+                loop, [&] { return order.size() == 3; }, 20000),
+            kv::WaitResult::Done);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+
+  int chainLeft = 200;
+  int chainRan = 0;
+  bool queuedRan = false;
+  int chainAtQueued = -1;
+  std::function<void()> link = [&] {
+    ++chainRan;
+    if (--chainLeft > 0) loop.Post(link);
+  };
+  loop.Post([&] {
+    QMetaObject::invokeMethod(
+        &receiver,
+        [&] {
+          queuedRan = true;
+          chainAtQueued = chainRan;
+        },
+        Qt::QueuedConnection);
+    loop.Post(link);
+  });
+  ASSERT_EQ(kv::WaitUntil(
+                loop, [&] { return chainLeft == 0 && queuedRan; }, 20000),
+            kv::WaitResult::Done);
+  EXPECT_EQ(chainRan, 200);
+  EXPECT_GT(chainAtQueued, 0);
+  EXPECT_LT(chainAtQueued, 200);
+}
+
+// A callback that waits in a nested loop for a call it posted gets it, whichever loop it waits in.
+TEST(QtLoopTest, ACallbackWaitingForWhatItPostedGetsIt) {
+  enum class Nested { KvWait, EventLoop, PlainPasses, TimerCallback };
+  for (const Nested nested : {Nested::KvWait, Nested::EventLoop, Nested::PlainPasses, Nested::TimerCallback}) {
+    SCOPED_TRACE(static_cast<int>(nested));
+    kv::QtLoop loop;
+    bool posted = false;
+    bool done = false;
+    bool got = false;
+    const auto callback = [&] {
+      loop.Post([&] { posted = true; });
+      switch (nested) {
+        case Nested::KvWait:
+        case Nested::TimerCallback:
+          got = kv::WaitUntil(
+                    loop, [&] { return posted; }, 10000) == kv::WaitResult::Done;
+          break;
+        case Nested::EventLoop: {
+          QEventLoop modal;
+          QTimer::singleShot(10000, &modal, &QEventLoop::quit);
+          loop.Post([guard = QPointer<QEventLoop>(&modal)] {
+            if (guard) guard->quit();
+          });
+          modal.exec();
+          got = posted;
+          break;
+        }
+        case Nested::PlainPasses: {
+          QElapsedTimer clock;
+          clock.start();
+          while (!posted && clock.elapsed() < 10000) QCoreApplication::processEvents();
+          got = posted;
+          break;
+        }
+      }
+      done = true;
+    };
+    if (nested == Nested::TimerCallback)
+      loop.StartSingleShot(0, callback);
+    else
+      loop.Post(callback);
+    ASSERT_EQ(kv::WaitUntil(
+                  loop, [&] { return done; }, 20000),
+              kv::WaitResult::Done);
+    EXPECT_TRUE(got);
+  }
 }
 
 TEST(QtLoopTest, PendingCallsAndTimersEndWithTheLoop) {
