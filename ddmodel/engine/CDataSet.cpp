@@ -648,7 +648,8 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
       variable->putErrorText(CStrPP());
     }
     if (comparing) {
-      std::unique_ptr<CDDObject> held(ReadObject(definition));
+      // Read as ReadObject reads it, without the copy: the comparison only looks at the value.
+      CDDObject* held = InspectObject(definition);
       if (differs(*variable, held ? held->CastToVariable() : nullptr)) {
         differed = true;
         comparing = false;

@@ -130,7 +130,8 @@ public:
   // when either is set. Each is stored under its lock (not when the item is locked). Into the online
   // data set, each variable is then marked available or not by `available`, and at the end every
   // item's attributes are marked unavailable. With `differs`, the variables are compared before
-  // they are stored (differs(taken, held), held null when this data set lacks the item) until the
+  // they are stored (differs(taken, held): held is this data set's stored variable itself, read as
+  // InspectObject reads it, to be only looked at; null when this data set lacks the item) until the
   // first that differs; answers whether one did.
   using CopyComparison = std::function<bool(CDDVariable& taken, CDDVariable* held)>;
   bool CopyValuesFrom(CDataSet& source, bool available, const CopyComparison& differs);

@@ -109,13 +109,25 @@ HardenedDomParser::HardenedDomParser(xc::MemoryManager* manager) : xc::XercesDOM
 namespace {
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 constexpr std::size_t kKeptBlocks = 16;
+// Small blocks (a document's names, attribute lists, element stack entries) are kept by size
+// class, a few dozen per class, so that the next document's parse takes them without malloc.
+constexpr std::size_t kSmallGrain = 16;
+constexpr std::size_t kSmallLimit = 512;
+constexpr std::size_t kSmallClasses = kSmallLimit / kSmallGrain;
+constexpr std::size_t kKeptPerClass = 16;
 XMLSize_t& SizeOf(void* block) { return *static_cast<XMLSize_t*>(block); }
+// The class of a small size (1 … kSmallClasses); 0 for a large one.
+std::size_t SmallClass(XMLSize_t size) { return size <= kSmallLimit ? (size + kSmallGrain - 1) / kSmallGrain : 0; }
 }  // namespace
 
 struct BlockReusingMemoryManager::KeptBlocks {
   std::vector<void*> blocks;  // each with its size in front
+  // Per small class, the kept blocks (each with its class's full size in front).
+  std::vector<void*> small[kSmallClasses + 1];
   ~KeptBlocks() {
     for (void* block : blocks) ::operator delete(block);
+    for (const auto& kept : small)
+      for (void* block : kept) ::operator delete(block);
   }
 };
 
@@ -133,7 +145,15 @@ BlockReusingMemoryManager::BlockReusingMemoryManager() {
 BlockReusingMemoryManager::~BlockReusingMemoryManager() = default;
 
 void* BlockReusingMemoryManager::allocate(XMLSize_t size) {
-  if (size >= kLargeBlock) {
+  if (const std::size_t sizeClass = SmallClass(size)) {
+    std::vector<void*>& kept = kept_->small[sizeClass];
+    if (!kept.empty()) {
+      void* block = kept.back();
+      kept.pop_back();
+      return static_cast<char*>(block) + kHeader;
+    }
+    size = sizeClass * kSmallGrain;  // any size of the class can take the block later
+  } else if (size >= kLargeBlock) {
     std::vector<void*>& kept = kept_->blocks;
     for (std::size_t i = 0; i < kept.size(); ++i) {
       if (SizeOf(kept[i]) != size) continue;
@@ -150,10 +170,20 @@ void* BlockReusingMemoryManager::allocate(XMLSize_t size) {
 void BlockReusingMemoryManager::deallocate(void* p) {
   if (!p) return;
   void* block = static_cast<char*>(p) - kHeader;
-  std::vector<void*>& kept = kept_->blocks;
-  if (SizeOf(block) >= kLargeBlock && kept.size() < kKeptBlocks) {
-    kept.push_back(block);
-    return;
+  const XMLSize_t size = SizeOf(block);
+  if (const std::size_t sizeClass = SmallClass(size)) {
+    std::vector<void*>& kept = kept_->small[sizeClass];
+    if (kept.size() < kKeptPerClass) {
+      if (kept.capacity() == 0) kept.reserve(kKeptPerClass);
+      kept.push_back(block);
+      return;
+    }
+  } else if (size >= kLargeBlock) {
+    std::vector<void*>& kept = kept_->blocks;
+    if (kept.size() < kKeptBlocks) {
+      kept.push_back(block);
+      return;
+    }
   }
   ::operator delete(block);
 }

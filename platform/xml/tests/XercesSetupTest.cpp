@@ -51,10 +51,21 @@ TEST(XercesSetup, LargeBlocksAreKeptForTheNextParse) {
   EXPECT_NE(other, large);
   memory.deallocate(other);
   memory.deallocate(large);
-  // Small blocks go back at once; every block is usable to its full size.
-  auto* small = static_cast<char*>(memory.allocate(16));
-  small[15] = 1;
+  // Small blocks are kept by size class: another size of the same class takes the block, usable to
+  // the larger size; a size of the next class does not.
+  auto* small = static_cast<char*>(memory.allocate(20));
+  small[19] = 1;
   memory.deallocate(small);
+  auto* again = static_cast<char*>(memory.allocate(32));
+  EXPECT_EQ(again, small);
+  again[31] = 1;
+  auto* larger = static_cast<char*>(memory.allocate(33));
+  EXPECT_NE(larger, small);
+  larger[32] = 1;
+  memory.deallocate(larger);
+  memory.deallocate(again);
+  auto* none = static_cast<char*>(memory.allocate(0));
+  memory.deallocate(none);
   memory.deallocate(nullptr);
 }
 
