@@ -71,11 +71,19 @@ private:
 template <class Sink, class Call>
 void CallEach(const std::map<int32_t, ComPtr<Sink>>& table, Call&& call) {
   if (table.empty()) return;
-  std::vector<int32_t> ids;
-  ids.reserve(table.size());
-  for (const auto& entry : table) ids.push_back(entry.first);
-  for (const int32_t id : ids) {
-    auto it = table.find(id);
+  // A few sinks are the rule: their ids go on the stack, without an allocation per broadcast.
+  constexpr std::size_t kOnStack = 8;
+  int32_t onStack[kOnStack];
+  std::vector<int32_t> onHeap;
+  int32_t* ids = onStack;
+  if (table.size() > kOnStack) {
+    onHeap.resize(table.size());
+    ids = onHeap.data();
+  }
+  std::size_t count = 0;
+  for (const auto& entry : table) ids[count++] = entry.first;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto it = table.find(ids[i]);
     if (it == table.end()) continue;
     ComPtr<Sink> sink = it->second;
     (void)call(sink.Get());

@@ -120,6 +120,22 @@ TEST_F(BroadcasterTest, ASinkUnAdvisedDuringAFanOutIsNotCalledAfterwards) {
   EXPECT_TRUE(late->calls.empty());  // advised during the fan-out
 }
 
+// More sinks than a fan-out keeps on the stack: each is called once, in advise order, and one
+// un-advised during the fan-out is skipped.
+TEST_F(BroadcasterTest, ManySinksAreEachCalledOnceInTheirOrder) {
+  std::vector<ComPtr<RecordingGUISink>> sinks;
+  for (int i = 1; i <= 12; ++i) sinks.push_back(Direct(std::to_string(i)));
+  sinks[0]->onCall = [&](const std::string& call) {
+    order.push_back("1:" + call);
+    EXPECT_EQ(manage->UnAdviseDirect(7), S_OK);
+  };
+  engine.StartMenu(1, &menu);
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 12; ++i)
+    if (i != 7) expected.push_back(std::to_string(i) + ":StartMenu(1,MAIN_MENU)");
+  EXPECT_EQ(order, expected);
+}
+
 TEST_F(BroadcasterTest, QueryDisconnectSurvivesUnAdviseAndStopsAtTheFirstRefusal) {
   auto first = Direct("1");
   auto second = Direct("2");
