@@ -11,6 +11,24 @@ extern "C" const char* __asan_default_options() {
   return "max_malloc_fill_size=0:allocator_release_to_os_interval_ms=100000";
 }
 
+namespace {
+// Whether a tree holds a control character that only XML 1.1 carries (as a character reference):
+// the writer, which writes XML 1.0, puts "?" in its place.
+bool HoldsXml11Controls(const Element& e) {
+  const auto control = [](const std::string& text) {
+    for (const char c : text)
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+    return false;
+  };
+  if (control(e.Text())) return true;
+  for (const auto& a : e.Attributes())
+    if (control(a.value)) return true;
+  for (const auto& child : e.Children())
+    if (HoldsXml11Controls(*child)) return true;
+  return false;
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto doc = Document::Parse(text);
@@ -19,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   const auto again = Document::Parse(written, &error);
   KV_FUZZ_CHECK(again);
-  KV_FUZZ_CHECK(*again == *doc);
+  if (HoldsXml11Controls(*doc->Root())) {
+    KV_FUZZ_CHECK(!HoldsXml11Controls(*again->Root()));
+  } else {
+    KV_FUZZ_CHECK(*again == *doc);
+  }
   KV_FUZZ_CHECK(again->ToText() == written);
   // Paths never fail on any tree.
   (void)doc->SelectAll("//a");
