@@ -44,14 +44,22 @@ std::string Reference(const xml::Element& e) {
   return *text;
 }
 
+// The text on one line for the log: carriage returns dropped, each line feed a blank.
 std::string OneLine(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\r') continue;
-    out.push_back(c == '\n' ? ' ' : c);
+  for (;;) {
+    const std::size_t lineEnd = text.find('\n');
+    std::string_view line = text.substr(0, lineEnd);
+    for (std::size_t cr = line.find('\r'); cr != std::string_view::npos; cr = line.find('\r')) {
+      out.append(line.substr(0, cr));
+      line.remove_prefix(cr + 1);
+    }
+    out.append(line);
+    if (lineEnd == std::string_view::npos) return out;
+    out.push_back(' ');
+    text.remove_prefix(lineEnd + 1);
   }
-  return out;
 }
 
 // ---------------------------------------------------------------- the canonical form

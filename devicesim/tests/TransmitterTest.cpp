@@ -205,6 +205,18 @@ TEST(TransmitterCanonical, NearCanonicalDocumentsReadAsTheXmlParserReadsThem) {
   }
 }
 
+TEST(Transmitter, TheLogHoldsEachDocumentOnOneLine) {
+  Transmitter device;
+  device.Handle("\r\n<FDT>\r\r\n<Hello\nx=\"1\"\r/></FDT>\n");
+  ASSERT_FALSE(device.Log().empty());
+  EXPECT_EQ(device.Log().front(), ">  <FDT> <Hello x=\"1\"/></FDT> ") << "CR dropped, LF a blank";
+  device.Handle(ConnectDoc(1));
+  EXPECT_EQ(device.Log().back(),
+            "< <?xml version=\"1.0\"?> <FDT xmlns=\"x-schema:FDTProfibusDPV1CommunicationSchema.xml\" "
+            "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"> <ConnectResponse busAddress=\"1\" "
+            "communicationReference=\"KVSIM-1\"/> </FDT>");
+}
+
 TEST(Transmitter, MalformedRequestsGetUnknownErrorAndALogLine) {
   const std::string cases[] = {
       "",
