@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "devicesim/Hex.h"
+#include "devicesim/RequestReading.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace kv::devicesim {
@@ -19,16 +20,22 @@ struct Bad {
   std::string why;
 };
 
+// A decimal number from 0 to 254 in one to three digits (leading zeros allowed).
+std::optional<int32_t> SmallValue(std::string_view text) {
+  uint32_t value = 0;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (text.empty() || text.size() > 3 || ec != std::errc() || end != last || value > 254) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
 int32_t SmallNumber(const xml::Element& e, const char* name) {
   const std::string* text = e.FindAttribute(name);
   if (!text) throw Bad{e.Name() + " has no " + name};
-  uint32_t value = 0;
-  const char* first = text->data();
-  const char* last = first + text->size();
-  const auto [end, ec] = std::from_chars(first, last, value);
-  if (text->empty() || text->size() > 3 || ec != std::errc() || end != last || value > 254)
-    throw Bad{std::string(name) + " \"" + *text + "\" is not a number from 0 to 254"};
-  return static_cast<int32_t>(value);
+  const std::optional<int32_t> value = SmallValue(*text);
+  if (!value) throw Bad{std::string(name) + " \"" + *text + "\" is not a number from 0 to 254"};
+  return *value;
 }
 
 std::string Reference(const xml::Element& e) {
@@ -37,14 +44,106 @@ std::string Reference(const xml::Element& e) {
   return *text;
 }
 
+// The text on one line for the log: carriage returns dropped, each line feed a blank.
 std::string OneLine(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\r') continue;
-    out.push_back(c == '\n' ? ' ' : c);
+  for (;;) {
+    const std::size_t lineEnd = text.find('\n');
+    std::string_view line = text.substr(0, lineEnd);
+    for (std::size_t cr = line.find('\r'); cr != std::string_view::npos; cr = line.find('\r')) {
+      out.append(line.substr(0, cr));
+      line.remove_prefix(cr + 1);
+    }
+    out.append(line);
+    if (lineEnd == std::string_view::npos) return out;
+    out.push_back(' ');
+    text.remove_prefix(lineEnd + 1);
   }
-  return out;
+}
+
+// ---------------------------------------------------------------- the canonical form
+
+// Takes literal off the front of rest.
+bool Take(std::string_view& rest, std::string_view literal) {
+  if (rest.substr(0, literal.size()) != literal) return false;
+  rest.remove_prefix(literal.size());
+  return true;
+}
+
+// Takes an attribute value off the front of rest, up to (not including) its closing quote, when
+// every character of it is one `allowed` accepts.
+template <typename Allowed>
+std::optional<std::string_view> TakeValue(std::string_view& rest, Allowed allowed) {
+  const std::size_t end = rest.find('"');
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view value = rest.substr(0, end);
+  if (!std::all_of(value.begin(), value.end(), allowed)) return std::nullopt;
+  rest.remove_prefix(end);
+  return value;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+// Characters that stand for themselves in an attribute value and that XML reads back unchanged.
+bool IsPlainReferenceChar(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' || c == '.' || c == ':';
+}
+
+std::optional<int32_t> TakeNumber(std::string_view& rest) {
+  const auto digits = TakeValue(rest, IsDigit);
+  return digits ? SmallValue(*digits) : std::nullopt;
+}
+
+// One request line of the canonical form: its start up to the first number, the text between
+// the two numbers and the fields they go to; a reference and, for a write, data follow.
+struct CanonicalLine {
+  RequestKind kind;
+  std::string_view start;
+  std::string_view between;
+  int32_t Request::*first;
+  int32_t Request::*second;
+  bool referenced;
+};
+
+constexpr CanonicalLine kCanonicalLines[] = {
+    {RequestKind::Connect, "<ConnectRequest api=\"", "\" busAddress=\"", &Request::api, &Request::busAddress, false},
+    {RequestKind::Disconnect, "<DisconnectRequest api=\"", "\" busAddress=\"", &Request::api, &Request::busAddress,
+     true},
+    {RequestKind::Read, "<ReadRequest slot=\"", "\" index=\"", &Request::slot, &Request::index, true},
+    {RequestKind::Write, "<WriteRequest slot=\"", "\" index=\"", &Request::slot, &Request::index, true},
+};
+
+// The rest of a request line after its start, when it is the whole of line; else nullopt.
+std::optional<Request> ReadCanonicalLine(std::string_view line, const CanonicalLine& shape) {
+  Request r;
+  r.kind = shape.kind;
+  const auto first = TakeNumber(line);
+  if (!first || !Take(line, shape.between)) return std::nullopt;
+  const auto second = TakeNumber(line);
+  if (!second) return std::nullopt;
+  r.*shape.first = *first;
+  r.*shape.second = *second;
+  if (shape.referenced) {
+    if (!Take(line, "\" communicationReference=\"")) return std::nullopt;
+    const auto reference = TakeValue(line, IsPlainReferenceChar);
+    if (!reference) return std::nullopt;
+    r.communicationReference = std::string(*reference);
+  }
+  if (shape.kind != RequestKind::Write) {
+    if (!Take(line, "\"/>")) return std::nullopt;
+  } else {
+    if (!Take(line, "\">\r\n")) return std::nullopt;
+    if (Take(line, "<fdt:CommunicationData byteArray=\"")) {
+      const auto hex = TakeValue(line, IsHexDigit);
+      std::vector<uint8_t> bytes;
+      if (!hex || hex->size() > 2 * kMaxDataBytes || !ParseHex(*hex, bytes) || !Take(line, "\"/>")) return std::nullopt;
+      r.data = std::move(bytes);
+    }
+    if (!Take(line, "\r\n</WriteRequest>")) return std::nullopt;
+  }
+  if (!line.empty()) return std::nullopt;
+  return r;
 }
 
 std::string CodeText(uint32_t code) {
@@ -101,7 +200,23 @@ std::vector<Fault> FaultPlan::Match(RequestKind kind, std::optional<int32_t> slo
   return out;
 }
 
-std::optional<Request> ParseRequest(std::string_view document, std::string& why) {
+namespace detail {
+
+std::optional<Request> ParseCanonicalRequest(std::string_view document) {
+  if (document.size() > xml::Document::kMaxTextSize) return std::nullopt;
+  std::string_view rest = document;
+  if (!Take(rest, kHead) || !Take(rest, "\r\n")) return std::nullopt;
+  constexpr std::string_view kLineEnd = "\r\n";
+  constexpr std::string_view kEnd = "\r\n</FDT>";
+  if (rest.ends_with(kLineEnd)) rest.remove_suffix(kLineEnd.size());  // the DTM ends some with a line end
+  if (!rest.ends_with(kEnd)) return std::nullopt;
+  rest.remove_suffix(kEnd.size());
+  for (const CanonicalLine& shape : kCanonicalLines)
+    if (Take(rest, shape.start)) return ReadCanonicalLine(rest, shape);
+  return std::nullopt;
+}
+
+std::optional<Request> ParseRequestXml(std::string_view document, std::string& why) {
   std::string error;
   const auto doc = xml::Document::Parse(document, &error);
   if (!doc) {
@@ -150,6 +265,13 @@ std::optional<Request> ParseRequest(std::string_view document, std::string& why)
     why = b.why;
     return std::nullopt;
   }
+}
+
+}  // namespace detail
+
+std::optional<Request> ParseRequest(std::string_view document, std::string& why) {
+  if (auto request = detail::ParseCanonicalRequest(document)) return request;
+  return detail::ParseRequestXml(document, why);
 }
 
 std::string AnswerDocument(std::string_view body) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "devicesim/Hex.h"
+#include "devicesim/RequestReading.h"
 #include "devicesim/Transmitter.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -70,6 +73,148 @@ TEST(Transmitter, ReadsTheRequestsTheDtmWrites) {
     ASSERT_TRUE(again) << why;
     EXPECT_EQ(*again, r);
   }
+}
+
+// ---------------------------------------------------------------- the canonical form
+
+// Text with the one occurrence of `from` replaced (the test fails when there is none).
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from << " in " << text;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// What ParseRequest answers for a document: the request, or the reason it could not be read.
+struct Outcome {
+  std::optional<Request> request;
+  std::string why;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    if (!o.request) return out << "fails: " << o.why;
+    const Request& r = *o.request;
+    out << RequestKindName(r.kind) << " slot " << r.slot << " index " << r.index << " api " << r.api << " bus "
+        << r.busAddress << " reference " << r.communicationReference.value_or("(none)");
+    return r.data ? out << " data " << ToHex(*r.data) : out;
+  }
+};
+Outcome Read(std::string_view document) {
+  Outcome o;
+  o.request = ParseRequest(document, o.why);
+  return o;
+}
+Outcome ReadXml(std::string_view document) {
+  Outcome o;
+  o.request = detail::ParseRequestXml(document, o.why);
+  return o;
+}
+
+TEST(TransmitterCanonical, TheDtmsRequestsReadWithoutTheXmlParserAsWithIt) {
+  const std::string write = WriteDoc(1, 16, "KVSIM-1", "01020A");
+  const std::string docs[] = {
+      ConnectDoc(12),
+      ConnectDoc(0),
+      ReadDoc(0, 73, "KVSIM-1"),
+      ReadDoc(254, 254, "a.b_c:d-9Z"),
+      ReadDoc(0, 1, ""),
+      write,
+      WriteDoc(1, 16, "KVSIM-1", ""),
+      Replaced(write, "01020A", ""),  // the SDK's form: the data element with no bytes
+      WriteDoc(1, 16, "KVSIM-1", std::string(480, 'F')),
+      DisconnectDoc(12, "KVSIM-1"),
+      WriteRequest({RequestKind::Connect, -1, -1, 0, 126, {}, {}}),
+      WriteRequest({RequestKind::Read, 3, 4, -1, -1, "KVSIM-2", {}}),
+      WriteRequest({RequestKind::Write, 3, 4, -1, -1, "KVSIM-2", std::vector<uint8_t>{0, 0xFF}}),
+      WriteRequest({RequestKind::Write, 3, 4, -1, -1, "KVSIM-2", std::vector<uint8_t>{}}),
+      WriteRequest({RequestKind::Write, 3, 4, -1, -1, "KVSIM-2", {}}),
+      WriteRequest({RequestKind::Disconnect, -1, -1, 0, 126, "KVSIM-2", {}}),
+  };
+  for (const std::string& doc : docs) {
+    const auto fast = detail::ParseCanonicalRequest(doc);
+    ASSERT_TRUE(fast) << doc;
+    const Outcome xml = ReadXml(doc);
+    ASSERT_TRUE(xml.request) << doc << ": " << xml.why;
+    EXPECT_EQ(*fast, *xml.request) << doc;
+    EXPECT_EQ(Read(doc), xml) << doc;
+    // The DTM ends some documents with CR LF, WriteRequest none.
+    EXPECT_EQ(WriteRequest(*fast) + (doc.ends_with(">\r\n") ? "\r\n" : ""), doc);
+  }
+}
+
+// Documents near the canonical form: those it does not cover go to the XML parser, so every
+// one reads exactly as the XML parser reads it, failures and their reasons included.
+TEST(TransmitterCanonical, NearCanonicalDocumentsReadAsTheXmlParserReadsThem) {
+  const std::string read = ReadDoc(0, 73, "KVSIM-1");
+  const std::string write = WriteDoc(1, 16, "KVSIM-1", "0102");
+  const std::string connect = ConnectDoc(12);
+  struct Case {
+    std::string document;
+    bool canonical;  // read without the XML parser
+    bool readable;
+  } cases[] = {
+      {Replaced(read, "KVSIM-1", "KV&amp;SIM"), false, true},
+      {Replaced(read, "KVSIM-1", "KV&quot;SIM"), false, true},
+      {Replaced(read, "KVSIM-1", "KV\"SIM"), false, false},
+      {Replaced(read, "KVSIM-1", "KV<SIM"), false, false},
+      {Replaced(read, "KVSIM-1", "KV SIM"), false, true},
+      {Replaced(read, "KVSIM-1", "KV\tSIM"), false, true},
+      {Replaced(read, "KVSIM-1", "KV\xC3\xA9SIM"), false, true},
+      {Replaced(read, "KVSIM-1", "KV&#65;"), false, true},
+      {Replaced(read, "<ReadRequest slot", "<ReadRequest  slot"), false, true},
+      {Replaced(read, "slot=\"0\"", "slot = \"0\""), false, true},
+      {Replaced(read, "\"/>", "\" />"), false, true},
+      {Replaced(read, "slot=\"0\" index=\"73\"", "index=\"73\" slot=\"0\""), false, true},
+      {Replaced(read, "slot=\"0\"", "slot='0'"), false, true},
+      {Replaced(read, "\"/>", "\" extra=\"1\"/>"), false, true},
+      {Replaced(read, "slot=\"0\"", "slot=\"0\" slot=\"0\""), false, false},
+      {read + "<!-- end -->", false, true},
+      {read + "\r\n\r\n", false, true},
+      {read + "x", false, false},
+      {"\xEF\xBB\xBF" + read, false, true},
+      {Replaced(read, "1.0", "1.1"), false, true},
+      {Replaced(read, "?>\r\n", "?>\n"), false, true},
+      {Replaced(read, "\r\n</FDT>", "\n</FDT>"), false, true},
+      {Replaced(read, "</FDT>", "</FDX>"), false, false},
+      {read.substr(0, read.size() - 1), false, false},
+      {Replaced(read, "\"/>", "\"><x/></ReadRequest>"), false, false},
+      {Replaced(read, "slot=\"0\"", "slot=\"255\""), false, false},
+      {Replaced(read, "slot=\"0\"", "slot=\"007\""), true, true},
+      {Replaced(read, "slot=\"0\"", "slot=\"0007\""), false, false},
+      {Replaced(read, "slot=\"0\"", "slot=\"\""), false, false},
+      {Replaced(read, "slot=\"0\"", "slot=\"-1\""), false, false},
+      {Replaced(read, "slot=\"0\"", "slot=\"&#48;\""), false, true},
+      {Replaced(connect, "busAddress=\"12\"", "busAddress=\"254\""), true, true},
+      {Replaced(connect, "busAddress=\"12\"", "busAddress=\"255\""), false, false},
+      {Replaced(connect, "\"/>", "\" communicationReference=\"r\"/>"), false, true},
+      {Replaced(write, "0102", "010"), false, false},
+      {Replaced(write, "0102", "01 02"), false, false},
+      {Replaced(write, "0102", "01G2"), false, false},
+      {Replaced(write, "0102", std::string(480, 'a')), true, true},
+      {Replaced(write, "0102", std::string(482, 'a')), false, false},
+      {Replaced(write, "<fdt:CommunicationData", "<CommunicationData"), false, false},
+      {Replaced(write, "\r\n</WriteRequest>", "<fdt:CommunicationData byteArray=\"01\"/>\r\n</WriteRequest>"), false,
+       false},
+      {Replaced(write, "\r\n</WriteRequest>", "\r\n<!-- c -->\r\n</WriteRequest>"), false, true},
+      {Replaced(write, "\r\n</WriteRequest>", "\n</WriteRequest>"), false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detail::ParseCanonicalRequest(c.document).has_value(), c.canonical) << c.document;
+    const Outcome xml = ReadXml(c.document);
+    EXPECT_EQ(xml.request.has_value(), c.readable) << c.document << ": " << xml.why;
+    EXPECT_EQ(Read(c.document), xml) << c.document;
+  }
+}
+
+TEST(Transmitter, TheLogHoldsEachDocumentOnOneLine) {
+  Transmitter device;
+  device.Handle("\r\n<FDT>\r\r\n<Hello\nx=\"1\"\r/></FDT>\n");
+  ASSERT_FALSE(device.Log().empty());
+  EXPECT_EQ(device.Log().front(), ">  <FDT> <Hello x=\"1\"/></FDT> ") << "CR dropped, LF a blank";
+  device.Handle(ConnectDoc(1));
+  EXPECT_EQ(device.Log().back(),
+            "< <?xml version=\"1.0\"?> <FDT xmlns=\"x-schema:FDTProfibusDPV1CommunicationSchema.xml\" "
+            "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"> <ConnectResponse busAddress=\"1\" "
+            "communicationReference=\"KVSIM-1\"/> </FDT>");
 }
 
 TEST(Transmitter, MalformedRequestsGetUnknownErrorAndALogLine) {
