@@ -13,7 +13,8 @@ namespace kv {
 class QtLoop final : public MessageLoop {
 public:
   // Serves the calling thread, which must run a Qt event loop (a QCoreApplication must
-  // exist; std::logic_error otherwise). Timers and pending calls end with the object.
+  // exist; std::logic_error otherwise). Timers and pending calls end with the object, which is
+  // never destroyed from inside one of its own callbacks.
   QtLoop();
   ~QtLoop() override;
   QtLoop(const QtLoop&) = delete;
