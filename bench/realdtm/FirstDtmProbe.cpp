@@ -5,17 +5,22 @@
 // the information document on the way, as kvframe does), then releases them, and prints one line:
 //   first_us=N first_cpu_us=N first_process_cpu_us=N later_us=N later_cpu_us=N
 //   later_process_cpu_us=N first_faults=N first_heap_kb=N later_faults=N later_heap_kb=N
+//   first_thread_faults=N later_thread_faults=N fresh_page_us=N
 // (wall microseconds of the first and of a second DTM; the CPU of the frame's thread and of the
 // whole process, whose other threads can do some of the work; each one's page faults in the whole
-// process and how far it grew the heap, in KiB: on a virtual machine whose host backs memory on
-// first touch, each fault costs microseconds). Exit status 0 when both started, 1 otherwise (the reason
-// on standard error).
+// process and how far it grew the heap, in KiB; the frame thread's own page faults; and, measured afterwards in the
+// same process, what the machine takes to give a fresh page of memory on its first touch: on a virtual machine whose
+// host backs memory on first touch, each fault costs microseconds). Exit status 0 when both started, 1 otherwise (the
+// reason on standard error).
 #include <QCoreApplication>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -43,12 +48,33 @@ struct Timing {
   int64_t processCpuUs = 0;
   int64_t faults = 0;
   int64_t heapKb = 0;
+  int64_t threadFaults = 0;
 };
 
-rusage ProcessUsage() {
+rusage Usage(int who) {
   rusage u{};
-  getrusage(RUSAGE_SELF, &u);
+  getrusage(who, &u);
   return u;
+}
+
+// Microseconds the first write to a fresh page of memory takes, the median of three runs over
+// 256 pages each.
+double FreshPageMicroseconds() {
+  constexpr std::size_t kPages = 256;
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<double> runs;
+  for (int run = 0; run < 3; ++run) {
+    void* block = mmap(nullptr, kPages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return -1;
+    volatile char* bytes = static_cast<char*>(block);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < kPages; ++i) bytes[i * page] = 1;
+    runs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                   kPages);
+    munmap(block, kPages * page);
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs[1];
 }
 
 // Creates, gives the environment and initialises one DTM as kvframe's CreateNew begins.
@@ -56,7 +82,8 @@ StepResult Start(FrameProject& project, Timing& timing) {
   const auto wall = std::chrono::steady_clock::now();
   const int64_t cpu = CpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
   const int64_t processCpu = CpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
-  const rusage before = ProcessUsage();
+  const rusage before = Usage(RUSAGE_SELF);
+  const rusage threadBefore = Usage(RUSAGE_THREAD);
   const struct mallinfo2 heapBefore = mallinfo2();
   StepResult r = project.Create(project.Settings().dtm);
   if (r) r = project.Environment();
@@ -65,11 +92,13 @@ StepResult Start(FrameProject& project, Timing& timing) {
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - wall).count();
   timing.cpuUs = CpuMicroseconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
   timing.processCpuUs = CpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu;
-  const rusage after = ProcessUsage();
+  const rusage threadAfter = Usage(RUSAGE_THREAD);
+  const rusage after = Usage(RUSAGE_SELF);
   const struct mallinfo2 heapAfter = mallinfo2();
   timing.heapKb = static_cast<int64_t>(heapAfter.arena + heapAfter.hblkhd) / 1024 -
                   static_cast<int64_t>(heapBefore.arena + heapBefore.hblkhd) / 1024;
   timing.faults = after.ru_minflt - before.ru_minflt + after.ru_majflt - before.ru_majflt;
+  timing.threadFaults = threadAfter.ru_minflt - threadBefore.ru_minflt + threadAfter.ru_majflt - threadBefore.ru_majflt;
   return r;
 }
 
@@ -106,11 +135,13 @@ int main(int argc, char** argv) {
     } else {
       std::printf(
           "first_us=%lld first_cpu_us=%lld first_process_cpu_us=%lld later_us=%lld later_cpu_us=%lld "
-          "later_process_cpu_us=%lld first_faults=%lld first_heap_kb=%lld later_faults=%lld later_heap_kb=%lld\n",
+          "later_process_cpu_us=%lld first_faults=%lld first_heap_kb=%lld later_faults=%lld later_heap_kb=%lld "
+          "first_thread_faults=%lld later_thread_faults=%lld fresh_page_us=%.2f\n",
           static_cast<long long>(a.wallUs), static_cast<long long>(a.cpuUs), static_cast<long long>(a.processCpuUs),
           static_cast<long long>(b.wallUs), static_cast<long long>(b.cpuUs), static_cast<long long>(b.processCpuUs),
           static_cast<long long>(a.faults), static_cast<long long>(a.heapKb), static_cast<long long>(b.faults),
-          static_cast<long long>(b.heapKb));
+          static_cast<long long>(b.heapKb), static_cast<long long>(a.threadFaults),
+          static_cast<long long>(b.threadFaults), FreshPageMicroseconds());
     }
     (void)later.Teardown();
     (void)first.Teardown();

@@ -121,6 +121,7 @@ double Field(const std::string& text, const std::string& name) {
 
 void BM_FirstDtmFreshProcess(benchmark::State& state) {
   double first = 0, firstCpu = 0, firstProcessCpu = 0, later = 0, laterCpu = 0, faults = 0, heapKb = 0, laterFaults = 0;
+  double firstThreadFaults = 0, laterThreadFaults = 0, freshPage = 0;
   for (auto _ : state) {
     const ChildRun run = RunChild({KV_FIRST_DTM_PROBE});
     const double wall = Field(run.output, "first_us");
@@ -137,6 +138,9 @@ void BM_FirstDtmFreshProcess(benchmark::State& state) {
     faults += Field(run.output, "first_faults");
     heapKb += Field(run.output, "first_heap_kb");
     laterFaults += Field(run.output, "later_faults");
+    firstThreadFaults += Field(run.output, "first_thread_faults");
+    laterThreadFaults += Field(run.output, "later_thread_faults");
+    freshPage += Field(run.output, "fresh_page_us");
   }
   const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) * 1000.0;
   state.counters["first_ms"] = first / n;                        // goal <= 20
@@ -148,6 +152,11 @@ void BM_FirstDtmFreshProcess(benchmark::State& state) {
   state.counters["first_faults"] = faults * 1000.0 / n;
   state.counters["first_heap_kb"] = heapKb * 1000.0 / n;
   state.counters["later_faults"] = laterFaults * 1000.0 / n;
+  // The frame thread's own faults, and the machine's price of a fresh page's first touch measured
+  // in the same processes: their product estimates what the faults cost the frame's wait.
+  state.counters["first_thread_faults"] = firstThreadFaults * 1000.0 / n;
+  state.counters["later_thread_faults"] = laterThreadFaults * 1000.0 / n;
+  state.counters["fresh_page_us"] = freshPage * 1000.0 / n;
 }
 BENCHMARK(BM_FirstDtmFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
