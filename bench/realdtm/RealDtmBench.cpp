@@ -183,7 +183,12 @@ ChildRun KvFrameUploads(int uploads, int latencyMs) {
 void BM_KvFrameUploadCpuPerTransaction(benchmark::State& state) {
   const int further = static_cast<int>(state.range(0));
   const int latencyMs = static_cast<int>(state.range(1));
-  double perTransaction = 0;
+  // A process's start varies by up to ten milliseconds from run to run, as much as ten further
+  // uploads cost at latency 0: the figure pools every iteration's pair, and their median is given
+  // beside it.
+  double cpuDifference = 0;
+  long long pooledTransactions = 0;
+  std::vector<double> perTransaction;
   int transactions = 0;
   for (auto _ : state) {
     const ChildRun one = KvFrameUploads(1, latencyMs);
@@ -193,16 +198,25 @@ void BM_KvFrameUploadCpuPerTransaction(benchmark::State& state) {
       state.SkipWithError("kvframe's uploads failed");
       break;
     }
-    perTransaction = (many.cpuSeconds - one.cpuSeconds) / transactions;
+    cpuDifference += many.cpuSeconds - one.cpuSeconds;
+    pooledTransactions += transactions;
+    perTransaction.push_back((many.cpuSeconds - one.cpuSeconds) / transactions);
     state.SetIterationTime(many.wallSeconds);
   }
+  if (perTransaction.empty()) return;
+  std::sort(perTransaction.begin(), perTransaction.end());
+  const std::size_t middle = perTransaction.size() / 2;
+  const double median = perTransaction.size() % 2 != 0 ? perTransaction[middle]
+                                                       : (perTransaction[middle - 1] + perTransaction[middle]) / 2;
   state.counters["transactions_per_upload"] = further > 0 ? transactions / further : 0;
-  state.counters["cpu_us_per_transaction"] = perTransaction * 1e6;  // goal <= 80
+  state.counters["cpu_us_per_transaction"] =
+      cpuDifference / static_cast<double>(pooledTransactions) * 1e6;  // goal <= 80
+  state.counters["median_us_per_transaction"] = median * 1e6;
 }
 BENCHMARK(BM_KvFrameUploadCpuPerTransaction)
     ->ArgNames({"further_uploads", "latency_ms"})
-    ->Args({10, 0})
     ->Args({40, 0})
+    ->Args({200, 0})
     ->Args({10, 20})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -246,6 +260,7 @@ BENCHMARK(BM_WorkAfterSleepBaseline)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_KvFrameInfoWall(benchmark::State& state) {
+  double cpu = 0;
   for (auto _ : state) {
     const ChildRun run = RunChild({KV_FRAME_PROGRAM, "--latency", "0", "info"});
     if (run.status != 0 || run.output.find("OnPreparedToRelease") == std::string::npos) {
@@ -253,8 +268,10 @@ void BM_KvFrameInfoWall(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(run.wallSeconds);
-    state.counters["cpu_ms"] = run.cpuSeconds * 1000.0;
+    cpu += run.cpuSeconds;
   }
+  state.counters["cpu_ms"] =
+      cpu * 1000.0 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_KvFrameInfoWall)->UseManualTime()->Unit(benchmark::kMillisecond);
 
