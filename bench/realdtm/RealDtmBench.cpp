@@ -213,10 +213,15 @@ void BM_KvFrameUploadCpuPerTransaction(benchmark::State& state) {
       cpuDifference / static_cast<double>(pooledTransactions) * 1e6;  // goal <= 80
   state.counters["median_us_per_transaction"] = median * 1e6;
 }
+// At latency 0 at least 3 s of pairs are pooled (about 15 in Release); at 20 ms one pair takes 6 s.
 BENCHMARK(BM_KvFrameUploadCpuPerTransaction)
     ->ArgNames({"further_uploads", "latency_ms"})
     ->Args({40, 0})
-    ->Args({200, 0})
+    ->MinTime(3.0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KvFrameUploadCpuPerTransaction)
+    ->ArgNames({"further_uploads", "latency_ms"})
     ->Args({10, 20})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
