@@ -21,8 +21,19 @@ set(KV_TEST_TIMEOUT_stdpages_tests 1500)
 # The end-to-end entries among the folders' test programs.
 set(KV_ENDTOEND_TESTS genericframe_endtoend fdtmain_frametests)
 
+# The sanitizers' options of every CTest entry in a sanitizer build: leaks are searched at exit, and
+# any finding ends the program. intercept_tls_get_addr=0: the leak scan of GCC 12's runtime guesses
+# where a thread's dynamic TLS block starts and ends from a header that glibc before 2.25 wrote in
+# front of it; today's glibc writes none, so whenever a block happens to start 16 bytes into a page
+# the guess is garbage and the scan crashes at exit ("Tracer caught signal 11"). Without the
+# interception, dynamic TLS blocks are not scanned (static TLS and every stack still are); a
+# thread's thread_local objects are destroyed before the scan anyway.
+set(KV_SANITIZER_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 # kv_test_properties(NAME LABEL): gives the CTest entry NAME its label (endtoend where
-# KV_ENDTOEND_TESTS names it) and time-out.
+# KV_ENDTOEND_TESTS names it) and time-out, and in a sanitizer build the sanitizers' options.
 function(kv_test_properties name label)
   if(name IN_LIST KV_ENDTOEND_TESTS)
     set(label endtoend)
@@ -35,4 +46,8 @@ function(kv_test_properties name label)
     message(FATAL_ERROR "kv_test_properties: no time-out for label '${label}' of ${name}")
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${_timeout})
+  get_property(_environment TEST ${name} PROPERTY ENVIRONMENT)
+  if(KV_SANITIZE AND NOT _environment MATCHES "ASAN_OPTIONS=")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${KV_SANITIZER_TEST_ENVIRONMENT})
+  endif()
 endfunction()

@@ -25,7 +25,9 @@ else
 fi
 cmake --build "$build" --target "${targets[@]}"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# intercept_tls_get_addr=0: as for the tests (cmake/KvTestProperties.cmake), the runtime's guess at
+# dynamic TLS blocks can crash the exit's leak scan.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"

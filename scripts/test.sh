@@ -13,7 +13,5 @@ jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_TESTS=ON -DKV_WERROR=ON -DKV_UNITY_BUILD=ON
 cmake --build "$build" -j "$jobs"
 
-export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Every entry sets its own environment (the sanitizers' options in cmake/KvTestProperties.cmake).
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
