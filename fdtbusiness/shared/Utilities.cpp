@@ -33,11 +33,16 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 // ---- FDT12Utils
 
 std::string FDT12Utils::DataFolder() {
-  const auto path = kv::DynLib::PathOf(reinterpret_cast<const void*>(&FDT12Utils::DataFolder));
-  if (!path) return {};
-  std::error_code ec;
-  const std::filesystem::path library = std::filesystem::weakly_canonical(*path, ec);
-  return (library.parent_path() / "KvFdtBusiness").string();
+  // Where this library lies does not change while it is loaded: resolved once (a dozen file-system
+  // calls), not for every file a DTM reads.
+  static const std::string folder = [] {
+    const auto path = kv::DynLib::PathOf(reinterpret_cast<const void*>(&FDT12Utils::DataFolder));
+    if (!path) return std::string();
+    std::error_code ec;
+    const std::filesystem::path library = std::filesystem::weakly_canonical(*path, ec);
+    return (library.parent_path() / "KvFdtBusiness").string();
+  }();
+  return folder;
 }
 
 std::string FDT12Utils::ReadTextFile(const std::string& fileName, const std::string& folder) {
