@@ -26,8 +26,8 @@ set(KV_ENDTOEND_TESTS genericframe_endtoend fdtmain_frametests)
 # where a thread's dynamic TLS block starts and ends from a header that glibc before 2.25 wrote in
 # front of it; today's glibc writes none, so whenever a block happens to start 16 bytes into a page
 # the guess is garbage and the scan crashes at exit ("Tracer caught signal 11"). Without the
-# interception, dynamic TLS blocks are not scanned (static TLS and every stack still are); a
-# thread's thread_local objects are destroyed before the scan anyway.
+# interception, dynamic TLS blocks are not scanned (static TLS and every stack still are): the main
+# thread's thread_local objects are destroyed before the scan, and the other threads have ended.
 set(KV_SANITIZER_TEST_ENVIRONMENT
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
