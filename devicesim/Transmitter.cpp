@@ -84,7 +84,7 @@ std::optional<std::string_view> TakeValue(std::string_view& rest, Allowed allowe
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool AnyChar(char) { return true; }
 // Characters that stand for themselves in an attribute value and that XML reads back unchanged.
 bool IsPlainReferenceChar(char c) {
   return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' || c == '.' || c == ':';
@@ -135,7 +135,7 @@ std::optional<Request> ReadCanonicalLine(std::string_view line, const CanonicalL
   } else {
     if (!Take(line, "\">\r\n")) return std::nullopt;
     if (Take(line, "<fdt:CommunicationData byteArray=\"")) {
-      const auto hex = TakeValue(line, IsHexDigit);
+      const auto hex = TakeValue(line, AnyChar);  // ParseHex refuses all but hex digits
       std::vector<uint8_t> bytes;
       if (!hex || hex->size() > 2 * kMaxDataBytes || !ParseHex(*hex, bytes) || !Take(line, "\"/>")) return std::nullopt;
       r.data = std::move(bytes);

@@ -8,10 +8,10 @@
 //   first_thread_faults=N later_thread_faults=N fresh_page_us=N
 // (wall microseconds of the first and of a second DTM; the CPU of the frame's thread and of the
 // whole process, whose other threads can do some of the work; each one's page faults in the whole
-// process and how far it grew the heap, in KiB; the frame thread's own page faults; and, measured afterwards in the
-// same process, what the machine takes to give a fresh page of memory on its first touch: on a virtual machine whose
-// host backs memory on first touch, each fault costs microseconds). Exit status 0 when both started, 1 otherwise (the
-// reason on standard error).
+// process and how far it grew the heap, in KiB; the frame thread's own page faults; and, measured
+// afterwards in the same process, what the machine takes to give a fresh page of memory on its
+// first touch: on a virtual machine whose host backs memory on first touch, each fault costs
+// microseconds). Exit status 0 when both started, 1 otherwise (the reason on standard error).
 #include <QCoreApplication>
 
 #include <malloc.h>

@@ -50,9 +50,9 @@ private:
 
 // A memory manager that keeps a few freed large blocks (a parser's read buffers, some hundred KiB
 // per document) and a few dozen small ones of each size class for the next document instead of
-// returning them to the system: for parsers kept across many parses. The managers made on one thread share its kept
-// blocks, so one parser reuses what another one read with. Not thread-safe; one per parser, used on the thread that
-// made it.
+// returning them to the system: for parsers kept across many parses. The managers made on one
+// thread share its kept blocks, so one parser reuses what another one read with. Not thread-safe;
+// one per parser, used on the thread that made it.
 class BlockReusingMemoryManager final : public xc::MemoryManager {
 public:
   BlockReusingMemoryManager();
