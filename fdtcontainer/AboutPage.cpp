@@ -259,7 +259,10 @@ HRESULT AboutPage::Init(const std::string& invokeId, const std::string& function
   functionId_ = *id;
   invokeId_ = invokeId;
   dtm_ = dtm;
-  if (kv::ComPtr<IDDContext> context = Context()) (void)context->get_LanguageIdentifier(&language_);
+  if (kv::ComPtr<IDDContext> context = Context()) {
+    (void)context->get_LanguageIdentifier(&language_);
+    FollowContextLanguage(context.Get());  // the device description's language
+  }
   if (auto callback = kv::QueryAs<IActiveXCallBack>(dtm)) {
     int32_t function = kAboutFunction;
     VARIANT_BOOL allowed = VARIANT_FALSE;

@@ -13,6 +13,7 @@
 #include "fdtcontainer/CompareGrid.h"
 #include "fdtcontainer/CompareWidget.h"
 #include "fdtcontainer/ContainerRules.h"
+#include "fdtcontainer/ContainerTexts.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComServer.h"
 #include "platform/gui/WidgetDisposal.h"
@@ -211,6 +212,7 @@ HRESULT ComparePage::Init(const std::string& invokeId, const std::string&, IUnkn
   context_ = nullptr;
   if (auto provider = kv::QueryAs<IContextProvider>(dtm))
     if (FAILED(provider->get_ContextObject(context_.ReleaseAndGetAddressOf()))) context_ = nullptr;
+  FollowContextLanguage(context_.Get());
   _ctrlGrid* grid = grid_.Get();
   (void)grid->put_FormatString("Parameter\tOwn value\tCompared device value");
   if (diagnosis_) {

@@ -15,6 +15,12 @@ std::string& Language() {
 const std::string& ContainerLanguage() { return Language(); }
 void SetContainerLanguage(std::string language) { Language() = std::move(language); }
 
+void FollowContextLanguage(IDDContext* context) {
+  std::string language;
+  if (context && SUCCEEDED(context->get_LanguageIdentifier(&language)) && !language.empty())
+    SetContainerLanguage(std::move(language));
+}
+
 std::string FilterLanguageText(const std::string& text) {
   std::string result;
   try {

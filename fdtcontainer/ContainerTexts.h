@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <string>
 
+struct IDDContext;
+
 namespace kv::fdtcontainer {
 
 const std::string& ContainerLanguage();
 void SetContainerLanguage(std::string language);
+// The context's language becomes the library's (a page the frame hosts without the container takes
+// the session's language this way); unchanged without a context or when it names none.
+void FollowContextLanguage(IDDContext* context);
 std::string FilterLanguageText(const std::string& text);
 std::string GetStdString(int32_t id);
 std::string GetStdStringRaw(int32_t id);

@@ -271,6 +271,7 @@ HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& 
   }
   *result = true;
   if (tabs_->count() > 0) tabs_->setCurrentIndex(0);
+  SetToolTips();  // in the context's language, with the print tip when printing is allowed
   EnableDisableManagement();
   guiInitSent_ = false;
   if (auto cb = kv::QueryAs<IGUIContCallBack>(dtm)) {

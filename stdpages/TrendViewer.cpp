@@ -32,11 +32,11 @@ QColor ColorOf(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0x
 
 // The viewer's own texts: English, German for user language 7.
 struct ViewerTexts {
-  const char *configuration, *visible, *colour, *ok, *cancel;
+  const char *configuration, *visible, *colour, *ok, *cancel, *time;
 };
 const ViewerTexts& TextsFor(int32_t language) {
-  static const ViewerTexts en{"Trend configuration", "Visible", "Colour", "OK", "Cancel"};
-  static const ViewerTexts de{"Trendkonfiguration", "Sichtbar", "Farbe", "OK", "Abbrechen"};
+  static const ViewerTexts en{"Trend configuration", "Visible", "Colour", "OK", "Cancel", "Time"};
+  static const ViewerTexts de{"Trendkonfiguration", "Sichtbar", "Farbe", "OK", "Abbrechen", "Zeit"};
   return language == 7 ? de : en;
 }
 
@@ -112,6 +112,7 @@ void TrendViewer::SetYScActualRangeMax(int a, double v) {
   model_.Axis(a).shown.max = v;
   Changed();
 }
+std::string TrendViewer::XScText() const { return xText_ ? *xText_ : TextsFor(language_).time; }
 void TrendViewer::SetXScText(const std::string& text) {
   xText_ = text;
   Changed();
@@ -283,7 +284,7 @@ void TrendViewer::DrawTo(QPainter& painter, const QRect& target) const {
                      QString::fromStdString(time.ticks[static_cast<std::size_t>(i)].text));
   }
   painter.drawText(QRect(plot.left(), plot.bottom() + 16, plot.width(), 14), Qt::AlignCenter,
-                   QString::fromStdString(xText_));
+                   QString::fromStdString(XScText()));
 
   // Value axes in use, side by side left of the plot, each in the colour of its first curve: the
   // line, the ticks with their numbers right-aligned against it, the title turned along it.

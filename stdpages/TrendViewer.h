@@ -5,6 +5,7 @@
 // keep the names the trend page has always used; curves count 0..11, value axes 1..6.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ public:
   bool YScInUse(int a) const { return model_.AxisInUse(a); }
 
   // ---- time axis
-  std::string XScText() const { return xText_; }
+  // The title put last; until one is put, the viewer's own in its user language.
+  std::string XScText() const;
   void SetXScText(const std::string& text);
   double XScActualRangeMin() const { return model_.TimeRange().min; }
   double XScActualRangeMax() const { return model_.TimeRange().max; }
@@ -72,7 +74,10 @@ public:
   bool ZoomEnabled() const { return zoomEnabled_; }
   void SetUserDialogEnabled(bool enabled) { dialogEnabled_ = enabled; }
   bool UserDialogEnabled() const { return dialogEnabled_; }
-  void SetUserLanguage(int32_t language) { language_ = language; }
+  void SetUserLanguage(int32_t language) {
+    language_ = language;
+    Changed();
+  }
   int32_t UserLanguage() const { return language_; }
   // The configuration dialog (visibility and colour of the curves in use), run through the
   // modal runner; true when it was accepted. Does nothing while user dialogs are off.
@@ -115,7 +120,7 @@ private:
   QRect PlotAreaFor(const QRect& target, const std::vector<ShownAxis>& axes) const;
   void Changed();
   TrendModel model_;
-  std::string xText_ = "Time";
+  std::optional<std::string> xText_;
   bool locked_ = false, zoomEnabled_ = false, dialogEnabled_ = true;
   int32_t language_ = 9;
   QRubberBand* band_ = nullptr;

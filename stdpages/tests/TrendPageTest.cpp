@@ -365,6 +365,22 @@ TEST_F(TrendPageTest, CurveAssignmentDialogEntriesAndResults) {
   ASSERT_EQ(page->gui->put_LanguageIdentifier("en"), S_OK);
 }
 
+// The time axis reads the viewer's own title in its user language until the page puts one.
+TEST_F(TrendPageTest, TimeAxisTitleFollowsTheViewerLanguageUntilOneIsPut) {
+  const struct {
+    const char* code;
+    const char* title;
+  } cases[] = {{"de", "Zeit"}, {"fr", "Time"}, {"en", "Time"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(page->gui->put_LanguageIdentifier(c.code), S_OK);
+    EXPECT_EQ(viewer->XScText(), c.title) << c.code;
+  }
+  ASSERT_EQ(page->gui->put_LanguageIdentifier("de"), S_OK);
+  viewer->SetXScText("Time");
+  EXPECT_EQ(viewer->XScText(), "Time");
+  ASSERT_EQ(page->gui->put_LanguageIdentifier("en"), S_OK);
+}
+
 TEST_F(TrendPageTest, ViewerLanguageAndConfigurationDialog) {
   const struct {
     const char* code;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,6 +70,167 @@ TEST(StringTable, MultilingualEntriesAreWellFormed) {
       EXPECT_FALSE(parts[i + 1].empty()) << e.id;
     }
   }
+}
+
+// The languages each multilingual entry carries, in their order, and whether their wording is our
+// own (docs/texts.md lists it). The romanized Japanese part (kt) stands only where its wording is known.
+struct EntryLanguages {
+  uint32_t id;
+  const char* carried;
+  bool ours;
+};
+const EntryLanguages kEntryLanguages[] = {
+    {900, "de fr it es", false},
+    {1051, "de", false},
+    {1100, "de fr it es", false},
+    {1101, "fr de", true},
+    {1103, "fr de", true},
+    {1104, "fr de", true},
+    {1105, "fr de", true},
+    {1106, "fr de", true},
+    {1107, "fr de", true},
+    {1108, "de", true},
+    {1154, "fr de kt", false},
+    {1155, "fr de", true},
+    {1156, "fr de", true},
+    {1157, "fr de", true},
+    {1158, "fr de", true},
+    {1159, "fr de", true},
+    {1160, "fr de", true},
+    {1161, "fr de", true},
+    {1162, "fr de", true},
+    {1300, "de", false},
+    {1301, "de", false},
+    {1302, "de", false},
+    {1303, "de", false},
+    {1304, "de", false},
+    {1305, "de", false},
+    {1350, "de", false},
+    {1351, "de", false},
+    {1352, "de", false},
+    {1353, "de", false},
+    {1354, "de", false},
+    {1355, "de", false},
+    {1356, "de", false},
+    {1357, "de", false},
+    {1358, "de", false},
+    {1361, "de", false},
+    {1363, "de", false},
+    {1364, "de", false},
+    {1365, "de", true},
+    {1400, "de", true},
+    {1401, "de", true},
+    {1402, "de", true},
+    {1500, "de", false},
+    {1501, "de", true},
+    {1502, "de", true},
+    {1503, "de", true},
+    {1504, "de", false},
+    {1505, "de", false},
+    {1506, "de", true},
+    {1507, "fr de", true},
+    {1508, "fr de", true},
+    {1509, "fr de", true},
+    {1510, "fr de", true},
+    {1511, "fr de", true},
+    {1512, "de", true},
+    {1513, "de", false},
+    {1516, "de", true},
+    {1601, "de", false},
+    {1602, "de", false},
+    {1603, "de", true},
+    {1604, "de", true},
+    {1605, "de", true},
+    {1606, "de", true},
+    {1607, "de", true},
+    {1608, "de", true},
+    {1609, "de", true},
+    {1610, "de", true},
+    {1611, "de", true},
+    {1612, "de", true},
+    {1613, "de", true},
+    {1614, "de", true},
+    {1615, "de", false},
+    {1616, "de", false},
+    {1617, "de", false},
+    {1618, "de", false},
+    {1700, "fr de kt", false},
+    {1702, "fr de", true},
+    {1703, "fr de", true},
+    {1704, "fr de", true},
+    {1705, "fr de", true},
+    {1706, "fr de", true},
+    {1707, "fr de", true},
+    {1716, "fr de", true},
+    {1732, "de", true},
+    {1764, "de", true},
+    {1800, "fr de", false},
+    {1801, "fr de", false},
+    {1802, "fr de", false},
+    {1803, "de", true},
+    {1804, "fr de", true},
+    {1806, "fr de", true},
+    {1807, "de", false},
+    {1810, "de", true},
+    {2000, "de", true},
+    {2001, "de", true},
+    {4003, "de", false},
+    {4004, "de", false},
+    {4005, "de", false},
+    {4006, "de", false},
+    {4007, "de", false},
+    {4008, "de", false},
+    {4009, "de", false},
+    {4010, "de", false},
+    {4011, "de", false},
+    {4012, "de", false},
+    {4013, "de", false},
+    {4014, "de", false},
+    {4015, "de", false},
+    {4016, "de", true},
+    {4017, "de", false},
+    {4019, "de", false},
+    {4020, "de", false},
+    {5006, "de", true},
+    {5009, "de", true},
+    {5010, "de", false},
+    {5011, "de", false},
+    {5015, "de", false},
+    {11001, "de fr it es", false},
+    {11002, "de fr it es", false},
+    {11003, "de fr it es", true},
+    {11005, "de fr it es", false},
+    {11006, "de fr it es", true},
+    {11007, "de", false},
+    {11008, "de", false},
+    {11009, "de", false},
+    {11010, "de", false},
+    {11011, "de", false},
+    {11012, "de", false},
+    {11301, "de", true},
+    {21504, "de fr", false},
+    {21505, "de fr", true},
+    {21506, "de fr", true},
+    {21507, "de fr", true},
+    {21508, "de fr", true},
+    {21509, "de fr", true},
+    {21510, "de fr", true},
+    {21511, "de fr", true},
+    {21601, "de", false},
+    {21603, "de", false},
+    {21605, "de", false},
+    {21607, "de", false},
+    {21609, "de", false},
+    {21611, "de", false},
+    {28004, "de", true},
+    {29000, "de", false},
+};
+
+const EntryLanguages& LanguagesOf(uint32_t id) {
+  static const EntryLanguages none{0, "", false};
+  for (const EntryLanguages& e : kEntryLanguages)
+    if (e.id == id) return e;
+  return none;
 }
 
 // Every entry that carries other languages, whole, as the system quotes it: the English text, then
@@ -208,10 +370,92 @@ TEST(StringTable, EveryMultilingualEntryHoldsEachLanguageAsQuoted) {
     EXPECT_FALSE(german.empty());
     EXPECT_EQ(FilterLanguageText(LoadStdString(e.id), CStrPP("de")).str(), german);
   }
-  // No entry carries a language part that is not checked above.
+  // No entry carries a language part that is not checked above, apart from our own wording.
   for (const StdStringEntry& e : GetStdStringTable()) {
     if (std::string(e.text).find('|') != std::string::npos) {
-      EXPECT_TRUE(quoted.count(e.id)) << e.id;
+      EXPECT_TRUE(quoted.count(e.id) || LanguagesOf(e.id).ours) << e.id;
+    }
+  }
+  // Our own wording never stands in for a text quoted above.
+  for (const EntryLanguages& e : kEntryLanguages) {
+    if (e.ours) {
+      EXPECT_FALSE(quoted.count(e.id)) << e.id;
+    }
+  }
+}
+
+TEST(StringTable, EveryEntryCarriesItsLanguagesInOrder) {
+  std::set<uint32_t> listed;
+  for (const EntryLanguages& e : kEntryLanguages) {
+    listed.insert(e.id);
+    ASSERT_NE(FindStdString(e.id), nullptr) << e.id;
+  }
+  for (const StdStringEntry& e : GetStdStringTable()) {
+    SCOPED_TRACE(e.id);
+    const std::vector<std::string> parts = SplitBars(e.text);
+    std::string codes;
+    for (size_t i = 1; i < parts.size(); i += 2) codes += (codes.empty() ? "" : " ") + parts[i];
+    EXPECT_EQ(codes, listed.count(e.id) ? std::string(LanguagesOf(e.id).carried) : std::string());
+  }
+}
+
+// The placeholders of a text in their order: %{s1}, %TITLE%, {EXPECTED}, %1, %s and the like.
+std::vector<std::string> Placeholders(const std::string& text) {
+  static const std::regex pattern(R"(%\{[^}]*\}|%[A-Z_]+%?|\{[A-Z_]+\}|%[0-9]+|%[a-z])");
+  std::vector<std::string> out;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+    out.push_back(it->str());
+  return out;
+}
+
+size_t TextLines(const std::string& text) {
+  size_t lines = 0;
+  bool inLine = false;
+  for (char c : text) {
+    if (c == '\n') {
+      inLine = false;
+    } else if (!inLine) {
+      inLine = true;
+      ++lines;
+    }
+  }
+  return lines;
+}
+
+// Words that read the same in a translation as in English.
+const std::set<std::string> kSameInTranslation = {"Action",  "Asset Management", "Audit Trail", "Management",
+                                                  "Message", "Parameter",        "Simulation",  "Status",
+                                                  "Trend",   "Version"};
+
+TEST(StringTable, TranslationsKeepTheEnglishPlaceholdersAndLines) {
+  for (const EntryLanguages& e : kEntryLanguages) {
+    SCOPED_TRACE(e.id);
+    const std::vector<std::string> parts = SplitBars(FindStdString(e.id));
+    const std::string& english = parts[0];
+    for (size_t i = 1; i + 1 < parts.size(); i += 2) {
+      SCOPED_TRACE(parts[i]);
+      const std::string& translation = parts[i + 1];
+      EXPECT_EQ(Placeholders(translation), Placeholders(english));
+      EXPECT_EQ(TextLines(translation), TextLines(english));
+      if (translation == english) {
+        EXPECT_TRUE(kSameInTranslation.count(english));
+      }
+    }
+  }
+}
+
+TEST(StringTable, GermanAndFrenchSessionsReadTheirLanguage) {
+  for (const EntryLanguages& e : kEntryLanguages) {
+    SCOPED_TRACE(e.id);
+    const std::string entry = LoadStdString(e.id).str();
+    const std::string english = FilterLanguageText(CStrPP(entry), CStrPP("en")).str();
+    for (const char* code : {"de", "fr", "it", "es"}) {
+      if ((" " + std::string(e.carried) + " ").find(std::string(" ") + code + " ") == std::string::npos) continue;
+      const std::string text = FilterLanguageText(CStrPP(entry), CStrPP(code)).str();
+      EXPECT_FALSE(text.empty()) << code;
+      if (!kSameInTranslation.count(english)) {
+        EXPECT_NE(text, english) << code;
+      }
     }
   }
 }
@@ -227,7 +471,7 @@ TEST(StringTable, SampleEntries) {
       {1008, "DD Syntax Error: Status \"%{s2}\" in status variable \"%{s1}\" not found!"},
       {1202, "impossibe to communicate with device"},
       {1354, "to many chanracters|de|Zeichenkette zu lang"},
-      {1611, "Set Devault Values"},
+      {1611, "Set Devault Values|de|Standardwerte setzen"},
       {1800, "Progress|fr|Progrès|de|Vortschritt"},
       {11008, "Runtime Erro|de|Laufzeitfehler"},
       {11010, "Response Code Error|de|Kommunikationsfehler"},

@@ -113,10 +113,15 @@ TEST(LoadStdString, EntriesFilteredForALanguage) {
     const char* language;
     const char* expected;
   } cases[] = {
-      {1100, "de", "Kommunikationsfehler"}, {1100, "xx", "Communication error"},
-      {1100, "", "Communication error"},    {900, "fr", "Processus abandonné"},
-      {900, "es", "Proceso anulado"},       {1154, "kt", "ha-dowhea debaisu sute-tasu"},
-      {1101, "de", "Buffer overflow"},  // English only
+      {1100, "de", "Kommunikationsfehler"},
+      {1100, "xx", "Communication error"},
+      {1100, "", "Communication error"},
+      {900, "fr", "Processus abandonné"},
+      {900, "es", "Proceso anulado"},
+      {1154, "kt", "ha-dowhea debaisu sute-tasu"},
+      {1202, "de", "impossibe to communicate with device"},  // English only
+      {1101, "de", "Pufferüberlauf"},
+      {1101, "kt", "Buffer overflow"},  // no kt part
       {11005, "it", "Messaggio"},
   };
   for (const auto& c : cases) {
