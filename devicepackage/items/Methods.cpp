@@ -3,6 +3,7 @@
 // definition, by the item IDs below.
 
 #include <cstdint>
+#include <iterator>
 
 #include "ddmodel/engine/builtins/IBRVBuiltinLibrary.h"
 #include "devicepackage/runtime/ItemRecords.h"
@@ -110,33 +111,64 @@ void WriteTargetMode(MethodRun& run, int32_t target, int32_t write, int32_t mode
   run.WriteCommand(write);
 }
 
-// Keeps the three blocks' actual modes and takes every block not yet out of service out of it.
+// One block's mode items, in the order the blocks are taken out of service and put back.
+struct BlockModeItems {
+  int32_t kept;  // the mode to put back, marked to be written while it is owed to the device
+  int32_t target;
+  int32_t write;
+  int32_t actual;
+};
+constexpr BlockModeItems kBlockModes[] = {
+    {current_device_mode_phys, phys_target_mode, write_phys_target_mode, phys_actual_mode},
+    {current_device_mode_trans, trans1_target_mode, write_trans1_target_mode, trans1_actual_mode},
+    {current_device_mode_func, func1_target_mode, write_func1_target_mode, func1_actual_mode},
+};
+constexpr std::size_t kFunctionBlock = 2;
+
+// Keeps the three blocks' modes and takes every block not yet out of service out of it. A block's
+// kept mode is marked to be written before its out-of-service write goes out and stays marked
+// until meth_set_device_back_to_old_mode has put it back, so a download that cannot put a block
+// back leaves it owed; the next run keeps the owed mode, not the out-of-service mode the device
+// may have been left in. The kept modes are saved at once: a write that fails later in the run
+// does not undo them.
 void MethodBody_meth_set_device_in_OOS(MethodRun& run) {
   IBRVBuiltinLibrary& library = run.Library();
   run.ReadCommand(read_phys_mode);
   run.ReadCommand(read_trans1_mode);
   run.ReadCommand(read_func1_mode);
-  const int32_t phys = library.IntValueAlt(run.Name(phys_actual_mode));
-  const int32_t trans = library.IntValueAlt(run.Name(trans1_actual_mode));
-  const int32_t func = library.IntValueAlt(run.Name(func1_actual_mode));
-  library.AssignIntAlt(run.Name(current_device_mode_phys), phys);
-  library.AssignIntAlt(run.Name(current_device_mode_trans), trans);
-  library.AssignIntAlt(run.Name(current_device_mode_func), func);
-  if (phys != kOutOfService) WriteTargetMode(run, phys_target_mode, write_phys_target_mode, kOutOfService);
-  if (trans != kOutOfService) WriteTargetMode(run, trans1_target_mode, write_trans1_target_mode, kOutOfService);
-  if (func != kOutOfService) WriteTargetMode(run, func1_target_mode, write_func1_target_mode, kOutOfService);
+  int32_t actual[std::size(kBlockModes)];
+  for (std::size_t i = 0; i < std::size(kBlockModes); ++i)
+    actual[i] = library.IntValueAlt(run.Name(kBlockModes[i].actual));
+  for (std::size_t i = 0; i < std::size(kBlockModes); ++i)
+    if (!run.IsMarked(kBlockModes[i].kept)) library.AssignIntAlt(run.Name(kBlockModes[i].kept), actual[i]);
+  library.SaveValues();
+  for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
+    const BlockModeItems& block = kBlockModes[i];
+    run.Mark(block.kept, true);
+    if (actual[i] != kOutOfService) WriteTargetMode(run, block.target, block.write, kOutOfService);
+  }
 }
 
-// Writes the kept modes back as target modes; the function block passes through MAN.
+// Writes the kept mode back as target mode to every block that is owed one (its kept mode marked
+// to be written); the function block passes through MAN. A block's mark goes once its mode is
+// back, so a run that stops leaves marked exactly the blocks it did not put back. A block that is
+// owed nothing is not written: its kept-mode variable holds no mode of the device's.
 void MethodBody_meth_set_device_back_to_old_mode(MethodRun& run) {
   IBRVBuiltinLibrary& library = run.Library();
-  const int32_t phys = library.IntValueAlt(run.Name(current_device_mode_phys));
-  const int32_t trans = library.IntValueAlt(run.Name(current_device_mode_trans));
-  const int32_t func = library.IntValueAlt(run.Name(current_device_mode_func));
-  WriteTargetMode(run, phys_target_mode, write_phys_target_mode, phys);
-  WriteTargetMode(run, trans1_target_mode, write_trans1_target_mode, trans);
-  WriteTargetMode(run, func1_target_mode, write_func1_target_mode, kManual);
-  WriteTargetMode(run, func1_target_mode, write_func1_target_mode, func);
+  bool owed[std::size(kBlockModes)];
+  int32_t kept[std::size(kBlockModes)] = {};
+  for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
+    owed[i] = run.IsMarked(kBlockModes[i].kept);
+    if (owed[i]) kept[i] = run.HeldValue(kBlockModes[i].kept);
+  }
+  for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
+    if (!owed[i]) continue;
+    const BlockModeItems& block = kBlockModes[i];
+    if (i == kFunctionBlock) WriteTargetMode(run, block.target, block.write, kManual);
+    WriteTargetMode(run, block.target, block.write, kept[i]);
+    // In an abort run a failed write goes on to the next block; its block stays owed.
+    if (!library.GetStopFlag()) run.Mark(block.kept, false);
+  }
 }
 
 // Post-read action of func1_out_value: one bit per block that needs attention (1 a physical block

@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IEngineContext.h"
 #include "ddmodel/engine/builtins/IBRVBuiltinLibrary.h"
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/items/BuiltinResponses.h"
 #include "ddmodel/items/CDDMethod.h"
+#include "ddmodel/variables/CDDVariable.h"
 #include "devicepackage/runtime/PackageAttributeCalculation.h"
 
 namespace devicepackage {
@@ -29,6 +31,26 @@ bool MethodRun::StopRequested() { return m_Library.GetStopFlag() && !m_IsAbort; 
 void MethodRun::Stop() {
   m_Library.Abort(false);
   throw 0;
+}
+
+bool MethodRun::IsMarked(int32_t id) const {
+  IEngineContext* context = m_Package.Context();
+  IDataSet* dataSet = context ? context->GetDataSet(m_Access) : nullptr;
+  return dataSet && dataSet->GetVariableToBeWritten(m_Package.Definition(id));
+}
+
+int32_t MethodRun::HeldValue(int32_t id) const {
+  IEngineContext* context = m_Package.Context();
+  IDataSet* dataSet = context ? context->GetDataSet(m_Access) : nullptr;
+  std::unique_ptr<CDDObject> held(dataSet ? dataSet->ReadObject(m_Package.Definition(id)) : nullptr);
+  CDDVariable* variable = held ? held->CastToVariable() : nullptr;
+  return variable ? static_cast<int32_t>(variable->getValue()->getLong()) : 0;
+}
+
+void MethodRun::Mark(int32_t id, bool marked) {
+  IEngineContext* context = m_Package.Context();
+  if (IDataSet* dataSet = context ? context->GetDataSet(m_Access) : nullptr)
+    dataSet->SetVariableToBeWritten(marked, &m_Package.Definition(id));
 }
 
 void MethodRun::CheckStop() {

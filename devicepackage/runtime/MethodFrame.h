@@ -42,6 +42,14 @@ public:
   bool StopRequested();
   [[noreturn]] void Stop();
 
+  // Item `id` in the run's data set, read and set directly: its write mark and its value as held.
+  // The built-ins do not serve here: their assignments never mark a local variable, their reads
+  // store the variable again (which takes a local variable's mark away), and the end of a stopped
+  // run puts back what the run changed.
+  bool IsMarked(int32_t id) const;
+  void Mark(int32_t id, bool marked);
+  int32_t HeldValue(int32_t id) const;
+
 private:
   PackageAttributeCalculation& m_Package;
   IBRVBuiltinLibrary& m_Library;

@@ -27,6 +27,9 @@ std::string RegistrationKey() { return std::string(kFamilyKey) + "\\" + kDeviceN
 constexpr std::array<uint16_t, kDataCategoryCount> MakeDataCategories() {
   std::array<uint16_t, kDataCategoryCount> table{};
   for (int32_t id = 405; id <= 419; ++id) table[static_cast<size_t>(id)] = 3;
+  // The block modes a download keeps to put back (current_device_mode_phys, _trans, _func): one
+  // storage, so that they are saved with the DTM and come back with it until they are put back.
+  for (int32_t id = 269; id <= 271; ++id) table[static_cast<size_t>(id)] = 1;
   return table;
 }
 // Handed out writable, as the engine's binding expects; nobody writes it.
