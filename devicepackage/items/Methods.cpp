@@ -125,49 +125,44 @@ constexpr BlockModeItems kBlockModes[] = {
 };
 constexpr std::size_t kFunctionBlock = 2;
 
-// Keeps the three blocks' modes and takes every block not yet out of service out of it. A block's
-// kept mode is marked to be written before its out-of-service write goes out and stays marked
-// until meth_set_device_back_to_old_mode has put it back, so a download that cannot put a block
-// back leaves it owed; the next run keeps the owed mode, not the out-of-service mode the device
-// may have been left in. The kept modes are saved at once: a write that fails later in the run
-// does not undo them.
+// Keeps the three blocks' modes and takes every block not yet out of service out of it. Each
+// block's mode to put back is owed to the device (kept with the DTM's data) from just before its
+// out-of-service write until meth_set_device_back_to_old_mode has put it back; a block still owed
+// its mode from a download that could not put it back keeps that mode, not the out-of-service
+// mode the device may have been left in.
 void MethodBody_meth_set_device_in_OOS(MethodRun& run) {
   IBRVBuiltinLibrary& library = run.Library();
   run.ReadCommand(read_phys_mode);
   run.ReadCommand(read_trans1_mode);
   run.ReadCommand(read_func1_mode);
   int32_t actual[std::size(kBlockModes)];
+  int32_t kept[std::size(kBlockModes)];
   for (std::size_t i = 0; i < std::size(kBlockModes); ++i)
     actual[i] = library.IntValueAlt(run.Name(kBlockModes[i].actual));
-  for (std::size_t i = 0; i < std::size(kBlockModes); ++i)
-    if (!run.IsMarked(kBlockModes[i].kept)) library.AssignIntAlt(run.Name(kBlockModes[i].kept), actual[i]);
-  library.SaveValues();
+  for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
+    kept[i] = run.Owed(kBlockModes[i].kept).value_or(actual[i]);
+    library.AssignIntAlt(run.Name(kBlockModes[i].kept), kept[i]);
+  }
   for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
     const BlockModeItems& block = kBlockModes[i];
-    run.Mark(block.kept, true);
+    run.Owe(block.kept, kept[i]);
     if (actual[i] != kOutOfService) WriteTargetMode(run, block.target, block.write, kOutOfService);
   }
 }
 
-// Writes the kept mode back as target mode to every block that is owed one (its kept mode marked
-// to be written); the function block passes through MAN. A block's mark goes once its mode is
-// back, so a run that stops leaves marked exactly the blocks it did not put back. A block that is
-// owed nothing is not written: its kept-mode variable holds no mode of the device's.
+// Writes the owed mode back as target mode to every block that is owed one; the function block
+// passes through MAN. A block is settled once its mode is back, so a run that stops leaves owed
+// exactly the blocks it did not put back. A block owed nothing is not written.
 void MethodBody_meth_set_device_back_to_old_mode(MethodRun& run) {
   IBRVBuiltinLibrary& library = run.Library();
-  bool owed[std::size(kBlockModes)];
-  int32_t kept[std::size(kBlockModes)] = {};
   for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
-    owed[i] = run.IsMarked(kBlockModes[i].kept);
-    if (owed[i]) kept[i] = run.HeldValue(kBlockModes[i].kept);
-  }
-  for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
-    if (!owed[i]) continue;
     const BlockModeItems& block = kBlockModes[i];
+    const std::optional<int32_t> owed = run.Owed(block.kept);
+    if (!owed) continue;
     if (i == kFunctionBlock) WriteTargetMode(run, block.target, block.write, kManual);
-    WriteTargetMode(run, block.target, block.write, kept[i]);
+    WriteTargetMode(run, block.target, block.write, *owed);
     // In an abort run a failed write goes on to the next block; its block stays owed.
-    if (!library.GetStopFlag()) run.Mark(block.kept, false);
+    if (!library.GetStopFlag()) run.Settle(block.kept);
   }
 }
 

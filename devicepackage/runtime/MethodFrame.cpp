@@ -33,24 +33,43 @@ void MethodRun::Stop() {
   throw 0;
 }
 
-bool MethodRun::IsMarked(int32_t id) const {
-  IEngineContext* context = m_Package.Context();
-  IDataSet* dataSet = context ? context->GetDataSet(m_Access) : nullptr;
-  return dataSet && dataSet->GetVariableToBeWritten(m_Package.Definition(id));
+namespace {
+
+constexpr int32_t kOfflineAccess = 1;
+
+IDataSet* OfflineDataSet(PackageAttributeCalculation& package) {
+  IEngineContext* context = package.Context();
+  return context ? context->GetDataSet(kOfflineAccess) : nullptr;
 }
 
-int32_t MethodRun::HeldValue(int32_t id) const {
-  IEngineContext* context = m_Package.Context();
-  IDataSet* dataSet = context ? context->GetDataSet(m_Access) : nullptr;
-  std::unique_ptr<CDDObject> held(dataSet ? dataSet->ReadObject(m_Package.Definition(id)) : nullptr);
+}  // namespace
+
+std::optional<int32_t> MethodRun::Owed(int32_t id) const {
+  IDataSet* dataSet = OfflineDataSet(m_Package);
+  const CDDDefinition& definition = m_Package.Definition(id);
+  if (!dataSet || !dataSet->GetVariableToBeWritten(definition)) return std::nullopt;
+  std::unique_ptr<CDDObject> held(dataSet->ReadObject(definition));
   CDDVariable* variable = held ? held->CastToVariable() : nullptr;
-  return variable ? static_cast<int32_t>(variable->getValue()->getLong()) : 0;
+  if (!variable) return std::nullopt;
+  return static_cast<int32_t>(variable->getValue()->getLong());
 }
 
-void MethodRun::Mark(int32_t id, bool marked) {
-  IEngineContext* context = m_Package.Context();
-  if (IDataSet* dataSet = context ? context->GetDataSet(m_Access) : nullptr)
-    dataSet->SetVariableToBeWritten(marked, &m_Package.Definition(id));
+void MethodRun::Owe(int32_t id, int32_t value) {
+  IDataSet* dataSet = OfflineDataSet(m_Package);
+  if (!dataSet) return;
+  const CDDDefinition& definition = m_Package.Definition(id);
+  std::unique_ptr<CDDObject> held(dataSet->ReadObject(definition));
+  if (CDDVariable* variable = held ? held->CastToVariable() : nullptr) {
+    variable->putValue(CDDCommonVariant(static_cast<long>(value)));
+    variable->putToBeWritten(true);
+    DefinitionLockPtr lock(dataSet->LockDefinition(definition));
+    if (lock) dataSet->StoreObject(lock.get(), variable);
+  }
+  dataSet->SetVariableToBeWritten(true, &definition);
+}
+
+void MethodRun::Settle(int32_t id) {
+  if (IDataSet* dataSet = OfflineDataSet(m_Package)) dataSet->SetVariableToBeWritten(false, &m_Package.Definition(id));
 }
 
 void MethodRun::CheckStop() {

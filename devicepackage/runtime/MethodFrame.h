@@ -5,6 +5,7 @@
 // out, and any other exception passes to the engine.
 
 #include <cstdint>
+#include <optional>
 
 #include "devicepackage/runtime/ItemRecords.h"
 
@@ -42,13 +43,14 @@ public:
   bool StopRequested();
   [[noreturn]] void Stop();
 
-  // Item `id` in the run's data set, read and set directly: its write mark and its value as held.
-  // The built-ins do not serve here: their assignments never mark a local variable, their reads
-  // store the variable again (which takes a local variable's mark away), and the end of a stopped
-  // run puts back what the run changed.
-  bool IsMarked(int32_t id) const;
-  void Mark(int32_t id, bool marked);
-  int32_t HeldValue(int32_t id) const;
+  // What the run owes the device and the DTM keeps with its saved data: the value of variable
+  // `id` in the offline data set while it is marked to be written there. Read and set in the data
+  // set directly: the built-ins work in the run's own data set, their assignments never mark a
+  // local variable, their reads store the variable again (which takes a local variable's mark
+  // away), and the end of a stopped run puts back what the run changed.
+  std::optional<int32_t> Owed(int32_t id) const;
+  void Owe(int32_t id, int32_t value);
+  void Settle(int32_t id);
 
 private:
   PackageAttributeCalculation& m_Package;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,18 @@ protected:
   }
   CDDCommonVariant Held(int32_t id) { return engine.Held(DD_ACCESS_ONLINE, id); }
   bool ToBeWritten(int32_t id) { return engine.StoredVariable(DD_ACCESS_ONLINE, id)->getToBeWritten(); }
-  void Mark(int32_t id, bool marked) {
-    engine.online.SetVariableToBeWritten(marked, engine.Definition(id, DD_ACCESS_ONLINE).get());
+  // What the mode methods owe the device, as the offline data set keeps it: a kept-mode
+  // variable's value while it is marked to be written there.
+  void Owe(int32_t id, int value) {
+    engine.SetValue(DD_ACCESS_OFFLINE, id, CDDCommonVariant(value));
+    engine.offline.SetVariableToBeWritten(true, engine.Definition(id, DD_ACCESS_OFFLINE).get());
+  }
+  void Settle(int32_t id) {
+    engine.offline.SetVariableToBeWritten(false, engine.Definition(id, DD_ACCESS_OFFLINE).get());
+  }
+  std::optional<int> Owed(int32_t id) {
+    if (!engine.StoredVariable(DD_ACCESS_OFFLINE, id)->getToBeWritten()) return std::nullopt;
+    return static_cast<int>(engine.Held(DD_ACCESS_OFFLINE, id).getLong());
   }
   // From now on `command` fails on the bus (0: every command succeeds).
   void FailOnly(int32_t command) {
@@ -247,24 +258,28 @@ TEST_F(MethodBodies, OutOfServiceKeepsTheModesAndWritesEachBlockNotThereYet) {
     engine.bridge.deviceValues[113] = CDDCommonVariant(c.func);
     for (int32_t kept : {269, 270, 271}) {
       Hold(kept, CDDCommonVariant(99));
-      Mark(kept, false);
+      Settle(kept);
     }
     EXPECT_EQ(Run(272, 0, c.isAbort), c.result);
     EXPECT_EQ(engine.bridge.calls.front().commandId, 284);
     EXPECT_EQ(WrittenCommands(), c.written);
     for (const FakeBridge::Call* write : Writes()) EXPECT_EQ(write->request.begin()->second.getLong(), 128);
-    if (c.failing == 284) {
-      EXPECT_EQ(Held(269).getLong(), 99) << "nothing kept before the modes are read";
-      EXPECT_FALSE(ToBeWritten(269)) << "nothing owed before the modes are read";
-    } else {
-      // The modes are kept, also when a write stops the run, and each block is owed its mode from
-      // the moment its out-of-service write may go out.
+    if (c.result == BI_SUCCESS) {
       EXPECT_EQ(Held(269).getLong(), c.phys);
       EXPECT_EQ(Held(270).getLong(), c.trans);
       EXPECT_EQ(Held(271).getLong(), c.func);
-      EXPECT_TRUE(ToBeWritten(269));
-      EXPECT_TRUE(ToBeWritten(270));
-      EXPECT_EQ(ToBeWritten(271), c.result == BI_SUCCESS) << "the run stopped before the function block";
+      EXPECT_FALSE(ToBeWritten(269)) << "the online kept mode is not marked";
+    }
+    if (c.failing == 284) {
+      EXPECT_EQ(Held(269).getLong(), 99) << "nothing kept before the modes are read";
+      EXPECT_FALSE(Owed(269)) << "nothing owed before the modes are read";
+    } else {
+      // Each block is owed its mode from the moment its out-of-service write may go out, also
+      // when a write stops the run.
+      EXPECT_EQ(Owed(269), std::optional<int>(c.phys));
+      EXPECT_EQ(Owed(270), std::optional<int>(c.trans));
+      EXPECT_EQ(Owed(271), c.result == BI_SUCCESS ? std::optional<int>(c.func) : std::nullopt)
+          << "the run stopped before the function block";
     }
     ExpectEndOf(c.result);
   }
@@ -278,18 +293,17 @@ TEST_F(MethodBodies, OutOfServiceKeepsAModeStillOwed) {
   engine.bridge.deviceValues[20] = CDDCommonVariant(128);
   engine.bridge.deviceValues[62] = CDDCommonVariant(8);
   engine.bridge.deviceValues[113] = CDDCommonVariant(128);
-  Hold(269, CDDCommonVariant(8));
-  Mark(269, true);
-  Hold(270, CDDCommonVariant(99));
-  Mark(270, false);
-  Hold(271, CDDCommonVariant(16));
-  Mark(271, true);
+  Owe(269, 8);
+  Settle(270);
+  Owe(271, 16);
   EXPECT_EQ(Run(272, 0), BI_SUCCESS);
   EXPECT_EQ(WrittenCommands(), (std::vector<int32_t>{315}));
   EXPECT_EQ(Held(269).getLong(), 8);
   EXPECT_EQ(Held(270).getLong(), 8);
   EXPECT_EQ(Held(271).getLong(), 16);
-  for (int32_t kept : {269, 270, 271}) EXPECT_TRUE(ToBeWritten(kept)) << kept;
+  EXPECT_EQ(Owed(269), std::optional<int>(8));
+  EXPECT_EQ(Owed(270), std::optional<int>(8));
+  EXPECT_EQ(Owed(271), std::optional<int>(16));
 }
 
 // A run of the put-back method: which blocks are owed their modes, the command that fails, the
@@ -327,20 +341,23 @@ TEST_F(MethodBodies, BackToOldModeWritesTheOwedModesTheFunctionBlockThroughMan) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FailOnly(c.failing);
-    Hold(269, CDDCommonVariant(8));
-    Hold(270, CDDCommonVariant(128));
-    Hold(271, CDDCommonVariant(8));
-    Mark(269, c.phys);
-    Mark(270, c.trans);
-    Mark(271, c.func);
+    const int modes[] = {8, 128, 8};
+    const bool owed[] = {c.phys, c.trans, c.func};
+    for (int32_t i = 0; i < 3; ++i) {
+      Hold(269 + i, CDDCommonVariant(1));  // the online kept modes are not what goes out
+      if (owed[i])
+        Owe(269 + i, modes[i]);
+      else
+        Settle(269 + i);
+    }
     EXPECT_EQ(Run(273, 0, c.isAbort), c.result);
     EXPECT_EQ(WrittenCommands(), c.written);
     const std::vector<const FakeBridge::Call*> writes = Writes();
-    for (size_t i = 0; i < writes.size() && i < c.sent.size(); ++i)
-      EXPECT_EQ(writes[i]->request.begin()->second.getLong(), c.sent[i]) << i;
-    EXPECT_EQ(ToBeWritten(269), c.physAfter);
-    EXPECT_EQ(ToBeWritten(270), c.transAfter);
-    EXPECT_EQ(ToBeWritten(271), c.funcAfter);
+    ASSERT_EQ(writes.size(), c.sent.size());
+    for (size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i]->request.begin()->second.getLong(), c.sent[i]) << i;
+    EXPECT_EQ(Owed(269).has_value(), c.physAfter);
+    EXPECT_EQ(Owed(270).has_value(), c.transAfter);
+    EXPECT_EQ(Owed(271).has_value(), c.funcAfter);
     ExpectEndOf(c.result);
   }
 }
