@@ -138,22 +138,8 @@ bool CAsnycDataHandler::RestoreOwedModes() {
 }
 
 void CAsnycDataHandler::NoteActionWrite(ICDDTransactionDef* transaction, bool failed) {
-  ComPtr<ICDDCommand> command;
-  Check(transaction->get_Command(command.ReleaseAndGetAddressOf()));
-  if (!command || Value(command.Get(), &ICDDCommand::get_Operation) != kWriteCommand) return;
-  ComPtr<ICDDTransactionSet> set = Object(command.Get(), &ICDDCommand::get_TransactionSet);
-  ComPtr<ICDDTransaction> entry;
-  if (set)
-    Check(set->get_Item(Value(transaction, &ICDDTransactionDef::get_TransNumber), entry.ReleaseAndGetAddressOf()));
-  ComPtr<ICDDDataItemList> request = entry ? Object(entry.Get(), &ICDDTransaction::get_Request) : nullptr;
   ComPtr<IDDProcessingModel> model = Model();
-  const int32_t count = request ? Value(request.Get(), &ICDDDataItemList::get_Count) : 0;
-  for (int32_t i = 0; i < count; ++i) {
-    ComPtr<ICDDDataItem> item;
-    Check(request->get_Item(i, item.ReleaseAndGetAddressOf()));
-    if (!item || Flag(item.Get(), &ICDDDataItem::get_Info) ||
-        Value(item.Get(), &ICDDDataItem::get_Kind) != kReferenceItem)
-      continue;
+  for (const ComPtr<ICDDDataItem>& item : WrittenReferenceItems(transaction)) {
     ComPtr<ICDDObject> referenced = Object(item.Get(), &ICDDDataItem::get_ReferencedObject);
     ComPtr<ICDDVariable> sent = referenced ? Object(referenced.Get(), &ICDDObject::get_CastToVariable) : nullptr;
     ComPtr<ICDDDefinition> definition = sent ? Object(sent.Get(), &ICDDObject::get_Definition) : nullptr;

@@ -250,23 +250,8 @@ void CAsnycDataHandler::LockForDownload(CJobStatusClass& job, ICDDMenu* menu) {
 
 void CAsnycDataHandler::RecordWrittenVariables(CJobStatusClass& job) {
   if (!auditTrailEnabled_ || !auditTrail_ || !job.CurrentTransaction) return;
-  ComPtr<ICDDCommand> command;
-  Check(job.CurrentTransaction->get_Command(command.ReleaseAndGetAddressOf()));
-  if (!command || Value(command.Get(), &ICDDCommand::get_Operation) != kWriteCommand) return;
-  ComPtr<ICDDTransactionSet> set = Object(command.Get(), &ICDDCommand::get_TransactionSet);
-  ComPtr<ICDDTransaction> entry;
-  if (set)
-    Check(set->get_Item(Value(job.CurrentTransaction.Get(), &ICDDTransactionDef::get_TransNumber),
-                        entry.ReleaseAndGetAddressOf()));
-  ComPtr<ICDDDataItemList> request = entry ? Object(entry.Get(), &ICDDTransaction::get_Request) : nullptr;
-  const int32_t count = request ? Value(request.Get(), &ICDDDataItemList::get_Count) : 0;
   ComPtr<IDDStatus> online = Status(kOnline);
-  for (int32_t i = 0; i < count; ++i) {
-    ComPtr<ICDDDataItem> item;
-    Check(request->get_Item(i, item.ReleaseAndGetAddressOf()));
-    if (!item || Flag(item.Get(), &ICDDDataItem::get_Info) ||
-        Value(item.Get(), &ICDDDataItem::get_Kind) != kReferenceItem)
-      continue;
+  for (const ComPtr<ICDDDataItem>& item : WrittenReferenceItems(job.CurrentTransaction.Get())) {
     ComPtr<ICDDReference> reference = Object(item.Get(), &ICDDDataItem::get_Reference);
     ComPtr<ICDDDefinition> definition = reference ? Object(reference.Get(), &ICDDReference::get_Definition) : nullptr;
     if (KindOf(definition.Get()) != i_ddoKVariableDef) continue;
