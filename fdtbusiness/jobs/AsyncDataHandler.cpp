@@ -639,7 +639,14 @@ HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal,
     const bool own = job && job->CurrentTransaction && SameTransaction(transaction, job->CurrentTransaction.Get());
     if (!own) {
       const bool failed = TransactionFailed(signal, transaction);
-      if (actionRun_ != ActionRun::none) NoteActionWrite(transaction, failed);
+      if (actionRun_ != ActionRun::none) {
+        try {
+          NoteActionWrite(transaction, failed);
+        } catch (const std::exception& e) {
+          // What is noted only names blocks to the frame; the transaction's end goes on as it is.
+          Trace(std::string("noting an action's write failed: ") + e.what());
+        }
+      }
       // A transaction that a transfer's own step runs (its pre- and post-actions, a value a write
       // needs first) and that fails leaves the transfer incomplete: it cannot report success. What
       // an earlier download owed the device is no part of the transfer.
