@@ -6,6 +6,32 @@ namespace kv::devicesim {
 
 namespace {
 
+// A block's mode parameters (relative indexes): the target mode, then actual, permitted and
+// normal mode.
+constexpr int32_t kTargetModeIndex = 5;
+constexpr int32_t kModesIndex = 6;
+constexpr uint8_t kOutOfService = 0x80;
+constexpr uint8_t kStatusBadOutOfService = 0x1C;
+
+// The values that carry their status in their last byte.
+struct StatusValue {
+  BlockType type;
+  int32_t relativeIndex;
+};
+constexpr StatusValue kStatusValues[] = {
+    {BlockType::Transducer, 15},  // trimmed value
+    {BlockType::Transducer, 19},  // primary value
+    {BlockType::Transducer, 29},  // auxiliary value
+    {BlockType::Function, 10},    // output value
+};
+
+template <class Cell>
+bool IsStatusValue(const Cell& cell) {
+  for (const StatusValue& v : kStatusValues)
+    if (cell.type == v.type && cell.relativeIndex == v.relativeIndex && cell.bytes.size() == 5) return true;
+  return false;
+}
+
 struct VariantName {
   DirectoryVariant variant;
   const char* name;
@@ -122,13 +148,28 @@ const Memory::Cell* Memory::Find(int32_t slot, int32_t index) const {
   return it == cells_.end() ? nullptr : &it->second;
 }
 
+Memory::Cell* Memory::FindModes(const Cell& cell) {
+  const auto modes = AddressOf(cell.type, cell.number, kModesIndex);
+  if (!modes) return nullptr;
+  const auto it = cells_.find(Key(modes->first, modes->second));
+  return it == cells_.end() || it->second.bytes.size() < 2 ? nullptr : &it->second;
+}
+
+bool Memory::OutOfService(const Cell& cell) const {
+  const auto modes = AddressOf(cell.type, cell.number, kModesIndex);
+  const Cell* m = modes ? Find(modes->first, modes->second) : nullptr;
+  return m && !m->bytes.empty() && m->bytes[0] == kOutOfService;
+}
+
 ReadResult Memory::Read(int32_t slot, int32_t index) const {
   if (slot == kDirectorySlot && index >= 0 && static_cast<std::size_t>(index) < directory_.size())
     return {0, directory_[static_cast<std::size_t>(index)]};
   if (!SlotKnown(slot)) return {kErrorUnknownSlot, {}};
   const Cell* cell = Find(slot, index);
   if (!cell) return {kErrorUnknownIndex, {}};
-  return {0, cell->bytes};
+  ReadResult result{0, cell->bytes};
+  if (IsStatusValue(*cell) && OutOfService(*cell)) result.bytes.back() = kStatusBadOutOfService;
+  return result;
 }
 
 uint32_t Memory::Write(int32_t slot, int32_t index, std::span<const uint8_t> bytes) {
@@ -139,14 +180,15 @@ uint32_t Memory::Write(int32_t slot, int32_t index, std::span<const uint8_t> byt
   Cell& cell = it->second;
   if (!cell.writable) return kErrorAccessRefused;
   if (bytes.size() != cell.bytes.size()) return kErrorWrongLength;
-  cell.bytes.assign(bytes.begin(), bytes.end());
-  if (cell.relativeIndex == 5) {
-    // The device follows its target mode at once.
-    if (const auto mode = AddressOf(cell.type, cell.number, 6)) {
-      auto m = cells_.find(Key(mode->first, mode->second));
-      if (m != cells_.end() && !m->second.bytes.empty() && !cell.bytes.empty()) m->second.bytes[0] = cell.bytes[0];
-    }
+  Cell* modes = cell.relativeIndex == kTargetModeIndex ? FindModes(cell) : nullptr;
+  if (modes) {
+    // One mode, and one the block permits.
+    const uint8_t mode = bytes.front();
+    if (mode == 0 || (mode & (mode - 1)) != 0 || (mode & modes->bytes[1]) != mode) return kErrorInvalidRange;
   }
+  cell.bytes.assign(bytes.begin(), bytes.end());
+  // The device follows its target mode at once.
+  if (modes) modes->bytes[0] = cell.bytes.front();
   return 0;
 }
 

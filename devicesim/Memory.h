@@ -20,6 +20,7 @@ inline constexpr uint32_t kErrorUnknownIndex = 0x80B000;
 inline constexpr uint32_t kErrorWrongLength = 0x80B100;
 inline constexpr uint32_t kErrorUnknownSlot = 0x80B200;
 inline constexpr uint32_t kErrorAccessRefused = 0x80B600;
+inline constexpr uint32_t kErrorInvalidRange = 0x80B700;
 
 // Forms of the directory, for testing its readers: the sound one and faulty or unusual ones.
 enum class DirectoryVariant {
@@ -43,12 +44,16 @@ class Memory {
 public:
   explicit Memory(Image image, DirectoryVariant variant = DirectoryVariant::Normal);
 
-  // Reads one address: the directory, a parameter, or kErrorUnknownSlot / kErrorUnknownIndex.
+  // Reads one address: the directory, a parameter, or kErrorUnknownSlot / kErrorUnknownIndex. A
+  // value with its status (the transducer block's trimmed, primary and auxiliary values, the
+  // function block's output) reads with the status "bad, out of service" while its block's actual
+  // mode is out of service.
   ReadResult Read(int32_t slot, int32_t index) const;
   // Writes one address; 0 or an error code: kErrorAccessRefused for the directory and read-only
   // parameters, kErrorWrongLength unless the length is the parameter's, the unknown-address codes.
-  // A write of a block's target mode (relative index 5) also sets its actual mode (the first
-  // byte of relative index 6).
+  // A block's target mode (relative index 5) takes one mode the block permits (the second byte of
+  // relative index 6), else kErrorInvalidRange; the actual mode (the first byte of relative index
+  // 6) follows it at once.
   uint32_t Write(int32_t slot, int32_t index, std::span<const uint8_t> bytes);
 
   // By block and relative index, past every check (tests and faults): the bytes, or nullopt
@@ -76,6 +81,8 @@ private:
   static uint32_t Key(int32_t slot, int32_t index) { return (uint32_t(slot) << 8) | uint32_t(index); }
   bool SlotKnown(int32_t slot) const;
   const Cell* Find(int32_t slot, int32_t index) const;
+  Cell* FindModes(const Cell& cell);
+  bool OutOfService(const Cell& cell) const;
 
   Image image_;
   DirectoryVariant variant_;

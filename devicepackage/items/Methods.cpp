@@ -3,6 +3,7 @@
 // definition, by the item IDs below.
 
 #include <cstdint>
+#include <iterator>
 
 #include "ddmodel/engine/builtins/IBRVBuiltinLibrary.h"
 #include "devicepackage/runtime/ItemRecords.h"
@@ -110,33 +111,59 @@ void WriteTargetMode(MethodRun& run, int32_t target, int32_t write, int32_t mode
   run.WriteCommand(write);
 }
 
-// Keeps the three blocks' actual modes and takes every block not yet out of service out of it.
+// One block's mode items, in the order the blocks are taken out of service and put back.
+struct BlockModeItems {
+  int32_t kept;  // the mode to put back, marked to be written while it is owed to the device
+  int32_t target;
+  int32_t write;
+  int32_t actual;
+};
+constexpr BlockModeItems kBlockModes[] = {
+    {current_device_mode_phys, phys_target_mode, write_phys_target_mode, phys_actual_mode},
+    {current_device_mode_trans, trans1_target_mode, write_trans1_target_mode, trans1_actual_mode},
+    {current_device_mode_func, func1_target_mode, write_func1_target_mode, func1_actual_mode},
+};
+constexpr std::size_t kFunctionBlock = 2;
+
+// Keeps the three blocks' modes and takes every block not yet out of service out of it. Each
+// block's mode to put back is owed to the device (kept with the DTM's data) from just before its
+// out-of-service write until meth_set_device_back_to_old_mode has put it back; a block still owed
+// its mode from a download that could not put it back keeps that mode, not the out-of-service
+// mode the device may have been left in.
 void MethodBody_meth_set_device_in_OOS(MethodRun& run) {
   IBRVBuiltinLibrary& library = run.Library();
   run.ReadCommand(read_phys_mode);
   run.ReadCommand(read_trans1_mode);
   run.ReadCommand(read_func1_mode);
-  const int32_t phys = library.IntValueAlt(run.Name(phys_actual_mode));
-  const int32_t trans = library.IntValueAlt(run.Name(trans1_actual_mode));
-  const int32_t func = library.IntValueAlt(run.Name(func1_actual_mode));
-  library.AssignIntAlt(run.Name(current_device_mode_phys), phys);
-  library.AssignIntAlt(run.Name(current_device_mode_trans), trans);
-  library.AssignIntAlt(run.Name(current_device_mode_func), func);
-  if (phys != kOutOfService) WriteTargetMode(run, phys_target_mode, write_phys_target_mode, kOutOfService);
-  if (trans != kOutOfService) WriteTargetMode(run, trans1_target_mode, write_trans1_target_mode, kOutOfService);
-  if (func != kOutOfService) WriteTargetMode(run, func1_target_mode, write_func1_target_mode, kOutOfService);
+  int32_t actual[std::size(kBlockModes)];
+  int32_t kept[std::size(kBlockModes)];
+  for (std::size_t i = 0; i < std::size(kBlockModes); ++i)
+    actual[i] = library.IntValueAlt(run.Name(kBlockModes[i].actual));
+  for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
+    kept[i] = run.Owed(kBlockModes[i].kept).value_or(actual[i]);
+    library.AssignIntAlt(run.Name(kBlockModes[i].kept), kept[i]);
+  }
+  for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
+    const BlockModeItems& block = kBlockModes[i];
+    run.Owe(block.kept, kept[i]);
+    if (actual[i] != kOutOfService) WriteTargetMode(run, block.target, block.write, kOutOfService);
+  }
 }
 
-// Writes the kept modes back as target modes; the function block passes through MAN.
+// Writes the owed mode back as target mode to every block that is owed one; the function block
+// passes through MAN. A block is settled once its mode is back, so a run that stops leaves owed
+// exactly the blocks it did not put back. A block owed nothing is not written.
 void MethodBody_meth_set_device_back_to_old_mode(MethodRun& run) {
   IBRVBuiltinLibrary& library = run.Library();
-  const int32_t phys = library.IntValueAlt(run.Name(current_device_mode_phys));
-  const int32_t trans = library.IntValueAlt(run.Name(current_device_mode_trans));
-  const int32_t func = library.IntValueAlt(run.Name(current_device_mode_func));
-  WriteTargetMode(run, phys_target_mode, write_phys_target_mode, phys);
-  WriteTargetMode(run, trans1_target_mode, write_trans1_target_mode, trans);
-  WriteTargetMode(run, func1_target_mode, write_func1_target_mode, kManual);
-  WriteTargetMode(run, func1_target_mode, write_func1_target_mode, func);
+  for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
+    const BlockModeItems& block = kBlockModes[i];
+    const std::optional<int32_t> owed = run.Owed(block.kept);
+    if (!owed) continue;
+    if (i == kFunctionBlock) WriteTargetMode(run, block.target, block.write, kManual);
+    WriteTargetMode(run, block.target, block.write, *owed);
+    // In an abort run a failed write goes on to the next block; its block stays owed.
+    if (!library.GetStopFlag()) run.Settle(block.kept);
+  }
 }
 
 // Post-read action of func1_out_value: one bit per block that needs attention (1 a physical block

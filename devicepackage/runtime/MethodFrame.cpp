@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IEngineContext.h"
 #include "ddmodel/engine/builtins/IBRVBuiltinLibrary.h"
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/items/BuiltinResponses.h"
 #include "ddmodel/items/CDDMethod.h"
+#include "ddmodel/variables/CDDVariable.h"
 #include "devicepackage/runtime/PackageAttributeCalculation.h"
 
 namespace devicepackage {
@@ -29,6 +31,45 @@ bool MethodRun::StopRequested() { return m_Library.GetStopFlag() && !m_IsAbort; 
 void MethodRun::Stop() {
   m_Library.Abort(false);
   throw 0;
+}
+
+namespace {
+
+constexpr int32_t kOfflineAccess = 1;
+
+IDataSet* OfflineDataSet(PackageAttributeCalculation& package) {
+  IEngineContext* context = package.Context();
+  return context ? context->GetDataSet(kOfflineAccess) : nullptr;
+}
+
+}  // namespace
+
+std::optional<int32_t> MethodRun::Owed(int32_t id) const {
+  IDataSet* dataSet = OfflineDataSet(m_Package);
+  const CDDDefinition& definition = m_Package.Definition(id);
+  if (!dataSet || !dataSet->GetVariableToBeWritten(definition)) return std::nullopt;
+  std::unique_ptr<CDDObject> held(dataSet->ReadObject(definition));
+  CDDVariable* variable = held ? held->CastToVariable() : nullptr;
+  if (!variable) return std::nullopt;
+  return static_cast<int32_t>(variable->getValue()->getLong());
+}
+
+void MethodRun::Owe(int32_t id, int32_t value) {
+  IDataSet* dataSet = OfflineDataSet(m_Package);
+  if (!dataSet) return;
+  const CDDDefinition& definition = m_Package.Definition(id);
+  std::unique_ptr<CDDObject> held(dataSet->ReadObject(definition));
+  if (CDDVariable* variable = held ? held->CastToVariable() : nullptr) {
+    variable->putValue(CDDCommonVariant(static_cast<long>(value)));
+    variable->putToBeWritten(true);
+    DefinitionLockPtr lock(dataSet->LockDefinition(definition));
+    if (lock) dataSet->StoreObject(lock.get(), variable);
+  }
+  dataSet->SetVariableToBeWritten(true, &definition);
+}
+
+void MethodRun::Settle(int32_t id) {
+  if (IDataSet* dataSet = OfflineDataSet(m_Package)) dataSet->SetVariableToBeWritten(false, &m_Package.Definition(id));
 }
 
 void MethodRun::CheckStop() {

@@ -5,6 +5,7 @@
 // out, and any other exception passes to the engine.
 
 #include <cstdint>
+#include <optional>
 
 #include "devicepackage/runtime/ItemRecords.h"
 
@@ -41,6 +42,15 @@ public:
   // and the stop itself.
   bool StopRequested();
   [[noreturn]] void Stop();
+
+  // What the run owes the device and the DTM keeps with its saved data: the value of variable
+  // `id` in the offline data set while it is marked to be written there. Read and set in the data
+  // set directly: the built-ins work in the run's own data set, their assignments never mark a
+  // local variable, their reads store the variable again (which takes a local variable's mark
+  // away), and the end of a stopped run puts back what the run changed.
+  std::optional<int32_t> Owed(int32_t id) const;
+  void Owe(int32_t id, int32_t value);
+  void Settle(int32_t id);
 
 private:
   PackageAttributeCalculation& m_Package;

@@ -27,6 +27,10 @@ std::string RegistrationKey() { return std::string(kFamilyKey) + "\\" + kDeviceN
 constexpr std::array<uint16_t, kDataCategoryCount> MakeDataCategories() {
   std::array<uint16_t, kDataCategoryCount> table{};
   for (int32_t id = 405; id <= 419; ++id) table[static_cast<size_t>(id)] = 3;
+  // The block modes a download keeps to put back (current_device_mode_phys, _trans, _func), whose
+  // offline copies keep what is owed to the device with the DTM's data: the transfers' copies of
+  // one data set into the other leave them alone.
+  for (int32_t id = 269; id <= 271; ++id) table[static_cast<size_t>(id)] = 4;
   return table;
 }
 // Handed out writable, as the engine's binding expects; nobody writes it.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,19 @@ protected:
   }
   CDDCommonVariant Held(int32_t id) { return engine.Held(DD_ACCESS_ONLINE, id); }
   bool ToBeWritten(int32_t id) { return engine.StoredVariable(DD_ACCESS_ONLINE, id)->getToBeWritten(); }
+  // What the mode methods owe the device, as the offline data set keeps it: a kept-mode
+  // variable's value while it is marked to be written there.
+  void Owe(int32_t id, int value) {
+    engine.SetValue(DD_ACCESS_OFFLINE, id, CDDCommonVariant(value));
+    engine.offline.SetVariableToBeWritten(true, engine.Definition(id, DD_ACCESS_OFFLINE).get());
+  }
+  void Settle(int32_t id) {
+    engine.offline.SetVariableToBeWritten(false, engine.Definition(id, DD_ACCESS_OFFLINE).get());
+  }
+  std::optional<int> Owed(int32_t id) {
+    if (!engine.StoredVariable(DD_ACCESS_OFFLINE, id)->getToBeWritten()) return std::nullopt;
+    return static_cast<int>(engine.Held(DD_ACCESS_OFFLINE, id).getLong());
+  }
   // From now on `command` fails on the bus (0: every command succeeds).
   void FailOnly(int32_t command) {
     engine.bridge.rules.clear();
@@ -242,7 +256,10 @@ TEST_F(MethodBodies, OutOfServiceKeepsTheModesAndWritesEachBlockNotThereYet) {
     engine.bridge.deviceValues[20] = CDDCommonVariant(c.phys);
     engine.bridge.deviceValues[62] = CDDCommonVariant(c.trans);
     engine.bridge.deviceValues[113] = CDDCommonVariant(c.func);
-    for (int32_t kept : {269, 270, 271}) Hold(kept, CDDCommonVariant(99));
+    for (int32_t kept : {269, 270, 271}) {
+      Hold(kept, CDDCommonVariant(99));
+      Settle(kept);
+    }
     EXPECT_EQ(Run(272, 0, c.isAbort), c.result);
     EXPECT_EQ(engine.bridge.calls.front().commandId, 284);
     EXPECT_EQ(WrittenCommands(), c.written);
@@ -251,46 +268,106 @@ TEST_F(MethodBodies, OutOfServiceKeepsTheModesAndWritesEachBlockNotThereYet) {
       EXPECT_EQ(Held(269).getLong(), c.phys);
       EXPECT_EQ(Held(270).getLong(), c.trans);
       EXPECT_EQ(Held(271).getLong(), c.func);
-      EXPECT_FALSE(ToBeWritten(269));
-    } else if (c.failing == 284) {
+      EXPECT_FALSE(ToBeWritten(269)) << "the online kept mode is not marked";
+    }
+    if (c.failing == 284) {
       EXPECT_EQ(Held(269).getLong(), 99) << "nothing kept before the modes are read";
+      EXPECT_FALSE(Owed(269)) << "nothing owed before the modes are read";
+    } else {
+      // Each block is owed its mode from the moment its out-of-service write may go out, also
+      // when a write stops the run.
+      EXPECT_EQ(Owed(269), std::optional<int>(c.phys));
+      EXPECT_EQ(Owed(270), std::optional<int>(c.trans));
+      EXPECT_EQ(Owed(271), c.result == BI_SUCCESS ? std::optional<int>(c.func) : std::nullopt)
+          << "the run stopped before the function block";
     }
     ExpectEndOf(c.result);
   }
 }
 
-TEST_F(MethodBodies, BackToOldModeWritesTheKeptModesTheFunctionBlockThroughMan) {
-  const ModeCase cases[] = {
-      {"kept AUTO", 8, 8, 8, 0, false, BI_SUCCESS, {283, 315, 361, 361}},
-      {"kept out of service", 128, 128, 128, 0, false, BI_SUCCESS, {283, 315, 361, 361}},
-      {"physical write fails", 8, 8, 8, 283, false, BI_ABORT, {283}},
-      {"function write fails in an abort run", 8, 8, 8, 361, true, BI_SUCCESS, {283, 315, 361, 361}},
+// A block still owed its mode from a download that could not put it back keeps that mode, not
+// the out-of-service mode the device reports; its write goes out only when the device is not out
+// of service.
+TEST_F(MethodBodies, OutOfServiceKeepsAModeStillOwed) {
+  FailOnly(0);
+  engine.bridge.deviceValues[20] = CDDCommonVariant(128);
+  engine.bridge.deviceValues[62] = CDDCommonVariant(8);
+  engine.bridge.deviceValues[113] = CDDCommonVariant(128);
+  Owe(269, 8);
+  Settle(270);
+  Owe(271, 16);
+  EXPECT_EQ(Run(272, 0), BI_SUCCESS);
+  EXPECT_EQ(WrittenCommands(), (std::vector<int32_t>{315}));
+  EXPECT_EQ(Held(269).getLong(), 8);
+  EXPECT_EQ(Held(270).getLong(), 8);
+  EXPECT_EQ(Held(271).getLong(), 16);
+  EXPECT_EQ(Owed(269), std::optional<int>(8));
+  EXPECT_EQ(Owed(270), std::optional<int>(8));
+  EXPECT_EQ(Owed(271), std::optional<int>(16));
+}
+
+// A run of the put-back method: which blocks are owed their modes, the command that fails, the
+// kind of run; what goes out and which blocks stay owed.
+struct PutBackCase {
+  const char* name;
+  bool phys, trans, func;  // owed
+  int32_t failing;
+  bool isAbort;
+  int32_t result;
+  std::vector<int32_t> written;
+  std::vector<int> sent;
+  bool physAfter, transAfter, funcAfter;
+};
+
+TEST_F(MethodBodies, BackToOldModeWritesTheOwedModesTheFunctionBlockThroughMan) {
+  const PutBackCase cases[] = {
+      {"all owed", true, true, true, 0, false, BI_SUCCESS, {283, 315, 361, 361}, {8, 128, 16, 8}, false, false, false},
+      {"function block owed", false, false, true, 0, false, BI_SUCCESS, {361, 361}, {16, 8}, false, false, false},
+      {"nothing owed", false, false, false, 0, false, BI_SUCCESS, {}, {}, false, false, false},
+      {"transducer write fails", true, true, true, 315, false, BI_ABORT, {283, 315}, {8, 128}, false, true, true},
+      {"function write fails in an abort run",
+       true,
+       true,
+       true,
+       361,
+       true,
+       BI_SUCCESS,
+       {283, 315, 361, 361},
+       {8, 128, 16, 8},
+       false,
+       false,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FailOnly(c.failing);
-    Hold(269, CDDCommonVariant(c.phys));
-    Hold(270, CDDCommonVariant(c.trans));
-    Hold(271, CDDCommonVariant(c.func));
+    const int modes[] = {8, 128, 8};
+    const bool owed[] = {c.phys, c.trans, c.func};
+    for (int32_t i = 0; i < 3; ++i) {
+      Hold(269 + i, CDDCommonVariant(1));  // the online kept modes are not what goes out
+      if (owed[i])
+        Owe(269 + i, modes[i]);
+      else
+        Settle(269 + i);
+    }
     EXPECT_EQ(Run(273, 0, c.isAbort), c.result);
     EXPECT_EQ(WrittenCommands(), c.written);
-    const std::vector<int> sent = {c.phys, c.trans, 16, c.func};
     const std::vector<const FakeBridge::Call*> writes = Writes();
-    for (size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i]->request.begin()->second.getLong(), sent[i]) << i;
+    ASSERT_EQ(writes.size(), c.sent.size());
+    for (size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i]->request.begin()->second.getLong(), c.sent[i]) << i;
+    EXPECT_EQ(Owed(269).has_value(), c.physAfter);
+    EXPECT_EQ(Owed(270).has_value(), c.transAfter);
+    EXPECT_EQ(Owed(271).has_value(), c.funcAfter);
     ExpectEndOf(c.result);
   }
 }
 
-// Started from the test menu before any out-of-service run: the kept-mode variables hold the
-// model's value for an unsigned variable without a default, 1, and that is what goes out.
-TEST_F(MethodBodies, BackToOldModeBeforeAnyKeptModeWritesWhatTheVariablesHold) {
+// Started from the test menu before any out-of-service run: nothing is owed, and nothing goes out
+// (the kept-mode variables hold the model's value for an unsigned variable without a default, 1,
+// which is no mode of the device's).
+TEST_F(MethodBodies, BackToOldModeBeforeAnyKeptModeWritesNothing) {
   EXPECT_EQ(Run(273, 0), BI_SUCCESS);
-  const std::vector<const FakeBridge::Call*> writes = Writes();
-  ASSERT_EQ(writes.size(), 4u);
-  EXPECT_EQ(writes[0]->request.at(19).getLong(), 1);
-  EXPECT_EQ(writes[1]->request.at(61).getLong(), 1);
-  EXPECT_EQ(writes[2]->request.at(112).getLong(), 16);
-  EXPECT_EQ(writes[3]->request.at(112).getLong(), 1);
+  EXPECT_TRUE(Writes().empty());
 }
 
 TEST_F(MethodBodies, HeaderLedKeepsThePreviousSummaryWhenARunStops) {

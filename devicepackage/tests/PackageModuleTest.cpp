@@ -93,7 +93,10 @@ TEST(PackageExports, OnlyTheFiveExportsAndTheirAnswers) {
   ASSERT_TRUE(first);
   EXPECT_EQ(first, second);
   EXPECT_EQ(count, 421);
-  for (int32_t id = 0; id < count; ++id) EXPECT_EQ(first[id], id >= 405 && id <= 419 ? 3 : 0) << id;
+  // The bus parameters are one storage that ignores set default; the kept block modes are left alone
+  // by the copies of one data set into the other.
+  for (int32_t id = 0; id < count; ++id)
+    EXPECT_EQ(first[id], id >= 405 && id <= 419 ? 3 : id >= 269 && id <= 271 ? 4 : 0) << id;
 
   IPackageInformation* (*information)() = nullptr;
   ASSERT_TRUE(library.Bind("GetInformation", information));

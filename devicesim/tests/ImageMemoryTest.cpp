@@ -151,6 +151,52 @@ TEST(Memory, ATargetModeWriteSetsTheActualMode) {
   }
 }
 
+// A target mode is one mode the block permits; anything else is refused and changes nothing.
+TEST(Memory, ATargetModeTheBlockDoesNotPermitIsRefused) {
+  struct Case {
+    BlockType type;
+    const char* mode;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {BlockType::Physical, "10", kErrorInvalidRange},  // MAN: the function block's only
+      {BlockType::Transducer, "10", kErrorInvalidRange}, {BlockType::Function, "10", 0},
+      {BlockType::Function, "88", kErrorInvalidRange},  // two modes at once
+      {BlockType::Function, "00", kErrorInvalidRange},   {BlockType::Physical, "01", kErrorInvalidRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(BlockTypeName(c.type)) + " " + c.mode);
+    Memory fresh(DefaultImage());
+    const auto target = fresh.AddressOf(c.type, 1, 5);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(fresh.Write(target->first, target->second, Bytes(c.mode)), c.code);
+    const uint8_t expected = c.code == 0 ? Bytes(c.mode)[0] : 0x08;
+    EXPECT_EQ(fresh.Peek(c.type, 1, 5), std::vector<uint8_t>{expected});
+    EXPECT_EQ((*fresh.Peek(c.type, 1, 6))[0], expected) << "the actual mode follows the target";
+  }
+}
+
+// While its block is out of service, a value reads with the status "bad, out of service"; the
+// value itself and the stored status stay, and come back with the block.
+TEST(Memory, AValueOfABlockOutOfServiceHasABadStatus) {
+  Memory memory(DefaultImage());
+  const auto out = memory.AddressOf(BlockType::Function, 1, 10);
+  const auto primary = memory.AddressOf(BlockType::Transducer, 1, 19);
+  const auto functionTarget = memory.AddressOf(BlockType::Function, 1, 5);
+  ASSERT_TRUE(out && primary && functionTarget);
+  const std::vector<uint8_t> good = memory.Read(out->first, out->second).bytes;
+  ASSERT_EQ(good.size(), 5u);
+  EXPECT_EQ(good.back(), 0x80);
+  ASSERT_EQ(memory.Write(functionTarget->first, functionTarget->second, Bytes("80")), 0u);
+  std::vector<uint8_t> bad = good;
+  bad.back() = 0x1C;
+  EXPECT_EQ(memory.Read(out->first, out->second).bytes, bad);
+  EXPECT_EQ(memory.Read(primary->first, primary->second).bytes.back(), 0x80) << "the transducer block is in AUTO";
+  EXPECT_EQ(memory.Peek(BlockType::Function, 1, 10), good) << "the stored status stays";
+  ASSERT_EQ(memory.Write(functionTarget->first, functionTarget->second, Bytes("08")), 0u);
+  EXPECT_EQ(memory.Read(out->first, out->second).bytes, good);
+}
+
 TEST(Memory, PeekAndPokeByBlock) {
   Memory memory(DefaultImage());
   EXPECT_FALSE(memory.Peek(BlockType::Physical, 2, 0));

@@ -370,7 +370,7 @@ TEST(Transmitter, FaultsMatchByKindAddressAndOccurrence) {
   EXPECT_EQ(device.Handle(WriteDoc(0, 20, "KVSIM-1", "01")).answer, Answer("<WriteResponse errorCode=\"EW\"/>"));
   EXPECT_EQ(device.Handle(WriteDoc(0, 20, "KVSIM-1", "01")).answer, Answer("<WriteResponse errorCode=\"EW\"/>"));
   EXPECT_EQ(device.GetMemory().Read(0, 20).bytes, std::vector<uint8_t>{0}) << "a refused write stores nothing";
-  EXPECT_EQ(device.Handle(WriteDoc(0, 21, "KVSIM-1", "01")).answer, Answer("<WriteResponse/>"));
+  EXPECT_EQ(device.Handle(WriteDoc(0, 21, "KVSIM-1", "80")).answer, Answer("<WriteResponse/>"));
 }
 
 TEST(Transmitter, DeliveryFaultsAreHandedToTheChannel) {

@@ -195,7 +195,7 @@ void CAsnycDataHandler::DoCancelJob(CJobStatusClass& job) {
     job.WorkingItems.clear();
     ComPtr<IDDStatus> online = Status(kOnline);
     Check(online->SetVariableAvailable(nullptr, false));
-    Check(online->SetVariableToBeWritten(nullptr, false));
+    ClearWriteMarks(online.Get());
     // What the upload's start took is given back, as its end step does.
     RestoreStaticAvailability();
     ComPtr<IDDGUI> gui = Broadcaster();
@@ -203,6 +203,8 @@ void CAsnycDataHandler::DoCancelJob(CJobStatusClass& job) {
     bool refreshed = false;
     Check(gui->RefreshView(&refreshed));
   } else if (job.Kind == jobDownload) {
+    // What the pre-write actions did to the device is undone before the job lets go of it.
+    RunPostWriteActions(job);
     if (businessObject_) Check(businessObject_->EndOnlineAction(job.InvokeID, job.Kind, false));
     if (continueDownloadAfterError_) {
       job.ErrorText = NotWrittenList(job, 3);
@@ -214,7 +216,7 @@ void CAsnycDataHandler::DoCancelJob(CJobStatusClass& job) {
     job.WorkingObject = nullptr;
     SettleOfflineWriteMarks(job, false);
     ComPtr<IDDStatus> online = Status(kOnline);
-    Check(online->SetVariableToBeWritten(nullptr, false));
+    ClearWriteMarks(online.Get());
     Check(online->SetVariableAvailable(nullptr, false));
     Check(Broadcaster()->put_LockUpdate(false));
     if (auditTrail_ && auditTrailOpen_) {
@@ -300,7 +302,25 @@ bool CAsnycDataHandler::IsModelAvailable() const {
 }
 
 void CAsnycDataHandler::OnEvent() {
-  if (IsModelAvailable()) ProcessNextJob();
+  if (!IsModelAvailable()) return;
+  // A new connection first gets back what an earlier download owes the device, in a pass of its
+  // own before the next job step.
+  if (RestoreDue()) {
+    restoreDue_ = false;
+    pumpBusy_ = true;
+    bool restored = false;
+    try {
+      restored = RestoreOwedModes();
+    } catch (const std::exception& e) {
+      Trace(std::string("putting back the owed modes failed: ") + e.what());
+    }
+    pumpBusy_ = false;
+    if (restored) {
+      Signal();
+      return;
+    }
+  }
+  ProcessNextJob();
 }
 
 void CAsnycDataHandler::ProcessNextJob() {
@@ -543,7 +563,10 @@ HRESULT CAsnycDataHandler::ShowObject(i_enumDDAccessType access, ICDDObject* obj
       Variant shown = valueOf(object);
       if (shown != shownOnlineState_) {
         shownOnlineState_ = std::move(shown);
-        if (!jobs_.Empty()) Signal();
+        Variant state = shownOnlineState_;
+        const bool connected = SUCCEEDED(state.ChangeType(VT_I4)) && state.I4() == DTMOnlineStateConnected;
+        if (connected) restoreDue_ = true;
+        if (!jobs_.Empty() || connected) Signal();
       }
     }
     constexpr std::size_t prefix = sizeof(kChannelSetupPrefix) - 1;
@@ -615,10 +638,20 @@ HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal,
     JobPtr job = jobs_.First();
     const bool own = job && job->CurrentTransaction && SameTransaction(transaction, job->CurrentTransaction.Get());
     if (!own) {
+      const bool failed = TransactionFailed(signal, transaction);
+      if (actionRun_ != ActionRun::none) {
+        try {
+          NoteActionWrite(transaction, failed);
+        } catch (const std::exception& e) {
+          // What is noted only names blocks to the frame; the transaction's end goes on as it is.
+          Trace(std::string("noting an action's write failed: ") + e.what());
+        }
+      }
       // A transaction that a transfer's own step runs (its pre- and post-actions, a value a write
-      // needs first) and that fails leaves the transfer incomplete: it cannot report success.
-      if (steppingJob_ && (steppingJob_->Kind == jobUpload || steppingJob_->Kind == jobDownload) &&
-          TransactionFailed(signal, transaction))
+      // needs first) and that fails leaves the transfer incomplete: it cannot report success. What
+      // an earlier download owed the device is no part of the transfer.
+      if (steppingJob_ && (steppingJob_->Kind == jobUpload || steppingJob_->Kind == jobDownload) && failed &&
+          actionRun_ != ActionRun::owedRestore)
         steppingJob_->JobErrors = true;
       return S_OK;
     }

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
@@ -37,6 +38,8 @@ namespace kv::fdtbusiness {
 class CAsnycDataHandler final : public ComObject<CAsnycDataHandler, IDDGUI, IGuiContainer, ITransferJobs> {
 public:
   using JobPtr = std::shared_ptr<CJobStatusClass>;
+  // Which of the download menu's action runs is in progress (DownloadActions.cpp).
+  enum class ActionRun { none, preWrite, postWrite, owedRestore };
   static constexpr uint32_t kTimerInterval = 1000;
   static constexpr uint32_t kDefaultWaitTimeout = 60000;
 
@@ -143,6 +146,28 @@ private:
   // one it took is cleared.
   void SettleOfflineWriteMarks(CJobStatusClass& job, bool complete);
   std::string NotWrittenList(CJobStatusClass& job, int32_t reason);
+
+  // The download menu's actions and what they owe the device (DownloadActions.cpp). The
+  // post-write actions undo what the pre-write actions did to the device (this device's: its
+  // blocks taken out of service); what they could not undo stays owed, kept in local variables of
+  // the offline data set marked to be written (local variables never go to the device, so their
+  // mark is free for it).
+  // The end of a download whose pre-write actions started: its post-write actions, then the
+  // frame and the user interfaces told what is still owed.
+  void RunPostWriteActions(CJobStatusClass& job);
+  // What an earlier download still owes the device, put back first: on a new connection (due
+  // since the online state became Connected) and before an upload. False when nothing was run.
+  bool RestoreOwedModes();
+  bool RestoreDue();
+  // The local variables marked to be written in a data set (the offline one holds what is owed).
+  std::vector<ComPtr<ICDDDefinition>> OwedByActions(IDDStatus* status);
+  // Clears every write mark of a data set but those of local variables.
+  void ClearWriteMarks(IDDStatus* status);
+  // A write that the download menu's actions sent, as the transaction ended.
+  void NoteActionWrite(ICDDTransactionDef* transaction, bool failed);
+  // Tells the frame and the user interfaces which blocks may be left in which mode while the
+  // actions owe the device something; forgets the writes once nothing is owed.
+  void TellOwedModes();
   std::string VariableDisplayName(ICDDVariable* variable);
   std::string ArrayDisplayName(ICDDArray* array);
 
@@ -238,6 +263,18 @@ private:
   bool staticAvailabilitySuspended_ = false;
   std::map<std::string, ComPtr<ICDDObject>> channelSetups_;
   Variant shownOnlineState_;  // the last online state the model showed
+  ActionRun actionRun_ = ActionRun::none;
+  // Since the online state became Connected: what the actions owe is to be put back.
+  bool restoreDue_ = true;
+  // The writes of the download menu's actions since nothing was owed, by variable definition id:
+  // what the device took last (the mode text) and, after it, a write that failed.
+  struct ActionWrite {
+    std::string label;      // the variable with its block
+    std::string taken;      // the value the device took last
+    std::string attempted;  // a value whose write failed after that (the device may hold it)
+    bool putBack = false;   // the device took the last write, and the post-write actions sent it
+  };
+  std::map<int32_t, ActionWrite> actionWrites_;
 };
 
 }  // namespace kv::fdtbusiness

@@ -207,7 +207,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
   ReportProgress(modStdResources::GetStdString(5011), 0, true);
   ComPtr<IDDStatus> online = Status(kOnline);
   if (!version1) {
-    Check(online->SetVariableToBeWritten(nullptr, false));
+    ClearWriteMarks(online.Get());
     Check(online->SetVariableAvailable(nullptr, false));
   }
   ComPtr<ICDDDefinition> menuDefinition = StandardMenuDefinition(i_brvsMDownload);
@@ -235,16 +235,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
 void CAsnycDataHandler::TakeOfflineValues(bool version1) {
   Check(Model()->StopUserEdit());
   CopyDataSet(kOffline, kOnline, version1);
-  if (version1) Check(Status(kOnline)->SetVariableToBeWritten(nullptr, false));
-}
-
-bool CAsnycDataHandler::RunPreWriteActions(CJobStatusClass& job, IDDProcessingModel* model, i_enumDDAccessType access,
-                                           ICDDMenu* menu) {
-  ComPtr<ICDDDefinitionList> preWrite = Object(menu, &ICDDMenu::get_PreWriteActions);
-  if (RunActions(model, access, preWrite.Get(), menu) != i_BI_ABORT) return true;
-  job.JobStatus = jobFailed;
-  if (dtmEvents_) Check(dtmEvents_->OnErrorMessage(systemTag_, modStdResources::GetStdString(5015)));
-  return false;
+  if (version1) ClearWriteMarks(Status(kOnline).Get());
 }
 
 void CAsnycDataHandler::LockForDownload(CJobStatusClass& job, ICDDMenu* menu) {
@@ -259,23 +250,8 @@ void CAsnycDataHandler::LockForDownload(CJobStatusClass& job, ICDDMenu* menu) {
 
 void CAsnycDataHandler::RecordWrittenVariables(CJobStatusClass& job) {
   if (!auditTrailEnabled_ || !auditTrail_ || !job.CurrentTransaction) return;
-  ComPtr<ICDDCommand> command;
-  Check(job.CurrentTransaction->get_Command(command.ReleaseAndGetAddressOf()));
-  if (!command || Value(command.Get(), &ICDDCommand::get_Operation) != kWriteCommand) return;
-  ComPtr<ICDDTransactionSet> set = Object(command.Get(), &ICDDCommand::get_TransactionSet);
-  ComPtr<ICDDTransaction> entry;
-  if (set)
-    Check(set->get_Item(Value(job.CurrentTransaction.Get(), &ICDDTransactionDef::get_TransNumber),
-                        entry.ReleaseAndGetAddressOf()));
-  ComPtr<ICDDDataItemList> request = entry ? Object(entry.Get(), &ICDDTransaction::get_Request) : nullptr;
-  const int32_t count = request ? Value(request.Get(), &ICDDDataItemList::get_Count) : 0;
   ComPtr<IDDStatus> online = Status(kOnline);
-  for (int32_t i = 0; i < count; ++i) {
-    ComPtr<ICDDDataItem> item;
-    Check(request->get_Item(i, item.ReleaseAndGetAddressOf()));
-    if (!item || Flag(item.Get(), &ICDDDataItem::get_Info) ||
-        Value(item.Get(), &ICDDDataItem::get_Kind) != kReferenceItem)
-      continue;
+  for (const ComPtr<ICDDDataItem>& item : WrittenReferenceItems(job.CurrentTransaction.Get())) {
     ComPtr<ICDDReference> reference = Object(item.Get(), &ICDDDataItem::get_Reference);
     ComPtr<ICDDDefinition> definition = reference ? Object(reference.Get(), &ICDDReference::get_Definition) : nullptr;
     if (KindOf(definition.Get()) != i_ddoKVariableDef) continue;
@@ -454,19 +430,12 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
 void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
   if (!BeginTransferEnd(job)) return;
   Check(Broadcaster()->put_LockUpdate(false));
-  ComPtr<IDDProcessingModel> model = Model();
-  if (job.WorkingObject) {
-    ComPtr<ICDDMenu> menu = Object(job.WorkingObject.Get(), &ICDDObject::get_CastToMenu);
-    ComPtr<ICDDDefinitionList> postWrite = menu ? Object(menu.Get(), &ICDDMenu::get_PostWriteActions) : nullptr;
-    if (menu &&
-        RunActions(model.Get(), Value(menu.Get(), &ICDDMenu::get_Access), postWrite.Get(), menu.Get()) == i_BI_ABORT)
-      job.JobErrors = true;
-  }
+  RunPostWriteActions(job);
   // The result as the post-write actions (and the writes they made) leave it.
   const std::string result = std::string("Download finished (") + (job.JobErrors ? "error" : "success") + ")";
   if (continueDownloadAfterError_ && job.JobErrors) job.ErrorText = NotWrittenList(job, 1);
   SettleOfflineWriteMarks(job, !job.JobErrors);
-  Check(Status(kOnline)->SetVariableToBeWritten(nullptr, false));
+  ClearWriteMarks(Status(kOnline).Get());
   FinishTransfer(job);
   if (auditTrail_ && auditTrailOpen_) {
     AuditTrailFunctionEvent(result);
@@ -478,7 +447,7 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
 void CAsnycDataHandler::SettleOfflineWriteMarks(CJobStatusClass& job, bool complete) {
   ComPtr<IDDStatus> offline = Status(kOffline);
   if (complete) {
-    Check(offline->SetVariableToBeWritten(nullptr, false));
+    ClearWriteMarks(offline.Get());
     return;
   }
   for (const auto& [item, planned] : job.PlannedWrites)

@@ -118,6 +118,29 @@ bool ClearError(V* object) {
   return true;
 }
 
+// The reference data items (no info items) of a write transaction's request, in order; none for
+// a transaction of another operation.
+inline std::vector<ComPtr<ICDDDataItem>> WrittenReferenceItems(ICDDTransactionDef* transaction) {
+  std::vector<ComPtr<ICDDDataItem>> items;
+  ComPtr<ICDDCommand> command;
+  Check(transaction->get_Command(command.ReleaseAndGetAddressOf()));
+  if (!command || Value(command.Get(), &ICDDCommand::get_Operation) != kWriteCommand) return items;
+  ComPtr<ICDDTransactionSet> set = Object(command.Get(), &ICDDCommand::get_TransactionSet);
+  ComPtr<ICDDTransaction> entry;
+  if (set)
+    Check(set->get_Item(Value(transaction, &ICDDTransactionDef::get_TransNumber), entry.ReleaseAndGetAddressOf()));
+  ComPtr<ICDDDataItemList> request = entry ? Object(entry.Get(), &ICDDTransaction::get_Request) : nullptr;
+  const int32_t count = request ? Value(request.Get(), &ICDDDataItemList::get_Count) : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    ComPtr<ICDDDataItem> item;
+    Check(request->get_Item(i, item.ReleaseAndGetAddressOf()));
+    if (item && !Flag(item.Get(), &ICDDDataItem::get_Info) &&
+        Value(item.Get(), &ICDDDataItem::get_Kind) == kReferenceItem)
+      items.push_back(item);
+  }
+  return items;
+}
+
 // Runs a menu's actions; a menu without such actions succeeds.
 template <class Model>
 i_enumDDBuiltinResponses RunActions(Model* model, i_enumDDAccessType access, ICDDDefinitionList* actions,

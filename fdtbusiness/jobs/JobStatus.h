@@ -66,6 +66,9 @@ public:
   };
   std::map<int32_t, PlannedWrite> PlannedWrites;
   std::optional<int32_t> WriteInFlight;  // the item whose write transaction is in flight
+  // The download menu once its pre-write actions have started: its post-write actions are then
+  // owed to the device, whatever happens after.
+  ComPtr<ICDDMenu> ActionMenu;
   // The device took the item's write.
   void ConfirmWrite(int32_t item) {
     if (auto it = PlannedWrites.find(item); it != PlannedWrites.end()) it->second.written = true;

@@ -72,8 +72,9 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
     return;
   }
   if (!BeginOnlineAction(job)) return;
+  (void)RestoreOwedModes();
   ComPtr<IDDStatus> online = Status(kOnline);
-  Check(online->SetVariableToBeWritten(nullptr, false));
+  ClearWriteMarks(online.Get());
   Check(online->SetVariableAvailable(nullptr, false));
   ComPtr<ICDDDefinition> menuDefinition = StandardMenuDefinition(i_brvsMUpload);
   ComPtr<IDDProcessingModel> model = Model();

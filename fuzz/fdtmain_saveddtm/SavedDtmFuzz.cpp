@@ -147,5 +147,22 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
     KV_FUZZ_CHECK(bytes.has_value());
     privateSeed.insert(privateSeed.end(), bytes->begin(), bytes->end());
   }
-  return {streamSeed, privateSeed};
+  // A DTM saved while it owes the device a block's mode: a download whose function block could not
+  // be put back (its write of MAN refused), the kept modes marked in the offline data set.
+  std::vector<uint8_t> owingSeed = {0};
+  {
+    FrameProject online(setting.loop, setting.device, Settings());
+    KV_FUZZ_CHECK(online.CreateNew());
+    KV_FUZZ_CHECK(online.Upload());
+    setting.device->Faults().Add(
+        {kv::devicesim::RequestKind::Write, 1, 21, 2, kv::devicesim::FaultAction::ErrorCode, "B00000", 0});
+    (void)online.Download();
+    setting.device->Faults().Clear();
+    KV_FUZZ_CHECK(online.ReleaseCommunication());
+    ProjectFile owing;
+    KV_FUZZ_CHECK(online.Save(PersistKind::Stream, owing));
+    KV_FUZZ_CHECK(online.Teardown());
+    owingSeed.insert(owingSeed.end(), owing.stream.begin(), owing.stream.end());
+  }
+  return {streamSeed, privateSeed, owingSeed};
 }

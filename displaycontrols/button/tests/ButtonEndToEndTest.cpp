@@ -21,7 +21,8 @@ namespace {
 using namespace kv::display;
 using kv::display::test::DeviceDisplayRig;
 
-// Gives the three blocks their kept modes back as target modes (the function block's last).
+// Gives the blocks owed their kept modes those modes back as target modes (the function block
+// through MAN).
 constexpr const char* kRestoreModes = "meth_set_device_back_to_old_mode";
 constexpr const char* kTestMenu = "DTM_test";
 
@@ -60,14 +61,26 @@ TEST(ButtonEndToEnd, APressRunsTheMethodInTheEngine) {
   ctrl->EnableObservers(kv::dtm::kAccessOffline);
   rig.Run();
   ASSERT_TRUE(ctrl->Button()->isEnabled());
+  // The function block is owed its mode, AUTO, by a download that could not put it back: its
+  // kept-mode variable holds it, marked to be written, in the offline data set.
+  const kv::ComPtr<ICDDDefinition> kept = rig.context.Definition("current_device_mode_func");
+  ASSERT_TRUE(kept);
+  kv::ComPtr<ICDDVariable> variable;
+  ASSERT_EQ(rig.context.model->get_Variable(i_ddmaTOffline, kept.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(variable->put_ValueAsVariant(Variant(int32_t{8})), S_OK);
+  kv::ComPtr<ICDDCommonVariant> mode;
+  ASSERT_EQ(variable->get_Value(mode.ReleaseAndGetAddressOf()), S_OK);
+  i_enumDDBuiltinResponses stored{};
+  ASSERT_EQ(rig.context.model->WriteVariableValue(i_ddmaTOffline, kept.Get(), mode.Get(), &stored), S_OK);
+  ASSERT_EQ(rig.context.Status(i_ddmaTOffline)->SetVariableToBeWritten(kept.Get(), true), S_OK);
   device->calls.clear();
 
   ctrl->Button()->click();
   EXPECT_TRUE(WritesSent(*device).empty()) << "the request is queued, not carried out in the click";
   rig.Run();
-  // The method wrote the kept modes (1) as target modes, the function block's through MAN (0x10).
-  EXPECT_EQ(WritesSent(*device), (std::vector<std::string>{"ExecuteTransaction(01)", "ExecuteTransaction(01)",
-                                                           "ExecuteTransaction(10)", "ExecuteTransaction(01)"}));
+  // The method wrote the owed mode as the function block's target mode, through MAN (0x10); the
+  // blocks owed nothing are not written.
+  EXPECT_EQ(WritesSent(*device), (std::vector<std::string>{"ExecuteTransaction(10)", "ExecuteTransaction(08)"}));
   EXPECT_EQ(ctrl->LastOutcome(), WriteOutcome::Written);
   int32_t status = 0;
   ctrl->getStatus(&status);

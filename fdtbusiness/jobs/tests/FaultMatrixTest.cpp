@@ -5,8 +5,10 @@
 // clean runs left it; every request must end, the operation within the device time-out and one
 // time-out scan more than it takes without the fault, and the frame must hear the truth. A failed
 // upload changes no offline value and leaves the persisted DTM as it was; a failed download leaves
-// each value it did not write marked to be written; a clean upload afterwards succeeds without the
-// frame's help.
+// each value it did not write marked to be written, and the device's blocks in the modes they had
+// before it, or tells the frame which block may be left in which mode; a clean upload afterwards
+// succeeds without the frame's help and finds every block in its mode again, and the next clean
+// download sends every write of a clean run.
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,39 @@ bool Fails(FaultAction action) {
 // The same request kind to the same address (the connection's reference differs from run to run).
 bool SameAddress(const Request& a, const Request& b) {
   return a.kind == b.kind && a.slot == b.slot && a.index == b.index;
+}
+
+// The writes among requests, by address and bytes.
+std::vector<std::string> Writes(const std::vector<Request>& requests) {
+  std::vector<std::string> writes;
+  for (const Request& r : requests)
+    if (r.kind == RequestKind::Write)
+      writes.push_back(std::to_string(r.slot) + "/" + std::to_string(r.index) + " " +
+                       std::to_string(r.data ? r.data->size() : 0) + " bytes");
+  return writes;
+}
+
+// The three blocks' target modes as the transmitter holds them, and how the DTM names each block.
+constexpr kv::devicesim::BlockType kBlocks[] = {
+    kv::devicesim::BlockType::Physical, kv::devicesim::BlockType::Transducer, kv::devicesim::BlockType::Function};
+constexpr const char* kBlockNames[] = {"Physical Block", "Transducer Block", "Function Block"};
+std::vector<uint8_t> TargetModes(const kv::devicesim::Transmitter& transmitter) {
+  std::vector<uint8_t> modes;
+  for (kv::devicesim::BlockType block : kBlocks) {
+    const auto bytes = transmitter.GetMemory().Peek(block, 1, 5);
+    modes.push_back(bytes && !bytes->empty() ? bytes->front() : 0);
+  }
+  return modes;
+}
+
+// The frame's error messages from log entry `from` on, one after another.
+std::string ErrorMessages(const kv::frame::EventLog& log, std::size_t from) {
+  std::string text;
+  const auto& entries = log.Entries();
+  for (std::size_t i = from; i < entries.size(); ++i)
+    if (entries[i].member == "OnErrorMessage" && entries[i].arguments.size() == 2)
+      text += entries[i].arguments[1] + "\n";
+  return text;
 }
 
 // One operation's clean run: the requests it sends and the virtual time it takes.
@@ -250,6 +285,7 @@ TEST_F(FaultMatrix, EveryRequestEndsAndEveryOperationTellsTheTruth) {
             operation == Operation::Upload ? OfflineValues(context.Get()) : std::map<std::string, Variant>{};
         const std::vector<uint8_t> persisted =
             operation == Operation::Upload ? PersistedDtm(*project, true) : std::vector<uint8_t>{};
+        const std::vector<uint8_t> modesBefore = TargetModes(*transmitter);
         transmitter->Faults().Clear();
         transmitter->ClearLog();
         transmitter->Faults().Add(FaultOn(clean.requests, position, fault.action, fault.text, fault.number));
@@ -283,6 +319,21 @@ TEST_F(FaultMatrix, EveryRequestEndsAndEveryOperationTellsTheTruth) {
           EXPECT_EQ(OfflineValues(context.Get()), before);
           EXPECT_TRUE(PersistedDtm(*project, true) == persisted) << "the persisted DTM changed";
         }
+        // A download leaves every block in the mode it had before, or tells the frame which block
+        // may be left in which mode.
+        if (operation == Operation::Download) {
+          const std::vector<uint8_t> modesAfter = TargetModes(*transmitter);
+          const std::string told = ErrorMessages(project->Log(), from);
+          for (std::size_t b = 0; b < modesAfter.size(); ++b) {
+            if (modesAfter[b] == modesBefore[b]) continue;
+            EXPECT_NE(told.find("could be put back"), std::string::npos)
+                << kBlockNames[b] << " left in mode " << int(modesAfter[b]) << " untold\n"
+                << project->Log().Text(from);
+            EXPECT_NE(told.find(kBlockNames[b]), std::string::npos)
+                << kBlockNames[b] << " left in mode " << int(modesAfter[b]) << " not named\n"
+                << told;
+          }
+        }
         // A failed download leaves what it did not write marked to be written.
         std::vector<bool> marked;
         for (const std::string& name : edited) marked.push_back(ToBeWritten(context.Get(), 1, name));
@@ -298,6 +349,14 @@ TEST_F(FaultMatrix, EveryRequestEndsAndEveryOperationTellsTheTruth) {
               EXPECT_TRUE(written) << edited[i];
             }
           }
+          // Every block is in its mode again, and the next clean download sends every write a
+          // clean run sends: none is skipped for a block the failed one left out of service.
+          EXPECT_EQ(TargetModes(*transmitter), modesBefore) << project->Log().Text(from);
+          transmitter->ClearLog();
+          const StepResult again = project->Download();
+          EXPECT_TRUE(again) << again.message << "\n" << project->Log().Text(from);
+          EXPECT_EQ(Writes(RequestsInLog(*transmitter)), Writes(clean.requests));
+          EXPECT_EQ(TargetModes(*transmitter), modesBefore);
         }
         if (HasFailure()) return;  // one cell's story is enough to read
       }
