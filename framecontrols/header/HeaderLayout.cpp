@@ -95,7 +95,9 @@ HeaderLayoutResult Layout(const HeaderLayoutInput& input) {
         HeaderCellPlacement& p = result.cells[i];
         p.x = x;
         p.y = y;
-        p.width = result.labelWidths[c] + kLabelGap + (m[i].spans ? m[i].value : result.valueWidths[c]);
+        // A spanning field gets room for the value it is told: its own, at least its column's.
+        const int32_t value = m[i].spans ? std::max(result.valueWidths[c], m[i].value) : result.valueWidths[c];
+        p.width = result.labelWidths[c] + kLabelGap + value;
         p.height = rowHeight;
         p.visible = x + p.width < available;
       }

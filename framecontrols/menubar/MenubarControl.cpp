@@ -252,7 +252,10 @@ HRESULT CMenubarControl::ModelOf(IUnknown* model, kv::ComPtr<IGuiXmlModel>* out)
 
 void CMenubarControl::ReplaceBar() {
   if (!widget_) return;
-  if (widget_->bar) widget_->bar->deleteLater();
+  if (widget_->bar) {
+    widget_->bar->hide();  // the new bar takes its place at once
+    widget_->bar->deleteLater();
+  }
   widget_->bar = new QMenuBar(widget_);
   widget_->bar->setNativeMenuBar(false);
   auto* style = new TitleStyle;

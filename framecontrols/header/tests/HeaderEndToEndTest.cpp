@@ -73,10 +73,11 @@ TEST(HeaderEndToEnd, OfflineFieldsOfTheDescriptionShowTheDataSet) {
     const QWidget* field = base.Host(r, c)->Widget();
     ASSERT_TRUE(field->isVisibleTo(widget)) << r << c;
     EXPECT_LT(field->geometry().right(), base.VendorLogo()->x()) << r << c;
-    for (const QLabel* label : field->findChildren<QLabel*>())
-      if (label->isVisibleTo(field))
-        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
-            << label->text().toStdString();
+    for (const QLabel* label : field->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(field)) continue;
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+          << label->text().toStdString();
+    }
   }
   EXPECT_TRUE(base.VendorLogo()->isVisibleTo(widget));
   EXPECT_EQ(widget->sizeHint().height(), height);

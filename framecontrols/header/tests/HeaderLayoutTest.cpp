@@ -127,6 +127,13 @@ TEST(HeaderLayout, UnitsJoinTheValueAndLampsWidenTheLabel) {
   EXPECT_EQ(result.cells[HeaderCell(1, 2)].valueWidth, 100);
   EXPECT_EQ(result.cells[HeaderCell(0, 0)].labelWidth, 61);
   EXPECT_EQ(result.neededHeight, 90);  // three rows of the tallest field
+
+  // A spanning lamp narrower than its column is told the column's value width and is placed
+  // that wide: what it is told to fill never runs past its own rectangle.
+  input.cells[HeaderCell(2, 0)].value = 30;
+  const HeaderCellPlacement narrow = Layout(input).cells[HeaderCell(2, 0)];
+  EXPECT_EQ(narrow.valueWidth, 80);
+  EXPECT_EQ(narrow.width, 61 + 5 + 80);
 }
 
 TEST(HeaderLayout, TheSpanningFieldMustFitBesideTheLogosNotOnTop) {
