@@ -32,11 +32,6 @@
 namespace kv::frame::milestone {
 namespace {
 
-// Where a widget lies in the coordinates of an ancestor.
-QRect RectIn(const QWidget* widget, const QWidget* ancestor) {
-  return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
-}
-
 std::string Name(const QWidget* widget) {
   std::string name = widget->metaObject()->className();
   if (!widget->objectName().isEmpty()) name += " " + widget->objectName().toStdString();
@@ -109,12 +104,16 @@ protected:
     window->show();
   }
   void TearDown() override {
-    if (window) EXPECT_TRUE(window->CloseAll()) << project->Log().Text();
+    if (window) {
+      EXPECT_TRUE(window->CloseAll()) << project->Log().Text();
+    }
     window.reset();
     loop.RunPending();
     kv::gui::FlushDeferredDeletes();
     if (project) {
-      if (connected) EXPECT_TRUE(project->ReleaseCommunication()) << project->Log().Text();
+      if (connected) {
+        EXPECT_TRUE(project->ReleaseCommunication()) << project->Log().Text();
+      }
       EXPECT_TRUE(project->Teardown()) << project->Log().Text();
     }
     project.reset();

@@ -90,7 +90,8 @@ TEST_F(DisplayDlgEndToEnd, TheDisplayShowsTheOfflineValuesInEditFields) {
   EXPECT_FALSE(dlg->Scroll().vertical.shown);
   for (CDisplayControl* item : dlg->Items()) {
     QWidget* row = item ? item->HostWidget() : nullptr;
-    if (row && row->isVisibleTo(dlg->Page())) EXPECT_TRUE(dlg->Page()->rect().contains(row->geometry()));
+    if (!row || !row->isVisibleTo(dlg->Page())) continue;
+    EXPECT_TRUE(dlg->Page()->rect().contains(row->geometry()));
   }
 }
 
