@@ -1,8 +1,11 @@
 // The container's bottom bars, its layout and its button actions: the bars' buttons and drawn
 // indicator strips, which of them are enabled and shown, and where the pages, tabs, bars, status
 // bar and online-state pane go.
+#include <algorithm>
+
 #include <QLabel>
 #include <QPainter>
+#include <QSize>
 #include <QStyle>
 #include <QTabBar>
 #include <QTextBrowser>
@@ -234,9 +237,7 @@ void GUIContainer::ArrangeBar(Bar& bar) {
   (bar.big ? bigLeftWidth_ : smallLeftWidth_) = a.leftWidth;
 }
 
-void GUIContainer::Relayout() {
-  if (!dtm_ || !HasProcessingModel()) return;
-  Bar* shown = bottomBarStyle_ == i_bbsBig ? &big_ : bottomBarStyle_ == i_bbsSmall ? &small_ : nullptr;
+LayoutInputs GUIContainer::SizeInputs() const {
   LayoutInputs in;
   in.width = root_->width();
   in.height = root_->height();
@@ -247,6 +248,30 @@ void GUIContainer::Relayout() {
   in.tabBarHeight = tabs_->sizeHint().height();
   in.minPageWidth = minPageWidth_;
   in.minPageHeight = minPageHeight_;
+  return in;
+}
+
+QSize GUIContainer::NeededSize() const {
+  if (!root_) return {};
+  LayoutInputs in = SizeInputs();
+  for (const auto* list : {&pages_, &sdkPages_})
+    for (const PageEntry& page : *list) {
+      const QWidget* widget = page.host ? page.host->Widget() : nullptr;
+      if (!widget) continue;
+      const QSize hint = widget->sizeHint();
+      in.minPageWidth = std::max(in.minPageWidth, hint.width());
+      in.minPageHeight = std::max(in.minPageHeight, hint.height());
+    }
+  // The smallest size the layout grows to from nothing is the size that fits everything.
+  in.width = in.height = 0;
+  const LayoutResult r = ComputeLayout(in);
+  return {r.grownWidth.value_or(0), r.grownHeight.value_or(0)};
+}
+
+void GUIContainer::Relayout() {
+  if (!dtm_ || !HasProcessingModel()) return;
+  Bar* shown = bottomBarStyle_ == i_bbsBig ? &big_ : bottomBarStyle_ == i_bbsSmall ? &small_ : nullptr;
+  LayoutInputs in = SizeInputs();
   if (shown) {
     // The bar's own arrangement first: it decides the left-hand width and the indicator's place.
     shown->bar->resize(in.width, shown->setDefault->height());

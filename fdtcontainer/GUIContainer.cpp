@@ -1,7 +1,9 @@
 #include "fdtcontainer/GUIContainer.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QSize>
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QUrl>
@@ -44,14 +46,21 @@ namespace {
 constexpr const char* kDefaultPage = "KvStdControls.ctrlStdParam";
 constexpr HRESULT kInitError = static_cast<HRESULT>(0x80041004);
 
-// The control's top widget: every resize lays the control out again.
+// The control's top widget: every resize lays the control out again. Its size hint is the
+// control's need; a page that asks for other room (a layout request) changes it.
 class RootWidget final : public QWidget {
 public:
   std::function<void()> onResize;
+  std::function<QSize()> neededSize;
+  QSize sizeHint() const override { return neededSize ? neededSize() : QWidget::sizeHint(); }
 
 protected:
   void resizeEvent(QResizeEvent*) override {
     if (onResize) onResize();
+  }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QWidget::event(event);
   }
 };
 
@@ -154,6 +163,7 @@ GUIContainer::GUIContainer() {
   const int32_t height = std::clamp(readSize("Height", 9525 / kTwipsPerPixel), 1, 16384);
   root_->resize(width, height);
   root->onResize = [this] { Relayout(); };
+  root->neededSize = [this] { return NeededSize(); };
   SetToolTips();
 }
 
@@ -169,7 +179,10 @@ GUIContainer::~GUIContainer() {
   statusHost_ = nullptr;
   msgBox_ = nullptr;
   controls_.reset();
-  if (auto* root = static_cast<RootWidget*>(root_)) root->onResize = nullptr;
+  if (auto* root = static_cast<RootWidget*>(root_)) {
+    root->onResize = nullptr;
+    root->neededSize = nullptr;
+  }
   kv::gui::DisposeWidget(root_);
   root_ = nullptr;
 }

@@ -30,6 +30,7 @@ class QTabBar;
 class QTextBrowser;
 class QToolButton;
 class QLabel;
+class QSize;
 
 namespace kv {
 class KvAsynchronizer;
@@ -44,6 +45,7 @@ namespace kv::fdtcontainer {
 
 class clsPOConnect;
 class GUIContainer;
+struct LayoutInputs;
 
 // Reaches the object behind the interfaces (tests).
 struct IGUIContainerSelf : IUnknown {
@@ -135,6 +137,9 @@ public:
   void EnableDisableManagement();
   // The layout of the whole control (pages, tab strip, bars, status bar, online-state pane).
   void Relayout();
+  // The control's size with its bar, its tab strip and the largest page at the size the page
+  // asks for (its size hint, at least its minimum): the control's own size hint.
+  QSize NeededSize() const;
   // Button actions.
   enum class Button { Upload, Download, SetDefault, Refresh, Reconnect, Print, Help };
   void Click(Button button);
@@ -186,6 +191,8 @@ public:
   static constexpr int32_t kTwipsPerPixel = 15;
 
 private:
+  // What the layout starts from at the control's present size.
+  LayoutInputs SizeInputs() const;
   struct Bar {
     QWidget* bar = nullptr;
     QToolButton* upload = nullptr;

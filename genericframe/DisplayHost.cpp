@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QStackedWidget>
 #include <QString>
 #include <QVBoxLayout>
@@ -129,7 +131,15 @@ void CGuiDisplayHost::DropPage(CDisplayEntry& entry) {
 }
 
 void CGuiDisplayHost::ShowPage(QWidget* page) {
-  if (stack_ && page) stack_->setCurrentWidget(page);
+  if (!stack_ || !page) return;
+  stack_->setCurrentWidget(page);
+  // Another display, another need: the panel's container learns it as a layout request.
+  if (container_) QCoreApplication::postEvent(container_, new QEvent(QEvent::LayoutRequest));
+}
+
+QSize CGuiDisplayHost::NeededSize() const {
+  const QWidget* page = stack_ ? stack_->currentWidget() : nullptr;
+  return page && page != blank_ ? page->sizeHint().expandedTo(QSize(0, 0)) : QSize(0, 0);
 }
 
 QStackedWidget* CGuiDisplayHost::Stack() const { return stack_.data(); }

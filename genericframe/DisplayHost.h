@@ -135,6 +135,8 @@ public:
   const std::string& GetCurrentKey() const { return currentKey_; }
 
   void OnSize(int32_t width, int32_t height);
+  // What the shown display needs to show every item whole (0 x 0 for none).
+  QSize NeededSize() const;
   void DestroyControls();
   HRESULT DisconnectAll();
   void RelayToModules(int32_t a, int32_t b);

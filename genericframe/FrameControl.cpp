@@ -49,9 +49,10 @@ bool StaysWithDisplay(int key) {
 
 }  // namespace
 
-// The control's widget: resizes and layout requests (the header's, when it needs more height) lay
-// the panels out, focus arriving on the frame itself comes from
-// outside, and a key that no panel took goes to the menu bar.
+// The control's widget: resizes and layout requests (a panel whose content needs other room) lay
+// the panels out, and a new need of the panels becomes the widget's size hint, which its host
+// learns; focus arriving on the frame itself comes from outside, and a key that no panel took
+// goes to the menu bar.
 class FrameWidget final : public QWidget {
 public:
   explicit FrameWidget(CVQGenericDtmGui* control) : control_(control) {
@@ -62,10 +63,25 @@ public:
   }
   ~FrameWidget() override { qApp->removeEventFilter(this); }
   void Detach() { control_ = nullptr; }
+  // Every panel's content whole: the header's fields and logos, the tree's entries and tabs, the
+  // display's items.
+  QSize sizeHint() const override {
+    if (!control_) return QWidget::sizeHint();
+    const PanelSize need = control_->Panels().NeededSize();
+    return {need.width, need.height};
+  }
 
 protected:
   bool event(QEvent* event) override {
-    if (event->type() == QEvent::LayoutRequest && control_) control_->Manager().ApplyLayout();
+    if (event->type() == QEvent::LayoutRequest && control_) {
+      control_->Manager().ApplyLayout();
+      control_->Panels().AutoPositionTreeSplitter();
+      const QSize hint = sizeHint();
+      if (hint != lastHint_) {
+        lastHint_ = hint;
+        updateGeometry();
+      }
+    }
     return QWidget::event(event);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -94,6 +110,7 @@ protected:
 
 private:
   CVQGenericDtmGui* control_;
+  QSize lastHint_;
 };
 
 // What the frame's state passes on: to the panel manager.
@@ -152,6 +169,7 @@ void CVQGenericDtmGui::HideSplash() {
   manager_.ApplyLayout();
   panels_->AutoPositionTreeSplitter();
   widget_->update();
+  QCoreApplication::postEvent(widget_, new QEvent(QEvent::LayoutRequest));  // the built panels' need
 }
 
 bool CVQGenericDtmGui::SplashShown() const { return splash_ && splash_->Block()->isVisibleTo(widget_); }

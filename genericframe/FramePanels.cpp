@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QSplitter>
@@ -23,22 +24,26 @@ namespace {
 
 constexpr int32_t kKeyDown = 0x100;
 
-// Hands a panel's new size to the host it carries.
+// Hands a panel's new size to the host it carries, and a new need of its content (a layout
+// request that the content's size hint changed) to the frame, which lays its panels out again.
 class ResizeRelay final : public QObject {
 public:
-  ResizeRelay(QWidget* panel, std::function<void(int32_t, int32_t)> resize)
-      : QObject(panel), resize_(std::move(resize)) {
+  ResizeRelay(QWidget* panel, QWidget* frame, std::function<void(int32_t, int32_t)> resize)
+      : QObject(panel), frame_(frame), resize_(std::move(resize)) {
     panel->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Resize) {
       auto* panel = static_cast<QWidget*>(watched);
       resize_(panel->width(), panel->height());
+    } else if (event->type() == QEvent::LayoutRequest) {
+      QCoreApplication::postEvent(frame_, new QEvent(QEvent::LayoutRequest));
     }
     return false;
   }
 
 private:
+  QWidget* frame_;
   std::function<void(int32_t, int32_t)> resize_;
 };
 
@@ -85,12 +90,12 @@ FramePanels::FramePanels(QWidget* frame, kv::gui::FrameCommandSink* sink)
   navigation_ = std::make_unique<CGuiNavigationHost>(navPanel_);
   navbar_ = std::make_unique<CGuiDisplayNavbarHost>(navbarPanel_, sink);
   display_ = std::make_unique<CGuiDisplayHost>(displayPanel_, navbar_.get());
-  new ResizeRelay(headerPanel_, [this](int32_t w, int32_t h) { header_->Resize(w, h); });
-  new ResizeRelay(menuPanel_, [this](int32_t w, int32_t h) { menu_->Resize(w, h); });
-  new ResizeRelay(toolPanel_, [this](int32_t w, int32_t h) { tool_->Resize(w, h); });
-  new ResizeRelay(navPanel_, [this](int32_t w, int32_t h) { navigation_->Resize(w, h); });
-  new ResizeRelay(navbarPanel_, [this](int32_t w, int32_t h) { navbar_->Resize(w, h); });
-  new ResizeRelay(displayPanel_, [this](int32_t w, int32_t h) { display_->OnSize(w, h); });
+  new ResizeRelay(headerPanel_, frame_, [this](int32_t w, int32_t h) { header_->Resize(w, h); });
+  new ResizeRelay(menuPanel_, frame_, [this](int32_t w, int32_t h) { menu_->Resize(w, h); });
+  new ResizeRelay(toolPanel_, frame_, [this](int32_t w, int32_t h) { tool_->Resize(w, h); });
+  new ResizeRelay(navPanel_, frame_, [this](int32_t w, int32_t h) { navigation_->Resize(w, h); });
+  new ResizeRelay(navbarPanel_, frame_, [this](int32_t w, int32_t h) { navbar_->Resize(w, h); });
+  new ResizeRelay(displayPanel_, frame_, [this](int32_t w, int32_t h) { display_->OnSize(w, h); });
 }
 
 FramePanels::~FramePanels() {
@@ -130,6 +135,13 @@ void FramePanels::Place(const PanelLayout& layout, bool menuBarEnabled, int32_t 
   headerPanel_->setVisible(layout.header.bottom > layout.header.top);
   place(treeSplitter_, layout.main);
   navbarPanel_->setVisible(navbarHeight >= 0);
+  const int32_t bands = layout.main.top;
+  if (bands != bandsHeight_ || navbarHeight != navbarHeight_) {
+    // The frame's need changed with the bands (a header shown or hidden, a taller menu bar).
+    bandsHeight_ = bands;
+    navbarHeight_ = navbarHeight;
+    QCoreApplication::postEvent(frame_, new QEvent(QEvent::LayoutRequest));
+  }
   if (navbarHeight >= 0) {
     const int32_t total = displaySplitter_->height();
     const int32_t bar = NavbarSplitterPosition(total, navbarHeight);
@@ -140,14 +152,32 @@ void FramePanels::Place(const PanelLayout& layout, bool menuBarEnabled, int32_t 
 void FramePanels::ShowTreePane(bool shown) {
   navPanel_->setVisible(shown);
   navPanel_->setEnabled(shown);
+  QCoreApplication::postEvent(frame_, new QEvent(QEvent::LayoutRequest));
 }
 
 void FramePanels::AutoPositionTreeSplitter() {
   if (!navPanel_->isVisibleTo(frame_)) return;
   const int32_t total = treeSplitter_->width();
   const int32_t bar = TreeSplitterPosition(frame_->width(), total, treeSplitter_->handleWidth(), userMovedSplitter_,
-                                           treeSplitter_->sizes().value(0));
+                                           treeSplitter_->sizes().value(0), navigation_->NeededSize().width());
   treeSplitter_->setSizes({bar, total - bar - treeSplitter_->handleWidth()});
+}
+
+PanelSize FramePanels::NeededSize() const {
+  FrameNeeds needs;
+  needs.bandsHeight = bandsHeight_;
+  needs.headerWidth = headerPanel_->isVisibleTo(frame_) ? header_->NeededWidth() : 0;
+  needs.treeShown = navPanel_->isVisibleTo(frame_);
+  const QSize tree = navigation_->NeededSize();
+  needs.treeWidth = tree.width();
+  needs.treeHeight = tree.height();
+  needs.splitterBar = treeSplitter_->handleWidth();
+  const QSize display = display_->NeededSize();
+  needs.displayWidth = display.width();
+  needs.displayHeight = display.height();
+  needs.navbarWidth = navbarHeight_ >= 0 ? navbar_->NeededWidth() : 0;
+  needs.navbarHeight = navbarHeight_;
+  return FrameNeededSize(needs);
 }
 
 void FramePanels::SetDisconnected(bool disconnected, bool treeShown) {

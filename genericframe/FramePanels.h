@@ -50,6 +50,8 @@ public:
   CGuiHeaderHost& Header() { return *header_; }
   CGuiDisplayHost& Displays() { return *display_; }
   CGuiNavigationHost& Navigation() { return *navigation_; }
+  // The frame's size with every panel's content whole (the frame widget's size hint).
+  PanelSize NeededSize() const;
 
   // FrameWindowPanels
   bool ClientSize(int32_t* width, int32_t* height) const override;
@@ -122,6 +124,10 @@ private:
   std::unique_ptr<CGuiDisplayNavbarHost> navbar_;
   std::unique_ptr<CGuiDisplayHost> display_;
   bool userMovedSplitter_ = false;
+  // From the last placing: the bands above the main area, and the navigation bar's height (-1:
+  // none).
+  int32_t bandsHeight_ = 0;
+  int32_t navbarHeight_ = 0;
 };
 
 }  // namespace kv::gframe

@@ -1,5 +1,9 @@
 #include "genericframe/HeaderHost.h"
 
+#include <QWidget>
+
+#include <algorithm>
+
 #include "genericframe/FrameResources.h"
 #include "platform/gui/ControlHost.h"
 
@@ -75,6 +79,11 @@ void CGuiHeaderHost::OnConnectionStatusChange(IUnknown* model, IUnknown* sdkMana
   InitializeHeader(model, sdkManager, ddProcessing, status, connectionState, hostWindow_, leftLogo_, rightLogo_,
                    colour_, moduleId_, functionId_);
   if (host_) host_->Move(0, 0, width_, height_);
+}
+
+int32_t CGuiHeaderHost::NeededWidth() const {
+  const QWidget* widget = host_ ? host_->Widget() : nullptr;
+  return widget ? std::max(widget->sizeHint().width(), 0) : 0;
 }
 
 int32_t CGuiHeaderHost::GetNeededHeight() const {

@@ -50,6 +50,8 @@ public:
   void OnConnectionStatusChange(IUnknown* model, IUnknown* sdkManager, IUnknown* ddProcessing, const std::string& busId,
                                 int32_t connectionState);
   int32_t GetNeededHeight() const;
+  // The width at which the header shows every field and logo (0 without control).
+  int32_t NeededWidth() const;
   HRESULT LockGUI();
   HRESULT UnlockGUI();
   HRESULT OnLanguageIDChange(IUnknown* model);

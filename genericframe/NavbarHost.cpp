@@ -174,7 +174,7 @@ void CGuiDisplayNavbarHost::Resize(int32_t width, int32_t height) {
   OnSize();
 }
 
-void CGuiDisplayNavbarHost::OnSize() {
+NavbarLayoutInput CGuiDisplayNavbarHost::LayoutInput() const {
   NavbarLayoutInput in;
   in.clientRight = width_;
   in.logoShown = logoShown_;
@@ -189,6 +189,15 @@ void CGuiDisplayNavbarHost::OnSize() {
   }
   in.closeShown = closeShown_;
   if (close_) in.closeWidth = close_->sizeHint().width();
+  return in;
+}
+
+int32_t CGuiDisplayNavbarHost::NeededWidth() const {
+  return NavbarNeededWidth(LayoutInput(), label_ ? label_->sizeHint().width() : 0);
+}
+
+void CGuiDisplayNavbarHost::OnSize() {
+  const NavbarLayoutInput in = LayoutInput();
   layout_ = CalculateNavbarLayout(in);
   if (logoShown_ && logo_) logo_->move(layout_.logoLeft, 0);
   if (toolbarShown_ && toolbarHost_) toolbarHost_->Move(layout_.toolbarLeft, 0, layout_.toolbarWidth, height_);

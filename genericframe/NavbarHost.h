@@ -64,6 +64,8 @@ public:
   // manager: asked for ISDKManager (none: Close does nothing); an error other than E_NOINTERFACE is returned.
   HRESULT SetSdkManager(IUnknown* manager, const std::string& moduleId);
   int32_t GetNeededHeight() const;
+  // The row's width with the label whole.
+  int32_t NeededWidth() const;
   void DestroyControl();
 
   // The bar's events: Close pressed, a wheel turn over the bar, a new size of the panel.
@@ -85,6 +87,7 @@ public:
 private:
   class Events;
   void OnSize();
+  NavbarLayoutInput LayoutInput() const;
 
   QPointer<QWidget> container_;
   kv::gui::FrameCommandSink* frame_;

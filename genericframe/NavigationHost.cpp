@@ -1,5 +1,8 @@
 #include "genericframe/NavigationHost.h"
 
+#include <QSize>
+#include <QWidget>
+
 #include "genericframe/FrameResources.h"
 #include "genericframe/ToolbarControl.h"
 #include "platform/gui/ControlHost.h"
@@ -46,5 +49,10 @@ void CGuiNavigationHost::DestroyControl() {
 }
 
 QWidget* CGuiNavigationHost::ControlWidget() const { return host_ ? host_->Widget() : nullptr; }
+
+QSize CGuiNavigationHost::NeededSize() const {
+  const QWidget* widget = ControlWidget();
+  return widget ? widget->sizeHint().expandedTo(QSize(0, 0)) : QSize(0, 0);
+}
 
 }  // namespace kv::gframe

@@ -9,6 +9,7 @@
 
 #include "displaycontrols/dtmobjects/FramePartInterfaces.h"
 
+class QSize;
 class QWidget;
 class Variant;
 
@@ -39,6 +40,8 @@ public:
   // The panel manager and the presentation model use the control directly too.
   kv::dtm::INavigationCtrl* Control() const { return control_.Get(); }
   QWidget* ControlWidget() const;
+  // What the control needs to show its entries, columns and tabs whole (0 x 0 without one).
+  QSize NeededSize() const;
 
 private:
   QWidget* container_;

@@ -40,7 +40,8 @@ public:
   virtual void Place(const PanelLayout& layout, bool menuBarEnabled, int32_t navbarHeight) = 0;
   // Both panes with the tree visible and enabled, or the display pane alone.
   virtual void ShowTreePane(bool shown) = 0;
-  // The tree takes a fifth of the width until the user dragged the splitter.
+  // The tree takes a fifth of the width, at least what it needs, until the user dragged the
+  // splitter.
   virtual void AutoPositionTreeSplitter() = 0;
   // A disconnect that may reconnect hides and disables the tree and the frame; false shows them
   // again (the tree only when treeShown).

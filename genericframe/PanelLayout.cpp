@@ -35,9 +35,18 @@ int32_t ClampSplitterPosition(int32_t position, int32_t total, int32_t barWidth,
   return position;
 }
 
-int32_t TreeSplitterPosition(int32_t frameWidth, int32_t total, int32_t barWidth, bool userMoved, int32_t current) {
+int32_t TreeSplitterPosition(int32_t frameWidth, int32_t total, int32_t barWidth, bool userMoved, int32_t current,
+                             int32_t treeNeeded) {
   if (userMoved) return current;
-  return ClampSplitterPosition(frameWidth / 5, total, barWidth, kTreeSplitterMinPane);
+  return ClampSplitterPosition(std::max(frameWidth / 5, treeNeeded), total, barWidth, kTreeSplitterMinPane);
+}
+
+PanelSize FrameNeededSize(const FrameNeeds& needs) {
+  const int32_t tree = needs.treeShown ? needs.treeWidth + needs.splitterBar : 0;
+  const int32_t main = tree + std::max(needs.displayWidth, needs.navbarWidth);
+  const int32_t displays = needs.displayHeight + std::max(needs.navbarHeight, 0);
+  return {kSpacingLeft + std::max(needs.headerWidth, main) + kSpacingRight,
+          needs.bandsHeight + std::max(needs.treeShown ? needs.treeHeight : 0, displays)};
 }
 
 bool HitsSplitterBar(int32_t x, int32_t barPosition, int32_t barWidth, int32_t edge) {
@@ -72,6 +81,11 @@ NavbarLayout CalculateNavbarLayout(const NavbarLayoutInput& in) {
   }
   out.labelLeft = x;
   return out;
+}
+
+int32_t NavbarNeededWidth(const NavbarLayoutInput& in, int32_t labelWidth) {
+  return (in.logoShown ? in.logoWidth : 0) + (in.toolbarShown ? in.toolbarWidth : 0) + labelWidth +
+         (in.closeShown ? in.closeWidth : 0);
 }
 
 int32_t NavbarNeededHeight(bool logoShown, int32_t pictureHeight) {

@@ -43,13 +43,33 @@ int32_t HeaderHeight(bool shown, int32_t needed);
 
 // A splitter bar position kept so that both panes have at least minPane.
 int32_t ClampSplitterPosition(int32_t position, int32_t total, int32_t barWidth, int32_t minPane);
-// Where the tree splitter's bar goes on a resize: a fifth of the frame's width, unless the user
-// moved it (then it stays where it is).
-int32_t TreeSplitterPosition(int32_t frameWidth, int32_t total, int32_t barWidth, bool userMoved, int32_t current);
+// Where the tree splitter's bar goes on a resize: a fifth of the frame's width, but at least the
+// width the tree needs (its entries, columns and tabs whole), unless the user moved it (then it
+// stays where it is).
+int32_t TreeSplitterPosition(int32_t frameWidth, int32_t total, int32_t barWidth, bool userMoved, int32_t current,
+                             int32_t treeNeeded);
 // Whether a mouse press at x lies on the tree splitter's bar.
 bool HitsSplitterBar(int32_t x, int32_t barPosition, int32_t barWidth, int32_t edge);
 // The display splitter's bar: the navigation bar below it gets exactly its needed height.
 int32_t NavbarSplitterPosition(int32_t splitterHeight, int32_t neededHeight);
+
+// What the frame's panels need to show everything whole, and the frame's size from it (its size
+// hint): the bands above the main area, then the tree beside the display with the navigation
+// bar below it, within the frame's side spacing.
+struct FrameNeeds {
+  int32_t bandsHeight = 0;  // menu bar, tool bar and header
+  int32_t headerWidth = 0;
+  bool treeShown = false;
+  int32_t treeWidth = 0, treeHeight = 0;
+  int32_t splitterBar = 0;
+  int32_t displayWidth = 0, displayHeight = 0;
+  int32_t navbarWidth = 0, navbarHeight = 0;  // navbarHeight < 0: no navigation bar
+};
+struct PanelSize {
+  int32_t width = 0, height = 0;
+  bool operator==(const PanelSize&) const = default;
+};
+PanelSize FrameNeededSize(const FrameNeeds& needs);
 
 // The navigation bar's row, left to right: logo, tool bar, label, close button at the right edge.
 struct NavbarLayoutInput {
@@ -69,6 +89,8 @@ struct NavbarLayout {
   bool closeVisible = false;
 };
 NavbarLayout CalculateNavbarLayout(const NavbarLayoutInput& in);
+// The row's width with a label of labelWidth whole (the client's left edge is not counted).
+int32_t NavbarNeededWidth(const NavbarLayoutInput& in, int32_t labelWidth);
 // 24, or the logo's height when a shown logo is higher.
 int32_t NavbarNeededHeight(bool logoShown, int32_t pictureHeight);
 

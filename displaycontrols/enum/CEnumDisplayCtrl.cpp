@@ -955,8 +955,10 @@ bool CEnumDisplayCtrl::UpdateDimensions() {
   const QFontMetrics unitMetrics(unit_->font());
   labelWidth = std::max(labelWidth, static_cast<int32_t>(labelMetrics.horizontalAdvance(label_->text())));
   unitWidth = std::max(unitWidth, static_cast<int32_t>(unitMetrics.horizontalAdvance(unit_->text())));
-  height = std::max(
-      {height, static_cast<int32_t>(labelMetrics.height()), static_cast<int32_t>(unitMetrics.height()), valueBottom_});
+  // The row is as high as its label and unit windows reach too, so that its display never cuts
+  // them.
+  height = std::max({height, static_cast<int32_t>(labelMetrics.height()), static_cast<int32_t>(unitMetrics.height()),
+                     valueBottom_, label_->geometry().bottom() + 1, unit_->geometry().bottom() + 1});
   const int32_t dropDown = DropDownWidth();
   const int32_t neededValue = widestText_ + dropDown + 6;
   const bool changed = appliedWidths_[0] < labelWidth || height != wantedWidths_[3] || appliedWidths_[2] < unitWidth ||

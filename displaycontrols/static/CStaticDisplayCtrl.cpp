@@ -534,10 +534,12 @@ bool CStaticDisplayCtrl::Measure() {
     const QFontMetrics unitMetrics(unit_->font());
     d.unit = std::max(d.unit, TextWidth(unit_));
     d.height = std::max(d.height, unitMetrics.height());
-    const QFontMetrics labelMetrics(label_->font());
-    d.label = std::max(d.label, TextWidth(label_));
-    d.height = std::max(d.height, labelMetrics.height());
   }
+  // A fixed text shows its label too ("Device Name: " in the header): it is measured like any
+  // other, so that its column never cuts it.
+  const QFontMetrics labelMetrics(label_->font());
+  d.label = std::max(d.label, TextWidth(label_));
+  d.height = std::max(d.height, labelMetrics.height());
   d.height = std::max(d.height, label_->geometry().bottom() + 1);
   if (Headline()) {
     d.height = std::max(d.height, QFontMetrics(label_->font()).height() + 4);

@@ -3,6 +3,7 @@
 #include "frame/window/FrameWindow.h"
 
 #include "frame/window/FrameWindowEntry.h"
+#include "frame/window/SubWindowSize.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -235,8 +236,12 @@ bool FrameWindow::OpenFunctionCall(const std::string& functionCall, std::string*
   control->window->setObjectName(QString::fromStdString("function_" + functionId));
   control->window->setWindowTitle(QString::fromStdString(WindowTitle(functionId)));
   control->window->installEventFilter(new SubWindowCloser(*this, control->window));
-  // A window of the fixed size's own measure, else a usual one.
-  control->window->resize(fixedSize ? control->window->sizeHint() : QSize(640, 480));
+  // A window of the fixed size's own measure, else one the control's layout fits (at least the
+  // usual size), growing while the control builds itself.
+  if (fixedSize)
+    control->window->resize(control->window->sizeHint());
+  else
+    OpenAtSizeHint(control->window, pane);
   control->window->show();
   Control& placed = *control;
   controls_.push_back(std::move(control));

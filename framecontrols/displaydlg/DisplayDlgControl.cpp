@@ -137,6 +137,11 @@ public:
     if (owner_) owner_->WidgetGone();
   }
   void Release() { owner_ = nullptr; }
+  QSize sizeHint() const override {
+    if (!owner_) return QAbstractScrollArea::sizeHint();
+    const PageSize need = owner_->NeededSize();
+    return {need.width, need.height};
+  }
 
 protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -657,9 +662,11 @@ HRESULT CDisplayDlgControl::NavigateToPath(const std::string& path) {
 
 HRESULT CDisplayDlgControl::ComputeLayout() {
   std::vector<ILayoutItem*> items(list_.begin(), list_.end());
+  const PageSize before = NeededSize();
   layout_ = ComputeColumns(items, maxValueUnit_, scroll_.horizontal.pos, scroll_.vertical.pos);
   scroll_.contentWidth = layout_.contentWidth;
   scroll_.contentHeight = layout_.contentHeight;
+  if (widget_ && NeededSize() != before) widget_->updateGeometry();  // the frame may make room
   return layout_.result;
 }
 

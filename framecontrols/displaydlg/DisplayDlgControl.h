@@ -164,6 +164,8 @@ public:
   int32_t Status() const { return status_.GetStatus(); }
   QWidget* Page() const;  // where the items' controls live (the page's client area)
   void ClientSize(int32_t* width, int32_t* height) const;
+  // The page's size with every item whole and no scroll bar (its widget's size hint).
+  PageSize NeededSize() const { return DisplayNeededSize(layout_); }
   void WidgetGone() { widget_ = nullptr; }
 
 private:

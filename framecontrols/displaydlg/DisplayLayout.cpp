@@ -144,6 +144,11 @@ ColumnLayout ComputeColumns(const std::vector<ILayoutItem*>& items, int32_t maxV
   return out;
 }
 
+PageSize DisplayNeededSize(const ColumnLayout& layout) {
+  if (layout.contentWidth <= 0 || layout.contentHeight <= 0) return {};
+  return {layout.contentWidth + kLayoutLeft, layout.contentHeight + kLayoutTop};
+}
+
 bool UpdateScrollBars(ScrollState& state, int32_t clientWidth, int32_t clientHeight) {
   const bool horizontal = clientWidth < state.contentWidth;
   const bool vertical = clientHeight < state.contentHeight;

@@ -57,6 +57,14 @@ struct ColumnLayout {
 ColumnLayout ComputeColumns(const std::vector<ILayoutItem*>& items, int32_t maxValueUnitWidth, int32_t horizontalPos,
                             int32_t verticalPos);
 
+// The page's size with its content whole: the content's right and bottom edges with the same
+// margins again after them; 0 x 0 for a page without content.
+struct PageSize {
+  int32_t width = 0, height = 0;
+  bool operator==(const PageSize&) const = default;
+};
+PageSize DisplayNeededSize(const ColumnLayout& layout);
+
 // Scroll codes of a bar action (the low word of a scroll message).
 enum ScrollCode : int32_t {
   SB_LINEUP = 0,

@@ -356,6 +356,7 @@ int32_t CGuiHeaderBase::Layout(const QRect& rect) {
     cell.host->SetVisible(p.visible);
   }
   PlaceLogos(layout);
+  neededWidth_ = layout.neededWidth;
   return layout.neededHeight;
 }
 

@@ -93,6 +93,8 @@ public:
   // Measures the fields, tells them their widths, places fields and logos within the rectangle's
   // right edge; the needed height.
   int32_t Layout(const QRect& rect);
+  // The width at which the last layout's fields and logos all show.
+  int32_t NeededWidth() const { return neededWidth_; }
   // Every created field's control.
   template <class Call>
   void ForEachControl(Call call) const;
@@ -136,6 +138,7 @@ private:
   kv::gui::CTransparentImage* vendorLogo_;  // children of the dialog
   kv::gui::CTransparentImage* deviceLogo_;
   bool hasDeviceLogo_ = false;
+  int32_t neededWidth_ = 0;
 };
 
 struct CGuiHeaderBase::Cell {

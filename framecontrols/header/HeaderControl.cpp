@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPalette>
 #include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include "framecontrols/header/GuiHeaderBase.h"
@@ -23,6 +24,8 @@ public:
     if (control_) control_->WidgetGone();
   }
   void Detach() { control_ = nullptr; }
+  // What the band needs: every field and logo shown, three rows high.
+  QSize sizeHint() const override { return control_ ? control_->NeededSize() : QWidget::sizeHint(); }
 
 protected:
   void resizeEvent(QResizeEvent* event) override {
@@ -160,6 +163,8 @@ HRESULT CHeaderControl::Connect(int32_t status) {
   return online_ ? SetOnline() : SetOffline();
 }
 
+QSize CHeaderControl::NeededSize() const { return {neededWidth_, neededHeight_}; }
+
 HRESULT CHeaderControl::GetNeededHeight(int32_t* height) {
   if (height) *height = neededHeight_;
   return S_OK;
@@ -180,9 +185,11 @@ HRESULT CHeaderControl::LayoutDisplay() {
   const QRect client = widget_->rect();
   if (client.isEmpty()) return S_OK;
   const int32_t needed = base_->Layout(client);
-  if (neededHeight_ < needed && hostWindow_)
+  // More height, or another width, for the band: the host lays its panels out again.
+  if ((neededHeight_ < needed || neededWidth_ != base_->NeededWidth()) && hostWindow_)
     QCoreApplication::postEvent(hostWindow_.data(), new QEvent(QEvent::LayoutRequest));
   neededHeight_ = needed;
+  neededWidth_ = base_->NeededWidth();
   widget_->update();
   return S_OK;
 }

@@ -18,6 +18,7 @@
 #include "platform/com/ComBase.h"
 #include "platform/gui/WidgetControl.h"
 
+class QSize;
 class QWidget;
 
 namespace kv::fparts {
@@ -70,6 +71,8 @@ public:
   CGuiHeaderBase* Base() const { return base_.get(); }
   QWidget* Widget() const;
   bool Online() const { return online_; }
+  // Width and height the last layout needed (every field and logo shown).
+  QSize NeededSize() const;
   bool Connected() const { return connected_; }
   bool HasBackground() const { return hasBackground_; }
   QColor Background() const { return background_; }
@@ -83,6 +86,7 @@ private:
   kv::ComPtr<HeaderOwnerLink> link_;
   QPointer<QWidget> hostWindow_;
   int32_t neededHeight_ = 0;
+  int32_t neededWidth_ = 0;
   bool online_ = false;
   bool connected_ = true;
   bool hasBackground_ = false;

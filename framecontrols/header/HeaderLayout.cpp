@@ -95,7 +95,9 @@ HeaderLayoutResult Layout(const HeaderLayoutInput& input) {
         HeaderCellPlacement& p = result.cells[i];
         p.x = x;
         p.y = y;
-        p.width = result.labelWidths[c] + kLabelGap + (m[i].spans ? m[i].value : result.valueWidths[c]);
+        // A spanning field gets room for the value it is told: its own, at least its column's.
+        const int32_t value = m[i].spans ? std::max(result.valueWidths[c], m[i].value) : result.valueWidths[c];
+        p.width = result.labelWidths[c] + kLabelGap + value;
         p.height = rowHeight;
         p.visible = x + p.width < available;
       }
@@ -114,6 +116,17 @@ HeaderLayoutResult Layout(const HeaderLayoutInput& input) {
   }
   result.vendorLeft = input.right - vendorWidth;
   result.neededHeight = kHeaderRows * rowHeight;
+
+  // Every field shown: the columns with the room after the last one (and the spanning field's
+  // own width) from where the fields start beside a shown device logo; then the vendor logo.
+  bool anyField = false;
+  for (const Measured& f : m) anyField = anyField || f.created;
+  if (anyField || input.device.present || input.vendor.present) {
+    const int32_t fieldsLeft = input.device.present ? deviceWidth + kLabelGap : 0;
+    int32_t fieldsRight = fieldsLeft + (anyField ? allColumns : 0);
+    if (spanNeed >= 0) fieldsRight = std::max(fieldsRight, fieldsLeft + spanNeed);
+    result.neededWidth = fieldsRight + (input.vendor.present ? vendorWidth : 0) + 1;
+  }
   return result;
 }
 

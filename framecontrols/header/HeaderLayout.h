@@ -55,6 +55,9 @@ struct HeaderLayoutResult {
   bool vendorLogoShown = false;
   int32_t vendorLeft = 0;    // the vendor logo's x (at the right edge)
   int32_t neededHeight = 0;  // three rows of the tallest field
+  // The smallest right edge at which every field and logo is shown, the vendor logo a column gap
+  // clear of the fields; 0 for an empty band.
+  int32_t neededWidth = 0;
 };
 
 // Narrowing the band hides first the logos that are not on top, then, column by column from the

@@ -23,6 +23,7 @@
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/text/Mnemonics.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fparts {
@@ -74,19 +75,6 @@ void AppendPopup(QWidget* receiver, QMenu* popup) {
 }
 
 }  // namespace
-
-std::string StripMnemonics(const std::string& label) {
-  std::string shown;
-  for (size_t i = 0; i < label.size(); ++i) {
-    if (label[i] != '&') {
-      shown += label[i];
-    } else if (i + 1 < label.size() && label[i + 1] == '&') {
-      shown += '&';
-      ++i;
-    }
-  }
-  return shown;
-}
 
 TitlePlace PlaceTitle(int32_t itemLeft, int32_t itemTop, int32_t itemWidth, int32_t itemHeight, int32_t textWidth,
                       int32_t textHeight) {
@@ -264,7 +252,10 @@ HRESULT CMenubarControl::ModelOf(IUnknown* model, kv::ComPtr<IGuiXmlModel>* out)
 
 void CMenubarControl::ReplaceBar() {
   if (!widget_) return;
-  if (widget_->bar) widget_->bar->deleteLater();
+  if (widget_->bar) {
+    widget_->bar->hide();  // the new bar takes its place at once
+    widget_->bar->deleteLater();
+  }
   widget_->bar = new QMenuBar(widget_);
   widget_->bar->setNativeMenuBar(false);
   auto* style = new TitleStyle;

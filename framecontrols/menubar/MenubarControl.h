@@ -45,9 +45,6 @@ inline constexpr const char* kQXMenuProgId = "ORVGui.QXMenu";
 inline constexpr int32_t kAcceleratorCommand = 1230;  // WM_VQ_ACCELERATOR
 inline constexpr int32_t kInitialMenuHeight = 19;
 
-// A label without its mnemonics: single ampersands removed, doubled ones made single.
-std::string StripMnemonics(const std::string& label);
-
 // Where a top-level title's text goes in its item: centred, each offset rounded to the nearest
 // pixel. A title item is its text's width plus 2 wide.
 struct TitlePlace {

@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QToolTip>
 #include <QTreeView>
@@ -88,9 +90,22 @@ public:
   }
 };
 
+namespace {
+// The tree area's insets in the tab strip.
+constexpr int32_t kAreaLeft = 4, kAreaTop = 4, kAreaRight = 5, kAreaBottom = 5;
+}  // namespace
+
 TreeArea TreeAreaOf(int32_t clientWidth, int32_t clientHeight, int32_t tabTop) {
   (void)clientHeight;
-  return {4, 4, clientWidth - 5, tabTop - 5};
+  return {kAreaLeft, kAreaTop, clientWidth - kAreaRight, tabTop - kAreaBottom};
+}
+
+int32_t FittedColumnWidth(int32_t configured, int32_t entriesNeed) { return std::max(configured, entriesNeed); }
+
+PanelNeed NavigationPanelNeed(int32_t columnsWidth, int32_t chrome, int32_t treeHeight, int32_t tabsWidth,
+                              int32_t tabsHeight) {
+  return {std::max(tabsWidth, kAreaLeft + columnsWidth + chrome + kAreaRight),
+          kAreaTop + treeHeight + kAreaBottom + tabsHeight};
 }
 
 // ---- widgets --------------------------------------------------------------------------------
@@ -114,12 +129,25 @@ public:
     if (control_) control_->WidgetGone();
   }
   void Detach() { control_ = nullptr; }
+  void FitColumns() {
+    if (control_) control_->FitColumns();
+  }
+  QSize sizeHint() const override {
+    if (!control_) return QWidget::sizeHint();
+    const PanelNeed need = control_->NeededSize();
+    return {need.width, need.height};
+  }
 
   QTabBar* tabs;
 
 protected:
   void resizeEvent(QResizeEvent*) override {
     if (control_) control_->Relayout();
+  }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (control_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+      control_->FitColumns();
   }
 
 private:
@@ -181,6 +209,35 @@ public:
 
   std::string headers[3];
   int32_t imageListId = 0;
+
+  // What the label column needs for its longest entry, whether or not the entry has a row now
+  // (so that opening a branch never cuts it), and for its header.
+  int32_t LabelNeed() {
+    int32_t need = header()->sectionSizeHint(0);
+    if (!tree_) return need;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    for (int32_t item = 0; item < tree_->ItemCount(); ++item) {
+      QFont font = this->font();
+      if (LookOfIcon(tree_->Item(item).icon).bold) font.setWeight(QFont::Bold);
+      option.font = font;
+      option.fontMetrics = QFontMetrics(font);
+      option.text = QString::fromStdString(tree_->ShownText(item, 0));
+      option.decorationSize = QSize(DecorationWidth(item), kImageSide);
+      need = std::max(need, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width());
+    }
+    return need;
+  }
+  // The view's own frame and a vertical scroll bar, beside the columns.
+  int32_t Chrome() const { return 2 * frameWidth() + verticalScrollBar()->sizeHint().width(); }
+  // The header and every row that shows now, in the view's frame.
+  int32_t RowsHeight() const {
+    const int32_t rows = rows_->rowCount(QModelIndex());
+    const int32_t rowHeight = rows > 0 ? sizeHintForRow(0) : fontMetrics().height();
+    return 2 * frameWidth() + header()->sizeHint().height() + std::max(rows, 1) * rowHeight;
+  }
 
   // ITreeListView
   void RowsReset() override {
@@ -427,6 +484,42 @@ void NavigationCtrl::Relayout() {
   if (tabs->currentIndex() != active_) tabs->setCurrentIndex(active_);
 }
 
+void NavigationCtrl::LabelsChanged() {
+  if (fitPending_ || !widget_) return;
+  fitPending_ = true;
+  QMetaObject::invokeMethod(
+      widget_, [widget = widget_] { widget->FitColumns(); }, Qt::QueuedConnection);
+}
+
+void NavigationCtrl::FitColumns() {
+  fitPending_ = false;
+  if (!widget_) return;
+  const QSize tabs = widget_->tabs->count() > 0 ? widget_->tabs->sizeHint() : QSize(0, 0);
+  PanelNeed need;
+  for (const auto& module : modules_) {
+    TreeView* view = module->view;
+    if (!view) continue;
+    // The label column fits its entries, the value and unit columns their headers.
+    int32_t columns = 0;
+    for (int32_t c = 0; c < (module->valueUnitColumns ? 3 : 1); ++c) {
+      const int32_t need = c == 0 ? view->LabelNeed() : view->header()->sectionSizeHint(c);
+      const int32_t width = FittedColumnWidth(module->widths[c], need);
+      if (view->header()->sectionSize(c) != width) view->header()->resizeSection(c, width);
+      columns += width;
+    }
+    const PanelNeed own = NavigationPanelNeed(columns, view->Chrome(), view->RowsHeight(), tabs.width(), tabs.height());
+    need = {std::max(need.width, own.width), std::max(need.height, own.height)};
+  }
+  if (need == need_) return;
+  need_ = need;
+  widget_->updateGeometry();
+}
+
+PanelNeed NavigationCtrl::NeededSize() {
+  if (fitPending_) FitColumns();
+  return need_;
+}
+
 // ---- members --------------------------------------------------------------------------------
 
 HRESULT NavigationCtrl::Initialize(IUnknown* model, IUnknown* sdkManager) {
@@ -532,6 +625,7 @@ HRESULT NavigationCtrl::AddModule(const std::string& iconPath, const std::string
     tabFontSet_ = true;
   }
   Relayout();
+  LabelsChanged();
   return S_OK;
 }
 
@@ -596,6 +690,7 @@ HRESULT NavigationCtrl::AddRootMenu(int32_t moduleId, const std::string& id, con
   CTreeListCtrl* tree = Tree(moduleId);
   if (!tree) return S_FALSE;
   *itemHandle = tree->InsertItem(id, label, iconId, type, -1);
+  LabelsChanged();
   return S_OK;
 }
 
@@ -606,6 +701,7 @@ HRESULT NavigationCtrl::InsertTreeItem(int32_t moduleId, int32_t parentItem, con
   if (!tree) return S_FALSE;
   if (!tree->ValidItem(parentItem)) return E_INVALIDARG;
   *itemHandle = tree->InsertItem(id, label, iconId, type, parentItem);
+  LabelsChanged();
   return S_OK;
 }
 
@@ -654,11 +750,15 @@ HRESULT NavigationCtrl::OnLanguageIDChangeTreeItem(int32_t moduleId, int32_t tre
   if (!tree) return S_OK;
   if (!tree->ValidItem(treeItem)) return E_INVALIDARG;
   tree->SetItemText(treeItem, 0, label);
+  LabelsChanged();
   return S_OK;
 }
 
 HRESULT NavigationCtrl::UpdateLabel(int32_t moduleId, int32_t treeItem, const std::string& label) {
-  return OnItem(moduleId, treeItem, [&](CTreeListCtrl& tree) { tree.SetItemText(treeItem, 0, label); });
+  return OnItem(moduleId, treeItem, [&](CTreeListCtrl& tree) {
+    tree.SetItemText(treeItem, 0, label);
+    LabelsChanged();
+  });
 }
 
 HRESULT NavigationCtrl::UpdateValidity(int32_t moduleId, int32_t itemHandle, bool valid) {
@@ -676,7 +776,10 @@ HRESULT NavigationCtrl::UpdateDisplayValidity(int32_t moduleId, int32_t itemHand
 }
 
 HRESULT NavigationCtrl::UpdateIcon(int32_t moduleId, int32_t treeItem, uint16_t icon) {
-  return OnItem(moduleId, treeItem, [&](CTreeListCtrl& tree) { tree.SetItemIcon(treeItem, icon); });
+  return OnItem(moduleId, treeItem, [&](CTreeListCtrl& tree) {
+    tree.SetItemIcon(treeItem, icon);
+    LabelsChanged();  // a bold entry is wider
+  });
 }
 
 HRESULT NavigationCtrl::UpdateMenuVisibilty(int32_t moduleId, int32_t treeItem, bool visible) {
@@ -688,7 +791,10 @@ HRESULT NavigationCtrl::SetConditionalLabels(int32_t moduleId, int32_t treeItem,
 }
 
 HRESULT NavigationCtrl::UpdateLabelRef(int32_t moduleId, int32_t treeItem, const Variant& labelRef) {
-  return OnItem(moduleId, treeItem, [&](CTreeListCtrl& tree) { tree.ApplyLabelRef(treeItem, labelRef); });
+  return OnItem(moduleId, treeItem, [&](CTreeListCtrl& tree) {
+    tree.ApplyLabelRef(treeItem, labelRef);
+    LabelsChanged();
+  });
 }
 
 HRESULT NavigationCtrl::GetLastMenu(Variant* menu) {
@@ -718,6 +824,7 @@ HRESULT NavigationCtrl::OnLanguageIDChangeModuleItem(int32_t moduleId, const std
     module.view->RowsReset();
   }
   widget_->tabs->update();
+  LabelsChanged();
   return S_OK;
 }
 

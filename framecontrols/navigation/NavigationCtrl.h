@@ -50,6 +50,20 @@ struct TreeArea {
 };
 TreeArea TreeAreaOf(int32_t clientWidth, int32_t clientHeight, int32_t tabTop);
 
+// A column: as the module configures it, widened to what it shows (the label column's longest
+// entry, another column's header) so that no entry or header is cut.
+int32_t FittedColumnWidth(int32_t configured, int32_t entriesNeed);
+// The panel a tree needs: its shown columns and the view's own frame and vertical scroll bar
+// (chrome) inside the tree area's insets, so that no horizontal scroll bar is needed; at least as
+// wide as the tab strip that shows every module's tab whole. Height: the tree's rows, the insets
+// and the tabs.
+struct PanelNeed {
+  int32_t width = 0, height = 0;
+  bool operator==(const PanelNeed&) const = default;
+};
+PanelNeed NavigationPanelNeed(int32_t columnsWidth, int32_t chrome, int32_t treeHeight, int32_t tabsWidth,
+                              int32_t tabsHeight);
+
 class NavigationWidget;
 
 class NavigationCtrl final : public kv::ComObject<NavigationCtrl, kv::dtm::INavigationCtrl, IWidgetControl>,
@@ -116,6 +130,11 @@ public:
   int32_t TabImage(int32_t moduleId) const;
   void SwitchModule(int32_t moduleId);  // what a tab click does
   void Relayout();
+  // The panel's need for every module's tree and tab (the widget's size hint).
+  PanelNeed NeededSize();
+  // Fits the label columns to their entries and works the panel's need out again; run once after
+  // a batch of label changes.
+  void FitColumns();
   void WidgetGone() { widget_ = nullptr; }
 
 private:
@@ -128,6 +147,8 @@ private:
   HRESULT OnItem(int32_t moduleId, int32_t item, Change change);
   void ReportChildren(int32_t moduleId, int32_t message, int32_t item);
   HRESULT SetHeaders(Module& module);
+  // Labels, icons or tabs changed: the columns are fitted once the current batch is done.
+  void LabelsChanged();
   HRESULT AppendImageList(const QImage& strip, uint32_t mask, int32_t* imageListId);
 
   kv::ComPtr<kv::guixml::IGuiXmlModel> model_;
@@ -140,6 +161,8 @@ private:
   int32_t active_ = -1;
   int32_t previous_ = -1;
   bool tabFontSet_ = false;
+  bool fitPending_ = false;
+  PanelNeed need_;
   NavigationWidget* widget_ = nullptr;  // owned; disposed of with the control
 };
 

@@ -5,6 +5,7 @@
 #include "displaycontrols/base/Logger.h"
 #include "displaycontrols/controlbase/CBaseDisplayCtrl.h"
 #include "displaycontrols/dtmobjects/VariantTable.h"
+#include "platform/text/Mnemonics.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fparts {
@@ -84,6 +85,9 @@ StateImage CTreeListCtrl::StateImageOf(int32_t handle) const {
 
 std::string CTreeListCtrl::ShownText(int32_t handle, int32_t column) const {
   const std::string& text = Item(handle).texts[column];
+  // The description's labels mark the access key of their menu ("&Device"); a tree entry takes
+  // no access key and shows the label without the mark.
+  if (column == 0) return kv::StripMnemonics(text);
   return column == 2 ? kv::display::LanguageText(text, language_) : text;
 }
 

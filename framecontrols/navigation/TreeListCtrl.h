@@ -146,7 +146,8 @@ public:
   int32_t RowCount() const { return static_cast<int32_t>(rows_.size()); }
   int32_t ItemOfRow(int32_t row) const;
   StateImage StateImageOf(int32_t handle) const;
-  std::string ShownText(int32_t handle, int32_t column) const;  // the unit in the tree's language
+  // The label without access-key marks, the value, the unit in the tree's language.
+  std::string ShownText(int32_t handle, int32_t column) const;
   bool Visible(int32_t handle) const;
   int32_t SelectedItem() const { return selected_; }
   int32_t LastReportedItem() const { return lastReported_; }

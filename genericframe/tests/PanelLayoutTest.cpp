@@ -53,18 +53,22 @@ TEST(FrameLayout, Bands) {
 }
 
 TEST(FrameLayout, TreeSplitterRule) {
-  // A fifth of the width, clamped so both panes keep 56; a user's drag keeps its place for good.
+  // A fifth of the width, but at least what the tree needs, clamped so both panes keep 56; a
+  // user's drag keeps its place for good.
   struct Case {
     int32_t frameWidth, total;
     bool userMoved;
-    int32_t current, expected;
+    int32_t current, treeNeeded, expected;
   };
   const Case cases[] = {
-      {1000, 994, false, 30, 200}, {200, 194, false, 30, 56},   {150, 144, false, 30, 56},
-      {1000, 994, true, 333, 333}, {2000, 1994, false, 0, 400}, {400, 120, false, 0, 60},
+      {1000, 994, false, 30, 0, 200},   {200, 194, false, 30, 0, 56},      {150, 144, false, 30, 0, 56},
+      {1000, 994, true, 333, 0, 333},   {2000, 1994, false, 0, 0, 400},    {400, 120, false, 0, 0, 60},
+      {1000, 994, false, 30, 459, 459}, {3000, 2994, false, 30, 459, 600}, {640, 634, false, 30, 600, 574},
+      {1000, 994, true, 333, 459, 333},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TreeSplitterPosition(c.frameWidth, c.total, 4, c.userMoved, c.current), c.expected) << c.frameWidth;
+    EXPECT_EQ(TreeSplitterPosition(c.frameWidth, c.total, 4, c.userMoved, c.current, c.treeNeeded), c.expected)
+        << c.frameWidth << " " << c.treeNeeded;
   EXPECT_EQ(ClampSplitterPosition(900, 1000, 4, 56), 900);
   EXPECT_EQ(ClampSplitterPosition(990, 1000, 4, 56), 940);
   EXPECT_TRUE(HitsSplitterBar(200, 200, 4, 2));
@@ -101,6 +105,38 @@ TEST(NavbarLayout, Row) {
     EXPECT_EQ(out.closeLeft, c.out.closeLeft) << c.name;
     EXPECT_EQ(out.closeVisible, c.out.closeVisible) << c.name;
   }
+}
+
+// The frame's size for its panels' needs: the widest of the header and the tree beside the
+// display (or the navigation bar) within the side spacing; the bands above the taller of the tree
+// and the display over the navigation bar.
+TEST(FrameLayout, NeededSize) {
+  FrameNeeds needs;
+  needs.bandsHeight = 130;
+  needs.headerWidth = 700;
+  needs.treeShown = true;
+  needs.treeWidth = 459;
+  needs.treeHeight = 200;
+  needs.splitterBar = 4;
+  needs.displayWidth = 400;
+  needs.displayHeight = 150;
+  needs.navbarWidth = 250;
+  needs.navbarHeight = 24;
+  EXPECT_EQ(FrameNeededSize(needs), (PanelSize{3 + 863 + 3, 130 + 200}));
+  needs.displayHeight = 300;
+  needs.navbarWidth = 500;
+  EXPECT_EQ(FrameNeededSize(needs), (PanelSize{3 + 963 + 3, 130 + 324}));
+  needs.treeShown = false;  // the header is then the widest
+  EXPECT_EQ(FrameNeededSize(needs), (PanelSize{3 + 700 + 3, 130 + 324}));
+  needs.navbarHeight = -1;  // module mode: no navigation bar
+  EXPECT_EQ(FrameNeededSize(needs), (PanelSize{3 + 700 + 3, 130 + 300}));
+}
+
+TEST(NavbarLayout, NeededWidth) {
+  const NavbarLayoutInput all{0, 300, true, 40, true, 120, true, 50};
+  EXPECT_EQ(NavbarNeededWidth(all, 70), 40 + 120 + 70 + 50);
+  const NavbarLayoutInput toolbarOnly{0, 300, false, 40, true, 120, false, 50};
+  EXPECT_EQ(NavbarNeededWidth(toolbarOnly, 70), 120 + 70);
 }
 
 TEST(NavbarLayout, NeededHeight) {

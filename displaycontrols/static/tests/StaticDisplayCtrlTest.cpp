@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
@@ -176,6 +177,27 @@ TEST_F(StaticCtrl, HeadlineAndFixedText) {
   EXPECT_FALSE(headline->StateIconWindow()->isVisibleTo(headline->Widget()));
   EXPECT_TRUE(log->Calls().empty());  // a fixed text observes nothing
   EXPECT_FALSE(kv::gui::test::GrabPng(headline->Widget(), "static-headline").empty());
+}
+
+// A fixed text in the header shows its label: the label's width is asked for, so that its column
+// never cuts it.
+TEST_F(StaticCtrl, AFixedTextMeasuresItsLabel) {
+  model->parameters["NAME"].label = "Device Name";
+  model->parameters["NAME"].value = "Pressure Meter";
+  auto field = kv::MakeCom<CStaticDisplayCtrl>();
+  ASSERT_EQ(field->SetInHeader(1, owner.Get()), S_OK);
+  field->ModifyStyleStatic(512, 0, 0);
+  field->SetType(kv::guixml::PAR_META, kv::guixml::TYPE_DD_VISIBLE_STR, CONTROL_STATIC);
+  ASSERT_EQ(field->SetVariableInfo("NAME", "", "", 0, "", "", model.Get(), manager->GetUnknown(), nullptr, kOffline),
+            S_OK);
+  int32_t l = 0, v = 0, u = 0, h = 0;
+  field->GetDimension(&l, &v, &u, &h);
+  QLabel* label = field->LabelWindow();
+  EXPECT_EQ(Text(label), "Device Name: ");
+  EXPECT_GE(l, QFontMetrics(label->font()).horizontalAdvance(label->text()));
+  field->SetLayout(l, v, u);
+  EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text()));
+  field->Disconnect();
 }
 
 TEST_F(StaticCtrl, HeaderFieldFeaturesValidityAndCommunication) {

@@ -81,6 +81,18 @@ TEST_F(DisplayDlgEndToEnd, TheDisplayShowsTheOfflineValuesInEditFields) {
   EXPECT_EQ(Shown("func1_hi_lim"), "90");
   EXPECT_GT(dlg->Layout().labelWidth, 0);
   EXPECT_FALSE(kv::gui::test::GrabPng(dlg->Page()->parentWidget(), "display-dialog-end-to-end").empty());
+
+  // At the size the page asks for, it needs no scroll bar and every item lies inside it.
+  QWidget* page = dlg->Page()->parentWidget();
+  page->resize(page->sizeHint());
+  rig.Run();
+  EXPECT_FALSE(dlg->Scroll().horizontal.shown);
+  EXPECT_FALSE(dlg->Scroll().vertical.shown);
+  for (CDisplayControl* item : dlg->Items()) {
+    QWidget* row = item ? item->HostWidget() : nullptr;
+    if (!row || !row->isVisibleTo(dlg->Page())) continue;
+    EXPECT_TRUE(dlg->Page()->rect().contains(row->geometry()));
+  }
 }
 
 TEST_F(DisplayDlgEndToEnd, AnEditTypedIntoAFieldIsWrittenToTheDataSet) {

@@ -124,6 +124,14 @@ TEST(ComputeColumns, NewColumnsEmptyFieldsAndScrollPositions) {
   EXPECT_EQ(layout.contentHeight, 80);
 }
 
+// The page needs its content with the same margins after it as before it; scrolled or not.
+TEST(ComputeColumns, ThePageNeedsItsContentWithItsMargins) {
+  std::vector<FakeItem> items{Edit(60, 100, 0), Edit(90, 80, 20)};
+  EXPECT_EQ(DisplayNeededSize(Lay(items)), (PageSize{246 + 5, 50 + 10}));
+  EXPECT_EQ(DisplayNeededSize(Lay(items, 2147483647, 40, 20)), (PageSize{246 + 5, 50 + 10}));
+  EXPECT_EQ(DisplayNeededSize(ColumnLayout{}), (PageSize{}));
+}
+
 TEST(ComputeColumns, HeadlinesWidenBothColumnsAndListsKeepTheRowHeight) {
   std::vector<FakeItem> items{Edit(60, 100, 0), OfType(CONTROL_HEADLINE, 0, 60 + 100 + 26 + 40, 16),
                               OfType(CONTROL_LIST, 10, 10, 90), Edit(60, 100, 0)};

@@ -65,6 +65,23 @@ TEST(HeaderEndToEnd, OfflineFieldsOfTheDescriptionShowTheDataSet) {
   EXPECT_GT(height, 0);
   EXPECT_NE(FieldTexts(base, 0, 0), "");
   kv::gui::test::GrabPng(widget, "header_offline");
+  // At the size the band asks for, every field shows whole labels ("Device Name: " is a fixed
+  // text's label), and the vendor logo keeps clear of the fields.
+  widget->resize(widget->sizeHint());
+  rig.Run(100);
+  for (auto [r, c] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}}) {
+    const QWidget* field = base.Host(r, c)->Widget();
+    ASSERT_TRUE(field->isVisibleTo(widget)) << r << c;
+    EXPECT_LT(field->geometry().right(), base.VendorLogo()->x()) << r << c;
+    for (const QLabel* label : field->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(field)) continue;
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+          << label->text().toStdString();
+    }
+  }
+  EXPECT_TRUE(base.VendorLogo()->isVisibleTo(widget));
+  EXPECT_EQ(widget->sizeHint().height(), height);
+  kv::gui::test::GrabPng(widget, "header_offline_needed");
   widget->resize(260, 90);
   rig.Run(100);
   EXPECT_TRUE(base.VendorLogo()->isHidden());          // the logos not on top go first

@@ -127,6 +127,13 @@ TEST(HeaderLayout, UnitsJoinTheValueAndLampsWidenTheLabel) {
   EXPECT_EQ(result.cells[HeaderCell(1, 2)].valueWidth, 100);
   EXPECT_EQ(result.cells[HeaderCell(0, 0)].labelWidth, 61);
   EXPECT_EQ(result.neededHeight, 90);  // three rows of the tallest field
+
+  // A spanning lamp narrower than its column is told the column's value width and is placed
+  // that wide: what it is told to fill never runs past its own rectangle.
+  input.cells[HeaderCell(2, 0)].value = 30;
+  const HeaderCellPlacement narrow = Layout(input).cells[HeaderCell(2, 0)];
+  EXPECT_EQ(narrow.valueWidth, 80);
+  EXPECT_EQ(narrow.width, 61 + 5 + 80);
 }
 
 TEST(HeaderLayout, TheSpanningFieldMustFitBesideTheLogosNotOnTop) {
@@ -145,6 +152,39 @@ TEST(HeaderLayout, TheSpanningFieldMustFitBesideTheLogosNotOnTop) {
   EXPECT_FALSE(result.vendorLogoShown);  // 700 > 100 + 520, but not > 50 + 575 + 105
   input.device.present = false;
   EXPECT_TRUE(Layout(input).vendorLogoShown);  // 700 > 100 + 465 and > 575 + 105
+}
+
+// At its needed width the band shows every field and both logos, whichever logo is on top and
+// with or without a spanning field; the vendor logo keeps a column gap from the fields.
+TEST(HeaderLayout, AtItsNeededWidthEveryFieldAndLogoIsShown) {
+  struct Case {
+    bool deviceOnTop, vendorOnTop;
+    int32_t spanningValue;  // 0: no spanning field
+    int32_t needed;
+  } const cases[] = {
+      {false, false, 0, 621},   // 55 + 3 * 155 + 100 + 1
+      {true, true, 0, 621},     // the same room with the logos on top
+      {false, true, 700, 931},  // 55 + (60 + 5 + 700 + 10) + 100 + 1
+      {true, false, 500, 731},  // 55 + 575 + 100 + 1
+  };
+  for (const Case& c : cases) {
+    HeaderLayoutInput input = SixFields(0);
+    input.device.onTop = c.deviceOnTop;
+    input.vendor.onTop = c.vendorOnTop;
+    if (c.spanningValue > 0) input.cells[HeaderCell(2, 0)] = {true, true, false, 60, c.spanningValue, 0, 20};
+    input.right = Layout(input).neededWidth;
+    EXPECT_EQ(input.right, c.needed) << c.spanningValue;
+    const HeaderLayoutResult result = Layout(input);
+    EXPECT_TRUE(result.deviceLogoShown) << c.needed;
+    EXPECT_TRUE(result.vendorLogoShown) << c.needed;
+    for (int32_t i = 0; i < kHeaderCells; ++i) {
+      if (!input.cells[i].created) continue;
+      const HeaderCellPlacement& field = result.cells[i];
+      EXPECT_TRUE(field.visible) << c.needed << " " << i;
+      EXPECT_LE(field.x + field.width + 10, result.vendorLeft) << c.needed << " " << i;
+    }
+  }
+  EXPECT_EQ(Layout(HeaderLayoutInput{}).neededWidth, 0);
 }
 
 TEST(HeaderLayout, AnEmptyBandNeedsNoHeight) {

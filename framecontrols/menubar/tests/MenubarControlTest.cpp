@@ -514,13 +514,6 @@ TEST_F(MenubarFixture, AWidgetDestroyedByItsContainerLeavesTheControlWorking) {
   EXPECT_EQ(control->GetWidget(&widget), E_UNEXPECTED);
 }
 
-TEST(MenubarRules, ShownTextsDropMnemonics) {
-  EXPECT_EQ(StripMnemonics("Save && Exit"), "Save & Exit");
-  EXPECT_EQ(StripMnemonics("&File"), "File");
-  EXPECT_EQ(StripMnemonics("A && B && C"), "A & B & C");
-  EXPECT_EQ(StripMnemonics("End&"), "End");
-}
-
 TEST(QXMenu, EnabledProperty) {
   auto menu = kv::MakeCom<CQXMenu>();
   int16_t enabled = 0;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QToolTip>
 #include <QTreeView>
 #include <QWidget>
@@ -368,6 +371,43 @@ TEST_F(NavigationFixture, ClippedLabelsShowATipOverTheTree) {
   EXPECT_EQ(tipAt(0), std::string(79, 'x'));
 }
 
+// At the size the panel asks for, every entry shows whole in its label column (widened beyond the
+// configured 250 for a long one), every column's header whole, the columns need no horizontal
+// scroll bar, and every module's tab shows whole.
+TEST_F(NavigationFixture, AtItsSizeHintEveryEntryAndTabShowsWhole) {
+  const int32_t m = BuildParams();
+  int32_t h = -1;
+  control->InsertTreeItem(m, 5, "b1", "Calibration", 0, 1, &h);
+  control->InsertTreeItem(m, h, "deep", "Lower sensor calibration point of the second transducer", 0, 3, &h);
+  control->UpdateIcon(m, h, kIconBold);
+  AddModule("diag", "Diagnosis");
+  AddModule("offline", "Offline parameters");
+  control->Tree(m)->Expand(0, true);
+  QWidget* widget = nullptr;
+  ASSERT_EQ(control->GetWidget(&widget), S_OK);
+  widget->show();
+  QApplication::processEvents();
+  widget->resize(widget->sizeHint());
+  QApplication::processEvents();
+  auto* view = static_cast<QTreeView*>(control->TreeWidget(m));
+  EXPECT_GT(view->columnWidth(0), TREE_COLUMN_LABEL_WIDTH);
+  EXPECT_LE(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(0), view->columnWidth(0));
+  for (int c = 0; c < 3; ++c) EXPECT_LE(view->header()->sectionSizeHint(c), view->columnWidth(c)) << c;
+  EXPECT_LE(view->columnWidth(0) + view->columnWidth(1) + view->columnWidth(2), view->viewport()->width());
+  EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+  const auto* tabs = widget->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < tabs->count(); ++i) EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << i;
+  EXPECT_FALSE(kv::gui::test::GrabPng(widget, "navigation_needed").empty());
+
+  // A module with the configured width only keeps it; the need never narrows a column.
+  const PanelNeed before = control->NeededSize();
+  control->UpdateLabel(m, h, "Short");
+  control->FitColumns();
+  EXPECT_EQ(view->columnWidth(0), TREE_COLUMN_LABEL_WIDTH);
+  EXPECT_LT(control->NeededSize().width, before.width);
+}
+
 TEST_F(NavigationFixture, HostedAsAWidgetControl) {
   QWidget container;
   HRESULT hr = E_FAIL;
@@ -405,6 +445,14 @@ TEST(NavigationRules, FeatureNumbersAndTreeArea) {
   EXPECT_EQ(area.bottom, 265);
   EXPECT_TRUE(TreeAreaOf(8, 300, 270).Empty());
   EXPECT_TRUE(TreeAreaOf(200, 10, 9).Empty());
+}
+
+TEST(NavigationRules, ThePanelNeedsItsColumnsInsideTheInsetsOrItsTabs) {
+  EXPECT_EQ(FittedColumnWidth(250, 180), 250);
+  EXPECT_EQ(FittedColumnWidth(250, 310), 310);
+  // 4 + 430 columns + 20 frame and bar + 5; 4 + 200 rows + 5 + 30 tabs.
+  EXPECT_EQ(NavigationPanelNeed(430, 20, 200, 300, 30), (PanelNeed{459, 239}));
+  EXPECT_EQ(NavigationPanelNeed(100, 20, 200, 300, 30), (PanelNeed{300, 239}));  // the tabs are wider
 }
 
 }  // namespace

@@ -256,6 +256,22 @@ TEST_F(TreeFixture, ConditionalLabelsMergeRepeatedKeysAndSelectByReference) {
   EXPECT_EQ(tree.Item(0).texts[0], "Two");
 }
 
+// A label's access-key mark (the menu's "&Device") is not shown in the tree; "&&" shows one
+// ampersand. The stored label keeps the marks.
+TEST_F(TreeFixture, EntriesShowTheirLabelsWithoutAccessKeyMarks) {
+  const struct {
+    const char* label;
+    const char* shown;
+  } cases[] = {{"&Device", "Device"}, {"Save && Exit", "Save & Exit"}, {"Plain", "Plain"}, {"", ""}};
+  for (const auto& c : cases) {
+    tree.SetItemText(0, 0, c.label);
+    EXPECT_EQ(tree.ShownText(0, 0), c.shown) << c.label;
+    EXPECT_EQ(tree.Item(0).texts[0], c.label);
+  }
+  tree.SetItemText(0, 2, "m&bar");  // only the label is a menu's text
+  EXPECT_EQ(tree.ShownText(0, 2), "m&bar");
+}
+
 TEST_F(TreeFixture, InitialExpansionOpensOnlyTopItemsWithDeeperLevels) {
   tree.SetExpandLevels(1);
   std::vector<int32_t> announced;

@@ -1,0 +1,28 @@
+#pragma once
+// The size at which a control's subwindow opens: the control's own size hint (what its layout
+// fits), at least the usual size. A control that builds itself after Init (the generic frame
+// builds on a timer) asks for more room later: until the user sizes the window, it grows to what
+// the control asks for.
+
+#include <QSize>
+
+class QMdiSubWindow;
+class QWidget;
+
+namespace kv::frame {
+
+// The usual size of a control's subwindow.
+inline constexpr QSize kDefaultSubWindowSize{640, 480};
+
+// The window's size for its size hint (title and frame included); an invalid hint gives the
+// usual size.
+QSize OpeningSize(const QSize& hint, const QSize& usual = kDefaultSubWindowSize);
+// The size after the control asked for hint: the present size grown to it.
+QSize GrownSize(const QSize& present, const QSize& hint);
+
+// Sizes the window to its opening size and lets it grow with its content's later requests (a
+// layout request of content, the window's widget), until the window's size is no longer the one
+// given here.
+void OpenAtSizeHint(QMdiSubWindow* window, QWidget* content);
+
+}  // namespace kv::frame

@@ -1,0 +1,219 @@
+// The generic frame as the frame window opens it (Specialist 20000 online, Parameter 20001
+// offline), in English and in German: at the size its subwindow opens at, with a display shown,
+// and at a larger size, every label, header field and tree entry shows whole and no two visible
+// widgets overlap. Each step is grabbed as PNGs into the build tree.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QSplitterHandle>
+#include <QTabBar>
+#include <QTreeView>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fdtbusiness/testsupport/RealDtmRig.h"
+#include "frame/window/FrameWindow.h"
+#include "frame/window/SubWindowSize.h"
+#include "platform/gui/WidgetControl.h"
+#include "platform/gui/WidgetDisposal.h"
+#include "platform/gui/testsupport/GuiFakes.h"
+
+namespace kv::frame::milestone {
+namespace {
+
+std::string Name(const QWidget* widget) {
+  std::string name = widget->metaObject()->className();
+  if (!widget->objectName().isEmpty()) name += " " + widget->objectName().toStdString();
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) name += " \"" + label->text().toStdString() + "\"";
+  const QRect g = widget->geometry();
+  return name + " (" + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" +
+         std::to_string(g.height()) + ")";
+}
+
+// What is cut or overlapping below root (every visible widget checked against its parent, its
+// visible siblings and its text); empty when everything shows whole.
+std::vector<std::string> LayoutFaults(QWidget* root) {
+  std::vector<std::string> faults;
+  std::vector<QWidget*> open{root};
+  while (!open.empty()) {
+    QWidget* parent = open.back();
+    open.pop_back();
+    std::vector<QWidget*> shown;
+    for (QObject* child : parent->children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (!widget || widget->isWindow() || !widget->isVisibleTo(root) || widget->size().isEmpty()) continue;
+      // A splitter's handle reaches over its panes on purpose (a wider grab area, masked).
+      if (qobject_cast<QSplitterHandle*>(widget)) continue;
+      shown.push_back(widget);
+      open.push_back(widget);
+      if (!parent->rect().contains(widget->geometry())) faults.push_back(Name(widget) + " is cut by " + Name(parent));
+      const auto* label = qobject_cast<QLabel*>(widget);
+      if (label && !label->text().isEmpty() && !label->wordWrap() &&
+          label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+        faults.push_back(Name(label) + " is wider than its " + std::to_string(label->contentsRect().width()));
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+      for (size_t j = i + 1; j < shown.size(); ++j)
+        if (shown[i]->geometry().intersects(shown[j]->geometry()))
+          faults.push_back(Name(shown[i]) + " overlaps " + Name(shown[j]));
+  }
+  // The trees: their entries and headers whole, no horizontal scroll bar; their tabs whole.
+  for (QTreeView* tree : root->findChildren<QTreeView*>()) {
+    if (!tree->isVisibleTo(root)) continue;
+    const auto* view = static_cast<const QAbstractItemView*>(tree);
+    for (int c = 0; c < tree->model()->columnCount(); ++c) {
+      if (tree->isColumnHidden(c)) continue;
+      const int need = std::max(c == 0 ? view->sizeHintForColumn(c) : 0, tree->header()->sectionSizeHint(c));
+      if (need > tree->columnWidth(c))
+        faults.push_back("tree column " + std::to_string(c) + " needs " + std::to_string(need) + " of " +
+                         std::to_string(tree->columnWidth(c)));
+    }
+    if (tree->header()->length() > tree->viewport()->width()) faults.push_back("the tree scrolls sideways");
+  }
+  for (QTabBar* tabs : root->findChildren<QTabBar*>()) {
+    if (!tabs->isVisibleTo(root)) continue;
+    for (int i = 0; i < tabs->count(); ++i)
+      if (!tabs->rect().contains(tabs->tabRect(i)))
+        faults.push_back("tab " + tabs->tabText(i).toStdString() + " is cut");
+  }
+  return faults;
+}
+
+class GenericFrameLayout : public kv::realdtm::testing::RealDtmTest, public ::testing::WithParamInterface<int32_t> {
+protected:
+  void SetUp() override {
+    RealDtmTest::SetUp();
+    if (HasFatalFailure()) return;
+    kv::frame::ProjectSettings settings = Settings();
+    settings.language = GetParam();
+    project = std::make_unique<FrameProject>(loop, transmitter, settings);
+    ASSERT_TRUE(project->CreateNew()) << project->Log().Text();
+    window = std::make_unique<FrameWindow>(*project);
+    window->resize(1600, 1100);  // room for every subwindow at its size
+    window->show();
+  }
+  void TearDown() override {
+    if (window) {
+      EXPECT_TRUE(window->CloseAll()) << project->Log().Text();
+    }
+    window.reset();
+    loop.RunPending();
+    kv::gui::FlushDeferredDeletes();
+    if (project) {
+      if (connected) {
+        EXPECT_TRUE(project->ReleaseCommunication()) << project->Log().Text();
+      }
+      EXPECT_TRUE(project->Teardown()) << project->Log().Text();
+    }
+    project.reset();
+  }
+  std::string Language() const { return GetParam() == 1031 ? "de" : "en"; }
+  // The device's answers and the widgets' own requests (new needs, new layouts).
+  void Settle() {
+    for (int round = 0; round < 20; ++round) {
+      loop.AdvanceTime(50);
+      QApplication::processEvents();
+    }
+  }
+  // The function's subwindow once its frame has built its tree.
+  QMdiSubWindow* Open(const std::string& functionId) {
+    std::string error;
+    EXPECT_TRUE(window->OpenFunction(functionId, &error)) << error << project->Log().Text();
+    const auto windows = window->ControlWindows();
+    if (windows.empty()) return nullptr;
+    QMdiSubWindow* sub = windows.back();
+    EXPECT_TRUE(RunUntil(
+        [&] {
+          QApplication::processEvents();
+          return Tree(sub) && Tree(sub)->model()->rowCount() > 0;
+        },
+        10000));
+    Settle();
+    return sub;
+  }
+  static QWidget* Frame(QMdiSubWindow* sub) { return sub->findChild<QWidget*>("genericFrame"); }
+  static QTreeView* Tree(QMdiSubWindow* sub) {
+    for (QTreeView* tree : sub->findChildren<QTreeView*>())
+      if (tree->isVisibleTo(sub)) return tree;
+    return nullptr;
+  }
+  // Opens the first entry's branch (all levels) and selects the entry below it: its display shows.
+  void ShowADisplay(QMdiSubWindow* sub) {
+    QTreeView* tree = Tree(sub);
+    ASSERT_NE(tree, nullptr);
+    tree->setCurrentIndex(tree->model()->index(0, 0));
+    QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, QStringLiteral("*"));
+    QApplication::sendEvent(tree, &star);
+    Settle();
+    ASSERT_GT(tree->model()->rowCount(), 1);
+    tree->setCurrentIndex(tree->model()->index(1, 0));
+    Settle();
+  }
+  void Grab(QMdiSubWindow* sub, const std::string& step) {
+    EXPECT_FALSE(kv::gui::test::GrabPng(sub, "generic_frame_layout_" + Language() + "_" + step).empty());
+  }
+  // Opens, shows a display, checks at the opening size and at a larger one.
+  void CheckFunction(const std::string& functionId) {
+    QMdiSubWindow* sub = Open(functionId);
+    ASSERT_NE(sub, nullptr);
+    QWidget* frame = Frame(sub);
+    ASSERT_NE(frame, nullptr);
+    ShowADisplay(sub);
+    // The window opened at the control's own size hint, at least the usual size, and grew with
+    // what the frame showed since.
+    EXPECT_GE(sub->width(), kDefaultSubWindowSize.width());
+    EXPECT_GE(sub->height(), kDefaultSubWindowSize.height());
+    EXPECT_GE(frame->width(), frame->sizeHint().width());
+    EXPECT_GE(frame->height(), frame->sizeHint().height());
+    EXPECT_EQ(LayoutFaults(frame), std::vector<std::string>{})
+        << functionId << " at " << sub->width() << "x" << sub->height();
+    Grab(sub, functionId + "_opened");
+
+    sub->resize(sub->size() + QSize(240, 160));
+    Settle();
+    EXPECT_EQ(LayoutFaults(frame), std::vector<std::string>{})
+        << functionId << " at " << sub->width() << "x" << sub->height();
+    Grab(sub, functionId + "_larger");
+  }
+
+  std::unique_ptr<FrameProject> project;
+  std::unique_ptr<FrameWindow> window;
+  bool connected = false;
+};
+
+TEST_P(GenericFrameLayout, SpecialistShowsEveryTextWhole) {
+  ASSERT_TRUE(project->Invoke(10009)) << project->Log().Text();  // connect
+  connected = true;
+  CheckFunction("20000");
+}
+
+TEST_P(GenericFrameLayout, ParameterShowsEveryTextWhole) { CheckFunction("20001"); }
+
+INSTANTIATE_TEST_SUITE_P(Languages, GenericFrameLayout, ::testing::Values(0, 1031),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return info.param == 1031 ? std::string("German") : std::string("English");
+                         });
+
+// The opening size: the control's own size hint, never below the usual size; a later request
+// only grows the window.
+TEST(SubWindowSize, OpensAtTheHintAtLeastTheUsualSize) {
+  EXPECT_EQ(OpeningSize(QSize(900, 620)), QSize(900, 620));
+  EXPECT_EQ(OpeningSize(QSize(300, 620)), QSize(640, 620));
+  EXPECT_EQ(OpeningSize(QSize()), kDefaultSubWindowSize);
+  EXPECT_EQ(GrownSize(QSize(900, 620), QSize(1000, 500)), QSize(1000, 620));
+  EXPECT_EQ(GrownSize(QSize(900, 620), QSize()), QSize(900, 620));
+}
+
+}  // namespace
+}  // namespace kv::frame::milestone
