@@ -338,6 +338,8 @@ private:
   void ReadDtmSettings();
   // Drops the job handler, the communication wrapper and the XML converter.
   void DropModelObjects(bool keepHandler);
+  // Drops the context and what its creation made; the next ComponentModel creates it anew.
+  void DropContext();
   void Configure();
   void HandOverSystemTag();
   void CopySetting(const char* variable, const char* setting);
