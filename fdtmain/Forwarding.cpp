@@ -19,10 +19,9 @@ enum class OutKind {
 };
 
 enum class Without {
-  Ok,                      // S_OK, the out as prepared
-  OkTrue,                  // S_OK with the out True
-  Unexpected,              // E_UNEXPECTED
-  NoBusinessObjectResult,  // E_UNEXPECTED, or S_OK after a failed restore
+  Ok,          // S_OK, the out as prepared
+  OkTrue,      // S_OK with the out True
+  Unexpected,  // E_UNEXPECTED
 };
 
 }  // namespace
@@ -37,8 +36,8 @@ namespace {
 using Rule = CFDT12BO::Rule;
 
 // IDtm (Environment, InitNew and PrepareToRelease have steps of their own)
-constexpr Rule kInitNew{OutKind::Cleared, Without::NoBusinessObjectResult};
-constexpr Rule kConfig{OutKind::Cleared, Without::NoBusinessObjectResult};
+constexpr Rule kInitNew{OutKind::Cleared, Without::Unexpected};
+constexpr Rule kConfig{OutKind::Cleared, Without::Unexpected};
 constexpr Rule kSetCommunication{OutKind::Cleared, Without::Ok};
 constexpr Rule kPrepareToRelease{OutKind::Cleared, Without::Ok};
 constexpr Rule kPrepareToReleaseCommunication{OutKind::Cleared, Without::Ok};
@@ -102,7 +101,6 @@ HRESULT CFDT12BO::Forward(const Rule& rule, Out* out, Call&& call) {
         if constexpr (std::is_same_v<Out, VARIANT_BOOL>) *out = VARIANT_TRUE;
         return S_OK;
       case Without::Unexpected: return E_UNEXPECTED;
-      case Without::NoBusinessObjectResult: return noBusinessObjectResult_;
     }
   }
   I* target = business_.Get<I>();
