@@ -302,6 +302,10 @@ public:
   // DTMOfflineStatus, BusMasterConfig, SDKManagerPersistent). Failures raise AutomationError.
   void WriteProperties(IPropertyBag* bag);
   void ReadProperties(IPropertyBag* bag);
+  // Loads a saved data set into a new DTM (before InitNew or a restore), which then stands in
+  // ExistingCreated. Raises E_UNEXPECTED in every later state, and E_FAIL for a bag WriteProperties
+  // cannot have written or a load that fails; refused, nothing changes.
+  void RestoreDataSet(IPropertyBag* bag);
 
   // The channel collection held: the last dummy set-up's; null after a GSD set-up.
   ComPtr<IChannelCollection> IDtmChannel_GetChannelCollection() const { return channels_; }

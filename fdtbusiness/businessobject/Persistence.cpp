@@ -194,9 +194,6 @@ HRESULT clsFDT12BusinessObject::GetPersistentData(Variant* buffer) {
 
 HRESULT clsFDT12BusinessObject::SetPersistentData(const Variant& buffer) {
   return Guarded([&] {
-    // A DTM takes its data set once, while it is new: later it would replace the data set of a DTM
-    // that was set up, loaded or runs. Refused, nothing changes.
-    if (fdtState_ > fdtNewEnabled) throw AutomationError(E_UNEXPECTED, kBusinessObjectSource, kHoldsItsData);
     ComPtr<IPropertyBag> bag;
     if (buffer.Type() != (VT_ARRAY | VT_UI1)) throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
     // The main object's text form pads odd-sized data with one byte, which comes back with it.
@@ -204,36 +201,43 @@ HRESULT clsFDT12BusinessObject::SetPersistentData(const Variant& buffer) {
     if (FAILED(BagFromBytes(bytes, &bag)) &&
         (bytes.empty() || FAILED(BagFromBytes(bytes.first(bytes.size() - 1), &bag))))
       throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
-    CheckSavedBag(bag.Get());
-    // What the load may change, put back when it fails part-way: the members it sets, and the
-    // context, dropped when the load made it, else its data sets and SDK data as they were.
-    const std::string deviceName = deviceName_;
-    const std::string busMasterPart = busMasterConfigurationPart_;
-    const ComPtr<IChannelCollection> channels = channels_;
-    const ComPtr<IDDContext> context = context_;
-    Variant modelData, sdkData;
-    if (context) {
-      Check(ProcessingModel(context.Get())->SerializePersistentData(&modelData));
-      if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get())) (void)sdk->GetPersistentData(&sdkData);
-    }
-    try {
-      ReadProperties(bag.Get());
-    } catch (...) {
-      channels_ = channels;
-      busMasterConfigurationPart_ = busMasterPart;
-      deviceName_ = deviceName;
-      if (!context) {
-        DropContext();
-      } else if (FAILED(ProcessingModel(context.Get())->DeSerializePersistentData(modelData))) {
-        throw AutomationError(E_FAIL, kBusinessObjectSource, kNotPutBack);
-      } else if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get()); sdk && sdkData.Type() != VT_EMPTY) {
-        (void)sdk->SetPersistentData(sdkData);
-      }
-      throw;
-    }
-    fdtState_ = fdtExistingCreated;
+    RestoreDataSet(bag.Get());
     return S_OK;
   });
+}
+
+void clsFDT12BusinessObject::RestoreDataSet(IPropertyBag* bag) {
+  // A DTM takes its data set once, while it is new: later it would replace the data set of a DTM
+  // that was set up, loaded or runs. Refused, nothing changes.
+  if (fdtState_ > fdtNewEnabled) throw AutomationError(E_UNEXPECTED, kBusinessObjectSource, kHoldsItsData);
+  CheckSavedBag(bag);
+  // What the load may change, put back when it fails part-way: the members it sets, and the
+  // context, dropped when the load made it, else its data sets and SDK data as they were.
+  const std::string deviceName = deviceName_;
+  const std::string busMasterPart = busMasterConfigurationPart_;
+  const ComPtr<IChannelCollection> channels = channels_;
+  const ComPtr<IDDContext> context = context_;
+  Variant modelData, sdkData;
+  if (context) {
+    Check(ProcessingModel(context.Get())->SerializePersistentData(&modelData));
+    if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get())) (void)sdk->GetPersistentData(&sdkData);
+  }
+  try {
+    ReadProperties(bag);
+  } catch (...) {
+    channels_ = channels;
+    busMasterConfigurationPart_ = busMasterPart;
+    deviceName_ = deviceName;
+    if (!context) {
+      DropContext();
+    } else if (FAILED(ProcessingModel(context.Get())->DeSerializePersistentData(modelData))) {
+      throw AutomationError(E_FAIL, kBusinessObjectSource, kNotPutBack);
+    } else if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get()); sdk && sdkData.Type() != VT_EMPTY) {
+      (void)sdk->SetPersistentData(sdkData);
+    }
+    throw;
+  }
+  fdtState_ = fdtExistingCreated;
 }
 
 HRESULT clsFDT12BusinessObject::PrepareForcedDestruction() { return S_OK; }
