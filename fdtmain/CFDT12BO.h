@@ -110,7 +110,8 @@ public:
   HRESULT ReleaseCompare(VARIANT_BOOL* result) override;
   // IDtmDocumentation
   HRESULT GetDocumentation(const std::string& functionCall, std::string* result) override;
-  // IDtmImportExport: a header of the main object's properties before the business object's data.
+  // IDtmImportExport: a header of the main object's properties before the business object's data;
+  // an import the business object does not take leaves the properties as they were.
   HRESULT Import(IStream* stream, VARIANT_BOOL* result) override;
   HRESULT Export(IStream* stream, VARIANT_BOOL* result) override;
   // IDtmInformation: the merged information of every family while no sub device type is known.

@@ -344,6 +344,9 @@ private:
   void DropModelObjects(bool keepHandler);
   // Drops the context and what its creation made; the next ComponentModel creates it anew.
   void DropContext();
+  // ReadProperties, and when it fails part-way, what it changed put back (the members it sets; the
+  // context dropped when it made it, else its data sets and SDK data as they were).
+  void ReadPropertiesOrPutBack(IPropertyBag* bag);
   void Configure();
   void HandOverSystemTag();
   void CopySetting(const char* variable, const char* setting);

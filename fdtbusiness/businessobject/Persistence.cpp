@@ -211,6 +211,11 @@ void clsFDT12BusinessObject::RestoreDataSet(IPropertyBag* bag) {
   // that was set up, loaded or runs. Refused, nothing changes.
   if (fdtState_ > fdtNewEnabled) throw AutomationError(E_UNEXPECTED, kBusinessObjectSource, kHoldsItsData);
   CheckSavedBag(bag);
+  ReadPropertiesOrPutBack(bag);
+  fdtState_ = fdtExistingCreated;
+}
+
+void clsFDT12BusinessObject::ReadPropertiesOrPutBack(IPropertyBag* bag) {
   // What the load may change, put back when it fails part-way: the members it sets, and the
   // context, dropped when the load made it, else its data sets and SDK data as they were.
   const std::string deviceName = deviceName_;
@@ -237,7 +242,6 @@ void clsFDT12BusinessObject::RestoreDataSet(IPropertyBag* bag) {
     }
     throw;
   }
-  fdtState_ = fdtExistingCreated;
 }
 
 HRESULT clsFDT12BusinessObject::PrepareForcedDestruction() { return S_OK; }
@@ -282,7 +286,7 @@ HRESULT clsFDT12BusinessObject::Import(IStream* stream, VARIANT_BOOL* result) {
     const std::optional<Variant> version = Get(bag.Get(), "DTMDataVersion", VT_R8);
     if (!version || version->R8() != kDataVersion) return S_OK;
     CheckSavedBag(bag.Get());
-    ReadProperties(bag.Get());
+    ReadPropertiesOrPutBack(bag.Get());
     ComPtr<IDDContext> context = ComponentModel();
     if (!context) return S_OK;
     Check(OfflineStatus(context.Get())->put_IsDirty(true));

@@ -47,6 +47,7 @@ struct FakeBusinessBehaviour {
   std::optional<std::vector<uint8_t>> privateData;  // none: GetPersistentData leaves the variant empty
   HRESULT restoreResult = S_OK;                     // SetPersistentData's answer
   std::vector<uint8_t> exportData;                  // what Export appends
+  VARIANT_BOOL importAnswer = VARIANT_TRUE;         // Import's result
 
   // "name.Member" or "name.Member(arguments)" per call and "name.Destroyed", in order; families
   // may share one journal.
@@ -152,7 +153,7 @@ public:
     uint8_t byte = 0;
     uint32_t got = 0;
     while (SUCCEEDED(stream->Read(&byte, 1, &got)) && got == 1) b_->imported.push_back(byte);
-    if (result) *result = VARIANT_TRUE;
+    if (result) *result = b_->importAnswer;
     return S_OK;
   }
   HRESULT Export(IStream* stream, VARIANT_BOOL* result) override {

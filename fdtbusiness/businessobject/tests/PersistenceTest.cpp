@@ -229,7 +229,8 @@ TEST_F(Persistence, ADtmThatHoldsItsDataRefusesAnother) {
 
 // A restore that fails after it began to load (here the data sets, cut short, read the online set
 // and fail in the offline one) puts back what it changed: a model it made goes again, a model that
-// was there gets its data sets back; the device name, bus master part and FDT state stay.
+// was there gets its data sets back; the device name, bus master part and FDT state stay. So does
+// an import that fails the same way.
 TEST_F(Persistence, ARestoreThatFailsPartWayPutsBackWhatItChanged) {
   auto source = Configured();
   source->SetReservedVariable("__BRV__RECONNECTRETRYNO", Variant(int32_t{7}));
@@ -260,6 +261,22 @@ TEST_F(Persistence, ARestoreThatFailsPartWayPutsBackWhatItChanged) {
   EXPECT_EQ(withModel->FDTDTMState(), 1);
   EXPECT_EQ(withModel->BusMasterConfigurationPart(), busMaster);
   EXPECT_TRUE(withModel->HeldChannelProtections().empty());
+
+  // An import into a configured DTM that fails the same way gives back the data sets too.
+  auto configured = Configured();
+  configured->SetReservedVariable("__BRV__RECONNECTRETRYNO", Variant(int32_t{4}));
+  const auto configuredBefore = kv::realdtm::testing::OfflineValues(configured->ComponentModel().Get());
+  ComPtr<IVBIStream> wrapper;
+  ASSERT_EQ(kv::CreateInstance(kv::fdttools::kVBIStreamProgId, &wrapper), S_OK);
+  const ComPtr<IStream> stream = kv::CreateMemoryStream();
+  ASSERT_EQ(wrapper->Write(stream.Get(), damaged), S_OK);
+  ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+  VARIANT_BOOL imported = VARIANT_TRUE;
+  ASSERT_EQ(configured->Import(stream.Get(), &imported), S_OK);
+  EXPECT_EQ(imported, VARIANT_FALSE);
+  EXPECT_EQ(kv::realdtm::testing::OfflineValues(configured->ComponentModel().Get()), configuredBefore);
+  EXPECT_EQ(LongOf(configured->ComponentModel().Get(), "__BRV__RECONNECTRETRYNO"), 4);
+  EXPECT_EQ(configured->FDTDTMState(), 5);
 
   // Both still take the undamaged data.
   const Variant good(SafeArray::FromBytes(Bytes(source.Get())));
