@@ -8,9 +8,8 @@
 // channel's protection, handed back from the bag, writes its variable, so a value never set becomes
 // 0; so a third load is made only when the second changed the bytes.) A refused load leaves the
 // error record and the new DTM as it was, without business object. Every input is loaded into a
-// DTM that runs too (configured, with its channel, online after its first upload): refused, it
-// leaves the properties and the parameter document as they were, and the DTM still uploads (tried
-// every 64th input).
+// DTM that runs too (configured; every 64th input also online, after an upload): refused, it leaves
+// the properties and the parameter document as they were, and the DTM still uploads.
 
 #include <memory>
 #include <optional>
@@ -45,7 +44,10 @@ struct Setting : kv::fuzzing::RealDtmSetting {
   std::unique_ptr<FrameProject> anchor = std::make_unique<FrameProject>(loop, device, Settings());
   std::string parameters;  // the anchor's parameter document
   uint64_t loads = 0;      // into the anchor
-  Setting() { KV_FUZZ_CHECK(anchor->CreateNew()); }
+  Setting() {
+    KV_FUZZ_CHECK(anchor->CreateNew());
+    KV_FUZZ_CHECK(anchor->ReleaseCommunication());
+  }
 };
 
 Setting& TheSetting() {
@@ -85,17 +87,27 @@ Properties PropertiesOf(IDtm* dtm) {
   return p;
 }
 
-// The saved form loaded into the anchor, which runs: refused, and the DTM as it was.
+// The saved form loaded into the anchor: refused, and the DTM as it was.
+void Refused(FrameProject& anchor, const ProjectFile& saved, const std::string& parameters) {
+  const Properties before = PropertiesOf(anchor.Dtm());
+  KV_FUZZ_CHECK(FAILED(LoadInto(anchor.Dtm(), saved)));
+  KV_FUZZ_CHECK(PropertiesOf(anchor.Dtm()) == before);
+  KV_FUZZ_CHECK(ParametersOf(anchor) == parameters);
+}
+
+// The saved form loaded into the anchor, which runs (configured); every 64th input also while it
+// is online, after an upload, which must still succeed. The anchor gives its channel back each time,
+// so that it ends the run as it started.
 void RefusedByTheRunningDtm(const ProjectFile& saved) {
   Setting& setting = TheSetting();
   FrameProject& anchor = *setting.anchor;
   if (setting.parameters.empty()) setting.parameters = ParametersOf(anchor);
-  const Properties before = PropertiesOf(anchor.Dtm());
-  KV_FUZZ_CHECK(FAILED(LoadInto(anchor.Dtm(), saved)));
-  KV_FUZZ_CHECK(PropertiesOf(anchor.Dtm()) == before);
-  KV_FUZZ_CHECK(ParametersOf(anchor) == setting.parameters);
+  Refused(anchor, saved, setting.parameters);
   if (++setting.loads % 64 != 0) return;
+  KV_FUZZ_CHECK(anchor.SetCommunication());
   KV_FUZZ_CHECK(anchor.Upload());
+  Refused(anchor, saved, ParametersOf(anchor));
+  KV_FUZZ_CHECK(anchor.ReleaseCommunication());
   setting.parameters = ParametersOf(anchor);
 }
 
@@ -172,13 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   Setting& setting = TheSetting();
   ProjectFile first;
-  {
-    FrameProject source(setting.loop, setting.device, Settings());
-    KV_FUZZ_CHECK(source.CreateNew());
-    KV_FUZZ_CHECK(source.ReleaseCommunication());
-    KV_FUZZ_CHECK(source.Save(PersistKind::Stream, first));
-    KV_FUZZ_CHECK(source.Teardown());
-  }
+  KV_FUZZ_CHECK(setting.anchor->Save(PersistKind::Stream, first));
   // The configured DTM as a frame saves it once it was loaded (from then on its bytes stay).
   FrameProject project(setting.loop, setting.device, Settings());
   KV_FUZZ_CHECK(project.Open(first));
