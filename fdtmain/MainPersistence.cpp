@@ -7,9 +7,9 @@
 // All little-endian.
 //
 // A load reads and checks every value, and has the business object take the private data, before
-// it stores one; a saved DTM without its private data is refused: it could never run again. The stream "Contents" of a
-// storage is the object's own, so bytes after the five values are damage there; a stream the frame hands over may go on
-// with the frame's own data.
+// it stores one; a saved DTM without its private data is refused: it could never run again. The
+// stream "Contents" of a storage is the object's own, so bytes after the five values are damage
+// there; a stream the frame hands over may go on with the frame's own data.
 
 #include "fdtmain/CFDT12BO.h"
 #include "platform/com/ErrorInfo.h"
