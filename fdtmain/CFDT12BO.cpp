@@ -65,6 +65,9 @@ HRESULT CFDT12BO::OnQueryInterface(REFIID iid, void** ppv) {
     AddRef();
     return S_OK;
   }
+  // The private-data interface is the main object's way to its business object, not one of the
+  // DTM's: the frame never gets it, so the object's identity and interface set stay its own.
+  if (iid == IInternalFDT12Util::kIid) return E_NOINTERFACE;
   const bool held = EnsureBusinessObject();
   // The own table answers alone while no business object is held, and always for its own ids.
   if (!held || MainObjectInterfaces::Contains(iid)) return S_FALSE;
@@ -141,14 +144,6 @@ void CFDT12BO::TellRestoreFailure() {
     return events->OnErrorMessage(systemTag_.value_or(std::string()), kRestoreFailedMessage);
   };
   restoreFailureUntold_ = !TellFrame(tell);
-}
-
-void CFDT12BO::RestoreFailed() {
-  TellRestoreFailure();
-  subDeviceType_ = std::string();
-  fdtClassName_ = std::string();
-  noBusinessObjectResult_ = S_OK;
-  business_.Release();
 }
 
 HRESULT CFDT12BO::RefuseLoad(REFIID iid, HRESULT hr) {
@@ -272,26 +267,38 @@ std::optional<std::vector<uint8_t>> PrivateDataOf(const std::string& dtmDataText
   return DecodeDtmData(units);
 }
 
-bool CFDT12BO::Restore(const std::optional<std::vector<uint8_t>>& data) {
-  if (!data || !EnsureBusinessObject()) return false;
-  IInternalFDT12Util* util = business_.Get<IInternalFDT12Util>();
-  if (!util) return false;
-  try {
-    return util->SetPersistentData(Variant(SafeArray::FromBytes(*data))) == S_OK;
-  } catch (...) {
-    return false;
+HRESULT CFDT12BO::RestorePrivateData(const std::optional<std::vector<uint8_t>>& data, REFIID iid) {
+  if (!data) return RefuseLoad(iid);
+  const bool held = business_.Held();
+  const std::optional<std::string> progId = fdtClassName_;  // the family search may replace it
+  const VARIANT_BOOL accepted = environmentAccepted_;
+  HRESULT hr = E_FAIL;
+  if (EnsureBusinessObject()) {
+    if (IInternalFDT12Util* util = business_.Get<IInternalFDT12Util>()) {
+      try {
+        hr = util->SetPersistentData(Variant(SafeArray::FromBytes(*data)));
+      } catch (...) {
+        hr = E_FAIL;
+      }
+    }
   }
+  if (hr == S_OK) {
+    restoreFailureUntold_ = false;
+    return S_OK;
+  }
+  // Refused: what was before comes back. A business object made for this restore goes again; one
+  // held before stays, and the business object changes nothing when it refuses.
+  if (!held) {
+    business_.Release();
+    environmentAccepted_ = accepted;
+  }
+  fdtClassName_ = progId;
+  if (hr == E_UNEXPECTED) return ReportError(E_UNEXPECTED, kVersionIndependentProgId, kAlreadyInitialisedMessage, iid);
+  return RefuseLoad(iid);
 }
 
-HRESULT CFDT12BO::put_InternalDtmData(const std::string& value) { return PutPrivateData(PrivateDataOf(value)); }
-
-HRESULT CFDT12BO::PutPrivateData(const std::optional<std::vector<uint8_t>>& data) {
-  if (!Restore(data)) {
-    RestoreFailed();
-    return ReportError(E_FAIL, kVersionIndependentProgId, kRestoreFailedMessage, IFDT12BO::kIid);
-  }
-  restoreFailureUntold_ = false;
-  return S_OK;
+HRESULT CFDT12BO::put_InternalDtmData(const std::string& value) {
+  return RestorePrivateData(PrivateDataOf(value), IFDT12BO::kIid);
 }
 
 }  // namespace kv::fdtmain

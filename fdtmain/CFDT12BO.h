@@ -10,13 +10,17 @@
 // create nothing. Any other id first makes sure the business object exists. The main object's own
 // interfaces (and IPersist, their base) are always its own, so the set it answers never shrinks
 // once a business object exists; any other id is asked of the business object, whose
-// IPersistStream is refused.
+// IPersistStream and IInternalFDT12Util are refused (the private-data interface is the main
+// object's way to its business object, not one of the DTM's interfaces).
 //
-// Loading: a saved DTM comes back whole or not at all. Every value is read and checked before one
-// is stored (a refusal there changes nothing); a restore the business object refuses leaves no
-// business object. Either way the load fails with an error record, and the frame hears "Fatal
-// Error initializing a dtm from persistant data." at once, or with the next Environment (which
-// then answers False) when the load came before the frame's container.
+// Loading: a saved DTM comes back whole or not at all. Every value is read and checked, and the
+// business object of the loaded family takes the private data, before a property is stored; a
+// refused load or put of InternalDtmData leaves the object as it was (a business object made for
+// it goes again). A DTM that holds its data already (started by InitNew, loaded, or running) refuses
+// another with E_UNEXPECTED and no message. Damaged data, or data the business object refuses,
+// fails with an error record, and the frame hears "Fatal Error initializing a dtm from persistant
+// data." at once, or with the next Environment (which then answers False) when the load came
+// before the frame's container.
 
 #include <functional>
 #include <optional>
@@ -39,6 +43,9 @@ namespace kv::fdtmain {
 
 // The message the frame receives when a stored DTM cannot get its private data back.
 inline constexpr const char* kRestoreFailedMessage = "Fatal Error initializing a dtm from persistant data.";
+// The error record of a load or restore refused because the DTM holds its data already.
+inline constexpr const char* kAlreadyInitialisedMessage =
+    "The DTM holds its data already: a saved DTM loads only into a new one.";
 
 // The business object's private data in a text of InternalDtmData: nullopt when the text is no
 // DTM data text the encoder makes, carried through UTF-8 unchanged.
@@ -103,7 +110,8 @@ public:
   HRESULT ReleaseCompare(VARIANT_BOOL* result) override;
   // IDtmDocumentation
   HRESULT GetDocumentation(const std::string& functionCall, std::string* result) override;
-  // IDtmImportExport: a header of the main object's properties before the business object's data.
+  // IDtmImportExport: a header of the main object's properties before the business object's data;
+  // an import the business object does not take leaves the properties as they were.
   HRESULT Import(IStream* stream, VARIANT_BOOL* result) override;
   HRESULT Export(IStream* stream, VARIANT_BOOL* result) override;
   // IDtmInformation: the merged information of every family while no sub device type is known.
@@ -160,25 +168,22 @@ private:
   void LookupProgId();
   bool ParseSubDeviceType(const std::string& deviceType);
   // Hands the private data (decoded from its DTM data text; nullopt when the text is not one the
-  // encoder makes) to the business object; false when there is none or the business object does
-  // not take it.
-  bool Restore(const std::optional<std::vector<uint8_t>>& data);
-  // The put of InternalDtmData once its text is decoded: restores the business object, or leaves
-  // what a failed restore leaves and the error record.
-  HRESULT PutPrivateData(const std::optional<std::vector<uint8_t>>& data);
+  // encoder makes) to the business object, created for it when none is held. S_OK when it takes
+  // it; otherwise the object is as it was (a business object made here is released) and the
+  // answer is E_UNEXPECTED (it holds its data already) or E_FAIL, with the error record for `iid`
+  // and, for E_FAIL, the message to the frame.
+  HRESULT RestorePrivateData(const std::optional<std::vector<uint8_t>>& data, REFIID iid);
   // "Fatal Error initializing a dtm from persistant data." to the frame, or kept for the next
   // Environment while no container is held.
   void TellRestoreFailure();
-  // What a failed restore of the private data leaves: the message to the frame, no business
-  // object, empty SubDeviceType and FDTClassName, and InitNew and Config answering S_OK without one.
-  void RestoreFailed();
   // A load refused before it stored anything: the message to the frame, and `hr` with the error
   // record of the message; the object stays as it was.
   HRESULT RefuseLoad(REFIID iid, HRESULT hr = E_FAIL);
   // Reads the five tagged values of a stream; with `whole`, nothing may follow them.
   HRESULT LoadStream(IStream* stream, REFIID iid, bool whole);
   // Stores the values read by a load (one per property, none for a property the bag lacks),
-  // converted to their properties' types, or refuses the load when one does not convert.
+  // converted to their properties' types, once the business object has taken the private data;
+  // refuses the load, storing nothing, when a value does not convert or the restore is refused.
   HRESULT StoreLoaded(const std::optional<Variant> (&values)[5], REFIID iid);
   // Asks the container for IDtmEvents and calls `send` with it, when it answers (an exception is
   // ignored). False when no container is held.
@@ -202,7 +207,6 @@ private:
   std::optional<std::string> subDeviceType_;
   int32_t majorVersion_ = 0;
   int32_t minorVersion_ = 0;
-  HRESULT noBusinessObjectResult_ = E_UNEXPECTED;
   bool requiresSave_ = true;
   bool restoreFailureUntold_ = false;  // a failed restore the frame has not heard of yet
 };

@@ -3,6 +3,7 @@
 // One table says, per method, how its out is prepared and what it answers without a business
 // object; one forwarder applies it.
 
+#include <tuple>
 #include <type_traits>
 
 #include "fdtmain/CFDT12BO.h"
@@ -19,10 +20,9 @@ enum class OutKind {
 };
 
 enum class Without {
-  Ok,                      // S_OK, the out as prepared
-  OkTrue,                  // S_OK with the out True
-  Unexpected,              // E_UNEXPECTED
-  NoBusinessObjectResult,  // E_UNEXPECTED, or S_OK after a failed restore
+  Ok,          // S_OK, the out as prepared
+  OkTrue,      // S_OK with the out True
+  Unexpected,  // E_UNEXPECTED
 };
 
 }  // namespace
@@ -37,8 +37,8 @@ namespace {
 using Rule = CFDT12BO::Rule;
 
 // IDtm (Environment, InitNew and PrepareToRelease have steps of their own)
-constexpr Rule kInitNew{OutKind::Cleared, Without::NoBusinessObjectResult};
-constexpr Rule kConfig{OutKind::Cleared, Without::NoBusinessObjectResult};
+constexpr Rule kInitNew{OutKind::Cleared, Without::Unexpected};
+constexpr Rule kConfig{OutKind::Cleared, Without::Unexpected};
 constexpr Rule kSetCommunication{OutKind::Cleared, Without::Ok};
 constexpr Rule kPrepareToRelease{OutKind::Cleared, Without::Ok};
 constexpr Rule kPrepareToReleaseCommunication{OutKind::Cleared, Without::Ok};
@@ -102,7 +102,6 @@ HRESULT CFDT12BO::Forward(const Rule& rule, Out* out, Call&& call) {
         if constexpr (std::is_same_v<Out, VARIANT_BOOL>) *out = VARIANT_TRUE;
         return S_OK;
       case Without::Unexpected: return E_UNEXPECTED;
-      case Without::NoBusinessObjectResult: return noBusinessObjectResult_;
     }
   }
   I* target = business_.Get<I>();
@@ -224,17 +223,29 @@ HRESULT CFDT12BO::Import(IStream* stream, VARIANT_BOOL* result) {
   *result = VARIANT_FALSE;
   if (!stream) return S_OK;
   uint32_t major = 0, minor = 0;
+  std::optional<std::string> subDeviceType, className;
   HRESULT hr = ReadUInt32(stream, &major);
-  if (hr != S_OK) return hr;
-  majorVersion_ = static_cast<int32_t>(major);
-  if ((hr = ReadUInt32(stream, &minor)) != S_OK) return hr;
-  minorVersion_ = static_cast<int32_t>(minor);
-  if ((hr = ReadCountedText(stream, &subDeviceType_)) != S_OK) return hr;
-  std::optional<std::string> className;
-  if ((hr = ReadCountedText(stream, &className)) != S_OK) return hr;
-  fdtClassName_.reset();  // the family is looked up again from the imported sub device type
-  return Forward<IDtmImportExport>(kImportExport, result,
-                                   [&](IDtmImportExport* bo) { return bo->Import(stream, result); });
+  if (hr == S_OK) hr = ReadUInt32(stream, &minor);
+  if (hr == S_OK) hr = ReadCountedText(stream, &subDeviceType);
+  if (hr == S_OK) hr = ReadCountedText(stream, &className);
+  if (hr != S_OK) return hr;  // a header cut short changes nothing
+  // The header's values stand while the business object imports (the family is looked up again
+  // from the imported sub device type, the imported ProgID is dropped); they stay only when it
+  // takes the import. Otherwise the object is as it was, a business object made for it released.
+  const bool held = business_.Held();
+  const VARIANT_BOOL accepted = environmentAccepted_;
+  auto before = std::make_tuple(majorVersion_, minorVersion_, subDeviceType_, fdtClassName_);
+  std::tie(majorVersion_, minorVersion_, subDeviceType_, fdtClassName_) =
+      std::make_tuple(static_cast<int32_t>(major), static_cast<int32_t>(minor), std::move(subDeviceType), std::nullopt);
+  hr = Forward<IDtmImportExport>(kImportExport, result,
+                                 [&](IDtmImportExport* bo) { return bo->Import(stream, result); });
+  if (hr == S_OK && *result != VARIANT_FALSE) return hr;
+  std::tie(majorVersion_, minorVersion_, subDeviceType_, fdtClassName_) = std::move(before);
+  if (!held) {
+    business_.Release();
+    environmentAccepted_ = accepted;
+  }
+  return hr;
 }
 
 HRESULT CFDT12BO::Export(IStream* stream, VARIANT_BOOL* result) {

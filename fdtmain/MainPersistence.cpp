@@ -6,10 +6,10 @@
 // (16-bit, VT_I4 or VT_BSTR) and value: four bytes, or a counted text cut at its first zero.
 // All little-endian.
 //
-// A load reads and checks every value before it stores one, and a saved DTM without its private
-// data is refused: it could never run again. The stream "Contents" of a storage is the object's
-// own, so bytes after the five values are damage there; a stream the frame hands over may go on
-// with the frame's own data.
+// A load reads and checks every value, and has the business object take the private data, before
+// it stores one; a saved DTM without its private data is refused: it could never run again. The
+// stream "Contents" of a storage is the object's own, so bytes after the five values are damage
+// there; a stream the frame hands over may go on with the frame's own data.
 
 #include "fdtmain/CFDT12BO.h"
 #include "platform/com/ErrorInfo.h"
@@ -123,7 +123,6 @@ HRESULT CFDT12BO::Load(IPropertyBag* bag, IErrorLog* errorLog) {
     Variant value;  // as the bag holds it; StoreLoaded converts it
     if (SUCCEEDED(bag->Read(p.name, value, errorLog))) values[p.id - 1] = std::move(value);
   }
-  if (!values[std::size(kProperties) - 1]) return RefuseLoad(IPersistPropertyBag::kIid);
   return StoreLoaded(values, IPersistPropertyBag::kIid);
 }
 
@@ -133,17 +132,22 @@ HRESULT CFDT12BO::StoreLoaded(const std::optional<Variant> (&values)[5], REFIID 
     const std::optional<Variant>& value = values[p.id - 1];
     if (value && FAILED(VariantChangeType(converted[p.id - 1], *value, p.type))) return RefuseLoad(iid);
   }
-  // Damaged private data is refused before anything is stored or created for it; what it decodes
-  // to is what its put restores.
-  constexpr int32_t kPrivateData = 5;
-  std::optional<std::vector<uint8_t>> data;
-  if (values[kPrivateData - 1] && !(data = PrivateDataOf(converted[kPrivateData - 1].Bstr()))) return RefuseLoad(iid);
-  for (const Property& p : kProperties) {
-    if (!values[p.id - 1]) continue;
-    const HRESULT hr = p.id == kPrivateData ? PutPrivateData(data) : PutProperty(p.id, converted[p.id - 1]);
-    // The put of InternalDtmData has told the frame and set the error record.
-    if (FAILED(hr)) return ReportError(E_FAIL, kVersionIndependentProgId, kRestoreFailedMessage, iid);
+  constexpr int32_t kClassName = 3, kSubDeviceType = 4, kPrivateData = 5;
+  if (!values[kPrivateData - 1]) return RefuseLoad(iid);
+  // The business object of the loaded family (from its sub device type, or its ProgID when no
+  // family has it) takes the private data first; the properties are stored only once it has. A
+  // refused restore puts the two texts back, and the rest was never stored.
+  const std::optional<std::string> progId = fdtClassName_;
+  const std::optional<std::string> subDeviceType = subDeviceType_;
+  for (const int32_t id : {kClassName, kSubDeviceType})
+    if (values[id - 1]) (void)PutProperty(id, converted[id - 1]);
+  if (const HRESULT hr = RestorePrivateData(PrivateDataOf(converted[kPrivateData - 1].Bstr()), iid); FAILED(hr)) {
+    fdtClassName_ = progId;
+    subDeviceType_ = subDeviceType;
+    return hr;
   }
+  for (const Property& p : kProperties)
+    if (p.type == VT_I4 && values[p.id - 1]) (void)PutProperty(p.id, converted[p.id - 1]);
   requiresSave_ = false;
   return S_OK;
 }

@@ -46,7 +46,7 @@ HRESULT BusinessPersistence::GetClassID(CLSID* clsid) {
 HRESULT BusinessPersistence::Load(IPropertyBag* bag, IErrorLog*) {
   if (!bag) return E_POINTER;
   return Guarded([&] {
-    owner_->ReadProperties(bag);
+    owner_->RestoreDataSet(bag);
     return S_OK;
   });
 }

@@ -140,15 +140,19 @@ ComPtr<IDDContext> clsFDT12BusinessObject::ComponentModel() {
                       " - " + e.Description() + ")");
     // A context that is not both initialised and configured is never handed out: the failure
     // drops everything the creation made, and the next call repeats the whole creation.
-    DropModelObjects(/*keepHandler=*/true);
-    if (context_) (void)context_->Disconnect();
-    context_ = nullptr;
-    information_ = nullptr;
-    modelConfigured_ = false;
-    systemTagHandedOver_ = false;
+    DropContext();
     throw AutomationError(kErrComponentModel, kBusinessObjectSource,
                           "Component Model: Library " + packagePath_ + " load failed!");
   }
+}
+
+void clsFDT12BusinessObject::DropContext() {
+  DropModelObjects(/*keepHandler=*/true);
+  if (context_) (void)context_->Disconnect();
+  context_ = nullptr;
+  information_ = nullptr;
+  modelConfigured_ = false;
+  systemTagHandedOver_ = false;
 }
 
 void clsFDT12BusinessObject::Configure() {

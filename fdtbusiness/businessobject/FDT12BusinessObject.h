@@ -302,6 +302,10 @@ public:
   // DTMOfflineStatus, BusMasterConfig, SDKManagerPersistent). Failures raise AutomationError.
   void WriteProperties(IPropertyBag* bag);
   void ReadProperties(IPropertyBag* bag);
+  // Loads a saved data set into a new DTM (before InitNew or a restore), which then stands in
+  // ExistingCreated. Raises E_UNEXPECTED in every later state, and E_FAIL for a bag WriteProperties
+  // cannot have written or a load that fails; refused, nothing changes.
+  void RestoreDataSet(IPropertyBag* bag);
 
   // The channel collection held: the last dummy set-up's; null after a GSD set-up.
   ComPtr<IChannelCollection> IDtmChannel_GetChannelCollection() const { return channels_; }
@@ -338,6 +342,11 @@ private:
   void ReadDtmSettings();
   // Drops the job handler, the communication wrapper and the XML converter.
   void DropModelObjects(bool keepHandler);
+  // Drops the context and what its creation made; the next ComponentModel creates it anew.
+  void DropContext();
+  // ReadProperties, and when it fails part-way, what it changed put back (the members it sets; the
+  // context dropped when it made it, else its data sets and SDK data as they were).
+  void ReadPropertiesOrPutBack(IPropertyBag* bag);
   void Configure();
   void HandOverSystemTag();
   void CopySetting(const char* variable, const char* setting);

@@ -27,6 +27,9 @@ namespace {
 
 constexpr double kDataVersion = 0.1;
 constexpr const char* kLoadFailed = "Failed to load persistent dataset";
+constexpr const char* kHoldsItsData = "The DTM holds its data set already.";
+constexpr const char* kNotPutBack =
+    "Failed to load persistent dataset; the data set it replaced in part could not be put back.";
 // One key per channel whose protection the data set keeps: this prefix and the channel identifier.
 const std::string kChannelProtectionKey = "ChannelProtection-";
 constexpr int32_t kStorageTransient = 0;
@@ -190,7 +193,6 @@ HRESULT clsFDT12BusinessObject::GetPersistentData(Variant* buffer) {
 }
 
 HRESULT clsFDT12BusinessObject::SetPersistentData(const Variant& buffer) {
-  fdtState_ = fdtExistingCreated;
   return Guarded([&] {
     ComPtr<IPropertyBag> bag;
     if (buffer.Type() != (VT_ARRAY | VT_UI1)) throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
@@ -199,10 +201,47 @@ HRESULT clsFDT12BusinessObject::SetPersistentData(const Variant& buffer) {
     if (FAILED(BagFromBytes(bytes, &bag)) &&
         (bytes.empty() || FAILED(BagFromBytes(bytes.first(bytes.size() - 1), &bag))))
       throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
-    CheckSavedBag(bag.Get());
-    ReadProperties(bag.Get());
+    RestoreDataSet(bag.Get());
     return S_OK;
   });
+}
+
+void clsFDT12BusinessObject::RestoreDataSet(IPropertyBag* bag) {
+  // A DTM takes its data set once, while it is new: later it would replace the data set of a DTM
+  // that was set up, loaded or runs. Refused, nothing changes.
+  if (fdtState_ > fdtNewEnabled) throw AutomationError(E_UNEXPECTED, kBusinessObjectSource, kHoldsItsData);
+  CheckSavedBag(bag);
+  ReadPropertiesOrPutBack(bag);
+  fdtState_ = fdtExistingCreated;
+}
+
+void clsFDT12BusinessObject::ReadPropertiesOrPutBack(IPropertyBag* bag) {
+  // What the load may change, put back when it fails part-way: the members it sets, and the
+  // context, dropped when the load made it, else its data sets and SDK data as they were.
+  const std::string deviceName = deviceName_;
+  const std::string busMasterPart = busMasterConfigurationPart_;
+  const ComPtr<IChannelCollection> channels = channels_;
+  const ComPtr<IDDContext> context = context_;
+  Variant modelData, sdkData;
+  if (context) {
+    Check(ProcessingModel(context.Get())->SerializePersistentData(&modelData));
+    if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get())) (void)sdk->GetPersistentData(&sdkData);
+  }
+  try {
+    ReadProperties(bag);
+  } catch (...) {
+    channels_ = channels;
+    busMasterConfigurationPart_ = busMasterPart;
+    deviceName_ = deviceName;
+    if (!context) {
+      DropContext();
+    } else if (FAILED(ProcessingModel(context.Get())->DeSerializePersistentData(modelData))) {
+      throw AutomationError(E_FAIL, kBusinessObjectSource, kNotPutBack);
+    } else if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get()); sdk && sdkData.Type() != VT_EMPTY) {
+      (void)sdk->SetPersistentData(sdkData);
+    }
+    throw;
+  }
 }
 
 HRESULT clsFDT12BusinessObject::PrepareForcedDestruction() { return S_OK; }
@@ -247,7 +286,7 @@ HRESULT clsFDT12BusinessObject::Import(IStream* stream, VARIANT_BOOL* result) {
     const std::optional<Variant> version = Get(bag.Get(), "DTMDataVersion", VT_R8);
     if (!version || version->R8() != kDataVersion) return S_OK;
     CheckSavedBag(bag.Get());
-    ReadProperties(bag.Get());
+    ReadPropertiesOrPutBack(bag.Get());
     ComPtr<IDDContext> context = ComponentModel();
     if (!context) return S_OK;
     Check(OfflineStatus(context.Get())->put_IsDirty(true));

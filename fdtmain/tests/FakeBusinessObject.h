@@ -2,7 +2,8 @@
 // Test doubles around the DTM main object, shared with later folders (link KvFdtMainTestSupport):
 // - FakeBusinessObject: a business object answering every interface the main object keeps, the
 //   persistence interfaces (IPersistStream among them) and a business-only interface, recording each call in a journal,
-//   with answers, refusals, exceptions and private data set by its behaviour;
+//   with answers, refusals, exceptions and private data set by its behaviour; once it holds its data
+//   (InitNew, or a restore it took) it refuses another restore with E_UNEXPECTED;
 // - FakeBusinessClass: registers a ProgID in the current registry and a class object for it in
 //   the process, so that the main object creates fakes by ProgID as it would a real business
 //   object;
@@ -46,6 +47,7 @@ struct FakeBusinessBehaviour {
   std::optional<std::vector<uint8_t>> privateData;  // none: GetPersistentData leaves the variant empty
   HRESULT restoreResult = S_OK;                     // SetPersistentData's answer
   std::vector<uint8_t> exportData;                  // what Export appends
+  VARIANT_BOOL importAnswer = VARIANT_TRUE;         // Import's result
 
   // "name.Member" or "name.Member(arguments)" per call and "name.Destroyed", in order; families
   // may share one journal.
@@ -85,7 +87,9 @@ public:
     return S_OK;
   }
   HRESULT InitNew(const std::string& deviceType, VARIANT_BOOL* result) override {
-    return Flag("InitNew", result, deviceType);
+    const HRESULT hr = Flag("InitNew", result, deviceType);
+    holdsData_ = true;
+    return hr;
   }
   HRESULT Config(const std::string& userInformation, VARIANT_BOOL* result) override {
     return Flag("Config", result, userInformation);
@@ -149,7 +153,7 @@ public:
     uint8_t byte = 0;
     uint32_t got = 0;
     while (SUCCEEDED(stream->Read(&byte, 1, &got)) && got == 1) b_->imported.push_back(byte);
-    if (result) *result = VARIANT_TRUE;
+    if (result) *result = b_->importAnswer;
     return S_OK;
   }
   HRESULT Export(IStream* stream, VARIANT_BOOL* result) override {
@@ -196,11 +200,14 @@ public:
     *buffer = Variant(std::move(bytes));
     return S_OK;
   }
+  // Like the real one, takes data once, while it holds none (before InitNew or a restore).
   HRESULT SetPersistentData(const Variant& buffer) override {
     Record("SetPersistentData");
+    if (holdsData_) return E_UNEXPECTED;
     b_->restored.clear();
     if (buffer.Type() == (VT_ARRAY | VT_UI1))
       for (const Variant& e : buffer.Array().Elements()) b_->restored.push_back(e.UI1());
+    holdsData_ = b_->restoreResult == S_OK;
     return b_->restoreResult;
   }
   HRESULT PrepareForcedDestruction() override {
@@ -286,6 +293,7 @@ private:
   std::shared_ptr<FakeBusinessBehaviour> b_;
   ComPtr<IFdtContainer> container_;
   std::string tag_;
+  bool holdsData_ = false;  // after InitNew or a restore it took
 };
 
 class FakeBusinessFactory final : public ComObject<FakeBusinessFactory, IClassFactory> {

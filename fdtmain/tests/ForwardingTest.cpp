@@ -285,9 +285,49 @@ TEST_F(Forwarding, ATruncatedImportStopsBeforeTheBusinessObject) {
     EXPECT_EQ(As<IDtmImportExport>()->Import(kv::CreateMemoryStream(bad).Get(), &b), E_FAIL);
   }
   EXPECT_EQ(bo->Count("Import"), 0u);
+  int32_t major = -1;
+  Properties()->get_MajorVersion(&major);
+  EXPECT_EQ(major, 0);  // a header cut short changes nothing
+  std::string text;
+  Properties()->get_SubDeviceType(&text);
+  EXPECT_EQ(text, kDevice);
+}
+
+// An import the business object does not take (it answers False, or no business object can be
+// made for the imported sub device type) leaves the header's properties as they were; a business
+// object made for it goes again.
+TEST_F(Forwarding, AnImportNotTakenChangesNothing) {
+  FakeBusinessClass& bo = OneFamily();
+  bo->importAnswer = VARIANT_FALSE;
+  CallEnvironment();
+  ASSERT_EQ(CallInitNew(), S_OK);
+  Properties()->put_MajorVersion(4);
+  const std::u16string sub = kv::Utf16FromUtf8(kDevice), other = u"NoFamily", cls = u"X";
+  VARIANT_BOOL b = VARIANT_TRUE;
+  ASSERT_EQ(As<IDtmImportExport>()->Import(kv::CreateMemoryStream(Header(8, 9, &other, &cls)).Get(), &b), S_OK);
+  EXPECT_EQ(b, VARIANT_FALSE);
+  EXPECT_EQ(bo->Count("Import"), 1u);
+  const auto text = [&](HRESULT (IFDT12BO::*get)(std::string*)) {
+    std::string t = "unset";
+    EXPECT_EQ((Properties().Get()->*get)(&t), S_OK);
+    return t;
+  };
   int32_t major = 0;
   Properties()->get_MajorVersion(&major);
-  EXPECT_EQ(major, 5);  // the fields read so far keep their new values
+  EXPECT_EQ(major, 4);
+  EXPECT_EQ(text(&IFDT12BO::get_SubDeviceType), kDevice);
+  EXPECT_EQ(text(&IFDT12BO::get_FDTClassName), kBusinessProgId);
+  EXPECT_EQ(bo->alive, 1);
+
+  // A new object: the business object made from the imported sub device type does not take it.
+  dtm = NewMainObject();
+  ASSERT_EQ(As<IDtmImportExport>()->Import(kv::CreateMemoryStream(Header(8, 9, &sub, &cls)).Get(), &b), S_OK);
+  EXPECT_EQ(b, VARIANT_FALSE);
+  EXPECT_EQ(bo->created, 2);
+  EXPECT_EQ(bo->alive, 0);  // made for the import, released again
+  EXPECT_EQ(text(&IFDT12BO::get_SubDeviceType), "");
+  Properties()->get_MajorVersion(&major);
+  EXPECT_EQ(major, 0);
 }
 
 }  // namespace

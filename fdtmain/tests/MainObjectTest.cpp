@@ -95,6 +95,24 @@ TEST_F(MainObject, ItsOwnInterfacesStayForItsWholeLife) {
   EXPECT_EQ(bo->created, 1);
 }
 
+// The private-data interface is the main object's way to its business object: never answered, so
+// the object's interface set and identity stay its own in every state.
+TEST_F(MainObject, ThePrivateDataInterfaceIsNeverAnswered) {
+  FakeBusinessClass& bo = OneFamily();
+  const auto refused = [&] {
+    void* p = reinterpret_cast<void*>(1);
+    EXPECT_EQ(dtm->QueryInterface(IInternalFDT12Util::kIid, &p), E_NOINTERFACE);
+    EXPECT_EQ(p, nullptr);
+  };
+  refused();
+  Properties()->put_SubDeviceType(kDevice);
+  refused();
+  EXPECT_EQ(bo->created, 0);  // asking for it creates nothing
+  ASSERT_EQ(CallInitNew(), S_OK);
+  refused();
+  EXPECT_TRUE(As<IFakeBusinessOnly>());  // other interfaces of the business object still come
+}
+
 TEST_F(MainObject, EnvironmentWithoutAndWithBusinessObject) {
   FakeBusinessClass& bo = OneFamily();
   EXPECT_EQ(CallEnvironment("T1"), VARIANT_TRUE);  // nothing to create yet

@@ -170,14 +170,164 @@ TEST_F(Persistence, FailedRestores) {
     EXPECT_EQ(error->description, kRestoreFailedMessage);
     EXPECT_EQ(container->events,
               std::vector<std::string>{"OnErrorMessage(T9,Fatal Error initializing a dtm from persistant data.)"});
+    // The object is as it was: no business object, its sub device type kept, and InitNew of that
+    // type gives it a new one as if nothing had happened.
     EXPECT_EQ(bo->alive, 0);
-    EXPECT_EQ(Text(&CFDT12BO::get_SubDeviceType, dtm), "");
+    EXPECT_EQ(Text(&CFDT12BO::get_SubDeviceType, dtm), kDevice);
     EXPECT_EQ(Text(&CFDT12BO::get_FDTClassName, dtm), "");
-    // Without business object InitNew and Config now answer S_OK.
-    VARIANT_BOOL b = VARIANT_TRUE;
-    EXPECT_EQ(CallInitNew("Unknown", &b), S_OK);
-    EXPECT_EQ(b, VARIANT_FALSE);
-    EXPECT_EQ(dtm->Config("", &b), S_OK);
+    VARIANT_BOOL b = VARIANT_FALSE;
+    EXPECT_EQ(CallInitNew("Unknown", &b), E_UNEXPECTED);
+    EXPECT_EQ(CallInitNew(kDevice, &b), S_OK);
+    EXPECT_EQ(b, VARIANT_TRUE);
+    EXPECT_EQ(bo->alive, 1);
+  }
+}
+
+// A put of InternalDtmData into a DTM that holds its business object's data already (InitNew, or a
+// restore) changes nothing: valid data is refused with E_UNEXPECTED and no message, damaged data
+// with E_FAIL and the message; the business object stays and answers as before.
+TEST_F(Persistence, APutIntoADtmThatHoldsItsDataChangesNothing) {
+  const std::string data = kv::Utf8FromUtf16(EncodeDtmData(std::vector<uint8_t>{1, 2}), kv::Surrogates::Keep);
+  struct Case {
+    const char* what;
+    bool loaded;  // started by a restore, else by InitNew
+    std::string text;
+    HRESULT expected;
+  } cases[] = {
+      {"valid data after InitNew", false, data, E_UNEXPECTED},
+      {"valid data after a restore", true, data, E_UNEXPECTED},
+      {"an empty text after InitNew", false, "", E_FAIL},
+      {"a damaged text after a restore", true, data.substr(0, 4), E_FAIL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    classes.clear();
+    registry.DeleteKey(HKEY_LOCAL_MACHINE, kDtmsKey);
+    FakeBusinessClass& bo = OneFamily();
+    dtm = NewMainObject();
+    CallEnvironment("T5");
+    if (c.loaded) {
+      Object(dtm)->put_SubDeviceType(kDevice);
+      ASSERT_EQ(Object(dtm)->put_InternalDtmData(data), S_OK);
+    } else {
+      ASSERT_EQ(CallInitNew(), S_OK);
+    }
+    Object(dtm)->put_MajorVersion(6);
+    container->events.clear();
+    bo->restored.clear();
+    kv::ClearErrorInfo();
+    EXPECT_EQ(Object(dtm)->put_InternalDtmData(c.text), c.expected);
+    const auto error = kv::GetErrorInfo();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description, c.expected == E_UNEXPECTED ? kAlreadyInitialisedMessage : kRestoreFailedMessage);
+    EXPECT_EQ(error->iid, IFDT12BO::kIid);
+    EXPECT_EQ(container->events,
+              c.expected == E_UNEXPECTED
+                  ? std::vector<std::string>{}
+                  : std::vector<std::string>{"OnErrorMessage(T5," + std::string(kRestoreFailedMessage) + ")"});
+    EXPECT_TRUE(bo->restored.empty());
+    EXPECT_EQ(bo->created, 1);
+    EXPECT_EQ(bo->alive, 1);
+    EXPECT_EQ(Text(&CFDT12BO::get_SubDeviceType, dtm), kDevice);
+    EXPECT_EQ(Text(&CFDT12BO::get_FDTClassName, dtm), kBusinessProgId);
+    int32_t major = 0;
+    Object(dtm)->get_MajorVersion(&major);
+    EXPECT_EQ(major, 6);
+    std::string parameters;
+    EXPECT_EQ(As<IDtmParameter>()->GetParameters("", &parameters), S_OK);
+    EXPECT_EQ(parameters, "bo.GetParameters");
+  }
+}
+
+// A saved DTM loaded by bag, stream and storage into the main object in each of its states: a new
+// object, or one whose business object has not taken data yet, loads it; one whose business object
+// holds its data (InitNew, or a load) refuses with E_UNEXPECTED and no message, and a restore the
+// business object refuses fails with E_FAIL. A refused load stores nothing and leaves the business
+// object that was there.
+TEST_F(Persistence, LoadsIntoEachStateOfTheObject) {
+  FakeBusinessClass& bo = OneFamily();
+  bo->privateData = std::vector<uint8_t>{1, 2};
+  CallEnvironment("T");
+  Object(dtm)->put_MajorVersion(7);
+  ASSERT_EQ(CallInitNew(), S_OK);
+  const auto bag = kv::CreateMemoryPropertyBag();
+  ASSERT_EQ(Object(dtm)->Save(bag.Get(), true, true), S_OK);
+  const std::vector<uint8_t> stream = SavedStream(dtm);
+
+  enum class Form { Bag, Stream, Storage };
+  const auto load = [&](Form form) {
+    if (form == Form::Bag) return Object(dtm)->Load(bag.Get(), nullptr);
+    if (form == Form::Stream) return Object(dtm)->Load(kv::CreateMemoryStream(stream).Get());
+    const auto storage = kv::CreateMemoryStorage();
+    ComPtr<IStream> contents;
+    EXPECT_EQ(storage->CreateStream("Contents", true, contents.ReleaseAndGetAddressOf()), S_OK);
+    contents->Write(stream.data(), static_cast<uint32_t>(stream.size()), nullptr);
+    return Object(dtm)->Load(storage.Get());
+  };
+  struct State {
+    const char* what;
+    std::function<void()> arrange;
+    HRESULT expected;  // with a business object that takes data
+  } states[] = {
+      {"new", [] {}, S_OK},
+      {"new, with its environment", [&] { CallEnvironment("T"); }, S_OK},
+      {"with a business object that holds no data",
+       [&] {
+         Object(dtm)->put_SubDeviceType(kDevice);
+         ASSERT_TRUE(As<IDtmParameter>());
+       },
+       S_OK},
+      {"started by InitNew",
+       [&] {
+         CallEnvironment("T");
+         ASSERT_EQ(CallInitNew(), S_OK);
+       },
+       E_UNEXPECTED},
+      {"loaded", [&] { ASSERT_EQ(load(Form::Stream), S_OK); }, E_UNEXPECTED},
+      {"loaded and running",
+       [&] {
+         ASSERT_EQ(load(Form::Bag), S_OK);
+         CallEnvironment("T");
+       },
+       E_UNEXPECTED},
+  };
+  for (const Form form : {Form::Bag, Form::Stream, Form::Storage}) {
+    for (const HRESULT restoreResult : {S_OK, E_FAIL}) {
+      for (const State& state : states) {
+        SCOPED_TRACE(std::string(state.what) + ", form " + std::to_string(static_cast<int>(form)) +
+                     (restoreResult == S_OK ? "" : ", the restore refused"));
+        bo->restoreResult = S_OK;
+        dtm = NewMainObject();
+        state.arrange();
+        bo->restoreResult = restoreResult;
+        const int created = bo->created;
+        const int alive = bo->alive;
+        const std::vector<uint8_t> before = SavedStream(dtm);
+        const HRESULT dirty = Object(dtm)->IsDirty();
+        container->events.clear();
+        bo->restored.clear();
+        kv::ClearErrorInfo();
+        const HRESULT expected = state.expected == S_OK && restoreResult != S_OK ? E_FAIL : state.expected;
+        ASSERT_EQ(load(form), expected);
+        if (expected == S_OK) {
+          EXPECT_EQ(bo->restored, (std::vector<uint8_t>{1, 2}));
+          EXPECT_EQ(SavedStream(dtm), stream);
+          EXPECT_EQ(bo->alive, 1);
+          continue;
+        }
+        const auto error = kv::GetErrorInfo();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->description, expected == E_UNEXPECTED ? kAlreadyInitialisedMessage : kRestoreFailedMessage);
+        EXPECT_EQ(bo->alive, alive);  // a business object made for the load went again
+        EXPECT_EQ(bo->created, created + (alive == 0 ? 1 : 0));
+        EXPECT_EQ(SavedStream(dtm), before);  // every property as it was
+        EXPECT_EQ(Object(dtm)->IsDirty(), dirty);
+        if (expected == E_UNEXPECTED) {
+          EXPECT_TRUE(bo->restored.empty());
+          EXPECT_TRUE(container->events.empty());
+        }
+      }
+    }
   }
 }
 
@@ -199,15 +349,20 @@ TEST_F(Persistence, AFailedLoadIsToldTheFrameWithTheNextEnvironment) {
   EXPECT_EQ(bo->alive, 0);
   EXPECT_EQ(Object(dtm)->IsDirty(), S_OK);
   EXPECT_TRUE(container->events.empty());
+  // Nothing of the bag was stored.
+  int32_t major = -1;
+  Object(dtm)->get_MajorVersion(&major);
+  EXPECT_EQ(major, 0);
+  EXPECT_EQ(Text(&CFDT12BO::get_SubDeviceType, dtm), "");
 
   EXPECT_EQ(CallEnvironment("T3"), VARIANT_FALSE);
   EXPECT_EQ(container->events,
             std::vector<std::string>{"OnErrorMessage(T3,Fatal Error initializing a dtm from persistant data.)"});
-  // Told once; the DTM stays without business object.
+  // Told once; the DTM is as new, without business object.
   EXPECT_EQ(CallEnvironment("T3"), VARIANT_TRUE);
   EXPECT_EQ(container->events.size(), 1u);
   VARIANT_BOOL b = VARIANT_TRUE;
-  EXPECT_EQ(dtm->Config("", &b), S_OK);
+  EXPECT_EQ(dtm->Config("", &b), E_UNEXPECTED);
   EXPECT_EQ(b, VARIANT_FALSE);
   EXPECT_EQ(bo->created, 1);
 }

@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string written = s.Get();
   KV_FUZZ_CHECK(s.Set(written));
   KV_FUZZ_CHECK(s.Get() == written);
-  // The next input starts from the configured data set again.
+  // The next input starts from the configured data set again, restored as into a new DTM.
+  KV_FUZZ_CHECK(s.bo->put_FDTDTMState(1) == S_OK);
   KV_FUZZ_CHECK(s.bo->SetPersistentData(Variant(SafeArray::FromBytes(s.configured))) == S_OK);
   s.Configure();
   return 0;

@@ -1,7 +1,8 @@
 // The main object's restore from a property bag: a bag made from the input (entries of a name, a
 // value type and a value), loaded and saved. A bag it loads has given it its business object: what
 // it saves loads into a fresh object and saves the same. A bag it refuses leaves the error record
-// and no business object.
+// and the object as it was, without business object. An object whose business object holds its
+// data refuses every bag and stays as it was.
 #include <cstring>
 
 #include "fdtmain/CFDT12BO.h"
@@ -65,12 +66,12 @@ kv::ComPtr<IPropertyBag> BagOf(const uint8_t* data, size_t size) {
 // Loads `bag` into a fresh object and saves it into a new bag; null when the load is refused.
 kv::ComPtr<IPropertyBag> LoadAndSave(IPropertyBag* bag) {
   auto object = kv::MakeCom<CFDT12BO>();
+  const auto before = TheSetting().Observe(object.Get());
   kv::ClearErrorInfo();
   if (const HRESULT hr = object->Load(bag, nullptr); hr != S_OK) {
     const auto error = kv::GetErrorInfo();
     KV_FUZZ_CHECK(FAILED(hr) && error && error->description == kRestoreFailedMessage);
-    std::string subDeviceType = "x";
-    KV_FUZZ_CHECK(object->get_SubDeviceType(&subDeviceType) == S_OK && subDeviceType.empty());
+    KV_FUZZ_CHECK(TheSetting().Observe(object.Get()) == before);
     return nullptr;
   }
   TheSetting().business->Behaviour().privateData = TheSetting().business->Behaviour().restored;
@@ -92,7 +93,9 @@ bool SameBags(IPropertyBag* a, IPropertyBag* b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TheSetting().business->Behaviour().restored.clear();
   TheSetting().business->Behaviour().journal->clear();
-  const auto first = LoadAndSave(BagOf(data, size).Get());
+  const auto bag = BagOf(data, size);
+  TheSetting().RefusedByTheRunningObject([&](CFDT12BO* running) { return running->Load(bag.Get(), nullptr); });
+  const auto first = LoadAndSave(bag.Get());
   if (!first) return 0;
   const auto second = LoadAndSave(first.Get());
   KV_FUZZ_CHECK(second && SameBags(first.Get(), second.Get()));

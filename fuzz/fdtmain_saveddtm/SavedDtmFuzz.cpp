@@ -7,7 +7,9 @@
 // and save gives the same bytes. (The first load may still change the bytes, not the values: a
 // channel's protection, handed back from the bag, writes its variable, so a value never set becomes
 // 0; so a third load is made only when the second changed the bytes.) A refused load leaves the
-// error record and no business object.
+// error record and the new DTM as it was, without business object. Every input is loaded into a
+// DTM that runs too (configured; every 64th input also online, after an upload): refused, it leaves
+// the properties and the parameter document as they were, and the DTM still uploads.
 
 #include <memory>
 #include <optional>
@@ -40,6 +42,8 @@ kv::frame::ProjectSettings Settings() {
 struct Setting : kv::fuzzing::RealDtmSetting {
   std::shared_ptr<kv::devicesim::Transmitter> device = std::make_shared<kv::devicesim::Transmitter>();
   std::unique_ptr<FrameProject> anchor = std::make_unique<FrameProject>(loop, device, Settings());
+  std::string parameters;  // the anchor's parameter document
+  uint64_t loads = 0;      // into the anchor
   Setting() {
     KV_FUZZ_CHECK(anchor->CreateNew());
     KV_FUZZ_CHECK(anchor->ReleaseCommunication());
@@ -49,6 +53,62 @@ struct Setting : kv::fuzzing::RealDtmSetting {
 Setting& TheSetting() {
   static Setting setting;
   return setting;
+}
+
+// Loads a saved form into the DTM, as a frame's IPersist*::Load.
+HRESULT LoadInto(IDtm* dtm, const ProjectFile& saved) {
+  if (saved.kind == PersistKind::Stream)
+    return kv::QueryAs<IPersistStreamInit>(dtm)->Load(kv::CreateMemoryStream(saved.stream).Get());
+  const auto bag = kv::CreateMemoryPropertyBag();
+  for (const auto& [name, value] : saved.properties) bag->Write(name, value);
+  return kv::QueryAs<IPersistPropertyBag>(dtm)->Load(bag.Get(), nullptr);
+}
+
+// The DTM's parameter document, asked directly: the anchor's log would keep every copy.
+std::string ParametersOf(FrameProject& project) {
+  std::string document;
+  KV_FUZZ_CHECK(kv::QueryAs<IDtmParameter>(project.Dtm())->GetParameters("", &document) == S_OK);
+  KV_FUZZ_CHECK(!document.empty());
+  return document;
+}
+
+// The main object's properties but its private data.
+struct Properties {
+  int32_t major = 0, minor = 0;
+  std::string className, subDeviceType;
+  bool operator==(const Properties&) const = default;
+};
+Properties PropertiesOf(IDtm* dtm) {
+  auto* object = static_cast<kv::fdtmain::CFDT12BO*>(dtm);
+  Properties p;
+  KV_FUZZ_CHECK(object->get_MajorVersion(&p.major) == S_OK && object->get_MinorVersion(&p.minor) == S_OK);
+  KV_FUZZ_CHECK(object->get_FDTClassName(&p.className) == S_OK);
+  KV_FUZZ_CHECK(object->get_SubDeviceType(&p.subDeviceType) == S_OK);
+  return p;
+}
+
+// The saved form loaded into the anchor: refused, and the DTM as it was.
+void Refused(FrameProject& anchor, const ProjectFile& saved, const std::string& parameters) {
+  const Properties before = PropertiesOf(anchor.Dtm());
+  KV_FUZZ_CHECK(FAILED(LoadInto(anchor.Dtm(), saved)));
+  KV_FUZZ_CHECK(PropertiesOf(anchor.Dtm()) == before);
+  KV_FUZZ_CHECK(ParametersOf(anchor) == parameters);
+}
+
+// The saved form loaded into the anchor, which runs (configured); every 64th input also while it
+// is online, after an upload, which must still succeed. The anchor gives its channel back each time,
+// so that it ends the run as it started.
+void RefusedByTheRunningDtm(const ProjectFile& saved) {
+  Setting& setting = TheSetting();
+  FrameProject& anchor = *setting.anchor;
+  if (setting.parameters.empty()) setting.parameters = ParametersOf(anchor);
+  Refused(anchor, saved, setting.parameters);
+  if (++setting.loads % 64 != 0) return;
+  KV_FUZZ_CHECK(anchor.SetCommunication());
+  KV_FUZZ_CHECK(anchor.Upload());
+  Refused(anchor, saved, ParametersOf(anchor));
+  KV_FUZZ_CHECK(anchor.ReleaseCommunication());
+  setting.parameters = ParametersOf(anchor);
 }
 
 struct Loaded {
@@ -63,20 +123,11 @@ std::optional<Loaded> LoadConfigureSave(const ProjectFile& saved) {
   FrameProject project(setting.loop, setting.device, Settings());
   KV_FUZZ_CHECK(project.Create(project.Settings().dtm));
   kv::ClearErrorInfo();
-  HRESULT hr = E_FAIL;
-  if (saved.kind == PersistKind::Stream) {
-    hr = kv::QueryAs<IPersistStreamInit>(project.Dtm())->Load(kv::CreateMemoryStream(saved.stream).Get());
-  } else {
-    const auto bag = kv::CreateMemoryPropertyBag();
-    for (const auto& [name, value] : saved.properties) bag->Write(name, value);
-    hr = kv::QueryAs<IPersistPropertyBag>(project.Dtm())->Load(bag.Get(), nullptr);
-  }
+  const HRESULT hr = LoadInto(project.Dtm(), saved);
   if (FAILED(hr)) {
     const auto error = kv::GetErrorInfo();
     KV_FUZZ_CHECK(error && error->description == kv::fdtmain::kRestoreFailedMessage);
-    std::string subDeviceType = "x";
-    KV_FUZZ_CHECK(static_cast<kv::fdtmain::CFDT12BO*>(project.Dtm())->get_SubDeviceType(&subDeviceType) == S_OK);
-    KV_FUZZ_CHECK(subDeviceType.empty());  // no business object is left to run
+    KV_FUZZ_CHECK(PropertiesOf(project.Dtm()) == Properties{});  // as new: no business object to run
     KV_FUZZ_CHECK(!project.Environment());
     (void)project.Teardown();
     return std::nullopt;
@@ -116,7 +167,9 @@ ProjectFile FromInput(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 20)) return 0;
   TheSetting();
-  const auto first = LoadConfigureSave(FromInput(data, size));
+  const ProjectFile input = FromInput(data, size);
+  RefusedByTheRunningDtm(input);
+  const auto first = LoadConfigureSave(input);
   if (!first) return 0;
   const auto second = LoadConfigureSave(StreamOf(first->saved));
   KV_FUZZ_CHECK(second.has_value());

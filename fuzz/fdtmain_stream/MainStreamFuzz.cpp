@@ -1,7 +1,8 @@
 // The main object's persisted stream: a stream it loads, saved again, loads and saves to the same
-// bytes; a stream it refuses leaves the error record and no business object. The family and a
-// business object that keeps what it is given are registered, so the restore of the private data
-// runs too.
+// bytes; a stream it refuses leaves the error record and the object as it was, without business
+// object. The family and a business object that keeps what it is given are registered, so the
+// restore of the private data runs too. An object whose business object holds its data refuses
+// every stream and stays as it was.
 #include "fdtmain/CFDT12BO.h"
 #include "fuzz/common/FuzzSupport.h"
 #include "fuzz/fdtmain_stream/MainObjectSetting.h"
@@ -19,12 +20,12 @@ kv::ComPtr<CFDT12BO> NewObject() { return kv::MakeCom<CFDT12BO>(); }
 // The object's stream after loading `bytes`; nullopt when the load is refused.
 std::optional<std::vector<uint8_t>> LoadAndSave(const std::vector<uint8_t>& bytes) {
   auto object = NewObject();
+  const auto before = TheSetting().Observe(object.Get());
   kv::ClearErrorInfo();
   if (const HRESULT hr = object->Load(kv::CreateMemoryStream(bytes).Get()); hr != S_OK) {
     const auto error = kv::GetErrorInfo();
     KV_FUZZ_CHECK(FAILED(hr) && error && error->description == kRestoreFailedMessage);
-    std::string subDeviceType = "x";
-    KV_FUZZ_CHECK(object->get_SubDeviceType(&subDeviceType) == S_OK && subDeviceType.empty());
+    KV_FUZZ_CHECK(TheSetting().Observe(object.Get()) == before);
     return std::nullopt;
   }
   // The business object answers with what it was given, as a real one does.
@@ -39,7 +40,10 @@ std::optional<std::vector<uint8_t>> LoadAndSave(const std::vector<uint8_t>& byte
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TheSetting().business->Behaviour().restored.clear();
   TheSetting().business->Behaviour().journal->clear();
-  const auto saved = LoadAndSave(std::vector<uint8_t>(data, data + size));
+  const std::vector<uint8_t> bytes(data, data + size);
+  TheSetting().RefusedByTheRunningObject(
+      [&](CFDT12BO* running) { return running->Load(kv::CreateMemoryStream(bytes).Get()); });
+  const auto saved = LoadAndSave(bytes);
   if (!saved) return 0;
   const auto again = LoadAndSave(*saved);
   KV_FUZZ_CHECK(again.has_value());

@@ -4,6 +4,7 @@
 
 #include "fdtbusiness/businessobject/PersistData.h"
 #include "fdtbusiness/businessobject/tests/BusinessRig.h"
+#include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "frame/EventLog.h"
 #include "frame/FrameContainer.h"
@@ -17,14 +18,29 @@ struct Persistence : BusinessRig {
   kv::frame::EventLog log{loop};
   ComPtr<kv::frame::FrameContainer> frame = kv::MakeCom<kv::frame::FrameContainer>(loop, log);
 
-  ComPtr<clsFDT12BusinessObject> Configured() {
+  // A new DTM whose model exists already (its first request made it), before InitNew or a restore.
+  ComPtr<clsFDT12BusinessObject> WithModel() {
     auto bo = NewBusinessObject();
     EXPECT_TRUE(bo->ComponentModel());
     bo->SetSystemTag("TAG 1");
     bo->SetContainerMember(frame.Get());
+    return bo;
+  }
+  ComPtr<clsFDT12BusinessObject> Configured() {
+    auto bo = WithModel();
     EXPECT_EQ(bo->put_FDTDTMState(5), S_OK);
     bo->SetUserRoleMember(3);
     return bo;
+  }
+
+  // Both data sets of the model as SerializePersistentData writes them.
+  static std::vector<uint8_t> DataSets(clsFDT12BusinessObject* bo) {
+    ComPtr<IDDProcessingModel> model;
+    EXPECT_EQ(bo->ComponentModel()->get_ProcessingModel(model.ReleaseAndGetAddressOf()), S_OK);
+    Variant data;
+    EXPECT_EQ(model->SerializePersistentData(&data), S_OK);
+    const auto bytes = data.Array().Bytes();
+    return {bytes.begin(), bytes.end()};
   }
 
   static std::vector<uint8_t> Bytes(clsFDT12BusinessObject* bo) {
@@ -57,7 +73,7 @@ TEST_F(Persistence, ChannelProtectionIsKeptOncePerHeldChannel) {
   ASSERT_EQ(kv::QueryAs<IPropertyBagContents>(BagOf(bytes).Get())->Names(&names), S_OK);
   for (const std::string& name : names) EXPECT_NE(name.rfind("ChannelProtection-", 0), 0u) << name;
 
-  auto loaded = Configured();
+  auto loaded = WithModel();
   ASSERT_EQ(loaded->SetPersistentData(Variant(SafeArray::FromBytes(bytes))), S_OK);
   const auto channels = loaded->HeldChannelProtections();
   ASSERT_EQ(channels.size(), 1u);  // the transmitter's one input channel
@@ -65,7 +81,7 @@ TEST_F(Persistence, ChannelProtectionIsKeptOncePerHeldChannel) {
 
   ComPtr<IPropertyBag> bag = BagOf(bytes);
   ASSERT_EQ(bag->Write(key, Variant(!channels[0].isProtected)), S_OK);
-  auto restored = Configured();
+  auto restored = WithModel();
   ASSERT_EQ(restored->SetPersistentData(Variant(SafeArray::FromBytes(BytesOf(bag.Get())))), S_OK);
   ASSERT_EQ(restored->HeldChannelProtections().size(), 1u);
   EXPECT_EQ(restored->HeldChannelProtections()[0].isProtected, !channels[0].isProtected);
@@ -173,10 +189,103 @@ TEST_F(Persistence, WrongVersionsForeignTruncatedAndPathNamingBagsAreRefused) {
     ASSERT_TRUE(error) << c.what;
     EXPECT_EQ(error->description, "Failed to load persistent dataset") << c.what;
     EXPECT_EQ(bo->DeviceName(), "Other") << c.what;
-    EXPECT_EQ(bo->FDTDTMState(), 3) << c.what;
+    EXPECT_EQ(bo->FDTDTMState(), 1) << c.what;  // still new
     EXPECT_FALSE(bo->HasContext()) << c.what;
   }
   EXPECT_EQ(NewBusinessObject()->SetPersistentData(Variant("text")), E_FAIL);
+}
+
+// A DTM takes its data set once, while it is new: in every later state a restore is refused with
+// E_UNEXPECTED and changes nothing.
+TEST_F(Persistence, ADtmThatHoldsItsDataRefusesAnother) {
+  auto source = Configured();
+  source->SetBusMasterConfigurationPart("0102");
+  const Variant bytes(SafeArray::FromBytes(Bytes(source.Get())));
+  for (const int32_t state : {3, 4, 5, 6, 7, 8, 9, 10, 11}) {
+    SCOPED_TRACE(state);
+    auto bo = WithModel();
+    ASSERT_EQ(bo->put_FDTDTMState(state), S_OK);
+    bo->SetReservedVariable("__BRV__RECONNECTRETRYNO", Variant(int32_t{2}));
+    const std::string busMaster = bo->BusMasterConfigurationPart();
+    const std::vector<uint8_t> before = DataSets(bo.Get());
+    kv::ClearErrorInfo();
+    EXPECT_EQ(bo->SetPersistentData(bytes), E_UNEXPECTED);
+    const auto error = kv::GetErrorInfo();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description, "The DTM holds its data set already.");
+    EXPECT_EQ(bo->FDTDTMState(), state);
+    EXPECT_EQ(bo->BusMasterConfigurationPart(), busMaster);
+    EXPECT_EQ(DataSets(bo.Get()), before);
+  }
+  // A new DTM takes it, before its environment and after.
+  for (const int32_t state : {1, 2}) {
+    auto bo = NewBusinessObject();
+    ASSERT_EQ(bo->put_FDTDTMState(state), S_OK);
+    EXPECT_EQ(bo->SetPersistentData(bytes), S_OK);
+    EXPECT_EQ(bo->FDTDTMState(), 3);
+    EXPECT_EQ(bo->BusMasterConfigurationPart(), "0102");
+  }
+}
+
+// A restore that fails after it began to load (here the data sets, cut short, read the online set
+// and fail in the offline one) puts back what it changed: a model it made goes again, a model that
+// was there gets its data sets back; the device name, bus master part and FDT state stay. So does
+// an import that fails the same way.
+TEST_F(Persistence, ARestoreThatFailsPartWayPutsBackWhatItChanged) {
+  auto source = Configured();
+  source->SetReservedVariable("__BRV__RECONNECTRETRYNO", Variant(int32_t{7}));
+  source->SetBusMasterConfigurationPart("0102");
+  ComPtr<IPropertyBag> bag = BagOf(Bytes(source.Get()));
+  Variant dataSets;
+  ASSERT_EQ(bag->Read("DTMOfflineStatus", dataSets, nullptr), S_OK);
+  auto cut = dataSets.Array().Bytes();
+  ASSERT_GT(cut.size(), 16u);
+  ASSERT_EQ(bag->Write("DTMOfflineStatus", Variant(SafeArray::FromBytes(cut.first(cut.size() - 16)))), S_OK);
+  const Variant damaged(SafeArray::FromBytes(BytesOf(bag.Get())));
+
+  auto fresh = NewBusinessObject("Other");
+  EXPECT_EQ(fresh->SetPersistentData(damaged), E_FAIL);
+  EXPECT_FALSE(fresh->HasContext());
+  EXPECT_EQ(fresh->DeviceName(), "Other");
+  EXPECT_EQ(fresh->FDTDTMState(), 1);
+  EXPECT_EQ(fresh->BusMasterConfigurationPart(), "");
+
+  auto withModel = WithModel();
+  withModel->SetReservedVariable("__BRV__RECONNECTRETRYNO", Variant(int32_t{3}));
+  const std::string busMaster = withModel->BusMasterConfigurationPart();
+  const auto before = kv::realdtm::testing::OfflineValues(withModel->ComponentModel().Get());
+  EXPECT_EQ(withModel->SetPersistentData(damaged), E_FAIL);
+  EXPECT_TRUE(withModel->HasContext());
+  EXPECT_EQ(kv::realdtm::testing::OfflineValues(withModel->ComponentModel().Get()), before);
+  EXPECT_EQ(LongOf(withModel->ComponentModel().Get(), "__BRV__RECONNECTRETRYNO"), 3);
+  EXPECT_EQ(withModel->FDTDTMState(), 1);
+  EXPECT_EQ(withModel->BusMasterConfigurationPart(), busMaster);
+  EXPECT_TRUE(withModel->HeldChannelProtections().empty());
+
+  // An import into a configured DTM that fails the same way gives back the data sets too.
+  auto configured = Configured();
+  configured->SetReservedVariable("__BRV__RECONNECTRETRYNO", Variant(int32_t{4}));
+  const auto configuredBefore = kv::realdtm::testing::OfflineValues(configured->ComponentModel().Get());
+  ComPtr<IVBIStream> wrapper;
+  ASSERT_EQ(kv::CreateInstance(kv::fdttools::kVBIStreamProgId, &wrapper), S_OK);
+  const ComPtr<IStream> stream = kv::CreateMemoryStream();
+  ASSERT_EQ(wrapper->Write(stream.Get(), damaged), S_OK);
+  ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+  VARIANT_BOOL imported = VARIANT_TRUE;
+  ASSERT_EQ(configured->Import(stream.Get(), &imported), S_OK);
+  EXPECT_EQ(imported, VARIANT_FALSE);
+  EXPECT_EQ(kv::realdtm::testing::OfflineValues(configured->ComponentModel().Get()), configuredBefore);
+  EXPECT_EQ(LongOf(configured->ComponentModel().Get(), "__BRV__RECONNECTRETRYNO"), 4);
+  EXPECT_EQ(configured->FDTDTMState(), 5);
+
+  // Both still take the undamaged data.
+  const Variant good(SafeArray::FromBytes(Bytes(source.Get())));
+  for (clsFDT12BusinessObject* bo : {fresh.Get(), withModel.Get()}) {
+    ASSERT_EQ(bo->SetPersistentData(good), S_OK);
+    EXPECT_EQ(LongOf(bo->ComponentModel().Get(), "__BRV__RECONNECTRETRYNO"), 7);
+    EXPECT_EQ(bo->DeviceName(), kDevice);
+    EXPECT_EQ(bo->BusMasterConfigurationPart(), "0102");
+  }
 }
 
 TEST_F(Persistence, MissingOptionalKeysTakeTheirDefaults) {
