@@ -15,7 +15,6 @@
 
 #include <charconv>
 #include <iostream>
-#include <iterator>
 #include <type_traits>
 
 #include "frame/FrameDocuments.h"
@@ -30,21 +29,6 @@ namespace kv::frame {
 namespace {
 
 constexpr uint32_t kServeInterval = 50;
-
-void CollectFunctions(const xml::Element& element, std::vector<FrameFunction>& out) {
-  const std::string* id = element.FindAttribute("functionId");
-  if (id && element.AttributeOr("separator") != "1") {
-    FrameFunction f;
-    f.id = *id;
-    f.name = element.AttributeOr("name");
-    for (const auto& child : element.Children()) {
-      if (!f.name.empty()) break;
-      f.name = child->AttributeOr("name", child->Text());
-    }
-    out.push_back(std::move(f));
-  }
-  for (const auto& child : element.Children()) CollectFunctions(*child, out);
-}
 
 // The character data of a document, pieces joined by line breaks; the text itself when it is
 // no document.
@@ -68,31 +52,6 @@ std::string FunctionIdOf(const std::string& functionCall) {
 }
 
 }  // namespace
-
-std::string StandardFunctionName(int32_t functionId) {
-  static const char* const kNames[] = {"Online Parameterize",
-                                       "Online Compare",
-                                       "Offline Parameterize",
-                                       "Offline Compare",
-                                       "Observe",
-                                       "Management",
-                                       "Force",
-                                       "Diagnosis",
-                                       "Configuration",
-                                       "Audit Trail",
-                                       "Asset Management",
-                                       "Adjust Set Value"};
-  constexpr int32_t kFirst = 2;
-  const int32_t at = functionId - kFirst;
-  return at >= 0 && at < static_cast<int32_t>(std::size(kNames)) ? kNames[at] : std::string();
-}
-
-std::vector<FrameFunction> ParseFunctions(const std::string& document) {
-  std::vector<FrameFunction> out;
-  const auto doc = xml::Document::Parse(document);
-  if (doc && doc->Root()) CollectFunctions(*doc->Root(), out);
-  return out;
-}
 
 struct FrameWindow::Control {
   std::string functionId;

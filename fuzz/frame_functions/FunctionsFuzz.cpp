@@ -1,9 +1,9 @@
-// The DTM's function document as the frame window reads it: the functions read, written back as
+// The DTM's function document as the frame reads it: the functions read, written back as
 // a document, read back to the same list.
 #include <string>
 #include <vector>
 
-#include "frame/window/FrameWindow.h"
+#include "frame/FunctionList.h"
 #include "fuzz/common/FuzzSupport.h"
 #include "platform/xml/XmlDocument.h"
 
