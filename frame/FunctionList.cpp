@@ -1,5 +1,6 @@
 #include "frame/FunctionList.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "platform/xml/XmlDocument.h"
@@ -7,9 +8,17 @@
 namespace kv::frame {
 namespace {
 
+// A flag attribute: "1"/"true" set, "0"/"false" clear, anything else the default.
+bool Flag(const xml::Element& element, const char* name, bool fallback) {
+  const std::string* value = element.FindAttribute(name);
+  if (!value) return fallback;
+  if (*value == "1" || *value == "true") return true;
+  if (*value == "0" || *value == "false") return false;
+  return fallback;
+}
+
 void CollectFunctions(const xml::Element& element, std::vector<FrameFunction>& out) {
-  const std::string* id = element.FindAttribute("functionId");
-  if (id && element.AttributeOr("separator") != "1") {
+  if (const std::string* id = element.FindAttribute("functionId")) {
     FrameFunction f;
     f.id = *id;
     f.name = element.AttributeOr("name");
@@ -17,6 +26,9 @@ void CollectFunctions(const xml::Element& element, std::vector<FrameFunction>& o
       if (!f.name.empty()) break;
       f.name = child->AttributeOr("name", child->Text());
     }
+    f.hidden = Flag(element, "hidden", false);
+    f.enabled = Flag(element, "enabled", true);
+    f.separator = Flag(element, "separator", false);
     out.push_back(std::move(f));
   }
   for (const auto& child : element.Children()) CollectFunctions(*child, out);
@@ -47,6 +59,45 @@ std::vector<FrameFunction> ParseFunctions(const std::string& document) {
   const auto doc = xml::Document::Parse(document);
   if (doc && doc->Root()) CollectFunctions(*doc->Root(), out);
   return out;
+}
+
+std::vector<FrameFunction> OfferedFunctions(const std::vector<FrameFunction>& functions) {
+  std::vector<FrameFunction> out;
+  for (const FrameFunction& f : functions)
+    if (!f.hidden && !f.separator) out.push_back(f);
+  return out;
+}
+
+std::string OfferedFunctionsText(const std::vector<FrameFunction>& functions) {
+  std::string text = "functions a frame offers:\n";
+  std::string hidden;
+  for (const FrameFunction& f : functions) {
+    if (f.separator) continue;
+    if (f.hidden) {
+      hidden += (hidden.empty() ? "" : ", ") + f.id + (f.name.empty() ? "" : " " + f.name);
+      continue;
+    }
+    std::string id = f.id;
+    id.resize(std::max<std::size_t>(id.size(), 6), ' ');
+    text += "  " + id + " " + f.name + (f.enabled ? "" : "  (disabled)") + "\n";
+  }
+  if (!hidden.empty()) text += "hidden: " + hidden + "\n";
+  return text;
+}
+
+std::optional<std::string> WhyNotStartable(const std::vector<FrameFunction>& functions, const std::string& id) {
+  const FrameFunction* entry = nullptr;
+  for (const FrameFunction& f : functions) {
+    if (f.id != id) continue;
+    if (!entry || entry->separator) entry = &f;
+    if (!f.separator) break;
+  }
+  if (!entry) return std::nullopt;
+  const std::string named = "function " + id + (entry->name.empty() ? "" : " (" + entry->name + ")");
+  if (entry->separator) return "function " + id + " is a separator of the DTM's function list, no function";
+  if (entry->hidden) return named + " is hidden in the DTM's function list: a frame does not offer it";
+  if (!entry->enabled) return named + " is disabled in the DTM's function list now";
+  return std::nullopt;
 }
 
 }  // namespace kv::frame

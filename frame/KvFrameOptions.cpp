@@ -27,7 +27,7 @@ std::string KvFrameUsage() {
          "Runs a DTM in the frame stand-in against the simulated transmitter and prints the event\n"
          "log, then the document (the parameters after an upload or download).\n"
          "  info          the DTM's information document\n"
-         "  functions     its function document\n"
+         "  functions     its function document, then the functions a frame offers of it\n"
          "  upload        reads the device, prints the parameters\n"
          "  download      writes the device (after --parameters), prints the parameters\n"
          "  project FILE  loads the DTM from FILE when it exists, runs the steps (upload, download,\n"

@@ -120,7 +120,7 @@ bool FrameWindow::LoadFunctions(std::string* error) {
     if (error) *error = r.message;
     return false;
   }
-  functions_ = ParseFunctions(r.document);
+  functions_ = OfferedFunctions(ParseFunctions(r.document));
   const auto info = QueryAs<IDtmActiveXInformation>(project_.Dtm());
   for (FrameFunction& f : functions_) {
     if (info) {
@@ -134,6 +134,7 @@ bool FrameWindow::LoadFunctions(std::string* error) {
     auto* item = new QListWidgetItem(
         QString::fromStdString(f.name + " (" + f.id + ")" + (f.progId.empty() ? "" : "  [" + f.progId + "]")), list_);
     item->setData(Qt::UserRole, QString::fromStdString(f.id));
+    if (!f.enabled) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
   }
   return true;
 }
@@ -147,6 +148,14 @@ bool FrameWindow::OpenFunction(const std::string& functionId, std::string* error
   } catch (...) {
     if (error) *error = "not a function id: " + functionId;
     return false;
+  }
+  // The list as the DTM gives it now decides (a frame offers no hidden function and starts no
+  // disabled one); one it cannot give decides nothing.
+  if (const StepResult now = project_.GetFunctions(); now) {
+    if (auto why = WhyNotStartable(ParseFunctions(now.document), functionId)) {
+      if (error) *error = std::move(*why);
+      return false;
+    }
   }
   return OpenFunctionCall(FunctionCallDocument(id), error);
 }
@@ -297,6 +306,7 @@ std::vector<std::string> FrameWindow::GrabPngs(const std::string& dir) {
 }
 
 void FrameWindow::ServeLog() {
+  bool reload = false;
   while (served_ < project_.Log().Size()) {
     const LogEntry entry = project_.Log().Entries()[served_++];
     if (entry.direction != LogEntry::Direction::FromDtm) continue;
@@ -309,6 +319,8 @@ void FrameWindow::ServeLog() {
       request.title = "DTM " + entry.arguments[0];
       request.style = gui::MB_OK | gui::MB_ICONERROR;
       (void)gui::Ui().MessageBox(request);
+    } else if (entry.member == "OnFunctionChanged") {
+      reload = true;
     } else if (entry.member == "UserDialog" && entry.arguments.size() > 1) {
       gui::MessageBoxRequest request;
       request.text = DocumentText(entry.arguments[1]);
@@ -316,6 +328,11 @@ void FrameWindow::ServeLog() {
       request.style = gui::MB_OK | gui::MB_ICONASTERISK;
       (void)gui::Ui().MessageBox(request);
     }
+  }
+  // Once per look, however often the DTM said so.
+  if (reload) {
+    std::string ignored;
+    (void)LoadFunctions(&ignored);
   }
 }
 

@@ -29,14 +29,17 @@ public:
   explicit FrameWindow(FrameProject& project);
   ~FrameWindow() override;
 
-  // Reads the function list again (GetFunctions, then GetActiveXProgId of each); false with the
-  // reason when the DTM gives none.
+  // Reads the function list again (GetFunctions, then GetActiveXProgId of each function offered);
+  // false with the reason when the DTM gives none. The list offers what a frame offers: no hidden
+  // function and no separator; a disabled function is listed disabled. The DTM's
+  // OnFunctionChanged reads it again.
   bool LoadFunctions(std::string* error = nullptr);
   const std::vector<FrameFunction>& Functions() const { return functions_; }
 
-  // Opens the control of a function (by id, or a whole function-call document) in a new
-  // subwindow; false with the reason when the DTM names no control, it cannot be created or
-  // its Init refuses.
+  // Opens the control of a function a person chose (by id) in a new subwindow; false with the
+  // reason when the DTM's function list as it is now marks it hidden, disabled or a separator,
+  // the DTM names no control, it cannot be created or its Init refuses. OpenFunctionCall opens a
+  // whole function-call document as the DTM asks for it, without looking at the list.
   bool OpenFunction(const std::string& functionId, std::string* error = nullptr);
   bool OpenFunctionCall(const std::string& functionCall, std::string* error = nullptr);
   // Closes one subwindow's control; false when the control refused PrepareToRelease or the DTM
@@ -56,7 +59,8 @@ public:
   std::vector<std::string> GrabPngs(const std::string& dir);
 
   // Looks at the event log for what the DTM asked of the frame since the last look (requests to
-  // open a control, error messages, user dialogs) and serves it. Runs on a timer of the loop.
+  // open a control, error messages, user dialogs, a changed function list) and serves it. Runs on
+  // a timer of the loop.
   void ServeLog();
 
 protected:

@@ -37,6 +37,7 @@ struct ControlScript {
   bool refuseRelease = false;
   bool reportClosed = true;  // OnApplicationClosed after PrepareToRelease, posted on the loop
   IDtmEvents* events = nullptr;
+  std::string functions;  // the DTM's function document; empty: the fake DTM's own
   std::vector<std::string> calls;
   int32_t alive = 0;
 };
@@ -108,7 +109,11 @@ public:
   HRESULT ReleaseCommunication(VARIANT_BOOL* r) override { return inner_->ReleaseCommunication(r); }
   HRESULT PrepareToDelete(VARIANT_BOOL* r) override { return inner_->PrepareToDelete(r); }
   HRESULT SetLanguage(int32_t l, VARIANT_BOOL* r) override { return inner_->SetLanguage(l, r); }
-  HRESULT GetFunctions(const std::string& s, std::string* r) override { return inner_->GetFunctions(s, r); }
+  HRESULT GetFunctions(const std::string& s, std::string* r) override {
+    if (g_script.functions.empty()) return inner_->GetFunctions(s, r);
+    *r = g_script.functions;
+    return S_OK;
+  }
   HRESULT InvokeFunctionRequest(const std::string& i, const std::string& f, VARIANT_BOOL* r) override {
     return inner_->InvokeFunctionRequest(i, f, r);
   }
@@ -174,6 +179,51 @@ protected:
 TEST_F(FrameWindowTest, ListsTheFunctionsWithTheirControls) {
   EXPECT_EQ(Listed(), (std::vector<std::string>{"Fake DTM: Reconnect (10009)  [KvFrameWindowTest.Control]",
                                                 "Fake DTM: Refresh Online Data (10010)  [KvFrameWindowTest.Missing]"}));
+}
+
+// The DTM's function document as the real DTM writes it: a separator, hidden functions, a
+// disabled one; the list offers what a frame offers, and a hidden, disabled or separator entry is
+// refused with its reason before its control is asked for.
+TEST_F(FrameWindowTest, HiddenFunctionsAndSeparatorsAreNotListedDisabledOnesAreListedDisabled) {
+  g_script.functions =
+      "<FDT><DtmFunctions>"
+      "<Function functionId=\"10009\" name=\"Reconnect\" hidden=\"0\" enabled=\"0\" separator=\"0\"/>"
+      "<Function functionId=\"0\" name=\"\" hidden=\"0\" enabled=\"1\" separator=\"1\" hasGUI=\"0\"/>"
+      "<Function functionId=\"10001\" name=\"Simulation\" hidden=\"1\" enabled=\"1\" separator=\"0\"/>"
+      "<Function functionId=\"10010\" name=\"Refresh\" hidden=\"0\" enabled=\"1\" separator=\"0\"/>"
+      "</DtmFunctions></FDT>";
+  ASSERT_TRUE(window->LoadFunctions());
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Reconnect (10009)  [KvFrameWindowTest.Control]",
+                                                "Refresh (10010)  [KvFrameWindowTest.Missing]"}));
+  EXPECT_FALSE(window->FunctionList()->item(0)->flags() & Qt::ItemIsEnabled);
+  EXPECT_TRUE(window->FunctionList()->item(1)->flags() & Qt::ItemIsEnabled);
+  const struct {
+    const char* id;
+    const char* error;
+  } refused[] = {
+      {"10009", "function 10009 (Reconnect) is disabled in the DTM's function list now"},
+      {"10001", "function 10001 (Simulation) is hidden in the DTM's function list: a frame does not offer it"},
+      {"0", "function 0 is a separator of the DTM's function list, no function"},
+  };
+  for (const auto& r : refused) {
+    std::string error;
+    const std::size_t before = project->Log().Size();
+    EXPECT_FALSE(window->OpenFunction(r.id, &error)) << r.id;
+    EXPECT_EQ(error, r.error);
+    EXPECT_FALSE(project->Log().Find("GetActiveXProgId", before)) << r.id;
+  }
+  EXPECT_TRUE(window->ControlWindows().empty());
+  EXPECT_TRUE(g_script.calls.empty());
+
+  // The DTM enables the function and says so: the list follows, and the function opens.
+  g_script.functions =
+      "<FDT><DtmFunctions><Function functionId=\"10009\" name=\"Reconnect\" enabled=\"1\"/></DtmFunctions></FDT>";
+  ASSERT_EQ(project->Container().OnFunctionChanged(project->Settings().tag), S_OK);
+  loop.AdvanceTime(100);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Reconnect (10009)  [KvFrameWindowTest.Control]"}));
+  EXPECT_TRUE(window->FunctionList()->item(0)->flags() & Qt::ItemIsEnabled);
+  std::string error;
+  EXPECT_TRUE(window->OpenFunction("10009", &error)) << error;
 }
 
 TEST_F(FrameWindowTest, OpensAControlInItsSubwindowGrabsItAndClosesIt) {
