@@ -15,9 +15,11 @@
 
 #include <charconv>
 #include <iostream>
+#include <optional>
 #include <type_traits>
 
 #include "frame/FrameDocuments.h"
+#include "frame/window/GrabRun.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/GuiServices.h"
@@ -29,6 +31,8 @@ namespace kv::frame {
 namespace {
 
 constexpr uint32_t kServeInterval = 50;
+// A grab run ends within this many time-outs (--timeout), whatever happens.
+constexpr uint64_t kGrabRunTimeouts = 4;
 
 // The character data of a document, pieces joined by line breaks; the text itself when it is
 // no document.
@@ -343,14 +347,28 @@ void FrameWindow::closeEvent(QCloseEvent* event) {
 
 int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_ptr<devicesim::Transmitter> device,
                    const std::vector<std::string>& openIds, const std::string& grabDir) {
+  const bool grab = !grabDir.empty();
+  std::optional<RunBound> bound;  // the last to go: it also watches the ends of window and project
   QApplication app(argc, argv);
   QtLoop loop;
   ScopedCurrentLoop current(loop);
   int code = 0;
   {
     FrameProject project(loop, device, std::move(settings));
+    if (grab) bound.emplace(uint64_t(project.Timeout()) * kGrabRunTimeouts, "the grab run");
+    // A grab run answers what the DTM asks; a person answers in the window.
+    std::optional<ModalAnswerer> answerer;
+    if (grab)
+      answerer.emplace(grabDir, [&project](const std::string& line) { project.Log().Note("frame window: " + line); });
+    const auto printQuestions = [&](std::size_t& from) {
+      if (!answerer) return;
+      for (; from < answerer->Written().size(); ++from)
+        std::cout << "kvframe: wrote " << answerer->Written()[from] << "\n";
+    };
+    std::size_t printed = 0;
     const StepResult created = project.CreateNew();
     if (!created) {
+      printQuestions(printed);
       std::cout << project.Log().Text();
       std::cerr << "kvframe: " << created.message << "\n";
       (void)project.Teardown();
@@ -362,14 +380,19 @@ int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_
       window.show();
       for (const std::string& id : openIds) {
         std::string error;
+        const int32_t answered = answerer ? answerer->Answered() : 0;
+        if (answerer) answerer->SetSubject("function_" + id + "_");
         if (!window.OpenFunction(id, &error)) {
+          if (answerer && answerer->Answered() > answered) error += " (after the grab run gave the default answer)";
           std::cerr << "kvframe: " << error << "\n";
           code = 1;
         }
       }
-      if (!grabDir.empty()) {
+      if (grab) {
         QApplication::processEvents();
+        printQuestions(printed);
         for (const std::string& path : window.GrabPngs(grabDir)) std::cout << "kvframe: wrote " << path << "\n";
+        answerer->SetSubject("closing_");
         if (!window.CloseAll()) code = code ? code : 1;
       } else {
         (void)QApplication::exec();
@@ -377,6 +400,7 @@ int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_
     }
     gui::FlushDeferredDeletes();
     (void)project.Teardown();
+    printQuestions(printed);
     std::cout << project.Log().Text();
   }
   return code;
