@@ -273,10 +273,12 @@ TEST_F(FrameWindowMilestone, CompareFindsTheDeviceEqualThenDifferentAndAboutName
 
 TEST_F(FrameWindowMilestone, OfflineOnlineParameterizeShowsTheOnlineStatePane) {
   // Without its communication the DTM is offline (with it, an unconnected DTM counts as online:
-  // it connects on the first device access).
-  ASSERT_TRUE(project->ReleaseCommunication()) << project->Log().Text();
+  // it connects on the first device access). Offline the DTM disables the function, which a frame
+  // then does not start: it is opened first, and the communication goes while it is open.
   auto* container = ControlIn<fdtcontainer::IGUIContainerSelf, GUIContainer>(Open("2", "Online Parameterize (2)"));
   ASSERT_TRUE(container);
+  ASSERT_TRUE(project->ReleaseCommunication()) << project->Log().Text();
+  Settle();
   EXPECT_TRUE(container->OnlineRequired());
   EXPECT_TRUE(container->OnlinePane()->isVisible());
   EXPECT_FALSE(container->OnlineStatePage().empty());  // the shipped page, not the picture
