@@ -29,6 +29,7 @@ void CollectFunctions(const xml::Element& element, std::vector<FrameFunction>& o
     f.hidden = Flag(element, "hidden", false);
     f.enabled = Flag(element, "enabled", true);
     f.separator = Flag(element, "separator", false);
+    f.hasGui = Flag(element, "hasGUI", true);
     out.push_back(std::move(f));
   }
   for (const auto& child : element.Children()) CollectFunctions(*child, out);
@@ -85,13 +86,18 @@ std::string OfferedFunctionsText(const std::vector<FrameFunction>& functions) {
   return text;
 }
 
-std::optional<std::string> WhyNotStartable(const std::vector<FrameFunction>& functions, const std::string& id) {
+const FrameFunction* FindFunction(const std::vector<FrameFunction>& functions, const std::string& id) {
   const FrameFunction* entry = nullptr;
   for (const FrameFunction& f : functions) {
     if (f.id != id) continue;
     if (!entry || entry->separator) entry = &f;
     if (!f.separator) break;
   }
+  return entry;
+}
+
+std::optional<std::string> WhyNotStartable(const std::vector<FrameFunction>& functions, const std::string& id) {
+  const FrameFunction* entry = FindFunction(functions, id);
   if (!entry) return std::nullopt;
   const std::string named = "function " + id + (entry->name.empty() ? "" : " (" + entry->name + ")");
   if (entry->separator) return "function " + id + " is a separator of the DTM's function list, no function";

@@ -17,17 +17,22 @@ struct FrameFunction {
   bool hidden = false;     // hidden="1": a frame does not offer it
   bool enabled = true;     // enabled="0": offered, but it cannot start now
   bool separator = false;  // separator="1": a divider of the list, no function
+  bool hasGui = true;      // hasGUI="0": no user interface; a frame invokes it
 };
 
 // Every element of a GetFunctions document with a functionId attribute, separators included, in
 // document order. name: its name attribute, else its first descendant's name or text. The flags
 // read "1" or "true" as set and "0" or "false" as clear; a missing or other value keeps the
-// default (shown, enabled, no separator).
+// default (shown, enabled, no separator, with a user interface).
 std::vector<FrameFunction> ParseFunctions(const std::string& document);
 
 // What a frame offers of them: every entry that is neither hidden nor a separator, disabled ones
 // included (a frame lists them disabled).
 std::vector<FrameFunction> OfferedFunctions(const std::vector<FrameFunction>& functions);
+
+// The entry of a function id: its first entry that is no separator, else its separator; null when
+// the list does not name it.
+const FrameFunction* FindFunction(const std::vector<FrameFunction>& functions, const std::string& id);
 
 // Why a person may not start the function now by its id: hidden, disabled, or a separator; nullopt
 // when nothing in the list forbids it (also for an id the list does not name: the frame starts some

@@ -19,17 +19,19 @@ TEST(ParseFunctions, EveryElementWithAFunctionIdInOrderWithItsFlags) {
       "<Function functionId=\"10000\"><fdt:Label name=\"About\"/></Function></Group>"
       "<Function functionId=\"10001\" name=\"Simulation\" hidden=\"1\" enabled=\"1\" separator=\"0\"/>"
       "<StandardFunction functionId=\"2\" name=\"Online Parameterize\" hidden=\"false\" enabled=\"0\"/>"
-      "<Function functionId=\"7\" name=\"Odd\" hidden=\"yes\" enabled=\"no\" separator=\"\"/>"
+      "<Function functionId=\"7\" name=\"Odd\" hidden=\"yes\" enabled=\"no\" separator=\"\" hasGUI=\"x\"/>"
+      "<Function functionId=\"10009\" name=\"Reconnect\" hasGUI=\"0\"/>"
       "</DtmFunctions></FDT>");
   const struct {
     const char *id, *name;
-    bool hidden, enabled, separator;
-  } expected[] = {{"1", "Online", false, true, false},
-                  {"0", "", false, true, true},
-                  {"10000", "About", false, true, false},
-                  {"10001", "Simulation", true, true, false},
-                  {"2", "Online Parameterize", false, false, false},
-                  {"7", "Odd", false, true, false}};  // values that are no flag keep the defaults
+    bool hidden, enabled, separator, hasGui;
+  } expected[] = {{"1", "Online", false, true, false, true},
+                  {"0", "", false, true, true, false},
+                  {"10000", "About", false, true, false, true},
+                  {"10001", "Simulation", true, true, false, true},
+                  {"2", "Online Parameterize", false, false, false, true},
+                  {"7", "Odd", false, true, false, true},  // values that are no flag keep the defaults
+                  {"10009", "Reconnect", false, true, false, false}};
   ASSERT_EQ(functions.size(), std::size(expected));
   for (std::size_t i = 0; i < functions.size(); ++i) {
     EXPECT_EQ(functions[i].id, expected[i].id) << i;
@@ -37,11 +39,12 @@ TEST(ParseFunctions, EveryElementWithAFunctionIdInOrderWithItsFlags) {
     EXPECT_EQ(functions[i].hidden, expected[i].hidden) << i;
     EXPECT_EQ(functions[i].enabled, expected[i].enabled) << i;
     EXPECT_EQ(functions[i].separator, expected[i].separator) << i;
+    EXPECT_EQ(functions[i].hasGui, expected[i].hasGui) << i;
   }
   // A frame offers neither the separator nor the hidden function; the disabled one it lists.
   std::vector<std::string> offered;
   for (const FrameFunction& f : OfferedFunctions(functions)) offered.push_back(f.id);
-  EXPECT_EQ(offered, (std::vector<std::string>{"1", "10000", "2", "7"}));
+  EXPECT_EQ(offered, (std::vector<std::string>{"1", "10000", "2", "7", "10009"}));
   EXPECT_TRUE(ParseFunctions("not a document").empty());
 }
 

@@ -127,7 +127,7 @@ bool FrameWindow::LoadFunctions(std::string* error) {
   functions_ = OfferedFunctions(ParseFunctions(r.document));
   const auto info = QueryAs<IDtmActiveXInformation>(project_.Dtm());
   for (FrameFunction& f : functions_) {
-    if (info) {
+    if (info && f.hasGui) {
       const std::string call = FunctionCallDocument(std::stoi(f.id));
       const std::size_t at = project_.Log().Call(LogEntry::Direction::ToDtm, "IDtmActiveXInformation",
                                                  "GetActiveXProgId", {call}, {EventLog::Quote(call)});
@@ -156,9 +156,16 @@ bool FrameWindow::OpenFunction(const std::string& functionId, std::string* error
   // The list as the DTM gives it now decides (a frame offers no hidden function and starts no
   // disabled one); one it cannot give decides nothing.
   if (const StepResult now = project_.GetFunctions(); now) {
-    if (auto why = WhyNotStartable(ParseFunctions(now.document), functionId)) {
+    const std::vector<FrameFunction> functions = ParseFunctions(now.document);
+    if (auto why = WhyNotStartable(functions, functionId)) {
       if (error) *error = std::move(*why);
       return false;
+    }
+    // A function without user interface is invoked, as a frame starts it, and waited for.
+    if (const FrameFunction* f = FindFunction(functions, functionId); f && !f->hasGui) {
+      const StepResult done = project_.Invoke(id);
+      if (!done && error) *error = "function " + functionId + " (" + f->name + ") failed: " + done.message;
+      return static_cast<bool>(done);
     }
   }
   return OpenFunctionCall(FunctionCallDocument(id), error);

@@ -29,7 +29,8 @@ public:
   explicit FrameWindow(FrameProject& project);
   ~FrameWindow() override;
 
-  // Reads the function list again (GetFunctions, then GetActiveXProgId of each function offered);
+  // Reads the function list again (GetFunctions, then GetActiveXProgId of each function offered
+  // that has a user interface);
   // false with the reason when the DTM gives none. The list offers what a frame offers: no hidden
   // function and no separator; a disabled function is listed disabled. The DTM's
   // OnFunctionChanged reads it again.
@@ -38,8 +39,10 @@ public:
 
   // Opens the control of a function a person chose (by id) in a new subwindow; false with the
   // reason when the DTM's function list as it is now marks it hidden, disabled or a separator,
-  // the DTM names no control, it cannot be created or its Init refuses. OpenFunctionCall opens a
-  // whole function-call document as the DTM asks for it, without looking at the list.
+  // the DTM names no control, it cannot be created or its Init refuses. A function the list marks
+  // as having no user interface (hasGUI="0", such as Reconnect) is invoked instead and waited for
+  // (InvokeFunctionRequest), as a frame starts it. OpenFunctionCall opens a whole function-call
+  // document as the DTM asks for it, without looking at the list.
   bool OpenFunction(const std::string& functionId, std::string* error = nullptr);
   bool OpenFunctionCall(const std::string& functionCall, std::string* error = nullptr);
   // Closes one subwindow's control; false when the control refused PrepareToRelease or the DTM

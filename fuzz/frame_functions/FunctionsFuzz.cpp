@@ -16,7 +16,8 @@ std::string Write(const std::vector<kv::frame::FrameFunction>& functions) {
   std::string out = "<?xml version=\"1.0\"?><FDT><DtmFunctions>";
   for (const auto& f : functions)
     out += "<Function functionId=\"" + kv::xml::Escape(f.id) + "\" name=\"" + kv::xml::Escape(f.name) + "\" hidden=\"" +
-           Bit(f.hidden) + "\" enabled=\"" + Bit(f.enabled) + "\" separator=\"" + Bit(f.separator) + "\"/>";
+           Bit(f.hidden) + "\" enabled=\"" + Bit(f.enabled) + "\" separator=\"" + Bit(f.separator) + "\" hasGUI=\"" +
+           Bit(f.hasGui) + "\"/>";
   return out + "</DtmFunctions></FDT>";
 }
 
@@ -24,7 +25,7 @@ bool Same(const std::vector<kv::frame::FrameFunction>& a, const std::vector<kv::
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i].id != b[i].id || a[i].name != b[i].name || a[i].hidden != b[i].hidden || a[i].enabled != b[i].enabled ||
-        a[i].separator != b[i].separator)
+        a[i].separator != b[i].separator || a[i].hasGui != b[i].hasGui)
       return false;
   return true;
 }

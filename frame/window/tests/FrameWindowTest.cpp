@@ -226,6 +226,21 @@ TEST_F(FrameWindowTest, HiddenFunctionsAndSeparatorsAreNotListedDisabledOnesAreL
   EXPECT_TRUE(window->OpenFunction("10009", &error)) << error;
 }
 
+// A function without user interface is listed without a control and invoked when it is opened.
+TEST_F(FrameWindowTest, AFunctionWithoutUserInterfaceIsInvoked) {
+  g_script.functions =
+      "<FDT><DtmFunctions><Function functionId=\"10010\" name=\"Refresh\" hasGUI=\"0\"/></DtmFunctions></FDT>";
+  ASSERT_TRUE(window->LoadFunctions());
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Refresh (10010)"}));
+  const std::size_t from = project->Log().Size();
+  std::string error;
+  EXPECT_TRUE(window->OpenFunction("10010", &error)) << error << project->Log().Text();
+  EXPECT_TRUE(window->ControlWindows().empty());
+  EXPECT_TRUE(project->Log().Find("InvokeFunctionRequest", from));
+  EXPECT_TRUE(project->Log().Find("OnInvokedFunctionFinished", from));
+  EXPECT_FALSE(project->Log().Find("GetActiveXProgId", from));
+}
+
 TEST_F(FrameWindowTest, OpensAControlInItsSubwindowGrabsItAndClosesIt) {
   std::string error;
   ASSERT_TRUE(window->OpenFunction("10009", &error)) << error;
