@@ -50,9 +50,14 @@ std::string KvFrameUsage() {
          "  --verbose               also prints the transmitter's log\n"
          "  --window                shows the DTM's functions in a window; each control opens in its\n"
          "                          own subwindow\n"
-         "  --open ID[,ID...]       (with --window) opens these functions at the start; repeatable\n"
+         "  --open ID[,ID...]       (with --window) opens these functions at the start, in order (one\n"
+         "                          without user interface, such as 10009 Reconnect, is invoked); a\n"
+         "                          function the DTM hides or disables says why and opens nothing;\n"
+         "                          repeatable\n"
          "  --grab DIR              (with --window) writes PNGs of the window and its controls into\n"
-         "                          DIR, closes them and ends\n"
+         "                          DIR, closes them and ends; every question of the DTM meanwhile is\n"
+         "                          written as a PNG and answered with its default (Cancel where it has\n"
+         "                          one); a run that outlives four time-outs ends with status 2\n"
          "\n"
          "exit status: 0 success, 1 the DTM failed, 2 a time-out or a usage error\n";
 }
