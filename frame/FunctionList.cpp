@@ -1,6 +1,7 @@
 #include "frame/FunctionList.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 #include "platform/xml/XmlDocument.h"
@@ -98,7 +99,14 @@ const FrameFunction* FindFunction(const std::vector<FrameFunction>& functions, c
 
 std::optional<std::string> WhyNotStartable(const std::vector<FrameFunction>& functions, const std::string& id) {
   const FrameFunction* entry = FindFunction(functions, id);
-  if (!entry) return std::nullopt;
+  if (!entry) {
+    // The frame starts the FDT standard functions itself (the online compare); anything else it
+    // offers only as the DTM lists it.
+    int32_t number = 0;
+    const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), number);
+    if (ec == std::errc() && end == id.data() + id.size() && !StandardFunctionName(number).empty()) return std::nullopt;
+    return "function " + id + " is not in the DTM's function list now";
+  }
   const std::string named = "function " + id + (entry->name.empty() ? "" : " (" + entry->name + ")");
   if (entry->separator) return "function " + id + " is a separator of the DTM's function list, no function";
   if (entry->hidden) return named + " is hidden in the DTM's function list: a frame does not offer it";

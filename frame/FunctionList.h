@@ -34,10 +34,10 @@ std::vector<FrameFunction> OfferedFunctions(const std::vector<FrameFunction>& fu
 // the list does not name it.
 const FrameFunction* FindFunction(const std::vector<FrameFunction>& functions, const std::string& id);
 
-// Why a person may not start the function now by its id: hidden, disabled, or a separator; nullopt
-// when nothing in the list forbids it (also for an id the list does not name: the frame starts some
-// standard functions itself). An id listed more than once counts by its first entry that is no
-// separator.
+// Why a person may not start the function now by its id: hidden, disabled, a separator, or not in
+// the list at all (but for the FDT standard functions 2 to 13, which the frame starts itself, such
+// as the online compare); nullopt when it may start. An id listed more than once counts by its
+// first entry that is no separator.
 std::optional<std::string> WhyNotStartable(const std::vector<FrameFunction>& functions, const std::string& id);
 
 // The functions a frame offers, one a line ("  10007  Trend", disabled ones with "  (disabled)"

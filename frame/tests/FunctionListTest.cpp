@@ -48,7 +48,7 @@ TEST(ParseFunctions, EveryElementWithAFunctionIdInOrderWithItsFlags) {
   EXPECT_TRUE(ParseFunctions("not a document").empty());
 }
 
-TEST(WhyNotStartable, HiddenDisabledAndSeparatorEntriesSayWhyOthersStart) {
+TEST(WhyNotStartable, HiddenDisabledSeparatorAndUnlistedEntriesSayWhyOthersStart) {
   const auto functions = ParseFunctions(
       "<FDT><DtmFunctions><StandardFunction functionId=\"2\" name=\"Online Parameterize\" enabled=\"1\"/>"
       "<Function functionId=\"0\" name=\"\" separator=\"1\"/>"
@@ -62,7 +62,10 @@ TEST(WhyNotStartable, HiddenDisabledAndSeparatorEntriesSayWhyOthersStart) {
     std::optional<std::string> why;
   } cases[] = {
       {"2", std::nullopt},
-      {"3", std::nullopt},  // not listed: the frame may start it itself
+      {"3", std::nullopt},  // not listed, but a standard function: the frame may start it itself
+      {"10009", "function 10009 is not in the DTM's function list now"},
+      {"14", "function 14 is not in the DTM's function list now"},
+      {"x", "function x is not in the DTM's function list now"},
       {"9", std::nullopt},  // its separator entry does not count against the function
       {"0", "function 0 is a separator of the DTM's function list, no function"},
       {"10001", "function 10001 (Simulation) is hidden in the DTM's function list: a frame does not offer it"},

@@ -38,8 +38,9 @@ public:
   const std::vector<FrameFunction>& Functions() const { return functions_; }
 
   // Opens the control of a function a person chose (by id) in a new subwindow; false with the
-  // reason when the DTM's function list as it is now marks it hidden, disabled or a separator,
-  // the DTM names no control, it cannot be created or its Init refuses. A function the list marks
+  // reason when the DTM's function list as it is now marks it hidden, disabled or a separator or
+  // does not name it (but for the FDT standard functions, which the frame starts itself), the DTM
+  // names no control, it cannot be created or its Init refuses. A function the list marks
   // as having no user interface (hasGUI="0", such as Reconnect) is invoked instead and waited for
   // (InvokeFunctionRequest), as a frame starts it. OpenFunctionCall opens a whole function-call
   // document as the DTM asks for it, without looking at the list.

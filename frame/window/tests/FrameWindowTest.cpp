@@ -275,7 +275,13 @@ TEST_F(FrameWindowTest, AControlThatNeverReportsItsCloseGoesAfterTheTimeOut) {
 }
 
 TEST_F(FrameWindowTest, FunctionsWithoutAWorkingControlAreRefused) {
+  g_script.functions =
+      "<FDT><DtmFunctions><Function functionId=\"10009\" name=\"Reconnect\"/>"
+      "<Function functionId=\"10010\" name=\"Refresh\"/><Function functionId=\"42\" name=\"Other\"/>"
+      "</DtmFunctions></FDT>";
   std::string error;
+  EXPECT_FALSE(window->OpenFunction("43", &error));  // what the DTM does not list the frame does not start
+  EXPECT_EQ(error, "function 43 is not in the DTM's function list now");
   EXPECT_FALSE(window->OpenFunction("10010", &error));
   EXPECT_NE(error.find("cannot be created"), std::string::npos) << error;
   EXPECT_FALSE(window->OpenFunction("42", &error));
