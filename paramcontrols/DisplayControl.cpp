@@ -33,7 +33,10 @@ public:
     setAutoFillBackground(true);
     qApp->installEventFilter(this);
   }
-  ~DisplayWidget() override { Detach(); }
+  ~DisplayWidget() override {
+    if (page_) page_->OnWidgetGoing();
+    Detach();
+  }
   // The page is gone; the widget waits for its deletion and passes nothing on.
   void Detach() {
     if (page_) qApp->removeEventFilter(this);

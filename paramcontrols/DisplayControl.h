@@ -260,6 +260,9 @@ public:
   void OnMaxRstClick();
   void OnScroll(int32_t value);
   void OnFocusChanged(QWidget* old, QWidget* now);
+  // The widget is being destroyed (its own part already gone): the focus changes that its
+  // children's ends cause are none of the page's business.
+  void OnWidgetGoing() { QObject::disconnect(focusWatch_); }
   // Key preview: false when the key is swallowed.
   bool OnKeyDown(int16_t& keyCode, int16_t& shift);
   bool OnKeyPress(int16_t& keyAscii);

@@ -419,6 +419,11 @@ void BRVEdit::OnEditorGotFocus() {
   }
 }
 
+void BRVEdit::OnEditorLostFocus() {
+  EndEditing();
+  if (CurrentEditor() == txt_) ShowTextStart();
+}
+
 void BRVEdit::OnEnterFocus() {
   hasFocus_ = true;
   if (chk_) InvalidateWindow(widget_);

@@ -925,6 +925,12 @@ void BRVEdit::SetTextBoxText(const QString& text) {
   const bool was = std::exchange(writingText_, true);
   txt_->setText(text);
   writingText_ = was;
+  if (!txt_->hasFocus()) ShowTextStart();
+}
+
+// The cursor at the start scrolls a text wider than its box back to its first character.
+void BRVEdit::ShowTextStart() {
+  if (txt_) txt_->setCursorPosition(0);
 }
 
 Variant BRVEdit::Value() const { return ReadValue(false).value; }

@@ -290,7 +290,7 @@ public:
   void OnGotFocus() { StartEditing(); }
   void OnLostFocus() { EndEditing(); }
   void OnEditorGotFocus();
-  void OnEditorLostFocus() { EndEditing(); }
+  void OnEditorLostFocus();
   void OnDropDown();
   void OnTextChanged();
   void OnEditorClick() { RaiseClick(); }
@@ -384,7 +384,10 @@ private:
   void SetIconHidden(int which, bool hidden);
   void SetIconButtonMode(int which, int32_t mode);
   void WriteValue(const Variant& value);
+  // Text the row writes into its text box. A text box that is not being edited shows the start
+  // of its text, however long.
   void SetTextBoxText(const QString& text);
+  void ShowTextStart();
   ReadResult ReadValue(bool asText) const;
   std::optional<Variant> EditorValueForCompare() const;
 

@@ -27,6 +27,7 @@ constexpr int kLegendHeight = 18, kTimeHeight = 34, kMargin = 6;
 constexpr int kTimeTicks = 5;  // the time axis in fifths
 // A value axis: the title band, the numbers, a gap on each side of them and the tick marks.
 constexpr int kTitleBand = 14, kLabelGap = 3, kTickLength = 3, kMinScaleWidth = 40;
+constexpr double kDotRadius = 2.5;  // a sample without a neighbour to join
 
 QColor ColorOf(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
@@ -316,9 +317,9 @@ void TrendViewer::DrawTo(QPainter& painter, const QRect& target) const {
     x -= shown.width;
   }
 
-  // Curves: polylines broken at gaps, with markers when set. Points that fall into one pixel
-  // column are reduced to that column's first, lowest, highest and last value, so a full curve
-  // costs a few points per column.
+  // Curves: polylines broken at gaps (a run smaller than a dot is a dot), with markers when set. Points
+  // that fall into one pixel column are reduced to that column's first, lowest, highest and last
+  // value, so a full curve costs a few points per column.
   painter.setClipRect(plot.adjusted(1, 1, -1, -1));
   painter.setRenderHint(QPainter::Antialiasing, true);
   for (int k = kTrendCurves - 1; k >= 0; --k) {
@@ -331,7 +332,19 @@ void TrendViewer::DrawTo(QPainter& painter, const QRect& target) const {
     QPolygonF line;
     std::vector<QPointF> marks;
     auto flushLine = [&] {
-      if (line.size() > 1) painter.drawPolyline(line);
+      const QRectF extent = line.boundingRect();
+      if (line.size() > 1 && (extent.width() >= 2 * kDotRadius || extent.height() >= 2 * kDotRadius)) {
+        painter.drawPolyline(line);
+      } else if (!line.isEmpty()) {
+        // A run smaller than a dot (the first samples, or one between gaps) is a dot at its last
+        // sample, kept whole inside the plot: the newest sample sits on its right edge.
+        const QPointF last = line.back();
+        const double x = std::min(std::max(last.x(), plot.left() + kDotRadius + 1), plot.right() - kDotRadius - 1);
+        painter.save();
+        painter.setBrush(ColorOf(c.color));
+        painter.drawEllipse(QPointF(x, last.y()), kDotRadius, kDotRadius);
+        painter.restore();
+      }
       line.clear();
     };
     struct Column {

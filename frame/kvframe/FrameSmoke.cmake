@@ -35,8 +35,10 @@ endfunction()
 kvframe(ARGS upload --dtm fake --device sim --latency 1
         EXPECT "<- IDtmEvents.OnUploadFinished(" "True)" "byteArray=\"0026\"")
 
-# The frame's language reaches the DTM once it has its channel.
-kvframe(ARGS functions --dtm fake --latency 1 --language 1031 EXPECT "-> IDtm.SetLanguage(1031)")
+# The frame's language reaches the DTM once it has its channel; the function document is followed
+# by what a frame offers of it.
+kvframe(ARGS functions --dtm fake --latency 1 --language 1031
+        EXPECT "-> IDtm.SetLanguage(1031)" "functions a frame offers:\n  10009  Fake DTM: Reconnect\n")
 
 # The new tag, 32 bytes of "S".
 string(REPEAT "53" 32 _tag)

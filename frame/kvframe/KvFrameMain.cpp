@@ -1,6 +1,6 @@
 // kvframe: the frame stand-in on the command line. It creates a DTM, gives it its environment and
 // the simulated transmitter's channel, runs one request or a project's steps, and prints the
-// event log and then the resulting document.
+// event log and then the resulting document (for functions, then what a frame offers of it).
 //
 //   kvframe [options] info|functions|upload|download|project FILE [steps]
 //   kvframe [options] --window [--open ID...] [--grab DIR]
@@ -17,6 +17,7 @@
 
 #include "devicesim/SimulatorService.h"
 #include "frame/FrameProject.h"
+#include "frame/FunctionList.h"
 #include "frame/KvFrameOptions.h"
 #include "frame/window/FrameWindowEntry.h"
 #include "platform/dynlib/DynLib.h"
@@ -161,6 +162,9 @@ int main(int argc, char** argv) {
       std::cerr << "kvframe: " << r.message << "\n";
     else if (!document.empty())
       std::cout << "\n" << document << "\n";
+    // What a frame offers of the list: hidden functions and separators left out.
+    if (r && options.command == "functions")
+      std::cout << (document.ends_with('\n') ? "" : "\n") << OfferedFunctionsText(ParseFunctions(document));
     code = ExitCode(r);
   }
   if (options.verbose) {

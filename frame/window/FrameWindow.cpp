@@ -16,10 +16,11 @@
 
 #include <charconv>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <type_traits>
 
 #include "frame/FrameDocuments.h"
+#include "frame/window/GrabRun.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/GuiServices.h"
@@ -31,21 +32,8 @@ namespace kv::frame {
 namespace {
 
 constexpr uint32_t kServeInterval = 50;
-
-void CollectFunctions(const xml::Element& element, std::vector<FrameFunction>& out) {
-  const std::string* id = element.FindAttribute("functionId");
-  if (id && element.AttributeOr("separator") != "1") {
-    FrameFunction f;
-    f.id = *id;
-    f.name = element.AttributeOr("name");
-    for (const auto& child : element.Children()) {
-      if (!f.name.empty()) break;
-      f.name = child->AttributeOr("name", child->Text());
-    }
-    out.push_back(std::move(f));
-  }
-  for (const auto& child : element.Children()) CollectFunctions(*child, out);
-}
+// A grab run ends within this many time-outs (--timeout), whatever happens.
+constexpr uint64_t kGrabRunTimeouts = 4;
 
 // The character data of a document, pieces joined by line breaks; the text itself when it is
 // no document.
@@ -69,31 +57,6 @@ std::string FunctionIdOf(const std::string& functionCall) {
 }
 
 }  // namespace
-
-std::string StandardFunctionName(int32_t functionId) {
-  static const char* const kNames[] = {"Online Parameterize",
-                                       "Online Compare",
-                                       "Offline Parameterize",
-                                       "Offline Compare",
-                                       "Observe",
-                                       "Management",
-                                       "Force",
-                                       "Diagnosis",
-                                       "Configuration",
-                                       "Audit Trail",
-                                       "Asset Management",
-                                       "Adjust Set Value"};
-  constexpr int32_t kFirst = 2;
-  const int32_t at = functionId - kFirst;
-  return at >= 0 && at < static_cast<int32_t>(std::size(kNames)) ? kNames[at] : std::string();
-}
-
-std::vector<FrameFunction> ParseFunctions(const std::string& document) {
-  std::vector<FrameFunction> out;
-  const auto doc = xml::Document::Parse(document);
-  if (doc && doc->Root()) CollectFunctions(*doc->Root(), out);
-  return out;
-}
 
 struct FrameWindow::Control {
   std::string functionId;
@@ -162,10 +125,10 @@ bool FrameWindow::LoadFunctions(std::string* error) {
     if (error) *error = r.message;
     return false;
   }
-  functions_ = ParseFunctions(r.document);
+  functions_ = OfferedFunctions(ParseFunctions(r.document));
   const auto info = QueryAs<IDtmActiveXInformation>(project_.Dtm());
   for (FrameFunction& f : functions_) {
-    if (info) {
+    if (info && f.hasGui) {
       const std::string call = FunctionCallDocument(std::stoi(f.id));
       const std::size_t at = project_.Log().Call(LogEntry::Direction::ToDtm, "IDtmActiveXInformation",
                                                  "GetActiveXProgId", {call}, {EventLog::Quote(call)});
@@ -176,6 +139,7 @@ bool FrameWindow::LoadFunctions(std::string* error) {
     auto* item = new QListWidgetItem(
         QString::fromStdString(f.name + " (" + f.id + ")" + (f.progId.empty() ? "" : "  [" + f.progId + "]")), list_);
     item->setData(Qt::UserRole, QString::fromStdString(f.id));
+    if (!f.enabled) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
   }
   return true;
 }
@@ -189,6 +153,21 @@ bool FrameWindow::OpenFunction(const std::string& functionId, std::string* error
   } catch (...) {
     if (error) *error = "not a function id: " + functionId;
     return false;
+  }
+  // The list as the DTM gives it now decides (a frame offers no hidden function and starts no
+  // disabled one); one it cannot give decides nothing.
+  if (const StepResult now = project_.GetFunctions(); now) {
+    const std::vector<FrameFunction> functions = ParseFunctions(now.document);
+    if (auto why = WhyNotStartable(functions, functionId)) {
+      if (error) *error = std::move(*why);
+      return false;
+    }
+    // A function without user interface is invoked, as a frame starts it, and waited for.
+    if (const FrameFunction* f = FindFunction(functions, functionId); f && !f->hasGui) {
+      const StepResult done = project_.Invoke(id);
+      if (!done && error) *error = "function " + functionId + " (" + f->name + ") failed: " + done.message;
+      return static_cast<bool>(done);
+    }
   }
   return OpenFunctionCall(FunctionCallDocument(id), error);
 }
@@ -343,6 +322,7 @@ std::vector<std::string> FrameWindow::GrabPngs(const std::string& dir) {
 }
 
 void FrameWindow::ServeLog() {
+  bool reload = false;
   while (served_ < project_.Log().Size()) {
     const LogEntry entry = project_.Log().Entries()[served_++];
     if (entry.direction != LogEntry::Direction::FromDtm) continue;
@@ -355,6 +335,8 @@ void FrameWindow::ServeLog() {
       request.title = "DTM " + entry.arguments[0];
       request.style = gui::MB_OK | gui::MB_ICONERROR;
       (void)gui::Ui().MessageBox(request);
+    } else if (entry.member == "OnFunctionChanged") {
+      reload = true;
     } else if (entry.member == "UserDialog" && entry.arguments.size() > 1) {
       gui::MessageBoxRequest request;
       request.text = DocumentText(entry.arguments[1]);
@@ -362,6 +344,11 @@ void FrameWindow::ServeLog() {
       request.style = gui::MB_OK | gui::MB_ICONASTERISK;
       (void)gui::Ui().MessageBox(request);
     }
+  }
+  // Once per look, however often the DTM said so.
+  if (reload) {
+    std::string ignored;
+    (void)LoadFunctions(&ignored);
   }
 }
 
@@ -372,14 +359,28 @@ void FrameWindow::closeEvent(QCloseEvent* event) {
 
 int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_ptr<devicesim::Transmitter> device,
                    const std::vector<std::string>& openIds, const std::string& grabDir) {
+  const bool grab = !grabDir.empty();
+  std::optional<RunBound> bound;  // the last to go: it also watches the ends of window and project
   QApplication app(argc, argv);
   QtLoop loop;
   ScopedCurrentLoop current(loop);
   int code = 0;
   {
     FrameProject project(loop, device, std::move(settings));
+    if (grab) bound.emplace(uint64_t(project.Timeout()) * kGrabRunTimeouts, "the grab run");
+    // A grab run answers what the DTM asks; a person answers in the window.
+    std::optional<ModalAnswerer> answerer;
+    if (grab)
+      answerer.emplace(grabDir, [&project](const std::string& line) { project.Log().Note("frame window: " + line); });
+    const auto printQuestions = [&](std::size_t& from) {
+      if (!answerer) return;
+      for (; from < answerer->Written().size(); ++from)
+        std::cout << "kvframe: wrote " << answerer->Written()[from] << "\n";
+    };
+    std::size_t printed = 0;
     const StepResult created = project.CreateNew();
     if (!created) {
+      printQuestions(printed);
       std::cout << project.Log().Text();
       std::cerr << "kvframe: " << created.message << "\n";
       (void)project.Teardown();
@@ -391,14 +392,19 @@ int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_
       window.show();
       for (const std::string& id : openIds) {
         std::string error;
+        const int32_t answered = answerer ? answerer->Answered() : 0;
+        if (answerer) answerer->SetSubject("function_" + id + "_");
         if (!window.OpenFunction(id, &error)) {
+          if (answerer && answerer->Answered() > answered) error += " (after the grab run gave the default answer)";
           std::cerr << "kvframe: " << error << "\n";
           code = 1;
         }
       }
-      if (!grabDir.empty()) {
+      if (grab) {
         QApplication::processEvents();
+        printQuestions(printed);
         for (const std::string& path : window.GrabPngs(grabDir)) std::cout << "kvframe: wrote " << path << "\n";
+        answerer->SetSubject("closing_");
         if (!window.CloseAll()) code = code ? code : 1;
       } else {
         (void)QApplication::exec();
@@ -406,6 +412,7 @@ int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_
     }
     gui::FlushDeferredDeletes();
     (void)project.Teardown();
+    printQuestions(printed);
     std::cout << project.Log().Text();
   }
   return code;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/FrameProject.h"
+#include "frame/FunctionList.h"
 
 class QListWidget;
 class QMdiArea;
@@ -22,37 +23,27 @@ class QMdiSubWindow;
 
 namespace kv::frame {
 
-// One function of the DTM's function document.
-struct FrameFunction {
-  std::string id;
-  std::string name;
-  std::string progId;  // the control's ProgID; empty: the function has no control
-};
-
-// The functions of a GetFunctions document: every element with a functionId attribute that is no
-// separator (separator="1"), in document order (name: its name attribute, else its first
-// descendant's name or text).
-std::vector<FrameFunction> ParseFunctions(const std::string& document);
-
-// The frame's own name of an FDT standard function (2 "Online Parameterize", 3 "Online Compare"
-// … 13 "Adjust Set Value"); empty for any other id. The frame starts some of them itself (the
-// online compare), whether or not the DTM lists them.
-std::string StandardFunctionName(int32_t functionId);
-
 class FrameWindow final : public QMainWindow {
 public:
   // The project (created and configured) must outlive the window.
   explicit FrameWindow(FrameProject& project);
   ~FrameWindow() override;
 
-  // Reads the function list again (GetFunctions, then GetActiveXProgId of each); false with the
-  // reason when the DTM gives none.
+  // Reads the function list again (GetFunctions, then GetActiveXProgId of each function offered
+  // that has a user interface);
+  // false with the reason when the DTM gives none. The list offers what a frame offers: no hidden
+  // function and no separator; a disabled function is listed disabled. The DTM's
+  // OnFunctionChanged reads it again.
   bool LoadFunctions(std::string* error = nullptr);
   const std::vector<FrameFunction>& Functions() const { return functions_; }
 
-  // Opens the control of a function (by id, or a whole function-call document) in a new
-  // subwindow; false with the reason when the DTM names no control, it cannot be created or
-  // its Init refuses.
+  // Opens the control of a function a person chose (by id) in a new subwindow; false with the
+  // reason when the DTM's function list as it is now marks it hidden, disabled or a separator or
+  // does not name it (but for the FDT standard functions, which the frame starts itself), the DTM
+  // names no control, it cannot be created or its Init refuses. A function the list marks
+  // as having no user interface (hasGUI="0", such as Reconnect) is invoked instead and waited for
+  // (InvokeFunctionRequest), as a frame starts it. OpenFunctionCall opens a whole function-call
+  // document as the DTM asks for it, without looking at the list.
   bool OpenFunction(const std::string& functionId, std::string* error = nullptr);
   bool OpenFunctionCall(const std::string& functionCall, std::string* error = nullptr);
   // Closes one subwindow's control; false when the control refused PrepareToRelease or the DTM
@@ -72,7 +63,8 @@ public:
   std::vector<std::string> GrabPngs(const std::string& dir);
 
   // Looks at the event log for what the DTM asked of the frame since the last look (requests to
-  // open a control, error messages, user dialogs) and serves it. Runs on a timer of the loop.
+  // open a control, error messages, user dialogs, a changed function list) and serves it. Runs on
+  // a timer of the loop.
   void ServeLog();
 
 protected:

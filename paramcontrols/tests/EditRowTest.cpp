@@ -483,6 +483,35 @@ TEST_F(EditRowTest, FocusStartsAndEndsTheEdit) {
   for (const std::string& e : sink_->Take()) EXPECT_EQ(e.find("Edit"), std::string::npos) << e;
 }
 
+// A value wider than its text box: the box not being edited shows its first characters (the
+// device tag "KV PRESSURE TRANSMITTER", not "V PRESSURE TRANSMITTER"); while it is edited the
+// cursor stays where the person put it, and leaving the box shows the start again.
+TEST_F(EditRowTest, ATextBoxNotBeingEditedShowsTheStartOfItsValue) {
+  auto otherEvents = kv::MakeCom<RecordingEditEvents>();
+  BRVEdit* other = Make("other", 1, otherEvents.Get());
+  edit_->put_ValueWidth(60);
+  const QString value = "KV PRESSURE TRANSMITTER";
+  QLineEdit* box = row_->TextBox();
+  const auto firstShown = [&] {
+    (void)box->grab();  // a painted box has scrolled to keep its cursor in view
+    return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() < box->width() / 3;
+  };
+  ASSERT_GT(box->fontMetrics().horizontalAdvance(value), box->width());
+  edit_->put_ValueText(value.toStdString());
+  EXPECT_EQ(box->cursorPosition(), 0);
+  EXPECT_TRUE(firstShown());
+
+  Focus(box);
+  box->end(false);
+  Type(box, "S");
+  EXPECT_EQ(box->cursorPosition(), value.size() + 1);
+  edit_->put_ValueText(value.toStdString());  // a refresh while the person edits moves nothing back
+  EXPECT_NE(box->cursorPosition(), 0);
+  Focus(other->TextBox());
+  EXPECT_EQ(box->cursorPosition(), 0);
+  EXPECT_TRUE(firstShown());
+}
+
 TEST_F(EditRowTest, TheFocusOfARowGoesToItsEditor) {
   ASSERT_TRUE(host_->SetFocus());
   EXPECT_TRUE(row_->TextBox()->hasFocus());

@@ -267,6 +267,25 @@ TEST_F(PageTest, RowsLineUpInCommonColumnsAndTheListScrolls) {
   EXPECT_FALSE(Impl().CurrentScrollRange().shown);
 }
 
+// The page's widget may go before the page does (a dialog that holds it is deleted at once, as a
+// message window is) while a button of the page holds the focus: the focus change that the
+// button's end causes reaches no handler of the half-destroyed widget.
+TEST_F(PageTest, AWidgetThatGoesWithTheFocusInsideCallsNoFocusHandler) {
+  kv::ComPtr<IBRVButtons> buttons;
+  ASSERT_EQ(page->get_Buttons(buttons.ReleaseAndGetAddressOf()), S_OK);
+  kv::ComPtr<IBRVButton> ok;
+  ASSERT_EQ(buttons->AddButton("", "OK", Variant(), ok.ReleaseAndGetAddressOf()), S_OK);
+  QPushButton* button = nullptr;
+  ASSERT_EQ(ok->get_Control(&button), S_OK);
+  ASSERT_NE(button, nullptr);
+  button->setVisible(true);
+  button->setFocus();
+  ASSERT_TRUE(button->hasFocus());
+  delete host->Widget();
+  EXPECT_EQ(host->Widget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
 TEST_F(PageTest, ButtonsLayOutAndClickAfterTheHandlerReturned) {
   kv::ComPtr<IBRVButtons> buttons;
   page->get_Buttons(buttons.ReleaseAndGetAddressOf());

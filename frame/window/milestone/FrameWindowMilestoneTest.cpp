@@ -2,16 +2,27 @@
 // parameterization shows the transmitter's values, an edit committed with Enter reaches the
 // transmitter's memory and a value changed there reaches its row by the container's refresh
 // cycle; the compare page finds the device equal, then different after its memory changed; the
-// about page names the device; offline, online parameterization shows the online-state pane. Each
-// window is titled with its function's name and id.
-// Every step is grabbed as PNGs into the build tree; every wait runs in virtual time, bounded.
+// about page names the device; offline, online parameterization shows the online-state pane; the
+// trend draws its first sample as soon as the refresh cycle takes it. Each window is titled with
+// its function's name and id. Every function the frame offers opens at its first size, in English
+// and in German, and the functions it does not offer say why; the README's grab example runs as
+// kvframe itself and ends.
+// Every step is grabbed as PNGs into the build tree; every wait runs in virtual time, bounded
+// (the README's example runs in real time, bounded by kvframe's own bound).
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,6 +47,7 @@
 #include "platform/gui/testsupport/GuiFakes.h"
 #include "stdpages/ModelAccess.h"
 #include "stdpages/StdControls.h"
+#include "stdpages/TrendViewer.h"
 #include "stdpages/tests/PageWalk.h"
 
 namespace kv::frame::milestone {
@@ -60,6 +72,7 @@ struct FrameWindowMilestone : kv::realdtm::testing::RealDtmTest {
     if (HasFatalFailure()) return;
     kv::frame::ProjectSettings settings = Settings();
     settings.channel.latency = 20;
+    settings.language = Language();
     project = std::make_unique<FrameProject>(loop, transmitter, settings);
     ASSERT_TRUE(project->CreateNew()) << project->Log().Text();
     window = std::make_unique<FrameWindow>(*project);
@@ -84,20 +97,24 @@ struct FrameWindowMilestone : kv::realdtm::testing::RealDtmTest {
     project.reset();
   }
 
+  // The frame's language (a Windows language id); 0: the DTM's own.
+  virtual int32_t Language() const { return 0; }
+
   void Connect() {
     ASSERT_TRUE(project->Invoke(10009)) << project->Log().Text();
     connected = true;
   }
   // Opens a function through the window, as a double click on its list entry does; its subwindow,
-  // which carries the function's name and id. A control that can grow fills the window.
-  QMdiSubWindow* Open(const std::string& functionId, const std::string& title) {
+  // which carries the function's name and id. A control that can grow fills the window, unless it
+  // is to keep the size it first opens at.
+  QMdiSubWindow* Open(const std::string& functionId, const std::string& title, bool fill = true) {
     std::string error;
     EXPECT_TRUE(window->OpenFunction(functionId, &error)) << error << project->Log().Text();
     const auto windows = window->ControlWindows();
     if (windows.empty()) return nullptr;
     QMdiSubWindow* sub = windows.back();
     EXPECT_EQ(sub->windowTitle().toStdString(), title);
-    if (QWidget* control = ControlWidget(sub); control && control->minimumSize() != control->maximumSize())
+    if (QWidget* control = ControlWidget(sub); fill && control && control->minimumSize() != control->maximumSize())
       sub->showMaximized();
     window->Area()->setActiveSubWindow(sub);
     Settle();
@@ -148,6 +165,33 @@ struct FrameWindowMilestone : kv::realdtm::testing::RealDtmTest {
     if (auto edit = pages::RowEdit(row)) (void)edit->get_ValueText(&text);
     return text;
   }
+  // The trend viewer of a trend page's window.
+  stdpages::TrendViewer* TrendViewerOf(QMdiSubWindow* sub) {
+    QWidget* control = ControlWidget(sub);
+    return control ? control->findChild<stdpages::TrendViewer*>("Trend") : nullptr;
+  }
+  // The samples the trend holds, over all its curves.
+  static std::size_t Samples(const stdpages::TrendViewer& viewer) {
+    std::size_t n = 0;
+    for (int k = 0; k < 6; ++k) n += viewer.Model().Curve(k).points.size();
+    return n;
+  }
+  // Pixels of a curve's colour inside the trend's plot, as the viewer draws itself.
+  static int CurvePixels(const stdpages::TrendViewer& viewer, int curve) {
+    QImage image(viewer.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      viewer.DrawTo(painter, image.rect());
+    }
+    const QRect plot = viewer.PlotArea(image.rect()).adjusted(2, 2, -2, -2);
+    const QColor colour = QColor::fromRgb(viewer.Model().Curve(curve).color);
+    int n = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+      for (int x = plot.left(); x <= plot.right(); ++x) n += image.pixelColor(x, y) == colour;
+    return n;
+  }
+
   std::string OnlineStartMenu() {
     kv::ComPtr<IDDContext> context = ContextOf(*project);
     kv::ComPtr<IDDInformation> information;
@@ -273,15 +317,175 @@ TEST_F(FrameWindowMilestone, CompareFindsTheDeviceEqualThenDifferentAndAboutName
 
 TEST_F(FrameWindowMilestone, OfflineOnlineParameterizeShowsTheOnlineStatePane) {
   // Without its communication the DTM is offline (with it, an unconnected DTM counts as online:
-  // it connects on the first device access).
-  ASSERT_TRUE(project->ReleaseCommunication()) << project->Log().Text();
+  // it connects on the first device access). Offline the DTM disables the function, which a frame
+  // then does not start: it is opened first, and the communication goes while it is open.
   auto* container = ControlIn<fdtcontainer::IGUIContainerSelf, GUIContainer>(Open("2", "Online Parameterize (2)"));
   ASSERT_TRUE(container);
+  ASSERT_TRUE(project->ReleaseCommunication()) << project->Log().Text();
+  Settle();
   EXPECT_TRUE(container->OnlineRequired());
   EXPECT_TRUE(container->OnlinePane()->isVisible());
   EXPECT_FALSE(container->OnlineStatePage().empty());  // the shipped page, not the picture
   Grab("offline_online_state");
 }
+
+// The trend's first sample is on the plot as soon as the container's refresh cycle has taken it:
+// the cycle's first trigger tick (2000 ms after the page opened) collects the curves' variables,
+// its second arms the reads, and the asynchronizer (every 500 ms) reads one variable per step. The
+// lone sample is drawn before any second one arrives.
+TEST_F(FrameWindowMilestone, TheTrendDrawsItsFirstSampleAsSoonAsTheRefreshCycleTakesIt) {
+  Connect();
+  QMdiSubWindow* sub = Open("10007", "Trend (10007)", false);
+  stdpages::TrendViewer* viewer = TrendViewerOf(sub);
+  ASSERT_TRUE(viewer);
+  const uint64_t opened = loop.Elapsed();
+  ASSERT_TRUE(RunUntil([&] { return Samples(*viewer) > 0; }, 10000, 20)) << project->Log().Text();
+  const uint64_t taken = loop.Elapsed() - opened;
+  EXPECT_LE(taken, 2 * 2000u + 2 * 500u);
+  int curve = -1;
+  for (int k = 0; k < 6; ++k)
+    if (!viewer->Model().Curve(k).points.empty()) curve = k;
+  ASSERT_GE(curve, 0);
+  ASSERT_EQ(viewer->Model().Curve(curve).points.size(), 1u);
+  EXPECT_GT(CurvePixels(*viewer, curve), 4) << "curve " << curve << " after " << taken << " ms";
+  Grab("trend_first_sample");
+}
+
+// The README's grab example as a person runs it (bash scripts/run.sh --window --open 2,3,10000
+// --grab DIR): kvframe on the build tree, offscreen, in real time. It ends by itself: the compare
+// page's opening question is written as a PNG and answered with its default, Cancel, so the page
+// refuses to open and the run says why; the other two are grabbed.
+TEST(FrameWindowReadmeExample, TheGrabRunEndsWithItsPicturesAndTheQuestionAnswered) {
+  const char* root = std::getenv("KV_GRAB_DIR");
+  const QString folder = QString::fromStdString(std::string(root ? root : "grabs") + "/frame_window/readme_example");
+  QDir(folder).removeRecursively();
+  QProcess run;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("KV_REGISTRY", KV_BUILD_REGISTRY_FILE);
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  run.setProcessEnvironment(environment);
+  run.start(KV_KVFRAME_PROGRAM, {"--window", "--open", "2,3,10000", "--grab", folder});
+  ASSERT_TRUE(run.waitForStarted());
+  // kvframe ends a grab run itself within four time-outs (4 minutes here); this wait only keeps a
+  // broken build from holding the suite.
+  const bool ended = run.waitForFinished(10 * 60 * 1000);
+  if (!ended) run.kill();
+  ASSERT_TRUE(ended);
+  const std::string out = run.readAllStandardOutput().toStdString();
+  const std::string err = run.readAllStandardError().toStdString();
+  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode(), 1) << out << err;  // function 3 did not open
+  EXPECT_NE(err.find("kvframe: the control of function 3 refused Init (after the grab run gave the default answer)"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(out.find("frame window: answered the dialog \""), std::string::npos) << out;
+  EXPECT_NE(out.find("DD Comparison tool\" with Cancel (rejected); function_3_question_1.png"), std::string::npos)
+      << out;
+  for (const char* name : {"function_3_question_1.png", "frame.png", "function_2.png", "function_10000.png"}) {
+    EXPECT_TRUE(QFile::exists(folder + "/" + name)) << name;
+    EXPECT_NE(out.find("kvframe: wrote " + folder.toStdString() + "/" + name), std::string::npos) << name;
+  }
+  EXPECT_FALSE(QFile::exists(folder + "/function_3.png"));
+}
+
+// Every function the frame offers, in English and in German, opened in turn at the size it first
+// opens at and grabbed into grabs/frame_window/every_function_<language>/, on one DTM that has
+// uploaded the device: what a person meets in each. The DTM's hidden functions and its separator
+// are not offered, and opening them by id says why, before the upload and after it. The compare
+// page (which the DTM does not list, the frame starts it) shows its rows' values from their start.
+struct FrameWindowEveryFunction : FrameWindowMilestone, ::testing::WithParamInterface<int32_t> {
+  int32_t Language() const override { return GetParam(); }
+  std::string Step(const std::string& what) const {
+    return std::string("every_function_") + (GetParam() == 1031 ? "de" : "en") + "/" + what;
+  }
+  // Each id the DTM hides, and its separator, is refused with its reason.
+  void ExpectHiddenRefused() {
+    const struct {
+      const char* id;
+      const char* reason;
+    } hidden[] = {{"10001", "is hidden"}, {"10002", "is hidden"}, {"10003", "is hidden"}, {"10004", "is hidden"},
+                  {"10005", "is hidden"}, {"10006", "is hidden"}, {"0", "is a separator"}};
+    for (const auto& h : hidden) {
+      std::string error;
+      EXPECT_FALSE(window->OpenFunction(h.id, &error)) << h.id;
+      EXPECT_NE(error.find(h.reason), std::string::npos) << h.id << ": " << error;
+      for (const FrameFunction& f : window->Functions()) EXPECT_NE(f.id, h.id);
+    }
+    EXPECT_TRUE(window->ControlWindows().empty());
+  }
+};
+
+TEST_P(FrameWindowEveryFunction, EachOfferedFunctionOpensAndTheOthersSayWhyNot) {
+  ExpectHiddenRefused();
+  Grab(Step("before_upload"));
+  Connect();
+  ASSERT_TRUE(project->Upload()) << project->Log().Text();
+  Settle();  // the list follows the DTM's OnFunctionChanged
+  ExpectHiddenRefused();
+
+  std::vector<FrameFunction> offered = window->Functions();
+  ASSERT_FALSE(offered.empty());
+  EXPECT_EQ(window->FunctionList()->count(), static_cast<int>(offered.size()));
+  offered.push_back({"3", StandardFunctionName(3), "", false, true, false, true});  // the frame starts it itself
+  for (const FrameFunction& f : offered) {
+    SCOPED_TRACE("function " + f.id);
+    if (!f.enabled) {
+      std::string error;
+      EXPECT_FALSE(window->OpenFunction(f.id, &error));
+      EXPECT_NE(error.find("is disabled"), std::string::npos) << error;
+      continue;
+    }
+    if (!f.hasGui) {  // invoked, not opened
+      std::string error;
+      EXPECT_TRUE(window->OpenFunction(f.id, &error)) << error;
+      EXPECT_TRUE(window->ControlWindows().empty());
+      continue;
+    }
+    if (f.id == "3") {
+      Fakes().ui.AnswerModal([&](QDialog& dialog) {  // the opening question, answered with OK
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+          if (button->text() == "OK") button->click();
+        loop.RunPending();
+        return 0;
+      });
+    }
+    std::string error;
+    ASSERT_TRUE(window->OpenFunction(f.id, &error)) << error;
+    QMdiSubWindow* sub = window->ControlWindows().back();
+    EXPECT_EQ(sub->windowTitle().toStdString(), (f.name.empty() ? "" : f.name + " ") + "(" + f.id + ")");
+    Settle();
+    if (f.id == "3") {
+      EXPECT_TRUE(Fakes().ui.ScriptUsed());
+      auto* page = ControlIn<fdtcontainer::IComparePageSelf, ComparePage>(sub);
+      ASSERT_TRUE(page);
+      page->Button(true)->click();
+      Settle();
+      ASSERT_GT(page->Grid()->RowCount(), 0u);
+      // A value wider than its box shows from its first character (the device's tag, 32 characters
+      // with its blanks).
+      int tags = 0;
+      for (QLineEdit* box : ControlWidget(sub)->findChildren<QLineEdit*>()) {
+        if (!box->isVisible() || box->hasFocus() || box->text().trimmed() != "KV PRESSURE TRANSMITTER") continue;
+        ++tags;
+        EXPECT_EQ(box->cursorPosition(), 0);
+      }
+      EXPECT_EQ(tags, 2);  // its own value and the device's
+    }
+    if (f.id == "10007") {
+      stdpages::TrendViewer* viewer = TrendViewerOf(sub);
+      ASSERT_TRUE(viewer);
+      EXPECT_TRUE(RunUntil([&] { return Samples(*viewer) > 0; }, 10000, 100));
+    }
+    Grab(Step("function_" + f.id));
+    EXPECT_TRUE(window->CloseControl(sub)) << project->Log().Text();
+  }
+  EXPECT_TRUE(window->ControlWindows().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FrameWindowEveryFunction, ::testing::Values(0, 1031),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return info.param == 1031 ? std::string("German") : std::string("English");
+                         });
 
 }  // namespace
 }  // namespace kv::frame::milestone

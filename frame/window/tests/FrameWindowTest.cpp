@@ -37,6 +37,7 @@ struct ControlScript {
   bool refuseRelease = false;
   bool reportClosed = true;  // OnApplicationClosed after PrepareToRelease, posted on the loop
   IDtmEvents* events = nullptr;
+  std::string functions;  // the DTM's function document; empty: the fake DTM's own
   std::vector<std::string> calls;
   int32_t alive = 0;
 };
@@ -108,7 +109,11 @@ public:
   HRESULT ReleaseCommunication(VARIANT_BOOL* r) override { return inner_->ReleaseCommunication(r); }
   HRESULT PrepareToDelete(VARIANT_BOOL* r) override { return inner_->PrepareToDelete(r); }
   HRESULT SetLanguage(int32_t l, VARIANT_BOOL* r) override { return inner_->SetLanguage(l, r); }
-  HRESULT GetFunctions(const std::string& s, std::string* r) override { return inner_->GetFunctions(s, r); }
+  HRESULT GetFunctions(const std::string& s, std::string* r) override {
+    if (g_script.functions.empty()) return inner_->GetFunctions(s, r);
+    *r = g_script.functions;
+    return S_OK;
+  }
   HRESULT InvokeFunctionRequest(const std::string& i, const std::string& f, VARIANT_BOOL* r) override {
     return inner_->InvokeFunctionRequest(i, f, r);
   }
@@ -171,37 +176,69 @@ protected:
   std::vector<uint32_t> cookies_;
 };
 
-TEST(ParseFunctions, EveryElementWithAFunctionIdInOrder) {
-  const auto functions = ParseFunctions(
-      "<FDT><DtmFunctions><Function functionId=\"1\" name=\"Online\"/>"
-      "<Function functionId=\"0\" name=\"\" separator=\"1\" hasGUI=\"0\"/><Group>"
-      "<Function functionId=\"10000\"><fdt:Label name=\"About\"/></Function></Group></DtmFunctions></FDT>");
-  ASSERT_EQ(functions.size(), 2u);
-  EXPECT_EQ(functions[0].id, "1");
-  EXPECT_EQ(functions[0].name, "Online");
-  EXPECT_EQ(functions[1].id, "10000");
-  EXPECT_EQ(functions[1].name, "About");
-  EXPECT_TRUE(ParseFunctions("not a document").empty());
-}
-
-TEST(StandardFunctionName, NamesTheFdtStandardFunctionsOnly) {
-  const struct {
-    int32_t id;
-    const char* name;
-  } cases[] = {{1, ""},
-               {2, "Online Parameterize"},
-               {3, "Online Compare"},
-               {5, "Offline Compare"},
-               {13, "Adjust Set Value"},
-               {14, ""},
-               {10000, ""},
-               {-3, ""}};
-  for (const auto& c : cases) EXPECT_EQ(StandardFunctionName(c.id), c.name) << c.id;
-}
-
 TEST_F(FrameWindowTest, ListsTheFunctionsWithTheirControls) {
   EXPECT_EQ(Listed(), (std::vector<std::string>{"Fake DTM: Reconnect (10009)  [KvFrameWindowTest.Control]",
                                                 "Fake DTM: Refresh Online Data (10010)  [KvFrameWindowTest.Missing]"}));
+}
+
+// The DTM's function document as the real DTM writes it: a separator, hidden functions, a
+// disabled one; the list offers what a frame offers, and a hidden, disabled or separator entry is
+// refused with its reason before its control is asked for.
+TEST_F(FrameWindowTest, HiddenFunctionsAndSeparatorsAreNotListedDisabledOnesAreListedDisabled) {
+  g_script.functions =
+      "<FDT><DtmFunctions>"
+      "<Function functionId=\"10009\" name=\"Reconnect\" hidden=\"0\" enabled=\"0\" separator=\"0\"/>"
+      "<Function functionId=\"0\" name=\"\" hidden=\"0\" enabled=\"1\" separator=\"1\" hasGUI=\"0\"/>"
+      "<Function functionId=\"10001\" name=\"Simulation\" hidden=\"1\" enabled=\"1\" separator=\"0\"/>"
+      "<Function functionId=\"10010\" name=\"Refresh\" hidden=\"0\" enabled=\"1\" separator=\"0\"/>"
+      "</DtmFunctions></FDT>";
+  ASSERT_TRUE(window->LoadFunctions());
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Reconnect (10009)  [KvFrameWindowTest.Control]",
+                                                "Refresh (10010)  [KvFrameWindowTest.Missing]"}));
+  EXPECT_FALSE(window->FunctionList()->item(0)->flags() & Qt::ItemIsEnabled);
+  EXPECT_TRUE(window->FunctionList()->item(1)->flags() & Qt::ItemIsEnabled);
+  const struct {
+    const char* id;
+    const char* error;
+  } refused[] = {
+      {"10009", "function 10009 (Reconnect) is disabled in the DTM's function list now"},
+      {"10001", "function 10001 (Simulation) is hidden in the DTM's function list: a frame does not offer it"},
+      {"0", "function 0 is a separator of the DTM's function list, no function"},
+  };
+  for (const auto& r : refused) {
+    std::string error;
+    const std::size_t before = project->Log().Size();
+    EXPECT_FALSE(window->OpenFunction(r.id, &error)) << r.id;
+    EXPECT_EQ(error, r.error);
+    EXPECT_FALSE(project->Log().Find("GetActiveXProgId", before)) << r.id;
+  }
+  EXPECT_TRUE(window->ControlWindows().empty());
+  EXPECT_TRUE(g_script.calls.empty());
+
+  // The DTM enables the function and says so: the list follows, and the function opens.
+  g_script.functions =
+      "<FDT><DtmFunctions><Function functionId=\"10009\" name=\"Reconnect\" enabled=\"1\"/></DtmFunctions></FDT>";
+  ASSERT_EQ(project->Container().OnFunctionChanged(project->Settings().tag), S_OK);
+  loop.AdvanceTime(100);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Reconnect (10009)  [KvFrameWindowTest.Control]"}));
+  EXPECT_TRUE(window->FunctionList()->item(0)->flags() & Qt::ItemIsEnabled);
+  std::string error;
+  EXPECT_TRUE(window->OpenFunction("10009", &error)) << error;
+}
+
+// A function without user interface is listed without a control and invoked when it is opened.
+TEST_F(FrameWindowTest, AFunctionWithoutUserInterfaceIsInvoked) {
+  g_script.functions =
+      "<FDT><DtmFunctions><Function functionId=\"10010\" name=\"Refresh\" hasGUI=\"0\"/></DtmFunctions></FDT>";
+  ASSERT_TRUE(window->LoadFunctions());
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Refresh (10010)"}));
+  const std::size_t from = project->Log().Size();
+  std::string error;
+  EXPECT_TRUE(window->OpenFunction("10010", &error)) << error << project->Log().Text();
+  EXPECT_TRUE(window->ControlWindows().empty());
+  EXPECT_TRUE(project->Log().Find("InvokeFunctionRequest", from));
+  EXPECT_TRUE(project->Log().Find("OnInvokedFunctionFinished", from));
+  EXPECT_FALSE(project->Log().Find("GetActiveXProgId", from));
 }
 
 TEST_F(FrameWindowTest, OpensAControlInItsSubwindowGrabsItAndClosesIt) {
@@ -238,7 +275,13 @@ TEST_F(FrameWindowTest, AControlThatNeverReportsItsCloseGoesAfterTheTimeOut) {
 }
 
 TEST_F(FrameWindowTest, FunctionsWithoutAWorkingControlAreRefused) {
+  g_script.functions =
+      "<FDT><DtmFunctions><Function functionId=\"10009\" name=\"Reconnect\"/>"
+      "<Function functionId=\"10010\" name=\"Refresh\"/><Function functionId=\"42\" name=\"Other\"/>"
+      "</DtmFunctions></FDT>";
   std::string error;
+  EXPECT_FALSE(window->OpenFunction("43", &error));  // what the DTM does not list the frame does not start
+  EXPECT_EQ(error, "function 43 is not in the DTM's function list now");
   EXPECT_FALSE(window->OpenFunction("10010", &error));
   EXPECT_NE(error.find("cannot be created"), std::string::npos) << error;
   EXPECT_FALSE(window->OpenFunction("42", &error));
