@@ -30,6 +30,7 @@ class CDDDefinitionSetSet;
 class CDDDefinitionSetSetSet;
 class CDefinitionLock;
 class IBRVAttributeCalculation;
+class IBRVGUISink;
 class IBRVTracer;
 class IDataSet;
 class CProcessingModel;
@@ -356,6 +357,8 @@ private:
   void HandleTransactionFailure(int32_t access, CDDTransactionDef* transaction);
   void MarkTransactionError(int32_t access, CDDObjectVariable* object, int32_t code);
   void MarkTransactionError(int32_t access, const CStrPP& text, int32_t code, CDDObjectVariable* object);
+  // ShowObject of a fresh stored copy of each item, in id order (the ids are sorted).
+  void ShowStoredObjects(IBRVGUISink& gui, int32_t access, std::vector<int32_t>& ids);
   // The FDT state of the DTM (__BRV__FDTDTMState of the access type's data set); 0 when unknown.
   int32_t GetFDTDTMState(int32_t access);
   // A reply object whose unit variable is carried by the same reply takes its display text.

@@ -59,12 +59,14 @@ int32_t KindOf(const CDDDefinition* definition) { return definition ? definition
 bool IsReference(const CDDDataItem& item) { return item.getKind() == i_dddiTReference; }
 
 // Stores a copy of the object under a fresh lock of its definition; nothing when the lock is
-// refused (an outer operation works on the item).
-void StoreLocked(CProcessingModel& model, IDataSet& dataSet, CDDObject& object) {
+// refused (an outer operation works on the item). True when it was stored.
+bool StoreLocked(CProcessingModel& model, IDataSet& dataSet, CDDObject& object) {
   const CDDDefinition* definition = object.getcDefinition();
-  if (!definition) return;
+  if (!definition) return false;
   DefinitionLockPtr token(dataSet.LockDefinition(*definition));
-  if (token) model.StoreObjectInDataSet(&dataSet, token.get(), &object);
+  if (!token) return false;
+  model.StoreObjectInDataSet(&dataSet, token.get(), &object);
+  return true;
 }
 
 // Values compared without letting a conversion error out: different types count as different.
@@ -673,16 +675,8 @@ struct CProcessingModel::AppliedItems {
     return !stored || !hadValue || !SameValue(stored->getFilledValue(), *before->second);
   }
 
-  // Shows the stored objects in id order.
-  void Show(IBRVGUISink& gui, int32_t access, IDataSet& dataSet) {
-    std::sort(newItems.begin(), newItems.end());
-    for (int32_t id : newItems) {
-      const CDDObject* stored = own.FindStoredObjectById(id);
-      std::unique_ptr<CDDObject> fresh(
-          stored && stored->getcDefinition() ? dataSet.ReadObject(*stored->getcDefinition()) : nullptr);
-      if (fresh) gui.ShowObject(access, fresh.get());
-    }
-  }
+  // The ids of the new-object set (to be shown in id order).
+  std::vector<int32_t>& NewItems() { return newItems; }
 
 private:
   bool IsNew(int32_t id) const { return std::find(newItems.begin(), newItems.end(), id) != newItems.end(); }
@@ -756,7 +750,7 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
 
   // 9 and 10.
   if (IBRVGUISink* gui = m_EngineContext->GetGUI()) {
-    items.Show(*gui, access, dataSet);
+    ShowStoredObjects(*gui, access, items.NewItems());
     gui->CommunicationSignal(i_csFinished, transaction);
   }
   if (failure) std::rethrow_exception(failure);
@@ -839,6 +833,17 @@ void CProcessingModel::MarkTransactionError(int32_t access, const CStrPP& text, 
     StoreLocked(*this, dataSet, *stored);
   }
   dataSet.SetVariableAvailable(true, &definition);
+}
+
+void CProcessingModel::ShowStoredObjects(IBRVGUISink& gui, int32_t access, std::vector<int32_t>& ids) {
+  CDataSet& own = EngineInternalOf(m_EngineContext, "ShowStoredObjects").GetEngineDataSet(access);
+  std::sort(ids.begin(), ids.end());
+  for (int32_t id : ids) {
+    const CDDObject* stored = own.FindStoredObjectById(id);
+    std::unique_ptr<CDDObject> fresh(
+        stored && stored->getcDefinition() ? DataSetOf(access).ReadObject(*stored->getcDefinition()) : nullptr);
+    if (fresh) gui.ShowObject(access, fresh.get());
+  }
 }
 
 // ---- error information ----------------------------------------------------------------------------------------
