@@ -371,6 +371,13 @@ void BRVEdit::OnKeyUp(int16_t keyCode, int16_t shift) {
 }
 
 void BRVEdit::OnTextChanged() {
+  if (txt_) {
+    // What the box holds now: the measure of the next change's length (see TextBoxRule).
+    const QString text = txt_->text();
+    if (writingText_) heldTexts_.clear();
+    heldTexts_.insert(qHash(text));
+    heldTextLength_ = text.size();
+  }
   if (changeCounter_ != 0) return;
   const kv::ComPtr<IUnknown> keep(GetUnknown());
   ++changeCounter_;

@@ -10,6 +10,8 @@
 #include <QValidator>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "paramcontrols/BRVHelpers.h"
 #include "paramcontrols/EditWidgets.h"
@@ -29,14 +31,17 @@ constexpr const char* kEditSource = "BRVEdit";
 constexpr int32_t kNewEditorWidth = 100;
 constexpr uint32_t kButtonFace = 0x8000000F, kWindowBackground = 0x80000005;
 
-// Makes typed letters upper case (the text box's upper-case style).
-class UpperCaseValidator final : public QValidator {
+// The text box's rules for its text, given by the row (see BRVEdit::TextBoxRule). A text box the
+// row let go (its disposal may come later) accepts everything.
+class TextBoxRules final : public QValidator {
 public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    input = input.toUpper();
-    return Acceptable;
-  }
+  using Rule = std::function<State(QString&)>;
+  TextBoxRules(Rule rule, QObject* parent) : QValidator(parent), rule_(std::move(rule)) {}
+  State validate(QString& input, int&) const override { return rule_ ? rule_(input) : Acceptable; }
+  void Detach() { rule_ = nullptr; }
+
+private:
+  Rule rule_;
 };
 
 void SetRole(QWidget* w, QPalette::ColorRole role, uint32_t ole) {
@@ -167,6 +172,7 @@ void BRVEdit::RemoveValueControl() {
   if (txt_) {
     childEvents_->Unwatch(txt_);
     QObject::disconnect(txt_, nullptr, childEvents_, nullptr);
+    if (auto* rules = dynamic_cast<TextBoxRules*>(const_cast<QValidator*>(txt_->validator()))) rules->Detach();
     kv::gui::DisposeWidget(txt_);
     txt_ = nullptr;
   }
@@ -261,6 +267,9 @@ void BRVEdit::CreateValueControl(int32_t type) {
       txt_ = new QLineEdit(widget_);
       txt_->setObjectName(QStringLiteral("txtValue"));
       txt_->resize(kNewEditorWidth, rh);
+      heldTextLength_ = 0;
+      heldTexts_.clear();
+      txt_->setValidator(new TextBoxRules([this](QString& input) { return TextBoxRule(input); }, txt_));
       QObject::connect(txt_, &QLineEdit::textChanged, childEvents_, [this](const QString&) { OnTextChanged(); });
       break;
     }
@@ -316,11 +325,9 @@ void BRVEdit::ApplyEditorSettings() {
   if (txt_) {
     txt_->setAlignment(AlignmentOf(valueAlignment_));
     txt_->setReadOnly(locked_);
-    txt_->setMaxLength(maxLength_ == 0 ? 32767 * 2 : maxLength_);
     txt_->setEchoMode(password_ ? QLineEdit::Password : QLineEdit::Normal);
   }
   if (cbo_ && dropControl_) dropControl_->put_Locked(locked_);
-  ApplyUpperCase();
   editor->setEnabled(chk_ ? enabled_ && !locked_ : enabled_);
   editor->setFont(CurrentFont());
   if (valueControl_)
@@ -353,15 +360,17 @@ void BRVEdit::ApplyEditorColours() {
   }
 }
 
-void BRVEdit::ApplyUpperCase() {
-  if (!txt_) return;
-  if (upperCase_) {
-    if (!dynamic_cast<const UpperCaseValidator*>(txt_->validator())) txt_->setValidator(new UpperCaseValidator(txt_));
-  } else if (txt_->validator()) {
-    const QValidator* v = txt_->validator();
-    txt_->setValidator(nullptr);
-    delete v;
-  }
+// Letters become upper case while the row asks for it (typed ones and those the row writes). The
+// length limit holds typing only, as an edit field's limit does: an edit of the user's that would
+// make the text longer than `ValueMaxLength` is refused, while text the row writes itself is kept
+// whole however long it is (reading it back then reports the length error), and a text longer
+// than the limit can still be shortened. A text the box has held since (an undo or redo brings
+// one back) is not refused either: the box refuses nothing that it did not make itself.
+QValidator::State BRVEdit::TextBoxRule(QString& input) const {
+  if (upperCase_) input = input.toUpper();
+  const bool fits = writingText_ || maxLength_ == 0 || input.size() <= maxLength_ || input.size() <= heldTextLength_ ||
+                    heldTexts_.count(qHash(input)) != 0;
+  return fits ? QValidator::Acceptable : QValidator::Invalid;
 }
 
 // ---------------------------------------------------------------- properties
@@ -615,7 +624,6 @@ void BRVEdit::SetValueForeColor(uint32_t colour) {
 void BRVEdit::SetValueUpperCase(bool upper) {
   if (upper == upperCase_) return;
   upperCase_ = upper;
-  ApplyUpperCase();
   Notify("ValueUpperCase");
 }
 
@@ -623,7 +631,6 @@ void BRVEdit::SetValueMaxLength(int32_t length) {
   const int32_t n = length < 0 || length > 65535 ? 65535 : length;
   if (n == maxLength_) return;
   maxLength_ = n;
-  if (txt_) txt_->setMaxLength(n == 0 ? 32767 * 2 : n);
   Notify("ValueMaxLength");
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QValidator>
 
 #include "paramcontrols/ArrayValues.h"
 #include "paramcontrols/BRVControls.h"
@@ -374,7 +376,7 @@ private:
   void FocusEditor();
   void ApplyEditorSettings();
   void ApplyEditorColours();
-  void ApplyUpperCase();
+  QValidator::State TextBoxRule(QString& input) const;
   void ShowIcon(int which);
   void SetIconColumn(int which, int32_t column);
   std::string IconToolTip(int which) const;
@@ -433,8 +435,10 @@ private:
   bool leftDown_ = false;
   bool rightDown_ = false;
   bool checkGrabbed_ = false;
-  bool restoring_ = false;    // restoring persisted properties: no change notes, no layout
-  bool writingText_ = false;  // the row itself sets the text box's text: no separator repair
+  bool restoring_ = false;                // restoring persisted properties: no change notes, no layout
+  bool writingText_ = false;              // the row itself sets the text box's text: no separator repair
+  qsizetype heldTextLength_ = 0;          // characters in the text box before the current change
+  std::unordered_set<size_t> heldTexts_;  // hashes of the texts it held since the row last wrote it
   int hotIcon_ = 0;
   int32_t changeCounter_ = 0;
   int32_t layoutCount_ = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <thread>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
@@ -15,7 +14,6 @@
 #include "platform/notify/MessageNotifier.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Utf16.h"
-#include "platform/xml/XmlDocument.h"
 #include "sdkmanager/Apartment.h"
 #include "sdkmanager/DDInformation.h"
 #include "sdkmanager/DDProcessing.h"
@@ -816,17 +814,11 @@ const char* UserMessageButton(int32_t answer) {
 }
 
 int32_t UserMessageAnswer(const std::string& reply) {
-  const std::optional<kv::xml::Document> document = kv::xml::Document::Parse(reply);
-  if (!document || !document->Root()) return 0;
-  std::vector<const kv::xml::Element*> elements{document->Root()};
-  const auto below = document->Root()->SelectAll(".//*");
-  elements.insert(elements.end(), below.begin(), below.end());
-  for (const kv::xml::Element* element : elements) {
-    const std::string* result = element->FindAttribute("resultMessage");
-    if (!result) continue;
-    for (int32_t answer = 1; UserMessageButton(answer); ++answer)
-      if (*result == UserMessageButton(answer)) return answer;
-    return 0;
+  // The reply's text is searched, not parsed: a reply that is not well-formed still gives its answer.
+  static constexpr int32_t kSearchOrder[] = {4, 5, 1, 2, 3, 6, 7};  // OK, Cancel, Abort, Retry, Ignore, Yes, No
+  for (const int32_t answer : kSearchOrder) {
+    if (reply.find(std::string("resultMessage=\"") + UserMessageButton(answer) + '"') != std::string::npos)
+      return answer;
   }
   return 0;
 }

@@ -226,7 +226,8 @@ private:
 };
 
 // The FDT user-message document MessageBox sends to the DTM (title and text escaped), and the
-// answer code of the DTM's reply (0 when it names no known button or does not parse).
+// answer code of the DTM's reply: the first of the buttons OK, Cancel, Abort, Retry, Ignore, Yes
+// and No, in this order, whose resultMessage="button..." the reply's text holds; 0 for none.
 std::string UserMessageDocument(const std::string& title, const std::string& text, int32_t messageType, int32_t buttons,
                                 int32_t defaultButton);
 int32_t UserMessageAnswer(const std::string& reply);

@@ -30,6 +30,7 @@ class CDDDefinitionSetSet;
 class CDDDefinitionSetSetSet;
 class CDefinitionLock;
 class IBRVAttributeCalculation;
+class IBRVGUISink;
 class IBRVTracer;
 class IDataSet;
 class CProcessingModel;
@@ -351,11 +352,15 @@ private:
   // stores request and reply whole, runs post-actions and relations and shows what changed.
   bool PrepareTransaction(int32_t access, CDDTransactionDef* transaction);
   bool ApplyTransaction(int32_t access, CDDTransactionDef* transaction);
-  // A failed bus call: every variable and array of the transaction gets the error and is marked
-  // available in the data set, so that a reading loop stops at the error.
-  void HandleTransactionFailure(int32_t access, CDDTransactionDef* transaction);
-  void MarkTransactionError(int32_t access, CDDObjectVariable* object, int32_t code);
-  void MarkTransactionError(int32_t access, const CStrPP& text, int32_t code, CDDObjectVariable* object);
+  // A failed bus call, or an asynchronous transaction ended by a failure: every variable and array
+  // of the transaction keeps its stored value, gets the error and is marked available in the data
+  // set, so that a reading loop stops at the error. The ids of the items so marked (one that an
+  // outer operation holds is left as it is).
+  std::vector<int32_t> HandleTransactionFailure(int32_t access, CDDTransactionDef* transaction);
+  bool MarkTransactionError(int32_t access, CDDObjectVariable* object, int32_t code);
+  bool MarkTransactionError(int32_t access, const CStrPP& text, int32_t code, CDDObjectVariable* object);
+  // ShowObject of a fresh stored copy of each item, in id order (the ids are sorted).
+  void ShowStoredObjects(IBRVGUISink& gui, int32_t access, std::vector<int32_t>& ids);
   // The FDT state of the DTM (__BRV__FDTDTMState of the access type's data set); 0 when unknown.
   int32_t GetFDTDTMState(int32_t access);
   // A reply object whose unit variable is carried by the same reply takes its display text.

@@ -59,12 +59,14 @@ int32_t KindOf(const CDDDefinition* definition) { return definition ? definition
 bool IsReference(const CDDDataItem& item) { return item.getKind() == i_dddiTReference; }
 
 // Stores a copy of the object under a fresh lock of its definition; nothing when the lock is
-// refused (an outer operation works on the item).
-void StoreLocked(CProcessingModel& model, IDataSet& dataSet, CDDObject& object) {
+// refused (an outer operation works on the item). True when it was stored.
+bool StoreLocked(CProcessingModel& model, IDataSet& dataSet, CDDObject& object) {
   const CDDDefinition* definition = object.getcDefinition();
-  if (!definition) return;
+  if (!definition) return false;
   DefinitionLockPtr token(dataSet.LockDefinition(*definition));
-  if (token) model.StoreObjectInDataSet(&dataSet, token.get(), &object);
+  if (!token) return false;
+  model.StoreObjectInDataSet(&dataSet, token.get(), &object);
+  return true;
 }
 
 // Values compared without letting a conversion error out: different types count as different.
@@ -375,7 +377,19 @@ int32_t CProcessingModel::AsyncExecuteTransactionEnd(int32_t access, CDDTransact
   while (start && start->transaction != transaction) start = start->outer;
   if (start) start->ended = true;
 
-  ApplyTransaction(access, transaction);
+  if (transaction->getCommunicationResult() == BI_SUCCESS) {
+    ApplyTransaction(access, transaction);
+  } else {
+    // Ended by a failure (no device, time-out, a refusal, an answer the communication side could
+    // not take): as after a failed synchronous bus call, nothing the reply may hold is stored and
+    // every variable of the transaction carries the failure, so that none passes for a fresh
+    // reading. The user interfaces are shown those variables and learn that the transaction ended.
+    std::vector<int32_t> marked = HandleTransactionFailure(access, transaction);
+    if (IBRVGUISink* gui = m_EngineContext->GetGUI()) {
+      ShowStoredObjects(*gui, access, marked);
+      gui->CommunicationSignal(i_csFinished, transaction);
+    }
+  }
   const int32_t result = transaction->getCommunicationResult();
   if (start) start->result = result;
   trace.Line("Out: response = ", result);
@@ -673,16 +687,8 @@ struct CProcessingModel::AppliedItems {
     return !stored || !hadValue || !SameValue(stored->getFilledValue(), *before->second);
   }
 
-  // Shows the stored objects in id order.
-  void Show(IBRVGUISink& gui, int32_t access, IDataSet& dataSet) {
-    std::sort(newItems.begin(), newItems.end());
-    for (int32_t id : newItems) {
-      const CDDObject* stored = own.FindStoredObjectById(id);
-      std::unique_ptr<CDDObject> fresh(
-          stored && stored->getcDefinition() ? dataSet.ReadObject(*stored->getcDefinition()) : nullptr);
-      if (fresh) gui.ShowObject(access, fresh.get());
-    }
-  }
+  // The ids of the new-object set (to be shown in id order).
+  std::vector<int32_t>& NewItems() { return newItems; }
 
 private:
   bool IsNew(int32_t id) const { return std::find(newItems.begin(), newItems.end(), id) != newItems.end(); }
@@ -756,7 +762,7 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
 
   // 9 and 10.
   if (IBRVGUISink* gui = m_EngineContext->GetGUI()) {
-    items.Show(*gui, access, dataSet);
+    ShowStoredObjects(*gui, access, items.NewItems());
     gui->CommunicationSignal(i_csFinished, transaction);
   }
   if (failure) std::rethrow_exception(failure);
@@ -787,13 +793,14 @@ void CProcessingModel::RunAppliedRelations(int32_t access, const AppliedItems& i
   }
 }
 
-void CProcessingModel::HandleTransactionFailure(int32_t access, CDDTransactionDef* transaction) {
-  if (!transaction) return;
+std::vector<int32_t> CProcessingModel::HandleTransactionFailure(int32_t access, CDDTransactionDef* transaction) {
+  std::vector<int32_t> marked;
+  if (!transaction) return marked;
   CDDResponseCode code(transaction->getCommandResponseCode());
   DescribeCommandError(transaction->getOperation(), code);
   const int32_t result = transaction->getCommunicationResult();
   CDDTransaction* t = TransactionOf(*transaction);
-  if (!t) return;
+  if (!t) return marked;
   for (CDDDataItemList* list : {t->getReply(), t->getRequest()}) {
     if (!list) continue;
     for (CDDDataItem& item : *list) {
@@ -803,16 +810,18 @@ void CProcessingModel::HandleTransactionFailure(int32_t access, CDDTransactionDe
       CDDObject* object = item.getReferencedObject();
       CDDObjectVariable* value = object ? object->CastToObjectVariable() : nullptr;
       if (!value) continue;
-      if (result == BI_COMM_ERR)
-        MarkTransactionError(access, code.getDescription(), BI_COMM_ERR, value);
-      else
-        MarkTransactionError(access, value, result);
+      const bool stored = result == BI_COMM_ERR
+                              ? MarkTransactionError(access, code.getDescription(), BI_COMM_ERR, value)
+                              : MarkTransactionError(access, value, result);
+      const int32_t id = value->getcDefinition()->getID();
+      if (stored && std::find(marked.begin(), marked.end(), id) == marked.end()) marked.push_back(id);
     }
   }
+  return marked;
 }
 
-void CProcessingModel::MarkTransactionError(int32_t access, CDDObjectVariable* object, int32_t code) {
-  if (!object) return;
+bool CProcessingModel::MarkTransactionError(int32_t access, CDDObjectVariable* object, int32_t code) {
+  if (!object) return false;
   CStrPP text = object->getErrorText();
   switch (code) {
     case BI_NO_DEVICE: text = "NoDevice"; break;
@@ -820,25 +829,39 @@ void CProcessingModel::MarkTransactionError(int32_t access, CDDObjectVariable* o
     case BI_ERROR: text = "Error"; break;
     default: break;
   }
-  MarkTransactionError(access, text, code, object);
+  return MarkTransactionError(access, text, code, object);
 }
 
-void CProcessingModel::MarkTransactionError(int32_t access, const CStrPP& text, int32_t code,
+bool CProcessingModel::MarkTransactionError(int32_t access, const CStrPP& text, int32_t code,
                                             CDDObjectVariable* object) {
-  if (!object || !object->getcDefinition()) return;
+  if (!object || !object->getcDefinition()) return false;
   object->putErrorCode(code);
   object->putErrorText(text);
   IDataSet& dataSet = DataSetOf(access);
   const CDDDefinition definition(*object->getcDefinition());
   // The stored object takes the error; whatever the failed reply left in the item's object is
-  // not stored, so a failed transaction changes no value.
+  // not stored, so a failed transaction changes no value. An item that an outer operation holds
+  // is neither stored nor marked: marked available without the error, its old value would pass
+  // for a fresh reading.
   std::unique_ptr<CDDObject> stored(dataSet.ReadObject(definition));
-  if (CDDObjectVariable* target = stored ? stored->CastToObjectVariable() : nullptr) {
-    target->putErrorCode(code);
-    target->putErrorText(text);
-    StoreLocked(*this, dataSet, *stored);
-  }
+  CDDObjectVariable* target = stored ? stored->CastToObjectVariable() : nullptr;
+  if (!target) return false;
+  target->putErrorCode(code);
+  target->putErrorText(text);
+  if (!StoreLocked(*this, dataSet, *stored)) return false;
   dataSet.SetVariableAvailable(true, &definition);
+  return true;
+}
+
+void CProcessingModel::ShowStoredObjects(IBRVGUISink& gui, int32_t access, std::vector<int32_t>& ids) {
+  CDataSet& own = EngineInternalOf(m_EngineContext, "ShowStoredObjects").GetEngineDataSet(access);
+  std::sort(ids.begin(), ids.end());
+  for (int32_t id : ids) {
+    const CDDObject* stored = own.FindStoredObjectById(id);
+    std::unique_ptr<CDDObject> fresh(
+        stored && stored->getcDefinition() ? DataSetOf(access).ReadObject(*stored->getcDefinition()) : nullptr);
+    if (fresh) gui.ShowObject(access, fresh.get());
+  }
 }
 
 // ---- error information ----------------------------------------------------------------------------------------

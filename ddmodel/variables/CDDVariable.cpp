@@ -73,6 +73,7 @@ CStrPP DateTimeText(int32_t kind, double raw) {
     case ddvTDate: std::snprintf(text, sizeof text, "%02d-%02d-%04d", o.b[0], o.b[1], o.b[2] + 1900); break;
     case ddvTTime: std::snprintf(text, sizeof text, "%02d,%04d", o.b[4], o.Int32()); break;
     case ddvTDateAndTime:
+    case ddvTTimeValue:  // its first seven octets: a time stamp as devices send it
       std::snprintf(text, sizeof text, "%02d-%02d-%04d %s %02d:%02d,%d", o.b[4] & 0x1F, o.b[5] & 0x3F,
                     (o.b[6] & 0x7F) + 1900, DayOfWeekName((o.b[4] >> 5) & 0x07), o.b[3] & 0x1F, o.b[2] & 0x3F,
                     static_cast<int>(o.UInt16()));
@@ -433,7 +434,8 @@ CStrPP CDDVariable::getDisplayString() {
     case ddvTDate:
     case ddvTTime:
     case ddvTDateAndTime:
-    case ddvTDuration: return DateTimeText(kind, value.getDouble());
+    case ddvTDuration:
+    case ddvTTimeValue: return DateTimeText(kind, value.getDouble());
     default: return CStrPP();
   }
 }

@@ -6,7 +6,8 @@
 //
 // Values of the date and time kinds are a Double whose eight bytes, in memory order, carry the
 // device's raw octets (Date: day, month, year - 1900; Time and Duration: int32 number, then one
-// byte; DateAndTime: uint16 milliseconds, minutes, hours, day | day of week << 5, month, year - 1900).
+// byte; DateAndTime: uint16 milliseconds, minutes, hours, day | day of week << 5, month, year - 1900;
+// TimeValue: eight octets, of which the first seven display as a DateAndTime).
 
 #include <cstdint>
 #include <iosfwd>

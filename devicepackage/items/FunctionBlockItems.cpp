@@ -39,6 +39,8 @@ constexpr EnumEntry kLowerWarningStates[] = {
     {0, "No Warning"}, {1, "Lower Limit Warning"}, {2, "Lower Limit Warning"}, {3, "Lower Limit Warning"}};
 constexpr EnumEntry kLowerAlarmStates[] = {
     {0, "No Alarm"}, {1, "Lower Limit Alarm"}, {2, "Lower Limit Alarm"}, {3, "Lower Limit Alarm"}};
+// The limit-alarm time stamps are the 8-byte time values a device of this profile sends, so that
+// each alarm record is read as its 16 bytes: unacknowledged 1, state 1, stamp 8, subcode 2, value 4.
 constexpr const char kHelpTimeStamp[] =
     "The time of day when a change in limit state was detected that was   unreported.";
 
@@ -235,7 +237,7 @@ constexpr VariableRecord kFbAfterHeader[] = {
      .size = 1,
      .enumerators = kUpperAlarmStates,
      .handling = Handling::Read},
-    {.id = 140, .label = "Time Stamp", .help = kHelpTimeStamp, .size = 1, .handling = Handling::Read},
+    {.id = 140, .label = "Time Stamp", .help = kHelpTimeStamp, .size = 8, .handling = Handling::Read},
     {.id = 141,
      .label = "Cause",
      .help = "Cause: The cause of the upper alarm.",
@@ -252,7 +254,7 @@ constexpr VariableRecord kFbAfterHeader[] = {
      .size = 1,
      .enumerators = kUpperWarningStates,
      .handling = Handling::Read},
-    {.id = 145, .label = "Time Stamp", .help = kHelpTimeStamp, .size = 1, .handling = Handling::Read},
+    {.id = 145, .label = "Time Stamp", .help = kHelpTimeStamp, .size = 8, .handling = Handling::Read},
     {.id = 146,
      .label = "Cause",
      .help = "Cause: The cause of the upper warning.",
@@ -269,7 +271,7 @@ constexpr VariableRecord kFbAfterHeader[] = {
      .size = 1,
      .enumerators = kLowerWarningStates,
      .handling = Handling::Read},
-    {.id = 150, .label = "Time Stamp", .help = kHelpTimeStamp, .size = 1, .handling = Handling::Read},
+    {.id = 150, .label = "Time Stamp", .help = kHelpTimeStamp, .size = 8, .handling = Handling::Read},
     {.id = 151,
      .label = "Cause",
      .help = "Cause: The cause of the lower warning.",
@@ -286,7 +288,7 @@ constexpr VariableRecord kFbAfterHeader[] = {
      .size = 1,
      .enumerators = kLowerAlarmStates,
      .handling = Handling::Read},
-    {.id = 155, .label = "Time Stamp", .help = kHelpTimeStamp, .size = 1, .handling = Handling::Read},
+    {.id = 155, .label = "Time Stamp", .help = kHelpTimeStamp, .size = 8, .handling = Handling::Read},
     {.id = 156,
      .label = "Cause",
      .help = "Cause: The cause of the lower alarm.",

@@ -102,8 +102,9 @@ TEST(CommandLayout, IndexesAndFrameWidthsAreTheDevicesOwn) {
       {347, 2},  {348, 5},  {349, 2},  {350, 2},  {351, 2},
   };
   for (auto [id, expected] : bytes) EXPECT_EQ(widths[id], expected) << id;
-  // The limit-alarm records: unacknowledged 1, state 1, time stamp 6, subcode 2, value 4.
-  for (int32_t alarm : {383, 384, 385, 386}) EXPECT_EQ(widths[alarm], 14) << alarm;
+  // The limit-alarm records as a device of this profile sends them: unacknowledged 1, state 1,
+  // time stamp 8, subcode 2, value 4.
+  for (int32_t alarm : {383, 384, 385, 386}) EXPECT_EQ(widths[alarm], 16) << alarm;
 }
 
 // ---- vocabularies ----------------------------------------------------------------------------------------

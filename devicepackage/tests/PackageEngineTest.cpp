@@ -11,6 +11,8 @@
 
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/items/CDDRelation.h"
+#include "ddmodel/variables/CDDEnumerator.h"
+#include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "devicepackage/runtime/PackageModule.h"
 #include "devicepackage/runtime/TemporaryObjectChain.h"
@@ -258,6 +260,33 @@ TEST_F(PackageDispatch, EveryVariableMenuAndMethodIsValidAndUntouchedByTheQuesti
       std::stringstream after;
       object->Serialize(after);
       EXPECT_EQ(before.str(), after.str()) << entry.name;
+    }
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+// The output unit's percent entry follows the value the unit holds when its attributes are
+// calculated: the device's own code 1342 while it holds 1342, the description's 57 otherwise.
+TEST_F(PackageDispatch, TheOutputUnitOffersThePercentCodeItHolds) {
+  const struct {
+    int32_t held;
+    int32_t percent;  // the code offered for percent
+    int32_t absent;   // the code not offered
+  } cases[] = {{1342, 1342, 57}, {57, 57, 1342}, {7, 57, 1342}, {9999, 57, 1342}};
+  for (int32_t access : {DD_ACCESS_ONLINE, DD_ACCESS_OFFLINE}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "access " << access << ", holding " << c.held);
+      engine.SetValue(access, 128, CDDCommonVariant(c.held));
+      std::unique_ptr<CDDDefinition> definition = engine.Definition(128, access);
+      engine.DataSet(access).SetAttributesAvailable(false, definition.get());
+      std::unique_ptr<CDDVariable> unit(engine.model->GetVariable(access, definition.get()));
+      const CDDEnumeratorSet* offered = unit->getcTypeInfo()->getcEnumeratorSet();
+      ASSERT_NE(offered, nullptr);
+      EXPECT_EQ(offered->getCount(), 160);
+      ASSERT_NE(offered->getcItem(c.percent), nullptr);
+      EXPECT_EQ(offered->getcItem(c.percent)->getDescription().str(), "%");
+      EXPECT_EQ(offered->getcItem(c.absent), nullptr);
+      EXPECT_EQ(unit->getValue()->getLong(), c.held);
     }
   }
   EXPECT_TRUE(reports().empty());

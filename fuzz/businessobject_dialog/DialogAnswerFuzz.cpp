@@ -1,8 +1,10 @@
 // The frame's answers to the DTM's dialogs. The business object's reader of a user-message answer:
 // an answer it reads, written again as the frame answers (FDTUserMessage with the button and the
 // value's fdt:Variant), reads as confirmed or not alike and, from the second writing on, as the
-// same value. The SDK manager's reader of a message-box answer: a code it reads, written as that
-// button's answer, reads back as the same code. Both readers change nothing: they only read.
+// same value. The SDK manager's reader of a message-box answer, a search of the reply's text: a code
+// it reads, written as that button's answer, reads back as the same code, and the reply cut right
+// after the answer it names (no longer well-formed) still gives that code. Both readers change
+// nothing: they only read.
 
 #include <string>
 
@@ -70,9 +72,12 @@ void CheckMessageBoxAnswer(const std::string& text) {
   const int32_t answer = kv::sdk::UserMessageAnswer(text);
   KV_FUZZ_CHECK(answer >= 0 && answer <= 7);
   if (answer == 0) return;
-  const std::string reply =
-      std::string("<FDT><FDTUserMessage resultMessage=\"") + kv::sdk::UserMessageButton(answer) + "\"/></FDT>";
+  const std::string named = std::string("resultMessage=\"") + kv::sdk::UserMessageButton(answer) + "\"";
+  const std::string reply = "<FDT><FDTUserMessage " + named + "/></FDT>";
   KV_FUZZ_CHECK(kv::sdk::UserMessageAnswer(reply) == answer);
+  const std::size_t at = text.find(named);
+  KV_FUZZ_CHECK(at != std::string::npos);
+  KV_FUZZ_CHECK(kv::sdk::UserMessageAnswer(text.substr(0, at + named.size())) == answer);
 }
 
 }  // namespace
@@ -101,5 +106,8 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
                                 "\"><TextLine fdt:string=\"Go on?\"/>"
                                 "</FDTUserMessage></FDT>"));
   seeds.push_back(KvFuzzBytes("<FDT><FDTUserMessage/></FDT>"));
+  // Replies the XML parser refuses, and one naming two buttons.
+  seeds.push_back(KvFuzzBytes("<FDT><FDTUserMessage resultMessage=\"buttonCancel\""));
+  seeds.push_back(KvFuzzBytes("<FDT><A resultMessage=\"buttonYes\"/><B resultMessage=\"buttonOk\"/></FDT>"));
   return seeds;
 }

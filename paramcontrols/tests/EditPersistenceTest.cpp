@@ -119,6 +119,24 @@ TEST_F(EditPersistenceTest, MaximumLengthsOutsideTheRangeBecomeTheMaximum) {
   }
 }
 
+// A restored text longer than the restored limit stays whole (the limit holds typing only) and
+// reads back with the length error; saving writes it whole again.
+TEST_F(EditPersistenceTest, ARestoredTextLongerThanItsLimitStaysWhole) {
+  auto row = Fresh("row");
+  auto bag = kv::CreateMemoryPropertyBag();
+  bag->Write("ValueType", Variant(int32_t(brvTypeString)));
+  bag->Write("ValueText", Variant(std::string("abcd")));
+  bag->Write("ValueMaxLength", Variant(int32_t(3)));
+  ASSERT_EQ(Load(row.Get(), bag.Get()), S_OK);
+  EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_ValueMaxLength), 3);
+  EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_ValueText), "abcd");
+  EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_ValueError), int32_t(brvErrorLength));
+  std::string saved;
+  for (const auto& [name, value] : Contents(Save(row.Get()).Get()))
+    if (name == "ValueText") saved = value.Bstr();
+  EXPECT_EQ(saved, "abcd");
+}
+
 TEST_F(EditPersistenceTest, ABadKeyOutsideTheValueBlockStopsTheRestoreThere) {
   auto row = Fresh("row");
   auto bag = kv::CreateMemoryPropertyBag();

@@ -274,6 +274,54 @@ TEST_F(EditRowTest, ChangingTheValueTypeKeepsOrReplacesTheEditor) {
   rig_.loop.RunPending();  // removed editors are released after the call
 }
 
+// The length limit holds typing only: a text the row holds stays whole, whichever came first,
+// and reads back with the length error; typing cannot make a text longer than the limit (or
+// than the text already is), deleting always works, and an undo brings back what was deleted.
+TEST_F(EditRowTest, TheLengthLimitHoldsTypingOnly) {
+  const QChar backspace = u'\b', undo = QChar(0x1A);
+  const struct {
+    const char* what;
+    bool limitFirst;
+    const char* text;  // written by the row
+    int32_t limit;
+    QString keys;  // typed afterwards: characters, backspace, undo (Ctrl+Z)
+    const char* shown;
+    int32_t error;
+  } cases[] = {
+      {"text, then the limit", false, "abcd", 3, "", "abcd", brvErrorLength},
+      {"the limit, then the text", true, "abcd", 3, "", "abcd", brvErrorLength},
+      {"typing at the limit", true, "abc", 3, "d", "abc", brvErrorNone},
+      {"typing below the limit", true, "ab", 3, "cd", "abc", brvErrorNone},
+      {"typing into a longer text", true, "abcd", 3, "e", "abcd", brvErrorLength},
+      {"deleting from a longer text", true, "abcd", 3, QString(backspace) + "x", "abc", brvErrorNone},
+      {"undoing a deletion", true, "abcd", 3, QString(backspace) + undo + "e", "abcd", brvErrorLength},
+      {"no limit", true, "abcd", 0, "ef", "abcdef", brvErrorNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit_->put_ValueMaxLength(65535);
+    edit_->put_ValueText("");
+    if (c.limitFirst) edit_->put_ValueMaxLength(c.limit);
+    edit_->put_ValueText(c.text);
+    if (!c.limitFirst) edit_->put_ValueMaxLength(c.limit);
+    QLineEdit* box = row_->TextBox();
+    ASSERT_NE(box, nullptr);
+    box->end(false);
+    for (const QChar key : c.keys) {
+      if (key == backspace || key == undo) {
+        QKeyEvent press(QEvent::KeyPress, key == undo ? Qt::Key_Z : Qt::Key_Backspace,
+                        key == undo ? Qt::ControlModifier : Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+      } else {
+        Type(box, QString(key));
+      }
+    }
+    EXPECT_EQ(box->text().toStdString(), c.shown);
+    EXPECT_EQ(ValueText(), c.shown);
+    EXPECT_EQ(ValueError(), c.error);
+  }
+}
+
 TEST_F(EditRowTest, SettingsReachTheEditor) {
   edit_->put_ValueMaxLength(-1);
   int32_t n = 0;

@@ -487,7 +487,13 @@ TEST_F(PendingReadTest, APendingReadHoldsOnlineEntriesBackUntilItsTimeOut) {
   ASSERT_EQ(object->GetObserver(1, observer.ReleaseAndGetAddressOf()), S_OK);
   ASSERT_EQ(observer->Attach(1, client.Get(), &handle), S_OK);
   ASSERT_EQ(observer->Enable(handle), S_OK);
-  loop.AdvanceTime(300);  // the first cycles read the item (on access) and deliver it
+  // The first cycles read the item on access: the read of its unit, which carries the item too, is
+  // refused (the device answers no frame) and leaves the item unread, so the item's own read is
+  // started; the device refuses it as well, and the item arrives carrying the error.
+  loop.AdvanceTime(300);
+  ASSERT_EQ(Reads(), 1u);
+  main->FinishAsync();
+  EXPECT_TRUE(manager->OnlineReadsAllowed());
   // The item expires: the next slice starts an asynchronous read.
   const size_t before = Reads();
   ASSERT_EQ(rig.Status(i_ddmaTOnline)->SetVariableAvailable(rig.Definition("PRESSURE", i_ddmaTOnline).Get(), false),

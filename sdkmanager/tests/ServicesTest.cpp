@@ -229,6 +229,8 @@ TEST(UserMessageTest, DocumentTakesEachColumnByItsArgument) {
   EXPECT_NE(escaped.find("fdt:string=\"x&amp;y&quot; z&#61;&quot;1\""), std::string::npos) << escaped;
 }
 
+// The reply's text is searched for the answers in the order OK, Cancel, Abort, Retry, Ignore, Yes,
+// No: the first found gives the answer, whatever the reply's form.
 TEST(UserMessageTest, AnswersComeFromTheReplysResultMessage) {
   struct Case {
     std::string reply;
@@ -242,8 +244,18 @@ TEST(UserMessageTest, AnswersComeFromTheReplysResultMessage) {
       {R"(<?xml version="1.0"?><FDT a="1"><X/><FDTUserMessage resultMessage="buttonYes"/></FDT>)", 6},
       {R"(<FDT resultMessage="buttonNo"/>)", 7},
       {R"(<FDT><FDTUserMessage resultMessage="buttonMaybe"/></FDT>)", 0},
-      {R"(<FDT><FDTUserMessage title='resultMessage="buttonOk"'/></FDT>)", 0},
-      {R"(<FDT><FDTUserMessage resultMessage="buttonOk")", 0},
+      // Not well-formed: the text still names the answer.
+      {R"(<FDT><FDTUserMessage resultMessage="buttonOk")", 4},
+      {R"(resultMessage="buttonRetry" <<<)", 2},
+      // Several answers: the search order decides, not their place in the reply.
+      {R"(<FDT><A resultMessage="buttonYes"/><B resultMessage="buttonOk"/></FDT>)", 4},
+      {R"(<FDT><A resultMessage="buttonNo"/><B resultMessage="buttonCancel"/></FDT>)", 5},
+      {R"(<FDT><A resultMessage="buttonIgnore"/><B resultMessage="buttonAbort"/></FDT>)", 1},
+      {R"(<FDT><FDTUserMessage title='resultMessage="buttonOk"'/></FDT>)", 4},
+      // Only the exact text counts.
+      {R"(<FDT><FDTUserMessage resultMessage='buttonOk'/></FDT>)", 0},
+      {R"(<FDT><FDTUserMessage resultMessage = "buttonOk"/></FDT>)", 0},
+      {R"(<FDT><FDTUserMessage resultMessage="buttonok"/></FDT>)", 0},
       {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(kv::sdk::UserMessageAnswer(c.reply), c.answer) << c.reply;

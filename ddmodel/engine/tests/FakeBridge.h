@@ -11,8 +11,9 @@
 //   the transaction, and extra reply values. They come from, in this order: the one-shot queue
 //   (nextAnswers), the first rule of the table whose command id and transaction number match
 //   (-1 matches any), or defaultAnswer.
-// - duringTransaction runs while a synchronous transaction is "on the bus" (before the answer is
-//   written), so a test can re-enter the engine as a dispatched window message would.
+// - duringTransaction runs while a transaction is "on the bus" (before the answer is written: a
+//   synchronous one inside its call, an asynchronous one in FinishAsync), so a test can re-enter
+//   the engine as a dispatched window message would, or leave what a failing decoder leaves.
 // - Communication modes as the real bridge: 0 and 1 send nothing and mark the reply variables
 //   available; 2 to 4 use the device; other modes answer false.
 // - Asynchronous transactions are kept until FinishAsync, which writes their answers and hands
@@ -138,6 +139,7 @@ public:
     m_Pending.clear();
     for (auto& [access, transaction] : pending) {
       const Answer answer = Pick(*transaction);
+      if (duringTransaction) duringTransaction(access, *transaction);
       Apply(*transaction, answer);
       results.push_back(model.AsyncExecuteTransactionEnd(access, transaction));
     }

@@ -231,31 +231,67 @@ struct FailureCase {
   const char* text;      // the variables' error text
 };
 
-class TransactionFailureTest : public TransactionTest, public ::testing::WithParamInterface<FailureCase> {};
+class TransactionFailureTest : public TransactionTest, public ::testing::WithParamInterface<FailureCase> {
+protected:
+  // The bridge decodes part of the reply before it fails: nothing of it may reach the data set.
+  void DecodePartOfTheReply() {
+    e.bridge.duringTransaction = [](int32_t, CDDTransactionDef& transaction) {
+      CDDTransaction* t = transaction.getTransactionSet()->getItem(transaction.getTransNumber());
+      for (CDDDataItem& item : *t->getReply())
+        item.getReferencedObject()->CastToVariable()->putValue(CDDCommonVariant(99));
+    };
+  }
+  // Every variable of the transaction keeps its value and carries the failure.
+  void ExpectEveryVariableMarked(const FailureCase& c) {
+    for (const CDDDefinition& d : {P, T}) {
+      std::unique_ptr<CDDVariable> stored = e.Stored(DD_ACCESS_ONLINE, d);
+      EXPECT_EQ(stored->getErrorCode(), c.expected) << d.getName().str();
+      EXPECT_EQ(stored->getErrorText().str(), c.text) << d.getName().str();
+      EXPECT_TRUE(e.online.GetVariableAvailable(d)) << d.getName().str();
+    }
+    EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 1);
+    EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, T), 2);
+  }
+};
 
 TEST_P(TransactionFailureTest, MarksEveryVariableAvailableWithTheErrorAndKeepsItsValue) {
   const FailureCase& c = GetParam();
   e.SetFDTState(7);
   e.bridge.FailNext(c.result, c.responseCode);
-  // The bridge decodes part of the reply before it fails: nothing of it may reach the data set.
-  e.bridge.duringTransaction = [](int32_t, CDDTransactionDef& transaction) {
-    CDDTransaction* t = transaction.getTransactionSet()->getItem(transaction.getTransNumber());
-    for (CDDDataItem& item : *t->getReply())
-      item.getReferencedObject()->CastToVariable()->putValue(CDDCommonVariant(99));
-  };
+  DecodePartOfTheReply();
   e.gui.signals.clear();
   EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), c.expected);
   EXPECT_EQ(e.bridge.BusCalls(), 1);
   // The started transaction is closed as stopped, not finished.
   EXPECT_EQ(e.gui.signals, (std::vector<int32_t>{i_csStarted, i_csStopped}));
-  for (const CDDDefinition& d : {P, T}) {
-    std::unique_ptr<CDDVariable> stored = e.Stored(DD_ACCESS_ONLINE, d);
-    EXPECT_EQ(stored->getErrorCode(), c.expected) << d.getName().str();
-    EXPECT_EQ(stored->getErrorText().str(), c.text) << d.getName().str();
-    EXPECT_TRUE(e.online.GetVariableAvailable(d)) << d.getName().str();
-  }
-  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, P), 1);
-  EXPECT_EQ(StoredValue(DD_ACCESS_ONLINE, T), 2);
+  ExpectEveryVariableMarked(c);
+}
+
+// An asynchronous read that the communication side ends with a failure (no device, time-out, a
+// refusal, an answer it could not take) ends as a synchronous one does: no value of the failed
+// reply is stored, and every variable carries the failure, so none passes for a fresh reading.
+TEST_P(TransactionFailureTest, AnAsynchronousReadEndedByTheFailureMarksTheSame) {
+  const FailureCase& c = GetParam();
+  if (c.result == BI_SUCCESS) GTEST_SKIP() << "an asynchronous end with success is applied";
+  e.SetFDTState(7);
+  FakeBridge::Answer failure;
+  failure.ok = false;
+  failure.result = c.result;
+  failure.responseCode = c.responseCode;
+  e.bridge.nextAnswers.push_back(failure);
+  DecodePartOfTheReply();
+  CDDDefinition p(P);
+  ASSERT_EQ(e.model->AsyncReadVariable(DD_ACCESS_ONLINE, &p), BI_SUCCESS);
+  EXPECT_FALSE(e.online.GetVariableAvailable(P));
+  e.gui.signals.clear();
+  e.gui.shown.clear();
+  EXPECT_EQ(e.bridge.FinishAsync(*e.model), (std::vector<int32_t>{c.result}));
+  // The user interfaces see the end and the marked variables.
+  EXPECT_EQ(e.gui.signals, (std::vector<int32_t>{i_csFinished}));
+  std::vector<std::string> shown;
+  for (const auto& s : e.gui.shown) shown.push_back(s.name);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Pressure", "Temperature"}));
+  ExpectEveryVariableMarked(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,12 +299,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"NoDevice", BI_NO_DEVICE, 0, BI_NO_DEVICE, "NoDevice"},
         FailureCase{"Abort", BI_ABORT, 0, BI_ABORT, "Abort"},
+        FailureCase{"AnswerNotTaken", BI_ERROR, 0, BI_ERROR, "Error"},
         FailureCase{"ResultLeftAtSuccess", BI_SUCCESS, 0, BI_ERROR, "Error"},
         FailureCase{"CommunicationError", BI_COMM_ERR, 0x0080A000, BI_COMM_ERR,
                     "Read Error (DP/DP E):\nResponse from Device: \"Application Error - Read Error (80 A0 00)\""},
         FailureCase{"DpV1AccessError", BI_COMM_ERR, FakeBridge::DpV1Error(0x80, 0xB6, 0x00), BI_COMM_ERR,
-                    "Read Error (DP/DP E):\nResponse from Device: \"Access Error - Access Denied (80 B6 00)\""}),
+                    "Read Error (DP/DP E):\nResponse from Device: \"Access Error - Access Denied (80 B6 00)\""},
+        FailureCase{"CommunicationErrorWithoutCode", BI_COMM_ERR, 0, BI_COMM_ERR,
+                    "Read Error:\nUser Specific (00 00 00)\""}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A failed transaction neither stores nor marks a variable that an outer operation holds: the
+// failure does not pass its old value off as available.
+TEST_F(TransactionTest, AFailureLeavesAVariableHeldByAnOuterOperationAsItWas) {
+  e.SetFDTState(7);
+  e.bridge.FailNext(BI_NO_DEVICE);
+  DefinitionLockPtr outer;
+  e.bridge.duringTransaction = [&](int32_t, CDDTransactionDef&) { outer.reset(e.online.LockDefinition(T)); };
+  EXPECT_EQ(Run(true, DD_ACCESS_ONLINE, P), BI_NO_DEVICE);
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(e.Stored(DD_ACCESS_ONLINE, P)->getErrorCode(), BI_NO_DEVICE);
+  EXPECT_TRUE(e.online.GetVariableAvailable(P));
+  EXPECT_EQ(e.Stored(DD_ACCESS_ONLINE, T)->getErrorCode(), 0);
+  EXPECT_FALSE(e.online.GetVariableAvailable(T));
+  outer.reset();
+}
 
 // ---- a reply applied whole or not at all ----
 

@@ -340,7 +340,10 @@ TEST(CDDVariableTest, DisplayOfDatesAndTimes) {
        "03-07-2021 thue 14:05,1234"},
       {"date and time without day of week", ddvTDateAndTime, RawValue({0, 0, 0, 0, 1, 1, 100}), "01-01-2000  00:00,0"},
       {"bit string shows nothing", ddvTBitString, CDDCommonVariant("0101"), ""},
-      {"time value shows nothing", ddvTTimeValue, CDDCommonVariant(1.0), ""},
+      // A time value (8 octets) shows its first seven as a date and time.
+      {"time value", ddvTTimeValue, RawValue({0xD2, 0x04, 5, 14, 3 | (2 << 5), 7, 121, 0x55}),
+       "03-07-2021 thue 14:05,1234"},
+      {"time value zero", ddvTTimeValue, CDDCommonVariant(0.0), "00-00-1900  00:00,0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
