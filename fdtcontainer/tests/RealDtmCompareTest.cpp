@@ -75,10 +75,7 @@ TEST_F(RealDtmCompare, EqualAfterTheUploadThenDifferentAfterTheDeviceChanged) {
   std::string question;
   Fakes().ui.AnswerModal([&](QDialog& dialog) {
     question = dialog.windowTitle().toStdString();
-    for (QPushButton* button : dialog.findChildren<QPushButton*>())
-      if (button->text() == "OK") button->click();
-    loop.RunPending();
-    return 0;
+    return kv::gui::test::ClickButton(dialog, "OK", [&] { loop.RunPending(); });
   });
   VARIANT_BOOL ready = VARIANT_FALSE;
   ASSERT_EQ(host->As<IDtmActiveXControl>()->Init("E2E-COMPARE", call, project.Dtm(), &ready), S_OK);

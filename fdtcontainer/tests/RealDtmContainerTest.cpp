@@ -127,10 +127,7 @@ TEST_F(RealDtmContainer, EngineMessagesReachTheModalMessageProvider) {
   Fakes().ui.AnswerModal([&](QDialog& dialog) {
     caption = dialog.windowTitle().toStdString();
     kv::gui::test::GrabPng(&dialog, "fdtcontainer_real_dtm_modal_message");
-    for (QPushButton* button : dialog.findChildren<QPushButton*>())
-      if (button->text() == "OK") button->click();
-    loop.RunPending();
-    return 0;
+    return kv::gui::test::ClickButton(dialog, "OK", [&] { loop.RunPending(); });
   });
   result = i_BI_ABORT;
   ASSERT_EQ(broadcaster->ShowUserMessage(i_ddmIInformation, "Note", "Calibration done", nullptr, "", -1, &result),

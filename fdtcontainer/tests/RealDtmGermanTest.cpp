@@ -107,12 +107,8 @@ TEST_F(RealDtmGerman, TheAboutPageReadsGerman) {
 TEST_F(RealDtmGerman, TheComparePageShowsTheParametersInGerman) {
   ASSERT_TRUE(project->Invoke(10009)) << project->Log().Text();  // connect
   ASSERT_TRUE(project->Upload()) << project->Log().Text();
-  Fakes().ui.AnswerModal([&](QDialog& dialog) {
-    for (QPushButton* button : dialog.findChildren<QPushButton*>())
-      if (button->text() == "OK") button->click();
-    loop.RunPending();
-    return 0;
-  });
+  Fakes().ui.AnswerModal(
+      [&](QDialog& dialog) { return kv::gui::test::ClickButton(dialog, "OK", [&] { loop.RunPending(); }); });
   bool ready = false;
   Open(3, &ready);
   ASSERT_TRUE(ready) << project->Log().Text();

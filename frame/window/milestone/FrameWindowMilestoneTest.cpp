@@ -39,6 +39,7 @@
 #include "fdtcontainer/ComparePage.h"
 #include "fdtcontainer/GUIContainer.h"
 #include "frame/window/FrameWindow.h"
+#include "frame/window/milestone/WindowOnRealDtm.h"
 #include "paramcontrols/BRVControls.h"
 #include "paramcontrols/BRVTypes.h"
 #include "platform/gui/ControlHost.h"
@@ -66,35 +67,15 @@ namespace pages = kv::stdpages;
 constexpr int32_t kLimitIndex = 23;
 constexpr int32_t kPrimaryValueIndex = 19;
 
-struct FrameWindowMilestone : kv::realdtm::testing::RealDtmTest {
+struct FrameWindowMilestone : WindowOnRealDtm {
   void SetUp() override {
     RealDtmTest::SetUp();
     if (HasFatalFailure()) return;
     kv::frame::ProjectSettings settings = Settings();
     settings.channel.latency = 20;
     settings.language = Language();
-    project = std::make_unique<FrameProject>(loop, transmitter, settings);
-    ASSERT_TRUE(project->CreateNew()) << project->Log().Text();
-    window = std::make_unique<FrameWindow>(*project);
-    window->resize(1100, 760);
-    window->show();
+    OpenWindow(settings, 1100, 760);
     QApplication::setActiveWindow(window.get());
-  }
-  void TearDown() override {
-    Fakes().ui.Reset();
-    if (window) {
-      EXPECT_TRUE(window->CloseAll()) << project->Log().Text();
-    }
-    window.reset();
-    loop.RunPending();
-    kv::gui::FlushDeferredDeletes();
-    if (project) {
-      if (connected) {
-        EXPECT_TRUE(project->ReleaseCommunication()) << project->Log().Text();
-      }
-      EXPECT_TRUE(project->Teardown()) << project->Log().Text();
-    }
-    project.reset();
   }
 
   // The frame's language (a Windows language id); 0: the DTM's own.
@@ -200,10 +181,6 @@ struct FrameWindowMilestone : kv::realdtm::testing::RealDtmTest {
       (void)information->get_StandardMenuEntry(i_brvsMOnlineParameterize, &name);
     return name;
   }
-
-  std::unique_ptr<FrameProject> project;
-  std::unique_ptr<FrameWindow> window;
-  bool connected = false;
 };
 
 TEST_F(FrameWindowMilestone, OnlineParameterizeShowsEditsAndRefreshesTheTransmittersValues) {
@@ -253,12 +230,8 @@ TEST_F(FrameWindowMilestone, CompareFindsTheDeviceEqualThenDifferentAndAboutName
   ASSERT_TRUE(project->Upload()) << project->Log().Text();
 
   // The opening question, answered with OK in the DTM's message box.
-  Fakes().ui.AnswerModal([&](QDialog& dialog) {
-    for (QPushButton* button : dialog.findChildren<QPushButton*>())
-      if (button->text() == "OK") button->click();
-    loop.RunPending();
-    return 0;
-  });
+  Fakes().ui.AnswerModal(
+      [&](QDialog& dialog) { return kv::gui::test::ClickButton(dialog, "OK", [&] { loop.RunPending(); }); });
   // The DTM does not list the online compare (its device description names no menu for it): the
   // frame names it.
   QMdiSubWindow* sub = Open("3", "Online Compare (3)");
@@ -443,10 +416,7 @@ TEST_P(FrameWindowEveryFunction, EachOfferedFunctionOpensAndTheOthersSayWhyNot) 
     }
     if (f.id == "3") {
       Fakes().ui.AnswerModal([&](QDialog& dialog) {  // the opening question, answered with OK
-        for (QPushButton* button : dialog.findChildren<QPushButton*>())
-          if (button->text() == "OK") button->click();
-        loop.RunPending();
-        return 0;
+        return kv::gui::test::ClickButton(dialog, "OK", [&] { loop.RunPending(); });
       });
     }
     std::string error;

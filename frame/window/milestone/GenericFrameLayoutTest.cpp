@@ -25,6 +25,7 @@
 #include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "frame/window/FrameWindow.h"
 #include "frame/window/SubWindowSize.h"
+#include "frame/window/milestone/WindowOnRealDtm.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/gui/testsupport/GuiFakes.h"
@@ -90,33 +91,14 @@ std::vector<std::string> LayoutFaults(QWidget* root) {
   return faults;
 }
 
-class GenericFrameLayout : public kv::realdtm::testing::RealDtmTest, public ::testing::WithParamInterface<int32_t> {
+class GenericFrameLayout : public WindowOnRealDtm, public ::testing::WithParamInterface<int32_t> {
 protected:
   void SetUp() override {
     RealDtmTest::SetUp();
     if (HasFatalFailure()) return;
     kv::frame::ProjectSettings settings = Settings();
     settings.language = GetParam();
-    project = std::make_unique<FrameProject>(loop, transmitter, settings);
-    ASSERT_TRUE(project->CreateNew()) << project->Log().Text();
-    window = std::make_unique<FrameWindow>(*project);
-    window->resize(1600, 1100);  // room for every subwindow at its size
-    window->show();
-  }
-  void TearDown() override {
-    if (window) {
-      EXPECT_TRUE(window->CloseAll()) << project->Log().Text();
-    }
-    window.reset();
-    loop.RunPending();
-    kv::gui::FlushDeferredDeletes();
-    if (project) {
-      if (connected) {
-        EXPECT_TRUE(project->ReleaseCommunication()) << project->Log().Text();
-      }
-      EXPECT_TRUE(project->Teardown()) << project->Log().Text();
-    }
-    project.reset();
+    OpenWindow(settings, 1600, 1100);  // room for every subwindow at its size
   }
   std::string Language() const { return GetParam() == 1031 ? "de" : "en"; }
   // The device's answers and the widgets' own requests (new needs, new layouts).
@@ -186,10 +168,6 @@ protected:
         << functionId << " at " << sub->width() << "x" << sub->height();
     Grab(sub, functionId + "_larger");
   }
-
-  std::unique_ptr<FrameProject> project;
-  std::unique_ptr<FrameWindow> window;
-  bool connected = false;
 };
 
 TEST_P(GenericFrameLayout, SpecialistShowsEveryTextWhole) {

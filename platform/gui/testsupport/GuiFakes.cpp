@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPixmap>
+#include <QPushButton>
 #include <QWidget>
 
 #include <cstdlib>
@@ -123,6 +124,13 @@ std::string GrabPng(QWidget* widget, const std::string& name) {
   const std::string path = folder + "/" + file + ".png";
   if (!widget->grab().save(QString::fromStdString(path), "PNG")) return {};
   return path;
+}
+
+int32_t ClickButton(QDialog& dialog, const QString& text, const std::function<void()>& then) {
+  for (QPushButton* button : dialog.findChildren<QPushButton*>())
+    if (button->text() == text) button->click();
+  if (then) then();
+  return 0;
 }
 
 }  // namespace kv::gui::test

@@ -7,6 +7,7 @@
 //   RecordingFrameCommandSink  the frame's command window, recording each command
 //   InProcessClasses    (platform/gui/InProcessClasses.h) a library's classes creatable in process
 //   GrabPng             writes a PNG of a widget into grabs/ of the build tree
+//   ClickButton         answers a modal dialog by the text of one of its buttons
 // The GUI test environment (kv_add_gui_test) installs the first three for every test: Fakes().
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "platform/gui/GuiServices.h"
 #include "platform/gui/InProcessClasses.h"
 
+class QString;
 class QWidget;
 
 namespace kv::gui::test {
@@ -136,5 +138,9 @@ using kv::gui::InProcessClasses;
 // temporary folder's kv-grabs) and returns the path; the name keeps only letters, digits, '-',
 // '_' and '.'. Empty when it cannot be written.
 std::string GrabPng(QWidget* widget, const std::string& name);
+
+// Answers a modal dialog by clicking its button with this text, then runs `then` (the test loop's
+// pending calls, say); gives the dialog result RunModal returns for it (0).
+int32_t ClickButton(QDialog& dialog, const QString& text, const std::function<void()>& then = {});
 
 }  // namespace kv::gui::test
