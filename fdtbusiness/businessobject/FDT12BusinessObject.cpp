@@ -1,5 +1,6 @@
-// The business object's members, its start and end, and the FDT interface members. Members whose
-// work is not built yet answer False or an empty text with S_OK.
+// The business object's members, its start and end, and the FDT interface members. A member that
+// the DTM's state, the user role or the missing communication does not allow answers False or an
+// empty text with S_OK.
 
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "platform/xml/XmlDocument.h"
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -162,7 +164,10 @@ void* BlockReusingMemoryManager::allocate(XMLSize_t size) {
       return static_cast<char*>(block) + kHeader;
     }
   }
-  void* block = ::operator new(size + kHeader);  // throws std::bad_alloc, as Xerces expects of a manager
+  // A size no block can hold with its header is refused as Xerces's own manager refuses memory it
+  // cannot get; what ::operator new cannot give throws std::bad_alloc.
+  if (size > std::numeric_limits<std::size_t>::max() - kHeader) throw xc::OutOfMemoryException();
+  void* block = ::operator new(size + kHeader);
   SizeOf(block) = size;
   return static_cast<char*>(block) + kHeader;
 }

@@ -19,7 +19,7 @@ ComPtr<ChannelCollectionFdtView> Channels(clsFDT12BusinessObject* bo) {
 
 TEST_F(BusinessChannels, OnlyTheStatesWithChannelsGetACollection) {
   auto bo = NewBusinessObject();
-  bo->SetSystemTag("PT 1");
+  TestAccess(bo).SetSystemTag("PT 1");
   for (int32_t state = 0; state <= 11; ++state) {
     ASSERT_EQ(bo->put_FDTDTMState(state), S_OK);
     const bool offered = state == 4 || state == 5 || state == 7 || state == 8 || state == 10;
@@ -29,7 +29,7 @@ TEST_F(BusinessChannels, OnlyTheStatesWithChannelsGetACollection) {
 
 TEST_F(BusinessChannels, EveryCallBuildsNewChannelsFromTheGsdSetup) {
   auto bo = NewBusinessObject();
-  bo->SetSystemTag("PT 1");
+  TestAccess(bo).SetSystemTag("PT 1");
   ASSERT_EQ(bo->put_FDTDTMState(5), S_OK);
   ComPtr<ChannelCollectionFdtView> first = Channels(bo.Get());
   ComPtr<ChannelCollectionFdtView> second = Channels(bo.Get());

@@ -21,8 +21,8 @@ std::size_t At(const std::vector<std::string>& calls, const std::string& call) {
 TEST_F(ComponentModelTest, ConfiguresOnceInOrderAndLaterCallsOnlyHandTheTagOver) {
   RecordContexts();
   auto bo = NewBusinessObject();
-  bo->SetLanguageId(1036);
-  bo->SetSystemTag("PT 1");
+  TestAccess(bo).SetLanguageId(1036);
+  TestAccess(bo).SetSystemTag("PT 1");
   ComPtr<IDDContext> first = bo->ComponentModel();
   ASSERT_TRUE(first);
   EXPECT_TRUE(bo->ModelConfigured());
@@ -66,7 +66,7 @@ TEST_F(ComponentModelTest, UnknownLanguageKeepsTheContextsLanguage) {
   kv::fdtbusiness::modStdResources::SetCurrentLanguage("de");
   auto bo = NewBusinessObject();  // sets "en"
   kv::fdtbusiness::modStdResources::SetCurrentLanguage("de");
-  bo->SetLanguageId(2052);
+  TestAccess(bo).SetLanguageId(2052);
   ASSERT_TRUE(bo->ComponentModel());
   EXPECT_EQ(kv::fdtbusiness::modStdResources::CurrentLanguage(), "de");
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
@@ -187,7 +187,7 @@ TEST_F(ComponentModelTest, AnEmptySystemTagIsHandedOverByTheFirstCallThatFindsOn
   ASSERT_TRUE(bo->ComponentModel());
   EXPECT_FALSE(bo->SystemTagHandedOver());
   EXPECT_FALSE(bo->JobHandler()->Bound());
-  bo->SetSystemTag("PT 2");
+  TestAccess(bo).SetSystemTag("PT 2");
   ASSERT_TRUE(bo->ComponentModel());
   EXPECT_TRUE(bo->SystemTagHandedOver());
   EXPECT_TRUE(bo->JobHandler()->Bound());

@@ -148,7 +148,7 @@ TEST_F(Core, WritersThatNeedTheContextFailBeforeItExists) {
 TEST_F(Core, DisabledFunctionsArePublishedOnceEachWithTheirSdkIds) {
   auto bo = NewBusinessObject();
   ComPtr<IDDContext> context = bo->ComponentModel();
-  bo->SetSdkFunctionIds(std::vector<std::pair<int32_t, std::string>>{{3, "Trend"}});
+  TestAccess(bo).SetSdkFunctionIds(std::vector<std::pair<int32_t, std::string>>{{3, "Trend"}});
   bo->DisableFunction(3);
   bo->DisableFunction(12);
   bo->DisableFunction(3);
@@ -164,7 +164,7 @@ TEST_F(Core, DisabledFunctionsArePublishedOnceEachWithTheirSdkIds) {
   // Identifier 0 never counts as disabled; without SDK functions the text is empty.
   bo->DisableFunction(0);
   EXPECT_FALSE(bo->IsFunctionDisabled(0));
-  bo->SetSdkFunctionIds(std::nullopt);
+  TestAccess(bo).SetSdkFunctionIds(std::nullopt);
   bo->PublishDisabledFunctions();
   EXPECT_EQ(ValueOf(context.Get(), "__BRV__DISABLEDFUNCTIONIDS"), Variant(std::string()));
 }

@@ -3,9 +3,12 @@
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -67,6 +70,17 @@ TEST(XercesSetup, LargeBlocksAreKeptForTheNextParse) {
   auto* none = static_cast<char*>(memory.allocate(0));
   memory.deallocate(none);
   memory.deallocate(nullptr);
+}
+
+TEST(XercesSetup, ASizeBeyondWhatABlockCanHoldIsRefusedAsOutOfMemory) {
+  BlockReusingMemoryManager memory;
+  constexpr XMLSize_t kMost = std::numeric_limits<XMLSize_t>::max();
+  for (XMLSize_t size : {kMost, kMost - 1, kMost - alignof(std::max_align_t) + 1})
+    EXPECT_THROW(memory.allocate(size), xc::OutOfMemoryException) << size;
+  // The manager still serves what it can after a refusal.
+  void* block = memory.allocate(64);
+  ASSERT_NE(block, nullptr);
+  memory.deallocate(block);
 }
 
 TEST(XercesSetup, ManagersOfOneThreadShareTheirKeptBlocks) {
