@@ -11,6 +11,7 @@
 #include "ddmodel/context/ThreadHome.h"
 #include "platform/com/ComCreate.h"
 #include "platform/loop/CrossThread.h"
+#include "platform/loop/ThreadWait.h"
 #include "platform/qtloop/QtLoop.h"
 #include "sdkmanager/ModuleProxy.h"
 

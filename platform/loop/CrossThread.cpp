@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 
+#include "platform/loop/ThreadWait.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv {

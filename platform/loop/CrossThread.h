@@ -8,7 +8,6 @@
 // The thread that serves a loop opens the endpoint after making the loop and closes it before the
 // loop ends (ScopedEndpoint does both), so no call is ever posted to a loop that is gone.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,18 +65,6 @@ public:
 private:
   std::shared_ptr<LoopEndpoint> m_Endpoint;
 };
-
-// The wait for work of another thread: repeats "serve the calling thread's current loop once (when
-// it has one), check done, pause" until done() answers true or the deadline (steady clock) has
-// passed, and answers whether done. A pause ends when the thread is woken (ThisThreadWake, a call
-// posted to its endpoint, a call of Invoke finished) or after at most 10 ms, so that the loop's
-// own events are served meanwhile. On a thread without a loop it only waits. done runs on the
-// calling thread, at least once.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
-
-// Wakes the waits of the calling thread (WaitUntil above, Invoke); the result may be called from
-// any thread and at any time, also after the waits have ended.
-std::function<void()> ThisThreadWake();
 
 enum class InvokeResult {
   Done,      // the call ran on the target's thread (or here, when the target is this thread)

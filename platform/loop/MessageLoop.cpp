@@ -40,10 +40,6 @@ ScopedCurrentLoop::~ScopedCurrentLoop() { MessageLoop::SetCurrent(previous_); }
 
 // ---------------------------------------------------------------- VirtualLoop
 
-namespace {
-[[maybe_unused]] constexpr const char* kVirtualLoopName = "a VirtualLoop";
-}  // namespace
-
 VirtualLoop::VirtualLoop(uint32_t start_tick) : tickOffset_(start_tick) {}
 
 VirtualLoop::~VirtualLoop() = default;
@@ -54,7 +50,6 @@ void VirtualLoop::Post(std::function<void()> call) {
 }
 
 TimerId VirtualLoop::StartTimer(uint32_t interval_ms, std::function<void()> callback) {
-  KV_CHECK_THREAD(thread_, kVirtualLoopName);
   const uint32_t interval = std::max(interval_ms, kMinimumTimerInterval);
   const TimerId id = nextTimerId_++;
   if (nextTimerId_ == 0) nextTimerId_ = 1;
@@ -63,17 +58,13 @@ TimerId VirtualLoop::StartTimer(uint32_t interval_ms, std::function<void()> call
 }
 
 TimerId VirtualLoop::StartSingleShot(uint32_t ms, std::function<void()> callback) {
-  KV_CHECK_THREAD(thread_, kVirtualLoopName);
   const TimerId id = nextTimerId_++;
   if (nextTimerId_ == 0) nextTimerId_ = 1;
   timers_[id] = Timer{ms, now_ + ms, std::make_shared<std::function<void()>>(std::move(callback)), true};
   return id;
 }
 
-bool VirtualLoop::StopTimer(TimerId id) {
-  KV_CHECK_THREAD(thread_, kVirtualLoopName);
-  return timers_.erase(id) != 0;
-}
+bool VirtualLoop::StopTimer(TimerId id) { return timers_.erase(id) != 0; }
 
 std::size_t VirtualLoop::PendingCallCount() const {
   std::lock_guard<std::mutex> lock(postMutex_);
@@ -134,7 +125,6 @@ bool VirtualLoop::RunDueTimers() {
 }
 
 bool VirtualLoop::ProcessPending() {
-  KV_CHECK_THREAD(thread_, kVirtualLoopName);
   ++dispatchDepth_;
   bool ran = RunPostedSnapshot();
   ran = RunDueTimers() || ran;
@@ -151,7 +141,6 @@ void VirtualLoop::RunInstant() {
 }
 
 void VirtualLoop::AdvanceTime(uint32_t ms) {
-  KV_CHECK_THREAD(thread_, kVirtualLoopName);
   const uint64_t target = now_ + ms;
   for (;;) {
     RunInstant();
@@ -168,7 +157,6 @@ uint32_t VirtualLoop::GetTickCount() const { return static_cast<uint32_t>(tickOf
 void VirtualLoop::SetTickCount(uint32_t tick) { tickOffset_ = tick - static_cast<uint32_t>(now_); }
 
 void VirtualLoop::Sleep(uint32_t ms) {
-  KV_CHECK_THREAD(thread_, kVirtualLoopName);
   if (callbackDepth_ == 0 && dispatchDepth_ == 0)
     AdvanceTime(ms);
   else

@@ -11,8 +11,6 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/loop/ThreadAffinity.h"
-
 class Variant;
 
 namespace kv {
@@ -84,7 +82,7 @@ inline uint32_t TickDiff(uint32_t from, uint32_t to) { return to - from; }
 // Sleep. Called from the test's top level (outside every callback), Sleep is AdvanceTime.
 // Called from inside a callback (a handler that waits), Sleep only moves the clock, as a
 // real thread's sleep does, and due work runs at the next ProcessPending. Single-threaded
-// except Post, which may come from any thread (checked in debug builds).
+// except Post, which may come from any thread.
 class VirtualLoop final : public MessageLoop {
 public:
   explicit VirtualLoop(uint32_t start_tick = 0);
@@ -139,7 +137,6 @@ private:
   uint32_t tickOffset_;
   int32_t dispatchDepth_ = 0;
   int32_t callbackDepth_ = 0;
-  ThreadAffinity thread_;
 };
 
 // Stand-in for the outside asynchronizer component: Signal makes one SignalEvent arrive from

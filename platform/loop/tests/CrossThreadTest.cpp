@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/loop/ThreadWait.h"
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -7,8 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/loop/MessageLoop.h"
-
 namespace {
 
 // Records the reports of wrong-thread uses for its scope instead of aborting.
@@ -51,16 +49,26 @@ TEST(ThreadAffinity, AUseOnTheOwnersThreadPassesAndOneFromAnotherIsReportedWithB
                                                       IdText(user));
 }
 
+// An object that checks its member as the system's single-thread objects do.
+class OneThreadObject {
+public:
+  void Use() { KV_CHECK_THREAD(thread_, "a one-thread object"); }
+
+private:
+  kv::ThreadAffinity thread_;
+};
+
 TEST(ThreadAffinity, TheCheckInMembersRunsInDebugBuildsOnly) {
   RecordedReports reports;
-  kv::VirtualLoop loop;  // checks its members
-  std::thread other([&] { loop.StartTimer(10, [] {}); });
+  OneThreadObject object;
+  object.Use();
+  std::thread other([&] { object.Use(); });
   other.join();
 #ifdef NDEBUG
   EXPECT_TRUE(reports.uses.empty());
 #else
   ASSERT_EQ(reports.uses.size(), 1u);
-  EXPECT_STREQ(reports.uses[0].what, "a VirtualLoop");
+  EXPECT_STREQ(reports.uses[0].what, "a one-thread object");
 #endif
 }
 
