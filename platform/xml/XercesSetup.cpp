@@ -146,7 +146,11 @@ BlockReusingMemoryManager::BlockReusingMemoryManager() {
 
 BlockReusingMemoryManager::~BlockReusingMemoryManager() = default;
 
+// The name in a report of a use from another thread.
+[[maybe_unused]] constexpr const char* kManagerName = "the Xerces memory manager (BlockReusingMemoryManager)";
+
 void* BlockReusingMemoryManager::allocate(XMLSize_t size) {
+  KV_CHECK_THREAD(thread_, kManagerName);
   if (const std::size_t sizeClass = SmallClass(size)) {
     std::vector<void*>& kept = kept_->small[sizeClass];
     if (!kept.empty()) {
@@ -173,6 +177,7 @@ void* BlockReusingMemoryManager::allocate(XMLSize_t size) {
 }
 
 void BlockReusingMemoryManager::deallocate(void* p) {
+  KV_CHECK_THREAD(thread_, kManagerName);
   if (!p) return;
   void* block = static_cast<char*>(p) - kHeader;
   const XMLSize_t size = SizeOf(block);

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace kv::xml {
 namespace {
@@ -111,6 +113,23 @@ TEST(XercesSetup, ManagersOfOneThreadShareTheirKeptBlocks) {
   EXPECT_EQ(again, block);
   static_cast<char*>(again)[300 * 1024 - 1] = 1;
   second.deallocate(again);
+}
+
+TEST(XercesSetup, AManagerUsedOnAnotherThreadThanItsOwnIsReported) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the thread check runs in debug builds";
+#endif
+  std::vector<std::string> reports;
+  const kv::WrongThreadHandler previous = kv::SetWrongThreadHandler(
+      [&reports](const kv::WrongThreadUse& use) { reports.push_back(kv::WrongThreadText(use)); });
+  kv::xml::BlockReusingMemoryManager manager;
+  void* block = manager.allocate(64);
+  EXPECT_TRUE(reports.empty()) << "its own thread";
+  std::thread other([&] { manager.deallocate(block); });
+  other.join();
+  kv::SetWrongThreadHandler(previous);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("BlockReusingMemoryManager"), std::string::npos) << reports[0];
 }
 
 TEST(XercesSetup, TheSetUpRunsAheadOnAThreadOfItsOwnAndTheFirstParseWaitsForIt) {
