@@ -23,8 +23,8 @@
 //   beside it.
 // - kvframe info, the whole run of a fresh kvframe at latency 0 (goal: under 0.2 s; no step idles
 //   on a timer).
-// - The machine's price of a wait (WorkAfterSleepBaseline): fixed memory work back to back against
-//   the same after a sleep.
+// - What a wait costs the work after it (WorkAfterSleepBaseline): fixed memory work back to back
+//   against the same after a sleep.
 // Every benchmark fails (SkipWithError) when its workload did not do what it measures.
 #include <benchmark/benchmark.h>
 
@@ -168,11 +168,11 @@ BENCHMARK(BM_KvFrameUploadCpuPerTransaction)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The machine's own price of a wait: the same fixed work (20,000 reads at pseudo-random places of
-// 2 MB) run back to back and each time after a sleep of `sleep_ms`, CPU per round. On a virtual
-// machine the work after a sleep can cost several times as much (caches and address translations
-// refilled), which the DTM's transactions at a device's latency pay alike; this is the baseline for
-// KvFrameUploadCpuPerTransaction at latency 20.
+// What a wait costs the work after it: the same fixed work (20,000 reads at pseudo-random places of
+// 2 MB) run back to back and each time after a sleep of `sleep_ms`, CPU per round. After time away
+// from the core the caches and address translations are refilled for whatever the work walks, so
+// it can cost several times as much; the DTM's transactions at a device's latency pay the same in
+// proportion to the memory they walk. The baseline for KvFrameUploadCpuPerTransaction at latency 20.
 void BM_WorkAfterSleepBaseline(benchmark::State& state) {
   const auto sleepMs = static_cast<unsigned>(state.range(0));
   std::vector<uint64_t> data((std::size_t{2} << 20) / sizeof(uint64_t));  // 2 MB
