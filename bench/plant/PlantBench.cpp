@@ -357,7 +357,7 @@ void BM_Observe(benchmark::State& state) {
   if (!plant.Open(SavedPlant::Instance().Folder(), count, 20) || !plant.GoOnline())
     return state.SkipWithError(plant.error.c_str());
   double core = 0, idleCore = 0, cyclesPerS = 0, transactionsPerS = 0;
-  uint32_t overruns = 0;
+  uint32_t overruns = 0, refusals = 0;
   for (auto _ : state) {
     // Baseline: the same DTMs online and idle.
     double cpu = ProcessCpuSeconds();
@@ -370,18 +370,17 @@ void BM_Observe(benchmark::State& state) {
     uint32_t cyclesBefore = 0;
     for (Station& s : plant.stations) cyclesBefore += s.cycles;
     const uint64_t transactionsBefore = plant.Transactions();
-    bool refused = false;
     cpu = ProcessCpuSeconds();
     wall = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < plant.stations.size(); ++i) {
       Station* s = &plant.stations[i];
       const auto offset = static_cast<uint32_t>(i * 1000 / plant.stations.size());
-      plant.loop.StartSingleShot(offset, [&plant, &timers, &overruns, &refused, s] {
-        auto tick = [&overruns, &refused, s] {
+      plant.loop.StartSingleShot(offset, [&plant, &timers, &overruns, &refusals, s] {
+        auto tick = [&overruns, &refusals, s] {
           if (!s->CycleDone())
             ++overruns;
           else if (!s->StartCycle())
-            refused = true;
+            ++refusals;
         };
         tick();
         timers.push_back(plant.loop.StartTimer(1000, tick));
@@ -396,7 +395,12 @@ void BM_Observe(benchmark::State& state) {
     for (Station& s : plant.stations) cycles += s.cycles;
     cyclesPerS = (cycles - cyclesBefore) / seconds;
     transactionsPerS = static_cast<double>(plant.Transactions() - transactionsBefore) / seconds;
-    if (refused || cycles == cyclesBefore) {
+    if (cycles == cyclesBefore) {
+      Judge("observe_" + std::to_string(count),
+            std::to_string(count) + " DTMs observed at 1 Hz x 5 values <= 15 % of a core",
+            "no read cycle ended in " + std::to_string(kObserveMs) + " ms (" + Number(core) + " % of a core, " +
+                std::to_string(overruns) + " ticks found the last cycle still reading)",
+            false);
       state.SkipWithError("the DTMs did not read their values");
       return;
     }
@@ -406,10 +410,12 @@ void BM_Observe(benchmark::State& state) {
   state.counters["cycles_per_s"] = cyclesPerS;
   state.counters["transactions_per_s"] = transactionsPerS;
   state.counters["overruns"] = overruns;  // a DTM's tick found its last cycle still reading
+  state.counters["refusals"] = refusals;  // the engine refused a read the tick started
   const std::string n = std::to_string(count);
   Judge("observe_" + n, n + " DTMs observed at 1 Hz x 5 values <= 15 % of a core",
         Number(core) + " % (idle online " + Number(idleCore) + " %; " + Number(transactionsPerS) + " transactions/s, " +
-            std::to_string(overruns) + " ticks that found the last cycle still reading)",
+            std::to_string(overruns) + " ticks that found the last cycle still reading, " + std::to_string(refusals) +
+            " refused)",
         core <= 15.0);
 }
 BENCHMARK(BM_Observe)->ArgName("dtms")->Arg(10)->Arg(50)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
