@@ -9,6 +9,7 @@
 
 #include "fdtcontainer/ContainerTexts.h"
 #include "fdtcontainer/tests/ContainerRig.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/variant/EnumVariant.h"
 
 namespace kv::fdtcontainer::test {
@@ -757,7 +758,7 @@ TEST(OnlinePane, CandidatesInOrder) {
     }
     rig.Destroy();
   }
-  SetContainerLanguage("en");
+  kv::SetApartmentLanguage("en");
 }
 
 TEST(OnlinePane, LanguageChangeLoadsTheNewLanguage) {
