@@ -251,10 +251,10 @@ bool CDDCommWrapper::RunOnlineStep(int32_t step, int32_t requested) {
     case OnlineStep::RetriesReset: ResetReconnectRetries(); return true;
     case OnlineStep::GuardNoDevice:
     case OnlineStep::GuardConnecting: return true;  // handled by ProcessOnlineState
-    case OnlineStep::ResultSuccess: connectionResult_ = 0; return true;
-    case OnlineStep::ResultAbort: connectionResult_ = -2; return true;
-    case OnlineStep::ResultNoDevice: connectionResult_ = -3; return true;
-    case OnlineStep::ResultCommError: connectionResult_ = -4; return true;
+    case OnlineStep::ResultSuccess: connectionResult_ = i_BI_SUCCESS; return true;
+    case OnlineStep::ResultAbort: connectionResult_ = i_BI_ABORT; return true;
+    case OnlineStep::ResultNoDevice: connectionResult_ = i_BI_NO_DEVICE; return true;
+    case OnlineStep::ResultCommError: connectionResult_ = i_BI_COMM_ERR; return true;
     case OnlineStep::FailTransferJobs:
       // The connect ends as failed whatever the job handler answers.
       kv::RunIgnoringFailure([&] {
@@ -908,7 +908,7 @@ bool CDDCommWrapper::PrepareDisconnect() {
           record->Abort = true;
           record->TimedOut = true;
         }
-        DeleteCommandsInProgress(-2);
+        DeleteCommandsInProgress(i_BI_ABORT);
       }
     }
     return true;
@@ -1005,12 +1005,12 @@ void CDDCommWrapper::ProcessAbort() {
     record->TimedOut = true;
   }
   Notify(false);
-  DeleteCommandsInProgress(-2);
+  DeleteCommandsInProgress(i_BI_ABORT);
   reference_.clear();
   EndConnectionCheck();
   kv::RunIgnoringFailure([&] { SetFdtState(fdtCommunicationSet); });  // the abort goes on regardless
   inRecoverConnection_ = !forceDisconnect_ && retriesLeft_ >= 1 && autoReconnect_;
-  connectionResult_ = -2;
+  connectionResult_ = i_BI_ABORT;
   SetDeviceAccepted(false);
   ProcessOnlineState(DTMOnlineStateNotConnected);
 }
