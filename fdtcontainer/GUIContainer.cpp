@@ -27,6 +27,7 @@
 #include "fdtcontainer/SdkConfEntries.h"
 #include "fdtcontainer/Support.h"
 #include "fdttools/FdtToolsInterfaces.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/gui/ControlHost.h"
@@ -498,7 +499,7 @@ int32_t GUIContainer::ReadDeviceNumber(const char* name, int32_t fallback) const
 }
 
 std::string GUIContainer::GetHelpFilePath() const {
-  std::string language = ContainerLanguage();
+  std::string language = kv::ApartmentLanguage();
   if (context_) (void)context_->get_LanguageIdentifier(&language);
   const std::string base = LibraryFolder() + "/KvFdtBusiness/KvHelp/KvHelpMain";
   for (const std::string& candidate : HelpCandidates(base, language))
@@ -869,7 +870,7 @@ HRESULT GUIContainer::NotifyConnectionStatusChange(bool deviceOnline) {
 }
 
 HRESULT GUIContainer::put_LanguageIdentifier(const std::string& language) {
-  SetContainerLanguage(language);
+  kv::SetApartmentLanguage(language);
   if (!HasProcessingModel()) return S_OK;
   helpFile_ = GetHelpFilePath();
   HRESULT hr = EachPage([&](IDDGUI* p) { return p->put_LanguageIdentifier(language); });
@@ -961,7 +962,7 @@ void GUIContainer::ShowOnlineStatusPage() {
       (void)information->get_DataPath(&dataPath);
   for (const std::string& path : OnlineStatusCandidates(
            dataPath, onlineStatusFolder_.empty() ? LibraryFolder() + "/KvFdtBusiness" : onlineStatusFolder_,
-           ContainerLanguage())) {
+           kv::ApartmentLanguage())) {
     if (dataPath.empty() && path.rfind("OnlineStatus", 0) == 0) continue;  // no data folder
     if (!kv::fdtbusiness::FileUtil::FileExists(path)) continue;
     browser_->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));

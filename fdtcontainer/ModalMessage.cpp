@@ -12,6 +12,7 @@
 #include "fdtcontainer/ContainerTexts.h"
 #include "fdtcontainer/ModalForm.h"
 #include "fdttools/FdtToolsInterfaces.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/fdt/FdtInterfaces.h"
 
 namespace kv::fdtcontainer {
@@ -101,7 +102,7 @@ public:
     return S_OK;
   }
   HRESULT put_LanguageIdentifier(const std::string& language) override {
-    SetContainerLanguage(language);
+    kv::SetApartmentLanguage(language);
     return S_OK;
   }
 

@@ -18,6 +18,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdttools/Collections.h"
+#include "platform/com/ApartmentLanguage.h"
 
 namespace kv::fdtbusiness {
 
@@ -37,7 +38,7 @@ clsFDT12BusinessObject::clsFDT12BusinessObject()
     : openControls_(MakeCom<fdttools::VariantCollection>()),
       handler_(MakeCom<CAsnycDataHandler>()),
       face_(MakeCom<BusinessFace>(this)) {
-  modStdResources::SetCurrentLanguage("en");
+  kv::SetApartmentLanguage("en");
   handler_->SetBusinessObject(face_.Get());
 }
 

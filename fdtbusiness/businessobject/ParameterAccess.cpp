@@ -10,6 +10,7 @@
 #include "fdtbusiness/fdtxml/DeviceTypeFiles.h"
 #include "fdtbusiness/fdtxml/Parameters.h"
 #include "fdtbusiness/shared/ModelCalls.h"
+#include "platform/text/ReplaceAll.h"
 
 namespace kv::fdtbusiness {
 
@@ -27,11 +28,6 @@ public:
 private:
   clsFDT12BusinessObject& owner_;
 };
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 }  // namespace
 
@@ -75,7 +71,7 @@ HRESULT clsFDT12BusinessObject::GetParameters(const std::string& parameterPath, 
       if (begin != std::string::npos && end != std::string::npos && end >= begin)
         document = document.substr(0, begin) + categories + document.substr(end + endTag.size());
     }
-    ReplaceAll(document, "$(SUPPORTED_LANGUAGES)", GetSupportedLanguagesXml(information));
+    document = kv::ReplaceAll(document, "$(SUPPORTED_LANGUAGES)", GetSupportedLanguagesXml(information));
     *result = std::move(document);
   } catch (const std::exception&) {
     result->clear();

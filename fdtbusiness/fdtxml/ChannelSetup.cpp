@@ -36,14 +36,6 @@ void ShowChannelModuleError(IDDContext* context, const std::string& variable) {
                              "Channel Variable not exists: " + variable, nullptr, "", -1, &response);
 }
 
-std::string DataPathOf(IDDContext* context) {
-  ComPtr<IDDInformation> information;
-  std::string path;
-  if (context && SUCCEEDED(context->get_Information(information.ReleaseAndGetAddressOf())) && information)
-    (void)information->get_DataPath(&path);
-  return path;
-}
-
 // A channel name forms a file name only when it is plain.
 bool IsPlainName(const std::string& name) {
   return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
@@ -117,7 +109,7 @@ ChannelSetup ReadChannelConfiguration(IDDContext* context, const std::string& sy
   }
   const int32_t slots =
       std::min(channelmodel::ReadOfflineLong(context, "_BRVGSD_MaxModule").value_or(0), kMaxModuleSlots);
-  const std::string dataPath = DataPathOf(context);
+  const std::string dataPath = slots > 0 ? DataPathOf(context) : std::string();
   for (int32_t slot = 1; slot <= slots; ++slot) {
     const std::string setupName = "_BRVGSD_ChannelSetup" + TwoDigitNumber(slot);
     if (!HasVariable(context, setupName)) {

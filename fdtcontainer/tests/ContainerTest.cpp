@@ -11,6 +11,7 @@
 
 #include "fdtcontainer/ContainerTexts.h"
 #include "fdtcontainer/tests/ContainerRig.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/variant/EnumVariant.h"
 
 namespace kv::fdtcontainer::test {
@@ -798,7 +799,7 @@ TEST(OnlinePane, CandidatesInOrder) {
     }
     rig.Destroy();
   }
-  SetContainerLanguage("en");
+  kv::SetApartmentLanguage("en");
 }
 
 TEST(OnlinePane, LanguageChangeLoadsTheNewLanguage) {

@@ -10,6 +10,7 @@
 #include "fdtbusiness/tests/BusinessFakes.h"
 #include "fdtmain/FdtMainInterfaces.h"
 #include "fdtmain/tests/FakeBusinessObject.h"
+#include "platform/com/ApartmentLanguage.h"
 
 namespace botest {
 namespace {
@@ -68,10 +69,10 @@ TEST_F(Core, AnswersEveryInterfaceFromTheStartWithoutCreatingTheModel) {
 }
 
 TEST_F(Core, StartsNewCreatedInEnglishAsObserverWithoutContext) {
-  kv::fdtbusiness::modStdResources::SetCurrentLanguage("de");
+  kv::SetApartmentLanguage("de");
   auto bo = NewBusinessObject();
   EXPECT_EQ(bo->FDTDTMState(), 1);
-  EXPECT_EQ(kv::fdtbusiness::modStdResources::CurrentLanguage(), "en");
+  EXPECT_EQ(kv::ApartmentLanguage(), "en");
   EXPECT_EQ(bo->Language(), 1033);
   EXPECT_TRUE(bo->IsObserverRole());
   EXPECT_FALSE(bo->HasContext());

@@ -7,6 +7,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "frame/EventLog.h"
 #include "frame/FrameContainer.h"
+#include "platform/com/ApartmentLanguage.h"
 
 namespace botest {
 namespace {
@@ -55,7 +56,7 @@ TEST_F(SdkCallbacks, OtherFunctionsOpenThroughTheFrameUnlessBlockedOrHidden) {
   };
   TestAccess(bo).SetActiveModalFunction(20000);
   for (const Case c : {Case{"en", "The function is not available."}, Case{"de", "Die Funktion ist nicht verfügbar."}}) {
-    kv::fdtbusiness::modStdResources::SetCurrentLanguage(c.language);
+    kv::SetApartmentLanguage(c.language);
     const std::size_t before = log.Size();
     ASSERT_EQ(Sdk(bo.Get())->StartFunction(7, &started), S_OK);
     EXPECT_FALSE(started);
@@ -63,7 +64,7 @@ TEST_F(SdkCallbacks, OtherFunctionsOpenThroughTheFrameUnlessBlockedOrHidden) {
     ASSERT_TRUE(message) << c.language;
     EXPECT_NE(log.Entries()[*message].text.find(c.message), std::string::npos) << log.Entries()[*message].text;
   }
-  kv::fdtbusiness::modStdResources::SetCurrentLanguage("en");
+  kv::SetApartmentLanguage("en");
   TestAccess(bo).SetActiveModalFunction(0);
   const std::size_t before = log.Size();
   ASSERT_EQ(Sdk(bo.Get())->StartFunction(21200, &started), S_OK);  // hidden in this frame
