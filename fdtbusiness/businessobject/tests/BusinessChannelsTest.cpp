@@ -58,7 +58,7 @@ TEST_F(BusinessChannels, EveryCallBuildsNewChannelsFromTheGsdSetup) {
 TEST_F(BusinessChannels, ADataFolderThatCannotBeResolvedIsAFailure) {
   ScopedOverridingContexts scoped;
   auto bo = NewBusinessObject();
-  bo->SetSystemTag("PT 1");
+  TestAccess(bo).SetSystemTag("PT 1");
   ASSERT_EQ(bo->put_FDTDTMState(5), S_OK);
   ASSERT_TRUE(Channels(bo.Get()));
   scoped.overrides->dataPathFailure = E_ACCESSDENIED;
