@@ -54,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 2);
     KV_FUZZ_CHECK(again.ok && again.replyBytes == outcome.replyBytes);
   }
+  // An answer in the DTM's own form is read without the parser: the same document with a blank in
+  // its last end tag, which only the parser reads, gives the same outcome.
+  if (const std::size_t end = text.rfind("</FDT>"); end != std::string::npos) {
+    std::string twin = text;
+    twin.replace(end, 6, "</FDT >");
+    const TransactionOutcome parsed = ReadTransactionResponse(twin, operation);
+    KV_FUZZ_CHECK(parsed.ok == outcome.ok && parsed.commandResponseCode == outcome.commandResponseCode &&
+                  parsed.communicationResult == outcome.communicationResult && parsed.replyBytes == outcome.replyBytes);
+  }
   const TransactionOutcome asRead = operation == 2 ? outcome : ReadTransactionResponse(text, 2);
   KV_FUZZ_CHECK(read.data == asRead.replyBytes);
   // The directory service in the state the input's length picks: the answer ends in a result,
