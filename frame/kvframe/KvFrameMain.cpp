@@ -23,7 +23,7 @@
 #include "platform/dynlib/DynLib.h"
 #include "platform/qtloop/QtLoop.h"
 #include "platform/text/WholeFile.h"
-#include "platform/trace/IgnoredFailure.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <type_traits>
 
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/TraceViewer.h"
 
 static_assert(std::is_same_v<HRESULT, std::int32_t>, "IgnoreFailed takes an HRESULT as std::int32_t");

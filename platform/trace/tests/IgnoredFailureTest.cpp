@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/trace/TraceViewer.h"
 
