@@ -6,7 +6,8 @@ Refused, in the git-tracked *.cpp and *.h outside tests/, testsupport/, bench/ a
   - an empty catch handler, of any type; a handler holding only a comment is empty too, since a
     comment leaves no trace. Trace it: catch (...) { kv::IgnoreFailure(); }
   - a (void) cast on a call of a function that is declared returning HRESULT, wherever in the tree
-    it is declared (a name also declared with another result is let pass). Trace it:
+    it is declared (a name also declared with another result is let pass, and QueryInterface, whose
+    failure is told by the null pointer it leaves). Trace it:
     kv::IgnoreFailed(object->Advise(sink), "Advise");
 
     failure-check.py [ROOT]    checks the tree at ROOT (default: the tree of this script)
@@ -212,6 +213,10 @@ def expand_macro_uses(tokens, pasting, hresult, other):
 
 # ------------------------------------------------------------------------------- the findings
 
+# Calls whose failure is their answer, told otherwise: QueryInterface leaves a null pointer for an
+# interface the object does not have.
+_ANSWERED_OTHERWISE = {"QueryInterface"}
+
 def void_casts(tokens):
     """Each (void) cast on a call: (index of "(", index past the expression, called name)."""
     found = []
@@ -325,7 +330,7 @@ def findings(root):
         for i, _ in empty_catches(tokens):
             out.append((path, tokens[i].line, "an empty catch handler leaves no trace (kv::IgnoreFailure())"))
         for i, _, name in void_casts(tokens):
-            if name in names:
+            if name in names and name not in _ANSWERED_OTHERWISE:
                 out.append((path, tokens[i].line,
                             f"(void) drops the HRESULT of {name} (kv::IgnoreFailed(..., \"{name}\"))"))
     return sorted(out)
