@@ -6,6 +6,7 @@
 #include "displaycontrols/dtmobjects/VariantTable.h"
 #include "platform/com/ComCalls.h"
 #include "platform/com/ComCreate.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
@@ -368,7 +369,7 @@ HRESULT CGuiPresentationModel::OnLanguageIDChange(const std::string& language, I
 void CGuiPresentationModel::RelabelAll(const std::string& language) {
   for (auto& [number, module] : modules_) {
     std::string name, unused1, unused2, unused3;
-    (void)Model().GetModuleInfo(module.moduleId, &name, &unused1, &unused2, &unused3);
+    kv::IgnoreFailed(Model().GetModuleInfo(module.moduleId, &name, &unused1, &unused2, &unused3), "GetModuleInfo");
     Check(Navigation().OnLanguageIDChangeModuleItem(number, name, language));
     for (auto& [handle, item] : module.items) {
       ItemInfo info;
@@ -397,7 +398,8 @@ void CGuiPresentationModel::RelabelAll(const std::string& language) {
         Check(Navigation().OnLanguageIDChangeTreeItem(number, handle, info.label));
       }
       if (item.value.callback)
-        (void)item.value.callback->SetEntry(item.itemId, item.type, number, handle, model_.Get());
+        kv::IgnoreFailed(item.value.callback->SetEntry(item.itemId, item.type, number, handle, model_.Get()),
+                         "SetEntry");
       item.SuspendObservers(1);
       item.ResumeObservers(0);
       item.ResumeObservers(1);

@@ -10,6 +10,7 @@
 #include "guixml/IGuiXmlModel.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::display {
 
@@ -110,7 +111,7 @@ void CHyperLinkWnd::Enable(const std::string& application, const std::string& ar
   link_ = true;
   file_ = application;
   parameters_ = argument;
-  (void)QueryOptional(sdkManager, dialogService_);
+  kv::IgnoreFailed(QueryOptional(sdkManager, dialogService_), "QueryOptional");
   setCursor(Qt::PointingHandCursor);
   ApplyColour();
 }

@@ -17,6 +17,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdttools/Collections.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
 
@@ -60,7 +61,7 @@ void clsFDT12BusinessObject::DropModelObjects(bool keepHandler) {
   if (!keepHandler) handler_ = nullptr;
   if (context_) (void)context_->SetMainCommunicationObject(nullptr);
   if (wrapper_) {
-    (void)wrapper_->putref_FDTCommunication(nullptr);
+    kv::IgnoreFailed(wrapper_->putref_FDTCommunication(nullptr), "putref_FDTCommunication");
     wrapper_->ReleaseReferences();
   }
   wrapperFace_ = nullptr;

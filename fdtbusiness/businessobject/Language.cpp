@@ -14,6 +14,7 @@
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/fdt/FdtTypes.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness::Language {
@@ -148,7 +149,7 @@ void NotifyFunctionsChanged(IUnknown* frameContainer, const std::string& systemT
   if (!frameContainer) return;
   ComPtr<IDtmEvents> events;
   if (FAILED(frameContainer->QueryInterface(IDtmEvents::kIid, events.ReleaseAndGetVoidAddressOf())) || !events) return;
-  (void)events->OnFunctionChanged(systemTag);
+  kv::IgnoreFailed(events->OnFunctionChanged(systemTag), "OnFunctionChanged");
   ClearErrorInfo();
 }
 

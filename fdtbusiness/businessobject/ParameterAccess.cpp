@@ -10,6 +10,8 @@
 #include "fdtbusiness/fdtxml/DeviceTypeFiles.h"
 #include "fdtbusiness/fdtxml/Parameters.h"
 #include "fdtbusiness/shared/ModelCalls.h"
+#include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -106,12 +108,14 @@ HRESULT clsFDT12BusinessObject::SetParameters(const std::string& parameterPath, 
     if (parameters.SetParameters(parameterPath, xmlDocument)) {
       busMasterConfigurationPart_ = parameters.BusMasterConfigurationPart();
       *result = VARIANT_TRUE;
-      (void)kv::fdtbusiness::ParseBusMasterConfigurationPart(context.Get(), busMasterConfigurationPart_);
+      kv::IgnoreFailed(kv::fdtbusiness::ParseBusMasterConfigurationPart(context.Get(), busMasterConfigurationPart_),
+                       "ParseBusMasterConfigurationPart");
     } else {
       (void)SendErrorMessage(kSetParametersFailed);
     }
   } catch (const std::exception&) {
     // The answer reached so far stands.
+    kv::IgnoreFailure();
   }
   return S_OK;
 }

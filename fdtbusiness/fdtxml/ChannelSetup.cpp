@@ -13,6 +13,8 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdttools/Collections.h"
+#include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdtbusiness {
@@ -40,7 +42,7 @@ std::string DataPathOf(IDDContext* context) {
   ComPtr<IDDInformation> information;
   std::string path;
   if (context && SUCCEEDED(context->get_Information(information.ReleaseAndGetAddressOf())) && information)
-    (void)information->get_DataPath(&path);
+    kv::IgnoreFailed(information->get_DataPath(&path), "get_DataPath");
   return path;
 }
 
@@ -100,6 +102,7 @@ void ReadSlotChannels(IDDContext* context, int32_t slot, int32_t module, bool is
     }
   } catch (const std::exception&) {
     // The rest of the file is left out; the channels added so far stay.
+    kv::IgnoreFailure();
   }
 }
 
