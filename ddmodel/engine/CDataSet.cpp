@@ -389,6 +389,7 @@ int32_t CDataSet::Store(CDefinitionLock* token, CDDObject* object, std::unique_p
 
   int32_t result = kStoreUnchanged;
   bool valueChanged = false;
+  bool ownAttributesStale = false;  // the variable's attributes were calculated from its old value
   switch (object->getDefinitionKind()) {
     case i_ddoKVariableDef: {
       CDDVariable* variable = object->CastToVariable();
@@ -403,7 +404,13 @@ int32_t CDataSet::Store(CDefinitionLock* token, CDDObject* object, std::unique_p
       if (m_DependencySwitch && m_ValueDependencies && (valueChanged || writeCompleted)) {
         if (const CDDDefinitionSet* items = m_ValueDependencies->getItem(id)) {
           const CDDDefinitionSet dependants(*items);  // flags may reach back into the tables
-          for (const auto& item : dependants) SetAttributesAvailable(false, &item.second);
+          for (const auto& item : dependants) {
+            if (item.first == id) {
+              ownAttributesStale = true;  // set on the object this store keeps, below
+            } else {
+              SetAttributesAvailable(false, &item.second);
+            }
+          }
         }
       }
       break;
@@ -432,6 +439,7 @@ int32_t CDataSet::Store(CDefinitionLock* token, CDDObject* object, std::unique_p
   if (held == nullptr || std::strcmp(held->getcName().ptr(), object->getcDefinition()->getcName().ptr()) != 0)
     m_Names->complete = false;  // the item's new name is not in the index
   std::unique_ptr<CDDObject> kept(owned != nullptr ? owned->release() : object->GetObjectCopy());
+  if (ownAttributesStale) kept->putAttributesAvailable(false);
   if (m_Replaced != nullptr && !m_Replaced->IsInSet(id)) m_Replaced->Insert(CDDObjectPtr(entry->Detach()));
   entry->Attach(kept.release());
   MirrorStore(*object);  // the kept object itself when it was adopted: nothing has changed it since

@@ -278,10 +278,12 @@ CDDVariable* CProcessingModel::ReadVariable(int32_t access, CDDDefinition* defin
   std::unique_ptr<CDDVariable> copy(getVariableBody(access, definition, token));
   IDataSet& dataSet = DataSetOf(access);
 
-  // A read made while another item's attributes are calculated makes that item depend on it.
-  if (m_RecordDependencies && m_ObjectUnderEvaluation && m_ObjectUnderEvaluation->getID() != definition->getID()) {
+  // A read made while an item's attributes are calculated makes that item depend on it: on another
+  // item's value, and on its own (an enumeration that offers what the variable holds).
+  if (m_RecordDependencies && m_ObjectUnderEvaluation) {
     CDataSet& own = EngineInternalOf(m_EngineContext, "ReadVariable").GetEngineDataSet(access);
-    if (copy->HasClass(ddvCDynamic)) own.AddDynamicDependency(*m_ObjectUnderEvaluation, *definition);
+    const bool itself = m_ObjectUnderEvaluation->getID() == definition->getID();
+    if (!itself && copy->HasClass(ddvCDynamic)) own.AddDynamicDependency(*m_ObjectUnderEvaluation, *definition);
     own.AddValueDependency(*m_ObjectUnderEvaluation, *definition);
   }
 

@@ -304,6 +304,27 @@ TEST_F(DeviceDataEngine, OutputUnitOffersItsPercentCodeByItsOwnValue) {
   }
 }
 
+// Its enumerators were calculated while it held 57; a stored 1342 (a loaded project, a frame's
+// parameters) makes them follow, in each data set, and back again.
+TEST_F(DeviceDataEngine, OutputUnitEnumeratorsFollowAChangedValue) {
+  const auto offers = [&](int32_t access, int32_t code) {
+    std::unique_ptr<CDDVariable> unit = engine.Get<CDDVariable>(access, 128, &IProcessingModel::GetVariable);
+    const std::vector<int32_t> values = Values(*unit);
+    return std::count(values.begin(), values.end(), code) == 1;
+  };
+  for (int32_t access : {DD_ACCESS_OFFLINE, DD_ACCESS_ONLINE}) {
+    SCOPED_TRACE(access);
+    engine.SetValue(access, 128, CDDCommonVariant(static_cast<int>(57)));
+    Recalculated(access, 128);
+    EXPECT_TRUE(offers(access, 57));
+    engine.SetValue(access, 128, CDDCommonVariant(static_cast<int>(1342)));
+    EXPECT_TRUE(offers(access, 1342));
+    EXPECT_FALSE(offers(access, 57));
+    engine.SetValue(access, 128, CDDCommonVariant(static_cast<int>(1130)));
+    EXPECT_TRUE(offers(access, 57));
+  }
+}
+
 // Read online while neither its value nor its attributes are there: the attributes are calculated
 // first (their own value cannot be read while they are being calculated), then one device read.
 TEST_F(DeviceDataEngine, OutputUnitReadOnlineWithoutAValueReadsTheDeviceOnce) {
