@@ -5,8 +5,11 @@ cmake_minimum_required(VERSION 3.25)
 #   OWNERS       one line per owned folder: "folder|owner owner..."
 #   SOURCE_ROOT  the source tree
 #   STAMP        touched when every include is allowed
-# An include "a/b/C.h" that names a file of the source tree must lie in a folder owned by one of
-# the allowed targets (the deepest owned folder around the file decides).
+# An include "a/b/C.h" (or <a/b/C.h>) that names a file of the source tree must lie in a folder
+# owned by one of the allowed targets (the deepest owned folder around the file decides). An include
+# relative to the including file ("../a/C.h", "./C.h", "a/../C.h", or "sub/C.h" that names a file
+# below the including file's folder only) is refused: it would reach a header past the include
+# roots, unchecked, so every include names its header from the source root.
 file(STRINGS ${MANIFEST} manifest)
 list(POP_FRONT manifest target kind allowed borrowed)
 string(REPLACE " " ";" allowed "${allowed}")
@@ -28,13 +31,21 @@ foreach(line IN LISTS owner_lines)
 endforeach()
 
 set(errors)
+set(relative)
 foreach(file IN LISTS manifest)
   if(NOT EXISTS ${file})
     continue()
   endif()
-  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
+  file(RELATIVE_PATH rel_file ${SOURCE_ROOT} ${file})
+  get_filename_component(file_dir ${file} DIRECTORY)
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*(\"[^\"]+/[^\"]+\"|<[^>]+/[^>]+>)")
   foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" path "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*" "\\1" path "${line}")
+    if(path MATCHES "(^|/)\\.\\.?/" OR (line MATCHES "include[ \t]*\"" AND NOT file_dir STREQUAL SOURCE_ROOT
+                                       AND EXISTS ${file_dir}/${path} AND NOT EXISTS ${SOURCE_ROOT}/${path}))
+      list(APPEND relative "${rel_file} includes \"${path}\"")
+      continue()
+    endif()
     string(MAKE_C_IDENTIFIER "${path}" pkey)
     if(DEFINED seen_${pkey})
       if(seen_${pkey} STREQUAL "ok")
@@ -46,7 +57,6 @@ foreach(file IN LISTS manifest)
     if(NOT EXISTS ${header})
       continue()  # not a file of the tree (generated, or a library's)
     endif()
-    file(RELATIVE_PATH rel_file ${SOURCE_ROOT} ${file})
     if(kind STREQUAL "library" AND path MATCHES "(^|/)(tests|testsupport)/")
       unset(seen_${pkey})
       list(APPEND errors "${rel_file} includes \"${path}\", a test folder's header, into ${target}")
@@ -95,6 +105,12 @@ foreach(file IN LISTS manifest)
   endforeach()
 endforeach()
 
+if(relative)
+  list(REMOVE_DUPLICATES relative)
+  list(JOIN relative "\n  " text)
+  message(FATAL_ERROR "Include relative to the including file, which the include check cannot judge (${target}):\n  ${text}\n"
+          "Name the header from the source root, as in #include \"platform/xml/XmlDocument.h\".")
+endif()
 if(errors)
   list(REMOVE_DUPLICATES errors)
   list(JOIN errors "\n  " text)

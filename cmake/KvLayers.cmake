@@ -19,18 +19,22 @@
 #                                        reuses, a test's own folder)
 #   kv_test_support(TARGET...)           TARGET is test support: no library may link it
 #
-# Floors. Every library belongs to the floor of its folder (kv_floors in the root CMakeLists.txt,
-# lowest first); kv_check_layering() refuses, at configure time, a library that links or uses the
-# headers of a library on a higher floor, and a library that links test support. Test programs, test
+# Floors. Every library and every program (kvframe, kvregsvr) belongs to the floor of its folder
+# (kv_floors in the root CMakeLists.txt, lowest first); kv_check_layering() refuses, at configure
+# time, a library or program that links or uses the headers of a library on a higher floor - also
+# through a generator expression ($<BUILD_INTERFACE:...>, $<LINK_ONLY:...>, a condition) or an
+# INTERFACE link handed on to its users - and one that links test support. Test programs, test
 # support, benchmarks and fuzz targets may link any floor.
 #
 # Includes. cmake/KvCheckIncludes.cmake runs in every build, before a target compiles, and refuses
-# a library's file whose own #include names a header of a library that the library neither links
-# directly nor uses the headers of (through header-only targets: what they link), and a library file
-# that includes a test folder's header. So a header reached only through a linked library's
-# PUBLIC dependencies must be linked directly, and test code stays out of the libraries.
+# a file of a library or program whose own #include names a header of a library that the target
+# neither links directly nor uses the headers of (through header-only targets: what they link), a
+# library file that includes a test folder's header, and an include relative to the including file
+# ("../x/Y.h"), which would reach past the include roots. So a header reached only through a linked
+# library's PUBLIC dependencies must be linked directly, and test code stays out of the libraries.
 
 set(KV_HEADER_ROOTS_DIR ${PROJECT_BINARY_DIR}/include-roots)
+set(KV_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(_kv_root target)
   get_property(declared GLOBAL PROPERTY KV_HEADER_TARGETS)
@@ -180,25 +184,56 @@ function(_kv_all_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# The project targets TARGET links or whose headers it uses, without generator expressions.
+# The project targets named in the link items ITEMS. A generator expression is looked through: every
+# target it names counts, whatever wraps it ($<BUILD_INTERFACE:...>, $<LINK_ONLY:...>,
+# $<TARGET_NAME:...>, a condition), so no wrapper carries a link past the floors. An alias counts as
+# the target it names.
+function(_kv_targets_in items out)
+  set(found)
+  foreach(item IN LISTS items)
+    if(NOT item OR item MATCHES "NOTFOUND$")
+      continue()
+    endif()
+    if(item MATCHES "[$<>]")
+      # Split at the expression's punctuation, keeping names such as Ns::Target whole.
+      string(REPLACE "::" "@kv@" names "${item}")
+      string(REGEX REPLACE "[$<>:,]+" ";" names "${names}")
+      string(REPLACE "@kv@" "::" names "${names}")
+    else()
+      set(names "${item}")
+    endif()
+    foreach(name IN LISTS names)
+      if(name STREQUAL "" OR NOT TARGET "${name}")
+        continue()
+      endif()
+      get_target_property(aliased ${name} ALIASED_TARGET)
+      if(aliased)
+        set(name ${aliased})
+      endif()
+      get_target_property(imported ${name} IMPORTED)
+      if(NOT imported)
+        list(APPEND found ${name})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The project targets TARGET links or whose headers it uses. With FLOOR, also those it hands on to
+# its users only (target_link_libraries(TARGET INTERFACE ...)): a library cannot make its users
+# link above its own floor either.
 function(_kv_direct_deps target out)
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
+  set(libs)
+  if(type STREQUAL "INTERFACE_LIBRARY" OR ARGV2 STREQUAL "FLOOR")
     get_target_property(libs ${target} INTERFACE_LINK_LIBRARIES)
-  else()
-    get_target_property(libs ${target} LINK_LIBRARIES)
+  endif()
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(own ${target} LINK_LIBRARIES)
+    list(APPEND libs ${own})
   endif()
   get_target_property(uses ${target} KV_USES_HEADERS)
-  set(deps)
-  foreach(lib IN LISTS libs uses)
-    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
-    if(lib AND NOT lib MATCHES "NOTFOUND$" AND NOT lib MATCHES "[$<>:]" AND TARGET ${lib})
-      get_target_property(imported ${lib} IMPORTED)
-      if(NOT imported)
-        list(APPEND deps ${lib})
-      endif()
-    endif()
-  endforeach()
+  _kv_targets_in("${libs};${uses}" deps)
   list(REMOVE_DUPLICATES deps)
   set(${out} ${deps} PARENT_SCOPE)
 endfunction()
@@ -266,9 +301,15 @@ function(kv_check_layering)
     _kv_test_only(${target} test)
     get_target_property(dir ${target} SOURCE_DIR)
     _kv_floor_of(${dir} floor)
-    if(NOT type STREQUAL "EXECUTABLE" AND NOT test AND floor GREATER 0)
+    if(NOT test AND floor GREATER 0)
+      if(type STREQUAL "EXECUTABLE")
+        set(what "a program")
+      else()
+        set(what "a library")
+      endif()
       get_property(floor_name GLOBAL PROPERTY KV_FLOOR_NAME_${floor})
-      foreach(dep IN LISTS deps)
+      _kv_direct_deps(${target} floor_deps FLOOR)
+      foreach(dep IN LISTS floor_deps)
         _kv_test_only(${dep} dep_test)
         get_target_property(dep_dir ${dep} SOURCE_DIR)
         _kv_floor_of(${dep_dir} dep_floor)
@@ -277,7 +318,7 @@ function(kv_check_layering)
           list(APPEND errors "${target} links the test support ${dep}")
         elseif(dep_floor GREATER floor)
           list(APPEND errors
-               "${target} (floor ${floor}, ${floor_name}) uses ${dep} (floor ${dep_floor}, ${dep_floor_name}): a library uses only its own floor and the floors below")
+               "${target} (floor ${floor}, ${floor_name}) uses ${dep} (floor ${dep_floor}, ${dep_floor_name}): ${what} uses only its own floor and the floors below")
         endif()
       endforeach()
     endif()
@@ -365,8 +406,8 @@ function(kv_check_layering)
     set(stamp ${check_dir}/${target}.checked)
     add_custom_command(OUTPUT ${stamp}
       COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DOWNERS=${check_dir}/owners.txt
-              -DSOURCE_ROOT=${PROJECT_SOURCE_DIR} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/KvCheckIncludes.cmake
-      DEPENDS ${manifest} ${check_dir}/owners.txt ${files} ${PROJECT_SOURCE_DIR}/cmake/KvCheckIncludes.cmake
+              -DSOURCE_ROOT=${PROJECT_SOURCE_DIR} -DSTAMP=${stamp} -P ${KV_CMAKE_DIR}/KvCheckIncludes.cmake
+      DEPENDS ${manifest} ${check_dir}/owners.txt ${files} ${KV_CMAKE_DIR}/KvCheckIncludes.cmake
       COMMENT "Checking the includes of ${target}"
       VERBATIM)
     add_custom_target(${target}_includes DEPENDS ${stamp})
@@ -375,5 +416,13 @@ function(kv_check_layering)
   if(errors)
     list(JOIN errors "\n  " text)
     message(FATAL_ERROR "Layering: edges across the floors (kv_floors in CMakeLists.txt):\n  ${text}")
+  endif()
+  # The checks themselves: planted violations are refused, clean cases accepted.
+  if(KV_BUILD_TESTS)
+    add_test(NAME build_layering_checks
+             COMMAND ${CMAKE_COMMAND} -DKV_CMAKE_DIR=${KV_CMAKE_DIR} -DWORKDIR=${PROJECT_BINARY_DIR}/test-output/build_layering_checks
+                     -DGENERATOR=${CMAKE_GENERATOR} -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
+                     -P ${KV_CMAKE_DIR}/tests/KvLayeringChecks.cmake)
+    kv_test_properties(build_layering_checks unit)
   endif()
 endfunction()

@@ -53,6 +53,10 @@ std::vector<Parameter> Parameters(ICDDMenu* menu) {
   return out;
 }
 
+kv::ComPtr<IDDProcessingModel> ModelOf(IDDContext* context) {
+  return Get<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel);
+}
+
 kv::ComPtr<IDDStatus> StatusOf(IDDContext* context, i_enumDDAccessType access) {
   return Get<IDDStatus>(context, &IDDContext::get_Status, access);
 }
@@ -66,10 +70,8 @@ kv::ComPtr<ICDDVariable> StoredVariable(IDDContext* context, i_enumDDAccessType 
 // A parameter's variable in the offline data set; through the engine when its type is undefined.
 kv::ComPtr<ICDDVariable> OfflineVariable(IDDContext* context, ICDDDefinition* definition) {
   kv::ComPtr<ICDDVariable> variable = StoredVariable(context, i_ddmaTOffline, definition);
-  kv::ComPtr<ICDDType> type = variable ? Get<ICDDType>(variable, &ICDDVariable::get_TypeInfo) : nullptr;
-  if (!type || Val<i_enumDDVariableType>(type, &ICDDType::get_Kind) == i_ddvTUndefined)
-    variable = Get<ICDDVariable>(Get<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel),
-                                 &IDDProcessingModel::ReadVariable, i_ddmaTOffline, definition);
+  if (!variable || kv::stdpages::PageCalls::TypeKindOf(variable.Get()) == i_ddvTUndefined)
+    variable = Get<ICDDVariable>(ModelOf(context), &IDDProcessingModel::ReadVariable, i_ddmaTOffline, definition);
   return variable;
 }
 
@@ -80,8 +82,7 @@ kv::ComPtr<ICDDCommonVariant> ValueOf(ICDDVariable* variable) {
 // Stores a value into the offline data set through the engine (which marks it to be written).
 void WriteOffline(IDDContext* context, ICDDDefinition* definition, ICDDCommonVariant* value) {
   i_enumDDBuiltinResponses response = i_BI_SUCCESS;
-  Check(Get<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel)
-            ->WriteVariableValue(i_ddmaTOffline, definition, value, &response));
+  Check(ModelOf(context)->WriteVariableValue(i_ddmaTOffline, definition, value, &response));
 }
 
 // The buttons' pictures: two pages side by side (compare) and an arrow into a device (download).

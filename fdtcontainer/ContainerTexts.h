@@ -1,6 +1,6 @@
 #pragma once
-// The container library's texts: its own language (apart from the business library's), the
-// standard strings of the object model's string table reduced to it, and the language filter.
+// The container library's texts: the standard strings of the object model's string table reduced
+// to the apartment's language (platform/com/ApartmentLanguage.h), and the language filter.
 // Failures of the resource provider give the text unfiltered (or empty), never an exception.
 
 #include <cstdint>
@@ -10,9 +10,7 @@ struct IDDContext;
 
 namespace kv::fdtcontainer {
 
-const std::string& ContainerLanguage();
-void SetContainerLanguage(std::string language);
-// The context's language becomes the library's (a page the frame hosts without the container takes
+// The context's language becomes the apartment's (a page the frame hosts without the container takes
 // the session's language this way); unchanged without a context or when it names none.
 void FollowContextLanguage(IDDContext* context);
 std::string FilterLanguageText(const std::string& text);

@@ -10,9 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/automation/TypesFactory.h"
@@ -29,6 +27,7 @@
 #include "fdtcontainer/SdkConfEntries.h"
 #include "fdtcontainer/Support.h"
 #include "fdttools/FdtToolsInterfaces.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/gui/ControlHost.h"
@@ -46,6 +45,12 @@ namespace {
 
 constexpr const char* kDefaultPage = "KvStdControls.ctrlStdParam";
 constexpr HRESULT kInitError = static_cast<HRESULT>(0x80041004);
+// A module that answers QueryDisconnect with "busy" is asked again after a pause, a few times.
+constexpr int32_t kModuleBusy = 3;
+constexpr int kBusyModuleRetries = 5;
+constexpr uint32_t kBusyModulePause = 10;
+// The bound of the whole wait for the retries (their timers are late only on a loop that is stuck).
+constexpr uint32_t kBusyModuleWait = 10000;
 
 // The control's top widget: every resize lays the control out again. Its size hint is the
 // control's need; a page that asks for other room (a layout request) changes it.
@@ -328,20 +333,25 @@ HRESULT GUIContainer::PrepareToRelease(VARIANT_BOOL* result) {
     *result = 0;
     return S_OK;
   }
-  // Every module may veto; a busy one is asked again after 10 ms, at most 5 more times.
+  // A call made while the modules are asked (through the loop served meanwhile) is refused for now.
+  if (askingModules_) {
+    *result = 0;
+    return S_OK;
+  }
+  kv::ComPtr<IDtmActiveXControl> keep(this);
+  // Every module may veto; a busy one is asked again.
   bool veto = false;
   for (const PageEntry& page : std::vector<PageEntry>(sdkPages_)) {
     kv::ComPtr<ISDKModule> module = page.host ? page.host->As<ISDKModule>() : nullptr;
     if (!module) continue;
     int32_t answer = 0;
-    HRESULT hr = module->QueryDisconnect(&answer);
-    for (int retry = 0; SUCCEEDED(hr) && answer == 3 && retry < 5; ++retry) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      hr = module->QueryDisconnect(&answer);
-    }
+    askingModules_ = true;
+    const HRESULT hr = AskModuleToDisconnect(module, &answer);
+    askingModules_ = false;
     if (FAILED(hr)) return hr;
     if (answer == 1) veto = true;
   }
+  if (!context_) return S_OK;  // released meanwhile
   if (veto) {
     *result = 0;
     return S_OK;
@@ -357,6 +367,32 @@ HRESULT GUIContainer::PrepareToRelease(VARIANT_BOOL* result) {
   TerminateControl();
   dtmEvents_ = nullptr;
   return S_OK;
+}
+
+HRESULT GUIContainer::AskModuleToDisconnect(const kv::ComPtr<ISDKModule>& module, int32_t* answer) {
+  HRESULT hr = module->QueryDisconnect(answer);
+  int retries = 0;
+  if (!loop_) {
+    // No loop on this thread: nothing the module waits for runs here during a pause.
+    for (; SUCCEEDED(hr) && *answer == kModuleBusy && retries < kBusyModuleRetries; ++retries)
+      hr = module->QueryDisconnect(answer);
+    return hr;
+  }
+  // Each question again comes from a single-shot timer 10 ms after the last one, the loop serving
+  // input, timers and posted calls meanwhile; the wait returns with the last answer.
+  kv::TimerId timer = 0;
+  std::function<void()> askAgain = [&] {
+    timer = 0;
+    ++retries;
+    hr = module->QueryDisconnect(answer);
+    if (SUCCEEDED(hr) && *answer == kModuleBusy && retries < kBusyModuleRetries)
+      timer = loop_->StartSingleShot(kBusyModulePause, askAgain);
+  };
+  if (SUCCEEDED(hr) && *answer == kModuleBusy) timer = loop_->StartSingleShot(kBusyModulePause, askAgain);
+  kv::WaitUntil(
+      *loop_, [&] { return timer == 0; }, kBusyModuleWait);
+  if (timer) loop_->StopTimer(timer);  // a stuck loop: the last answer counts
+  return hr;
 }
 
 void GUIContainer::AdvanceReleaseRetry() {
@@ -471,7 +507,7 @@ int32_t GUIContainer::ReadDeviceNumber(const char* name, int32_t fallback) const
 }
 
 std::string GUIContainer::GetHelpFilePath() const {
-  std::string language = ContainerLanguage();
+  std::string language = kv::ApartmentLanguage();
   if (context_) kv::IgnoreFailed(context_->get_LanguageIdentifier(&language), "get_LanguageIdentifier");
   const std::string base = LibraryFolder() + "/KvFdtBusiness/KvHelp/KvHelpMain";
   for (const std::string& candidate : HelpCandidates(base, language))
@@ -845,7 +881,7 @@ HRESULT GUIContainer::NotifyConnectionStatusChange(bool deviceOnline) {
 }
 
 HRESULT GUIContainer::put_LanguageIdentifier(const std::string& language) {
-  SetContainerLanguage(language);
+  kv::SetApartmentLanguage(language);
   if (!HasProcessingModel()) return S_OK;
   helpFile_ = GetHelpFilePath();
   HRESULT hr = EachPage([&](IDDGUI* p) { return p->put_LanguageIdentifier(language); });
@@ -937,7 +973,7 @@ void GUIContainer::ShowOnlineStatusPage() {
       kv::IgnoreFailed(information->get_DataPath(&dataPath), "get_DataPath");
   for (const std::string& path : OnlineStatusCandidates(
            dataPath, onlineStatusFolder_.empty() ? LibraryFolder() + "/KvFdtBusiness" : onlineStatusFolder_,
-           ContainerLanguage())) {
+           kv::ApartmentLanguage())) {
     if (dataPath.empty() && path.rfind("OnlineStatus", 0) == 0) continue;  // no data folder
     if (!kv::fdtbusiness::FileUtil::FileExists(path)) continue;
     browser_->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));

@@ -225,6 +225,7 @@ private:
   static kv::ComPtr<IDDGUI> PageGui(const PageEntry& page);
   std::string ErrorText(HRESULT hr, const char* tail) const;
   bool SendTerminateToFrame();
+  HRESULT AskModuleToDisconnect(const kv::ComPtr<ISDKModule>& module, int32_t* answer);
   void AdvanceReleaseRetry();
   void FinishPendingRelease();
   std::string ReadDeviceText(const char* name, const std::string& fallback) const;
@@ -284,6 +285,7 @@ private:
   bool useConnectionMenu_ = true;
   RefreshCycle refresh_;
   int32_t releaseRetry_ = 0;
+  bool askingModules_ = false;  // PrepareToRelease waits for a busy module (serving the loop)
   int32_t sdkBarStyle_ = i_bbsBig;
   std::string sdkProgId_;
   bool sdkRequiresOnline_ = false;

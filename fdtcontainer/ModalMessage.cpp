@@ -12,6 +12,7 @@
 #include "fdtcontainer/ContainerTexts.h"
 #include "fdtcontainer/ModalForm.h"
 #include "fdttools/FdtToolsInterfaces.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/trace/IgnoreFailed.h"
 
@@ -102,7 +103,7 @@ public:
     return S_OK;
   }
   HRESULT put_LanguageIdentifier(const std::string& language) override {
-    SetContainerLanguage(language);
+    kv::SetApartmentLanguage(language);
     return S_OK;
   }
 

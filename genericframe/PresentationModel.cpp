@@ -6,6 +6,7 @@
 #include "displaycontrols/dtmobjects/VariantTable.h"
 #include "platform/com/ComCalls.h"
 #include "platform/com/ComCreate.h"
+#include "platform/text/ReplaceAll.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
@@ -23,14 +24,6 @@ struct CallFailure {
 };
 using Calls = kv::ComCalls<CallFailure>;
 HRESULT Check(HRESULT hr) { return Calls::Check(hr); }
-
-void ReplaceAll(std::string& text, const std::string& placeholder, const std::string& by) {
-  std::string out;
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find(placeholder, from)) != std::string::npos; from = at + placeholder.size())
-    out += text.substr(from, at - from) + by;
-  text = out + text.substr(from);
-}
 
 struct ItemInfo {
   std::string label, displayId;
@@ -55,8 +48,8 @@ std::string ExpandHelpTemplate(std::string text, const EnvironmentLookup& enviro
     const std::optional<std::string> value = environment ? environment(name) : std::nullopt;
     text = text.substr(0, start) + value.value_or("") + text.substr(end + 1);
   }
-  ReplaceAll(text, "[LANGID]", language);
-  ReplaceAll(text, "[HELPFILEPATHNAME]", helpPath);
+  text = kv::ReplaceAll(text, "[LANGID]", language);
+  text = kv::ReplaceAll(text, "[HELPFILEPATHNAME]", helpPath);
   return text;
 }
 

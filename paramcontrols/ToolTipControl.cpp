@@ -17,6 +17,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/text/ReplaceAll.h"
 
 namespace kv::brv {
 
@@ -27,17 +28,8 @@ constexpr int kTwipsOffsetProperty = QTextFormat::UserProperty + 1;  // FontChar
 constexpr int kOleColorProperty = QTextFormat::UserProperty + 2;     // FontColor as written
 constexpr qint64 kMaxFileBytes = 16 << 20;
 
-void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-  if (from.empty()) return;
-  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-    s.replace(p, from.size(), to);
-}
-
-std::string EscapeRichText(std::string s) {
-  ReplaceAll(s, "\\", "\\\\");
-  ReplaceAll(s, "{", "\\{");
-  ReplaceAll(s, "}", "\\}");
-  return s;
+std::string EscapeRichText(const std::string& s) {
+  return kv::ReplaceAll(kv::ReplaceAll(kv::ReplaceAll(s, "\\", "\\\\"), "{", "\\{"), "}", "\\}");
 }
 
 Variant Converted(const Variant& v, VARTYPE vt) {
@@ -196,7 +188,7 @@ Variant SameOrNull(const std::vector<Variant>& values) {
 
 void RTFReplace(std::string& richText, const std::string& variable, const std::string& value) {
   if (variable.empty()) return;
-  ReplaceAll(richText, EscapeRichText(variable), EscapeRichText(value));
+  richText = kv::ReplaceAll(richText, EscapeRichText(variable), EscapeRichText(value));
 }
 
 class ToolTipWidget final : public QWidget, public FocusScope {

@@ -5,6 +5,7 @@
 
 #include "paramcontrols/BRVErrors.h"
 #include "paramcontrols/BRVHelpers.h"
+#include "platform/text/CharacterCount.h"
 #include "platform/text/Trim.h"
 #include "platform/variant/VariantTags.h"
 
@@ -47,12 +48,6 @@ int32_t LongOf(const Variant& v, const vbrt::NumberSymbols& symbols) {
 bool IsNumeric(const Variant& v, const vbrt::NumberSymbols& symbols) {
   if (v.IsEmpty() || kv::IsNumericTag(v.Type())) return true;
   return v.Type() == VT_BSTR && vbrt::ParseNumber(v.Bstr(), symbols).has_value();
-}
-
-std::size_t CharacterCount(const std::string& s) {
-  std::size_t n = 0;
-  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
 }
 
 // The special text for a value that is infinite or not a number, recognised by the value
@@ -139,7 +134,7 @@ bool ValidateText(const Variant& value, const ValueRules& rules, int32_t& error)
   const auto text = vbrt::DefaultText(value, rules.symbols);
   if (!text) RaiseError(kErrTypeMismatch);
   const std::string& s = *text;
-  if (rules.maxLength > 0 && CharacterCount(s) > std::size_t(rules.maxLength)) {
+  if (rules.maxLength > 0 && kv::CharacterCount(s) > std::size_t(rules.maxLength)) {
     error = brvErrorLength;
     return false;
   }

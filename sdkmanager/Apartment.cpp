@@ -1,7 +1,7 @@
 #include "sdkmanager/Apartment.h"
 
 #include <chrono>
-#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -11,6 +11,7 @@
 #include "ddmodel/context/ThreadHome.h"
 #include "platform/com/ComCreate.h"
 #include "platform/loop/CrossThread.h"
+#include "platform/loop/ThreadWait.h"
 #include "platform/qtloop/QtLoop.h"
 #include "sdkmanager/ModuleProxy.h"
 
@@ -19,7 +20,7 @@ namespace kv::sdk {
 struct CPRXAxApartment::Shared {
   enum class State { Starting, Ready, Failed, Ended };
   std::mutex mutex;
-  std::condition_variable changed;
+  std::function<void()> wakeStarter;  // wakes the thread that waits for the start
   State state = State::Starting;
   std::shared_ptr<kv::LoopEndpoint> endpoint;    // the apartment's loop while it runs
   std::optional<kv::context::CThreadHome> home;  // the same, with the marshal time-out
@@ -54,7 +55,7 @@ private:
     if (state == Shared::State::Ended && m_Shared->state == Shared::State::Failed) return;
     m_Shared->state = state;
     m_Shared->endpoint = std::move(endpoint);
-    m_Shared->changed.notify_all();
+    if (m_Shared->wakeStarter) m_Shared->wakeStarter();
   }
   std::shared_ptr<Shared> m_Shared;
 };
@@ -117,19 +118,39 @@ void CPRXAxApartment::SetTimeouts(uint32_t ready, uint32_t call, uint32_t join) 
 }
 
 HRESULT CPRXAxApartment::StartApartment() {
-  if (m_Thread) return 1;
+  // A start under way (this call nested in the wait below, through the loop) waits for it too, so
+  // that a module is never asked of a thread that is not ready yet.
+  if (m_Thread) {
+    WaitUntilStarted();
+    return 1;
+  }
   (void)ReapEndedThreads();
   try {
     m_Thread = new Thread(m_Shared);
   } catch (...) {
     return E_FAIL;
   }
+  {
+    std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    m_Shared->wakeStarter = kv::ThisThreadWake();
+  }
   kv::ModuleLock();
   m_Thread->start();
-  std::unique_lock<std::mutex> lock(m_Shared->mutex);
-  const bool answered = m_Shared->changed.wait_for(lock, std::chrono::milliseconds(m_ReadyTimeout),
-                                                   [&] { return m_Shared->state != Shared::State::Starting; });
-  return answered && m_Shared->state == Shared::State::Ready ? 0 : E_FAIL;
+  return WaitUntilStarted() ? 0 : E_FAIL;
+}
+
+bool CPRXAxApartment::WaitUntilStarted() {
+  // The manager's thread serves its loop meanwhile (input, timers and calls keep running, as in
+  // every cross-thread call of the manager); a thread without a loop only waits.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_ReadyTimeout);
+  kv::WaitUntil(
+      [&] {
+        std::lock_guard<std::mutex> lock(m_Shared->mutex);
+        return m_Shared->state != Shared::State::Starting;
+      },
+      deadline);
+  std::lock_guard<std::mutex> lock(m_Shared->mutex);
+  return m_Shared->state == Shared::State::Ready;
 }
 
 namespace {

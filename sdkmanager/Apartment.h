@@ -34,7 +34,8 @@ public:
   CPRXAxApartment& operator=(const CPRXAxApartment&) = delete;
 
   // 0 when the thread started and reported ready, 1 when one runs already, E_FAIL when it could
-  // not start, reported failure (no Qt application) or was not ready in time.
+  // not start, reported failure (no Qt application) or was not ready in time. The wait serves the
+  // calling thread's loop; a call nested in it waits for the same start and answers 1.
   HRESULT StartApartment();
   // Creates the object of progId on the apartment thread and hands out a proxy of its ISDKModule.
   // E_ACCESSDENIED without a thread; E_INVALIDARG for an empty ProgID or a non-empty slot; E_FAIL
@@ -53,6 +54,8 @@ public:
   struct Shared;
 
 private:
+  // Waits (bounded by the ready time-out) until the thread reported; true when it is ready.
+  bool WaitUntilStarted();
   static std::mutex& OrphanMutex();
   static std::vector<QThread*>& Orphans();
 

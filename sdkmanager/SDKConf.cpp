@@ -7,6 +7,7 @@
 
 #include "platform/text/Utf16.h"
 #include "platform/xml/XercesSetup.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -154,26 +155,11 @@ int ParseSource(const xc::InputSource& source, SDKConfSink& sink) {
   }
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out += c;
-    }
-  }
-}
-
 void AppendChild(std::string& out, const char* name, std::string_view value) {
   out += "    <";
   out += name;
   out += " value=\"";
-  AppendEscaped(out, value);
+  kv::xml::AppendEscaped(out, value);
   out += "\"/>\n";
 }
 
@@ -232,7 +218,7 @@ std::string WriteSDKConf(const std::vector<SDKConfEntry>& entries) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SDKConf>\n";
   for (const SDKConfEntry& e : entries) {
     out += e.isGui ? "  <GUI id=\"" : "  <SDKModule id=\"";
-    AppendEscaped(out, e.id);
+    kv::xml::AppendEscaped(out, e.id);
     out += '"';
     if (e.isGui) {
       out += " functionID=\"" + std::to_string(e.functionId) + "\"";

@@ -57,7 +57,9 @@ int32_t LeadingNumber(std::string_view text);
 
 // Writes entries as an SDKConf document that reads back as the same entries (GUI launch codes
 // excepted, which the reader always sets to 2): each entry one element below the document element
-// SDKConf, with every field it carries; texts escaped so that attribute values keep every character.
+// SDKConf, with every field it carries; texts escaped so that attribute values keep every character
+// XML can carry. A control character other than tab, line feed and carriage return, and a byte
+// that is not UTF-8, cannot be carried: each is written as "?".
 std::string WriteSDKConf(const std::vector<SDKConfEntry>& entries);
 
 }  // namespace kv::sdk

@@ -225,8 +225,10 @@ void CSDKManager::EndModule(ISDKModule* module) {
 
 HRESULT CSDKManager::CreateModuleObject(const CSDKModuleRecord& record, kv::ComPtr<ISDKModule>* module) {
   if (record.apartment) {
+    // The start serves the loop: the record may be gone from the table when it returns.
+    const std::string progId = record.progId;
     if (FAILED(m_Apartment->StartApartment())) return E_FAIL;
-    return m_Apartment->CreateModule(record.progId, module);
+    return m_Apartment->CreateModule(progId, module);
   }
   CLSID clsid;
   HRESULT hr = CLSIDFromProgID(record.progId, &clsid);
@@ -366,12 +368,13 @@ HRESULT CSDKManager::RequestModule(const std::string& moduleId, ISDKAsyncStatus*
     report(Variant(kv::ComPtr<IUnknown>(record->module.Get())));
     return S_OK;
   }
+  // Taken before the creation, which serves the loop (the table may change meanwhile).
+  const std::string initText = record->initialization;
   kv::ComPtr<ISDKModule> module;
   if (FAILED(CreateModuleObject(*record, &module)) || !module) {
     report(NullModule());
     return S_OK;
   }
-  const std::string initText = record->initialization;
   StartModule(module.Get(), moduleId, -1, initText, [&] {
     // Looked up again: the table may have changed while the module was told state and language.
     if (CSDKModuleRecord* again = FindModule(moduleId); again && !again->created) {

@@ -7,6 +7,7 @@
 
 #include "platform/com/ErrorInfo.h"
 #include "platform/gui/GuiServices.h"
+#include "platform/text/ReplaceAll.h"
 #include "stdpages/ModelAccess.h"
 #include "stdpages/StdTexts.h"
 #include "stdpages/StdTrend.h"
@@ -43,12 +44,6 @@ const char* TrendString(int32_t id) {
 
 namespace {
 std::string Text(int32_t id) { return FilterLanguageText(TrendString(id)); }
-
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
-}
 }  // namespace
 
 HRESULT CurveAssignment::GetVarField(int32_t index, ICDDVariable** variable) const {
@@ -132,7 +127,7 @@ void CurveAssignment::Show(QWidget* parent) {
   const std::string pattern = Text(2201);
   QComboBox* combos[6];
   for (int i = 0; i < 6; ++i) {
-    auto* label = new QLabel(QString::fromStdString(ReplaceAll(pattern, "%1", "&" + std::to_string(i + 1))), frame);
+    auto* label = new QLabel(QString::fromStdString(kv::ReplaceAll(pattern, "%1", "&" + std::to_string(i + 1))), frame);
     label->setObjectName(QString("lblCurve%1").arg(i));
     label->setGeometry(px(120), px(285 + 360 * i), px(1215), px(255));
     auto* combo = combos[i] = new QComboBox(frame);

@@ -9,6 +9,7 @@
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "paramcontrols/BRVControls.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/com/ComServer.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Persist.h"
@@ -164,7 +165,7 @@ public:
   HRESULT Initialize(IDDContext* context) override {
     return kv::brv::Guard([&] {
       NotNull(context);
-      SetLibraryLanguage(Val<std::string>(context, &IDDContext::get_LanguageIdentifier));
+      kv::SetApartmentLanguage(Val<std::string>(context, &IDDContext::get_LanguageIdentifier));
       DropContext();
       session_.context = context;
       datasetlock::Attach(context);
@@ -231,7 +232,7 @@ public:
     return S_OK;
   }
   HRESULT put_LanguageIdentifier(const std::string& language) override {
-    SetLibraryLanguage(language);
+    kv::SetApartmentLanguage(language);
     return S_OK;
   }
   HRESULT StopEditItem(ICDDDefinition*, int32_t, ICDDDefinition*) override {

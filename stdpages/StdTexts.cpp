@@ -2,6 +2,7 @@
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ResourceProvider.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/variant/Variant.h"
 #include "stdpages/ModelAccess.h"
@@ -9,30 +10,22 @@
 namespace kv::stdpages {
 namespace {
 
-struct TextState {
-  std::string language;
-  ComPtr<IResourceProvider> provider;
-};
-TextState& State() {
-  thread_local TextState state;
-  return state;
+ComPtr<IResourceProvider>& Provider() {
+  thread_local ComPtr<IResourceProvider> provider;
+  return provider;
 }
 
 }  // namespace
 
-const std::string& LibraryLanguage() { return State().language; }
-void SetLibraryLanguage(std::string language) { State().language = std::move(language); }
-
 IResourceProvider* Resources() {
-  TextState& state = State();
-  if (!state.provider)
-    Check(CreateResourceProvider(nullptr, IResourceProvider::kIid, state.provider.ReleaseAndGetVoidAddressOf()));
-  return state.provider.Get();
+  ComPtr<IResourceProvider>& provider = Provider();
+  if (!provider) Check(CreateResourceProvider(nullptr, IResourceProvider::kIid, provider.ReleaseAndGetVoidAddressOf()));
+  return provider.Get();
 }
 
 std::string FilterLanguageText(const std::string& text) {
   std::string result;
-  Check(Resources()->FilterLanguageText(text, LibraryLanguage(), &result));
+  Check(Resources()->FilterLanguageText(text, kv::ApartmentLanguage(), &result));
   return result;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The library's texts: its own language code (set by the pages from LanguageIdentifier; until
-// then the default part of every text is used), the language filter of multilingual texts
-// ("default|de|Deutsch") and the standard strings of the object model's string table, both
-// through the model's resource provider, and the printf-style value formatter.
+// The library's texts in the apartment's language (platform/com/ApartmentLanguage.h; the pages set
+// it from LanguageIdentifier): the language filter of multilingual texts ("default|de|Deutsch")
+// and the standard strings of the object model's string table, both through the model's resource
+// provider, and the printf-style value formatter.
 
 #include <cstdint>
 #include <string>
@@ -11,9 +11,6 @@ class Variant;
 struct IResourceProvider;
 
 namespace kv::stdpages {
-
-const std::string& LibraryLanguage();
-void SetLibraryLanguage(std::string language);
 
 // The thread's resource provider, made on first use and kept. A failure raises.
 IResourceProvider* Resources();

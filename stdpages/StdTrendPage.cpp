@@ -23,6 +23,7 @@
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/gui/PageWidget.h"
 #include "platform/gui/WidgetControl.h"
@@ -312,7 +313,7 @@ public:
 
 private:
   void ApplyLanguage(const std::string& language) {
-    SetLibraryLanguage(language);
+    kv::SetApartmentLanguage(language);
     static const std::pair<const char*, int32_t> kLanguages[] = {{"de", 7},  {"fr", 12}, {"it", 16}, {"es", 10},
                                                                  {"sp", 10}, {"kn", 4},  {"jp", 17}};
     int32_t number = 9;

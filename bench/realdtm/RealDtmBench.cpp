@@ -23,16 +23,11 @@
 //   beside it.
 // - kvframe info, the whole run of a fresh kvframe at latency 0 (goal: under 0.2 s; no step idles
 //   on a timer).
-// - The machine's price of a wait (WorkAfterSleepBaseline): fixed memory work back to back against
-//   the same after a sleep.
+// - What a wait costs the work after it (WorkAfterSleepBaseline): fixed memory work back to back
+//   against the same after a sleep.
 // Every benchmark fails (SkipWithError) when its workload did not do what it measures.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/ProcessMeasures.h"
 #include "ddmodel/context/Context.h"
 #include "devicesim/SimChannel.h"
 #include "devicesim/tests/RecordingEvents.h"
@@ -53,71 +49,17 @@
 #include "platform/fdt/FdtTypes.h"
 #include "platform/qtloop/QtLoop.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace kv;
 using namespace kv::frame;
 
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// ---- fresh processes ------------------------------------------------------------------------------
-
-struct ChildRun {
-  bool exited = false;
-  int status = -1;     // exit status
-  std::string output;  // standard output
-  double wallSeconds = 0;
-  double cpuSeconds = 0;  // user and system time of the child
-};
+using kv::bench::ChildRun;
+using kv::bench::Field;
+using kv::bench::ProcessCpuSeconds;
 
 // Runs a program of the build tree on the build tree's registry and waits for its end.
-ChildRun RunChild(const std::vector<std::string>& args) {
-  ChildRun run;
-  setenv("KV_REGISTRY", KV_BUILD_REGISTRY, 1);
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (spawned != 0) {
-    close(pipeFds[0]);
-    return run;
-  }
-  char buffer[65536];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
-  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-  run.exited = WIFEXITED(status);
-  run.status = run.exited ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-// The number after "name=" in a probe's line, or -1.
-double Field(const std::string& text, const std::string& name) {
-  const std::size_t at = text.find(name + "=");
-  return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + name.size() + 1);
-}
+ChildRun RunChild(const std::vector<std::string>& args) { return kv::bench::RunChild(args, KV_BUILD_REGISTRY); }
 
 void BM_FirstDtmFreshProcess(benchmark::State& state) {
   double first = 0, firstCpu = 0, firstProcessCpu = 0, later = 0, laterCpu = 0, faults = 0, heapKb = 0, laterFaults = 0;
@@ -226,11 +168,11 @@ BENCHMARK(BM_KvFrameUploadCpuPerTransaction)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The machine's own price of a wait: the same fixed work (20,000 reads at pseudo-random places of
-// 2 MB) run back to back and each time after a sleep of `sleep_ms`, CPU per round. On a virtual
-// machine the work after a sleep can cost several times as much (caches and address translations
-// refilled), which the DTM's transactions at a device's latency pay alike; this is the baseline for
-// KvFrameUploadCpuPerTransaction at latency 20.
+// What a wait costs the work after it: the same fixed work (20,000 reads at pseudo-random places of
+// 2 MB) run back to back and each time after a sleep of `sleep_ms`, CPU per round. After time away
+// from the core the caches and address translations are refilled for whatever the work walks, so
+// it can cost several times as much; the DTM's transactions at a device's latency pay the same in
+// proportion to the memory they walk. The baseline for KvFrameUploadCpuPerTransaction at latency 20.
 void BM_WorkAfterSleepBaseline(benchmark::State& state) {
   const auto sleepMs = static_cast<unsigned>(state.range(0));
   std::vector<uint64_t> data((std::size_t{2} << 20) / sizeof(uint64_t));  // 2 MB

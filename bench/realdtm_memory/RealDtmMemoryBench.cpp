@@ -6,14 +6,12 @@
 // with a --benchmark_filter per figure for the cleanest numbers.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/common/ProcessMeasures.h"
 #include "ddmodel/context/Context.h"
 #include "frame/tests/FrameHarness.h"
 
@@ -22,13 +20,7 @@ namespace {
 using namespace kv;
 using namespace kv::frame;
 
-// The process's resident set in bytes.
-double ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
+using kv::bench::ResidentBytes;
 
 constexpr double kMegabyte = 1024.0 * 1024.0;
 

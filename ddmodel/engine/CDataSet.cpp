@@ -338,7 +338,12 @@ CDDObject* CDataSet::InspectObject(const CDDDefinition& definition) {
 
 // ---- locks and stores --------------------------------------------------------------------------
 
+namespace {
+[[maybe_unused]] constexpr const char* kDataSetName = "an engine's data set (CDataSet)";
+}  // namespace
+
 CDefinitionLock* CDataSet::LockDefinition(const CDDDefinition& definition) {
+  KV_CHECK_THREAD(m_Thread, kDataSetName);
   const int32_t id = definition.getID();
   if (m_Locks->holds(id)) return nullptr;
   auto token = std::make_unique<Lock>(this, definition);
@@ -346,7 +351,10 @@ CDefinitionLock* CDataSet::LockDefinition(const CDDDefinition& definition) {
   return token.release();
 }
 
-bool CDataSet::IsDefinitionLocked(const CDDDefinition& definition) { return m_Locks->holds(definition.getID()); }
+bool CDataSet::IsDefinitionLocked(const CDDDefinition& definition) {
+  KV_CHECK_THREAD(m_Thread, kDataSetName);
+  return m_Locks->holds(definition.getID());
+}
 
 void CDataSet::Unlock(int32_t id, Lock* token) {
   auto it = m_Locks->find(id);
@@ -380,6 +388,7 @@ int32_t CDataSet::AdoptObject(CDefinitionLock* token, std::unique_ptr<CDDObject>
 }
 
 int32_t CDataSet::Store(CDefinitionLock* token, CDDObject* object, std::unique_ptr<CDDObject>* owned) {
+  KV_CHECK_THREAD(m_Thread, kDataSetName);
   if (token == nullptr || object == nullptr || object->getcDefinition() == nullptr) return kStoreRejected;
   const int32_t id = object->getcDefinition()->getID();
   if (token->getDefinition().getID() != id) return kStoreRejected;

@@ -7,7 +7,8 @@
 // Items whose data category has bit 1 (the processing model's CheckDataCategory) are held equal in
 // both data sets: a flag change or a store is repeated in the other data set.
 //
-// Used on the engine's thread only; definition locks guard against re-entrance on that thread.
+// Used on the engine's thread only (checked in debug builds at every lock and store); definition
+// locks guard against re-entrance on that thread.
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "ddmodel/engine/IDataSet.h"
+#include "platform/loop/ThreadAffinity.h"
 
 class CDDObjectSet;
 class CDDDefinitionSetSet;
@@ -183,6 +185,7 @@ private:
   int32_t m_StreamVersion = kStreamVersion;
   IProcessingModel* m_ProcessingModel = nullptr;
   IDataSet* m_Other = nullptr;
+  kv::ThreadAffinity m_Thread;
   std::unique_ptr<CDDDefinitionSet> m_Calculated;
   std::unique_ptr<CDDDefinitionSetSet> m_DynamicDependencies;  // created on first use
   std::unique_ptr<CDDDefinitionSetSet> m_ValueDependencies;    // created on first use

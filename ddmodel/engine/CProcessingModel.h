@@ -22,6 +22,7 @@
 #include "ddmodel/foundation/CStrPP.h"
 
 class CDDPersistent;
+class CDDMemberSet;
 class CDDObjectVariable;
 class CDDObjectSet;
 class CDDResponseCode;
@@ -399,6 +400,18 @@ private:
     CDDDefinition* m_Saved;
     int32_t m_Counter;
   };
+
+  // ---- members of collections, records, variable lists and item arrays ----
+  // The Get...Member calls: traces the call (`containerLabel` names the container, `ident` the
+  // member, or `index` an item array's element when ident is null) and gives the object of the
+  // member's `definition`, which the caller found in the container; null when the container holds
+  // none is DD_ENGINE_E_NO_MEMBER naming "<container>.<ident>" or "<container>[<index>]". Reads
+  // through a copy of the definition, since reading may rebuild the container.
+  CDDObject* MemberObject(const char* operation, const char* containerLabel, int32_t access, const CDDObject* container,
+                          const CDDDefinition* definition, const CStrPP* ident, int32_t index = 0);
+  // The same for a container whose members are a set (null when it has none).
+  CDDObject* MemberObject(const char* operation, const char* containerLabel, int32_t access, const CDDObject* container,
+                          CDDMemberSet* members, const CStrPP& ident);
 
   // ---- element editing of menus, edit displays, records and write-as-one relations ----
   // The common start of the element operations: traces the arguments (`containerLabel` names the

@@ -386,19 +386,37 @@ CDDCollection* CProcessingModel::GetCollection(int32_t access, CDDDefinition* de
 }
 
 CDDObject* CProcessingModel::GetCollectionMember(int32_t access, CDDCollection* collection, const CStrPP& ident) {
-  RequireAttached("GetCollectionMember");
-  CTraceScope trace(*this, "GetCollectionMember");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: CollectionObject = ", collection);
-  trace.Line("In: Ident = ", ident);
-  CDDMemberSet* members = collection ? collection->getMemberSet() : nullptr;
+  return MemberObject("GetCollectionMember", "In: CollectionObject = ", access, collection,
+                      collection ? collection->getMemberSet() : nullptr, ident);
+}
+
+CDDObject* CProcessingModel::MemberObject(const char* operation, const char* containerLabel, int32_t access,
+                                          const CDDObject* container, CDDMemberSet* members, const CStrPP& ident) {
   CDDMember* member = members ? members->getItem(ident) : nullptr;
-  if (!member || !member->getDefinition()) {
-    CStrPP name(collection ? collection->getDefinitionName() : CStrPP());
-    name << "." << ident;
+  return MemberObject(operation, containerLabel, access, container, member ? member->getDefinition() : nullptr, &ident);
+}
+
+CDDObject* CProcessingModel::MemberObject(const char* operation, const char* containerLabel, int32_t access,
+                                          const CDDObject* container, const CDDDefinition* definition,
+                                          const CStrPP* ident, int32_t index) {
+  RequireAttached(operation);
+  CTraceScope trace(*this, operation);
+  trace.Line("In: Access = ", access);
+  trace.Line(containerLabel, container);
+  if (ident)
+    trace.Line("In: Ident = ", *ident);
+  else
+    trace.Line("In: Index = ", index);
+  if (!definition) {
+    CStrPP name(container ? container->getDefinitionName() : CStrPP());
+    if (ident)
+      name << "." << *ident;
+    else
+      name << "[" << index << "]";
     ThrowNoMember(name);
   }
-  CDDObject* object = getObject(access, member->getDefinition());
+  CDDDefinition memberDefinition(*definition);
+  CDDObject* object = getObject(access, &memberDefinition);
   trace.Line("Out: *pObj = ", object);
   trace.Exit(1);
   return object;
@@ -441,21 +459,9 @@ CDDItemArray* CProcessingModel::GetItemArray(int32_t access, CDDDefinition* defi
 }
 
 CDDObject* CProcessingModel::GetItemArrayElement(int32_t access, CDDItemArray* itemArray, int32_t index) {
-  RequireAttached("GetItemArrayElement");
-  CTraceScope trace(*this, "GetItemArrayElement");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: ArrayObject = ", itemArray);
-  trace.Line("In: Index = ", index);
   CDDElement* element = itemArray ? itemArray->getItem(index) : nullptr;
-  if (!element || !element->getDefinition()) {
-    CStrPP name(itemArray ? itemArray->getDefinitionName() : CStrPP());
-    name << "[" << index << "]";
-    ThrowNoMember(name);
-  }
-  CDDObject* object = getObject(access, element->getDefinition());
-  trace.Line("Out: *pObj = ", object);
-  trace.Exit(1);
-  return object;
+  return MemberObject("GetItemArrayElement", "In: ArrayObject = ", access, itemArray,
+                      element ? element->getDefinition() : nullptr, nullptr, index);
 }
 
 CDDMenu* CProcessingModel::GetMenu(int32_t access, CDDDefinition* definition) {

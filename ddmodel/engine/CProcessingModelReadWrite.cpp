@@ -615,23 +615,8 @@ CDDVariableList* CProcessingModel::GetVariableList(int32_t access, CDDDefinition
 }
 
 CDDObject* CProcessingModel::GetVariableListMember(int32_t access, CDDVariableList* variableList, const CStrPP& ident) {
-  RequireAttached("GetVariableListMember");
-  CTraceScope trace(*this, "GetVariableListMember");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: VariableListObject = ", variableList);
-  trace.Line("In: Ident = ", ident);
-  CDDMemberSet* members = variableList ? variableList->getMembers() : nullptr;
-  CDDMember* member = members ? members->getItem(ident) : nullptr;
-  if (!member || !member->getDefinition()) {
-    const CDDDefinition* listDefinition = variableList ? variableList->getcDefinition() : nullptr;
-    CStrPP text("\"");
-    text << (listDefinition ? listDefinition->getName() : CStrPP()) << "." << ident << "\" is not existent!";
-    throw ECommonException(DD_ENGINE_E_NO_MEMBER, kDdEngineErrorSource, text);
-  }
-  CDDObject* object = getObject(access, member->getDefinition());
-  trace.Line("Out: *pObj = ", object);
-  trace.Exit(1);
-  return object;
+  return MemberObject("GetVariableListMember", "In: VariableListObject = ", access, variableList,
+                      variableList ? variableList->getMembers() : nullptr, ident);
 }
 
 // ---- arrays ------------------------------------------------------------------------------------------------

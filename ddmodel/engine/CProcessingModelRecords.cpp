@@ -92,11 +92,6 @@ CDDRecord* CProcessingModel::GetRecord(int32_t access, CDDDefinition* definition
 }
 
 CDDObject* CProcessingModel::GetRecordMember(int32_t access, CDDRecord* record, const CStrPP& ident) {
-  RequireAttached("GetRecordMember");
-  CTraceScope trace(*this, "GetRecordMember");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: RecordObject = ", record);
-  trace.Line("In: Ident = ", ident);
   CDDMember* found = nullptr;
   if (CDDMemberList* members = record ? record->getMembers() : nullptr) {
     for (CDDMember& member : *members) {
@@ -106,16 +101,8 @@ CDDObject* CProcessingModel::GetRecordMember(int32_t access, CDDRecord* record, 
       }
     }
   }
-  if (!found || !found->getDefinition()) {
-    CStrPP name(record ? record->getDefinitionName() : CStrPP());
-    name << "." << ident;
-    ThrowNoMember(name);
-  }
-  CDDDefinition memberDefinition(*found->getDefinition());
-  CDDObject* object = getObject(access, &memberDefinition);
-  trace.Line("Out: *pObj = ", object);
-  trace.Exit(1);
-  return object;
+  return MemberObject("GetRecordMember", "In: RecordObject = ", access, record,
+                      found ? found->getDefinition() : nullptr, &ident);
 }
 
 CDDRecord* CProcessingModel::ReadRecord(int32_t access, CDDDefinition* definition) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/text/CharacterCount.h"
 #include "platform/trace/TraceFolder.h"
 
 int Logger::m_bActiveLog = 0;
@@ -45,12 +46,6 @@ int OpenChannel(const std::string& name) {
   return int(Channels().size()) - 1;
 }
 
-std::size_t CharacterCount(const std::string& s) {
-  std::size_t n = 0;
-  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
 // The longest prefix of at most max bytes that does not split a UTF-8 character.
 std::size_t CutBetweenCharacters(const char* s, std::size_t length, std::size_t max) {
   if (length <= max) return length;
@@ -70,7 +65,7 @@ Logger::Logger(const std::string& text, int channel, int owner) {
   owner_ = owner;
   channel_ = channel;
   if (owner == 0) {
-    buffer_ = CharacterCount(text) >= kMaxScopeText ? "msg too long" : text;
+    buffer_ = kv::CharacterCount(text) >= kMaxScopeText ? "msg too long" : text;
     LogIt(buffer_ + "->", channel_);
   }
 }

@@ -10,6 +10,7 @@
 #include "displaycontrols/base/CVQDtmBase.h"
 #include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "guixml/GuiXmlTypes.h"
+#include "platform/text/CharacterCount.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::display {
@@ -67,13 +68,6 @@ bool InRanges(const std::vector<std::pair<T, T>>& ranges, V value) {
   for (const auto& [low, high] : ranges)
     if (low <= value && value <= high) return true;
   return false;
-}
-
-std::size_t CharacterCount(const std::string& text) {
-  std::size_t n = 0;
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 bool IsLeapYear(long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -324,7 +318,7 @@ bool CRangeDisplayCtrl::ValidSigned(const std::string& text) const {
   if (text.empty()) return false;
   long long value = 0;
   if (!ConvertIntegerText(text, std::strtoll, &value)) return false;
-  if (value < signedMin_ || value > signedMax_ || CharacterCount(text) > 175) return false;
+  if (value < signedMin_ || value > signedMax_ || kv::CharacterCount(text) > 175) return false;
   return InSignedRanges(static_cast<int32_t>(value));
 }
 
@@ -334,12 +328,13 @@ bool CRangeDisplayCtrl::ValidUnsigned(const std::string& text) const {
   if (text.find('-') != std::string::npos) return false;
   long long value = 0;
   if (!ConvertIntegerText(text, std::strtoll, &value)) return false;
-  if (value < unsignedMin_ || value > static_cast<long long>(unsignedMax_) || CharacterCount(text) > 11) return false;
+  if (value < unsignedMin_ || value > static_cast<long long>(unsignedMax_) || kv::CharacterCount(text) > 11)
+    return false;
   return InUnsignedRanges(static_cast<uint32_t>(value));
 }
 
 bool CRangeDisplayCtrl::ValidText(const std::string& text, uint32_t maxLength) const {
-  const std::size_t length = CharacterCount(text);
+  const std::size_t length = kv::CharacterCount(text);
   if (length > maxLength) return false;
   if (!InUnsignedRanges(static_cast<uint32_t>(length))) return false;
   if (variable_.varType == TYPE_DD_VISIBLE_STR_PACKED)

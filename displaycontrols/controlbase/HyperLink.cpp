@@ -10,6 +10,7 @@
 #include "guixml/IGuiXmlModel.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/text/ReplaceAll.h"
 #include "platform/trace/IgnoreFailed.h"
 
 namespace kv::display {
@@ -18,11 +19,6 @@ using kv::dtm::ComCallError;
 using kv::guixml::AnchorType;
 
 namespace {
-
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
-  for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-    text.replace(pos, what.size(), with);
-}
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -76,10 +72,10 @@ int32_t BuildHelpCommand(CDisplayVariable& v, IUnknown* modelUnknown) {
     return 0;
   }
   std::string argument = parameterTemplate;
-  ReplaceAll(argument, "[HELPFILEPATHNAME]", path);
+  argument = kv::ReplaceAll(argument, "[HELPFILEPATHNAME]", path);
   if (anchored) {
-    ReplaceAll(argument, "[HELPTOPIC]", anchorText);
-    ReplaceAll(argument, "[HELPMENUID]", v.menuId);
+    argument = kv::ReplaceAll(argument, "[HELPTOPIC]", anchorText);
+    argument = kv::ReplaceAll(argument, "[HELPMENUID]", v.menuId);
   }
   v.helpArgument = argument;
   return 0;

@@ -8,6 +8,7 @@
 #include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "displaycontrols/dtmobjects/VariantTable.h"
 #include "guixml/IGuiXmlModel.h"
+#include "platform/text/CharacterCount.h"
 #include "platform/trace/IgnoreFailed.h"
 
 namespace kv::dtm {
@@ -15,11 +16,6 @@ namespace kv::dtm {
 using kv::guixml::IGuiXmlModel;
 
 namespace {
-
-std::size_t CharCount(const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 // The model interface of p; null (and *refused set) when p does not answer it.
 kv::ComPtr<IGuiXmlModel> ModelOf(IUnknown* p) {
@@ -114,7 +110,7 @@ int32_t CDtmEntryList::GetKey(int32_t position, int32_t* key) const {
 int32_t CDtmEntryList::GetLongestText(std::string* text) const {
   const CDtmTextTriple* longest = nullptr;
   for (const CDtmTextTriple& entry : valid_)
-    if (!longest || CharCount(entry.displayText) > CharCount(longest->displayText)) longest = &entry;
+    if (!longest || kv::CharacterCount(entry.displayText) > kv::CharacterCount(longest->displayText)) longest = &entry;
   *text = longest ? longest->displayText : std::string();
   return 1;
 }

@@ -7,6 +7,7 @@
 #include "displaycontrols/controlbase/CRangeDisplayCtrl.h"
 #include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "guixml/GuiXmlTypes.h"
+#include "platform/text/CharacterCount.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::display {
@@ -51,13 +52,6 @@ int32_t EncodeDate(int32_t day, int32_t month, int32_t year) { return day * 6553
 namespace {
 
 constexpr const char* kNewLine = "\r\n";
-
-std::size_t CharacterCount(const std::string& text) {
-  std::size_t n = 0;
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 // Keeps the first `count` characters.
 void CutToCharacters(std::string& text, std::size_t count) {
@@ -191,7 +185,7 @@ EditVerdict ValidateEditText(const EditCheck& check, const std::string& text) {
       }
       int64_t value = 0;
       const auto [low, high] = r.SignedLimits();
-      if (!ReadWholeInteger(text, true, &value) || value < low || value > high || CharacterCount(text) > 175 ||
+      if (!ReadWholeInteger(text, true, &value) || value < low || value > high || kv::CharacterCount(text) > 175 ||
           !r.InSignedRanges(static_cast<int32_t>(value)))
         Refuse(verdict, check, kHintOutOfRange, true);
       else
@@ -206,7 +200,7 @@ EditVerdict ValidateEditText(const EditCheck& check, const std::string& text) {
       }
       int64_t value = 0;
       const auto [low, high] = r.UnsignedLimits();
-      if (!ReadWholeInteger(text, false, &value) || value < low || value > high || CharacterCount(text) > 11 ||
+      if (!ReadWholeInteger(text, false, &value) || value < low || value > high || kv::CharacterCount(text) > 11 ||
           !r.InUnsignedRanges(static_cast<uint32_t>(value)))
         Refuse(verdict, check, kHintOutOfRange, true);
       else
@@ -224,7 +218,7 @@ EditVerdict ValidateEditText(const EditCheck& check, const std::string& text) {
       break;
     }
     case EditClass::Text: {
-      const std::size_t length = CharacterCount(text);
+      const std::size_t length = kv::CharacterCount(text);
       if (length > check.maxLength || !r.InUnsignedRanges(static_cast<uint32_t>(length)))
         Refuse(verdict, check, kHintOutOfRange, true);
       else
@@ -232,7 +226,7 @@ EditVerdict ValidateEditText(const EditCheck& check, const std::string& text) {
       break;
     }
     case EditClass::PackedText: {
-      const std::size_t length = CharacterCount(text);
+      const std::size_t length = kv::CharacterCount(text);
       bool inSet = true;
       for (const char c : text)
         if (c < 32 || c > 95) inSet = false;

@@ -18,6 +18,7 @@
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/StdResources.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/com/ComCreate.h"
 #include "platform/dynlib/DynLib.h"
 #include "platform/notify/MessageNotifier.h"
@@ -196,7 +197,7 @@ void clsFDT12BusinessObject::Configure() {
   // 5, 6
   Check(context_->InitProcessingModel());
   if (const std::string code = LanguageCode(language_); !code.empty()) {
-    modStdResources::SetCurrentLanguage(code);
+    kv::SetApartmentLanguage(code);
     Check(context_->put_LanguageIdentifier(code));
   }
   // 7, 8: the communication wrapper is the main communication object.

@@ -1,5 +1,6 @@
-// The business object's members, its start and end, and the FDT interface members. Members whose
-// work is not built yet answer False or an empty text with S_OK.
+// The business object's members, its start and end, and the FDT interface members. A member that
+// the DTM's state, the user role or the missing communication does not allow answers False or an
+// empty text with S_OK.
 
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
 
@@ -17,6 +18,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdttools/Collections.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
@@ -37,7 +39,7 @@ clsFDT12BusinessObject::clsFDT12BusinessObject()
     : openControls_(MakeCom<fdttools::VariantCollection>()),
       handler_(MakeCom<CAsnycDataHandler>()),
       face_(MakeCom<BusinessFace>(this)) {
-  modStdResources::SetCurrentLanguage("en");
+  kv::SetApartmentLanguage("en");
   handler_->SetBusinessObject(face_.Get());
 }
 

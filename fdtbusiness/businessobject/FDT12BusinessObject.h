@@ -6,9 +6,10 @@
 // (ComponentModel): the device package that the DTM registry names, the SDK manager, the
 // communication wrapper and the job handler.
 //
-// Every interface is answered from the start; members whose work is not built yet answer False
-// or an empty text with S_OK. All members run on the frame's user-interface thread; a member may
-// be entered again from a nested dispatch while the communication waits (see EventDispatcher.h).
+// Every interface is answered from the start; a member that the DTM's state, the user role or the
+// missing communication does not allow answers False or an empty text with S_OK. All members run
+// on the frame's user-interface thread; a member may be entered again from a nested dispatch while
+// the communication waits (see EventDispatcher.h).
 
 #include <cstdint>
 #include <functional>
@@ -318,19 +319,8 @@ public:
   };
   std::vector<ChannelProtectionEntry> HeldChannelProtections() const;
 
-  // ---- arranging state directly, for the library's tests and fuzzers (the frame's calls and the
-  // object's own work set it otherwise)
-  void SetBusMasterConfigurationPart(std::string part) { busMasterConfigurationPart_ = std::move(part); }
-  void SetDeviceName(std::string name) { deviceName_ = std::move(name); }
-  void SetSystemTag(std::string tag) { systemTag_ = std::move(tag); }
-  void SetLanguageId(int32_t language) { language_ = language; }
-  void SetActiveModalFunction(int16_t id) { activeModalFunction_ = id; }
-  void SetUserRoleMember(int32_t role) { userRole_ = role; }
-  void SetContainerMember(IFdtContainer* container) { container_ = container; }
-  void SetCommunicationMember(IFdtCommunication* communication) { communication_ = communication; }
-  // The SDK functions of SDKConf.xml by function id (absent until the function list reads them).
-  void SetSdkFunctionIds(std::optional<FunctionCatalog::SdkIds> functions) { catalog_.SetSdkIds(std::move(functions)); }
-  void SetSdkFunctionList(std::vector<clsDTMFunction> list) { catalog_.SetList(std::move(list)); }
+  // Tests and fuzz targets arrange state directly (testsupport/BusinessObjectTestAccess.h).
+  friend struct BusinessObjectTestAccess;
 
 protected:
   ~clsFDT12BusinessObject() override;

@@ -12,6 +12,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/fdt/FdtTypes.h"
 #include "platform/trace/IgnoreFailed.h"
@@ -211,18 +212,18 @@ HRESULT SetLanguage(int32_t localeId, int32_t fdtState, const std::string& packa
 
     *languageIdentifier = localeId;
     if (IsLanguageSupported(InformationOf(context.Get()).Get(), localeId)) {
-      modStdResources::SetCurrentLanguage(LanguageCodeFromLocale(localeId));
+      kv::SetApartmentLanguage(LanguageCodeFromLocale(localeId));
       // A declared language the locale table does not know is shown in US English.
-      if (modStdResources::CurrentLanguage() == "en" && !IsEnglishLocale(localeId)) {
+      if (kv::ApartmentLanguage() == "en" && !IsEnglishLocale(localeId)) {
         *languageIdentifier = kUsEnglish;
         *result = false;
       }
     } else {
       *languageIdentifier = kUsEnglish;
-      modStdResources::SetCurrentLanguage("en");
+      kv::SetApartmentLanguage("en");
       *result = false;
     }
-    Check(context->put_LanguageIdentifier(modStdResources::CurrentLanguage()));
+    Check(context->put_LanguageIdentifier(kv::ApartmentLanguage()));
     NotifyFunctionsChanged(frameContainer, systemTag);
     return S_OK;
   });

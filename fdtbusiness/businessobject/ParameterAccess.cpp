@@ -10,6 +10,7 @@
 #include "fdtbusiness/fdtxml/DeviceTypeFiles.h"
 #include "fdtbusiness/fdtxml/Parameters.h"
 #include "fdtbusiness/shared/ModelCalls.h"
+#include "platform/text/ReplaceAll.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -29,11 +30,6 @@ public:
 private:
   clsFDT12BusinessObject& owner_;
 };
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 }  // namespace
 
@@ -77,7 +73,7 @@ HRESULT clsFDT12BusinessObject::GetParameters(const std::string& parameterPath, 
       if (begin != std::string::npos && end != std::string::npos && end >= begin)
         document = document.substr(0, begin) + categories + document.substr(end + endTag.size());
     }
-    ReplaceAll(document, "$(SUPPORTED_LANGUAGES)", GetSupportedLanguagesXml(information));
+    document = kv::ReplaceAll(document, "$(SUPPORTED_LANGUAGES)", GetSupportedLanguagesXml(information));
     *result = std::move(document);
   } catch (const std::exception&) {
     result->clear();

@@ -26,12 +26,6 @@ std::optional<int32_t> Number(const std::string& text) {
   return value.I4();
 }
 
-std::string DataPathOf(IDDInformation* information) {
-  std::string path;
-  if (information) Check(information->get_DataPath(&path));
-  return path;
-}
-
 }  // namespace
 
 bool clsFDT12BusinessObject::IsCommunicationAvailable() const {

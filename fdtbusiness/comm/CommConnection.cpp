@@ -14,6 +14,7 @@
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/text/Trim.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -28,62 +29,36 @@ constexpr int32_t kStrWrongConnectResponse = 5012;
 constexpr int32_t kStrWrongDisConnectResponse = 5013;
 
 ComPtr<IDDStatus> StatusOf(IDDContext* context, int32_t access) {
-  ComPtr<IDDStatus> status;
-  Check(context->get_Status(AccessOf(access), status.ReleaseAndGetAddressOf()));
-  return status;
+  return BusinessCalls::Get<IDDStatus>(context, &IDDContext::get_Status, AccessOf(access));
 }
 
+// The user interface of the context; null when there is none or it cannot be had.
 ComPtr<IDDGUI> GuiOf(IDDContext* context) {
-  ComPtr<IDDGUI> gui;
-  if (context) kv::IgnoreFailed(context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf()), "get_DDDTMGUI");
-  return gui;
+  return kv::automation::LenientModelCalls::Get<IDDGUI>(context, &IDDContext::get_DDDTMGUI);
 }
 
 // The definition of a named item in a data set (null when the package has none).
 ComPtr<ICDDDefinition> DefinitionOf(IDDContext* context, int32_t access, const char* name) {
-  ComPtr<ICDDDefinition> definition;
-  Check(StatusOf(context, access)->get_Definition(name, definition.ReleaseAndGetAddressOf()));
-  return definition;
+  return BusinessCalls::Get<ICDDDefinition>(StatusOf(context, access), &IDDStatus::get_Definition, name);
 }
 
 // The stored object of a definition as a variable (null when the data set holds none or no
 // variable).
 ComPtr<ICDDVariable> StoredVariable(IDDStatus* status, ICDDDefinition* definition) {
-  ComPtr<ICDDObject> object;
-  Check(status->ReadObject(definition, object.ReleaseAndGetAddressOf()));
+  ComPtr<ICDDObject> object = BusinessCalls::Get<ICDDObject>(status, &IDDStatus::ReadObject, definition);
   ComPtr<ICDDVariable> variable;
   if (object && FAILED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf()))) return nullptr;
   return variable;
 }
 
 int32_t IntOf(ICDDVariable* variable) {
-  ComPtr<ICDDCommonVariant> value;
-  Check(variable->get_Value(value.ReleaseAndGetAddressOf()));
-  int32_t number = 0;
-  if (value) Check(value->get_Long(&number));
-  return number;
+  ComPtr<ICDDCommonVariant> value = BusinessCalls::Get<ICDDCommonVariant>(variable, &ICDDVariable::get_Value);
+  return value ? BusinessCalls::Val<int32_t>(value, &ICDDCommonVariant::get_Long) : 0;
 }
 
 std::string TextOf(ICDDVariable* variable) {
-  ComPtr<ICDDCommonVariant> value;
-  Check(variable->get_Value(value.ReleaseAndGetAddressOf()));
-  std::string text;
-  if (value) Check(value->get_String(&text));
-  return text;
-}
-
-int32_t KindOf(ICDDVariable* variable) {
-  ComPtr<ICDDType> type;
-  Check(variable->get_TypeInfo(type.ReleaseAndGetAddressOf()));
-  i_enumDDVariableType kind = i_ddvTUndefined;
-  if (type) Check(type->get_Kind(&kind));
-  return static_cast<int32_t>(kind);
-}
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  ComPtr<ICDDCommonVariant> value = BusinessCalls::Get<ICDDCommonVariant>(variable, &ICDDVariable::get_Value);
+  return value ? BusinessCalls::Val<std::string>(value, &ICDDCommonVariant::get_String) : std::string();
 }
 
 // The two variables of an identity pair, read on the online data set (from the device when
@@ -277,10 +252,10 @@ bool CDDCommWrapper::RunOnlineStep(int32_t step, int32_t requested) {
     case OnlineStep::RetriesReset: ResetReconnectRetries(); return true;
     case OnlineStep::GuardNoDevice:
     case OnlineStep::GuardConnecting: return true;  // handled by ProcessOnlineState
-    case OnlineStep::ResultSuccess: connectionResult_ = 0; return true;
-    case OnlineStep::ResultAbort: connectionResult_ = -2; return true;
-    case OnlineStep::ResultNoDevice: connectionResult_ = -3; return true;
-    case OnlineStep::ResultCommError: connectionResult_ = -4; return true;
+    case OnlineStep::ResultSuccess: connectionResult_ = i_BI_SUCCESS; return true;
+    case OnlineStep::ResultAbort: connectionResult_ = i_BI_ABORT; return true;
+    case OnlineStep::ResultNoDevice: connectionResult_ = i_BI_NO_DEVICE; return true;
+    case OnlineStep::ResultCommError: connectionResult_ = i_BI_COMM_ERR; return true;
     case OnlineStep::FailTransferJobs:
       // The connect ends as failed whatever the job handler answers.
       kv::RunIgnoringFailure([&] {
@@ -354,7 +329,7 @@ void CDDCommWrapper::WriteOnlineStateVariable(int32_t access, int32_t state) {
   ICDDDefinition* definition = slot.definition.Get();
   if (!definition) return;
   ComPtr<ICDDVariable> variable = StoredVariable(status, definition);
-  if (!variable || KindOf(variable.Get()) == i_ddvTUndefined) {
+  if (!variable || BusinessCalls::TypeKindOf(variable.Get()) == i_ddvTUndefined) {
     variable = nullptr;
     Check(ModelOf(context_.Get())->get_Variable(AccessOf(access), definition, variable.ReleaseAndGetAddressOf()));
   }
@@ -377,7 +352,7 @@ int32_t CDDCommWrapper::DTMOnlineState(int32_t access) {
   ComPtr<ICDDVariable> variable = StoredVariable(slot.status.Get(), slot.definition.Get());
   bool available = false;
   if (variable && SUCCEEDED(variable->get_Available(&available)) && available &&
-      KindOf(variable.Get()) != i_ddvTUndefined)
+      BusinessCalls::TypeKindOf(variable.Get()) != i_ddvTUndefined)
     return IntOf(variable.Get());
   variable = nullptr;
   Check(ModelOf(context_.Get())
@@ -702,7 +677,7 @@ bool CDDCommWrapper::CheckConnectedDeviceType() {
     }
     std::string title = modStdResources::FilterLanguageText(modStdResources::GetStdStringRaw(pair.title));
     std::string body = modStdResources::FilterLanguageText(modStdResources::GetStdStringRaw(pair.body));
-    const bool hasLabel = pair.title == 21600 ? !Trim(compared.label).empty() : !compared.label.empty();
+    const bool hasLabel = pair.title == 21600 ? !kv::Trim(compared.label).empty() : !compared.label.empty();
     if (hasLabel) {
       title = STRING_UTIL::ReplaceAll(title, pair.word, compared.label);
       body = STRING_UTIL::ReplaceAll(body, pair.word, compared.label);
@@ -737,10 +712,10 @@ CDDCommWrapper::PairResult CDDCommWrapper::CompareNumberPair(const std::string& 
   PairResult result;
   ComPtr<ICDDVariable> read, expected;
   if (!ReadPair(context_.Get(), readName, expectedName, result, read, expected)) return result;
-  if (KindOf(read.Get()) != i_ddvTInt) return result;
+  if (BusinessCalls::TypeKindOf(read.Get()) != i_ddvTInt) return result;
   const int32_t readValue = IntOf(read.Get());
   result.readText = std::to_string(readValue);
-  const int32_t kind = KindOf(expected.Get());
+  const int32_t kind = BusinessCalls::TypeKindOf(expected.Get());
   if (kind == i_ddvTInt || kind == i_ddvTUnsigned) {
     const int32_t expectedValue = IntOf(expected.Get());
     result.ok = readValue == expectedValue;
@@ -768,9 +743,9 @@ CDDCommWrapper::PairResult CDDCommWrapper::ComparePatternPair(const std::string&
   PairResult result;
   ComPtr<ICDDVariable> read, expected;
   if (!ReadPair(context_.Get(), readName, expectedName, result, read, expected)) return result;
-  const int32_t kind = KindOf(expected.Get());
+  const int32_t kind = BusinessCalls::TypeKindOf(expected.Get());
   if (kind == i_ddvTEnumerator) {
-    result.readText = Trim(TextOf(read.Get()));
+    result.readText = kv::Trim(TextOf(read.Get()));
     ComPtr<ICDDType> type;
     Check(expected->get_TypeInfo(type.ReleaseAndGetAddressOf()));
     ComPtr<ICDDEnumeratorSet> enumerators;
@@ -778,15 +753,15 @@ CDDCommWrapper::PairResult CDDCommWrapper::ComparePatternPair(const std::string&
     for (const ComPtr<ICDDEnumerator>& enumerator : Elements<ICDDEnumerator>(enumerators.Get())) {
       std::string description;
       Check(enumerator->get_Description(&description));
-      if (MatchesPattern(result.readText, Trim(description))) {
+      if (MatchesPattern(result.readText, kv::Trim(description))) {
         result.ok = true;
         break;
       }
       result.expectedText += (result.expectedText.empty() ? "" : ", ") + description;
     }
   } else if (kind == i_ddvTASCII) {
-    result.readText = Trim(TextOf(read.Get()));
-    result.expectedText = Trim(TextOf(expected.Get()));
+    result.readText = kv::Trim(TextOf(read.Get()));
+    result.expectedText = kv::Trim(TextOf(expected.Get()));
     result.ok = MatchesPattern(result.readText, result.expectedText);
   }
   return result;
@@ -939,7 +914,7 @@ bool CDDCommWrapper::PrepareDisconnect() {
           record->Abort = true;
           record->TimedOut = true;
         }
-        DeleteCommandsInProgress(-2);
+        DeleteCommandsInProgress(i_BI_ABORT);
       }
     }
     return true;
@@ -1036,12 +1011,12 @@ void CDDCommWrapper::ProcessAbort() {
     record->TimedOut = true;
   }
   Notify(false);
-  DeleteCommandsInProgress(-2);
+  DeleteCommandsInProgress(i_BI_ABORT);
   reference_.clear();
   EndConnectionCheck();
   kv::RunIgnoringFailure([&] { SetFdtState(fdtCommunicationSet); });  // the abort goes on regardless
   inRecoverConnection_ = !forceDisconnect_ && retriesLeft_ >= 1 && autoReconnect_;
-  connectionResult_ = -2;
+  connectionResult_ = i_BI_ABORT;
   SetDeviceAccepted(false);
   ProcessOnlineState(DTMOnlineStateNotConnected);
 }

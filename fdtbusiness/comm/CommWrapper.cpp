@@ -62,6 +62,13 @@ void SetResult(ICDDTransactionDef* transaction, int32_t result) {
   if (transaction) (void)transaction->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(result));
 }
 
+// The result of a transaction refused in an online state: no device for a device that is missing
+// or wrong, else a communication error.
+i_enumDDBuiltinResponses RefusalResult(int32_t onlineState) {
+  return onlineState == DTMOnlineStateNoDevice || onlineState == DTMOnlineStateWrongDevice ? i_BI_NO_DEVICE
+                                                                                           : i_BI_COMM_ERR;
+}
+
 // The request or reply items of a transaction (null when it has none).
 ComPtr<ICDDDataItemList> ItemsOf(ICDDTransactionDef* transaction, bool request) {
   ComPtr<ICDDCommand> command;
@@ -188,7 +195,7 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
     const auto refuse = [&](int signals) {
       const int32_t state = DTMOnlineState(0);
       SignalCommunication(context_.Get(), i_csStopped, transaction);
-      SetResult(transaction, state == DTMOnlineStateNoDevice || state == DTMOnlineStateWrongDevice ? -3 : -4);
+      SetResult(transaction, RefusalResult(state));
       if (signals > 1) SignalCommunication(context_.Get(), i_csStopped, transaction);
       return S_OK;
     };
@@ -226,7 +233,7 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
       record->Abort = true;
     }
     if (waited != WaitResult::Done) {
-      SetResult(transaction, -2);
+      SetResult(transaction, i_BI_ABORT);
       if (transaction) (void)transaction->put_CommandResponseCode(0);
       if (queue_) queue_->DeleteJob(record->InvokeID);
       return S_OK;
@@ -291,15 +298,12 @@ HRESULT CDDCommWrapper::AsyncExecuteTransaction(i_enumDDAccessType access, ICDDT
       return S_OK;
     };
     if (!EstablishConnectionOnDemand()) {
-      const bool lost =
-          DTMOnlineState(0) == DTMOnlineStateNotConnected && (connectionResult_ == -3 || connectionResult_ == -2);
-      return end(lost ? connectionResult_ : -4);
+      const bool lost = DTMOnlineState(0) == DTMOnlineStateNotConnected &&
+                        (connectionResult_ == i_BI_NO_DEVICE || connectionResult_ == i_BI_ABORT);
+      return end(lost ? connectionResult_ : i_BI_COMM_ERR);
     }
     CheckConnection();
-    if (!IsDeviceUsable() || !queue_ || abort_) {
-      const int32_t state = DTMOnlineState(0);
-      return end(state == DTMOnlineStateNoDevice || state == DTMOnlineStateWrongDevice ? -3 : -4);
-    }
+    if (!IsDeviceUsable() || !queue_ || abort_) return end(RefusalResult(DTMOnlineState(0)));
     auto record = NewCommand(false, CCommunicationObject::kTransaction, access, transaction);
     *result = ProcessExecuteTransaction(record);
     return S_OK;
@@ -324,7 +328,7 @@ bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicat
   }
   if (unread) {
     Trace("a write that would carry a value never read is not sent: " + record->InvokeID);
-    SetResult(record->TransactionDef.Get(), -4);
+    SetResult(record->TransactionDef.Get(), i_BI_COMM_ERR);
     return false;
   }
   bool mapped = false, refused = false;
@@ -332,7 +336,7 @@ bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicat
       PreExecuteCommand(record->TransactionDef.Get(), devManBlock_.get(), callBack_.Get(), reference_, mapped, refused);
   if (!mapped) return false;
   if (refused) {
-    SetResult(record->TransactionDef.Get(), -1);
+    SetResult(record->TransactionDef.Get(), i_BI_ERROR);
     return false;
   }
   commands_->Add(record->InvokeID, record);
@@ -407,7 +411,7 @@ void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::
       EndInEngine(*record);
       CheckConnection();
     } else {
-      if (record->IsAsync) SetResult(record->TransactionDef.Get(), -4);
+      if (record->IsAsync) SetResult(record->TransactionDef.Get(), i_BI_COMM_ERR);
       EndInEngine(*record);
       ProcessOnlineState(DTMOnlineStateNoDevice);
     }
@@ -416,7 +420,7 @@ void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::
   if (response.empty()) {
     if (record->TransactionDef) {
       (void)record->TransactionDef->put_CommandResponseCode(0);
-      SetResult(record->TransactionDef.Get(), -2);
+      SetResult(record->TransactionDef.Get(), i_BI_ABORT);
     }
     record->Finished = true;
     record->Abort = true;
@@ -429,7 +433,7 @@ void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::
     bool taken = false;
     if (callBack_ && FAILED(callBack_->SetReplyFrame(record->TransactionDef.Get(), response, &taken))) taken = false;
     if (record->TransactionDef) (void)record->TransactionDef->put_CommandResponseCode(0);
-    SetResult(record->TransactionDef.Get(), taken ? 0 : -4);
+    SetResult(record->TransactionDef.Get(), taken ? i_BI_SUCCESS : i_BI_COMM_ERR);
   } else if (PostExecuteCommand(record->TransactionDef.Get(), callBack_.Get(), response) && emulatorMode_ == 2) {
     try {
       HandToSimulator(record);
@@ -536,7 +540,7 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
     ComPtr<IFdtBusinessObject> business = QueryAs<IFdtBusinessObject>(businessObject_.Get());
     if (communication) {
       // Commands of the earlier channel end now: their answers can no longer come.
-      DeleteCommandsInProgress(-3);
+      DeleteCommandsInProgress(i_BI_NO_DEVICE);
       if (!queue_) queue_ = MakeCom<clsFDTComm>(loop_);
       queue_->SetCommunicationDTM(communication);
       queue_->SetDtmObject(QueryAs<IFdtCommunicationEvents>(businessObject_.Get()).Get());
@@ -558,7 +562,7 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
         ProcessAbort();
         if (DTMOnlineState(0) != DTMOnlineStateNotConnected) SetOnlineStateVariable(DTMOnlineStateNotConnected);
       }
-      DeleteCommandsInProgress(-3);
+      DeleteCommandsInProgress(i_BI_NO_DEVICE);
       queue_->SetCommunicationDTM(nullptr);
       queue_->SetDtmObject(nullptr);
       if (business)

@@ -95,7 +95,7 @@ public:
   PBDeviceManagement* DevManBlock() { return devManBlock_.get(); }
   // Ends every command in progress (Finished; asynchronous ones ended in the engine with
   // CommunicationResult `result`) and empties the list.
-  void DeleteCommandsInProgress(int32_t result = -2);
+  void DeleteCommandsInProgress(int32_t result = i_BI_ABORT);
   std::size_t CommandsInProgressCount() const { return commands_->Count(); }
   // True while an SDK client holds exclusive communication.
   bool IsExclusiveCommunication() const;

@@ -29,7 +29,10 @@ constexpr struct {
     {ccsNoDevice, CheckBit(ccsConnecting) | CheckBit(ccsCheckRequest) | CheckBit(ccsChecked)},
 };
 
-constexpr std::array<int32_t, 9> kOnlineStates = {0, 1, 2, 3, 10, 11, 20, 21, 100};
+constexpr std::array<int32_t, 9> kOnlineStates = {
+    DTMOnlineStateNoConnection, DTMOnlineStateNotConnected,     DTMOnlineStateNoDevice,
+    DTMOnlineStateWrongDevice,  DTMOnlineStatePrepareDisonnect, DTMOnlineStateDisconnecting,
+    DTMOnlineStateConnecting,   DTMOnlineStateCheckConnection,  DTMOnlineStateConnected};
 
 constexpr uint32_t Bit(int32_t state) {
   for (std::size_t i = 0; i < kOnlineStates.size(); ++i)
@@ -64,22 +67,25 @@ constexpr S kTo100From21[] = {S::Write,      S::ResultSuccess, S::RetriesReset, 
 constexpr S kTo100From11[] = {S::RecoverOff, S::Write};
 
 const OnlineTransition kTransitions[] = {
-    {0, Bit(1), kTo0From1},
-    {1, Bit(0), kTo1From0},
-    {1, Bit(11), kTo1From11},
-    {1, Bit(20), kTo1From20},
-    {1, Bit(21) | Bit(100), kTo1From21Or100},
-    {2, Bit(20), kTo2From20},
-    {2, Bit(21), kTo2From21},
-    {2, Bit(100), kTo2From100},
-    {3, Bit(21), kTo3From21},
-    {10, Bit(20), kTo10From20},
-    {10, Bit(2) | Bit(3) | Bit(21) | Bit(100), kTo10},
-    {11, Bit(10), kTo11From10},
-    {20, Bit(1), kTo20From1},
-    {21, Bit(20), kTo21From20},
-    {100, Bit(21), kTo100From21},
-    {100, Bit(11), kTo100From11},
+    {DTMOnlineStateNoConnection, Bit(DTMOnlineStateNotConnected), kTo0From1},
+    {DTMOnlineStateNotConnected, Bit(DTMOnlineStateNoConnection), kTo1From0},
+    {DTMOnlineStateNotConnected, Bit(DTMOnlineStateDisconnecting), kTo1From11},
+    {DTMOnlineStateNotConnected, Bit(DTMOnlineStateConnecting), kTo1From20},
+    {DTMOnlineStateNotConnected, Bit(DTMOnlineStateCheckConnection) | Bit(DTMOnlineStateConnected), kTo1From21Or100},
+    {DTMOnlineStateNoDevice, Bit(DTMOnlineStateConnecting), kTo2From20},
+    {DTMOnlineStateNoDevice, Bit(DTMOnlineStateCheckConnection), kTo2From21},
+    {DTMOnlineStateNoDevice, Bit(DTMOnlineStateConnected), kTo2From100},
+    {DTMOnlineStateWrongDevice, Bit(DTMOnlineStateCheckConnection), kTo3From21},
+    {DTMOnlineStatePrepareDisonnect, Bit(DTMOnlineStateConnecting), kTo10From20},
+    {DTMOnlineStatePrepareDisonnect,
+     Bit(DTMOnlineStateNoDevice) | Bit(DTMOnlineStateWrongDevice) | Bit(DTMOnlineStateCheckConnection) |
+         Bit(DTMOnlineStateConnected),
+     kTo10},
+    {DTMOnlineStateDisconnecting, Bit(DTMOnlineStatePrepareDisonnect), kTo11From10},
+    {DTMOnlineStateConnecting, Bit(DTMOnlineStateNotConnected), kTo20From1},
+    {DTMOnlineStateCheckConnection, Bit(DTMOnlineStateConnecting), kTo21From20},
+    {DTMOnlineStateConnected, Bit(DTMOnlineStateCheckConnection), kTo100From21},
+    {DTMOnlineStateConnected, Bit(DTMOnlineStateDisconnecting), kTo100From11},
 };
 
 enum class When : uint8_t { Always, Recovering, NotRecovering };
@@ -88,12 +94,14 @@ constexpr struct {
   uint32_t oldMask;
   When when;
 } kReports[] = {
-    {1, Bit(11) | Bit(21) | Bit(100), When::Always},
-    {1, Bit(20), When::Recovering},
-    {20, Bit(1), When::NotRecovering},
-    {100, Bit(21), When::Recovering},
-    {2, Bit(20) | Bit(21), When::NotRecovering},
-    {2, Bit(100), When::Always},
+    {DTMOnlineStateNotConnected,
+     Bit(DTMOnlineStateDisconnecting) | Bit(DTMOnlineStateCheckConnection) | Bit(DTMOnlineStateConnected),
+     When::Always},
+    {DTMOnlineStateNotConnected, Bit(DTMOnlineStateConnecting), When::Recovering},
+    {DTMOnlineStateConnecting, Bit(DTMOnlineStateNotConnected), When::NotRecovering},
+    {DTMOnlineStateConnected, Bit(DTMOnlineStateCheckConnection), When::Recovering},
+    {DTMOnlineStateNoDevice, Bit(DTMOnlineStateConnecting) | Bit(DTMOnlineStateCheckConnection), When::NotRecovering},
+    {DTMOnlineStateNoDevice, Bit(DTMOnlineStateConnected), When::Always},
 };
 
 // The code points of a UTF-8 text. A byte that starts no valid sequence (an overlong form among

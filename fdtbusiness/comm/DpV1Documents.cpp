@@ -9,12 +9,13 @@
 namespace kv::fdtbusiness {
 namespace {
 
+// The declaration and FDT element the read request starts with, and the answers in the same form.
+constexpr std::string_view kDocumentHead =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<FDT xmlns=\"x-schema:FDTProfibusDPV1CommunicationSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">\r\n";
 // The read request around its three values: every transaction builds one, so it is written in
 // pieces rather than through the template filler.
-constexpr std::string_view kReadHead =
-    "<?xml version=\"1.0\"?>\r\n"
-    "<FDT xmlns=\"x-schema:FDTProfibusDPV1CommunicationSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">\r\n"
-    "<ReadRequest slot=\"";
+constexpr std::string_view kReadStart = "<ReadRequest slot=\"";
 constexpr std::string_view kReadTail = "\"/>\r\n</FDT>";
 
 void AppendNumber(std::string& out, int32_t value) {
@@ -28,8 +29,9 @@ void AppendNumber(std::string& out, int32_t value) {
 std::string BuildReadRequest(int32_t slot, int32_t index, const std::string& communicationReference) {
   const std::string reference = xmlTools::EscapeXmlText(communicationReference);
   std::string out;
-  out.reserve(kReadHead.size() + kReadTail.size() + reference.size() + 64);
-  out.append(kReadHead);
+  out.reserve(kDocumentHead.size() + kReadStart.size() + kReadTail.size() + reference.size() + 64);
+  out.append(kDocumentHead);
+  out.append(kReadStart);
   AppendNumber(out, slot);
   out.append("\" index=\"");
   AppendNumber(out, index);
@@ -132,7 +134,44 @@ int32_t HexCodeOrZero(std::string_view text) {
   return trimmed.empty() ? 0 : FDT12Utils::HexToLong(trimmed);
 }
 
+namespace {
+
+// A successful read or write answer written exactly as the DTM writes its requests (declaration
+// and FDT element, the answer on one line, "</FDT>"), with nothing in the bytes but hexadecimal
+// digits and blanks: read by comparing text, as every device answer of a read passes here. What
+// the document parser makes of such a document is the same; any other document goes to it.
+std::optional<TransactionOutcome> ReadCanonicalAnswer(std::string_view document, int32_t operation) {
+  const auto take = [&document](std::string_view start) {
+    if (document.substr(0, start.size()) != start) return false;
+    document.remove_prefix(start.size());
+    return true;
+  };
+  if (!take(kDocumentHead)) return std::nullopt;
+  TransactionOutcome outcome;
+  if (operation == kWrite) {
+    if (!take("<WriteResponse/>\r\n</FDT>") || !document.empty()) return std::nullopt;
+    outcome.ok = true;
+    return outcome;
+  }
+  constexpr std::string_view kReadAnswerTail = "\"/></ReadResponse>\r\n</FDT>";
+  if (operation != kRead || !take("<ReadResponse><fdt:CommunicationData byteArray=\"") ||
+      document.size() < kReadAnswerTail.size() ||
+      document.substr(document.size() - kReadAnswerTail.size()) != kReadAnswerTail)
+    return std::nullopt;
+  const std::string_view bytes = document.substr(0, document.size() - kReadAnswerTail.size());
+  if (!std::all_of(bytes.begin(), bytes.end(),
+                   [](char c) { return c == ' ' || std::isxdigit(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  outcome.replyBytes = ParseHexBytes(bytes);
+  if (!outcome.replyBytes) return std::nullopt;  // the parser's path says why
+  outcome.ok = true;
+  return outcome;
+}
+
+}  // namespace
+
 TransactionOutcome ReadTransactionResponse(std::string_view document, int32_t operation) {
+  if (std::optional<TransactionOutcome> canonical = ReadCanonicalAnswer(document, operation)) return *canonical;
   TransactionOutcome outcome;
   const auto malformed = [&] {
     outcome.commandResponseCode = 0;

@@ -13,7 +13,6 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdttools/Collections.h"
-#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
@@ -36,14 +35,6 @@ void ShowChannelModuleError(IDDContext* context, const std::string& variable) {
   i_enumDDBuiltinResponses response{};
   (void)gui->ShowUserMessage(static_cast<i_enumDDMessageIcons>(16), kChannelModuleErrorTitle,
                              "Channel Variable not exists: " + variable, nullptr, "", -1, &response);
-}
-
-std::string DataPathOf(IDDContext* context) {
-  ComPtr<IDDInformation> information;
-  std::string path;
-  if (context && SUCCEEDED(context->get_Information(information.ReleaseAndGetAddressOf())) && information)
-    kv::IgnoreFailed(information->get_DataPath(&path), "get_DataPath");
-  return path;
 }
 
 // A channel name forms a file name only when it is plain.
@@ -120,7 +111,7 @@ ChannelSetup ReadChannelConfiguration(IDDContext* context, const std::string& sy
   }
   const int32_t slots =
       std::min(channelmodel::ReadOfflineLong(context, "_BRVGSD_MaxModule").value_or(0), kMaxModuleSlots);
-  const std::string dataPath = DataPathOf(context);
+  const std::string dataPath = slots > 0 ? DataPathOf(context) : std::string();
   for (int32_t slot = 1; slot <= slots; ++slot) {
     const std::string setupName = "_BRVGSD_ChannelSetup" + TwoDigitNumber(slot);
     if (!HasVariable(context, setupName)) {

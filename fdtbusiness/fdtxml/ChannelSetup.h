@@ -23,7 +23,8 @@ struct ChannelSetup {
 
 // Reads the channels of every slot (inputs and outputs numbered apart, each from bit 0) or sets
 // up the dummy channel from templateFolder's "DummyChannel.xml". Every channel path starts with
-// systemTag. Failures of single steps leave out what they concern; nothing raises.
+// systemTag. Failures of single steps leave out what they concern; only a data folder that cannot
+// be resolved while there are slots to read is raised (DataPathOf).
 ChannelSetup ReadChannelConfiguration(IDDContext* context, const std::string& systemTag,
                                       const std::string& templateFolder);
 

@@ -432,19 +432,27 @@ void CAsnycDataHandler::ReportProgress(const std::string& title, int32_t percent
   if (context_) {
     ComPtr<IDDStatus> online = Status(kOnline);
     ComPtr<IDDProcessingModel> model = Model();
-    const auto store = [&](const char* name, const Variant& value) {
+    // keepWhenHeld: a value the variable holds already is not written again (the title stays the
+    // same through a job, while the percentage moves with every step).
+    const auto store = [&](const char* name, const Variant& value, bool keepWhenHeld) {
       ComPtr<ICDDDefinition> definition;
       if (FAILED(online->get_Definition(name, definition.ReleaseAndGetAddressOf())) || !definition) return;
       ComPtr<ICDDVariable> variable;
       if (FAILED(model->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable)
         return;
+      bool available = false;
+      Variant held;
+      if (keepWhenHeld && SUCCEEDED(variable->get_Available(&available)) && available) {
+        ComPtr<ICDDCommonVariant> current = Object(variable.Get(), &ICDDVariable::get_Value);
+        if (current && SUCCEEDED(current->get_ValueAsVariant(&held)) && held == value) return;
+      }
       Check(variable->put_ValueAsVariant(value));
       ComPtr<ICDDCommonVariant> stored = Object(variable.Get(), &ICDDVariable::get_Value);
       i_enumDDBuiltinResponses result{};
       Check(model->WriteVariableValue(kOnline, definition.Get(), stored.Get(), &result));
     };
-    store("__BRV__ProgressValue", Variant(percent));
-    store("__BRV__ProgressTitle", Variant(title));
+    store("__BRV__ProgressValue", Variant(percent), false);
+    store("__BRV__ProgressTitle", Variant(title), true);
   }
   if (dtmEvents_)
     kv::IgnoreFailed(

@@ -4,6 +4,7 @@
 // failure of the member that made the call; a missing object is E_POINTER.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ddmodel/automation/ModelAccess.h"
@@ -37,6 +38,16 @@ inline ComPtr<IDDProcessingModel> ModelOf(IDDContext* context) {
   ComPtr<IDDProcessingModel> model = BusinessCalls::Get<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel);
   BusinessCalls::NotNull(model);
   return model;
+}
+
+// The folder of the device type's data files as the package information names it (empty: the
+// template folder). A missing information object and a failed read are raised, so that no caller
+// reads its files from a folder that could not be resolved.
+inline std::string DataPathOf(IDDInformation* information) {
+  return BusinessCalls::Val<std::string>(information, &IDDInformation::get_DataPath);
+}
+inline std::string DataPathOf(IDDContext* context) {
+  return DataPathOf(BusinessCalls::Get<IDDInformation>(context, &IDDContext::get_Information).Get());
 }
 
 // The data sets that the library reads and writes online and offline.

@@ -2,29 +2,22 @@
 
 #include "ddmodel/context/ResourceProvider.h"
 #include "fdtbusiness/shared/ModelCalls.h"
+#include "platform/com/ApartmentLanguage.h"
 
 namespace kv::fdtbusiness::modStdResources {
 namespace {
 
-struct ThreadState {
-  std::string language = "en";
-  ComPtr<IResourceProvider> provider;
-};
-ThreadState& State() {
-  thread_local ThreadState state;
-  return state;
+ComPtr<IResourceProvider>& ThreadProvider() {
+  thread_local ComPtr<IResourceProvider> provider;
+  return provider;
 }
 
 }  // namespace
 
-const std::string& CurrentLanguage() { return State().language; }
-void SetCurrentLanguage(std::string language) { State().language = std::move(language); }
-
 IResourceProvider* Provider() {
-  ThreadState& state = State();
-  if (!state.provider)
-    Check(CreateResourceProvider(nullptr, IResourceProvider::kIid, state.provider.ReleaseAndGetVoidAddressOf()));
-  return state.provider.Get();
+  ComPtr<IResourceProvider>& provider = ThreadProvider();
+  if (!provider) Check(CreateResourceProvider(nullptr, IResourceProvider::kIid, provider.ReleaseAndGetVoidAddressOf()));
+  return provider.Get();
 }
 
 std::string GetStdStringRaw(int32_t id) {
@@ -35,7 +28,7 @@ std::string GetStdStringRaw(int32_t id) {
 
 std::string FilterLanguageText(const std::string& text) {
   std::string result;
-  Check(Provider()->FilterLanguageText(text, CurrentLanguage(), &result));
+  Check(Provider()->FilterLanguageText(text, kv::ApartmentLanguage(), &result));
   return result;
 }
 

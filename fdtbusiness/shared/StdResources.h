@@ -1,7 +1,8 @@
 #pragma once
-// The standard strings of the object model's string table, reduced to the current language of the
-// thread, and the language filter for the device description's multi-language texts. The
-// language and the resource provider exist once per thread.
+// The standard strings of the object model's string table, reduced to the apartment's language
+// (platform/com/ApartmentLanguage.h; the business object sets "de", "en" or "fr"), and the language
+// filter for the device description's multi-language texts. The resource provider exists once per
+// thread.
 
 #include <cstdint>
 #include <string>
@@ -10,10 +11,6 @@
 struct IResourceProvider;
 
 namespace kv::fdtbusiness::modStdResources {
-
-// The thread's language ("en" until set; the business object sets "de", "en" or "fr").
-const std::string& CurrentLanguage();
-void SetCurrentLanguage(std::string language);
 
 // The thread's resource provider, made on first use and kept for the thread's life.
 IResourceProvider* Provider();

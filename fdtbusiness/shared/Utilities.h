@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/text/ReplaceAll.h"
+
 struct IDDContext;
 struct ICDDVariable;
 
@@ -45,9 +47,7 @@ std::string GetFolder(const std::string& path);
 }  // namespace FileUtil
 
 namespace STRING_UTIL {
-// Every occurrence of find replaced, left to right, continuing after each replacement (a
-// replacement is never searched again); an empty find changes nothing.
-std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement);
+using kv::ReplaceAll;
 }  // namespace STRING_UTIL
 
 namespace API32Helper {

@@ -90,4 +90,43 @@ TEST(DpV1DocumentsTest, AnswersGiveResponseCodeAndResult) {
   EXPECT_EQ(HexCodeOrZero(" 1f "), 31);
 }
 
+// Answers in the form of the DTM's own requests are read without the document parser; each reads
+// as its twin does, the same document with a blank in the end tag, which only the parser reads.
+TEST(DpV1DocumentsTest, AnswersInTheRequestsFormReadAsAnyOtherForm) {
+  constexpr int32_t kRead = 2, kWrite = 3, kCommand = 0;
+  const auto read = [](const std::string& bytes) {
+    return kHead + "<ReadResponse><fdt:CommunicationData byteArray=\"" + bytes + "\"/></ReadResponse>\r\n</FDT>";
+  };
+  const std::string write = kHead + "<WriteResponse/>\r\n</FDT>";
+  struct Case {
+    std::string document;
+    int32_t operation;
+    bool ok;
+    std::vector<uint8_t> reply;
+  } cases[] = {
+      {read("0102FFab"), kRead, true, {1, 2, 0xFF, 0xAB}},
+      {read("01 02"), kRead, true, {1, 2}},
+      {read(""), kRead, true, {}},
+      {read("012"), kRead, false, {}},       // half a byte
+      {read("01&#x32;"), kRead, false, {}},  // a reference: only the parser reads it ("012")
+      {read("0102"), kWrite, false, {}},     // an answer of another kind
+      {read("0102"), kCommand, true, {}},    // neither read nor write: no bytes taken
+      {write, kWrite, true, {}},
+      {write, kRead, false, {}},
+      {write + "\r\n", kWrite, true, {}},  // not exactly the form: the parser reads it
+  };
+  for (const Case& c : cases) {
+    const TransactionOutcome outcome = ReadTransactionResponse(c.document, c.operation);
+    std::string twin = c.document;
+    twin.replace(twin.rfind("</FDT>"), 6, "</FDT >");
+    const TransactionOutcome parsed = ReadTransactionResponse(twin, c.operation);
+    EXPECT_EQ(outcome.ok, c.ok) << c.document;
+    EXPECT_EQ(outcome.replyBytes.value_or(std::vector<uint8_t>{}), c.reply) << c.document;
+    EXPECT_EQ(outcome.ok, parsed.ok) << c.document;
+    EXPECT_EQ(outcome.commandResponseCode, parsed.commandResponseCode) << c.document;
+    EXPECT_EQ(outcome.communicationResult, parsed.communicationResult) << c.document;
+    EXPECT_EQ(outcome.replyBytes, parsed.replyBytes) << c.document;
+  }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/registry/Registry.h"
 #include "platform/variant/Variant.h"
@@ -140,9 +141,9 @@ TEST(UtilitiesTest, NewGuidStringHasTheRegistryForm) {
 
 TEST(StdResourcesTest, TextsInTheThreadsLanguage) {
   EXPECT_EQ(modStdResources::GetStdString(28000), "Transaction Request Failed");
-  modStdResources::SetCurrentLanguage("de");
+  kv::SetApartmentLanguage("de");
   EXPECT_EQ(modStdResources::FilterLanguageText("Pressure|de|Druck"), "Druck");
-  modStdResources::SetCurrentLanguage("en");
+  kv::SetApartmentLanguage("en");
   EXPECT_EQ(modStdResources::FilterLanguageText("Pressure|de|Druck"), "Pressure");
   const std::pair<const char*, const char*> cases[] = {
       {"  Parameter [Page.Control] ", "Parameter"}, {" Trend ", "Trend"}, {"[x]", ""}, {"", ""}};

@@ -1,7 +1,8 @@
 #pragma once
 // Test double: an IDDInformation that forwards to a real one and answers differently where a
-// test says so: standard menu entries, the data folder and the device name. Shared by the
-// business object's tests and the layers above that need a model with other package information.
+// test says so: standard menu entries, the data folder (or a failure to give it) and the device
+// name. Shared by the business object's tests and the layers above that need a model with other
+// package information.
 
 #include <cstdint>
 #include <map>
@@ -15,8 +16,9 @@ namespace kv::fdtbusiness::testsupport {
 
 struct InformationOverrides {
   std::map<int32_t, std::string> menuEntries;
-  std::string dataPath;    // empty: the package's
-  std::string deviceName;  // empty: the package's
+  std::string dataPath;            // empty: the package's
+  HRESULT dataPathFailure = S_OK;  // a failure get_DataPath answers instead (S_OK: none)
+  std::string deviceName;          // empty: the package's
 };
 
 class OverridingInformation final : public kv::ComObject<OverridingInformation, IDDInformation> {
@@ -54,6 +56,7 @@ public:
     return inner_->get_StandardAttributeName(n, v);
   }
   HRESULT get_DataPath(std::string* v) override {
+    if (FAILED(overrides_->dataPathFailure)) return overrides_->dataPathFailure;
     if (overrides_->dataPath.empty()) return inner_->get_DataPath(v);
     *v = overrides_->dataPath;
     return S_OK;

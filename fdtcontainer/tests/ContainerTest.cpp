@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -9,6 +11,7 @@
 
 #include "fdtcontainer/ContainerTexts.h"
 #include "fdtcontainer/tests/ContainerRig.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/variant/EnumVariant.h"
 
 namespace kv::fdtcontainer::test {
@@ -306,6 +309,45 @@ TEST(Container, ModuleVetoAndBusyModule) {
     EXPECT_TRUE(rig.PrepareToRelease());
     EXPECT_EQ(Script().Calls("1.QueryDisconnect").size(), 6u);
     EXPECT_FALSE(rig.container->HasDtm());
+  }
+}
+
+// A busy module (3) is asked again from the loop, which serves its posted calls between the
+// questions; after five more questions the last answer counts, as it always did.
+TEST(Container, ABusyModuleIsAskedAgainWhileTheLoopRuns) {
+  struct Case {
+    std::deque<int32_t> script;  // the module's answers (the last one repeats)
+    std::vector<int32_t> asked;  // the answers the container gets, in order
+    bool released;
+  };
+  const Case cases[] = {
+      {{3, 4}, {3, 4}, true},
+      {{3, 3, 1}, {3, 3, 1}, false},
+      {{3}, {3, 3, 3, 3, 3, 3}, true},
+      {{3, 3, 3, 3, 3, 3, 1}, {3, 3, 3, 3, 3, 3}, true},
+  };
+  for (const Case& c : cases) {
+    ContainerRig rig;
+    rig.sdkContext->sdk = kv::MakeCom<FakeSdkManager>();
+    rig.UseSdkConf(kSdkConf);
+    ASSERT_TRUE(rig.Init(2));
+    Script().moduleAnswers = c.script;
+    Script().during = [&rig](const std::string& call) {
+      if (call.rfind("QueryDisconnect=", 0) == 0) rig.loop.Post([] { Script().log.push_back("loop ran"); });
+    };
+    EXPECT_EQ(rig.PrepareToRelease(), c.released);
+    Script().during = nullptr;
+    EXPECT_EQ(rig.container->HasDtm(), !c.released);
+    std::vector<std::string> expected;
+    for (const int32_t answer : c.asked) {
+      if (!expected.empty()) expected.push_back("loop ran");
+      expected.push_back("1.QueryDisconnect=" + std::to_string(answer));
+    }
+    std::vector<std::string> seen;
+    for (const std::string& entry : Script().log)
+      if (entry == "loop ran" || entry.rfind("1.QueryDisconnect=", 0) == 0) seen.push_back(entry);
+    seen.resize(std::min(seen.size(), expected.size()));
+    EXPECT_EQ(seen, expected) << "answers " << c.asked.size();
   }
 }
 
@@ -757,7 +799,7 @@ TEST(OnlinePane, CandidatesInOrder) {
     }
     rig.Destroy();
   }
-  SetContainerLanguage("en");
+  kv::SetApartmentLanguage("en");
 }
 
 TEST(OnlinePane, LanguageChangeLoadsTheNewLanguage) {

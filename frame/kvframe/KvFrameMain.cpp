@@ -111,12 +111,18 @@ int RunWindow(const FrameWindowRun& run) {
   const std::filesystem::path path = (program.parent_path() / KV_FRAME_WINDOW_LIBRARY).lexically_normal();
   static auto* library = new kv::DynLib;
   std::string error;
+  FrameWindowVersionEntry* version = nullptr;
   FrameWindowEntry* entry = nullptr;
-  if (!library->Open(path.string(), &error) || !library->Bind(kFrameWindowEntry, entry, &error)) {
+  if (!library->Open(path.string(), &error) || !library->Bind(kFrameWindowVersionEntry, version, &error) ||
+      !library->Bind(kFrameWindowEntry, entry, &error)) {
     std::cerr << "kvframe: " << error << "\n";
     return 2;
   }
-  return entry(&run);
+  if (!FrameWindowVersionsMatch(version(), kFrameWindowInterfaceVersion, &error)) {
+    std::cerr << "kvframe: " << path.string() << ": " << error << "\n";
+    return 2;
+  }
+  return entry(kFrameWindowInterfaceVersion, &run);
 }
 
 }  // namespace

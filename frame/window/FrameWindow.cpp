@@ -420,7 +420,15 @@ int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_
 
 }  // namespace kv::frame
 
-extern "C" int KvFrameWindowRun(const kv::frame::FrameWindowRun* run) {
+extern "C" int KvFrameWindowInterfaceVersion() { return kv::frame::kFrameWindowInterfaceVersion; }
+static_assert(std::is_same_v<decltype(KvFrameWindowInterfaceVersion), FrameWindowVersionEntry>);
+
+extern "C" int KvFrameWindowRun(int version, const kv::frame::FrameWindowRun* run) {
+  std::string error;
+  if (!kv::frame::FrameWindowVersionsMatch(kv::frame::kFrameWindowInterfaceVersion, version, &error)) {
+    std::cerr << "kvframe: " << error << "\n";
+    return 2;
+  }
   return kv::frame::RunFrameWindow(run->argc, run->argv, run->settings, run->device, run->openIds, run->grabDir);
 }
 static_assert(std::is_same_v<decltype(KvFrameWindowRun), FrameWindowEntry>);

@@ -1,6 +1,12 @@
 #pragma once
 // The window library's entry for kvframe, which loads the library only for --window: the other
 // commands then load neither it nor Qt's widgets.
+//
+// kvframe hands C++ objects to the library, so both must be built from the same FrameWindowRun.
+// The interface version says which: raise kFrameWindowInterfaceVersion whenever FrameWindowRun or
+// a type it holds changes. Both sides check it - kvframe asks the library's version before it
+// calls the entry, and the entry refuses a run of another version - so a library of another build
+// is refused with a message instead of being handed objects it would misread.
 
 #include <memory>
 #include <string>
@@ -20,10 +26,29 @@ struct FrameWindowRun {
   std::string grabDir;
 };
 
+inline constexpr int kFrameWindowInterfaceVersion = 1;
+
+// Whether a window library of interface version LIBRARY serves a kvframe of version PROGRAM; the
+// refusal in ERROR.
+inline bool FrameWindowVersionsMatch(int library, int program, std::string* error) {
+  if (library == program) return true;
+  if (error) {
+    *error = "the window library has interface version ";
+    *error += std::to_string(library);
+    *error += ", this kvframe needs version ";
+    *error += std::to_string(program);
+    *error += ": build kvframe and the window library together";
+  }
+  return false;
+}
+
 }  // namespace kv::frame
 
-// The exported name of the entry, and its type: RunFrameWindow over a FrameWindowRun.
+// The exported names and their types: the library's interface version, and RunFrameWindow over a
+// FrameWindowRun of the version given (2 and a message on the standard error for another version).
+inline constexpr const char* kFrameWindowVersionEntry = "KvFrameWindowInterfaceVersion";
 inline constexpr const char* kFrameWindowEntry = "KvFrameWindowRun";
 extern "C" {
-using FrameWindowEntry = int(const kv::frame::FrameWindowRun* run);
+using FrameWindowVersionEntry = int();
+using FrameWindowEntry = int(int version, const kv::frame::FrameWindowRun* run);
 }

@@ -9,6 +9,7 @@
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/businessobject/testsupport/BusinessObjectTestAccess.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "fdtmain/tests/FakeBusinessObject.h"
 #include "fuzz/common/FuzzSupport.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using kv::fdtbusiness::clsFDT12BusinessObject;
+using kv::fdtbusiness::TestAccess;
 
 // A configured business object (planning engineer) on the device package, its frame container,
 // and its persistent data as configured.
@@ -25,16 +27,16 @@ struct Setting : kv::fuzzing::RealDtmSetting {
   kv::ComPtr<clsFDT12BusinessObject> bo = kv::MakeCom<clsFDT12BusinessObject>();
   std::vector<uint8_t> configured;
   Setting() {
-    bo->SetDeviceName(kv::fuzzing::kRealDevice);
+    TestAccess(bo).SetDeviceName(kv::fuzzing::kRealDevice);
     KV_FUZZ_CHECK(bo->ComponentModel());
-    bo->SetSystemTag("TAG");
-    bo->SetContainerMember(frame.Get());
+    TestAccess(bo).SetSystemTag("TAG");
+    TestAccess(bo).SetContainerMember(frame.Get());
     Configure();
     configured = Persistent();
   }
   void Configure() {
     KV_FUZZ_CHECK(bo->put_FDTDTMState(5) == S_OK);
-    bo->SetUserRoleMember(3);
+    TestAccess(bo).SetUserRoleMember(3);
   }
   std::vector<uint8_t> Persistent() {
     Variant data;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 
+#include "platform/loop/ThreadWait.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv {
@@ -122,25 +123,37 @@ InvokeResult Invoke(const std::shared_ptr<LoopEndpoint>& target, std::function<v
   if (!posted) return InvokeResult::Ended;
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  ThreadWaker& waker = *state->caller;
-  auto finish = [&](InvokeResult failure) {
-    std::lock_guard<std::mutex> lock(state->mutex);
-    if (state->done) return InvokeResult::Done;
-    state->abandoned = true;
-    return failure;
-  };
+  bool ended = false;
+  WaitUntil(
+      [&] {
+        {
+          std::lock_guard<std::mutex> lock(state->mutex);
+          if (state->done) return true;
+        }
+        ended = !target->IsOpen();
+        return ended;
+      },
+      deadline);
+  std::lock_guard<std::mutex> lock(state->mutex);
+  if (state->done) return InvokeResult::Done;
+  state->abandoned = true;  // a late answer is dropped
+  return ended ? InvokeResult::Ended : InvokeResult::TimedOut;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
+  ThreadWaker& waker = *ThisThreadWaker();
   for (;;) {
     const uint64_t seen = waker.Sequence();
     if (MessageLoop* loop = MessageLoop::Current()) loop->ProcessPending();
-    {
-      std::lock_guard<std::mutex> lock(state->mutex);
-      if (state->done) return InvokeResult::Done;
-    }
-    if (!target->IsOpen()) return finish(InvokeResult::Ended);
+    if (done()) return true;
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return finish(InvokeResult::TimedOut);
+    if (now >= deadline) return false;
     waker.WaitFor(seen, std::min<std::chrono::steady_clock::duration>(kPass, deadline - now));
   }
+}
+
+std::function<void()> ThisThreadWake() {
+  return [waker = ThisThreadWaker()] { waker->Wake(); };
 }
 
 }  // namespace kv

@@ -14,13 +14,15 @@
 #include <deque>
 #include <map>
 #include <stdexcept>
-#include <thread>
 
+#include "platform/loop/ThreadAffinity.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv {
 
 namespace {
+
+[[maybe_unused]] constexpr const char* kQtLoopName = "a QtLoop";
 
 // A posted call: one event per Post, queued with every other posted event of the thread, so that
 // posted calls keep their order among themselves and with Qt's own queued calls. Calls posted by a
@@ -58,8 +60,8 @@ struct QtLoop::Impl {
   static constexpr int kChainLimit = 32;
 
   Receiver context{*this};
-  const std::thread::id thread = std::this_thread::get_id();
-  int32_t running = 0;  // callbacks of the loop running now on its thread, nested ones included
+  const ThreadAffinity thread;  // every member but Post is used on it
+  int32_t running = 0;          // callbacks of the loop running now on its thread, nested ones included
   // Posted by a running callback on the loop's thread, in order: they run once it returns, without
   // an event and a wake-up of the thread each (two writes, a poll and a read on Qt's glib loop).
   std::deque<std::function<void()>> chained;
@@ -139,12 +141,13 @@ QtLoop::QtLoop() : impl_(std::make_unique<Impl>()) {
 }
 
 QtLoop::~QtLoop() {
+  KV_CHECK_THREAD(impl_->thread, kQtLoopName);
   for (auto& entry : impl_->timers) entry.second->stop();
 }
 
 void QtLoop::Post(std::function<void()> call) {
   Impl& impl = *impl_;
-  if (std::this_thread::get_id() == impl.thread && impl.running > 0) {
+  if (impl.thread.IsHere() && impl.running > 0) {
     impl.chained.push_back(std::move(call));
     return;
   }
@@ -152,6 +155,7 @@ void QtLoop::Post(std::function<void()> call) {
 }
 
 TimerId QtLoop::StartSingleShot(uint32_t ms, std::function<void()> callback) {
+  KV_CHECK_THREAD(impl_->thread, kQtLoopName);
   Impl* impl = impl_.get();
   const auto [id, timer] = impl->NewTimer(ms, true);
   QObject::connect(timer, &QTimer::timeout, &impl->context, [impl, id = id, callback = std::move(callback)] {
@@ -167,6 +171,7 @@ TimerId QtLoop::StartSingleShot(uint32_t ms, std::function<void()> callback) {
 }
 
 TimerId QtLoop::StartTimer(uint32_t interval_ms, std::function<void()> callback) {
+  KV_CHECK_THREAD(impl_->thread, kQtLoopName);
   Impl* impl = impl_.get();
   const auto [id, timer] = impl->NewTimer(std::max(interval_ms, kMinimumTimerInterval), false);
   auto shared = std::make_shared<std::function<void()>>(std::move(callback));
@@ -176,6 +181,7 @@ TimerId QtLoop::StartTimer(uint32_t interval_ms, std::function<void()> callback)
 }
 
 bool QtLoop::StopTimer(TimerId id) {
+  KV_CHECK_THREAD(impl_->thread, kQtLoopName);
   auto it = impl_->timers.find(id);
   if (it == impl_->timers.end()) return false;
   QTimer* timer = it->second;
@@ -187,6 +193,7 @@ bool QtLoop::StopTimer(TimerId id) {
 }
 
 bool QtLoop::ProcessPending() {
+  KV_CHECK_THREAD(impl_->thread, kQtLoopName);
   const uint64_t before = impl_->runCount;
   impl_->QueueChained();
   ++impl_->depth;
@@ -207,6 +214,7 @@ uint32_t QtLoop::GetTickCount() const {
 void QtLoop::Sleep(uint32_t ms) { QThread::msleep(ms); }
 
 void QtLoop::WaitForWork(uint32_t ms) {
+  KV_CHECK_THREAD(impl_->thread, kQtLoopName);
   // The wake timer ends the pause when nothing else arrives in time; stopped once the pause has
   // ended, so that a long pause ended by work leaves no wake behind.
   impl_->QueueChained();

@@ -4,7 +4,8 @@
 // (ISDK2StdCode). The configuration face ISDKManagerCfg is in SdkManagerCfg.h.
 //
 // Conventions as everywhere in the component model: every member returns an HRESULT, E_POINTER for
-// a null out slot, texts are UTF-8. Members whose work is still to come answer E_NOTIMPL.
+// a null out slot, texts are UTF-8. The SDK manager offers neither printing (ISDKManager::Print)
+// nor an input dialog (ISDKManagerUI::InputBox): those answer E_NOTIMPL.
 
 #include <cstdint>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "platform/xml/XmlDocument.h"
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -144,7 +146,11 @@ BlockReusingMemoryManager::BlockReusingMemoryManager() {
 
 BlockReusingMemoryManager::~BlockReusingMemoryManager() = default;
 
+// The name in a report of a use from another thread.
+[[maybe_unused]] constexpr const char* kManagerName = "the Xerces memory manager (BlockReusingMemoryManager)";
+
 void* BlockReusingMemoryManager::allocate(XMLSize_t size) {
+  KV_CHECK_THREAD(thread_, kManagerName);
   if (const std::size_t sizeClass = SmallClass(size)) {
     std::vector<void*>& kept = kept_->small[sizeClass];
     if (!kept.empty()) {
@@ -162,12 +168,16 @@ void* BlockReusingMemoryManager::allocate(XMLSize_t size) {
       return static_cast<char*>(block) + kHeader;
     }
   }
-  void* block = ::operator new(size + kHeader);  // throws std::bad_alloc, as Xerces expects of a manager
+  // A size no block can hold with its header is refused as Xerces's own manager refuses memory it
+  // cannot get; what ::operator new cannot give throws std::bad_alloc.
+  if (size > std::numeric_limits<std::size_t>::max() - kHeader) throw xc::OutOfMemoryException();
+  void* block = ::operator new(size + kHeader);
   SizeOf(block) = size;
   return static_cast<char*>(block) + kHeader;
 }
 
 void BlockReusingMemoryManager::deallocate(void* p) {
+  KV_CHECK_THREAD(thread_, kManagerName);
   if (!p) return;
   void* block = static_cast<char*>(p) - kHeader;
   const XMLSize_t size = SizeOf(block);

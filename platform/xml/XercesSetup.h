@@ -19,6 +19,8 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
 
+#include "platform/loop/ThreadAffinity.h"
+
 namespace kv::xml {
 
 namespace xc = XERCES_CPP_NAMESPACE;
@@ -52,7 +54,7 @@ private:
 // per document) and a few dozen small ones of each size class for the next document instead of
 // returning them to the system: for parsers kept across many parses. The managers made on one
 // thread share its kept blocks, so one parser reuses what another one read with. Not thread-safe;
-// one per parser, used on the thread that made it.
+// one per parser, used on the thread that made it (checked in debug builds).
 class BlockReusingMemoryManager final : public xc::MemoryManager {
 public:
   BlockReusingMemoryManager();
@@ -67,6 +69,7 @@ private:
   static constexpr XMLSize_t kLargeBlock = 16 * 1024;
   // The thread's kept blocks: the last manager of the thread to go frees them.
   std::shared_ptr<KeptBlocks> kept_;
+  ThreadAffinity thread_;
 };
 
 // Thrown (from inside a parse) when a DOM document carries a document type declaration.

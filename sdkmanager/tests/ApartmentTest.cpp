@@ -107,6 +107,36 @@ TEST_F(ApartmentTest, CreateModuleArguments) {
   EXPECT_TRUE(Eventually([] { return kv::sdktest::LiveTestModuleObjects() == 0; }));
 }
 
+TEST_F(ApartmentTest, TheStartServesTheLoopAndAStartNestedInItWaitsForTheSameThread) {
+  ManagerRig rig;
+  CPRXAxApartment& apartment = rig.manager->Apartment();
+  HRESULT nested = E_UNEXPECTED, created = E_UNEXPECTED;
+  ComPtr<ISDKModule> module;
+  loop.Post([&] {
+    nested = apartment.StartApartment();
+    created = apartment.CreateModule("KvSdkTest.ModuleA", &module);
+  });
+  ASSERT_EQ(apartment.StartApartment(), 0);
+  EXPECT_EQ(nested, 1) << "the posted call ran inside the wait and found the start under way";
+  EXPECT_EQ(created, S_OK) << "the nested start returned only once the thread was ready";
+  EXPECT_TRUE(apartment.IsRunning());
+  module = nullptr;
+  EXPECT_TRUE(Eventually([] { return kv::sdktest::LiveTestModuleObjects() == 0; }));
+}
+
+TEST_F(ApartmentTest, OnAThreadWithoutALoopTheStartOnlyWaits) {
+  ManagerRig rig;
+  CPRXAxApartment& apartment = rig.manager->Apartment();
+  HRESULT started = E_UNEXPECTED;
+  std::thread starter([&] {
+    EXPECT_EQ(kv::MessageLoop::Current(), nullptr);
+    started = apartment.StartApartment();
+  });
+  starter.join();
+  EXPECT_EQ(started, 0);
+  EXPECT_TRUE(apartment.IsRunning());
+}
+
 TEST_F(ApartmentTest, AModuleCallsTheManagerOnItsThread) {
   ManagerRig rig(Conf(ApartmentModule("A") + R"(<GUI id="GenericParameter" functionID="20001"/>)"));
   auto log = std::make_shared<kv::sdktest::CallLog>();

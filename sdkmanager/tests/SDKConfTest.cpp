@@ -244,6 +244,35 @@ TEST(SDKConfTest, WrittenEntriesReadBackEqual) {
   EXPECT_EQ(sink.entries, entries);
 }
 
+// Every text field keeps the characters XML can carry; one it cannot carry (a control character
+// other than tab, line feed and carriage return, or a byte that is not UTF-8) comes back as "?"
+// instead of making the whole document unreadable.
+TEST(SDKConfTest, WrittenTextsReadBackWithWhatXmlCannotCarryReplaced) {
+  const struct {
+    std::string written, read;
+  } cases[] = {
+      {"it's", "it's"},      {"a<b>&c\"d", "a<b>&c\"d"},          {"'&apos;'", "'&apos;'"},
+      {"bell\x07", "bell?"}, {std::string("nul\0x", 5), "nul?x"}, {"\x1F\x7F", "?\x7F"},
+      {"cut\xC3", "cut?"},
+  };
+  for (const auto& c : cases) {
+    SDKConfEntry module = Module(c.written);
+    module.progId = module.initialization = module.moduleType = c.written;
+    SDKConfEntry gui = module;
+    gui.isGui = true;
+    gui.launch = kv::sdk::kLaunchOnDemand;
+    Collect sink;
+    SDKConfHandler::ParseText(kv::sdk::WriteSDKConf({module, gui}), sink);
+    ASSERT_EQ(sink.entries.size(), 2u) << c.read;
+    for (const SDKConfEntry& e : sink.entries) {
+      EXPECT_EQ(e.id, c.read);
+      EXPECT_EQ(e.progId, c.read);
+      EXPECT_EQ(e.initialization, c.read);
+      EXPECT_EQ(e.moduleType, c.read);
+    }
+  }
+}
+
 TEST(SDKConfTest, LeadingNumber) {
   const std::pair<const char*, int32_t> cases[] = {{"12abc", 12},
                                                    {"abc", 0},

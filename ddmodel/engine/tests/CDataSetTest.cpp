@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CProcessingModel.h"
@@ -190,6 +192,22 @@ TEST_F(DataSetTest, OneLockTokenPerDefinition) {
   again.reset();
   b.reset();
   EXPECT_TRUE(sets.offline.QueryDisconnect());
+}
+
+TEST_F(DataSetTest, ALockFromAnotherThreadThanTheEnginesIsReported) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the thread check runs in debug builds";
+#endif
+  std::vector<std::string> reports;
+  const kv::WrongThreadHandler previous = kv::SetWrongThreadHandler(
+      [&reports](const kv::WrongThreadUse& use) { reports.push_back(use.what ? use.what : ""); });
+  const CDDDefinition a = Def(10, "A");
+  bool locked = false;
+  std::thread other([&] { locked = sets.offline.IsDefinitionLocked(a); });
+  other.join();
+  kv::SetWrongThreadHandler(previous);
+  EXPECT_FALSE(locked);
+  EXPECT_EQ(reports, std::vector<std::string>{"an engine's data set (CDataSet)"});
 }
 
 TEST_F(DataSetTest, LockIsReleasedWhenAnExceptionPassesThrough) {

@@ -1,8 +1,10 @@
 // GetChannels: offered only in the states with channels, built anew on every call from the real
-// device package (its GSD set-up, so no collection is held), and the channel classes creatable by
-// their ProgIDs.
+// device package (its GSD set-up, so no collection is held) and its data folder only, and the
+// channel classes creatable by their ProgIDs.
 
 #include "fdtbusiness/businessobject/tests/BusinessRig.h"
+#include "fdtbusiness/businessobject/tests/InformationOverride.h"
+#include "fdtbusiness/fdtxml/ChannelSetup.h"
 #include "fdtbusiness/fdtxml/Channels.h"
 #include "platform/com/ComCreate.h"
 
@@ -19,7 +21,7 @@ ComPtr<ChannelCollectionFdtView> Channels(clsFDT12BusinessObject* bo) {
 
 TEST_F(BusinessChannels, OnlyTheStatesWithChannelsGetACollection) {
   auto bo = NewBusinessObject();
-  bo->SetSystemTag("PT 1");
+  TestAccess(bo).SetSystemTag("PT 1");
   for (int32_t state = 0; state <= 11; ++state) {
     ASSERT_EQ(bo->put_FDTDTMState(state), S_OK);
     const bool offered = state == 4 || state == 5 || state == 7 || state == 8 || state == 10;
@@ -29,7 +31,7 @@ TEST_F(BusinessChannels, OnlyTheStatesWithChannelsGetACollection) {
 
 TEST_F(BusinessChannels, EveryCallBuildsNewChannelsFromTheGsdSetup) {
   auto bo = NewBusinessObject();
-  bo->SetSystemTag("PT 1");
+  TestAccess(bo).SetSystemTag("PT 1");
   ASSERT_EQ(bo->put_FDTDTMState(5), S_OK);
   ComPtr<ChannelCollectionFdtView> first = Channels(bo.Get());
   ComPtr<ChannelCollectionFdtView> second = Channels(bo.Get());
@@ -48,6 +50,27 @@ TEST_F(BusinessChannels, EveryCallBuildsNewChannelsFromTheGsdSetup) {
   EXPECT_EQ(path, "PT 1/AI_OUT");
   // A GSD set-up leaves the business object without a collection of its own.
   EXPECT_FALSE(bo->IDtmChannel_GetChannelCollection());
+}
+
+// The channel files are read from the package's data folder only: when the package information
+// cannot name it, reading the set-up fails with that failure (GetChannels then gives the frame no
+// collection) instead of reading files from some other folder.
+TEST_F(BusinessChannels, ADataFolderThatCannotBeResolvedIsAFailure) {
+  ScopedOverridingContexts scoped;
+  auto bo = NewBusinessObject();
+  bo->SetSystemTag("PT 1");
+  ASSERT_EQ(bo->put_FDTDTMState(5), S_OK);
+  ASSERT_TRUE(Channels(bo.Get()));
+  scoped.overrides->dataPathFailure = E_ACCESSDENIED;
+  EXPECT_FALSE(Channels(bo.Get()));
+  try {
+    kv::fdtbusiness::ReadChannelConfiguration(bo->ComponentModel().Get(), "PT 1", "");
+    ADD_FAILURE() << "no failure";
+  } catch (const kv::fdtbusiness::AutomationError& e) {
+    EXPECT_EQ(e.Number(), E_ACCESSDENIED);
+  }
+  scoped.overrides->dataPathFailure = S_OK;
+  EXPECT_TRUE(Channels(bo.Get()));
 }
 
 TEST_F(BusinessChannels, TheChannelClassesAreCreatableByProgId) {

@@ -262,10 +262,10 @@ TEST_F(BusinessDiagnosis, AVerifyWithoutFrameEventsIsSilentForThatCallOnly) {
   SetDeviceValue("ShowInvalidVariables", kv::RegValue::Dword(1));
   Reach(kv::fdtbusiness::fdtConfigured);
   ASSERT_EQ(TwoCheckedVariables(2).size(), 2u);
-  bo->SetContainerMember(nullptr);
+  TestAccess(bo).SetContainerMember(nullptr);
   EXPECT_FALSE(Verify());
   EXPECT_TRUE(Errors().empty());
-  bo->SetContainerMember(container.Get());
+  TestAccess(bo).SetContainerMember(container.Get());
   EXPECT_FALSE(Verify());
   EXPECT_EQ(Errors().size(), 2u);
 }

@@ -10,7 +10,7 @@ using BusinessOnlineDiagnosis = BusinessRig;
 
 TEST_F(BusinessOnlineDiagnosis, DeviceStatusOnlyWithCommunication) {
   auto bo = NewBusinessObject();
-  bo->SetSystemTag("PT 1");
+  TestAccess(bo).SetSystemTag("PT 1");
   for (int32_t state = 0; state <= 11; ++state) {
     ASSERT_EQ(bo->put_FDTDTMState(state), S_OK);
     std::string text = "unset";
@@ -28,7 +28,7 @@ TEST_F(BusinessOnlineDiagnosis, DeviceStatusOnlyWithCommunication) {
 
 TEST_F(BusinessOnlineDiagnosis, CompareOnlyWithCommunication) {
   auto bo = NewBusinessObject();
-  bo->SetSystemTag("PT 1");
+  TestAccess(bo).SetSystemTag("PT 1");
   ASSERT_EQ(bo->put_FDTDTMState(5), S_OK);
   std::string text = "unset";
   ASSERT_EQ(bo->Compare(&text), S_OK);

@@ -17,6 +17,7 @@
 #include "ddmodel/context/tests/ContextFakes.h"
 #include "ddmodel/context/tests/ContextRig.h"
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
+#include "fdtbusiness/businessobject/testsupport/BusinessObjectTestAccess.h"
 #include "fdtmain/tests/BuildRegistry.h"
 #include "platform/com/ComBase.h"
 #include "platform/loop/MessageLoop.h"
@@ -27,6 +28,7 @@ namespace botest {
 
 using kv::ComPtr;
 using kv::fdtbusiness::clsFDT12BusinessObject;
+using kv::fdtbusiness::TestAccess;
 
 inline constexpr const char kDevice[] = "4862C ProfiBus V01.01";
 inline constexpr const char kDtmKey[] = "SOFTWARE\\Brantovaler\\PB\\DTMs\\ORV";
@@ -139,7 +141,7 @@ struct BusinessRig : ::testing::Test {
 
   static ComPtr<clsFDT12BusinessObject> NewBusinessObject(const std::string& device = kDevice) {
     auto bo = kv::MakeCom<clsFDT12BusinessObject>();
-    bo->SetDeviceName(device);
+    TestAccess(bo).SetDeviceName(device);
     return bo;
   }
 

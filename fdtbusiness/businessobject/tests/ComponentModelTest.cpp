@@ -6,6 +6,7 @@
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/WendrakeError.h"
+#include "platform/com/ApartmentLanguage.h"
 
 namespace botest {
 namespace {
@@ -21,8 +22,8 @@ std::size_t At(const std::vector<std::string>& calls, const std::string& call) {
 TEST_F(ComponentModelTest, ConfiguresOnceInOrderAndLaterCallsOnlyHandTheTagOver) {
   RecordContexts();
   auto bo = NewBusinessObject();
-  bo->SetLanguageId(1036);
-  bo->SetSystemTag("PT 1");
+  TestAccess(bo).SetLanguageId(1036);
+  TestAccess(bo).SetSystemTag("PT 1");
   ComPtr<IDDContext> first = bo->ComponentModel();
   ASSERT_TRUE(first);
   EXPECT_TRUE(bo->ModelConfigured());
@@ -44,7 +45,7 @@ TEST_F(ComponentModelTest, ConfiguresOnceInOrderAndLaterCallsOnlyHandTheTagOver)
     EXPECT_GE(at, previous) << call;
     previous = at;
   }
-  EXPECT_EQ(kv::fdtbusiness::modStdResources::CurrentLanguage(), "fr");
+  EXPECT_EQ(kv::ApartmentLanguage(), "fr");
   ASSERT_TRUE(bo->CommWrapper());
   EXPECT_TRUE(bo->JobHandler()->Bound());
   EXPECT_TRUE(bo->XmlConverter());
@@ -63,12 +64,12 @@ TEST_F(ComponentModelTest, ConfiguresOnceInOrderAndLaterCallsOnlyHandTheTagOver)
 
 TEST_F(ComponentModelTest, UnknownLanguageKeepsTheContextsLanguage) {
   RecordContexts();
-  kv::fdtbusiness::modStdResources::SetCurrentLanguage("de");
+  kv::SetApartmentLanguage("de");
   auto bo = NewBusinessObject();  // sets "en"
-  kv::fdtbusiness::modStdResources::SetCurrentLanguage("de");
-  bo->SetLanguageId(2052);
+  kv::SetApartmentLanguage("de");
+  TestAccess(bo).SetLanguageId(2052);
   ASSERT_TRUE(bo->ComponentModel());
-  EXPECT_EQ(kv::fdtbusiness::modStdResources::CurrentLanguage(), "de");
+  EXPECT_EQ(kv::ApartmentLanguage(), "de");
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                           [](const std::string& c) { return c.rfind("LanguageIdentifier", 0) == 0; }),
             0);
@@ -187,7 +188,7 @@ TEST_F(ComponentModelTest, AnEmptySystemTagIsHandedOverByTheFirstCallThatFindsOn
   ASSERT_TRUE(bo->ComponentModel());
   EXPECT_FALSE(bo->SystemTagHandedOver());
   EXPECT_FALSE(bo->JobHandler()->Bound());
-  bo->SetSystemTag("PT 2");
+  TestAccess(bo).SetSystemTag("PT 2");
   ASSERT_TRUE(bo->ComponentModel());
   EXPECT_TRUE(bo->SystemTagHandedOver());
   EXPECT_TRUE(bo->JobHandler()->Bound());

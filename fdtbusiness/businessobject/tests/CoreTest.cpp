@@ -10,6 +10,7 @@
 #include "fdtbusiness/tests/BusinessFakes.h"
 #include "fdtmain/FdtMainInterfaces.h"
 #include "fdtmain/tests/FakeBusinessObject.h"
+#include "platform/com/ApartmentLanguage.h"
 
 namespace botest {
 namespace {
@@ -68,10 +69,10 @@ TEST_F(Core, AnswersEveryInterfaceFromTheStartWithoutCreatingTheModel) {
 }
 
 TEST_F(Core, StartsNewCreatedInEnglishAsObserverWithoutContext) {
-  kv::fdtbusiness::modStdResources::SetCurrentLanguage("de");
+  kv::SetApartmentLanguage("de");
   auto bo = NewBusinessObject();
   EXPECT_EQ(bo->FDTDTMState(), 1);
-  EXPECT_EQ(kv::fdtbusiness::modStdResources::CurrentLanguage(), "en");
+  EXPECT_EQ(kv::ApartmentLanguage(), "en");
   EXPECT_EQ(bo->Language(), 1033);
   EXPECT_TRUE(bo->IsObserverRole());
   EXPECT_FALSE(bo->HasContext());
@@ -148,7 +149,7 @@ TEST_F(Core, WritersThatNeedTheContextFailBeforeItExists) {
 TEST_F(Core, DisabledFunctionsArePublishedOnceEachWithTheirSdkIds) {
   auto bo = NewBusinessObject();
   ComPtr<IDDContext> context = bo->ComponentModel();
-  bo->SetSdkFunctionIds(std::vector<std::pair<int32_t, std::string>>{{3, "Trend"}});
+  TestAccess(bo).SetSdkFunctionIds(std::vector<std::pair<int32_t, std::string>>{{3, "Trend"}});
   bo->DisableFunction(3);
   bo->DisableFunction(12);
   bo->DisableFunction(3);
@@ -164,7 +165,7 @@ TEST_F(Core, DisabledFunctionsArePublishedOnceEachWithTheirSdkIds) {
   // Identifier 0 never counts as disabled; without SDK functions the text is empty.
   bo->DisableFunction(0);
   EXPECT_FALSE(bo->IsFunctionDisabled(0));
-  bo->SetSdkFunctionIds(std::nullopt);
+  TestAccess(bo).SetSdkFunctionIds(std::nullopt);
   bo->PublishDisabledFunctions();
   EXPECT_EQ(ValueOf(context.Get(), "__BRV__DISABLEDFUNCTIONIDS"), Variant(std::string()));
 }

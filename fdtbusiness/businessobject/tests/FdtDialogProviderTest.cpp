@@ -14,6 +14,7 @@
 #include "fdtmain/tests/FakeBusinessObject.h"
 #include "frame/EventLog.h"
 #include "frame/FrameContainer.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -44,7 +45,7 @@ protected:
     model->container = ComPtr<IUnknown>(static_cast<IDtmEvents*>(frame.Get()));
     EXPECT_EQ(provider->Initialize(model.Get()), S_OK);
   }
-  ~FdtDialogProviderTest() override { modStdResources::SetCurrentLanguage("en"); }
+  ~FdtDialogProviderTest() override { kv::SetApartmentLanguage("en"); }
 
   i_enumDDBuiltinResponses Show(int32_t icon, const std::string& title, const std::string& prompt,
                                 ICDDVariable* input = nullptr, HRESULT expected = S_OK) {
@@ -132,14 +133,14 @@ TEST_F(FdtDialogProviderTest, TheIconChoosesTypeAndButtons) {
 }
 
 TEST_F(FdtDialogProviderTest, TitleAndPromptArriveEscapedAndInTheCurrentLanguage) {
-  modStdResources::SetCurrentLanguage("de");
+  kv::SetApartmentLanguage("de");
   Show(64, "A<B & \"C\" $(BODY)|de|T<itel", "x < y & z|de|a < b & c");
   const auto doc = kv::xml::Document::Parse(Questions().at(0));
   ASSERT_TRUE(doc) << Questions().at(0);
   EXPECT_EQ(doc->Select("//FDTUserMessage")->AttributeOr("title"), "T<itel");
   EXPECT_EQ(doc->Select("//TextLine")->AttributeOr("fdt:string"), "a < b & c");
 
-  modStdResources::SetCurrentLanguage("en");
+  kv::SetApartmentLanguage("en");
   Show(64, "A<B & \"C\" $(BODY)", "p");
   const auto second = kv::xml::Document::Parse(Questions().at(1));
   ASSERT_TRUE(second) << Questions().at(1);

@@ -494,14 +494,14 @@ TEST_F(FrameMembersRig, OnlyTheCommunicateModeHandsTheChannelToTheWrapper) {
 
 TEST_F(FrameMembersRig, RequestsWaitWhileAModalFunctionOrAControlIsOpen) {
   Reach(fdtCommunicationSet);
-  bo->SetActiveModalFunction(12);
+  TestAccess(bo).SetActiveModalFunction(12);
   VARIANT_BOOL b = VARIANT_TRUE;
   ASSERT_EQ(bo->UploadRequest("U", "", &b), S_OK);
   EXPECT_FALSE(Flag(b));
   ASSERT_EQ(bo->DownloadRequest("D", "", &b), S_OK);
   EXPECT_FALSE(Flag(b));
   EXPECT_EQ(Jobs(), 0u);
-  bo->SetActiveModalFunction(0);
+  TestAccess(bo).SetActiveModalFunction(0);
   ASSERT_EQ(bo->put_FDTDTMState(fdtConfigured), S_OK);
   ASSERT_EQ(bo->OnActiveXControlInit("C"), S_OK);
   ASSERT_EQ(bo->PrepareToDelete(&b), S_OK);

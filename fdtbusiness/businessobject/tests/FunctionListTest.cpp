@@ -48,7 +48,7 @@ struct FunctionList : BusinessRig {
     EXPECT_TRUE(bo->ComponentModel());
     bo->SetOnlineState(onlineState);
     EXPECT_EQ(bo->put_FDTDTMState(fdtState), S_OK);
-    bo->SetUserRoleMember(role);
+    TestAccess(bo).SetUserRoleMember(role);
     std::string document;
     EXPECT_EQ(bo->GetFunctions(kOperationState, &document), S_OK);
     return Entries(document);
@@ -125,7 +125,7 @@ TEST_F(FunctionList, OnlineStatesDecideTheOnlineFlagAndTheOnlineGroup) {
   auto channel = kv::MakeCom<businesstest::ScriptedChannel>(loop);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "FDT state " << c.fdtState << ", online state " << c.onlineState);
-    bo->SetCommunicationMember(c.channel ? channel.Get() : nullptr);
+    TestAccess(bo).SetCommunicationMember(c.channel ? channel.Get() : nullptr);
     const auto list = List(c.fdtState, 1, c.onlineState);
     EXPECT_EQ((*Find(list, "20000"))["enabled"], c.sdkOnlineEnabled);
     const Listed* refresh = Find(list, "10010");
@@ -159,8 +159,8 @@ TEST_F(FunctionList, SdkFunctionsOutsideTheRangeOrWithoutLabelAreLeftOutAndHostH
     f.RequiresOnline = online;
     return f;
   };
-  bo->SetSdkFunctionList({record(19999, "Low"), record(20000, "First|de|Erste"), record(23000, "Last <&>"),
-                          record(23001, "High"), record(22000, ""), record(21200, "Host")});
+  TestAccess(bo).SetSdkFunctionList({record(19999, "Low"), record(20000, "First|de|Erste"), record(23000, "Last <&>"),
+                                     record(23001, "High"), record(22000, ""), record(21200, "Host")});
   const auto list = List(5, 1);
   EXPECT_FALSE(Find(list, "19999"));
   EXPECT_FALSE(Find(list, "23001"));
@@ -175,14 +175,14 @@ TEST_F(FunctionList, SdkFunctionsOutsideTheRangeOrWithoutLabelAreLeftOutAndHostH
 }
 
 TEST_F(FunctionList, AnOpenModalFunctionDisablesEveryBlockableEntry) {
-  bo->SetActiveModalFunction(20001);
+  TestAccess(bo).SetActiveModalFunction(20001);
   const auto list = List(10, 1);
   for (const Listed& entry : list) {
     if (entry["name"] == "Online Functions") continue;
     EXPECT_EQ(entry["enabled"], "0") << entry["functionId"] << " " << entry["name"];
   }
   EXPECT_TRUE(bo->IsFunctionBlocked(4));
-  bo->SetActiveModalFunction(0);
+  TestAccess(bo).SetActiveModalFunction(0);
   EXPECT_FALSE(bo->IsFunctionBlocked(4));
 }
 

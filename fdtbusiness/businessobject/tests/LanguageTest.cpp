@@ -11,6 +11,7 @@
 #include "fdtbusiness/fdtxml/tests/TestFiles.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtmain/tests/FakeBusinessObject.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/fdt/FdtTypes.h"
 
 using namespace kv::fdtbusiness;
@@ -47,7 +48,7 @@ private:
 
 class LanguageTest : public ::testing::Test {
 protected:
-  ~LanguageTest() override { modStdResources::SetCurrentLanguage("en"); }
+  ~LanguageTest() override { kv::SetApartmentLanguage("en"); }
 };
 
 }  // namespace
@@ -130,7 +131,7 @@ TEST_F(LanguageTest, SetLanguageChoosesTheLanguageOrFallsBackToUsEnglish) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
-    modStdResources::SetCurrentLanguage("fr");
+    kv::SetApartmentLanguage("fr");
     PackageWithLanguages package(c.file);
     auto frame = kv::MakeCom<kv::fdtmain::testing::FakeFrameContainer>();
     int32_t identifier = 0;
@@ -142,7 +143,7 @@ TEST_F(LanguageTest, SetLanguageChoosesTheLanguageOrFallsBackToUsEnglish) {
               S_OK);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(identifier, c.identifier);
-    EXPECT_EQ(modStdResources::CurrentLanguage(), c.code);
+    EXPECT_EQ(kv::ApartmentLanguage(), c.code);
     std::string modelLanguage;
     EXPECT_EQ(package.Context()->get_LanguageIdentifier(&modelLanguage), S_OK);
     EXPECT_EQ(modelLanguage, c.code);
@@ -179,5 +180,5 @@ TEST_F(LanguageTest, SetLanguageInOtherStatesOrWithoutPackageChangesNothing) {
   EXPECT_TRUE(result);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(identifier, 1036);
-  EXPECT_EQ(modStdResources::CurrentLanguage(), "en");
+  EXPECT_EQ(kv::ApartmentLanguage(), "en");
 }

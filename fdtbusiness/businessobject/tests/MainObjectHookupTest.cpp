@@ -39,7 +39,7 @@ TEST_F(MainObjectHookup, MainObjectCreatesTheBusinessObjectAndItsContextHoldsThe
     // The device name as InitNew sets it.
     auto* bo = dynamic_cast<clsFDT12BusinessObject*>(provider.Get());
     ASSERT_TRUE(bo);
-    bo->SetDeviceName(kDevice);
+    TestAccess(bo).SetDeviceName(kDevice);
     ComPtr<IDDContext> context;
     ASSERT_EQ(provider->get_ContextObject(context.ReleaseAndGetAddressOf()), S_OK) << [] {
       auto e = kv::GetErrorInfo();

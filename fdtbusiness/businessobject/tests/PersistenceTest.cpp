@@ -22,14 +22,14 @@ struct Persistence : BusinessRig {
   ComPtr<clsFDT12BusinessObject> WithModel() {
     auto bo = NewBusinessObject();
     EXPECT_TRUE(bo->ComponentModel());
-    bo->SetSystemTag("TAG 1");
-    bo->SetContainerMember(frame.Get());
+    TestAccess(bo).SetSystemTag("TAG 1");
+    TestAccess(bo).SetContainerMember(frame.Get());
     return bo;
   }
   ComPtr<clsFDT12BusinessObject> Configured() {
     auto bo = WithModel();
     EXPECT_EQ(bo->put_FDTDTMState(5), S_OK);
-    bo->SetUserRoleMember(3);
+    TestAccess(bo).SetUserRoleMember(3);
     return bo;
   }
 
@@ -95,7 +95,7 @@ TEST_F(Persistence, TheBagHoldsItsKeysInOrderAndRestoresIntoANewObject) {
   auto bo = Configured();
   bo->SetDataSetState(3);
   bo->SetReservedVariable("__BRV__RECONNECTRETRYNO", Variant(int32_t{7}));
-  bo->SetBusMasterConfigurationPart("0102");
+  TestAccess(bo).SetBusMasterConfigurationPart("0102");
   const std::vector<uint8_t> bytes = Bytes(bo.Get());
 
   std::vector<std::string> names;
@@ -199,7 +199,7 @@ TEST_F(Persistence, WrongVersionsForeignTruncatedAndPathNamingBagsAreRefused) {
 // E_UNEXPECTED and changes nothing.
 TEST_F(Persistence, ADtmThatHoldsItsDataRefusesAnother) {
   auto source = Configured();
-  source->SetBusMasterConfigurationPart("0102");
+  TestAccess(source).SetBusMasterConfigurationPart("0102");
   const Variant bytes(SafeArray::FromBytes(Bytes(source.Get())));
   for (const int32_t state : {3, 4, 5, 6, 7, 8, 9, 10, 11}) {
     SCOPED_TRACE(state);
@@ -234,7 +234,7 @@ TEST_F(Persistence, ADtmThatHoldsItsDataRefusesAnother) {
 TEST_F(Persistence, ARestoreThatFailsPartWayPutsBackWhatItChanged) {
   auto source = Configured();
   source->SetReservedVariable("__BRV__RECONNECTRETRYNO", Variant(int32_t{7}));
-  source->SetBusMasterConfigurationPart("0102");
+  TestAccess(source).SetBusMasterConfigurationPart("0102");
   ComPtr<IPropertyBag> bag = BagOf(Bytes(source.Get()));
   Variant dataSets;
   ASSERT_EQ(bag->Read("DTMOfflineStatus", dataSets, nullptr), S_OK);
@@ -291,7 +291,7 @@ TEST_F(Persistence, ARestoreThatFailsPartWayPutsBackWhatItChanged) {
 TEST_F(Persistence, MissingOptionalKeysTakeTheirDefaults) {
   auto source = Configured();
   source->SetDataSetState(3);
-  source->SetBusMasterConfigurationPart("0102");
+  TestAccess(source).SetBusMasterConfigurationPart("0102");
   ComPtr<IPropertyBag> full = BagOf(Bytes(source.Get()));
   auto bag = kv::CreateMemoryPropertyBag();
   Variant version;
@@ -328,13 +328,13 @@ TEST_F(Persistence, ExportAndImportMoveTheDataSetOnlyWhenConfiguredAndNotObservi
   for (const Case c : {Case{7, 3, false}, Case{5, 0, false}, Case{5, 1, true}}) {
     ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
     ASSERT_EQ(target->put_FDTDTMState(c.state), S_OK);
-    target->SetUserRoleMember(c.role);
+    TestAccess(target).SetUserRoleMember(c.role);
     ASSERT_EQ(target->Import(stream.Get(), &ok), S_OK);
     EXPECT_EQ(ok != VARIANT_FALSE, c.accepted) << c.state << "/" << c.role;
     EXPECT_EQ(LongOf(target->ComponentModel().Get(), "__BRV__RECONNECTRETRYNO"), c.accepted ? 9 : 2);
   }
   ComPtr<IStream> unused = kv::CreateMemoryStream();
-  bo->SetUserRoleMember(0);
+  TestAccess(bo).SetUserRoleMember(0);
   ASSERT_EQ(bo->Export(unused.Get(), &ok), S_OK);
   EXPECT_EQ(ok, VARIANT_FALSE);
   uint64_t size = 1;
@@ -350,7 +350,7 @@ TEST_F(Persistence, ImportRefusesForeignStreamsAndOtherDevices) {
   ASSERT_EQ(ok, VARIANT_TRUE);
 
   auto other = Configured();
-  other->SetDeviceName("Another device");
+  TestAccess(other).SetDeviceName("Another device");
   ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
   ASSERT_EQ(other->Import(stream.Get(), &ok), S_OK);
   EXPECT_EQ(ok, VARIANT_FALSE);

@@ -7,6 +7,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "frame/EventLog.h"
 #include "frame/FrameContainer.h"
+#include "platform/com/ApartmentLanguage.h"
 
 namespace botest {
 namespace {
@@ -18,10 +19,10 @@ struct SdkCallbacks : BusinessRig {
   ComPtr<clsFDT12BusinessObject> Bo(bool withFrame = true) {
     auto bo = NewBusinessObject();
     EXPECT_TRUE(bo->ComponentModel());
-    bo->SetSystemTag("TAG 1");
-    if (withFrame) bo->SetContainerMember(frame.Get());
+    TestAccess(bo).SetSystemTag("TAG 1");
+    if (withFrame) TestAccess(bo).SetContainerMember(frame.Get());
     EXPECT_EQ(bo->put_FDTDTMState(5), S_OK);
-    bo->SetUserRoleMember(1);
+    TestAccess(bo).SetUserRoleMember(1);
     return bo;
   }
   static ComPtr<IDtmSDK> Sdk(clsFDT12BusinessObject* bo) { return kv::QueryAs<IDtmSDK>(static_cast<IDtm*>(bo)); }
@@ -29,7 +30,7 @@ struct SdkCallbacks : BusinessRig {
 
 TEST_F(SdkCallbacks, RefreshAndReconnectQueueTheirJobsWhateverTheFunctionListSays) {
   auto bo = Bo();
-  bo->SetActiveModalFunction(20001);
+  TestAccess(bo).SetActiveModalFunction(20001);
   bool started = false;
   ASSERT_EQ(Sdk(bo.Get())->StartFunction(10010, &started), S_OK);
   EXPECT_TRUE(started);
@@ -53,9 +54,9 @@ TEST_F(SdkCallbacks, OtherFunctionsOpenThroughTheFrameUnlessBlockedOrHidden) {
     const char* language;
     const char* message;
   };
-  bo->SetActiveModalFunction(20000);
+  TestAccess(bo).SetActiveModalFunction(20000);
   for (const Case c : {Case{"en", "The function is not available."}, Case{"de", "Die Funktion ist nicht verfügbar."}}) {
-    kv::fdtbusiness::modStdResources::SetCurrentLanguage(c.language);
+    kv::SetApartmentLanguage(c.language);
     const std::size_t before = log.Size();
     ASSERT_EQ(Sdk(bo.Get())->StartFunction(7, &started), S_OK);
     EXPECT_FALSE(started);
@@ -63,8 +64,8 @@ TEST_F(SdkCallbacks, OtherFunctionsOpenThroughTheFrameUnlessBlockedOrHidden) {
     ASSERT_TRUE(message) << c.language;
     EXPECT_NE(log.Entries()[*message].text.find(c.message), std::string::npos) << log.Entries()[*message].text;
   }
-  kv::fdtbusiness::modStdResources::SetCurrentLanguage("en");
-  bo->SetActiveModalFunction(0);
+  kv::SetApartmentLanguage("en");
+  TestAccess(bo).SetActiveModalFunction(0);
   const std::size_t before = log.Size();
   ASSERT_EQ(Sdk(bo.Get())->StartFunction(21200, &started), S_OK);  // hidden in this frame
   EXPECT_FALSE(started);

@@ -73,7 +73,7 @@ TEST_F(SupportProcedures, PrintableFunctionsFollowStateMenusAndTheModalFunction)
   bo->SetOnlineState(2);
   EXPECT_FALSE(bo->IsFunctionPrintable(3));
   // While a modal function is open nothing is printable.
-  bo->SetActiveModalFunction(10007);
+  TestAccess(bo).SetActiveModalFunction(10007);
   EXPECT_FALSE(bo->IsFunctionPrintable(4));
 }
 

@@ -23,7 +23,7 @@ struct VariableChannel : BusinessRig {
 
   void SetUp() override {
     BusinessRig::SetUp();
-    bo->SetSystemTag("PT<1>&");
+    TestAccess(bo).SetSystemTag("PT<1>&");
     context = bo->ComponentModel();
   }
   ComPtr<clsFDT12Channel> Channel(const std::string& id, const char* variable, int16_t read = -1, int16_t write = -1) {

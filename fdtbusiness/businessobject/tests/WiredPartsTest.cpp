@@ -5,13 +5,14 @@
 #include "fdtbusiness/businessobject/FdtDialogProvider.h"
 #include "fdtbusiness/businessobject/tests/BusinessRig.h"
 #include "fdtbusiness/shared/StdResources.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/com/ComCreate.h"
 
 namespace botest {
 namespace {
 
 using WiredParts = BusinessRig;
-using kv::fdtbusiness::modStdResources::CurrentLanguage;
+using kv::ApartmentLanguage;
 
 TEST_F(WiredParts, TheConfiguredModelHasItsBusMasterPartWhichParsesBack) {
   auto bo = NewBusinessObject();
@@ -40,7 +41,7 @@ TEST_F(WiredParts, SetLanguageStoresNothingWhileThePackageIsUnknownThenSetsTheMo
   ASSERT_EQ(bo->SetLanguage(1031, &result), S_OK);
   EXPECT_EQ(result, VARIANT_TRUE);
   EXPECT_EQ(bo->Language(), 1031);
-  EXPECT_EQ(CurrentLanguage(), "de");
+  EXPECT_EQ(ApartmentLanguage(), "de");
   std::string language;
   ASSERT_EQ(context->get_LanguageIdentifier(&language), S_OK);
   EXPECT_EQ(language, "de");
@@ -49,7 +50,7 @@ TEST_F(WiredParts, SetLanguageStoresNothingWhileThePackageIsUnknownThenSetsTheMo
   ASSERT_EQ(bo->put_FDTDTMState(1), S_OK);
   ASSERT_EQ(bo->SetLanguage(1036, &result), S_OK);
   EXPECT_EQ(result, VARIANT_FALSE);
-  EXPECT_EQ(CurrentLanguage(), "de");
+  EXPECT_EQ(ApartmentLanguage(), "de");
 }
 
 TEST_F(WiredParts, TheDialogProviderIsACreatableClassOfTheLibrary) {

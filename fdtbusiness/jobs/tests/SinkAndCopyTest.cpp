@@ -8,6 +8,7 @@
 #include "fdtbusiness/jobs/DataSetCopy.h"
 #include "fdtbusiness/jobs/tests/JobRig.h"
 #include "fdtbusiness/shared/StdResources.h"
+#include "platform/com/ApartmentLanguage.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST(TransactionCheck, AFailedValueItemOrAFailedReadFailsTheJob) {
 }
 
 TEST(TransactionCheck, ReportsInGermanAndOnlyCountsWhenContinuing) {
-  modStdResources::SetCurrentLanguage("de");
+  kv::SetApartmentLanguage("de");
   {
     JobRig rig;
     ReadTransaction read(rig, "phys_diagnosis");
@@ -145,7 +146,7 @@ TEST(TransactionCheck, ReportsInGermanAndOnlyCountsWhenContinuing) {
     RunRead(rig, read, true);
     EXPECT_NE(job->ErrorText.find(" (phys_diagnosis)\r\nFEHLER :"), std::string::npos) << job->ErrorText;
   }
-  modStdResources::SetCurrentLanguage("en");
+  kv::SetApartmentLanguage("en");
   JobRig rig({{"ContinueUploadAfterError", 1}});
   ReadTransaction read(rig, "phys_diagnosis");
   auto job = WaitingUpload(rig, read);

@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "platform/loop/ThreadWait.h"
 
 namespace {
 
@@ -144,6 +148,56 @@ TEST_F(CrossThreadTest, AWaitEndsWhenTheTargetClosesMeanwhile) {
                 other.Endpoint(), [] {}, 60000),
             kv::InvokeResult::Ended);
   closer.join();
+}
+
+TEST_F(CrossThreadTest, AWaitForAnotherThreadServesThisLoopUntilThatThreadWakesIt) {
+  std::vector<std::string> order;
+  loop.Post([&] { order.push_back("posted call"); });
+  std::atomic<bool> finished{false};
+  const std::function<void()> wake = kv::ThisThreadWake();
+  std::thread worker([&] {
+    finished = true;
+    wake();
+  });
+  EXPECT_TRUE(kv::WaitUntil(
+      [&] {
+        order.push_back("asked");
+        return finished.load();
+      },
+      std::chrono::steady_clock::now() + 60s));
+  worker.join();
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order.front(), "posted call") << "the loop is served before the first question";
+}
+
+TEST_F(CrossThreadTest, AWaitForAnotherThreadEndsAtItsDeadline) {
+  int asked = 0;
+  EXPECT_FALSE(kv::WaitUntil(
+      [&] {
+        ++asked;
+        return false;
+      },
+      std::chrono::steady_clock::now()));
+  EXPECT_EQ(asked, 1) << "a deadline already passed: one pass";
+  EXPECT_FALSE(kv::WaitUntil([] { return false; }, std::chrono::steady_clock::now() + 20ms));
+}
+
+TEST(CrossThreadWaitTest, AThreadWithoutALoopOnlyWaits) {
+  std::atomic<bool> finished{false};
+  std::function<void()> wake;
+  std::atomic<bool> waiting{false};
+  bool answered = false;
+  std::thread waiter([&] {
+    ASSERT_EQ(kv::MessageLoop::Current(), nullptr);
+    wake = kv::ThisThreadWake();
+    waiting = true;
+    answered = kv::WaitUntil([&] { return finished.load(); }, std::chrono::steady_clock::now() + 60s);
+  });
+  while (!waiting) std::this_thread::sleep_for(1ms);
+  finished = true;
+  wake();
+  waiter.join();
+  EXPECT_TRUE(answered);
 }
 
 }  // namespace

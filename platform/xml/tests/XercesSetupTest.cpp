@@ -3,11 +3,16 @@
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <limits>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace kv::xml {
 namespace {
@@ -69,6 +74,17 @@ TEST(XercesSetup, LargeBlocksAreKeptForTheNextParse) {
   memory.deallocate(nullptr);
 }
 
+TEST(XercesSetup, ASizeBeyondWhatABlockCanHoldIsRefusedAsOutOfMemory) {
+  BlockReusingMemoryManager memory;
+  constexpr XMLSize_t kMost = std::numeric_limits<XMLSize_t>::max();
+  for (XMLSize_t size : {kMost, kMost - 1, kMost - alignof(std::max_align_t) + 1})
+    EXPECT_THROW(memory.allocate(size), xc::OutOfMemoryException) << size;
+  // The manager still serves what it can after a refusal.
+  void* block = memory.allocate(64);
+  ASSERT_NE(block, nullptr);
+  memory.deallocate(block);
+}
+
 TEST(XercesSetup, ManagersOfOneThreadShareTheirKeptBlocks) {
   void* large = nullptr;
   {
@@ -97,6 +113,23 @@ TEST(XercesSetup, ManagersOfOneThreadShareTheirKeptBlocks) {
   EXPECT_EQ(again, block);
   static_cast<char*>(again)[300 * 1024 - 1] = 1;
   second.deallocate(again);
+}
+
+TEST(XercesSetup, AManagerUsedOnAnotherThreadThanItsOwnIsReported) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the thread check runs in debug builds";
+#endif
+  std::vector<std::string> reports;
+  const kv::WrongThreadHandler previous = kv::SetWrongThreadHandler(
+      [&reports](const kv::WrongThreadUse& use) { reports.push_back(kv::WrongThreadText(use)); });
+  kv::xml::BlockReusingMemoryManager manager;
+  void* block = manager.allocate(64);
+  EXPECT_TRUE(reports.empty()) << "its own thread";
+  std::thread other([&] { manager.deallocate(block); });
+  other.join();
+  kv::SetWrongThreadHandler(previous);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("BlockReusingMemoryManager"), std::string::npos) << reports[0];
 }
 
 TEST(XercesSetup, TheSetUpRunsAheadOnAThreadOfItsOwnAndTheFirstParseWaitsForIt) {

@@ -1,0 +1,602 @@
+// A plant's worth of transmitters in one frame: N real DTMs ("KvFdtMainOem.CFDT12BO") on Qt's
+// loop, each opened from its own saved data and talking to its own simulated transmitter (its own
+// channel and bus address), then each reading five of its device's dynamic values
+// ("trans1_sensor_value", "trans1_trimmed_value", "trans1_primary_value", "trans1_aux_value",
+// "func1_out_value") cyclically, as an online view does: the value marked to be read, the engine's
+// asynchronous read, the answer on the loop.
+//
+// - OpenProject/dtms:N, in a fresh process (this program with --kv-plant-open): wall and CPU time
+//   from the first Create to the last DTM's channel (create, load, Environment, Config,
+//   SetCommunication for all N; goal for 200: at most 2 s of CPU), and the resident set before
+//   the first DTM, after it and after all N (goal: at most 2 MB per further DTM).
+// - Observe/dtms:N: the N DTMs reading their five values once a second (each DTM on its own 1 s
+//   timer, the timers spread over the second) at a device latency of 20 ms, for a few seconds of
+//   wall time: the process's CPU in percent of one core (goal for 200: at most 15 %), beside the
+//   same DTMs online and idle for as long (the baseline).
+// - ReadCpuPerTransaction/latency_ms:L/dtms:N: the DTMs reading back to back (each starts its
+//   next cycle when the last one is answered): CPU per device transaction at latency 0 and at
+//   20 ms side by side (goal: 20 ms at most twice latency 0). At 20 ms the process sleeps between
+//   answers; the difference is what each transaction pays for starting after a wait.
+// - FirstDtmFreshProcess: the first DTM of 20 fresh processes started as kvframe is
+//   (kv_first_dtm_probe), the median wall time (goal: at most 20 ms), beside the median of a
+//   second DTM in the same processes.
+// - InstructionsPerTransaction: the read cycles of two DTMs at latency 0 counted by callgrind
+//   (this program with --kv-plant-reads under valgrind, collecting inside the reads only): the
+//   difference between 2 and 6 cycles divided by the difference in transactions (goal: at most
+//   150,000). Skipped when valgrind is not installed.
+// After the benchmarks each goal is printed beside its figure with "holds" or "misses".
+// Every benchmark fails (SkipWithError) when its workload did not do what it measures.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/common/ProcessMeasures.h"
+#include "ddmodel/automation/ICDDInterfaces.h"
+#include "ddmodel/context/ContextInterfaces.h"
+#include "ddmodel/context/ProcessingModelInterface.h"
+#include "ddmodel/engine/EngineParts.h"
+#include "fdtbusiness/testsupport/RealDtmRig.h"
+#include "frame/tests/FrameHarness.h"
+#include "platform/qtloop/QtLoop.h"
+
+namespace {
+
+using namespace kv;
+using namespace kv::frame;
+using kv::bench::ChildRun;
+using kv::bench::Field;
+using kv::bench::Median;
+using kv::bench::ProcessCpuSeconds;
+using kv::bench::ResidentBytes;
+using kv::bench::RunChild;
+
+constexpr const char* kObserved[] = {"trans1_sensor_value", "trans1_trimmed_value", "trans1_primary_value",
+                                     "trans1_aux_value", "func1_out_value"};
+constexpr double kMegabyte = 1024.0 * 1024.0;
+
+// ---- the goals, printed after the benchmarks ------------------------------------------------------
+
+struct Goal {
+  std::string text;    // what must hold
+  std::string figure;  // the measured figure with its baseline
+  bool holds = false;
+};
+std::map<std::string, Goal>& Goals() {
+  static std::map<std::string, Goal> goals;
+  return goals;
+}
+void Judge(const std::string& key, std::string text, std::string figure, bool holds) {
+  Goals()[key] = {std::move(text), std::move(figure), holds};
+}
+std::string Number(double value, int decimals = 1) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// ---- the saved data -------------------------------------------------------------------------------
+
+// A DTM's bus address in the plant: each transmitter has its own channel, so the addresses repeat
+// only across channels.
+int32_t BusAddressOf(int number) { return 3 + number % 123; }
+
+std::string TagOf(int number) { return "KV_PLANT_" + std::to_string(number); }
+
+// Replaces the value of the first attribute that follows `start` (which ends with its opening quote).
+void ReplaceAttribute(std::string& document, const std::string& start, const std::string& value) {
+  const std::size_t at = document.find(start);
+  if (at == std::string::npos) return;
+  const std::size_t from = at + start.size();
+  document.replace(from, document.find('"', from) - from, value);
+}
+
+// The plant's saved DTMs, one file per DTM in a folder of its own: a DTM created new, given its
+// bus address and tag by SetParameters and saved as a property bag, once per DTM. Made as far as
+// asked for, kept for the program's run.
+class SavedPlant {
+public:
+  static SavedPlant& Instance() {
+    static SavedPlant plant;
+    return plant;
+  }
+  ~SavedPlant() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  const std::string& Folder() const { return folder_; }
+  static std::string FileOf(const std::string& folder, int number) {
+    return folder + "/dtm_" + std::to_string(number) + ".kvp";
+  }
+  // Makes sure the first `count` files exist; false with `error` otherwise.
+  bool Ensure(int count, std::string& error) {
+    if (count <= made_) return true;
+    frame::testing::BasicFrameHarness<QtLoop> rig;
+    if (!rig.UseBuildRegistry(KV_BUILD_REGISTRY, error)) return false;
+    ProjectSettings settings;
+    settings.timeoutMs = 60000;
+    settings.tag = "KV_PLANT_TEMPLATE";
+    FrameProject& project = rig.Open(settings);
+    StepResult r = project.CreateNew();
+    if (r) r = project.GetParameters();
+    const std::string parameters = r.document;
+    for (int i = made_; r && i < count; ++i) {
+      std::string document = parameters;
+      ReplaceAttribute(document, "<MasterSlaveBus busAddress=\"", std::to_string(BusAddressOf(i)));
+      ReplaceAttribute(document, "<DtmDevice fdt:tag=\"", TagOf(i));
+      ProjectFile file;
+      r = project.SetParameters(document);
+      if (r) r = project.Save(PersistKind::Bag, file);
+      file.tag = TagOf(i);
+      if (r && !file.Save(FileOf(folder_, i), error)) return false;
+      if (r) made_ = i + 1;
+    }
+    (void)project.Teardown();
+    if (!r) error = "the saved DTMs cannot be made: " + r.message;
+    return static_cast<bool>(r);
+  }
+
+private:
+  SavedPlant() {
+    folder_ = (std::filesystem::temp_directory_path() / ("kv_bench_plant_" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(folder_);
+  }
+  std::string folder_;
+  int made_ = 0;
+};
+
+// ---- the plant on Qt's loop -----------------------------------------------------------------------
+
+// One DTM of the plant with its own transmitter, and its five observed values.
+struct Station {
+  std::unique_ptr<FrameProject> project;
+  ComPtr<IDDStatus> online;
+  ComPtr<IDDProcessingModel> model;
+  std::vector<ComPtr<ICDDDefinition>> observed;
+  bool reading = false;
+  uint32_t cycles = 0;
+
+  // Binds the observed values; false when the DTM has no model or lacks one of them.
+  bool Bind() {
+    const ComPtr<IDDContext> context = realdtm::testing::ContextOf(*project);
+    if (!context || FAILED(context->get_Status(i_ddmaTOnline, online.ReleaseAndGetAddressOf())) || !online ||
+        FAILED(context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model)
+      return false;
+    for (const char* name : kObserved) {
+      ComPtr<ICDDDefinition> definition;
+      if (FAILED(online->get_Definition(name, definition.ReleaseAndGetAddressOf())) || !definition) return false;
+      observed.push_back(definition);
+    }
+    return true;
+  }
+  // Starts a read of each observed value; false when the engine refused one.
+  bool StartCycle() {
+    for (const ComPtr<ICDDDefinition>& definition : observed) {
+      i_enumDDBuiltinResponses response = i_BI_ERROR;
+      if (FAILED(online->SetVariableAvailable(definition.Get(), false)) ||
+          FAILED(model->AsyncReadVariable(i_ddmaTOnline, definition.Get(), &response)) || response != i_BI_SUCCESS)
+        return false;
+    }
+    reading = true;
+    return true;
+  }
+  // Whether every value of the cycle was read (a cycle that ended counts once).
+  bool CycleDone() {
+    if (!reading) return true;
+    for (const ComPtr<ICDDDefinition>& definition : observed) {
+      bool available = false;
+      if (FAILED(online->GetVariableAvailable(definition.Get(), &available)) || !available) return false;
+    }
+    reading = false;
+    ++cycles;
+    return true;
+  }
+  uint32_t Transactions() const { return project->Channel() ? project->Channel()->RequestsTaken() : 0; }
+};
+
+struct Plant : frame::testing::BasicFrameHarness<QtLoop> {
+  std::vector<Station> stations;
+  std::string error;
+
+  // Opens DTM `number` from the saved plant at the device latency `latencyMs`; false with `error`.
+  bool OpenOne(const std::string& folder, int number, uint32_t latencyMs) {
+    ProjectFile file;
+    if (!ProjectFile::Load(SavedPlant::FileOf(folder, number), file, error)) return false;
+    ProjectSettings settings;
+    settings.timeoutMs = 60000;
+    settings.channel.latency = latencyMs;
+    Station station;
+    station.project = std::make_unique<FrameProject>(loop, std::make_shared<devicesim::Transmitter>(), settings);
+    const StepResult r = station.project->Open(file);
+    stations.push_back(std::move(station));
+    if (!r) error = "DTM " + std::to_string(number) + " does not open: " + r.message;
+    return static_cast<bool>(r);
+  }
+  // Opens the first `count` DTMs of the saved plant; false with `error`.
+  bool Open(const std::string& folder, int count, uint32_t latencyMs) {
+    if (!UseBuildRegistry(KV_BUILD_REGISTRY, error)) return false;
+    for (int i = 0; i < count; ++i)
+      if (!OpenOne(folder, i, latencyMs)) return false;
+    return true;
+  }
+  // Binds every DTM's values and reads them once, which connects each DTM to its transmitter. A
+  // cycle that has not ended after the time-out is left to end later.
+  bool GoOnline() {
+    for (Station& s : stations)
+      if (!s.Bind() || !s.StartCycle()) {
+        error = "a DTM does not read its values";
+        return false;
+      }
+    (void)Wait(20000);
+    for (Station& s : stations)
+      if (!s.project->Device().Connected()) {
+        error = "a DTM did not connect to its transmitter";
+        return false;
+      }
+    return true;
+  }
+  // Runs the loop until every station's cycle ended; false at the time-out.
+  bool Wait(uint32_t timeoutMs) {
+    return WaitUntil(
+               loop,
+               [&] {
+                 for (Station& s : stations)
+                   if (!s.CycleDone()) return false;
+                 return true;
+               },
+               timeoutMs) == WaitResult::Done;
+  }
+  uint64_t Transactions() const {
+    uint64_t sum = 0;
+    for (const Station& s : stations) sum += s.Transactions();
+    return sum;
+  }
+  ~Plant() {
+    for (Station& s : stations) (void)s.project->Teardown();
+  }
+};
+
+// Runs Qt's loop for `ms` of wall time.
+void RunLoopFor(QtLoop& loop, uint32_t ms) {
+  const uint32_t start = loop.GetTickCount();
+  (void)WaitUntil(
+      loop, [&] { return loop.GetTickCount() - start >= ms; }, ms + 1000);
+}
+
+// ---- OpenProject: in a fresh process --------------------------------------------------------------
+
+// The child's part: opens `count` DTMs from `folder` and prints its figures. Exit status 0 when all
+// opened.
+int OpenInThisProcess(const std::string& folder, int count) {
+  Plant plant;
+  if (!plant.UseBuildRegistry(KV_BUILD_REGISTRY, plant.error)) return 1;
+  const double rss0 = ResidentBytes();
+  const auto wall = std::chrono::steady_clock::now();
+  const double cpu = ProcessCpuSeconds();
+  double rss1 = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!plant.OpenOne(folder, i, 20)) return 1;
+    if (i == 0) rss1 = ResidentBytes();
+  }
+  const double spentCpu = ProcessCpuSeconds() - cpu;
+  const double spentWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+  std::printf("open_wall_s=%.4f open_cpu_s=%.4f rss0_mb=%.2f rss1_mb=%.2f rssn_mb=%.2f\n", spentWall, spentCpu,
+              rss0 / kMegabyte, rss1 / kMegabyte, ResidentBytes() / kMegabyte);
+  std::fflush(stdout);
+  return 0;
+}
+
+std::string& SelfPath() {
+  static std::string path;
+  return path;
+}
+
+void BM_OpenProject(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::string error;
+  if (!SavedPlant::Instance().Ensure(count, error)) return state.SkipWithError(error.c_str());
+  double wall = 0, cpu = 0, rss0 = 0, rss1 = 0, rssN = 0;
+  for (auto _ : state) {
+    const ChildRun run = RunChild(
+        {SelfPath(), "--kv-plant-open", SavedPlant::Instance().Folder(), std::to_string(count)}, KV_BUILD_REGISTRY);
+    if (run.status != 0 || Field(run.output, "open_cpu_s") < 0) {
+      state.SkipWithError("the plant does not open in a fresh process");
+      return;
+    }
+    state.SetIterationTime(Field(run.output, "open_wall_s"));
+    wall = Field(run.output, "open_wall_s");
+    cpu = Field(run.output, "open_cpu_s");
+    rss0 = Field(run.output, "rss0_mb");
+    rss1 = Field(run.output, "rss1_mb");
+    rssN = Field(run.output, "rssn_mb");
+  }
+  const double perFurther = count > 1 ? (rssN - rss1) / (count - 1) : 0;
+  state.counters["open_wall_s"] = wall;
+  state.counters["open_cpu_s"] = cpu;  // goal for 200: <= 2
+  state.counters["rss_0_dtms_MB"] = rss0;
+  state.counters["rss_1_dtm_MB"] = rss1;
+  state.counters["rss_all_MB"] = rssN;
+  state.counters["MB_per_further_dtm"] = perFurther;  // goal <= 2
+  const std::string n = std::to_string(count);
+  Judge("open_cpu_" + n, "opening " + n + " DTMs <= 2 s CPU",
+        Number(cpu, 2) + " s CPU, " + Number(wall, 2) +
+            " s wall (the first DTM with the libraries: " + Number(rss1 - rss0) + " MB)",
+        cpu <= 2.0);
+  Judge("open_rss_" + n, "resident per further DTM (" + n + " DTMs) <= 2 MB",
+        Number(perFurther, 2) + " MB (0 DTMs " + Number(rss0) + " MB, 1 DTM " + Number(rss1) + " MB, " + n + " DTMs " +
+            Number(rssN) + " MB)",
+        perFurther <= 2.0);
+}
+BENCHMARK(BM_OpenProject)
+    ->ArgName("dtms")
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(200)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- Observe: 1 Hz at 20 ms -----------------------------------------------------------------------
+
+constexpr uint32_t kObserveMs = 3000;
+
+void BM_Observe(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::string error;
+  if (!SavedPlant::Instance().Ensure(count, error)) return state.SkipWithError(error.c_str());
+  Plant plant;
+  if (!plant.Open(SavedPlant::Instance().Folder(), count, 20) || !plant.GoOnline())
+    return state.SkipWithError(plant.error.c_str());
+  double core = 0, idleCore = 0, cyclesPerS = 0, transactionsPerS = 0;
+  uint32_t overruns = 0, refusals = 0;
+  for (auto _ : state) {
+    // Baseline: the same DTMs online and idle.
+    double cpu = ProcessCpuSeconds();
+    auto wall = std::chrono::steady_clock::now();
+    RunLoopFor(plant.loop, kObserveMs);
+    idleCore = (ProcessCpuSeconds() - cpu) /
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() * 100.0;
+    // Each DTM on its own 1 s timer, the timers' starts spread over the second.
+    std::vector<TimerId> timers;
+    uint32_t cyclesBefore = 0;
+    for (Station& s : plant.stations) cyclesBefore += s.cycles;
+    const uint64_t transactionsBefore = plant.Transactions();
+    cpu = ProcessCpuSeconds();
+    wall = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < plant.stations.size(); ++i) {
+      Station* s = &plant.stations[i];
+      const auto offset = static_cast<uint32_t>(i * 1000 / plant.stations.size());
+      plant.loop.StartSingleShot(offset, [&plant, &timers, &overruns, &refusals, s] {
+        auto tick = [&overruns, &refusals, s] {
+          if (!s->CycleDone())
+            ++overruns;
+          else if (!s->StartCycle())
+            ++refusals;
+        };
+        tick();
+        timers.push_back(plant.loop.StartTimer(1000, tick));
+      });
+    }
+    RunLoopFor(plant.loop, kObserveMs);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    core = (ProcessCpuSeconds() - cpu) / seconds * 100.0;
+    for (TimerId t : timers) plant.loop.StopTimer(t);
+    (void)plant.Wait(20000);  // the last cycles end; one that does not counts as an overrun
+    uint32_t cycles = 0;
+    for (Station& s : plant.stations) cycles += s.cycles;
+    cyclesPerS = (cycles - cyclesBefore) / seconds;
+    transactionsPerS = static_cast<double>(plant.Transactions() - transactionsBefore) / seconds;
+    if (cycles == cyclesBefore) {
+      Judge("observe_" + std::to_string(count),
+            std::to_string(count) + " DTMs observed at 1 Hz x 5 values <= 15 % of a core",
+            "no read cycle ended in " + std::to_string(kObserveMs) + " ms (" + Number(core) + " % of a core, " +
+                std::to_string(overruns) + " ticks found the last cycle still reading)",
+            false);
+      state.SkipWithError("the DTMs did not read their values");
+      return;
+    }
+  }
+  state.counters["core_percent"] = core;  // goal for 200: <= 15
+  state.counters["idle_core_percent"] = idleCore;
+  state.counters["cycles_per_s"] = cyclesPerS;
+  state.counters["transactions_per_s"] = transactionsPerS;
+  state.counters["overruns"] = overruns;  // a DTM's tick found its last cycle still reading
+  state.counters["refusals"] = refusals;  // the engine refused a read the tick started
+  const std::string n = std::to_string(count);
+  Judge("observe_" + n, n + " DTMs observed at 1 Hz x 5 values <= 15 % of a core",
+        Number(core) + " % (idle online " + Number(idleCore) + " %; " + Number(transactionsPerS) + " transactions/s, " +
+            std::to_string(overruns) + " ticks that found the last cycle still reading, " + std::to_string(refusals) +
+            " refused)",
+        core <= 15.0);
+}
+BENCHMARK(BM_Observe)->ArgName("dtms")->Arg(10)->Arg(50)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- CPU per transaction at latency 0 and 20 ms ---------------------------------------------------
+
+constexpr uint32_t kBackToBackMs = 2000;
+
+// Reads back to back for `ms` of wall time: each station starts its next cycle when its last one
+// ended. False when a read was refused or did not end.
+bool ReadBackToBack(Plant& plant, uint32_t ms) {
+  bool refused = false;
+  const uint32_t start = plant.loop.GetTickCount();
+  for (Station& s : plant.stations) refused |= !s.StartCycle();
+  const bool ended = WaitUntil(
+                         plant.loop,
+                         [&] {
+                           const bool more = plant.loop.GetTickCount() - start < ms;
+                           bool all = true;
+                           for (Station& s : plant.stations) {
+                             if (!s.CycleDone())
+                               all = false;
+                             else if (more && !refused)
+                               refused |= !s.StartCycle(), all = false;
+                           }
+                           return refused || (!more && all);
+                         },
+                         ms + 60000, {}, WaitPasses::OnWork) == WaitResult::Done;
+  return ended && !refused;
+}
+
+std::map<std::string, double>& PerTransaction() {
+  static std::map<std::string, double> figures;
+  return figures;
+}
+
+void BM_ReadCpuPerTransaction(benchmark::State& state) {
+  const auto latency = static_cast<uint32_t>(state.range(0));
+  const int count = static_cast<int>(state.range(1));
+  std::string error;
+  if (!SavedPlant::Instance().Ensure(count, error)) return state.SkipWithError(error.c_str());
+  Plant plant;
+  if (!plant.Open(SavedPlant::Instance().Folder(), count, latency) || !plant.GoOnline())
+    return state.SkipWithError(plant.error.c_str());
+  double perTransaction = 0;
+  uint64_t transactions = 0;
+  for (auto _ : state) {
+    const uint64_t before = plant.Transactions();
+    const double cpu = ProcessCpuSeconds();
+    if (!ReadBackToBack(plant, kBackToBackMs)) {
+      state.SkipWithError("the back-to-back reads failed");
+      return;
+    }
+    transactions = plant.Transactions() - before;
+    perTransaction = transactions ? (ProcessCpuSeconds() - cpu) / static_cast<double>(transactions) * 1e6 : 0.0;
+  }
+  state.counters["cpu_us_per_transaction"] = perTransaction;
+  state.counters["transactions"] = static_cast<double>(transactions);
+  const std::string n = std::to_string(count);
+  PerTransaction()[std::to_string(latency) + "/" + n] = perTransaction;
+  const auto zero = PerTransaction().find("0/" + n);
+  const auto twenty = PerTransaction().find("20/" + n);
+  if (zero != PerTransaction().end() && twenty != PerTransaction().end() && zero->second > 0)
+    Judge("latency_" + n, "CPU per transaction at 20 ms <= 2 x at latency 0 (" + n + " DTMs)",
+          Number(twenty->second) + " us at 20 ms, " + Number(zero->second) +
+              " us at 0: " + Number(twenty->second / zero->second, 2) + " x",
+          twenty->second <= 2 * zero->second);
+}
+BENCHMARK(BM_ReadCpuPerTransaction)
+    ->ArgNames({"latency_ms", "dtms"})
+    ->Args({0, 1})
+    ->Args({20, 1})
+    ->Args({0, 10})
+    ->Args({20, 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- the first DTM of a fresh process ------------------------------------------------------------
+
+void BM_FirstDtmFreshProcess(benchmark::State& state) {
+  std::vector<double> first, later;
+  for (auto _ : state) {
+    for (int i = 0; i < 20; ++i) {
+      const ChildRun run = RunChild({KV_FIRST_DTM_PROBE}, KV_BUILD_REGISTRY);
+      const double us = Field(run.output, "first_us");
+      if (run.status != 0 || us < 0 || Field(run.output, "later_us") < 0) {
+        state.SkipWithError("the probe did not start its DTMs");
+        return;
+      }
+      first.push_back(us / 1000.0);
+      later.push_back(Field(run.output, "later_us") / 1000.0);
+    }
+    state.SetIterationTime(Median(first) / 1000.0);
+  }
+  state.counters["first_ms_median"] = Median(first);  // goal <= 20
+  state.counters["later_ms_median"] = Median(later);
+  Judge("first_dtm", "first DTM in a fresh process <= 20 ms wall (median of 20)",
+        Number(Median(first)) + " ms (a second DTM in the same processes " + Number(Median(later)) + " ms)",
+        Median(first) <= 20.0);
+}
+BENCHMARK(BM_FirstDtmFreshProcess)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- instructions per transaction (callgrind) -----------------------------------------------------
+
+// The child's measured part: `cycles` read cycles of every station, back to back. Callgrind
+// collects inside this function only.
+__attribute__((noinline)) bool MeasuredPlantReads(Plant& plant, int cycles) {
+  for (int i = 0; i < cycles; ++i) {
+    for (Station& s : plant.stations)
+      if (!s.StartCycle()) return false;
+    if (!plant.Wait(60000)) return false;
+  }
+  return true;
+}
+
+// The child's part: two DTMs at latency 0, online, then `cycles` read cycles; prints the
+// transactions of the cycles.
+int ReadsInThisProcess(const std::string& folder, int cycles) {
+  Plant plant;
+  if (!plant.Open(folder, 2, 0) || !plant.GoOnline()) return 1;
+  const uint64_t before = plant.Transactions();
+  if (!MeasuredPlantReads(plant, cycles)) return 1;
+  std::printf("transactions=%llu\n", static_cast<unsigned long long>(plant.Transactions() - before));
+  std::fflush(stdout);
+  return 0;
+}
+
+// The instructions callgrind counted in a child run with `cycles` read cycles, and its
+// transactions; false when the run failed.
+bool CountedReads(int cycles, double& instructions, double& transactions) {
+  const std::string out = SavedPlant::Instance().Folder() + "/reads_" + std::to_string(cycles) + ".cg";
+  const ChildRun run = RunChild(
+      {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, "--toggle-collect=*MeasuredPlantReads*",
+       SelfPath(), "--kv-plant-reads", SavedPlant::Instance().Folder(), std::to_string(cycles)},
+      KV_BUILD_REGISTRY);
+  transactions = Field(run.output, "transactions");
+  std::ifstream profile(out);
+  instructions = -1;
+  for (std::string line; std::getline(profile, line);)
+    if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
+      instructions = std::atof(line.c_str() + 7 + (line[0] == 's' ? 1 : 0));
+  return run.status == 0 && transactions > 0 && instructions > 0;
+}
+
+void BM_InstructionsPerTransaction(benchmark::State& state) {
+  if (access("/usr/bin/valgrind", X_OK) != 0) return state.SkipWithError("valgrind is not installed");
+  std::string error;
+  if (!SavedPlant::Instance().Ensure(2, error)) return state.SkipWithError(error.c_str());
+  double perTransaction = 0, fewInstructions = 0, fewTransactions = 0;
+  for (auto _ : state) {
+    double manyInstructions = 0, manyTransactions = 0;
+    if (!CountedReads(2, fewInstructions, fewTransactions) || !CountedReads(6, manyInstructions, manyTransactions) ||
+        manyTransactions <= fewTransactions) {
+      state.SkipWithError("the counted reads failed");
+      return;
+    }
+    perTransaction = (manyInstructions - fewInstructions) / (manyTransactions - fewTransactions);
+  }
+  state.counters["instructions_per_transaction"] = perTransaction;  // goal <= 150,000
+  state.counters["two_cycles_per_transaction"] = fewTransactions > 0 ? fewInstructions / fewTransactions : 0;
+  Judge("instructions", "instructions per transaction <= 150,000",
+        Number(perTransaction, 0) + " (difference of 6 and 2 read cycles of 2 DTMs; 2 cycles alone " +
+            Number(fewInstructions / fewTransactions, 0) + " per transaction)",
+        perTransaction <= 150000);
+}
+BENCHMARK(BM_InstructionsPerTransaction)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SelfPath() = std::filesystem::canonical("/proc/self/exe").string();
+  QCoreApplication app(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "--kv-plant-open") return OpenInThisProcess(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::string(argv[1]) == "--kv-plant-reads") return ReadsInThisProcess(argv[2], std::atoi(argv[3]));
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!Goals().empty()) {
+    std::printf("\nGoals of the plant case:\n");
+    for (const auto& [key, goal] : Goals())
+      std::printf("  %-62s %-7s %s\n", goal.text.c_str(), goal.holds ? "holds" : "misses", goal.figure.c_str());
+  }
+  return 0;
+}
