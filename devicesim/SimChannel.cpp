@@ -2,6 +2,7 @@
 
 #include "platform/com/ErrorInfo.h"
 #include "platform/fdt/FdtTypes.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::devicesim {
 
@@ -119,7 +120,7 @@ void SimChannel::Deliver(const Delivery& d) {
   const Exchange& ex = d.exchange;
   if (ex.abortReference) {
     EndConnection();
-    (void)callback->OnAbort(*ex.abortReference);
+    kv::IgnoreFailed(callback->OnAbort(*ex.abortReference), "OnAbort");
     return;
   }
   // A connection that ends, or a connect the device did not open, gives the callback back; before
@@ -130,9 +131,15 @@ void SimChannel::Deliver(const Delivery& d) {
   const int times = ex.duplicate ? 2 : 1;
   for (int i = 0; i < times; ++i) {
     switch (d.member) {
-      case Member::Connect: (void)callback->OnConnectResponse(invokeId, ex.answer); break;
-      case Member::Disconnect: (void)callback->OnDisconnectResponse(invokeId, ex.answer); break;
-      case Member::Transaction: (void)callback->OnTransactionResponse(invokeId, ex.answer); break;
+      case Member::Connect:
+        kv::IgnoreFailed(callback->OnConnectResponse(invokeId, ex.answer), "OnConnectResponse");
+        break;
+      case Member::Disconnect:
+        kv::IgnoreFailed(callback->OnDisconnectResponse(invokeId, ex.answer), "OnDisconnectResponse");
+        break;
+      case Member::Transaction:
+        kv::IgnoreFailed(callback->OnTransactionResponse(invokeId, ex.answer), "OnTransactionResponse");
+        break;
     }
   }
 }

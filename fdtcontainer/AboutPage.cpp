@@ -22,6 +22,7 @@
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComCreate.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdtcontainer {
@@ -206,7 +207,8 @@ AboutPage::AboutPage() {
   // Both frames lie under the texts.
   root_->findChild<QFrame*>("Shape1")->lower();
   // The object-model library's string table ("KvDdModel.ResourceProvider"), made by the linked library.
-  (void)CreateResourceProvider(nullptr, IResourceProvider::kIid, resources_.ReleaseAndGetVoidAddressOf());
+  kv::IgnoreFailed(CreateResourceProvider(nullptr, IResourceProvider::kIid, resources_.ReleaseAndGetVoidAddressOf()),
+                   "CreateResourceProvider");
 }
 
 AboutPage::~AboutPage() {
@@ -260,7 +262,7 @@ HRESULT AboutPage::Init(const std::string& invokeId, const std::string& function
   invokeId_ = invokeId;
   dtm_ = dtm;
   if (kv::ComPtr<IDDContext> context = Context()) {
-    (void)context->get_LanguageIdentifier(&language_);
+    kv::IgnoreFailed(context->get_LanguageIdentifier(&language_), "get_LanguageIdentifier");
     FollowContextLanguage(context.Get());  // the device description's language
   }
   if (auto callback = kv::QueryAs<IActiveXCallBack>(dtm)) {
@@ -268,7 +270,8 @@ HRESULT AboutPage::Init(const std::string& invokeId, const std::string& function
     VARIANT_BOOL allowed = VARIANT_FALSE;
     if (FAILED(callback->ActiveXControlInit(&function, &allowed)) || allowed == VARIANT_FALSE) return S_OK;
   }
-  if (auto callback = kv::QueryAs<IGUIContCallBack>(dtm)) (void)callback->OnActiveXControlInit(invokeId_);
+  if (auto callback = kv::QueryAs<IGUIContCallBack>(dtm))
+    kv::IgnoreFailed(callback->OnActiveXControlInit(invokeId_), "OnActiveXControlInit");
   Fill();
   *result = VARIANT_TRUE;
   return S_OK;
@@ -284,12 +287,14 @@ HRESULT AboutPage::PrepareToRelease(VARIANT_BOOL* result) {
     if (auto callback = kv::QueryAs<IActiveXCallBack>(dtm_.Get())) {
       int32_t function = kAboutFunction;
       VARIANT_BOOL released = VARIANT_FALSE;
-      (void)callback->ActiveXControlRelease(&function, &released);
+      kv::IgnoreFailed(callback->ActiveXControlRelease(&function, &released), "ActiveXControlRelease");
     }
-    if (auto callback = kv::QueryAs<IGUIContCallBack>(dtm_.Get())) (void)callback->OnActiveXControlTerminate(invokeId_);
+    if (auto callback = kv::QueryAs<IGUIContCallBack>(dtm_.Get()))
+      kv::IgnoreFailed(callback->OnActiveXControlTerminate(invokeId_), "OnActiveXControlTerminate");
     kv::ComPtr<IFdtContainer> container;
     if (SUCCEEDED(provider->get_ParentContainer(container.ReleaseAndGetAddressOf())))
-      if (auto events = kv::QueryAs<IDtmEvents>(container.Get())) (void)events->OnApplicationClosed(invokeId_);
+      if (auto events = kv::QueryAs<IDtmEvents>(container.Get()))
+        kv::IgnoreFailed(events->OnApplicationClosed(invokeId_), "OnApplicationClosed");
     dtm_ = nullptr;
   }
   *result = VARIANT_TRUE;
@@ -316,7 +321,7 @@ void AboutPage::Fill() {
   information.Init(Context().Get());
   (void)information.ReadDTMInformation();
   std::string server;
-  if (information.info) (void)information.info->get_ServerName(&server);
+  if (information.info) kv::IgnoreFailed(information.info->get_ServerName(&server), "get_ServerName");
   deviceIconLoaded_ = false;
   pictureFiles_.clear();
   if (server.find('.') != std::string::npos) {

@@ -12,6 +12,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtcontainer {
 namespace {
@@ -131,7 +132,7 @@ HRESULT CompareGrid::AddItem(ICDDVariable* first, ICDDVariable* second) {
   if (!row) return E_NOINTERFACE;
   hosts_.push_back(host);
   rows_.push_back(row);
-  (void)row->Initialise(this, n);
+  kv::IgnoreFailed(row->Initialise(this, n), "Initialise");
   hr = row->SetValues(first, second);
   host->SetVisible(true);
   Relayout();
@@ -186,7 +187,7 @@ HRESULT CompareGrid::get_Count(int32_t* count) {
 }
 
 HRESULT CompareGrid::RemoveChangedFlag() {
-  for (const auto& row : rows_) (void)row->RemoveChangedFlag();
+  for (const auto& row : rows_) kv::IgnoreFailed(row->RemoveChangedFlag(), "RemoveChangedFlag");
   return S_OK;
 }
 
@@ -203,7 +204,7 @@ void CompareGrid::Relayout() {
   content_->resize(Pixels(50 + geometry_.rowWidth), Pixels(geometry_.contentHeight));
   for (std::size_t i = 0; i < hosts_.size(); ++i) {
     int32_t index = static_cast<int32_t>(i);
-    (void)rows_[i]->get_index(&index);
+    kv::IgnoreFailed(rows_[i]->get_index(&index), "get_index");
     hosts_[i]->Move(Pixels(50), Pixels(index * kRowHeight), Pixels(geometry_.rowWidth), Pixels(kRowHeight));
   }
 }

@@ -17,6 +17,7 @@
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComServer.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 #include "stdpages/ModelAccess.h"
 
@@ -159,13 +160,13 @@ ComparePage::ComparePage() {
     gridWidget->show();
   }
   gridEvents_ = kv::MakeCom<GridEvents>(this);
-  (void)grid_->SetEventSink(gridEvents_.Get());
+  kv::IgnoreFailed(grid_->SetEventSink(gridEvents_.Get()), "SetEventSink");
   Relayout();
 }
 
 ComparePage::~ComparePage() {
   if (gridEvents_) gridEvents_->Forget();
-  if (grid_) (void)grid_->SetEventSink(nullptr);
+  if (grid_) kv::IgnoreFailed(grid_->SetEventSink(nullptr), "SetEventSink");
   old_.clear();
   grid_ = nullptr;
   gridEvents_ = nullptr;
@@ -215,7 +216,7 @@ HRESULT ComparePage::Init(const std::string& invokeId, const std::string&, IUnkn
     if (FAILED(provider->get_ContextObject(context_.ReleaseAndGetAddressOf()))) context_ = nullptr;
   FollowContextLanguage(context_.Get());
   _ctrlGrid* grid = grid_.Get();
-  (void)grid->put_FormatString("Parameter\tOwn value\tCompared device value");
+  kv::IgnoreFailed(grid->put_FormatString("Parameter\tOwn value\tCompared device value"), "put_FormatString");
   if (diagnosis_) {
     *result = InitTwoDtms() ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
@@ -234,8 +235,8 @@ bool ComparePage::InitTwoDtms() {
   kv::ComPtr<IDDContext> models[2];
   kv::ComPtr<ICDDMenu> menus[2];
   for (int32_t side = 0; side < 2; ++side) {
-    (void)diagnosis_->get_ComponentModel(side, models[side].ReleaseAndGetAddressOf());
-    (void)diagnosis_->get_UploadMenu(side, menus[side].ReleaseAndGetAddressOf());
+    kv::IgnoreFailed(diagnosis_->get_ComponentModel(side, models[side].ReleaseAndGetAddressOf()), "get_ComponentModel");
+    kv::IgnoreFailed(diagnosis_->get_UploadMenu(side, menus[side].ReleaseAndGetAddressOf()), "get_UploadMenu");
   }
   if (!models[0] || !models[1] || !menus[0] || !menus[1]) {
     ReportError("Comparison is not initiated, aborting...");
@@ -387,7 +388,7 @@ void ComparePage::Download() {
   VARIANT_BOOL accepted = VARIANT_FALSE;
   // The changed marks go only when the DTM takes the request.
   if (SUCCEEDED(online->DownloadRequest("WriteChanges", "FDT", &accepted)) && accepted != VARIANT_FALSE)
-    (void)grid_->RemoveChangedFlag();
+    kv::IgnoreFailed(grid_->RemoveChangedFlag(), "RemoveChangedFlag");
 }
 
 HRESULT ComparePage::PrepareToRelease(VARIANT_BOOL* result) {
@@ -399,7 +400,8 @@ HRESULT ComparePage::PrepareToRelease(VARIANT_BOOL* result) {
   if (auto provider = kv::QueryAs<IFdtModelProvider>(dtm_.Get())) {
     kv::ComPtr<IFdtContainer> container;
     if (SUCCEEDED(provider->get_ParentContainer(container.ReleaseAndGetAddressOf())))
-      if (auto events = kv::QueryAs<IDtmEvents>(container.Get())) (void)events->OnApplicationClosed(invokeId_);
+      if (auto events = kv::QueryAs<IDtmEvents>(container.Get()))
+        kv::IgnoreFailed(events->OnApplicationClosed(invokeId_), "OnApplicationClosed");
   }
   *result = VARIANT_TRUE;
   return S_OK;

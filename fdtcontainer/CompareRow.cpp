@@ -19,6 +19,7 @@
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 #include "stdpages/ModelAccess.h"
 
@@ -97,18 +98,18 @@ CompareRow::CompareRow() {
     editors_[side]->SetName(side == 0 ? "editFirst" : "editSecond");
     editors_[side]->SetVisible(true);
     IBRVEdit* edit = Editor(side + 1);
-    (void)edit->put_LabelWidth(side == 0 ? 84 : 41);
-    (void)edit->put_LabelVisible(side == 0);
-    (void)edit->put_Icon1Visible(false);
-    (void)edit->put_Icon2ToolTip("Additional variable information");
-    (void)edit->put_Icon2ButtonMode(2);
-    (void)edit->put_ValueWidth(78);
-    (void)edit->put_UnitWidth(71);
-    (void)edit->put_UnitVisible(false);
+    kv::IgnoreFailed(edit->put_LabelWidth(side == 0 ? 84 : 41), "put_LabelWidth");
+    kv::IgnoreFailed(edit->put_LabelVisible(side == 0), "put_LabelVisible");
+    kv::IgnoreFailed(edit->put_Icon1Visible(false), "put_Icon1Visible");
+    kv::IgnoreFailed(edit->put_Icon2ToolTip("Additional variable information"), "put_Icon2ToolTip");
+    kv::IgnoreFailed(edit->put_Icon2ButtonMode(2), "put_Icon2ButtonMode");
+    kv::IgnoreFailed(edit->put_ValueWidth(78), "put_ValueWidth");
+    kv::IgnoreFailed(edit->put_UnitWidth(71), "put_UnitWidth");
+    kv::IgnoreFailed(edit->put_UnitVisible(false), "put_UnitVisible");
     // Laid out from now on, also before the row is first shown.
-    (void)edit->put_Redraw(true);
+    kv::IgnoreFailed(edit->put_Redraw(true), "put_Redraw");
     auto sink = kv::MakeCom<EditorEvents>(this, side + 1);
-    (void)edit->SetEventSink(sink.Get());
+    kv::IgnoreFailed(edit->SetEventSink(sink.Get()), "SetEventSink");
     sinks_[side] = kv::ComPtr<IUnknown>(static_cast<IBRVEditEvents*>(sink.Get()));
   }
   firstToSecond_ = new QToolButton(root);
@@ -123,7 +124,7 @@ CompareRow::CompareRow() {
 CompareRow::~CompareRow() {
   for (int32_t side = 0; side < 2; ++side) {
     if (auto* sink = static_cast<EditorEvents*>(static_cast<IBRVEditEvents*>(sinks_[side].Get()))) sink->Forget();
-    if (IBRVEdit* edit = Editor(side + 1)) (void)edit->SetEventSink(nullptr);
+    if (IBRVEdit* edit = Editor(side + 1)) kv::IgnoreFailed(edit->SetEventSink(nullptr), "SetEventSink");
     editors_[side].reset();
   }
   images_ = nullptr;
@@ -151,7 +152,7 @@ HRESULT CompareRow::Initialise(_ctrlGrid* grid, int32_t index) {
   index_ = index;
   firstToSecond_->setIcon(ArrowIcon(true));
   secondToFirst_->setIcon(ArrowIcon(false));
-  if (!images_) (void)kv::CreateInstance("KvParamControls.BRVImageList", &images_);
+  if (!images_) kv::IgnoreFailed(kv::CreateInstance("KvParamControls.BRVImageList", &images_), "CreateInstance");
   if (images_)
     for (int32_t side = 1; side <= 2; ++side) ShowImage(Editor(side), brvImageNeeded);
   return S_OK;
@@ -160,23 +161,25 @@ HRESULT CompareRow::Initialise(_ctrlGrid* grid, int32_t index) {
 void CompareRow::ShowImage(IBRVEdit* edit, int32_t imageId) {
   if (!images_ || !edit) return;
   kv::gui::Picture picture;
-  if (SUCCEEDED(images_->get_Image(imageId, &picture))) (void)edit->put_Icon2Picture(picture);
+  if (SUCCEEDED(images_->get_Image(imageId, &picture)))
+    kv::IgnoreFailed(edit->put_Icon2Picture(picture), "put_Icon2Picture");
   for (int32_t side = 1; side <= 2; ++side)
     if (Editor(side) == edit) shownImages_[side - 1] = imageId;
 }
 
 void CompareRow::Bind(IBRVEdit* edit, ICDDVariable* variable) {
-  (void)edit->put_LabelText(FilterLanguageText(Val<std::string>(variable, &ICDDVariable::get_Label)));
+  kv::IgnoreFailed(edit->put_LabelText(FilterLanguageText(Val<std::string>(variable, &ICDDVariable::get_Label))),
+                   "put_LabelText");
   kv::ComPtr<ICDDType> type = Get<ICDDType>(variable, &ICDDVariable::get_TypeInfo);
   const int32_t kind = type ? static_cast<int32_t>(Val<i_enumDDVariableType>(type, &ICDDType::get_Kind)) : -1;
   const int32_t valueType = CompareValueType(kind);
-  (void)edit->put_ValueType(valueType);
-  (void)edit->put_ValueWidth(valueWidth_);  // the new value type's editor
+  kv::IgnoreFailed(edit->put_ValueType(valueType), "put_ValueType");
+  kv::IgnoreFailed(edit->put_ValueWidth(valueWidth_), "put_ValueWidth");  // the new value type's editor
   // A row is bound again by every compare: the list starts empty each time.
   if (valueType == brvTypeList || valueType == brvTypeBitfield) {
-    (void)edit->put_ValueCount(0);
+    kv::IgnoreFailed(edit->put_ValueCount(0), "put_ValueCount");
     auto add = [&](const std::string& description) {
-      (void)edit->put_ValueNames(-1, Variant(FilterLanguageText(description)));
+      kv::IgnoreFailed(edit->put_ValueNames(-1, Variant(FilterLanguageText(description))), "put_ValueNames");
     };
     if (valueType == brvTypeList) {
       for (const auto& e : Elements<ICDDEnumerator>(Get<ICDDEnumeratorSet>(type, &ICDDType::get_EnumeratorSet).Get()))
@@ -189,7 +192,9 @@ void CompareRow::Bind(IBRVEdit* edit, ICDDVariable* variable) {
   }
   ShowImage(edit, CompareStateImage(Val<bool>(variable, &ICDDVariable::get_Available),
                                     Val<bool>(variable, &ICDDVariable::get_ToBeWritten)));
-  (void)edit->put_Value(Variant(FilterLanguageText(Val<std::string>(variable, &ICDDVariable::get_DisplayString))));
+  kv::IgnoreFailed(
+      edit->put_Value(Variant(FilterLanguageText(Val<std::string>(variable, &ICDDVariable::get_DisplayString)))),
+      "put_Value");
 }
 
 HRESULT CompareRow::SetValues(ICDDVariable* first, ICDDVariable* second) {
@@ -201,14 +206,16 @@ HRESULT CompareRow::SetValues(ICDDVariable* first, ICDDVariable* second) {
       if (!variables[side]) continue;
       Bind(edits[side], variables[side]);
       // The first editor's label, the help and the name follow the last variable given.
-      (void)edits[0]->put_LabelText(FilterLanguageText(Val<std::string>(variables[side], &ICDDVariable::get_Label)));
+      kv::IgnoreFailed(
+          edits[0]->put_LabelText(FilterLanguageText(Val<std::string>(variables[side], &ICDDVariable::get_Label))),
+          "put_LabelText");
       help_ = FilterLanguageText(Val<std::string>(variables[side], &ICDDVariable::get_Help));
       kv::ComPtr<ICDDDefinition> definition = Get<ICDDDefinition>(variables[side], &ICDDObject::get_Definition);
       name_ = definition ? Val<std::string>(definition, &ICDDDefinition::get_Name) : std::string();
     }
     if (!first || !second) {
-      if (!first) (void)edits[0]->put_Enabled(false);
-      if (!second) (void)edits[1]->put_Enabled(false);
+      if (!first) kv::IgnoreFailed(edits[0]->put_Enabled(false), "put_Enabled");
+      if (!second) kv::IgnoreFailed(edits[1]->put_Enabled(false), "put_Enabled");
       equal_ = true;
     } else {
       Variant values[2];
@@ -218,14 +225,14 @@ HRESULT CompareRow::SetValues(ICDDVariable* first, ICDDVariable* second) {
       }
       equal_ = values[0] == values[1];
       for (IBRVEdit* edit : edits) {
-        (void)edit->put_ForeColor(equal_ ? kBlack : kBlue);
-        (void)edit->put_ValueForeColor(equal_ ? kBlack : kBlue);
-        (void)edit->put_Enabled(true);
+        kv::IgnoreFailed(edit->put_ForeColor(equal_ ? kBlack : kBlue), "put_ForeColor");
+        kv::IgnoreFailed(edit->put_ValueForeColor(equal_ ? kBlack : kBlue), "put_ValueForeColor");
+        kv::IgnoreFailed(edit->put_Enabled(true), "put_Enabled");
       }
     }
     firstToSecond_->setEnabled(!equal_);
     secondToFirst_->setEnabled(!equal_);
-    for (IBRVEdit* edit : edits) (void)edit->put_Locked(true);
+    for (IBRVEdit* edit : edits) kv::IgnoreFailed(edit->put_Locked(true), "put_Locked");
   });
 }
 
@@ -241,13 +248,13 @@ HRESULT CompareRow::Synchronize(bool firstToSecond) {
   if (!from || !to) return E_UNEXPECTED;
   // The text as shown, so that both sides read alike.
   std::string text;
-  if (SUCCEEDED(from->get_ValueText(&text))) (void)to->put_Value(Variant(text));
+  if (SUCCEEDED(from->get_ValueText(&text))) kv::IgnoreFailed(to->put_Value(Variant(text)), "put_Value");
   ShowImage(to, brvImageChanged);
   firstToSecond_->setEnabled(false);
   secondToFirst_->setEnabled(false);
   for (IBRVEdit* edit : {from, to}) {
-    (void)edit->put_ForeColor(kBlack);
-    (void)edit->put_ValueForeColor(kBlack);
+    kv::IgnoreFailed(edit->put_ForeColor(kBlack), "put_ForeColor");
+    kv::IgnoreFailed(edit->put_ValueForeColor(kBlack), "put_ValueForeColor");
   }
   return S_OK;
 }
@@ -279,29 +286,29 @@ void CompareRow::Relayout() {
   place(secondToFirst_, g.secondToFirst);
   valueWidth_ = g.valueWidth;
   for (int32_t side = 1; side <= 2; ++side)
-    if (IBRVEdit* edit = Editor(side)) (void)edit->put_ValueWidth(valueWidth_);
+    if (IBRVEdit* edit = Editor(side)) kv::IgnoreFailed(edit->put_ValueWidth(valueWidth_), "put_ValueWidth");
 }
 
 void CompareRow::Copy(bool firstToSecond) {
   kv::ComPtr<_ctrlRow> keep(this);  // the grid's owner may clear the grid meanwhile
   if (!grid_) return;
   if (firstToSecond)
-    (void)grid_->First2Second(index_);
+    kv::IgnoreFailed(grid_->First2Second(index_), "First2Second");
   else
-    (void)grid_->Second2First(index_);
+    kv::IgnoreFailed(grid_->Second2First(index_), "Second2First");
 }
 
 void CompareRow::OpenTip(int32_t side) {
   IBRVEdit* edit = Editor(side);
   std::string valueText;
-  if (edit) (void)edit->get_ValueText(&valueText);
+  if (edit) kv::IgnoreFailed(edit->get_ValueText(&valueText), "get_ValueText");
   const QPoint cursor = QCursor::pos();
   ShowCompareTip(side, name_, valueText, help_, cursor.x(), cursor.y());
 }
 
 void CompareRow::Pressed() {
   HideCompareTip();
-  if (grid_) (void)grid_->RowClick(index_);
+  if (grid_) kv::IgnoreFailed(grid_->RowClick(index_), "RowClick");
 }
 
 HRESULT CreateCompareRow(IUnknown* outer, REFIID iid, void** ppv) {

@@ -11,6 +11,7 @@
 #include "paramcontrols/Module.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdtcontainer {
@@ -81,19 +82,19 @@ void ShowCompareTip(int32_t side, const std::string& name, const std::string& va
   TipForm* form = SharedForm();
   if (IBRVToolTip* tip = form->Tip()) {
     const Variant end;
-    (void)tip->put_Text("");
+    kv::IgnoreFailed(tip->put_Text(""), "put_Text");
     (void)tip->put_ParagraphAlignment(Variant(int32_t(0)));
     (void)tip->put_FontName(Variant(std::string("Arial")));
     (void)tip->put_FontSize(Variant(int32_t(10)));
     (void)tip->put_FontBold(Variant(true));
-    (void)tip->AddText("Parameter '" + name + "'", end);
-    (void)tip->AddText("\r\n", end);
+    kv::IgnoreFailed(tip->AddText("Parameter '" + name + "'", end), "AddText");
+    kv::IgnoreFailed(tip->AddText("\r\n", end), "AddText");
     (void)tip->put_FontBold(Variant(false));
     (void)tip->put_ParagraphBullet(Variant(true));
-    (void)tip->AddText("Value: " + valueText, end);
-    (void)tip->AddText("\r\n", end);
+    kv::IgnoreFailed(tip->AddText("Value: " + valueText, end), "AddText");
+    kv::IgnoreFailed(tip->AddText("\r\n", end), "AddText");
     (void)tip->put_ParagraphBullet(Variant(true));
-    (void)tip->AddText("Description: " + help, end);
+    kv::IgnoreFailed(tip->AddText("Description: " + help, end), "AddText");
   }
   const TwipRect place = TipPlace(cursorX, cursorY, side);
   form->move(Pixels(place.left), Pixels(place.top));

@@ -24,6 +24,7 @@
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtcontainer {
 namespace {
@@ -169,7 +170,7 @@ void GUIContainer::EnableDisableManagement() {
   in.requiresOnline = sdkRequiresOnline_;
   VARIANT_BOOL privateDialogs = 0;
   if (auto provider = kv::QueryAs<IFdtModelProvider>(dtm_.Get()))
-    (void)provider->get_PrivateDialogsEnabled(&privateDialogs);
+    kv::IgnoreFailed(provider->get_PrivateDialogsEnabled(&privateDialogs), "get_PrivateDialogsEnabled");
   in.helpAvailable = !helpFile_.empty() && privateDialogs != 0;
   in.printShown = printAllowed_;
   in.printDisabledForFunction = printDisabledForFunction_;
@@ -293,7 +294,7 @@ void GUIContainer::Relayout() {
     switch (r.status) {
       case LayoutResult::Status::Hidden: statusHost_->SetVisible(false); break;
       case LayoutResult::Status::Placed:
-        if (statusBar_) (void)statusBar_->put_DoubleHeight(r.doubleHeight);
+        if (statusBar_) kv::IgnoreFailed(statusBar_->put_DoubleHeight(r.doubleHeight), "put_DoubleHeight");
         statusHost_->Move(r.statusRect.left, r.statusRect.top, r.statusRect.width, r.doubleHeight ? 44 : 22);
         if (QWidget* w = statusHost_->Widget()) w->raise();
         statusHost_->SetVisible(true);
@@ -310,7 +311,7 @@ void GUIContainer::Relayout() {
   for (const auto* list : {&pages_, &sdkPages_})
     for (const PageEntry& page : *list)
       if (page.host) page.host->Move(r.pages.left, r.pages.top, r.pages.width, r.pages.height);
-  if (msgBox_) (void)msgBox_->SetPosition();
+  if (msgBox_) kv::IgnoreFailed(msgBox_->SetPosition(), "SetPosition");
 }
 
 void GUIContainer::LayoutOnlinePane() {
@@ -343,9 +344,9 @@ void GUIContainer::Click(Button button) {
       if (auto online = kv::QueryAs<IDtmOnlineParameter>(dtm_.Get())) {
         VARIANT_BOOL ignored = 0;
         if (button == Button::Upload)
-          (void)online->UploadRequest(NewGuidString(), "FDT", &ignored);
+          kv::IgnoreFailed(online->UploadRequest(NewGuidString(), "FDT", &ignored), "UploadRequest");
         else
-          (void)online->DownloadRequest(NewGuidString(), "FDT", &ignored);
+          kv::IgnoreFailed(online->DownloadRequest(NewGuidString(), "FDT", &ignored), "DownloadRequest");
       }
       break;
     case Button::SetDefault: SetDefaultValues(); break;
@@ -353,11 +354,13 @@ void GUIContainer::Click(Button button) {
     case Button::Reconnect:
       if (auto dtm = kv::QueryAs<IDtm>(dtm_.Get())) {
         VARIANT_BOOL ignored = 0;
-        (void)dtm->InvokeFunctionRequest(NewGuidString() + "INTERNAL",
-                                         FunctionCallDocument(button == Button::Refresh ? 10010 : 10009), &ignored);
+        kv::IgnoreFailed(
+            dtm->InvokeFunctionRequest(NewGuidString() + "INTERNAL",
+                                       FunctionCallDocument(button == Button::Refresh ? 10010 : 10009), &ignored),
+            "InvokeFunctionRequest");
       }
       break;
-    case Button::Print: (void)DoPrint(); break;
+    case Button::Print: kv::IgnoreFailed(DoPrint(), "DoPrint"); break;
     case Button::Help:
       if (helpFile_.empty()) break;
       if (!ShellOpen(helpFile_))

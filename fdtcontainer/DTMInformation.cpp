@@ -7,6 +7,7 @@
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "fdtcontainer/ContainerRules.h"
 #include "fdtcontainer/Support.h"
+#include "platform/trace/IgnoreFailed.h"
 
 #ifndef KV_CONTAINER_VERSION
 #define KV_CONTAINER_VERSION "1.0.0"
@@ -61,18 +62,18 @@ VersionTexts MakeVersionTexts(const std::string& technical, const std::string& p
 void DTMInformation::Init(IDDContext* context) {
   context_ = context;
   info = nullptr;
-  if (context_) (void)context_->get_Information(info.ReleaseAndGetAddressOf());
+  if (context_) kv::IgnoreFailed(context_->get_Information(info.ReleaseAndGetAddressOf()), "get_Information");
 }
 
 bool DTMInformation::ReadDTMInformation() {
   std::string technical, product, server;
   if (info) {
-    (void)info->get_TechnicalDescription(&technical);
-    (void)info->get_ProductVersion(&product);
-    (void)info->get_DeviceName(&DeviceName);
-    (void)info->get_DeviceDescription(&DeviceDescription);
-    (void)info->get_ManufacturerName(&ManufacturerName);
-    (void)info->get_ServerName(&server);
+    kv::IgnoreFailed(info->get_TechnicalDescription(&technical), "get_TechnicalDescription");
+    kv::IgnoreFailed(info->get_ProductVersion(&product), "get_ProductVersion");
+    kv::IgnoreFailed(info->get_DeviceName(&DeviceName), "get_DeviceName");
+    kv::IgnoreFailed(info->get_DeviceDescription(&DeviceDescription), "get_DeviceDescription");
+    kv::IgnoreFailed(info->get_ManufacturerName(&ManufacturerName), "get_ManufacturerName");
+    kv::IgnoreFailed(info->get_ServerName(&server), "get_ServerName");
   }
   std::string patch;
   kv::ComPtr<IDDStatus> offline;
@@ -83,7 +84,7 @@ bool DTMInformation::ReadDTMInformation() {
       SUCCEEDED(offline->get_Definition("__BRV__PatchVersion", definition.ReleaseAndGetAddressOf())) && definition &&
       SUCCEEDED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) && model &&
       SUCCEEDED(model->ReadVariable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf())) && variable)
-    (void)variable->get_DisplayString(&patch);
+    kv::IgnoreFailed(variable->get_DisplayString(&patch), "get_DisplayString");
   const VersionTexts v = MakeVersionTexts(technical, patch, ContainerLibraryVersion(), product);
   FullVersion = v.fullVersion;
   DDVersion = v.ddVersion;

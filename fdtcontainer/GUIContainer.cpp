@@ -36,6 +36,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/sdk/SdkRefresh.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/EnumVariant.h"
 #include "platform/variant/Variant.h"
 
@@ -111,7 +112,7 @@ kv::ComPtr<T> Get(Fn&& fn) {
 // Tells the DTM that the function's control is gone (its answer is always true and not needed).
 void ReleaseFunction(IActiveXCallBack& callback, int32_t functionId) {
   VARIANT_BOOL released = VARIANT_FALSE;
-  (void)callback.ActiveXControlRelease(&functionId, &released);
+  kv::IgnoreFailed(callback.ActiveXControlRelease(&functionId, &released), "ActiveXControlRelease");
 }
 
 }  // namespace
@@ -149,7 +150,7 @@ GUIContainer::GUIContainer() {
     statusHost_->SetVisible(true);
     statusHost_->ZOrder(0);
   }
-  (void)kv::CreateInstance(kProgIdMsgBox, &msgBox_);
+  kv::IgnoreFailed(kv::CreateInstance(kProgIdMsgBox, &msgBox_), "CreateInstance");
   bottomBarStyle_ = i_bbsBig;
   if (loop_) {
     refreshTimer_ = std::make_unique<kv::KvAsynchronizer>(loop_);
@@ -223,7 +224,7 @@ HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& 
     kv::ComPtr<IFdtContainer> container;
     if (SUCCEEDED(provider->get_ParentContainer(container.ReleaseAndGetAddressOf())))
       dtmEvents_ = kv::QueryAs<IDtmEvents>(container.Get());
-    (void)provider->get_systemTag(&systemTag_);
+    kv::IgnoreFailed(provider->get_systemTag(&systemTag_), "get_systemTag");
   }
   invokeId_ = invokeId;
   poConnect_ = std::make_unique<clsPOConnect>();
@@ -233,7 +234,7 @@ HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& 
 
   kv::ComPtr<IDDInformation> information =
       Get<IDDInformation>([&](IDDInformation** i) { return context_->get_Information(i); });
-  if (information) (void)information->get_ExternalHelpFile(&externalHelpFile_);
+  if (information) kv::IgnoreFailed(information->get_ExternalHelpFile(&externalHelpFile_), "get_ExternalHelpFile");
   helpFile_ = GetHelpFilePath();
 
   // Error path of the refresh objects and the function identifier.
@@ -241,7 +242,8 @@ HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& 
     if (activeXInitSent_)
       if (auto cb = kv::QueryAs<IActiveXCallBack>(dtm)) ReleaseFunction(*cb, functionId_);
     if (guiInitSent_)
-      if (auto cb = kv::QueryAs<IGUIContCallBack>(dtm)) (void)cb->OnActiveXControlTerminate(invokeId_);
+      if (auto cb = kv::QueryAs<IGUIContCallBack>(dtm))
+        kv::IgnoreFailed(cb->OnActiveXControlTerminate(invokeId_), "OnActiveXControlTerminate");
     return kInitError;
   };
   if (!refresh_.Begin(context_.Get())) return fail();
@@ -260,7 +262,9 @@ HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& 
   }
   disablePrint_ = ReadDeviceNumber("DisablePrintButton", 0) != 0;
   printDisabledForFunction_ = PrintDisabledForFunction(ReadDeviceText("DisablePrintButton4Functions", ""), functionId_);
-  if (statusBar_) (void)statusBar_->put_EnableProgressBar(ReadDeviceNumber("EnablePrivateProgressBar", 1) != 0);
+  if (statusBar_)
+    kv::IgnoreFailed(statusBar_->put_EnableProgressBar(ReadDeviceNumber("EnablePrivateProgressBar", 1) != 0),
+                     "put_EnableProgressBar");
   activeXInitSent_ = true;
   printAllowed_ = IsPrintFunction(functionId_, disablePrint_);
 
@@ -271,16 +275,19 @@ HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& 
   if (FAILED(sdkHr)) return sdkHr;
   if (sdk) {
     std::string dataPath;
-    if (information) (void)information->get_DataPath(&dataPath);
+    if (information) kv::IgnoreFailed(information->get_DataPath(&dataPath), "get_DataPath");
     StartSdkModule(ReadTextFile("SDKConf.xml", dataPath), &moduleStarted);
     if (moduleStarted) {
-      (void)sdk->StartActiveX(sdkProgId_, functionId_, invokeId_, static_cast<ISDKUIContainer*>(this));
+      kv::IgnoreFailed(sdk->StartActiveX(sdkProgId_, functionId_, invokeId_, static_cast<ISDKUIContainer*>(this)),
+                       "StartActiveX");
     }
   }
   if (!moduleStarted && information) {
     std::string entry, communicationMenu;
-    (void)information->get_StandardMenuEntry(static_cast<i_enumStandardMenu>(functionId_), &entry);
-    (void)information->get_StandardAttributeName(i_brvsaNCommunicationMenu, &communicationMenu);
+    kv::IgnoreFailed(information->get_StandardMenuEntry(static_cast<i_enumStandardMenu>(functionId_), &entry),
+                     "get_StandardMenuEntry");
+    kv::IgnoreFailed(information->get_StandardAttributeName(i_brvsaNCommunicationMenu, &communicationMenu),
+                     "get_StandardAttributeName");
     const FunctionPages pages =
         PagesOfFunction(functionId_, entry, communicationMenu, useConnectionMenu_,
                         [](int32_t stdId, bool raw) { return raw ? GetStdStringRaw(stdId) : GetStdString(stdId); });
@@ -317,7 +324,7 @@ HRESULT GUIContainer::PrepareToRelease(VARIANT_BOOL* result) {
   if (!result) return E_POINTER;
   *result = -1;
   if (!context_) {
-    if (dtmEvents_) (void)dtmEvents_->OnApplicationClosed(invokeId_);
+    if (dtmEvents_) kv::IgnoreFailed(dtmEvents_->OnApplicationClosed(invokeId_), "OnApplicationClosed");
     dtmEvents_ = nullptr;
     return S_OK;
   }
@@ -355,7 +362,7 @@ HRESULT GUIContainer::PrepareToRelease(VARIANT_BOOL* result) {
   }
   kv::ComPtr<ISDK2StdCode> sdk;
   if (SUCCEEDED(context_->get_SDKManager(sdk.ReleaseAndGetAddressOf())) && sdk)
-    (void)sdk->CloseActiveX(functionId_, invokeId_);
+    kv::IgnoreFailed(sdk->CloseActiveX(functionId_, invokeId_), "CloseActiveX");
   (void)SendTerminateToFrame();
   TerminateControl();
   dtmEvents_ = nullptr;
@@ -410,7 +417,7 @@ void GUIContainer::FinishPendingRelease() {
   if (context_) {
     kv::ComPtr<ISDK2StdCode> sdk;
     if (SUCCEEDED(context_->get_SDKManager(sdk.ReleaseAndGetAddressOf())) && sdk)
-      (void)sdk->CloseActiveX(functionId_, invokeId_);
+      kv::IgnoreFailed(sdk->CloseActiveX(functionId_, invokeId_), "CloseActiveX");
   }
   (void)SendTerminateToFrame();
   releaseRetry_ = 0;
@@ -430,11 +437,12 @@ void GUIContainer::TerminateControl() {
     poConnect_.reset();
   }
   if (!context_) return;
-  (void)RemoveAllMenus();
+  kv::IgnoreFailed(RemoveAllMenus(), "RemoveAllMenus");
   if (activeXInitSent_)
     if (auto cb = kv::QueryAs<IActiveXCallBack>(dtm_.Get())) ReleaseFunction(*cb, functionId_);
   if (guiInitSent_)
-    if (auto cb = kv::QueryAs<IGUIContCallBack>(dtm_.Get())) (void)cb->OnActiveXControlTerminate(invokeId_);
+    if (auto cb = kv::QueryAs<IGUIContCallBack>(dtm_.Get()))
+      kv::IgnoreFailed(cb->OnActiveXControlTerminate(invokeId_), "OnActiveXControlTerminate");
   activeXInitSent_ = guiInitSent_ = false;
   dtm_ = nullptr;
 }
@@ -479,7 +487,7 @@ std::string GUIContainer::DeviceName() const {
   std::string name;
   if (!context_) return name;
   if (auto information = Get<IDDInformation>([&](IDDInformation** i) { return context_->get_Information(i); }))
-    (void)information->get_DeviceName(&name);
+    kv::IgnoreFailed(information->get_DeviceName(&name), "get_DeviceName");
   return name;
 }
 
@@ -500,7 +508,7 @@ int32_t GUIContainer::ReadDeviceNumber(const char* name, int32_t fallback) const
 
 std::string GUIContainer::GetHelpFilePath() const {
   std::string language = kv::ApartmentLanguage();
-  if (context_) (void)context_->get_LanguageIdentifier(&language);
+  if (context_) kv::IgnoreFailed(context_->get_LanguageIdentifier(&language), "get_LanguageIdentifier");
   const std::string base = LibraryFolder() + "/KvFdtBusiness/KvHelp/KvHelpMain";
   for (const std::string& candidate : HelpCandidates(base, language))
     for (const char* extension : kHelpExtensions)
@@ -543,12 +551,13 @@ bool GUIContainer::CreatePage(int32_t access, const std::string& menuName, const
     root_->unsetCursor();
     return false;
   }
-  if (auto own = host->As<IStdParamPage>()) (void)own->SetParentControl(static_cast<IDDGUI*>(this));
+  if (auto own = host->As<IStdParamPage>())
+    kv::IgnoreFailed(own->SetParentControl(static_cast<IDDGUI*>(this)), "SetParentControl");
   if (FAILED(gui->Initialize(context_.Get()))) {
     root_->unsetCursor();
     return false;
   }
-  (void)ctrl->put_ActionType(actionType);
+  kv::IgnoreFailed(ctrl->put_ActionType(actionType), "put_ActionType");
   bool ok = SUCCEEDED(ctrl->SetStartMenu(static_cast<i_enumDDAccessType>(access), menuName));
   if (ok) {
     EnableDisableManagement();
@@ -661,7 +670,8 @@ HRESULT GUIContainer::StartSDKUI(const std::string& progId, ISDKModule** module)
   std::string menu;
   if (context_)
     if (auto information = Get<IDDInformation>([&](IDDInformation** i) { return context_->get_Information(i); }))
-      (void)information->get_StandardAttributeName(i_brvsaNCommunicationMenu, &menu);
+      kv::IgnoreFailed(information->get_StandardAttributeName(i_brvsaNCommunicationMenu, &menu),
+                       "get_StandardAttributeName");
   kv::ComPtr<ISDKModule> result;
   if (StartSdkPage(1, menu, progId, &result, 7, progId)) *module = result.Detach();
   return S_OK;
@@ -698,12 +708,13 @@ bool GUIContainer::IsActive() const {
 HRESULT GUIContainer::Initialize(IDDContext* context) {
   if (context) {
     std::string language;
-    if (SUCCEEDED(context->get_LanguageIdentifier(&language))) (void)put_LanguageIdentifier(language);
+    if (SUCCEEDED(context->get_LanguageIdentifier(&language)))
+      kv::IgnoreFailed(put_LanguageIdentifier(language), "put_LanguageIdentifier");
     bottomBarStyle_ = i_bbsSmall;
     useConnectionMenu_ = true;
     std::string device;
     if (auto information = Get<IDDInformation>([&](IDDInformation** i) { return context->get_Information(i); }))
-      (void)information->get_DeviceName(&device);
+      kv::IgnoreFailed(information->get_DeviceName(&device), "get_DeviceName");
     if (PlainKeyName(device)) {
       namespace reg = kv::fdtbusiness::RegUtil;
       const std::string key = std::string(reg::kDtmKey) + "\\" + device;
@@ -717,7 +728,7 @@ HRESULT GUIContainer::Initialize(IDDContext* context) {
   context_ = context;
   kv::ComPtr<IDDGUI> broadcaster;
   if (SUCCEEDED(context->get_DDDTMGUI(broadcaster.ReleaseAndGetAddressOf())) && broadcaster)
-    (void)broadcaster->get_LockUpdate(&lockUpdate_);
+    kv::IgnoreFailed(broadcaster->get_LockUpdate(&lockUpdate_), "get_LockUpdate");
   return EachPage([&](IDDGUI* page) { return page->Initialize(context); });
 }
 
@@ -884,14 +895,14 @@ HRESULT GUIContainer::put_LanguageIdentifier(const std::string& language) {
   if (onlinePane_->isVisible()) ShowOnlineStatusPage();
   if (onlineStateVar_ && statusBar_) {
     int32_t icon = 0;
-    (void)statusBar_->get_StatusIcon(&icon);
+    kv::IgnoreFailed(statusBar_->get_StatusIcon(&icon), "get_StatusIcon");
     std::string text;
     if (icon != 0)
-      (void)onlineStateVar_->get_DisplayString(&text);
+      kv::IgnoreFailed(onlineStateVar_->get_DisplayString(&text), "get_DisplayString");
     else
       text = GetStdStringRaw(1808);
     text = FilterLanguageText(text);
-    (void)statusBar_->put_Text(text);
+    kv::IgnoreFailed(statusBar_->put_Text(text), "put_Text");
     if (QWidget* w = statusHost_ ? statusHost_->Widget() : nullptr) w->setToolTip(QString::fromStdString(text));
   }
   hr = EachPage([&](IDDGUI* p) {
@@ -959,7 +970,7 @@ void GUIContainer::ShowOnlineStatusPage() {
   std::string dataPath;
   if (context_)
     if (auto information = Get<IDDInformation>([&](IDDInformation** i) { return context_->get_Information(i); }))
-      (void)information->get_DataPath(&dataPath);
+      kv::IgnoreFailed(information->get_DataPath(&dataPath), "get_DataPath");
   for (const std::string& path : OnlineStatusCandidates(
            dataPath, onlineStatusFolder_.empty() ? LibraryFolder() + "/KvFdtBusiness" : onlineStatusFolder_,
            kv::ApartmentLanguage())) {
@@ -1026,7 +1037,7 @@ void GUIContainer::SetDefaultValues() {
   if (FAILED(context_->get_Status(i_ddmaTOffline, offline.ReleaseAndGetAddressOf())) || !offline ||
       FAILED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) || !model)
     return;
-  (void)context_->get_TypesFactory(factory.ReleaseAndGetAddressOf());
+  kv::IgnoreFailed(context_->get_TypesFactory(factory.ReleaseAndGetAddressOf()), "get_TypesFactory");
   auto definitions = [&](int32_t kind) {
     std::vector<kv::ComPtr<ICDDDefinition>> list;
     kv::ComPtr<ICDDDefinitionSet> set;
@@ -1036,7 +1047,7 @@ void GUIContainer::SetDefaultValues() {
   };
   for (const kv::ComPtr<ICDDDefinition>& definition : definitions(0)) {
     std::string name;
-    (void)definition->get_Name(&name);
+    kv::IgnoreFailed(definition->get_Name(&name), "get_Name");
     if (name == "__BRV__HostLocale") {
       // The host's nation, found as the business object finds it.
       const Variant geo(static_cast<int16_t>(kv::fdtbusiness::HostGeoId()));
@@ -1070,8 +1081,8 @@ void GUIContainer::SetDefaultValues() {
       kv::ComPtr<ICDDCommonVariant> defaultValue;
       Variant value;
       if (SUCCEEDED(variable->get_DefaultValue(defaultValue.ReleaseAndGetAddressOf())) && defaultValue)
-        (void)defaultValue->get_ValueAsVariant(&value);
-      (void)variable->put_ValueAsVariant(value);
+        kv::IgnoreFailed(defaultValue->get_ValueAsVariant(&value), "get_ValueAsVariant");
+      kv::IgnoreFailed(variable->put_ValueAsVariant(value), "put_ValueAsVariant");
     }
     (void)variable->put_VariableUnit("");
     bool done = false;

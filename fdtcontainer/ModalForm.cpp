@@ -12,6 +12,7 @@
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "stdpages/StdControls.h"
 
 namespace kv::fdtcontainer {
@@ -79,7 +80,7 @@ void ModalForm::CreateMsgBox(i_enumDDMessageIcons icon, const std::string& title
     Close();
     return;
   }
-  (void)impl_->box->SetEventSink(impl_->events.Get());
+  kv::IgnoreFailed(impl_->box->SetEventSink(impl_->events.Get()), "SetEventSink");
   impl_->loop = kv::MessageLoop::Current();
   if (impl_->loop) impl_->timer = impl_->loop->StartTimer(100, [this] { Tick(); });
   Activate();
@@ -115,7 +116,7 @@ void ModalForm::Tick() {
   kv::ComPtr<IBRVButton> ok;
   QPushButton* button = nullptr;
   if (impl_->box && SUCCEEDED(impl_->box->get_OkButton(ok.ReleaseAndGetAddressOf())) && ok)
-    (void)ok->get_Control(&button);
+    kv::IgnoreFailed(ok->get_Control(&button), "get_Control");
   if (static_cast<int64_t>(elapsed) > delay_) {
     if (button) {
       button->setEnabled(true);
@@ -137,8 +138,8 @@ void ModalForm::Close() {
   if (impl_->loop && impl_->timer) impl_->loop->StopTimer(impl_->timer);
   impl_->timer = 0;
   if (impl_->box) {
-    (void)impl_->box->SetEventSink(nullptr);
-    (void)impl_->box->RemoveMsgBox(impl_->controls.get());
+    kv::IgnoreFailed(impl_->box->SetEventSink(nullptr), "SetEventSink");
+    kv::IgnoreFailed(impl_->box->RemoveMsgBox(impl_->controls.get()), "RemoveMsgBox");
     impl_->box = nullptr;
   }
   impl_->input = nullptr;

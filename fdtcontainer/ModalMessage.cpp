@@ -14,6 +14,7 @@
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ApartmentLanguage.h"
 #include "platform/fdt/FdtInterfaces.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtcontainer {
 namespace {
@@ -71,13 +72,13 @@ public:
     kv::ComPtr<IFdtDialogProvider> provider = provider_;
     if (!provider) return S_OK;
     kv::ComPtr<IFdtModelProvider> model;
-    (void)provider->get_ModelProvider(model.ReleaseAndGetAddressOf());
+    kv::IgnoreFailed(provider->get_ModelProvider(model.ReleaseAndGetAddressOf()), "get_ModelProvider");
     if (icon == i_ddmICritical) {
       kv::ComPtr<IFdtContainer> container;
       std::string tag;
       if (model) {
-        (void)model->get_ParentContainer(container.ReleaseAndGetAddressOf());
-        (void)model->get_systemTag(&tag);
+        kv::IgnoreFailed(model->get_ParentContainer(container.ReleaseAndGetAddressOf()), "get_ParentContainer");
+        kv::IgnoreFailed(model->get_systemTag(&tag), "get_systemTag");
       }
       kv::ComPtr<IDtmEvents> events = kv::QueryAs<IDtmEvents>(container.Get());
       if (!events) return E_NOINTERFACE;
@@ -87,7 +88,7 @@ public:
       return S_OK;
     }
     VARIANT_BOOL enabled = 0;
-    (void)provider->get_PrivateDialogsEnabled(&enabled);
+    kv::IgnoreFailed(provider->get_PrivateDialogsEnabled(&enabled), "get_PrivateDialogsEnabled");
     if (!enabled) {
       *result = i_BI_ABORT;
       if (kv::ComPtr<IDDGUI> gui = kv::QueryAs<IDDGUI>(provider.Get()))

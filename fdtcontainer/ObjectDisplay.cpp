@@ -12,6 +12,7 @@
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/EnumVariant.h"
 #include "platform/variant/Variant.h"
 
@@ -37,7 +38,7 @@ void GUIContainer::ApplyActivity(Activity activity) {
 HRESULT GUIContainer::ShowObject(i_enumDDAccessType access, ICDDObject* object) {
   if (!HasProcessingModel()) return S_OK;
   kv::ComPtr<ICDDDefinition> definition;
-  if (object) (void)object->get_Definition(definition.ReleaseAndGetAddressOf());
+  if (object) kv::IgnoreFailed(object->get_Definition(definition.ReleaseAndGetAddressOf()), "get_Definition");
   if (!lockUpdate_) {
     ApplyActivity(Activity::ShownObject);
     refresh_.Shown(object, definition.Get());
@@ -45,24 +46,24 @@ HRESULT GUIContainer::ShowObject(i_enumDDAccessType access, ICDDObject* object) 
   std::string name;
   i_enumDDObjectKind kind = static_cast<i_enumDDObjectKind>(-1);
   if (definition) {
-    (void)definition->get_Name(&name);
-    (void)definition->get_Kind(&kind);
+    kv::IgnoreFailed(definition->get_Name(&name), "get_Name");
+    kv::IgnoreFailed(definition->get_Kind(&kind), "get_Kind");
   }
   if (name == "__BRV__DTMOnlineState") ShowOnlineStateObject(object);
   if (kind == 0) {
     if (name == "__BRV__ProgressValue") {
       double value = 0;
       if (auto v = ValueOf(object); v && SUCCEEDED(v->get_Double(&value)) && statusBar_)
-        (void)statusBar_->put_Value(value);
+        kv::IgnoreFailed(statusBar_->put_Value(value), "put_Value");
     } else if (name == "__BRV__ProgressTitle" && statusBar_) {
       std::string title;
-      if (auto v = ValueOf(object)) (void)v->get_String(&title);
+      if (auto v = ValueOf(object)) kv::IgnoreFailed(v->get_String(&title), "get_String");
       if (!title.empty()) {
-        (void)statusBar_->put_AltText(FilterLanguageText(title));
+        kv::IgnoreFailed(statusBar_->put_AltText(FilterLanguageText(title)), "put_AltText");
       } else {
-        (void)statusBar_->put_AltText("");
+        kv::IgnoreFailed(statusBar_->put_AltText(""), "put_AltText");
         QWidget* w = statusHost_ ? statusHost_->Widget() : nullptr;
-        (void)statusBar_->put_Text(w ? w->toolTip().toStdString() : std::string());
+        kv::IgnoreFailed(statusBar_->put_Text(w ? w->toolTip().toStdString() : std::string()), "put_Text");
       }
     }
   }
@@ -75,17 +76,17 @@ void GUIContainer::ShowOnlineStateObject(ICDDObject* object) {
   if (!object || FAILED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf())) || !variable) return;
   onlineStateVar_ = variable;
   int32_t state = 0;
-  if (auto v = ValueOf(object)) (void)v->get_Int(&state);
+  if (auto v = ValueOf(object)) kv::IgnoreFailed(v->get_Int(&state), "get_Int");
   const int32_t icon = StatusIconOfOnlineState(static_cast<int16_t>(state), onlineRequired_);
   std::string text;
   if (icon != 0)
-    (void)variable->get_DisplayString(&text);
+    kv::IgnoreFailed(variable->get_DisplayString(&text), "get_DisplayString");
   else
     text = GetStdStringRaw(1808);
   text = FilterLanguageText(text);
   if (statusBar_) {
-    (void)statusBar_->put_StatusIcon(icon);
-    (void)statusBar_->put_Text(text);
+    kv::IgnoreFailed(statusBar_->put_StatusIcon(icon), "put_StatusIcon");
+    kv::IgnoreFailed(statusBar_->put_Text(text), "put_Text");
   }
   if (QWidget* w = statusHost_ ? statusHost_->Widget() : nullptr) w->setToolTip(QString::fromStdString(text));
   EnableDisableManagement();
@@ -100,7 +101,7 @@ void GUIContainer::NotifyChannelSetupChange(const std::string& name, ICDDObject*
   // A channel number outside 0..100, or none, is no channel set-up variable of ours.
   if (!channel || *channel < 0 || *channel >= static_cast<int32_t>(channelSetup_.size())) return;
   int32_t value = 0;
-  if (auto v = ValueOf(object)) (void)v->get_Long(&value);
+  if (auto v = ValueOf(object)) kv::IgnoreFailed(v->get_Long(&value), "get_Long");
   if (channelSetup_[*channel] == value) return;
   channelNotifyBusy_ = true;
   channelSetup_[*channel] = value;
@@ -158,7 +159,8 @@ void GUIContainer::RefreshTriggerTick() {
     refresh_.Renew(context_.Get());
     if (refresh_.Set() && DeviceOnline() && !guiLocked_)
       for (const PageEntry& page : std::vector<PageEntry>(pages_))
-        if (auto ctrl = page.host ? page.host->As<IGUICtrl>() : nullptr) (void)ctrl->CollectRefreshData(refresh_.Set());
+        if (auto ctrl = page.host ? page.host->As<IGUICtrl>() : nullptr)
+          kv::IgnoreFailed(ctrl->CollectRefreshData(refresh_.Set()), "CollectRefreshData");
     refresh_.DropItem();
   } else if (!refresh_.CountDown()) {
     refresh_.DropItem();

@@ -4,6 +4,7 @@
 #include "ddmodel/context/GUIMarshaler.h"
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "platform/com/ComCreate.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtcontainer {
 
@@ -53,7 +54,7 @@ void clsPOConnect::Disconnect() {
         if (auto manage = kv::QueryAs<IDDGUIManage>(broadcaster.Get())) (void)manage->UnAdviseDirect(adviseId_);
     }
   } else {
-    (void)marshaler_->Unadvise(adviseId_);
+    kv::IgnoreFailed(marshaler_->Unadvise(adviseId_), "Unadvise");
     marshaler_ = nullptr;
   }
   context_ = nullptr;

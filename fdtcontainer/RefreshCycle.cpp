@@ -5,6 +5,7 @@
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/automation/TypesFactory.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/EnumVariant.h"
 
 namespace kv::fdtcontainer {
@@ -14,7 +15,7 @@ bool IsAvailable(ICDDObject* object) {
   kv::ComPtr<ICDDVariable> variable;
   bool available = false;
   if (object && SUCCEEDED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf())) && variable)
-    (void)variable->get_Available(&available);
+    kv::IgnoreFailed(variable->get_Available(&available), "get_Available");
   return available;
 }
 

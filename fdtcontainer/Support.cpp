@@ -11,6 +11,7 @@
 #include "fdtcontainer/SdkConfEntries.h"
 #include "platform/com/ComServer.h"
 #include "platform/gui/GuiServices.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtcontainer {
 namespace {
@@ -72,7 +73,7 @@ bool ModalFunctionBlocksRelease(IDDContext* context, int32_t ownFunctionId) {
   if (SUCCEEDED(context->get_ProcessingModel(model.ReleaseAndGetAddressOf())) && model &&
       SUCCEEDED(model->get_Variable(i_ddmaTOffline, definition.Get(), variable.ReleaseAndGetAddressOf())) && variable &&
       SUCCEEDED(variable->get_Value(value.ReleaseAndGetAddressOf())) && value)
-    (void)value->get_Long(&active);
+    kv::IgnoreFailed(value->get_Long(&active), "get_Long");
   if (active == 0 || active == ownFunctionId) return false;
   const std::string label = FilterLanguageText(GetSdkGuiEntry(context, active));
   const std::string text = kv::fdtbusiness::STRING_UTIL::ReplaceAll(GetStdString(29000), "%TITLE%", label);

@@ -14,6 +14,7 @@
 #include "fdtmain/CFDT12BO.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/text/CountedText.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdtmain {
@@ -140,14 +141,14 @@ HRESULT CFDT12BO::StoreLoaded(const std::optional<Variant> (&values)[5], REFIID 
   const std::optional<std::string> progId = fdtClassName_;
   const std::optional<std::string> subDeviceType = subDeviceType_;
   for (const int32_t id : {kClassName, kSubDeviceType})
-    if (values[id - 1]) (void)PutProperty(id, converted[id - 1]);
+    if (values[id - 1]) kv::IgnoreFailed(PutProperty(id, converted[id - 1]), "PutProperty");
   if (const HRESULT hr = RestorePrivateData(PrivateDataOf(converted[kPrivateData - 1].Bstr()), iid); FAILED(hr)) {
     fdtClassName_ = progId;
     subDeviceType_ = subDeviceType;
     return hr;
   }
   for (const Property& p : kProperties)
-    if (p.type == VT_I4 && values[p.id - 1]) (void)PutProperty(p.id, converted[p.id - 1]);
+    if (p.type == VT_I4 && values[p.id - 1]) kv::IgnoreFailed(PutProperty(p.id, converted[p.id - 1]), "PutProperty");
   requiresSave_ = false;
   return S_OK;
 }

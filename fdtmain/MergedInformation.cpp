@@ -10,6 +10,7 @@
 #include "fdtmain/FamilyRegistry.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtmain {
@@ -83,7 +84,7 @@ HRESULT CFDT12BO::GetMergedInformation(std::string* result) {
     }
     if (IInternalFDT12Util* util = family.Get<IInternalFDT12Util>()) {
       try {
-        (void)util->PrepareForcedDestruction();
+        kv::IgnoreFailed(util->PrepareForcedDestruction(), "PrepareForcedDestruction");
       } catch (...) {
         kv::IgnoreFailure();
       }

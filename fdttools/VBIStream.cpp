@@ -4,6 +4,7 @@
 
 #include "platform/com/Persist.h"
 #include "platform/text/CountedText.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdttools {
@@ -66,7 +67,8 @@ HRESULT VBIStream::Read(IStream* stream, Variant* buffer) {
   (void)ReadSome(stream, data.data(), static_cast<uint32_t>(count));
   try {
     SafeArray bytes(VT_UI1, static_cast<uint32_t>(count), 0);
-    for (uint32_t i = 0; i < count; ++i) (void)bytes.PutElement(static_cast<int32_t>(i), Variant(data[i]));
+    for (uint32_t i = 0; i < count; ++i)
+      kv::IgnoreFailed(bytes.PutElement(static_cast<int32_t>(i), Variant(data[i])), "PutElement");
     *buffer = Variant(std::move(bytes));
   } catch (const std::bad_alloc&) {
     return E_FAIL;

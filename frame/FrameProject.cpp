@@ -5,6 +5,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Persist.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::frame {
@@ -377,7 +378,7 @@ StepResult FrameProject::Save(PersistKind kind, ProjectFile& out) {
           file.properties.emplace_back(name, std::move(value));
         }
       }
-      (void)persist->GetClassID(&clsid);
+      kv::IgnoreFailed(persist->GetClassID(&clsid), "GetClassID");
       break;
     }
     case PersistKind::Stream: {
@@ -388,7 +389,7 @@ StepResult FrameProject::Save(PersistKind kind, ProjectFile& out) {
       at = Begin(iface, "Save");
       hr = persist->Save(stream.Get(), true);
       if (SUCCEEDED(hr)) file.stream = StreamBytes(stream.Get()).value_or(std::vector<uint8_t>{});
-      (void)persist->GetClassID(&clsid);
+      kv::IgnoreFailed(persist->GetClassID(&clsid), "GetClassID");
       break;
     }
     case PersistKind::Storage: {
@@ -408,7 +409,7 @@ StepResult FrameProject::Save(PersistKind kind, ProjectFile& out) {
             file.elements.emplace_back(name, StreamBytes(stream.Get()).value_or(std::vector<uint8_t>{}));
         }
       }
-      (void)persist->GetClassID(&clsid);
+      kv::IgnoreFailed(persist->GetClassID(&clsid), "GetClassID");
       break;
     }
   }

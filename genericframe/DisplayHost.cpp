@@ -17,6 +17,7 @@
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/text/Trim.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::gframe {
@@ -413,7 +414,7 @@ HRESULT CGuiDisplayHost::DisconnectAll() {
 
 void CGuiDisplayHost::RelayToModules(int32_t a, int32_t b) {
   for (auto& [key, entry] : displays_)
-    if (entry.module) (void)entry.module->Reserved3(a, b);
+    if (entry.module) kv::IgnoreFailed(entry.module->Reserved3(a, b), "Reserved3");
 }
 
 HRESULT CGuiDisplayHost::ForEachDialog(const std::function<HRESULT(kv::dtm::IDisplayDlgControl&)>& call) {
@@ -542,7 +543,7 @@ HRESULT CGuiDisplayHost::ApplyNavigationOptions(IUnknown* sdkManager, IUnknown* 
     const auto manager = kv::QueryAs<ISDKManager>(sdkManager);
     if (manager && SUCCEEDED(manager->get_DDInformation(info.ReleaseAndGetAddressOf())) && info) {
       std::string dataPath;
-      (void)info->get_DataPath(&dataPath);
+      kv::IgnoreFailed(info->get_DataPath(&dataPath), "get_DataPath");
       if (!dataPath.empty()) logoPath = dataPath + "/" + logo;
     }
   }

@@ -9,6 +9,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/sdk/SdkLabel.h"
 #include "platform/sdk/SdkObserver.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
@@ -118,7 +119,7 @@ public:
       return S_OK;
     }
     try {
-      (void)list_.LoadParameterInfo(id, kv::guixml::PAR_VARIABLE, model);
+      kv::IgnoreFailed(list_.LoadParameterInfo(id, kv::guixml::PAR_VARIABLE, model), "LoadParameterInfo");
     } catch (...) {
       kv::IgnoreFailure();
     }
@@ -143,7 +144,7 @@ private:
   bool Shows() const { return nav_ && type_ == kv::guixml::ITEM_VARIABLE; }
   HRESULT Show(const Variant& value) {
     std::string text;
-    (void)list_.FormatListValue(&text, value);
+    kv::IgnoreFailed(list_.FormatListValue(&text, value), "FormatListValue");
     return nav_ ? nav_->UpdateVariable(module_, item_, text) : S_OK;
   }
 
@@ -166,7 +167,7 @@ public:
     return S_OK;
   }
   HRESULT ObserverNotify(int32_t /*callbackId*/, const Variant& value) override {
-    if (target_) (void)target_->UpdateCondEnum(value);
+    if (target_) kv::IgnoreFailed(target_->UpdateCondEnum(value), "UpdateCondEnum");
     return S_OK;
   }
   HRESULT InterfaceSupportsErrorInfo(REFIID iid) override {
@@ -186,20 +187,21 @@ public:
     item_ = itemId;
     if (!labels_) return S_OK;
     const int32_t mode = status == 1 ? 0 : 1;
-    (void)labels_->RegisterClient(this, "GUI", &clientCookie_);
+    kv::IgnoreFailed(labels_->RegisterClient(this, "GUI", &clientCookie_), "RegisterClient");
     int32_t extra = 0;
-    (void)labels_->RequestLabel(clientCookie_, mode, name, "", "", item_, &requestCookie_, &extra);
+    kv::IgnoreFailed(labels_->RequestLabel(clientCookie_, mode, name, "", "", item_, &requestCookie_, &extra),
+                     "RequestLabel");
     return S_OK;
   }
   HRESULT SetNavCtrlPtr(IUnknown* navigation) override { return SetNavigation(navigation); }
   HRESULT SetLabelModule(IUnknown* labelModule) override {
     if (!labelModule && labels_) {
       if (requestCookie_ >= 0) {
-        (void)labels_->CancelRequest(requestCookie_);
+        kv::IgnoreFailed(labels_->CancelRequest(requestCookie_), "CancelRequest");
         requestCookie_ = -1;
       }
       if (clientCookie_ >= 0) {
-        (void)labels_->UnregisterClient(clientCookie_);
+        kv::IgnoreFailed(labels_->UnregisterClient(clientCookie_), "UnregisterClient");
         clientCookie_ = -1;
       }
     }

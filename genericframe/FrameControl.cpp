@@ -15,6 +15,8 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::gframe {
@@ -184,8 +186,10 @@ HRESULT CVQGenericDtmGui::Initialize(const std::string& moduleId, int32_t functi
       if (reserved.IsAttached(0)) continue;
       reserved.SetCallbackId(0, i);
       reserved.SetObserverKind(1);
-      (void)reserved.AttachObserver(kReservedVariables[i], manager, static_cast<ISDKObserverCallback*>(this), 0);
-      (void)reserved.ActivateAccess(0);
+      kv::IgnoreFailed(
+          reserved.AttachObserver(kReservedVariables[i], manager, static_cast<ISDKObserverCallback*>(this), 0),
+          "AttachObserver");
+      kv::IgnoreFailed(reserved.ActivateAccess(0), "ActivateAccess");
     }
     moduleId_ = moduleId;
     functionId_ = functionId;
@@ -203,11 +207,12 @@ HRESULT CVQGenericDtmGui::Initialize(const std::string& moduleId, int32_t functi
       localizedFile_ = LocalizedFileName(manager_.GetInitValue("DuvoveLocName"));
       const std::string labelModule = manager_.GetInitValue("LabelModuleID");
       if (!labelModule.empty() && manager)
-        (void)manager->RequestModule(labelModule, static_cast<ISDKAsyncStatus*>(this));
+        kv::IgnoreFailed(manager->RequestModule(labelModule, static_cast<ISDKAsyncStatus*>(this)), "RequestModule");
       state_.SetLockGuiAll(LockGuiAll(manager_.GetInitValue("LockGui")));
     }
   } catch (const std::exception&) {
     // An error ends the current step; the build is posted all the same.
+    kv::IgnoreFailure();
   }
   PostBuild();
   return result;
@@ -256,7 +261,7 @@ HRESULT CVQGenericDtmGui::QueryDisconnect(int32_t* answer) {
 
 HRESULT CVQGenericDtmGui::Disconnect() {
   if (disconnected_) return S_OK;
-  for (kv::dtm::CDtmItemObject& reserved : reserved_) (void)reserved.DetachObservers();
+  for (kv::dtm::CDtmItemObject& reserved : reserved_) kv::IgnoreFailed(reserved.DetachObservers(), "DetachObservers");
   manager_.Disconnect(false);
   manager_.SetInitData(moduleId_, functionId_, initText_, nullptr);
   manager_.SetLastActiveWindow(nullptr);

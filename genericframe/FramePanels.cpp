@@ -17,6 +17,7 @@
 #include "genericframe/ToolbarHost.h"
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::gframe {
 
@@ -265,19 +266,21 @@ HRESULT FramePanels::ActivateDisplay(const std::string& displayId) {
   return display_->ActivateDisplay(displayId, 1) == 1 ? S_OK : S_FALSE;
 }
 
-void FramePanels::DestroyDisplay(const std::string& displayId) { (void)display_->RemoveDisplay(displayId); }
+void FramePanels::DestroyDisplay(const std::string& displayId) {
+  kv::IgnoreFailed(display_->RemoveDisplay(displayId), "RemoveDisplay");
+}
 std::string FramePanels::CurrentDisplay() const { return display_->GetCurrentKey(); }
 void FramePanels::HideCurrent() { (void)display_->HideCurrentDisplay(); }
 void FramePanels::ReleaseCurrent() { (void)display_->HideCurrentDisplay(); }
 kv::gui::FrameCommandSink* FramePanels::CommandWindow(const std::string&) { return sink_; }
 void FramePanels::SetDisplayStyle(int32_t style) { (void)display_->SetDisplayStyle(style); }
 void FramePanels::SetModuleStatus(const std::string& moduleItemId, int32_t, const std::string& busId, int32_t state) {
-  (void)display_->SetDisplayConnectionStatus(moduleItemId, busId, state);
+  kv::IgnoreFailed(display_->SetDisplayConnectionStatus(moduleItemId, busId, state), "SetDisplayConnectionStatus");
 }
 void FramePanels::SetConnectionStatus(const std::string& busId, int32_t state) {
   (void)display_->OnConnectionStatusChange(busId, state);
 }
-void FramePanels::DisconnectDisplays() { (void)display_->DisconnectAll(); }
+void FramePanels::DisconnectDisplays() { kv::IgnoreFailed(display_->DisconnectAll(), "DisconnectAll"); }
 void FramePanels::Lock(bool lock, bool wholeFrame) {
   (void)(lock ? display_->LockGUI(wholeFrame) : display_->UnlockGUI(wholeFrame));
 }
@@ -293,7 +296,9 @@ int32_t FramePanels::QueryRelease(const std::string* moduleId) {
 
 HRESULT FramePanels::GetHostedModules(Variant* modules) { return display_->GetHostedModules(modules); }
 void FramePanels::Relay(int32_t first, int32_t second) { display_->RelayToModules(first, second); }
-void FramePanels::SetGuiWritable(bool writable) { (void)display_->SetDisplaysWritable(writable); }
+void FramePanels::SetGuiWritable(bool writable) {
+  kv::IgnoreFailed(display_->SetDisplaysWritable(writable), "SetDisplaysWritable");
+}
 void FramePanels::OnLanguageIDChange(IUnknown* model, const std::string& languageId) {
   (void)display_->OnLanguageIDChange(model, languageId);
 }
@@ -307,21 +312,21 @@ QWidget* FramePanels::DisplayWindow(bool* isModule) const {
 }
 
 void FramePanels::SetNavigationOptions(ISDKManager* manager, IUnknown* model, const std::string& moduleId) {
-  (void)display_->ApplyNavigationOptions(manager, model, moduleId);
+  kv::IgnoreFailed(display_->ApplyNavigationOptions(manager, model, moduleId), "ApplyNavigationOptions");
 }
 
 // ---- navigation bar ----
 
 void FramePanels::SetServices(ISDKManager* manager, const std::string& moduleId) {
-  (void)navbar_->SetSdkManager(manager, moduleId);
+  kv::IgnoreFailed(navbar_->SetSdkManager(manager, moduleId), "SetSdkManager");
 }
 
 void FramePanels::EnableButtons(const std::array<bool, 5>& enabled) {
-  (void)navbar_->EnableHome(enabled[kTargetHome]);
-  (void)navbar_->EnableStart(enabled[kTargetFirst]);
-  (void)navbar_->EnableBack(enabled[kTargetPrevious]);
-  (void)navbar_->EnableForward(enabled[kTargetNext]);
-  (void)navbar_->EnableLast(enabled[kTargetLast]);
+  kv::IgnoreFailed(navbar_->EnableHome(enabled[kTargetHome]), "EnableHome");
+  kv::IgnoreFailed(navbar_->EnableStart(enabled[kTargetFirst]), "EnableStart");
+  kv::IgnoreFailed(navbar_->EnableBack(enabled[kTargetPrevious]), "EnableBack");
+  kv::IgnoreFailed(navbar_->EnableForward(enabled[kTargetNext]), "EnableForward");
+  kv::IgnoreFailed(navbar_->EnableLast(enabled[kTargetLast]), "EnableLast");
 }
 
 int32_t FramePanels::NeededHeight() const { return navbar_->GetNeededHeight(); }

@@ -2,6 +2,7 @@
 
 #include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "guixml/GuiXmlTypes.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::gframe {
 
@@ -48,13 +49,13 @@ void CGuiTreeItem::SuspendObservers(int32_t /*accessMode*/) {
 void CGuiTreeItem::ResumeObservers(int32_t accessMode) {
   for (kv::dtm::CTreeDtmObject* o : {&icon.object, &displayValidity.object, &value.object, &unit.object,
                                      &validity.object, &menu.object, &labelRef.object, &condEnum.object})
-    (void)o->ResumeObserver(accessMode);
+    kv::IgnoreFailed(o->ResumeObserver(accessMode), "ResumeObserver");
 }
 
 namespace {
 template <class Callback>
 void LetGo(kv::ComPtr<Callback>& callback) {
-  if (callback) (void)callback->SetNavCtrlPtr(nullptr);
+  if (callback) kv::IgnoreFailed(callback->SetNavCtrlPtr(nullptr), "SetNavCtrlPtr");
   callback.Reset();
 }
 }  // namespace
@@ -64,15 +65,15 @@ void CGuiTreeItem::ReleaseObservers(int32_t accessMode) {
   if (accessMode != 0) return;
   for (kv::dtm::CTreeDtmObject* o : {&icon.object, &displayValidity.object, &condEnum.object, &value.object,
                                      &unit.object, &validity.object, &menu.object, &labelRef.object})
-    (void)o->DetachObservers();
+    kv::IgnoreFailed(o->DetachObservers(), "DetachObservers");
   if (labelCallback) {
     (void)labelCallback->SetLabelModule(nullptr);
-    (void)labelCallback->SetNavCtrlPtr(nullptr);
+    kv::IgnoreFailed(labelCallback->SetNavCtrlPtr(nullptr), "SetNavCtrlPtr");
     labelCallback.Reset();
   }
   LetGo(icon.callback);
   LetGo(displayValidity.callback);
-  if (condEnum.callback) (void)condEnum.callback->SetOCBGuiPtr(nullptr);
+  if (condEnum.callback) kv::IgnoreFailed(condEnum.callback->SetOCBGuiPtr(nullptr), "SetOCBGuiPtr");
   condEnum.callback.Reset();
   LetGo(value.callback);
   LetGo(unit.callback);

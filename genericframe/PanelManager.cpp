@@ -12,6 +12,7 @@
 #include "platform/gui/GuiServices.h"
 #include "platform/sdk/SdkLabel.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::gframe {
 
@@ -56,8 +57,8 @@ template <class Pair>
 void MakeItemCallback(const char* progId, Pair& pair, int32_t module, int32_t handle, IUnknown* navigation) {
   MakeCallback(progId, &pair.callback);
   if (auto& cb = pair.callback) {
-    (void)cb->SetEntry(module, handle);
-    (void)cb->SetNavCtrlPtr(navigation);
+    kv::IgnoreFailed(cb->SetEntry(module, handle), "SetEntry");
+    kv::IgnoreFailed(cb->SetNavCtrlPtr(navigation), "SetNavCtrlPtr");
   }
 }
 
@@ -65,7 +66,9 @@ void MakeItemCallback(const char* progId, Pair& pair, int32_t module, int32_t ha
 template <class Pair>
 void AttachPair(Pair& pair, int32_t kind, const std::string& name, ISDKManager* manager, int32_t mode) {
   pair.object.SetObserverKind(kind);
-  (void)pair.object.AttachObserver(name, manager, kv::QueryAs<ISDKObserverCallback>(pair.callback.Get()).Get(), mode);
+  kv::IgnoreFailed(
+      pair.object.AttachObserver(name, manager, kv::QueryAs<ISDKObserverCallback>(pair.callback.Get()).Get(), mode),
+      "AttachObserver");
 }
 
 }  // namespace
@@ -112,7 +115,7 @@ void CGuiPanelManager::SetInitData(const std::string& moduleId, int32_t function
   initString_ = initString;
   sdkManager_ = manager;
   ddProcessing_.Reset();
-  if (manager) (void)manager->get_DDProcessing(ddProcessing_.ReleaseAndGetAddressOf());
+  if (manager) kv::IgnoreFailed(manager->get_DDProcessing(ddProcessing_.ReleaseAndGetAddressOf()), "get_DDProcessing");
   chain_.SetServices(ddProcessing_.Get(), sdkManager_.Get());
 }
 
@@ -151,11 +154,12 @@ HRESULT CGuiPanelManager::BuildGui(const std::string& dataPath, const std::strin
               result = E_FAIL;
             } else if (panels_.navigation) {
               (void)panels_.navigation->Initialize(XmlModel(), sdkManager_.Get());
-              (void)panels_.navigation->SetCmdHandlerWnd(this);
+              kv::IgnoreFailed(panels_.navigation->SetCmdHandlerWnd(this), "SetCmdHandlerWnd");
               Navbar().SetServices(sdkManager_.Get(), moduleId_);
             }
           }
-          if (auto xml = model_.GetGuiXmlModel()) (void)xml->GetFunctionIdIsOnline(&online);
+          if (auto xml = model_.GetGuiXmlModel())
+            kv::IgnoreFailed(xml->GetFunctionIdIsOnline(&online), "GetFunctionIdIsOnline");
         }
         SetAccessMode(online != 0);
         if (result != S_OK) return result;
@@ -207,7 +211,7 @@ HRESULT CGuiPanelManager::BuildGui(const std::string& dataPath, const std::strin
         auto xml = model_.GetGuiXmlModel();
         if (xml) {
           if (buildModuleId.empty()) {
-            (void)model_.GetModuleId(model_.GetActiveModuleNumber(), &buildModuleId);
+            kv::IgnoreFailed(model_.GetModuleId(model_.GetActiveModuleNumber(), &buildModuleId), "GetModuleId");
             result = S_OK;
           }
           if (UIHelpButtonEnabled(Feature(buildModuleId, "EnableUIHelpButton")))
@@ -218,7 +222,7 @@ HRESULT CGuiPanelManager::BuildGui(const std::string& dataPath, const std::strin
         const bool rightLogo = OptionOn(Feature(buildModuleId, "HeaderRightLogoOnTop"));
         const uint32_t colour = HeaderBackgroundColor(Feature(buildModuleId, "HeaderBackgroundColor"));
         std::optional<std::string> offlineRef, onlineRef;
-        if (xml) (void)xml->GetHeaderRefs(buildModuleId, &offlineRef, &onlineRef);
+        if (xml) kv::IgnoreFailed(xml->GetHeaderRefs(buildModuleId, &offlineRef, &onlineRef), "GetHeaderRefs");
         Header().SetHeaderRefs(offlineRef.value_or(""), onlineRef.value_or(""));
         result = Header().InitializeHeader(XmlModel(), sdkManager_.Get(), ddProcessing_.Get(), GetStatus(),
                                            connectionState_, panels_.frameWindow, leftLogo, rightLogo,
@@ -261,7 +265,7 @@ void CGuiPanelManager::SetAccessMode(bool online) {
   const int32_t status = online ? 1 : 0;
   SetStatus(status);
   (void)chain_.ChangeMenuAccess(status);
-  (void)Header().SetHeaderStatus(status);
+  kv::IgnoreFailed(Header().SetHeaderStatus(status), "SetHeaderStatus");
   ModuleStatusVisitor visitor(Display(), status, busId_, connectionState_);
   model_.VisitModuleItems(status, visitor, 0, 0);
   if (panels_.navigation) (void)panels_.navigation->SetStatus(status);
@@ -309,7 +313,7 @@ void CGuiPanelManager::RestoreDtmMenu() {
   if (!menuBarEnabled_) return;
   int32_t height = 0;
   if (Menu().LoadDtmMenu(XmlModel(), &height) && height > 0 && height != menuBarHeight_) menuBarHeight_ = height;
-  (void)Tool().ResetModuleToolbar();
+  kv::IgnoreFailed(Tool().ResetModuleToolbar(), "ResetModuleToolbar");
 }
 
 void CGuiPanelManager::StoreConnectionStatus(const std::string& busId, int32_t state) {
@@ -361,7 +365,8 @@ void CGuiPanelManager::Disconnect(bool mayReconnect) {
 void CGuiPanelManager::Reconnect() {
   (void)Guarded(
       [&]() -> int32_t {
-        (void)Header().ConnectHeader(XmlModel(), sdkManager_.Get(), ddProcessing_.Get(), GetStatus());
+        kv::IgnoreFailed(Header().ConnectHeader(XmlModel(), sdkManager_.Get(), ddProcessing_.Get(), GetStatus()),
+                         "ConnectHeader");
         model_.ResumeItems(GetStatus());
         Window().SetDisconnected(false, treeShown_);
         if (displayShown_) {
@@ -370,10 +375,11 @@ void CGuiPanelManager::Reconnect() {
           (void)ShowEntry(item);
         } else if (savedMenu_.first >= 0) {
           kv::dtm::INavigationCtrl* navigation = panels_.navigation;
-          if (navigation) (void)navigation->SetActiveModule(savedMenu_.first);
+          if (navigation) kv::IgnoreFailed(navigation->SetActiveModule(savedMenu_.first), "SetActiveModule");
           if (savedMenu_.second >= 0) {
             (void)OnSelChanged(savedMenu_.first, savedMenu_.second);
-            if (navigation) (void)navigation->SelectTreeItem(savedMenu_.first, savedMenu_.second, 0);
+            if (navigation)
+              kv::IgnoreFailed(navigation->SelectTreeItem(savedMenu_.first, savedMenu_.second, 0), "SelectTreeItem");
           }
         }
         return 0;
@@ -419,7 +425,7 @@ void CGuiPanelManager::OnLanguageIDChange(const std::string& languageId, kv::gui
         (void)Header().OnLanguageIDChange(XmlModel());
         Display().OnLanguageIDChange(XmlModel(), languageId);
         const std::string current = Display().CurrentDisplay();
-        if (!current.empty()) (void)Display().ActivateDisplay(current);
+        if (!current.empty()) kv::IgnoreFailed(Display().ActivateDisplay(current), "ActivateDisplay");
         RestoreDtmMenu();
         if (!current.empty()) (void)Menu().LoadModuleMenu(XmlModel(), current, Display().CommandWindow(current));
         return 0;
@@ -475,7 +481,8 @@ int32_t CGuiPanelManager::OnCommand(int32_t id, const std::string& text, int64_t
           }
           case CommandAction::SetLanguage: OnLanguageIDChange(text, nullptr); break;
           case CommandAction::CallFunction:
-            if (!text.empty() && sdkManager_) (void)sdkManager_->RequestModule(text, nullptr);
+            if (!text.empty() && sdkManager_)
+              kv::IgnoreFailed(sdkManager_->RequestModule(text, nullptr), "RequestModule");
             break;
           case CommandAction::MenuHeight:
             if (state > 0 && state != menuBarHeight_) {
@@ -560,7 +567,7 @@ int32_t CGuiPanelManager::OnSelChanged(int32_t module, int32_t item) {
         FocusNavigation();
         if (shown) {
           int32_t ignored = 0;
-          (void)model_.SetActiveItem(module, item, &ignored);
+          kv::IgnoreFailed(model_.SetActiveItem(module, item, &ignored), "SetActiveItem");
         }
         return 1;
       },
@@ -606,7 +613,7 @@ bool CGuiPanelManager::ShowItemDisplay(int32_t module, CGuiTreeItem& item) {
   const std::string displayId = item.displayNav.displayId;
   for (const std::string& evicted : mru_.Touch(displayId)) Display().DestroyDisplay(evicted);
   std::string moduleId;
-  (void)model_.GetModuleId(module, &moduleId);
+  kv::IgnoreFailed(model_.GetModuleId(module, &moduleId), "GetModuleId");
   HRESULT created = S_OK;
   if (!Display().HasDisplay(displayId)) {
     DisplayRequest request = Request(displayId);
@@ -707,8 +714,8 @@ int32_t CGuiPanelManager::CreateCallbackObjects(int32_t module, int32_t handle) 
           if (!item->value.callback) {
             MakeCallback(kObserverCallbackGuiProgId, &item->value.callback);
             if (auto& cb = item->value.callback) {
-              (void)cb->SetEntry(id, item->type, module, handle, XmlModel());
-              (void)cb->SetNavCtrlPtr(navigation);
+              kv::IgnoreFailed(cb->SetEntry(id, item->type, module, handle, XmlModel()), "SetEntry");
+              kv::IgnoreFailed(cb->SetNavCtrlPtr(navigation), "SetNavCtrlPtr");
             }
             AttachPair(item->value, 1, id, manager, mode);
           }
@@ -718,7 +725,8 @@ int32_t CGuiPanelManager::CreateCallbackObjects(int32_t module, int32_t handle) 
           }
           if (item->conditionalAttribute == 2 && !item->condEnum.callback) {
             MakeCallback(kCondEnumCallbackProgId, &item->condEnum.callback);
-            if (auto& cb = item->condEnum.callback) (void)cb->SetOCBGuiPtr(item->value.callback.Get());
+            if (auto& cb = item->condEnum.callback)
+              kv::IgnoreFailed(cb->SetOCBGuiPtr(item->value.callback.Get()), "SetOCBGuiPtr");
             AttachPair(item->condEnum, 9, id, manager, mode);
           }
         }
@@ -731,14 +739,14 @@ int32_t CGuiPanelManager::CreateCallbackObjects(int32_t module, int32_t handle) 
           MakeCallback(kLabelCallbackProgId, &item->labelCallback);
           if (auto& cb = item->labelCallback) {
             (void)cb->SetLabelModule(labelModule_.Get());
-            (void)cb->SetNavCtrlPtr(navigation);
-            (void)cb->SetEntry(module, handle, id, mode);
+            kv::IgnoreFailed(cb->SetNavCtrlPtr(navigation), "SetNavCtrlPtr");
+            kv::IgnoreFailed(cb->SetEntry(module, handle, id, mode), "SetEntry");
           }
         }
         if (!valueMode && !item->icon.callback) {
           MakeItemCallback(kIconCallbackProgId, item->icon, module, handle, navigation);
           AttachPair(item->icon, 22, id, manager, mode);
-          (void)item->icon.object.ActivateAccess(mode);
+          kv::IgnoreFailed(item->icon.object.ActivateAccess(mode), "ActivateAccess");
         }
         if (item->conditionalLabel && !item->labelRef.callback) {
           MakeItemCallback(kLabelRefCallbackProgId, item->labelRef, module, handle, navigation);
@@ -754,14 +762,16 @@ int32_t CGuiPanelManager::CreateCallbackObjects(int32_t module, int32_t handle) 
           AttachPair(item->displayValidity, 5, item->displayValidityId, manager, mode);
         }
         if (valueMode) {
-          (void)item->value.object.ActivateAccess(mode);
-          if (item->type == ITEM_VARIABLE) (void)item->unit.object.ActivateAccess(mode);
-          if (item->conditionalAttribute == 2) (void)item->condEnum.object.ActivateAccess(mode);
+          kv::IgnoreFailed(item->value.object.ActivateAccess(mode), "ActivateAccess");
+          if (item->type == ITEM_VARIABLE) kv::IgnoreFailed(item->unit.object.ActivateAccess(mode), "ActivateAccess");
+          if (item->conditionalAttribute == 2)
+            kv::IgnoreFailed(item->condEnum.object.ActivateAccess(mode), "ActivateAccess");
         }
-        (void)item->validity.object.ActivateAccess(mode);
-        if (item->conditionalLabel) (void)item->labelRef.object.ActivateAccess(mode);
-        if (!valueMode) (void)item->menu.object.ActivateAccess(mode);
-        if (item->displayValidity.callback) (void)item->displayValidity.object.ActivateAccess(mode);
+        kv::IgnoreFailed(item->validity.object.ActivateAccess(mode), "ActivateAccess");
+        if (item->conditionalLabel) kv::IgnoreFailed(item->labelRef.object.ActivateAccess(mode), "ActivateAccess");
+        if (!valueMode) kv::IgnoreFailed(item->menu.object.ActivateAccess(mode), "ActivateAccess");
+        if (item->displayValidity.callback)
+          kv::IgnoreFailed(item->displayValidity.object.ActivateAccess(mode), "ActivateAccess");
         item->observersAttached = true;
         return 1;
       },
@@ -783,7 +793,7 @@ int32_t CGuiPanelManager::OnItemGotMenu(int32_t module, int32_t handle) {
       [&]() -> int32_t {
         if (!panels_.navigation) return 1;
         Variant rows;
-        (void)panels_.navigation->GetLastMenu(&rows);
+        kv::IgnoreFailed(panels_.navigation->GetLastMenu(&rows), "GetLastMenu");
         if (rows.Type() != (VT_ARRAY | VT_VARIANT)) return 1;
         CGuiTreeItem* item = nullptr;
         const HRESULT found = model_.GetItem(module, handle, &item);
@@ -870,8 +880,12 @@ void CGuiPanelManager::Navigate(int32_t message, int32_t moduleId, uint64_t item
     case kv::dtm::WM_ITEMEXPANDED: (void)CreateCallbackObjects(moduleId, handle); break;
     case kv::dtm::WM_ITEMCOLLAPSED: (void)OnItemCollapsed(moduleId, handle); break;
     case kv::dtm::WM_ITEMGOTMENU: (void)OnItemGotMenu(moduleId, handle); break;
-    case kv::dtm::WM_DISPLAYVALIDITYSET: (void)SetDisplayValid(moduleId, handle, true); break;
-    case kv::dtm::WM_DISPLAYVALIDITYRESET: (void)SetDisplayValid(moduleId, handle, false); break;
+    case kv::dtm::WM_DISPLAYVALIDITYSET:
+      kv::IgnoreFailed(SetDisplayValid(moduleId, handle, true), "SetDisplayValid");
+      break;
+    case kv::dtm::WM_DISPLAYVALIDITYRESET:
+      kv::IgnoreFailed(SetDisplayValid(moduleId, handle, false), "SetDisplayValid");
+      break;
     default: break;
   }
 }

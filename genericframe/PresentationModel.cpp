@@ -7,6 +7,7 @@
 #include "platform/com/ComCalls.h"
 #include "platform/com/ComCreate.h"
 #include "platform/text/ReplaceAll.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
@@ -361,7 +362,7 @@ HRESULT CGuiPresentationModel::OnLanguageIDChange(const std::string& language, I
 void CGuiPresentationModel::RelabelAll(const std::string& language) {
   for (auto& [number, module] : modules_) {
     std::string name, unused1, unused2, unused3;
-    (void)Model().GetModuleInfo(module.moduleId, &name, &unused1, &unused2, &unused3);
+    kv::IgnoreFailed(Model().GetModuleInfo(module.moduleId, &name, &unused1, &unused2, &unused3), "GetModuleInfo");
     Check(Navigation().OnLanguageIDChangeModuleItem(number, name, language));
     for (auto& [handle, item] : module.items) {
       ItemInfo info;
@@ -390,7 +391,8 @@ void CGuiPresentationModel::RelabelAll(const std::string& language) {
         Check(Navigation().OnLanguageIDChangeTreeItem(number, handle, info.label));
       }
       if (item.value.callback)
-        (void)item.value.callback->SetEntry(item.itemId, item.type, number, handle, model_.Get());
+        kv::IgnoreFailed(item.value.callback->SetEntry(item.itemId, item.type, number, handle, model_.Get()),
+                         "SetEntry");
       item.SuspendObservers(1);
       item.ResumeObservers(0);
       item.ResumeObservers(1);

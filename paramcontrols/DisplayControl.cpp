@@ -22,6 +22,8 @@
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::brv {
 
@@ -232,13 +234,16 @@ BRVDisplay::BRVDisplay() {
   maxRst_ = MakeIcon(widget_);
   close_->SetName("imgClose");
   maxRst_->SetName("imgMaxRst");
-  (void)close_->As<IBRVMenuItem>()->put_Icon(TitleGlyphPicture(TitleGlyph::Close, false));
-  (void)close_->As<IBRVMenuItem>()->put_IconDisabled(TitleGlyphPicture(TitleGlyph::Close, true));
+  kv::IgnoreFailed(close_->As<IBRVMenuItem>()->put_Icon(TitleGlyphPicture(TitleGlyph::Close, false)), "put_Icon");
+  kv::IgnoreFailed(close_->As<IBRVMenuItem>()->put_IconDisabled(TitleGlyphPicture(TitleGlyph::Close, true)),
+                   "put_IconDisabled");
   TakeMaximizeGlyphs();
-  (void)maxRst_->As<IBRVMenuItem>()->put_Icon(maximizeGlyph_);
-  (void)maxRst_->As<IBRVMenuItem>()->put_IconDisabled(maximizeGlyphDisabled_);
-  (void)close_->As<IBRVMenuItem>()->SetEventSink(kv::MakeCom<IconEvents>(*this, true).Get());
-  (void)maxRst_->As<IBRVMenuItem>()->SetEventSink(kv::MakeCom<IconEvents>(*this, false).Get());
+  kv::IgnoreFailed(maxRst_->As<IBRVMenuItem>()->put_Icon(maximizeGlyph_), "put_Icon");
+  kv::IgnoreFailed(maxRst_->As<IBRVMenuItem>()->put_IconDisabled(maximizeGlyphDisabled_), "put_IconDisabled");
+  kv::IgnoreFailed(close_->As<IBRVMenuItem>()->SetEventSink(kv::MakeCom<IconEvents>(*this, true).Get()),
+                   "SetEventSink");
+  kv::IgnoreFailed(maxRst_->As<IBRVMenuItem>()->SetEventSink(kv::MakeCom<IconEvents>(*this, false).Get()),
+                   "SetEventSink");
   close_->SetVisible(true);
   maxRst_->SetVisible(true);
   items_ = kv::MakeCom<ItemCollection>();
@@ -251,7 +256,7 @@ BRVDisplay::~BRVDisplay() {
   EndPage();
   QObject::disconnect(focusWatch_);
   for (auto* icon : {close_.get(), maxRst_.get()})
-    if (icon) (void)icon->As<IBRVMenuItem>()->SetEventSink(nullptr);
+    if (icon) kv::IgnoreFailed(icon->As<IBRVMenuItem>()->SetEventSink(nullptr), "SetEventSink");
   close_.reset();
   maxRst_.reset();
   controls_.reset();
@@ -261,8 +266,8 @@ BRVDisplay::~BRVDisplay() {
 
 void BRVDisplay::EndPage() {
   ending_ = true;
-  (void)put_ImageList(nullptr);
-  (void)RemoveToolTip(false);
+  kv::IgnoreFailed(put_ImageList(nullptr), "put_ImageList");
+  kv::IgnoreFailed(RemoveToolTip(false), "RemoveToolTip");
   // The item controls go with the page's control collection, at once and before its widget.
   if (items_) items_->DetachEverything();
   if (buttons_) (void)buttons_->RemoveAll();
@@ -541,7 +546,8 @@ void BRVDisplay::UpdateTitleColours() {
 
 void BRVDisplay::UpdateTitleButtonMode() {
   const int32_t mode = titleStyle_ == brvTitleDialog && enabled_ ? brvButtonEmbossed : brvButtonFlat;
-  for (auto* icon : {close_.get(), maxRst_.get()}) (void)icon->As<IBRVMenuItem>()->put_ButtonMode(mode);
+  for (auto* icon : {close_.get(), maxRst_.get()})
+    kv::IgnoreFailed(icon->As<IBRVMenuItem>()->put_ButtonMode(mode), "put_ButtonMode");
 }
 
 void BRVDisplay::UpdateContainersEnabled() {
@@ -557,7 +563,8 @@ void BRVDisplay::ApplyBackColor(uint32_t colour) {
     pal.setColor(QPalette::Window, kv::gui::OleColor(colour));
     w->setPalette(pal);
   }
-  for (auto* icon : {close_.get(), maxRst_.get()}) (void)icon->As<IBRVMenuItem>()->put_BackColor(colour);
+  for (auto* icon : {close_.get(), maxRst_.get()})
+    kv::IgnoreFailed(icon->As<IBRVMenuItem>()->put_BackColor(colour), "put_BackColor");
   UpdateTitleColours();
 }
 
@@ -591,7 +598,8 @@ void BRVDisplay::ApplyEnabled(bool enabled) {
   enabled_ = enabled;
   widget_->setEnabled(enabled);
   if (ItemArea* area = Area(widget_)) area->scrollBar->setEnabled(enabled);
-  for (auto* icon : {close_.get(), maxRst_.get()}) (void)icon->As<IBRVMenuItem>()->put_Enabled(enabled);
+  for (auto* icon : {close_.get(), maxRst_.get()})
+    kv::IgnoreFailed(icon->As<IBRVMenuItem>()->put_Enabled(enabled), "put_Enabled");
   UpdateContainersEnabled();
   UpdateTitleColours();
   UpdateTitleButtonMode();
@@ -620,8 +628,11 @@ void BRVDisplay::TakeMaximizeGlyphs() {
 void BRVDisplay::ApplyMaximized(bool maximized) {
   maximized_ = maximized;
   const auto icon = maxRst_->As<IBRVMenuItem>();
-  (void)icon->put_Icon(maximized ? TitleGlyphPicture(TitleGlyph::Restore, false) : maximizeGlyph_);
-  (void)icon->put_IconDisabled(maximized ? TitleGlyphPicture(TitleGlyph::Restore, true) : maximizeGlyphDisabled_);
+  kv::IgnoreFailed(icon->put_Icon(maximized ? TitleGlyphPicture(TitleGlyph::Restore, false) : maximizeGlyph_),
+                   "put_Icon");
+  kv::IgnoreFailed(
+      icon->put_IconDisabled(maximized ? TitleGlyphPicture(TitleGlyph::Restore, true) : maximizeGlyphDisabled_),
+      "put_IconDisabled");
   if (QWidget* w = maxRst_->Widget()) w->setToolTip(QString::fromStdString(maximized ? rstTip_ : maxTip_));
 }
 
@@ -839,7 +850,7 @@ void BRVDisplay::OnShow() {
   ShowContents();
 }
 
-void BRVDisplay::OnContainerResize() { (void)LayoutControls(false); }
+void BRVDisplay::OnContainerResize() { kv::IgnoreFailed(LayoutControls(false), "LayoutControls"); }
 void BRVDisplay::OnButtonsResize() { (void)LayoutButtons(); }
 
 void BRVDisplay::ButtonsChanged() {
@@ -975,7 +986,7 @@ ScrollRange BRVDisplay::CurrentScrollRange() const {
 // ---------------------------------------------------------------- title bar, clicks and keys
 
 void BRVDisplay::RaiseDisplayClick() {
-  (void)RemoveToolTip(false);
+  kv::IgnoreFailed(RemoveToolTip(false), "RemoveToolTip");
   Raise([](IBRVDisplayEvents* s) { return s->Click(); });
 }
 
@@ -983,7 +994,9 @@ void BRVDisplay::OnCloseClick() {
   if (closeHidden_) return;
   try {
     Raise([](IBRVDisplayEvents* s) { return s->DisplayClose(); });
-  } catch (const BRVError&) {}
+  } catch (const BRVError&) {
+    kv::IgnoreFailure();
+  }
 }
 
 void BRVDisplay::OnMaxRstClick() {
@@ -993,18 +1006,22 @@ void BRVDisplay::OnMaxRstClick() {
       Raise([](IBRVDisplayEvents* s) { return s->DisplayRestore(); });
     else
       Raise([](IBRVDisplayEvents* s) { return s->DisplayMaximize(); });
-  } catch (const BRVError&) {}
+  } catch (const BRVError&) {
+    kv::IgnoreFailure();
+  }
 }
 
 bool BRVDisplay::OnKeyDown(int16_t& keyCode, int16_t& shift) {
   try {
     if (keyCode == kv::gui::VK_ESCAPE && shift == 0 && toolTip_) {
       keyCode = 0;
-      (void)RemoveToolTip(true);
+      kv::IgnoreFailed(RemoveToolTip(true), "RemoveToolTip");
       return false;
     }
     Raise([&](IBRVDisplayEvents* s) { return s->KeyDown(keyCode, shift); });
-  } catch (const BRVError&) {}
+  } catch (const BRVError&) {
+    kv::IgnoreFailure();
+  }
   return keyCode != 0;
 }
 
@@ -1015,14 +1032,18 @@ bool BRVDisplay::OnKeyPress(int16_t& keyAscii) {
       return false;
     }
     Raise([&](IBRVDisplayEvents* s) { return s->KeyPress(keyAscii); });
-  } catch (const BRVError&) {}
+  } catch (const BRVError&) {
+    kv::IgnoreFailure();
+  }
   return keyAscii != 0;
 }
 
 void BRVDisplay::OnKeyUp(int16_t& keyCode, int16_t& shift) {
   try {
     Raise([&](IBRVDisplayEvents* s) { return s->KeyUp(keyCode, shift); });
-  } catch (const BRVError&) {}
+  } catch (const BRVError&) {
+    kv::IgnoreFailure();
+  }
 }
 
 void BRVDisplay::Paint(QPainter& painter) {
@@ -1090,10 +1111,10 @@ HRESULT BRVDisplay::DisplayToolTip(const Variant& relatedItem, float estimatedLi
   toolTipName_ = host->Name();
   toolTipShown_ = true;
   editHold_.SetToolTipShown(true);
-  (void)toolTip_->put_RelatedControl(relatedItem);
+  kv::IgnoreFailed(toolTip_->put_RelatedControl(relatedItem), "put_RelatedControl");
   toolTipLines_ = estimatedLines >= 1 ? estimatedLines : 1.0f;
   toolTipEvents_ = kv::MakeCom<ToolTipEvents>(*this);
-  (void)toolTip_->SetEventSink(toolTipEvents_.Get());
+  kv::IgnoreFailed(toolTip_->SetEventSink(toolTipEvents_.Get()), "SetEventSink");
   PositionToolTip();
   host->ZOrder(0);
   host->SetVisible(true);
@@ -1117,7 +1138,9 @@ void BRVDisplay::PositionToolTip() {
     in.estimatedLines = toolTipLines_;
     const Rect r = PlaceToolTip(in);
     tip->Move(r.left, r.top, r.width, r.height);
-  } catch (const BRVError&) {}
+  } catch (const BRVError&) {
+    kv::IgnoreFailure();
+  }
 }
 
 HRESULT BRVDisplay::RemoveToolTip(bool restoreFocus) {
@@ -1129,9 +1152,11 @@ HRESULT BRVDisplay::RemoveToolTip(bool restoreFocus) {
         Variant related;
         ThrowIfFailed(toolTip_->get_RelatedControl(&related));
         if (kv::gui::ControlHost* item = items_->At(items_->IndexOf(related))->Host()) (void)item->SetFocus();
-      } catch (const BRVError&) {}
+      } catch (const BRVError&) {
+        kv::IgnoreFailure();
+      }
     }
-    (void)toolTip_->SetEventSink(nullptr);
+    kv::IgnoreFailed(toolTip_->SetEventSink(nullptr), "SetEventSink");
     toolTip_ = nullptr;
     toolTipEvents_ = nullptr;
     (void)controls_->Remove(toolTipName_);
@@ -1143,10 +1168,12 @@ HRESULT BRVDisplay::RemoveToolTip(bool restoreFocus) {
 }
 
 void BRVDisplay::OnToolTipAppLostFocus() {
-  (void)RemoveToolTip(false);
+  kv::IgnoreFailed(RemoveToolTip(false), "RemoveToolTip");
   try {
     DeliverEditEvents(editHold_.DeliverHeld());
-  } catch (const BRVError&) {}
+  } catch (const BRVError&) {
+    kv::IgnoreFailure();
+  }
 }
 
 void BRVDisplay::OnFocusChanged(QWidget* old, QWidget* now) {
@@ -1154,7 +1181,7 @@ void BRVDisplay::OnFocusChanged(QWidget* old, QWidget* now) {
   if (toolTip_) {
     kv::gui::ControlHost* tip = controls_->Item(toolTipName_);
     QWidget* tw = tip ? tip->Widget() : nullptr;
-    if (Holds(tw, old) && !Holds(tw, now)) (void)RemoveToolTip(false);
+    if (Holds(tw, old) && !Holds(tw, now)) kv::IgnoreFailed(RemoveToolTip(false), "RemoveToolTip");
   }
   const kv::ComPtr<IUnknown> keep(static_cast<IBRVDisplay*>(this));
   const int32_t before = items_->ItemOfWidget(old);
@@ -1172,7 +1199,9 @@ void BRVDisplay::RaiseItemGotFocus(int32_t item) {
       const int32_t q = ScrollIntoView(p, host->Top(), host->Height(), area->height());
       if (q != p) area->scrollBar->setValue(q);
     }
-  } catch (const BRVError&) {}
+  } catch (const BRVError&) {
+    kv::IgnoreFailure();
+  }
   Raise([&](IBRVDisplayEvents* s) { return s->ItemGotFocus(item); });
 }
 
@@ -1190,7 +1219,8 @@ void BRVDisplay::RaiseParameterStartEdit(int32_t item) {
   // focus loss comes before the row's start of edit.
   if (toolTip_) {
     kv::gui::ControlHost* tip = controls_->Item(toolTipName_);
-    if (!Holds(tip ? tip->Widget() : nullptr, QApplication::focusWidget())) (void)RemoveToolTip(false);
+    if (!Holds(tip ? tip->Widget() : nullptr, QApplication::focusWidget()))
+      kv::IgnoreFailed(RemoveToolTip(false), "RemoveToolTip");
   }
   DeliverEditEvents(editHold_.Start(item));
 }
@@ -1202,7 +1232,9 @@ HRESULT BRVDisplay::SetItemFocus(const Variant& selector) {
   try {
     kv::gui::ControlHost* host = items_->At(items_->IndexOf(selector))->Host();
     if (host && host->SetFocus()) return S_OK;
-  } catch (const BRVError&) {}
+  } catch (const BRVError&) {
+    kv::IgnoreFailure();
+  }
   if (ItemArea* area = Area(widget_)) area->setFocus();
   return S_OK;
 }

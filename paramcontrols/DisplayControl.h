@@ -22,6 +22,7 @@
 #include "platform/com/Persist.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoreFailed.h"
 
 class QFont;
 class QLabel;
@@ -267,7 +268,7 @@ public:
   bool OnKeyDown(int16_t& keyCode, int16_t& shift);
   bool OnKeyPress(int16_t& keyAscii);
   void OnKeyUp(int16_t& keyCode, int16_t& shift);
-  void OnToolTipClose() { (void)RemoveToolTip(true); }
+  void OnToolTipClose() { kv::IgnoreFailed(RemoveToolTip(true), "RemoveToolTip"); }
   void OnToolTipAppLostFocus();
   void Paint(QPainter& painter);
 

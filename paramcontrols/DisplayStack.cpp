@@ -22,6 +22,8 @@
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::brv {
 
@@ -146,7 +148,8 @@ public:
 
   BRVDisplayStack() : widget_(new StackWidget(*this)) {
     controls_ = std::make_unique<kv::gui::ControlCollection>(widget_);
-    (void)CreateBRVImageList(nullptr, IBRVImageList::kIid, imageList_.ReleaseAndGetVoidAddressOf());
+    kv::IgnoreFailed(CreateBRVImageList(nullptr, IBRVImageList::kIid, imageList_.ReleaseAndGetVoidAddressOf()),
+                     "CreateBRVImageList");
   }
   ~BRVDisplayStack() override {
     for (int32_t i = pages_.Count(); i >= 1; --i) {
@@ -271,7 +274,9 @@ public:
   void OnResize() {
     try {
       for (int32_t i = 1; i <= pages_.Count(); ++i) LayoutPage(i, std::nullopt);
-    } catch (const BRVError&) {}
+    } catch (const BRVError&) {
+      kv::IgnoreFailure();
+    }
   }
   void OnShow() {
     if (site_.UserMode()) return;
@@ -288,7 +293,9 @@ public:
         ThrowIfFailed(pages_.At(i)->Page()->get_TitleStyle(&style));
         if (style == brvTitleDialog) return kv::gui::Ui().Beep(kv::gui::BeepKind::Plain);
       }
-    } catch (const BRVError&) {}
+    } catch (const BRVError&) {
+      kv::IgnoreFailure();
+    }
   }
 
   int32_t LeftIndent() const { return leftIndent_; }
@@ -393,7 +400,7 @@ void DisplayPage::Attach(BRVDisplayStack& stack, const WeakAnchor& anchor, kv::g
 
 void DisplayPage::Detach() {
   if (host_)
-    if (auto page = host_->As<IBRVDisplay>()) (void)page->SetEventSink(nullptr);
+    if (auto page = host_->As<IBRVDisplay>()) kv::IgnoreFailed(page->SetEventSink(nullptr), "SetEventSink");
   host_ = nullptr;
   stack_.Reset();
 }
@@ -405,13 +412,15 @@ HRESULT DisplayPage::Re(F&& event) {
   try {
     if (BRVDisplayStack* stack = stack_.Get())
       stack->Raise([&](IBRVDisplayStackEvents* s) { return event(s, index_); });
-  } catch (const BRVError&) {}
+  } catch (const BRVError&) {
+    kv::IgnoreFailure();
+  }
   return S_OK;
 }
 
 HRESULT DisplayPage::Click() {
   const kv::ComPtr<IBRVDisplayEvents> keep(this);
-  if (BRVDisplayStack* stack = stack_.Get()) (void)stack->ActivatePage(index_);
+  if (BRVDisplayStack* stack = stack_.Get()) kv::IgnoreFailed(stack->ActivatePage(index_), "ActivatePage");
   return S_OK;
 }
 

@@ -10,6 +10,8 @@
 #include "paramcontrols/DisplayControl.h"
 #include "platform/com/ComIdentity.h"
 #include "platform/gui/ControlHost.h"
+#include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/EnumVariant.h"
 
 namespace kv::brv {
@@ -168,7 +170,7 @@ void ButtonCollection::Tick() {
     if (b->Delay() < 0) continue;
     const int32_t remaining = b->Delay() - int32_t(kFireInterval);
     if (remaining < 1)
-      (void)b->put_AutoFireDelay(0);
+      kv::IgnoreFailed(b->put_AutoFireDelay(0), "put_AutoFireDelay");
     else
       b->SetDelay(remaining);
   }
@@ -207,7 +209,9 @@ int32_t ButtonCollection::IndexOf(const Variant& selector) const {
       }
       i = candidate ? IndexOfButton(candidate) : 0;
     }
-  } catch (const BRVError&) {}
+  } catch (const BRVError&) {
+    kv::IgnoreFailure();
+  }
   if (i == 0) RaiseError(kErrNotInCollection, std::string(kButtonsSource));
   return i;
 }
@@ -226,7 +230,9 @@ HRESULT ButtonCollection::AddButton(const std::string& name, const std::string& 
     if (!atPosition.IsEmpty() && atPosition.Type() != VT_ERROR) {
       try {
         position = IndexOf(atPosition);
-      } catch (const BRVError&) {}
+      } catch (const BRVError&) {
+        kv::IgnoreFailure();
+      }
     }
     auto entry = kv::MakeCom<PageButton>();
     list_.Insert(key, entry, position);
@@ -322,8 +328,8 @@ void PlaceButtons(BRVDisplay& page, ButtonCollection& buttons, QWidget* bar, int
   std::vector<ButtonSize> sizes;
   for (int32_t i = 1; i <= buttons.Size(); ++i) {
     int32_t minWidth = 0, stdWidth = 0;
-    (void)buttons.At(i)->get_MinWidth(&minWidth);
-    (void)buttons.At(i)->get_StdWidth(&stdWidth);
+    kv::IgnoreFailed(buttons.At(i)->get_MinWidth(&minWidth), "get_MinWidth");
+    kv::IgnoreFailed(buttons.At(i)->get_StdWidth(&stdWidth), "get_StdWidth");
     sizes.push_back({minWidth, stdWidth});
   }
   QPushButton* first = buttons.At(1)->Button();

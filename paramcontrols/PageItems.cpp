@@ -6,6 +6,8 @@
 #include "paramcontrols/DisplayControl.h"
 #include "paramcontrols/ItemState.h"
 #include "platform/gui/ControlHost.h"
+#include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/EnumVariant.h"
 
 namespace kv::brv {
@@ -68,7 +70,7 @@ public:
   bool IsAction() const override { return false; }
   void Detach() override {
     if (host_)
-      if (auto edit = host_->As<IBRVEdit>()) (void)edit->SetEventSink(nullptr);
+      if (auto edit = host_->As<IBRVEdit>()) kv::IgnoreFailed(edit->SetEventSink(nullptr), "SetEventSink");
     host_ = nullptr;
   }
   void Bind(kv::gui::ControlHost* host) {
@@ -220,8 +222,10 @@ private:
     kv::gui::Picture picture;
     try {
       picture = ImageOf(page, d.imageId);
-    } catch (const BRVError&) {}
-    (void)edit->put_ValueForeColor(d.colour);
+    } catch (const BRVError&) {
+      kv::IgnoreFailure();
+    }
+    kv::IgnoreFailed(edit->put_ValueForeColor(d.colour), "put_ValueForeColor");
     ThrowIfFailed(edit->put_Locked(d.locked));
     if (!picture.IsNone()) {
       ThrowIfFailed(edit->put_Icon2Picture(picture));
@@ -262,7 +266,7 @@ public:
   bool IsAction() const override { return true; }
   void Detach() override {
     if (host_)
-      if (auto line = host_->As<IBRVMenuItem>()) (void)line->SetEventSink(nullptr);
+      if (auto line = host_->As<IBRVMenuItem>()) kv::IgnoreFailed(line->SetEventSink(nullptr), "SetEventSink");
     host_ = nullptr;
   }
   void Bind(kv::gui::ControlHost* host) {
@@ -421,7 +425,9 @@ int32_t ItemCollection::IndexOf(const Variant& selector) const {
       case SelectorKind::Key: candidate = list_.ByKey(selector.Bstr()).identity; break;
       case SelectorKind::Index: candidate = list_.At(IndexValue(selector)).identity; break;
     }
-  } catch (const BRVError&) {}
+  } catch (const BRVError&) {
+    kv::IgnoreFailure();
+  }
   const int32_t i = candidate ? list_.IndexOf(ItemRef{candidate, nullptr}) : 0;
   if (i == 0) RaiseError(kErrNotInCollection, std::string(kCollectionSource));
   return i;

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libxerces-c-dev fonts-dejavu-core
   clang-format  # scripts/format-check.sh, run by scripts/test.sh
+  python3  # scripts/failure-check.py, run by scripts/test.sh
   locales  # locale sources: a test builds a decimal-comma locale from them with localedef
 )
 # --fuzz: also clang and its runtimes, for the libFuzzer build of scripts/fuzz.sh.
@@ -18,7 +19,7 @@ if [ "${1:-}" = "--fuzz" ]; then
 fi
 # --profile: also what scripts/profile.sh needs.
 if [ "${1:-}" = "--profile" ]; then
-  packages+=(valgrind python3)
+  packages+=(valgrind)
 fi
 
 missing=()

@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 bash scripts/format-check.sh
+python3 scripts/failure-check.py --self-test
+python3 scripts/failure-check.py
 
 build=${KV_TEST_BUILD_DIR:-build-test}
 jobs=$(nproc)

@@ -1,5 +1,6 @@
 #include "sdkmanager/DDInformation.h"
 
+#include "platform/trace/IgnoreFailed.h"
 #include "sdkmanager/SDKManager.h"
 
 namespace kv::sdk {
@@ -9,7 +10,7 @@ kv::ComPtr<CSDKDDInformation> CSDKDDInformation::Create() { return kv::MakeCom<C
 void CSDKDDInformation::SetContext(IDDContext* context, CSDKManager* manager) {
   m_Context = context;
   m_Information = nullptr;
-  if (context) (void)context->get_Information(m_Information.ReleaseAndGetAddressOf());
+  if (context) kv::IgnoreFailed(context->get_Information(m_Information.ReleaseAndGetAddressOf()), "get_Information");
   m_Manager = manager;
 }
 

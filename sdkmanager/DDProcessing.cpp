@@ -10,6 +10,7 @@
 #include "ddmodel/engine/EngineParts.h"
 #include "platform/sdk/SdkComm.h"
 #include "platform/sdk/SdkDtm.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "sdkmanager/SDKManager.h"
 #include "sdkmanager/Scaling.h"
 
@@ -31,14 +32,14 @@ i_enumDDAccessType AccessOf(int32_t access) { return static_cast<i_enumDDAccessT
 void Report(ISDKAsyncStatus* sink, int16_t result, int32_t status = kProcessingDone) {
   if (!sink) return;
   (void)sink->SetValue(Variant(result));
-  (void)sink->putStatus(status);
+  kv::IgnoreFailed(sink->putStatus(status), "putStatus");
 }
 
 int16_t Flag(bool value) { return value ? kTrue : kFalse; }
 
 int32_t IdOf(ICDDDefinition* definition) {
   int32_t id = -1;
-  if (definition) (void)definition->get_ID(&id);
+  if (definition) kv::IgnoreFailed(definition->get_ID(&id), "get_ID");
   return id;
 }
 
@@ -171,7 +172,7 @@ enum class Operation { Start, Enter, Execute, ExitItem, Exit };
 Variant CurrentValue(ICDDVariable* variable) {
   Variant value;
   if (auto current = Get<ICDDCommonVariant>(variable, &ICDDVariable::get_Value))
-    (void)current->get_ValueAsVariant(&value);
+    kv::IgnoreFailed(current->get_ValueAsVariant(&value), "get_ValueAsVariant");
   return value;
 }
 
@@ -187,7 +188,7 @@ kv::ComPtr<IDtmSDKAuditTrailEvents> StartTransaction(CSDKManager* manager) {
 
 void EndTransaction(IDtmSDKAuditTrailEvents* trail) {
   bool ended = false;
-  if (trail) (void)trail->OnEndTransaction(&ended);
+  if (trail) kv::IgnoreFailed(trail->OnEndTransaction(&ended), "OnEndTransaction");
 }
 
 }  // namespace
@@ -225,9 +226,9 @@ ICDDObject* CSDKDDProcessing::OpenObject(int32_t handle) const {
 void CSDKDDProcessing::SetContext(IDDContext* context) {
   if (m_Context || !context) return;
   m_Context = context;
-  (void)context->get_ProcessingModel(m_Model.ReleaseAndGetAddressOf());
-  (void)context->get_Status(AccessOf(1), m_Offline.ReleaseAndGetAddressOf());
-  (void)context->get_Status(AccessOf(kAccessOnline), m_Online.ReleaseAndGetAddressOf());
+  kv::IgnoreFailed(context->get_ProcessingModel(m_Model.ReleaseAndGetAddressOf()), "get_ProcessingModel");
+  kv::IgnoreFailed(context->get_Status(AccessOf(1), m_Offline.ReleaseAndGetAddressOf()), "get_Status");
+  kv::IgnoreFailed(context->get_Status(AccessOf(kAccessOnline), m_Online.ReleaseAndGetAddressOf()), "get_Status");
 }
 
 void CSDKDDProcessing::SetManager(CSDKManager* manager) {
@@ -326,11 +327,12 @@ CSDKDDProcessing::Resolved CSDKDDProcessing::Resolve(ISDKDDObjectID* id) {
   Resolved resolved;
   if (!id) return resolved;
   int32_t access = 0;
-  (void)id->get_AccessType(&access);
+  kv::IgnoreFailed(id->get_AccessType(&access), "get_AccessType");
   resolved.access = access != 0 ? 1 : 0;
-  (void)id->get_ObjectHandle(&resolved.handle);
+  kv::IgnoreFailed(id->get_ObjectHandle(&resolved.handle), "get_ObjectHandle");
   if (IDDStatus* status = StatusOf(resolved.access))
-    (void)status->get_DefinitionById(resolved.handle, resolved.definition.ReleaseAndGetAddressOf());
+    kv::IgnoreFailed(status->get_DefinitionById(resolved.handle, resolved.definition.ReleaseAndGetAddressOf()),
+                     "get_DefinitionById");
   return resolved;
 }
 
@@ -358,7 +360,8 @@ void CSDKDDProcessing::Open(int32_t handle, ICDDObject* construct) {
 void CSDKDDProcessing::Start(const Step& step) {
   kv::ComPtr<ICDDObject> construct;
   if (step.first.definition)
-    (void)step.ops.start(*m_Model.Get(), AccessOf(step.first.access), step.first.definition.Get(), &construct);
+    kv::IgnoreFailed(
+        step.ops.start(*m_Model.Get(), AccessOf(step.first.access), step.first.definition.Get(), &construct), "start");
   if (!construct) return Report(step.sink(), kFalse);
   Open(step.first.handle, construct.Get());
   Report(step.sink(), kTrue);
@@ -370,12 +373,12 @@ void CSDKDDProcessing::StartMenuRequest(const Step& step) {
   bool valid = false;
   if (definition) (void)m_Model->get_MenuValidity(access, definition, &valid);
   kv::ComPtr<ICDDObject> menu;
-  if (valid) (void)step.ops.start(*m_Model.Get(), access, definition, &menu);
+  if (valid) kv::IgnoreFailed(step.ops.start(*m_Model.Get(), access, definition, &menu), "start");
   if (!menu) {
     if (ISDKAsyncStatus* sink = step.sink()) {
       (void)sink->SetValue(Variant(kFalse));
-      (void)sink->SetErrorText(valid ? kStartMenuFailed : kMenuNotValid);
-      (void)sink->putStatus(kProcessingDone);
+      kv::IgnoreFailed(sink->SetErrorText(valid ? kStartMenuFailed : kMenuNotValid), "SetErrorText");
+      kv::IgnoreFailed(sink->putStatus(kProcessingDone), "putStatus");
     }
     return;
   }
@@ -394,9 +397,10 @@ void CSDKDDProcessing::ItemRequest(const Step& step) {
   if (step.operation == Operation::Enter)
     (void)step.ops.enter(*m_Model.Get(), access, construct.Get(), item.index, &result);
   else if (step.operation == Operation::Execute)
-    (void)step.ops.execute(*m_Model.Get(), access, construct.Get(), item.object.Get(), item.index, &result);
+    kv::IgnoreFailed(step.ops.execute(*m_Model.Get(), access, construct.Get(), item.object.Get(), item.index, &result),
+                     "execute");
   else
-    (void)step.ops.exitItem(*m_Model.Get(), access, construct.Get(), item.index, &result);
+    kv::IgnoreFailed(step.ops.exitItem(*m_Model.Get(), access, construct.Get(), item.index, &result), "exitItem");
   Report(step.sink(), Flag(result));
 }
 
@@ -414,7 +418,8 @@ void CSDKDDProcessing::EnterMenuItem(const Step& step) {
   bool exited = false;
   (void)step.ops.exit(*m_Model.Get(), access, step.first.definition.Get(), &exited);
   kv::ComPtr<ICDDObject> restarted;
-  if (step.first.definition) (void)step.ops.start(*m_Model.Get(), access, step.first.definition.Get(), &restarted);
+  if (step.first.definition)
+    kv::IgnoreFailed(step.ops.start(*m_Model.Get(), access, step.first.definition.Get(), &restarted), "start");
   open = m_Open.find(step.first.handle);  // nested steps cannot run, but the table is looked up again
   if (!restarted) {
     // Without a new menu the old one is gone: the entry goes, and the module hears FALSE.
@@ -439,7 +444,7 @@ void CSDKDDProcessing::ExecuteMenuItem(const Step& step) {
   const int32_t accessNumber = step.first.access;
   const i_enumDDAccessType access = AccessOf(accessNumber);
   i_enumDDObjectKind kind{};
-  if (item.definition) (void)item.definition->get_Kind(&kind);
+  if (item.definition) kv::IgnoreFailed(item.definition->get_Kind(&kind), "get_Kind");
   const std::string name = Lenient::NameOf(item.definition.Get());
   bool result = false;
 
@@ -456,10 +461,11 @@ void CSDKDDProcessing::ExecuteMenuItem(const Step& step) {
     if (FAILED(variable->put_ValueAsVariant(value))) return Report(step.sink(), kFalse);
     if (IDDStatus* status = StatusOf(accessNumber))
       (void)status->SetVariableToBeWritten(step.second.definition.Get(), true);
-    (void)step.ops.execute(*m_Model.Get(), access, menu.Get(), variable.Get(), item.index, &result);
+    kv::IgnoreFailed(step.ops.execute(*m_Model.Get(), access, menu.Get(), variable.Get(), item.index, &result),
+                     "execute");
     if (m_AuditTrail) {
       kv::ComPtr<IDtmSDKAuditTrailEvents> trail = StartTransaction(m_Manager);
-      if (trail && result) (void)trail->OnAuditTrailVarEvent(name, oldValue, value);
+      if (trail && result) kv::IgnoreFailed(trail->OnAuditTrailVarEvent(name, oldValue, value), "OnAuditTrailVarEvent");
       EndTransaction(trail.Get());
     }
     return Report(step.sink(), Flag(result));
@@ -475,12 +481,15 @@ void CSDKDDProcessing::ExecuteMenuItem(const Step& step) {
     text = menuLabel + "\\" + methodLabel;
     if (static_cast<int32_t>(kind) == kKindMethod && accessNumber == kAccessOnline) {
       trail = StartTransaction(m_Manager);
-      if (trail) (void)trail->OnAuditTrailMthEvent(name, "Method: " + text + " started");
+      if (trail)
+        kv::IgnoreFailed(trail->OnAuditTrailMthEvent(name, "Method: " + text + " started"), "OnAuditTrailMthEvent");
     }
   }
-  (void)step.ops.execute(*m_Model.Get(), access, menu.Get(), item.object.Get(), item.index, &result);
+  kv::IgnoreFailed(step.ops.execute(*m_Model.Get(), access, menu.Get(), item.object.Get(), item.index, &result),
+                   "execute");
   if (trail) {
-    if (result) (void)trail->OnAuditTrailMthEvent(name, "Method: " + text + " finished");
+    if (result)
+      kv::IgnoreFailed(trail->OnAuditTrailMthEvent(name, "Method: " + text + " finished"), "OnAuditTrailMthEvent");
     EndTransaction(trail.Get());  // a started transaction always ends, also after a failed run
   }
   Report(step.sink(), Flag(result));
@@ -492,7 +501,7 @@ void CSDKDDProcessing::ExecuteWithoutMenu(const Step& step) {
   if (!definition || !status) return Report(step.sink(), kFalse);
   const i_enumDDAccessType access = AccessOf(step.second.access);
   i_enumDDObjectKind kind{};
-  (void)definition->get_Kind(&kind);
+  kv::IgnoreFailed(definition->get_Kind(&kind), "get_Kind");
   i_enumDDBuiltinResponses response = static_cast<i_enumDDBuiltinResponses>(-1);
   if (static_cast<int32_t>(kind) != kKindVariable) {
     (void)m_Model->ExecuteMethod(access, definition, nullptr, false, &response);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::sdk {
@@ -28,7 +29,7 @@ public:
     if (FAILED(hr)) return hr;
     if (status) {
       (void)status->SetValue(Variant());
-      (void)status->putStatus(6);
+      kv::IgnoreFailed(status->putStatus(6), "putStatus");
     }
     return S_OK;
   }

@@ -9,6 +9,7 @@
 #include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/foundation/TextUtilities.h"
 #include "guixml/GuiXmlTypes.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/EnumVariant.h"
 #include "sdkmanager/Scaling.h"
 
@@ -104,7 +105,7 @@ bool ScaledValue(ICDDObject* item, ValueSource source, bool convertToType, KindR
   }
   if (FAILED(hr) || !value || FAILED(value->get_ValueAsVariant(&out.value))) return false;
   i_enumDDVariableType kind = i_ddvTUndefined;
-  (void)type->get_Kind(&kind);
+  kv::IgnoreFailed(type->get_Kind(&kind), "get_Kind");
   if (kind != i_ddvTFloat && kind != i_ddvTDouble && kind != i_ddvTInt && kind != i_ddvTUnsigned) return true;
   const VARTYPE vt = out.value.Type();
   out.special = (vt == VT_R4 && !std::isfinite(out.value.R4())) || (vt == VT_R8 && !std::isfinite(out.value.R8()));
@@ -113,7 +114,7 @@ bool ScaledValue(ICDDObject* item, ValueSource source, bool convertToType, KindR
     if (SUCCEEDED(type->get_ScalingFactor(&factor))) out.value = ScaleForDisplay(out.value, factor);
   }
   if (convertToType && (kind == i_ddvTFloat || kind == i_ddvTDouble))
-    (void)out.value.ChangeType(kind == i_ddvTFloat ? VT_R4 : VT_R8);
+    kv::IgnoreFailed(out.value.ChangeType(kind == i_ddvTFloat ? VT_R4 : VT_R8), "ChangeType");
   if (!convertToType) out.special = false;
   return true;
 }
@@ -174,10 +175,11 @@ bool StatusKind(ICDDObject* item, Held& held, bool, KindResult& out) {
   i_enumDDResponseCodeType response = i_ddrcTSUCCESS;
   (void)variable->get_ToBeWritten(&toBeWritten);
   (void)variable->get_IsDefaultValue(&isDefault);
-  (void)variable->get_Available(&available);
-  (void)variable->get_ErrorCode(&errorCode);
+  kv::IgnoreFailed(variable->get_Available(&available), "get_Available");
+  kv::IgnoreFailed(variable->get_ErrorCode(&errorCode), "get_ErrorCode");
   kv::ComPtr<ICDDResponseCode> last;
-  if (SUCCEEDED(variable->get_LastResponseCode(last.ReleaseAndGetAddressOf())) && last) (void)last->get_Kind(&response);
+  if (SUCCEEDED(variable->get_LastResponseCode(last.ReleaseAndGetAddressOf())) && last)
+    kv::IgnoreFailed(last->get_Kind(&response), "get_Kind");
   (void)variable->get_LastSetTime(&setTime);
   kv::ComPtr<ICDDVariableClass> klass;
   if (SUCCEEDED(variable->get_Class(klass.ReleaseAndGetAddressOf())) && klass) {
@@ -244,8 +246,8 @@ bool TypeKind(ICDDObject* item, Held&, bool, KindResult& out) {
   if (!type) return false;
   i_enumDDVariableType kind = i_ddvTUndefined;
   int32_t size = 0;
-  (void)type->get_Kind(&kind);
-  (void)type->get_Size(&size);
+  kv::IgnoreFailed(type->get_Kind(&kind), "get_Kind");
+  kv::IgnoreFailed(type->get_Size(&size), "get_Size");
   out.value = Variant(kv::guixml::VarTypeOf(kind, size));
   return true;
 }
@@ -293,7 +295,8 @@ bool MenuItemsKind(ICDDObject* item, Held&, bool, KindResult& out) {
     if (!Qualified(entry.Get(), i_ddmiqTHidden))
       names.push_back(Lenient::NameOf(Lenient::DefinitionOf(entry.Get()).Get()));
   SafeArray array(VT_VARIANT, static_cast<uint32_t>(names.size()));
-  for (std::size_t i = 0; i < names.size(); ++i) (void)array.PutElement(static_cast<int32_t>(i), Variant(names[i]));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    kv::IgnoreFailed(array.PutElement(static_cast<int32_t>(i), Variant(names[i])), "PutElement");
   out.value = Variant(std::move(array));
   return true;
 }
@@ -311,11 +314,11 @@ bool MenuItemsExtKind(ICDDObject* item, Held&, bool, KindResult& out) {
         static_cast<int16_t>((Qualified(entry, i_ddmiqTReadOnly) ? 1 : 0) + (Qualified(entry, i_ddmiqTReview) ? 2 : 0) +
                              (Qualified(entry, i_ddmiqTHidden) ? 4 : 0));
     i_enumDDObjectKind kind = i_ddoKUndefined;
-    if (definition) (void)definition->get_Kind(&kind);
+    if (definition) kv::IgnoreFailed(definition->get_Kind(&kind), "get_Kind");
     const int16_t code = kind == i_ddoKVariableDef ? 0 : kind == i_ddoKMethodDef ? 1 : kind == i_ddoKMenuDef ? 2 : -1;
-    (void)array.PutElement(row, 0, Variant(Lenient::NameOf(definition.Get())));
-    (void)array.PutElement(row, 1, Variant(flags));
-    (void)array.PutElement(row, 2, Variant(code));
+    kv::IgnoreFailed(array.PutElement(row, 0, Variant(Lenient::NameOf(definition.Get()))), "PutElement");
+    kv::IgnoreFailed(array.PutElement(row, 1, Variant(flags)), "PutElement");
+    kv::IgnoreFailed(array.PutElement(row, 2, Variant(code)), "PutElement");
   }
   out.value = Variant(std::move(array));
   return true;
@@ -325,12 +328,12 @@ bool RangesKind(ICDDObject* item, Held&, bool, KindResult& out) {
   kv::ComPtr<ICDDType> type = TypeOf(AsVariable(item).Get());
   if (!type) return false;
   i_enumDDVariableType kind = i_ddvTUndefined;
-  (void)type->get_Kind(&kind);
+  kv::IgnoreFailed(type->get_Kind(&kind), "get_Kind");
   if (kind == i_ddvTASCII || kind == i_ddvTPackedASCII) {
     int32_t size = 0;
-    (void)type->get_Size(&size);
+    kv::IgnoreFailed(type->get_Size(&size), "get_Size");
     SafeArray array(VT_VARIANT, 2);
-    (void)array.PutElement(1, Variant(size));
+    kv::IgnoreFailed(array.PutElement(1, Variant(size)), "PutElement");
     out.value = Variant(std::move(array));
     return true;
   }
@@ -341,7 +344,7 @@ bool RangesKind(ICDDObject* item, Held&, bool, KindResult& out) {
     return true;
   }
   double factor = 1.0;
-  (void)type->get_ScalingFactor(&factor);
+  kv::IgnoreFailed(type->get_ScalingFactor(&factor), "get_ScalingFactor");
   SafeArray array(VT_VARIANT, 2u * static_cast<uint32_t>(last) + 2u);
   for (int32_t i = 0; i <= last; ++i) {
     for (int32_t side = 0; side < 2; ++side) {
@@ -350,7 +353,7 @@ bool RangesKind(ICDDObject* item, Held&, bool, KindResult& out) {
                                    : type->get_MaxValues(i, bound.ReleaseAndGetAddressOf());
       Variant value;
       if (SUCCEEDED(hr) && bound && SUCCEEDED(bound->get_ValueAsVariant(&value)))
-        (void)array.PutElement(2 * i + side, ScaleForDisplay(value, factor));
+        kv::IgnoreFailed(array.PutElement(2 * i + side, ScaleForDisplay(value, factor)), "PutElement");
     }
   }
   out.value = Variant(std::move(array));
@@ -379,12 +382,12 @@ bool Enumerators(ICDDObject* item, Held& held, bool hasValue, bool withText, Kin
     if (entry && SUCCEEDED(entry->get_Value(&value))) {
       if (withText) {
         std::string description;
-        (void)entry->get_Description(&description);
+        kv::IgnoreFailed(entry->get_Description(&description), "get_Description");
         char number[16];
         std::snprintf(number, sizeof number, "%i", value);
-        (void)array.PutElement(i, Variant(std::string(number) + ":" + English(description)));
+        kv::IgnoreFailed(array.PutElement(i, Variant(std::string(number) + ":" + English(description))), "PutElement");
       } else {
-        (void)array.PutElement(i, Variant(value));
+        kv::IgnoreFailed(array.PutElement(i, Variant(value)), "PutElement");
       }
     }
     ++i;
@@ -410,7 +413,7 @@ bool ArrayKind(ICDDObject* item, Held&, bool, KindResult& out) {
     Variant value;
     if (SUCCEEDED(array->get_Item(i, element.ReleaseAndGetAddressOf())) && element &&
         SUCCEEDED(element->get_ValueAsVariant(&value)))
-      (void)values.PutElement(i, value);
+      kv::IgnoreFailed(values.PutElement(i, value), "PutElement");
   }
   out.value = Variant(std::move(values));
   return true;
@@ -427,9 +430,9 @@ bool ItemArrayKind(ICDDObject* item, Held&, bool, KindResult& out) {
   for (auto& element : Elements<ICDDElement>(set.Get(), count)) {
     if (kv::ComPtr<ICDDDefinition> definition = Lenient::DefinitionOf(element.Get())) {
       int32_t value = 0;
-      (void)element->get_Value(&value);
-      (void)rows.PutElement(row, 0, Variant(value));
-      (void)rows.PutElement(row, 1, Variant(Lenient::NameOf(definition.Get())));
+      kv::IgnoreFailed(element->get_Value(&value), "get_Value");
+      kv::IgnoreFailed(rows.PutElement(row, 0, Variant(value)), "PutElement");
+      kv::IgnoreFailed(rows.PutElement(row, 1, Variant(Lenient::NameOf(definition.Get()))), "PutElement");
     }
     ++row;
   }
@@ -471,12 +474,12 @@ bool CollectionItemsKind(ICDDObject* item, Held&, bool, KindResult& out) {
     if (kv::ComPtr<ICDDDefinition> definition = Lenient::DefinitionOf(member.Get())) {
       std::string ident, description, help;
       (void)member->get_Ident(&ident);
-      (void)member->get_Description(&description);
-      (void)member->get_Help(&help);
-      (void)rows.PutElement(row, 0, Variant(ident));
-      (void)rows.PutElement(row, 1, Variant(Lenient::NameOf(definition.Get())));
-      (void)rows.PutElement(row, 2, Variant(description));
-      (void)rows.PutElement(row, 3, Variant(help));
+      kv::IgnoreFailed(member->get_Description(&description), "get_Description");
+      kv::IgnoreFailed(member->get_Help(&help), "get_Help");
+      kv::IgnoreFailed(rows.PutElement(row, 0, Variant(ident)), "PutElement");
+      kv::IgnoreFailed(rows.PutElement(row, 1, Variant(Lenient::NameOf(definition.Get()))), "PutElement");
+      kv::IgnoreFailed(rows.PutElement(row, 2, Variant(description)), "PutElement");
+      kv::IgnoreFailed(rows.PutElement(row, 3, Variant(help)), "PutElement");
     }
     ++row;
   }

@@ -10,6 +10,7 @@
 #include "ddmodel/items/CDDMethod.h"
 #include "platform/registry/Registry.h"
 #include "platform/sdk/SdkDD.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "sdkmanager/Observers.h"
 #include "sdkmanager/SDKManager.h"
@@ -44,7 +45,9 @@ int CBRVObserverManager::SetContext(IDDContext* context, CSDKManager* manager) {
 
 kv::ComPtr<IDDStatus> CBRVObserverManager::Status(int a) const {
   kv::ComPtr<IDDStatus> status;
-  if (m_Context) (void)m_Context->get_Status(a == 0 ? i_ddmaTOnline : i_ddmaTOffline, status.ReleaseAndGetAddressOf());
+  if (m_Context)
+    kv::IgnoreFailed(m_Context->get_Status(a == 0 ? i_ddmaTOnline : i_ddmaTOffline, status.ReleaseAndGetAddressOf()),
+                     "get_Status");
   return status;
 }
 
@@ -84,7 +87,7 @@ void CBRVObserverManager::PushUpdate(ISDKObjectObserverUpdate* update, ICDDObjec
 void CBRVObserverManager::StartPendingRead(ICDDDefinition* definition) {
   m_OnlineReadsAllowed = 0;
   int32_t id = -1;
-  if (definition) (void)definition->get_ID(&id);
+  if (definition) kv::IgnoreFailed(definition->get_ID(&id), "get_ID");
   m_PendingReadId = id;
   m_PendingReadStart = m_Loop ? m_Loop->GetTickCount() : 0;
   m_StopSlice = true;
@@ -140,7 +143,7 @@ bool CBRVObserverManager::UpdateEntry(Entry& entry, int a, IDDProcessingModel* m
     }
   }
   i_enumDDObjectKind kind = i_ddoKUndefined;
-  (void)definition->get_Kind(&kind);
+  kv::IgnoreFailed(definition->get_Kind(&kind), "get_Kind");
   if (kind == i_ddoKVariableDef) {
     ++m_Updating;
     entry.updatePending[a] = 0;
@@ -151,7 +154,7 @@ bool CBRVObserverManager::UpdateEntry(Entry& entry, int a, IDDProcessingModel* m
       if (wanted) {
         entry.updatePending[a] = 0;
         kv::ComPtr<ICDDObject> object;
-        (void)Recalculate(model, kind, access, definition, object);
+        kv::IgnoreFailed(Recalculate(model, kind, access, definition, object), "Recalculate");
         if (again) PushUpdate(entry.update[a].Get(), object.Get());
       }
       bool available = true;
@@ -252,7 +255,7 @@ void CBRVObserverManager::EndOfCycle() {
 bool CBRVObserverManager::RequestExclusive(ISDKCommServer* server, ISDKAsyncStatus* status) {
   kv::ComPtr<IUnknown> keep(GetUnknown());
   m_ExclusiveRequests.push_back({kv::ComPtr<ISDKCommServer>(server), kv::ComPtr<ISDKAsyncStatus>(status)});
-  if (status) (void)status->putStatus(2);
+  if (status) kv::IgnoreFailed(status->putStatus(2), "putStatus");
   return SendExclusiveRequest();
 }
 
@@ -326,15 +329,15 @@ HRESULT CBRVObserverManager::GetObjectObserver(ISDKDDObjectID* objectId, ISDKObj
   if (!objectId || !observer) return E_POINTER;
   int32_t handle = 0;
   int32_t access = 0;
-  (void)objectId->get_ObjectHandle(&handle);
-  (void)objectId->get_AccessType(&access);
+  kv::IgnoreFailed(objectId->get_ObjectHandle(&handle), "get_ObjectHandle");
+  kv::IgnoreFailed(objectId->get_AccessType(&access), "get_AccessType");
   const int a = AccessIndex(access);
   kv::ComPtr<ICDDDefinition> definition;
   kv::ComPtr<IDDStatus> status = Status(a);
   if (!status || FAILED(status->get_DefinitionById(handle, definition.ReleaseAndGetAddressOf())) || !definition)
     return S_FALSE;
   int32_t key = 0;
-  (void)definition->get_ID(&key);
+  kv::IgnoreFailed(definition->get_ID(&key), "get_ID");
   auto position = m_Queue.Find(key);
   if (position != m_Queue.End() && position->second.update[a] && !position->second.detachPending[a]) {
     *observer = kv::QueryAs<ISDKObjectObserver>(position->second.update[a].Get()).Detach();
@@ -446,7 +449,7 @@ HRESULT CBRVObserverManager::ShowObject(i_enumDDAccessType access, ICDDObject* o
   kv::ComPtr<ICDDDefinition> definition;
   int32_t id = -1;
   if (SUCCEEDED(object->get_Definition(definition.ReleaseAndGetAddressOf())) && definition)
-    (void)definition->get_ID(&id);
+    kv::IgnoreFailed(definition->get_ID(&id), "get_ID");
   const int a = AccessIndex(access);
   if (!m_UpdateLock) {
     const auto position = m_Queue.Find(id);
@@ -492,7 +495,9 @@ HRESULT CBRVObserverManager::RefreshView(bool*) {
         continue;
       ++m_Updating;
       kv::ComPtr<ICDDObject> object;
-      (void)Recalculate(model.Get(), kind, static_cast<i_enumDDAccessType>(a), entry.definition.Get(), object);
+      kv::IgnoreFailed(
+          Recalculate(model.Get(), kind, static_cast<i_enumDDAccessType>(a), entry.definition.Get(), object),
+          "Recalculate");
       if (!entry.detachPending[a]) PushUpdate(entry.update[a].Get(), object.Get());
       --m_Updating;
     }

@@ -6,6 +6,7 @@
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/items/CDDMethod.h"
 #include "platform/sdk/SdkDD.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "sdkmanager/ObserverKinds.h"
 
@@ -62,7 +63,9 @@ HRESULT CSDKObjectObserver::GetObserver(int32_t kind, ISDKObserver** observer) {
 kv::ComPtr<IDDStatus> CSDKObjectObserver::DataSetStatus() const {
   kv::ComPtr<IDDStatus> status;
   if (m_Context)
-    (void)m_Context->get_Status(m_AccessType != 0 ? i_ddmaTOffline : i_ddmaTOnline, status.ReleaseAndGetAddressOf());
+    kv::IgnoreFailed(
+        m_Context->get_Status(m_AccessType != 0 ? i_ddmaTOffline : i_ddmaTOnline, status.ReleaseAndGetAddressOf()),
+        "get_Status");
   return status;
 }
 
@@ -72,8 +75,8 @@ HRESULT CSDKObjectObserver::Initialize(ISDKDDObjectID* objectId, int32_t parentH
   m_Context = context;
   m_Initialized = true;
   if (objectId) {
-    (void)objectId->get_ObjectHandle(&m_ObjectHandle);
-    (void)objectId->get_AccessType(&m_AccessType);
+    kv::IgnoreFailed(objectId->get_ObjectHandle(&m_ObjectHandle), "get_ObjectHandle");
+    kv::IgnoreFailed(objectId->get_AccessType(&m_AccessType), "get_AccessType");
   }
   if (kv::ComPtr<IDDStatus> status = DataSetStatus()) {
     kv::ComPtr<ICDDDefinition> definition;

@@ -14,6 +14,7 @@
 #include "platform/notify/MessageNotifier.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Utf16.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "sdkmanager/Apartment.h"
 #include "sdkmanager/DDInformation.h"
 #include "sdkmanager/DDProcessing.h"
@@ -113,9 +114,9 @@ bool CSDKManager::IsOnline() {
 std::string CSDKManager::Language() {
   std::string language;
   if (m_DDInformation)
-    (void)m_DDInformation->get_LanguageIdentifier(&language);
+    kv::IgnoreFailed(m_DDInformation->get_LanguageIdentifier(&language), "get_LanguageIdentifier");
   else if (m_Context)
-    (void)m_Context->get_LanguageIdentifier(&language);
+    kv::IgnoreFailed(m_Context->get_LanguageIdentifier(&language), "get_LanguageIdentifier");
   return language;
 }
 
@@ -123,7 +124,7 @@ std::string CSDKManager::GetProtocolName() {
   i_enumBusType type = i_brvbTUndefined;
   kv::ComPtr<IDDInformation> information;
   if (m_Context && SUCCEEDED(m_Context->get_Information(information.ReleaseAndGetAddressOf())) && information)
-    (void)information->get_EDDType(&type);
+    kv::IgnoreFailed(information->get_EDDType(&type), "get_EDDType");
   if (type == i_brvbTHART) return "HART";
   if (type == i_brvbTFF) return "FF";
   return "PROFIBUS";
@@ -137,7 +138,7 @@ uint32_t CSDKManager::ReadRegistryDword(const std::string& name, uint32_t defaul
   std::string device;
   kv::ComPtr<IDDInformation> information;
   if (m_Context && SUCCEEDED(m_Context->get_Information(information.ReleaseAndGetAddressOf())) && information)
-    (void)information->get_DeviceName(&device);
+    kv::IgnoreFailed(information->get_DeviceName(&device), "get_DeviceName");
   if (!IsPlainKeyName(device)) return defaultValue;
   kv::Registry& registry = kv::CurrentRegistry();
   const std::string deviceKey = std::string(kSdkOptionsKey) + "\\" + device;
@@ -268,7 +269,7 @@ HRESULT CSDKManager::Initialize(IDDContext* context, bool* result) {
   std::string dataPath;
   kv::ComPtr<IDDInformation> information;
   if (SUCCEEDED(context->get_Information(information.ReleaseAndGetAddressOf())) && information)
-    (void)information->get_DataPath(&dataPath);
+    kv::IgnoreFailed(information->get_DataPath(&dataPath), "get_DataPath");
   if (!dataPath.empty()) {
     if (dataPath.back() != '/') dataPath += '/';
     (void)SDKConfHandler::Parse(dataPath + kSdkConfFileName, *this);
@@ -346,15 +347,15 @@ HRESULT CSDKManager::RequestModule(const std::string& moduleId, ISDKAsyncStatus*
   auto report = [&](const Variant& value) {
     if (!sink) return;
     (void)sink->SetValue(value);
-    (void)sink->putStatus(kStatusDone);
+    kv::IgnoreFailed(sink->putStatus(kStatusDone), "putStatus");
   };
   if (const CSDKGuiRecord* gui = FindGuiFunction(moduleId); gui && m_Dtm) {
     bool started = false;
     kv::ComPtr<IDtmSDK> dtm = m_Dtm;
-    (void)dtm->StartFunction(gui->functionId, &started);
+    kv::IgnoreFailed(dtm->StartFunction(gui->functionId, &started), "StartFunction");
     if (sink) {
       if (!started) (void)sink->SetValue(NullModule());
-      (void)sink->putStatus(kStatusDone);
+      kv::IgnoreFailed(sink->putStatus(kStatusDone), "putStatus");
     }
     return S_OK;
   }
@@ -413,7 +414,7 @@ HRESULT CSDKManager::StartActiveX(const std::string& moduleProgId, int32_t funct
   if (!DynActivate()) return S_OK;
   kv::ComPtr<ISDKUIContainer> host(container);
   kv::ComPtr<ISDKModule> module;
-  (void)host->StartSDKUI(moduleProgId, module.ReleaseAndGetAddressOf());
+  kv::IgnoreFailed(host->StartSDKUI(moduleProgId, module.ReleaseAndGetAddressOf()), "StartSDKUI");
   if (!module) {
     kv::NotifyMessage(kv::NotifyIcon::Information, "", kModulePointerMissed);
     return S_OK;
@@ -546,7 +547,7 @@ void CSDKManager::GetSystemTag(std::string* value) {
 }
 
 void CSDKManager::GetDtmDescription(std::string* value) {
-  if (kv::ComPtr<IDtmSDK> dtm = m_Dtm) (void)dtm->DtmDescription(value);
+  if (kv::ComPtr<IDtmSDK> dtm = m_Dtm) kv::IgnoreFailed(dtm->DtmDescription(value), "DtmDescription");
 }
 
 // ---- print modules ----------------------------------------------------------------------------
@@ -559,13 +560,14 @@ Variant CSDKManager::GetSDKPrintableModules() const {
     if (r.started && r.sdkPrintable && r.module) printable.push_back(r.module.Get());
   if (printable.empty()) return Variant();
   SafeArray array(VT_VARIANT, static_cast<uint32_t>(printable.size()), 0);
-  for (size_t i = 0; i < printable.size(); ++i) (void)array.PutElement(static_cast<int32_t>(i), Variant(printable[i]));
+  for (size_t i = 0; i < printable.size(); ++i)
+    kv::IgnoreFailed(array.PutElement(static_cast<int32_t>(i), Variant(printable[i])), "PutElement");
   return Variant(std::move(array));
 }
 
 void CSDKManager::SendPrintableModules(ISDKModule* printModule, const Variant& modules) {
   kv::ComPtr<ISDKPrintModule> print = kv::QueryAs<ISDKPrintModule>(printModule);
-  if (print && !modules.IsEmpty()) (void)print->SetPrintableModules(modules);
+  if (print && !modules.IsEmpty()) kv::IgnoreFailed(print->SetPrintableModules(modules), "SetPrintableModules");
 }
 
 void CSDKManager::NotifyPrintModules() {
@@ -650,10 +652,10 @@ HRESULT CSDKManager::GetObjectID(int32_t offline, const std::string& name, ISDKD
   kv::ComPtr<ICDDDefinition> definition;
   if (FAILED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) || !definition) return S_OK;
   int32_t handle = -1;
-  (void)definition->get_ID(&handle);
+  kv::IgnoreFailed(definition->get_ID(&handle), "get_ID");
   auto made = kv::MakeCom<CSDKDDObjectID>();
-  (void)made->put_AccessType(offline);
-  (void)made->put_ObjectHandle(handle);
+  kv::IgnoreFailed(made->put_AccessType(offline), "put_AccessType");
+  kv::IgnoreFailed(made->put_ObjectHandle(handle), "put_ObjectHandle");
   *id = made.Detach();
   return S_OK;
 }
@@ -671,7 +673,7 @@ HRESULT CSDKManager::GetDocumentation(int32_t functionId, std::string*, bool*) {
   if (functionId != 99 || m_PrintQueue.empty()) return S_OK;
   kv::ComPtr<ISDKAsyncStatus> status = std::move(m_PrintQueue.front().status);
   m_PrintQueue.pop_front();
-  if (status) (void)status->putStatus(5);
+  if (status) kv::IgnoreFailed(status->putStatus(5), "putStatus");
   return S_OK;
 }
 
@@ -724,7 +726,7 @@ HRESULT CSDKManager::GetPersistentData(Variant* data) {
     Variant moduleData;
     if (created) {
       kv::ComPtr<ISDKModule> module = m_Modules[i].module;
-      (void)module->GetPersistentData(&moduleData);
+      kv::IgnoreFailed(module->GetPersistentData(&moduleData), "GetPersistentData");
     } else {
       moduleData = m_Modules[i].persistedData;
     }
@@ -748,7 +750,8 @@ HRESULT CSDKManager::SetPersistentData(const Variant& data) {
     return modules;
   };
   if (data.IsEmpty()) {
-    for (const kv::ComPtr<ISDKModule>& module : importExportModules(false)) (void)module->SetPersistentData(Variant());
+    for (const kv::ComPtr<ISDKModule>& module : importExportModules(false))
+      kv::IgnoreFailed(module->SetPersistentData(Variant()), "SetPersistentData");
     return S_OK;
   }
   std::vector<ModuleDataEntry> entries;
@@ -765,9 +768,10 @@ HRESULT CSDKManager::SetPersistentData(const Variant& data) {
     if (!record->created || !record->module) continue;
     record->dataHanded = true;
     kv::ComPtr<ISDKModule> module = record->module;
-    (void)module->SetPersistentData(moduleData);
+    kv::IgnoreFailed(module->SetPersistentData(moduleData), "SetPersistentData");
   }
-  for (const kv::ComPtr<ISDKModule>& module : importExportModules(true)) (void)module->SetPersistentData(Variant());
+  for (const kv::ComPtr<ISDKModule>& module : importExportModules(true))
+    kv::IgnoreFailed(module->SetPersistentData(Variant()), "SetPersistentData");
   return S_OK;
 }
 
@@ -833,12 +837,13 @@ HRESULT CSDKManager::PrivateDialogEnabled(bool* enabled) {
     *enabled = false;
     return E_FAIL;
   }
-  (void)dtm->PrivateDialogEnabled(enabled);
+  kv::IgnoreFailed(dtm->PrivateDialogEnabled(enabled), "PrivateDialogEnabled");
   return S_OK;
 }
 
 HRESULT CSDKManager::ErrorMessage(const std::string& source, const std::string& message) {
-  if (kv::ComPtr<IDtmSDK> dtm = m_Dtm) (void)dtm->OnErrorMessage("SDKModule: " + source + "\n" + message);
+  if (kv::ComPtr<IDtmSDK> dtm = m_Dtm)
+    kv::IgnoreFailed(dtm->OnErrorMessage("SDKModule: " + source + "\n" + message), "OnErrorMessage");
   return S_OK;
 }
 
@@ -849,7 +854,8 @@ HRESULT CSDKManager::MessageBox(const std::string& title, const std::string& tex
   kv::ComPtr<IDtmSDK> dtm = m_Dtm;
   if (!dtm) return S_OK;
   std::string reply;
-  (void)dtm->UserDialog(UserMessageDocument(title, text, messageType, buttons, defaultButton), &reply);
+  kv::IgnoreFailed(dtm->UserDialog(UserMessageDocument(title, text, messageType, buttons, defaultButton), &reply),
+                   "UserDialog");
   *answer = UserMessageAnswer(reply);
   return S_OK;
 }
@@ -860,7 +866,7 @@ HRESULT CSDKManager::InputBox(const std::string&, const std::string&, const Vari
 }
 
 HRESULT CSDKManager::ProgressBar(int32_t, const std::string& title, int16_t value, bool enabled) {
-  if (kv::ComPtr<IDtmSDK> dtm = m_Dtm) (void)dtm->OnProgress(title, value, enabled);
+  if (kv::ComPtr<IDtmSDK> dtm = m_Dtm) kv::IgnoreFailed(dtm->OnProgress(title, value, enabled), "OnProgress");
   return S_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "sdkmanager/TransparentCommServer.h"
 
 #include "ddmodel/context/ContextInterfaces.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 #include "sdkmanager/SDKManager.h"
 
@@ -19,7 +20,7 @@ void TransparentCommServer::Init(IDDContext* context, CSDKManager* manager, ISDK
   m_Manager = manager;
   m_RealServer = realServer;
   // The context itself is not kept: the manager it owns holds the modules that hold this object.
-  if (context) (void)context->get_DDDTMGUI(m_Broadcaster.ReleaseAndGetAddressOf());
+  if (context) kv::IgnoreFailed(context->get_DDDTMGUI(m_Broadcaster.ReleaseAndGetAddressOf()), "get_DDDTMGUI");
 }
 
 void TransparentCommServer::LeaveExclusive() {

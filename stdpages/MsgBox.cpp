@@ -11,6 +11,7 @@
 #include "paramcontrols/BRVControls.h"
 #include "platform/com/ComServer.h"
 #include "platform/gui/ControlHost.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "stdpages/ModelAccess.h"
 #include "stdpages/StdControls.h"
 #include "stdpages/StdParamPage.h"
@@ -74,7 +75,7 @@ public:
   MsgBox() : events_(kv::MakeCom<BoxEvents>()) { events_->Attach(this); }
   ~MsgBox() override {
     events_->Attach(nullptr);
-    if (box_) (void)box_->SetEventSink(nullptr);
+    if (box_) kv::IgnoreFailed(box_->SetEventSink(nullptr), "SetEventSink");
   }
 
   HRESULT get_OkButton(IBRVButton** button) override {
@@ -122,7 +123,7 @@ public:
   HRESULT RemoveMsgBox(kv::gui::ControlCollection* controls) override {
     okButton_ = nullptr;
     Ignore([&] {
-      if (box_) (void)box_->SetEventSink(nullptr);
+      if (box_) kv::IgnoreFailed(box_->SetEventSink(nullptr), "SetEventSink");
       if (boxHost_ && controls) (void)controls->Remove(kBoxName);
     });
     boxHost_ = nullptr;
@@ -254,7 +255,7 @@ private:
     input_ = inputVariable;
     controls_ = controls;
     lastCode_ = 0;
-    if (box_) (void)RemoveMsgBox(controls);
+    if (box_) kv::IgnoreFailed(RemoveMsgBox(controls), "RemoveMsgBox");
     controls_ = controls;
     NotNull(controls);
     if (controls->Item(kBoxName)) (void)controls->Remove(kBoxName);

@@ -19,6 +19,7 @@
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "stdpages/ItemTags.h"
 #include "stdpages/ModelAccess.h"
 #include "stdpages/PageSinkDefaults.h"
@@ -103,11 +104,11 @@ public:
     }
     sink_ = kv::MakeCom<StackSink>();
     sink_->Attach(this);
-    if (stack_) (void)stack_->SetEventSink(sink_.Get());
+    if (stack_) kv::IgnoreFailed(stack_->SetEventSink(sink_.Get()), "SetEventSink");
   }
   ~StdParamPage() override {
     sink_->Attach(nullptr);
-    if (stack_) (void)stack_->SetEventSink(nullptr);
+    if (stack_) kv::IgnoreFailed(stack_->SetEventSink(nullptr), "SetEventSink");
     DropContext();
     session_.activeRow.Reset();
     session_.rowInProgress.Reset();

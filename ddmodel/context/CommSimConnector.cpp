@@ -7,6 +7,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 using kv::ComPtr;
@@ -28,7 +29,7 @@ uint32_t DeviceTimeout() {
 
 bool Waiting(IEDDCommSilmulatorData* data) {
   enumCommandStatus status = csError;
-  (void)data->get_CommandStatus(&status);
+  kv::IgnoreFailed(data->get_CommandStatus(&status), "get_CommandStatus");
   return status == csWaiting || status == csInProgress;
 }
 
@@ -113,15 +114,15 @@ HRESULT CommSimConnector::Prepare(ICDDTransactionDef* transaction, enumCommandCa
     return kv::ReportError(E_FAIL, kSource, "The communication simulator is not installed.", IDDCommunication::kIid);
   std::string request, reply;
   bool built = false;
-  (void)m_CallBack->GetRequestFrame(transaction, &request, &built);
-  (void)m_CallBack->GetReplyFrame(transaction, &reply, &built);
-  (void)data->putref_AddressInformation(m_Address.Get());
-  (void)data->putref_TransactionDef(transaction);
-  (void)data->put_RequestData(request);
-  (void)data->put_ResponseData(reply);
-  (void)data->put_CommandStatus(csWaiting);
-  (void)data->putref_Callback(this);
-  (void)data->put_CommandCallType(callType);
+  kv::IgnoreFailed(m_CallBack->GetRequestFrame(transaction, &request, &built), "GetRequestFrame");
+  kv::IgnoreFailed(m_CallBack->GetReplyFrame(transaction, &reply, &built), "GetReplyFrame");
+  kv::IgnoreFailed(data->putref_AddressInformation(m_Address.Get()), "putref_AddressInformation");
+  kv::IgnoreFailed(data->putref_TransactionDef(transaction), "putref_TransactionDef");
+  kv::IgnoreFailed(data->put_RequestData(request), "put_RequestData");
+  kv::IgnoreFailed(data->put_ResponseData(reply), "put_ResponseData");
+  kv::IgnoreFailed(data->put_CommandStatus(csWaiting), "put_CommandStatus");
+  kv::IgnoreFailed(data->putref_Callback(this), "putref_Callback");
+  kv::IgnoreFailed(data->put_CommandCallType(callType), "put_CommandCallType");
   return S_OK;
 }
 
@@ -135,22 +136,22 @@ HRESULT CommSimConnector::Start(IEDDCommSilmulatorData* data) {
 
 bool CommSimConnector::TakeResults(IEDDCommSilmulatorData* data, ICDDTransactionDef* transaction) {
   enumResponseType type = rtData;
-  (void)data->get_ResponseType(&type);
+  kv::IgnoreFailed(data->get_ResponseType(&type), "get_ResponseType");
   std::string reply;
   bool ok = false;
   if (type == rtInfo) {
-    (void)m_CallBack->GetReplyFrame(transaction, &reply, &ok);
-    (void)m_CallBack->SetReplyFrame(transaction, reply, &ok);
-    (void)data->put_ResponseData(reply);
+    kv::IgnoreFailed(m_CallBack->GetReplyFrame(transaction, &reply, &ok), "GetReplyFrame");
+    kv::IgnoreFailed(m_CallBack->SetReplyFrame(transaction, reply, &ok), "SetReplyFrame");
+    kv::IgnoreFailed(data->put_ResponseData(reply), "put_ResponseData");
   } else {
-    (void)data->get_ResponseData(&reply);
-    (void)m_CallBack->SetReplyFrame(transaction, reply, &ok);
+    kv::IgnoreFailed(data->get_ResponseData(&reply), "get_ResponseData");
+    kv::IgnoreFailed(m_CallBack->SetReplyFrame(transaction, reply, &ok), "SetReplyFrame");
   }
   int32_t code = 0;
-  (void)data->get_ResponseCode(&code);
+  kv::IgnoreFailed(data->get_ResponseCode(&code), "get_ResponseCode");
   (void)transaction->put_CommandResponseCode(code);
   enumCommandStatus status = csError;
-  (void)data->get_CommandStatus(&status);
+  kv::IgnoreFailed(data->get_CommandStatus(&status), "get_CommandStatus");
   return status == csFinisched;
 }
 
@@ -216,10 +217,10 @@ HRESULT CommSimConnector::Finisched(IEDDCommSilmulatorData* data) {
   ComPtr<IUnknown> keep(GetUnknown());
   try {
     enumCommandCallType callType = cctSynchronous;
-    (void)data->get_CommandCallType(&callType);
+    kv::IgnoreFailed(data->get_CommandCallType(&callType), "get_CommandCallType");
     if (callType != cctAsynchronous || !m_CallBack) return S_OK;  // a synchronous call ends in its wait
     ComPtr<ICDDTransactionDef> transaction;
-    (void)data->get_TransactionDef(transaction.ReleaseAndGetAddressOf());
+    kv::IgnoreFailed(data->get_TransactionDef(transaction.ReleaseAndGetAddressOf()), "get_TransactionDef");
     if (!transaction) return E_FAIL;
     (void)TakeResults(data, transaction.Get());
     ComPtr<IDDCommunicationCallBack> callBack = m_CallBack;

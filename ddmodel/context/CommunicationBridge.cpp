@@ -17,6 +17,7 @@
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "platform/com/ComCreate.h"
+#include "platform/trace/IgnoreFailed.h"
 
 using kv::ComPtr;
 using kv::automation::ArgumentModel;
@@ -72,7 +73,7 @@ bool CDDCommunicationBridge::EnsureChannel(int32_t channel) {
   m_Channels[kSimulator] = simulator;
   if (!m_CallBacks[kSimulator]) m_CallBacks[kSimulator] = ComPtr<AsyncCallBack>(new AsyncCallBack(this, kSimulator));
   (void)simulator->Initialize(m_CallBacks[kSimulator].Get());
-  (void)simulator->put_AddressDescription(m_Address.Get());
+  kv::IgnoreFailed(simulator->put_AddressDescription(m_Address.Get()), "put_AddressDescription");
   return true;
 }
 
@@ -82,7 +83,7 @@ void CDDCommunicationBridge::SetMainCommunicationObject(IDDCommunication* commun
   if (!communication) return;
   if (!m_CallBacks[kMain]) m_CallBacks[kMain] = ComPtr<AsyncCallBack>(new AsyncCallBack(this, kMain));
   (void)communication->Initialize(m_CallBacks[kMain].Get());
-  (void)communication->put_AddressDescription(m_Address.Get());
+  kv::IgnoreFailed(communication->put_AddressDescription(m_Address.Get()), "put_AddressDescription");
 }
 
 bool CDDCommunicationBridge::FindBusAddressVariable() {
@@ -133,9 +134,9 @@ void CDDCommunicationBridge::PublishAddressDescription() {
     }
   }
   if (EnsureChannel(kSimulator)) {
-    (void)m_Channels[kSimulator]->put_AddressDescription(m_Address.Get());
+    kv::IgnoreFailed(m_Channels[kSimulator]->put_AddressDescription(m_Address.Get()), "put_AddressDescription");
   } else if (m_Channels[kMain]) {
-    (void)m_Channels[kMain]->put_AddressDescription(m_Address.Get());
+    kv::IgnoreFailed(m_Channels[kMain]->put_AddressDescription(m_Address.Get()), "put_AddressDescription");
   }
 }
 
@@ -296,8 +297,10 @@ bool CDDCommunicationBridge::IsOnline() {
 void CDDCommunicationBridge::PutCommunicationMode(int32_t mode) {
   if (!Attached()) return;
   const auto value = static_cast<i_enumCommunicationMode>(mode);
-  if (ComPtr<IDDCommunication> main = m_Channels[kMain]) (void)main->put_CommunicationMode(value);
-  if (EnsureChannel(kSimulator)) (void)m_Channels[kSimulator]->put_CommunicationMode(value);
+  if (ComPtr<IDDCommunication> main = m_Channels[kMain])
+    kv::IgnoreFailed(main->put_CommunicationMode(value), "put_CommunicationMode");
+  if (EnsureChannel(kSimulator))
+    kv::IgnoreFailed(m_Channels[kSimulator]->put_CommunicationMode(value), "put_CommunicationMode");
   m_Mode = mode;
 }
 

@@ -25,6 +25,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 using kv::ComPtr;
@@ -323,7 +324,7 @@ HRESULT CContext::Request(int32_t threadId, IDDContext** context) {
     return S_OK;
   }
   auto it = m_Threads.find(threadId);
-  if (it != m_Threads.end()) (void)it->second.CopyTo(context);
+  if (it != m_Threads.end()) kv::IgnoreFailed(it->second.CopyTo(context), "CopyTo");
   return S_OK;
 }
 

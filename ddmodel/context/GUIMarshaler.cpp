@@ -16,6 +16,7 @@
 #include "ddmodel/context/TwinModels.h"
 #include "ddmodel/foundation/CDDNamedVariant.h"
 #include "platform/com/ComServer.h"
+#include "platform/trace/IgnoreFailed.h"
 
 using kv::ComPtr;
 using kv::automation::ArgumentModel;
@@ -223,7 +224,7 @@ public:
     ComPtr<IDDContext> context = std::move(m_Context);
     ComPtr<IDDContextMarshal> marshal = context ? kv::QueryAs<IDDContextMarshal>(context.Get()) : nullptr;
     if (!marshal) return E_FAIL;
-    (void)marshal->Unadvise(m_ThreadId, m_BroadcastAdviseId);
+    kv::IgnoreFailed(marshal->Unadvise(m_ThreadId, m_BroadcastAdviseId), "Unadvise");
     return S_OK;
   }
 
@@ -386,7 +387,7 @@ public:
       if (!target) return E_FAIL;
       m_GUIProxy = ComPtr<IDDGUI>(new CGUIProxy(std::move(target)));
     }
-    if (value) (void)m_GUIProxy.CopyTo(value);
+    if (value) kv::IgnoreFailed(m_GUIProxy.CopyTo(value), "CopyTo");
     return S_OK;
   }
   HRESULT get_ErrorHandler(IDDError** value) override { return Forward(value, &IDDContext::get_ErrorHandler); }

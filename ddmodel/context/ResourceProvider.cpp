@@ -7,6 +7,7 @@
 #include "ddmodel/foundation/CheckedFormat.h"
 #include "ddmodel/foundation/TextUtilities.h"
 #include "platform/com/ComServer.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
@@ -20,7 +21,7 @@ Variant Converted(const Variant& value, VARTYPE vt) {
   Variant out;
   if (SUCCEEDED(VariantChangeType(out, value, vt))) return out;
   Variant empty;
-  (void)VariantChangeType(out, empty, vt);
+  kv::IgnoreFailed(VariantChangeType(out, empty, vt), "VariantChangeType");
   return out;
 }
 

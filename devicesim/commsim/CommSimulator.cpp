@@ -3,6 +3,7 @@
 #include "devicesim/Hex.h"
 #include "platform/com/ComServer.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::devicesim {
@@ -76,10 +77,10 @@ struct Outcome {
 };
 
 void Apply(IEDDCommSilmulatorData* data, const Outcome& o) {
-  (void)data->put_ResponseType(rtData);
-  (void)data->put_ResponseCode(o.code);
-  if (o.status == csFinisched) (void)data->put_ResponseData(o.response);
-  (void)data->put_CommandStatus(o.status);
+  kv::IgnoreFailed(data->put_ResponseType(rtData), "put_ResponseType");
+  kv::IgnoreFailed(data->put_ResponseCode(o.code), "put_ResponseCode");
+  if (o.status == csFinisched) kv::IgnoreFailed(data->put_ResponseData(o.response), "put_ResponseData");
+  kv::IgnoreFailed(data->put_CommandStatus(o.status), "put_CommandStatus");
 }
 
 // Keeps this library loaded while a call it posted is pending.
@@ -94,15 +95,15 @@ public:
   HRESULT StartCommunication(IEDDCommSilmulatorData* data) override {
     if (!data) return E_POINTER;
     ComPtr<ICDDTransactionDef> transaction;
-    (void)data->get_TransactionDef(transaction.ReleaseAndGetAddressOf());
+    kv::IgnoreFailed(data->get_TransactionDef(transaction.ReleaseAndGetAddressOf()), "get_TransactionDef");
     const std::optional<SimCommand> command = transaction ? ReadSimCommand(transaction.Get()) : std::nullopt;
     if (!command)
       return ReportError(E_INVALIDARG, kSource, "The transaction names no command the simulator can address.",
                          IEDDCommSilmulatorEntry::kIid);
     std::string request;
     enumCommandCallType callType = cctSynchronous;
-    (void)data->get_RequestData(&request);
-    (void)data->get_CommandCallType(&callType);
+    kv::IgnoreFailed(data->get_RequestData(&request), "get_RequestData");
+    kv::IgnoreFailed(data->get_CommandCallType(&callType), "get_CommandCallType");
 
     const std::shared_ptr<Transmitter> device = CurrentTransmitter();
     Outcome outcome;
@@ -134,13 +135,13 @@ public:
       Apply(data, outcome);
       return S_OK;
     }
-    (void)data->put_CommandStatus(csInProgress);
+    kv::IgnoreFailed(data->put_CommandStatus(csInProgress), "put_CommandStatus");
     ComPtr<IEDDCommSilmulatorData> keep(data);
     auto finish = [keep, outcome, hold = ModuleHold()] {
       Apply(keep.Get(), outcome);
       ComPtr<IEDDCommSilmulatorCallBack> callback;
-      (void)keep->get_Callback(callback.ReleaseAndGetAddressOf());
-      if (callback) (void)callback->Finisched(keep.Get());
+      kv::IgnoreFailed(keep->get_Callback(callback.ReleaseAndGetAddressOf()), "get_Callback");
+      if (callback) kv::IgnoreFailed(callback->Finisched(keep.Get()), "Finisched");
     };
     MessageLoop* loop = MessageLoop::Current();
     const uint32_t latency = SimulatorLatency();

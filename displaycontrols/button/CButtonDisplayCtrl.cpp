@@ -18,6 +18,8 @@
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::display {
 
@@ -197,9 +199,11 @@ void CButtonDisplayCtrl::Press(bool byEnter) {
   } else {
     putStatus(1);
     try {
-      (void)item_.SendValue(nullptr, access_, static_cast<IUnknown*>(static_cast<ISDKAsyncStatus*>(this)));
+      kv::IgnoreFailed(item_.SendValue(nullptr, access_, static_cast<IUnknown*>(static_cast<ISDKAsyncStatus*>(this))),
+                       "SendValue");
     } catch (const ComCallError&) {
       // A status object the processing cannot take: nothing was sent.
+      kv::IgnoreFailure();
     }
   }
   Repaint();

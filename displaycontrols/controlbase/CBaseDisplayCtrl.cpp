@@ -13,6 +13,7 @@
 #include "guixml/IGuiXmlModel.h"
 #include "platform/gui/FrameCommandSink.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::display {
@@ -195,11 +196,11 @@ void CBaseDisplayCtrl::AppendVariableName(const CDisplayVariable& variable, std:
 }
 
 void ActivateItemObservers(int32_t access, std::initializer_list<kv::dtm::CBaseDtmObject*> items) {
-  for (kv::dtm::CBaseDtmObject* item : items) (void)item->ActivateAccess(access);
+  for (kv::dtm::CBaseDtmObject* item : items) kv::IgnoreFailed(item->ActivateAccess(access), "ActivateAccess");
 }
 
 void DetachItemObservers(std::initializer_list<kv::dtm::CBaseDtmObject*> items) {
-  for (kv::dtm::CBaseDtmObject* item : items) (void)item->DetachObservers();
+  for (kv::dtm::CBaseDtmObject* item : items) kv::IgnoreFailed(item->DetachObservers(), "DetachObservers");
 }
 
 std::string CBaseDisplayCtrl::LabelTipText(const CDisplayVariable& variable, std::string toolTip) {

@@ -11,6 +11,7 @@
 #include "platform/gui/GuiServices.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/text/ReplaceAll.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::display {
 
@@ -106,7 +107,7 @@ void CHyperLinkWnd::Enable(const std::string& application, const std::string& ar
   link_ = true;
   file_ = application;
   parameters_ = argument;
-  (void)QueryOptional(sdkManager, dialogService_);
+  kv::IgnoreFailed(QueryOptional(sdkManager, dialogService_), "QueryOptional");
   setCursor(Qt::PointingHandCursor);
   ApplyColour();
 }

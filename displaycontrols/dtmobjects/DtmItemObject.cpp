@@ -9,6 +9,7 @@
 #include "displaycontrols/dtmobjects/VariantTable.h"
 #include "guixml/IGuiXmlModel.h"
 #include "platform/text/CharacterCount.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::dtm {
 
@@ -251,12 +252,12 @@ HRESULT CDtmListObject::LoadParameterInfo(const std::string& name, kv::guixml::P
   varType = type;
   handlingType = handlingKind;
   if (IsEnumeration(varType)) {
-    (void)LoadParameterDatatype(name, kv::guixml::PAR_VARIABLE, model);
+    kv::IgnoreFailed(LoadParameterDatatype(name, kv::guixml::PAR_VARIABLE, model), "LoadParameterDatatype");
     const HRESULT loaded = LoadEnumItems(name, kv::guixml::PAR_VARIABLE, model);
     ReloadEntries();
     return loaded;
   }
-  (void)LoadParameterFormat(name, parType, model);
+  kv::IgnoreFailed(LoadParameterFormat(name, parType, model), "LoadParameterFormat");
   return hr;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/sdk/SdkObserver.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::dtm {
 
@@ -94,15 +95,15 @@ HRESULT CBaseDtmObject::DisableObserver(int32_t index) {
 }
 
 HRESULT CBaseDtmObject::DisableObservers() {
-  (void)DisableObserver(0);
-  (void)DisableObserver(1);
+  kv::IgnoreFailed(DisableObserver(0), "DisableObserver");
+  kv::IgnoreFailed(DisableObserver(1), "DisableObserver");
   return S_OK;
 }
 
 HRESULT CBaseDtmObject::ActivateAccess(int32_t index) {
   if (!ValidIndex(index) || bindings_[index].enabled) return S_OK;
-  (void)DisableObservers();
-  (void)EnableObserver(index);
+  kv::IgnoreFailed(DisableObservers(), "DisableObservers");
+  kv::IgnoreFailed(EnableObserver(index), "EnableObserver");
   return S_OK;
 }
 
@@ -151,7 +152,7 @@ HRESULT CTreeDtmObject::SuspendObservers() {
 
 HRESULT CTreeDtmObject::ResumeObserver(int32_t index) {
   if (ValidIndex(index) && suspended_[index]) {
-    (void)ActivateAccess(index);
+    kv::IgnoreFailed(ActivateAccess(index), "ActivateAccess");
     suspended_[index] = 0;
   }
   return S_OK;

@@ -23,6 +23,7 @@
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/text/Trim.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::display {
 
@@ -166,7 +167,9 @@ HRESULT CEditDisplayCtrl::SetVariableInfo(const std::string& varId, const std::s
     ReadFeatures();
 
     ReadParameterInfo(item, varId, labelRef, legend, ParType(), model);
-    (void)item.LoadParameterFormat(varId, static_cast<kv::guixml::ParType>(ParType()), static_cast<IUnknown*>(model));
+    kv::IgnoreFailed(
+        item.LoadParameterFormat(varId, static_cast<kv::guixml::ParType>(ParType()), static_cast<IUnknown*>(model)),
+        "LoadParameterFormat");
     ReadConditionalLabels(item, varId, model);
     ApplyLabelText(item.labelText);
     tips_->SetLabelTip(LabelTipText(item, item.toolTipText));

@@ -5,6 +5,7 @@
 #include "fdtbusiness/fdtxml/ChannelSetup.h"
 #include "fdtbusiness/fdtxml/Channels.h"
 #include "fdtbusiness/shared/Utilities.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -27,7 +28,9 @@ HRESULT clsFDT12BusinessObject::GetChannels(ChannelCollectionFdtView** channels)
     if (setup.dummy) channels_ = setup.collection;
     ComPtr<ChannelCollectionFdtView> view = QueryAs<ChannelCollectionFdtView>(setup.collection.Get());
     *channels = view.Detach();
-  } catch (const std::exception&) {}
+  } catch (const std::exception&) {
+    kv::IgnoreFailure();
+  }
   return S_OK;
 }
 

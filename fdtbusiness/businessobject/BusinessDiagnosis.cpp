@@ -8,6 +8,7 @@
 #include "fdtbusiness/fdtxml/Diagnosis.h"
 #include "fdtbusiness/fdtxml/OfflineCompare.h"
 #include "fdtbusiness/shared/WendrakeError.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
 
@@ -20,7 +21,7 @@ public:
   ~ObtainedDtm() {
     if (!kept_) {
       VARIANT_BOOL released = VARIANT_FALSE;
-      (void)topology_->ReleaseDtmForSystemTag(tag_, &released);
+      kv::IgnoreFailed(topology_->ReleaseDtmForSystemTag(tag_, &released), "ReleaseDtmForSystemTag");
     }
   }
   ObtainedDtm(const ObtainedDtm&) = delete;
@@ -112,7 +113,7 @@ HRESULT clsFDT12BusinessObject::Verify(VARIANT_BOOL* result) {
     settings.verifyMode = switches_.verifyMode;
     settings.showInvalidVariables = switches_.showInvalidVariables && events;
     const bool legal = VerifyDataSet(context.Get(), GetContextObject(), settings, [&](const std::string& message) {
-      (void)events->OnErrorMessage(systemTag_, message);
+      kv::IgnoreFailed(events->OnErrorMessage(systemTag_, message), "OnErrorMessage");
     });
     return Answer(result, legal);
   });

@@ -14,6 +14,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -94,7 +95,9 @@ HRESULT clsFDT12BusinessObject::GetDocumentation(const std::string& functionCall
       builder.ComponentModel(context.Get());
       builder.ModelProvider(this);
       *result = builder.GetDocumentation(menus);
-    } catch (const std::exception&) {}
+    } catch (const std::exception&) {
+      kv::IgnoreFailure();
+    }
     return S_OK;
   }
 

@@ -5,6 +5,7 @@
 #include "fdtbusiness/fdtxml/OnlineCompare.h"
 #include "fdtbusiness/fdtxml/OnlineDiagnosis.h"
 #include "fdtbusiness/shared/WendrakeError.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
 
@@ -20,7 +21,9 @@ HRESULT clsFDT12BusinessObject::Compare(std::string* result) {
     input.systemTag = systemTag_;
     ComPtr<IDtmEvents> events = FrameEvents();
     if (events && switches_.compareShowWrongVariables)
-      input.report = [&](const std::string& message) { (void)events->OnErrorMessage(systemTag_, message); };
+      input.report = [&](const std::string& message) {
+        kv::IgnoreFailed(events->OnErrorMessage(systemTag_, message), "OnErrorMessage");
+      };
     *result = OnlineCompare(input);
     return S_OK;
   });

@@ -24,6 +24,7 @@
 #include "platform/notify/MessageNotifier.h"
 #include "platform/registry/Registry.h"
 #include "platform/sdk/SdkManagerCfg.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
 
@@ -169,7 +170,7 @@ void clsFDT12BusinessObject::Configure() {
   ComPtr<IFdtModalMessage> modalMessage;
   if (CLSID registered; SUCCEEDED(CLSIDFromProgID(kModalMessageProgId, &registered))) {
     ComPtr<IDDTracer> tracer;
-    (void)context_->get_Tracer(tracer.ReleaseAndGetAddressOf());
+    kv::IgnoreFailed(context_->get_Tracer(tracer.ReleaseAndGetAddressOf()), "get_Tracer");
     Check(MakeLazyModalMessage(kModalMessageProgId, tracer.Get(), IFdtModalMessage::kIid,
                                modalMessage.ReleaseAndGetVoidAddressOf()));
     Check(modalMessage->putref_FdtDialogProvider(dialogProvider.Get()));
@@ -214,7 +215,8 @@ void clsFDT12BusinessObject::Configure() {
   handler_->SetCommWrapper(wrapperFace_);
   // 10 - 16
   // A part that cannot be built stays empty (traced), so that a stored DTM still opens.
-  (void)kv::fdtbusiness::BuildBusMasterConfigurationPart(context_.Get(), &busMasterConfigurationPart_);
+  kv::IgnoreFailed(kv::fdtbusiness::BuildBusMasterConfigurationPart(context_.Get(), &busMasterConfigurationPart_),
+                   "BuildBusMasterConfigurationPart");
   SetOnlineState(0);
   SetReservedVariable("__BRV__PRIVATEDIALOGENABLED", Variant(static_cast<int16_t>(privateDialogsEnabled_ ? 1 : 0)));
   UpdateReconnectRetryNo();

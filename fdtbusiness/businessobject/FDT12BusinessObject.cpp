@@ -19,6 +19,7 @@
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdttools/Collections.h"
 #include "platform/com/ApartmentLanguage.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
 
@@ -62,7 +63,7 @@ void clsFDT12BusinessObject::DropModelObjects(bool keepHandler) {
   if (!keepHandler) handler_ = nullptr;
   if (context_) (void)context_->SetMainCommunicationObject(nullptr);
   if (wrapper_) {
-    (void)wrapper_->putref_FDTCommunication(nullptr);
+    kv::IgnoreFailed(wrapper_->putref_FDTCommunication(nullptr), "putref_FDTCommunication");
     wrapper_->ReleaseReferences();
   }
   wrapperFace_ = nullptr;

@@ -17,6 +17,7 @@
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComServer.h"
 #include "platform/fdt/FdtInterfaces.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -145,7 +146,7 @@ private:
     std::string tag;
     const bool tagRead = SUCCEEDED(provider->get_systemTag(&tag));
     if (!dialog || !tagRead || FAILED(dialog->UserDialog(tag, document, &answerText))) {
-      if (events) (void)events->OnErrorMessage(tag, kNoDtmDialogMessage);
+      if (events) kv::IgnoreFailed(events->OnErrorMessage(tag, kNoDtmDialogMessage), "OnErrorMessage");
       ClearErrorInfo();
       return i_BI_ABORT;
     }

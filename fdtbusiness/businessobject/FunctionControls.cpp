@@ -18,6 +18,7 @@
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Trim.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -78,7 +79,9 @@ HRESULT clsFDT12BusinessObject::GetActiveXProgId(const std::string& functionCall
     // context that cannot be made (already reported) leaves the identifier invalid.
     try {
       LoadSdkFunctions();
-    } catch (const std::exception&) {}
+    } catch (const std::exception&) {
+      kv::IgnoreFailure();
+    }
   }
   *result = GetFunctionControlProgId(*id);
   return S_OK;

@@ -13,6 +13,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdtbusiness {
@@ -159,6 +160,7 @@ void clsFDT12BusinessObject::LoadSdkFunctions() {
     list = ReadSdkFunctions(FDT12Utils::ReadTextFile("SDKConf.xml", dataPath));
   } catch (const std::exception&) {
     // An unreadable file gives no SDK functions.
+    kv::IgnoreFailure();
   }
   catalog_.SetList(std::move(list));
 }

@@ -15,6 +15,7 @@
 #include "platform/com/ApartmentLanguage.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/fdt/FdtTypes.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness::Language {
@@ -149,7 +150,7 @@ void NotifyFunctionsChanged(IUnknown* frameContainer, const std::string& systemT
   if (!frameContainer) return;
   ComPtr<IDtmEvents> events;
   if (FAILED(frameContainer->QueryInterface(IDtmEvents::kIid, events.ReleaseAndGetVoidAddressOf())) || !events) return;
-  (void)events->OnFunctionChanged(systemTag);
+  kv::IgnoreFailed(events->OnFunctionChanged(systemTag), "OnFunctionChanged");
   ClearErrorInfo();
 }
 

@@ -19,6 +19,7 @@
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
 
@@ -69,13 +70,14 @@ bool HostMatches(const std::string& exeUpper, const char* listName) {
 }  // namespace
 
 void clsFDT12BusinessObject::SendFunctionChanged() {
-  if (ComPtr<IDtmEvents> events = FrameEvents()) (void)events->OnFunctionChanged(systemTag_);
+  if (ComPtr<IDtmEvents> events = FrameEvents())
+    kv::IgnoreFailed(events->OnFunctionChanged(systemTag_), "OnFunctionChanged");
 }
 
 bool clsFDT12BusinessObject::SendErrorMessage(const std::string& message) {
   ComPtr<IDtmEvents> events = FrameEvents();
   if (!events) return false;
-  (void)events->OnErrorMessage(systemTag_, message);
+  kv::IgnoreFailed(events->OnErrorMessage(systemTag_, message), "OnErrorMessage");
   return true;
 }
 
@@ -95,7 +97,7 @@ HRESULT clsFDT12BusinessObject::Environment(const std::string& systemTag, IFdtCo
     systemTag_ = systemTag;
     container_ = container;
     schemaPath_.clear();
-    if (container) (void)container->GetXmlSchemaPath(&schemaPath_);
+    if (container) kv::IgnoreFailed(container->GetXmlSchemaPath(&schemaPath_), "GetXmlSchemaPath");
     handler_->SetBusinessObject(face_.Get());
     if (context_) {
       handler_->Connect(systemTag_, face_.Get(), context_.Get(), FrameEvents().Get());
@@ -147,7 +149,7 @@ HRESULT clsFDT12BusinessObject::Config(const std::string& userInformation, VARIA
       ~BackToRunning() {
         if (!armed) return;
         self->userInfoPending_ = false;
-        (void)self->put_FDTDTMState(fdtRunning);
+        kv::IgnoreFailed(self->put_FDTDTMState(fdtRunning), "put_FDTDTMState");
       }
     } back{this};
     Check(put_FDTDTMState(fdtConfigured));
@@ -218,9 +220,9 @@ HRESULT clsFDT12BusinessObject::PrepareToRelease(VARIANT_BOOL* result) {
       ComPtr<clsFDT12BusinessObject> self(this);
       MessageLoop::Current()->Post([self, frame, tag = systemTag_] {
         if (self->fdtState_ == fdtZombie) return;
-        (void)self->put_FDTDTMState(fdtZombie);
-        (void)self->ReleaseFrameReferences();
-        if (frame) (void)frame->OnPreparedToRelease(tag);
+        kv::IgnoreFailed(self->put_FDTDTMState(fdtZombie), "put_FDTDTMState");
+        kv::IgnoreFailed(self->ReleaseFrameReferences(), "ReleaseFrameReferences");
+        if (frame) kv::IgnoreFailed(frame->OnPreparedToRelease(tag), "OnPreparedToRelease");
       });
       return S_OK;
     }
@@ -239,7 +241,8 @@ HRESULT clsFDT12BusinessObject::PrepareToReleaseCommunication(VARIANT_BOOL* resu
   return Guarded([&] {
     if (context_) {
       ComPtr<ISDK2StdCode> sdk;
-      if (SUCCEEDED(context_->get_SDKManager(sdk.ReleaseAndGetAddressOf())) && sdk) (void)sdk->Disconnecting();
+      if (SUCCEEDED(context_->get_SDKManager(sdk.ReleaseAndGetAddressOf())) && sdk)
+        kv::IgnoreFailed(sdk->Disconnecting(), "Disconnecting");
     }
     handler_->StartJob("PREPARETORELEASECOMMUNICATION", jobPrepareToReleaseCommunication);
     return Answer(result, true);
@@ -285,7 +288,7 @@ HRESULT clsFDT12BusinessObject::SetCommunication(IFdtCommunication* communicatio
       busAddress = static_cast<int16_t>(address);
     } catch (const AutomationError&) {
       // Nothing taken: the DTM stays Configured without a channel.
-      if (fdtState_ == fdtCommunicationSet) (void)put_FDTDTMState(fdtConfigured);
+      if (fdtState_ == fdtCommunicationSet) kv::IgnoreFailed(put_FDTDTMState(fdtConfigured), "put_FDTDTMState");
       return S_OK;
     }
     communication_ = communication;
@@ -298,7 +301,7 @@ HRESULT clsFDT12BusinessObject::SetCommunication(IFdtCommunication* communicatio
     ComPtr<IDDCommunication> link;
     ComPtr<ICDDNamedVariantSet> addresses;
     if (SUCCEEDED(context_->get_Communication(link.ReleaseAndGetAddressOf())) && link)
-      (void)link->get_AddressDescription(addresses.ReleaseAndGetAddressOf());
+      kv::IgnoreFailed(link->get_AddressDescription(addresses.ReleaseAndGetAddressOf()), "get_AddressDescription");
     if (addresses) {
       bool present = false;
       Check(addresses->IsInSet("BusAddress", &present));
@@ -329,7 +332,7 @@ HRESULT clsFDT12BusinessObject::ReleaseCommunication(VARIANT_BOOL* result) {
   return Guarded([&] {
     Check(put_FDTDTMState(fdtConfigured));
     communication_ = nullptr;
-    if (wrapper_) (void)wrapper_->putref_FDTCommunication(nullptr);
+    if (wrapper_) kv::IgnoreFailed(wrapper_->putref_FDTCommunication(nullptr), "putref_FDTCommunication");
     SendFunctionChanged();
     channelSet_ = false;
     return Answer(result, true);

@@ -11,6 +11,8 @@
 #include "fdtbusiness/businessobject/MemberAnswers.h"
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
 #include "fdtbusiness/shared/ModelCalls.h"
+#include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -31,7 +33,7 @@ ComPtr<IDDGUI> Broadcaster(IDDContext* context) {
 
 std::size_t clsFDT12BusinessObject::OpenControlCount() const {
   int32_t count = 0;
-  if (openControls_) (void)openControls_->get_Count(&count);
+  if (openControls_) kv::IgnoreFailed(openControls_->get_Count(&count), "get_Count");
   return static_cast<std::size_t>(std::max(count, 0));
 }
 
@@ -158,6 +160,7 @@ clsFDT12BusinessObject::DataSetLockScope::~DataSetLockScope() {
     (void)owner_.UnlockDataSetAfterOperation();
   } catch (const std::exception&) {
     // The frame refused to give the lock back; nothing more to do here.
+    kv::IgnoreFailure();
   }
 }
 

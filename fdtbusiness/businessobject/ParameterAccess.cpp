@@ -11,6 +11,8 @@
 #include "fdtbusiness/fdtxml/Parameters.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "platform/text/ReplaceAll.h"
+#include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -102,12 +104,14 @@ HRESULT clsFDT12BusinessObject::SetParameters(const std::string& parameterPath, 
     if (parameters.SetParameters(parameterPath, xmlDocument)) {
       busMasterConfigurationPart_ = parameters.BusMasterConfigurationPart();
       *result = VARIANT_TRUE;
-      (void)kv::fdtbusiness::ParseBusMasterConfigurationPart(context.Get(), busMasterConfigurationPart_);
+      kv::IgnoreFailed(kv::fdtbusiness::ParseBusMasterConfigurationPart(context.Get(), busMasterConfigurationPart_),
+                       "ParseBusMasterConfigurationPart");
     } else {
       (void)SendErrorMessage(kSetParametersFailed);
     }
   } catch (const std::exception&) {
     // The answer reached so far stands.
+    kv::IgnoreFailure();
   }
   return S_OK;
 }

@@ -20,6 +20,8 @@
 #include "platform/com/ComCreate.h"
 #include "platform/com/Persist.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -144,7 +146,8 @@ void clsFDT12BusinessObject::WriteProperties(IPropertyBag* bag) {
   if (!transient) return;
   if (ComPtr<IDtmEvents> events = FrameEvents()) {
     std::string parameters;
-    if (SUCCEEDED(GetParameters("FDT", &parameters))) (void)events->OnParameterChanged(systemTag_, parameters);
+    if (SUCCEEDED(GetParameters("FDT", &parameters)))
+      kv::IgnoreFailed(events->OnParameterChanged(systemTag_, parameters), "OnParameterChanged");
   }
 }
 
@@ -171,7 +174,7 @@ void clsFDT12BusinessObject::ReadProperties(IPropertyBag* bag) {
   busMasterConfigurationPart_ = busMaster ? busMaster->Bstr() : std::string();
   if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get())) {
     if (const std::optional<Variant> sdkData = Get(bag, "SDKManagerPersistent", VT_EMPTY))
-      (void)sdk->SetPersistentData(*sdkData);
+      kv::IgnoreFailed(sdk->SetPersistentData(*sdkData), "SetPersistentData");
   }
   if (fdtState_ < fdtExistingCreated || fdtState_ == fdtZombie) fdtState_ = fdtExistingCreated;
   SetDataSetState(rememberedState);
@@ -225,7 +228,8 @@ void clsFDT12BusinessObject::ReadPropertiesOrPutBack(IPropertyBag* bag) {
   Variant modelData, sdkData;
   if (context) {
     Check(ProcessingModel(context.Get())->SerializePersistentData(&modelData));
-    if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get())) (void)sdk->GetPersistentData(&sdkData);
+    if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get()))
+      kv::IgnoreFailed(sdk->GetPersistentData(&sdkData), "GetPersistentData");
   }
   try {
     ReadProperties(bag);
@@ -238,7 +242,7 @@ void clsFDT12BusinessObject::ReadPropertiesOrPutBack(IPropertyBag* bag) {
     } else if (FAILED(ProcessingModel(context.Get())->DeSerializePersistentData(modelData))) {
       throw AutomationError(E_FAIL, kBusinessObjectSource, kNotPutBack);
     } else if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get()); sdk && sdkData.Type() != VT_EMPTY) {
-      (void)sdk->SetPersistentData(sdkData);
+      kv::IgnoreFailed(sdk->SetPersistentData(sdkData), "SetPersistentData");
     }
     throw;
   }
@@ -267,6 +271,7 @@ HRESULT clsFDT12BusinessObject::Export(IStream* stream, VARIANT_BOOL* result) {
     *result = VARIANT_TRUE;
   } catch (const std::exception&) {
     // Any failure answers False; nothing reaches the frame.
+    kv::IgnoreFailure();
   }
   return S_OK;
 }
@@ -291,7 +296,9 @@ HRESULT clsFDT12BusinessObject::Import(IStream* stream, VARIANT_BOOL* result) {
     if (!context) return S_OK;
     Check(OfflineStatus(context.Get())->put_IsDirty(true));
     *result = VARIANT_TRUE;
-  } catch (const std::exception&) {}
+  } catch (const std::exception&) {
+    kv::IgnoreFailure();
+  }
   return S_OK;
 }
 

@@ -12,6 +12,7 @@
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
 
@@ -76,7 +77,8 @@ HRESULT clsFDT12BusinessObject::StartFunction(int32_t functionId, bool* started)
     } else if (!IsFunctionBlocked(functionId) && !IsFunctionHiddenInHost(functionId)) {
       *started = StartFunctionJob(functionId, "");
     } else if (ComPtr<IDtmEvents> events = FrameEvents()) {
-      (void)events->OnErrorMessage(systemTag_, modStdResources::FilterLanguageText(kFunctionNotAvailable));
+      kv::IgnoreFailed(events->OnErrorMessage(systemTag_, modStdResources::FilterLanguageText(kFunctionNotAvailable)),
+                       "OnErrorMessage");
     }
     return S_OK;
   });

@@ -15,6 +15,7 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/text/Trim.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
@@ -184,7 +185,7 @@ void CDDCommWrapper::AttachContext(IDDContext* context) {
     ComPtr<IDDInformation> information;
     std::string deviceName;
     if (SUCCEEDED(context->get_Information(information.ReleaseAndGetAddressOf())) && information)
-      (void)information->get_DeviceName(&deviceName);
+      kv::IgnoreFailed(information->get_DeviceName(&deviceName), "get_DeviceName");
     Variant reconnect = RegUtil::ReadDeviceValue(deviceName, "AutoReconnect", Variant(int32_t{1}));
     autoReconnect_ = SUCCEEDED(reconnect.ChangeType(VT_I4)) && reconnect.I4() == 1;
     Variant noCheck = RegUtil::ReadDeviceValue(deviceName, "DoNotCheckIndexDuringMapBlockAddress", Variant(int32_t{0}));
@@ -261,7 +262,8 @@ bool CDDCommWrapper::RunOnlineStep(int32_t step, int32_t requested) {
         ComPtr<IFdtBusinessObject> business = QueryAs<IFdtBusinessObject>(businessObject_.Get());
         ComPtr<IUnknown> handler;
         if (business && SUCCEEDED(business->get_AsyncDataHandler(handler.ReleaseAndGetAddressOf())))
-          if (ComPtr<ITransferJobs> jobs = QueryAs<ITransferJobs>(handler.Get())) (void)jobs->FailTransferJobs();
+          if (ComPtr<ITransferJobs> jobs = QueryAs<ITransferJobs>(handler.Get()))
+            kv::IgnoreFailed(jobs->FailTransferJobs(), "FailTransferJobs");
       });
       return true;
     case OnlineStep::RecoverFlag:
@@ -303,9 +305,11 @@ void CDDCommWrapper::SetOnlineStateVariable(int32_t state) {
   Notify(online);
   ComPtr<IDtmEvents> events = QueryAs<IDtmEvents>(container_.Get());
   if (!events) return;
-  kv::RunIgnoringFailure(
-      [&] { (void)events->OnOnlineStateChanged(systemTag_, online ? VARIANT_TRUE : VARIANT_FALSE); });
-  kv::RunIgnoringFailure([&] { (void)events->OnFunctionChanged(systemTag_); });
+  kv::RunIgnoringFailure([&] {
+    kv::IgnoreFailed(events->OnOnlineStateChanged(systemTag_, online ? VARIANT_TRUE : VARIANT_FALSE),
+                     "OnOnlineStateChanged");
+  });
+  kv::RunIgnoringFailure([&] { kv::IgnoreFailed(events->OnFunctionChanged(systemTag_), "OnFunctionChanged"); });
 }
 
 CDDCommWrapper::StateSlot& CDDCommWrapper::OnlineStateSlot(int32_t access) {
@@ -461,7 +465,7 @@ bool CDDCommWrapper::IsProfibus() {
   ComPtr<IDDInformation> information;
   i_enumBusType type = i_brvbTUndefined;
   if (context_ && SUCCEEDED(context_->get_Information(information.ReleaseAndGetAddressOf())) && information)
-    (void)information->get_EDDType(&type);
+    kv::IgnoreFailed(information->get_EDDType(&type), "get_EDDType");
   return type == i_brvbTPB;
 }
 
@@ -523,7 +527,7 @@ HRESULT CDDCommWrapper::OnConnectResponse(const std::string& invokeId, const std
         Check(value->put_ValueAsVariant(Variant(busAddress)));
         ComPtr<IDDCommunication> bridge;
         if (SUCCEEDED(context_->get_Communication(bridge.ReleaseAndGetAddressOf())) && bridge)
-          (void)bridge->put_AddressDescription(addressInformation_.Get());
+          kv::IgnoreFailed(bridge->put_AddressDescription(addressInformation_.Get()), "put_AddressDescription");
       });
       reference_ = *reference;
       RemoveRecord(invokeId);
@@ -575,14 +579,16 @@ void CDDCommWrapper::TellFrameWhy(const std::string& title, const std::string& t
   if (inRecoverConnection_) return;  // a recovery runs silently
   ComPtr<IDtmEvents> events = QueryAs<IDtmEvents>(container_.Get());
   // The message only explains a state that is set already.
-  if (events) kv::RunIgnoringFailure([&] { (void)events->OnErrorMessage(systemTag_, title + "\r\n" + text); });
+  if (events)
+    kv::RunIgnoringFailure(
+        [&] { kv::IgnoreFailed(events->OnErrorMessage(systemTag_, title + "\r\n" + text), "OnErrorMessage"); });
 }
 
 void CDDCommWrapper::ShowErrorMessage(const std::string& title, const std::string& prompt) {
   // As in TellFrameWhy: the message only explains a state that is set already.
   ComPtr<IDtmEvents> events = QueryAs<IDtmEvents>(container_.Get());
   if (events) {
-    kv::RunIgnoringFailure([&] { (void)events->OnErrorMessage(systemTag_, title); });
+    kv::RunIgnoringFailure([&] { kv::IgnoreFailed(events->OnErrorMessage(systemTag_, title), "OnErrorMessage"); });
     return;
   }
   kv::RunIgnoringFailure([&] {

@@ -12,6 +12,7 @@
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/com/ComCreate.h"
 #include "platform/sdk/SdkManagerCfg.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
@@ -210,7 +211,7 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
       ComPtr<IDDGUI> gui;
       if (context_ && SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
         if (ComPtr<IDDGUIManage> manage = QueryAs<IDDGUIManage>(gui.Get()))
-          (void)manage->GetLockObject(guiLock.ReleaseAndGetAddressOf());
+          kv::IgnoreFailed(manage->GetLockObject(guiLock.ReleaseAndGetAddressOf()), "GetLockObject");
     });
     ++loopDepth_;
     struct DepthGuard {
@@ -485,10 +486,10 @@ void CDDCommWrapper::HandToSimulator(const std::shared_ptr<CCommunicationObject>
   Check(data->put_CommandCallType(cctAsynchronous));
   std::string frame;
   bool built = false;
-  if (callBack_) (void)callBack_->GetRequestFrame(transaction, &frame, &built);
+  if (callBack_) kv::IgnoreFailed(callBack_->GetRequestFrame(transaction, &frame, &built), "GetRequestFrame");
   Check(data->put_RequestData(frame));
   frame.clear();
-  if (callBack_) (void)callBack_->GetReplyFrame(transaction, &frame, &built);
+  if (callBack_) kv::IgnoreFailed(callBack_->GetReplyFrame(transaction, &frame, &built), "GetReplyFrame");
   Check(data->put_ResponseData(frame));
   Check(CreateInstance(kSimulatorEntryClass, &simulatorEntry_));
   SignalCommunication(context_.Get(), i_csPending, transaction);
@@ -507,18 +508,20 @@ HRESULT CDDCommWrapper::Finisched(IEDDCommSilmulatorData* commObject) {
     enumResponseType type = rtData;
     enumCommandStatus status = csFinisched;
     std::string response, reply;
-    (void)commObject->get_ResponseType(&type);
-    (void)commObject->get_CommandStatus(&status);
-    (void)commObject->get_ResponseData(&response);
+    kv::IgnoreFailed(commObject->get_ResponseType(&type), "get_ResponseType");
+    kv::IgnoreFailed(commObject->get_CommandStatus(&status), "get_CommandStatus");
+    kv::IgnoreFailed(commObject->get_ResponseData(&response), "get_ResponseData");
     bool ok = false;
     if (type == rtInfo) {
       ComPtr<ICDDTransactionDef> returned;
       if (SUCCEEDED(commObject->get_TransactionDef(returned.ReleaseAndGetAddressOf())) && returned)
         record->TransactionDef = returned;
-      if (callBack_) (void)callBack_->GetReplyFrame(record->TransactionDef.Get(), &reply, &ok);
+      if (callBack_)
+        kv::IgnoreFailed(callBack_->GetReplyFrame(record->TransactionDef.Get(), &reply, &ok), "GetReplyFrame");
     } else {
       reply = response;
-      if (callBack_) (void)callBack_->SetReplyFrame(record->TransactionDef.Get(), reply, &ok);
+      if (callBack_)
+        kv::IgnoreFailed(callBack_->SetReplyFrame(record->TransactionDef.Get(), reply, &ok), "SetReplyFrame");
     }
     record->ResponseFrame = reply;
     // A simulated device error is no answer: the command ends as with an empty response.
@@ -541,7 +544,8 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
       if (!queue_) queue_ = MakeCom<clsFDTComm>(loop_);
       queue_->SetCommunicationDTM(communication);
       queue_->SetDtmObject(QueryAs<IFdtCommunicationEvents>(businessObject_.Get()).Get());
-      if (business) (void)business->putref_CommunicationEventsSink(queue_.Get());
+      if (business)
+        kv::IgnoreFailed(business->putref_CommunicationEventsSink(queue_.Get()), "putref_CommunicationEventsSink");
       HandQueueToSdkManager(queue_.Get());
       // The connection of an earlier channel is gone with it; without this a new connect would be
       // refused for the reference still held.
@@ -561,7 +565,8 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
       DeleteCommandsInProgress(i_BI_NO_DEVICE);
       queue_->SetCommunicationDTM(nullptr);
       queue_->SetDtmObject(nullptr);
-      if (business) (void)business->putref_CommunicationEventsSink(nullptr);
+      if (business)
+        kv::IgnoreFailed(business->putref_CommunicationEventsSink(nullptr), "putref_CommunicationEventsSink");
       HandQueueToSdkManager(nullptr);
       queue_ = nullptr;
       EndConnectionCheck();
@@ -596,7 +601,7 @@ void CDDCommWrapper::HandQueueToSdkManager(ICommunicationSDK* module) {
     ComPtr<ISDK2StdCode> manager;
     if (context_ && SUCCEEDED(context_->get_SDKManager(manager.ReleaseAndGetAddressOf())) && manager)
       if (ComPtr<ISDKManagerCfg> configuration = QueryAs<ISDKManagerCfg>(manager.Get()))
-        (void)configuration->SetCommModule(module);
+        kv::IgnoreFailed(configuration->SetCommModule(module), "SetCommModule");
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
@@ -97,7 +98,7 @@ void CCommunicationObject::SetTimeOut(bool verbatim) {
       int32_t number = 0;
       if (SUCCEEDED(TransactionDef->get_Command(command.ReleaseAndGetAddressOf())) && command &&
           SUCCEEDED(command->get_Definition(definition.ReleaseAndGetAddressOf())) && definition)
-        (void)definition->get_Name(&name);
+        kv::IgnoreFailed(definition->get_Name(&name), "get_Name");
       (void)TransactionDef->get_TransNumber(&number);
       text = "Transaction " + InvokeID + ":" + name + "T" + std::to_string(number) + " timed out!";
     } else if (Kind == kConnect) {

@@ -8,6 +8,7 @@
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
@@ -150,7 +151,7 @@ std::string PBDeviceStatus::GetCurrentDeviceStatus(IDDContext* context, std::str
       ComPtr<ICDDDefinition> definition;
       std::string name;
       if (SUCCEEDED(diagnosis->get_Definition(definition.ReleaseAndGetAddressOf())) && definition)
-        (void)definition->get_Name(&name);
+        kv::IgnoreFailed(definition->get_Name(&name), "get_Name");
       Trace(context, "    GetCurrentDeviceStatus: var=" + name + " val=" + std::to_string(value));
       text = ExamineVariable(diagnosis.Get(), statusFlag);
       ComPtr<ICDDVariable> last = diagnosis;

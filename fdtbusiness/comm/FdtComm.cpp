@@ -14,6 +14,7 @@
 #include "fdtbusiness/shared/Xml.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
@@ -315,7 +316,7 @@ void clsFDTComm::Pump(const std::string& signalled) {
       if (ComPtr<clsSDKCommServ> server = FindServer(job->UserID))
         server->JobDone(job);
       else
-        (void)status->putStatus(clsSDKCommServ::kFailed);
+        kv::IgnoreFailed(status->putStatus(clsSDKCommServ::kFailed), "putStatus");
       jobs_.Remove(job->InvokeID);
       if (!jobs_.Empty()) TriggerNextJob();
       return;
@@ -498,9 +499,15 @@ void clsFDTComm::Send(const JobPtr& job) {
 void clsFDTComm::FailJob(const JobPtr& job) {
   const std::string document = job->errorCode != 0 ? BuildErrorDocument(job->errorCode, job->errorDesc) : std::string();
   switch (job->ID) {
-    case clsFdtCommJob::jidConnectRequest: (void)OnConnectResponse(job->InvokeID, document); break;
-    case clsFdtCommJob::jidDisconnectRequest: (void)OnDisconnectResponse(job->InvokeID, document); break;
-    case clsFdtCommJob::jidTransactionRequest: (void)OnTransactionResponse(job->InvokeID, document); break;
+    case clsFdtCommJob::jidConnectRequest:
+      kv::IgnoreFailed(OnConnectResponse(job->InvokeID, document), "OnConnectResponse");
+      break;
+    case clsFdtCommJob::jidDisconnectRequest:
+      kv::IgnoreFailed(OnDisconnectResponse(job->InvokeID, document), "OnDisconnectResponse");
+      break;
+    case clsFdtCommJob::jidTransactionRequest:
+      kv::IgnoreFailed(OnTransactionResponse(job->InvokeID, document), "OnTransactionResponse");
+      break;
     default: break;
   }
 }
@@ -574,7 +581,7 @@ void clsFDTComm::BindContext() {
   ComPtr<IDDInformation> information;
   std::string deviceName;
   if (SUCCEEDED(context_->get_Information(information.ReleaseAndGetAddressOf())) && information)
-    (void)information->get_DeviceName(&deviceName);
+    kv::IgnoreFailed(information->get_DeviceName(&deviceName), "get_DeviceName");
   Variant timeout = RegUtil::ReadDeviceValue(deviceName, "ExclusiveCommunicationTimeout", Variant(int32_t{-1}));
   if (SUCCEEDED(timeout.ChangeType(VT_I4))) exclusiveTimeout_ = timeout.I4();
 }

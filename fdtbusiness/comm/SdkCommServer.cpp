@@ -8,6 +8,7 @@
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdtbusiness {
@@ -15,8 +16,8 @@ namespace {
 
 void Fail(ISDKAsyncStatus* status, const std::string& text) {
   if (!status) return;
-  (void)status->SetErrorText(text);
-  (void)status->putStatus(clsSDKCommServ::kFailed);
+  kv::IgnoreFailed(status->SetErrorText(text), "SetErrorText");
+  kv::IgnoreFailed(status->putStatus(clsSDKCommServ::kFailed), "putStatus");
 }
 
 int32_t StatusOf(ISDKAsyncStatus* status) {
@@ -49,7 +50,8 @@ void clsSDKCommServ::Initialize(const std::string& identifier, clsFDTComm* queue
 
 void clsSDKCommServ::Terminate() {
   queue_ = nullptr;
-  if (ComPtr<ISDKCommClient> client = std::move(client_)) (void)client->OnCommServerReleased();
+  if (ComPtr<ISDKCommClient> client = std::move(client_))
+    kv::IgnoreFailed(client->OnCommServerReleased(), "OnCommServerReleased");
 }
 
 HRESULT clsSDKCommServ::Attach(ISDKCommClient* client) {
@@ -71,31 +73,31 @@ HRESULT clsSDKCommServ::Detach() {
 }
 
 HRESULT clsSDKCommServ::OnPreparedToReleaseCommServer() {
-  if (client_) (void)client_->OnPreparedToReleaseCommServer();
+  if (client_) kv::IgnoreFailed(client_->OnPreparedToReleaseCommServer(), "OnPreparedToReleaseCommServer");
   return S_OK;
 }
 
 HRESULT clsSDKCommServ::RequestExclusive(ISDKAsyncStatus* status) {
   if (exclusive_) {
     if (status) {
-      (void)status->SetErrorText("Exclusive Communication already granted");
+      kv::IgnoreFailed(status->SetErrorText("Exclusive Communication already granted"), "SetErrorText");
       (void)status->SetValue(Variant(false));
-      (void)status->putStatus(kCompleted);
+      kv::IgnoreFailed(status->putStatus(kCompleted), "putStatus");
     }
     return S_OK;
   }
   if (!queue_) {
     if (status) {
-      (void)status->SetErrorText("No connection to communication object!");
+      kv::IgnoreFailed(status->SetErrorText("No connection to communication object!"), "SetErrorText");
       (void)status->SetValue(Variant(false));
-      (void)status->putStatus(kFailed);
+      kv::IgnoreFailed(status->putStatus(kFailed), "putStatus");
     }
     return S_OK;
   }
   auto job = NewJob(clsFdtCommJob::jidRequestExclusive, "", identifier_);
   job->UserData = status;
   queue_->AddJob(job);
-  if (status) (void)status->putStatus(kPending);
+  if (status) kv::IgnoreFailed(status->putStatus(kPending), "putStatus");
   return S_OK;
 }
 
@@ -122,7 +124,7 @@ HRESULT clsSDKCommServ::AsynchronousTransaction(ISDKAsyncStatus* status, const V
   }
   job->IsSynchronous = false;
   queue_->AddJob(job);
-  if (status) (void)status->putStatus(kPending);
+  if (status) kv::IgnoreFailed(status->putStatus(kPending), "putStatus");
   return S_OK;
 }
 
@@ -190,7 +192,7 @@ void clsSDKCommServ::JobDone(const std::shared_ptr<clsFdtCommJob>& job) {
   if (!status) return;
   if (job->ID == clsFdtCommJob::jidTransactionResponse) {
     if (StatusOf(status.Get()) == kCancelRequested) {
-      (void)status->putStatus(kCancelled);
+      kv::IgnoreFailed(status->putStatus(kCancelled), "putStatus");
       return;
     }
     Variant worker;
@@ -202,26 +204,26 @@ void clsSDKCommServ::JobDone(const std::shared_ptr<clsFdtCommJob>& job) {
       return;
     }
     int32_t type = -1;
-    (void)data->get_ProtocolType(&type);
+    kv::IgnoreFailed(data->get_ProtocolType(&type), "get_ProtocolType");
     FillProtocolData(data.Get(), type, job->CommFrame);
     (void)status->SetValue(Variant(true));
-    (void)status->putStatus(job->IsSynchronous ? kCompletedSynchronous : kCompleted);
+    kv::IgnoreFailed(status->putStatus(job->IsSynchronous ? kCompletedSynchronous : kCompleted), "putStatus");
   } else if (job->ID == clsFdtCommJob::jidRequestExclusive) {
     if (StatusOf(status.Get()) == kCancelRequested) {
-      (void)status->putStatus(kCancelled);
+      kv::IgnoreFailed(status->putStatus(kCancelled), "putStatus");
       return;
     }
     if (exclusive_) {
       (void)status->SetValue(Variant(false));
-      (void)status->putStatus(kCompleted);
+      kv::IgnoreFailed(status->putStatus(kCompleted), "putStatus");
       return;
     }
     Variant granted;
     if (SUCCEEDED(status->GetValue(&granted)) && granted.Type() == VT_BOOL && granted.Bool()) {
       exclusive_ = true;
-      (void)status->putStatus(kCompleted);
+      kv::IgnoreFailed(status->putStatus(kCompleted), "putStatus");
     } else {
-      (void)status->putStatus(kFailed);
+      kv::IgnoreFailed(status->putStatus(kFailed), "putStatus");
     }
   }
 }
@@ -238,14 +240,14 @@ void FillProtocolData(ISDKProtocolData* data, int32_t protocolType, const std::s
     ByteStream stream;
     if (stream.SetHexString(clsXml::GetInformationByElement(dataElement, "byteArray"))) bytes = stream.Bytes();
   }
-  (void)data->put_ResponseData(BytesVariant(bytes));
+  kv::IgnoreFailed(data->put_ResponseData(BytesVariant(bytes)), "put_ResponseData");
   const xml::Element* errorElement = nullptr;
   if (!dataElement) errorElement = xml.GetFirstElement("FDT/fdt:CommunicationError");
   if (!errorElement && response) errorElement = xml.GetFirstElement(response);
   // Without an error element the answer is neither a response nor an error (empty, unreadable or of
   // another kind): it fails as an error without code does, never as an answer without error.
   const std::string* text = errorElement ? errorElement->FindAttribute("errorCode") : nullptr;
-  (void)data->put_ErrorCode(BytesVariant(CodeBytes(text ? *text : std::string("-1"))));
+  kv::IgnoreFailed(data->put_ErrorCode(BytesVariant(CodeBytes(text ? *text : std::string("-1")))), "put_ErrorCode");
 }
 
 }  // namespace kv::fdtbusiness

@@ -13,6 +13,7 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdttools/Collections.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdtbusiness {
@@ -92,6 +93,7 @@ void ReadSlotChannels(IDDContext* context, int32_t slot, int32_t module, bool is
     }
   } catch (const std::exception&) {
     // The rest of the file is left out; the channels added so far stay.
+    kv::IgnoreFailure();
   }
 }
 

@@ -16,6 +16,8 @@
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -148,7 +150,9 @@ int32_t clsDocumentation::CountMenuItems(ICDDMenu* menu) {
         if (SUCCEEDED(model->get_Menu(access, definition.Get(), sub.ReleaseAndGetAddressOf())) && sub) {
           try {
             count += CountMenuItems(sub.Get());
-          } catch (const AutomationError&) {}
+          } catch (const AutomationError&) {
+            kv::IgnoreFailure();
+          }
         }
         break;
       }
@@ -308,7 +312,9 @@ std::string clsDocumentation::BuildDocumentVariable(ICDDVariable* variable, cons
     ComPtr<ICDDType> type = ReadObject<ICDDType>(variable, &ICDDVariable::get_TypeInfo);
     if (type && Read<int32_t>(type.Get(), &ICDDType::get_MaxRangeNo) >= 0)
       out += clsXmlConverter::xmlConvertRanges(variable);
-  } catch (const AutomationError&) {}
+  } catch (const AutomationError&) {
+    kv::IgnoreFailure();
+  }
   return out + BuildStatusInformation(variable) + "</DocumentVariable>";
 }
 
@@ -354,8 +360,9 @@ void clsDocumentation::ReportProgress(int32_t percent, bool show) {
   if (!events_) return;
   std::string tag;
   if (provider_) Check(provider_->get_systemTag(&tag));
-  (void)events_->OnProgress(tag, TranslateText(kDocumentationProgressTitle), static_cast<int16_t>(percent),
-                            show ? VARIANT_TRUE : VARIANT_FALSE);
+  kv::IgnoreFailed(events_->OnProgress(tag, TranslateText(kDocumentationProgressTitle), static_cast<int16_t>(percent),
+                                       show ? VARIANT_TRUE : VARIANT_FALSE),
+                   "OnProgress");
 }
 
 }  // namespace kv::fdtbusiness

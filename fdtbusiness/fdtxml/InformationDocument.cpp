@@ -9,6 +9,7 @@
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdtbusiness {
@@ -166,7 +167,7 @@ std::string DtmInformationDocument::GetInformation(int32_t fdtState, IUnknown* f
 
   if (!added) {
     if (const ComPtr<IDtmEvents> events = QueryAs<IDtmEvents>(frameContainer))
-      (void)events->OnErrorMessage(systemTag, kNoDeviceSupport);
+      kv::IgnoreFailed(events->OnErrorMessage(systemTag, kNoDeviceSupport), "OnErrorMessage");
     return {};
   }
   return STRING_UTIL::FillTemplate(informationTemplate_,

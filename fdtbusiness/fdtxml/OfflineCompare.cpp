@@ -9,6 +9,7 @@
 #include "fdtbusiness/shared/CompareSides.h"
 #include "platform/com/ComServer.h"
 #include "platform/fdt/FdtInterfaces.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
 
@@ -79,7 +80,7 @@ private:
   }
 
   bool Fail(const std::string& message) {
-    if (events_) (void)events_->OnErrorMessage(systemTag_, message);
+    if (events_) kv::IgnoreFailed(events_->OnErrorMessage(systemTag_, message), "OnErrorMessage");
     return false;
   }
 

@@ -19,6 +19,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
 
@@ -318,7 +319,7 @@ std::string clsParameters::GetParameters(const std::string& /*parameterPath*/) {
   Check(context_->get_Status(kOffline, access.status.ReleaseAndGetAddressOf()));
   Check(context_->get_ProcessingModel(access.model.ReleaseAndGetAddressOf()));
   if (!access.status || !access.model) RaiseError(E_FAIL);
-  (void)context_->get_Communication(access.communication.ReleaseAndGetAddressOf());
+  kv::IgnoreFailed(context_->get_Communication(access.communication.ReleaseAndGetAddressOf()), "get_Communication");
 
   std::string tag;
   if (const NamedVariable tagVariable = ModelVariable(access, tagName_); tagVariable.variable) {
@@ -354,8 +355,9 @@ void clsParameters::DDComponents(IDDContext* context) {
   if (!context) return;
   ComPtr<IDDInformation> information;
   if (FAILED(context->get_Information(information.ReleaseAndGetAddressOf())) || !information) return;
-  (void)information->get_StandardAttributeName(i_brvsaNTag, &tagName_);
-  (void)information->get_StandardAttributeName(i_brvsaNBusAddress, &busAddressName_);
+  kv::IgnoreFailed(information->get_StandardAttributeName(i_brvsaNTag, &tagName_), "get_StandardAttributeName");
+  kv::IgnoreFailed(information->get_StandardAttributeName(i_brvsaNBusAddress, &busAddressName_),
+                   "get_StandardAttributeName");
 }
 
 bool clsParameters::SetParameters(const std::string& /*parameterPath*/, const std::string& document) {
@@ -435,7 +437,8 @@ bool clsParameters::SetParameters(const std::string& /*parameterPath*/, const st
       if (!plan.value || (plan.password && IsMaskedPassword(*plan.value))) continue;
       const ComPtr<ICDDVariable> variable = ReadVariable(access.status.Get(), plan.definition.Get());
       if (!variable) continue;
-      (void)variable->put_ValueAsVariant(*plan.value);  // a value the variable refuses is ignored
+      kv::IgnoreFailed(variable->put_ValueAsVariant(*plan.value),
+                       "put_ValueAsVariant");  // a value the variable refuses is ignored
       bool done = false;
       (void)access.status->WriteObject(variable.Get(), &done);
     }

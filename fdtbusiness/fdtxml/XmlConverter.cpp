@@ -9,6 +9,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -262,7 +263,9 @@ std::string clsXmlConverter::xmlConvertBitVariable(ICDDVariable* variable) {
     const int32_t value = LongOf(ValueOf(variable).Get());
     const std::string entries = value == 0 ? std::string() : SetBitEntries(set.Get(), value);
     return "<fdt:BitVariable>" + entries + kCrLf + "</fdt:BitVariable>";
-  } catch (const AutomationError&) {}
+  } catch (const AutomationError&) {
+    kv::IgnoreFailure();
+  }
   try {
     ComPtr<ICDDCommonVariant> d = ReadObject<ICDDCommonVariant>(variable, &ICDDVariable::get_DefaultValue);
     if (!d) throw AutomationError(E_FAIL, kErrorSource, "no default value");

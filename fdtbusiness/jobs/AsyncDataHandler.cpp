@@ -9,6 +9,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/WendrakeError.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
 
@@ -100,7 +101,7 @@ void CAsnycDataHandler::Connect(const std::string& systemTag, IFdtModelProvider*
       Check(manage->AdviseDirect(this, &guiAdviseId_));
     ComPtr<IDDInformation> information;
     if (SUCCEEDED(context_->get_Information(information.ReleaseAndGetAddressOf())) && information)
-      (void)information->get_DeviceName(&deviceName_);
+      kv::IgnoreFailed(information->get_DeviceName(&deviceName_), "get_DeviceName");
   }
   registrySettings_ = std::make_unique<clsRegitrySettings>();
   registrySettings_->Initialize(deviceName_);
@@ -454,7 +455,9 @@ void CAsnycDataHandler::ReportProgress(const std::string& title, int32_t percent
     store("__BRV__ProgressTitle", Variant(title), true);
   }
   if (dtmEvents_)
-    (void)dtmEvents_->OnProgress(systemTag_, title, static_cast<int16_t>(percent), show ? VARIANT_TRUE : VARIANT_FALSE);
+    kv::IgnoreFailed(
+        dtmEvents_->OnProgress(systemTag_, title, static_cast<int16_t>(percent), show ? VARIANT_TRUE : VARIANT_FALSE),
+        "OnProgress");
 }
 
 // ---- audit trail

@@ -7,6 +7,8 @@
 #include "fdtbusiness/jobs/JobModel.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
+#include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -146,7 +148,7 @@ private:
         ComPtr<ICDDCommonVariant> value = Object(variable.Get(), &ICDDVariable::get_Value);
         Variant v;
         if (value) Check(value->get_ValueAsVariant(&v));
-        (void)held->put_ValueAsVariant(v);
+        kv::IgnoreFailed(held->put_ValueAsVariant(v), "put_ValueAsVariant");
         Check(held->put_ToBeWritten(Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)));
       }
       Store(variable.Get());
@@ -269,10 +271,12 @@ void CAsnycDataHandler::RecordWrittenVariables(CJobStatusClass& job) {
       Variant v;
       if (value) Check(value->get_ValueAsVariant(&v));
       const std::string label = FDT12Utils::GetVariableBlockLabel(context_.Get(), variable.Get());
-      (void)auditTrail_->AuditTrailEvent(systemTag_,
-                                         clsXmlConverter::xmlAUTAuditTrailVariableEvents(variable.Get(), label, v));
+      kv::IgnoreFailed(auditTrail_->AuditTrailEvent(
+                           systemTag_, clsXmlConverter::xmlAUTAuditTrailVariableEvents(variable.Get(), label, v)),
+                       "AuditTrailEvent");
     } catch (const std::exception&) {
       // A failed variable event does not stop the download.
+      kv::IgnoreFailure();
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "fdtbusiness/jobs/JobModel.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/sdk/SdkManagerCfg.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/EnumVariant.h"
 
 namespace kv::fdtbusiness {
@@ -122,7 +123,7 @@ void CAsnycDataHandler::DoEndRelease(CJobStatusClass& job) {
   Unbind();
   if (businessObject_) Check(businessObject_->ReleaseFrameReferences());
   businessObject_ = nullptr;
-  if (frame) (void)frame->OnPreparedToRelease(systemTag_);
+  if (frame) kv::IgnoreFailed(frame->OnPreparedToRelease(systemTag_), "OnPreparedToRelease");
 }
 
 // ---- prepare to release communication
@@ -260,7 +261,8 @@ void CAsnycDataHandler::DoEndRefresh(CJobStatusClass& job) {
 
 void CAsnycDataHandler::NotifyFunctionFinished(CJobStatusClass& job, bool success) {
   if (job.InvokeID.find("INTERNAL") != std::string::npos || !dtmEvents_) return;
-  (void)dtmEvents_->OnInvokedFunctionFinished(job.InvokeID, success ? VARIANT_TRUE : VARIANT_FALSE);
+  kv::IgnoreFailed(dtmEvents_->OnInvokedFunctionFinished(job.InvokeID, success ? VARIANT_TRUE : VARIANT_FALSE),
+                   "OnInvokedFunctionFinished");
 }
 
 // ---- data-set copy

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness::RegUtil {
 namespace {
@@ -19,7 +20,7 @@ std::optional<Variant> Lookup(const std::string& keyPath, const std::string& nam
     case REG_MULTI_SZ: {
       SafeArray array(VT_BSTR, static_cast<uint32_t>(value.strings.size()));
       for (std::size_t i = 0; i < value.strings.size(); ++i)
-        (void)array.PutElement(static_cast<int32_t>(i), Variant(value.strings[i]));
+        kv::IgnoreFailed(array.PutElement(static_cast<int32_t>(i), Variant(value.strings[i])), "PutElement");
       return Variant(std::move(array));
     }
     default: {

@@ -23,6 +23,7 @@
 #include "platform/dynlib/DynLib.h"
 #include "platform/qtloop/QtLoop.h"
 #include "platform/text/WholeFile.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
     std::cout << KvFrameUsage();
     return 0;
   }
+  if (options.verbose) kv::SetIgnoredFailureEcho(true);
   if (!options.parametersFile.empty() && !ReadFile(options.parametersFile, options.parametersText)) {
     std::cerr << "kvframe: " << options.parametersFile << ": cannot be read\n";
     return 2;

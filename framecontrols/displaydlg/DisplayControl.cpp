@@ -6,6 +6,7 @@
 #include "platform/com/ComCreate.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fparts {
 
@@ -227,7 +228,7 @@ HRESULT CDisplayControl::ResetHandling(const Variant& value) {
   if (EmptyElement()) return S_FALSE;
   HRESULT hr = S_FALSE;
   if (control_) hr = DisconnectControl(true);
-  (void)SetHandlingValue(value);
+  kv::IgnoreFailed(SetHandlingValue(value), "SetHandlingValue");
   return hr;
 }
 

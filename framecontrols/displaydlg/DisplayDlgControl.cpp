@@ -26,6 +26,7 @@
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/sdk/SdkObserver.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
@@ -524,7 +525,8 @@ HRESULT CDisplayDlgControl::BuildRow(ITypeConverter& converter, const Variant& r
 HRESULT CDisplayDlgControl::ConfigureItem(CDisplayControl& item, int32_t parType, const RowMapping& m,
                                           const FontInfo& font) {
   const HRESULT created = item.CreateControlWindow();
-  if (item.Control()) (void)item.SetBaseDisplayDlg(static_cast<IBaseDisplayDlg*>(this));
+  if (item.Control())
+    kv::IgnoreFailed(item.SetBaseDisplayDlg(static_cast<IBaseDisplayDlg*>(this)), "SetBaseDisplayDlg");
   if (FAILED(created)) return created;
   HRESULT hr = item.SetTypeInfo(parType, m.varType, m.controlType);
   if (FAILED(hr)) return hr;
@@ -547,15 +549,15 @@ HRESULT CDisplayDlgControl::ConfigureItem(CDisplayControl& item, int32_t parType
   }
   hr = item.ConnectControl(Binding());
   if (FAILED(hr)) return hr;
-  (void)item.SendDisplayStyle(displayStyle_);
-  (void)item.SendDisplayConfirmation(confirmation_);
-  (void)item.EnableObservers(Status());
+  kv::IgnoreFailed(item.SendDisplayStyle(displayStyle_), "SendDisplayStyle");
+  kv::IgnoreFailed(item.SendDisplayConfirmation(confirmation_), "SendDisplayConfirmation");
+  kv::IgnoreFailed(item.EnableObservers(Status()), "EnableObservers");
   return S_OK;
 }
 
 void CDisplayDlgControl::DestroyControl(std::unique_ptr<CDisplayControl> item) {
   if (!item) return;
-  (void)item->DisconnectControl(true);
+  kv::IgnoreFailed(item->DisconnectControl(true), "DisconnectControl");
   item->ReleaseObservers();
   releases_.Later(std::move(item));
 }
@@ -608,7 +610,8 @@ HRESULT CDisplayDlgControl::Disconnect() {
 HRESULT CDisplayDlgControl::OnLanguageIDChange(IUnknown* model) {
   CallScope scope(releases_);
   for (size_t i = 0; i < list_.size(); ++i)
-    if (CDisplayControl* item = list_[i]; item && !item->EmptyElement()) (void)item->LanguageChange(model);
+    if (CDisplayControl* item = list_[i]; item && !item->EmptyElement())
+      kv::IgnoreFailed(item->LanguageChange(model), "LanguageChange");
   return S_OK;
 }
 
@@ -617,10 +620,10 @@ HRESULT CDisplayDlgControl::SetDisplayStyle(int32_t style) {
   const bool changed = style != displayStyle_;
   displayStyle_ = style;
   for (size_t i = 0; i < list_.size(); ++i)
-    if (CDisplayControl* item = list_[i]) (void)item->SendDisplayStyle(style);
+    if (CDisplayControl* item = list_[i]) kv::IgnoreFailed(item->SendDisplayStyle(style), "SendDisplayStyle");
   if (changed) {
     (void)ComputeLayout();
-    (void)LayoutDisplay();
+    kv::IgnoreFailed(LayoutDisplay(), "LayoutDisplay");
   }
   return S_OK;
 }
@@ -631,7 +634,7 @@ HRESULT CDisplayDlgControl::OnConnectionStatusChange(const std::string& busId, i
   connection_ = status;
   for (size_t i = 0; i < list_.size(); ++i)
     if (CDisplayControl* item = list_[i]; item && item->ControlType() == CONTROL_MODULE)
-      (void)item->SendConnectionStatus(busId, status);
+      kv::IgnoreFailed(item->SendConnectionStatus(busId, status), "SendConnectionStatus");
   return S_OK;
 }
 
@@ -734,7 +737,7 @@ void CDisplayDlgControl::OnHScroll(int32_t code, int32_t thumb) {
   ClientSize(&width, &height);
   scroll_.horizontal.pos = HorizontalScrollTo(code, thumb, scroll_.horizontal, width);
   ApplyScrollBars();
-  (void)LayoutDisplay();
+  kv::IgnoreFailed(LayoutDisplay(), "LayoutDisplay");
 }
 
 void CDisplayDlgControl::OnVScroll(int32_t code, int32_t thumb) {
@@ -742,7 +745,7 @@ void CDisplayDlgControl::OnVScroll(int32_t code, int32_t thumb) {
   ClientSize(&width, &height);
   scroll_.vertical.pos = VerticalScrollTo(code, thumb, scroll_.vertical, height);
   ApplyScrollBars();
-  (void)LayoutDisplay();
+  kv::IgnoreFailed(LayoutDisplay(), "LayoutDisplay");
 }
 
 bool CDisplayDlgControl::OnKeyDown(int32_t virtualKey, bool ctrl) {
@@ -760,7 +763,7 @@ HRESULT CDisplayDlgControl::MouseWheel(int32_t delta, int32_t) {
 void CDisplayDlgControl::OnSize() {
   if (UpdateScrollBars() || displayStyle_ != lastSizeStyle_) {
     lastSizeStyle_ = displayStyle_;
-    (void)LayoutDisplay();
+    kv::IgnoreFailed(LayoutDisplay(), "LayoutDisplay");
   }
 }
 
@@ -781,8 +784,8 @@ HRESULT CDisplayDlgControl::RestoreFocus(QWidget* fromWindow) {
 void CDisplayDlgControl::EnableAllObservers() {
   for (const auto& [id, item] : map_) {
     if (!item) continue;
-    (void)item->validityObserver.ActivateAccess(item->GetStatus());
-    (void)item->handlingObserver.ActivateAccess(item->GetStatus());
+    kv::IgnoreFailed(item->validityObserver.ActivateAccess(item->GetStatus()), "ActivateAccess");
+    kv::IgnoreFailed(item->handlingObserver.ActivateAccess(item->GetStatus()), "ActivateAccess");
   }
   (void)menuObserver_.Switch(Status());
 }
@@ -808,12 +811,13 @@ HRESULT CDisplayDlgControl::RecreateControl(CDisplayControl* item, int32_t statu
   if (FAILED(hr = item->SendHandlingType())) return hr;
   item->HandlingByDisplay();
   if (FAILED(hr = item->SendFontInfo())) return hr;
-  if (item->Control()) (void)item->SetBaseDisplayDlg(static_cast<IBaseDisplayDlg*>(this));
+  if (item->Control())
+    kv::IgnoreFailed(item->SetBaseDisplayDlg(static_cast<IBaseDisplayDlg*>(this)), "SetBaseDisplayDlg");
   DisplayBinding binding = Binding();
   binding.status = status;
   if (FAILED(hr = item->ConnectControl(binding))) return hr;
-  (void)item->SendDisplayStyle(displayStyle_);
-  (void)item->SendDisplayConfirmation(confirmation_);
+  kv::IgnoreFailed(item->SendDisplayStyle(displayStyle_), "SendDisplayStyle");
+  kv::IgnoreFailed(item->SendDisplayConfirmation(confirmation_), "SendDisplayConfirmation");
   item->Place();
   return item->EnableObservers(status);
 }
@@ -840,12 +844,12 @@ void CDisplayDlgControl::Restore(CDisplayControl* item) {
   if (item->index < 0 || static_cast<size_t>(item->index) >= list_.size()) return;
   list_[item->index] = item;
   removed_.erase(item->VarId());
-  (void)RecreateControl(item, Status());
-  (void)LayoutDisplay();
+  kv::IgnoreFailed(RecreateControl(item, Status()), "RecreateControl");
+  kv::IgnoreFailed(LayoutDisplay(), "LayoutDisplay");
 }
 
 void CDisplayDlgControl::TakeOff(CDisplayControl* item, size_t slot) {
-  (void)item->DisconnectControl(true);
+  kv::IgnoreFailed(item->DisconnectControl(true), "DisconnectControl");
   removed_[item->VarId()] = item;
   list_[slot] = nullptr;
 }
@@ -873,7 +877,7 @@ HRESULT CDisplayDlgControl::SetValidity(const std::string& varId, const Variant&
     }
     if (!found)
       if (CDisplayControl* item = Removed(varId)) item->valid = false;
-    (void)LayoutDisplay();
+    kv::IgnoreFailed(LayoutDisplay(), "LayoutDisplay");
   });
 }
 
@@ -893,7 +897,7 @@ void CDisplayDlgControl::UpdateControlHandling(const std::string& varId, int32_t
     Variant next = mode == Mode::kHandling ? Variant(static_cast<uint32_t>(value)) : item->handling;
     if (mode == Mode::kMenuFlags) item->menuItemFlags = value;
     if (mode == Mode::kWriteDenial) item->writeDenied = value;
-    (void)item->ResetHandling(next);
+    kv::IgnoreFailed(item->ResetHandling(next), "ResetHandling");
     return;
   }
   CDisplayControl* item = nullptr;
@@ -917,9 +921,9 @@ void CDisplayDlgControl::UpdateControlHandling(const std::string& varId, int32_t
   }
   if (!changed) return;
   const Variant next = mode == Mode::kHandling ? Variant(static_cast<uint32_t>(value)) : item->handling;
-  (void)item->ResetHandling(next);
-  (void)RecreateControl(item, Status());
-  (void)LayoutDisplay();
+  kv::IgnoreFailed(item->ResetHandling(next), "ResetHandling");
+  kv::IgnoreFailed(RecreateControl(item, Status()), "RecreateControl");
+  kv::IgnoreFailed(LayoutDisplay(), "LayoutDisplay");
 }
 
 HRESULT CDisplayDlgControl::SetDTMWriteHandling(bool writable) {
@@ -951,7 +955,7 @@ void CDisplayDlgControl::ShowMenuItem(const std::string& varId, bool show) {
     if (parType == PAR_MODULE || parType == PAR_IMAGE || parType == PAR_HEADLINE) continue;
     item->listed = false;
     TakeOff(item, slot);
-    (void)LayoutDisplay();
+    kv::IgnoreFailed(LayoutDisplay(), "LayoutDisplay");
     return;
   }
   if (CDisplayControl* item = Removed(varId)) item->listed = false;
@@ -1013,15 +1017,16 @@ void CDisplayDlgControl::AttachTypeObserver(CDisplayVariableEntry& entry, const 
   if (FAILED(kv::CreateInstance(kv::display::kStaticStatusCallbackProgId, &callback)) || !callback) return;
   entry.typeCallback = callback;
   callback->SetTypeWindow(static_cast<IBaseDisplayDlg*>(this), entry.index);
-  (void)entry.typeObserver.AttachObserver(varId, manager_.Get(), QueryAs<ISDKObserverCallback>(callback.Get()).Get(),
-                                          Status());
-  (void)entry.typeObserver.ActivateAccess(Status());
+  kv::IgnoreFailed(entry.typeObserver.AttachObserver(varId, manager_.Get(),
+                                                     QueryAs<ISDKObserverCallback>(callback.Get()).Get(), Status()),
+                   "AttachObserver");
+  kv::IgnoreFailed(entry.typeObserver.ActivateAccess(Status()), "ActivateAccess");
 }
 
 void CDisplayDlgControl::DetachTypeObserver(CDisplayVariableEntry& entry) {
   if (!entry.typeCallback) return;
-  (void)entry.typeObserver.DisableObservers();
-  (void)entry.typeObserver.DetachObservers();
+  kv::IgnoreFailed(entry.typeObserver.DisableObservers(), "DisableObservers");
+  kv::IgnoreFailed(entry.typeObserver.DetachObservers(), "DetachObservers");
   entry.typeCallback->SetTypeWindow(nullptr, 0);
   releases_.Later(kv::ComPtr<IUnknown>(entry.typeCallback.Get()));
   entry.typeCallback.Reset();

@@ -12,6 +12,7 @@
 #include "platform/com/ComCreate.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/sdk/SdkObserver.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fparts {
@@ -64,7 +65,7 @@ bool CEnumPopup::Bind(ISDKManager* manager, ISDKObserverCallback* forward) {
     callbacks_[j] = kv::ComPtr<IUnknown>(callback.Get());
     const kv::ComPtr<ISDKObserverCallback> asCallback = kv::QueryAs<ISDKObserverCallback>(callback.Get());
     bindings_[j].SetCallbackId(access, id);
-    (void)bindings_[j].AttachObserver(variableId_, manager, asCallback.Get(), access);
+    kv::IgnoreFailed(bindings_[j].AttachObserver(variableId_, manager, asCallback.Get(), access), "AttachObserver");
   }
   bound_ = true;
   return true;
@@ -72,14 +73,14 @@ bool CEnumPopup::Bind(ISDKManager* manager, ISDKObserverCallback* forward) {
 
 void CEnumPopup::Enable() {
   const int32_t access = online_ ? 1 : 0;
-  for (auto& binding : bindings_) (void)binding.EnableObserver(access);
+  for (auto& binding : bindings_) kv::IgnoreFailed(binding.EnableObserver(access), "EnableObserver");
 }
 
 void CEnumPopup::Release() {
   bound_ = false;
   for (size_t j = 0; j < bindings_.size(); ++j) {
     const int32_t kind = bindings_[j].GetObserverKind();
-    (void)bindings_[j].DetachObservers();
+    kv::IgnoreFailed(bindings_[j].DetachObservers(), "DetachObservers");
     bindings_[j].SetObserverKind(kind);  // a later binding needs it again
     if (const auto callback = kv::QueryAs<IStaticStatusCallback>(callbacks_[j].Get()))
       callback->SetRawObserverWindow(nullptr, 0);

@@ -1,6 +1,7 @@
 #include "platform/gui/InProcessClasses.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::gui {
 
@@ -10,7 +11,7 @@ struct InProcessTag {};
 
 InProcessClasses::InProcessClasses(std::span<const ComClassInfo> classes)
     : registry_(std::make_unique<Registry>()), scope_(std::make_unique<ScopedRegistry>(*registry_)) {
-  (void)RegisterComClasses("/in-process/classes.so", classes);
+  kv::IgnoreFailed(RegisterComClasses("/in-process/classes.so", classes), "RegisterComClasses");
   for (const ComClassInfo& c : classes) {
     ComPtr<IUnknown> factory(static_cast<IClassFactory*>(new ModuleClassFactory<InProcessTag>(c.create)));
     uint32_t cookie = 0;
@@ -19,7 +20,7 @@ InProcessClasses::InProcessClasses(std::span<const ComClassInfo> classes)
 }
 
 InProcessClasses::~InProcessClasses() {
-  for (const uint32_t cookie : cookies_) (void)CoRevokeClassObject(cookie);
+  for (const uint32_t cookie : cookies_) kv::IgnoreFailed(CoRevokeClassObject(cookie), "CoRevokeClassObject");
 }
 
 }  // namespace kv::gui

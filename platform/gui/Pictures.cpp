@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::gui {
@@ -79,7 +80,8 @@ Variant Picture::ToVariant() const {
   if (!image_) return Variant();
   const std::vector<uint8_t> png = ToPng();
   SafeArray array(VT_UI1, uint32_t(png.size()));
-  for (uint32_t i = 0; i < png.size(); ++i) (void)array.PutElement(int32_t(i), Variant(png[i]));
+  for (uint32_t i = 0; i < png.size(); ++i)
+    kv::IgnoreFailed(array.PutElement(int32_t(i), Variant(png[i])), "PutElement");
   return Variant(std::move(array));
 }
 

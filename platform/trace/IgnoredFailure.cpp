@@ -1,17 +1,35 @@
 #include "platform/trace/IgnoredFailure.h"
 
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
 #include <exception>
 #include <mutex>
+#include <type_traits>
 
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/TraceViewer.h"
+
+static_assert(std::is_same_v<HRESULT, std::int32_t>, "IgnoreFailed takes an HRESULT as std::int32_t");
 
 namespace kv {
 namespace {
 
+#ifdef NDEBUG
+constexpr bool kEchoByDefault = false;
+#else
+constexpr bool kEchoByDefault = true;
+#endif
+
+std::atomic<bool>& Echo() {
+  static std::atomic<bool> echo{kEchoByDefault};
+  return echo;
+}
+
 // The viewer of ignored failures, made again when the registry names another one.
 struct IgnoredFailureViewer {
   std::mutex mutex;
-  std::string name;
+  std::string name;  // the name `viewer` was made for
   ComPtr<ITraceViewer> viewer;
 };
 
@@ -32,21 +50,25 @@ std::string CurrentExceptionText() {
   }
 }
 
+// The line goes to the named viewer; without one (none named, none of that name, or one that
+// failed a call and was dropped) it is echoed to standard error while the echo is on.
 void Trace(std::string_view what, const SourcePlace& where) {
   const std::string name = ConfiguredTraceViewerName();
+  const std::string line = IgnoredFailureLine(what, where);
   IgnoredFailureViewer& shared = SharedViewer();
   const std::lock_guard<std::mutex> lock(shared.mutex);
-  if (name.empty()) {
-    shared.name.clear();
-    shared.viewer = nullptr;
-    return;
-  }
-  if (!shared.viewer || name != shared.name) {
-    shared.viewer = CreateBuiltinTraceViewer(name);
+  if (name != shared.name) {
+    shared.viewer = name.empty() ? nullptr : CreateBuiltinTraceViewer(name);
     shared.name = name;
   }
-  if (shared.viewer) (void)shared.viewer->TraceText(0, IgnoredFailureLine(what, where));
+  if (shared.viewer && SUCCEEDED(shared.viewer->TraceText(0, line))) return;
+  shared.viewer = nullptr;  // a viewer that fails a call is dropped, until the registry names another
+  if (Echo().load()) (void)std::fprintf(stderr, "%s\n", line.c_str());
 }
+
+// A trace that could not be made (no memory) is lost; a fixed line on standard error, which needs
+// no memory, says so.
+void LostTrace() noexcept { (void)std::fputs("Ignored failure: its trace was lost\n", stderr); }
 
 }  // namespace
 
@@ -69,6 +91,7 @@ void IgnoreFailure(SourcePlace where) noexcept {
     Trace(CurrentExceptionText(), where);
   } catch (...) {
     // The trace itself failed (no memory): it is lost, and the caller goes on as it meant to.
+    LostTrace();
   }
 }
 
@@ -76,8 +99,28 @@ void IgnoreFailure(std::string_view what, SourcePlace where) noexcept {
   try {
     Trace(what, where);
   } catch (...) {
-    // As above: a trace that cannot be written is lost.
+    LostTrace();
   }
 }
+
+std::int32_t IgnoreFailed(std::int32_t hr, std::string_view call, SourcePlace where) noexcept {
+  if (FAILED(hr)) {
+    char code[16];
+    (void)std::snprintf(code, sizeof code, "0x%08" PRIX32, static_cast<std::uint32_t>(hr));
+    try {
+      std::string what(call);
+      what += " failed: ";
+      what += code;
+      Trace(what, where);
+    } catch (...) {
+      LostTrace();
+    }
+  }
+  return hr;
+}
+
+void SetIgnoredFailureEcho(bool on) noexcept { Echo().store(on); }
+
+bool IgnoredFailureEcho() noexcept { return Echo().load(); }
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include "platform/variant/Variant.h"
 #include "platform/text/Trim.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/VariantTags.h"
 
 #include <cctype>
@@ -446,7 +447,7 @@ Variant ZeroOf(VARTYPE vt) {
     default: break;
   }
   Variant v;
-  (void)VariantChangeType(v, Variant(), vt);
+  kv::IgnoreFailed(VariantChangeType(v, Variant(), vt), "VariantChangeType");
   return v;
 }
 

@@ -22,6 +22,7 @@
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ CStrPP CBuiltinLibrary::FormatMessageText(const CStrPP& text, const int32_t* ids
       valueText = FilterText(FormatVariableValue(*variable));
     } catch (const ECommonException&) {
       // Reported where it arose; the identifier keeps its place with an empty text.
+      kv::IgnoreFailure();
     }
     values.emplace_back(valueText);
   }
@@ -149,6 +151,7 @@ CStrPP CBuiltinLibrary::MessageTitle() {
     if (method && method->getLabel().Len() > 0) title = FilterText(method->getLabel());
   } catch (const ECommonException&) {
     // A method that cannot be evaluated still gets its message: with the default title.
+    kv::IgnoreFailure();
   }
   return title;
 }

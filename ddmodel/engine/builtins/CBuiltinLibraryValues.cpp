@@ -24,6 +24,7 @@
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "ddmodel/variables/TickClock.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace {
 
@@ -215,6 +216,7 @@ double CBuiltinLibrary::FloatValue(const CStrPP& name) {
     return value;
   } catch (const ECommonException&) {
     // A failed access has been reported; a value without a number reads as 0.
+    kv::IgnoreFailure();
   } catch (...) {
     ReportBuiltinFailure("FloatValue");
   }

@@ -1,0 +1,30 @@
+#pragma once
+// A call whose HRESULT the code does not act on still leaves a trace when it failed, and where the
+// line of an ignored failure goes when the registry names no trace viewer.
+//
+//   kv::IgnoreFailed(sink->Notify(), "Notify");   // traces "Notify failed: 0x80004005"
+//
+// The line is that of IgnoredFailure.h and goes to the viewer the registry names; without one it is
+// echoed to standard error while the echo is on.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/trace/SourcePlace.h"
+
+namespace kv {
+
+// Traces "CALL failed: 0x8XXXXXXX" as ignored at `where` when the result `hr` (an HRESULT) is a
+// failure; gives `hr` back, so that it can stand in an expression.
+std::int32_t IgnoreFailed(std::int32_t hr, std::string_view call, SourcePlace where = SourcePlace::current()) noexcept;
+// A result of another type (bool, a count, an enumeration) is no HRESULT and is not taken.
+template <class Other>
+Other IgnoreFailed(Other, std::string_view, SourcePlace = SourcePlace::current()) = delete;
+
+// Whether an ignored failure is echoed to standard error when the registry names no trace viewer.
+// On by default in builds with assertions (debug and test builds), off in optimised ones; kvframe
+// --verbose turns it on. A named viewer gets the line either way, and then there is no echo.
+void SetIgnoredFailureEcho(bool on) noexcept;
+bool IgnoredFailureEcho() noexcept;
+
+}  // namespace kv
