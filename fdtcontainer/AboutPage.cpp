@@ -351,8 +351,8 @@ void AboutPage::Fill() {
   for (const Element& e : kElements) {
     if (!e.stringId || !resources_) continue;
     std::string raw, text;
-    (void)resources_->LoadStdString(static_cast<enumStringConstants>(e.stringId), &raw);
-    (void)resources_->FilterLanguageText(raw, language_, &text);
+    kv::IgnoreFailed(resources_->LoadStdString(static_cast<enumStringConstants>(e.stringId), &raw), "LoadStdString");
+    kv::IgnoreFailed(resources_->FilterLanguageText(raw, language_, &text), "FilterLanguageText");
     if (e.stringId != 21511) text += ":";
     QLabel* label = root_->findChild<QLabel*>(e.name);
     label->setFont(DesignedFont(e, *root_));  // a text filled before may have shrunk it

@@ -172,7 +172,7 @@ HRESULT CompareGrid::Clear() {
     const std::string& name = controls_->Item(i)->Name();
     if (name.rfind("row", 0) == 0) names.push_back(name);
   }
-  for (const std::string& name : names) (void)controls_->Remove(name);
+  for (const std::string& name : names) kv::IgnoreFailed(controls_->Remove(name), "Remove");
   count_ = 0;
   hosts_.clear();
   rows_.clear();

@@ -266,7 +266,7 @@ bool ComparePage::InitTwoDtms() {
 
 void ComparePage::CompareWithDevice() {
   _ctrlGrid* grid = grid_.Get();
-  (void)grid->Clear();
+  kv::IgnoreFailed(grid->Clear(), "Clear");
   names_.clear();
   old_.clear();
   compareMode_ = true;
@@ -278,49 +278,52 @@ void ComparePage::CompareWithDevice() {
   context_ = context;
   kv::ComPtr<IDDInformation> information;
   if (FAILED(context->get_Information(information.ReleaseAndGetAddressOf())) || !information) return;
-  (void)kv::brv::Guard([&] {
-    bool online = false;
-    Check(Get<IDDCommunication>(context, &IDDContext::get_Communication)->IsOnline(&online));
-    if (!online) {
-      ReportError("Device is not connected");
-      return;
-    }
-    // The standard menu 0's name, without its bracketed part; failures here leave no menu.
-    menu_ = nullptr;
-    (void)kv::brv::Guard([&] {
-      std::string entry;
-      Check(information->get_StandardMenuEntry(static_cast<i_enumStandardMenu>(0), &entry));
-      std::string name = SplitOff(entry, "[", nullptr, true);
-      kv::ComPtr<ICDDDefinition> definition =
-          Get<ICDDDefinition>(StatusOf(context.Get(), i_ddmaTOffline), &IDDStatus::get_Definition, name);
-      if (definition)
-        menu_ = Get<ICDDMenu>(Get<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel),
-                              &IDDProcessingModel::get_Menu, i_ddmaTOffline, definition.Get());
-    });
-    if (!menu_) return;
-    Check(grid->put_FormatString("Parameter\tOld value\tDevice Value"));
-    const std::vector<Parameter> parameters = Parameters(menu_.Get());
-    // The snapshot of the offline data set.
-    for (const Parameter& p : parameters) {
-      kv::ComPtr<ICDDVariable> variable = OfflineVariable(context.Get(), p.definition.Get());
-      kv::ComPtr<ICDDObject> copy = variable ? Get<ICDDObject>(variable, &ICDDObject::GetCopy) : nullptr;
-      kv::ComPtr<ICDDVariable> old = copy ? Get<ICDDVariable>(copy, &ICDDObject::get_CastToVariable) : nullptr;
-      names_.push_back(p.name);
-      old_.push_back(old);
-      Check(grid->AddItem(old.Get(), nullptr));
-    }
-    // The device's values, read into the online data set; the offline data set stays as it is.
-    kv::ComPtr<IDDStatus> onlineStatus = StatusOf(context.Get(), i_ddmaTOnline);
-    kv::ComPtr<IDDProcessingModel> model = Get<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel);
-    for (const Parameter& p : parameters) {
-      const auto k = static_cast<std::size_t>(std::find(names_.begin(), names_.end(), p.name) - names_.begin());
-      if (k >= old_.size() || !old_[k]) continue;
-      Check(onlineStatus->SetVariableAvailable(p.definition.Get(), false));
-      kv::ComPtr<ICDDVariable> device =
-          Get<ICDDVariable>(model, &IDDProcessingModel::ReadVariable, i_ddmaTOnline, p.definition.Get());
-      Check(grid->SetItem(old_[k].Get(), device.Get(), static_cast<int32_t>(k)));
-    }
-  });
+  kv::IgnoreFailed(
+      kv::brv::Guard([&] {
+        bool online = false;
+        Check(Get<IDDCommunication>(context, &IDDContext::get_Communication)->IsOnline(&online));
+        if (!online) {
+          ReportError("Device is not connected");
+          return;
+        }
+        // The standard menu 0's name, without its bracketed part; failures here leave no menu.
+        menu_ = nullptr;
+        kv::IgnoreFailed(kv::brv::Guard([&] {
+                           std::string entry;
+                           Check(information->get_StandardMenuEntry(static_cast<i_enumStandardMenu>(0), &entry));
+                           std::string name = SplitOff(entry, "[", nullptr, true);
+                           kv::ComPtr<ICDDDefinition> definition = Get<ICDDDefinition>(
+                               StatusOf(context.Get(), i_ddmaTOffline), &IDDStatus::get_Definition, name);
+                           if (definition)
+                             menu_ = Get<ICDDMenu>(Get<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel),
+                                                   &IDDProcessingModel::get_Menu, i_ddmaTOffline, definition.Get());
+                         }),
+                         "Guard");
+        if (!menu_) return;
+        Check(grid->put_FormatString("Parameter\tOld value\tDevice Value"));
+        const std::vector<Parameter> parameters = Parameters(menu_.Get());
+        // The snapshot of the offline data set.
+        for (const Parameter& p : parameters) {
+          kv::ComPtr<ICDDVariable> variable = OfflineVariable(context.Get(), p.definition.Get());
+          kv::ComPtr<ICDDObject> copy = variable ? Get<ICDDObject>(variable, &ICDDObject::GetCopy) : nullptr;
+          kv::ComPtr<ICDDVariable> old = copy ? Get<ICDDVariable>(copy, &ICDDObject::get_CastToVariable) : nullptr;
+          names_.push_back(p.name);
+          old_.push_back(old);
+          Check(grid->AddItem(old.Get(), nullptr));
+        }
+        // The device's values, read into the online data set; the offline data set stays as it is.
+        kv::ComPtr<IDDStatus> onlineStatus = StatusOf(context.Get(), i_ddmaTOnline);
+        kv::ComPtr<IDDProcessingModel> model = Get<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel);
+        for (const Parameter& p : parameters) {
+          const auto k = static_cast<std::size_t>(std::find(names_.begin(), names_.end(), p.name) - names_.begin());
+          if (k >= old_.size() || !old_[k]) continue;
+          Check(onlineStatus->SetVariableAvailable(p.definition.Get(), false));
+          kv::ComPtr<ICDDVariable> device =
+              Get<ICDDVariable>(model, &IDDProcessingModel::ReadVariable, i_ddmaTOnline, p.definition.Get());
+          Check(grid->SetItem(old_[k].Get(), device.Get(), static_cast<int32_t>(k)));
+        }
+      }),
+      "Guard");
 }
 
 void ComparePage::CopyRow(int32_t row, bool firstToSecond) {
@@ -363,23 +366,24 @@ void ComparePage::CopyRow(int32_t row, bool firstToSecond) {
 void ComparePage::CopyBetweenDtms(int32_t row, bool firstToSecond) {
   const auto k = static_cast<std::size_t>(row);
   if (row < 0 || k >= names_.size()) return;
-  (void)kv::brv::Guard([&] {
-    kv::ComPtr<IDDContext> from, to;
-    Check(diagnosis_->get_ComponentModel(firstToSecond ? 0 : 1, from.ReleaseAndGetAddressOf()));
-    Check(diagnosis_->get_ComponentModel(firstToSecond ? 1 : 0, to.ReleaseAndGetAddressOf()));
-    if (!from || !to) return;
-    kv::ComPtr<ICDDDefinition> source =
-        Get<ICDDDefinition>(StatusOf(from.Get(), i_ddmaTOffline), &IDDStatus::get_Definition, names_[k]);
-    kv::ComPtr<ICDDDefinition> target =
-        Get<ICDDDefinition>(StatusOf(to.Get(), i_ddmaTOffline), &IDDStatus::get_Definition, names_[k]);
-    if (!source || !target) return;
-    kv::ComPtr<ICDDVariable> value = OfflineVariable(from.Get(), source.Get());
-    kv::ComPtr<ICDDVariable> current = OfflineVariable(to.Get(), target.Get());
-    if (!value || !current) return;
-    if (Val<bool>(current, &ICDDVariable::get_Handling, i_ddvhTWrite))
-      WriteOffline(to.Get(), target.Get(), ValueOf(value.Get()).Get());
-    Check(grid_->Syncronize(row, firstToSecond));
-  });
+  kv::IgnoreFailed(kv::brv::Guard([&] {
+                     kv::ComPtr<IDDContext> from, to;
+                     Check(diagnosis_->get_ComponentModel(firstToSecond ? 0 : 1, from.ReleaseAndGetAddressOf()));
+                     Check(diagnosis_->get_ComponentModel(firstToSecond ? 1 : 0, to.ReleaseAndGetAddressOf()));
+                     if (!from || !to) return;
+                     kv::ComPtr<ICDDDefinition> source = Get<ICDDDefinition>(StatusOf(from.Get(), i_ddmaTOffline),
+                                                                             &IDDStatus::get_Definition, names_[k]);
+                     kv::ComPtr<ICDDDefinition> target =
+                         Get<ICDDDefinition>(StatusOf(to.Get(), i_ddmaTOffline), &IDDStatus::get_Definition, names_[k]);
+                     if (!source || !target) return;
+                     kv::ComPtr<ICDDVariable> value = OfflineVariable(from.Get(), source.Get());
+                     kv::ComPtr<ICDDVariable> current = OfflineVariable(to.Get(), target.Get());
+                     if (!value || !current) return;
+                     if (Val<bool>(current, &ICDDVariable::get_Handling, i_ddvhTWrite))
+                       WriteOffline(to.Get(), target.Get(), ValueOf(value.Get()).Get());
+                     Check(grid_->Syncronize(row, firstToSecond));
+                   }),
+                   "Guard");
 }
 
 void ComparePage::Download() {
@@ -395,7 +399,7 @@ HRESULT ComparePage::PrepareToRelease(VARIANT_BOOL* result) {
   if (!result) return E_POINTER;
   if (auto diagnosis = kv::QueryAs<IDtmDiagnosis>(dtm_.Get())) {
     VARIANT_BOOL released = VARIANT_FALSE;
-    (void)diagnosis->ReleaseCompare(&released);
+    kv::IgnoreFailed(diagnosis->ReleaseCompare(&released), "ReleaseCompare");
   }
   if (auto provider = kv::QueryAs<IFdtModelProvider>(dtm_.Get())) {
     kv::ComPtr<IFdtContainer> container;

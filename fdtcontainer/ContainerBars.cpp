@@ -148,7 +148,7 @@ bool GUIContainer::DeviceOnline() const {
   kv::ComPtr<IDDCommunication> communication;
   bool online = false;
   if (SUCCEEDED(context_->get_Communication(communication.ReleaseAndGetAddressOf())) && communication)
-    (void)communication->IsOnline(&online);
+    kv::IgnoreFailed(communication->IsOnline(&online), "IsOnline");
   return online;
 }
 

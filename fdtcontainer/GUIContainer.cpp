@@ -229,7 +229,7 @@ HRESULT GUIContainer::InitSteps(const std::string& invokeId, const std::string& 
   invokeId_ = invokeId;
   poConnect_ = std::make_unique<clsPOConnect>();
   kv::ComPtr<IDDContext> context;
-  (void)poConnect_->GetContext(dtm, static_cast<IDDGUI*>(this), &context);
+  kv::IgnoreFailed(poConnect_->GetContext(dtm, static_cast<IDDGUI*>(this), &context), "GetContext");
   if (!context_) return S_OK;  // no context: nothing to show; the frame may release at once
 
   kv::ComPtr<IDDInformation> information =
@@ -594,7 +594,7 @@ bool GUIContainer::StartSdkPage(int32_t, const std::string& menuName, const std:
   }
   kv::ComPtr<ISDKModule> sdkModule = host->As<ISDKModule>();
   if (!sdkModule) {
-    (void)controls_->Remove(key);
+    kv::IgnoreFailed(controls_->Remove(key), "Remove");
     kv::gui::Ui().MessageBox({"Module " + progId + " doesn't support SDK functionality", "", kv::gui::MB_OK, root_});
     return false;
   }
@@ -629,10 +629,10 @@ void GUIContainer::RemovePage(const std::string& menuName, const std::string& pr
       it->host->SetVisible(false);
       if (auto gui = it->host->As<IDDGUI>()) {
         bool ignored = false;
-        (void)gui->Disconnect(&ignored);
+        kv::IgnoreFailed(gui->Disconnect(&ignored), "Disconnect");
       }
     }
-    (void)controls_->Remove(key);
+    kv::IgnoreFailed(controls_->Remove(key), "Remove");
     pages_.erase(it);
     break;
   }
@@ -649,14 +649,14 @@ HRESULT GUIContainer::RemoveAllMenus() {
       page.host->SetVisible(false);
       if (auto gui = page.host->As<IDDGUI>()) {
         bool ignored = false;
-        (void)gui->Disconnect(&ignored);
+        kv::IgnoreFailed(gui->Disconnect(&ignored), "Disconnect");
       }
     }
   }
-  for (const PageEntry& page : pages) (void)controls_->Remove(page.key);
+  for (const PageEntry& page : pages) kv::IgnoreFailed(controls_->Remove(page.key), "Remove");
   for (const PageEntry& page : modules) {
     RemoveTab(page.key);
-    (void)controls_->Remove(page.key);
+    kv::IgnoreFailed(controls_->Remove(page.key), "Remove");
   }
   sdkPages_.clear();
   captions_.clear();
@@ -756,7 +756,7 @@ HRESULT GUIContainer::Disconnect(bool* result) {
   for (const PageEntry& page : pages) {
     kv::ComPtr<IDDGUI> gui = page.host ? page.host->As<IDDGUI>() : nullptr;
     bool ignored = false;
-    if (gui) (void)gui->Disconnect(&ignored);
+    if (gui) kv::IgnoreFailed(gui->Disconnect(&ignored), "Disconnect");
   }
   context_ = nullptr;
   *result = true;
@@ -876,7 +876,8 @@ HRESULT GUIContainer::NotifyConnectionStatusChange(bool deviceOnline) {
   EnableDisableManagement();
   // The pages follow the connection too (each one that takes the call).
   for (const PageEntry& page : std::vector<PageEntry>(pages_))
-    if (auto gui = page.host ? page.host->As<IDDGUI>() : nullptr) (void)gui->NotifyConnectionStatusChange(deviceOnline);
+    if (auto gui = page.host ? page.host->As<IDDGUI>() : nullptr)
+      kv::IgnoreFailed(gui->NotifyConnectionStatusChange(deviceOnline), "NotifyConnectionStatusChange");
   return S_OK;
 }
 
@@ -922,7 +923,8 @@ HRESULT GUIContainer::RefreshView(bool* result) {
   });
   if (FAILED(hr)) return hr;
   for (const PageEntry& page : std::vector<PageEntry>(sdkPages_))
-    if (auto refresh = page.host ? page.host->As<ISDKModuleRefresh>() : nullptr) (void)refresh->RefreshView();
+    if (auto refresh = page.host ? page.host->As<ISDKModuleRefresh>() : nullptr)
+      kv::IgnoreFailed(refresh->RefreshView(), "RefreshView");
   EnableDisableManagement();
   return S_OK;
 }
@@ -1008,11 +1010,11 @@ void GUIContainer::InitOnlineStateVariable() {
   kv::ComPtr<IDDStatus> online;
   bool done = false;
   if (SUCCEEDED(context_->get_Status(i_ddmaTOnline, online.ReleaseAndGetAddressOf())) && online)
-    (void)online->WriteObject(variable.Get(), &done);
+    kv::IgnoreFailed(online->WriteObject(variable.Get(), &done), "WriteObject");
   onlineStateVar_ = variable;
   kv::ComPtr<IDDGUI> gui;
   if (SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
-    (void)gui->ShowObject(i_ddmaTOnline, variable.Get());
+    kv::IgnoreFailed(gui->ShowObject(i_ddmaTOnline, variable.Get()), "ShowObject");
 }
 
 void GUIContainer::ShowOnlineState() {
@@ -1024,8 +1026,8 @@ void GUIContainer::ShowOnlineState() {
     return;
   kv::ComPtr<IDDGUI> gui;
   if (SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui) {
-    (void)gui->ShowObject(i_ddmaTOffline, variable.Get());
-    (void)gui->ShowObject(i_ddmaTOnline, variable.Get());
+    kv::IgnoreFailed(gui->ShowObject(i_ddmaTOffline, variable.Get()), "ShowObject");
+    kv::IgnoreFailed(gui->ShowObject(i_ddmaTOnline, variable.Get()), "ShowObject");
   }
 }
 
@@ -1086,9 +1088,9 @@ void GUIContainer::SetDefaultValues() {
     }
     (void)variable->put_VariableUnit("");
     bool done = false;
-    (void)offline->WriteObject(variable.Get(), &done);
-    (void)offline->SetVariableAvailable(definition.Get(), true);
-    (void)offline->SetVariableToBeWritten(definition.Get(), false);
+    kv::IgnoreFailed(offline->WriteObject(variable.Get(), &done), "WriteObject");
+    kv::IgnoreFailed(offline->SetVariableAvailable(definition.Get(), true), "SetVariableAvailable");
+    kv::IgnoreFailed(offline->SetVariableToBeWritten(definition.Get(), false), "SetVariableToBeWritten");
   }
   for (const kv::ComPtr<ICDDDefinition>& definition : definitions(6)) {
     kv::ComPtr<ICDDUnit> unit;
@@ -1099,7 +1101,7 @@ void GUIContainer::SetDefaultValues() {
       (void)model->ExecuteUnit(i_ddmaTOffline, definition.Get(), unitDefinition.Get(), &done);
   }
   bool ignored = false;
-  (void)RefreshView(&ignored);
+  kv::IgnoreFailed(RefreshView(&ignored), "RefreshView");
   for (const PageEntry& page : std::vector<PageEntry>(sdkPages_))
     if (page.host && page.host->Visible()) (void)page.host->SetFocus();
 }

@@ -132,7 +132,7 @@ void GUIContainer::NotifyChannelSetupChange(const std::string& name, ICDDObject*
 void GUIContainer::AsynchronizerTick() {
   if (releaseRetry_ != 0) {
     VARIANT_BOOL ignored = 0;
-    (void)PrepareToRelease(&ignored);
+    kv::IgnoreFailed(PrepareToRelease(&ignored), "PrepareToRelease");
     return;
   }
   if (guiLocked_) {
@@ -164,7 +164,7 @@ void GUIContainer::RefreshTriggerTick() {
     refresh_.DropItem();
   } else if (!refresh_.CountDown()) {
     refresh_.DropItem();
-    (void)CommunicationSignal(i_csFinished, nullptr);
+    kv::IgnoreFailed(CommunicationSignal(i_csFinished, nullptr), "CommunicationSignal");
   }
 }
 

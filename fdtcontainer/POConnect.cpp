@@ -51,7 +51,8 @@ void clsPOConnect::Disconnect() {
     if (context_) {
       kv::ComPtr<IDDGUI> broadcaster;
       if (SUCCEEDED(context_->get_DDDTMGUI(broadcaster.ReleaseAndGetAddressOf())) && broadcaster)
-        if (auto manage = kv::QueryAs<IDDGUIManage>(broadcaster.Get())) (void)manage->UnAdviseDirect(adviseId_);
+        if (auto manage = kv::QueryAs<IDDGUIManage>(broadcaster.Get()))
+          kv::IgnoreFailed(manage->UnAdviseDirect(adviseId_), "UnAdviseDirect");
     }
   } else {
     kv::IgnoreFailed(marshaler_->Unadvise(adviseId_), "Unadvise");

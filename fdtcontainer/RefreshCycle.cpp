@@ -41,7 +41,7 @@ bool RefreshCycle::Pending() const {
 void RefreshCycle::Shown(ICDDObject* object, ICDDDefinition* definition) {
   bool inSet = false;
   if (definition && Pending() && SUCCEEDED(set_->IsInSet(definition, &inSet)) && inSet && IsAvailable(object))
-    (void)set_->Remove(definition);
+    kv::IgnoreFailed(set_->Remove(definition), "Remove");
 }
 
 void RefreshCycle::Arm() {
@@ -83,7 +83,8 @@ void RefreshCycle::ReadOldest(IDDContext* context) {
         oldest = setTime;
       }
     }
-    for (const kv::ComPtr<ICDDDefinition>& definition : availableOnes) (void)set->Remove(definition.Get());
+    for (const kv::ComPtr<ICDDDefinition>& definition : availableOnes)
+      kv::IgnoreFailed(set->Remove(definition.Get()), "Remove");
   }
   if (!candidate) {
     Renew(context);
@@ -91,14 +92,14 @@ void RefreshCycle::ReadOldest(IDDContext* context) {
     Arm();
     return;
   }
-  (void)online->SetVariableAvailable(candidate.Get(), false);
+  kv::IgnoreFailed(online->SetVariableAvailable(candidate.Get(), false), "SetVariableAvailable");
   kv::ComPtr<IDDProcessingModel> model;
   i_enumDDBuiltinResponses response = i_BI_SUCCESS;
   HRESULT hr = context->get_ProcessingModel(model.ReleaseAndGetAddressOf());
   if (SUCCEEDED(hr) && model) hr = model->AsyncReadVariable(i_ddmaTOnline, candidate.Get(), &response);
   if (FAILED(hr) || !model || response != i_BI_SUCCESS) {
     // A refused start leaves the set, so that one variable cannot block the cycle.
-    if (set_) (void)set_->Remove(candidate.Get());
+    if (set_) kv::IgnoreFailed(set_->Remove(candidate.Get()), "Remove");
     Arm();
     return;
   }

@@ -47,7 +47,7 @@ HRESULT VBIStream::Read(IStream* stream, Variant* buffer) {
   uint64_t count = 0;
   if (ReadHeader(stream)) {
     uint32_t n = 0;  // a short read leaves the missing bytes 0
-    (void)ReadUInt32(stream, &n);
+    kv::IgnoreFailed(ReadUInt32(stream, &n), "ReadUInt32");
     count = n;
     uint64_t left = 0;
     if (!BytesLeft(stream, left) || count > left) return E_FAIL;

@@ -261,8 +261,8 @@ HRESULT CGuiDisplayHost::CreateModuleDisplay(const std::string& key, IUnknown* m
   }
   entry.caption = label;
   const auto manager = kv::QueryAs<ISDKManager>(sdkManager);
-  (void)entry.module->OnConnectionStatusChange(busId, connectionState);
-  (void)entry.module->OnLanguageIDChange(languageId);
+  kv::IgnoreFailed(entry.module->OnConnectionStatusChange(busId, connectionState), "OnConnectionStatusChange");
+  kv::IgnoreFailed(entry.module->OnLanguageIDChange(languageId), "OnLanguageIDChange");
   (void)entry.module->Initialize(key, functionId, init, manager.Get());
   AskModuleResources(entry, languageId);
   Record(key, std::move(entry));
@@ -343,7 +343,7 @@ HRESULT CGuiDisplayHost::ChangeLanguage(CDisplayEntry& entry, IUnknown* model, c
     return entry.displayDialog->OnLanguageIDChange(model);
   }
   if (entry.module) {
-    (void)entry.module->OnLanguageIDChange(languageId);
+    kv::IgnoreFailed(entry.module->OnLanguageIDChange(languageId), "OnLanguageIDChange");
     AskModuleResources(entry, languageId);
   }
   return S_OK;
@@ -352,14 +352,15 @@ HRESULT CGuiDisplayHost::ChangeLanguage(CDisplayEntry& entry, IUnknown* model, c
 void CGuiDisplayHost::QueryDisplayDisconnect(const std::string& key, int32_t* state) {
   if (!state) return;
   *state = kDisplayReady;
-  if (CDisplayEntry* entry = Find(key); entry && entry->module) (void)entry->module->QueryDisconnect(state);
+  if (CDisplayEntry* entry = Find(key); entry && entry->module)
+    kv::IgnoreFailed(entry->module->QueryDisconnect(state), "QueryDisconnect");
 }
 
 void CGuiDisplayHost::QueryDisplayModuleRelease(const std::string& key, const std::string& moduleId, int32_t* state) {
   if (!state) return;
   *state = kDisplayReady;
   if (CDisplayEntry* entry = Find(key); entry && entry->module)
-    (void)entry->module->QueryModuleRelease(moduleId, state);
+    kv::IgnoreFailed(entry->module->QueryModuleRelease(moduleId, state), "QueryModuleRelease");
 }
 
 HRESULT CGuiDisplayHost::SetDisplayConnectionStatus(const std::string& key, const std::string& busId, int32_t state) {
@@ -369,7 +370,7 @@ HRESULT CGuiDisplayHost::SetDisplayConnectionStatus(const std::string& key, cons
 
 HRESULT CGuiDisplayHost::SetEntryConnectionStatus(CDisplayEntry& entry, const std::string& busId, int32_t state) {
   if (entry.module) {
-    (void)entry.module->OnConnectionStatusChange(busId, state);
+    kv::IgnoreFailed(entry.module->OnConnectionStatusChange(busId, state), "OnConnectionStatusChange");
     return S_OK;
   }
   return entry.displayDialog ? entry.displayDialog->OnConnectionStatusChange(busId, state) : S_OK;
@@ -378,7 +379,7 @@ HRESULT CGuiDisplayHost::SetEntryConnectionStatus(CDisplayEntry& entry, const st
 HRESULT CGuiDisplayHost::DisconnectEntry(CDisplayEntry& entry) {
   HRESULT hr = S_OK;
   if (entry.displayDialog) hr = entry.displayDialog->Disconnect();
-  if (entry.module) (void)entry.module->Disconnect();
+  if (entry.module) kv::IgnoreFailed(entry.module->Disconnect(), "Disconnect");
   DropPage(entry);
   return hr;
 }
@@ -467,11 +468,15 @@ void CGuiDisplayHost::QueryModules(int32_t* state, const std::function<void(ISDK
 }
 
 void CGuiDisplayHost::QueryDisconnect(int32_t* state) {
-  QueryModules(state, [](ISDKModule& module, int32_t* answer) { (void)module.QueryDisconnect(answer); });
+  QueryModules(state, [](ISDKModule& module, int32_t* answer) {
+    kv::IgnoreFailed(module.QueryDisconnect(answer), "QueryDisconnect");
+  });
 }
 
 void CGuiDisplayHost::QueryModuleRelease(const std::string& moduleId, int32_t* state) {
-  QueryModules(state, [&](ISDKModule& module, int32_t* answer) { (void)module.QueryModuleRelease(moduleId, answer); });
+  QueryModules(state, [&](ISDKModule& module, int32_t* answer) {
+    kv::IgnoreFailed(module.QueryModuleRelease(moduleId, answer), "QueryModuleRelease");
+  });
 }
 
 HRESULT CGuiDisplayHost::OnConnectionStatusChange(const std::string& busId, int32_t state) {
@@ -523,7 +528,7 @@ HRESULT CGuiDisplayHost::GetHostedModules(Variant* modules) const {
 void CGuiDisplayHost::ForwardMouseWheel(int32_t delta, int32_t modifiers) {
   CDisplayEntry* entry = currentKey_.empty() ? nullptr : Find(currentKey_);
   if (!entry || !entry->displayDialog || entry->module || entry->displayId.empty()) return;
-  (void)entry->displayDialog->MouseWheel(delta, modifiers);
+  kv::IgnoreFailed(entry->displayDialog->MouseWheel(delta, modifiers), "MouseWheel");
 }
 
 HRESULT CGuiDisplayHost::ApplyNavigationOptions(IUnknown* sdkManager, IUnknown* model, const std::string& moduleId) {

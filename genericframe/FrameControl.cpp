@@ -142,7 +142,7 @@ CVQGenericDtmGui::CVQGenericDtmGui()
 
 CVQGenericDtmGui::~CVQGenericDtmGui() {
   *alive_ = false;
-  if (!disconnected_) (void)Disconnect();
+  if (!disconnected_) kv::IgnoreFailed(Disconnect(), "Disconnect");
   widget_->Detach();
   manager_.SetPanels({}, false);
   splash_.reset();

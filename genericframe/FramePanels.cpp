@@ -235,10 +235,14 @@ bool FramePanels::TranslateAccelerator(QKeyEvent* key) {
 bool FramePanels::Initialize(IUnknown* model) { return tool_->Initialize(model); }
 HRESULT FramePanels::ResetModuleToolbar() { return tool_->ResetModuleToolbar(); }
 void FramePanels::AddUIHelpButton(int32_t imageIndex) { tool_->AddUIHelpButton(imageIndex); }
-void FramePanels::SetWriteHandling(bool writable) { (void)tool_->SetWriteHandling(writable); }
-void FramePanels::SetDisabledFunctionIds(const std::string& ids) { (void)tool_->SetDisabledFunctionIds(ids); }
+void FramePanels::SetWriteHandling(bool writable) {
+  kv::IgnoreFailed(tool_->SetWriteHandling(writable), "SetWriteHandling");
+}
+void FramePanels::SetDisabledFunctionIds(const std::string& ids) {
+  kv::IgnoreFailed(tool_->SetDisabledFunctionIds(ids), "SetDisabledFunctionIds");
+}
 void FramePanels::OnConnectionStatusChange(const std::string& busId, int32_t state) {
-  (void)tool_->OnConnectionStatusChange(busId, state);
+  kv::IgnoreFailed(tool_->OnConnectionStatusChange(busId, state), "OnConnectionStatusChange");
 }
 void FramePanels::EnableButton(int32_t commandId, bool enabled) {
   if (IToolbarControl* main = tool_->MainToolbar()) (void)main->EnableButton(commandId, enabled);
@@ -273,12 +277,14 @@ std::string FramePanels::CurrentDisplay() const { return display_->GetCurrentKey
 void FramePanels::HideCurrent() { (void)display_->HideCurrentDisplay(); }
 void FramePanels::ReleaseCurrent() { (void)display_->HideCurrentDisplay(); }
 kv::gui::FrameCommandSink* FramePanels::CommandWindow(const std::string&) { return sink_; }
-void FramePanels::SetDisplayStyle(int32_t style) { (void)display_->SetDisplayStyle(style); }
+void FramePanels::SetDisplayStyle(int32_t style) {
+  kv::IgnoreFailed(display_->SetDisplayStyle(style), "SetDisplayStyle");
+}
 void FramePanels::SetModuleStatus(const std::string& moduleItemId, int32_t, const std::string& busId, int32_t state) {
   kv::IgnoreFailed(display_->SetDisplayConnectionStatus(moduleItemId, busId, state), "SetDisplayConnectionStatus");
 }
 void FramePanels::SetConnectionStatus(const std::string& busId, int32_t state) {
-  (void)display_->OnConnectionStatusChange(busId, state);
+  kv::IgnoreFailed(display_->OnConnectionStatusChange(busId, state), "OnConnectionStatusChange");
 }
 void FramePanels::DisconnectDisplays() { kv::IgnoreFailed(display_->DisconnectAll(), "DisconnectAll"); }
 void FramePanels::Lock(bool lock, bool wholeFrame) {
@@ -300,7 +306,7 @@ void FramePanels::SetGuiWritable(bool writable) {
   kv::IgnoreFailed(display_->SetDisplaysWritable(writable), "SetDisplaysWritable");
 }
 void FramePanels::OnLanguageIDChange(IUnknown* model, const std::string& languageId) {
-  (void)display_->OnLanguageIDChange(model, languageId);
+  kv::IgnoreFailed(display_->OnLanguageIDChange(model, languageId), "OnLanguageIDChange");
 }
 void FramePanels::MouseWheel(int32_t delta) { display_->ForwardMouseWheel(delta, 0); }
 

@@ -43,7 +43,7 @@ void CGuiTreeItem::SetType(int32_t newType) {
 void CGuiTreeItem::SuspendObservers(int32_t /*accessMode*/) {
   for (kv::dtm::CTreeDtmObject* o : {&icon.object, &displayValidity.object, &condEnum.object, &value.object,
                                      &unit.object, &validity.object, &menu.object, &labelRef.object})
-    (void)o->SuspendObservers();
+    kv::IgnoreFailed(o->SuspendObservers(), "SuspendObservers");
 }
 
 void CGuiTreeItem::ResumeObservers(int32_t accessMode) {
@@ -67,7 +67,7 @@ void CGuiTreeItem::ReleaseObservers(int32_t accessMode) {
                                      &unit.object, &validity.object, &menu.object, &labelRef.object})
     kv::IgnoreFailed(o->DetachObservers(), "DetachObservers");
   if (labelCallback) {
-    (void)labelCallback->SetLabelModule(nullptr);
+    kv::IgnoreFailed(labelCallback->SetLabelModule(nullptr), "SetLabelModule");
     kv::IgnoreFailed(labelCallback->SetNavCtrlPtr(nullptr), "SetNavCtrlPtr");
     labelCallback.Reset();
   }

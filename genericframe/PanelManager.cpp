@@ -268,7 +268,7 @@ void CGuiPanelManager::SetAccessMode(bool online) {
   kv::IgnoreFailed(Header().SetHeaderStatus(status), "SetHeaderStatus");
   ModuleStatusVisitor visitor(Display(), status, busId_, connectionState_);
   model_.VisitModuleItems(status, visitor, 0, 0);
-  if (panels_.navigation) (void)panels_.navigation->SetStatus(status);
+  if (panels_.navigation) kv::IgnoreFailed(panels_.navigation->SetStatus(status), "SetStatus");
 }
 
 void CGuiPanelManager::ApplyLayout() {
@@ -389,12 +389,12 @@ void CGuiPanelManager::Reconnect() {
 
 void CGuiPanelManager::LockGUI(bool wholeFrame) {
   Display().Lock(true, wholeFrame);
-  if (wholeFrame) (void)Header().LockGUI();
+  if (wholeFrame) kv::IgnoreFailed(Header().LockGUI(), "LockGUI");
 }
 
 void CGuiPanelManager::UnlockGUI(bool wholeFrame) {
   Display().Lock(false, wholeFrame);
-  if (wholeFrame) (void)Header().UnlockGUI();
+  if (wholeFrame) kv::IgnoreFailed(Header().UnlockGUI(), "UnlockGUI");
 }
 
 void CGuiPanelManager::QueryDisconnect(int32_t* state) {
@@ -422,7 +422,7 @@ void CGuiPanelManager::OnLanguageIDChange(const std::string& languageId, kv::gui
   (void)Guarded(
       [&]() -> int32_t {
         if (model_.OnLanguageIDChange(languageId, progress) != S_OK) return 0;
-        (void)Header().OnLanguageIDChange(XmlModel());
+        kv::IgnoreFailed(Header().OnLanguageIDChange(XmlModel()), "OnLanguageIDChange");
         Display().OnLanguageIDChange(XmlModel(), languageId);
         const std::string current = Display().CurrentDisplay();
         if (!current.empty()) kv::IgnoreFailed(Display().ActivateDisplay(current), "ActivateDisplay");
@@ -450,7 +450,7 @@ HRESULT CGuiPanelManager::GetHostedModules(Variant* modules) {
 }
 
 void CGuiPanelManager::NavigateToPath(const std::string& path) {
-  if (!path.empty() && panels_.navigation) (void)panels_.navigation->ExpandTreePath(path);
+  if (!path.empty() && panels_.navigation) kv::IgnoreFailed(panels_.navigation->ExpandTreePath(path), "ExpandTreePath");
 }
 
 void CGuiPanelManager::RelayToModules(int32_t first, int32_t second) { Display().Relay(first, second); }
@@ -738,7 +738,7 @@ int32_t CGuiPanelManager::CreateCallbackObjects(int32_t module, int32_t handle) 
         if (!item->labelCallback) {
           MakeCallback(kLabelCallbackProgId, &item->labelCallback);
           if (auto& cb = item->labelCallback) {
-            (void)cb->SetLabelModule(labelModule_.Get());
+            kv::IgnoreFailed(cb->SetLabelModule(labelModule_.Get()), "SetLabelModule");
             kv::IgnoreFailed(cb->SetNavCtrlPtr(navigation), "SetNavCtrlPtr");
             kv::IgnoreFailed(cb->SetEntry(module, handle, id, mode), "SetEntry");
           }

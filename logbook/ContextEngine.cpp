@@ -8,6 +8,7 @@
 #include "ddmodel/engine/EngineParts.h"
 #include "logbook/Logbook.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::logbook {
 namespace {
@@ -19,7 +20,7 @@ constexpr const char* kMenu = "Page_logbook";
 struct EngineFailure {
   [[noreturn]] static void Raise(HRESULT hr) { throw LogbookFailure{hr}; }
   [[noreturn]] static void RaiseMissing() {
-    (void)kv::ReportError(E_POINTER, "KvStdControlsExt", "Object variable not set");
+    kv::IgnoreFailed(kv::ReportError(E_POINTER, "KvStdControlsExt", "Object variable not set"), "ReportError");
     throw LogbookFailure{E_POINTER};
   }
 };
@@ -78,7 +79,7 @@ private:
     kv::ComPtr<ICDDDefinition> definition;
     Check(Calls::NotNull(Status())->get_Definition(name, definition.ReleaseAndGetAddressOf()));
     if (!definition) {
-      (void)kv::ReportError(E_FAIL, "KvStdControlsExt", "DD-Object " + name + " not found");
+      kv::IgnoreFailed(kv::ReportError(E_FAIL, "KvStdControlsExt", "DD-Object " + name + " not found"), "ReportError");
       throw LogbookFailure{E_FAIL};
     }
     return definition;

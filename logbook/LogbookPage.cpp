@@ -22,6 +22,7 @@
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::logbook {
@@ -227,7 +228,7 @@ private:
 
   LogbookEngine& Engine() {
     if (!engine_) {
-      (void)kv::ReportError(E_FAIL, "KvStdControlsExt", "The page has no context");
+      kv::IgnoreFailed(kv::ReportError(E_FAIL, "KvStdControlsExt", "The page has no context"), "ReportError");
       throw LogbookFailure{E_FAIL};
     }
     return *engine_;

@@ -270,7 +270,7 @@ void BRVDisplay::EndPage() {
   kv::IgnoreFailed(RemoveToolTip(false), "RemoveToolTip");
   // The item controls go with the page's control collection, at once and before its widget.
   if (items_) items_->DetachEverything();
-  if (buttons_) (void)buttons_->RemoveAll();
+  if (buttons_) kv::IgnoreFailed(buttons_->RemoveAll(), "RemoveAll");
   if (buttonsBar_) buttonsBar_->deleteLater();
 }
 
@@ -515,7 +515,7 @@ HRESULT BRVDisplay::get_ImageList(IBRVImageList** store) {
 HRESULT BRVDisplay::put_ImageList(IBRVImageList* store) {
   return Guard([&] {
     if (imageList_ && ownImageList_) {
-      (void)controls_->Remove("imlImages");
+      kv::IgnoreFailed(controls_->Remove("imlImages"), "Remove");
       imageList_ = nullptr;
     }
     ownImageList_ = false;
@@ -845,17 +845,17 @@ void BRVDisplay::OnShow() {
     if (SUCCEEDED(items_->AddParameter("", brvTypeString, Variant(), param.ReleaseAndGetAddressOf())) && param &&
         SUCCEEDED(param->get_Control(&host)) && host)
       host->SetVisible(true);
-    (void)ButtonsImpl().AddButton("", "OK", Variant(), button.ReleaseAndGetAddressOf());
+    kv::IgnoreFailed(ButtonsImpl().AddButton("", "OK", Variant(), button.ReleaseAndGetAddressOf()), "AddButton");
   }
   ShowContents();
 }
 
 void BRVDisplay::OnContainerResize() { kv::IgnoreFailed(LayoutControls(false), "LayoutControls"); }
-void BRVDisplay::OnButtonsResize() { (void)LayoutButtons(); }
+void BRVDisplay::OnButtonsResize() { kv::IgnoreFailed(LayoutButtons(), "LayoutButtons"); }
 
 void BRVDisplay::ButtonsChanged() {
   LayoutFrame();
-  (void)LayoutButtons();
+  kv::IgnoreFailed(LayoutButtons(), "LayoutButtons");
 }
 
 HRESULT BRVDisplay::SetColumnLayout(int32_t labelWeight, int32_t valueWeight, int32_t unitWeight, float tolerance) {
@@ -1105,7 +1105,7 @@ HRESULT BRVDisplay::DisplayToolTip(const Variant& relatedItem, float estimatedLi
   if (!host) return S_OK;
   toolTip_ = host->As<IBRVToolTip>();
   if (!toolTip_) {
-    (void)controls_->Remove(host->Name());
+    kv::IgnoreFailed(controls_->Remove(host->Name()), "Remove");
     return S_OK;
   }
   toolTipName_ = host->Name();
@@ -1159,7 +1159,7 @@ HRESULT BRVDisplay::RemoveToolTip(bool restoreFocus) {
     kv::IgnoreFailed(toolTip_->SetEventSink(nullptr), "SetEventSink");
     toolTip_ = nullptr;
     toolTipEvents_ = nullptr;
-    (void)controls_->Remove(toolTipName_);
+    kv::IgnoreFailed(controls_->Remove(toolTipName_), "Remove");
   }
   toolTipShown_ = false;
   editHold_.SetToolTipShown(false);

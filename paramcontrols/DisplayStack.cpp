@@ -156,7 +156,7 @@ public:
       const kv::ComPtr<DisplayPage> page = pages_.At(i);
       const std::string name = pages_.KeyAt(i);
       page->Detach();
-      (void)controls_->Remove(name);
+      kv::IgnoreFailed(controls_->Remove(name), "Remove");
       pages_.RemoveAt(i);
     }
     controls_.reset();
@@ -426,19 +426,19 @@ HRESULT DisplayPage::Click() {
 
 HRESULT DisplayPage::DisplayClose() {
   const kv::ComPtr<IBRVDisplayEvents> keep(this);
-  if (BRVDisplayStack* stack = stack_.Get()) (void)Guard([&] { stack->ClosePage(index_); });
+  if (BRVDisplayStack* stack = stack_.Get()) kv::IgnoreFailed(Guard([&] { stack->ClosePage(index_); }), "Guard");
   return S_OK;
 }
 
 HRESULT DisplayPage::DisplayRestore() {
   const kv::ComPtr<IBRVDisplayEvents> keep(this);
-  if (BRVDisplayStack* stack = stack_.Get()) (void)Guard([&] { stack->RestorePages(index_); });
+  if (BRVDisplayStack* stack = stack_.Get()) kv::IgnoreFailed(Guard([&] { stack->RestorePages(index_); }), "Guard");
   return S_OK;
 }
 
 HRESULT DisplayPage::DisplayMaximize() {
   const kv::ComPtr<IBRVDisplayEvents> keep(this);
-  if (BRVDisplayStack* stack = stack_.Get()) (void)Guard([&] { stack->MaximizePages(index_); });
+  if (BRVDisplayStack* stack = stack_.Get()) kv::IgnoreFailed(Guard([&] { stack->MaximizePages(index_); }), "Guard");
   return S_OK;
 }
 
@@ -531,7 +531,7 @@ HRESULT BRVDisplayStack::ActivatePage(int32_t pageIndex) {
       const std::string key = pages_.KeyAt(i);
       SendTrace("Close Page =" + std::to_string(i) + " " + key, 0);
       pages_.At(i)->Detach();
-      (void)controls_->Remove(key);
+      kv::IgnoreFailed(controls_->Remove(key), "Remove");
       pages_.RemoveAt(i);
       SendTrace("Close Page done", 0);
       closed = true;

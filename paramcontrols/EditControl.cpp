@@ -22,6 +22,7 @@
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::brv {
 
@@ -193,7 +194,7 @@ void BRVEdit::RemoveValueControl() {
   checkControl_.Reset();
   dropControl_.Reset();
   lastChecks_.clear();
-  if (controls_) (void)controls_->Remove(name);
+  if (controls_) kv::IgnoreFailed(controls_->Remove(name), "Remove");
 }
 
 void BRVEdit::CreateValueControl(int32_t type) {

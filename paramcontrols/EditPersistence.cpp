@@ -11,6 +11,7 @@
 #include "paramcontrols/EditControl.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/ControlHost.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::brv {
 
@@ -141,7 +142,7 @@ HRESULT BRVEdit::InitNew() {
              [&] { SetFont(a.font); }, [&] { SetLocked(false); }, [&] { SetValueUpperCase(false); },
              [&] { SetValueMaxLength(65535); }, [&] { SetValueAlignment(0); }, [&] { SetPassword(false); },
              [&] { snapshot_ = Variant(TextBox() ? ValueText() : std::string()); }}) {
-      (void)Guard(step);  // each step on its own, errors ignored
+      kv::IgnoreFailed(Guard(step), "Guard");  // each step on its own, errors ignored
     }
     alignment_ = 0;
     labelVisible_ = icons_[0].visible = icons_[1].visible = valueVisible_ = unitVisible_ = true;
@@ -161,7 +162,7 @@ HRESULT BRVEdit::Load(IPropertyBag* bag, IErrorLog*) {
   // needs: it gets that editor, so that it shows and saves what it is.
   const EditorKind kind = EditorKindOf(valueType_);
   if (!CurrentEditor() && kind != EditorKind::None && kind != EditorKind::Array)
-    (void)Guard([&] { CreateValueControl(valueType_); });
+    kv::IgnoreFailed(Guard([&] { CreateValueControl(valueType_); }), "Guard");
   restoring_ = false;
   ArrangeControls();
   return hr;

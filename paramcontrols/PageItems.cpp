@@ -452,7 +452,7 @@ int32_t ItemCollection::ItemOfWidget(const QWidget* widget) const {
 void ItemCollection::RemoveAt(int32_t index) {
   const ItemRef ref = list_.At(index);
   const std::string name = list_.KeyAt(index);
-  if (BRVDisplay* page = display_.Get()) (void)page->Controls().Remove(name);
+  if (BRVDisplay* page = display_.Get()) kv::IgnoreFailed(page->Controls().Remove(name), "Remove");
   ref.item->Detach();
   list_.RemoveAt(index);
 }

@@ -395,7 +395,7 @@ void CSDKDDProcessing::ItemRequest(const Step& step) {
   const i_enumDDAccessType access = AccessOf(step.first.access);
   bool result = false;
   if (step.operation == Operation::Enter)
-    (void)step.ops.enter(*m_Model.Get(), access, construct.Get(), item.index, &result);
+    kv::IgnoreFailed(step.ops.enter(*m_Model.Get(), access, construct.Get(), item.index, &result), "enter");
   else if (step.operation == Operation::Execute)
     kv::IgnoreFailed(step.ops.execute(*m_Model.Get(), access, construct.Get(), item.object.Get(), item.index, &result),
                      "execute");
@@ -411,7 +411,8 @@ void CSDKDDProcessing::EnterMenuItem(const Step& step) {
   const i_enumDDAccessType access = AccessOf(step.first.access);
   const Found item = FindItem(step.ops, menu.Get(), step.second.handle);
   bool entered = false;
-  if (item.index >= 0) (void)step.ops.enter(*m_Model.Get(), access, menu.Get(), item.index, &entered);
+  if (item.index >= 0)
+    kv::IgnoreFailed(step.ops.enter(*m_Model.Get(), access, menu.Get(), item.index, &entered), "enter");
   if (entered) return Report(step.sink(), kTrue);
 
   // The menu is restarted and the item entered in the new one.
@@ -429,7 +430,7 @@ void CSDKDDProcessing::EnterMenuItem(const Step& step) {
   if (open != m_Open.end()) open->second.object = restarted;
   step.ops.items(restarted.Get(), step.second.handle, [&](const Found& found) {
     bool ignored = false;
-    (void)step.ops.enter(*m_Model.Get(), access, restarted.Get(), found.index, &ignored);
+    kv::IgnoreFailed(step.ops.enter(*m_Model.Get(), access, restarted.Get(), found.index, &ignored), "enter");
     return true;
   });
   Report(step.sink(), kTrue);
@@ -455,12 +456,12 @@ void CSDKDDProcessing::ExecuteMenuItem(const Step& step) {
     Variant oldValue;
     if (m_Online) {
       kv::ComPtr<ICDDObject> online;
-      (void)m_Online->ReadObject(item.definition.Get(), online.ReleaseAndGetAddressOf());
+      kv::IgnoreFailed(m_Online->ReadObject(item.definition.Get(), online.ReleaseAndGetAddressOf()), "ReadObject");
       oldValue = CurrentValue(Get<ICDDVariable>(online.Get(), &ICDDObject::get_CastToVariable).Get());
     }
     if (FAILED(variable->put_ValueAsVariant(value))) return Report(step.sink(), kFalse);
     if (IDDStatus* status = StatusOf(accessNumber))
-      (void)status->SetVariableToBeWritten(step.second.definition.Get(), true);
+      kv::IgnoreFailed(status->SetVariableToBeWritten(step.second.definition.Get(), true), "SetVariableToBeWritten");
     kv::IgnoreFailed(step.ops.execute(*m_Model.Get(), access, menu.Get(), variable.Get(), item.index, &result),
                      "execute");
     if (m_AuditTrail) {
@@ -509,14 +510,14 @@ void CSDKDDProcessing::ExecuteWithoutMenu(const Step& step) {
     return Report(step.sink(), kFalse, kProcessingMethodFailed);
   }
   kv::ComPtr<ICDDObject> object;
-  (void)status->ReadObject(definition, object.ReleaseAndGetAddressOf());
+  kv::IgnoreFailed(status->ReadObject(definition, object.ReleaseAndGetAddressOf()), "ReadObject");
   kv::ComPtr<ICDDVariable> variable = Get<ICDDVariable>(object.Get(), &ICDDObject::get_CastToVariable);
   Variant value;
   if (!variable || !ValueToStore(variable.Get(), step.request.value, &value) ||
       FAILED(variable->put_ValueAsVariant(value)))
     return Report(step.sink(), kFalse);
   kv::ComPtr<ICDDCommonVariant> plain = Get<ICDDCommonVariant>(variable.Get(), &ICDDVariable::get_ValuePlain);
-  (void)status->SetVariableToBeWritten(definition, true);
+  kv::IgnoreFailed(status->SetVariableToBeWritten(definition, true), "SetVariableToBeWritten");
   (void)m_Model->WriteVariableValue(access, definition, plain.Get(), &response);
   Report(step.sink(), response == i_BI_SUCCESS ? 1 : 0);
 }

@@ -71,7 +71,7 @@ std::vector<kv::ComPtr<Itf>> Elements(Container* container, int32_t count) {
   if (!container || FAILED(container->get__NewEnum(unknown.ReleaseAndGetAddressOf()))) return out;
   kv::ComPtr<IEnumVARIANT> enumerator = kv::QueryAs<IEnumVARIANT>(unknown.Get());
   if (!enumerator) return out;
-  (void)enumerator->Reset();
+  kv::IgnoreFailed(enumerator->Reset(), "Reset");
   for (auto& slot : out) {
     Variant item;
     uint32_t fetched = 0;

@@ -24,7 +24,7 @@ int CBRVObserverManager::SetContext(IDDContext* context, CSDKManager* manager) {
   kv::ComPtr<IDDCommunication> communication;
   bool online = false;
   if (SUCCEEDED(context->get_Communication(communication.ReleaseAndGetAddressOf())) && communication)
-    (void)communication->IsOnline(&online);
+    kv::IgnoreFailed(communication->IsOnline(&online), "IsOnline");
   m_DeviceOffline = !online;
   kv::ComPtr<IDDGUI> broadcaster;
   if (FAILED(context->get_DDDTMGUI(broadcaster.ReleaseAndGetAddressOf())) || !broadcaster) return 1;
@@ -77,7 +77,7 @@ void CBRVObserverManager::PushUpdate(ISDKObjectObserverUpdate* update, ICDDObjec
   if (!update || !object) return;
   kv::ComPtr<ISDKObjectObserverUpdate> keep(update);
   try {
-    (void)keep->Update(object);
+    kv::IgnoreFailed(keep->Update(object), "Update");
   } catch (...) {
     // One observer's failure leaves the slice going.
     kv::IgnoreFailure();
@@ -138,7 +138,7 @@ bool CBRVObserverManager::UpdateEntry(Entry& entry, int a, IDDProcessingModel* m
       wanted = true;
     } else {
       kv::ComPtr<ICDDObject> object;
-      if (status) (void)status->ReadObject(definition, object.ReleaseAndGetAddressOf());
+      if (status) kv::IgnoreFailed(status->ReadObject(definition, object.ReleaseAndGetAddressOf()), "ReadObject");
       wanted = entry.observer[a]->NeedsUpdate(std::move(object));
     }
   }
@@ -158,7 +158,7 @@ bool CBRVObserverManager::UpdateEntry(Entry& entry, int a, IDDProcessingModel* m
         if (again) PushUpdate(entry.update[a].Get(), object.Get());
       }
       bool available = true;
-      if (status) (void)status->GetVariableAvailable(definition, &available);
+      if (status) kv::IgnoreFailed(status->GetVariableAvailable(definition, &available), "GetVariableAvailable");
       if (entry.updatePending[a] == 0 && !available && valid) {
         i_enumDDBuiltinResponses result = i_BI_ERROR;
         if (SUCCEEDED(model->AsyncReadVariable(access, definition, &result)) && result == i_BI_SUCCESS)
@@ -179,7 +179,7 @@ bool CBRVObserverManager::UpdateEntry(Entry& entry, int a, IDDProcessingModel* m
     return m_StopSlice;
   }
   bool attributes = false;
-  if (status) (void)status->GetAttributesAvailable(definition, &attributes);
+  if (status) kv::IgnoreFailed(status->GetAttributesAvailable(definition, &attributes), "GetAttributesAvailable");
   if (attributes && !entry.updatePending[a]) return false;
   entry.updatePending[a] = 0;
   ++m_Updating;
@@ -525,7 +525,8 @@ void CBRVObserverManager::InvalidateAllVariables() {
     (void)variable->get_Handling(i_ddvhTRead, &readable);
     if (SUCCEEDED(variable->get_Class(klass.ReleaseAndGetAddressOf())) && klass)
       (void)klass->get_ClassInfo(i_ddvCLocal, &local);
-    if (readable && !local) (void)status->SetVariableAvailable(entry.definition.Get(), false);
+    if (readable && !local)
+      kv::IgnoreFailed(status->SetVariableAvailable(entry.definition.Get(), false), "SetVariableAvailable");
   }
 }
 
@@ -557,7 +558,8 @@ void CBRVObserverManager::Shutdown() {
   m_Queue.Entries().clear();
   entries.clear();
   m_Manager = nullptr;
-  if (kv::ComPtr<IDDGUIManage> manage = std::move(m_GUIManage)) (void)manage->UnAdviseDirect(m_AdviseId);
+  if (kv::ComPtr<IDDGUIManage> manage = std::move(m_GUIManage))
+    kv::IgnoreFailed(manage->UnAdviseDirect(m_AdviseId), "UnAdviseDirect");
   m_AdviseId = -1;
   m_Context = nullptr;
 }

@@ -87,7 +87,7 @@ HRESULT CSDKObjectObserver::Initialize(ISDKDDObjectID* objectId, int32_t parentH
   }
   m_Handle = parentHandle;
   m_Manager = parent;
-  (void)m_Manager->Attach(m_Handle, m_AccessType);
+  kv::IgnoreFailed(m_Manager->Attach(m_Handle, m_AccessType), "Attach");
   return S_OK;
 }
 
@@ -171,7 +171,7 @@ HRESULT CSDKObjectObserver::Enable(int32_t handle) {
   if (it == m_Clients.end() || it->second.enabled) return S_OK;
   it->second.enabled = true;
   if (m_EnabledCount++ == 0) {
-    if (m_Manager) (void)m_Manager->Enable(m_Handle, m_AccessType);
+    if (m_Manager) kv::IgnoreFailed(m_Manager->Enable(m_Handle, m_AccessType), "Enable");
     return S_OK;
   }
   kv::ComPtr<IUnknown> keep(GetUnknown());
@@ -188,7 +188,7 @@ HRESULT CSDKObjectObserver::Disable(int32_t handle) {
   it->second.enabled = false;
   if (--m_EnabledCount == 0) {
     m_Copy = nullptr;
-    if (m_Manager) (void)m_Manager->Disable(m_Handle, m_AccessType);
+    if (m_Manager) kv::IgnoreFailed(m_Manager->Disable(m_Handle, m_AccessType), "Disable");
   }
   return S_OK;
 }
@@ -196,7 +196,7 @@ HRESULT CSDKObjectObserver::Disable(int32_t handle) {
 HRESULT CSDKObjectObserver::Detach(int32_t handle) {
   if (!m_Clients.contains(handle)) return S_OK;
   kv::ComPtr<IUnknown> keep(GetUnknown());
-  (void)Disable(handle);
+  kv::IgnoreFailed(Disable(handle), "Disable");
   const auto it = m_Clients.find(handle);
   if (it == m_Clients.end()) return S_OK;
   // Kept until the table entry is gone: the kind-table entry may hold the last other reference.
@@ -224,7 +224,7 @@ uint32_t CSDKObjectObserver::Release() {
   if (RefCount() == 2 && m_Clients.empty() && m_Manager && m_Handle != 0 && !m_ReleaseGuard) {
     m_ReleaseGuard = true;
     kv::ComPtr<ISDKObserverManagerCB> manager = std::move(m_Manager);
-    (void)manager->Detach(m_Handle, m_AccessType);
+    kv::IgnoreFailed(manager->Detach(m_Handle, m_AccessType), "Detach");
     manager = nullptr;
     m_ReleaseGuard = false;
   }
@@ -266,7 +266,7 @@ HRESULT CSDKObserver::Enable(int32_t handle) {
   if (it == m_Clients.end() || it->second.enabled) return S_OK;
   kv::ComPtr<IUnknown> keep(GetUnknown());
   it->second.enabled = true;
-  if (m_EnabledCount++ == 0 && m_Parent) (void)m_Parent->Enable(m_ParentHandle);
+  if (m_EnabledCount++ == 0 && m_Parent) kv::IgnoreFailed(m_Parent->Enable(m_ParentHandle), "Enable");
   // Replay: the held value to the new client alone.
   it = m_Clients.find(handle);
   if (it == m_Clients.end() || !it->second.enabled || !m_HasValue) return S_OK;
@@ -282,7 +282,7 @@ HRESULT CSDKObserver::Disable(int32_t handle) {
   if (it == m_Clients.end() || !it->second.enabled) return S_OK;
   it->second.enabled = false;
   if (--m_EnabledCount == 0) {
-    if (m_Parent) (void)m_Parent->Disable(m_ParentHandle);
+    if (m_Parent) kv::IgnoreFailed(m_Parent->Disable(m_ParentHandle), "Disable");
     m_HasValue = false;
   }
   return S_OK;
@@ -291,7 +291,7 @@ HRESULT CSDKObserver::Disable(int32_t handle) {
 HRESULT CSDKObserver::Detach(int32_t handle) {
   if (!m_Clients.contains(handle)) return S_OK;
   kv::ComPtr<IUnknown> keep(GetUnknown());
-  (void)Disable(handle);
+  kv::IgnoreFailed(Disable(handle), "Disable");
   const auto it = m_Clients.find(handle);
   if (it == m_Clients.end()) return S_OK;
   it->second.enabled = false;
@@ -359,7 +359,7 @@ uint32_t CSDKObserver::Release() {
   if (RefCount() == 3 && m_Parent && m_ParentHandle >= 0 && !m_ReleaseGuard) {
     m_ReleaseGuard = true;
     kv::ComPtr<ISDKObserver> parent = std::move(m_Parent);
-    (void)parent->Detach(m_ParentHandle);
+    kv::IgnoreFailed(parent->Detach(m_ParentHandle), "Detach");
     parent = nullptr;
     m_ParentHandle = -1;
     m_ReleaseGuard = false;

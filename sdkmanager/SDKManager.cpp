@@ -107,7 +107,7 @@ bool CSDKManager::IsOnline() {
   kv::ComPtr<IDDCommunication> communication;
   bool online = false;
   if (SUCCEEDED(m_Context->get_Communication(communication.ReleaseAndGetAddressOf())) && communication)
-    (void)communication->IsOnline(&online);
+    kv::IgnoreFailed(communication->IsOnline(&online), "IsOnline");
   return online;
 }
 
@@ -217,10 +217,10 @@ bool CSDKManager::RunPasses(const std::function<Modules_t()>& snapshot,
 void CSDKManager::EndModule(ISDKModule* module) {
   for (int i = 0; i < kDisconnectQuestions; ++i) {
     int32_t answer = 0;
-    (void)module->QueryDisconnect(&answer);
+    kv::IgnoreFailed(module->QueryDisconnect(&answer), "QueryDisconnect");
     if (answer != kAnswerBusy) break;
   }
-  (void)module->Disconnect();
+  kv::IgnoreFailed(module->Disconnect(), "Disconnect");
 }
 
 HRESULT CSDKManager::CreateModuleObject(const CSDKModuleRecord& record, kv::ComPtr<ISDKModule>* module) {
@@ -241,8 +241,9 @@ HRESULT CSDKManager::CreateModuleObject(const CSDKModuleRecord& record, kv::ComP
 void CSDKManager::StartModule(ISDKModule* module, const std::string& id, int32_t functionId,
                               const std::string& initText, const std::function<void()>& onCreated) {
   kv::ComPtr<ISDKModule> keep(module);
-  (void)module->OnConnectionStatusChange(m_ProtocolName, IsOnline() ? kStateOnline : kStateOffline);
-  (void)module->OnLanguageIDChange(Language());
+  kv::IgnoreFailed(module->OnConnectionStatusChange(m_ProtocolName, IsOnline() ? kStateOnline : kStateOffline),
+                   "OnConnectionStatusChange");
+  kv::IgnoreFailed(module->OnLanguageIDChange(Language()), "OnLanguageIDChange");
   if (onCreated) onCreated();
   (void)module->Initialize(id, functionId, initText, this);
 }
@@ -325,7 +326,7 @@ bool CSDKManager::DynActivate() {
     return false;
   }
   m_Activated = true;
-  (void)m_ObserverManager->NotifyConnectionStatusChange(IsOnline());
+  kv::IgnoreFailed(m_ObserverManager->NotifyConnectionStatusChange(IsOnline()), "NotifyConnectionStatusChange");
   return true;
 }
 
@@ -392,7 +393,7 @@ HRESULT CSDKManager::DestroyModule(const std::string& moduleId, int32_t* state) 
   (void)RunPasses([this] { return CreatedSdkModules(); },
                   [&](ISDKModule* module) {
                     int32_t answer = 0;
-                    (void)module->QueryModuleRelease(moduleId, &answer);
+                    kv::IgnoreFailed(module->QueryModuleRelease(moduleId, &answer), "QueryModuleRelease");
                     return answer;
                   });
   CSDKModuleRecord* record = FindModule(moduleId);
@@ -459,7 +460,7 @@ HRESULT CSDKManager::CloseActiveX(int32_t, const std::string& invokeId) {
 bool CSDKManager::QueryDisconnect() {
   auto ask = [](ISDKModule* module) {
     int32_t answer = 0;
-    (void)module->QueryDisconnect(&answer);
+    kv::IgnoreFailed(module->QueryDisconnect(&answer), "QueryDisconnect");
     return answer;
   };
   if (!RunPasses([this] { return CreatedSdkModules(); }, ask)) return false;
@@ -471,7 +472,7 @@ bool CSDKManager::Disconnect() {
   while (!m_Modules.empty()) {
     CSDKModuleRecord record = std::move(m_Modules.front());
     m_Modules.erase(m_Modules.begin());
-    if (record.created && record.module) (void)record.module->Disconnect();
+    if (record.created && record.module) kv::IgnoreFailed(record.module->Disconnect(), "Disconnect");
   }
   m_Dtm = nullptr;
   m_CommModule = nullptr;
@@ -484,7 +485,7 @@ HRESULT CSDKManager::Disconnecting() {
   m_WasOnline = false;
   for (const Modules_t& modules : {CreatedSdkModules(), StartedGuiModules()})
     for (const kv::ComPtr<ISDKModule>& module : modules)
-      (void)module->OnConnectionStatusChange(m_ProtocolName, kStateReleasing);
+      kv::IgnoreFailed(module->OnConnectionStatusChange(m_ProtocolName, kStateReleasing), "OnConnectionStatusChange");
   return S_OK;
 }
 
@@ -495,14 +496,16 @@ void CSDKManager::OnConnectionStatusChange(const std::string&, int32_t state) {
   m_ConnectionState = state;
   if (state == kStateOnline) m_WasOnline = true;
   for (const Modules_t& modules : {CreatedSdkModules(), StartedGuiModules()})
-    for (const kv::ComPtr<ISDKModule>& module : modules) (void)module->OnConnectionStatusChange(m_ProtocolName, state);
+    for (const kv::ComPtr<ISDKModule>& module : modules)
+      kv::IgnoreFailed(module->OnConnectionStatusChange(m_ProtocolName, state), "OnConnectionStatusChange");
   if (m_DDProcessing) m_DDProcessing->SetConnectionState(state);
 }
 
 void CSDKManager::OnLanguageIDChange(const std::string& language) {
   kv::ComPtr<IUnknown> keep(GetUnknown());
   for (const Modules_t& modules : {CreatedSdkModules(), StartedGuiModules()})
-    for (const kv::ComPtr<ISDKModule>& module : modules) (void)module->OnLanguageIDChange(language);
+    for (const kv::ComPtr<ISDKModule>& module : modules)
+      kv::IgnoreFailed(module->OnLanguageIDChange(language), "OnLanguageIDChange");
 }
 
 void CSDKManager::OnLock(bool locked) {
@@ -534,16 +537,16 @@ void CSDKManager::ForgetCommServer(TransparentCommServer* server) { std::erase(m
 
 void CSDKManager::SendLockGUI() {
   kv::ComPtr<IUnknown> keep(GetUnknown());
-  for (const kv::ComPtr<ISDKModule>& module : StartedGuiModules()) (void)module->LockGUI();
+  for (const kv::ComPtr<ISDKModule>& module : StartedGuiModules()) kv::IgnoreFailed(module->LockGUI(), "LockGUI");
 }
 
 void CSDKManager::SendUnlockGUI() {
   kv::ComPtr<IUnknown> keep(GetUnknown());
-  for (const kv::ComPtr<ISDKModule>& module : StartedGuiModules()) (void)module->UnlockGUI();
+  for (const kv::ComPtr<ISDKModule>& module : StartedGuiModules()) kv::IgnoreFailed(module->UnlockGUI(), "UnlockGUI");
 }
 
 void CSDKManager::GetSystemTag(std::string* value) {
-  if (kv::ComPtr<IDtmSDK> dtm = m_Dtm) (void)dtm->GetSystemTag(value);
+  if (kv::ComPtr<IDtmSDK> dtm = m_Dtm) kv::IgnoreFailed(dtm->GetSystemTag(value), "GetSystemTag");
 }
 
 void CSDKManager::GetDtmDescription(std::string* value) {

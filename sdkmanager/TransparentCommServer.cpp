@@ -61,7 +61,8 @@ HRESULT TransparentCommServer::SynchronousTransaction(IUnknown* status, const Va
 
 HRESULT TransparentCommServer::AsynchronousTransaction(ISDKAsyncStatus* status, const Variant& request) {
   kv::ComPtr<IUnknown> keep(GetUnknown());
-  if (m_Broadcaster) (void)m_Broadcaster->CommunicationSignal(i_csInProgress, nullptr);
+  if (m_Broadcaster)
+    kv::IgnoreFailed(m_Broadcaster->CommunicationSignal(i_csInProgress, nullptr), "CommunicationSignal");
   return m_RealServer ? m_RealServer->AsynchronousTransaction(status, request) : E_FAIL;
 }
 

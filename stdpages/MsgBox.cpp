@@ -124,7 +124,7 @@ public:
     okButton_ = nullptr;
     Ignore([&] {
       if (box_) kv::IgnoreFailed(box_->SetEventSink(nullptr), "SetEventSink");
-      if (boxHost_ && controls) (void)controls->Remove(kBoxName);
+      if (boxHost_ && controls) kv::IgnoreFailed(controls->Remove(kBoxName), "Remove");
     });
     boxHost_ = nullptr;
     box_ = nullptr;
@@ -232,7 +232,7 @@ public:
 private:
   void Raise(int32_t code) {
     ComPtr<IMsgBoxEvents> sink = sink_;
-    if (sink) (void)sink->ButtonClick(code);
+    if (sink) kv::IgnoreFailed(sink->ButtonClick(code), "ButtonClick");
   }
   ComPtr<IBRVButtons> Buttons() {
     return ComPtr<IBRVButtons>(NotNull(Get<IBRVButtons>(box_, &IBRVDisplay::get_Buttons)));
@@ -258,7 +258,7 @@ private:
     if (box_) kv::IgnoreFailed(RemoveMsgBox(controls), "RemoveMsgBox");
     controls_ = controls;
     NotNull(controls);
-    if (controls->Item(kBoxName)) (void)controls->Remove(kBoxName);
+    if (controls->Item(kBoxName)) kv::IgnoreFailed(controls->Remove(kBoxName), "Remove");
     HRESULT hr = S_OK;
     boxHost_ = controls->Add(kProgIdBRVDisplay, kBoxName, nullptr, &hr);
     if (!boxHost_) Check(FAILED(hr) ? hr : E_FAIL);

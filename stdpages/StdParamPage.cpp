@@ -99,7 +99,7 @@ public:
     stackHost_ = controls_->Add(kProgIdBRVDisplayStack, "StackObj", nullptr, &hr);
     if (stackHost_) {
       stack_ = stackHost_->As<IBRVDisplayStack>();
-      if (auto persist = stackHost_->As<IPersistPropertyBag>()) (void)persist->InitNew();
+      if (auto persist = stackHost_->As<IPersistPropertyBag>()) kv::IgnoreFailed(persist->InitNew(), "InitNew");
       stackHost_->SetVisible(true);
     }
     sink_ = kv::MakeCom<StackSink>();
@@ -385,7 +385,8 @@ private:
     session_.context = nullptr;
   }
   void ClearActiveCtrl() {
-    if (ComPtr<IActiveCtrlHost> host = kv::QueryAs<IActiveCtrlHost>(parent_.Get())) (void)host->ClearActiveCtrl();
+    if (ComPtr<IActiveCtrlHost> host = kv::QueryAs<IActiveCtrlHost>(parent_.Get()))
+      kv::IgnoreFailed(host->ClearActiveCtrl(), "ClearActiveCtrl");
   }
   i_enumDDAccessType BottomPageAccess() {
     i_enumDDAccessType access = kAccessUnknown;

@@ -5,6 +5,7 @@
 #include "ddmodel/foundation/CDDMemoryStream.h"
 #include "ddmodel/foundation/CDDObject.h"
 #include "ddmodel/foundation/StreamIO.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace {
 

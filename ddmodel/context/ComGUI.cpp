@@ -16,6 +16,7 @@
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 using kv::ComPtr;
@@ -207,7 +208,7 @@ void CGUIBroadcast::Disconnect() {
   bool ignored = false;
   CallEach(m_Direct, [&](IDDGUI* s) { return s->Disconnect(&ignored); });
   CallEach(m_Marshalled, [&](IDDGUIMarshal* s) { return s->GUIDisconnect(&ignored); });
-  if (ComPtr<IDDGUI> control = m_MessageControl) (void)control->Disconnect(&ignored);
+  if (ComPtr<IDDGUI> control = m_MessageControl) kv::IgnoreFailed(control->Disconnect(&ignored), "Disconnect");
   m_MessageControl = nullptr;
   m_Context = nullptr;
 }

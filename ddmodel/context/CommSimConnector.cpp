@@ -86,7 +86,7 @@ private:
     return S_OK;
   }
   void Signal(i_enumCommunicationSignal signal, ICDDTransactionDef* transaction) {
-    if (m_CallBack) (void)m_CallBack->CommunicationSignal(signal, transaction);
+    if (m_CallBack) kv::IgnoreFailed(m_CallBack->CommunicationSignal(signal, transaction), "CommunicationSignal");
   }
   // A data object for the transaction, with its frames; a failure code when it cannot be made.
   HRESULT Prepare(ICDDTransactionDef* transaction, enumCommandCallType callType, ComPtr<IEDDCommSilmulatorData>& data);

@@ -331,7 +331,7 @@ void CDDCommunicationBridge::Disconnect() {
   if (!Attached()) return;
   m_Hub = nullptr;
   for (int32_t channel : {kSimulator, kMain}) {
-    if (ComPtr<IDDCommunication> c = std::move(m_Channels[channel])) (void)c->Disconnect();
+    if (ComPtr<IDDCommunication> c = std::move(m_Channels[channel])) kv::IgnoreFailed(c->Disconnect(), "Disconnect");
   }
   for (auto& callBack : m_CallBacks) {
     if (callBack) callBack->Detach();

@@ -348,7 +348,7 @@ HRESULT CContext::Unadvise(int32_t threadId, int32_t adviseId) {
   if (it == m_Threads.end()) return E_FAIL;
   ComPtr<IDDContext> proxy = std::move(it->second);
   m_Threads.erase(it);
-  if (ComPtr<IDDGUIManage> manage = Manage()) (void)manage->UnAdviseMarshal(adviseId);
+  if (ComPtr<IDDGUIManage> manage = Manage()) kv::IgnoreFailed(manage->UnAdviseMarshal(adviseId), "UnAdviseMarshal");
   return S_OK;
 }
 

@@ -245,7 +245,7 @@ public:
       ComPtr<ICDDObject> wrapper;
       if (FAILED(HandOut<ICDDObject>(item.release(), m_Registry.Get(), wrapper.ReleaseAndGetAddressOf())) || !wrapper)
         return E_FAIL;
-      ForEachSink([&](IDDGUI* sink) { (void)sink->ShowObject(access, wrapper.Get()); });
+      ForEachSink([&](IDDGUI* sink) { kv::IgnoreFailed(sink->ShowObject(access, wrapper.Get()), "ShowObject"); });
       return S_OK;
     });
   }
@@ -328,7 +328,9 @@ public:
           contextModel.Get() ? kv::automation::Wrap<ICDDDefinition>(contextModel.Get(), lent) : nullptr;
       ComPtr<ICDDDefinition> itemWrapper =
           itemModel.Get() ? kv::automation::Wrap<ICDDDefinition>(itemModel.Get(), lent) : nullptr;
-      ForEachSink([&](IDDGUI* sink) { (void)sink->StopEditItem(contextWrapper.Get(), item, itemWrapper.Get()); });
+      ForEachSink([&](IDDGUI* sink) {
+        kv::IgnoreFailed(sink->StopEditItem(contextWrapper.Get(), item, itemWrapper.Get()), "StopEditItem");
+      });
       lending->Revoke();
       return S_OK;
     });

@@ -11,6 +11,7 @@
 #include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/items/CDDTransactionDef.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 using kv::automation::ArgumentModel;
@@ -46,7 +47,7 @@ void CTraceConnector::ReleaseViewer() {
   m_Disconnecting = true;
   kv::ComPtr<ITraceViewer> viewer = m_Viewer;
   try {
-    (void)viewer->Disconnect();
+    kv::IgnoreFailed(viewer->Disconnect(), "Disconnect");
   } catch (...) {
     kv::IgnoreFailure();
   }

@@ -19,6 +19,7 @@
 #include "platform/gui/Appearance.h"
 #include "platform/sdk/SdkComm.h"
 #include "platform/sdk/SdkObserver.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::display {
@@ -116,8 +117,8 @@ protected:
   // The state of a SetState call (a failing model call while reading it is SetState's result).
   virtual void ShowDeliveredState(const DeliveredState& delivered) = 0;
   // The variable's edit (its menu object's enter and exit) on the control's access path.
-  void BeginEdit() { (void)Self().Variable().BeginEdit(access_); }
-  void EndEdit() { (void)Self().Variable().EndEdit(access_); }
+  void BeginEdit() { kv::IgnoreFailed(Self().Variable().BeginEdit(access_), "BeginEdit"); }
+  void EndEdit() { kv::IgnoreFailed(Self().Variable().EndEdit(access_), "EndEdit"); }
 
   // A pending write has written (true) or failed (false); it still counts as pending unless the
   // control ends that itself.

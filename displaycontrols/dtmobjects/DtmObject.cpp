@@ -48,7 +48,7 @@ HRESULT CBaseDtmObject::Bind(const std::string& name, Binding& b, int32_t index)
   }
   if (!b.observer) return E_FAIL;
   int32_t handle = 0;
-  (void)b.observer->Attach(b.callbackId, callback_.Get(), &handle);
+  kv::IgnoreFailed(b.observer->Attach(b.callbackId, callback_.Get(), &handle), "Attach");
   b.handle = handle;
   return S_OK;
 }
@@ -62,7 +62,7 @@ HRESULT CBaseDtmObject::AttachObserver(const std::string& name, ISDKManager* man
   try {
     // Attaching an attached mode again would leave the first attachment delivering for ever.
     if (b.observer && b.handle != 0) {
-      (void)b.observer->Detach(b.handle);
+      kv::IgnoreFailed(b.observer->Detach(b.handle), "Detach");
       b.handle = 0;
       b.enabled = 0;
     }
@@ -80,7 +80,7 @@ HRESULT CBaseDtmObject::EnableObserver(int32_t index) {
   if (!ValidIndex(index)) return S_FALSE;
   Binding& b = bindings_[index];
   if (!b.observer || b.handle == 0 || b.enabled) return S_FALSE;
-  (void)b.observer->Enable(b.handle);
+  kv::IgnoreFailed(b.observer->Enable(b.handle), "Enable");
   b.enabled = 1;
   return S_OK;
 }
@@ -89,7 +89,7 @@ HRESULT CBaseDtmObject::DisableObserver(int32_t index) {
   if (!ValidIndex(index)) return S_FALSE;
   Binding& b = bindings_[index];
   if (!b.observer || b.handle == 0 || !b.enabled) return S_FALSE;
-  (void)b.observer->Disable(b.handle);
+  kv::IgnoreFailed(b.observer->Disable(b.handle), "Disable");
   b.enabled = 0;
   return S_OK;
 }
@@ -109,7 +109,7 @@ HRESULT CBaseDtmObject::ActivateAccess(int32_t index) {
 
 void CBaseDtmObject::DetachOne(Binding& b) {
   if (b.observer) {
-    (void)b.observer->Detach(b.handle);
+    kv::IgnoreFailed(b.observer->Detach(b.handle), "Detach");
     b.observer.Reset();
   }
   b.objectObserver.Reset();
@@ -170,7 +170,7 @@ bool CParamDtmObject::EditOpen(int32_t index) const {
 
 HRESULT CParamDtmObject::DetachObservers() {
   for (int32_t index = 0; index < 2; ++index) {
-    if (editActive_) (void)EndEdit(index);
+    if (editActive_) kv::IgnoreFailed(EndEdit(index), "EndEdit");
     menuObjectId_[index].Reset();
   }
   const HRESULT hr = CBaseDtmObject::DetachObservers();
@@ -189,7 +189,8 @@ HRESULT CParamDtmObject::SendValue(const Variant* value, int32_t index, IUnknown
       throw ComCallError(hr);
   }
   const Variant copy = value ? *value : Variant();
-  (void)ddProcessing_->ExecuteMenuObject(menuObjectId_[index].Get(), GetObjectId(index), copy, sink.Get());
+  kv::IgnoreFailed(ddProcessing_->ExecuteMenuObject(menuObjectId_[index].Get(), GetObjectId(index), copy, sink.Get()),
+                   "ExecuteMenuObject");
   return S_OK;
 }
 
@@ -208,7 +209,8 @@ HRESULT CParamDtmObject::BeginEdit(int32_t index) {
 HRESULT CParamDtmObject::EndEdit(int32_t index) {
   if (!EditOpen(index)) return S_FALSE;
   try {
-    (void)ddProcessing_->ExitMenuObject(menuObjectId_[index].Get(), GetObjectId(index), nullptr);
+    kv::IgnoreFailed(ddProcessing_->ExitMenuObject(menuObjectId_[index].Get(), GetObjectId(index), nullptr),
+                     "ExitMenuObject");
   } catch (...) {
     return S_FALSE;
   }

@@ -14,6 +14,7 @@
 #include "guixml/GuiXmlTypes.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/text/Utf16.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::dtm {
@@ -199,7 +200,7 @@ HRESULT FormatValue(const ValueFormat& fmt, const Variant& value, std::string* t
     Variant v = value;
     if (IsUnsignedType(t) && v.Type() == VT_I4) v = Variant(static_cast<uint32_t>(v.I4()));
     text->clear();
-    (void)ToText(v, text);
+    kv::IgnoreFailed(ToText(v, text), "ToText");
     if (NonFiniteText(v, text)) return S_OK;
     if (IsFloatType(t) || IsFixedPointType(t)) {
       FormatFloatValue(fmt, v, text);

@@ -262,7 +262,7 @@ HRESULT CEditDisplayCtrl::ObserverNotify(int32_t, const Variant& value) {
   notifying_ = true;
   deviceValue_ = value;
   std::string text;
-  (void)Variable().FormatValue(&text, deviceValue_, 0);
+  kv::IgnoreFailed(Variable().FormatValue(&text, deviceValue_, 0), "FormatValue");
   deviceText_ = text;
   valueReceived_ = true;
   HideHint();
@@ -496,7 +496,7 @@ HRESULT CEditDisplayCtrl::SetFormat(const std::string& format) {
   Variable().format = format;
   notifying_ = true;
   std::string text;
-  (void)Variable().FormatValue(&text, deviceValue_, 0);
+  kv::IgnoreFailed(Variable().FormatValue(&text, deviceValue_, 0), "FormatValue");
   deviceText_ = text;
   SetText(deviceText_);
   notifying_ = false;

@@ -8,6 +8,7 @@
 #include "displaycontrols/dtmobjects/ValueFormat.h"
 #include "guixml/GuiXmlTypes.h"
 #include "platform/text/CharacterCount.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::display {
@@ -104,7 +105,8 @@ bool IeeeValue(const std::string& text, double* value) {
 std::string FormatBound(const CRangeDisplayCtrl& ranges, const Variant& bound) {
   const CDisplayVariable& v = ranges.Variable();
   std::string text;
-  (void)kv::dtm::FormatValue(kv::dtm::ValueFormat{v.varType, v.format, v.conditionalFormat}, bound, &text);
+  kv::IgnoreFailed(kv::dtm::FormatValue(kv::dtm::ValueFormat{v.varType, v.format, v.conditionalFormat}, bound, &text),
+                   "FormatValue");
   return text;
 }
 

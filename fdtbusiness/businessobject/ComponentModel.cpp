@@ -150,7 +150,7 @@ ComPtr<IDDContext> clsFDT12BusinessObject::ComponentModel() {
 
 void clsFDT12BusinessObject::DropContext() {
   DropModelObjects(/*keepHandler=*/true);
-  if (context_) (void)context_->Disconnect();
+  if (context_) kv::IgnoreFailed(context_->Disconnect(), "Disconnect");
   context_ = nullptr;
   information_ = nullptr;
   modelConfigured_ = false;
@@ -242,7 +242,7 @@ ComPtr<IDDContext> clsFDT12BusinessObject::GetInformation(const std::string& pac
   ComPtr<IDDContext> context;
   if (FAILED(CreateInstance(kContextProgId, &context)) || !context) return nullptr;
   if (FAILED(context->Init(packagePath))) {
-    (void)context->Disconnect();
+    kv::IgnoreFailed(context->Disconnect(), "Disconnect");
     return nullptr;
   }
   // Loaded already: this only counts one more user of the package until a model takes it.

@@ -50,7 +50,7 @@ clsFDT12BusinessObject::~clsFDT12BusinessObject() {
     return;
   }
   DropModelObjects(false);
-  if (context_) (void)context_->Disconnect();
+  if (context_) kv::IgnoreFailed(context_->Disconnect(), "Disconnect");
   context_ = nullptr;
   catalog_.ClearDisabled();
   container_ = nullptr;
@@ -61,7 +61,7 @@ clsFDT12BusinessObject::~clsFDT12BusinessObject() {
 void clsFDT12BusinessObject::DropModelObjects(bool keepHandler) {
   if (handler_) handler_->Unbind();
   if (!keepHandler) handler_ = nullptr;
-  if (context_) (void)context_->SetMainCommunicationObject(nullptr);
+  if (context_) kv::IgnoreFailed(context_->SetMainCommunicationObject(nullptr), "SetMainCommunicationObject");
   if (wrapper_) {
     kv::IgnoreFailed(wrapper_->putref_FDTCommunication(nullptr), "putref_FDTCommunication");
     wrapper_->ReleaseReferences();

@@ -18,6 +18,7 @@
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Trim.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
@@ -157,7 +158,7 @@ HRESULT clsFDT12BusinessObject::OnActiveXControlInit(const std::string& invokeId
       (void)LockDataSetForOperation();
     }
     VARIANT_BOOL exists = VARIANT_FALSE;
-    (void)openControls_->Exists(Variant(invokeId), &exists);
+    kv::IgnoreFailed(openControls_->Exists(Variant(invokeId), &exists), "Exists");
     if (!exists) (void)openControls_->Add(Variant(invokeId), Variant(invokeId));
     ComPtr<IDDContext> context = ComponentModel();
     ComPtr<IDDStatus> status;
@@ -181,7 +182,7 @@ HRESULT clsFDT12BusinessObject::OnActiveXControlInit(const std::string& invokeId
 
 HRESULT clsFDT12BusinessObject::OnActiveXControlTerminate(const std::string& invokeId) {
   return Guarded([&] {
-    (void)openControls_->Remove(Variant(invokeId));
+    kv::IgnoreFailed(openControls_->Remove(Variant(invokeId)), "Remove");
     (void)UnlockDataSetAfterOperation();
     return S_OK;
   });

@@ -128,7 +128,7 @@ HRESULT clsFDT12BusinessObject::OnParameterChanged(const std::string&, const std
       Check(status->SetVariableAvailable(nullptr, false));
     }
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    (void)SetParameters("FDT", parameter, &loaded);
+    kv::IgnoreFailed(SetParameters("FDT", parameter, &loaded), "SetParameters");
     return S_OK;
   });
 }

@@ -340,7 +340,8 @@ void CDDCommWrapper::WriteOnlineStateVariable(int32_t access, int32_t state) {
   Check(status->WriteObject(stored.Get(), &done));
   Check(status->SetVariableAvailable(definition, true));
   Check(status->SetVariableIsChecked(definition, true));
-  if (ComPtr<IDDGUI> gui = GuiOf(context_.Get())) (void)gui->ShowObject(AccessOf(access), stored.Get());
+  if (ComPtr<IDDGUI> gui = GuiOf(context_.Get()))
+    kv::IgnoreFailed(gui->ShowObject(AccessOf(access), stored.Get()), "ShowObject");
 }
 
 int32_t CDDCommWrapper::DTMOnlineState(int32_t access) {
@@ -376,7 +377,8 @@ void CDDCommWrapper::SetDeviceAccepted(bool accepted) {
 void CDDCommWrapper::Notify(bool online) {
   // A user interface that cannot be told reads the online state variable all the same.
   kv::RunIgnoringFailure([&] {
-    if (ComPtr<IDDGUI> gui = GuiOf(context_.Get())) (void)gui->NotifyConnectionStatusChange(online);
+    if (ComPtr<IDDGUI> gui = GuiOf(context_.Get()))
+      kv::IgnoreFailed(gui->NotifyConnectionStatusChange(online), "NotifyConnectionStatusChange");
   });
 }
 

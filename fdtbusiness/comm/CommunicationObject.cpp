@@ -129,7 +129,7 @@ void SignalCommunication(IDDContext* context, i_enumCommunicationSignal signal, 
       [&] {
         ComPtr<IDDGUI> gui;
         if (context && SUCCEEDED(context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
-          (void)gui->CommunicationSignal(signal, transaction);
+          kv::IgnoreFailed(gui->CommunicationSignal(signal, transaction), "CommunicationSignal");
       },
       where);
 }

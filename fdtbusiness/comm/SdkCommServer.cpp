@@ -64,7 +64,7 @@ HRESULT clsSDKCommServ::Attach(ISDKCommClient* client) {
 HRESULT clsSDKCommServ::Detach() {
   ComPtr<clsSDKCommServ> self(this);  // the queue lets go of the server below
   client_ = nullptr;
-  if (exclusive_) (void)ReleaseExclusive();
+  if (exclusive_) kv::IgnoreFailed(ReleaseExclusive(), "ReleaseExclusive");
   if (queue_) {
     queue_->RemoveCommServer(identifier_);
     Terminate();

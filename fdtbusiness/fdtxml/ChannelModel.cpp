@@ -5,6 +5,7 @@
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "fdtbusiness/shared/ModelCalls.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdtbusiness::channelmodel {
@@ -50,7 +51,7 @@ std::optional<int32_t> LongOf(ICDDCommonVariant* value) {
 void Show(IDDContext* context, ICDDObject* object) {
   ComPtr<IDDGUI> gui;
   if (object && SUCCEEDED(context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
-    (void)gui->ShowObject(kOffline, object);
+    kv::IgnoreFailed(gui->ShowObject(kOffline, object), "ShowObject");
 }
 
 void Emit(const Tracer& trace, const std::string& text) {

@@ -39,7 +39,7 @@ bool BlankText(const std::string& text) { return text.find_first_not_of(' ') == 
 // Disconnects a package's context when its entry is done, also when it failed.
 struct DisconnectOnExit {
   IDDContext* context;
-  ~DisconnectOnExit() { (void)context->Disconnect(); }
+  ~DisconnectOnExit() { kv::IgnoreFailed(context->Disconnect(), "Disconnect"); }
 };
 
 }  // namespace

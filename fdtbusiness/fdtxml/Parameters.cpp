@@ -440,7 +440,7 @@ bool clsParameters::SetParameters(const std::string& /*parameterPath*/, const st
       kv::IgnoreFailed(variable->put_ValueAsVariant(*plan.value),
                        "put_ValueAsVariant");  // a value the variable refuses is ignored
       bool done = false;
-      (void)access.status->WriteObject(variable.Get(), &done);
+      kv::IgnoreFailed(access.status->WriteObject(variable.Get(), &done), "WriteObject");
     }
 
     if (newAddress != currentAddress)

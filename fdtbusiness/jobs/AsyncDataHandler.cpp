@@ -122,7 +122,8 @@ void CAsnycDataHandler::Unbind() {
   if (!context_) return;
   ComPtr<IDDGUI> gui;
   if (SUCCEEDED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())))
-    if (ComPtr<IDDGUIManage> manage = QueryAs<IDDGUIManage>(gui.Get())) (void)manage->UnAdviseDirect(guiAdviseId_);
+    if (ComPtr<IDDGUIManage> manage = QueryAs<IDDGUIManage>(gui.Get()))
+      kv::IgnoreFailed(manage->UnAdviseDirect(guiAdviseId_), "UnAdviseDirect");
   context_ = nullptr;
   dtmEvents_ = nullptr;
   modelProvider_ = nullptr;

@@ -73,7 +73,7 @@ bool CAsnycDataHandler::DoTriggerRelease(CJobStatusClass& job) {
       ComPtr<IVariantCollection> controls;
       Check(businessObject_->get_OpenControls(controls.ReleaseAndGetAddressOf()));
       if (closed != VARIANT_FALSE || WaitExpired(job, "the frame to close a control")) {
-        if (controls) (void)controls->Remove(Variant(*control));
+        if (controls) kv::IgnoreFailed(controls->Remove(Variant(*control)), "Remove");
         job.Waiting = false;
         // The next control (or the release itself) is ready now; a refused close waits for the timer.
         Signal();

@@ -190,8 +190,8 @@ HRESULT ObjectObserverBinding::Attach(ISDKDDObjectID* object, ISDKManager* manag
     Mode& m = modes_[index];
     if (!m.object) m.object = object;
     if (m.observer) {
-      if (m.enabled) (void)m.observer->Disable(m.handle);
-      (void)m.observer->Detach(m.handle);
+      if (m.enabled) kv::IgnoreFailed(m.observer->Disable(m.handle), "Disable");
+      kv::IgnoreFailed(m.observer->Detach(m.handle), "Detach");
     }
     m.observer.Reset();
     m.objectObserver.Reset();
@@ -222,7 +222,7 @@ HRESULT ObjectObserverBinding::Switch(int32_t index) {
 
 void ObjectObserverBinding::DisableAll() {
   for (Mode& m : modes_) {
-    if (m.observer && m.enabled) (void)m.observer->Disable(m.handle);
+    if (m.observer && m.enabled) kv::IgnoreFailed(m.observer->Disable(m.handle), "Disable");
     m.enabled = false;
   }
 }
@@ -230,7 +230,7 @@ void ObjectObserverBinding::DisableAll() {
 void ObjectObserverBinding::Detach() {
   DisableAll();
   for (Mode& m : modes_) {
-    if (m.observer) (void)m.observer->Detach(m.handle);
+    if (m.observer) kv::IgnoreFailed(m.observer->Detach(m.handle), "Detach");
     m = Mode{};
   }
   manager_.Reset();
@@ -622,7 +622,7 @@ HRESULT CDisplayDlgControl::SetDisplayStyle(int32_t style) {
   for (size_t i = 0; i < list_.size(); ++i)
     if (CDisplayControl* item = list_[i]) kv::IgnoreFailed(item->SendDisplayStyle(style), "SendDisplayStyle");
   if (changed) {
-    (void)ComputeLayout();
+    kv::IgnoreFailed(ComputeLayout(), "ComputeLayout");
     kv::IgnoreFailed(LayoutDisplay(), "LayoutDisplay");
   }
   return S_OK;
@@ -647,7 +647,7 @@ HRESULT CDisplayDlgControl::LockModules(bool lock) {
   CallScope scope(releases_);
   for (size_t i = 0; i < list_.size(); ++i)
     if (CDisplayControl* item = list_[i]; item && item->ControlType() == CONTROL_MODULE && item->Control())
-      (void)item->Lock(lock);
+      kv::IgnoreFailed(item->Lock(lock), "Lock");
   return S_OK;
 }
 
@@ -657,7 +657,8 @@ HRESULT CDisplayDlgControl::SetGenericDtmGuiPtr(IUnknown* genericDtmGui) {
 }
 
 HRESULT CDisplayDlgControl::NavigateToPath(const std::string& path) {
-  if (kv::ComPtr<ISTDGUIModuleNavigateCB> frame = navigate_) (void)frame->NavigateToPath(path);
+  if (kv::ComPtr<ISTDGUIModuleNavigateCB> frame = navigate_)
+    kv::IgnoreFailed(frame->NavigateToPath(path), "NavigateToPath");
   return S_OK;
 }
 
@@ -677,7 +678,7 @@ HRESULT CDisplayDlgControl::ArrangeControls() {
   if (!widget_) return S_FALSE;
   QWidget* page = Page();
   page->setUpdatesEnabled(false);
-  (void)ComputeLayout();
+  kv::IgnoreFailed(ComputeLayout(), "ComputeLayout");
   HRESULT hr = S_OK;
   for (size_t i = 0; i < list_.size(); ++i) {
     CDisplayControl* item = list_[i];
@@ -696,7 +697,7 @@ HRESULT CDisplayDlgControl::LayoutDisplay() {
   CallScope scope(releases_);
   const HRESULT hr = ArrangeControls();
   if (UpdateScrollBars()) {
-    (void)ArrangeControls();
+    kv::IgnoreFailed(ArrangeControls(), "ArrangeControls");
     (void)UpdateScrollBars();
   }
   if (widget_) widget_->viewport()->update();
@@ -787,7 +788,7 @@ void CDisplayDlgControl::EnableAllObservers() {
     kv::IgnoreFailed(item->validityObserver.ActivateAccess(item->GetStatus()), "ActivateAccess");
     kv::IgnoreFailed(item->handlingObserver.ActivateAccess(item->GetStatus()), "ActivateAccess");
   }
-  (void)menuObserver_.Switch(Status());
+  kv::IgnoreFailed(menuObserver_.Switch(Status()), "Switch");
 }
 
 HRESULT CDisplayDlgControl::RecreateControl(CDisplayControl* item, int32_t status) {

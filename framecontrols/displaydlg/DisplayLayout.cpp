@@ -6,6 +6,7 @@
 #include "displaycontrols/base/BaseDisplayTypes.h"
 #include "guixml/GuiXmlTypes.h"
 #include "platform/gui/Keys.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fparts {
 
@@ -120,7 +121,7 @@ ColumnLayout ComputeColumns(const std::vector<ILayoutItem*>& items, int32_t maxV
         item->LayoutSet(L, V - u - kUnitGap, u);
       else
         item->LayoutSet(L, V, maxValueUnitWidth);
-      (void)Measure(*item, &d);
+      kv::IgnoreFailed(Measure(*item, &d), "Measure");
       place(*item, {x, y, x + W, y + d.height});
       if ((d.label + d.value + d.unit) * d.height > 0) {
         C = std::max(C, W);
@@ -132,7 +133,7 @@ ColumnLayout ComputeColumns(const std::vector<ILayoutItem*>& items, int32_t maxV
       continue;
     }
     // Images and other items: placed by their own width.
-    (void)Measure(*item, &d);
+    kv::IgnoreFailed(Measure(*item, &d), "Measure");
     place(*item, {x, y, x + d.value, y + d.height});
     y += d.height;
     if (d.label + d.value + d.unit > C) C = d.value;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include "platform/trace/IgnoreFailed.h"
 
 // ---------------------------------------------------------------- results
 
@@ -268,7 +269,7 @@ public:
   template <class U>
   ComPtr<U> As() const noexcept {
     ComPtr<U> r;
-    (void)As(&r);
+    kv::IgnoreFailed(As(&r), "As");
     return r;
   }
 
