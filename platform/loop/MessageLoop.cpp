@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/loop/Fiber.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv {
@@ -42,7 +43,8 @@ ScopedCurrentLoop::~ScopedCurrentLoop() { MessageLoop::SetCurrent(previous_); }
 
 VirtualLoop::VirtualLoop(uint32_t start_tick) : tickOffset_(start_tick) {}
 
-VirtualLoop::~VirtualLoop() = default;
+// Fibers still waiting end their waits as timed out while the loop still works.
+VirtualLoop::~VirtualLoop() { fiber_internal::Drain(*this); }
 
 void VirtualLoop::Post(std::function<void()> call) {
   std::lock_guard<std::mutex> lock(postMutex_);
@@ -80,6 +82,7 @@ void VirtualLoop::Invoke(const std::function<void()>& call) {
     kv::IgnoreFailure();
   }
   --callbackDepth_;
+  fiber_internal::ResumeReady(*this);
 }
 
 bool VirtualLoop::RunPostedSnapshot() {
@@ -167,6 +170,7 @@ void VirtualLoop::Sleep(uint32_t ms) {
 
 WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
                      const std::function<bool()>& aborted, WaitPasses passes) {
+  if (fiber_internal::CanSuspend()) return fiber_internal::SuspendingWait(loop, done, timeout_ms, aborted, passes);
   constexpr uint32_t kPassWait = 10;
   const bool untilWork = passes == WaitPasses::OnWork && loop.WakesOnWork();
   const uint32_t start = loop.GetTickCount();

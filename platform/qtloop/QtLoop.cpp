@@ -15,6 +15,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/loop/Fiber.h"
 #include "platform/loop/ThreadAffinity.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -59,6 +60,7 @@ struct QtLoop::Impl {
   // rest go to Qt's queue, so that timers and input get their turn in a long chain.
   static constexpr int kChainLimit = 32;
 
+  MessageLoop& loop;
   Receiver context{*this};
   const ThreadAffinity thread;  // every member but Post is used on it
   int32_t running = 0;          // callbacks of the loop running now on its thread, nested ones included
@@ -73,7 +75,7 @@ struct QtLoop::Impl {
   // innermost wait is paused at any time.
   QTimer* wake = nullptr;
 
-  Impl() {
+  explicit Impl(MessageLoop& owner) : loop(owner) {
     wake = new QTimer(&context);
     wake->setSingleShot(true);
     wake->setTimerType(Qt::PreciseTimer);
@@ -116,6 +118,7 @@ struct QtLoop::Impl {
       kv::IgnoreFailure();
     }
     --running;
+    fiber_internal::ResumeReady(loop);
   }
 
   // Hands the chained calls to Qt's queue, in order: before any nested dispatch, which would
@@ -128,7 +131,7 @@ struct QtLoop::Impl {
   }
 };
 
-QtLoop::QtLoop() : impl_(std::make_unique<Impl>()) {
+QtLoop::QtLoop() : impl_(std::make_unique<Impl>(*this)) {
   if (!QCoreApplication::instance()) throw std::logic_error("QtLoop: no QCoreApplication exists");
   // Nested loops that are not ours (a modal dialog's, a plain processEvents) start every pass with
   // one of these signals: the chained calls go to Qt's queue before that pass looks at it.
@@ -142,6 +145,8 @@ QtLoop::QtLoop() : impl_(std::make_unique<Impl>()) {
 
 QtLoop::~QtLoop() {
   KV_CHECK_THREAD(impl_->thread, kQtLoopName);
+  // Fibers still waiting end their waits as timed out while the loop still works.
+  fiber_internal::Drain(*this);
   for (auto& entry : impl_->timers) entry.second->stop();
 }
 

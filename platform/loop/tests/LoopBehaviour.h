@@ -3,6 +3,7 @@
 // instantiates it with a maker type: struct Maker { static std::unique_ptr<kv::MessageLoop> Make(); };
 // Only ordering and "it happened within a generous bound" are checked, never speed.
 
+#include "platform/loop/Fiber.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/variant/Variant.h"
 
@@ -292,7 +293,100 @@ TYPED_TEST_P(LoopBehaviour, WaitOnWorkChecksWhenWorkRunsOrTimeOutPasses) {
   }
 }
 
+// Waits on fibers end in the order their conditions are met, not in the reverse order they
+// started, as nested waits would; each body goes on on its own stack where it waited.
+TYPED_TEST_P(LoopBehaviour, FiberWaitsEndInTheOrderTheirConditionsAreMet) {
+  bool first = false, second = false;
+  std::vector<std::string> log;
+  auto waiter = [&](const char* name, bool& flag) {
+    return [&, name] {
+      int onThisStack = 42;
+      const kv::WaitResult r = kv::WaitUntil(
+          this->Loop(), [&] { return flag; }, this->kGenerousMs);
+      log.push_back(std::string(name) + (r == kv::WaitResult::Done && onThisStack == 42 ? " done" : " failed"));
+    };
+  };
+  EXPECT_FALSE(kv::RunOnFiber(this->Loop(), waiter("first", first)));
+  EXPECT_FALSE(kv::RunOnFiber(this->Loop(), waiter("second", second)));
+  EXPECT_EQ(kv::WaitingFibers(this->Loop()), 2);
+  this->Loop().StartSingleShot(20, [&] { second = true; });
+  ASSERT_TRUE(this->RunUntil([&] { return log.size() == 1; }));
+  EXPECT_EQ(kv::WaitingFibers(this->Loop()), 1);
+  this->Loop().Post([&] { first = true; });
+  ASSERT_TRUE(this->RunUntil([&] { return log.size() == 2; }));
+  EXPECT_EQ(log, (std::vector<std::string>{"second done", "first done"}));
+  EXPECT_EQ(kv::WaitingFibers(this->Loop()), 0);
+  EXPECT_TRUE(kv::RunOnFiber(this->Loop(), [] {})) << "a body that does not wait ends at once";
+}
+
+// A fiber's wait times out on the loop's clock; mayResume holds a ready fiber back until it
+// answers true.
+TYPED_TEST_P(LoopBehaviour, FiberWaitTimesOutAndMayResumeHoldsItBack) {
+  kv::WaitResult result = kv::WaitResult::Done;
+  uint32_t waited = 0;
+  kv::RunOnFiber(this->Loop(), [&] {
+    const uint32_t start = this->Loop().GetTickCount();
+    result = kv::WaitUntil(
+        this->Loop(), [] { return false; }, 50);
+    waited = kv::TickDiff(start, this->Loop().GetTickCount());
+  });
+  ASSERT_TRUE(this->RunUntil([&] { return kv::WaitingFibers(this->Loop()) == 0; }));
+  EXPECT_EQ(result, kv::WaitResult::TimedOut);
+  EXPECT_GE(waited, 50u);
+
+  bool flag = false, allowed = false, ended = false;
+  kv::RunOnFiber(
+      this->Loop(),
+      [&] {
+        kv::WaitUntil(
+            this->Loop(), [&] { return flag; }, this->kGenerousMs);
+        ended = true;
+      },
+      [&] { return allowed; });
+  this->Loop().Post([&] { flag = true; });
+  this->RunFor(60);
+  EXPECT_FALSE(ended) << "resumed although held back";
+  allowed = true;
+  EXPECT_TRUE(this->RunUntil([&] { return ended; }));
+}
+
+// An exception leaving a body ends only that body; a wait inside a handler nests instead (the
+// thread's records of handled exceptions must not interleave) and still ends.
+TYPED_TEST_P(LoopBehaviour, FiberBodyFailureIsContainedAndAWaitInAHandlerNests) {
+  bool flag = false, handled = false;
+  EXPECT_TRUE(kv::RunOnFiber(this->Loop(), [] { throw std::runtime_error("body fails"); }));
+  kv::RunOnFiber(this->Loop(), [&] {
+    try {
+      throw std::runtime_error("to handle");
+    } catch (const std::exception&) {
+      this->Loop().Post([&] { flag = true; });
+      handled = kv::WaitUntil(
+                    this->Loop(), [&] { return flag; }, this->kGenerousMs) == kv::WaitResult::Done;
+    }
+  });
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(kv::WaitingFibers(this->Loop()), 0);
+}
+
+namespace loop_behaviour_detail {
+// Uses about `kilobytes` of stack.
+inline int DeepStack(int kilobytes) {
+  volatile char block[1024];
+  block[0] = static_cast<char>(kilobytes);
+  return kilobytes == 0 ? block[0] : DeepStack(kilobytes - 1) + block[0] - block[0] + 1;
+}
+}  // namespace loop_behaviour_detail
+
+// A body may use a few hundred kilobytes of stack, as a parse of a large document does.
+TYPED_TEST_P(LoopBehaviour, FiberBodyHasRoomForADeepStack) {
+  int depth = 0;
+  EXPECT_TRUE(kv::RunOnFiber(this->Loop(), [&] { depth = loop_behaviour_detail::DeepStack(300); }));
+  EXPECT_EQ(depth, 300);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(LoopBehaviour, PostedCallsRunLaterOncePerPostInOrder,
+                            FiberWaitsEndInTheOrderTheirConditionsAreMet, FiberWaitTimesOutAndMayResumeHoldsItBack,
+                            FiberBodyFailureIsContainedAndAWaitInAHandlerNests, FiberBodyHasRoomForADeepStack,
                             CallPostedInsideACallRunsAfterItReturns, NestedProcessPendingCountsDepth,
                             TimerRepeatsUntilStopped, TimerStopsItselfInsideItsCallback,
                             SingleShotRunsOnceAndStopsBeforeItRuns, FailingCallbackLeavesTheLoopWorking,

@@ -1,3 +1,4 @@
+#include "platform/loop/Fiber.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/tests/LoopBehaviour.h"
 
@@ -169,3 +170,28 @@ TEST(CurrentLoopTest, ScopedCurrentLoopSetsAndRestores) {
 }
 
 }  // namespace
+
+// A loop that ends with fibers still waiting ends their waits as timed out and lets each body run
+// to its end, so that nothing a body holds is left behind.
+TEST(VirtualLoopFibers, DestroyedLoopEndsTheWaitsOfItsFibers) {
+  auto owner = std::make_unique<kv::VirtualLoop>();
+  kv::VirtualLoop* loop = owner.get();  // the owner is already empty while the loop ends
+  kv::WaitResult result = kv::WaitResult::Done;
+  auto held = std::make_shared<int>(1);
+  bool ended = false;
+  EXPECT_FALSE(kv::RunOnFiber(*loop, [&, held] {
+    result = kv::WaitUntil(
+        *loop, [] { return false; }, 60000);
+    // A second wait after the end times out at once.
+    EXPECT_EQ(kv::WaitUntil(
+                  *loop, [] { return false; }, 60000),
+              kv::WaitResult::TimedOut);
+    ended = true;
+  }));
+  loop->AdvanceTime(1000);
+  EXPECT_FALSE(ended);
+  owner.reset();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(result, kv::WaitResult::TimedOut);
+  EXPECT_EQ(held.use_count(), 1) << "the body's captures were not released";
+}

@@ -1,0 +1,399 @@
+#include "platform/loop/Fiber.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoredFailure.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#define KV_FIBER_ASAN 1
+#endif
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define KV_FIBER_VALGRIND 1
+#endif
+
+#if defined(__x86_64__) && defined(__linux__)
+#define KV_FIBERS 1
+// Saves the callee-saved registers, the SSE control word and the x87 control word on the running
+// stack, stores its stack pointer in *save and continues on the stack `next` saved the same way.
+extern "C" void kv_fiber_switch(void** save, void* next);
+asm(R"(
+  .text
+  .globl kv_fiber_switch
+  .hidden kv_fiber_switch
+  .type kv_fiber_switch, @function
+kv_fiber_switch:
+  pushq %rbp
+  pushq %rbx
+  pushq %r12
+  pushq %r13
+  pushq %r14
+  pushq %r15
+  subq $16, %rsp
+  stmxcsr (%rsp)
+  fnstcw 4(%rsp)
+  movq %rsp, (%rdi)
+  movq %rsi, %rsp
+  ldmxcsr (%rsp)
+  fldcw 4(%rsp)
+  addq $16, %rsp
+  popq %r15
+  popq %r14
+  popq %r13
+  popq %r12
+  popq %rbx
+  popq %rbp
+  ret
+  .size kv_fiber_switch, .-kv_fiber_switch
+)");
+#endif
+
+namespace kv {
+
+namespace {
+
+#ifdef KV_FIBER_ASAN
+constexpr std::size_t kStackSize = 4u << 20;  // the sanitizer's frames are several times larger
+#else
+constexpr std::size_t kStackSize = 1u << 20;
+#endif
+constexpr std::size_t kKeptStacks = 8;   // stacks kept for the next fibers instead of unmapped
+constexpr uint32_t kPollInterval = 10;   // a wait that polls is looked at this often
+
+// A fiber's stack: mapped on demand (only the pages it touches take memory), its lowest page a
+// guard that turns an overflow into a fault instead of corrupting a neighbour.
+std::size_t PageSize() {
+  static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+struct Stack {
+  char* low = nullptr;  // the guard page
+  std::size_t size = 0;
+  unsigned valgrindId = 0;
+  char* usable() const { return low + PageSize(); }
+  std::size_t usableSize() const { return size - PageSize(); }
+};
+
+Stack MapStack() {
+  Stack stack;
+  void* mapped = mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
+                      -1, 0);
+  if (mapped == MAP_FAILED) return stack;
+  stack.low = static_cast<char*>(mapped);
+  stack.size = kStackSize;
+  if (mprotect(stack.low, PageSize(), PROT_NONE) != 0) {
+    munmap(mapped, kStackSize);
+    return {};
+  }
+#ifdef KV_FIBER_VALGRIND
+  stack.valgrindId = VALGRIND_STACK_REGISTER(stack.usable(), stack.low + stack.size);
+#endif
+  return stack;
+}
+
+void UnmapStack(const Stack& stack) {
+#ifdef KV_FIBER_VALGRIND
+  VALGRIND_STACK_DEREGISTER(stack.valgrindId);
+#endif
+  munmap(stack.low, stack.size);
+}
+
+struct StackPool {
+  std::vector<Stack> kept;
+  ~StackPool() {
+    for (const Stack& stack : kept) UnmapStack(stack);
+  }
+  Stack Take() {
+    if (kept.empty()) return MapStack();
+    const Stack stack = kept.back();
+    kept.pop_back();
+    return stack;
+  }
+  void Give(const Stack& stack) {
+    if (kept.size() < kKeptStacks)
+      kept.push_back(stack);
+    else
+      UnmapStack(stack);
+  }
+};
+
+struct Fiber {
+  MessageLoop* loop = nullptr;
+  std::function<void()> body;
+  std::function<bool()> mayResume;
+  Stack stack;
+  void* sp = nullptr;        // the fiber's stack pointer while it does not run
+  void* callerSp = nullptr;  // the loop side's while the fiber runs
+  bool finished = false;
+  bool abandoned = false;  // its loop ends: every wait ends as timed out
+  // Its wait, while it waits.
+  const std::function<bool()>* done = nullptr;
+  const std::function<bool()>* aborted = nullptr;
+  uint32_t start = 0;
+  uint32_t timeout = 0;
+  bool polls = false;
+  // The sanitizer's view of the stacks switched between.
+  void* fakeStack = nullptr;
+  const void* callerLow = nullptr;
+  std::size_t callerSize = 0;
+};
+
+// The wake-up of a loop's waiting fibers at the earliest time one of them needs.
+struct LoopTimer {
+  MessageLoop* loop;
+  TimerId id;
+  uint32_t due;
+};
+
+thread_local Fiber* t_current = nullptr;
+thread_local std::vector<Fiber*> t_waiting;
+thread_local std::vector<LoopTimer> t_timers;
+thread_local bool t_resuming = false;
+thread_local StackPool t_stacks;
+
+void StartSwitch([[maybe_unused]] void** fake, [[maybe_unused]] const void* low, [[maybe_unused]] std::size_t size) {
+#ifdef KV_FIBER_ASAN
+  __sanitizer_start_switch_fiber(fake, low, size);
+#endif
+}
+
+void FinishSwitch([[maybe_unused]] void* fake, [[maybe_unused]] const void** low, [[maybe_unused]] std::size_t* size) {
+#ifdef KV_FIBER_ASAN
+  __sanitizer_finish_switch_fiber(fake, low, size);
+#endif
+}
+
+#ifdef KV_FIBERS
+// The first frame of every fiber: runs its body, then hands the thread back for good.
+[[noreturn]] void FiberEntry() {
+  Fiber& fiber = *t_current;
+  FinishSwitch(nullptr, &fiber.callerLow, &fiber.callerSize);
+  try {
+    fiber.body();
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
+  fiber.body = nullptr;  // what it holds goes while its stack still exists
+  fiber.finished = true;
+  StartSwitch(nullptr, fiber.callerLow, fiber.callerSize);  // this stack ends
+  void* unused = nullptr;
+  kv_fiber_switch(&unused, fiber.callerSp);
+  __builtin_unreachable();
+}
+
+// Lays out a new stack as kv_fiber_switch leaves one, so that switching to it enters FiberEntry.
+void Prepare(Fiber& fiber) {
+  auto top = reinterpret_cast<uintptr_t>(fiber.stack.low + fiber.stack.size) & ~uintptr_t{15};
+  auto* slot = reinterpret_cast<uint64_t*>(top);
+  *--slot = 0;  // FiberEntry's return address: none, and the ABI's alignment at its entry
+  *--slot = reinterpret_cast<uint64_t>(&FiberEntry);
+  for (int i = 0; i < 6; ++i) *--slot = 0;  // rbp (ends frame chains), rbx, r12-r15
+  slot -= 2;
+  uint32_t mxcsr = 0;
+  uint16_t x87 = 0;
+  asm volatile("stmxcsr %0" : "=m"(mxcsr));
+  asm volatile("fnstcw %0" : "=m"(x87));
+  std::memcpy(slot, &mxcsr, sizeof mxcsr);
+  std::memcpy(reinterpret_cast<char*>(slot) + 4, &x87, sizeof x87);
+  fiber.sp = slot;
+}
+
+void SwitchIn(Fiber& fiber) {
+  t_current = &fiber;
+  void* fake = nullptr;
+  StartSwitch(&fake, fiber.stack.usable(), fiber.stack.usableSize());
+  kv_fiber_switch(&fiber.callerSp, fiber.sp);
+  FinishSwitch(fake, nullptr, nullptr);
+  t_current = nullptr;
+}
+
+void SwitchOut(Fiber& fiber) {
+  StartSwitch(&fiber.fakeStack, fiber.callerLow, fiber.callerSize);
+  kv_fiber_switch(&fiber.sp, fiber.callerSp);
+  FinishSwitch(fiber.fakeStack, &fiber.callerLow, &fiber.callerSize);
+}
+#else
+void SwitchIn(Fiber&) {}
+void SwitchOut(Fiber&) {}
+#endif
+
+void RunInline(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (...) {
+    kv::IgnoreFailure();
+  }
+}
+
+// Resumes a fiber; one that ended gives its stack back.
+void Resume(Fiber& fiber) {
+  SwitchIn(fiber);
+  if (!fiber.finished) return;
+  t_stacks.Give(fiber.stack);
+  delete &fiber;
+}
+
+bool Ready(Fiber& fiber) {
+  if (fiber.abandoned) return true;
+  try {
+    if (fiber.mayResume && !fiber.mayResume()) return false;
+    if (fiber.done && *fiber.done && (*fiber.done)()) return true;
+    if (fiber.aborted && *fiber.aborted && (*fiber.aborted)()) return true;
+  } catch (...) {
+    // The fiber's own checks raise it again, on its stack, where its wait can be unwound.
+    kv::IgnoreFailure();
+    return true;
+  }
+  return TickDiff(fiber.start, fiber.loop->GetTickCount()) >= fiber.timeout;
+}
+
+LoopTimer* TimerOf(const MessageLoop& loop) {
+  for (LoopTimer& timer : t_timers)
+    if (timer.loop == &loop) return &timer;
+  return nullptr;
+}
+
+// Keeps one single shot of the loop armed for the earliest time a waiting fiber needs looking
+// at: its time-out, or the next poll. The loop then runs ResumeReady after it, as after every
+// callback.
+void Arm(MessageLoop& loop) {
+  const uint32_t now = loop.GetTickCount();
+  bool any = false;
+  uint32_t wait = UINT32_MAX;
+  for (const Fiber* fiber : t_waiting) {
+    if (fiber->loop != &loop) continue;
+    any = true;
+    const uint32_t elapsed = std::min(TickDiff(fiber->start, now), fiber->timeout);
+    uint32_t left = fiber->timeout - elapsed;
+    if (fiber->polls) left = std::min(left, kPollInterval);
+    wait = std::min(wait, left);
+  }
+  LoopTimer* timer = TimerOf(loop);
+  if (!any) {
+    if (timer) {
+      loop.StopTimer(timer->id);
+      t_timers.erase(t_timers.begin() + (timer - t_timers.data()));
+    }
+    return;
+  }
+  const uint32_t due = now + wait;
+  if (timer && static_cast<int32_t>(timer->due - due) <= 0) return;  // one as early is armed
+  if (timer) loop.StopTimer(timer->id);
+  MessageLoop* target = &loop;
+  const TimerId id = loop.StartSingleShot(wait, [target] {
+    if (LoopTimer* fired = TimerOf(*target)) t_timers.erase(t_timers.begin() + (fired - t_timers.data()));
+  });
+  if (timer)
+    *timer = {&loop, id, due};
+  else
+    t_timers.push_back({&loop, id, due});
+}
+
+bool Waiting(const Fiber* fiber) { return std::find(t_waiting.begin(), t_waiting.end(), fiber) != t_waiting.end(); }
+
+void StopWaiting(const Fiber* fiber) { t_waiting.erase(std::find(t_waiting.begin(), t_waiting.end(), fiber)); }
+
+}  // namespace
+
+bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<bool()> mayResume) {
+#ifdef KV_FIBERS
+  if (t_current) {
+    RunInline(body);
+    return true;
+  }
+  const Stack stack = t_stacks.Take();
+  if (!stack.low) {
+    RunInline(body);
+    return true;
+  }
+  auto* fiber = new Fiber;
+  fiber->loop = &loop;
+  fiber->body = std::move(body);
+  fiber->mayResume = std::move(mayResume);
+  fiber->stack = stack;
+  Prepare(*fiber);
+  SwitchIn(*fiber);
+  if (!fiber->finished) return false;
+  t_stacks.Give(fiber->stack);
+  delete fiber;
+  return true;
+#else
+  (void)loop;
+  (void)mayResume;
+  RunInline(body);
+  return true;
+#endif
+}
+
+bool OnFiber() { return t_current != nullptr; }
+
+int WaitingFibers(const MessageLoop& loop) {
+  return static_cast<int>(
+      std::count_if(t_waiting.begin(), t_waiting.end(), [&](const Fiber* fiber) { return fiber->loop == &loop; }));
+}
+
+namespace fiber_internal {
+
+bool CanSuspend() { return t_current && std::uncaught_exceptions() == 0 && !std::current_exception(); }
+
+WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
+                          const std::function<bool()>& aborted, WaitPasses passes) {
+  Fiber& fiber = *t_current;
+  fiber.loop = &loop;
+  const uint32_t start = loop.GetTickCount();
+  for (;;) {
+    if (done && done()) return WaitResult::Done;
+    if (aborted && aborted()) return WaitResult::Aborted;
+    if (fiber.abandoned || TickDiff(start, loop.GetTickCount()) >= timeout_ms) return WaitResult::TimedOut;
+    fiber.done = &done;
+    fiber.aborted = &aborted;
+    fiber.start = start;
+    fiber.timeout = timeout_ms;
+    fiber.polls = passes == WaitPasses::EveryTenMs || !loop.WakesOnWork();
+    t_waiting.push_back(&fiber);
+    Arm(loop);
+    SwitchOut(fiber);
+    fiber.done = nullptr;
+    fiber.aborted = nullptr;
+  }
+}
+
+void ResumeReady(MessageLoop& loop) {
+  if (t_current || t_resuming || t_waiting.empty()) return;
+  t_resuming = true;
+  // One look at each fiber waiting now; a fiber that waits again is looked at next time.
+  const std::vector<Fiber*> waiting = t_waiting;
+  for (Fiber* fiber : waiting) {
+    if (!Waiting(fiber) || fiber->loop != &loop || !Ready(*fiber)) continue;
+    StopWaiting(fiber);
+    Resume(*fiber);
+  }
+  t_resuming = false;
+  Arm(loop);
+}
+
+void Drain(MessageLoop& loop) {
+  if (t_current) return;
+  for (;;) {
+    auto it = std::find_if(t_waiting.begin(), t_waiting.end(), [&](const Fiber* fiber) { return fiber->loop == &loop; });
+    if (it == t_waiting.end()) break;
+    Fiber* fiber = *it;
+    t_waiting.erase(it);
+    fiber->abandoned = true;
+    Resume(*fiber);
+  }
+  if (LoopTimer* timer = TimerOf(loop)) t_timers.erase(t_timers.begin() + (timer - t_timers.data()));
+}
+
+}  // namespace fiber_internal
+
+}  // namespace kv

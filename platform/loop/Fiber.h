@@ -1,0 +1,50 @@
+#pragma once
+// Work that may wait, on a stack of its own. A nested wait (WaitUntil) holds every wait below it
+// on the thread's stack until it ends itself, so waits started by independent devices queue up
+// behind each other: one slow answer delays all of them, and enough of them never end in time.
+// Work run with RunOnFiber waits without nesting: its WaitUntil hands the thread back to the loop
+// and the work goes on, on its own stack, once the loop has run something that ended the wait
+// (or its time is up). Fibers run one at a time on the loop's thread and never on another.
+
+#include <cstdint>
+#include <functional>
+
+namespace kv {
+
+class MessageLoop;
+enum class WaitResult;
+enum class WaitPasses;
+
+// Runs body on a fiber of the calling thread's loop `loop` until body ends or first waits, and
+// answers whether it ended. A waiting body goes on from the loop later; mayResume (when given) is
+// asked on the loop's thread before each resumption and holds the body back while it answers
+// false, e.g. while the body's owner is inside a nested wait of its own further up the thread's
+// stack. Called on a fiber, or where fibers are not available, body runs at once, nested, and the
+// answer is true. An exception leaving body is traced and dropped.
+bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<bool()> mayResume = {});
+
+// Whether the calling code runs on a fiber.
+bool OnFiber();
+
+// Number of fibers of `loop` waiting now.
+int WaitingFibers(const MessageLoop& loop);
+
+namespace fiber_internal {
+
+// For WaitUntil: whether the calling code may wait by handing the thread back (on a fiber, and
+// not while an exception is handled or thrown, whose per-thread records must stay in order).
+bool CanSuspend();
+// WaitUntil on a fiber: the same checks and answers, the pauses spent off the thread's stack.
+WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
+                          const std::function<bool()>& aborted, WaitPasses passes);
+
+// For the loops: goes on with the waiting fibers of `loop` whose wait has ended. Called after each
+// callback the loop has run; does nothing on a fiber.
+void ResumeReady(MessageLoop& loop);
+// For the loops' destructors: ends the wait of every fiber of `loop` as timed out and lets each
+// run to its end (a wait it starts then times out at once).
+void Drain(MessageLoop& loop);
+
+}  // namespace fiber_internal
+
+}  // namespace kv
