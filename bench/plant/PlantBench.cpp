@@ -237,6 +237,18 @@ struct Plant : frame::testing::BasicFrameHarness<QtLoop> {
         return false;
       }
     (void)Wait(20000);
+    // A DTM's first read of a value also reads its unit, synchronously: one DTM after the other,
+    // so that with many DTMs the values read first may have lapsed before the last DTM is through.
+    // Those DTMs read once more, their units known by now.
+    for (Station& s : stations)
+      if (!s.CycleDone()) {
+        s.reading = false;
+        if (!s.StartCycle()) {
+          error = "a DTM does not read its values again";
+          return false;
+        }
+      }
+    (void)Wait(20000);
     for (Station& s : stations)
       if (!s.project->Device().Connected()) {
         error = "a DTM did not connect to its transmitter";

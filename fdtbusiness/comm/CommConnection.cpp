@@ -14,6 +14,7 @@
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/loop/Fiber.h"
 #include "platform/text/Trim.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
@@ -391,15 +392,25 @@ void CDDCommWrapper::SetFdtState(int32_t state) {
 
 bool CDDCommWrapper::ConnectIfNotLocked() { return !connectionLocked_ && ProcessOnlineState(DTMOnlineStateConnecting); }
 
+bool CDDCommWrapper::ConnectSettling() {
+  const int32_t s = DTMOnlineState(0);
+  return s == DTMOnlineStateConnecting || s == DTMOnlineStateCheckConnection;
+}
+
+bool CDDCommWrapper::NeedsConnectWait() {
+  return !forceDisconnect_ && (DTMOnlineState(0) == DTMOnlineStateNotConnected || ConnectSettling());
+}
+
 bool CDDCommWrapper::EstablishConnectionOnDemand() {
   int32_t s = DTMOnlineState(0);
-  if (forceDisconnect_ || s != DTMOnlineStateNotConnected) return s != DTMOnlineStateWrongDevice;
-  if (!ConnectIfNotLocked()) return false;
-  ++loopDepth_;
-  struct DepthGuard {
-    int32_t& depth;
-    ~DepthGuard() { --depth; }
-  } guard{loopDepth_};
+  // On a fiber, a request also waits for a connect that another one started; on the thread's own
+  // stack it goes on at once (its wait would hold every wait below it).
+  const bool joins = OnFiber() && !forceDisconnect_ && ConnectSettling();
+  if (!joins) {
+    if (forceDisconnect_ || s != DTMOnlineStateNotConnected) return s != DTMOnlineStateWrongDevice;
+    if (!ConnectIfNotLocked()) return false;
+  }
+  const WaitScope waitScope(*this);
   const WaitResult waited = WaitUntil(
       *loop_,
       [&] {
@@ -408,7 +419,7 @@ bool CDDCommWrapper::EstablishConnectionOnDemand() {
         return s != DTMOnlineStateConnecting && s != DTMOnlineStateCheckConnection;
       },
       4 * timeout_);
-  if (waited == WaitResult::TimedOut) {
+  if (waited == WaitResult::TimedOut && !joins) {
     // A connect that neither answers nor times out in the queue ends as a failed connect.
     Trace("the connect on demand did not end in time");
     for (const auto& record : commands_->Snapshot())
@@ -903,11 +914,7 @@ bool CDDCommWrapper::PrepareDisconnect() {
         SetDeviceAccepted(false);
         return true;
       }
-      ++loopDepth_;
-      struct DepthGuard {
-        int32_t& depth;
-        ~DepthGuard() { --depth; }
-      } guard{loopDepth_};
+      const WaitScope waitScope(*this);
       const WaitResult waited = WaitUntil(
           *loop_, [&] { return commands_->Count() == 0; }, timeout_ + kWaitMargin);
       if (waited == WaitResult::TimedOut) {

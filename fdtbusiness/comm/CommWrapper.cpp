@@ -11,6 +11,7 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/com/ComCreate.h"
+#include "platform/loop/Fiber.h"
 #include "platform/sdk/SdkManagerCfg.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
@@ -213,11 +214,7 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
         if (ComPtr<IDDGUIManage> manage = QueryAs<IDDGUIManage>(gui.Get()))
           kv::IgnoreFailed(manage->GetLockObject(guiLock.ReleaseAndGetAddressOf()), "GetLockObject");
     });
-    ++loopDepth_;
-    struct DepthGuard {
-      int32_t& depth;
-      ~DepthGuard() { --depth; }
-    } guard{loopDepth_};
+    const WaitScope waitScope(*this);
     // Ended by the answer, a time-out, an abort, the channel going, exclusive communication of an
     // SDK client, or the safety limit.
     bool exclusive = false;
@@ -287,16 +284,37 @@ HRESULT CDDCommWrapper::AsyncExecuteTransaction(i_enumDDAccessType access, ICDDT
   return Guarded([&] {
     if (!result) return E_POINTER;
     *result = false;
-    // Ended with the reason, never reported as read.
-    const auto end = [&](int32_t communicationResult) {
-      SetResult(transaction, communicationResult);
-      if (callBack_ && transaction) {
-        i_enumDDBuiltinResponses ignored{};
-        (void)callBack_->AsyncExecuteTransactionEnd(access, transaction, &ignored);
-      }
-      SignalCommunication(context_.Get(), i_csStopped, transaction);
+    if (!OnFiber() && NeedsConnectWait()) {
+      // The connect on demand, and the wait for one in progress, run on a fiber: the request is
+      // taken now and ends through the callback, sent or not, so that many devices connecting at
+      // once do not wait inside each other's waits.
+      *result = true;
+      ComPtr<CDDCommWrapper> self(this);
+      ComPtr<ICDDTransactionDef> kept(transaction);
+      RunOnFiber(
+          *loop_, [self, access, kept] { self->StartAsyncTransaction(access, kept.Get(), true); },
+          [self] { return self->threadStackWaits_ == 0; });
       return S_OK;
-    };
+    }
+    *result = StartAsyncTransaction(access, transaction, false);
+    return S_OK;
+  });
+}
+
+bool CDDCommWrapper::StartAsyncTransaction(i_enumDDAccessType access, ICDDTransactionDef* transaction,
+                                           bool handedOver) {
+  // Ended with the reason, never reported as read.
+  const auto end = [&](int32_t communicationResult) {
+    SetResult(transaction, communicationResult);
+    if (callBack_ && transaction) {
+      i_enumDDBuiltinResponses ignored{};
+      kv::IgnoreFailed(callBack_->AsyncExecuteTransactionEnd(access, transaction, &ignored),
+                       "AsyncExecuteTransactionEnd");
+    }
+    SignalCommunication(context_.Get(), i_csStopped, transaction);
+    return handedOver;
+  };
+  try {
     if (!EstablishConnectionOnDemand()) {
       const bool lost = DTMOnlineState(0) == DTMOnlineStateNotConnected &&
                         (connectionResult_ == i_BI_NO_DEVICE || connectionResult_ == i_BI_ABORT);
@@ -305,9 +323,15 @@ HRESULT CDDCommWrapper::AsyncExecuteTransaction(i_enumDDAccessType access, ICDDT
     CheckConnection();
     if (!IsDeviceUsable() || !queue_ || abort_) return end(RefusalResult(DTMOnlineState(0)));
     auto record = NewCommand(false, CCommunicationObject::kTransaction, access, transaction);
-    *result = ProcessExecuteTransaction(record);
-    return S_OK;
-  });
+    if (ProcessExecuteTransaction(record)) return true;
+    // Taken already: the end says that it was not sent.
+    if (handedOver) return end(i_BI_COMM_ERR);
+    return false;
+  } catch (...) {
+    if (!handedOver) throw;
+    Trace("starting a transaction after the connect failed");
+    return end(i_BI_COMM_ERR);
+  }
 }
 
 bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicationObject>& record) {
@@ -363,14 +387,60 @@ HRESULT CDDCommWrapper::OnTransactionResponse(const std::string& invokeId, const
 }
 
 void CDDCommWrapper::OnSignalEvent() {
-  if (responses_.empty()) return;
-  const auto [invokeId, response] = responses_.front();
-  responses_.pop_front();
+  auto next = responses_.begin();
+  if (answerWorkWaiting_) {
+    // Only answers that no engine work follows go through: those of synchronous transactions
+    // (the waiting work may need one of them) and those without a command.
+    next = std::find_if(responses_.begin(), responses_.end(), [&](const auto& entry) {
+      const std::shared_ptr<CCommunicationObject> record = commands_->Find(entry.first);
+      return !record || !record->IsAsync;
+    });
+    if (next == responses_.end()) {
+      if (!responses_.empty()) ++answerSignalsHeld_;
+      return;
+    }
+  }
+  if (next == responses_.end()) return;
+  const std::string invokeId = next->first;
+  const std::string response = next->second;
+  responses_.erase(next);
+  const std::shared_ptr<CCommunicationObject> record = commands_->Find(invokeId);
+  if (!record || !record->IsAsync) {
+    ProcessAnswer(invokeId, response);
+    return;
+  }
+  answerWorkWaiting_ = true;
+  ComPtr<CDDCommWrapper> self(this);  // the work may outlast every other reference
+  RunOnFiber(
+      *loop_,
+      [self, invokeId, response] {
+        self->ProcessAnswer(invokeId, response);
+        self->AnswerWorkEnded();
+      },
+      [self] { return self->threadStackWaits_ == 0; });
+}
+
+void CDDCommWrapper::ProcessAnswer(const std::string& invokeId, const std::string& response) {
   try {
     ProcessTransaction(invokeId, response);
   } catch (...) {
     Trace("processing a response failed: " + invokeId);
   }
+}
+
+void CDDCommWrapper::AnswerWorkEnded() {
+  answerWorkWaiting_ = false;
+  for (; answerSignalsHeld_ > 0; --answerSignalsHeld_) async_.Signal(Variant(int32_t{1}));
+}
+
+CDDCommWrapper::WaitScope::WaitScope(CDDCommWrapper& wrapper) : wrapper_(wrapper), onThreadStack_(!OnFiber()) {
+  ++wrapper_.loopDepth_;
+  if (onThreadStack_) ++wrapper_.threadStackWaits_;
+}
+
+CDDCommWrapper::WaitScope::~WaitScope() {
+  --wrapper_.loopDepth_;
+  if (onThreadStack_) --wrapper_.threadStackWaits_;
 }
 
 void CDDCommWrapper::EndInEngine(CCommunicationObject& record) {

@@ -2,9 +2,9 @@
 // The communication wrapper: the context's main communication object. Each engine transaction
 // becomes a DP/V1 read or write request, goes through the FDT communication queue to the frame's
 // channel, and its answer is read back into the transaction. Synchronous transactions wait in a
-// nested loop; asynchronous ones are ended through the engine's callback. Answers are only queued
-// inside the frame's call and processed one per signal; a 2000 ms scan times out requests.
-// The connection side keeps two state machines (ConnectionStates.h): the online state in
+// nested loop (or, started by an answer's work, on that work's fiber); asynchronous ones are ended through the engine's
+// callback. Answers are only queued inside the frame's call and processed one per signal; a 2000 ms scan times out
+// requests. The connection side keeps two state machines (ConnectionStates.h): the online state in
 // __BRV__DTMOnlineState, which the rest of the system sees, and the private connection-check
 // state; it connects, reads the device's directory, checks the device's identity, recovers a lost
 // connection and disconnects (CommConnection.cpp).
@@ -169,10 +169,35 @@ public:
 
 private:
   bool ProcessExecuteTransaction(const std::shared_ptr<CCommunicationObject>& record);
+  // Connects on demand and sends an asynchronous transaction; false when it stays the caller's.
+  // Once handed over (the caller was told it is taken), every failure ends it through the
+  // callback and the answer is true.
+  bool StartAsyncTransaction(i_enumDDAccessType access, ICDDTransactionDef* transaction, bool handedOver);
+  // Whether the online state is that of a connect in progress, and whether a request must wait
+  // for a connect (on demand or in progress) before it can be sent.
+  bool ConnectSettling();
+  bool NeedsConnectWait();
   void ProcessTransaction(const std::string& invokeId, const std::string& response);
   // Hands the command to the communication simulator (failures raise).
   void HandToSimulator(const std::shared_ptr<CCommunicationObject>& record);
   void OnSignalEvent();
+  // Processes one answer; a failure is traced, never passed to the loop.
+  void ProcessAnswer(const std::string& invokeId, const std::string& response);
+  // The answer work on the fiber has ended: the answers held back meanwhile get their turn.
+  void AnswerWorkEnded();
+  // Counts a wait of this wrapper while it runs; one on the thread's own stack (not on an answer's
+  // fiber) is counted apart, and holds this wrapper's waiting answer work back until it ends.
+  class WaitScope {
+  public:
+    explicit WaitScope(CDDCommWrapper& wrapper);
+    ~WaitScope();
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+
+  private:
+    CDDCommWrapper& wrapper_;
+    const bool onThreadStack_;
+  };
   void OnTimerEvent();
   void OnReconnectTimerEvent();
   void EndInEngine(CCommunicationObject& record);
@@ -207,6 +232,13 @@ private:
   ComPtr<IFdtContainer> container_;
   ComPtr<IUnknown> businessObject_;
   int32_t loopDepth_ = 0;
+  int32_t threadStackWaits_ = 0;  // the waits of loopDepth_ on the thread's own stack
+  // The work of an asynchronous transaction's answer runs on a fiber of its own, so that a
+  // synchronous transaction it starts (a post-read action that reads the device) waits without
+  // holding back every other DTM's waits. One at a time: while it waits, further answers that end
+  // asynchronous transactions stay queued (answerSignalsHeld_ counts their signals).
+  bool answerWorkWaiting_ = false;
+  int32_t answerSignalsHeld_ = 0;
   ComPtr<IDDContext> context_;
   ComPtr<IDDCommunicationCallBack> callBack_;
   std::shared_ptr<CommandsInProgress> commands_ = std::make_shared<CommandsInProgress>();

@@ -128,7 +128,9 @@ TEST_F(RealDtmTrend, RefreshCyclesDrawTheDevicesChangingValueAtTheTimesItWasRead
   for (const TrendPoint& p : viewer->Model().Curve(aux).points) auxPoints += p.valid && p.value == 21.5;
   EXPECT_GE(auxPoints, taken.size() - 1);
 
-  // The page before and after zoom, loupe and an assignment.
+  // The page before and after zoom, loupe and an assignment, once the output value's post-read
+  // action (three reads of the device, the page locked meanwhile) has ended.
+  ASSERT_TRUE(RunUntil([&] { return page->host->Widget()->isEnabled(); }, 5000));
   Button("cmdVHOptimize")->click();
   kv::gui::test::GrabPng(page->host->Widget(), "stdpages_real_dtm_trend_before_zoom");
   const double span = viewer->XScActualRangeMax() - viewer->XScActualRangeMin();
