@@ -88,22 +88,31 @@ void MethodBody_METH_ADJUST_INDEX(MethodRun& run) {
 
 // Writes `preset` to the device as the limit, then gives the data set the kept limit back. The
 // kept value returns also when the write failed, so that the preset never stays in the data set
-// to be written later as a real limit.
-void PresetLimit(MethodRun& run, int32_t limit, int32_t write, float preset) {
+// to be written later as a real limit. Whether the write failed; a failed write may still have
+// reached the device, so the limit stays marked to be written.
+bool PresetFailed(MethodRun& run, int32_t limit, int32_t write, float preset) {
   IBRVBuiltinLibrary& library = run.Library();
   const float kept = static_cast<float>(library.FloatValueAlt(run.Name(limit)));
+  const bool failedBefore = library.GetStopFlag();
   library.AssignFloatAlt(run.Name(limit), preset);
   library.WriteCommand(run.Name(write));
-  const bool stop = run.StopRequested();
+  const bool failed = failedBefore || library.GetStopFlag();
   library.AssignFloatAlt(run.Name(limit), kept);
-  if (stop) run.Stop();
+  if (failed) run.MarkToBeWritten(limit);
+  return failed;
 }
 
 // Pre-write action of func1_alarm_hys: the device's alarm limits are switched off before the
-// hysteresis is written.
+// hysteresis is written. When the lower limit cannot be switched off, the upper one, already off
+// in the device, is written back at once instead of being left off; both stay marked to be written,
+// as the outcome of the failed writes is not known.
 void MethodBody_method_preset_alarm(MethodRun& run) {
-  PresetLimit(run, func1_hi_hi_lim, write_func1_hi_hi_lim, kLimitOff);
-  PresetLimit(run, func1_lo_lo_lim, write_func1_lo_lo_lim, -kLimitOff);
+  if (PresetFailed(run, func1_hi_hi_lim, write_func1_hi_hi_lim, kLimitOff) && run.StopRequested()) run.Stop();
+  if (PresetFailed(run, func1_lo_lo_lim, write_func1_lo_lo_lim, -kLimitOff) && run.StopRequested()) {
+    run.Library().WriteCommand(run.Name(write_func1_hi_hi_lim));
+    run.MarkToBeWritten(func1_hi_hi_lim);
+    run.Stop();
+  }
 }
 
 void WriteTargetMode(MethodRun& run, int32_t target, int32_t write, int32_t mode) {

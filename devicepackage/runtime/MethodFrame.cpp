@@ -68,6 +68,21 @@ void MethodRun::Owe(int32_t id, int32_t value) {
   dataSet->SetVariableToBeWritten(true, &definition);
 }
 
+void MethodRun::MarkToBeWritten(int32_t id) {
+  Mark(id);
+  m_Marked.push_back(id);
+}
+
+void MethodRun::Mark(int32_t id) const {
+  IEngineContext* context = m_Package.Context();
+  if (IDataSet* dataSet = context ? context->GetDataSet(m_Access) : nullptr)
+    dataSet->SetVariableToBeWritten(true, &m_Package.Definition(id));
+}
+
+void MethodRun::MarkAgain() const {
+  for (int32_t id : m_Marked) Mark(id);
+}
+
 void MethodRun::Settle(int32_t id) {
   if (IDataSet* dataSet = OfflineDataSet(m_Package)) dataSet->SetVariableToBeWritten(false, &m_Package.Definition(id));
 }
@@ -94,7 +109,10 @@ int32_t RunMethodBody(PackageAttributeCalculation& package, const MethodRecord& 
   } catch (int) {
     library->SetResult(BI_ABORT);
   }
-  return library->GetResult();
+  const int32_t result = library->GetResult();
+  library.reset();  // a stopped run's changes are put back here
+  run.MarkAgain();
+  return result;
 }
 
 }  // namespace devicepackage

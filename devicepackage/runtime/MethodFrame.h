@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "devicepackage/runtime/ItemRecords.h"
 
@@ -49,15 +50,24 @@ public:
   // local variable, their reads store the variable again (which takes a local variable's mark
   // away), and the end of a stopped run puts back what the run changed.
   std::optional<int32_t> Owed(int32_t id) const;
+  // Marks variable `id` to be written in the run's own data set, also when the run stops: the
+  // device may hold something else than the data set after a write whose outcome is not known.
+  void MarkToBeWritten(int32_t id);
+  // Marks MarkToBeWritten's variables again, after the end of a stopped run has put back what it
+  // changed (the frame calls it once the library object is gone).
+  void MarkAgain() const;
   void Owe(int32_t id, int32_t value);
   void Settle(int32_t id);
 
 private:
+  void Mark(int32_t id) const;
+
   PackageAttributeCalculation& m_Package;
   IBRVBuiltinLibrary& m_Library;
   int32_t m_Access;
   CDDObject* m_Object;
   bool m_IsAbort;
+  std::vector<int32_t> m_Marked;  // MarkToBeWritten's variables
 };
 
 // Runs one method body in the frame; the run's result (an enumDDBuiltinResponses value). Without a

@@ -197,7 +197,8 @@ TEST_F(MethodBodies, PresetAlarmSwitchesTheDevicesLimitsOffAndKeepsTheDataSets) 
   } cases[] = {
       {"main path", 0, false, BI_SUCCESS, {376, 382}},
       {"upper write fails", 376, false, BI_ABORT, {376}},
-      {"lower write fails", 382, false, BI_ABORT, {376, 382}},
+      // The upper limit, switched off in the device, is written back.
+      {"lower write fails", 382, false, BI_ABORT, {376, 382, 376}},
       {"upper write fails in an abort run", 376, true, BI_SUCCESS, {376, 382}},
   };
   for (const auto& c : cases) {
@@ -205,6 +206,8 @@ TEST_F(MethodBodies, PresetAlarmSwitchesTheDevicesLimitsOffAndKeepsTheDataSets) 
     FailOnly(c.failing);
     Hold(134, CDDCommonVariant(90.0f));
     Hold(137, CDDCommonVariant(10.0f));
+    for (int32_t id : {134, 137})
+      engine.online.SetVariableToBeWritten(false, engine.Definition(id, DD_ACCESS_ONLINE).get());
     EXPECT_EQ(Run(267, 133, c.isAbort), c.result);
     EXPECT_EQ(WrittenCommands(), c.written);
     const std::vector<const FakeBridge::Call*> writes = Writes();
@@ -212,9 +215,15 @@ TEST_F(MethodBodies, PresetAlarmSwitchesTheDevicesLimitsOffAndKeepsTheDataSets) 
     if (writes.size() > 1) {
       EXPECT_EQ(packagetest::FloatBits(writes[1]->request.at(137)), 0xFF7FC99Eu);
     }
-    // The data set keeps the real limits, also after a failed write.
+    if (writes.size() > 2) {
+      EXPECT_FLOAT_EQ(writes[2]->request.at(134).getFloat(), 90.0f);
+    }
+    // The data set keeps the real limits, also after a failed write, and every limit whose
+    // preset may have reached the device stays to be written.
     EXPECT_FLOAT_EQ(Held(134).getFloat(), 90.0f);
     EXPECT_FLOAT_EQ(Held(137).getFloat(), 10.0f);
+    EXPECT_TRUE(ToBeWritten(134));
+    EXPECT_EQ(ToBeWritten(137), c.written.size() > 1);
     ExpectEndOf(c.result);
   }
   // On a failed write the body itself gives the limit back before it stops.
