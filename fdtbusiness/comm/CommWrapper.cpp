@@ -292,7 +292,8 @@ HRESULT CDDCommWrapper::AsyncExecuteTransaction(i_enumDDAccessType access, ICDDT
       SetResult(transaction, communicationResult);
       if (callBack_ && transaction) {
         i_enumDDBuiltinResponses ignored{};
-        (void)callBack_->AsyncExecuteTransactionEnd(access, transaction, &ignored);
+        kv::IgnoreFailed(callBack_->AsyncExecuteTransactionEnd(access, transaction, &ignored),
+                         "AsyncExecuteTransactionEnd");
       }
       SignalCommunication(context_.Get(), i_csStopped, transaction);
       return S_OK;
@@ -376,8 +377,9 @@ void CDDCommWrapper::OnSignalEvent() {
 void CDDCommWrapper::EndInEngine(CCommunicationObject& record) {
   if (!record.IsAsync || !callBack_ || !record.TransactionDef) return;
   i_enumDDBuiltinResponses ignored{};
-  (void)callBack_->AsyncExecuteTransactionEnd(static_cast<i_enumDDAccessType>(record.AccessMode),
-                                              record.TransactionDef.Get(), &ignored);
+  kv::IgnoreFailed(callBack_->AsyncExecuteTransactionEnd(static_cast<i_enumDDAccessType>(record.AccessMode),
+                                                         record.TransactionDef.Get(), &ignored),
+                   "AsyncExecuteTransactionEnd");
 }
 
 std::shared_ptr<CCommunicationObject> CDDCommWrapper::NewCommand(bool synchronous, int32_t kind, int32_t access,
