@@ -203,7 +203,7 @@ void ComparePage::ReportError(const std::string& message) {
   kv::ComPtr<IDDError> errors;
   if (FAILED(context_->get_ErrorHandler(errors.ReleaseAndGetAddressOf())) || !errors) return;
   i_enumHandlerResult result{};
-  (void)errors->EvaluationError(message, &result);
+  kv::IgnoreFailed(errors->EvaluationError(message, &result), "EvaluationError");
 }
 
 HRESULT ComparePage::Init(const std::string& invokeId, const std::string&, IUnknown* dtm, VARIANT_BOOL* result) {

@@ -377,7 +377,9 @@ HRESULT GUIContainer::DoPrint() {
     kv::ComPtr<IDDError> errors;
     i_enumHandlerResult ignored = i_ddhrStandard;
     if (SUCCEEDED(context_->get_ErrorHandler(errors.ReleaseAndGetAddressOf())) && errors)
-      (void)errors->EvaluationError("Error On Printing: " + (record ? record->description : std::string()), &ignored);
+      kv::IgnoreFailed(
+          errors->EvaluationError("Error On Printing: " + (record ? record->description : std::string()), &ignored),
+          "EvaluationError");
   }
   return S_OK;
 }

@@ -1060,7 +1060,8 @@ void GUIContainer::SetDefaultValues() {
         if (SUCCEEDED(model->get_Variable(access, definition.Get(), variable.ReleaseAndGetAddressOf())) && variable &&
             SUCCEEDED(variable->put_ValueAsVariant(geo)) &&
             SUCCEEDED(variable->get_Value(value.ReleaseAndGetAddressOf())) && value)
-          (void)model->WriteVariableValue(access, definition.Get(), value.Get(), &response);
+          kv::IgnoreFailed(model->WriteVariableValue(access, definition.Get(), value.Get(), &response),
+                           "WriteVariableValue");
       }
       continue;
     }

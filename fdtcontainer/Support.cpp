@@ -80,7 +80,8 @@ bool ModalFunctionBlocksRelease(IDDContext* context, int32_t ownFunctionId) {
   kv::ComPtr<IDDGUI> gui;
   i_enumDDBuiltinResponses answer = i_BI_SUCCESS;
   if (SUCCEEDED(context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui)
-    (void)gui->ShowUserMessage(i_ddmIExclamation, "Warning", text, nullptr, "", -1, &answer);
+    kv::IgnoreFailed(gui->ShowUserMessage(i_ddmIExclamation, "Warning", text, nullptr, "", -1, &answer),
+                     "ShowUserMessage");
   return true;
 }
 

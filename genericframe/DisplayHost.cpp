@@ -263,7 +263,7 @@ HRESULT CGuiDisplayHost::CreateModuleDisplay(const std::string& key, IUnknown* m
   const auto manager = kv::QueryAs<ISDKManager>(sdkManager);
   kv::IgnoreFailed(entry.module->OnConnectionStatusChange(busId, connectionState), "OnConnectionStatusChange");
   kv::IgnoreFailed(entry.module->OnLanguageIDChange(languageId), "OnLanguageIDChange");
-  (void)entry.module->Initialize(key, functionId, init, manager.Get());
+  kv::IgnoreFailed(entry.module->Initialize(key, functionId, init, manager.Get()), "Initialize");
   AskModuleResources(entry, languageId);
   Record(key, std::move(entry));
   return S_OK;

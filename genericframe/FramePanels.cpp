@@ -245,10 +245,12 @@ void FramePanels::OnConnectionStatusChange(const std::string& busId, int32_t sta
   kv::IgnoreFailed(tool_->OnConnectionStatusChange(busId, state), "OnConnectionStatusChange");
 }
 void FramePanels::EnableButton(int32_t commandId, bool enabled) {
-  if (IToolbarControl* main = tool_->MainToolbar()) (void)main->EnableButton(commandId, enabled);
+  if (IToolbarControl* main = tool_->MainToolbar())
+    kv::IgnoreFailed(main->EnableButton(commandId, enabled), "EnableButton");
 }
 void FramePanels::CheckButton(int32_t commandId, bool checked) {
-  if (IToolbarControl* main = tool_->MainToolbar()) (void)main->CheckButton(commandId, checked);
+  if (IToolbarControl* main = tool_->MainToolbar())
+    kv::IgnoreFailed(main->CheckButton(commandId, checked), "CheckButton");
 }
 
 // ---- displays ----

@@ -153,7 +153,7 @@ HRESULT CGuiPanelManager::BuildGui(const std::string& dataPath, const std::strin
             if (!XmlModel() || !sdkManager_) {
               result = E_FAIL;
             } else if (panels_.navigation) {
-              (void)panels_.navigation->Initialize(XmlModel(), sdkManager_.Get());
+              kv::IgnoreFailed(panels_.navigation->Initialize(XmlModel(), sdkManager_.Get()), "Initialize");
               kv::IgnoreFailed(panels_.navigation->SetCmdHandlerWnd(this), "SetCmdHandlerWnd");
               Navbar().SetServices(sdkManager_.Get(), moduleId_);
             }
@@ -363,28 +363,32 @@ void CGuiPanelManager::Disconnect(bool mayReconnect) {
 }
 
 void CGuiPanelManager::Reconnect() {
-  (void)Guarded(
-      [&]() -> int32_t {
-        kv::IgnoreFailed(Header().ConnectHeader(XmlModel(), sdkManager_.Get(), ddProcessing_.Get(), GetStatus()),
-                         "ConnectHeader");
-        model_.ResumeItems(GetStatus());
-        Window().SetDisconnected(false, treeShown_);
-        if (displayShown_) {
-          CGuiTreeItem item(currentDisplayId_, -1);
-          item.type = ITEM_MODULE;
-          (void)ShowEntry(item);
-        } else if (savedMenu_.first >= 0) {
-          kv::dtm::INavigationCtrl* navigation = panels_.navigation;
-          if (navigation) kv::IgnoreFailed(navigation->SetActiveModule(savedMenu_.first), "SetActiveModule");
-          if (savedMenu_.second >= 0) {
-            (void)OnSelChanged(savedMenu_.first, savedMenu_.second);
-            if (navigation)
-              kv::IgnoreFailed(navigation->SelectTreeItem(savedMenu_.first, savedMenu_.second, 0), "SelectTreeItem");
-          }
-        }
-        return 0;
-      },
-      0);
+  kv::IgnoreFailed(Guarded(
+                       [&]() -> int32_t {
+                         kv::IgnoreFailed(
+                             Header().ConnectHeader(XmlModel(), sdkManager_.Get(), ddProcessing_.Get(), GetStatus()),
+                             "ConnectHeader");
+                         model_.ResumeItems(GetStatus());
+                         Window().SetDisconnected(false, treeShown_);
+                         if (displayShown_) {
+                           CGuiTreeItem item(currentDisplayId_, -1);
+                           item.type = ITEM_MODULE;
+                           (void)ShowEntry(item);
+                         } else if (savedMenu_.first >= 0) {
+                           kv::dtm::INavigationCtrl* navigation = panels_.navigation;
+                           if (navigation)
+                             kv::IgnoreFailed(navigation->SetActiveModule(savedMenu_.first), "SetActiveModule");
+                           if (savedMenu_.second >= 0) {
+                             (void)OnSelChanged(savedMenu_.first, savedMenu_.second);
+                             if (navigation)
+                               kv::IgnoreFailed(navigation->SelectTreeItem(savedMenu_.first, savedMenu_.second, 0),
+                                                "SelectTreeItem");
+                           }
+                         }
+                         return 0;
+                       },
+                       0),
+                   "Guarded");
 }
 
 void CGuiPanelManager::LockGUI(bool wholeFrame) {
@@ -419,18 +423,20 @@ void CGuiPanelManager::OnLanguageIDChange(const std::string& languageId, kv::gui
     }
   } busy(*this);
   languageId_ = languageId;
-  (void)Guarded(
-      [&]() -> int32_t {
-        if (model_.OnLanguageIDChange(languageId, progress) != S_OK) return 0;
-        kv::IgnoreFailed(Header().OnLanguageIDChange(XmlModel()), "OnLanguageIDChange");
-        Display().OnLanguageIDChange(XmlModel(), languageId);
-        const std::string current = Display().CurrentDisplay();
-        if (!current.empty()) kv::IgnoreFailed(Display().ActivateDisplay(current), "ActivateDisplay");
-        RestoreDtmMenu();
-        if (!current.empty()) (void)Menu().LoadModuleMenu(XmlModel(), current, Display().CommandWindow(current));
-        return 0;
-      },
-      0);
+  kv::IgnoreFailed(Guarded(
+                       [&]() -> int32_t {
+                         if (model_.OnLanguageIDChange(languageId, progress) != S_OK) return 0;
+                         kv::IgnoreFailed(Header().OnLanguageIDChange(XmlModel()), "OnLanguageIDChange");
+                         Display().OnLanguageIDChange(XmlModel(), languageId);
+                         const std::string current = Display().CurrentDisplay();
+                         if (!current.empty()) kv::IgnoreFailed(Display().ActivateDisplay(current), "ActivateDisplay");
+                         RestoreDtmMenu();
+                         if (!current.empty())
+                           (void)Menu().LoadModuleMenu(XmlModel(), current, Display().CommandWindow(current));
+                         return 0;
+                       },
+                       0),
+                   "Guarded");
 }
 
 void CGuiPanelManager::SetGuiWritable(bool writable) {

@@ -245,8 +245,9 @@ HRESULT CGuiPresentationModel::LoadMenuItems(int32_t moduleNumber, int32_t paren
       Variant cell;
       if (kv::dtm::TableCell(items, i, 0, &cell)) {
         itemId = kv::dtm::VariantText(cell);
-        (void)Model().GetItemInfo(moduleId, parentId, itemId, &info.label, &info.conditionalLabel, &info.iconId,
-                                  &info.displayId, &info.type);
+        kv::IgnoreFailed(Model().GetItemInfo(moduleId, parentId, itemId, &info.label, &info.conditionalLabel,
+                                             &info.iconId, &info.displayId, &info.type),
+                         "GetItemInfo");
       }
       if (kv::dtm::TableCell(items, i, 1, &cell)) {
         info.displayId = kv::dtm::VariantText(cell);

@@ -6,8 +6,7 @@ Refused, in the git-tracked *.cpp and *.h outside tests/, testsupport/, bench/ a
   - an empty catch handler, of any type; a handler holding only a comment is empty too, since a
     comment leaves no trace. Trace it: catch (...) { kv::IgnoreFailure(); }
   - a (void) cast on a call of a function that is declared returning HRESULT, wherever in the tree
-    it is declared (a name also declared with another result is let pass, and QueryInterface, whose
-    failure is told by the null pointer it leaves). Trace it:
+    it is declared (a name also declared with another result is let pass). Trace it:
     kv::IgnoreFailed(object->Advise(sink), "Advise");
 
     failure-check.py [ROOT]    checks the tree at ROOT (default: the tree of this script)
@@ -213,10 +212,6 @@ def expand_macro_uses(tokens, pasting, hresult, other):
 
 # ------------------------------------------------------------------------------- the findings
 
-# Calls whose failure is their answer, told otherwise: QueryInterface leaves a null pointer for an
-# interface the object does not have.
-_ANSWERED_OTHERWISE = {"QueryInterface"}
-
 def void_casts(tokens):
     """Each (void) cast on a call: (index of "(", index past the expression, called name)."""
     found = []
@@ -330,7 +325,7 @@ def findings(root):
         for i, _ in empty_catches(tokens):
             out.append((path, tokens[i].line, "an empty catch handler leaves no trace (kv::IgnoreFailure())"))
         for i, _, name in void_casts(tokens):
-            if name in names and name not in _ANSWERED_OTHERWISE:
+            if name in names:
                 out.append((path, tokens[i].line,
                             f"(void) drops the HRESULT of {name} (kv::IgnoreFailed(..., \"{name}\"))"))
     return sorted(out)
@@ -354,6 +349,7 @@ struct ISink {
   virtual HRESULT STDMETHODCALLTYPE Notify() = 0;
   virtual bool Close() = 0;
   virtual HRESULT Reset() = 0;
+  virtual HRESULT QueryInterface(const GUID& iid, void** object) = 0;
 };
 #define DECLARE_GET(Prop) virtual HRESULT get_##Prop(int* value) = 0;
 struct IThing {
@@ -371,6 +367,7 @@ _SELF_TEST_CASES = [
     ("bare (void) on an HRESULT call", "void F(ISink* s) {\n  (void)s->Advise(1);\n}\n", [2]),
     ("bare (void) in a calling convention", "void F(ISink* s) {\n  if (s) (void)s->Notify();\n}\n", [2]),
     ("bare (void) on a pasted name", "void F(IThing* t, int v) {\n  (void)t->get_Size(&v);\n}\n", [2]),
+    ("bare (void) on QueryInterface", "void F(ISink* s, void** p) {\n  (void)s->QueryInterface(kIid, p);\n}\n", [2]),
     ("traced handler", "void F() {\n  try { G(); } catch (...) { kv::IgnoreFailure(); }\n}\n", []),
     ("traced call", "void F(ISink* s) {\n  kv::IgnoreFailed(s->Advise(1), \"Advise\");\n}\n", []),
     ("(void) on another result", "void F(ISink* s) {\n  (void)s->Close();\n}\n", []),

@@ -31,7 +31,7 @@ i_enumDDAccessType AccessOf(int32_t access) { return static_cast<i_enumDDAccessT
 
 void Report(ISDKAsyncStatus* sink, int16_t result, int32_t status = kProcessingDone) {
   if (!sink) return;
-  (void)sink->SetValue(Variant(result));
+  kv::IgnoreFailed(sink->SetValue(Variant(result)), "SetValue");
   kv::IgnoreFailed(sink->putStatus(status), "putStatus");
 }
 
@@ -376,7 +376,7 @@ void CSDKDDProcessing::StartMenuRequest(const Step& step) {
   if (valid) kv::IgnoreFailed(step.ops.start(*m_Model.Get(), access, definition, &menu), "start");
   if (!menu) {
     if (ISDKAsyncStatus* sink = step.sink()) {
-      (void)sink->SetValue(Variant(kFalse));
+      kv::IgnoreFailed(sink->SetValue(Variant(kFalse)), "SetValue");
       kv::IgnoreFailed(sink->SetErrorText(valid ? kStartMenuFailed : kMenuNotValid), "SetErrorText");
       kv::IgnoreFailed(sink->putStatus(kProcessingDone), "putStatus");
     }
@@ -505,7 +505,7 @@ void CSDKDDProcessing::ExecuteWithoutMenu(const Step& step) {
   kv::IgnoreFailed(definition->get_Kind(&kind), "get_Kind");
   i_enumDDBuiltinResponses response = static_cast<i_enumDDBuiltinResponses>(-1);
   if (static_cast<int32_t>(kind) != kKindVariable) {
-    (void)m_Model->ExecuteMethod(access, definition, nullptr, false, &response);
+    kv::IgnoreFailed(m_Model->ExecuteMethod(access, definition, nullptr, false, &response), "ExecuteMethod");
     if (response == i_BI_SUCCESS) return Report(step.sink(), kTrue);
     return Report(step.sink(), kFalse, kProcessingMethodFailed);
   }
@@ -518,7 +518,7 @@ void CSDKDDProcessing::ExecuteWithoutMenu(const Step& step) {
     return Report(step.sink(), kFalse);
   kv::ComPtr<ICDDCommonVariant> plain = Get<ICDDCommonVariant>(variable.Get(), &ICDDVariable::get_ValuePlain);
   kv::IgnoreFailed(status->SetVariableToBeWritten(definition, true), "SetVariableToBeWritten");
-  (void)m_Model->WriteVariableValue(access, definition, plain.Get(), &response);
+  kv::IgnoreFailed(m_Model->WriteVariableValue(access, definition, plain.Get(), &response), "WriteVariableValue");
   Report(step.sink(), response == i_BI_SUCCESS ? 1 : 0);
 }
 

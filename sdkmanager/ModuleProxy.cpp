@@ -28,7 +28,7 @@ public:
                                   static_cast<ISDKAsyncStatus*>(nullptr));
     if (FAILED(hr)) return hr;
     if (status) {
-      (void)status->SetValue(Variant());
+      kv::IgnoreFailed(status->SetValue(Variant()), "SetValue");
       kv::IgnoreFailed(status->putStatus(6), "putStatus");
     }
     return S_OK;

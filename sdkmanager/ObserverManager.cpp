@@ -321,7 +321,8 @@ void CBRVObserverManager::ForgetExclusive(ISDKCommServer* server) {
 
 kv::ComPtr<CSDKObjectObserver> CBRVObserverManager::NewObserver(ISDKDDObjectID* objectId, int32_t key) {
   kv::ComPtr<CSDKObjectObserver> observer = CSDKObjectObserver::Create();
-  (void)observer->Initialize(objectId, key, static_cast<ISDKObserverManagerCB*>(this), m_Context);
+  kv::IgnoreFailed(observer->Initialize(objectId, key, static_cast<ISDKObserverManagerCB*>(this), m_Context),
+                   "Initialize");
   return observer;
 }
 

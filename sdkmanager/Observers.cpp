@@ -55,7 +55,7 @@ HRESULT CSDKObjectObserver::GetObserver(int32_t kind, ISDKObserver** observer) {
   kv::ComPtr<CSDKObserver> created = CSDKObserver::Create(kind);
   if (!created) return E_OUTOFMEMORY;
   m_Kinds[kind] = kv::ComPtr<ISDKObserverCallback>(static_cast<ISDKObserverCallback*>(created.Get()));
-  (void)created->Initialize(kind, static_cast<ISDKObserver*>(this));
+  kv::IgnoreFailed(created->Initialize(kind, static_cast<ISDKObserver*>(this)), "Initialize");
   *observer = kv::ComPtr<ISDKObserver>(static_cast<ISDKObserver*>(created.Get())).Detach();
   return S_OK;
 }
@@ -93,7 +93,7 @@ HRESULT CSDKObjectObserver::Initialize(ISDKDDObjectID* objectId, int32_t parentH
 
 void CSDKObjectObserver::Notify(Client& client, const Variant& value) {
   try {
-    (void)client.callback->ObserverNotify(client.callbackId, value);
+    kv::IgnoreFailed(client.callback->ObserverNotify(client.callbackId, value), "ObserverNotify");
   } catch (...) {
     // An attribute observer that fails leaves the others their update.
     kv::IgnoreFailure();
@@ -273,7 +273,7 @@ HRESULT CSDKObserver::Enable(int32_t handle) {
   const Variant& replay = m_Held.replay.IsEmpty() ? m_Held.value : m_Held.replay;
   if (m_Row->replay == KindReplay::UnlessEmpty && m_Held.value.IsEmpty()) return S_OK;
   const Client client = it->second;
-  (void)client.callback->ObserverNotify(client.callbackId, replay);
+  kv::IgnoreFailed(client.callback->ObserverNotify(client.callbackId, replay), "ObserverNotify");
   return S_OK;
 }
 
@@ -311,7 +311,8 @@ void CSDKObserver::NotifyAll(const Variant& value) {
   for (auto it = m_Clients.begin(); it != m_Clients.end();) {
     const int32_t handle = it->first;
     const Client client = it->second;
-    if (client.enabled && !client.removalPending) (void)client.callback->ObserverNotify(client.callbackId, value);
+    if (client.enabled && !client.removalPending)
+      kv::IgnoreFailed(client.callback->ObserverNotify(client.callbackId, value), "ObserverNotify");
     it = m_Clients.find(handle);
     if (it == m_Clients.end()) break;
     ++it;

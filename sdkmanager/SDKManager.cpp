@@ -245,7 +245,7 @@ void CSDKManager::StartModule(ISDKModule* module, const std::string& id, int32_t
                    "OnConnectionStatusChange");
   kv::IgnoreFailed(module->OnLanguageIDChange(Language()), "OnLanguageIDChange");
   if (onCreated) onCreated();
-  (void)module->Initialize(id, functionId, initText, this);
+  kv::IgnoreFailed(module->Initialize(id, functionId, initText, this), "Initialize");
 }
 
 // ---- start-up and configuration ---------------------------------------------------------------
@@ -347,7 +347,7 @@ HRESULT CSDKManager::RequestModule(const std::string& moduleId, ISDKAsyncStatus*
   kv::ComPtr<ISDKAsyncStatus> sink(status);
   auto report = [&](const Variant& value) {
     if (!sink) return;
-    (void)sink->SetValue(value);
+    kv::IgnoreFailed(sink->SetValue(value), "SetValue");
     kv::IgnoreFailed(sink->putStatus(kStatusDone), "putStatus");
   };
   if (const CSDKGuiRecord* gui = FindGuiFunction(moduleId); gui && m_Dtm) {
@@ -355,7 +355,7 @@ HRESULT CSDKManager::RequestModule(const std::string& moduleId, ISDKAsyncStatus*
     kv::ComPtr<IDtmSDK> dtm = m_Dtm;
     kv::IgnoreFailed(dtm->StartFunction(gui->functionId, &started), "StartFunction");
     if (sink) {
-      if (!started) (void)sink->SetValue(NullModule());
+      if (!started) kv::IgnoreFailed(sink->SetValue(NullModule()), "SetValue");
       kv::IgnoreFailed(sink->putStatus(kStatusDone), "putStatus");
     }
     return S_OK;

@@ -8,19 +8,11 @@
 #include "stdpages/ModelAccess.h"
 
 namespace kv::stdpages {
-namespace {
-
-ComPtr<IResourceProvider>& Provider() {
-  thread_local ComPtr<IResourceProvider> provider;
-  return provider;
-}
-
-}  // namespace
 
 IResourceProvider* Resources() {
-  ComPtr<IResourceProvider>& provider = Provider();
-  if (!provider) Check(CreateResourceProvider(nullptr, IResourceProvider::kIid, provider.ReleaseAndGetVoidAddressOf()));
-  return provider.Get();
+  IResourceProvider* provider = nullptr;
+  Check(ThreadResourceProvider(provider));
+  return provider;
 }
 
 std::string FilterLanguageText(const std::string& text) {

@@ -12,7 +12,8 @@ struct IResourceProvider;
 
 namespace kv::stdpages {
 
-// The thread's resource provider, made on first use and kept. A failure raises.
+// The thread's resource provider (ThreadResourceProvider in ddmodel/context/ResourceProvider.h),
+// shared with the other libraries on the thread. A failure to make it raises.
 IResourceProvider* Resources();
 std::string FilterLanguageText(const std::string& text);
 std::string GetStdString(int32_t id);

@@ -302,7 +302,9 @@ int32_t CGUIBroadcast::ShowUserMessage(int32_t icon, const CStrPP& title, const 
     CWrapperLoan loan;
     const auto wrapper = Lend(inputVariable, m_Registry.Get(), loan);
     if (ComPtr<IDDGUI> control = m_MessageControl) {
-      (void)control->ShowUserMessage(iconType, titleText, promptText, wrapper.Get(), helpText, delay, &response);
+      kv::IgnoreFailed(
+          control->ShowUserMessage(iconType, titleText, promptText, wrapper.Get(), helpText, delay, &response),
+          "ShowUserMessage");
     } else {
       CallEach(m_Direct, [&](IDDGUI* s) {
         return s->ShowUserMessage(iconType, titleText, promptText, wrapper.Get(), helpText, delay, &response);

@@ -225,7 +225,8 @@ HRESULT CommSimConnector::Finisched(IEDDCommSilmulatorData* data) {
     (void)TakeResults(data, transaction.Get());
     ComPtr<IDDCommunicationCallBack> callBack = m_CallBack;
     i_enumDDBuiltinResponses ignored = i_BI_SUCCESS;
-    (void)callBack->AsyncExecuteTransactionEnd(i_ddmaTOnline, transaction.Get(), &ignored);
+    kv::IgnoreFailed(callBack->AsyncExecuteTransactionEnd(i_ddmaTOnline, transaction.Get(), &ignored),
+                     "AsyncExecuteTransactionEnd");
     return S_OK;
   } catch (...) {
     return E_FAIL;

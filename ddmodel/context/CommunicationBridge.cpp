@@ -72,7 +72,7 @@ bool CDDCommunicationBridge::EnsureChannel(int32_t channel) {
   if (FAILED(kv::CreateInstance(kCommSimConnectorProgId, &simulator)) || !simulator) return false;
   m_Channels[kSimulator] = simulator;
   if (!m_CallBacks[kSimulator]) m_CallBacks[kSimulator] = ComPtr<AsyncCallBack>(new AsyncCallBack(this, kSimulator));
-  (void)simulator->Initialize(m_CallBacks[kSimulator].Get());
+  kv::IgnoreFailed(simulator->Initialize(m_CallBacks[kSimulator].Get()), "Initialize");
   kv::IgnoreFailed(simulator->put_AddressDescription(m_Address.Get()), "put_AddressDescription");
   return true;
 }
@@ -82,7 +82,7 @@ void CDDCommunicationBridge::SetMainCommunicationObject(IDDCommunication* commun
   m_Channels[kMain] = communication;
   if (!communication) return;
   if (!m_CallBacks[kMain]) m_CallBacks[kMain] = ComPtr<AsyncCallBack>(new AsyncCallBack(this, kMain));
-  (void)communication->Initialize(m_CallBacks[kMain].Get());
+  kv::IgnoreFailed(communication->Initialize(m_CallBacks[kMain].Get()), "Initialize");
   kv::IgnoreFailed(communication->put_AddressDescription(m_Address.Get()), "put_AddressDescription");
 }
 

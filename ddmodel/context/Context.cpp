@@ -287,7 +287,7 @@ HRESULT CContext::Init(const std::string& deviceName) {
     m_Hub->SetTracer(m_Tracer->EngineTracer());
     m_GUI = ComPtr<ComGUI>(new ComGUI());
     m_GUI->Broadcast().SetWrapperRegistry(m_Registry.Get());
-    (void)static_cast<IDDGUI*>(m_GUI.Get())->Initialize(this);
+    kv::IgnoreFailed(static_cast<IDDGUI*>(m_GUI.Get())->Initialize(this), "Initialize");
     m_Hub->SetGUI(m_GUI->EngineSink());
     ComPtr<ISDKManager> manager;
     if (SUCCEEDED(kv::CreateInstance(kSdkManagerProgId, &manager)) && manager)
@@ -309,7 +309,7 @@ HRESULT CContext::InitProcessingModel() {
   }
   if (ComPtr<ISDK2StdCode> manager = m_SDKManager) {
     bool ignored = false;
-    (void)manager->Initialize(this, &ignored);
+    kv::IgnoreFailed(manager->Initialize(this, &ignored), "Initialize");
   }
   return S_OK;
 }

@@ -264,8 +264,10 @@ public:
       if (inputVariable && !IsAbsentObjectBlob(*inputVariable) &&
           FAILED(CopyOf<ICDDVariable>(*inputVariable, variable)))
         return E_FAIL;
-      ForEachSink(
-          [&](IDDGUI* sink) { (void)sink->ShowUserMessage(icon, title, prompt, variable.Get(), help, delay, result); });
+      ForEachSink([&](IDDGUI* sink) {
+        kv::IgnoreFailed(sink->ShowUserMessage(icon, title, prompt, variable.Get(), help, delay, result),
+                         "ShowUserMessage");
+      });
       if (variable) *inputVariable = BlobOf(variable.Get());
       return S_OK;
     });

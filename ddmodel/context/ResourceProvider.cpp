@@ -114,3 +114,14 @@ std::optional<std::string> FormatOneValue(const std::string& format, const Varia
 HRESULT CreateResourceProvider(IUnknown* outer, REFIID iid, void** object) {
   return kv::CreateComInstance<ResourceProvider>(outer, iid, object);
 }
+
+HRESULT ThreadResourceProvider(IResourceProvider*& provider) {
+  thread_local kv::ComPtr<IResourceProvider> kept;
+  provider = nullptr;
+  if (!kept) {
+    const HRESULT hr = CreateResourceProvider(nullptr, IResourceProvider::kIid, kept.ReleaseAndGetVoidAddressOf());
+    if (FAILED(hr)) return hr;
+  }
+  provider = kept.Get();
+  return S_OK;
+}

@@ -23,3 +23,9 @@ std::optional<std::string> FormatOneValue(const std::string& format, const Varia
 
 // A new resource provider, for the module's class factory and for tests.
 HRESULT CreateResourceProvider(IUnknown* outer, REFIID iid, void** object);
+
+// The calling thread's resource provider, made on first use and kept for the thread's life: the one
+// that every library of the process uses on that thread for its standard strings and language
+// filter. `provider` is the thread's (no reference of the caller's); when the provider cannot be
+// made it is null and the creation's failure is returned.
+HRESULT ThreadResourceProvider(IResourceProvider*& provider);

@@ -217,7 +217,7 @@ public:
     ComPtr<IDDGUI> gui;
     if (FAILED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) || !gui) return;
     i_enumDDBuiltinResponses result{};
-    (void)gui->ShowUserMessage(i_ddmICritical, title, text, nullptr, "", -1, &result);
+    kv::IgnoreFailed(gui->ShowUserMessage(i_ddmICritical, title, text, nullptr, "", -1, &result), "ShowUserMessage");
   }
 
 private:

@@ -114,6 +114,7 @@ void clsFDT12BusinessObject::ReadDtmSettings() {
 }
 
 IDDInformation* clsFDT12BusinessObject::GetContextObject() {
+  KV_CHECK_THREAD(thread_, kBusinessObjectThreadName);
   if (!context_) {
     ReadDtmSettings();
     ComPtr<IDDContext> context;

@@ -8,8 +8,9 @@
 //
 // Every interface is answered from the start; a member that the DTM's state, the user role or the
 // missing communication does not allow answers False or an empty text with S_OK. All members run
-// on the frame's user-interface thread; a member may be entered again from a nested dispatch while
-// the communication waits (see EventDispatcher.h).
+// on the frame's user-interface thread, the one that made the object (debug builds report a
+// life-cycle member or a model access from another, ThreadAffinity.h); a member may be entered
+// again from a nested dispatch while the communication waits (see EventDispatcher.h).
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "platform/fdt/DtmCallbacks.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/fdt/MainObjectInterfaces.h"
+#include "platform/loop/ThreadAffinity.h"
 #include "platform/sdk/SdkDtm.h"
 #include "platform/variant/Variant.h"
 
@@ -52,6 +54,8 @@ inline constexpr const char* kBusinessObjectProgId = "KvFdtBusiness.clsFDT12Busi
 inline constexpr int32_t kErrComponentModel = static_cast<int32_t>(0x80045002u);
 inline constexpr const char* kBusinessObjectSource = "clsFDT12BusinessObject";
 inline constexpr const char* kInstantiationErrorTitle = "DTM Instanciation Error";
+// The business object as a report of a use from another thread than its own names it.
+inline constexpr const char* kBusinessObjectThreadName = "the FDT business object (clsFDT12BusinessObject)";
 
 // The two faces of the SDK manager's audit trail share member names; each face forwards to
 // members of its own name.
@@ -400,6 +404,10 @@ private:
   // ---- channels: runs the channel set-up when no collection is held; holds its collection after
   // the dummy set-up, or after any set-up when holdAnySetup.
   void EnsureChannelCollection(bool holdAnySetup);
+
+  // ---- the thread that made the object, the frame's user-interface thread: the life-cycle members
+  // and every access to the object model (GetContextObject) check that they run on it
+  ThreadAffinity thread_;
 
   // ---- life cycle, FDT state and the frame's user
   int32_t fdtState_ = fdtNewCreated;

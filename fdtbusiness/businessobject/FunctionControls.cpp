@@ -159,7 +159,7 @@ HRESULT clsFDT12BusinessObject::OnActiveXControlInit(const std::string& invokeId
     }
     VARIANT_BOOL exists = VARIANT_FALSE;
     kv::IgnoreFailed(openControls_->Exists(Variant(invokeId), &exists), "Exists");
-    if (!exists) (void)openControls_->Add(Variant(invokeId), Variant(invokeId));
+    if (!exists) kv::IgnoreFailed(openControls_->Add(Variant(invokeId), Variant(invokeId)), "Add");
     ComPtr<IDDContext> context = ComponentModel();
     ComPtr<IDDStatus> status;
     Check(context->get_Status(kOffline, status.ReleaseAndGetAddressOf()));

@@ -85,6 +85,7 @@ bool clsFDT12BusinessObject::SendErrorMessage(const std::string& message) {
 
 HRESULT clsFDT12BusinessObject::Environment(const std::string& systemTag, IFdtContainer* container,
                                             VARIANT_BOOL* result) {
+  KV_CHECK_THREAD(thread_, kBusinessObjectThreadName);
   if (!result) return E_POINTER;
   *result = VARIANT_FALSE;
   return Guarded([&] {
@@ -112,6 +113,7 @@ HRESULT clsFDT12BusinessObject::Environment(const std::string& systemTag, IFdtCo
 }
 
 HRESULT clsFDT12BusinessObject::InitNew(const std::string& deviceType, VARIANT_BOOL* result) {
+  KV_CHECK_THREAD(thread_, kBusinessObjectThreadName);
   if (!result) return E_POINTER;
   *result = VARIANT_FALSE;
   if (fdtState_ != fdtNewEnabled) return S_OK;
@@ -138,6 +140,7 @@ HRESULT clsFDT12BusinessObject::InitNew(const std::string& deviceType, VARIANT_B
 }
 
 HRESULT clsFDT12BusinessObject::Config(const std::string& userInformation, VARIANT_BOOL* result) {
+  KV_CHECK_THREAD(thread_, kBusinessObjectThreadName);
   if (!result) return E_POINTER;
   *result = VARIANT_FALSE;
   if (fdtState_ != fdtRunning) return S_OK;
@@ -193,6 +196,7 @@ void clsFDT12BusinessObject::PublishUserInformation() {
 }
 
 HRESULT clsFDT12BusinessObject::PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) {
+  KV_CHECK_THREAD(thread_, kBusinessObjectThreadName);
   if (!result) return E_POINTER;
   *result = VARIANT_FALSE;
   if (fdtState_ != fdtConfigured && fdtState_ != fdtGoingOnline && fdtState_ != fdtOnline &&
@@ -207,6 +211,7 @@ HRESULT clsFDT12BusinessObject::PrivateDialogEnabled(VARIANT_BOOL enabled, VARIA
 }
 
 HRESULT clsFDT12BusinessObject::PrepareToRelease(VARIANT_BOOL* result) {
+  KV_CHECK_THREAD(thread_, kBusinessObjectThreadName);
   if (!result) return E_POINTER;
   *result = VARIANT_FALSE;
   if (fdtState_ != fdtNewEnabled && fdtState_ != fdtConfigured && fdtState_ != fdtDestroyed) return S_OK;
@@ -235,6 +240,7 @@ HRESULT clsFDT12BusinessObject::PrepareToRelease(VARIANT_BOOL* result) {
 }
 
 HRESULT clsFDT12BusinessObject::PrepareToReleaseCommunication(VARIANT_BOOL* result) {
+  KV_CHECK_THREAD(thread_, kBusinessObjectThreadName);
   if (!result) return E_POINTER;
   *result = VARIANT_FALSE;
   if (!IsCommunicationAvailable() && fdtState_ != fdtGoingOffline) return S_OK;
@@ -250,6 +256,7 @@ HRESULT clsFDT12BusinessObject::PrepareToReleaseCommunication(VARIANT_BOOL* resu
 }
 
 HRESULT clsFDT12BusinessObject::PrepareToDelete(VARIANT_BOOL* result) {
+  KV_CHECK_THREAD(thread_, kBusinessObjectThreadName);
   if (!result) return E_POINTER;
   *result = VARIANT_FALSE;
   if (activeModalFunction_ != 0 || !lock_.Actions().empty() || OpenControlCount() != 0) return S_OK;
@@ -263,6 +270,7 @@ HRESULT clsFDT12BusinessObject::PrepareToDelete(VARIANT_BOOL* result) {
 // ---- IDtm: communication
 
 HRESULT clsFDT12BusinessObject::SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result) {
+  KV_CHECK_THREAD(thread_, kBusinessObjectThreadName);
   if (!result) return E_POINTER;
   *result = VARIANT_FALSE;
   if (!communication || fdtState_ != fdtConfigured) return S_OK;
@@ -325,6 +333,7 @@ HRESULT clsFDT12BusinessObject::SetCommunication(IFdtCommunication* communicatio
 }
 
 HRESULT clsFDT12BusinessObject::ReleaseCommunication(VARIANT_BOOL* result) {
+  KV_CHECK_THREAD(thread_, kBusinessObjectThreadName);
   if (!result) return E_POINTER;
   *result = VARIANT_FALSE;
   const bool recovering = wrapper_ && wrapper_->InRecoverConnection();

@@ -141,7 +141,8 @@ void clsFDT12BusinessObject::WriteProperties(IPropertyBag* bag) {
   }
   if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get())) {
     Variant sdkData;
-    if (SUCCEEDED(sdk->GetPersistentData(&sdkData))) (void)bag->Write("SDKManagerPersistent", sdkData);
+    if (SUCCEEDED(sdk->GetPersistentData(&sdkData)))
+      kv::IgnoreFailed(bag->Write("SDKManagerPersistent", sdkData), "Write");
   }
   if (!transient) return;
   if (ComPtr<IDtmEvents> events = FrameEvents()) {

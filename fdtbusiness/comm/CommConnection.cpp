@@ -607,7 +607,8 @@ void CDDCommWrapper::ShowErrorMessage(const std::string& title, const std::strin
   kv::RunIgnoringFailure([&] {
     if (ComPtr<IDDGUI> gui = GuiOf(context_.Get())) {
       i_enumDDBuiltinResponses answer{};
-      (void)gui->ShowUserMessage(i_ddmIExclamation, title, prompt, nullptr, "", -1, &answer);
+      kv::IgnoreFailed(gui->ShowUserMessage(i_ddmIExclamation, title, prompt, nullptr, "", -1, &answer),
+                       "ShowUserMessage");
     }
   });
 }
@@ -702,8 +703,9 @@ bool CDDCommWrapper::CheckConnectedDeviceType() {
     // device whatever the answer reject it then.
     kv::RunIgnoringFailure([&] {
       if (ComPtr<IDDGUI> gui = GuiOf(context_.Get()))
-        (void)gui->ShowUserMessage(software ? i_ddmIExclamation : i_ddmICritical, title, body, nullptr, "", -1,
-                                   &answer);
+        kv::IgnoreFailed(
+            gui->ShowUserMessage(software ? i_ddmIExclamation : i_ddmICritical, title, body, nullptr, "", -1, &answer),
+            "ShowUserMessage");
     });
     if (!software || static_cast<int32_t>(answer) == -2) {
       SetDeviceAccepted(false);
@@ -787,7 +789,7 @@ bool CDDCommWrapper::callValidateDevice() {
   // The method vetoes only through the online state below; its own failure is no veto.
   kv::RunIgnoringFailure([&] {
     i_enumDDBuiltinResponses ignored{};
-    (void)model->ExecuteMethod(kOnline, method.Get(), nullptr, false, &ignored);
+    kv::IgnoreFailed(model->ExecuteMethod(kOnline, method.Get(), nullptr, false, &ignored), "ExecuteMethod");
   });
   ComPtr<ICDDDefinition> state = DefinitionOf(context_.Get(), 0, kOnlineStateName);
   if (!state) return true;
@@ -838,7 +840,8 @@ void CDDCommWrapper::OnDirectoryLoadError(const std::string& message) {
   kv::RunIgnoringFailure([&] {
     if (ComPtr<IDDGUI> gui = GuiOf(context_.Get())) {
       i_enumDDBuiltinResponses answer{};
-      (void)gui->ShowUserMessage(i_ddmICritical, kDirectoryTitle, message, nullptr, "", -1, &answer);
+      kv::IgnoreFailed(gui->ShowUserMessage(i_ddmICritical, kDirectoryTitle, message, nullptr, "", -1, &answer),
+                       "ShowUserMessage");
     }
   });
 }

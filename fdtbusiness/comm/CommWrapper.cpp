@@ -446,8 +446,9 @@ CDDCommWrapper::WaitScope::~WaitScope() {
 void CDDCommWrapper::EndInEngine(CCommunicationObject& record) {
   if (!record.IsAsync || !callBack_ || !record.TransactionDef) return;
   i_enumDDBuiltinResponses ignored{};
-  (void)callBack_->AsyncExecuteTransactionEnd(static_cast<i_enumDDAccessType>(record.AccessMode),
-                                              record.TransactionDef.Get(), &ignored);
+  kv::IgnoreFailed(callBack_->AsyncExecuteTransactionEnd(static_cast<i_enumDDAccessType>(record.AccessMode),
+                                                         record.TransactionDef.Get(), &ignored),
+                   "AsyncExecuteTransactionEnd");
 }
 
 std::shared_ptr<CCommunicationObject> CDDCommWrapper::NewCommand(bool synchronous, int32_t kind, int32_t access,

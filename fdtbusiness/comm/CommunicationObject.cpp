@@ -114,12 +114,13 @@ void CCommunicationObject::ShowCommunicationWarning(const std::string& text) {
   ComPtr<IDDGUI> gui;
   if (SUCCEEDED(Components->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui) {
     i_enumDDBuiltinResponses answer{};
-    (void)gui->ShowUserMessage(i_ddmICritical, "Communication Warning", text, nullptr, "", -1, &answer);
+    kv::IgnoreFailed(gui->ShowUserMessage(i_ddmICritical, "Communication Warning", text, nullptr, "", -1, &answer),
+                     "ShowUserMessage");
   }
   ComPtr<IDDTracer> tracer;
   if (SUCCEEDED(Components->get_Tracer(tracer.ReleaseAndGetAddressOf())) && tracer) {
     i_enumHandlerResult handled{};
-    (void)tracer->TraceText(-100, text, &handled);
+    kv::IgnoreFailed(tracer->TraceText(-100, text, &handled), "TraceText");
   }
 }
 

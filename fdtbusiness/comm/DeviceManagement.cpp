@@ -7,6 +7,7 @@
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
 namespace {
@@ -293,7 +294,7 @@ bool PBDeviceManagement::MapBlock(ICDDCommand* command, int32_t& slot, int32_t& 
     ComPtr<IDDError> errors;
     if (model_ && SUCCEEDED(model_->get_ErrorHandler(errors.ReleaseAndGetAddressOf())) && errors) {
       i_enumHandlerResult handled{};
-      (void)errors->EvaluationError(message, &handled);
+      kv::IgnoreFailed(errors->EvaluationError(message, &handled), "EvaluationError");
     }
     if (OnLoadError) OnLoadError(message);
   }

@@ -357,9 +357,9 @@ void clsFDTComm::TreatExclusiveJob(const JobPtr& job) {
     if (exclusiveOwner_.empty()) {
       exclusiveOwner_ = job->UserID;
       exclusiveSince_ = CurrentTick();
-      (void)status->SetValue(Variant(true));
+      kv::IgnoreFailed(status->SetValue(Variant(true)), "SetValue");
     } else {
-      (void)status->SetValue(Variant(false));
+      kv::IgnoreFailed(status->SetValue(Variant(false)), "SetValue");
     }
   }
   server->JobDone(job);

@@ -81,7 +81,7 @@ HRESULT clsSDKCommServ::RequestExclusive(ISDKAsyncStatus* status) {
   if (exclusive_) {
     if (status) {
       kv::IgnoreFailed(status->SetErrorText("Exclusive Communication already granted"), "SetErrorText");
-      (void)status->SetValue(Variant(false));
+      kv::IgnoreFailed(status->SetValue(Variant(false)), "SetValue");
       kv::IgnoreFailed(status->putStatus(kCompleted), "putStatus");
     }
     return S_OK;
@@ -89,7 +89,7 @@ HRESULT clsSDKCommServ::RequestExclusive(ISDKAsyncStatus* status) {
   if (!queue_) {
     if (status) {
       kv::IgnoreFailed(status->SetErrorText("No connection to communication object!"), "SetErrorText");
-      (void)status->SetValue(Variant(false));
+      kv::IgnoreFailed(status->SetValue(Variant(false)), "SetValue");
       kv::IgnoreFailed(status->putStatus(kFailed), "putStatus");
     }
     return S_OK;
@@ -206,7 +206,7 @@ void clsSDKCommServ::JobDone(const std::shared_ptr<clsFdtCommJob>& job) {
     int32_t type = -1;
     kv::IgnoreFailed(data->get_ProtocolType(&type), "get_ProtocolType");
     FillProtocolData(data.Get(), type, job->CommFrame);
-    (void)status->SetValue(Variant(true));
+    kv::IgnoreFailed(status->SetValue(Variant(true)), "SetValue");
     kv::IgnoreFailed(status->putStatus(job->IsSynchronous ? kCompletedSynchronous : kCompleted), "putStatus");
   } else if (job->ID == clsFdtCommJob::jidRequestExclusive) {
     if (StatusOf(status.Get()) == kCancelRequested) {
@@ -214,7 +214,7 @@ void clsSDKCommServ::JobDone(const std::shared_ptr<clsFdtCommJob>& job) {
       return;
     }
     if (exclusive_) {
-      (void)status->SetValue(Variant(false));
+      kv::IgnoreFailed(status->SetValue(Variant(false)), "SetValue");
       kv::IgnoreFailed(status->putStatus(kCompleted), "putStatus");
       return;
     }

@@ -13,6 +13,7 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdttools/Collections.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
@@ -33,8 +34,9 @@ void ShowChannelModuleError(IDDContext* context, const std::string& variable) {
   ComPtr<IDDGUI> gui;
   if (!context || FAILED(context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) || !gui) return;
   i_enumDDBuiltinResponses response{};
-  (void)gui->ShowUserMessage(static_cast<i_enumDDMessageIcons>(16), kChannelModuleErrorTitle,
-                             "Channel Variable not exists: " + variable, nullptr, "", -1, &response);
+  kv::IgnoreFailed(gui->ShowUserMessage(static_cast<i_enumDDMessageIcons>(16), kChannelModuleErrorTitle,
+                                        "Channel Variable not exists: " + variable, nullptr, "", -1, &response),
+                   "ShowUserMessage");
 }
 
 // A channel name forms a file name only when it is plain.
@@ -105,7 +107,8 @@ ChannelSetup ReadChannelConfiguration(IDDContext* context, const std::string& sy
     auto dummy = MakeCom<clsDummyChannel>();
     const bool isProtected = channelmodel::ReadVariableValueLong(context, kDummyProtectionVariable).value_or(0) != 0;
     dummy->InitFromTemplate(context, templateFolder, systemTag, isProtected);
-    (void)setup.collection->Add(static_cast<IFdtChannel*>(dummy.Get()), Variant(std::string(kDummyChannelId)));
+    kv::IgnoreFailed(
+        setup.collection->Add(static_cast<IFdtChannel*>(dummy.Get()), Variant(std::string(kDummyChannelId))), "Add");
     setup.dummy = true;
     return setup;
   }

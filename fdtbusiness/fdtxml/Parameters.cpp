@@ -223,8 +223,9 @@ std::string ChannelReferences(IDDContext* context, const Access& access, const s
       ComPtr<IDDGUI> gui;
       if (SUCCEEDED(context->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) && gui) {
         i_enumDDBuiltinResponses response{};
-        (void)gui->ShowUserMessage(static_cast<i_enumDDMessageIcons>(16), "Channel Module Error",
-                                   "Channel Variable not exists: " + name, nullptr, "", -1, &response);
+        kv::IgnoreFailed(gui->ShowUserMessage(static_cast<i_enumDDMessageIcons>(16), "Channel Module Error",
+                                              "Channel Variable not exists: " + name, nullptr, "", -1, &response),
+                         "ShowUserMessage");
       }
       continue;
     }

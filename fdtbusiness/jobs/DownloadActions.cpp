@@ -14,6 +14,7 @@
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
 
@@ -210,7 +211,8 @@ void CAsnycDataHandler::TellOwedModes() {
     Check(dtmEvents_->OnErrorMessage(systemTag_, text));
   } else if (context_) {
     i_enumDDBuiltinResponses answer{};
-    (void)Broadcaster()->ShowUserMessage(i_ddmIExclamation, "Block modes", text, nullptr, "", -1, &answer);
+    kv::IgnoreFailed(Broadcaster()->ShowUserMessage(i_ddmIExclamation, "Block modes", text, nullptr, "", -1, &answer),
+                     "ShowUserMessage");
   }
 }
 

@@ -5,19 +5,11 @@
 #include "platform/com/ApartmentLanguage.h"
 
 namespace kv::fdtbusiness::modStdResources {
-namespace {
-
-ComPtr<IResourceProvider>& ThreadProvider() {
-  thread_local ComPtr<IResourceProvider> provider;
-  return provider;
-}
-
-}  // namespace
 
 IResourceProvider* Provider() {
-  ComPtr<IResourceProvider>& provider = ThreadProvider();
-  if (!provider) Check(CreateResourceProvider(nullptr, IResourceProvider::kIid, provider.ReleaseAndGetVoidAddressOf()));
-  return provider.Get();
+  IResourceProvider* provider = nullptr;
+  Check(ThreadResourceProvider(provider));
+  return provider;
 }
 
 std::string GetStdStringRaw(int32_t id) {

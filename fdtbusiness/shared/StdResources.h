@@ -1,8 +1,8 @@
 #pragma once
 // The standard strings of the object model's string table, reduced to the apartment's language
 // (platform/com/ApartmentLanguage.h; the business object sets "de", "en" or "fr"), and the language
-// filter for the device description's multi-language texts. The resource provider exists once per
-// thread.
+// filter for the device description's multi-language texts, through the thread's resource provider
+// (ThreadResourceProvider in ddmodel/context/ResourceProvider.h).
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@ struct IResourceProvider;
 
 namespace kv::fdtbusiness::modStdResources {
 
-// The thread's resource provider, made on first use and kept for the thread's life.
+// The thread's resource provider; a failure to make it raises AutomationError.
 IResourceProvider* Provider();
 
 // The entry reduced to the current language. A failure of the provider raises AutomationError.

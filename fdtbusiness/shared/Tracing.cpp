@@ -1,6 +1,7 @@
 #include "fdtbusiness/shared/Tracing.h"
 
 #include "ddmodel/context/ContextInterfaces.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
@@ -20,7 +21,7 @@ void TraceToTracer(IDDTracer* tracer, const std::string& prefix, const std::stri
   try {
     if (!tracer) return;
     i_enumHandlerResult result{};
-    (void)tracer->TraceText(level, prefix + text, &result);
+    kv::IgnoreFailed(tracer->TraceText(level, prefix + text, &result), "TraceText");
   } catch (...) {
     kv::IgnoreFailure();
   }

@@ -132,7 +132,7 @@ HRESULT CDisplayControl::SetHandlingValue(const Variant& value) {
 
 void CDisplayControl::HandlingByDisplay() {
   if (EmptyElement() || !control_) return;
-  (void)Guarded([&] { return control_->SetHandlingByDisplay(); });
+  kv::IgnoreFailed(Guarded([&] { return control_->SetHandlingByDisplay(); }), "Guarded");
 }
 
 HRESULT CDisplayControl::SetFontInfo(const FontInfo& font) {
@@ -199,7 +199,8 @@ HRESULT CDisplayControl::GetDimension(int32_t* label, int32_t* value, int32_t* u
 HRESULT CDisplayControl::SetLayout(int32_t label, int32_t value, int32_t unit) {
   if (!control_) return E_FAIL;
   const HRESULT hr = Guarded([&] { return control_->SetLayout(label, value, unit); });
-  if (SUCCEEDED(hr)) (void)Guarded([&] { return control_->GetType(&parType_, &varType_, &controlType_); });
+  if (SUCCEEDED(hr))
+    kv::IgnoreFailed(Guarded([&] { return control_->GetType(&parType_, &varType_, &controlType_); }), "Guarded");
   return hr;
 }
 

@@ -1042,8 +1042,9 @@ HRESULT CDisplayDlgControl::SetType(int32_t varType, int32_t index) {
     const int32_t stored = VarTypeOfTypeCode(varType);
     if (stored == entry.varType) return;
     entry.varType = stored;
-    (void)Initialize(moduleId_, menuId_, displayId_, model_.Get(), manager_.Get(), processing_.Get(),
-                     MenuObjectSlot().Get(), commands_, progress_, Status());
+    kv::IgnoreFailed(Initialize(moduleId_, menuId_, displayId_, model_.Get(), manager_.Get(), processing_.Get(),
+                                MenuObjectSlot().Get(), commands_, progress_, Status()),
+                     "Initialize");
   });
 }
 

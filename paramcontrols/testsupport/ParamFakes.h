@@ -86,7 +86,8 @@ inline std::string EventText(const std::string& name, std::initializer_list<int3
   std::string s = name + "(";
   bool first = true;
   for (const int32_t a : args) {
-    s += (first ? "" : ",") + std::to_string(a);
+    if (!first) s += ',';
+    s += std::to_string(a);
     first = false;
   }
   return s + ")";

@@ -291,7 +291,7 @@ private:
 template <class T>
 ComPtr<T> QueryAs(IUnknown* p) noexcept {
   ComPtr<T> r;
-  if (p) (void)p->QueryInterface(IidOf<T>(), r.ReleaseAndGetVoidAddressOf());
+  if (!p || FAILED(p->QueryInterface(IidOf<T>(), r.ReleaseAndGetVoidAddressOf()))) return nullptr;
   return r;
 }
 

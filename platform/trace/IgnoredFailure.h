@@ -1,7 +1,10 @@
 #pragma once
 // A failure that the code deliberately lets pass still leaves a trace: one line with the place and
-// what failed goes to the trace viewer that the registry names (kTracerKey, "file" or "stderr");
-// when none is named nothing is written. Tracing never throws and never changes what the caller does.
+// what failed goes to the trace viewer that the registry names (kTracerKey, "file" or "stderr").
+// Without a viewer (none named, or one that failed and was dropped) the line is echoed to standard
+// error while the echo is on: by default in builds with assertions, and with kvframe --verbose
+// (SetIgnoredFailureEcho in IgnoreFailed.h); otherwise nothing is written. Tracing never throws
+// and never changes what the caller does.
 //
 //   try { Work(); } catch (...) { kv::IgnoreFailure(); }
 //   kv::RunIgnoringFailure([&] { Work(); });

@@ -1,4 +1,5 @@
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -97,4 +98,24 @@ TEST(ResourceProviderTest, AnswersOnlyItsInterface) {
   EXPECT_TRUE(kv::QueryAs<IResourceProvider>(provider.Get()));
   EXPECT_TRUE(kv::QueryAs<ISupportErrorInfo>(provider.Get()));
   EXPECT_FALSE(kv::QueryAs<IDDTracer>(provider.Get()));
+}
+
+TEST(ResourceProviderTest, EachThreadKeepsOneProviderForAllItsCallers) {
+  IResourceProvider* first = nullptr;
+  IResourceProvider* again = nullptr;
+  ASSERT_EQ(ThreadResourceProvider(first), S_OK);
+  ASSERT_EQ(ThreadResourceProvider(again), S_OK);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, again);
+  std::string text;
+  EXPECT_EQ(first->LoadStdString(idErrMaskRequ, &text), S_OK);
+  EXPECT_EQ(text, "DD Syntax Error: Masked command request byte not completed!");
+
+  IResourceProvider* other = nullptr;
+  HRESULT hr = E_FAIL;
+  std::thread thread([&] { hr = ThreadResourceProvider(other); });
+  thread.join();
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_NE(other, nullptr);
+  EXPECT_NE(other, first) << "another thread has a provider of its own";
 }

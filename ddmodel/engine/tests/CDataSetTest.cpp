@@ -18,6 +18,7 @@
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/variables/CDDBitArray.h"
 #include "ddmodel/variables/TickClock.h"
+#include "platform/loop/testsupport/RecordedWrongThreadUses.h"
 #include "platform/registry/Registry.h"
 
 namespace {
@@ -198,16 +199,18 @@ TEST_F(DataSetTest, ALockFromAnotherThreadThanTheEnginesIsReported) {
 #ifdef NDEBUG
   GTEST_SKIP() << "the thread check runs in debug builds";
 #endif
-  std::vector<std::string> reports;
-  const kv::WrongThreadHandler previous = kv::SetWrongThreadHandler(
-      [&reports](const kv::WrongThreadUse& use) { reports.push_back(use.what ? use.what : ""); });
   const CDDDefinition a = Def(10, "A");
   bool locked = false;
-  std::thread other([&] { locked = sets.offline.IsDefinitionLocked(a); });
-  other.join();
-  kv::SetWrongThreadHandler(previous);
+  std::vector<kv::WrongThreadUse> reports;
+  {
+    kv::RecordedWrongThreadUses recorded;
+    std::thread other([&] { locked = sets.offline.IsDefinitionLocked(a); });
+    other.join();
+    reports = recorded.uses;
+  }
   EXPECT_FALSE(locked);
-  EXPECT_EQ(reports, std::vector<std::string>{"an engine's data set (CDataSet)"});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_STREQ(reports[0].what, "an engine's data set (CDataSet)");
 }
 
 TEST_F(DataSetTest, LockIsReleasedWhenAnExceptionPassesThrough) {

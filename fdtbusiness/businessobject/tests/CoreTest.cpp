@@ -1,6 +1,8 @@
 // The business object without and with its model: interfaces, FDT state, reserved variables,
 // disabled functions, the model provider, and the message dispatcher.
 
+#include <thread>
+
 #include "fdtbusiness/businessobject/EventDispatcher.h"
 #include "fdtbusiness/businessobject/FrameServices.h"
 #include "fdtbusiness/businessobject/tests/BusinessRig.h"
@@ -11,6 +13,7 @@
 #include "fdtmain/FdtMainInterfaces.h"
 #include "fdtmain/tests/FakeBusinessObject.h"
 #include "platform/com/ApartmentLanguage.h"
+#include "platform/loop/testsupport/RecordedWrongThreadUses.h"
 
 namespace botest {
 namespace {
@@ -98,6 +101,26 @@ TEST_F(Core, FdtStateWithoutContextChangesOnlyTheMemberAndReachesTheModelWithThe
   EXPECT_EQ(LongOf(context.Get(), "__BRV__FDTDTMState"), 2);
   ASSERT_EQ(bo->put_FDTDTMState(4), S_OK);
   EXPECT_EQ(LongOf(context.Get(), "__BRV__FDTDTMState"), 4);
+}
+
+TEST_F(Core, ALifeCycleCallFromAnotherThreadThanTheObjectsIsReportedInDebugBuilds) {
+  auto bo = NewBusinessObject();
+  const kv::RecordedWrongThreadUses reports;
+  VARIANT_BOOL result = VARIANT_TRUE;
+  EXPECT_EQ(bo->PrivateDialogEnabled(VARIANT_FALSE, &result), S_OK);  // its own thread
+  EXPECT_TRUE(reports.uses.empty());
+  HRESULT hr = E_FAIL;
+  std::thread other([&] { hr = bo->PrivateDialogEnabled(VARIANT_FALSE, &result); });
+  other.join();
+  EXPECT_EQ(hr, S_OK) << "the report changes nothing of the call";
+  EXPECT_EQ(result, VARIANT_FALSE) << "a new DTM refuses it";
+#ifdef NDEBUG
+  EXPECT_TRUE(reports.uses.empty());
+#else
+  ASSERT_EQ(reports.uses.size(), 1u);
+  EXPECT_STREQ(reports.uses[0].what, kv::fdtbusiness::kBusinessObjectThreadName);
+  EXPECT_EQ(reports.uses[0].owner, std::this_thread::get_id());
+#endif
 }
 
 TEST_F(Core, CommunicationIsAvailableOnlyOnlineGoingOnlineOrWithCommunicationSet) {

@@ -111,6 +111,18 @@ TEST(ComObject, QueryInterfaceAnswersRefusesAndForwards) {
   EXPECT_EQ(before, kv::ModuleObjectCount());
 }
 
+TEST(ComObject, QueryAsGivesTheInterfaceOrNullWhenRefusedOrGivenNull) {
+  ComPtr<Sample> s(new Sample());
+  ComPtr<IAlpha> alpha = kv::QueryAs<IAlpha>(s->GetUnknown());
+  ASSERT_TRUE(alpha);
+  EXPECT_EQ(1, alpha->Alpha());
+  EXPECT_EQ(2u, s->RefCount());
+  alpha.Reset();
+  EXPECT_FALSE(kv::QueryAs<IGamma>(s->GetUnknown()));
+  EXPECT_EQ(1u, s->RefCount()) << "a refusal holds no reference";
+  EXPECT_FALSE(kv::QueryAs<IAlpha>(nullptr));
+}
+
 TEST(ComPtr, CountsReferences) {
   bool destroyed = false;
   Sample* raw = new Sample(&destroyed);

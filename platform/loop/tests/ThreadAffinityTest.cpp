@@ -1,4 +1,5 @@
 #include "platform/loop/ThreadAffinity.h"
+#include "platform/loop/testsupport/RecordedWrongThreadUses.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,6 @@
 
 namespace {
 
-// Records the reports of wrong-thread uses for its scope instead of aborting.
-class RecordedReports {
-public:
-  RecordedReports()
-      : previous_(kv::SetWrongThreadHandler([this](const kv::WrongThreadUse& use) { uses.push_back(use); })) {}
-  ~RecordedReports() { kv::SetWrongThreadHandler(previous_); }
-  std::vector<kv::WrongThreadUse> uses;
-
-private:
-  kv::WrongThreadHandler previous_;
-};
-
 std::string IdText(std::thread::id id) {
   std::ostringstream text;
   text << id;
@@ -28,7 +17,7 @@ std::string IdText(std::thread::id id) {
 }
 
 TEST(ThreadAffinity, AUseOnTheOwnersThreadPassesAndOneFromAnotherIsReportedWithBothThreads) {
-  RecordedReports reports;
+  kv::RecordedWrongThreadUses reports;
   const kv::ThreadAffinity affinity;
   EXPECT_TRUE(affinity.Check("the test object"));
   EXPECT_TRUE(reports.uses.empty());
@@ -59,7 +48,7 @@ private:
 };
 
 TEST(ThreadAffinity, TheCheckInMembersRunsInDebugBuildsOnly) {
-  RecordedReports reports;
+  kv::RecordedWrongThreadUses reports;
   OneThreadObject object;
   object.Use();
   std::thread other([&] { object.Use(); });

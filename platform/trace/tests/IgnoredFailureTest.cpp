@@ -1,11 +1,20 @@
+#include <sys/resource.h>
+
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/registry/Registry.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/trace/TraceViewer.h"
+#include "platform/trace/tests/ScopedEnv.h"
 
 namespace {
 
@@ -91,6 +100,76 @@ TEST(IgnoredFailure, NamedViewerGetsTheLineAndThereIsNoEcho) {
   const std::string written = StderrWith("stderr", [] { kv::IgnoreFailure("a refused call"); });
   EXPECT_EQ(written.rfind("TraceText 0: Ignored failure in ", 0), 0u) << written;
   EXPECT_EQ(written.find('\n'), written.size() - 1) << "one line, not echoed again: " << written;
+}
+
+// Files of the process may grow no further than `bytes` for a scope: a write beyond fails (EFBIG)
+// instead of raising SIGXFSZ.
+class ScopedFileSizeLimit {
+public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old_), 0);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+  ~ScopedFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+private:
+  rlimit old_{};
+  void (*signal_)(int);
+};
+
+std::string FileText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(IgnoredFailure, AViewerThatFailsIsDroppedAndItsLinesFallBackToTheEcho) {
+  namespace fs = std::filesystem;
+  const ScopedEcho echo(true);
+  const fs::path state = fs::temp_directory_path() / ("kv-ignored-failure-" + std::to_string(::getpid()));
+  fs::remove_all(state);
+  const ScopedEnv home("XDG_STATE_HOME", state.string());
+  const fs::path file = state / "kv" / kv::kTraceFileName;
+  kv::Registry registry;
+  kv::ScopedRegistry scope(registry);
+  registry.SetValue(HKEY_LOCAL_MACHINE, kTracerKey, "ClassName", kv::RegValue::Sz("file"));
+
+  testing::internal::CaptureStderr();
+  kv::IgnoreFailure("first");  // the file viewer takes it
+  // The trace file is filled to a size it may not pass: the viewer's next write fails.
+  std::ofstream(file, std::ios::app) << std::string(4096, '#') << '\n';
+  {
+    const ScopedFileSizeLimit limit(static_cast<rlim_t>(fs::file_size(file)));
+    kv::IgnoreFailure("second");
+  }
+  kv::IgnoreFailure("third");  // the viewer stays dropped while the registry names the same one
+  const std::string echoed = testing::internal::GetCapturedStderr();
+  const std::string traced = FileText(file);
+
+  EXPECT_NE(traced.find("TraceText 0: Ignored failure in "), std::string::npos) << traced;
+  EXPECT_NE(traced.find("): first\n"), std::string::npos) << traced;
+  EXPECT_EQ(traced.find("): second"), std::string::npos) << traced;
+  EXPECT_EQ(traced.find("): third"), std::string::npos) << traced;
+  EXPECT_EQ(echoed.find("): first"), std::string::npos) << echoed;
+  EXPECT_EQ(echoed.rfind("Ignored failure in ", 0), 0u) << echoed;
+  EXPECT_NE(echoed.find("): second\nIgnored failure in "), std::string::npos) << echoed;
+  EXPECT_EQ(echoed.find("): third\n"), echoed.size() - std::string("): third\n").size()) << echoed;
+
+  // Another name makes a viewer again.
+  registry.SetValue(HKEY_LOCAL_MACHINE, kTracerKey, "ClassName", kv::RegValue::Sz("stderr"));
+  testing::internal::CaptureStderr();
+  kv::IgnoreFailure("fourth");
+  const std::string renamed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(renamed.rfind("TraceText 0: Ignored failure in ", 0), 0u) << renamed;
+  fs::remove_all(state);
 }
 
 TEST(IgnoredFailure, IgnoreFailedTracesAFailedResultAndGivesItBack) {

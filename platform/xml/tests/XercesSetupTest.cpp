@@ -1,3 +1,4 @@
+#include "platform/loop/testsupport/RecordedWrongThreadUses.h"
 #include "platform/xml/XercesSetup.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -119,17 +120,15 @@ TEST(XercesSetup, AManagerUsedOnAnotherThreadThanItsOwnIsReported) {
 #ifdef NDEBUG
   GTEST_SKIP() << "the thread check runs in debug builds";
 #endif
-  std::vector<std::string> reports;
-  const kv::WrongThreadHandler previous = kv::SetWrongThreadHandler(
-      [&reports](const kv::WrongThreadUse& use) { reports.push_back(kv::WrongThreadText(use)); });
+  const kv::RecordedWrongThreadUses reports;
   kv::xml::BlockReusingMemoryManager manager;
   void* block = manager.allocate(64);
-  EXPECT_TRUE(reports.empty()) << "its own thread";
+  EXPECT_TRUE(reports.uses.empty()) << "its own thread";
   std::thread other([&] { manager.deallocate(block); });
   other.join();
-  kv::SetWrongThreadHandler(previous);
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_NE(reports[0].find("BlockReusingMemoryManager"), std::string::npos) << reports[0];
+  ASSERT_EQ(reports.uses.size(), 1u);
+  const std::string text = kv::WrongThreadText(reports.uses[0]);
+  EXPECT_NE(text.find("BlockReusingMemoryManager"), std::string::npos) << text;
 }
 
 TEST(XercesSetup, TheSetUpRunsAheadOnAThreadOfItsOwnAndTheFirstParseWaitsForIt) {
