@@ -65,8 +65,8 @@ constexpr std::size_t kStackSize = 4u << 20;  // the sanitizer's frames are seve
 #else
 constexpr std::size_t kStackSize = 1u << 20;
 #endif
-constexpr std::size_t kKeptStacks = 8;   // stacks kept for the next fibers instead of unmapped
-constexpr uint32_t kPollInterval = 10;   // a wait that polls is looked at this often
+constexpr std::size_t kKeptStacks = 8;  // stacks kept for the next fibers instead of unmapped
+constexpr uint32_t kPollInterval = 10;  // waiting fibers are looked at at least this often
 
 // A fiber's stack: mapped on demand (only the pages it touches take memory), its lowest page a
 // guard that turns an overflow into a fault instead of corrupting a neighbour.
@@ -85,8 +85,8 @@ struct Stack {
 
 Stack MapStack() {
   Stack stack;
-  void* mapped = mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
-                      -1, 0);
+  void* mapped =
+      mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
   if (mapped == MAP_FAILED) return stack;
   stack.low = static_cast<char*>(mapped);
   stack.size = kStackSize;
@@ -140,18 +140,17 @@ struct Fiber {
   const std::function<bool()>* aborted = nullptr;
   uint32_t start = 0;
   uint32_t timeout = 0;
-  bool polls = false;
   // The sanitizer's view of the stacks switched between.
   void* fakeStack = nullptr;
   const void* callerLow = nullptr;
   std::size_t callerSize = 0;
 };
 
-// The wake-up of a loop's waiting fibers at the earliest time one of them needs.
+// The wake-up of a loop's waiting fibers: a periodic timer while any of them waits, after whose
+// callback the loop looks at them (a time-out is seen within one period).
 struct LoopTimer {
   MessageLoop* loop;
   TimerId id;
-  uint32_t due;
 };
 
 thread_local Fiber* t_current = nullptr;
@@ -262,40 +261,16 @@ LoopTimer* TimerOf(const MessageLoop& loop) {
   return nullptr;
 }
 
-// Keeps one single shot of the loop armed for the earliest time a waiting fiber needs looking
-// at: its time-out, or the next poll. The loop then runs ResumeReady after it, as after every
-// callback.
+// Keeps the loop's wake-up running while a fiber of the loop waits, and stops it when none does.
 void Arm(MessageLoop& loop) {
-  const uint32_t now = loop.GetTickCount();
-  bool any = false;
-  uint32_t wait = UINT32_MAX;
-  for (const Fiber* fiber : t_waiting) {
-    if (fiber->loop != &loop) continue;
-    any = true;
-    const uint32_t elapsed = std::min(TickDiff(fiber->start, now), fiber->timeout);
-    uint32_t left = fiber->timeout - elapsed;
-    if (fiber->polls) left = std::min(left, kPollInterval);
-    wait = std::min(wait, left);
-  }
+  const bool any = std::any_of(t_waiting.begin(), t_waiting.end(), [&](const Fiber* f) { return f->loop == &loop; });
   LoopTimer* timer = TimerOf(loop);
-  if (!any) {
-    if (timer) {
-      loop.StopTimer(timer->id);
-      t_timers.erase(t_timers.begin() + (timer - t_timers.data()));
-    }
-    return;
+  if (any && !timer) {
+    t_timers.push_back({&loop, loop.StartTimer(kPollInterval, [] {})});
+  } else if (!any && timer) {
+    loop.StopTimer(timer->id);
+    t_timers.erase(t_timers.begin() + (timer - t_timers.data()));
   }
-  const uint32_t due = now + wait;
-  if (timer && static_cast<int32_t>(timer->due - due) <= 0) return;  // one as early is armed
-  if (timer) loop.StopTimer(timer->id);
-  MessageLoop* target = &loop;
-  const TimerId id = loop.StartSingleShot(wait, [target] {
-    if (LoopTimer* fired = TimerOf(*target)) t_timers.erase(t_timers.begin() + (fired - t_timers.data()));
-  });
-  if (timer)
-    *timer = {&loop, id, due};
-  else
-    t_timers.push_back({&loop, id, due});
 }
 
 bool Waiting(const Fiber* fiber) { return std::find(t_waiting.begin(), t_waiting.end(), fiber) != t_waiting.end(); }
@@ -346,7 +321,8 @@ namespace fiber_internal {
 bool CanSuspend() { return t_current && std::uncaught_exceptions() == 0 && !std::current_exception(); }
 
 WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
-                          const std::function<bool()>& aborted, WaitPasses passes) {
+                          const std::function<bool()>& aborted,
+                          WaitPasses /*passes: every wait is looked at within a period*/) {
   Fiber& fiber = *t_current;
   fiber.loop = &loop;
   const uint32_t start = loop.GetTickCount();
@@ -358,7 +334,6 @@ WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, 
     fiber.aborted = &aborted;
     fiber.start = start;
     fiber.timeout = timeout_ms;
-    fiber.polls = passes == WaitPasses::EveryTenMs || !loop.WakesOnWork();
     t_waiting.push_back(&fiber);
     Arm(loop);
     SwitchOut(fiber);
@@ -384,7 +359,8 @@ void ResumeReady(MessageLoop& loop) {
 void Drain(MessageLoop& loop) {
   if (t_current) return;
   for (;;) {
-    auto it = std::find_if(t_waiting.begin(), t_waiting.end(), [&](const Fiber* fiber) { return fiber->loop == &loop; });
+    auto it =
+        std::find_if(t_waiting.begin(), t_waiting.end(), [&](const Fiber* fiber) { return fiber->loop == &loop; });
     if (it == t_waiting.end()) break;
     Fiber* fiber = *it;
     t_waiting.erase(it);
