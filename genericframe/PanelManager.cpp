@@ -13,6 +13,7 @@
 #include "platform/sdk/SdkLabel.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::gframe {
 
@@ -87,6 +88,7 @@ int32_t CGuiPanelManager::Guarded(Handler handler, int32_t onError) {
   } catch (const kv::dtm::ComCallError& error) {
     return error.Code();
   } catch (const std::exception&) {
+    kv::IgnoreFailure();  // the caller gets onError (for some calls 0); the trace keeps what failed
     return onError;
   }
 }
