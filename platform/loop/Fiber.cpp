@@ -12,6 +12,7 @@
 #include "platform/trace/IgnoredFailure.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #define KV_FIBER_ASAN 1
 #endif
@@ -191,6 +192,10 @@ void FinishSwitch([[maybe_unused]] void* fake, [[maybe_unused]] const void** low
 
 // Lays out a new stack as kv_fiber_switch leaves one, so that switching to it enters FiberEntry.
 void Prepare(Fiber& fiber) {
+#ifdef KV_FIBER_ASAN
+  // A kept stack still carries the marks of the frames its last fiber left.
+  ASAN_UNPOISON_MEMORY_REGION(fiber.stack.usable(), fiber.stack.usableSize());
+#endif
   auto top = reinterpret_cast<uintptr_t>(fiber.stack.low + fiber.stack.size) & ~uintptr_t{15};
   auto* slot = reinterpret_cast<uint64_t*>(top);
   *--slot = 0;  // FiberEntry's return address: none, and the ABI's alignment at its entry
