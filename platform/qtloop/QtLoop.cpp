@@ -13,7 +13,10 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <set>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 #include "platform/loop/Fiber.h"
 #include "platform/loop/ThreadAffinity.h"
@@ -67,7 +70,22 @@ struct QtLoop::Impl {
   // Posted by a running callback on the loop's thread, in order: they run once it returns, without
   // an event and a wake-up of the thread each (two writes, a poll and a read on Qt's glib loop).
   std::deque<std::function<void()>> chained;
-  std::map<TimerId, QTimer*> timers;
+  // The loop's timers share one Qt timer (`driver`), armed for the earliest of them: a thread with
+  // hundreds of DTMs keeps one entry in Qt's timer list, which Qt keeps sorted by a linear search,
+  // and a wake-up serves every timer due by then.
+  struct Timer {
+    uint32_t interval;  // a periodic timer's period
+    int64_t due;        // on `clock`
+    uint64_t order;     // start order, for timers due at the same time
+    std::shared_ptr<std::function<void()>> callback;
+    bool once;
+  };
+  std::map<TimerId, Timer> timers;
+  std::set<std::tuple<int64_t, uint64_t, TimerId>> schedule;  // (due, order, id) of every timer
+  QElapsedTimer clock;
+  QTimer* driver = nullptr;
+  int64_t armedFor = -1;  // the due time the driver is armed for; -1 when it is not
+  uint64_t nextOrder = 0;
   TimerId nextTimerId = 1;
   int32_t depth = 0;
   uint64_t runCount = 0;  // callbacks run, to tell whether a pass did anything
@@ -79,18 +97,76 @@ struct QtLoop::Impl {
     wake = new QTimer(&context);
     wake->setSingleShot(true);
     wake->setTimerType(Qt::PreciseTimer);
+    driver = new QTimer(&context);
+    driver->setSingleShot(true);
+    driver->setTimerType(Qt::PreciseTimer);
+    QObject::connect(driver, &QTimer::timeout, &context, [this] {
+      armedFor = -1;
+      RunDueTimers();
+    });
+    clock.start();
   }
 
-  // A new timer of the loop under a new id.
-  std::pair<TimerId, QTimer*> NewTimer(uint32_t interval_ms, bool singleShot) {
+  int64_t Now() const { return clock.elapsed(); }
+
+  TimerId AddTimer(uint32_t interval_ms, std::function<void()> callback, bool once) {
     const TimerId id = nextTimerId++;
     if (nextTimerId == 0) nextTimerId = 1;
-    auto* timer = new QTimer(&context);
-    timer->setSingleShot(singleShot);
-    timer->setInterval(static_cast<int>(std::min<uint32_t>(interval_ms, INT32_MAX)));
-    timer->setTimerType(Qt::PreciseTimer);
+    const Timer timer{interval_ms, Now() + interval_ms, nextOrder++,
+                      std::make_shared<std::function<void()>>(std::move(callback)), once};
     timers[id] = timer;
-    return {id, timer};
+    schedule.emplace(timer.due, timer.order, id);
+    Arm();
+    return id;
+  }
+
+  bool RemoveTimer(TimerId id) {
+    auto it = timers.find(id);
+    if (it == timers.end()) return false;
+    schedule.erase({it->second.due, it->second.order, id});
+    timers.erase(it);
+    Arm();
+    return true;
+  }
+
+  // Arms the driver for the earliest timer, unless it is armed for that time already.
+  void Arm() {
+    if (schedule.empty()) {
+      driver->stop();
+      armedFor = -1;
+      return;
+    }
+    const int64_t due = std::get<0>(*schedule.begin());
+    if (armedFor == due && driver->isActive()) return;
+    armedFor = due;
+    driver->start(static_cast<int>(std::clamp<int64_t>(due - Now(), 0, INT32_MAX)));
+  }
+
+  // Runs every timer due now once, in due order and then start order. A periodic timer goes on one
+  // period from now: a late one runs once and does not catch up on what it missed.
+  void RunDueTimers() {
+    const int64_t now = Now();
+    std::vector<TimerId> due;
+    for (const auto& [when, order, id] : schedule) {
+      if (when > now) break;
+      due.push_back(id);
+    }
+    for (TimerId id : due) {
+      auto it = timers.find(id);
+      if (it == timers.end() || it->second.due > now) continue;  // stopped or started again meanwhile
+      Timer& timer = it->second;
+      schedule.erase({timer.due, timer.order, id});
+      const std::shared_ptr<std::function<void()>> callback = timer.callback;
+      if (timer.once) {
+        timers.erase(it);
+      } else {
+        timer.due = now + timer.interval;
+        schedule.emplace(timer.due, timer.order, id);
+      }
+      Arm();
+      Run(*callback);
+    }
+    Arm();
   }
 
   // Runs a posted call or a timer's callback, then what it posted, as a window's message loop runs
@@ -147,7 +223,9 @@ QtLoop::~QtLoop() {
   KV_CHECK_THREAD(impl_->thread, kQtLoopName);
   // Fibers still waiting end their waits as timed out while the loop still works.
   fiber_internal::Drain(*this);
-  for (auto& entry : impl_->timers) entry.second->stop();
+  impl_->driver->stop();
+  impl_->schedule.clear();
+  impl_->timers.clear();
 }
 
 void QtLoop::Post(std::function<void()> call) {
@@ -161,40 +239,17 @@ void QtLoop::Post(std::function<void()> call) {
 
 TimerId QtLoop::StartSingleShot(uint32_t ms, std::function<void()> callback) {
   KV_CHECK_THREAD(impl_->thread, kQtLoopName);
-  Impl* impl = impl_.get();
-  const auto [id, timer] = impl->NewTimer(ms, true);
-  QObject::connect(timer, &QTimer::timeout, &impl->context, [impl, id = id, callback = std::move(callback)] {
-    // Gone from the timers before it runs; the callback lives in the timer until it is deleted.
-    if (auto it = impl->timers.find(id); it != impl->timers.end()) {
-      it->second->deleteLater();
-      impl->timers.erase(it);
-    }
-    impl->Run(callback);
-  });
-  timer->start();
-  return id;
+  return impl_->AddTimer(ms, std::move(callback), true);
 }
 
 TimerId QtLoop::StartTimer(uint32_t interval_ms, std::function<void()> callback) {
   KV_CHECK_THREAD(impl_->thread, kQtLoopName);
-  Impl* impl = impl_.get();
-  const auto [id, timer] = impl->NewTimer(std::max(interval_ms, kMinimumTimerInterval), false);
-  auto shared = std::make_shared<std::function<void()>>(std::move(callback));
-  QObject::connect(timer, &QTimer::timeout, &impl->context, [impl, shared] { impl->Run(*shared); });
-  timer->start();
-  return id;
+  return impl_->AddTimer(std::max(interval_ms, kMinimumTimerInterval), std::move(callback), false);
 }
 
 bool QtLoop::StopTimer(TimerId id) {
   KV_CHECK_THREAD(impl_->thread, kQtLoopName);
-  auto it = impl_->timers.find(id);
-  if (it == impl_->timers.end()) return false;
-  QTimer* timer = it->second;
-  impl_->timers.erase(it);
-  timer->stop();
-  timer->disconnect();
-  timer->deleteLater();  // may be inside its own timeout right now
-  return true;
+  return impl_->RemoveTimer(id);
 }
 
 bool QtLoop::ProcessPending() {
