@@ -384,8 +384,30 @@ TYPED_TEST_P(LoopBehaviour, FiberBodyHasRoomForADeepStack) {
   EXPECT_EQ(depth, 300);
 }
 
+// Timers due at the same time run in the order they were started; one stopped by a timer that ran
+// before it in the same pass does not run, and a periodic one runs once per pass.
+TYPED_TEST_P(LoopBehaviour, TimersDueTogetherRunInStartOrderUnlessStopped) {
+  std::vector<std::string> log;
+  kv::TimerId third = 0, periodic = 0;
+  this->Loop().StartSingleShot(30, [&] {
+    log.push_back("first");
+    this->Loop().StopTimer(third);
+  });
+  this->Loop().StartSingleShot(30, [&] { log.push_back("second"); });
+  third = this->Loop().StartSingleShot(30, [&] { log.push_back("third"); });
+  periodic = this->Loop().StartTimer(1000, [&] { log.push_back("periodic"); });
+  ASSERT_TRUE(this->RunUntil([&] { return log.size() >= 2; }));
+  this->RunFor(60);
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+  ASSERT_TRUE(this->RunUntil([&] { return log.size() >= 3; }));
+  EXPECT_EQ(log.back(), "periodic");
+  EXPECT_TRUE(this->Loop().StopTimer(periodic));
+  EXPECT_FALSE(this->Loop().StopTimer(third)) << "a stopped timer is gone";
+}
+
 REGISTER_TYPED_TEST_SUITE_P(LoopBehaviour, PostedCallsRunLaterOncePerPostInOrder,
-                            FiberWaitsEndInTheOrderTheirConditionsAreMet, FiberWaitTimesOutAndMayResumeHoldsItBack,
+                            TimersDueTogetherRunInStartOrderUnlessStopped, FiberWaitsEndInTheOrderTheirConditionsAreMet,
+                            FiberWaitTimesOutAndMayResumeHoldsItBack,
                             FiberBodyFailureIsContainedAndAWaitInAHandlerNests, FiberBodyHasRoomForADeepStack,
                             CallPostedInsideACallRunsAfterItReturns, NestedProcessPendingCountsDepth,
                             TimerRepeatsUntilStopped, TimerStopsItselfInsideItsCallback,
