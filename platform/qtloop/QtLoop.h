@@ -1,8 +1,8 @@
 #pragma once
 // The message loop on Qt's event loop (QCoreApplication, QApplication or a QThread's loop):
-// posted calls are queued invocations, timers are QTimers, ProcessPending is one
-// QCoreApplication::processEvents pass, the tick count comes from the monotonic clock and
-// Sleep really sleeps (waits use WaitUntil, which dispatches between its sleeps).
+// posted calls are queued invocations, the timers share one QTimer armed for the earliest of them,
+// ProcessPending is one QCoreApplication::processEvents pass, the tick count comes from the
+// monotonic clock and Sleep really sleeps (waits use WaitUntil, which dispatches between its sleeps).
 
 #include "platform/loop/MessageLoop.h"
 
