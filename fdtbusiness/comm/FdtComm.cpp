@@ -54,9 +54,9 @@ void clsFdtCommJob::Initialize(int32_t kind, const std::string& invokeId, const 
 
 clsFDTComm::clsFDTComm(MessageLoop* loop) : async_(loop) {
   async_.SetSignalHandler([this](const Variant& value) { OnSignal(value); });
-  // The timer serves the exclusive-communication time-out of the SDK clients.
+  // The timer serves the exclusive-communication time-out of the SDK clients: it runs while a
+  // client holds the communication, so that an idle DTM does not wake the thread every second.
   async_.SetTimerHandler([this] { OnTimer(); });
-  async_.StartTimer(1000);
 }
 
 clsFDTComm::~clsFDTComm() {
@@ -357,6 +357,7 @@ void clsFDTComm::TreatExclusiveJob(const JobPtr& job) {
     if (exclusiveOwner_.empty()) {
       exclusiveOwner_ = job->UserID;
       exclusiveSince_ = CurrentTick();
+      async_.StartTimer(kExclusiveCheckInterval);
       kv::IgnoreFailed(status->SetValue(Variant(true)), "SetValue");
     } else {
       kv::IgnoreFailed(status->SetValue(Variant(false)), "SetValue");
@@ -368,6 +369,7 @@ void clsFDTComm::TreatExclusiveJob(const JobPtr& job) {
 
 void clsFDTComm::EndExclusive() {
   exclusiveOwner_.clear();
+  async_.StopTimer();
   ResumeFdtSuspendedCommJobs();
   TriggerNextJob();
 }

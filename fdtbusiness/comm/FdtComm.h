@@ -67,6 +67,8 @@ public:
 
   static constexpr const char* kProfibusProtocolId = "036D1499-387B-11D4-86E1-00E0987270B9";
   static constexpr const char* kDirectoryPrefix = "PSD-";
+  // How often the exclusive-communication time-out is looked at while a client holds it.
+  static constexpr uint32_t kExclusiveCheckInterval = 1000;
   static constexpr const char* kWrongDeviceText = "Wrong Device. Identcheck Failed";
 
   // loop null: the thread's current loop.
