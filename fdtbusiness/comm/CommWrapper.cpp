@@ -291,9 +291,7 @@ HRESULT CDDCommWrapper::AsyncExecuteTransaction(i_enumDDAccessType access, ICDDT
       *result = true;
       ComPtr<CDDCommWrapper> self(this);
       ComPtr<ICDDTransactionDef> kept(transaction);
-      RunOnFiber(
-          *loop_, [self, access, kept] { self->StartAsyncTransaction(access, kept.Get(), true); },
-          [self] { return self->threadStackWaits_ == 0; });
+      RunOffThreadStack([self, access, kept] { self->StartAsyncTransaction(access, kept.Get(), true); });
       return S_OK;
     }
     *result = StartAsyncTransaction(access, transaction, false);
@@ -401,8 +399,8 @@ void CDDCommWrapper::OnSignalEvent() {
     }
   }
   if (next == responses_.end()) return;
-  const std::string invokeId = next->first;
-  const std::string response = next->second;
+  std::string invokeId = std::move(next->first);
+  std::string response = std::move(next->second);
   responses_.erase(next);
   const std::shared_ptr<CCommunicationObject> record = commands_->Find(invokeId);
   if (!record || !record->IsAsync) {
@@ -410,14 +408,19 @@ void CDDCommWrapper::OnSignalEvent() {
     return;
   }
   answerWorkWaiting_ = true;
-  ComPtr<CDDCommWrapper> self(this);  // the work may outlast every other reference
-  RunOnFiber(
-      *loop_,
-      [self, invokeId, response] {
-        self->ProcessAnswer(invokeId, response);
-        self->AnswerWorkEnded();
-      },
-      [self] { return self->threadStackWaits_ == 0; });
+  ComPtr<CDDCommWrapper> self(this);
+  RunOffThreadStack([self, invokeId = std::move(invokeId), response = std::move(response)] {
+    self->ProcessAnswer(invokeId, response);
+    self->AnswerWorkEnded();
+  });
+}
+
+void CDDCommWrapper::RunOffThreadStack(std::function<void()> work) {
+  // The work holds a reference: it may outlast every other one. It goes on only while no wait of
+  // this wrapper runs on the thread's own stack, so that the engine sees its calls in the order
+  // nested waits would give them.
+  ComPtr<CDDCommWrapper> self(this);
+  RunOnFiber(*loop_, std::move(work), [self] { return self->threadStackWaits_ == 0; });
 }
 
 void CDDCommWrapper::ProcessAnswer(const std::string& invokeId, const std::string& response) {

@@ -185,6 +185,9 @@ private:
   void ProcessAnswer(const std::string& invokeId, const std::string& response);
   // The answer work on the fiber has ended: the answers held back meanwhile get their turn.
   void AnswerWorkEnded();
+  // Runs work that may wait on a fiber of the loop (RunOnFiber), so that its waits do not hold
+  // back other DTMs' waits.
+  void RunOffThreadStack(std::function<void()> work);
   // Counts a wait of this wrapper while it runs; one on the thread's own stack (not on an answer's
   // fiber) is counted apart, and holds this wrapper's waiting answer work back until it ends.
   class WaitScope {

@@ -238,12 +238,13 @@ void RunInline(const std::function<void()>& body) {
   }
 }
 
-// Resumes a fiber; one that ended gives its stack back.
-void Resume(Fiber& fiber) {
+// Runs a fiber until it ends or waits; one that ended gives its stack back. Whether it ended.
+bool Resume(Fiber& fiber) {
   SwitchIn(fiber);
-  if (!fiber.finished) return;
+  if (!fiber.finished) return false;
   t_stacks.Give(fiber.stack);
   delete &fiber;
+  return true;
 }
 
 bool Ready(Fiber& fiber) {
@@ -301,11 +302,7 @@ bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<boo
   fiber->mayResume = std::move(mayResume);
   fiber->stack = stack;
   Prepare(*fiber);
-  SwitchIn(*fiber);
-  if (!fiber->finished) return false;
-  t_stacks.Give(fiber->stack);
-  delete fiber;
-  return true;
+  return Resume(*fiber);
 #else
   (void)loop;
   (void)mayResume;
