@@ -65,7 +65,11 @@ function(kv_headers target)
     set_property(GLOBAL APPEND PROPERTY KV_FOLDER_OWNERS_${key} ${target})
     set_property(GLOBAL APPEND PROPERTY KV_OWNED_FOLDERS ${abs})
   endforeach()
-  _kv_root(${target})
+  # A folder stays its target's also in a build that does not make the target (a test's shared
+  # fixture when tests are off): the library around it never takes its headers for its own.
+  if(TARGET ${target})
+    _kv_root(${target})
+  endif()
 endfunction()
 
 function(kv_borrow_headers target)
