@@ -16,7 +16,9 @@
 // - ReadCpuPerTransaction/latency_ms:L/dtms:N: the DTMs reading back to back (each starts its
 //   next cycle when the last one is answered): CPU per device transaction at latency 0 and at
 //   20 ms side by side (goal: 20 ms at most twice latency 0). At 20 ms the process sleeps between
-//   answers; the difference is what each transaction pays for starting after a wait.
+//   answers; the difference is what each transaction pays for starting after a wait. Beside it, in
+//   the same process: the CPU of a wake of the loop after 20 ms with nothing to do, and of a plain
+//   20 ms sleep of the thread, the floors that every transaction at that latency pays once.
 // - FirstDtmFreshProcess: the first DTM of 20 fresh processes started as kvframe is
 //   (kv_first_dtm_probe), the median wall time (goal: at most 20 ms), beside the median of a
 //   second DTM in the same processes.
@@ -30,6 +32,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +41,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/common/ProcessMeasures.h"
@@ -459,6 +463,30 @@ bool ReadBackToBack(Plant& plant, uint32_t ms) {
   return ended && !refused;
 }
 
+// The process's CPU per wake of the loop after `ms` of sleep with nothing to do: the floor that
+// every transaction at a device latency pays once, whatever it works on.
+double CpuPerBareWakeUs(MessageLoop& loop, uint32_t ms) {
+  constexpr int kWakes = 50;
+  int woken = 0;
+  std::function<void()> wake = [&] {
+    if (++woken < kWakes) loop.StartSingleShot(ms, wake);
+  };
+  const double cpu = ProcessCpuSeconds();
+  loop.StartSingleShot(ms, wake);
+  if (WaitUntil(
+          loop, [&] { return woken == kWakes; }, ms * kWakes + 10000, {}, WaitPasses::OnWork) != WaitResult::Done)
+    return 0.0;
+  return (ProcessCpuSeconds() - cpu) / kWakes * 1e6;
+}
+
+// The same for a plain sleep of the thread, with no loop: what the machine itself charges a wake.
+double CpuPerBareSleepUs(uint32_t ms) {
+  constexpr int kWakes = 50;
+  const double cpu = ProcessCpuSeconds();
+  for (int i = 0; i < kWakes; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  return (ProcessCpuSeconds() - cpu) / kWakes * 1e6;
+}
+
 std::map<std::string, double>& PerTransaction() {
   static std::map<std::string, double> figures;
   return figures;
@@ -488,12 +516,22 @@ void BM_ReadCpuPerTransaction(benchmark::State& state) {
   state.counters["transactions"] = static_cast<double>(transactions);
   const std::string n = std::to_string(count);
   PerTransaction()[std::to_string(latency) + "/" + n] = perTransaction;
+  if (latency > 0) {
+    const double floor = CpuPerBareWakeUs(plant.loop, latency);
+    const double sleep = CpuPerBareSleepUs(latency);
+    state.counters["bare_wake_cpu_us"] = floor;
+    state.counters["bare_sleep_cpu_us"] = sleep;
+    PerTransaction()["wake/" + n] = floor;
+    PerTransaction()["sleep/" + n] = sleep;
+  }
   const auto zero = PerTransaction().find("0/" + n);
   const auto twenty = PerTransaction().find("20/" + n);
   if (zero != PerTransaction().end() && twenty != PerTransaction().end() && zero->second > 0)
     Judge("latency_" + n, "CPU per transaction at 20 ms <= 2 x at latency 0 (" + n + " DTMs)",
           Number(twenty->second) + " us at 20 ms, " + Number(zero->second) +
-              " us at 0: " + Number(twenty->second / zero->second, 2) + " x",
+              " us at 0: " + Number(twenty->second / zero->second, 2) +
+              " x (alone, a wake of the loop after 20 ms costs " + Number(PerTransaction()["wake/" + n]) +
+              " us, of a plain sleep " + Number(PerTransaction()["sleep/" + n]) + " us)",
           twenty->second <= 2 * zero->second);
 }
 BENCHMARK(BM_ReadCpuPerTransaction)
