@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -141,14 +142,19 @@ struct Fiber {
   const std::function<bool()>* aborted = nullptr;
   uint32_t start = 0;
   uint32_t timeout = 0;
+  // A wait whose condition only the loop's own calls change: no periodic look, only a wake-up at
+  // its time-out (`deadline`, a single shot of the loop while it waits).
+  bool untilWork = false;
+  TimerId deadline = 0;
   // The sanitizer's view of the stacks switched between.
   void* fakeStack = nullptr;
   const void* callerLow = nullptr;
   std::size_t callerSize = 0;
 };
 
-// The wake-up of a loop's waiting fibers: a periodic timer while any of them waits, after whose
-// callback the loop looks at them (a time-out is seen within one period).
+// The wake-up of a loop's waiting fibers: a periodic timer while any of them waits for a condition
+// that may change without the loop running anything, after whose callback the loop looks at them
+// (a time-out is seen within one period).
 struct LoopTimer {
   MessageLoop* loop;
   TimerId id;
@@ -267,9 +273,11 @@ LoopTimer* TimerOf(const MessageLoop& loop) {
   return nullptr;
 }
 
-// Keeps the loop's wake-up running while a fiber of the loop waits, and stops it when none does.
+// Keeps the loop's periodic wake-up running while a fiber of the loop waits that needs it, and
+// stops it when none does.
 void Arm(MessageLoop& loop) {
-  const bool any = std::any_of(t_waiting.begin(), t_waiting.end(), [&](const Fiber* f) { return f->loop == &loop; });
+  const bool any = std::any_of(t_waiting.begin(), t_waiting.end(),
+                               [&](const Fiber* f) { return f->loop == &loop && !f->untilWork; });
   LoopTimer* timer = TimerOf(loop);
   if (any && !timer) {
     t_timers.push_back({&loop, loop.StartTimer(kPollInterval, [] {})});
@@ -277,6 +285,17 @@ void Arm(MessageLoop& loop) {
     loop.StopTimer(timer->id);
     t_timers.erase(t_timers.begin() + (timer - t_timers.data()));
   }
+}
+
+// Wakes the loop once the fiber's wait has timed out: the loop looks at its fibers after the
+// callback. A wake-up that comes before the loop's tick count has reached the time-out asks again.
+void ArmDeadline(Fiber& fiber) {
+  const uint32_t elapsed = TickDiff(fiber.start, fiber.loop->GetTickCount());
+  const uint32_t left = elapsed >= fiber.timeout ? 0 : fiber.timeout - elapsed;
+  fiber.deadline = fiber.loop->StartSingleShot(std::min<uint32_t>(left, UINT32_MAX - 1) + 1, [&fiber] {
+    fiber.deadline = 0;
+    if (TickDiff(fiber.start, fiber.loop->GetTickCount()) < fiber.timeout) ArmDeadline(fiber);
+  });
 }
 
 bool Waiting(const Fiber* fiber) { return std::find(t_waiting.begin(), t_waiting.end(), fiber) != t_waiting.end(); }
@@ -323,10 +342,10 @@ namespace fiber_internal {
 bool CanSuspend() { return t_current && std::uncaught_exceptions() == 0 && !std::current_exception(); }
 
 WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
-                          const std::function<bool()>& aborted,
-                          WaitPasses /*passes: every wait is looked at within a period*/) {
+                          const std::function<bool()>& aborted, WaitPasses passes) {
   Fiber& fiber = *t_current;
   fiber.loop = &loop;
+  fiber.untilWork = passes == WaitPasses::OnWork && loop.WakesOnWork();
   const uint32_t start = loop.GetTickCount();
   for (;;) {
     if (done && done()) return WaitResult::Done;
@@ -338,7 +357,12 @@ WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, 
     fiber.timeout = timeout_ms;
     t_waiting.push_back(&fiber);
     Arm(loop);
+    if (fiber.untilWork) ArmDeadline(fiber);
     SwitchOut(fiber);
+    if (fiber.deadline) {
+      (void)loop.StopTimer(fiber.deadline);  // false only when it has gone already
+      fiber.deadline = 0;
+    }
     fiber.done = nullptr;
     fiber.aborted = nullptr;
   }

@@ -350,6 +350,49 @@ TYPED_TEST_P(LoopBehaviour, FiberWaitTimesOutAndMayResumeHoldsItBack) {
   EXPECT_TRUE(this->RunUntil([&] { return ended; }));
 }
 
+// A fiber's wait for work is looked at after the loop's own calls and at its time-out, without a
+// look every 10 ms in between; on a loop that cannot wake on work it is looked at every pass.
+TYPED_TEST_P(LoopBehaviour, FiberWaitOnWorkIsLookedAtAfterWorkOrAtItsTimeOut) {
+  bool flag = false;
+  int checks = 0;
+  kv::WaitResult result = kv::WaitResult::TimedOut;
+  kv::RunOnFiber(this->Loop(), [&] {
+    result = kv::WaitUntil(
+        this->Loop(),
+        [&] {
+          ++checks;
+          return flag;
+        },
+        this->kGenerousMs, {}, kv::WaitPasses::OnWork);
+  });
+  flag = true;  // changed outside the loop's calls
+  this->RunFor(100);
+  if (this->Loop().WakesOnWork()) {
+    EXPECT_EQ(kv::WaitingFibers(this->Loop()), 1) << "looked at while the loop ran nothing";
+    this->Loop().Post([] {});
+  }
+  ASSERT_TRUE(this->RunUntil([&] { return kv::WaitingFibers(this->Loop()) == 0; }));
+  EXPECT_EQ(result, kv::WaitResult::Done);
+
+  checks = 0;
+  uint32_t waited = 0;
+  kv::RunOnFiber(this->Loop(), [&] {
+    const uint32_t start = this->Loop().GetTickCount();
+    result = kv::WaitUntil(
+        this->Loop(),
+        [&] {
+          ++checks;
+          return false;
+        },
+        200, {}, kv::WaitPasses::OnWork);
+    waited = kv::TickDiff(start, this->Loop().GetTickCount());
+  });
+  ASSERT_TRUE(this->RunUntil([&] { return kv::WaitingFibers(this->Loop()) == 0; }));
+  EXPECT_EQ(result, kv::WaitResult::TimedOut);
+  EXPECT_GE(waited, 200u);
+  if (this->Loop().WakesOnWork()) EXPECT_LE(checks, 5) << "looked at while nothing happened";
+}
+
 // An exception leaving a body ends only that body; a wait inside a handler nests instead (the
 // thread's records of handled exceptions must not interleave) and still ends.
 TYPED_TEST_P(LoopBehaviour, FiberBodyFailureIsContainedAndAWaitInAHandlerNests) {
@@ -407,7 +450,7 @@ TYPED_TEST_P(LoopBehaviour, TimersDueTogetherRunInStartOrderUnlessStopped) {
 
 REGISTER_TYPED_TEST_SUITE_P(LoopBehaviour, PostedCallsRunLaterOncePerPostInOrder,
                             TimersDueTogetherRunInStartOrderUnlessStopped, FiberWaitsEndInTheOrderTheirConditionsAreMet,
-                            FiberWaitTimesOutAndMayResumeHoldsItBack,
+                            FiberWaitTimesOutAndMayResumeHoldsItBack, FiberWaitOnWorkIsLookedAtAfterWorkOrAtItsTimeOut,
                             FiberBodyFailureIsContainedAndAWaitInAHandlerNests, FiberBodyHasRoomForADeepStack,
                             CallPostedInsideACallRunsAfterItReturns, NestedProcessPendingCountsDepth,
                             TimerRepeatsUntilStopped, TimerStopsItselfInsideItsCallback,
