@@ -216,11 +216,12 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
     });
     const WaitScope waitScope(*this);
     // Ended by the answer, a time-out, an abort, the channel going, exclusive communication of an
-    // SDK client, or the safety limit.
+    // SDK client, or the safety limit. Each of these comes with a call of the loop (the answer, the
+    // queue's timer, an abort, the queue's job), so the wait pauses until the loop runs one.
     bool exclusive = false;
     const WaitResult waited = WaitUntil(
         *loop_, [&] { return record->Finished || record->Abort; }, timeout_ + kWaitMargin,
-        [&] { return exclusive = IsExclusiveCommunication(); });
+        [&] { return exclusive = IsExclusiveCommunication(); }, WaitPasses::OnWork);
     RemoveRecord(record->InvokeID);
     if (exclusive) {
       // Taken out of the queue, held back or not; a request already sent stops being the
