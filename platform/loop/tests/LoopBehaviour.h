@@ -390,7 +390,9 @@ TYPED_TEST_P(LoopBehaviour, FiberWaitOnWorkIsLookedAtAfterWorkOrAtItsTimeOut) {
   ASSERT_TRUE(this->RunUntil([&] { return kv::WaitingFibers(this->Loop()) == 0; }));
   EXPECT_EQ(result, kv::WaitResult::TimedOut);
   EXPECT_GE(waited, 200u);
-  if (this->Loop().WakesOnWork()) EXPECT_LE(checks, 5) << "looked at while nothing happened";
+  if (this->Loop().WakesOnWork()) {
+    EXPECT_LE(checks, 5) << "looked at while nothing happened";
+  }
 }
 
 // An exception leaving a body ends only that body; a wait inside a handler nests instead (the
