@@ -51,6 +51,7 @@
 #include "ddmodel/engine/EngineParts.h"
 #include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "frame/tests/FrameHarness.h"
+#include "platform/loop/Fiber.h"
 #include "platform/qtloop/QtLoop.h"
 
 namespace {
@@ -467,6 +468,9 @@ bool ReadBackToBack(Plant& plant, uint32_t ms) {
 // every transaction at a device latency pays once, whatever it works on.
 double CpuPerBareWakeUs(MessageLoop& loop, uint32_t ms) {
   constexpr int kWakes = 50;
+  // The post-read actions of the last cycle end first: their reads are not part of the floor.
+  (void)WaitUntil(
+      loop, [&] { return kv::WaitingFibers(loop) == 0; }, 10000, {}, WaitPasses::OnWork);
   int woken = 0;
   std::function<void()> wake = [&] {
     if (++woken < kWakes) loop.StartSingleShot(ms, wake);
