@@ -225,6 +225,11 @@ private:
   void AuditTrailFunctionEvent(const std::string& text);
   void AuditTrailClose();
 
+  // Forgets what was looked up in the bound context.
+  void ForgetBindingLookups();
+  // A standard string in the apartment's language (modStdResources::GetStdString), kept.
+  std::string StdText(int32_t id);
+
   // Model access (failures raise AutomationError).
   ComPtr<IDDStatus> Status(i_enumDDAccessType access) const;
   ComPtr<IDDProcessingModel> Model() const;
@@ -275,6 +280,12 @@ private:
     bool putBack = false;   // the device took the last write, and the post-write actions sent it
   };
   std::map<int32_t, ActionWrite> actionWrites_;
+  // The definitions of __BRV__ProgressValue and __BRV__ProgressTitle in the bound context.
+  ComPtr<ICDDDefinition> progressValueDefinition_;
+  ComPtr<ICDDDefinition> progressTitleDefinition_;
+  // The standard strings fetched in the language they were fetched in.
+  std::string stdTextLanguage_;
+  std::map<int32_t, std::string> stdTexts_;
 };
 
 }  // namespace kv::fdtbusiness

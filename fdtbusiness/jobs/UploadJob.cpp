@@ -3,7 +3,6 @@
 
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
 #include "fdtbusiness/jobs/JobModel.h"
-#include "fdtbusiness/shared/StdResources.h"
 
 namespace kv::fdtbusiness {
 
@@ -264,7 +263,7 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
     return errorExit();
   }
   if (!job.CurrentTransaction) return false;
-  ReportProgress(modStdResources::GetStdString(5010), (i * 100 + 1) / count, true);
+  ReportProgress(StdText(5010), (i * 100 + 1) / count, true);
   job.CurrentIndex = i + 1;
   return true;
 }
