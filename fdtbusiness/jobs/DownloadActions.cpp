@@ -54,11 +54,20 @@ private:
 
 }  // namespace
 
-std::vector<ComPtr<ICDDDefinition>> CAsnycDataHandler::OwedByActions(IDDStatus* status) {
-  std::vector<ComPtr<ICDDDefinition>> owed;
+std::vector<ComPtr<ICDDDefinition>> CAsnycDataHandler::VariableDefinitions(IDDStatus* status) {
   ComPtr<ICDDDefinitionSet> variables;
   Check(status->get_DefinitionSet(i_ddoKVariableDef, variables.ReleaseAndGetAddressOf()));
-  for (const ComPtr<ICDDDefinition>& definition : Elements<ICDDDefinition>(variables.Get())) {
+  return Elements<ICDDDefinition>(variables.Get());
+}
+
+std::vector<ComPtr<ICDDDefinition>> CAsnycDataHandler::OwedByActions(IDDStatus* status) {
+  return OwedByActions(status, VariableDefinitions(status));
+}
+
+std::vector<ComPtr<ICDDDefinition>> CAsnycDataHandler::OwedByActions(
+    IDDStatus* status, const std::vector<ComPtr<ICDDDefinition>>& variables) {
+  std::vector<ComPtr<ICDDDefinition>> owed;
+  for (const ComPtr<ICDDDefinition>& definition : variables) {
     bool marked = false;
     Check(status->GetVariableToBeWritten(definition.Get(), &marked));
     if (!marked) continue;
@@ -70,8 +79,10 @@ std::vector<ComPtr<ICDDDefinition>> CAsnycDataHandler::OwedByActions(IDDStatus* 
   return owed;
 }
 
-void CAsnycDataHandler::ClearWriteMarks(IDDStatus* status) {
-  const std::vector<ComPtr<ICDDDefinition>> owed = OwedByActions(status);
+void CAsnycDataHandler::ClearWriteMarks(IDDStatus* status) { ClearWriteMarks(status, VariableDefinitions(status)); }
+
+void CAsnycDataHandler::ClearWriteMarks(IDDStatus* status, const std::vector<ComPtr<ICDDDefinition>>& variables) {
+  const std::vector<ComPtr<ICDDDefinition>> owed = OwedByActions(status, variables);
   Check(status->SetVariableToBeWritten(nullptr, false));
   for (const ComPtr<ICDDDefinition>& definition : owed) Check(status->SetVariableToBeWritten(definition.Get(), true));
 }
@@ -119,7 +130,12 @@ bool CAsnycDataHandler::RestoreDue() {
 }
 
 bool CAsnycDataHandler::RestoreOwedModes() {
-  if (OwedByActions(Status(kOffline).Get()).empty()) {
+  ComPtr<IDDStatus> offline = Status(kOffline);
+  return RestoreOwedModes(offline.Get(), VariableDefinitions(offline.Get()));
+}
+
+bool CAsnycDataHandler::RestoreOwedModes(IDDStatus* offline, const std::vector<ComPtr<ICDDDefinition>>& variables) {
+  if (OwedByActions(offline, variables).empty()) {
     actionWrites_.clear();
     return false;
   }

@@ -71,9 +71,13 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
     return;
   }
   if (!BeginOnlineAction(job)) return;
-  (void)RestoreOwedModes();
+  ComPtr<IDDStatus> offline = Status(kOffline);
   ComPtr<IDDStatus> online = Status(kOnline);
-  ClearWriteMarks(online.Get());
+  // One list of the variable definitions serves both data sets' scans for write marks, unless the
+  // owed modes' actions ran in between.
+  std::vector<ComPtr<ICDDDefinition>> variables = VariableDefinitions(offline.Get());
+  if (RestoreOwedModes(offline.Get(), variables)) variables = VariableDefinitions(online.Get());
+  ClearWriteMarks(online.Get(), variables);
   Check(online->SetVariableAvailable(nullptr, false));
   ComPtr<ICDDDefinition> menuDefinition = StandardMenuDefinition(i_brvsMUpload);
   ComPtr<IDDProcessingModel> model = Model();
