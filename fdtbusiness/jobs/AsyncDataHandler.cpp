@@ -215,7 +215,7 @@ void CAsnycDataHandler::DoCancelJob(CJobStatusClass& job) {
             systemTag_, modStdResources::FilterLanguageText("Upload Failed!|de|Upload fehlgeschlagen")));
     }
     job.WorkingObject = nullptr;
-    job.WorkingItems.clear();
+    job.WorkingItems.reset();
     ComPtr<IDDStatus> online = Status(kOnline);
     Check(online->SetVariableAvailable(nullptr, false));
     ClearWriteMarks(online.Get());

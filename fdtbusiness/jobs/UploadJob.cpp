@@ -103,13 +103,15 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
   ComPtr<IDDGUI> gui = Broadcaster();
   Check(gui->put_LockUpdate(true));
   Check(model->get_Menu(kOnline, menuDefinition.Get(), menu.ReleaseAndGetAddressOf()));
-  std::vector<ComPtr<ICDDMenuItem>> items = MenuItems(menu.Get());
-  for (const ComPtr<ICDDMenuItem>& item : items) {
+  auto items = std::make_shared<std::vector<CJobStatusClass::UploadItem>>();
+  for (ComPtr<ICDDMenuItem>& item : MenuItems(menu.Get())) {
     ComPtr<ICDDDefinition> definition = Object(item.Get(), &ICDDMenuItem::get_Definition);
+    items->push_back({item, definition, i_ddoKUndefined});
     if (!definition) continue;
     ComPtr<ICDDObject> object;
     Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
     const i_enumDDObjectKind kind = KindOf(definition.Get());
+    items->back().kind = kind;
     bool done = false;
     if (object && kind == i_ddoKVariableDef) {
       ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
@@ -165,9 +167,10 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
   ComPtr<ICDDMenu> menu = job.WorkingObject ? Object(job.WorkingObject.Get(), &ICDDObject::get_CastToMenu) : nullptr;
   if (!menu) return errorExit();
   // Held here: a cancel from inside a start below drops the job's list.
-  const std::vector<ComPtr<ICDDMenuItem>> items = job.WorkingItems;
-  const auto count = static_cast<int32_t>(items.size());
+  const std::shared_ptr<const std::vector<CJobStatusClass::UploadItem>> held = job.WorkingItems;
+  const auto count = held ? static_cast<int32_t>(held->size()) : 0;
   if (count == 0) return false;
+  const std::vector<CJobStatusClass::UploadItem>& items = *held;
   job.CurrentTransaction = nullptr;
   int32_t i = job.CurrentIndex;
   try {
@@ -191,9 +194,10 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
       return true;
     };
     for (; i < count; ++i) {
-      ICDDMenuItem* item = items[static_cast<std::size_t>(i)].Get();
-      ComPtr<ICDDDefinition> definition = Object(item, &ICDDMenuItem::get_Definition);
-      const i_enumDDObjectKind kind = KindOf(definition.Get());
+      const CJobStatusClass::UploadItem& entry = items[static_cast<std::size_t>(i)];
+      ICDDMenuItem* item = entry.item.Get();
+      const ComPtr<ICDDDefinition>& definition = entry.definition;
+      const i_enumDDObjectKind kind = entry.kind;
       ComPtr<ICDDObject> itemObject = Object(item, &ICDDMenuItem::get_Object);
       const auto alreadyAvailable = [&] {
         ComPtr<ICDDObjectVariable> v =
