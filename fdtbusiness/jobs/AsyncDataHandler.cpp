@@ -136,6 +136,7 @@ void CAsnycDataHandler::Unbind() {
 void CAsnycDataHandler::ForgetBindingLookups() {
   progressValueDefinition_ = nullptr;
   progressTitleDefinition_ = nullptr;
+  variableDefinitions_.reset();
 }
 
 std::string CAsnycDataHandler::StdText(int32_t id) {

@@ -158,22 +158,16 @@ private:
   // What an earlier download still owes the device, put back first: on a new connection (due
   // since the online state became Connected) and before an upload. False when nothing was run.
   bool RestoreOwedModes();
-  // The same with the offline data set and its variable definitions at hand.
-  bool RestoreOwedModes(IDDStatus* offline, const std::vector<ComPtr<ICDDDefinition>>& variables);
   bool RestoreDue();
-  // The definitions of a data set's variables. The offline and the online data set hold the same
-  // items (the engine registers every item in both), so one list serves both data sets while no
-  // actions or methods run that could add an item.
-  std::vector<ComPtr<ICDDDefinition>> VariableDefinitions(IDDStatus* status);
-  // The local variables marked to be written in a data set (the offline one holds what is owed),
-  // among all its variables or among the given variable definitions.
+  // The definitions of the bound context's variables, taken once per binding. A context's items
+  // are all made as its device package initialises, before the handler binds to it, and none are
+  // added later; the offline and the online data set hold the same items (the engine registers
+  // every item in both), so the one list serves both.
+  std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> VariableDefinitions();
+  // The local variables marked to be written in a data set (the offline one holds what is owed).
   std::vector<ComPtr<ICDDDefinition>> OwedByActions(IDDStatus* status);
-  std::vector<ComPtr<ICDDDefinition>> OwedByActions(IDDStatus* status,
-                                                    const std::vector<ComPtr<ICDDDefinition>>& variables);
-  // Clears every write mark of a data set but those of local variables (of all its variables or of
-  // the given variable definitions).
+  // Clears every write mark of a data set but those of local variables.
   void ClearWriteMarks(IDDStatus* status);
-  void ClearWriteMarks(IDDStatus* status, const std::vector<ComPtr<ICDDDefinition>>& variables);
   // A write that the download menu's actions sent, as the transaction ended.
   void NoteActionWrite(ICDDTransactionDef* transaction, bool failed);
   // Tells the frame and the user interfaces which blocks may be left in which mode while the
@@ -294,6 +288,7 @@ private:
   // The definitions of __BRV__ProgressValue and __BRV__ProgressTitle in the bound context.
   ComPtr<ICDDDefinition> progressValueDefinition_;
   ComPtr<ICDDDefinition> progressTitleDefinition_;
+  std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> variableDefinitions_;  // VariableDefinitions
   // The standard strings fetched in the language they were fetched in.
   std::string stdTextLanguage_;
   std::map<int32_t, std::string> stdTexts_;

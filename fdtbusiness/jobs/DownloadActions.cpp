@@ -54,20 +54,21 @@ private:
 
 }  // namespace
 
-std::vector<ComPtr<ICDDDefinition>> CAsnycDataHandler::VariableDefinitions(IDDStatus* status) {
-  ComPtr<ICDDDefinitionSet> variables;
-  Check(status->get_DefinitionSet(i_ddoKVariableDef, variables.ReleaseAndGetAddressOf()));
-  return Elements<ICDDDefinition>(variables.Get());
+std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> CAsnycDataHandler::VariableDefinitions() {
+  if (!variableDefinitions_) {
+    ComPtr<ICDDDefinitionSet> variables;
+    Check(Status(kOffline)->get_DefinitionSet(i_ddoKVariableDef, variables.ReleaseAndGetAddressOf()));
+    variableDefinitions_ =
+        std::make_shared<const std::vector<ComPtr<ICDDDefinition>>>(Elements<ICDDDefinition>(variables.Get()));
+  }
+  return variableDefinitions_;
 }
 
 std::vector<ComPtr<ICDDDefinition>> CAsnycDataHandler::OwedByActions(IDDStatus* status) {
-  return OwedByActions(status, VariableDefinitions(status));
-}
-
-std::vector<ComPtr<ICDDDefinition>> CAsnycDataHandler::OwedByActions(
-    IDDStatus* status, const std::vector<ComPtr<ICDDDefinition>>& variables) {
   std::vector<ComPtr<ICDDDefinition>> owed;
-  for (const ComPtr<ICDDDefinition>& definition : variables) {
+  // Held here: a binding that changes while the data set is read drops the handler's list.
+  const std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> variables = VariableDefinitions();
+  for (const ComPtr<ICDDDefinition>& definition : *variables) {
     bool marked = false;
     Check(status->GetVariableToBeWritten(definition.Get(), &marked));
     if (!marked) continue;
@@ -79,10 +80,8 @@ std::vector<ComPtr<ICDDDefinition>> CAsnycDataHandler::OwedByActions(
   return owed;
 }
 
-void CAsnycDataHandler::ClearWriteMarks(IDDStatus* status) { ClearWriteMarks(status, VariableDefinitions(status)); }
-
-void CAsnycDataHandler::ClearWriteMarks(IDDStatus* status, const std::vector<ComPtr<ICDDDefinition>>& variables) {
-  const std::vector<ComPtr<ICDDDefinition>> owed = OwedByActions(status, variables);
+void CAsnycDataHandler::ClearWriteMarks(IDDStatus* status) {
+  const std::vector<ComPtr<ICDDDefinition>> owed = OwedByActions(status);
   Check(status->SetVariableToBeWritten(nullptr, false));
   for (const ComPtr<ICDDDefinition>& definition : owed) Check(status->SetVariableToBeWritten(definition.Get(), true));
 }
@@ -130,12 +129,7 @@ bool CAsnycDataHandler::RestoreDue() {
 }
 
 bool CAsnycDataHandler::RestoreOwedModes() {
-  ComPtr<IDDStatus> offline = Status(kOffline);
-  return RestoreOwedModes(offline.Get(), VariableDefinitions(offline.Get()));
-}
-
-bool CAsnycDataHandler::RestoreOwedModes(IDDStatus* offline, const std::vector<ComPtr<ICDDDefinition>>& variables) {
-  if (OwedByActions(offline, variables).empty()) {
+  if (OwedByActions(Status(kOffline).Get()).empty()) {
     actionWrites_.clear();
     return false;
   }

@@ -71,13 +71,9 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
     return;
   }
   if (!BeginOnlineAction(job)) return;
-  ComPtr<IDDStatus> offline = Status(kOffline);
+  (void)RestoreOwedModes();
   ComPtr<IDDStatus> online = Status(kOnline);
-  // One list of the variable definitions serves both data sets' scans for write marks, unless the
-  // owed modes' actions ran in between.
-  std::vector<ComPtr<ICDDDefinition>> variables = VariableDefinitions(offline.Get());
-  if (RestoreOwedModes(offline.Get(), variables)) variables = VariableDefinitions(online.Get());
-  ClearWriteMarks(online.Get(), variables);
+  ClearWriteMarks(online.Get());
   Check(online->SetVariableAvailable(nullptr, false));
   ComPtr<ICDDDefinition> menuDefinition = StandardMenuDefinition(i_brvsMUpload);
   ComPtr<IDDProcessingModel> model = Model();
