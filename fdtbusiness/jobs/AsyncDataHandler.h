@@ -124,10 +124,10 @@ private:
   void DoEndUpload(CJobStatusClass& job);
   void SuspendStaticAvailability();
   void RestoreStaticAvailability();
-  // The end step's scan of the menu for reads that failed: each hit sets JobErrors. Without
-  // m_ContinueUploadAfterError a hit's text becomes the job's ErrorText and ends the scan; a record
-  // member's hit ends only the scan of its record.
-  void FindFailedReads(CJobStatusClass& job, ICDDMenu* menu);
+  // The end step's scan of the menu's items for reads that failed: each hit sets JobErrors.
+  // Without m_ContinueUploadAfterError a hit's text becomes the job's ErrorText and ends the scan; a
+  // record member's hit ends only the scan of its record.
+  void FindFailedReads(CJobStatusClass& job);
 
   // Download.
   void DoStartDownloadWhenStable(CJobStatusClass& job);

@@ -281,7 +281,7 @@ void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
     ComPtr<ICDDDefinitionList> postRead = Object(menu.Get(), &ICDDMenu::get_PostReadActions);
     if (RunActions(model.Get(), kOnline, postRead.Get(), menu.Get()) == i_BI_ABORT) job.JobErrors = true;
     // The failed reads are found before anything is copied: a failed upload changes no offline value.
-    if (!failedRun) FindFailedReads(job, menu.Get());
+    if (!failedRun) FindFailedReads(job);
     if (!job.JobErrors) CopyDataSet(kOnline, kOffline, false);
   }
   RestoreStaticAvailability();
@@ -289,59 +289,67 @@ void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
   FinishTransfer(job);
 }
 
-void CAsnycDataHandler::FindFailedReads(CJobStatusClass& job, ICDDMenu* menu) {
+void CAsnycDataHandler::FindFailedReads(CJobStatusClass& job) {
   ComPtr<IDDStatus> online = Status(kOnline);
-  ForEachItemObject(
-      menu, online.Get(), false,
-      [&](ICDDMenuItem*, const ComPtr<ICDDDefinition>&, ComPtr<ICDDObject>& object, i_enumDDObjectKind kind) {
-        const auto readFailed = [](ICDDVariable* v) {
-          return Flag(v, &ICDDVariable::get_Validity) && FlagOf(v, &ICDDVariable::get_Handling, i_ddvhTRead) &&
-                 !IsLocal(v) && !Text(v, &ICDDVariable::get_ErrorText).empty();
-        };
-        std::string hit;
-        bool found = false;
-        if (kind == i_ddoKArrayDef) {
-          ComPtr<ICDDArray> array = Object(object.Get(), &ICDDObject::get_CastToArray);
-          if (array && Flag(array.Get(), &ICDDArray::get_Validity) && !IsLocal(array.Get()) &&
-              !Text(array.Get(), &ICDDArray::get_ErrorText).empty()) {
-            found = true;
-            hit = Text(array.Get(), &ICDDArray::get_ErrorText);
-          }
-        } else if (kind == i_ddoKVariableDef) {
-          ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
-          if (variable && readFailed(variable.Get())) {
-            found = true;
-            hit = Text(variable.Get(), &ICDDVariable::get_ErrorText);
-          }
-        } else if (kind == i_ddoKRecordDef) {
-          ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
-          for (const ComPtr<ICDDMember>& member :
-               record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
-            ComPtr<ICDDVariable> variable = Object(member.Get(), &ICDDMember::get_Variable);
-            if (!variable) {
-              ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
-              ComPtr<ICDDObject> memberObject;
-              if (memberDefinition)
-                Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
-              if (memberObject) variable = Object(memberObject.Get(), &ICDDObject::get_CastToVariable);
-            }
-            if (variable && readFailed(variable.Get())) {
-              job.JobErrors = true;
-              if (!continueUploadAfterError_) job.ErrorText = Text(variable.Get(), &ICDDVariable::get_ErrorText);
-              break;
-            }
-          }
-          return true;
+  // The menu's items as the upload took them, with their definitions and kinds.
+  const std::shared_ptr<const std::vector<CJobStatusClass::UploadItem>> items = job.WorkingItems;
+  if (!items) return;
+  // Answers whether the scan goes on.
+  const auto visit = [&](ComPtr<ICDDObject>& object, i_enumDDObjectKind kind) {
+    const auto readFailed = [](ICDDVariable* v) {
+      return Flag(v, &ICDDVariable::get_Validity) && FlagOf(v, &ICDDVariable::get_Handling, i_ddvhTRead) &&
+             !IsLocal(v) && !Text(v, &ICDDVariable::get_ErrorText).empty();
+    };
+    std::string hit;
+    bool found = false;
+    if (kind == i_ddoKArrayDef) {
+      ComPtr<ICDDArray> array = Object(object.Get(), &ICDDObject::get_CastToArray);
+      if (array && Flag(array.Get(), &ICDDArray::get_Validity) && !IsLocal(array.Get()) &&
+          !Text(array.Get(), &ICDDArray::get_ErrorText).empty()) {
+        found = true;
+        hit = Text(array.Get(), &ICDDArray::get_ErrorText);
+      }
+    } else if (kind == i_ddoKVariableDef) {
+      ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
+      if (variable && readFailed(variable.Get())) {
+        found = true;
+        hit = Text(variable.Get(), &ICDDVariable::get_ErrorText);
+      }
+    } else if (kind == i_ddoKRecordDef) {
+      ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
+      for (const ComPtr<ICDDMember>& member :
+           record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
+        ComPtr<ICDDVariable> variable = Object(member.Get(), &ICDDMember::get_Variable);
+        if (!variable) {
+          ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
+          ComPtr<ICDDObject> memberObject;
+          if (memberDefinition)
+            Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
+          if (memberObject) variable = Object(memberObject.Get(), &ICDDObject::get_CastToVariable);
         }
-        if (found) {
+        if (variable && readFailed(variable.Get())) {
           job.JobErrors = true;
-          if (!continueUploadAfterError_) {
-            job.ErrorText = hit;
-            return false;
-          }
+          if (!continueUploadAfterError_) job.ErrorText = Text(variable.Get(), &ICDDVariable::get_ErrorText);
+          break;
         }
-        return true;
-      });
+      }
+      return true;
+    }
+    if (found) {
+      job.JobErrors = true;
+      if (!continueUploadAfterError_) {
+        job.ErrorText = hit;
+        return false;
+      }
+    }
+    return true;
+  };
+  for (const CJobStatusClass::UploadItem& entry : *items) {
+    if (!entry.definition) continue;
+    ComPtr<ICDDObject> object;
+    Check(online->ReadObject(entry.definition.Get(), object.ReleaseAndGetAddressOf()));
+    if (object && !visit(object, entry.kind)) return;
+  }
 }
 
 }  // namespace kv::fdtbusiness
