@@ -2,26 +2,48 @@
 
 #include "frame/QuotedText.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace kv::frame {
+
+namespace {
+
+// The tick as every line begins: right-aligned in ten places, then a space.
+void AppendTick(std::string& text, uint32_t tick) {
+  char digits[10];
+  const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, tick).ptr - digits);
+  text.append(sizeof digits - length, ' ');
+  text.append(digits, length);
+  text += ' ';
+}
+
+}  // namespace
 
 std::size_t EventLog::Call(LogEntry::Direction direction, std::string interfaceName, std::string member,
                            std::vector<std::string> arguments, std::vector<std::string> printed, std::string result) {
   LogEntry e;
   e.tick = loop_.GetTickCount();
   e.direction = direction;
-  char tick[16];
-  std::snprintf(tick, sizeof tick, "%10u ", e.tick);
-  e.text = tick;
+  std::size_t length = 11 + 3 + interfaceName.size() + 1 + member.size() + 2 + 2 * printed.size() +
+                       (result.empty() ? 0 : 3 + result.size());
+  for (const std::string& argument : printed) length += argument.size();
+  e.text.reserve(length);
+  AppendTick(e.text, e.tick);
   e.text += direction == LogEntry::Direction::ToDtm ? "-> " : "<- ";
-  e.text += interfaceName + "." + member + "(";
+  e.text += interfaceName;
+  e.text += '.';
+  e.text += member;
+  e.text += '(';
   for (std::size_t i = 0; i < printed.size(); ++i) {
     if (i > 0) e.text += ", ";
     e.text += printed[i];
   }
-  e.text += ")";
-  if (!result.empty()) e.text += " = " + result;
+  e.text += ')';
+  if (!result.empty()) {
+    e.text += " = ";
+    e.text += result;
+  }
   e.interfaceName = std::move(interfaceName);
   e.member = std::move(member);
   e.arguments = std::move(arguments);
@@ -40,9 +62,9 @@ void EventLog::SetResult(std::size_t entry, std::string result) {
 void EventLog::Note(std::string text) {
   LogEntry e;
   e.tick = loop_.GetTickCount();
-  char tick[16];
-  std::snprintf(tick, sizeof tick, "%10u ", e.tick);
-  e.text = std::string(tick) + "   " + text;
+  AppendTick(e.text, e.tick);
+  e.text += "   ";
+  e.text += text;
   e.member = std::move(text);
   entries_.push_back(std::move(e));
 }

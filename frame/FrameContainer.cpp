@@ -37,12 +37,13 @@ FrameContainer::~FrameContainer() { alive_->container = nullptr; }
 void FrameContainer::AddDtm(const std::string& tag, IUnknown* dtm) { dtms_[tag] = dtm; }
 void FrameContainer::RemoveDtm(const std::string& tag) { dtms_.erase(tag); }
 
-HRESULT FrameContainer::Event(const char* iface, const char* member, std::vector<Arg> args) {
+template <class... Args>
+HRESULT FrameContainer::Event(const char* iface, const char* member, Args&&... args) {
   std::vector<std::string> raw, printed;
-  for (auto& [r, p] : args) {
-    raw.push_back(std::move(r));
-    printed.push_back(std::move(p));
-  }
+  raw.reserve(sizeof...(Args));
+  printed.reserve(sizeof...(Args));
+  (raw.push_back(std::move(args.first)), ...);
+  (printed.push_back(std::move(args.second)), ...);
   log_.Call(LogEntry::Direction::FromDtm, iface, member, std::move(raw), std::move(printed));
   return S_OK;
 }
@@ -64,44 +65,44 @@ HRESULT FrameContainer::Answer(const char* iface, const char* member, std::vecto
 // ---------------------------------------------------------------- IDtmEvents
 
 HRESULT FrameContainer::OnErrorMessage(const std::string& tag, const std::string& message) {
-  return Event("IDtmEvents", "OnErrorMessage", {Text(tag), Text(message)});
+  return Event("IDtmEvents", "OnErrorMessage", Text(tag), Text(message));
 }
 HRESULT FrameContainer::OnProgress(const std::string& tag, const std::string& title, int16_t percent,
                                    VARIANT_BOOL show) {
-  return Event("IDtmEvents", "OnProgress", {Text(tag), Text(title), Number(percent), Flag(show)});
+  return Event("IDtmEvents", "OnProgress", Text(tag), Text(title), Number(percent), Flag(show));
 }
 HRESULT FrameContainer::OnUploadFinished(const std::string& invokeId, VARIANT_BOOL success) {
-  return Event("IDtmEvents", "OnUploadFinished", {Text(invokeId), Flag(success)});
+  return Event("IDtmEvents", "OnUploadFinished", Text(invokeId), Flag(success));
 }
 HRESULT FrameContainer::OnDownloadFinished(const std::string& invokeId, VARIANT_BOOL success) {
-  return Event("IDtmEvents", "OnDownloadFinished", {Text(invokeId), Flag(success)});
+  return Event("IDtmEvents", "OnDownloadFinished", Text(invokeId), Flag(success));
 }
 HRESULT FrameContainer::OnFunctionChanged(const std::string& tag) {
-  return Event("IDtmEvents", "OnFunctionChanged", {Text(tag)});
+  return Event("IDtmEvents", "OnFunctionChanged", Text(tag));
 }
 HRESULT FrameContainer::OnOnlineStateChanged(const std::string& tag, VARIANT_BOOL online) {
-  return Event("IDtmEvents", "OnOnlineStateChanged", {Text(tag), Flag(online)});
+  return Event("IDtmEvents", "OnOnlineStateChanged", Text(tag), Flag(online));
 }
 HRESULT FrameContainer::OnPreparedToRelease(const std::string& tag) {
-  return Event("IDtmEvents", "OnPreparedToRelease", {Text(tag)});
+  return Event("IDtmEvents", "OnPreparedToRelease", Text(tag));
 }
 HRESULT FrameContainer::OnPreparedToReleaseCommunication(const std::string& tag) {
-  return Event("IDtmEvents", "OnPreparedToReleaseCommunication", {Text(tag)});
+  return Event("IDtmEvents", "OnPreparedToReleaseCommunication", Text(tag));
 }
 HRESULT FrameContainer::OnInvokedFunctionFinished(const std::string& invokeId, VARIANT_BOOL success) {
-  return Event("IDtmEvents", "OnInvokedFunctionFinished", {Text(invokeId), Flag(success)});
+  return Event("IDtmEvents", "OnInvokedFunctionFinished", Text(invokeId), Flag(success));
 }
 HRESULT FrameContainer::OnParameterChanged(const std::string& tag, const std::string& parameter) {
-  return Event("IDtmEvents", "OnParameterChanged", {Text(tag), Text(parameter)});
+  return Event("IDtmEvents", "OnParameterChanged", Text(tag), Text(parameter));
 }
 HRESULT FrameContainer::OnApplicationClosed(const std::string& invokeId) {
-  return Event("IDtmEvents", "OnApplicationClosed", {Text(invokeId)});
+  return Event("IDtmEvents", "OnApplicationClosed", Text(invokeId));
 }
 HRESULT FrameContainer::OnChannelFunctionChanged(const std::string& tag, const std::string& channelPath) {
-  return Event("IDtmEvents", "OnChannelFunctionChanged", {Text(tag), Text(channelPath)});
+  return Event("IDtmEvents", "OnChannelFunctionChanged", Text(tag), Text(channelPath));
 }
 HRESULT FrameContainer::OnPrint(const std::string& tag, const std::string& functionCall) {
-  return Event("IDtmEvents", "OnPrint", {Text(tag), Text(functionCall)});
+  return Event("IDtmEvents", "OnPrint", Text(tag), Text(functionCall));
 }
 
 // ---------------------------------------------------------------- IFdtContainer
@@ -237,7 +238,7 @@ HRESULT FrameContainer::StartTransaction(const std::string& tag, VARIANT_BOOL* r
   return Answer("IFdtAuditTrail", "StartTransaction", {Text(tag)}, settings_.auditStartAnswer, result);
 }
 HRESULT FrameContainer::AuditTrailEvent(const std::string& tag, const std::string& document) {
-  return Event("IFdtAuditTrail", "AuditTrailEvent", {Text(tag), Text(document)});
+  return Event("IFdtAuditTrail", "AuditTrailEvent", Text(tag), Text(document));
 }
 HRESULT FrameContainer::EndTransaction(const std::string& tag, VARIANT_BOOL* result) {
   return Answer("IFdtAuditTrail", "EndTransaction", {Text(tag)}, settings_.auditEndAnswer, result);

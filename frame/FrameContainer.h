@@ -92,7 +92,9 @@ public:
 
 private:
   struct Alive;
-  HRESULT Event(const char* iface, const char* member, std::vector<std::pair<std::string, std::string>> args);
+  // Each argument a pair of the text as given and as printed (moved into the log).
+  template <class... Args>
+  HRESULT Event(const char* iface, const char* member, Args&&... args);
   HRESULT Answer(const char* iface, const char* member, std::vector<std::pair<std::string, std::string>> args,
                  bool answer, VARIANT_BOOL* result);
   std::string ProjectFolder() const;

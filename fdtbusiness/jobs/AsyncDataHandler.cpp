@@ -9,6 +9,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/WendrakeError.h"
+#include "platform/com/ApartmentLanguage.h"
 #include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
@@ -88,6 +89,7 @@ void CAsnycDataHandler::Connect(const std::string& systemTag, IFdtModelProvider*
                                 IDtmEvents* dtmEvents) {
   if (systemTag == systemTag_) return;
   systemTag_ = systemTag;
+  ForgetBindingLookups();
   modelProvider_ = modelProvider;
   dtmEvents_ = dtmEvents;
   context_ = context;
@@ -128,6 +130,26 @@ void CAsnycDataHandler::Unbind() {
   dtmEvents_ = nullptr;
   modelProvider_ = nullptr;
   xmlConverter_.reset();
+  ForgetBindingLookups();
+}
+
+void CAsnycDataHandler::ForgetBindingLookups() {
+  progressValueDefinition_ = nullptr;
+  progressTitleDefinition_ = nullptr;
+  variableDefinitions_.reset();
+}
+
+std::string CAsnycDataHandler::StdText(int32_t id) {
+  // The standard strings are the library's fixed table: a text changes only with the apartment's
+  // language, and all kept texts are fetched again when that changed.
+  const std::string& language = kv::ApartmentLanguage();
+  if (language != stdTextLanguage_) {
+    stdTexts_.clear();
+    stdTextLanguage_ = language;
+  }
+  auto kept = stdTexts_.find(id);
+  if (kept == stdTexts_.end()) kept = stdTexts_.emplace(id, modStdResources::GetStdString(id)).first;
+  return kept->second;
 }
 
 // ---- queue
@@ -194,7 +216,7 @@ void CAsnycDataHandler::DoCancelJob(CJobStatusClass& job) {
             systemTag_, modStdResources::FilterLanguageText("Upload Failed!|de|Upload fehlgeschlagen")));
     }
     job.WorkingObject = nullptr;
-    job.WorkingItems.clear();
+    job.WorkingItems.reset();
     ComPtr<IDDStatus> online = Status(kOnline);
     Check(online->SetVariableAvailable(nullptr, false));
     ClearWriteMarks(online.Get());
@@ -435,9 +457,12 @@ void CAsnycDataHandler::ReportProgress(const std::string& title, int32_t percent
     ComPtr<IDDProcessingModel> model = Model();
     // keepWhenHeld: a value the variable holds already is not written again (the title stays the
     // same through a job, while the percentage moves with every step).
-    const auto store = [&](const char* name, const Variant& value, bool keepWhenHeld) {
-      ComPtr<ICDDDefinition> definition;
-      if (FAILED(online->get_Definition(name, definition.ReleaseAndGetAddressOf())) || !definition) return;
+    const auto store = [&](ComPtr<ICDDDefinition>& definition, const char* name, const Variant& value,
+                           bool keepWhenHeld) {
+      // The definitions are looked up by name once per binding: the progress variables are the
+      // engine's own system items, which the bound context keeps (Connect and Unbind forget them).
+      if (!definition && (FAILED(online->get_Definition(name, definition.ReleaseAndGetAddressOf())) || !definition))
+        return;
       ComPtr<ICDDVariable> variable;
       if (FAILED(model->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable)
         return;
@@ -452,8 +477,8 @@ void CAsnycDataHandler::ReportProgress(const std::string& title, int32_t percent
       i_enumDDBuiltinResponses result{};
       Check(model->WriteVariableValue(kOnline, definition.Get(), stored.Get(), &result));
     };
-    store("__BRV__ProgressValue", Variant(percent), false);
-    store("__BRV__ProgressTitle", Variant(title), true);
+    store(progressValueDefinition_, "__BRV__ProgressValue", Variant(percent), false);
+    store(progressTitleDefinition_, "__BRV__ProgressTitle", Variant(title), true);
   }
   if (dtmEvents_)
     kv::IgnoreFailed(

@@ -124,10 +124,10 @@ private:
   void DoEndUpload(CJobStatusClass& job);
   void SuspendStaticAvailability();
   void RestoreStaticAvailability();
-  // The end step's scan of the menu for reads that failed: each hit sets JobErrors. Without
-  // m_ContinueUploadAfterError a hit's text becomes the job's ErrorText and ends the scan; a record
-  // member's hit ends only the scan of its record.
-  void FindFailedReads(CJobStatusClass& job, ICDDMenu* menu);
+  // The end step's scan of the menu's items for reads that failed: each hit sets JobErrors.
+  // Without m_ContinueUploadAfterError a hit's text becomes the job's ErrorText and ends the scan; a
+  // record member's hit ends only the scan of its record.
+  void FindFailedReads(CJobStatusClass& job);
 
   // Download.
   void DoStartDownloadWhenStable(CJobStatusClass& job);
@@ -159,6 +159,11 @@ private:
   // since the online state became Connected) and before an upload. False when nothing was run.
   bool RestoreOwedModes();
   bool RestoreDue();
+  // The definitions of the bound context's variables, taken once per binding. A context's items
+  // are all made as its device package initialises, before the handler binds to it, and none are
+  // added later; the offline and the online data set hold the same items (the engine registers
+  // every item in both), so the one list serves both.
+  std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> VariableDefinitions();
   // The local variables marked to be written in a data set (the offline one holds what is owed).
   std::vector<ComPtr<ICDDDefinition>> OwedByActions(IDDStatus* status);
   // Clears every write mark of a data set but those of local variables.
@@ -225,6 +230,11 @@ private:
   void AuditTrailFunctionEvent(const std::string& text);
   void AuditTrailClose();
 
+  // Forgets what was looked up in the bound context.
+  void ForgetBindingLookups();
+  // A standard string in the apartment's language (modStdResources::GetStdString), kept.
+  std::string StdText(int32_t id);
+
   // Model access (failures raise AutomationError).
   ComPtr<IDDStatus> Status(i_enumDDAccessType access) const;
   ComPtr<IDDProcessingModel> Model() const;
@@ -275,6 +285,13 @@ private:
     bool putBack = false;   // the device took the last write, and the post-write actions sent it
   };
   std::map<int32_t, ActionWrite> actionWrites_;
+  // The definitions of __BRV__ProgressValue and __BRV__ProgressTitle in the bound context.
+  ComPtr<ICDDDefinition> progressValueDefinition_;
+  ComPtr<ICDDDefinition> progressTitleDefinition_;
+  std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> variableDefinitions_;  // VariableDefinitions
+  // The standard strings fetched in the language they were fetched in.
+  std::string stdTextLanguage_;
+  std::map<int32_t, std::string> stdTexts_;
 };
 
 }  // namespace kv::fdtbusiness

@@ -54,11 +54,21 @@ private:
 
 }  // namespace
 
+std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> CAsnycDataHandler::VariableDefinitions() {
+  if (!variableDefinitions_) {
+    ComPtr<ICDDDefinitionSet> variables;
+    Check(Status(kOffline)->get_DefinitionSet(i_ddoKVariableDef, variables.ReleaseAndGetAddressOf()));
+    variableDefinitions_ =
+        std::make_shared<const std::vector<ComPtr<ICDDDefinition>>>(Elements<ICDDDefinition>(variables.Get()));
+  }
+  return variableDefinitions_;
+}
+
 std::vector<ComPtr<ICDDDefinition>> CAsnycDataHandler::OwedByActions(IDDStatus* status) {
   std::vector<ComPtr<ICDDDefinition>> owed;
-  ComPtr<ICDDDefinitionSet> variables;
-  Check(status->get_DefinitionSet(i_ddoKVariableDef, variables.ReleaseAndGetAddressOf()));
-  for (const ComPtr<ICDDDefinition>& definition : Elements<ICDDDefinition>(variables.Get())) {
+  // Held here: a binding that changes while the data set is read drops the handler's list.
+  const std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> variables = VariableDefinitions();
+  for (const ComPtr<ICDDDefinition>& definition : *variables) {
     bool marked = false;
     Check(status->GetVariableToBeWritten(definition.Get(), &marked));
     if (!marked) continue;

@@ -206,7 +206,7 @@ void CAsnycDataHandler::DoStartDownloadWhenStable(CJobStatusClass& job) {
 
 void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job, bool version1) {
   if (!BeginOnlineAction(job)) return;
-  ReportProgress(modStdResources::GetStdString(5011), 0, true);
+  ReportProgress(StdText(5011), 0, true);
   ComPtr<IDDStatus> online = Status(kOnline);
   if (!version1) {
     ClearWriteMarks(online.Get());
@@ -311,9 +311,7 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
     ComPtr<IDDStatus> online = Status(kOnline);
     ComPtr<IDDStatus> offline = Status(kOffline);
     const bool writeNotAvailable = registrySettings_ && registrySettings_->WriteNotAvailableVariablesToDevice();
-    const auto progress = [&](int32_t at) {
-      ReportProgress(modStdResources::GetStdString(5011), (at * 100 + 1) / count, true);
-    };
+    const auto progress = [&](int32_t at) { ReportProgress(StdText(5011), (at * 100 + 1) / count, true); };
     // Starts the item's write command; false when the job must end now.
     bool endNow = false;
     const auto startWrite = [&](ICDDDefinition* definition) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,9 +43,16 @@ public:
   bool JobErrors = false;
   int32_t CurrentIndex = 0;
   ComPtr<ICDDObject> WorkingObject;
-  // An upload's menu items in order, taken once as the upload starts: the menu in WorkingObject is
-  // the job's own copy, whose item list nothing changes while the job runs.
-  std::vector<ComPtr<ICDDMenuItem>> WorkingItems;
+  // An upload's menu items in order with their definitions and kinds, taken once as the upload
+  // starts: the menu in WorkingObject is the job's own copy, whose item list nothing changes while
+  // the job runs, and an item keeps its definition (an object of another definition is refused).
+  // Shared: a step holds the list while a cancel from inside the step drops the job's.
+  struct UploadItem {
+    ComPtr<ICDDMenuItem> item;
+    ComPtr<ICDDDefinition> definition;  // null for an item without one
+    i_enumDDObjectKind kind = i_ddoKUndefined;
+  };
+  std::shared_ptr<const std::vector<UploadItem>> WorkingItems;
   ComPtr<IUnknown> LockObject;
   ComPtr<ICDDTransactionDef> CurrentTransaction;
   bool TransactionDone = false;

@@ -3,7 +3,6 @@
 
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
 #include "fdtbusiness/jobs/JobModel.h"
-#include "fdtbusiness/shared/StdResources.h"
 
 namespace kv::fdtbusiness {
 
@@ -100,13 +99,15 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
   ComPtr<IDDGUI> gui = Broadcaster();
   Check(gui->put_LockUpdate(true));
   Check(model->get_Menu(kOnline, menuDefinition.Get(), menu.ReleaseAndGetAddressOf()));
-  std::vector<ComPtr<ICDDMenuItem>> items = MenuItems(menu.Get());
-  for (const ComPtr<ICDDMenuItem>& item : items) {
+  auto items = std::make_shared<std::vector<CJobStatusClass::UploadItem>>();
+  for (ComPtr<ICDDMenuItem>& item : MenuItems(menu.Get())) {
     ComPtr<ICDDDefinition> definition = Object(item.Get(), &ICDDMenuItem::get_Definition);
+    items->push_back({item, definition, i_ddoKUndefined});
     if (!definition) continue;
     ComPtr<ICDDObject> object;
     Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
     const i_enumDDObjectKind kind = KindOf(definition.Get());
+    items->back().kind = kind;
     bool done = false;
     if (object && kind == i_ddoKVariableDef) {
       ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
@@ -162,9 +163,10 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
   ComPtr<ICDDMenu> menu = job.WorkingObject ? Object(job.WorkingObject.Get(), &ICDDObject::get_CastToMenu) : nullptr;
   if (!menu) return errorExit();
   // Held here: a cancel from inside a start below drops the job's list.
-  const std::vector<ComPtr<ICDDMenuItem>> items = job.WorkingItems;
-  const auto count = static_cast<int32_t>(items.size());
+  const std::shared_ptr<const std::vector<CJobStatusClass::UploadItem>> held = job.WorkingItems;
+  const auto count = held ? static_cast<int32_t>(held->size()) : 0;
   if (count == 0) return false;
+  const std::vector<CJobStatusClass::UploadItem>& items = *held;
   job.CurrentTransaction = nullptr;
   int32_t i = job.CurrentIndex;
   try {
@@ -188,9 +190,10 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
       return true;
     };
     for (; i < count; ++i) {
-      ICDDMenuItem* item = items[static_cast<std::size_t>(i)].Get();
-      ComPtr<ICDDDefinition> definition = Object(item, &ICDDMenuItem::get_Definition);
-      const i_enumDDObjectKind kind = KindOf(definition.Get());
+      const CJobStatusClass::UploadItem& entry = items[static_cast<std::size_t>(i)];
+      ICDDMenuItem* item = entry.item.Get();
+      const ComPtr<ICDDDefinition>& definition = entry.definition;
+      const i_enumDDObjectKind kind = entry.kind;
       ComPtr<ICDDObject> itemObject = Object(item, &ICDDMenuItem::get_Object);
       const auto alreadyAvailable = [&] {
         ComPtr<ICDDObjectVariable> v =
@@ -264,7 +267,7 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
     return errorExit();
   }
   if (!job.CurrentTransaction) return false;
-  ReportProgress(modStdResources::GetStdString(5010), (i * 100 + 1) / count, true);
+  ReportProgress(StdText(5010), (i * 100 + 1) / count, true);
   job.CurrentIndex = i + 1;
   return true;
 }
@@ -278,7 +281,7 @@ void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
     ComPtr<ICDDDefinitionList> postRead = Object(menu.Get(), &ICDDMenu::get_PostReadActions);
     if (RunActions(model.Get(), kOnline, postRead.Get(), menu.Get()) == i_BI_ABORT) job.JobErrors = true;
     // The failed reads are found before anything is copied: a failed upload changes no offline value.
-    if (!failedRun) FindFailedReads(job, menu.Get());
+    if (!failedRun) FindFailedReads(job);
     if (!job.JobErrors) CopyDataSet(kOnline, kOffline, false);
   }
   RestoreStaticAvailability();
@@ -286,59 +289,67 @@ void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
   FinishTransfer(job);
 }
 
-void CAsnycDataHandler::FindFailedReads(CJobStatusClass& job, ICDDMenu* menu) {
+void CAsnycDataHandler::FindFailedReads(CJobStatusClass& job) {
   ComPtr<IDDStatus> online = Status(kOnline);
-  ForEachItemObject(
-      menu, online.Get(), false,
-      [&](ICDDMenuItem*, const ComPtr<ICDDDefinition>&, ComPtr<ICDDObject>& object, i_enumDDObjectKind kind) {
-        const auto readFailed = [](ICDDVariable* v) {
-          return Flag(v, &ICDDVariable::get_Validity) && FlagOf(v, &ICDDVariable::get_Handling, i_ddvhTRead) &&
-                 !IsLocal(v) && !Text(v, &ICDDVariable::get_ErrorText).empty();
-        };
-        std::string hit;
-        bool found = false;
-        if (kind == i_ddoKArrayDef) {
-          ComPtr<ICDDArray> array = Object(object.Get(), &ICDDObject::get_CastToArray);
-          if (array && Flag(array.Get(), &ICDDArray::get_Validity) && !IsLocal(array.Get()) &&
-              !Text(array.Get(), &ICDDArray::get_ErrorText).empty()) {
-            found = true;
-            hit = Text(array.Get(), &ICDDArray::get_ErrorText);
-          }
-        } else if (kind == i_ddoKVariableDef) {
-          ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
-          if (variable && readFailed(variable.Get())) {
-            found = true;
-            hit = Text(variable.Get(), &ICDDVariable::get_ErrorText);
-          }
-        } else if (kind == i_ddoKRecordDef) {
-          ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
-          for (const ComPtr<ICDDMember>& member :
-               record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
-            ComPtr<ICDDVariable> variable = Object(member.Get(), &ICDDMember::get_Variable);
-            if (!variable) {
-              ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
-              ComPtr<ICDDObject> memberObject;
-              if (memberDefinition)
-                Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
-              if (memberObject) variable = Object(memberObject.Get(), &ICDDObject::get_CastToVariable);
-            }
-            if (variable && readFailed(variable.Get())) {
-              job.JobErrors = true;
-              if (!continueUploadAfterError_) job.ErrorText = Text(variable.Get(), &ICDDVariable::get_ErrorText);
-              break;
-            }
-          }
-          return true;
+  // The menu's items as the upload took them, with their definitions and kinds.
+  const std::shared_ptr<const std::vector<CJobStatusClass::UploadItem>> items = job.WorkingItems;
+  if (!items) return;
+  // Answers whether the scan goes on.
+  const auto visit = [&](ComPtr<ICDDObject>& object, i_enumDDObjectKind kind) {
+    const auto readFailed = [](ICDDVariable* v) {
+      return Flag(v, &ICDDVariable::get_Validity) && FlagOf(v, &ICDDVariable::get_Handling, i_ddvhTRead) &&
+             !IsLocal(v) && !Text(v, &ICDDVariable::get_ErrorText).empty();
+    };
+    std::string hit;
+    bool found = false;
+    if (kind == i_ddoKArrayDef) {
+      ComPtr<ICDDArray> array = Object(object.Get(), &ICDDObject::get_CastToArray);
+      if (array && Flag(array.Get(), &ICDDArray::get_Validity) && !IsLocal(array.Get()) &&
+          !Text(array.Get(), &ICDDArray::get_ErrorText).empty()) {
+        found = true;
+        hit = Text(array.Get(), &ICDDArray::get_ErrorText);
+      }
+    } else if (kind == i_ddoKVariableDef) {
+      ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
+      if (variable && readFailed(variable.Get())) {
+        found = true;
+        hit = Text(variable.Get(), &ICDDVariable::get_ErrorText);
+      }
+    } else if (kind == i_ddoKRecordDef) {
+      ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
+      for (const ComPtr<ICDDMember>& member :
+           record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
+        ComPtr<ICDDVariable> variable = Object(member.Get(), &ICDDMember::get_Variable);
+        if (!variable) {
+          ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
+          ComPtr<ICDDObject> memberObject;
+          if (memberDefinition)
+            Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
+          if (memberObject) variable = Object(memberObject.Get(), &ICDDObject::get_CastToVariable);
         }
-        if (found) {
+        if (variable && readFailed(variable.Get())) {
           job.JobErrors = true;
-          if (!continueUploadAfterError_) {
-            job.ErrorText = hit;
-            return false;
-          }
+          if (!continueUploadAfterError_) job.ErrorText = Text(variable.Get(), &ICDDVariable::get_ErrorText);
+          break;
         }
-        return true;
-      });
+      }
+      return true;
+    }
+    if (found) {
+      job.JobErrors = true;
+      if (!continueUploadAfterError_) {
+        job.ErrorText = hit;
+        return false;
+      }
+    }
+    return true;
+  };
+  for (const CJobStatusClass::UploadItem& entry : *items) {
+    if (!entry.definition) continue;
+    ComPtr<ICDDObject> object;
+    Check(online->ReadObject(entry.definition.Get(), object.ReleaseAndGetAddressOf()));
+    if (object && !visit(object, entry.kind)) return;
+  }
 }
 
 }  // namespace kv::fdtbusiness

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fdtbusiness/jobs/tests/JobRig.h"
+#include "platform/com/ApartmentLanguage.h"
 
 namespace {
 
@@ -89,6 +90,30 @@ TEST(UploadJob, ContinuingAfterErrorsReadsEveryItemAndReportsOnlyTheFailure) {
   ASSERT_EQ(errors.size(), 1u) << rig.log.Text();
   EXPECT_EQ(errors[0]->arguments[1], "Upload Failed!");
   EXPECT_EQ(rig.Entries("OnUploadFinished")[0]->arguments, (std::vector<std::string>{"U1", "False"}));
+}
+
+// Each step's progress title is the standard text in the apartment's language of that step: a
+// language chosen while the upload runs shows from the next step on.
+TEST(UploadJob, TheProgressTitleFollowsALanguageChosenDuringTheUpload) {
+  struct LanguageBack {
+    std::string language = kv::ApartmentLanguage();
+    ~LanguageBack() { kv::SetApartmentLanguage(language); }
+  } back;
+  kv::SetApartmentLanguage("en");
+  JobRig rig;
+  rig.Bind();
+  rig.handler->StartJob("U1", 0);
+  for (int i = 0; i < 10 && rig.Entries("OnProgress").size() < 2; ++i) rig.loop.AdvanceTime(10);
+  const std::size_t before = rig.Entries("OnProgress").size();
+  ASSERT_GE(before, 2u) << rig.log.Text();
+  kv::SetApartmentLanguage("de");
+  rig.RunJobs();
+  const auto progress = rig.Entries("OnProgress");
+  ASSERT_GE(progress.size(), before + 2) << rig.log.Text();
+  EXPECT_EQ(progress[before - 1]->arguments[1], "Read From Device");
+  EXPECT_EQ(progress[before]->arguments[1], "Lesen vom Gerät");
+  EXPECT_EQ(progress[progress.size() - 2]->arguments[1], "Lesen vom Gerät");
+  EXPECT_EQ(rig.Entries("OnUploadFinished")[0]->arguments, (std::vector<std::string>{"U1", "True"}));
 }
 
 TEST(UploadJob, CancelDuringTheUploadStopsReadingAndAnswersTheFrame) {
