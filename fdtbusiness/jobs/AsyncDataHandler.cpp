@@ -75,7 +75,7 @@ void WrapperJobFace::SetConnectionLocked(bool locked) {
 CAsnycDataHandler::CAsnycDataHandler(MessageLoop* loop) : loop_(loop ? loop : MessageLoop::Current()), async_(loop_) {
   async_.SetSignalHandler([this](const Variant&) { OnEvent(); });
   async_.SetTimerHandler([this] { OnEvent(); });
-  async_.StartTimer(kTimerInterval);
+  KeepTimerWhileNeeded();
 }
 
 CAsnycDataHandler::~CAsnycDataHandler() {
@@ -325,7 +325,21 @@ bool CAsnycDataHandler::IsModelAvailable() const {
   return SUCCEEDED(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf())) && model;
 }
 
+// The pump's timer runs while there are jobs or a restore is due: each of them starts with a
+// signal of its own (StartJob, a new connection), and an idle DTM then does not wake its thread.
+void CAsnycDataHandler::KeepTimerWhileNeeded() {
+  const bool needed = !jobs_.Empty() || restoreDue_;
+  if (needed == timerRunning_) return;
+  if (needed)
+    async_.StartTimer(kTimerInterval);
+  else
+    async_.StopTimer();
+  timerRunning_ = needed;
+}
+
 void CAsnycDataHandler::OnEvent() {
+  // Looked at before the pass: the pass itself may end with this handler released.
+  KeepTimerWhileNeeded();
   if (!IsModelAvailable()) return;
   // A new connection first gets back what an earlier download owes the device, in a pass of its
   // own before the next job step.

@@ -67,6 +67,7 @@ public:
   std::size_t JobCount() const { return jobs_.Count(); }
   bool PumpBusy() const { return pumpBusy_; }
   bool ConnectPumpBusy() const { return connectPumpBusy_; }
+  bool PumpTimerRunning() const { return timerRunning_; }
   bool Bound() const { return context_ != nullptr; }
   int16_t DownloadVersion() const { return downloadVersion_; }
   // One pass of the pump (what each asynchronizer event runs while a model is bound).
@@ -110,6 +111,7 @@ public:
 private:
   // The pump and its dispatch.
   void OnEvent();
+  void KeepTimerWhileNeeded();
   bool IsModelAvailable() const;
   void DoStartJob(CJobStatusClass& job);
   bool DoTriggerJob(CJobStatusClass& job);
@@ -276,6 +278,7 @@ private:
   ActionRun actionRun_ = ActionRun::none;
   // Since the online state became Connected: what the actions owe is to be put back.
   bool restoreDue_ = true;
+  bool timerRunning_ = false;
   // The writes of the download menu's actions since nothing was owed, by variable definition id:
   // what the device took last (the mode text) and, after it, a write that failed.
   struct ActionWrite {

@@ -55,6 +55,26 @@ TEST(JobQueue, AConnectJobRunsFirstAndTheSinkAnswersTheDisconnectQuestion) {
   EXPECT_TRUE(may);
 }
 
+// The pump's timer runs while a restore is due or jobs are queued; an idle connected DTM does
+// not wake its thread, and a new job starts the timer again.
+TEST(JobQueue, ThePumpTimerRunsOnlyWhileJobsOrARestoreAreDue) {
+  JobRig rig;
+  rig.Bind();
+  EXPECT_TRUE(rig.handler->PumpTimerRunning()) << "a restore is due until the first connection";
+  rig.handler->StartJob("U1", 0);
+  rig.RunJobs();
+  ASSERT_EQ(rig.Entries("OnUploadFinished").size(), 1u) << rig.log.Text();
+  rig.Run(5000, [&] { return !rig.handler->PumpTimerRunning(); });
+  EXPECT_FALSE(rig.handler->PumpTimerRunning()) << "connected, restored and without jobs";
+  rig.handler->StartJob("U2", 0);
+  rig.loop.RunPending();
+  EXPECT_TRUE(rig.handler->PumpTimerRunning());
+  rig.RunJobs();
+  const auto finished = rig.Entries("OnUploadFinished");
+  ASSERT_EQ(finished.size(), 2u) << rig.log.Text();
+  EXPECT_EQ(finished[1]->arguments, (std::vector<std::string>{"U2", "True"}));
+}
+
 TEST(JobQueue, FailTransferJobsFailsUploadsAndDownloadsOnly) {
   JobRig rig;
   rig.handler->StartJob("U1", 0);
