@@ -120,12 +120,8 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
   TemporaryObjectChain chain;
   CDDCommonVariant working;
 
-  variable->putLabel(CStrPP());
   variable->putLabel(CStrPP(record.label));
-  if (record.help) {
-    variable->putHelp(CStrPP());
-    variable->putHelp(CStrPP(record.help));
-  }
+  if (record.help) variable->putHelp(CStrPP(record.help));
 
   PackageAttributeCalculation::ResetVariableClass(variable->getClass());
   for (int32_t flag = 0; flag <= ddvCMax; ++flag) {
@@ -221,10 +217,7 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
     type.putMinValues(0, working);
   }
 
-  if (record.constantUnit) {
-    variable->putConstantUnit(CStrPP());
-    variable->putConstantUnit(CStrPP(record.constantUnit));
-  }
+  if (record.constantUnit) variable->putConstantUnit(CStrPP(record.constantUnit));
 
   if (record.handling != Handling::Unchanged) {
     PackageAttributeCalculation::ResetVariableHandling(variable);
