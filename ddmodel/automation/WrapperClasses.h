@@ -30,7 +30,7 @@ class PlainWrapper : public kv::ComObject<PlainWrapper<Itf, M>, Itf>, public Mod
 public:
   using Interface = Itf;
   using Model = M;
-  PlainWrapper(M* object, WrapperLink link) : ModelWrapperCore<M>(object, std::move(link)) {}
+  PlainWrapper(M* object, const WrapperLink& link) : ModelWrapperCore<M>(object, link) {}
 };
 
 template <class Itf, class Self>
@@ -42,7 +42,7 @@ class ItemWrapper : public ItemComObject<Itf, ItemWrapper<Itf, M>>, public Model
 public:
   using Interface = Itf;
   using Model = M;
-  ItemWrapper(M* object, WrapperLink link) : ModelWrapperCore<M>(object, std::move(link)) {}
+  ItemWrapper(M* object, const WrapperLink& link) : ModelWrapperCore<M>(object, link) {}
 
   CDDObject* GetWrappedObject() override { return this->Valid() ? this->Object() : nullptr; }
 

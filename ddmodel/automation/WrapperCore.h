@@ -59,7 +59,7 @@ public:
 
 protected:
   // Counts the owner in the registry.
-  explicit WrapperCore(WrapperLink link);
+  explicit WrapperCore(const WrapperLink& link);
   // Releases the owner (the registry deletes it with its last wrapper).
   virtual ~WrapperCore();
 
@@ -75,7 +75,7 @@ public:
   M* Object() const { return m_Object; }
 
 protected:
-  ModelWrapperCore(M* object, WrapperLink link) : WrapperCore(std::move(link)), m_Object(object) {}
+  ModelWrapperCore(M* object, const WrapperLink& link) : WrapperCore(link), m_Object(object) {}
 
 private:
   M* m_Object;

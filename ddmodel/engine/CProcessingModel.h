@@ -226,6 +226,9 @@ private:
   // lock taken for it is handed to the caller in `token` (empty when the lock was refused).
   // 2002 when the data set holds no such item of that kind.
   CDDVariable* getVariableBody(int32_t access, CDDDefinition* definition, std::unique_ptr<CDefinitionLock>& token);
+  // GetVariableValidity on `stored`, a copy of the variable the data set holds, whose validity the
+  // package's answer may replace; null: such a copy is read here (and then dropped).
+  bool VariableValidity(int32_t access, CDDDefinition* definition, CDDVariable* stored);
   CDDArray* getArrayBody(int32_t access, CDDDefinition* definition, std::unique_ptr<CDefinitionLock>& token);
   // A value into the data set without device access, then shown to the user interfaces.
   void writeValueToStatus(int32_t access, CDDDefinition* definition, const CDDCommonVariant& value);

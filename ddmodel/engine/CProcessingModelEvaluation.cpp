@@ -116,7 +116,9 @@ CDDVariable* CProcessingModel::getVariableBody(int32_t access, CDDDefinition* de
     return copy.release()->CastToVariable();
   }
 
-  const bool valid = GetVariableValidity(access, definition);
+  // The validity is calculated on this copy: the calculation of the attributes that follows
+  // replaces what it may change (the validity, put again below).
+  const bool valid = VariableValidity(access, definition, copy->CastToVariable());
   if (valid) {
     CalculateBoth(access, copy, definition, &IBRVAttributeCalculation::CalculateVariable);
     if (!copy->CastToVariable()) ThrowNotOfKind(definition, "VARIABLE");

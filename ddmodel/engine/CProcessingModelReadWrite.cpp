@@ -240,28 +240,36 @@ CDDVariable* CProcessingModel::GetVariable(int32_t access, CDDDefinition* defini
 }
 
 bool CProcessingModel::GetVariableValidity(int32_t access, CDDDefinition* definition) {
+  return VariableValidity(access, definition, nullptr);
+}
+
+bool CProcessingModel::VariableValidity(int32_t access, CDDDefinition* definition, CDDVariable* stored) {
   RequireAttached("GetVariableValidity");
   CTraceScope trace(*this, "GetVariableValidity");
   trace.Line("In: Access = ", access);
   trace.Line("In: Definition = ", definition);
   if (!definition) ThrowNotOfKind(nullptr, "VARIABLE");
-  std::unique_ptr<CDDVariable> copy(StoredVariable(DataSetOf(access), *definition));
+  std::unique_ptr<CDDVariable> read;
+  if (!stored) {
+    read = StoredVariable(DataSetOf(access), *definition);
+    stored = read.get();
+  }
 
-  bool result = copy->getValidity();
-  if (!copy->getAttributesAvailable()) {
+  bool result = stored->getValidity();
+  if (!stored->getAttributesAvailable()) {
     if (m_PackageCalculation) {
       bool valid;
       bool noRead;
       {
         EvaluationScope evaluating(*this, definition);
-        valid = m_PackageCalculation->CalculateVariableValidity(access, copy.get());
+        valid = m_PackageCalculation->CalculateVariableValidity(access, stored);
         noRead = evaluating.CounterUnchanged();
       }
-      copy->putValidity(valid);
-      if (m_RegisterAfterCalculation && noRead) RegisterRelations(access, copy.get());
+      stored->putValidity(valid);
+      if (m_RegisterAfterCalculation && noRead) RegisterRelations(access, stored);
     }
-    result = m_StandardCalculation ? m_StandardCalculation->CalculateVariableValidity(access, copy.get())
-                                   : copy->getValidity();
+    result = m_StandardCalculation ? m_StandardCalculation->CalculateVariableValidity(access, stored)
+                                   : stored->getValidity();
   }
   trace.Line("Out: result = ", result);
   trace.Exit(1);

@@ -3,8 +3,10 @@
 #include "devicepackage/runtime/KindRoutines.h"
 
 #include <algorithm>
+#include <exception>
 
 #include <memory>
+#include <vector>
 
 #include "ddmodel/engine/IProcessingModel.h"
 #include "ddmodel/foundation/CDDCollections.h"
@@ -118,12 +120,8 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
   TemporaryObjectChain chain;
   CDDCommonVariant working;
 
-  variable->putLabel(CStrPP());
   variable->putLabel(CStrPP(record.label));
-  if (record.help) {
-    variable->putHelp(CStrPP());
-    variable->putHelp(CStrPP(record.help));
-  }
+  if (record.help) variable->putHelp(CStrPP(record.help));
 
   PackageAttributeCalculation::ResetVariableClass(variable->getClass());
   for (int32_t flag = 0; flag <= ddvCMax; ++flag) {
@@ -153,17 +151,32 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
       type.putMaxEnumIndex(maxIndex);
     }
     if (record.defaultValue.aheadOfEnumerators) PutDefault(type, record.defaultValue);
-    // Without a choice the enumerators are the same every time: they are built once and shared.
-    const bool fixed = std::none_of(record.segments.begin(), record.segments.end(),
-                                    [](const EnumSegment& segment) { return segment.source == EnumSource::Choice; });
-    PackageAttributeCalculation::FixedEnumerators* known = fixed ? &package.FixedEnumeratorsOf(record) : nullptr;
+    // The enumerators follow from the record and the outcome of its choices' conditions: those are
+    // read first (in the record's order, as the walk reads them), then the sets made for that
+    // outcome before are shared. A read that fails leaves the enumerators ahead of its choice.
+    std::vector<bool> outcome;
+    std::exception_ptr failure;
+    try {
+      for (const EnumSegment& segment : record.segments) {
+        if (segment.source == EnumSource::Choice) outcome.push_back(Holds(package, *segment.condition, access, chain));
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    PackageAttributeCalculation::FixedEnumerators* known =
+        failure ? nullptr : &package.FixedEnumeratorsOf(record, outcome);
     if (known && bits && known->bits) {
       type.adoptBitEnumeratorSet(known->bits);
     } else if (known && !bits && known->plain) {
       type.adoptEnumeratorSet(known->plain);
     } else {
+      size_t choice = 0;
       ForEachEnumerator(
-          record, [&](const Condition& condition) { return Holds(package, condition, access, chain); },
+          record,
+          [&](const Condition&) {
+            if (choice == outcome.size()) std::rethrow_exception(failure);
+            return static_cast<bool>(outcome[choice++]);
+          },
           [&](int32_t value, const char* text, const char* help) {
             if (bits) {
               CDDBitEnumerator bit(value);
@@ -179,9 +192,9 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
               type.getEnumeratorSet()->Add(enumerator);
             }
           });
-      if (known && bits) {
+      if (bits) {
         known->bits = type.bitEnumeratorSetToShare();
-      } else if (known) {
+      } else {
         known->plain = type.enumeratorSetToShare();
       }
     }
@@ -204,10 +217,7 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
     type.putMinValues(0, working);
   }
 
-  if (record.constantUnit) {
-    variable->putConstantUnit(CStrPP());
-    variable->putConstantUnit(CStrPP(record.constantUnit));
-  }
+  if (record.constantUnit) variable->putConstantUnit(CStrPP(record.constantUnit));
 
   if (record.handling != Handling::Unchanged) {
     PackageAttributeCalculation::ResetVariableHandling(variable);

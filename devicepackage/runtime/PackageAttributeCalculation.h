@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "devicepackage/runtime/ItemRecords.h"
@@ -71,13 +73,17 @@ public:
   // Reports an evaluation error while a context is attached (the reporter's answer is ignored).
   void ReportEvaluationError(const CStrPP& text) const;
 
-  // The enumerator sets of a variable whose enumerators depend on no condition: made once by the
-  // kind routine, then shared by every type the variable is given (nobody writes to them).
+  // The enumerator sets of a variable for one outcome of its choices' conditions (element n: choice
+  // n held; empty for a variable without choices): made once by the kind routine, then shared by every
+  // type the variable is given with that outcome (nobody writes to them). The sets follow from the
+  // record and the outcome alone, so nothing can make them stale.
   struct FixedEnumerators {
     std::shared_ptr<CDDEnumeratorSet> plain;
     std::shared_ptr<CDDBitEnumeratorSet> bits;
   };
-  FixedEnumerators& FixedEnumeratorsOf(const VariableRecord& record) { return m_FixedEnumerators[&record]; }
+  FixedEnumerators& FixedEnumeratorsOf(const VariableRecord& record, const std::vector<bool>& outcome) {
+    return m_FixedEnumerators[{&record, outcome}];
+  }
 
   // Clear the ten class flags every callback sets anew (Input, Output, Contained, Dynamic,
   // Diagnostic, Service, Operate, Alarm, Tune, Local, in this order); the other nine stay.
@@ -106,7 +112,7 @@ private:
   IEngineContext* m_Context = nullptr;
   std::array<Route, kItemTableSize> m_Routes{};
   std::array<std::unique_ptr<CDDDefinition>, kItemTableSize> m_Definitions;
-  std::unordered_map<const VariableRecord*, FixedEnumerators> m_FixedEnumerators;
+  std::map<std::pair<const VariableRecord*, std::vector<bool>>, FixedEnumerators> m_FixedEnumerators;
 };
 
 // A new attribute calculation of the package (the object the export GetAttributeCalculation hands out).

@@ -173,7 +173,8 @@ TEST_F(RecordTest, ConditionalEnumeratorsAndHandlingFollowTheReadValues) {
 }
 
 // An enumeration without a choice is the same every time: it is built once and shared by the
-// types of every later calculation; a copy that writes gets a set of its own.
+// types of every later calculation; a copy that writes gets a set of its own. One with a choice
+// is built once for each outcome of its conditions.
 constexpr VariableRecord kFixedEnumeration{.id = 128, .label = "Fixed", .size = 2, .enumerators = kBefore};
 
 TEST_F(RecordTest, AnEnumerationWithoutAChoiceIsBuiltOnceAndShared) {
@@ -193,12 +194,18 @@ TEST_F(RecordTest, AnEnumerationWithoutAChoiceIsBuiltOnceAndShared) {
   EXPECT_EQ(first->getcTypeInfo()->getcEnumeratorSet()->getCount(), 2);
   EXPECT_EQ(fill(kFixedEnumeration)->getcTypeInfo()->getcEnumeratorSet()->getCount(), 2);
 
-  // With a choice every calculation builds its own set.
+  // With a choice the calculations whose conditions come out the same share one set; another
+  // outcome has a set of its own.
   engine.SetValue(DD_ACCESS_OFFLINE, 128, CDDCommonVariant(1342));
   const auto chosen = fill(kConditionalVariable);
   const auto again = fill(kConditionalVariable);
-  EXPECT_NE(chosen->getcTypeInfo()->getcEnumeratorSet(), again->getcTypeInfo()->getcEnumeratorSet());
+  EXPECT_EQ(chosen->getcTypeInfo()->getcEnumeratorSet(), again->getcTypeInfo()->getcEnumeratorSet());
   EXPECT_EQ(again->getcTypeInfo()->getcEnumeratorSet()->getCount(), 6);
+  engine.SetValue(DD_ACCESS_OFFLINE, 128, CDDCommonVariant(57));
+  const auto other = fill(kConditionalVariable);
+  EXPECT_NE(other->getcTypeInfo()->getcEnumeratorSet(), chosen->getcTypeInfo()->getcEnumeratorSet());
+  EXPECT_FALSE(other->getcTypeInfo()->getcEnumeratorSet()->IsInSet(1342));
+  EXPECT_TRUE(chosen->getcTypeInfo()->getcEnumeratorSet()->IsInSet(1342));
 }
 
 TEST_F(RecordTest, AFailingReadLeavesTheHandlingClearedAndTheAttributesUnavailable) {
