@@ -392,20 +392,19 @@ void CDDCommWrapper::SetFdtState(int32_t state) {
 
 bool CDDCommWrapper::ConnectIfNotLocked() { return !connectionLocked_ && ProcessOnlineState(DTMOnlineStateConnecting); }
 
-bool CDDCommWrapper::ConnectSettling() {
-  const int32_t s = DTMOnlineState(0);
-  return s == DTMOnlineStateConnecting || s == DTMOnlineStateCheckConnection;
+bool CDDCommWrapper::ConnectSettling(int32_t state) {
+  return state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection;
 }
 
-bool CDDCommWrapper::NeedsConnectWait() {
-  return !forceDisconnect_ && (DTMOnlineState(0) == DTMOnlineStateNotConnected || ConnectSettling());
+bool CDDCommWrapper::NeedsConnectWait(int32_t state) const {
+  return !forceDisconnect_ && (state == DTMOnlineStateNotConnected || ConnectSettling(state));
 }
 
-bool CDDCommWrapper::EstablishConnectionOnDemand() {
-  int32_t s = DTMOnlineState(0);
+bool CDDCommWrapper::EstablishConnectionOnDemand(std::optional<int32_t> knownState) {
+  int32_t s = knownState ? *knownState : DTMOnlineState(0);
   // On a fiber, a request also waits for a connect that another one started; on the thread's own
   // stack it goes on at once (its wait would hold every wait below it).
-  const bool joins = OnFiber() && !forceDisconnect_ && ConnectSettling();
+  const bool joins = OnFiber() && !forceDisconnect_ && ConnectSettling(s);
   if (!joins) {
     if (forceDisconnect_ || s != DTMOnlineStateNotConnected) return s != DTMOnlineStateWrongDevice;
     if (!ConnectIfNotLocked()) return false;
