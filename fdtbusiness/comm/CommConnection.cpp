@@ -351,12 +351,11 @@ int32_t CDDCommWrapper::DTMOnlineState(int32_t access) {
   if (!slot.definition) return DTMOnlineStateNotConnected;
   // A stored object without attributes (never read yet) has no value of its own: the processing
   // model gives it its type and default, as it does for one that is not available.
-  ComPtr<ICDDVariable> variable = StoredVariable(slot.status.Get(), slot.definition.Get());
-  bool available = false;
-  if (variable && SUCCEEDED(variable->get_Available(&available)) && available &&
-      BusinessCalls::TypeKindOf(variable.Get()) != i_ddvTUndefined)
-    return IntOf(variable.Get());
-  variable = nullptr;
+  bool held = false;
+  int32_t state = DTMOnlineStateNotConnected;
+  Check(slot.status->ReadStoredLong(slot.definition.Get(), &held, &state));
+  if (held) return state;
+  ComPtr<ICDDVariable> variable;
   Check(ModelOf(context_.Get())
             ->ReadVariable(AccessOf(access), slot.definition.Get(), variable.ReleaseAndGetAddressOf()));
   return variable ? IntOf(variable.Get()) : DTMOnlineStateNotConnected;
