@@ -355,13 +355,17 @@ TEST_F(FacadeTest, ReadStoredLongAnswersAsTheObjectsPartsDo) {
     const HRESULT read = status->ReadObject(definition, object.ReleaseAndGetAddressOf());
     if (FAILED(read)) return {read, false, 0};
     ComPtr<ICDDVariable> variable;
-    if (object) EXPECT_EQ(object->get_CastToVariable(variable.ReleaseAndGetAddressOf()), S_OK);
+    if (object) {
+      EXPECT_EQ(object->get_CastToVariable(variable.ReleaseAndGetAddressOf()), S_OK);
+    }
     bool available = false;
     if (!variable || FAILED(variable->get_Available(&available)) || !available) return {S_OK, false, 0};
     ComPtr<ICDDType> type;
     EXPECT_EQ(variable->get_TypeInfo(type.ReleaseAndGetAddressOf()), S_OK);
     i_enumDDVariableType kind = i_ddvTUndefined;
-    if (type) EXPECT_EQ(type->get_Kind(&kind), S_OK);
+    if (type) {
+      EXPECT_EQ(type->get_Kind(&kind), S_OK);
+    }
     if (kind == i_ddvTUndefined) return {S_OK, false, 0};
     ComPtr<ICDDCommonVariant> value;
     EXPECT_EQ(variable->get_Value(value.ReleaseAndGetAddressOf()), S_OK);
