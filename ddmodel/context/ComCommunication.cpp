@@ -17,6 +17,7 @@
 #include "ddmodel/foundation/CDDObject.h"
 #include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/items/CDDTransactionDef.h"
+#include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "platform/variant/Variant.h"
 
@@ -272,6 +273,28 @@ public:
     const CDDDefinition* model = ArgumentModel(definition);
     if (result && !model) return E_FAIL;
     return Object(result, [&] { return m_DataSet->ReadObject(*model); });
+  }
+  HRESULT ReadStoredLong(ICDDDefinition* definition, bool* held, int32_t* value) override {
+    if (!held || !value) return E_POINTER;
+    return Guarded(m_Alive, [&] {
+      const CDDDefinition* model = ArgumentModel(definition);
+      if (!model) return E_FAIL;
+      // The engine's data set is looked at in place, with the answers the copy ReadObject makes
+      // would give: its availability peeked and its value filled without touching the stored one.
+      std::unique_ptr<CDDObject> copy;
+      CDDObject* object = nullptr;
+      if (auto* own = dynamic_cast<CDataSet*>(m_DataSet)) {
+        object = own->InspectObject(*model);
+      } else {
+        copy.reset(m_DataSet->ReadObject(*model));
+        object = copy.get();
+      }
+      CDDVariable* variable = object ? object->CastToVariable() : nullptr;
+      const CDDType* type = variable && variable->PeekAvailable() ? variable->getTypeInfo() : nullptr;
+      *held = type && type->getKind() != ddvTUndefined;
+      if (*held) *value = variable->getFilledValue().getLong();
+      return S_OK;
+    });
   }
   HRESULT WriteObject(ICDDObject* object, bool* done) override {
     if (!done) return E_POINTER;

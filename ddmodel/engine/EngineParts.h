@@ -191,6 +191,10 @@ struct IDDStatus : IUnknown {
   virtual HRESULT get_DefinitionById(int32_t ident, ICDDDefinition** result) = 0;
   virtual HRESULT get_DefinitionSet(int32_t kind, ICDDDefinitionSet** result) = 0;
   virtual HRESULT ReadObject(ICDDDefinition* definition, ICDDObject** result) = 0;
+  // The number the object ReadObject gives holds, in one call instead of one per part: *held
+  // answers whether that object is a variable that is available and has a type of a known kind;
+  // then *value is its Value's Long (0 without a value), and a value that is no number fails.
+  virtual HRESULT ReadStoredLong(ICDDDefinition* definition, bool* held, int32_t* value) = 0;
   virtual HRESULT WriteObject(ICDDObject* object, bool* done) = 0;
   virtual HRESULT SetVariableAvailable(ICDDDefinition* definition, bool value) = 0;
   virtual HRESULT GetVariableAvailable(ICDDDefinition* definition, bool* value) = 0;

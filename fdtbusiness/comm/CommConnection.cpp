@@ -351,12 +351,11 @@ int32_t CDDCommWrapper::DTMOnlineState(int32_t access) {
   if (!slot.definition) return DTMOnlineStateNotConnected;
   // A stored object without attributes (never read yet) has no value of its own: the processing
   // model gives it its type and default, as it does for one that is not available.
-  ComPtr<ICDDVariable> variable = StoredVariable(slot.status.Get(), slot.definition.Get());
-  bool available = false;
-  if (variable && SUCCEEDED(variable->get_Available(&available)) && available &&
-      BusinessCalls::TypeKindOf(variable.Get()) != i_ddvTUndefined)
-    return IntOf(variable.Get());
-  variable = nullptr;
+  bool held = false;
+  int32_t state = DTMOnlineStateNotConnected;
+  Check(slot.status->ReadStoredLong(slot.definition.Get(), &held, &state));
+  if (held) return state;
+  ComPtr<ICDDVariable> variable;
   Check(ModelOf(context_.Get())
             ->ReadVariable(AccessOf(access), slot.definition.Get(), variable.ReleaseAndGetAddressOf()));
   return variable ? IntOf(variable.Get()) : DTMOnlineStateNotConnected;
@@ -392,20 +391,19 @@ void CDDCommWrapper::SetFdtState(int32_t state) {
 
 bool CDDCommWrapper::ConnectIfNotLocked() { return !connectionLocked_ && ProcessOnlineState(DTMOnlineStateConnecting); }
 
-bool CDDCommWrapper::ConnectSettling() {
-  const int32_t s = DTMOnlineState(0);
-  return s == DTMOnlineStateConnecting || s == DTMOnlineStateCheckConnection;
+bool CDDCommWrapper::ConnectSettling(int32_t state) {
+  return state == DTMOnlineStateConnecting || state == DTMOnlineStateCheckConnection;
 }
 
-bool CDDCommWrapper::NeedsConnectWait() {
-  return !forceDisconnect_ && (DTMOnlineState(0) == DTMOnlineStateNotConnected || ConnectSettling());
+bool CDDCommWrapper::NeedsConnectWait(int32_t state) const {
+  return !forceDisconnect_ && (state == DTMOnlineStateNotConnected || ConnectSettling(state));
 }
 
-bool CDDCommWrapper::EstablishConnectionOnDemand() {
-  int32_t s = DTMOnlineState(0);
+bool CDDCommWrapper::EstablishConnectionOnDemand(std::optional<int32_t> knownState) {
+  int32_t s = knownState ? *knownState : DTMOnlineState(0);
   // On a fiber, a request also waits for a connect that another one started; on the thread's own
   // stack it goes on at once (its wait would hold every wait below it).
-  const bool joins = OnFiber() && !forceDisconnect_ && ConnectSettling();
+  const bool joins = OnFiber() && !forceDisconnect_ && ConnectSettling(s);
   if (!joins) {
     if (forceDisconnect_ || s != DTMOnlineStateNotConnected) return s != DTMOnlineStateWrongDevice;
     if (!ConnectIfNotLocked()) return false;

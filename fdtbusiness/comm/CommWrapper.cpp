@@ -285,7 +285,13 @@ HRESULT CDDCommWrapper::AsyncExecuteTransaction(i_enumDDAccessType access, ICDDT
   return Guarded([&] {
     if (!result) return E_POINTER;
     *result = false;
-    if (!OnFiber() && NeedsConnectWait()) {
+    if (OnFiber()) {
+      *result = StartAsyncTransaction(access, transaction, false);
+      return S_OK;
+    }
+    // Read once: the connect on demand goes on from the state looked at here.
+    const int32_t state = DTMOnlineState(0);
+    if (NeedsConnectWait(state)) {
       // The connect on demand, and the wait for one in progress, run on a fiber: the request is
       // taken now and ends through the callback, sent or not, so that many devices connecting at
       // once do not wait inside each other's waits.
@@ -295,13 +301,13 @@ HRESULT CDDCommWrapper::AsyncExecuteTransaction(i_enumDDAccessType access, ICDDT
       RunOffThreadStack([self, access, kept] { self->StartAsyncTransaction(access, kept.Get(), true); });
       return S_OK;
     }
-    *result = StartAsyncTransaction(access, transaction, false);
+    *result = StartAsyncTransaction(access, transaction, false, state);
     return S_OK;
   });
 }
 
-bool CDDCommWrapper::StartAsyncTransaction(i_enumDDAccessType access, ICDDTransactionDef* transaction,
-                                           bool handedOver) {
+bool CDDCommWrapper::StartAsyncTransaction(i_enumDDAccessType access, ICDDTransactionDef* transaction, bool handedOver,
+                                           std::optional<int32_t> knownState) {
   // Ended with the reason, never reported as read.
   const auto end = [&](int32_t communicationResult) {
     SetResult(transaction, communicationResult);
@@ -314,7 +320,7 @@ bool CDDCommWrapper::StartAsyncTransaction(i_enumDDAccessType access, ICDDTransa
     return handedOver;
   };
   try {
-    if (!EstablishConnectionOnDemand()) {
+    if (!EstablishConnectionOnDemand(knownState)) {
       const bool lost = DTMOnlineState(0) == DTMOnlineStateNotConnected &&
                         (connectionResult_ == i_BI_NO_DEVICE || connectionResult_ == i_BI_ABORT);
       return end(lost ? connectionResult_ : i_BI_COMM_ERR);

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -128,8 +129,9 @@ public:
   void SetAbort(bool abort) { abort_ = abort; }
 
   // ---- connecting
-  // True when a transaction may go on; connects first when NotConnected (nested wait).
-  bool EstablishConnectionOnDemand();
+  // True when a transaction may go on; connects first when NotConnected (nested wait). The
+  // online state, when the caller has just read it, is not read again.
+  bool EstablishConnectionOnDemand(std::optional<int32_t> knownState = std::nullopt);
   bool ConnectIfNotLocked();
   bool SendConnectRequest();
   bool PostProcessConnection();
@@ -172,11 +174,12 @@ private:
   // Connects on demand and sends an asynchronous transaction; false when it stays the caller's.
   // Once handed over (the caller was told it is taken), every failure ends it through the
   // callback and the answer is true.
-  bool StartAsyncTransaction(i_enumDDAccessType access, ICDDTransactionDef* transaction, bool handedOver);
-  // Whether the online state is that of a connect in progress, and whether a request must wait
+  bool StartAsyncTransaction(i_enumDDAccessType access, ICDDTransactionDef* transaction, bool handedOver,
+                             std::optional<int32_t> knownState = std::nullopt);
+  // Whether an online state is that of a connect in progress, and whether a request must wait
   // for a connect (on demand or in progress) before it can be sent.
-  bool ConnectSettling();
-  bool NeedsConnectWait();
+  static bool ConnectSettling(int32_t state);
+  bool NeedsConnectWait(int32_t state) const;
   void ProcessTransaction(const std::string& invokeId, const std::string& response);
   // Hands the command to the communication simulator (failures raise).
   void HandToSimulator(const std::shared_ptr<CCommunicationObject>& record);

@@ -298,8 +298,13 @@ bool PBDeviceManagement::MapBlock(ICDDCommand* command, int32_t& slot, int32_t& 
     }
     if (OnLoadError) OnLoadError(message);
   }
-  Trace("PBDeviceManagement::MapBlock " + kindName + " block=" + std::to_string(number) + " index=" +
-        std::to_string(relativeIndex) + " TO slot=" + std::to_string(slot) + " index=" + std::to_string(index));
+  // One text built in place: every block-addressed transaction traces its mapping.
+  std::string text;
+  text.reserve(96);
+  text.append("PBDeviceManagement::MapBlock ").append(kindName).append(" block=").append(std::to_string(number));
+  text.append(" index=").append(std::to_string(relativeIndex)).append(" TO slot=").append(std::to_string(slot));
+  text.append(" index=").append(std::to_string(index));
+  Trace(text);
   return result == MapResult::Mapped;
 }
 

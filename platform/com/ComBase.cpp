@@ -1,15 +1,31 @@
 #include "platform/com/ComBase.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <random>
 
 namespace kv {
 
 std::string GuidToString(const GUID& g) {
-  char buf[39];
-  std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,
-                g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-  return buf;
+  // Upper-case hex digits written in place: a new invoke id for every device transaction is made
+  // from this text, and a formatted print costs many times more.
+  std::string text(38, '-');
+  std::size_t at = 0;
+  const auto hex = [&](uint64_t value, int digits) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text[at++] = "0123456789ABCDEF"[(value >> shift) & 0xF];
+  };
+  text[at++] = '{';
+  hex(g.Data1, 8);
+  ++at;
+  hex(g.Data2, 4);
+  ++at;
+  hex(g.Data3, 4);
+  ++at;
+  hex(g.Data4[0], 2);
+  hex(g.Data4[1], 2);
+  ++at;
+  for (int i = 2; i < 8; ++i) hex(g.Data4[i], 2);
+  text[at] = '}';
+  return text;
 }
 
 GUID NewGuid() {

@@ -341,3 +341,71 @@ TEST_F(FacadeTest, InformationAndErrorHandlerForward) {
   EXPECT_EQ(errors->ObjectError(pressure.Get(), -1, "m", &result), S_OK);
   EXPECT_EQ(result, i_ddhrFireError);
 }
+
+// The number of a stored object read in one call answers as reading it part by part does: the
+// object, its variable, the availability, the type's kind, then the value's Long.
+TEST_F(FacadeTest, ReadStoredLongAnswersAsTheObjectsPartsDo) {
+  struct Answer {
+    HRESULT result;
+    bool held;
+    int32_t value;
+  };
+  const auto byParts = [](IDDStatus* status, ICDDDefinition* definition) -> Answer {
+    ComPtr<ICDDObject> object;
+    const HRESULT read = status->ReadObject(definition, object.ReleaseAndGetAddressOf());
+    if (FAILED(read)) return {read, false, 0};
+    ComPtr<ICDDVariable> variable;
+    if (object) {
+      EXPECT_EQ(object->get_CastToVariable(variable.ReleaseAndGetAddressOf()), S_OK);
+    }
+    bool available = false;
+    if (!variable || FAILED(variable->get_Available(&available)) || !available) return {S_OK, false, 0};
+    ComPtr<ICDDType> type;
+    EXPECT_EQ(variable->get_TypeInfo(type.ReleaseAndGetAddressOf()), S_OK);
+    i_enumDDVariableType kind = i_ddvTUndefined;
+    if (type) {
+      EXPECT_EQ(type->get_Kind(&kind), S_OK);
+    }
+    if (kind == i_ddvTUndefined) return {S_OK, false, 0};
+    ComPtr<ICDDCommonVariant> value;
+    EXPECT_EQ(variable->get_Value(value.ReleaseAndGetAddressOf()), S_OK);
+    int32_t number = 0;
+    const HRESULT converted = value ? value->get_Long(&number) : S_OK;
+    return {FAILED(converted) ? E_FAIL : S_OK, true, FAILED(converted) ? 0 : number};
+  };
+  const auto inOneCall = [](IDDStatus* status, ICDDDefinition* definition) -> Answer {
+    bool held = false;
+    int32_t value = 0;
+    const HRESULT result = status->ReadStoredLong(definition, &held, &value);
+    return {result, held, held ? value : 0};
+  };
+  ComPtr<IDDStatus> online = rig.Status(i_ddmaTOnline);
+  const char* const names[] = {"PRESSURE", "PRESSURE_UNIT", "TAG"};
+  int held = 0;
+  for (bool stored : {false, true}) {
+    for (const char* name : names) {
+      SCOPED_TRACE(std::string(name) + (stored ? " stored" : " not read"));
+      ComPtr<ICDDDefinition> definition = Def(name);
+      if (stored) {
+        // A value of the variable's own type, stored and marked available.
+        ComPtr<ICDDVariable> variable;
+        ASSERT_EQ(pm.get_Variable(i_ddmaTOnline, definition.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
+        bool done = false;
+        ASSERT_EQ(online->WriteObject(kv::QueryAs<ICDDObject>(variable.Get()).Get(), &done), S_OK);
+        ASSERT_EQ(online->SetVariableAvailable(definition.Get(), true), S_OK);
+      }
+      const Answer expected = byParts(online.Get(), definition.Get());
+      const Answer answer = inOneCall(online.Get(), definition.Get());
+      EXPECT_EQ(answer.result, expected.result);
+      EXPECT_EQ(answer.held, expected.held);
+      EXPECT_EQ(answer.value, expected.value);
+      if (answer.held && SUCCEEDED(answer.result)) ++held;
+    }
+  }
+  EXPECT_GT(held, 0) << "no case held a number";
+  bool flag = false;
+  int32_t value = 0;
+  EXPECT_EQ(online->ReadStoredLong(nullptr, &flag, &value), E_FAIL);
+  EXPECT_EQ(online->ReadStoredLong(Def("PRESSURE").Get(), nullptr, &value), E_POINTER);
+  EXPECT_EQ(online->ReadStoredLong(Def("PRESSURE").Get(), &flag, nullptr), E_POINTER);
+}
