@@ -96,7 +96,8 @@ bool ReadPair(IDDContext* context, const std::string& readName, const std::strin
 HRESULT CDDCommWrapper::Initialize(IDDCommunicationCallBack* callBack) {
   callBack_ = callBack;
   reference_.clear();
-  async_.StartTimer(kScanInterval);
+  scanAllowed_ = true;
+  KeepScanning();
   return S_OK;
 }
 
@@ -456,7 +457,7 @@ bool CDDCommWrapper::SendConnectRequest() {
   }
   auto record = NewCommand(true, CCommunicationObject::kConnect);
   const std::string invokeId = record->InvokeID;
-  commands_->Add(invokeId, record);
+  AddCommand(invokeId, record);
   VARIANT_BOOL accepted = VARIANT_FALSE;
   const HRESULT hr = queue_->ConnectRequest(this, invokeId, clsFDTComm::kProfibusProtocolId,
                                             BuildConnectRequest(BusAddress()), &accepted);
@@ -548,6 +549,7 @@ HRESULT CDDCommWrapper::OnConnectResponse(const std::string& invokeId, const std
         devManBlock_->SetCheckIndex(checkIndex_);
         devManBlock_->SetTimeoutKeeper(&keeper_);
         devManBlock_->OnLoaded = [this] { OnDirectoryLoaded(); };
+        devManBlock_->OnCommandAdded = [this] { KeepScanning(); };
         devManBlock_->OnLoadError = [this](const std::string& message) { OnDirectoryLoadError(message); };
       }
       CheckConnection();
@@ -943,7 +945,7 @@ bool CDDCommWrapper::DisConnectRequest() {
   }
   auto record = NewCommand(true, CCommunicationObject::kDisconnect);
   const std::string invokeId = record->InvokeID;
-  commands_->Add(invokeId, record);
+  AddCommand(invokeId, record);
   const std::string document = BuildDisconnectRequest(BusAddress(), reference_);
   if (emulatorMode_ == 1) {
     // The simulated answer comes at once; by design its errors are ignored and the request counts

@@ -156,6 +156,8 @@ CDDCommWrapper::~CDDCommWrapper() {
 
 void CDDCommWrapper::ReleaseReferences() {
   async_.StopTimer();
+  scanning_ = false;
+  scanAllowed_ = false;
   reconnectTimer_.StopTimer();
   reconnectTimerRunning_ = false;
   responses_.clear();
@@ -368,7 +370,7 @@ bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicat
     SetResult(record->TransactionDef.Get(), i_BI_ERROR);
     return false;
   }
-  commands_->Add(record->InvokeID, record);
+  AddCommand(record->InvokeID, record);
   VARIANT_BOOL accepted = VARIANT_FALSE;
   if (!queue_ || FAILED(queue_->TransactionRequest(record->InvokeID, request, &accepted)) || accepted != VARIANT_TRUE) {
     RemoveRecord(record->InvokeID);
@@ -540,8 +542,27 @@ void CDDCommWrapper::DeleteCommandsInProgress(int32_t result) {
   }
 }
 
+bool CDDCommWrapper::AddCommand(const std::string& invokeId, std::shared_ptr<CCommunicationObject> record) {
+  if (!commands_->Add(invokeId, std::move(record))) return false;
+  KeepScanning();
+  return true;
+}
+
+void CDDCommWrapper::KeepScanning() {
+  if (!scanAllowed_ || scanning_ || commands_->Count() == 0) return;
+  async_.StartTimer(kScanInterval);
+  scanning_ = true;
+}
+
 void CDDCommWrapper::OnTimerEvent() {
   if (inTimer_) return;
+  if (commands_->Count() == 0) {
+    // Nothing can time out: the scan rests until the next command, and an idle DTM does not wake
+    // its thread for it.
+    async_.StopTimer();
+    scanning_ = false;
+    return;
+  }
   inTimer_ = true;
   struct Clear {
     bool& flag;
@@ -574,7 +595,7 @@ void CDDCommWrapper::HandToSimulator(const std::shared_ptr<CCommunicationObject>
   Check(data->put_ResponseData(frame));
   Check(CreateInstance(kSimulatorEntryClass, &simulatorEntry_));
   SignalCommunication(context_.Get(), i_csPending, transaction);
-  if (emulatorMode_ == 1) commands_->Add(record->InvokeID, record);
+  if (emulatorMode_ == 1) AddCommand(record->InvokeID, record);
   Check(simulatorEntry_->StartCommunication(data.Get()));
 }
 

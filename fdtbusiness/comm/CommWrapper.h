@@ -98,6 +98,8 @@ public:
   // CommunicationResult `result`) and empties the list.
   void DeleteCommandsInProgress(int32_t result = i_BI_ABORT);
   std::size_t CommandsInProgressCount() const { return commands_->Count(); }
+  // Whether the scan for time-outs runs: only while commands are in progress.
+  bool Scanning() const { return scanning_; }
   // True while an SDK client holds exclusive communication.
   bool IsExclusiveCommunication() const;
 
@@ -205,6 +207,10 @@ private:
     const bool onThreadStack_;
   };
   void OnTimerEvent();
+  // Records a command in progress and keeps the scan for time-outs running while any is.
+  bool AddCommand(const std::string& invokeId, std::shared_ptr<CCommunicationObject> record);
+  // Starts the scan for time-outs when commands are in progress and it rests.
+  void KeepScanning();
   void OnReconnectTimerEvent();
   void EndInEngine(CCommunicationObject& record);
   void RemoveRecord(const std::string& invokeId);
@@ -250,6 +256,8 @@ private:
   std::shared_ptr<CommandsInProgress> commands_ = std::make_shared<CommandsInProgress>();
   std::string reference_;
   bool inTimer_ = false;
+  bool scanAllowed_ = false;  // between Initialize and ReleaseReferences
+  bool scanning_ = false;     // the scan's timer runs
   bool deviceAccepted_ = false;
   ComPtr<ICDDNamedVariantSet> addressInformation_;
   bool abort_ = false;

@@ -98,6 +98,7 @@ bool PBDeviceManagement::SendRead(int32_t slot, int32_t index) {
   record->isSpecial = true;
   record->Keeper = keeper_;
   if (!commands_->Add(id, record)) return false;
+  if (OnCommandAdded) OnCommandAdded();
   VARIANT_BOOL accepted = VARIANT_FALSE;
   if (FAILED(
           fdtComm_->TransactionRequest("PSD-" + id, BuildReadRequest(slot, index, communicationReference_), &accepted)))

@@ -36,6 +36,8 @@ public:
   static constexpr int32_t kNoBlock = 250;
 
   std::function<void()> OnLoaded;
+  // Called after a request of the service has been added to the commands in progress.
+  std::function<void()> OnCommandAdded;
   std::function<void(const std::string& message)> OnLoadError;
 
   PBDeviceManagement() = default;

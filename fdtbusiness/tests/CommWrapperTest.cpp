@@ -112,8 +112,11 @@ TEST(CommWrapperTest, ADeviceThatNeverAnswersTimesOut) {
     EXPECT_EQ(rig.EngineDiagnosis(), 0x31);
     EXPECT_EQ(warnings(), 2);
     EXPECT_EQ(rig.channel->RequestsTaken() - requestsBefore, 2u);
+    rig.loop.AdvanceTime(2 * CDDCommWrapper::kScanInterval);
+    EXPECT_FALSE(rig.wrapper->Scanning()) << "nothing in progress: the scan rests";
     rig.AsyncReadDiagnosis();
     EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 1u);
+    EXPECT_TRUE(rig.wrapper->Scanning());
     rig.loop.AdvanceTime(8000);
     EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
     rig.transmitter->Faults().Clear();
