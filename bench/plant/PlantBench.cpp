@@ -282,12 +282,16 @@ struct Plant : frame::testing::BasicFrameHarness<QtLoop> {
   }
 };
 
-// Runs Qt's loop for `ms` of wall time.
-void RunLoopFor(QtLoop& loop, uint32_t ms) {
-  const uint32_t start = loop.GetTickCount();
+// Runs the loop until the last cycle's post-read actions have ended too (their reads go on after
+// the cycle's values are in), so that a baseline measured next does not include them.
+void SettlePostReads(MessageLoop& loop) {
   (void)WaitUntil(
-      loop, [&] { return loop.GetTickCount() - start >= ms; }, ms + 1000);
+      loop, [&] { return WaitingFibers(loop) == 0; }, 20000, {}, WaitPasses::OnWork);
 }
+
+// Runs Qt's loop for `ms` of wall time as a frame's own loop runs it: the thread wakes only for
+// the loop's work (a wait in 10 ms passes would add a hundred wakes a second of its own).
+void RunLoopFor(QtLoop& loop, uint32_t ms) { (void)WaitUntil(loop, {}, ms, {}, WaitPasses::OnWork); }
 
 // ---- OpenProject: in a fresh process --------------------------------------------------------------
 
@@ -377,9 +381,12 @@ void BM_Observe(benchmark::State& state) {
   uint32_t overruns = 0, refusals = 0;
   for (auto _ : state) {
     // Baseline: the same DTMs online and idle.
+    { QtLoop probe; }
+    SettlePostReads(plant.loop);
     double cpu = ProcessCpuSeconds();
     auto wall = std::chrono::steady_clock::now();
     RunLoopFor(plant.loop, kObserveMs);
+    { QtLoop probe; }
     idleCore = (ProcessCpuSeconds() - cpu) /
                std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() * 100.0;
     // Each DTM on its own 1 s timer, the timers' starts spread over the second.
@@ -468,9 +475,7 @@ bool ReadBackToBack(Plant& plant, uint32_t ms) {
 // every transaction at a device latency pays once, whatever it works on.
 double CpuPerBareWakeUs(MessageLoop& loop, uint32_t ms) {
   constexpr int kWakes = 50;
-  // The post-read actions of the last cycle end first: their reads are not part of the floor.
-  (void)WaitUntil(
-      loop, [&] { return kv::WaitingFibers(loop) == 0; }, 10000, {}, WaitPasses::OnWork);
+  SettlePostReads(loop);
   int woken = 0;
   std::function<void()> wake = [&] {
     if (++woken < kWakes) loop.StartSingleShot(ms, wake);
