@@ -192,9 +192,9 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
               type.getEnumeratorSet()->Add(enumerator);
             }
           });
-      if (bits) {
+      if (known && bits) {
         known->bits = type.bitEnumeratorSetToShare();
-      } else {
+      } else if (known) {
         known->plain = type.enumeratorSetToShare();
       }
     }

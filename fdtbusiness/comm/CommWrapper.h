@@ -3,8 +3,9 @@
 // becomes a DP/V1 read or write request, goes through the FDT communication queue to the frame's
 // channel, and its answer is read back into the transaction. Synchronous transactions wait in a
 // nested loop (or, started by an answer's work, on that work's fiber); asynchronous ones are ended through the engine's
-// callback. Answers are only queued inside the frame's call and processed one per signal; a 2000 ms scan times out
-// requests. The connection side keeps two state machines (ConnectionStates.h): the online state in
+// callback. Answers are only queued inside the frame's call and processed one per signal; a 2000 ms scan, running
+// while requests are in progress, times out requests. The connection side keeps two state machines
+// (ConnectionStates.h): the online state in
 // __BRV__DTMOnlineState, which the rest of the system sees, and the private connection-check
 // state; it connects, reads the device's directory, checks the device's identity, recovers a lost
 // connection and disconnects (CommConnection.cpp).
