@@ -136,6 +136,7 @@ void CAsnycDataHandler::Unbind() {
 void CAsnycDataHandler::ForgetBindingLookups() {
   progressValueDefinition_ = nullptr;
   progressTitleDefinition_ = nullptr;
+  onlineStateId_.reset();
   variableDefinitions_.reset();
 }
 
@@ -592,13 +593,28 @@ HRESULT CAsnycDataHandler::Disconnect(bool* result) {
   return S_OK;
 }
 
+bool CAsnycDataHandler::IsOnlineState(ICDDDefinition* definition) {
+  if (!onlineStateId_ && context_) {
+    // Looked up once per binding, like the progress definitions: the online state is one of the
+    // engine's own system items, which the bound context keeps.
+    ComPtr<IDDStatus> online;
+    ComPtr<ICDDDefinition> known;
+    int32_t id = 0;
+    if (SUCCEEDED(context_->get_Status(kOnline, online.ReleaseAndGetAddressOf())) && online &&
+        SUCCEEDED(online->get_Definition(kOnlineStateName, known.ReleaseAndGetAddressOf())) && known &&
+        SUCCEEDED(known->get_ID(&id)))
+      onlineStateId_ = id;
+  }
+  if (onlineStateId_) return Value(definition, &ICDDDefinition::get_ID) == *onlineStateId_;
+  return Text(definition, &ICDDDefinition::get_Name) == kOnlineStateName;
+}
+
 HRESULT CAsnycDataHandler::ShowObject(i_enumDDAccessType access, ICDDObject* object) {
   return Guarded([&] {
     if (!object) return S_OK;
+    if (access != kOnline && access != kOffline) return S_OK;
     ComPtr<ICDDDefinition> definition = Object(object, &ICDDObject::get_Definition);
     if (!definition) return S_OK;
-    const std::string name = Text(definition.Get(), &ICDDDefinition::get_Name);
-    const i_enumDDObjectKind kind = KindOf(definition.Get());
     const auto valueOf = [](ICDDObject* o) {
       Variant value;
       ComPtr<ICDDVariable> variable = Object(o, &ICDDObject::get_CastToVariable);
@@ -610,7 +626,10 @@ HRESULT CAsnycDataHandler::ShowObject(i_enumDDAccessType access, ICDDObject* obj
     // A changed online state lets a job that waits for a stable state go on at once. Only a
     // change signals: reading the state shows it again, and a step that reads it would else
     // wake itself without end.
-    if (access == kOnline && name == kOnlineStateName) {
+    if (access == kOnline) {
+      // Every online item shown passes here: the online state is told by its definition's ID,
+      // which spares fetching each item's name.
+      if (!IsOnlineState(definition.Get())) return S_OK;
       Variant shown = valueOf(object);
       if (shown != shownOnlineState_) {
         shownOnlineState_ = std::move(shown);
@@ -619,10 +638,12 @@ HRESULT CAsnycDataHandler::ShowObject(i_enumDDAccessType access, ICDDObject* obj
         if (connected) restoreDue_ = true;
         if (!jobs_.Empty() || connected) Signal();
       }
+      return S_OK;
     }
+    const std::string name = Text(definition.Get(), &ICDDDefinition::get_Name);
     constexpr std::size_t prefix = sizeof(kChannelSetupPrefix) - 1;
-    if (access != kOffline || kind != i_ddoKVariableDef || name.size() != prefix + 2 ||
-        name.compare(0, prefix, kChannelSetupPrefix) != 0)
+    if (name.size() != prefix + 2 || name.compare(0, prefix, kChannelSetupPrefix) != 0 ||
+        KindOf(definition.Get()) != i_ddoKVariableDef)
       return S_OK;
     auto kept = channelSetups_.find(name);
     if (kept == channelSetups_.end()) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,8 @@ private:
 
   // Forgets what was looked up in the bound context.
   void ForgetBindingLookups();
+  // The definition is the online state's (__BRV__DTMOnlineState).
+  bool IsOnlineState(ICDDDefinition* definition);
   // A standard string in the apartment's language (modStdResources::GetStdString), kept.
   std::string StdText(int32_t id);
 
@@ -291,6 +294,7 @@ private:
   // The definitions of __BRV__ProgressValue and __BRV__ProgressTitle in the bound context.
   ComPtr<ICDDDefinition> progressValueDefinition_;
   ComPtr<ICDDDefinition> progressTitleDefinition_;
+  std::optional<int32_t> onlineStateId_;  // the ID of __BRV__DTMOnlineState's definition
   std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> variableDefinitions_;  // VariableDefinitions
   // The standard strings fetched in the language they were fetched in.
   std::string stdTextLanguage_;
