@@ -468,7 +468,7 @@ void CAsnycDataHandler::DoEndJob(CJobStatusClass& job) {
 
 void CAsnycDataHandler::ReportProgress(const std::string& title, int32_t percent, bool show) {
   if (context_) {
-    ComPtr<IDDStatus> online = Status(kOnline);
+    ComPtr<IDDStatus> online;  // fetched only to look a definition up
     ComPtr<IDDProcessingModel> model = Model();
     // keepWhenHeld: a value the variable holds already is not written again (the title stays the
     // same through a job, while the percentage moves with every step).
@@ -476,8 +476,10 @@ void CAsnycDataHandler::ReportProgress(const std::string& title, int32_t percent
                            bool keepWhenHeld) {
       // The definitions are looked up by name once per binding: the progress variables are the
       // engine's own system items, which the bound context keeps (Connect and Unbind forget them).
-      if (!definition && (FAILED(online->get_Definition(name, definition.ReleaseAndGetAddressOf())) || !definition))
-        return;
+      if (!definition) {
+        if (!online) online = Status(kOnline);
+        if (FAILED(online->get_Definition(name, definition.ReleaseAndGetAddressOf())) || !definition) return;
+      }
       ComPtr<ICDDVariable> variable;
       if (FAILED(model->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable)
         return;
