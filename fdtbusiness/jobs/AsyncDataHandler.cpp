@@ -688,14 +688,19 @@ bool Failed(V* object) {
   return Value(object, &V::get_ErrorCode) != 0 && !Text(object, &V::get_ErrorText).empty();
 }
 
-bool SameTransaction(ICDDTransactionDef* a, ICDDTransactionDef* b) {
-  const auto commandId = [](ICDDTransactionDef* t) {
-    ComPtr<ICDDCommand> command;
-    Check(t->get_Command(command.ReleaseAndGetAddressOf()));
-    ComPtr<ICDDDefinition> definition = command ? Object(command.Get(), &ICDDObject::get_Definition) : nullptr;
+ComPtr<ICDDCommand> CommandOf(ICDDTransactionDef* transaction) {
+  ComPtr<ICDDCommand> command;
+  Check(transaction->get_Command(command.ReleaseAndGetAddressOf()));
+  return command;
+}
+
+// The same command and transaction number; aCommand is a's command.
+bool SameTransaction(ICDDTransactionDef* a, ICDDCommand* aCommand, ICDDTransactionDef* b) {
+  const auto commandId = [](ICDDCommand* command) {
+    ComPtr<ICDDDefinition> definition = command ? Object(command, &ICDDObject::get_Definition) : nullptr;
     return definition ? Value(definition.Get(), &ICDDDefinition::get_ID) : -1;
   };
-  return commandId(a) == commandId(b) &&
+  return commandId(aCommand) == commandId(CommandOf(b).Get()) &&
          Value(a, &ICDDTransactionDef::get_TransNumber) == Value(b, &ICDDTransactionDef::get_TransNumber);
 }
 
@@ -710,7 +715,12 @@ HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal,
   return Guarded([&] {
     if (!transaction || (signal != i_csFinished && signal != i_csStopped)) return S_OK;
     JobPtr job = jobs_.First();
-    const bool own = job && job->CurrentTransaction && SameTransaction(transaction, job->CurrentTransaction.Get());
+    ComPtr<ICDDCommand> command;  // the transaction's, fetched once for the comparison and the items below
+    bool own = false;
+    if (job && job->CurrentTransaction) {
+      command = CommandOf(transaction);
+      own = SameTransaction(transaction, command.Get(), job->CurrentTransaction.Get());
+    }
     if (!own) {
       const bool failed = TransactionFailed(signal, transaction);
       if (actionRun_ != ActionRun::none) {
@@ -729,8 +739,6 @@ HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal,
         steppingJob_->JobErrors = true;
       return S_OK;
     }
-    ComPtr<ICDDCommand> command;
-    Check(transaction->get_Command(command.ReleaseAndGetAddressOf()));
     ComPtr<ICDDDataItemList> items;
     if (command) {
       ComPtr<ICDDTransactionSet> set = Object(command.Get(), &ICDDCommand::get_TransactionSet);
