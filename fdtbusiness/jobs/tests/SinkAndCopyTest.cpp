@@ -157,8 +157,8 @@ TEST(TransactionCheck, ReportsInGermanAndOnlyCountsWhenContinuing) {
 
 class ChannelSetupWatch : public automationtest::AutomationTest {
 protected:
-  ComPtr<ICDDObject> Variable(const char* name, int32_t value) {
-    auto* variable = new CDDVariable(CDDDefinition(7, CStrPP(name), i_ddoKVariableDef));
+  ComPtr<ICDDObject> Variable(const char* name, int32_t value, int32_t id = 7) {
+    auto* variable = new CDDVariable(CDDDefinition(id, CStrPP(name), i_ddoKVariableDef));
     variable->putTypeInfo(CDDType(ddvTInt));
     ComPtr<ICDDVariable> wrapped = Own<ICDDVariable>(variable);
     EXPECT_EQ(wrapped->put_ValueAsVariant(Variant(value)), S_OK);
@@ -194,6 +194,41 @@ TEST_F(ChannelSetupWatch, RebuildsTheBusMasterDataOnlyForAChangedOfflineValue) {
   ASSERT_EQ(rig.handler->Disconnect(&disconnected), S_OK);
   ASSERT_EQ(rig.handler->ShowObject(i_ddmaTOffline, Variable("_BRVGSD_ChannelSetup01", 9).Get()), S_OK);
   EXPECT_EQ(rebuilds(), 1);  // the copies went with the disconnect: recorded again
+}
+
+// Only a change of the bound context's own online state, shown online, wakes the idle handler (a
+// connection that came back: what earlier actions owe the device is put back).
+TEST_F(ChannelSetupWatch, OnlyTheShownOnlineStateWakesTheHandler) {
+  JobRig rig;
+  rig.Bind();
+  rig.loop.RunPending();
+  const auto idOf = [&](const char* name) {
+    int32_t id = 0;
+    EXPECT_EQ(rig.model.Definition(name, i_ddmaTOnline)->get_ID(&id), S_OK);
+    return id;
+  };
+  const int32_t state = idOf("__BRV__DTMOnlineState");
+  const int32_t progress = idOf("__BRV__ProgressValue");
+  struct Step {
+    const char* what;
+    int32_t id;
+    const char* name;
+    i_enumDDAccessType access;
+    int32_t value;
+    bool wakes;
+  } steps[] = {
+      {"not connected", state, "__BRV__DTMOnlineState", i_ddmaTOnline, DTMOnlineStateNotConnected, false},
+      {"another online item", progress, "__BRV__ProgressValue", i_ddmaTOnline, DTMOnlineStateConnected, false},
+      {"the offline state", state, "__BRV__DTMOnlineState", i_ddmaTOffline, DTMOnlineStateConnected, false},
+      {"connected", state, "__BRV__DTMOnlineState", i_ddmaTOnline, DTMOnlineStateConnected, true},
+      {"connected again", state, "__BRV__DTMOnlineState", i_ddmaTOnline, DTMOnlineStateConnected, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_EQ(rig.handler->ShowObject(s.access, Variable(s.name, s.value, s.id).Get()), S_OK);
+    EXPECT_EQ(rig.loop.ProcessPending(), s.wakes);
+    rig.loop.RunPending();
+  }
 }
 
 TEST(DataSetCopy, OfflineToOnlineMarksAvailabilityAsAsked) {
