@@ -123,7 +123,7 @@ CTraceScope::CTraceScope(IEngineContext* context, bool traceOn, const char* name
       m_Tracer = nullptr;
     }
     m_Name = name;
-    Call(kAddStack, m_Name);
+    Call(kAddStack, CStrPP(m_Name));
   }
   ++*m_Count;
 }

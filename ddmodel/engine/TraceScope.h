@@ -20,9 +20,10 @@ inline constexpr const char kTraceSecretMask[] = "********";
 
 class CTraceScope {
 public:
-  // context: where the tracer comes from; count: the caller's count of open traced calls, which
-  // the scope raises while it is open (it must outlive the scope); traceLevel and traceInfoLevel:
-  // the caller's trace settings.
+  // context: where the tracer comes from; name: the operation's, kept as given (it must outlive
+  // the scope, as a literal does); count: the caller's count of open traced calls, which the scope
+  // raises while it is open (it must outlive the scope); traceLevel and traceInfoLevel: the
+  // caller's trace settings.
   CTraceScope(IEngineContext* context, bool traceOn, const char* name, int32_t* count, uint32_t traceLevel,
               uint32_t traceInfoLevel);
   // A processing-model operation, with the model's context and trace settings.
@@ -49,7 +50,7 @@ private:
   void Call(int which, const CStrPP& text) noexcept;
 
   bool m_Active = false;
-  CStrPP m_Name;
+  const char* m_Name = "";
   IBRVTracer* m_Tracer = nullptr;
   int32_t* m_Count = nullptr;
   bool m_ExitWritten = false;
