@@ -162,6 +162,8 @@ struct LoopTimer {
 
 thread_local Fiber* t_current = nullptr;
 thread_local std::vector<Fiber*> t_waiting;
+thread_local std::size_t t_polledWaits = 0;  // waits in t_waiting that need the periodic wake-up
+thread_local std::vector<Fiber*> t_looking;  // ResumeReady's copy of t_waiting, kept for its capacity
 thread_local std::vector<LoopTimer> t_timers;
 thread_local bool t_resuming = false;
 thread_local StackPool t_stacks;
@@ -276,8 +278,8 @@ LoopTimer* TimerOf(const MessageLoop& loop) {
 // Keeps the loop's periodic wake-up running while a fiber of the loop waits that needs it, and
 // stops it when none does.
 void Arm(MessageLoop& loop) {
-  const bool any = std::any_of(t_waiting.begin(), t_waiting.end(),
-                               [&](const Fiber* f) { return f->loop == &loop && !f->untilWork; });
+  const bool any = t_polledWaits > 0 && std::any_of(t_waiting.begin(), t_waiting.end(),
+                                                    [&](const Fiber* f) { return f->loop == &loop && !f->untilWork; });
   LoopTimer* timer = TimerOf(loop);
   if (any && !timer) {
     t_timers.push_back({&loop, loop.StartTimer(kPollInterval, [] {})});
@@ -300,7 +302,17 @@ void ArmDeadline(Fiber& fiber) {
 
 bool Waiting(const Fiber* fiber) { return std::find(t_waiting.begin(), t_waiting.end(), fiber) != t_waiting.end(); }
 
-void StopWaiting(const Fiber* fiber) { t_waiting.erase(std::find(t_waiting.begin(), t_waiting.end(), fiber)); }
+void StartWaiting(Fiber& fiber) {
+  t_waiting.push_back(&fiber);
+  if (!fiber.untilWork) ++t_polledWaits;
+}
+
+void StopWaiting(std::vector<Fiber*>::iterator listed) {
+  if (!(*listed)->untilWork) --t_polledWaits;
+  t_waiting.erase(listed);
+}
+
+void StopWaiting(const Fiber* fiber) { StopWaiting(std::find(t_waiting.begin(), t_waiting.end(), fiber)); }
 
 }  // namespace
 
@@ -355,7 +367,7 @@ WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, 
     fiber.aborted = &aborted;
     fiber.start = start;
     fiber.timeout = timeout_ms;
-    t_waiting.push_back(&fiber);
+    StartWaiting(fiber);
     Arm(loop);
     if (fiber.untilWork) ArmDeadline(fiber);
     SwitchOut(fiber);
@@ -371,13 +383,15 @@ WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, 
 void ResumeReady(MessageLoop& loop) {
   if (t_current || t_resuming || t_waiting.empty()) return;
   t_resuming = true;
-  // One look at each fiber waiting now; a fiber that waits again is looked at next time.
-  const std::vector<Fiber*> waiting = t_waiting;
-  for (Fiber* fiber : waiting) {
+  // One look at each fiber waiting now; a fiber that waits again is looked at next time. A fiber
+  // resumed before may have ended one further on, so each is looked up before it is touched.
+  t_looking.assign(t_waiting.begin(), t_waiting.end());
+  for (Fiber* fiber : t_looking) {
     if (!Waiting(fiber) || fiber->loop != &loop || !Ready(*fiber)) continue;
     StopWaiting(fiber);
     Resume(*fiber);
   }
+  t_looking.clear();
   t_resuming = false;
   Arm(loop);
 }
@@ -389,7 +403,7 @@ void Drain(MessageLoop& loop) {
         std::find_if(t_waiting.begin(), t_waiting.end(), [&](const Fiber* fiber) { return fiber->loop == &loop; });
     if (it == t_waiting.end()) break;
     Fiber* fiber = *it;
-    t_waiting.erase(it);
+    StopWaiting(it);
     fiber->abandoned = true;
     Resume(*fiber);
   }
