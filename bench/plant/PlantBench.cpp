@@ -11,8 +11,8 @@
 //   the first DTM, after it and after all N (goal: at most 2 MB per further DTM).
 // - Observe/dtms:N: the N DTMs reading their five values once a second (each DTM on its own 1 s
 //   timer, the timers spread over the second) at a device latency of 20 ms, for a few seconds of
-//   wall time: the process's CPU in percent of one core (goal for 200: at most 15 %), beside the
-//   same DTMs online and idle for as long (the baseline).
+//   wall time from the second after the first timer: the process's CPU in percent of one core (goal for 200: at most 15
+//   %), beside the same DTMs online and idle for as long (the baseline).
 // - ReadCpuPerTransaction/latency_ms:L/dtms:N: the DTMs reading back to back (each starts its
 //   next cycle when the last one is answered): CPU per device transaction at latency 0 and at
 //   20 ms side by side (goal: 20 ms at most twice latency 0). At 20 ms the process sleeps between
@@ -389,13 +389,9 @@ void BM_Observe(benchmark::State& state) {
     { QtLoop probe; }
     idleCore = (ProcessCpuSeconds() - cpu) /
                std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() * 100.0;
-    // Each DTM on its own 1 s timer, the timers' starts spread over the second.
+    // Each DTM on its own 1 s timer, the timers' starts spread over the second; measured from the
+    // second after, when every DTM observes.
     std::vector<TimerId> timers;
-    uint32_t cyclesBefore = 0;
-    for (Station& s : plant.stations) cyclesBefore += s.cycles;
-    const uint64_t transactionsBefore = plant.Transactions();
-    cpu = ProcessCpuSeconds();
-    wall = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < plant.stations.size(); ++i) {
       Station* s = &plant.stations[i];
       const auto offset = static_cast<uint32_t>(i * 1000 / plant.stations.size());
@@ -410,15 +406,24 @@ void BM_Observe(benchmark::State& state) {
         timers.push_back(plant.loop.StartTimer(1000, tick));
       });
     }
+    RunLoopFor(plant.loop, 1000);
+    const auto cyclesNow = [&plant] {
+      uint32_t cycles = 0;
+      for (Station& s : plant.stations) cycles += s.cycles;
+      return cycles;
+    };
+    const uint32_t cyclesBefore = cyclesNow();
+    const uint64_t transactionsBefore = plant.Transactions();
+    cpu = ProcessCpuSeconds();
+    wall = std::chrono::steady_clock::now();
     RunLoopFor(plant.loop, kObserveMs);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
     core = (ProcessCpuSeconds() - cpu) / seconds * 100.0;
-    for (TimerId t : timers) plant.loop.StopTimer(t);
-    (void)plant.Wait(20000);  // the last cycles end; one that does not counts as an overrun
-    uint32_t cycles = 0;
-    for (Station& s : plant.stations) cycles += s.cycles;
+    const uint32_t cycles = cyclesNow();
     cyclesPerS = (cycles - cyclesBefore) / seconds;
     transactionsPerS = static_cast<double>(plant.Transactions() - transactionsBefore) / seconds;
+    for (TimerId t : timers) plant.loop.StopTimer(t);
+    (void)plant.Wait(20000);  // the last cycles end; one that does not counts as an overrun
     if (cycles == cyclesBefore) {
       Judge("observe_" + std::to_string(count),
             std::to_string(count) + " DTMs observed at 1 Hz x 5 values <= 15 % of a core",
