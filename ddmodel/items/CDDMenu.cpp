@@ -316,17 +316,12 @@ bool CDDMenuItem::TestObject(std::ostream& out) {
 
 // ---- CDDMenu ------------------------------------------------------------------------------------
 
-CDDMenu::CDDMenu() : CDDObject(i_ddoKMenuDef), m_MenuItems(std::make_unique<CDDMenuItemList>()) {
-  for (auto& list : m_Actions) {
-    list = std::make_unique<CDDDefinitionList>();
-  }
+CDDMenu::CDDMenu() : CDDObject(i_ddoKMenuDef) {
+  for (auto& list : m_Actions) list.SetDefault();
 }
 
-CDDMenu::CDDMenu(const CDDDefinition& definition)
-    : CDDObject(definition), m_MenuItems(std::make_unique<CDDMenuItemList>()) {
-  for (auto& list : m_Actions) {
-    list = std::make_unique<CDDDefinitionList>();
-  }
+CDDMenu::CDDMenu(const CDDDefinition& definition) : CDDObject(definition) {
+  for (auto& list : m_Actions) list.SetDefault();
 }
 
 CDDMenu::CDDMenu(const CDDMenu& other)
@@ -391,23 +386,28 @@ CDDObject* CDDMenu::GetObjectCopy() const { return new CDDMenu(*this); }
 CDDMenu* CDDMenu::CastToMenu() { return IsOfKind(i_ddoKMenuDef) ? this : nullptr; }
 
 void CDDMenu::putMenuItems(const CDDMenuItemList& list) { AssignOwnedCopy(m_MenuItems, &list); }
-void CDDMenu::setMenuItems(CDDMenuItemList* list) {
-  if (list != m_MenuItems.get()) {
-    m_MenuItems.reset(list);
-  }
-}
+void CDDMenu::setMenuItems(CDDMenuItemList* list) { TakeOwned(m_MenuItems, list); }
 
 namespace {
 
-void PutList(std::unique_ptr<CDDDefinitionList>& held, const CDDDefinitionList& list) { AssignOwnedCopy(held, &list); }
+void PutList(DefaultOwned<CDDDefinitionList>& held, const CDDDefinitionList& list) { AssignOwnedCopy(held, &list); }
 
-void SetList(std::unique_ptr<CDDDefinitionList>& held, CDDDefinitionList* list) {
-  if (list != held.get()) {
-    held.reset(list);
-  }
-}
+void SetList(DefaultOwned<CDDDefinitionList>& held, CDDDefinitionList* list) { TakeOwned(held, list); }
 
 }  // namespace
+
+CDDDefinitionList* CDDMenu::getPreReadActions() { return m_Actions[kPreRead].get(); }
+const CDDDefinitionList* CDDMenu::getcPreReadActions() const { return m_Actions[kPreRead].get(); }
+CDDDefinitionList* CDDMenu::getPostReadActions() { return m_Actions[kPostRead].get(); }
+const CDDDefinitionList* CDDMenu::getcPostReadActions() const { return m_Actions[kPostRead].get(); }
+CDDDefinitionList* CDDMenu::getPreWriteActions() { return m_Actions[kPreWrite].get(); }
+const CDDDefinitionList* CDDMenu::getcPreWriteActions() const { return m_Actions[kPreWrite].get(); }
+CDDDefinitionList* CDDMenu::getPostWriteActions() { return m_Actions[kPostWrite].get(); }
+const CDDDefinitionList* CDDMenu::getcPostWriteActions() const { return m_Actions[kPostWrite].get(); }
+CDDDefinitionList* CDDMenu::getPreEditActions() { return m_Actions[kPreEdit].get(); }
+const CDDDefinitionList* CDDMenu::getcPreEditActions() const { return m_Actions[kPreEdit].get(); }
+CDDDefinitionList* CDDMenu::getPostEditActions() { return m_Actions[kPostEdit].get(); }
+const CDDDefinitionList* CDDMenu::getcPostEditActions() const { return m_Actions[kPostEdit].get(); }
 
 void CDDMenu::putPreReadActions(const CDDDefinitionList& list) { PutList(m_Actions[kPreRead], list); }
 void CDDMenu::setPreReadActions(CDDDefinitionList* list) { SetList(m_Actions[kPreRead], list); }

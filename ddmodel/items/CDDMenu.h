@@ -199,33 +199,33 @@ public:
   void putMenuItems(const CDDMenuItemList& list);
   void setMenuItems(CDDMenuItemList* list);
 
-  CDDDefinitionList* getPreReadActions() { return m_Actions[kPreRead].get(); }
-  const CDDDefinitionList* getcPreReadActions() const { return m_Actions[kPreRead].get(); }
+  CDDDefinitionList* getPreReadActions();
+  const CDDDefinitionList* getcPreReadActions() const;
   void putPreReadActions(const CDDDefinitionList& list);
   void setPreReadActions(CDDDefinitionList* list);
 
-  CDDDefinitionList* getPostReadActions() { return m_Actions[kPostRead].get(); }
-  const CDDDefinitionList* getcPostReadActions() const { return m_Actions[kPostRead].get(); }
+  CDDDefinitionList* getPostReadActions();
+  const CDDDefinitionList* getcPostReadActions() const;
   void putPostReadActions(const CDDDefinitionList& list);
   void setPostReadActions(CDDDefinitionList* list);
 
-  CDDDefinitionList* getPreWriteActions() { return m_Actions[kPreWrite].get(); }
-  const CDDDefinitionList* getcPreWriteActions() const { return m_Actions[kPreWrite].get(); }
+  CDDDefinitionList* getPreWriteActions();
+  const CDDDefinitionList* getcPreWriteActions() const;
   void putPreWriteActions(const CDDDefinitionList& list);
   void setPreWriteActions(CDDDefinitionList* list);
 
-  CDDDefinitionList* getPostWriteActions() { return m_Actions[kPostWrite].get(); }
-  const CDDDefinitionList* getcPostWriteActions() const { return m_Actions[kPostWrite].get(); }
+  CDDDefinitionList* getPostWriteActions();
+  const CDDDefinitionList* getcPostWriteActions() const;
   void putPostWriteActions(const CDDDefinitionList& list);
   void setPostWriteActions(CDDDefinitionList* list);
 
-  CDDDefinitionList* getPreEditActions() { return m_Actions[kPreEdit].get(); }
-  const CDDDefinitionList* getcPreEditActions() const { return m_Actions[kPreEdit].get(); }
+  CDDDefinitionList* getPreEditActions();
+  const CDDDefinitionList* getcPreEditActions() const;
   void putPreEditActions(const CDDDefinitionList& list);
   void setPreEditActions(CDDDefinitionList* list);
 
-  CDDDefinitionList* getPostEditActions() { return m_Actions[kPostEdit].get(); }
-  const CDDDefinitionList* getcPostEditActions() const { return m_Actions[kPostEdit].get(); }
+  CDDDefinitionList* getPostEditActions();
+  const CDDDefinitionList* getcPostEditActions() const;
   void putPostEditActions(const CDDDefinitionList& list);
   void setPostEditActions(CDDDefinitionList* list);
 
@@ -259,8 +259,10 @@ private:
   enum ActionIndex : int { kPreRead, kPostRead, kPreWrite, kPostWrite, kPreEdit, kPostEdit, kActionCount };
 
   enumDDAccessType m_Access = i_ddmaTOnline;
-  std::unique_ptr<CDDMenuItemList> m_MenuItems;
-  std::unique_ptr<CDDDefinitionList> m_Actions[kActionCount];
+  // The entries and the action lists start out empty without allocating (see DefaultOwned): most
+  // menus of a catalog and their data sets' copies never get any.
+  DefaultOwned<CDDMenuItemList> m_MenuItems{DefaultOwned<CDDMenuItemList>::kDefault};
+  DefaultOwned<CDDDefinitionList> m_Actions[kActionCount];  // default from the constructors on
   enumDDMenuStyleType m_Style = ddmsTWindow;
   CStrPP m_Label;
   CStrPP m_Help;
