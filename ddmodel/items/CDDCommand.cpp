@@ -156,18 +156,18 @@ bool CDDTransaction::TestObject(std::ostream& out) {
 
 CDDCommand::CDDCommand()
     : CDDObject(i_ddoKCommandDef),
-      m_Index(std::make_unique<CDDIndex>()),
-      m_TransactionSet(std::make_unique<CDDTransactionSet>()),
+      m_Index(DefaultOwned<CDDIndex>::kDefault),
+      m_TransactionSet(DefaultOwned<CDDTransactionSet>::kDefault),
       m_Connection(NoConnection()),
-      m_ResponseCodes(std::make_unique<CDDResponseCodeSpecifier>()) {}
+      m_ResponseCodes(DefaultOwned<CDDResponseCodeSpecifier>::kDefault) {}
 
 CDDCommand::CDDCommand(const CDDDefinition& definition)
     : CDDObject(definition),
       m_Number(0),
-      m_Index(std::make_unique<CDDIndex>()),
-      m_TransactionSet(std::make_unique<CDDTransactionSet>()),
+      m_Index(DefaultOwned<CDDIndex>::kDefault),
+      m_TransactionSet(DefaultOwned<CDDTransactionSet>::kDefault),
       m_Connection(NoConnection()),
-      m_ResponseCodes(std::make_unique<CDDResponseCodeSpecifier>()) {}
+      m_ResponseCodes(DefaultOwned<CDDResponseCodeSpecifier>::kDefault) {}
 
 CDDCommand::CDDCommand(const CDDCommand& other)
     : CDDObject(other),
@@ -344,6 +344,10 @@ void CDDCommand::setSlot(CDDSlot* slot) {
   m_AddressKind = i_ddcTSlot;
 }
 
+CDDIndex* CDDCommand::getIndex() { return m_Index.get(); }
+const CDDIndex* CDDCommand::getcIndex() const { return m_Index.get(); }
+CDDResponseCodeSpecifier* CDDCommand::getResponseCodes() { return m_ResponseCodes.get(); }
+const CDDResponseCodeSpecifier* CDDCommand::getcResponseCodes() const { return m_ResponseCodes.get(); }
 void CDDCommand::putIndex(const CDDIndex& index) { AssignOwnedCopy(m_Index, &index); }
 void CDDCommand::setIndex(CDDIndex* index) { TakeOwned(m_Index, index); }
 void CDDCommand::putTransactionSet(const CDDTransactionSet& set) { AssignOwnedCopy(m_TransactionSet, &set); }

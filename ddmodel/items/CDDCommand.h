@@ -177,8 +177,8 @@ public:
   void putSlot(const CDDSlot& slot);
   void setSlot(CDDSlot* slot);
 
-  CDDIndex* getIndex() { return m_Index.get(); }
-  const CDDIndex* getcIndex() const { return m_Index.get(); }
+  CDDIndex* getIndex();
+  const CDDIndex* getcIndex() const;
   void putIndex(const CDDIndex& index);
   void setIndex(CDDIndex* index);
 
@@ -193,8 +193,8 @@ public:
   void putConnection(const CDDDefinition& connection);
   void setConnection(CDDDefinition* connection);
 
-  CDDResponseCodeSpecifier* getResponseCodes() { return m_ResponseCodes.get(); }
-  const CDDResponseCodeSpecifier* getcResponseCodes() const { return m_ResponseCodes.get(); }
+  CDDResponseCodeSpecifier* getResponseCodes();
+  const CDDResponseCodeSpecifier* getcResponseCodes() const;
   void putResponseCodes(const CDDResponseCodeSpecifier& codes);
   void setResponseCodes(CDDResponseCodeSpecifier* codes);
 
@@ -232,10 +232,12 @@ private:
   std::unique_ptr<CDDBlock> m_Block;
   std::unique_ptr<CDDSlot> m_Slot;
   int32_t m_Number = -1;
-  std::unique_ptr<CDDIndex> m_Index;
-  std::unique_ptr<CDDTransactionSet> m_TransactionSet;
+  // The index, the transactions and the response codes start out empty without allocating (see
+  // DefaultOwned): the catalog's commands and their offline copies are filled only when evaluated.
+  DefaultOwned<CDDIndex> m_Index;
+  DefaultOwned<CDDTransactionSet> m_TransactionSet;
   enumDDCommandOperationType m_Operation = i_ddcoTCommand;
   std::unique_ptr<CDDDefinition> m_Connection;
   CStrPP m_Module;
-  std::unique_ptr<CDDResponseCodeSpecifier> m_ResponseCodes;
+  DefaultOwned<CDDResponseCodeSpecifier> m_ResponseCodes;
 };
