@@ -1,5 +1,6 @@
 #include "ddmodel/variables/CDDVariable.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -170,6 +171,25 @@ void CDDVariable::setTypeInfo(CDDType* type) { TakeOwned(m_TypeInfo, type); }
 void CDDVariable::shareTypeInfo() {
   if (CDDType* type = m_TypeInfo.get()) type->shareEnumeratorSets();
   m_TypeInfo.Share();
+}
+
+void CDDVariable::shareNewTypeInfo(enumDDVariableType kind) {
+  // Made once, by this library's code only: a device package that gives its variables these types
+  // may be unloaded while they live on.
+  static const auto types = [] {
+    std::array<std::shared_ptr<CDDType>, ddvTMax + 2> made;
+    for (int32_t k = ddvTUndefined; k <= ddvTMax; ++k) {
+      made[static_cast<size_t>(k + 1)] = std::make_shared<CDDType>(static_cast<enumDDVariableType>(k));
+      made[static_cast<size_t>(k + 1)]->shareEnumeratorSets();
+    }
+    return made;
+  }();
+  if (kind < ddvTUndefined || kind > ddvTMax) {
+    setTypeInfo(new CDDType(kind));
+    shareTypeInfo();
+    return;
+  }
+  m_TypeInfo.Adopt(types[static_cast<size_t>(kind + 1)]);
 }
 
 bool CDDVariable::getHandling(enumDDVariableHandlingType h) const { return m_Handling.TestAt(h); }

@@ -52,6 +52,10 @@ public:
   // The type (with its enumerator sets) was filled through the write accessors and the filler
   // keeps no pointer to it: copies of the variable may share it again.
   void shareTypeInfo();
+  // Gives the variable the type a new variable of `kind` starts with (CDDType(kind)), one object
+  // shared by every variable of the process given it: nobody writes to it, as write access through
+  // getTypeInfo first gives the variable a copy of its own.
+  void shareNewTypeInfo(enumDDVariableType kind);
   // A variable of kind Password: its value is a secret that no trace or report shows.
   bool IsPassword() const;
 

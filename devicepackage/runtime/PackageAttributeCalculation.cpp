@@ -48,9 +48,8 @@ std::unique_ptr<CDDObject> MakeObject(const CatalogEntry& entry, const CDDDefini
   switch (entry.kind) {
     case i_ddoKVariableDef: {
       auto variable = std::make_unique<CDDVariable>(definition);
-      variable->setTypeInfo(new CDDType(entry.type));
-      // No pointer to the type is kept: the data sets' copies of the variable share it.
-      variable->shareTypeInfo();
+      // The new type of its kind, which the variable shares with every other until it is filled.
+      variable->shareNewTypeInfo(entry.type);
       // A new variable's flags are all clear: only the set ones are put; no pointer to the class
       // is kept either.
       CDDVariableClass* variableClass = variable->getClass();

@@ -82,6 +82,39 @@ std::string BytesOf(const std::function<void(std::ostream&)>& write) {
 
 }  // namespace
 
+// The new type of a kind is one object for all variables given it; it reads as CDDType(kind), and
+// write access gives the writer a copy of its own while the others keep the new type.
+TEST(CDDVariableTest, SharedNewTypeOfAKind) {
+  for (const enumDDVariableType kind :
+       {ddvTUndefined, ddvTFloat, ddvTEnumerator, ddvTBitEnumerator, ddvTIndex, ddvTASCII, ddvTDate, ddvTObjectRef}) {
+    CDDVariable first;
+    CDDVariable second;
+    first.shareNewTypeInfo(kind);
+    second.shareNewTypeInfo(kind);
+    EXPECT_EQ(first.getcTypeInfo(), second.getcTypeInfo());
+    EXPECT_TRUE(*first.getcTypeInfo() == CDDType(kind));
+    EXPECT_EQ(first.getcTypeInfo()->getKind(), kind);
+    EXPECT_EQ(first.getcTypeInfo()->getSize(), CDDType(kind).getSize());
+
+    const CDDVariable copy(first);
+    EXPECT_EQ(copy.getcTypeInfo(), first.getcTypeInfo());
+    first.getTypeInfo()->putScalingFactor(4.0);
+    EXPECT_NE(first.getcTypeInfo(), second.getcTypeInfo());
+    EXPECT_EQ(second.getcTypeInfo()->getScalingFactor(), 1.0);
+    EXPECT_EQ(copy.getcTypeInfo()->getScalingFactor(), 1.0);
+    CDDVariable third;
+    third.shareNewTypeInfo(kind);
+    EXPECT_EQ(third.getcTypeInfo()->getScalingFactor(), 1.0);
+  }
+  CDDVariable enumerated;
+  enumerated.shareNewTypeInfo(ddvTEnumerator);
+  enumerated.getTypeInfo()->getEnumeratorSet()->Add(CDDEnumerator(3));
+  CDDVariable fresh;
+  fresh.shareNewTypeInfo(ddvTEnumerator);
+  EXPECT_EQ(fresh.getcTypeInfo()->getcEnumeratorSet()->getCount(), 0);
+  EXPECT_EQ(enumerated.getcTypeInfo()->getcEnumeratorSet()->getCount(), 1);
+}
+
 TEST(CDDVariableTest, DefaultConstruction) {
   CDDVariable variable;
   ASSERT_NE(variable.getcDefinition(), nullptr);
