@@ -16,11 +16,7 @@ CWrapperRegistry::~CWrapperRegistry() { --g_liveRegistries; }
 
 int32_t CWrapperRegistry::LiveCount() { return g_liveRegistries.load(); }
 
-uint32_t CWrapperRegistry::Release() {
-  const uint32_t left = --m_References;
-  if (left == 0) delete this;
-  return left;
-}
+void CWrapperRegistry::Destroy() { delete this; }
 
 void CWrapperRegistry::AddOwner(CDDPersistent* owner) {
   if (owner) ++m_Owners[owner];
@@ -47,11 +43,7 @@ CWrapperGuard::CWrapperGuard(const kv::ComPtr<CWrapperGuard>& parent, Check chec
                              uintptr_t expected)
     : m_Parent(parent), m_Check(check), m_Subject(subject), m_Expected(expected) {}
 
-uint32_t CWrapperGuard::Release() {
-  const uint32_t left = --m_References;
-  if (left == 0) delete this;
-  return left;
-}
+void CWrapperGuard::Destroy() { delete this; }
 
 kv::ComPtr<CWrapperGuard> CWrapperGuard::Watch(const kv::ComPtr<CWrapperGuard>& parent, const uint32_t* counter) {
   auto unchanged = [](const void* subject, uintptr_t expected) {

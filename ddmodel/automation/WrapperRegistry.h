@@ -37,7 +37,11 @@ public:
   CWrapperRegistry& operator=(const CWrapperRegistry&) = delete;
 
   uint32_t AddRef() { return ++m_References; }
-  uint32_t Release();
+  uint32_t Release() {
+    const uint32_t left = --m_References;
+    if (left == 0) Destroy();
+    return left;
+  }
 
   // One more wrapper names the owner (null: nothing).
   void AddOwner(CDDPersistent* owner);
@@ -59,6 +63,7 @@ public:
 private:
   CWrapperRegistry();
   ~CWrapperRegistry();
+  void Destroy();
 
   std::map<const CDDPersistent*, int32_t> m_Owners;
   uint32_t m_References = 0;
@@ -83,7 +88,11 @@ public:
   CWrapperGuard& operator=(const CWrapperGuard&) = delete;
 
   uint32_t AddRef() { return ++m_References; }
-  uint32_t Release();
+  uint32_t Release() {
+    const uint32_t left = --m_References;
+    if (left == 0) Destroy();
+    return left;
+  }
 
   // The parents first, outermost first: a condition is only read while its parent holds.
   bool Valid() const {
@@ -94,6 +103,7 @@ public:
 private:
   CWrapperGuard(const kv::ComPtr<CWrapperGuard>& parent, Check check, const void* subject, uintptr_t expected);
   ~CWrapperGuard() = default;
+  void Destroy();
 
   kv::ComPtr<CWrapperGuard> m_Parent;
   Check m_Check;
