@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "ddmodel/automation/tests/AutomationTestSupport.h"
 #include "ddmodel/foundation/CDDCollections.h"
@@ -33,6 +34,32 @@ TEST_F(WrapperLifetimeTest, AnOwnedObjectDiesWithItsLastWrapper) {
   EXPECT_EQ(Get<std::string>(element.Get(), &ICDDDefinition::get_Name), "A");
   element.Reset();
   EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(registry->OwnerCount(), 0);
+}
+
+TEST_F(WrapperLifetimeTest, OwnersCountedTogetherEachDieWithTheirOwnLastWrapper) {
+  constexpr int kOwners = 6;
+  int deleted[kOwners] = {};
+  CDDDefinitionList* lists[kOwners];
+  std::vector<ComPtr<ICDDDefinitionList>> wrappers;  // two per owner, made in turns
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kOwners; ++i) {
+      if (round == 0) lists[i] = new Tracked<CDDDefinitionList>(&deleted[i]);
+      wrappers.push_back(Own<ICDDDefinitionList>(lists[i]));
+    }
+  }
+  EXPECT_EQ(registry->OwnerCount(), kOwners);
+  for (int i = 0; i < kOwners; ++i) EXPECT_EQ(registry->OwnerReferences(lists[i]), 2);
+
+  // Release in another order than made: odd owners first, each owner's first wrapper before its second.
+  const int order[kOwners] = {5, 1, 3, 0, 4, 2};
+  for (int round = 0; round < 2; ++round) {
+    for (int i : order) {
+      wrappers[static_cast<size_t>(round * kOwners + i)].Reset();
+      EXPECT_EQ(deleted[i], round) << "owner " << i;
+    }
+  }
+  for (int i = 0; i < kOwners; ++i) EXPECT_EQ(deleted[i], 1) << "owner " << i;
   EXPECT_EQ(registry->OwnerCount(), 0);
 }
 
