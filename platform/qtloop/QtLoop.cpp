@@ -43,17 +43,6 @@ public:
 
 }  // namespace
 
-int64_t QtLoop::CoarseDue(int64_t time, uint32_t interval_ms) {
-  constexpr int64_t kBoundaries[] = {50, 25, 20, 10, 5, 2};
-  int64_t boundary = 1;
-  for (const int64_t b : kBoundaries)
-    if (b * 20 <= interval_ms) {
-      boundary = b;
-      break;
-    }
-  return (time + boundary - 1) / boundary * boundary;
-}
-
 struct QtLoop::Impl {
   // Receiver of the posted calls and parent of the timers: lives in the loop's thread, and its
   // destruction drops whatever is still queued for it.
@@ -84,8 +73,6 @@ struct QtLoop::Impl {
   // The loop's timers share one Qt timer (`driver`), armed for the earliest of them: a thread with
   // hundreds of DTMs keeps one entry in Qt's timer list, which Qt keeps sorted by a linear search,
   // and a wake-up serves every timer due by then.
-  // They are coarse (CoarseDue): timers started at about the same time share one wake-up.
-
   struct Timer {
     uint32_t interval;  // a periodic timer's period
     int64_t due;        // on `clock`
@@ -125,7 +112,7 @@ struct QtLoop::Impl {
   TimerId AddTimer(uint32_t interval_ms, std::function<void()> callback, bool once) {
     const TimerId id = nextTimerId++;
     if (nextTimerId == 0) nextTimerId = 1;
-    const Timer timer{interval_ms, CoarseDue(Now() + interval_ms, interval_ms), nextOrder++,
+    const Timer timer{interval_ms, Now() + interval_ms, nextOrder++,
                       std::make_shared<std::function<void()>>(std::move(callback)), once};
     timers[id] = timer;
     schedule.emplace(timer.due, timer.order, id);
@@ -156,8 +143,7 @@ struct QtLoop::Impl {
   }
 
   // Runs every timer due now once, in due order and then start order. A periodic timer goes on one
-  // period after it was due, or one period from now when it is late by a period or more: a late
-  // one runs once and does not catch up on what it missed.
+  // period from now: a late one runs once and does not catch up on what it missed.
   void RunDueTimers() {
     const int64_t now = Now();
     std::vector<TimerId> due;
@@ -174,8 +160,7 @@ struct QtLoop::Impl {
       if (timer.once) {
         timers.erase(it);
       } else {
-        const int64_t next = timer.due + timer.interval;
-        timer.due = CoarseDue(next > now ? next : now + timer.interval, timer.interval);
+        timer.due = now + timer.interval;
         schedule.emplace(timer.due, timer.order, id);
       }
       Arm();

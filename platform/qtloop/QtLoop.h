@@ -6,7 +6,6 @@
 
 #include "platform/loop/MessageLoop.h"
 
-#include <cstdint>
 #include <memory>
 
 namespace kv {
@@ -31,14 +30,6 @@ public:
   void Sleep(uint32_t ms) override;
   void WaitForWork(uint32_t ms) override;
   bool WakesOnWork() const override { return true; }
-
-  // When a timer of the loop's with `interval_ms` comes due that would come due at `time` (on the
-  // loop's millisecond clock). Timers are coarse, as window timers and Qt's default timers are: one
-  // of 40 ms or more comes due on the next boundary of up to 5 % of its interval (at most 50 ms),
-  // never early, so that timers started at about the same time share one wake-up of the thread; on a
-  // plant's worth of DTMs a wake-up costs more than the work it wakes for. Shorter timers, such as a
-  // device's answer, keep the millisecond.
-  static int64_t CoarseDue(int64_t time, uint32_t interval_ms);
 
 private:
   struct Impl;

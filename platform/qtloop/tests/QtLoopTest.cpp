@@ -207,24 +207,3 @@ TEST(QtLoopTest, PendingCallsAndTimersEndWithTheLoop) {
 }
 
 }  // namespace
-
-// Timers of 40 ms or more come due on a boundary of up to 5 % of their interval, never early;
-// shorter ones keep the millisecond.
-TEST(QtLoopTest, LongerTimersComeDueOnBoundariesOfTheirInterval) {
-  struct Case {
-    int64_t time;
-    uint32_t interval;
-    int64_t due;
-  };
-  const Case cases[] = {
-      {1017, 0, 1017},    {1017, 20, 1017},   {1017, 39, 1017},    {1017, 40, 1018},
-      {1018, 40, 1018},   {1017, 100, 1020},  {1017, 200, 1020},   {1021, 200, 1030},
-      {1017, 400, 1020},  {1017, 500, 1025},  {1026, 999, 1050},   {1001, 1000, 1050},
-      {1000, 1000, 1000}, {1001, 2000, 1050}, {1001, 60000, 1050}, {1099511627777, 1000, 1099511627800},
-  };
-  for (const Case& c : cases) {
-    const int64_t due = kv::QtLoop::CoarseDue(c.time, c.interval);
-    EXPECT_EQ(due, c.due) << c.time << " + " << c.interval;
-    EXPECT_GE(due, c.time);
-  }
-}
