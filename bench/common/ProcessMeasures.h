@@ -27,6 +27,15 @@ inline double ProcessCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// How often the calling thread has given up the processor to wait (its voluntary context
+// switches): on a loop's thread, its wake-ups. Unlike CPU time, the count does not move with the
+// machine's speed.
+inline double ThreadWakes() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_nvcsw);
+}
+
 // The resident set of this process, in bytes.
 inline double ResidentBytes() {
   std::ifstream statm("/proc/self/statm");

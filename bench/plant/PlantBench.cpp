@@ -64,6 +64,7 @@ using kv::bench::Median;
 using kv::bench::ProcessCpuSeconds;
 using kv::bench::ResidentBytes;
 using kv::bench::RunChild;
+using kv::bench::ThreadWakes;
 
 constexpr const char* kObserved[] = {"trans1_sensor_value", "trans1_trimmed_value", "trans1_primary_value",
                                      "trans1_aux_value", "func1_out_value"};
@@ -377,7 +378,7 @@ void BM_Observe(benchmark::State& state) {
   Plant plant;
   if (!plant.Open(SavedPlant::Instance().Folder(), count, 20) || !plant.GoOnline())
     return state.SkipWithError(plant.error.c_str());
-  double core = 0, idleCore = 0, cyclesPerS = 0, transactionsPerS = 0;
+  double core = 0, idleCore = 0, cyclesPerS = 0, transactionsPerS = 0, wakesPerS = 0;
   uint32_t overruns = 0, refusals = 0;
   for (auto _ : state) {
     // Baseline: the same DTMs online and idle.
@@ -414,11 +415,13 @@ void BM_Observe(benchmark::State& state) {
     };
     const uint32_t cyclesBefore = cyclesNow();
     const uint64_t transactionsBefore = plant.Transactions();
+    const double wakesBefore = ThreadWakes();
     cpu = ProcessCpuSeconds();
     wall = std::chrono::steady_clock::now();
     RunLoopFor(plant.loop, kObserveMs);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
     core = (ProcessCpuSeconds() - cpu) / seconds * 100.0;
+    wakesPerS = (ThreadWakes() - wakesBefore) / seconds;
     const uint32_t cycles = cyclesNow();
     cyclesPerS = (cycles - cyclesBefore) / seconds;
     transactionsPerS = static_cast<double>(plant.Transactions() - transactionsBefore) / seconds;
@@ -438,13 +441,14 @@ void BM_Observe(benchmark::State& state) {
   state.counters["idle_core_percent"] = idleCore;
   state.counters["cycles_per_s"] = cyclesPerS;
   state.counters["transactions_per_s"] = transactionsPerS;
-  state.counters["overruns"] = overruns;  // a DTM's tick found its last cycle still reading
-  state.counters["refusals"] = refusals;  // the engine refused a read the tick started
+  state.counters["wakes_per_s"] = wakesPerS;  // the loop thread's waits
+  state.counters["overruns"] = overruns;      // a DTM's tick found its last cycle still reading
+  state.counters["refusals"] = refusals;      // the engine refused a read the tick started
   const std::string n = std::to_string(count);
   Judge("observe_" + n, n + " DTMs observed at 1 Hz x 5 values <= 15 % of a core",
         Number(core) + " % (idle online " + Number(idleCore) + " %; " + Number(transactionsPerS) + " transactions/s, " +
-            std::to_string(overruns) + " ticks that found the last cycle still reading, " + std::to_string(refusals) +
-            " refused)",
+            Number(wakesPerS, 0) + " wakes of the loop's thread/s, " + std::to_string(overruns) +
+            " ticks that found the last cycle still reading, " + std::to_string(refusals) + " refused)",
         core <= 15.0);
 }
 BENCHMARK(BM_Observe)->ArgName("dtms")->Arg(10)->Arg(50)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
