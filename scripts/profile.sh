@@ -2,6 +2,8 @@
 # Counts, with callgrind, where the instructions of the two costs a frame meets go, by function:
 #   bash scripts/profile.sh transaction [N]   kvframe's upload at latency 0: a project with 1 + N uploads
 #                                             (default 10) against one with 1, per device transaction
+#   bash scripts/profile.sh reads             the plant's read cycles of two DTMs at latency 0: 6 cycles
+#                                             against 2, per device transaction (bench_plant's count)
 #   bash scripts/profile.sh first-dtm         the first and the second DTM of a fresh process (the probe)
 # Instruction counts do not move with the machine's speed, unlike the benchmarks' times; page faults,
 # which cost much on some virtual machines, are not in them. Builds optimised in build-bench (or
@@ -13,7 +15,7 @@ bash scripts/setup.sh --profile
 
 build=${KV_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON > /dev/null
-cmake --build "$build" --target kvframe kv_first_dtm_probe
+cmake --build "$build" --target kvframe kv_first_dtm_probe bench_plant
 export QT_QPA_PLATFORM=offscreen KV_REGISTRY="$PWD/$build/registry.reg"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,6 +33,18 @@ case "${1:-}" in
     done
     python3 scripts/callgrind_per_unit.py --unit transaction \
       --count-lines '> ' "$work/one.log" "$work/many.log" "$work/one.cg" "$work/many.cg"
+    ;;
+  reads)
+    "$build/bin/bench_plant" --kv-plant-save "$work" 2
+    for cycles in 2 6; do
+      valgrind --tool=callgrind --callgrind-out-file="$work/$cycles.cg" --toggle-collect='*MeasuredPlantReads*' \
+        "$build/bin/bench_plant" --kv-plant-reads "$work" $cycles > "$work/$cycles.out" 2> "$work/$cycles.err" ||
+        { cat "$work/$cycles.err" >&2; exit 1; }
+      # One line per transaction, as the upload's log has.
+      seq "$(sed -n 's/^transactions=//p' "$work/$cycles.out")" | sed 's/^/> /' > "$work/$cycles.log"
+    done
+    python3 scripts/callgrind_per_unit.py --unit transaction \
+      --count-lines '> ' "$work/2.log" "$work/6.log" "$work/2.cg" "$work/6.cg"
     ;;
   first-dtm)
     valgrind --tool=callgrind --callgrind-out-file="$work/probe.cg" --toggle-collect='*::Start(kv::frame*' \

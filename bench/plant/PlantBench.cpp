@@ -117,7 +117,7 @@ public:
   }
   ~SavedPlant() {
     std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
   }
   const std::string& Folder() const { return folder_; }
   static std::string FileOf(const std::string& folder, int number) {
@@ -151,11 +151,19 @@ public:
     return static_cast<bool>(r);
   }
 
-private:
-  SavedPlant() {
-    folder_ = (std::filesystem::temp_directory_path() / ("kv_bench_plant_" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(folder_);
+  // Files made into a folder the caller keeps (for scripts/profile.sh): they outlive this process.
+  static bool SaveInto(const std::string& folder, int count, std::string& error) {
+    SavedPlant plant(folder);
+    const bool saved = plant.Ensure(count, error);
+    plant.folder_.clear();
+    return saved;
   }
+
+private:
+  SavedPlant()
+      : SavedPlant((std::filesystem::temp_directory_path() / ("kv_bench_plant_" + std::to_string(getpid()))).string()) {
+  }
+  explicit SavedPlant(std::string folder) : folder_(std::move(folder)) { std::filesystem::create_directories(folder_); }
   std::string folder_;
   int made_ = 0;
 };
@@ -658,6 +666,12 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc == 4 && std::string(argv[1]) == "--kv-plant-open") return OpenInThisProcess(argv[2], std::atoi(argv[3]));
   if (argc == 4 && std::string(argv[1]) == "--kv-plant-reads") return ReadsInThisProcess(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::string(argv[1]) == "--kv-plant-save") {
+    std::string error;
+    if (SavedPlant::SaveInto(argv[2], std::atoi(argv[3]), error)) return 0;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
