@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,7 @@
 
 // ---- internals ---------------------------------------------------------------------------------
 
-class CDataSet::Lock : public CDefinitionLock {
+class CDataSet::Lock final : public CDefinitionLock {
 public:
   Lock(CDataSet* owner, const CDDDefinition& definition) : m_Owner(owner), m_Definition(definition) {}
   ~Lock() override {
@@ -41,6 +42,10 @@ public:
   const CDDDefinition& getDefinition() const override { return m_Definition; }
   void Orphan() { m_Owner = nullptr; }
 
+  // A lock lives for one operation and every read and store takes one: its memory goes back to
+  // its data set's spare blocks (LockTable), which the next lock is made in.
+  void operator delete(Lock* lock, std::destroying_delete_t);
+
 private:
   CDataSet* m_Owner;
   CDDDefinition m_Definition;
@@ -50,12 +55,39 @@ private:
 // searched from its end beats a tree that allocates for every lock.
 struct CDataSet::LockTable {
   std::vector<std::pair<int32_t, Lock*>> live;  // one entry per token alive
+  static constexpr std::size_t kSpareKept = 8;
+  void* spare[kSpareKept];  // memory of released tokens
+  std::size_t spareCount = 0;
 
+  LockTable() = default;
+  LockTable(const LockTable&) = delete;
+  LockTable& operator=(const LockTable&) = delete;
+  ~LockTable() {
+    while (spareCount > 0) ::operator delete(spare[--spareCount], sizeof(Lock));
+  }
   auto find(int32_t id) {
     return std::find_if(live.rbegin(), live.rend(), [id](const auto& entry) { return entry.first == id; });
   }
   bool holds(int32_t id) { return find(id) != live.rend(); }
+  void* Block() { return spareCount > 0 ? spare[--spareCount] : ::operator new(sizeof(Lock)); }
+  void Keep(void* block) {
+    if (spareCount < kSpareKept) {
+      spare[spareCount++] = block;
+    } else {
+      ::operator delete(block, sizeof(Lock));
+    }
+  }
 };
+
+void CDataSet::Lock::operator delete(Lock* lock, std::destroying_delete_t) {
+  CDataSet* owner = lock->m_Owner;  // null once the data set is gone
+  lock->~Lock();
+  if (owner != nullptr) {
+    owner->m_Locks->Keep(lock);
+  } else {
+    ::operator delete(lock, sizeof(Lock));
+  }
+}
 
 // Item name -> item id, names compared byte-wise. An open-addressed table of indexes into a dense
 // list of entries whose names sit one after the other in a single text pool: a catalog's names
@@ -346,9 +378,17 @@ CDefinitionLock* CDataSet::LockDefinition(const CDDDefinition& definition) {
   KV_CHECK_THREAD(m_Thread, kDataSetName);
   const int32_t id = definition.getID();
   if (m_Locks->holds(id)) return nullptr;
-  auto token = std::make_unique<Lock>(this, definition);
-  m_Locks->live.emplace_back(id, token.get());
-  return token.release();
+  void* block = m_Locks->Block();
+  Lock* token = nullptr;
+  try {
+    token = new (block) Lock(this, definition);
+    m_Locks->live.emplace_back(id, token);
+  } catch (...) {
+    if (token != nullptr) token->~Lock();  // not in the table yet: unlocks nothing
+    m_Locks->Keep(block);
+    throw;
+  }
+  return token;
 }
 
 bool CDataSet::IsDefinitionLocked(const CDDDefinition& definition) {

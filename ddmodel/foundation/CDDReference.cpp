@@ -11,8 +11,7 @@
 
 CDDReference::CDDReference() = default;
 
-CDDReference::CDDReference(const CDDDefinition& definition)
-    : m_Definition(std::make_unique<CDDDefinition>(definition)) {}
+CDDReference::CDDReference(const CDDDefinition& definition) : m_Definition(std::in_place, definition) {}
 
 CDDReference::CDDReference(const CDDReferencePath& path) : m_ReferencePath(std::make_unique<CDDReferencePath>(path)) {}
 

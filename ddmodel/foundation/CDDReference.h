@@ -44,6 +44,8 @@ public:
   CDDDefinition* getDefinition() { return m_Definition.get(); }
   const CDDDefinition* getcDefinition() const { return m_Definition.get(); }
   void putDefinition(const CDDDefinition& definition);
+  // Held in place: a definition other than the reference's own gives its contents and is deleted;
+  // null leaves the reference without one.
   void setDefinition(CDDDefinition* definition);
 
   CDDReferencePath* getReferencePath() { return m_ReferencePath.get(); }
@@ -70,7 +72,7 @@ protected:
   void Read(std::istream& stream) override;
 
 private:
-  std::unique_ptr<CDDDefinition> m_Definition;
+  InlineOwned<CDDDefinition> m_Definition;  // references are copied with every command: held in place
   std::unique_ptr<CDDReferencePath> m_ReferencePath;
 };
 

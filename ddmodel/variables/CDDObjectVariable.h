@@ -81,6 +81,7 @@ public:
   CDDDefinition* getUnitVariable() { return m_UnitVariable.get(); }
   const CDDDefinition* getcUnitVariable() const { return m_UnitVariable.get(); }
   void putUnitVariable(const CDDDefinition& value);
+  // Held in place, as the item's own definition is (CDDObject::setDefinition).
   void setUnitVariable(CDDDefinition* value);
 
   CDDResponseCodeSpecifier* getResponseCodes();
@@ -204,8 +205,8 @@ private:
 
   // Starts as the one shared empty class; copies share it until one of them writes.
   SharedOwned<CDDVariableClass> m_Class;
+  InlineOwned<CDDDefinition> m_UnitVariable;  // copied with every read and store: held in place
   // Sub-objects that start out default without allocating (see DefaultOwned).
-  std::unique_ptr<CDDDefinition> m_UnitVariable;
   DefaultOwned<CDDResponseCodeSpecifier> m_ResponseCodes;
   DefaultOwned<CDDResponseCode> m_LastResponseCode;
   DefaultOwned<CDDDefinitionList> m_PreEditActions;

@@ -466,9 +466,25 @@ void CAsnycDataHandler::DoEndJob(CJobStatusClass& job) {
 
 // ---- progress
 
+namespace {
+
+// True when the data set's item of `definition` is an available variable holding `value`.
+bool HoldsValue(IDDStatus& status, ICDDDefinition* definition, const Variant& value) {
+  ComPtr<ICDDObject> object;
+  if (FAILED(status.ReadObject(definition, object.ReleaseAndGetAddressOf())) || !object) return false;
+  ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
+  bool available = false;
+  if (!variable || FAILED(variable->get_Available(&available)) || !available) return false;
+  ComPtr<ICDDCommonVariant> current = Object(variable.Get(), &ICDDVariable::get_Value);
+  Variant held;
+  return current && SUCCEEDED(current->get_ValueAsVariant(&held)) && held == value;
+}
+
+}  // namespace
+
 void CAsnycDataHandler::ReportProgress(const std::string& title, int32_t percent, bool show) {
   if (context_) {
-    ComPtr<IDDStatus> online;  // fetched only to look a definition up
+    ComPtr<IDDStatus> online = Status(kOnline);
     ComPtr<IDDProcessingModel> model = Model();
     // keepWhenHeld: a value the variable holds already is not written again (the title stays the
     // same through a job, while the percentage moves with every step).
@@ -477,18 +493,14 @@ void CAsnycDataHandler::ReportProgress(const std::string& title, int32_t percent
       // The definitions are looked up by name once per binding: the progress variables are the
       // engine's own system items, which the bound context keeps (Connect and Unbind forget them).
       if (!definition) {
-        if (!online) online = Status(kOnline);
         if (FAILED(online->get_Definition(name, definition.ReleaseAndGetAddressOf())) || !definition) return;
       }
+      // The held value is looked at in the online data set itself: getting the variable from the
+      // model would also evaluate and show it, which a value that stays needs neither.
+      if (keepWhenHeld && HoldsValue(*online, definition.Get(), value)) return;
       ComPtr<ICDDVariable> variable;
       if (FAILED(model->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable)
         return;
-      bool available = false;
-      Variant held;
-      if (keepWhenHeld && SUCCEEDED(variable->get_Available(&available)) && available) {
-        ComPtr<ICDDCommonVariant> current = Object(variable.Get(), &ICDDVariable::get_Value);
-        if (current && SUCCEEDED(current->get_ValueAsVariant(&held)) && held == value) return;
-      }
       Check(variable->put_ValueAsVariant(value));
       ComPtr<ICDDCommonVariant> stored = Object(variable.Get(), &ICDDVariable::get_Value);
       i_enumDDBuiltinResponses result{};

@@ -195,6 +195,36 @@ TEST_F(DataSetTest, OneLockTokenPerDefinition) {
   EXPECT_TRUE(sets.offline.QueryDisconnect());
 }
 
+// Lock tokens reuse each other's memory: more tokens alive at once than are kept between
+// operations, released in another order than taken, each still releases its own definition.
+TEST_F(DataSetTest, ManyLocksAliveAtOnceReleaseTheirOwnDefinitions) {
+  for (int round = 0; round < 3; ++round) {
+    std::vector<DefinitionLockPtr> tokens;
+    for (int id = 1; id <= 40; ++id) {
+      tokens.emplace_back(sets.offline.LockDefinition(Def(id, ("I" + std::to_string(id)).c_str())));
+      ASSERT_TRUE(tokens.back());
+    }
+    for (std::size_t i = 0; i < tokens.size(); i += 2) tokens[i].reset();
+    for (int id = 1; id <= 40; ++id) {
+      const bool released = id % 2 == 1;  // the tokens at even places hold the odd ids
+      EXPECT_EQ(sets.offline.IsDefinitionLocked(Def(id, ("I" + std::to_string(id)).c_str())), !released) << id;
+      const DefinitionLockPtr& token = tokens[static_cast<std::size_t>(id - 1)];
+      EXPECT_EQ(token ? token->getDefinition().getID() : 0, released ? 0 : id);
+    }
+    tokens.clear();
+    EXPECT_TRUE(sets.offline.QueryDisconnect());
+  }
+  // A token that outlives its data set is released on its own.
+  DefinitionLockPtr late;
+  {
+    std::unique_ptr<IDataSet> gone(CreateOfflineDataSet());
+    late.reset(gone->LockDefinition(Def(5, "Five")));
+    ASSERT_TRUE(late);
+  }
+  EXPECT_EQ(late->getDefinition().getID(), 5);
+  late.reset();
+}
+
 TEST_F(DataSetTest, ALockFromAnotherThreadThanTheEnginesIsReported) {
 #ifdef NDEBUG
   GTEST_SKIP() << "the thread check runs in debug builds";

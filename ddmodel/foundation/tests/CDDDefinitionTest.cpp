@@ -285,12 +285,17 @@ TEST(CDDReferenceTest, DefinitionFieldWithForeignMarkerIsRefused) {
 
 TEST(CDDReferenceTest, AccessorsFollowTheOwnershipRule) {
   CDDReference r;
-  auto* d = new CDDDefinition(1, "X", i_ddoKVariableDef);
-  r.setDefinition(d);
-  EXPECT_EQ(r.getDefinition(), d);
+  // The definition is held in place: a set one gives its contents and is deleted.
+  r.setDefinition(new CDDDefinition(1, "X", i_ddoKVariableDef));
+  CDDDefinition* held = r.getDefinition();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->getID(), 1);
+  r.setDefinition(held);  // its own definition changes nothing
+  EXPECT_EQ(r.getDefinition(), held);
+  EXPECT_EQ(held->getID(), 1);
   r.putDefinition(CDDDefinition(2, "Y", i_ddoKVariableDef));
-  EXPECT_EQ(r.getDefinition(), d);  // assigned in place
-  EXPECT_EQ(d->getID(), 2);
+  EXPECT_EQ(r.getDefinition(), held);  // assigned in place
+  EXPECT_EQ(held->getID(), 2);
   r.setDefinition(nullptr);
   EXPECT_EQ(r.getcDefinition(), nullptr);
 
