@@ -18,7 +18,8 @@
 //   20 ms side by side (goal: 20 ms at most twice latency 0). At 20 ms the process sleeps between
 //   answers; the difference is what each transaction pays for starting after a wait. Beside it, in
 //   the same process: the CPU of a wake of the loop after 20 ms with nothing to do, and of a plain
-//   20 ms sleep of the thread, the floors that every transaction at that latency pays once.
+//   20 ms sleep of the thread, the floors that every transaction at that latency pays once, and the
+//   wakes of the loop's thread per transaction (at least one for a lone DTM: its answer).
 // - FirstDtmFreshProcess: the first DTM of 20 fresh processes started as kvframe is
 //   (kv_first_dtm_probe), the median wall time (goal: at most 20 ms), beside the median of a
 //   second DTM in the same processes.
@@ -526,22 +527,27 @@ void BM_ReadCpuPerTransaction(benchmark::State& state) {
   Plant plant;
   if (!plant.Open(SavedPlant::Instance().Folder(), count, latency) || !plant.GoOnline())
     return state.SkipWithError(plant.error.c_str());
-  double perTransaction = 0;
+  double perTransaction = 0, wakesPerTransaction = 0;
   uint64_t transactions = 0;
   for (auto _ : state) {
     const uint64_t before = plant.Transactions();
     const double cpu = ProcessCpuSeconds();
+    const double wakes = ThreadWakes();
     if (!ReadBackToBack(plant, kBackToBackMs)) {
       state.SkipWithError("the back-to-back reads failed");
       return;
     }
     transactions = plant.Transactions() - before;
-    perTransaction = transactions ? (ProcessCpuSeconds() - cpu) / static_cast<double>(transactions) * 1e6 : 0.0;
+    const double n = static_cast<double>(transactions);
+    perTransaction = transactions ? (ProcessCpuSeconds() - cpu) / n * 1e6 : 0.0;
+    wakesPerTransaction = transactions ? (ThreadWakes() - wakes) / n : 0.0;
   }
   state.counters["cpu_us_per_transaction"] = perTransaction;
+  state.counters["wakes_per_transaction"] = wakesPerTransaction;  // of the loop's thread
   state.counters["transactions"] = static_cast<double>(transactions);
   const std::string n = std::to_string(count);
   PerTransaction()[std::to_string(latency) + "/" + n] = perTransaction;
+  PerTransaction()["wakes " + std::to_string(latency) + "/" + n] = wakesPerTransaction;
   if (latency > 0) {
     const double floor = CpuPerBareWakeUs(plant.loop, latency);
     const double sleep = CpuPerBareSleepUs(latency);
@@ -554,10 +560,11 @@ void BM_ReadCpuPerTransaction(benchmark::State& state) {
   const auto twenty = PerTransaction().find("20/" + n);
   if (zero != PerTransaction().end() && twenty != PerTransaction().end() && zero->second > 0)
     Judge("latency_" + n, "CPU per transaction at 20 ms <= 2 x at latency 0 (" + n + " DTMs)",
-          Number(twenty->second) + " us at 20 ms, " + Number(zero->second) +
-              " us at 0: " + Number(twenty->second / zero->second, 2) +
-              " x (alone, a wake of the loop after 20 ms costs " + Number(PerTransaction()["wake/" + n]) +
-              " us, of a plain sleep " + Number(PerTransaction()["sleep/" + n]) + " us)",
+          Number(twenty->second) + " us at 20 ms, " + Number(zero->second) + " us at 0: " +
+              Number(twenty->second / zero->second, 2) + " x; " + Number(PerTransaction()["wakes 20/" + n], 2) +
+              " wakes of the loop's thread per transaction at 20 ms (alone, a wake of the loop after 20 ms costs " +
+              Number(PerTransaction()["wake/" + n]) + " us, of a plain sleep " +
+              Number(PerTransaction()["sleep/" + n]) + " us)",
           twenty->second <= 2 * zero->second);
 }
 BENCHMARK(BM_ReadCpuPerTransaction)
