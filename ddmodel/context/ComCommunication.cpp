@@ -12,6 +12,7 @@
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IPackageInformation.h"
 #include "ddmodel/foundation/CDDCollections.h"
+#include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/CDDNamedVariant.h"
 #include "ddmodel/foundation/CDDObject.h"
@@ -348,7 +349,13 @@ public:
         return value ? CDDCommonVariantToVariant(*value) : Variant();
       };
       CDataSet::CopyComparison differs;
-      if (compare) differs = [&](CDDVariable& taken, CDDVariable* held) { return !(valueOf(&taken) == valueOf(held)); };
+      if (compare) {
+        differs = [&](CDDVariable& taken, CDDVariable* held) {
+          const CDDCommonVariant* heldValue = held ? held->getValue() : nullptr;
+          if (heldValue && taken.getValue()->HoldsSameAs(*heldValue)) return false;  // spares the conversions
+          return !(valueOf(&taken) == valueOf(held));
+        };
+      }
       *differed = target->CopyValuesFrom(*origin, available, differs);
       return S_OK;
     });

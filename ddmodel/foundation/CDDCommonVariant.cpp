@@ -174,6 +174,23 @@ void CDDCommonVariant::CopyFrom(const CDDCommonVariant& other) {
   m_IsPointer = other.m_IsPointer;
 }
 
+bool CDDCommonVariant::HoldsSameAs(const CDDCommonVariant& other) const {
+  if (m_Type != other.m_Type || m_IsPointer || other.m_IsPointer) return false;
+  switch (m_Type) {
+    case i_vtString: return std::strcmp(Text(), other.Text()) == 0;
+    case i_vtFloat:
+      if (std::isnan(StoredFloat())) return false;
+      break;
+    case i_vtDouble:
+    case i_vtCurrency:
+    case i_vtDateTime:
+      if (std::isnan(StoredDouble())) return false;
+      break;
+    default: break;
+  }
+  return std::memcmp(m_Value, other.m_Value, sizeof m_Value) == 0;
+}
+
 // ---- constructors -------------------------------------------------------------------------------
 
 CDDCommonVariant::CDDCommonVariant() { Initialize(); }

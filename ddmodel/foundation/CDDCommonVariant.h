@@ -95,6 +95,11 @@ public:
   // ---- accessors ----
   enumVariantType getVariantType() const { return m_Type; }
   bool IsPointer() const { return m_IsPointer; }
+  // True when both hold the same tag and the same stored value (a String the same text), so that
+  // every conversion reads them alike. False for a by-pointer value, a floating NaN (equal to
+  // nothing) and whenever the stored bytes differ, even where a conversion would make them equal:
+  // a quick answer before a comparison that converts.
+  bool HoldsSameAs(const CDDCommonVariant& other) const;
   // The caller's address of a by-pointer value; null otherwise (and after reading one back).
   void* getPointer() const;
   const void* getcPointer() const;

@@ -99,6 +99,42 @@ TEST(CDDCommonVariant, ConstructorsSetTheirTags) {
   EXPECT_EQ(V(0x1'0000'0005L).getLong(), 5);
 }
 
+// HoldsSameAs answers true only where every conversion must read both alike; a false answer
+// leaves the comparison to the caller.
+TEST(CDDCommonVariant, HoldsSameAsOnlyForTheSameTagAndStoredValue) {
+  int32_t storage = 5;
+  const float nan = std::nanf("");
+  struct Row {
+    const char* name;
+    V a, b;
+    bool same;
+  };
+  const Row rows[] = {
+      {"equal longs", V(5L), V(5L), true},
+      {"different longs", V(5L), V(6L), false},
+      {"the same number under two tags", V(5), V(5L), false},
+      {"equal texts in their own copies", V("abc"), V(CStrPP("abc")), true},
+      {"different texts", V("abc"), V("abd"), false},
+      {"a text and its prefix", V("ab"), V("abc"), false},
+      {"empty and null text", V(""), V(static_cast<const char*>(nullptr)), true},
+      {"equal doubles", V(1.5), V(1.5), true},
+      {"doubles a bit apart", V(1.5), V(std::nextafter(1.5, 2.0)), false},
+      {"NaN floats", V(nan), V(nan), false},
+      {"NaN doubles", V(std::nan("")), V(std::nan("")), false},
+      {"equal currencies", V(1.5L), V(1.5L), true},
+      {"equal date-times", V(CDDDateTime{10}), V(CDDDateTime{10}), true},
+      {"nulls", V(), V(), true},
+      {"a value and the same by pointer", V(5), V(&storage), false},
+      {"the same pointer twice", V(&storage), V(&storage), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.a.HoldsSameAs(row.b), row.same);
+    EXPECT_EQ(row.b.HoldsSameAs(row.a), row.same);
+    if (row.same) EXPECT_TRUE(row.a == row.b);  // never true where the values differ
+  }
+}
+
 struct PointerStorage {
   int32_t i = 1;
   uint32_t u = 2;
