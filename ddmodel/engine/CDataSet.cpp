@@ -63,7 +63,7 @@ struct CDataSet::LockTable {
   LockTable(const LockTable&) = delete;
   LockTable& operator=(const LockTable&) = delete;
   ~LockTable() {
-    while (spareCount > 0) ::operator delete(spare[--spareCount], sizeof(Lock));
+    while (spareCount > 0) ::operator delete(spare[--spareCount]);
   }
   auto find(int32_t id) {
     return std::find_if(live.rbegin(), live.rend(), [id](const auto& entry) { return entry.first == id; });
@@ -74,7 +74,7 @@ struct CDataSet::LockTable {
     if (spareCount < kSpareKept) {
       spare[spareCount++] = block;
     } else {
-      ::operator delete(block, sizeof(Lock));
+      ::operator delete(block);
     }
   }
 };
@@ -85,7 +85,7 @@ void CDataSet::Lock::operator delete(Lock* lock, std::destroying_delete_t) {
   if (owner != nullptr) {
     owner->m_Locks->Keep(lock);
   } else {
-    ::operator delete(lock, sizeof(Lock));
+    ::operator delete(lock);
   }
 }
 
