@@ -131,7 +131,9 @@ TEST(CDDCommonVariant, HoldsSameAsOnlyForTheSameTagAndStoredValue) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(row.a.HoldsSameAs(row.b), row.same);
     EXPECT_EQ(row.b.HoldsSameAs(row.a), row.same);
-    if (row.same) EXPECT_TRUE(row.a == row.b);  // never true where the values differ
+    if (row.same) {
+      EXPECT_TRUE(row.a == row.b);  // never true where the values differ
+    }
   }
 }
 
