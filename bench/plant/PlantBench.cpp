@@ -10,9 +10,10 @@
 //   SetCommunication for all N; goal for 200: at most 2 s of CPU), and the resident set before
 //   the first DTM, after it and after all N (goal: at most 2 MB per further DTM).
 // - Observe/dtms:N: the N DTMs reading their five values once a second (each DTM on its own 1 s
-//   timer, the timers spread over the second) at a device latency of 20 ms, for a few seconds of
-//   wall time from the second after the first timer: the process's CPU in percent of one core (goal for 200: at most 15
-//   %), beside the same DTMs online and idle for as long (the baseline).
+//   timer, the timers spread over the second) at a device latency of 20 ms, in three windows of
+//   3 s of wall time from the second after the first timer: the process's CPU in percent of one
+//   core, the median of the windows (goal for 200: at most 15 %), beside the same DTMs online and
+//   idle for 3 s (the baseline).
 // - ReadCpuPerTransaction/latency_ms:L/dtms:N: the DTMs reading back to back (each starts its
 //   next cycle when the last one is answered): CPU per device transaction at latency 0 and at
 //   20 ms side by side (goal: 20 ms at most twice latency 0). At 20 ms the process sleeps between
@@ -33,6 +34,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -379,6 +381,7 @@ BENCHMARK(BM_OpenProject)
 // ---- Observe: 1 Hz at 20 ms -----------------------------------------------------------------------
 
 constexpr uint32_t kObserveMs = 3000;
+constexpr int kObserveWindows = 3;
 
 void BM_Observe(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -388,6 +391,7 @@ void BM_Observe(benchmark::State& state) {
   if (!plant.Open(SavedPlant::Instance().Folder(), count, 20) || !plant.GoOnline())
     return state.SkipWithError(plant.error.c_str());
   double core = 0, idleCore = 0, cyclesPerS = 0, transactionsPerS = 0, wakesPerS = 0;
+  std::vector<double> windows;  // the share of each measured window
   uint32_t overruns = 0, refusals = 0;
   for (auto _ : state) {
     // Baseline: the same DTMs online and idle.
@@ -422,14 +426,22 @@ void BM_Observe(benchmark::State& state) {
       for (Station& s : plant.stations) cycles += s.cycles;
       return cycles;
     };
+    // Three windows one after the other: the median is the figure, so that one window in which
+    // the machine's host takes the core for itself does not make it alone.
     const uint32_t cyclesBefore = cyclesNow();
     const uint64_t transactionsBefore = plant.Transactions();
     const double wakesBefore = ThreadWakes();
-    cpu = ProcessCpuSeconds();
-    wall = std::chrono::steady_clock::now();
-    RunLoopFor(plant.loop, kObserveMs);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-    core = (ProcessCpuSeconds() - cpu) / seconds * 100.0;
+    const auto measuredFrom = std::chrono::steady_clock::now();
+    windows.clear();
+    for (int w = 0; w < kObserveWindows; ++w) {
+      cpu = ProcessCpuSeconds();
+      wall = std::chrono::steady_clock::now();
+      RunLoopFor(plant.loop, kObserveMs);
+      windows.push_back((ProcessCpuSeconds() - cpu) /
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() * 100.0);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - measuredFrom).count();
+    core = Median(windows);
     wakesPerS = (ThreadWakes() - wakesBefore) / seconds;
     const uint32_t cycles = cyclesNow();
     cyclesPerS = (cycles - cyclesBefore) / seconds;
@@ -454,9 +466,12 @@ void BM_Observe(benchmark::State& state) {
   state.counters["overruns"] = overruns;      // a DTM's tick found its last cycle still reading
   state.counters["refusals"] = refusals;      // the engine refused a read the tick started
   const std::string n = std::to_string(count);
+  const auto [lowest, highest] = std::minmax_element(windows.begin(), windows.end());
   Judge("observe_" + n, n + " DTMs observed at 1 Hz x 5 values <= 15 % of a core",
-        Number(core) + " % (idle online " + Number(idleCore) + " %; " + Number(transactionsPerS) + " transactions/s, " +
-            Number(wakesPerS, 0) + " wakes of the loop's thread/s, " + std::to_string(overruns) +
+        Number(core) + " % (median of " + std::to_string(windows.size()) + " windows of " +
+            std::to_string(kObserveMs / 1000) + " s: " + Number(*lowest) + "-" + Number(*highest) + " %; idle online " +
+            Number(idleCore) + " %; " + Number(transactionsPerS) + " transactions/s, " + Number(wakesPerS, 0) +
+            " wakes of the loop's thread/s, " + std::to_string(overruns) +
             " ticks that found the last cycle still reading, " + std::to_string(refusals) + " refused)",
         core <= 15.0);
 }
