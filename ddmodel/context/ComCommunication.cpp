@@ -308,21 +308,35 @@ public:
       return S_OK;
     });
   }
+#define KV_STATUS_FLAG_SET(Name)                                       \
+  HRESULT Set##Name(ICDDDefinition* definition, bool value) override { \
+    return Guarded(m_Alive, [&] {                                      \
+      m_DataSet->Set##Name(value, ArgumentModel(definition));          \
+      return S_OK;                                                     \
+    });                                                                \
+  }
 #define KV_STATUS_FLAG(Name)                                                                          \
-  HRESULT Set##Name(ICDDDefinition* definition, bool value) override {                                \
-    return Guarded(m_Alive, [&] {                                                                     \
-      m_DataSet->Set##Name(value, ArgumentModel(definition));                                         \
-      return S_OK;                                                                                    \
-    });                                                                                               \
-  }                                                                                                   \
+  KV_STATUS_FLAG_SET(Name)                                                                            \
   HRESULT Get##Name(ICDDDefinition* definition, bool* value) override {                               \
     return Query(definition, value, [&](const CDDDefinition& d) { return m_DataSet->Get##Name(d); }); \
   }
   KV_STATUS_FLAG(VariableAvailable)
   KV_STATUS_FLAG(AttributesAvailable)
   KV_STATUS_FLAG(VariableIsChecked)
-  KV_STATUS_FLAG(VariableToBeWritten)
+  KV_STATUS_FLAG_SET(VariableToBeWritten)
 #undef KV_STATUS_FLAG
+#undef KV_STATUS_FLAG_SET
+  HRESULT GetVariableToBeWritten(ICDDDefinition* definition, bool* value) override {
+    if (definition == nullptr && value != nullptr) {
+      return Guarded(m_Alive, [&] {
+        auto* own = dynamic_cast<CDataSet*>(m_DataSet);
+        if (!own) return E_NOTIMPL;
+        *value = own->AnyVariableToBeWritten();
+        return S_OK;
+      });
+    }
+    return Query(definition, value, [&](const CDDDefinition& d) { return m_DataSet->GetVariableToBeWritten(d); });
+  }
   HRESULT get_IsDirty(bool* value) override {
     if (!value) return E_POINTER;
     return Guarded(m_Alive, [&] {

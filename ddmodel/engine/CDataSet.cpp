@@ -590,6 +590,15 @@ void CDataSet::SetVariableToBeWritten(bool value, const CDDDefinition* definitio
 bool CDataSet::GetVariableToBeWritten(const CDDDefinition& definition) {
   return GetFlag(Flag::ToBeWritten, definition);
 }
+bool CDataSet::AnyVariableToBeWritten() {
+  KV_CHECK_THREAD(m_Thread, kDataSetName);
+  for (auto& entry : *m_Objects) {
+    CDDObject* object = entry.second.getPtr();
+    const CDDObjectVariable* item = object != nullptr ? AsValueItem(*object) : nullptr;
+    if (item != nullptr && item->getToBeWritten()) return true;
+  }
+  return false;
+}
 void CDataSet::SetAttributesAvailable(bool value, const CDDDefinition* definition) {
   SetFlag(Flag::AttributesAvailable, value, definition);
 }

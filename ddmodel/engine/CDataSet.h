@@ -65,6 +65,8 @@ public:
   bool GetVariableToBeWritten(const CDDDefinition& definition) override;
   void SetAttributesAvailable(bool value, const CDDDefinition* definition) override;
   bool GetAttributesAvailable(const CDDDefinition& definition) override;
+  // Whether any stored item is marked to be written.
+  bool AnyVariableToBeWritten();
 
   // ---- IDataSet ----
   void SetAccessType(int32_t access) override { m_Access = access; }

@@ -203,6 +203,8 @@ struct IDDStatus : IUnknown {
   virtual HRESULT SetVariableIsChecked(ICDDDefinition* definition, bool value) = 0;
   virtual HRESULT GetVariableIsChecked(ICDDDefinition* definition, bool* value) = 0;
   virtual HRESULT SetVariableToBeWritten(ICDDDefinition* definition, bool value) = 0;
+  // With a null definition: whether any item of the data set is marked to be written (E_NOTIMPL
+  // for a data set that is not the engine's own).
   virtual HRESULT GetVariableToBeWritten(ICDDDefinition* definition, bool* value) = 0;
   // Always false; putting it has no effect.
   virtual HRESULT get_IsDirty(bool* value) = 0;

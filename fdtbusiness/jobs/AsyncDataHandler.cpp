@@ -135,6 +135,7 @@ void CAsnycDataHandler::Unbind() {
 
 void CAsnycDataHandler::ForgetBindingLookups() {
   progressValueDefinition_ = nullptr;
+  progressValue_ = nullptr;
   progressTitleDefinition_ = nullptr;
   onlineStateId_.reset();
   variableDefinitions_.reset();
@@ -489,7 +490,7 @@ void CAsnycDataHandler::ReportProgress(const std::string& title, int32_t percent
     // keepWhenHeld: a value the variable holds already is not written again (the title stays the
     // same through a job, while the percentage moves with every step).
     const auto store = [&](ComPtr<ICDDDefinition>& definition, const char* name, const Variant& value,
-                           bool keepWhenHeld) {
+                           bool keepWhenHeld, ComPtr<ICDDCommonVariant>* typed) {
       // The definitions are looked up by name once per binding: the progress variables are the
       // engine's own system items, which the bound context keeps (Connect and Unbind forget them).
       if (!definition) {
@@ -498,16 +499,23 @@ void CAsnycDataHandler::ReportProgress(const std::string& title, int32_t percent
       // The held value is looked at in the online data set itself: getting the variable from the
       // model would also evaluate and show it, which a value that stays needs neither.
       if (keepWhenHeld && HoldsValue(*online, definition.Get(), value)) return;
+      i_enumDDBuiltinResponses result{};
+      // A value of the variable's type kept from the last write takes the new one converted as
+      // the variable would convert it, without the variable fetched for each step.
+      if (typed && *typed && SUCCEEDED((*typed)->put_ValueAsVariant(value))) {
+        Check(model->WriteVariableValue(kOnline, definition.Get(), typed->Get(), &result));
+        return;
+      }
       ComPtr<ICDDVariable> variable;
       if (FAILED(model->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable)
         return;
       Check(variable->put_ValueAsVariant(value));
       ComPtr<ICDDCommonVariant> stored = Object(variable.Get(), &ICDDVariable::get_Value);
-      i_enumDDBuiltinResponses result{};
       Check(model->WriteVariableValue(kOnline, definition.Get(), stored.Get(), &result));
+      if (typed) *typed = stored;
     };
-    store(progressValueDefinition_, "__BRV__ProgressValue", Variant(percent), false);
-    store(progressTitleDefinition_, "__BRV__ProgressTitle", Variant(title), true);
+    store(progressValueDefinition_, "__BRV__ProgressValue", Variant(percent), false, &progressValue_);
+    store(progressTitleDefinition_, "__BRV__ProgressTitle", Variant(title), true, nullptr);
   }
   if (dtmEvents_)
     kv::IgnoreFailed(

@@ -293,6 +293,7 @@ private:
   std::map<int32_t, ActionWrite> actionWrites_;
   // The definitions of __BRV__ProgressValue and __BRV__ProgressTitle in the bound context.
   ComPtr<ICDDDefinition> progressValueDefinition_;
+  ComPtr<ICDDCommonVariant> progressValue_;  // the last percentage written, in the variable's type
   ComPtr<ICDDDefinition> progressTitleDefinition_;
   std::optional<int32_t> onlineStateId_;  // the ID of __BRV__DTMOnlineState's definition
   std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> variableDefinitions_;  // VariableDefinitions

@@ -66,6 +66,9 @@ std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> CAsnycDataHandler::Va
 
 std::vector<ComPtr<ICDDDefinition>> CAsnycDataHandler::OwedByActions(IDDStatus* status) {
   std::vector<ComPtr<ICDDDefinition>> owed;
+  // Mostly nothing is marked: one look at the whole data set spares a call per variable.
+  bool anyMarked = true;
+  if (SUCCEEDED(status->GetVariableToBeWritten(nullptr, &anyMarked)) && !anyMarked) return owed;
   // Held here: a binding that changes while the data set is read drops the handler's list.
   const std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> variables = VariableDefinitions();
   for (const ComPtr<ICDDDefinition>& definition : *variables) {

@@ -252,7 +252,17 @@ TEST_F(FacadeTest, StatusFlagsBelongToTheDataSetOfTheirAccess) {
   EXPECT_TRUE(value);
   EXPECT_EQ(offline->GetVariableToBeWritten(pressure.Get(), &value), S_OK);
   EXPECT_FALSE(value);
-  EXPECT_EQ(offline->GetVariableToBeWritten(nullptr, &value), E_FAIL);
+  // A null definition asks about the whole data set.
+  EXPECT_EQ(offline->GetVariableToBeWritten(nullptr, &value), S_OK);
+  EXPECT_FALSE(value);
+  value = false;
+  EXPECT_EQ(online->GetVariableToBeWritten(nullptr, &value), S_OK);
+  EXPECT_TRUE(value);
+  EXPECT_EQ(online->GetVariableToBeWritten(nullptr, nullptr), E_POINTER);
+  EXPECT_EQ(online->SetVariableToBeWritten(nullptr, false), S_OK);
+  EXPECT_EQ(online->GetVariableToBeWritten(nullptr, &value), S_OK);
+  EXPECT_FALSE(value);
+  EXPECT_EQ(offline->GetVariableAvailable(nullptr, &value), E_FAIL);
   ComPtr<ICDDDefinition> unknown;
   EXPECT_EQ(offline->get_Definition("NO_SUCH_ITEM", unknown.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_FALSE(unknown);

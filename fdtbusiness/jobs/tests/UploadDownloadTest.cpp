@@ -51,6 +51,29 @@ TEST(UploadJob, ReadsTheMenuOneTransactionAtATimeAndCopiesItOffline) {
   EXPECT_EQ(rig.ValueOf("func1_hi_lim", i_ddmaTOffline), Variant(90.0f));
 }
 
+// The online progress variable holds each percentage the frame is told, through two uploads.
+TEST(UploadJob, TheProgressVariableHoldsEachReportedPercentage) {
+  JobRig rig;
+  rig.Bind();
+  std::vector<std::pair<int, Variant>> seen;  // each newest report's percentage beside the variable's value
+  for (const char* job : {"U1", "U2"}) {
+    rig.handler->StartJob(job, 0);
+    rig.Run(120000, [&] {
+      const auto progress = rig.Entries("OnProgress");
+      if (progress.size() > seen.size())
+        seen.emplace_back(std::stoi(progress.back()->arguments[2]), rig.ValueOf("__BRV__ProgressValue", i_ddmaTOnline));
+      return rig.handler->JobCount() == 0;
+    });
+  }
+  ASSERT_GE(seen.size(), 8u) << rig.log.Text();
+  for (const auto& [percent, held] : seen) {
+    Variant number = held;
+    ASSERT_TRUE(SUCCEEDED(number.ChangeType(VT_I4)));
+    EXPECT_EQ(number.I4(), percent);
+  }
+  EXPECT_EQ(seen.back().first, 0);
+}
+
 TEST(UploadJob, ADeviceErrorEndsTheUploadWithTheFailedVariable) {
   JobRig rig;
   FailScaleRead(rig);
