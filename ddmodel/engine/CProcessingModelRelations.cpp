@@ -328,6 +328,7 @@ void CProcessingModel::SetUnit(int32_t access, CDDDefinition* target, CDDDefinit
     if (!t->getRelations()->IsInSet(d.getID())) t->getRelations()->Add(d);
   };
   auto store = [&](bool show) {
+    t->shareListsAndRelations();  // no pointer to the relations is kept: the stored copy shares them
     DefinitionLockPtr token(dataSet.LockDefinition(*target));
     if (token) StoreObjectInDataSet(&dataSet, token.get(), targetObject.get());
     token.reset();

@@ -38,6 +38,15 @@ public:
 
   // The writer keeps no pointer to the object any more: copies may share it again.
   void Share() { m_HandedOut = false; }
+  // As Share, but a handed-out object is first replaced by a copy that the calling code makes: it
+  // may have been made by another library (a device package may be unloaded while copies that
+  // share the object live on).
+  void ShareCopy() {
+    if (m_HandedOut && m_Object) m_Object = std::make_shared<T>(std::as_const(*m_Object));
+    m_HandedOut = false;
+  }
+  // Whether an object is held that nobody else shares (assignments go into it in place).
+  bool HoldsOwn() const { return m_Object && m_Object.use_count() == 1; }
 
   // Shares `object` with its other holders, none of whom writes to it: write access here first
   // makes a copy of it.
@@ -52,7 +61,11 @@ public:
   }
 
   void reset(T* object = nullptr) {
-    m_Object.reset(object);
+    if (object != nullptr) {
+      m_Object.reset(object);
+    } else {
+      m_Object.reset();  // a null pointer taken would still get a control block
+    }
     m_HandedOut = object != nullptr;
   }
 
@@ -61,10 +74,10 @@ public:
     if (m_Object == source.m_Object) return;
     if (!source.m_Object) {
       reset();
-    } else if (m_Object && m_Object.use_count() == 1) {
+    } else if (HoldsOwn()) {
       *m_Object = *source.m_Object;
     } else if (source.m_HandedOut) {
-      *this = std::make_unique<T>(*source.m_Object);
+      MakeCopy(*source.m_Object);
     } else {
       m_Object = source.m_Object;
       m_HandedOut = false;
@@ -75,14 +88,19 @@ public:
     if (source == m_Object.get()) return;
     if (!source) {
       reset();
-    } else if (m_Object && m_Object.use_count() == 1) {
+    } else if (HoldsOwn()) {
       *m_Object = *source;
     } else {
-      *this = std::make_unique<T>(*source);
+      MakeCopy(*source);
     }
   }
 
 private:
+  void MakeCopy(const T& source) {
+    m_Object = std::make_shared<T>(source);
+    m_HandedOut = false;
+  }
+
   std::shared_ptr<T> m_Object;
   bool m_HandedOut = false;
 };
@@ -109,6 +127,111 @@ void WriteOptionalObject(std::ostream& stream, const SharedOwned<T>& object) {
 
 template <class T>
 void ReadOptionalObject(std::istream& stream, SharedOwned<T>& held) {
+  held.reset();
+  std::unique_ptr<T> object;
+  ReadOptionalObject(stream, object, T::ClassType);
+  if (object) held = std::move(object);
+}
+
+// SharedDefaultOwned<T>: a SharedOwned part that starts out default as a DefaultOwned one does: it
+// reads as DefaultOwned<T>::DefaultInstance() without allocating, and write access first gives it an
+// object of its own. Copies of a default holder are default; other copies share as SharedOwned ones.
+template <class T>
+class SharedDefaultOwned {
+public:
+  struct DefaultTag {};
+  static constexpr DefaultTag kDefault{};
+
+  SharedDefaultOwned() = default;  // absent
+  explicit SharedDefaultOwned(DefaultTag) : m_Default(true) {}
+  SharedDefaultOwned(const SharedDefaultOwned&) = delete;  // copied by AssignOwnedCopy
+  SharedDefaultOwned& operator=(const SharedDefaultOwned&) = delete;
+
+  explicit operator bool() const { return m_Default || static_cast<bool>(m_Held); }
+  const T* get() const { return m_Default ? &DefaultOwned<T>::DefaultInstance() : m_Held.get(); }
+  T* get() {
+    if (m_Default) {
+      m_Held = std::make_unique<T>();
+      m_Default = false;
+    }
+    return m_Held.get();
+  }
+  const T* operator->() const { return get(); }
+  T* operator->() { return get(); }
+
+  bool IsDefault() const { return m_Default; }
+  bool HoldsObject() const { return static_cast<bool>(m_Held); }
+  void SetDefault() {
+    if (m_Held) m_Held.reset();
+    m_Default = true;
+  }
+  void reset(T* object = nullptr) {
+    m_Held.reset(object);
+    m_Default = false;
+  }
+  SharedDefaultOwned& operator=(std::unique_ptr<T> object) {
+    m_Held = std::move(object);
+    m_Default = false;
+    return *this;
+  }
+  // See SharedOwned::ShareCopy.
+  void ShareCopy() { m_Held.ShareCopy(); }
+
+  void Assign(const SharedDefaultOwned& source) {
+    if (source.m_Default) {
+      if (m_Held.HoldsOwn()) {
+        m_Held.Assign(&DefaultOwned<T>::DefaultInstance());
+      } else {
+        SetDefault();
+      }
+    } else {
+      m_Default = false;
+      m_Held.Assign(source.m_Held);
+    }
+  }
+  // As with a pointer: a held object nobody shares is assigned in place (keeps its identity).
+  void Assign(const T* source) {
+    if (source == &DefaultOwned<T>::DefaultInstance() && !m_Held.HoldsOwn()) {
+      SetDefault();
+    } else if (source != std::as_const(*this).get()) {
+      m_Default = false;
+      m_Held.Assign(source);
+    }
+  }
+
+private:
+  SharedOwned<T> m_Held;
+  bool m_Default = false;
+};
+
+// Inlined: an item copy passes here for every such part, nearly always with the default one.
+template <class T>
+[[gnu::always_inline]] inline void AssignOwnedCopy(SharedDefaultOwned<T>& held, const SharedDefaultOwned<T>& source) {
+  // The common case of an item copy: a default part into one that holds no object.
+  if (source.IsDefault() && !held.HoldsObject()) {
+    held.SetDefault();
+  } else {
+    held.Assign(source);
+  }
+}
+
+template <class T>
+void AssignOwnedCopy(SharedDefaultOwned<T>& held, const T* source) {
+  held.Assign(source);
+}
+
+template <class T>
+void TakeOwned(SharedDefaultOwned<T>& held, T* object) {
+  if (held.IsDefault() || object != std::as_const(held).get()) held.reset(object);
+}
+
+template <class T>
+void WriteOptionalObject(std::ostream& stream, const SharedDefaultOwned<T>& object) {
+  WriteOptionalObject(stream, object.get(), T::ClassType);
+}
+
+template <class T>
+void ReadOptionalObject(std::istream& stream, SharedDefaultOwned<T>& held) {
   held.reset();
   std::unique_ptr<T> object;
   ReadOptionalObject(stream, object, T::ClassType);

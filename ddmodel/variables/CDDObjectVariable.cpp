@@ -23,28 +23,14 @@ const std::shared_ptr<CDDVariableClass>& DefaultClass() {
 CDDObjectVariable::CDDObjectVariable(enumDDObjectKind kind)
     : CDDObject(kind),
       m_ResponseCodes(DefaultOwned<CDDResponseCodeSpecifier>::kDefault),
-      m_LastResponseCode(DefaultOwned<CDDResponseCode>::kDefault),
-      m_PreEditActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_PostEditActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_PreReadActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_PostReadActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_PreWriteActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_PostWriteActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_Relations(DefaultOwned<CDDVariableDefinitionSet>::kDefault) {
+      m_LastResponseCode(DefaultOwned<CDDResponseCode>::kDefault) {
   m_Class.Adopt(DefaultClass());
 }
 
 CDDObjectVariable::CDDObjectVariable(const CDDDefinition& definition)
     : CDDObject(definition),
       m_ResponseCodes(DefaultOwned<CDDResponseCodeSpecifier>::kDefault),
-      m_LastResponseCode(DefaultOwned<CDDResponseCode>::kDefault),
-      m_PreEditActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_PostEditActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_PreReadActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_PostReadActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_PreWriteActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_PostWriteActions(DefaultOwned<CDDDefinitionList>::kDefault),
-      m_Relations(DefaultOwned<CDDVariableDefinitionSet>::kDefault) {
+      m_LastResponseCode(DefaultOwned<CDDResponseCode>::kDefault) {
   m_Class.Adopt(DefaultClass());
 }
 
@@ -155,6 +141,14 @@ const CDDVariableDefinitionSet* CDDObjectVariable::getcRelations() const { retur
 void CDDObjectVariable::putClass(const CDDVariableClass& value) { AssignOwnedCopy(m_Class, &value); }
 void CDDObjectVariable::setClass(CDDVariableClass* value) { TakeOwned(m_Class, value); }
 void CDDObjectVariable::shareClass() { m_Class.Share(); }
+// Not inline, and the lists copied here: what copies share is made by this library's code, never by a
+// device package's (which may be unloaded while they live on).
+void CDDObjectVariable::shareListsAndRelations() {
+  for (SharedDefaultOwned<CDDDefinitionList>* list : {&m_PreEditActions, &m_PostEditActions, &m_PreReadActions,
+                                                      &m_PostReadActions, &m_PreWriteActions, &m_PostWriteActions})
+    list->ShareCopy();
+  m_Relations.ShareCopy();
+}
 bool CDDObjectVariable::HasClass(enumDDVariableClassType type) const { return m_Class && m_Class->getClassInfo(type); }
 
 void CDDObjectVariable::putUnitVariable(const CDDDefinition& value) { AssignOwnedCopy(m_UnitVariable, &value); }

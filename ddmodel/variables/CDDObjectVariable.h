@@ -75,6 +75,9 @@ public:
   // The class was filled through getClass and the filler keeps no pointer to it: copies of the
   // item may share it again (see SharedOwned; the engine copies items on every read and store).
   void shareClass();
+  // The action lists and relations were filled through their getters or set, and nobody keeps a
+  // pointer to them: copies of the item may share them again.
+  void shareListsAndRelations();
   // Whether the class has the flag (false without class), e.g. HasClass(ddvCLocal).
   bool HasClass(enumDDVariableClassType type) const;
 
@@ -206,16 +209,17 @@ private:
   // Starts as the one shared empty class; copies share it until one of them writes.
   SharedOwned<CDDVariableClass> m_Class;
   InlineOwned<CDDDefinition> m_UnitVariable;  // copied with every read and store: held in place
-  // Sub-objects that start out default without allocating (see DefaultOwned).
-  DefaultOwned<CDDResponseCodeSpecifier> m_ResponseCodes;
-  DefaultOwned<CDDResponseCode> m_LastResponseCode;
-  DefaultOwned<CDDDefinitionList> m_PreEditActions;
-  DefaultOwned<CDDDefinitionList> m_PostEditActions;
-  DefaultOwned<CDDDefinitionList> m_PreReadActions;
-  DefaultOwned<CDDDefinitionList> m_PostReadActions;
-  DefaultOwned<CDDDefinitionList> m_PreWriteActions;
-  DefaultOwned<CDDDefinitionList> m_PostWriteActions;
-  DefaultOwned<CDDVariableDefinitionSet> m_Relations;
+  // Sub-objects that start out default without allocating (see DefaultOwned and SharedOwned). The
+  // action lists and relations, once built, are shared by the copies the engine makes.
+  DefaultOwned<CDDResponseCodeSpecifier> m_ResponseCodes;  // default from the constructors on
+  DefaultOwned<CDDResponseCode> m_LastResponseCode;        // default from the constructors on
+  SharedDefaultOwned<CDDDefinitionList> m_PreEditActions{SharedDefaultOwned<CDDDefinitionList>::kDefault};
+  SharedDefaultOwned<CDDDefinitionList> m_PostEditActions{SharedDefaultOwned<CDDDefinitionList>::kDefault};
+  SharedDefaultOwned<CDDDefinitionList> m_PreReadActions{SharedDefaultOwned<CDDDefinitionList>::kDefault};
+  SharedDefaultOwned<CDDDefinitionList> m_PostReadActions{SharedDefaultOwned<CDDDefinitionList>::kDefault};
+  SharedDefaultOwned<CDDDefinitionList> m_PreWriteActions{SharedDefaultOwned<CDDDefinitionList>::kDefault};
+  SharedDefaultOwned<CDDDefinitionList> m_PostWriteActions{SharedDefaultOwned<CDDDefinitionList>::kDefault};
+  SharedDefaultOwned<CDDVariableDefinitionSet> m_Relations{SharedDefaultOwned<CDDVariableDefinitionSet>::kDefault};
   // Texts the copies of an item share (see CSharedText).
   CSharedText m_ConstantUnit;
   CSharedText m_VariableUnit;

@@ -243,9 +243,10 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
     variable->setPostEditActions(ActionList(package, record.postEditActions).release());
   }
 
-  // No pointer to the type or the class is kept: copies of the variable share them.
+  // No pointer to the type, the class or the lists is kept: copies of the variable share them.
   variable->shareTypeInfo();
   variable->shareClass();
+  variable->shareListsAndRelations();
   variable->putAttributesAvailable(true);
   return variable;
 }

@@ -212,6 +212,64 @@ TEST_F(CDDObjectVariableTest, CopiesShareTheClassUntilOneWrites) {
   EXPECT_TRUE(assigned == built);
 }
 
+TEST_F(CDDObjectVariableTest, CopiesShareTheListsAndRelationsOnceShared) {
+  // Default lists are the one default instance, in copies too; write access gives a copy its own.
+  const TestValueItem fresh;
+  TestValueItem copied(fresh);
+  EXPECT_EQ(copied.getcPostEditActions(), &DefaultOwned<CDDDefinitionList>::DefaultInstance());
+  EXPECT_EQ(copied.getcRelations(), &DefaultOwned<CDDVariableDefinitionSet>::DefaultInstance());
+  copied.getPostEditActions()->Add(CDDDefinition(50, "more", i_ddoKMethodDef));
+  EXPECT_EQ(fresh.getcPostEditActions()->getCount(), 0);
+  EXPECT_EQ(DefaultOwned<CDDDefinitionList>::DefaultInstance().getCount(), 0);
+
+  // Once shared, the lists copies share are copies made then, not the ones the filler held.
+  TestValueItem built = FilledItem();
+  CDDDefinitionList* handedOut = built.getPreReadActions();
+  built.shareListsAndRelations();
+  EXPECT_NE(built.getcPreReadActions(), handedOut);
+  EXPECT_EQ(built.getcPreReadActions()->getCount(), 1);
+  const TestValueItem shared(built);
+  EXPECT_EQ(shared.getcPreReadActions(), built.getcPreReadActions());
+  EXPECT_EQ(shared.getcPostWriteActions(), built.getcPostWriteActions());
+  EXPECT_EQ(shared.getcRelations(), built.getcRelations());
+  EXPECT_TRUE(shared == built);
+
+  // Every way of changing a list through one copy leaves the others as they were.
+  struct Case {
+    const char* name;
+    std::function<void(TestValueItem&)> change;
+  };
+  const CDDDefinition added(51, "added", i_ddoKMethodDef);
+  const Case cases[] = {
+      {"add", [&](TestValueItem& i) { i.getPreReadActions()->Add(added); }},
+      {"put", [](TestValueItem& i) { i.putPreReadActions(CDDDefinitionList()); }},
+      {"set", [](TestValueItem& i) { i.setPreReadActions(new CDDDefinitionList()); }},
+      {"set none", [](TestValueItem& i) { i.setPreReadActions(nullptr); }},
+      {"relation", [&](TestValueItem& i) { i.getRelations()->Add(CDDDefinition(41, "x", i_ddoKVariableDef)); }},
+      {"assigned", [](TestValueItem& i) { i = TestValueItem(); }},
+      {"read", [](TestValueItem& i) { DeserializeFromBytes(SerializeToBytes(TestValueItem()), i); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestValueItem writer(built);
+    const TestValueItem reader(built);
+    c.change(writer);
+    EXPECT_TRUE(writer.getcPreReadActions() != built.getcPreReadActions() ||
+                writer.getcRelations() != built.getcRelations());
+    EXPECT_TRUE(reader == built);
+    EXPECT_EQ(reader.getcRelations(), built.getcRelations());
+    EXPECT_EQ(built.getcPreReadActions()->getCount(), 1);
+    EXPECT_EQ(built.getcRelations()->getCount(), 1);
+  }
+
+  // Assigning onto an item whose own list nobody shares assigns in place (keeps its identity).
+  TestValueItem assigned;
+  const CDDDefinitionList* own = assigned.getPreReadActions();
+  assigned = built;
+  EXPECT_EQ(assigned.getcPreReadActions(), own);
+  EXPECT_TRUE(assigned == built);
+}
+
 TEST_F(CDDObjectVariableTest, AssignmentCopiesFieldsButKeepsTargetChangeLevelsAndFlag) {
   TestValueItem source = FilledItem();
   source.putChangeLevel(9);
