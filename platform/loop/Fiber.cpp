@@ -146,6 +146,7 @@ struct Fiber {
   // its time-out (`deadline`, a single shot of the loop while it waits).
   bool untilWork = false;
   TimerId deadline = 0;
+  bool waiting = false;  // listed in t_waiting
   // The sanitizer's view of the stacks switched between.
   void* fakeStack = nullptr;
   const void* callerLow = nullptr;
@@ -164,6 +165,7 @@ thread_local Fiber* t_current = nullptr;
 thread_local std::vector<Fiber*> t_waiting;
 thread_local std::size_t t_polledWaits = 0;  // waits in t_waiting that need the periodic wake-up
 thread_local std::vector<Fiber*> t_looking;  // ResumeReady's copy of t_waiting, kept for its capacity
+thread_local std::vector<Fiber*> t_ended;    // fibers that ended while ResumeReady looked, deleted after it
 thread_local std::vector<LoopTimer> t_timers;
 thread_local bool t_resuming = false;
 thread_local StackPool t_stacks;
@@ -251,7 +253,11 @@ bool Resume(Fiber& fiber) {
   SwitchIn(fiber);
   if (!fiber.finished) return false;
   t_stacks.Give(fiber.stack);
-  delete &fiber;
+  if (t_resuming) {
+    t_ended.push_back(&fiber);  // ResumeReady may still look at it
+  } else {
+    delete &fiber;
+  }
   return true;
 }
 
@@ -300,14 +306,14 @@ void ArmDeadline(Fiber& fiber) {
   });
 }
 
-bool Waiting(const Fiber* fiber) { return std::find(t_waiting.begin(), t_waiting.end(), fiber) != t_waiting.end(); }
-
 void StartWaiting(Fiber& fiber) {
   t_waiting.push_back(&fiber);
+  fiber.waiting = true;
   if (!fiber.untilWork) ++t_polledWaits;
 }
 
 void StopWaiting(std::vector<Fiber*>::iterator listed) {
+  (*listed)->waiting = false;
   if (!(*listed)->untilWork) --t_polledWaits;
   t_waiting.erase(listed);
 }
@@ -383,16 +389,19 @@ WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, 
 void ResumeReady(MessageLoop& loop) {
   if (t_current || t_resuming || t_waiting.empty()) return;
   t_resuming = true;
-  // One look at each fiber waiting now; a fiber that waits again is looked at next time. A fiber
-  // resumed before may have ended one further on, so each is looked up before it is touched.
+  // One look at each fiber waiting now; a fiber that waits again is looked at next time. What runs
+  // meanwhile may have ended a fiber further on: no fiber is deleted until the look is over, and
+  // one that no longer waits is passed over.
   t_looking.assign(t_waiting.begin(), t_waiting.end());
   for (Fiber* fiber : t_looking) {
-    if (!Waiting(fiber) || fiber->loop != &loop || !Ready(*fiber)) continue;
+    if (!fiber->waiting || fiber->loop != &loop || !Ready(*fiber)) continue;
     StopWaiting(fiber);
     Resume(*fiber);
   }
   t_looking.clear();
   t_resuming = false;
+  for (Fiber* ended : t_ended) delete ended;
+  t_ended.clear();
   Arm(loop);
 }
 
