@@ -137,7 +137,7 @@ void ReadOptionalObject(std::istream& stream, SharedOwned<T>& held) {
 // reads as DefaultOwned<T>::DefaultInstance() without allocating, and write access first gives it an
 // object of its own. Copies of a default holder are default; other copies share as SharedOwned ones.
 template <class T>
-class SharedDefaultOwned {
+class SharedDefaultOwned : private SharedOwned<T> {  // the flag sits in the holder's padding
 public:
   struct DefaultTag {};
   static constexpr DefaultTag kDefault{};
@@ -147,60 +147,62 @@ public:
   SharedDefaultOwned(const SharedDefaultOwned&) = delete;  // copied by AssignOwnedCopy
   SharedDefaultOwned& operator=(const SharedDefaultOwned&) = delete;
 
-  explicit operator bool() const { return m_Default || static_cast<bool>(m_Held); }
-  const T* get() const { return m_Default ? &DefaultOwned<T>::DefaultInstance() : m_Held.get(); }
+  explicit operator bool() const { return m_Default || static_cast<bool>(held()); }
+  const T* get() const { return m_Default ? &DefaultOwned<T>::DefaultInstance() : held().get(); }
   T* get() {
     if (m_Default) {
-      m_Held = std::make_unique<T>();
+      held() = std::make_unique<T>();
       m_Default = false;
     }
-    return m_Held.get();
+    return held().get();
   }
   const T* operator->() const { return get(); }
   T* operator->() { return get(); }
 
   bool IsDefault() const { return m_Default; }
-  bool HoldsObject() const { return static_cast<bool>(m_Held); }
+  bool HoldsObject() const { return static_cast<bool>(held()); }
   void SetDefault() {
-    if (m_Held) m_Held.reset();
+    if (held()) held().reset();
     m_Default = true;
   }
   void reset(T* object = nullptr) {
-    m_Held.reset(object);
+    held().reset(object);
     m_Default = false;
   }
   SharedDefaultOwned& operator=(std::unique_ptr<T> object) {
-    m_Held = std::move(object);
+    held() = std::move(object);
     m_Default = false;
     return *this;
   }
   // See SharedOwned::ShareCopy.
-  void ShareCopy() { m_Held.ShareCopy(); }
+  void ShareCopy() { held().ShareCopy(); }
 
   void Assign(const SharedDefaultOwned& source) {
     if (source.m_Default) {
-      if (m_Held.HoldsOwn()) {
-        m_Held.Assign(&DefaultOwned<T>::DefaultInstance());
+      if (held().HoldsOwn()) {
+        held().Assign(&DefaultOwned<T>::DefaultInstance());
       } else {
         SetDefault();
       }
     } else {
       m_Default = false;
-      m_Held.Assign(source.m_Held);
+      held().Assign(source.held());
     }
   }
   // As with a pointer: a held object nobody shares is assigned in place (keeps its identity).
   void Assign(const T* source) {
-    if (source == &DefaultOwned<T>::DefaultInstance() && !m_Held.HoldsOwn()) {
+    if (source == &DefaultOwned<T>::DefaultInstance() && !held().HoldsOwn()) {
       SetDefault();
     } else if (source != std::as_const(*this).get()) {
       m_Default = false;
-      m_Held.Assign(source);
+      held().Assign(source);
     }
   }
 
 private:
-  SharedOwned<T> m_Held;
+  SharedOwned<T>& held() { return *this; }
+  const SharedOwned<T>& held() const { return *this; }
+
   bool m_Default = false;
 };
 
