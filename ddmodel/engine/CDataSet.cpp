@@ -272,6 +272,7 @@ void CDataSet::PrepareNewObject(CDDObject& object) {
 void CDataSet::AddNewObject(CDDObject* object) {
   if (object == nullptr) throw ECommonException(DD_E_INVALIDARG, "CDataSet::AddNewObject", "No object given!");
   PrepareNewObject(*object);
+  ItemsChanged();
   m_Objects->Add(CDDObjectPtr(object->GetObjectCopy()));
   EnterName(*object);
 }
@@ -280,12 +281,32 @@ void CDataSet::AdoptNewObject(std::unique_ptr<CDDObject> object) {
   if (!object) throw ECommonException(DD_E_INVALIDARG, "CDataSet::AddNewObject", "No object given!");
   PrepareNewObject(*object);
   const CDDObject& added = *object;
+  ItemsChanged();
   m_Objects->Add(CDDObjectPtr(object.release()));
   EnterName(added);
 }
 
+CDDObjectPtr* CDataSet::EntryById(int32_t id) {
+  constexpr int32_t kIndexedIds = 1 << 16;
+  if (m_EntryIndexStale) {
+    // Entries keep their place in the set while its keys stay the same.
+    int32_t highest = -1;
+    for (const auto& entry : *m_Objects)
+      if (entry.first >= 0 && entry.first < kIndexedIds) highest = std::max(highest, entry.first);
+    m_EntryIndex.assign(static_cast<std::size_t>(highest + 1), nullptr);
+    for (auto& entry : *m_Objects)
+      if (entry.first >= 0 && entry.first <= highest)
+        m_EntryIndex[static_cast<std::size_t>(entry.first)] = &entry.second;
+    m_EntryIndexStale = false;
+  }
+  if (id >= 0 && id < kIndexedIds) {
+    return static_cast<std::size_t>(id) < m_EntryIndex.size() ? m_EntryIndex[static_cast<std::size_t>(id)] : nullptr;
+  }
+  return m_Objects->getItem(id);
+}
+
 CDDObject* CDataSet::FindStoredObjectById(int32_t id) {
-  CDDObjectPtr* entry = m_Objects->getItem(id);
+  CDDObjectPtr* entry = EntryById(id);
   return entry != nullptr ? entry->getPtr() : nullptr;
 }
 
@@ -432,7 +453,7 @@ int32_t CDataSet::Store(CDefinitionLock* token, CDDObject* object, std::unique_p
   if (token == nullptr || object == nullptr || object->getcDefinition() == nullptr) return kStoreRejected;
   const int32_t id = object->getcDefinition()->getID();
   if (token->getDefinition().getID() != id) return kStoreRejected;
-  CDDObjectPtr* entry = m_Objects->getItem(id);
+  CDDObjectPtr* entry = EntryById(id);
   if (entry == nullptr || entry->getPtr() == nullptr) return kStoreUnknownItem;
   CDDObject* stored = entry->getPtr();
 

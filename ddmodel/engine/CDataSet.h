@@ -14,11 +14,13 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <vector>
 
 #include "ddmodel/engine/IDataSet.h"
 #include "platform/loop/ThreadAffinity.h"
 
 class CDDObjectSet;
+class CDDObjectPtr;
 class CDDDefinitionSetSet;
 class CDDVariable;
 class CDDArray;
@@ -158,6 +160,11 @@ private:
   friend class Lock;
 
   void Unlock(int32_t id, Lock* token);
+  // The stored entry of an item by ID (null: none). IDs below kIndexedIds are found through an
+  // index by ID, rebuilt after the set of items changed (new items, a data set read); every read
+  // and store looks an item up, over a set too large to stay in the caches.
+  CDDObjectPtr* EntryById(int32_t id);
+  void ItemsChanged() { m_EntryIndexStale = true; }
   // Whether changes of the item are repeated in the other data set.
   bool IsMirrored(const CDDObject& object);
   void MirrorStore(const CDDObject& object);
@@ -179,6 +186,8 @@ private:
 
   IEngineContext* m_Context = nullptr;
   std::unique_ptr<CDDObjectSet> m_Objects;
+  std::vector<CDDObjectPtr*> m_EntryIndex;  // see EntryById
+  bool m_EntryIndexStale = true;
   std::unique_ptr<LockTable> m_Locks;  // id -> live token (one entry per lock alive)
   bool m_Modified = false;
   int32_t m_DynamicAvailability = kDefaultAvailability;

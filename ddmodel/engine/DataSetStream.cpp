@@ -212,6 +212,7 @@ void CDataSet::ReadObjectSet(std::istream& stream) {
     auto objects = std::make_unique<CDDObjectSet>();
     objects->Deserialize(stream);
     m_Objects.swap(objects);
+    ItemsChanged();
     RebuildNameIndex();
   } else if (signature != 0x1000 + i_enumDDObjectSetSign) {
     ThrowUnexpectedSignature();

@@ -91,6 +91,27 @@ TEST_F(DataSetTest, AddNewObjectGivesAvailabilityTimesAndRefusesDuplicateIds) {
   EXPECT_THROW(ds.AddNewObject(nullptr), ECommonException);
 }
 
+// Items are found by any ID (system items have negative ones), also when added after lookups, and
+// stored by it.
+TEST(DataSetBasics, ItemsAreFoundAndStoredByAnyId) {
+  CDataSet ds(DD_ACCESS_OFFLINE);
+  std::vector<int32_t> added;
+  for (const int32_t id : {7, 70000, -8, 0, 65535, 65536, 3}) {
+    CDDVariable v = MakeVariable(id, ("V" + std::to_string(id)).c_str(), CDDCommonVariant(1L));
+    ds.AddNewObject(&v);
+    added.push_back(id);
+    for (const int32_t known : added) EXPECT_NE(ds.FindStoredObjectById(known), nullptr) << known;
+    for (const int32_t unknown : {8, 2, 65534, 70001, -7})
+      EXPECT_EQ(ds.FindStoredObjectById(unknown), nullptr) << unknown;
+  }
+  for (const int32_t id : added) {
+    CDDVariable v = Stored(ds, id);
+    v.putValue(CDDCommonVariant(static_cast<long>(id) + 100));
+    EXPECT_EQ(Store(ds, v), 1) << id;
+    EXPECT_EQ(Stored(ds, id).getcValuePlain()->getLong(), id + 100);
+  }
+}
+
 TEST_F(DataSetTest, LookupsAnswerCopiesAndNullForUnknownItems) {
   std::unique_ptr<CDDDefinition> byId(sets.offline.DefinitionById(20));
   ASSERT_TRUE(byId);

@@ -296,8 +296,11 @@ TEST(DataSetObjectSet, ReadObjectSetReplacesObjectsAndRebuildsTheNameIndex) {
   CDataSet target(DD_ACCESS_OFFLINE);
   AddItems(target);
   target.PutModified(true);
+  EXPECT_NE(target.FindStoredObjectById(2), nullptr);  // looked up by ID before the read
   std::istringstream in(out.str());
   target.ReadObjectSet(in);
+  EXPECT_EQ(target.FindStoredObjectById(2), nullptr);
+  EXPECT_NE(target.FindStoredObjectById(8), nullptr);
   std::unique_ptr<CDDDefinition> byX(target.Definition(CStrPP("X")));
   ASSERT_TRUE(byX);
   EXPECT_EQ(byX->getID(), 1);
