@@ -160,9 +160,10 @@ private:
   friend class Lock;
 
   void Unlock(int32_t id, Lock* token);
-  // The stored entry of an item by ID (null: none). IDs below kIndexedIds are found through an
+  // The stored entry of an item by ID (null: none). IDs from 0 to 65,535 are found through an
   // index by ID, rebuilt after the set of items changed (new items, a data set read); every read
-  // and store looks an item up, over a set too large to stay in the caches.
+  // and store looks an item up, over a set too large to stay in the caches. Others (the engine's
+  // system items have negative IDs) are looked up in the set.
   CDDObjectPtr* EntryById(int32_t id);
   void ItemsChanged() { m_EntryIndexStale = true; }
   // Whether changes of the item are repeated in the other data set.
