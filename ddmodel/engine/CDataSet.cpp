@@ -288,19 +288,27 @@ void CDataSet::AdoptNewObject(std::unique_ptr<CDDObject> object) {
 
 CDDObjectPtr* CDataSet::EntryById(int32_t id) {
   constexpr int32_t kIndexedIds = 1 << 16;
+  const auto indexed = [](int32_t key) { return key > -kIndexedIds && key < kIndexedIds; };
   if (m_EntryIndexStale) {
     // Entries keep their place in the set while its keys stay the same.
+    int32_t lowest = 0;
     int32_t highest = -1;
-    for (const auto& entry : *m_Objects)
-      if (entry.first >= 0 && entry.first < kIndexedIds) highest = std::max(highest, entry.first);
-    m_EntryIndex.assign(static_cast<std::size_t>(highest + 1), nullptr);
+    for (const auto& entry : *m_Objects) {
+      if (!indexed(entry.first)) continue;
+      lowest = std::min(lowest, entry.first);
+      highest = std::max(highest, entry.first);
+    }
+    m_EntryIndexLowest = lowest;
+    m_EntryIndex.assign(static_cast<std::size_t>(std::max(highest - lowest + 1, 0)), nullptr);
     for (auto& entry : *m_Objects)
-      if (entry.first >= 0 && entry.first <= highest)
-        m_EntryIndex[static_cast<std::size_t>(entry.first)] = &entry.second;
+      if (entry.first >= lowest && entry.first <= highest)
+        m_EntryIndex[static_cast<std::size_t>(entry.first - lowest)] = &entry.second;
     m_EntryIndexStale = false;
   }
-  if (id >= 0 && id < kIndexedIds) {
-    return static_cast<std::size_t>(id) < m_EntryIndex.size() ? m_EntryIndex[static_cast<std::size_t>(id)] : nullptr;
+  if (indexed(id)) {
+    const int64_t slot = static_cast<int64_t>(id) - m_EntryIndexLowest;
+    return slot >= 0 && static_cast<uint64_t>(slot) < m_EntryIndex.size() ? m_EntryIndex[static_cast<std::size_t>(slot)]
+                                                                          : nullptr;
   }
   return m_Objects->getItem(id);
 }

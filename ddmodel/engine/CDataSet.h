@@ -160,10 +160,10 @@ private:
   friend class Lock;
 
   void Unlock(int32_t id, Lock* token);
-  // The stored entry of an item by ID (null: none). IDs from 0 to 65,535 are found through an
-  // index by ID, rebuilt after the set of items changed (new items, a data set read); every read
-  // and store looks an item up, over a set too large to stay in the caches. Others (the engine's
-  // system items have negative IDs) are looked up in the set.
+  // The stored entry of an item by ID (null: none). IDs from -65,535 to 65,535 (the engine's system
+  // items have small negative ones) are found through an index by ID, rebuilt after the set of items
+  // changed (new items, a data set read); every read and store looks an item up, over a set too
+  // large to stay in the caches. Others are looked up in the set.
   CDDObjectPtr* EntryById(int32_t id);
   void ItemsChanged() { m_EntryIndexStale = true; }
   // Whether changes of the item are repeated in the other data set.
@@ -187,7 +187,8 @@ private:
 
   IEngineContext* m_Context = nullptr;
   std::unique_ptr<CDDObjectSet> m_Objects;
-  std::vector<CDDObjectPtr*> m_EntryIndex;  // see EntryById
+  std::vector<CDDObjectPtr*> m_EntryIndex;  // see EntryById; slot 0 holds ID m_EntryIndexLowest
+  int32_t m_EntryIndexLowest = 0;
   bool m_EntryIndexStale = true;
   std::unique_ptr<LockTable> m_Locks;  // id -> live token (one entry per lock alive)
   bool m_Modified = false;

@@ -96,12 +96,12 @@ TEST_F(DataSetTest, AddNewObjectGivesAvailabilityTimesAndRefusesDuplicateIds) {
 TEST(DataSetBasics, ItemsAreFoundAndStoredByAnyId) {
   CDataSet ds(DD_ACCESS_OFFLINE);
   std::vector<int32_t> added;
-  for (const int32_t id : {7, 70000, -8, 0, 65535, 65536, 3}) {
+  for (const int32_t id : {7, 70000, -8, 0, 65535, 65536, -65535, -65536, -1, 3}) {
     CDDVariable v = MakeVariable(id, ("V" + std::to_string(id)).c_str(), CDDCommonVariant(1L));
     ds.AddNewObject(&v);
     added.push_back(id);
     for (const int32_t known : added) EXPECT_NE(ds.FindStoredObjectById(known), nullptr) << known;
-    for (const int32_t unknown : {8, 2, 65534, 70001, -7})
+    for (const int32_t unknown : {8, 2, 65534, 70001, -7, -65534, -65537})
       EXPECT_EQ(ds.FindStoredObjectById(unknown), nullptr) << unknown;
   }
   for (const int32_t id : added) {
