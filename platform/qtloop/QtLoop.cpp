@@ -129,21 +129,39 @@ struct QtLoop::Impl {
     return true;
   }
 
-  // Arms the driver for the earliest timer, unless it is armed for that time already.
+  // How late a timer may run, so that timers due close together share one wake of the thread:
+  // a twentieth of its interval, as Qt's coarse timers allow (1 ms for a device's 20 ms answer,
+  // 50 ms for a once-a-second refresh).
+  static int64_t Slack(const Timer& timer) { return timer.interval / 20; }
+
+  // When to wake: the latest due time among the earliest timers that none of them runs later than
+  // its slack allows; the earliest due time when the first timer has no slack.
+  int64_t WakeTime() const {
+    int64_t wake = -1;
+    int64_t limit = INT64_MAX;
+    for (const auto& [due, order, id] : schedule) {
+      if (due > limit) break;
+      wake = due;
+      limit = std::min(limit, due + Slack(timers.at(id)));
+    }
+    return wake;
+  }
+
+  // Arms the driver for the wake time, unless it is armed for that time already.
   void Arm() {
     if (schedule.empty()) {
       driver->stop();
       armedFor = -1;
       return;
     }
-    const int64_t due = std::get<0>(*schedule.begin());
+    const int64_t due = WakeTime();
     if (armedFor == due && driver->isActive()) return;
     armedFor = due;
     driver->start(static_cast<int>(std::clamp<int64_t>(due - Now(), 0, INT32_MAX)));
   }
 
-  // Runs every timer due now once, in due order and then start order. A periodic timer goes on one
-  // period from now: a late one runs once and does not catch up on what it missed.
+  // Runs every timer due now once, in due order and then start order. A periodic timer is due again
+  // one period after it was due; a late one runs once and does not catch up on what it missed.
   void RunDueTimers() {
     const int64_t now = Now();
     std::vector<TimerId> due;
@@ -160,7 +178,10 @@ struct QtLoop::Impl {
       if (timer.once) {
         timers.erase(it);
       } else {
-        timer.due = now + timer.interval;
+        // Keeps its rhythm, so that the slack does not slow it down; one that ran a whole period
+        // late runs once and goes on from now.
+        const int64_t next = timer.due + timer.interval;
+        timer.due = next > now ? next : now + timer.interval;
         schedule.emplace(timer.due, timer.order, id);
       }
       Arm();

@@ -207,3 +207,28 @@ TEST(QtLoopTest, PendingCallsAndTimersEndWithTheLoop) {
 }
 
 }  // namespace
+
+// Timers due close together share one wake of the thread: the earlier waits, within a twentieth of
+// its interval, for the later one; none runs before its time, and they keep their order.
+TEST(QtLoopTest, TimersDueCloseTogetherRunInOneWake) {
+  kv::QtLoop loop;
+  QElapsedTimer clock;
+  clock.start();
+  struct Run {
+    char timer;
+    qint64 at;
+  };
+  std::vector<Run> runs;
+  const auto note = [&](char timer) { return [&, timer] { runs.push_back({timer, clock.elapsed()}); }; };
+  loop.StartSingleShot(200, note('a'));  // may wait up to 10 ms
+  loop.StartSingleShot(208, note('b'));
+  loop.StartSingleShot(300, note('c'));
+  ASSERT_EQ(kv::WaitUntil(
+                loop, [&] { return runs.size() == 3; }, 20000),
+            kv::WaitResult::Done);
+  EXPECT_EQ(runs[0].timer, 'a');
+  EXPECT_EQ(runs[1].timer, 'b');
+  EXPECT_EQ(runs[2].timer, 'c');
+  EXPECT_GE(runs[0].at, 207);  // with b's wake, not at its own due time
+  EXPECT_GE(runs[2].at, 299);
+}
