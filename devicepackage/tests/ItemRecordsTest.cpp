@@ -234,7 +234,7 @@ TEST_F(RecordTest, AFailingReadLeavesTheHandlingClearedAndTheAttributesUnavailab
 // ---- variables: what the first calculation of a record keeps -------------------------------------------
 
 // A variable that is not as the package makes one: a class flag no calculation sets, stale texts, a
-// third handling bit and a type of another kind.
+// handling bit beyond read and write and a type of another kind.
 std::unique_ptr<CDDVariable> ForeignVariable(const CDDDefinition& definition) {
   auto variable = std::make_unique<CDDVariable>(definition);
   variable->getClass()->putClassInfo(ddvCCorrection, true);
