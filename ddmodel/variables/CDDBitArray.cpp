@@ -1,6 +1,7 @@
 #include "ddmodel/variables/CDDBitArray.h"
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -159,6 +160,11 @@ bool CDDBitArray::operator==(const CDDBitArray& other) const {
   for (int32_t i = 0; i < m_BitCount; ++i)
     if (TestAt(i) != other.TestAt(i)) return false;
   return true;
+}
+
+bool CDDBitArray::SameBytes(const CDDBitArray& other) const {
+  return m_BitCount == other.m_BitCount && m_ByteCount == other.m_ByteCount &&
+         (m_ByteCount <= 0 || std::memcmp(m_Bytes.data(), other.m_Bytes.data(), static_cast<size_t>(m_ByteCount)) == 0);
 }
 
 CStrPP CDDBitArray::ToString(int32_t /*level*/) const {

@@ -43,6 +43,9 @@ public:
   // Same bit count, same byte count, every bit equal.
   bool operator==(const CDDBitArray& other) const;
   bool operator!=(const CDDBitArray& other) const { return !(*this == other); }
+  // Same bit count and the same bytes, with the bits beyond the count that a stream may have left
+  // there: the binary forms are equal (which operator== does not promise).
+  bool SameBytes(const CDDBitArray& other) const;
 
   // "BITARRAY{Mask:<mask>}" whatever the level.
   CStrPP ToString(int32_t level) const override;

@@ -141,6 +141,11 @@ const CDDVariableDefinitionSet* CDDObjectVariable::getcRelations() const { retur
 void CDDObjectVariable::putClass(const CDDVariableClass& value) { AssignOwnedCopy(m_Class, &value); }
 void CDDObjectVariable::setClass(CDDVariableClass* value) { TakeOwned(m_Class, value); }
 void CDDObjectVariable::shareClass() { m_Class.Share(); }
+// Made and released by this library's code only, as the empty class is.
+std::shared_ptr<CDDVariableClass> CDDObjectVariable::classToShare() { return m_Class.ShareOut(); }
+void CDDObjectVariable::adoptClass(std::shared_ptr<CDDVariableClass> variableClass) {
+  m_Class.Adopt(std::move(variableClass));
+}
 // Not inline, and the lists copied here: what copies share is made by this library's code, never by a
 // device package's (which may be unloaded while they live on).
 void CDDObjectVariable::shareListsAndRelations() {

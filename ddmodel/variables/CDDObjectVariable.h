@@ -75,6 +75,11 @@ public:
   // The class was filled through getClass and the filler keeps no pointer to it: copies of the
   // item may share it again (see SharedOwned; the engine copies items on every read and store).
   void shareClass();
+  // A class that stays as set is set once: its maker keeps it (classToShare, after setting it; nobody
+  // writes to it again) and gives it to later items (adoptClass), which share it until write access
+  // through getClass gives the item a copy of its own.
+  std::shared_ptr<CDDVariableClass> classToShare();
+  void adoptClass(std::shared_ptr<CDDVariableClass> variableClass);
   // The action lists and relations were filled through their getters or set, and nobody keeps a
   // pointer to them: copies of the item may share them again.
   void shareListsAndRelations();
@@ -130,14 +135,18 @@ public:
   void setRelations(CDDVariableDefinitionSet* value);
 
   // ---- texts (copies in, copies out) ----
+  // The overloads with a CSharedText share its text (one made once and given to many items).
   CStrPP getConstantUnit() const { return m_ConstantUnit.get(); }
   void putConstantUnit(const CStrPP& value) { m_ConstantUnit = value; }
+  void putConstantUnit(const CSharedText& value) { m_ConstantUnit = value; }
   CStrPP getVariableUnit() const { return m_VariableUnit.get(); }
   void putVariableUnit(const CStrPP& value) { m_VariableUnit = value; }
   CStrPP getHelp() const { return m_Help.get(); }
   void putHelp(const CStrPP& value) { m_Help = value; }
+  void putHelp(const CSharedText& value) { m_Help = value; }
   CStrPP getLabel() const { return m_Label.get(); }
   void putLabel(const CStrPP& value) { m_Label = value; }
+  void putLabel(const CSharedText& value) { m_Label = value; }
   CStrPP getErrorText() const { return m_ErrorText.get(); }
   void putErrorText(const CStrPP& value) { m_ErrorText = value; }
 

@@ -350,15 +350,6 @@ void CDDType::shareEnumeratorSets() {
   m_BitEnumeratorSet.Share();
 }
 
-// The shared sets are made and released by this library's code only, never by a device package's
-// copy of it: a package may be unloaded while types that share them live on.
-std::shared_ptr<CDDEnumeratorSet> CDDType::enumeratorSetToShare() { return m_EnumeratorSet.ShareOut(); }
-std::shared_ptr<CDDBitEnumeratorSet> CDDType::bitEnumeratorSetToShare() { return m_BitEnumeratorSet.ShareOut(); }
-void CDDType::adoptEnumeratorSet(std::shared_ptr<CDDEnumeratorSet> set) { m_EnumeratorSet.Adopt(std::move(set)); }
-void CDDType::adoptBitEnumeratorSet(std::shared_ptr<CDDBitEnumeratorSet> set) {
-  m_BitEnumeratorSet.Adopt(std::move(set));
-}
-
 void CDDType::putEnumeratorSet(const CDDEnumeratorSet& set) {
   AssignOwnedCopy(m_EnumeratorSet, &set);
   SizeForSetAccessor();

@@ -151,13 +151,6 @@ public:
   // The enumerator sets were filled through the write accessors and the filler keeps no pointer
   // to them: copies of the type may share them again.
   void shareEnumeratorSets();
-  // An enumeration that stays the same (one without conditions) is built once: its maker keeps the
-  // sets (…ToShare, after filling them; nobody writes to them again) and gives them to every later
-  // type (adopt…), which shares them until write access gives it a copy of its own.
-  std::shared_ptr<CDDEnumeratorSet> enumeratorSetToShare();
-  std::shared_ptr<CDDBitEnumeratorSet> bitEnumeratorSetToShare();
-  void adoptEnumeratorSet(std::shared_ptr<CDDEnumeratorSet> set);
-  void adoptBitEnumeratorSet(std::shared_ptr<CDDBitEnumeratorSet> set);
   const CDDBitEnumeratorSet* getcBitEnumeratorSet() const { return m_BitEnumeratorSet.get(); }
   void setBitEnumeratorSet(CDDBitEnumeratorSet* set);
 

@@ -173,6 +173,14 @@ void CDDVariable::shareTypeInfo() {
   m_TypeInfo.Share();
 }
 
+// The shared type is made and released by this library's code only (see getTypeInfo).
+std::shared_ptr<CDDType> CDDVariable::typeInfoToShare() {
+  if (CDDType* type = m_TypeInfo.get()) type->shareEnumeratorSets();
+  return m_TypeInfo.ShareOut();
+}
+
+void CDDVariable::adoptTypeInfo(std::shared_ptr<CDDType> type) { m_TypeInfo.Adopt(std::move(type)); }
+
 void CDDVariable::shareNewTypeInfo(enumDDVariableType kind) {
   // Made once, by this library's code only: a device package that gives its variables these types
   // may be unloaded while they live on.

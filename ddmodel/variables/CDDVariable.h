@@ -56,6 +56,11 @@ public:
   // shared by every variable of the process given it: nobody writes to it, as write access through
   // getTypeInfo first gives the variable a copy of its own.
   void shareNewTypeInfo(enumDDVariableType kind);
+  // A type that stays as built is built once: its maker keeps it (typeInfoToShare, after filling it and
+  // its enumerator sets; nobody writes to it again) and gives it to every later variable (adoptTypeInfo),
+  // which shares it until write access through getTypeInfo gives the variable a copy of its own.
+  std::shared_ptr<CDDType> typeInfoToShare();
+  void adoptTypeInfo(std::shared_ptr<CDDType> type);
   // A variable of kind Password: its value is a secret that no trace or report shows.
   bool IsPassword() const;
 

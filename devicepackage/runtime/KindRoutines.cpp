@@ -104,35 +104,24 @@ std::unique_ptr<CDDVariableDefinitionSet> DefinitionSet(PackageAttributeCalculat
   return set;
 }
 
-}  // namespace
-
-bool ConditionHolds(PackageAttributeCalculation& package, const Condition& condition, int32_t access) {
-  TemporaryObjectChain chain;
-  return Holds(package, condition, access, chain);
+// The class: the ten flags every calculation sets cleared, then the mask's set (the other nine stay).
+// A variable that holds the mask's shared class already holds the result; one whose result is that
+// class, to the byte, shares it from then on.
+void PutClass(CDDVariable& variable, uint32_t mask, const std::shared_ptr<CDDVariableClass>& shared) {
+  if (shared && variable.getcClass() == shared.get()) return;
+  PackageAttributeCalculation::ResetVariableClass(variable.getClass());
+  for (int32_t flag = 0; flag <= ddvCMax; ++flag) {
+    if (mask & (1u << flag)) variable.getClass()->putClassInfo(static_cast<enumDDVariableClassType>(flag), true);
+  }
+  if (shared && variable.getcClass()->getcBitArray().SameBytes(shared->getcBitArray())) variable.adoptClass(shared);
 }
 
-CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRecord& record, int32_t access,
-                          CDDVariable* variable) {
-  const CatalogEntry* entry = FindCatalogEntry(record.id);
-  if (!entry || entry->kind != i_ddoKVariableDef) {
-    throw ECommonException(DD_E_INVALIDARG, CStrPP("KvDevicePackage"), CStrPP("A variable record names no variable"));
-  }
-  TemporaryObjectChain chain;
-  CDDCommonVariant working;
-
-  variable->putLabel(CStrPP(record.label));
-  if (record.help) variable->putHelp(CStrPP(record.help));
-
-  PackageAttributeCalculation::ResetVariableClass(variable->getClass());
-  for (int32_t flag = 0; flag <= ddvCMax; ++flag) {
-    if (entry->classMask & (1u << flag)) {
-      variable->getClass()->putClassInfo(static_cast<enumDDVariableClassType>(flag), true);
-    }
-  }
-
-  const enumDDVariableType kind = entry->type;
-  variable->setTypeInfo(new CDDType(kind));
-  CDDType& type = *variable->getTypeInfo();
+// Gives the variable a new type of `kind` built from the record, with the enumerators of `outcome`;
+// a choice beyond the outcome rethrows `failure`, after the enumerators ahead of it were added.
+void BuildType(const VariableRecord& record, enumDDVariableType kind, const std::vector<bool>& outcome,
+               const std::exception_ptr& failure, CDDVariable& variable, TemporaryObjectChain& chain) {
+  variable.setTypeInfo(new CDDType(kind));
+  CDDType& type = *variable.getTypeInfo();
   if (const int32_t size = SizeOf(kind, record); size > 0) type.putSize(size);
 
   if (const char* format = NumericFormat(kind)) {
@@ -151,11 +140,62 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
       type.putMaxEnumIndex(maxIndex);
     }
     if (record.defaultValue.aheadOfEnumerators) PutDefault(type, record.defaultValue);
-    // The enumerators follow from the record and the outcome of its choices' conditions: those are
-    // read first (in the record's order, as the walk reads them), then the sets made for that
-    // outcome before are shared. A read that fails leaves the enumerators ahead of its choice.
-    std::vector<bool> outcome;
-    std::exception_ptr failure;
+    size_t choice = 0;
+    ForEachEnumerator(
+        record,
+        [&](const Condition&) {
+          if (choice == outcome.size()) std::rethrow_exception(failure);
+          return static_cast<bool>(outcome[choice++]);
+        },
+        [&](int32_t value, const char* text, const char* help) {
+          if (bits) {
+            CDDBitEnumerator bit(value);
+            bit.putDescription(CStrPP(text));
+            bit.putHelp(CStrPP(help));
+            bit.putMethod(*chain.Hold(new CDDDefinition()));
+            type.getBitEnumeratorSet()->Add(bit);
+          } else {
+            CDDEnumerator enumerator;
+            enumerator.putValue(value);
+            enumerator.putDescription(CStrPP(text));
+            enumerator.putHelp(CStrPP(help));
+            type.getEnumeratorSet()->Add(enumerator);
+          }
+        });
+    if (!record.defaultValue.aheadOfEnumerators) PutDefault(type, record.defaultValue);
+  } else {
+    PutDefault(type, record.defaultValue);
+  }
+}
+
+}  // namespace
+
+bool ConditionHolds(PackageAttributeCalculation& package, const Condition& condition, int32_t access) {
+  TemporaryObjectChain chain;
+  return Holds(package, condition, access, chain);
+}
+
+CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRecord& record, int32_t access,
+                          CDDVariable* variable) {
+  const CatalogEntry* entry = FindCatalogEntry(record.id);
+  if (!entry || entry->kind != i_ddoKVariableDef) {
+    throw ECommonException(DD_E_INVALIDARG, CStrPP("KvDevicePackage"), CStrPP("A variable record names no variable"));
+  }
+  TemporaryObjectChain chain;
+  CDDCommonVariant working;
+  PackageAttributeCalculation::FixedVariable& fixed = package.FixedVariableOf(record, *entry);
+
+  variable->putLabel(fixed.label);
+  if (record.help) variable->putHelp(fixed.help);
+  PutClass(*variable, entry->classMask, fixed.variableClass);
+
+  // The type follows from the record and the outcome of its choices' conditions: those are read
+  // first (in the record's order, as the walk reads them), then the type made for that outcome before
+  // is shared. A read that fails leaves a new type with the enumerators ahead of its choice.
+  const enumDDVariableType kind = entry->type;
+  std::vector<bool> outcome;
+  std::exception_ptr failure;
+  if (kind == ddvTEnumerator || kind == ddvTBitEnumerator) {
     try {
       for (const EnumSegment& segment : record.segments) {
         if (segment.source == EnumSource::Choice) outcome.push_back(Holds(package, *segment.condition, access, chain));
@@ -163,61 +203,29 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
     } catch (...) {
       failure = std::current_exception();
     }
-    PackageAttributeCalculation::FixedEnumerators* known =
-        failure ? nullptr : &package.FixedEnumeratorsOf(record, outcome);
-    if (known && bits && known->bits) {
-      type.adoptBitEnumeratorSet(known->bits);
-    } else if (known && !bits && known->plain) {
-      type.adoptEnumeratorSet(known->plain);
-    } else {
-      size_t choice = 0;
-      ForEachEnumerator(
-          record,
-          [&](const Condition&) {
-            if (choice == outcome.size()) std::rethrow_exception(failure);
-            return static_cast<bool>(outcome[choice++]);
-          },
-          [&](int32_t value, const char* text, const char* help) {
-            if (bits) {
-              CDDBitEnumerator bit(value);
-              bit.putDescription(CStrPP(text));
-              bit.putHelp(CStrPP(help));
-              bit.putMethod(*chain.Hold(new CDDDefinition()));
-              type.getBitEnumeratorSet()->Add(bit);
-            } else {
-              CDDEnumerator enumerator;
-              enumerator.putValue(value);
-              enumerator.putDescription(CStrPP(text));
-              enumerator.putHelp(CStrPP(help));
-              type.getEnumeratorSet()->Add(enumerator);
-            }
-          });
-      if (known && bits) {
-        known->bits = type.bitEnumeratorSetToShare();
-      } else if (known) {
-        known->plain = type.enumeratorSetToShare();
-      }
-    }
-    // No pointer to the sets is kept: copies of the variable share them.
-    type.shareEnumeratorSets();
-    if (!record.defaultValue.aheadOfEnumerators) PutDefault(type, record.defaultValue);
+  }
+  std::shared_ptr<CDDType>* shared = failure ? nullptr : &fixed.types[outcome];
+  if (shared && *shared) {
+    variable->adoptTypeInfo(*shared);
   } else {
-    PutDefault(type, record.defaultValue);
+    BuildType(record, kind, outcome, failure, *variable, chain);
+    if (shared) *shared = variable->typeInfoToShare();
   }
 
-  // Range 0 from other items: the maximum first, as the data set of `access` holds them now.
+  // Range 0 from other items: the maximum first, as the data set of `access` holds them now (the
+  // variable's type becomes its own).
   if (record.rangeMaxItem != 0) {
     working = *chain.Hold(
         package.Model("ReadVariableValue").ReadVariableValue(access, &package.Definition(record.rangeMaxItem)));
-    type.putMaxValues(0, working);
+    variable->getTypeInfo()->putMaxValues(0, working);
   }
   if (record.rangeMinItem != 0) {
     working = *chain.Hold(
         package.Model("ReadVariableValue").ReadVariableValue(access, &package.Definition(record.rangeMinItem)));
-    type.putMinValues(0, working);
+    variable->getTypeInfo()->putMinValues(0, working);
   }
 
-  if (record.constantUnit) variable->putConstantUnit(CStrPP(record.constantUnit));
+  if (record.constantUnit) variable->putConstantUnit(fixed.constantUnit);
 
   if (record.handling != Handling::Unchanged) {
     PackageAttributeCalculation::ResetVariableHandling(variable);
@@ -243,8 +251,9 @@ CDDVariable* FillVariable(PackageAttributeCalculation& package, const VariableRe
     variable->setPostEditActions(ActionList(package, record.postEditActions).release());
   }
 
-  // No pointer to the type, the class or the lists is kept: copies of the variable share them.
-  variable->shareTypeInfo();
+  // No pointer to the type, the class or the lists is kept: copies of the variable share them. (A
+  // type shared as it is needs nothing; asking for write access to it would copy it.)
+  if (!shared || record.rangeMaxItem != 0 || record.rangeMinItem != 0) variable->shareTypeInfo();
   variable->shareClass();
   variable->shareListsAndRelations();
   variable->putAttributesAvailable(true);

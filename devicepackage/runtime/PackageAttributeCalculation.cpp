@@ -43,21 +43,26 @@ constexpr enumDDObjectKind kCreationOrder[] = {
     i_ddoKCollectionDef,   i_ddoKUnitDef,     i_ddoKRefreshDef,    i_ddoKResponseCodesDef,
 };
 
-// A bare model object of the entry's kind, made from its definition.
-std::unique_ptr<CDDObject> MakeObject(const CatalogEntry& entry, const CDDDefinition& definition) {
+// A bare model object of the entry's kind, made from its definition. A variable shares the class of
+// its mask with the others of that mask (`sharedClass`, made by the first).
+std::unique_ptr<CDDObject> MakeObject(const CatalogEntry& entry, const CDDDefinition& definition,
+                                      std::shared_ptr<CDDVariableClass>& sharedClass) {
   switch (entry.kind) {
     case i_ddoKVariableDef: {
       auto variable = std::make_unique<CDDVariable>(definition);
       // The new type of its kind, which the variable shares with every other until it is filled.
       variable->shareNewTypeInfo(entry.type);
-      // A new variable's flags are all clear: only the set ones are put; no pointer to the class
-      // is kept either.
+      if (sharedClass) {
+        variable->adoptClass(sharedClass);
+        return variable;
+      }
+      // A new variable's flags are all clear: only the set ones are put.
       CDDVariableClass* variableClass = variable->getClass();
       for (int32_t flag = 0; flag <= ddvCMax; ++flag) {
         if ((entry.classMask >> flag) & 1u)
           variableClass->putClassInfo(static_cast<enumDDVariableClassType>(flag), true);
       }
-      variable->shareClass();
+      sharedClass = variable->classToShare();
       return variable;
     }
     case i_ddoKCommandDef: return std::make_unique<CDDCommand>(definition);
@@ -117,6 +122,21 @@ CDDDefinition& PackageAttributeCalculation::Definition(int32_t id) const {
 void PackageAttributeCalculation::ReportEvaluationError(const CStrPP& text) const {
   IBRVErrorReporter* reporter = m_Context ? m_Context->GetErrorReporter() : nullptr;
   if (reporter) reporter->EvaluationError(text);
+}
+
+PackageAttributeCalculation::FixedVariable& PackageAttributeCalculation::FixedVariableOf(const VariableRecord& record,
+                                                                                         const CatalogEntry& entry) {
+  auto [at, made] = m_FixedVariables.try_emplace(&record);
+  FixedVariable& fixed = at->second;
+  if (made) {
+    fixed.label = CStrPP(record.label);
+    if (record.help) fixed.help = CStrPP(record.help);
+    if (record.constantUnit) fixed.constantUnit = CStrPP(record.constantUnit);
+    if (auto shared = m_SharedClasses.find(entry.classMask); shared != m_SharedClasses.end()) {
+      fixed.variableClass = shared->second;
+    }
+  }
+  return fixed;
 }
 
 void PackageAttributeCalculation::ResetVariableClass(CDDVariableClass* variableClass) {
@@ -317,7 +337,9 @@ void PackageAttributeCalculation::CreateItems(enumDDObjectKind kind) {
 void PackageAttributeCalculation::MakeItem(const CatalogEntry& entry) {
   auto& slot = m_Definitions[static_cast<size_t>(entry.id)];
   slot = std::make_unique<CDDDefinition>(entry.id, CStrPP(entry.name), entry.kind);
-  std::unique_ptr<CDDObject> object = MakeObject(entry, *slot);
+  std::shared_ptr<CDDVariableClass> none;
+  std::unique_ptr<CDDObject> object =
+      MakeObject(entry, *slot, entry.kind == i_ddoKVariableDef ? m_SharedClasses[entry.classMask] : none);
   AdoptNewDDObject(Model("AddNewDDObject"), std::move(object));
 }
 

@@ -7,15 +7,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
+#include "ddmodel/foundation/SharedText.h"
 #include "devicepackage/runtime/ItemRecords.h"
 
-class CDDBitEnumeratorSet;
 class CDDDefinition;
-class CDDEnumeratorSet;
+class CDDType;
 class CDDVariable;
 class CDDVariableClass;
 class CDDMethodClass;
@@ -73,17 +74,24 @@ public:
   // Reports an evaluation error while a context is attached (the reporter's answer is ignored).
   void ReportEvaluationError(const CStrPP& text) const;
 
-  // The enumerator sets of a variable for one outcome of its choices' conditions (element n: choice
-  // n held; empty for a variable without choices): made once by the kind routine, then shared by every
-  // type the variable is given with that outcome (nobody writes to them). The sets follow from the
-  // record and the outcome alone, so nothing can make them stale.
-  struct FixedEnumerators {
-    std::shared_ptr<CDDEnumeratorSet> plain;
-    std::shared_ptr<CDDBitEnumeratorSet> bits;
+  // What the calculation of a variable gives it that follows from its record alone: made by the
+  // kind routine at the first calculation from the record, then shared by every variable calculated
+  // from it (nobody writes to these: a variable that is changed gets a copy of its own first). They
+  // are keyed on the record, its catalog entry (class mask) and, for the type, the outcome of the
+  // record's choices' conditions; the records and the catalog never change, so nothing can make
+  // them stale. What depends on the data (ranges read from other items, conditional handling) is
+  // not kept.
+  struct FixedVariable {
+    CSharedText label;
+    CSharedText help;          // empty when the record has none
+    CSharedText constantUnit;  // empty when the record has none
+    // The class of the record's mask as a new variable has it (null before the catalog is made).
+    std::shared_ptr<CDDVariableClass> variableClass;
+    // The type by the outcome of the record's choices (element n: choice n held; empty for a
+    // record without choices), with the range 0 without bounds where the record reads one.
+    std::map<std::vector<bool>, std::shared_ptr<CDDType>> types;
   };
-  FixedEnumerators& FixedEnumeratorsOf(const VariableRecord& record, const std::vector<bool>& outcome) {
-    return m_FixedEnumerators[{&record, outcome}];
-  }
+  FixedVariable& FixedVariableOf(const VariableRecord& record, const CatalogEntry& entry);
 
   // Clear the ten class flags every callback sets anew (Input, Output, Contained, Dynamic,
   // Diagnostic, Service, Operate, Alarm, Tune, Local, in this order); the other nine stay.
@@ -112,7 +120,9 @@ private:
   IEngineContext* m_Context = nullptr;
   std::array<Route, kItemTableSize> m_Routes{};
   std::array<std::unique_ptr<CDDDefinition>, kItemTableSize> m_Definitions;
-  std::map<std::pair<const VariableRecord*, std::vector<bool>>, FixedEnumerators> m_FixedEnumerators;
+  std::unordered_map<const VariableRecord*, FixedVariable> m_FixedVariables;
+  // The class of each class mask of the catalog, as a new variable has it (see FixedVariable).
+  std::map<uint32_t, std::shared_ptr<CDDVariableClass>> m_SharedClasses;
 };
 
 // A new attribute calculation of the package (the object the export GetAttributeCalculation hands out).

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,6 +229,133 @@ TEST_F(RecordTest, AFailingReadLeavesTheHandlingClearedAndTheAttributesUnavailab
   EXPECT_EQ(partial.getTypeInfo()->getEnumeratorSet()->getCount(), 2);
   EXPECT_FALSE(partial.getAttributesAvailable());
   engine.model->failReads = false;
+}
+
+// ---- variables: what the first calculation of a record keeps -------------------------------------------
+
+// A variable that is not as the package makes one: a class flag no calculation sets, stale texts, a
+// handling bit beyond read and write and a type of another kind.
+std::unique_ptr<CDDVariable> ForeignVariable(const CDDDefinition& definition) {
+  auto variable = std::make_unique<CDDVariable>(definition);
+  variable->getClass()->putClassInfo(ddvCCorrection, true);
+  variable->getClass()->putClassInfo(ddvCService, true);
+  variable->putLabel(CStrPP("stale"));
+  variable->putHelp(CStrPP("stale help"));
+  variable->putConstantUnit(CStrPP("stale unit"));
+  variable->putHandling(static_cast<enumDDVariableHandlingType>(4), true);
+  variable->putTypeInfo(CDDType(ddvTASCII));
+  return variable;
+}
+
+// What a calculation leaves of such a variable: the texts the record has none of, the class flags no
+// calculation sets, the handling bits it does not set (all of them when the record leaves handling).
+void ExpectForeignPartsKept(const VariableRecord& record, CDDVariable& variable) {
+  EXPECT_EQ(variable.getHelp().str(), record.help ? record.help : "stale help");
+  EXPECT_EQ(variable.getConstantUnit().str(), record.constantUnit ? record.constantUnit : "stale unit");
+  const uint32_t mask = FindCatalogEntry(record.id)->classMask;
+  EXPECT_TRUE(variable.getcClass()->getClassInfo(ddvCCorrection));
+  EXPECT_EQ(variable.getcClass()->getClassInfo(ddvCService), ((mask >> ddvCService) & 1u) != 0);
+  EXPECT_TRUE(variable.getHandling(static_cast<enumDDVariableHandlingType>(4)));
+  if (record.handling == Handling::Unchanged) {
+    EXPECT_TRUE(variable.getHandling(ddvhTRead));
+    EXPECT_TRUE(variable.getHandling(ddvhTWrite));
+  }
+  EXPECT_EQ(variable.getcTypeInfo()->getKind(), FindCatalogEntry(record.id)->type);
+}
+
+// Every record, from every kind of starting variable, in both data sets, with reads that work and
+// reads that fail: the calculation that builds the record's attributes (a record nothing was kept
+// for) and the ones that take what the first kept end in the same variable, to the byte.
+TEST_F(RecordTest, EveryVariableRecordFillsTheSameFromWhatItsFirstCalculationKept) {
+  std::deque<VariableRecord> copies;  // records at addresses nothing was kept for
+  const auto fresh = [&](const VariableRecord& record) -> const VariableRecord& { return copies.emplace_back(record); };
+  // The variable as it ends (with the exception's text when the calculation fails).
+  const auto filled = [&](const VariableRecord& record, int32_t access, const CDDVariable& start) {
+    CDDVariable variable(start);
+    std::string error;
+    try {
+      FillVariable(package(), record, access, &variable);
+    } catch (const ECommonException& e) {
+      error = e.getErrorDescription().str();
+    }
+    return error + "|" + packagetest::Serialized(variable);
+  };
+  int32_t compared = 0;
+  for (std::span<const VariableRecord> table : VariableRecordTables()) {
+    for (const VariableRecord& record : table) {
+      for (int32_t access : {DD_ACCESS_OFFLINE, DD_ACCESS_ONLINE}) {
+        SCOPED_TRACE(testing::Message() << "item " << record.id << " access " << access);
+        std::unique_ptr<CDDDefinition> definition = engine.Definition(record.id, access);
+        ASSERT_TRUE(definition);
+        std::unique_ptr<CDDVariable> starts[] = {
+            std::make_unique<CDDVariable>(*definition),
+            engine.Get<CDDVariable>(access, record.id, &IProcessingModel::GetVariable),
+            ForeignVariable(*definition),
+        };
+        for (const std::unique_ptr<CDDVariable>& start : starts) {
+          ASSERT_TRUE(start);
+          // Reads that fail in the first calculation of a record and in one of a record kept before.
+          const VariableRecord& first = fresh(record);
+          engine.model->failReads = true;
+          const std::string failed = filled(first, access, *start);
+          EXPECT_EQ(filled(record, access, *start), failed);
+          engine.model->failReads = false;
+          // A record's first calculation, then the ones that take what it kept (also after a failed one).
+          const std::string built = filled(fresh(record), access, *start);
+          EXPECT_EQ(filled(first, access, *start), built);
+          EXPECT_EQ(filled(first, access, *start), built);
+          EXPECT_EQ(filled(record, access, *start), built);
+          ++compared;
+        }
+        CDDVariable foreign(*starts[2]);
+        FillVariable(package(), record, access, &foreign);
+        ExpectForeignPartsKept(record, foreign);
+      }
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
+// Variables calculated from one record share what was kept (type, class, texts); one that is
+// changed gets a copy of its own first, and the others and later calculations stay as they were.
+TEST_F(RecordTest, AChangedVariableLeavesTheOthersOfItsRecordAsTheyWere) {
+  for (std::span<const VariableRecord> table : VariableRecordTables()) {
+    for (const VariableRecord& record : table) {
+      SCOPED_TRACE(record.id);
+      std::unique_ptr<CDDDefinition> definition = engine.Definition(record.id);
+      CDDVariable changed(*definition);
+      FillVariable(package(), record, DD_ACCESS_OFFLINE, &changed);
+      const std::string first = packagetest::Serialized(changed);
+      // A later calculation with other range values leaves the first as it was.
+      if (record.rangeMaxItem != 0) engine.SetValue(DD_ACCESS_OFFLINE, record.rangeMaxItem, CDDCommonVariant(123.0f));
+      if (record.rangeMinItem != 0) engine.SetValue(DD_ACCESS_OFFLINE, record.rangeMinItem, CDDCommonVariant(-7.0f));
+      CDDVariable other(*definition);
+      FillVariable(package(), record, DD_ACCESS_OFFLINE, &other);
+      EXPECT_EQ(packagetest::Serialized(changed), first);
+      if (record.rangeMaxItem == 0 && record.rangeMinItem == 0) {
+        EXPECT_EQ(changed.getcTypeInfo(), other.getcTypeInfo());
+      }
+      EXPECT_EQ(changed.getcClass(), other.getcClass());
+      const std::string before = packagetest::Serialized(other);
+
+      CDDType* type = changed.getTypeInfo();
+      constexpr int32_t kNew = 0x7FFF1234;  // a value no record offers
+      if (CDDEnumeratorSet* set = type->getEnumeratorSet()) set->Add(CDDEnumerator(kNew));
+      if (CDDBitEnumeratorSet* set = type->getBitEnumeratorSet()) set->Add(CDDBitEnumerator(kNew));
+      type->putSize(77);
+      type->putDisplayFormat(CStrPP("%x"));
+      type->putDefaultValue(CDDCommonVariant(5));
+      changed.getClass()->putClassInfo(ddvCCorrection, true);
+      changed.getClass()->putClassInfo(ddvCInput, !changed.getClass()->getClassInfo(ddvCInput));
+      changed.putLabel(CStrPP("changed"));
+
+      EXPECT_EQ(packagetest::Serialized(other), before);
+      CDDVariable later(*definition);
+      FillVariable(package(), record, DD_ACCESS_OFFLINE, &later);
+      EXPECT_EQ(packagetest::Serialized(later), before);
+      EXPECT_NE(packagetest::Serialized(changed), before);
+    }
+  }
 }
 
 // ---- the method frame ----------------------------------------------------------------------------------

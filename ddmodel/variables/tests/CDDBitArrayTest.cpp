@@ -129,6 +129,19 @@ TEST(CDDBitArrayTest, EqualityComparesCountsAndBits) {
   EXPECT_FALSE(MakeBits(0, {}) == MakeBits(1, {}));
 }
 
+// Bits beyond the count that a stream left in the last byte: equal by operator==, but not to the byte.
+TEST(CDDBitArrayTest, SameBytesAlsoComparesTheBitsBeyondTheCount) {
+  EXPECT_TRUE(MakeBits(19, {3, 18}).SameBytes(MakeBits(19, {3, 18})));
+  EXPECT_FALSE(MakeBits(19, {3, 18}).SameBytes(MakeBits(19, {3})));
+  EXPECT_FALSE(MakeBits(8, {}).SameBytes(MakeBits(16, {})));
+  EXPECT_TRUE(MakeBits(0, {}).SameBytes(MakeBits(0, {})));
+  CDDBitArray read;
+  DeserializeFromBytes(Int32Bytes(2) + Int32Bytes(1) + Int32Bytes(19) + Bytes({0x08, 0x00, 0x84}), read);
+  EXPECT_EQ(read, MakeBits(19, {3, 18}));
+  EXPECT_FALSE(read.SameBytes(MakeBits(19, {3, 18})));
+  EXPECT_TRUE(read.SameBytes(read));
+}
+
 TEST(CDDBitArrayTest, CopiesAreDeepAndSelfAssignmentKeepsTheBits) {
   CDDBitArray source = MakeBits(20, {1, 19});
   CDDBitArray copy(source);
