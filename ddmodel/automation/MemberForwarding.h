@@ -183,11 +183,11 @@ HRESULT ElementAtMember(Self& self, T* (M::*get)(int32_t), int32_t index, Itf** 
     T* element = (holder->*get)(index);
     WrapperLink link = self.PartLink();
     if (auto* container = (holder->*Container)()) {
-      link.guard = CWrapperGuard::Condition(link.guard, &HoldsContainer<Container, Holder>, holder,
+      link.guard = CWrapperGuard::Condition(std::move(link.guard), &HoldsContainer<Container, Holder>, holder,
                                             reinterpret_cast<uintptr_t>(container));
-      link.guard = CWrapperGuard::Watch(link.guard, container->getChangeStamp());
+      link.guard = CWrapperGuard::Watch(std::move(link.guard), container->getChangeStamp());
     }
-    *value = Wrap<Itf>(element, link).Detach();
+    *value = Wrap<Itf>(element, std::move(link)).Detach();
     return S_OK;
   });
 }

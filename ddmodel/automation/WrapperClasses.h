@@ -30,7 +30,7 @@ class PlainWrapper : public kv::ComObject<PlainWrapper<Itf, M>, Itf>, public Mod
 public:
   using Interface = Itf;
   using Model = M;
-  PlainWrapper(M* object, const WrapperLink& link) : ModelWrapperCore<M>(object, link) {}
+  PlainWrapper(M* object, WrapperLink&& link) : ModelWrapperCore<M>(object, std::move(link)) {}
 };
 
 template <class Itf, class Self>
@@ -42,7 +42,7 @@ class ItemWrapper : public ItemComObject<Itf, ItemWrapper<Itf, M>>, public Model
 public:
   using Interface = Itf;
   using Model = M;
-  ItemWrapper(M* object, const WrapperLink& link) : ModelWrapperCore<M>(object, link) {}
+  ItemWrapper(M* object, WrapperLink&& link) : ModelWrapperCore<M>(object, std::move(link)) {}
 
   CDDObject* GetWrappedObject() override { return this->Valid() ? this->Object() : nullptr; }
 
@@ -66,9 +66,9 @@ HRESULT ItemWrapper<Itf, M>::GetCopy(ICDDObject** copy) {
 }
 
 template <class W>
-kv::ComPtr<typename W::Interface> MakeWrapper(typename W::Model* object, const WrapperLink& link) {
+kv::ComPtr<typename W::Interface> MakeWrapper(typename W::Model* object, WrapperLink&& link) {
   if (!object) return {};
-  return kv::ComPtr<typename W::Interface>(new (std::nothrow) W(object, link));
+  return kv::ComPtr<typename W::Interface>(new (std::nothrow) W(object, std::move(link)));
 }
 
 // The public creators' checks: an owned wrapper needs its owner, every wrapper its registry.
@@ -79,8 +79,8 @@ WrapperLink LentLink(CWrapperRegistry* registry, const CWrapperLoan& loan);
 
 #define KV_WRAPPER_MAKER(Name, W)                                                                                 \
   namespace kv::automation {                                                                                      \
-  kv::ComPtr<ICDD##Name> NewWrapper(ICDD##Name*, CDD##Name* object, const WrapperLink& link) {                    \
-    return MakeWrapper<W>(object, link);                                                                          \
+  kv::ComPtr<ICDD##Name> NewWrapper(ICDD##Name*, CDD##Name* object, WrapperLink&& link) {                         \
+    return MakeWrapper<W>(object, std::move(link));                                                               \
   }                                                                                                               \
   }                                                                                                               \
   kv::ComPtr<ICDD##Name> WrapCDD##Name(CDD##Name* object, CWrapperRegistry* registry, CDDPersistent* owner) {     \

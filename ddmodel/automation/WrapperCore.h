@@ -59,7 +59,7 @@ public:
 
 protected:
   // Counts the owner in the registry.
-  explicit WrapperCore(const WrapperLink& link);
+  explicit WrapperCore(WrapperLink&& link);
   // Releases the owner (the registry deletes it with its last wrapper).
   virtual ~WrapperCore();
 
@@ -75,7 +75,7 @@ public:
   M* Object() const { return m_Object; }
 
 protected:
-  ModelWrapperCore(M* object, const WrapperLink& link) : WrapperCore(link), m_Object(object) {}
+  ModelWrapperCore(M* object, WrapperLink&& link) : WrapperCore(std::move(link)), m_Object(object) {}
 
 private:
   M* m_Object;
@@ -131,9 +131,10 @@ ModelOf<Itf>* ArgumentModel(Itf* argument) {
 CDDObject* ArgumentModel(ICDDObject* argument);
 
 // The wrapper of each interface over `object` with `link`, with one reference; null for a null
-// object or when no wrapper can be made. Defined beside each wrapper class.
+// object or when no wrapper can be made. Defined beside each wrapper class. The link moves all the
+// way into the wrapper: Wrap takes it by value, so that a link made for the call is not copied.
 #define KV_DECLARE_NEW_WRAPPER(Name) \
-  kv::ComPtr<ICDD##Name> NewWrapper(ICDD##Name*, CDD##Name* object, const WrapperLink& link);
+  kv::ComPtr<ICDD##Name> NewWrapper(ICDD##Name*, CDD##Name* object, WrapperLink&& link);
 KV_AUTOMATION_CLASSES(KV_DECLARE_NEW_WRAPPER)
 #undef KV_DECLARE_NEW_WRAPPER
 
@@ -141,13 +142,13 @@ KV_AUTOMATION_CLASSES(KV_DECLARE_NEW_WRAPPER)
 // stamp or a held object's change counter, living as long as self's object).
 inline WrapperLink WatchedPartLink(const WrapperCore& self, const uint32_t* counter) {
   WrapperLink link = self.PartLink();
-  link.guard = CWrapperGuard::Watch(link.guard, counter);
+  link.guard = CWrapperGuard::Watch(std::move(link.guard), counter);
   return link;
 }
 
 template <class Itf>
-kv::ComPtr<Itf> Wrap(ModelOf<Itf>* object, const WrapperLink& link) {
-  return NewWrapper(static_cast<Itf*>(nullptr), object, link);
+kv::ComPtr<Itf> Wrap(ModelOf<Itf>* object, WrapperLink link) {
+  return NewWrapper(static_cast<Itf*>(nullptr), object, std::move(link));
 }
 
 // The number of live component objects of this library (what its DllCanUnloadNow consults):

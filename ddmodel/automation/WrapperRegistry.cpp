@@ -39,22 +39,21 @@ int32_t CWrapperRegistry::OwnerReferences(const CDDPersistent* owner) const {
 
 // ---- CWrapperGuard ------------------------------------------------------------------------------
 
-CWrapperGuard::CWrapperGuard(const kv::ComPtr<CWrapperGuard>& parent, Check check, const void* subject,
-                             uintptr_t expected)
-    : m_Parent(parent), m_Check(check), m_Subject(subject), m_Expected(expected) {}
+CWrapperGuard::CWrapperGuard(kv::ComPtr<CWrapperGuard> parent, Check check, const void* subject, uintptr_t expected)
+    : m_Parent(std::move(parent)), m_Check(check), m_Subject(subject), m_Expected(expected) {}
 
 void CWrapperGuard::Destroy() { delete this; }
 
-kv::ComPtr<CWrapperGuard> CWrapperGuard::Watch(const kv::ComPtr<CWrapperGuard>& parent, const uint32_t* counter) {
+kv::ComPtr<CWrapperGuard> CWrapperGuard::Watch(kv::ComPtr<CWrapperGuard> parent, const uint32_t* counter) {
   auto unchanged = [](const void* subject, uintptr_t expected) {
     return *static_cast<const uint32_t*>(subject) == expected;
   };
-  return Condition(parent, unchanged, counter, *counter);
+  return Condition(std::move(parent), unchanged, counter, *counter);
 }
 
-kv::ComPtr<CWrapperGuard> CWrapperGuard::Condition(const kv::ComPtr<CWrapperGuard>& parent, Check check,
-                                                   const void* subject, uintptr_t expected) {
-  return kv::ComPtr<CWrapperGuard>(new CWrapperGuard(parent, check, subject, expected));
+kv::ComPtr<CWrapperGuard> CWrapperGuard::Condition(kv::ComPtr<CWrapperGuard> parent, Check check, const void* subject,
+                                                   uintptr_t expected) {
+  return kv::ComPtr<CWrapperGuard>(new CWrapperGuard(std::move(parent), check, subject, expected));
 }
 
 kv::ComPtr<CWrapperGuard> CWrapperGuard::Token() {

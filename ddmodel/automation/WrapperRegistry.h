@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 
 #include "platform/com/ComBase.h"
 
@@ -75,11 +76,11 @@ public:
   // Valid while the counter keeps the value it has now (the change counter of a container, or of
   // a held object), and while `parent` is valid. The counter must live as long as the parent is
   // valid.
-  static kv::ComPtr<CWrapperGuard> Watch(const kv::ComPtr<CWrapperGuard>& parent, const uint32_t* counter);
+  static kv::ComPtr<CWrapperGuard> Watch(kv::ComPtr<CWrapperGuard> parent, const uint32_t* counter);
   // Valid while check(subject, expected) holds, and while `parent` is valid; the subject must live
   // as long as the parent is valid.
   using Check = bool (*)(const void* subject, uintptr_t expected);
-  static kv::ComPtr<CWrapperGuard> Condition(const kv::ComPtr<CWrapperGuard>& parent, Check check, const void* subject,
+  static kv::ComPtr<CWrapperGuard> Condition(kv::ComPtr<CWrapperGuard> parent, Check check, const void* subject,
                                              uintptr_t expected);
   // Valid until Revoke.
   static kv::ComPtr<CWrapperGuard> Token();
@@ -101,7 +102,7 @@ public:
   void Revoke() { m_Revoked = true; }
 
 private:
-  CWrapperGuard(const kv::ComPtr<CWrapperGuard>& parent, Check check, const void* subject, uintptr_t expected);
+  CWrapperGuard(kv::ComPtr<CWrapperGuard> parent, Check check, const void* subject, uintptr_t expected);
   ~CWrapperGuard() = default;
   void Destroy();
 
