@@ -21,9 +21,10 @@
 // All of this belongs to the thread that made it (single-threaded apartment): the counts are
 // plain integers.
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/com/ComBase.h"
 
@@ -45,9 +46,13 @@ public:
   }
 
   // One more wrapper names the owner (null: nothing).
-  void AddOwner(CDDPersistent* owner);
+  void AddOwner(CDDPersistent* owner) {
+    if (owner) CountOwner(owner);
+  }
   // One wrapper less names the owner; the last one deletes it (null or unknown: nothing).
-  void ReleaseOwner(CDDPersistent* owner);
+  void ReleaseOwner(CDDPersistent* owner) {
+    if (owner) UncountOwner(owner);
+  }
 
   // The holder's end: marks the registry closing. The holder then drops its reference; the
   // registry goes at once when no wrapper is left, else with the last wrapper, after the owners.
@@ -55,7 +60,7 @@ public:
   bool IsClosing() const { return m_Closing; }
 
   // The number of owners counted now, and how many wrappers name one of them.
-  int32_t OwnerCount() const { return static_cast<int32_t>(m_Owners.size()); }
+  int32_t OwnerCount() const { return static_cast<int32_t>(m_OwnerCount); }
   int32_t OwnerReferences(const CDDPersistent* owner) const;
 
   // Registries alive in the process (for diagnostics and tests).
@@ -65,8 +70,24 @@ private:
   CWrapperRegistry();
   ~CWrapperRegistry();
   void Destroy();
+  void CountOwner(CDDPersistent* owner);
+  void UncountOwner(CDDPersistent* owner);
 
-  std::map<const CDDPersistent*, int32_t> m_Owners;
+  // The owners' counts live in an open-addressing table (linear probing; a null owner marks a free
+  // slot) that is at most half full. It allocates only when it grows, so counting and releasing
+  // an owner cost no allocation.
+  struct OwnerSlot {
+    const CDDPersistent* owner = nullptr;
+    int32_t references = 0;
+  };
+  static constexpr size_t kFirstSlots = 16;
+  size_t HomeOf(const CDDPersistent* owner) const;
+  size_t SlotOf(const CDDPersistent* owner) const;
+  void Grow();
+  void Vacate(size_t hole);
+
+  std::vector<OwnerSlot> m_Slots;  // empty or a power of two long
+  size_t m_OwnerCount = 0;
   uint32_t m_References = 0;
   bool m_Closing = false;
 };

@@ -63,6 +63,70 @@ TEST_F(WrapperLifetimeTest, OwnersCountedTogetherEachDieWithTheirOwnLastWrapper)
   EXPECT_EQ(registry->OwnerCount(), 0);
 }
 
+// Enough owners for the registry's table to grow several times; whatever order their wrappers
+// go in, each owner is deleted with its own last wrapper and no sooner.
+TEST_F(WrapperLifetimeTest, ManyOwnersEachDieWithTheirLastWrapperInAnyReleaseOrder) {
+  constexpr int kOwners = 300;
+  struct Order {
+    const char* name;
+    int (*position)(int step);  // the owner whose wrapper goes at this step
+  };
+  const Order orders[] = {
+      {"as made", [](int step) { return step; }},
+      {"reversed", [](int step) { return kOwners - 1 - step; }},
+      {"scattered", [](int step) { return (step * 7) % kOwners; }},  // 7 is prime to kOwners
+  };
+  for (const Order& order : orders) {
+    std::vector<int> deleted(kOwners, 0);
+    std::vector<CDDDefinitionList*> lists(kOwners);
+    std::vector<ComPtr<ICDDDefinitionList>> first, second;
+    for (int i = 0; i < kOwners; ++i) {
+      lists[i] = new Tracked<CDDDefinitionList>(&deleted[i]);
+      first.push_back(Own<ICDDDefinitionList>(lists[i]));
+    }
+    for (int i = 0; i < kOwners; ++i) second.push_back(Own<ICDDDefinitionList>(lists[i]));
+    ASSERT_EQ(registry->OwnerCount(), kOwners) << order.name;
+    for (int step = 0; step < kOwners; ++step) first[order.position(step)].Reset();
+    for (int i = 0; i < kOwners; ++i) {
+      ASSERT_EQ(deleted[i], 0) << order.name << ", owner " << i;
+      ASSERT_EQ(registry->OwnerReferences(lists[i]), 1) << order.name << ", owner " << i;
+    }
+    for (int step = 0; step < kOwners; ++step) {
+      const int owner = order.position(step);
+      second[owner].Reset();
+      ASSERT_EQ(deleted[owner], 1) << order.name << ", owner " << owner;
+      ASSERT_EQ(registry->OwnerCount(), kOwners - 1 - step) << order.name;
+    }
+    for (int i = 0; i < kOwners; ++i) EXPECT_EQ(deleted[i], 1) << order.name << ", owner " << i;
+  }
+}
+
+// An owner whose deletion releases the last wrapper of another owner: the registry is whole
+// again before it deletes, so the whole chain goes.
+TEST_F(WrapperLifetimeTest, AnOwnersDeletionMayReleaseTheLastWrapperOfAnother) {
+  struct Holding : Tracked<CDDDefinitionList> {
+    using Tracked::Tracked;
+    ComPtr<ICDDDefinitionList> held;
+  };
+  constexpr int kChain = 40;
+  int deleted = 0;
+  std::vector<Holding*> owners(kChain);
+  for (int i = 0; i < kChain; ++i) owners[i] = new Holding(&deleted);
+  ComPtr<ICDDDefinitionList> head = Own<ICDDDefinitionList>(owners[0]);
+  for (int i = 0; i + 1 < kChain; ++i) owners[i]->held = Own<ICDDDefinitionList>(owners[i + 1]);
+  EXPECT_EQ(registry->OwnerCount(), kChain);
+  head.Reset();
+  EXPECT_EQ(deleted, kChain);
+  EXPECT_EQ(registry->OwnerCount(), 0);
+  // The registry counts owners again afterwards.
+  int again = 0;
+  auto* list = new Tracked<CDDDefinitionList>(&again);
+  ComPtr<ICDDDefinitionList> wrapper = Own<ICDDDefinitionList>(list);
+  EXPECT_EQ(registry->OwnerReferences(list), 1);
+  wrapper.Reset();
+  EXPECT_EQ(again, 1);
+}
+
 TEST_F(WrapperLifetimeTest, EveryCallMakesANewWrapperThatComparesEqual) {
   auto* list = new CDDDefinitionList();
   list->Add(CDDDefinition(7, CStrPP("A"), i_ddoKVariableDef));
