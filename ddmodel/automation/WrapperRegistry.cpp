@@ -7,6 +7,8 @@
 
 namespace {
 std::atomic<int32_t> g_liveRegistries{0};
+// The token this thread's last loan gave back (CWrapperGuard::EndToken), for its next one.
+thread_local kv::ComPtr<CWrapperGuard> t_SpareToken;
 }  // namespace
 
 kv::ComPtr<CWrapperRegistry> CWrapperRegistry::Create() { return kv::ComPtr<CWrapperRegistry>(new CWrapperRegistry()); }
@@ -104,5 +106,18 @@ kv::ComPtr<CWrapperGuard> CWrapperGuard::Condition(kv::ComPtr<CWrapperGuard> par
 }
 
 kv::ComPtr<CWrapperGuard> CWrapperGuard::Token() {
+  kv::ComPtr<CWrapperGuard>& spare = t_SpareToken;  // one look-up of the thread's slot
+  if (spare) return std::move(spare);
   return kv::ComPtr<CWrapperGuard>(new CWrapperGuard(nullptr, nullptr, nullptr, 0));
+}
+
+void CWrapperGuard::EndToken(kv::ComPtr<CWrapperGuard> token) {
+  kv::ComPtr<CWrapperGuard>& spare = t_SpareToken;
+  const bool unseen = token->m_References == 1 && !token->m_Parent && !token->m_Check;
+  if (unseen && !spare) {
+    token->m_Revoked = false;  // an End before: no wrapper can see it undone
+    spare = std::move(token);
+  } else {
+    token->Revoke();
+  }
 }

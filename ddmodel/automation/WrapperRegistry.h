@@ -105,6 +105,10 @@ public:
                                              uintptr_t expected);
   // Valid until Revoke.
   static kv::ComPtr<CWrapperGuard> Token();
+  // The end of a token's holder (a loan): the token fails from now on for whatever holds it. Held
+  // by nothing else, it is seen by no wrapper and cannot be told from a new token: then it stays
+  // valid and serves this thread's next Token, which saves its allocation.
+  static void EndToken(kv::ComPtr<CWrapperGuard> token);
 
   CWrapperGuard(const CWrapperGuard&) = delete;
   CWrapperGuard& operator=(const CWrapperGuard&) = delete;
@@ -143,7 +147,7 @@ private:
 class CWrapperLoan {
 public:
   CWrapperLoan() : m_Token(CWrapperGuard::Token()) {}
-  ~CWrapperLoan() { End(); }
+  ~CWrapperLoan() { CWrapperGuard::EndToken(std::move(m_Token)); }
   CWrapperLoan(const CWrapperLoan&) = delete;
   CWrapperLoan& operator=(const CWrapperLoan&) = delete;
 

@@ -228,6 +228,71 @@ TEST_F(WrapperLifetimeTest, WrappersOfALoanFailOnceItHasEnded) {
   EXPECT_EQ(registry->OwnerCount(), 0);
 }
 
+// A loan whose wrappers are all gone hands its token on to the next loan of the thread: a wrapper
+// of any ended loan stays failed whatever loans come after, and each loan's wrappers work while
+// it lasts and fail once it ends.
+TEST_F(WrapperLifetimeTest, AWrapperOfAnEndedLoanStaysFailedWhateverLoansComeAfter) {
+  CDDDefinitionList list;  // owned by the test
+  list.Add(CDDDefinition(1, CStrPP("A"), i_ddoKVariableDef));
+  auto works = [](ICDDDefinitionList* wrapper) {
+    int32_t count = -1;
+    return wrapper->get_Count(&count) == S_OK && count == 1;
+  };
+  std::vector<ComPtr<ICDDDefinitionList>> ended;  // one kept wrapper of each ended loan
+  std::vector<ComPtr<ICDDDefinition>> endedParts;
+  for (int round = 0; round < 4; ++round) {
+    {
+      CWrapperLoan unseen;  // its wrapper goes before it ends: its token is handed on
+      ComPtr<ICDDDefinitionList> passing = WrapCDDDefinitionList(&list, registry.Get(), unseen);
+      ASSERT_TRUE(passing && works(passing.Get())) << "round " << round;
+      if (round % 2 == 1) unseen.End();  // ended early, and still nothing holds its token at its end
+      EXPECT_EQ(works(passing.Get()), round % 2 == 0) << "round " << round;
+    }
+    {
+      CWrapperLoan kept;
+      ComPtr<ICDDDefinitionList> wrapper = WrapCDDDefinitionList(&list, registry.Get(), kept);
+      ASSERT_TRUE(wrapper && works(wrapper.Get())) << "round " << round;
+      for (const auto& old : ended) EXPECT_FALSE(works(old.Get())) << "round " << round;
+      ComPtr<ICDDDefinition> part;
+      ASSERT_EQ(wrapper->get_Item(0, part.ReleaseAndGetAddressOf()), S_OK);
+      if (round % 2 == 0) {
+        ended.push_back(wrapper);
+      } else {
+        endedParts.push_back(part);  // only a part of the loan's wrapper is kept
+      }
+    }
+    for (const auto& old : ended) EXPECT_FALSE(works(old.Get())) << "round " << round;
+    std::string name;
+    for (const auto& old : endedParts) EXPECT_EQ(old->get_Name(&name), E_FAIL) << "round " << round;
+  }
+}
+
+// Loans within loans: each ends on its own, whichever token it got.
+TEST_F(WrapperLifetimeTest, ALoanWithinALoanEndsOnItsOwn) {
+  CDDDefinition definition(1, CStrPP("A"), i_ddoKVariableDef);
+  std::string name;
+  { CWrapperLoan handedOn; }  // leaves a token to hand on
+  CWrapperLoan outer;
+  ComPtr<ICDDDefinition> outerWrapper = WrapCDDDefinition(&definition, registry.Get(), outer);
+  ComPtr<ICDDDefinition> innerWrapper;
+  {
+    CWrapperLoan inner;
+    innerWrapper = WrapCDDDefinition(&definition, registry.Get(), inner);
+    EXPECT_EQ(innerWrapper->get_Name(&name), S_OK);
+  }
+  EXPECT_EQ(innerWrapper->get_Name(&name), E_FAIL);
+  EXPECT_EQ(outerWrapper->get_Name(&name), S_OK);
+  {
+    CWrapperLoan again;  // perhaps with a token handed on
+    ComPtr<ICDDDefinition> wrapper = WrapCDDDefinition(&definition, registry.Get(), again);
+    EXPECT_EQ(wrapper->get_Name(&name), S_OK);
+    EXPECT_EQ(innerWrapper->get_Name(&name), E_FAIL);
+  }
+  outer.End();
+  EXPECT_EQ(outerWrapper->get_Name(&name), E_FAIL);
+  EXPECT_EQ(innerWrapper->get_Name(&name), E_FAIL);
+}
+
 TEST_F(WrapperLifetimeTest, CreatorsMakeNothingFromNothing) {
   CDDDefinition definition;
   EXPECT_FALSE(WrapCDDDefinition(nullptr, registry.Get(), &definition));
