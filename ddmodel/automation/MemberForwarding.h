@@ -91,7 +91,7 @@ HRESULT RunMember(const Self& self, Work&& work) noexcept {
 // null result).
 template <class Self, class Itf>
 HRESULT StorePart(const Self& self, ModelOf<Itf>* part, Itf** value) {
-  *value = Wrap<Itf>(part, self.PartLink()).Detach();
+  *value = WrapPart<Itf>(part, self).Detach();
   return S_OK;
 }
 
