@@ -31,8 +31,9 @@ HRESULT W_VariableItem::get_Variable(ICDDVariable** value) {
   return RunMember(*this, [&] {
     CDDVariable* variable = Object()->getVariable();
     WrapperLink link = PartLink();
-    link.guard = CWrapperGuard::Condition(link.guard, &HoldsVariable, Object(), reinterpret_cast<uintptr_t>(variable));
-    kv::ComPtr<ICDDVariable> wrapper = Wrap<ICDDVariable>(variable, link);
+    link.guard = CWrapperGuard::Condition(std::move(link.guard), &HoldsVariable, Object(),
+                                          reinterpret_cast<uintptr_t>(variable));
+    kv::ComPtr<ICDDVariable> wrapper = Wrap<ICDDVariable>(variable, std::move(link));
     if (auto* core = dynamic_cast<WrapperCore*>(wrapper.Get()))
       core->WatchPartsBy(Object()->getVariableChangeCounter());
     *value = wrapper.Detach();

@@ -91,7 +91,7 @@ HRESULT RunMember(const Self& self, Work&& work) noexcept {
 // null result).
 template <class Self, class Itf>
 HRESULT StorePart(const Self& self, ModelOf<Itf>* part, Itf** value) {
-  *value = Wrap<Itf>(part, self.PartLink()).Detach();
+  *value = WrapPart<Itf>(part, self).Detach();
   return S_OK;
 }
 
@@ -183,11 +183,11 @@ HRESULT ElementAtMember(Self& self, T* (M::*get)(int32_t), int32_t index, Itf** 
     T* element = (holder->*get)(index);
     WrapperLink link = self.PartLink();
     if (auto* container = (holder->*Container)()) {
-      link.guard = CWrapperGuard::Condition(link.guard, &HoldsContainer<Container, Holder>, holder,
+      link.guard = CWrapperGuard::Condition(std::move(link.guard), &HoldsContainer<Container, Holder>, holder,
                                             reinterpret_cast<uintptr_t>(container));
-      link.guard = CWrapperGuard::Watch(link.guard, container->getChangeStamp());
+      link.guard = CWrapperGuard::Watch(std::move(link.guard), container->getChangeStamp());
     }
-    *value = Wrap<Itf>(element, link).Detach();
+    *value = Wrap<Itf>(element, std::move(link)).Detach();
     return S_OK;
   });
 }

@@ -30,7 +30,8 @@ class PlainWrapper : public kv::ComObject<PlainWrapper<Itf, M>, Itf>, public Mod
 public:
   using Interface = Itf;
   using Model = M;
-  PlainWrapper(M* object, const WrapperLink& link) : ModelWrapperCore<M>(object, link) {}
+  template <class Link>
+  PlainWrapper(M* object, Link&& link) : ModelWrapperCore<M>(object, std::forward<Link>(link)) {}
 };
 
 template <class Itf, class Self>
@@ -42,7 +43,8 @@ class ItemWrapper : public ItemComObject<Itf, ItemWrapper<Itf, M>>, public Model
 public:
   using Interface = Itf;
   using Model = M;
-  ItemWrapper(M* object, const WrapperLink& link) : ModelWrapperCore<M>(object, link) {}
+  template <class Link>
+  ItemWrapper(M* object, Link&& link) : ModelWrapperCore<M>(object, std::forward<Link>(link)) {}
 
   CDDObject* GetWrappedObject() override { return this->Valid() ? this->Object() : nullptr; }
 
@@ -65,10 +67,10 @@ HRESULT ItemWrapper<Itf, M>::GetCopy(ICDDObject** copy) {
   });
 }
 
-template <class W>
-kv::ComPtr<typename W::Interface> MakeWrapper(typename W::Model* object, const WrapperLink& link) {
+template <class W, class Link>
+kv::ComPtr<typename W::Interface> MakeWrapper(typename W::Model* object, Link&& link) {
   if (!object) return {};
-  return kv::ComPtr<typename W::Interface>(new (std::nothrow) W(object, link));
+  return kv::ComPtr<typename W::Interface>(new (std::nothrow) W(object, std::forward<Link>(link)));
 }
 
 // The public creators' checks: an owned wrapper needs its owner, every wrapper its registry.
@@ -81,6 +83,9 @@ WrapperLink LentLink(CWrapperRegistry* registry, const CWrapperLoan& loan);
   namespace kv::automation {                                                                                      \
   kv::ComPtr<ICDD##Name> NewWrapper(ICDD##Name*, CDD##Name* object, const WrapperLink& link) {                    \
     return MakeWrapper<W>(object, link);                                                                          \
+  }                                                                                                               \
+  kv::ComPtr<ICDD##Name> NewWrapper(ICDD##Name*, CDD##Name* object, WrapperLink&& link) {                         \
+    return MakeWrapper<W>(object, std::move(link));                                                               \
   }                                                                                                               \
   }                                                                                                               \
   kv::ComPtr<ICDD##Name> WrapCDD##Name(CDD##Name* object, CWrapperRegistry* registry, CDDPersistent* owner) {     \

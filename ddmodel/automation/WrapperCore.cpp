@@ -10,6 +10,10 @@ WrapperCore::WrapperCore(const WrapperLink& link) : m_Link(link) {
   if (m_Link.registry) m_Link.registry->AddOwner(m_Link.owner);
 }
 
+WrapperCore::WrapperCore(WrapperLink&& link) : m_Link(std::move(link)) {
+  if (m_Link.registry) m_Link.registry->AddOwner(m_Link.owner);
+}
+
 WrapperCore::~WrapperCore() {
   if (m_Link.registry) m_Link.registry->ReleaseOwner(m_Link.owner);
 }

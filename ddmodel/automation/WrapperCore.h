@@ -51,8 +51,10 @@ public:
 
   bool Valid() const { return !m_Link.guard || m_Link.guard->Valid(); }
   const WrapperLink& Link() const { return m_Link; }
-  // The link of the wrappers this one hands out for parts of its object.
+  // The link of the wrappers this one hands out for parts of its object: its own link unless it
+  // watches its parts (WrapPart copies it straight into the part's wrapper then).
   WrapperLink PartLink() const;
+  bool WatchesParts() const { return m_PartsCounter != nullptr; }
   // From now on the parts handed out also fail once *counter changes after they were made
   // (the counter lives as long as this wrapper's object).
   void WatchPartsBy(const uint32_t* counter) { m_PartsCounter = counter; }
@@ -60,6 +62,7 @@ public:
 protected:
   // Counts the owner in the registry.
   explicit WrapperCore(const WrapperLink& link);
+  explicit WrapperCore(WrapperLink&& link);
   // Releases the owner (the registry deletes it with its last wrapper).
   virtual ~WrapperCore();
 
@@ -75,7 +78,8 @@ public:
   M* Object() const { return m_Object; }
 
 protected:
-  ModelWrapperCore(M* object, const WrapperLink& link) : WrapperCore(link), m_Object(object) {}
+  template <class Link>
+  ModelWrapperCore(M* object, Link&& link) : WrapperCore(std::forward<Link>(link)), m_Object(object) {}
 
 private:
   M* m_Object;
@@ -131,9 +135,11 @@ ModelOf<Itf>* ArgumentModel(Itf* argument) {
 CDDObject* ArgumentModel(ICDDObject* argument);
 
 // The wrapper of each interface over `object` with `link`, with one reference; null for a null
-// object or when no wrapper can be made. Defined beside each wrapper class.
-#define KV_DECLARE_NEW_WRAPPER(Name) \
-  kv::ComPtr<ICDD##Name> NewWrapper(ICDD##Name*, CDD##Name* object, const WrapperLink& link);
+// object or when no wrapper can be made. Defined beside each wrapper class. A link made for the
+// call moves into the wrapper, any other is copied straight into it.
+#define KV_DECLARE_NEW_WRAPPER(Name)                                                          \
+  kv::ComPtr<ICDD##Name> NewWrapper(ICDD##Name*, CDD##Name* object, const WrapperLink& link); \
+  kv::ComPtr<ICDD##Name> NewWrapper(ICDD##Name*, CDD##Name* object, WrapperLink&& link);
 KV_AUTOMATION_CLASSES(KV_DECLARE_NEW_WRAPPER)
 #undef KV_DECLARE_NEW_WRAPPER
 
@@ -141,13 +147,24 @@ KV_AUTOMATION_CLASSES(KV_DECLARE_NEW_WRAPPER)
 // stamp or a held object's change counter, living as long as self's object).
 inline WrapperLink WatchedPartLink(const WrapperCore& self, const uint32_t* counter) {
   WrapperLink link = self.PartLink();
-  link.guard = CWrapperGuard::Watch(link.guard, counter);
+  link.guard = CWrapperGuard::Watch(std::move(link.guard), counter);
   return link;
 }
 
 template <class Itf>
 kv::ComPtr<Itf> Wrap(ModelOf<Itf>* object, const WrapperLink& link) {
   return NewWrapper(static_cast<Itf*>(nullptr), object, link);
+}
+template <class Itf>
+kv::ComPtr<Itf> Wrap(ModelOf<Itf>* object, WrapperLink&& link) {
+  return NewWrapper(static_cast<Itf*>(nullptr), object, std::move(link));
+}
+
+// A new wrapper of a part of self's object, with self's part link.
+template <class Itf>
+kv::ComPtr<Itf> WrapPart(ModelOf<Itf>* part, const WrapperCore& self) {
+  if (!self.WatchesParts()) return Wrap<Itf>(part, self.Link());
+  return Wrap<Itf>(part, self.PartLink());
 }
 
 // The number of live component objects of this library (what its DllCanUnloadNow consults):

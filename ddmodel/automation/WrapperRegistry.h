@@ -21,8 +21,10 @@
 // All of this belongs to the thread that made it (single-threaded apartment): the counts are
 // plain integers.
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/com/ComBase.h"
 
@@ -44,9 +46,13 @@ public:
   }
 
   // One more wrapper names the owner (null: nothing).
-  void AddOwner(CDDPersistent* owner);
+  void AddOwner(CDDPersistent* owner) {
+    if (owner) CountOwner(owner);
+  }
   // One wrapper less names the owner; the last one deletes it (null or unknown: nothing).
-  void ReleaseOwner(CDDPersistent* owner);
+  void ReleaseOwner(CDDPersistent* owner) {
+    if (owner) UncountOwner(owner);
+  }
 
   // The holder's end: marks the registry closing. The holder then drops its reference; the
   // registry goes at once when no wrapper is left, else with the last wrapper, after the owners.
@@ -54,7 +60,7 @@ public:
   bool IsClosing() const { return m_Closing; }
 
   // The number of owners counted now, and how many wrappers name one of them.
-  int32_t OwnerCount() const { return static_cast<int32_t>(m_Owners.size()); }
+  int32_t OwnerCount() const { return static_cast<int32_t>(m_OwnerCount); }
   int32_t OwnerReferences(const CDDPersistent* owner) const;
 
   // Registries alive in the process (for diagnostics and tests).
@@ -64,8 +70,24 @@ private:
   CWrapperRegistry();
   ~CWrapperRegistry();
   void Destroy();
+  void CountOwner(CDDPersistent* owner);
+  void UncountOwner(CDDPersistent* owner);
 
-  std::map<const CDDPersistent*, int32_t> m_Owners;
+  // The owners' counts live in an open-addressing table (linear probing; a null owner marks a free
+  // slot) that is at most half full. It allocates only when it grows, so counting and releasing
+  // an owner cost no allocation.
+  struct OwnerSlot {
+    const CDDPersistent* owner = nullptr;
+    int32_t references = 0;
+  };
+  static constexpr size_t kFirstSlots = 16;
+  size_t HomeOf(const CDDPersistent* owner) const;
+  size_t SlotOf(const CDDPersistent* owner) const;
+  void Grow();
+  void Vacate(size_t hole);
+
+  std::vector<OwnerSlot> m_Slots;  // empty or a power of two long
+  size_t m_OwnerCount = 0;
   uint32_t m_References = 0;
   bool m_Closing = false;
 };
@@ -75,14 +97,18 @@ public:
   // Valid while the counter keeps the value it has now (the change counter of a container, or of
   // a held object), and while `parent` is valid. The counter must live as long as the parent is
   // valid.
-  static kv::ComPtr<CWrapperGuard> Watch(const kv::ComPtr<CWrapperGuard>& parent, const uint32_t* counter);
+  static kv::ComPtr<CWrapperGuard> Watch(kv::ComPtr<CWrapperGuard> parent, const uint32_t* counter);
   // Valid while check(subject, expected) holds, and while `parent` is valid; the subject must live
   // as long as the parent is valid.
   using Check = bool (*)(const void* subject, uintptr_t expected);
-  static kv::ComPtr<CWrapperGuard> Condition(const kv::ComPtr<CWrapperGuard>& parent, Check check, const void* subject,
+  static kv::ComPtr<CWrapperGuard> Condition(kv::ComPtr<CWrapperGuard> parent, Check check, const void* subject,
                                              uintptr_t expected);
   // Valid until Revoke.
   static kv::ComPtr<CWrapperGuard> Token();
+  // The end of a token's holder (a loan): the token fails from now on for whatever holds it. Held
+  // by nothing else, it is seen by no wrapper and cannot be told from a new token: then it stays
+  // valid and serves this thread's next Token, which saves its allocation.
+  static void EndToken(kv::ComPtr<CWrapperGuard> token);
 
   CWrapperGuard(const CWrapperGuard&) = delete;
   CWrapperGuard& operator=(const CWrapperGuard&) = delete;
@@ -101,7 +127,7 @@ public:
   void Revoke() { m_Revoked = true; }
 
 private:
-  CWrapperGuard(const kv::ComPtr<CWrapperGuard>& parent, Check check, const void* subject, uintptr_t expected);
+  CWrapperGuard(kv::ComPtr<CWrapperGuard> parent, Check check, const void* subject, uintptr_t expected);
   ~CWrapperGuard() = default;
   void Destroy();
 
@@ -121,7 +147,7 @@ private:
 class CWrapperLoan {
 public:
   CWrapperLoan() : m_Token(CWrapperGuard::Token()) {}
-  ~CWrapperLoan() { End(); }
+  ~CWrapperLoan() { CWrapperGuard::EndToken(std::move(m_Token)); }
   CWrapperLoan(const CWrapperLoan&) = delete;
   CWrapperLoan& operator=(const CWrapperLoan&) = delete;
 

@@ -63,6 +63,70 @@ TEST_F(WrapperLifetimeTest, OwnersCountedTogetherEachDieWithTheirOwnLastWrapper)
   EXPECT_EQ(registry->OwnerCount(), 0);
 }
 
+// Enough owners for the registry's table to grow several times; whatever order their wrappers
+// go in, each owner is deleted with its own last wrapper and no sooner.
+TEST_F(WrapperLifetimeTest, ManyOwnersEachDieWithTheirLastWrapperInAnyReleaseOrder) {
+  constexpr int kOwners = 300;
+  struct Order {
+    const char* name;
+    int (*position)(int step);  // the owner whose wrapper goes at this step
+  };
+  const Order orders[] = {
+      {"as made", [](int step) { return step; }},
+      {"reversed", [](int step) { return kOwners - 1 - step; }},
+      {"scattered", [](int step) { return (step * 7) % kOwners; }},  // 7 is prime to kOwners
+  };
+  for (const Order& order : orders) {
+    std::vector<int> deleted(kOwners, 0);
+    std::vector<CDDDefinitionList*> lists(kOwners);
+    std::vector<ComPtr<ICDDDefinitionList>> first, second;
+    for (int i = 0; i < kOwners; ++i) {
+      lists[i] = new Tracked<CDDDefinitionList>(&deleted[i]);
+      first.push_back(Own<ICDDDefinitionList>(lists[i]));
+    }
+    for (int i = 0; i < kOwners; ++i) second.push_back(Own<ICDDDefinitionList>(lists[i]));
+    ASSERT_EQ(registry->OwnerCount(), kOwners) << order.name;
+    for (int step = 0; step < kOwners; ++step) first[order.position(step)].Reset();
+    for (int i = 0; i < kOwners; ++i) {
+      ASSERT_EQ(deleted[i], 0) << order.name << ", owner " << i;
+      ASSERT_EQ(registry->OwnerReferences(lists[i]), 1) << order.name << ", owner " << i;
+    }
+    for (int step = 0; step < kOwners; ++step) {
+      const int owner = order.position(step);
+      second[owner].Reset();
+      ASSERT_EQ(deleted[owner], 1) << order.name << ", owner " << owner;
+      ASSERT_EQ(registry->OwnerCount(), kOwners - 1 - step) << order.name;
+    }
+    for (int i = 0; i < kOwners; ++i) EXPECT_EQ(deleted[i], 1) << order.name << ", owner " << i;
+  }
+}
+
+// An owner whose deletion releases the last wrapper of another owner: the registry is whole
+// again before it deletes, so the whole chain goes.
+TEST_F(WrapperLifetimeTest, AnOwnersDeletionMayReleaseTheLastWrapperOfAnother) {
+  struct Holding : Tracked<CDDDefinitionList> {
+    using Tracked::Tracked;
+    ComPtr<ICDDDefinitionList> held;
+  };
+  constexpr int kChain = 40;
+  int deleted = 0;
+  std::vector<Holding*> owners(kChain);
+  for (int i = 0; i < kChain; ++i) owners[i] = new Holding(&deleted);
+  ComPtr<ICDDDefinitionList> head = Own<ICDDDefinitionList>(owners[0]);
+  for (int i = 0; i + 1 < kChain; ++i) owners[i]->held = Own<ICDDDefinitionList>(owners[i + 1]);
+  EXPECT_EQ(registry->OwnerCount(), kChain);
+  head.Reset();
+  EXPECT_EQ(deleted, kChain);
+  EXPECT_EQ(registry->OwnerCount(), 0);
+  // The registry counts owners again afterwards.
+  int again = 0;
+  auto* list = new Tracked<CDDDefinitionList>(&again);
+  ComPtr<ICDDDefinitionList> wrapper = Own<ICDDDefinitionList>(list);
+  EXPECT_EQ(registry->OwnerReferences(list), 1);
+  wrapper.Reset();
+  EXPECT_EQ(again, 1);
+}
+
 TEST_F(WrapperLifetimeTest, EveryCallMakesANewWrapperThatComparesEqual) {
   auto* list = new CDDDefinitionList();
   list->Add(CDDDefinition(7, CStrPP("A"), i_ddoKVariableDef));
@@ -162,6 +226,71 @@ TEST_F(WrapperLifetimeTest, WrappersOfALoanFailOnceItHasEnded) {
   EXPECT_EQ(value->put_ValueAsVariant(Variant(int32_t{3})), E_FAIL);
   EXPECT_EQ(set.getItem(CStrPP("A"))->getLong(), 1);
   EXPECT_EQ(registry->OwnerCount(), 0);
+}
+
+// A loan whose wrappers are all gone hands its token on to the next loan of the thread: a wrapper
+// of any ended loan stays failed whatever loans come after, and each loan's wrappers work while
+// it lasts and fail once it ends.
+TEST_F(WrapperLifetimeTest, AWrapperOfAnEndedLoanStaysFailedWhateverLoansComeAfter) {
+  CDDDefinitionList list;  // owned by the test
+  list.Add(CDDDefinition(1, CStrPP("A"), i_ddoKVariableDef));
+  auto works = [](ICDDDefinitionList* wrapper) {
+    int32_t count = -1;
+    return wrapper->get_Count(&count) == S_OK && count == 1;
+  };
+  std::vector<ComPtr<ICDDDefinitionList>> ended;  // one kept wrapper of each ended loan
+  std::vector<ComPtr<ICDDDefinition>> endedParts;
+  for (int round = 0; round < 4; ++round) {
+    {
+      CWrapperLoan unseen;  // its wrapper goes before it ends: its token is handed on
+      ComPtr<ICDDDefinitionList> passing = WrapCDDDefinitionList(&list, registry.Get(), unseen);
+      ASSERT_TRUE(passing && works(passing.Get())) << "round " << round;
+      if (round % 2 == 1) unseen.End();  // ended early, and still nothing holds its token at its end
+      EXPECT_EQ(works(passing.Get()), round % 2 == 0) << "round " << round;
+    }
+    {
+      CWrapperLoan kept;
+      ComPtr<ICDDDefinitionList> wrapper = WrapCDDDefinitionList(&list, registry.Get(), kept);
+      ASSERT_TRUE(wrapper && works(wrapper.Get())) << "round " << round;
+      for (const auto& old : ended) EXPECT_FALSE(works(old.Get())) << "round " << round;
+      ComPtr<ICDDDefinition> part;
+      ASSERT_EQ(wrapper->get_Item(0, part.ReleaseAndGetAddressOf()), S_OK);
+      if (round % 2 == 0) {
+        ended.push_back(wrapper);
+      } else {
+        endedParts.push_back(part);  // only a part of the loan's wrapper is kept
+      }
+    }
+    for (const auto& old : ended) EXPECT_FALSE(works(old.Get())) << "round " << round;
+    std::string name;
+    for (const auto& old : endedParts) EXPECT_EQ(old->get_Name(&name), E_FAIL) << "round " << round;
+  }
+}
+
+// Loans within loans: each ends on its own, whichever token it got.
+TEST_F(WrapperLifetimeTest, ALoanWithinALoanEndsOnItsOwn) {
+  CDDDefinition definition(1, CStrPP("A"), i_ddoKVariableDef);
+  std::string name;
+  { CWrapperLoan handedOn; }  // leaves a token to hand on
+  CWrapperLoan outer;
+  ComPtr<ICDDDefinition> outerWrapper = WrapCDDDefinition(&definition, registry.Get(), outer);
+  ComPtr<ICDDDefinition> innerWrapper;
+  {
+    CWrapperLoan inner;
+    innerWrapper = WrapCDDDefinition(&definition, registry.Get(), inner);
+    EXPECT_EQ(innerWrapper->get_Name(&name), S_OK);
+  }
+  EXPECT_EQ(innerWrapper->get_Name(&name), E_FAIL);
+  EXPECT_EQ(outerWrapper->get_Name(&name), S_OK);
+  {
+    CWrapperLoan again;  // perhaps with a token handed on
+    ComPtr<ICDDDefinition> wrapper = WrapCDDDefinition(&definition, registry.Get(), again);
+    EXPECT_EQ(wrapper->get_Name(&name), S_OK);
+    EXPECT_EQ(innerWrapper->get_Name(&name), E_FAIL);
+  }
+  outer.End();
+  EXPECT_EQ(outerWrapper->get_Name(&name), E_FAIL);
+  EXPECT_EQ(innerWrapper->get_Name(&name), E_FAIL);
 }
 
 TEST_F(WrapperLifetimeTest, CreatorsMakeNothingFromNothing) {
