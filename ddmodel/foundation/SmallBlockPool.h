@@ -22,7 +22,11 @@
 // a new or delete expression of a derived class uses; a delete through a base pointer gets the
 // object's own size from the virtual destructor. Only the sized delete is declared, so every delete
 // expression tells the pool the size.
+//
+// PoolAllocator<T>: a standard allocator over the pool, for std::allocate_shared (the object and its
+// shared count in one kept block).
 #include <cstddef>
+#include <limits>
 #include <new>
 
 class SmallBlockPool {
@@ -66,4 +70,26 @@ public:
 protected:
   PoolAllocated() = default;
   ~PoolAllocated() = default;
+};
+
+template <class T>
+class PoolAllocator {
+public:
+  static_assert(alignof(T) <= SmallBlockPool::kGrain, "the pool's blocks are not aligned for this type");
+  using value_type = T;
+
+  PoolAllocator() = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t count) {
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(SmallBlockPool::Allocate(count * sizeof(T)));
+  }
+  void deallocate(T* block, std::size_t count) noexcept { SmallBlockPool::Free(block, count * sizeof(T)); }
+
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const noexcept {
+    return true;
+  }
 };

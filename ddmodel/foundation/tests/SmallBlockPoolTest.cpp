@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -175,6 +176,23 @@ TEST_F(SmallBlockPoolTest, NothrowNewGivesAnObjectAndAFailedConstructorFreesItsM
   // A nothrow new that failed gives its memory to the heap (its delete is not told the size); a
   // plain new gives it to the list.
   EXPECT_EQ(SmallBlockPool::KeptBytes(), RoundedUp(sizeof(PooledDerived)));
+}
+
+TEST_F(SmallBlockPoolTest, ASharedObjectAndItsCountTakeOneKeptBlock) {
+  auto shared = std::allocate_shared<CDDDefinition>(PoolAllocator<CDDDefinition>(), 3, "D", i_ddoKVariableDef);
+  ASSERT_EQ(shared->getID(), 3);
+  shared.reset();
+  const std::size_t kept = SmallBlockPool::KeptBytes();
+  // The object and the shared count, in one block.
+  EXPECT_GE(kept, RoundedUp(sizeof(CDDDefinition)));
+  EXPECT_LE(kept, RoundedUp(sizeof(CDDDefinition) + 32));
+
+  PoolAllocator<int> ints;
+  EXPECT_THROW(static_cast<void>(ints.allocate(std::numeric_limits<std::size_t>::max() / 2)),
+               std::bad_array_new_length);
+  int* four = ints.allocate(4);
+  ints.deallocate(four, 4);
+  EXPECT_EQ(SmallBlockPool::KeptBytes(), kept + 16);
 }
 
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer ends the process on a request this large
