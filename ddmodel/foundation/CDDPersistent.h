@@ -19,6 +19,8 @@
 #include <optional>
 #include <utility>
 
+#include "ddmodel/foundation/SmallBlockPool.h"
+
 class CStrPP;
 
 // Class signatures of the binary object stream. Items and values below 0x100, lists from 0x100,
@@ -119,7 +121,8 @@ constexpr int32_t AbsentObjectMarker(int32_t signature) { return i_enumNullSign 
 // Deepest nesting of objects that Deserialize accepts before refusing the stream.
 constexpr int32_t kMaxDeserializeDepth = 256;
 
-class CDDPersistent {
+// Its objects (and those of every class derived from it) take their memory from SmallBlockPool.
+class CDDPersistent : public PoolAllocated {
 public:
   CDDPersistent() = default;
   CDDPersistent(const CDDPersistent&) = default;

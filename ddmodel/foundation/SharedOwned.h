@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ddmodel/foundation/CDDPersistent.h"
+#include "ddmodel/foundation/SmallBlockPool.h"
 
 // SharedOwned<T> holds an optional owned sub-object that copies of its owner share until one of
 // them asks for write access: large parts that stay as they were built (a unit's enumerator set)
@@ -27,7 +28,7 @@ public:
   explicit operator bool() const { return m_Object != nullptr; }
   const T* get() const { return m_Object.get(); }
   T* get() {
-    if (m_Object && m_Object.use_count() > 1) m_Object = std::make_shared<T>(*m_Object);
+    if (m_Object && m_Object.use_count() > 1) m_Object = NewCopy(*m_Object);
     m_HandedOut = m_Object != nullptr;
     return m_Object.get();
   }
@@ -42,7 +43,7 @@ public:
   // may have been made by another library (a device package may be unloaded while copies that
   // share the object live on).
   void ShareCopy() {
-    if (m_HandedOut && m_Object) m_Object = std::make_shared<T>(std::as_const(*m_Object));
+    if (m_HandedOut && m_Object) m_Object = NewCopy(std::as_const(*m_Object));
     m_HandedOut = false;
   }
   // Whether an object is held that nobody else shares (assignments go into it in place).
@@ -96,8 +97,10 @@ public:
   }
 
 private:
+  // The object and its shared count in one block of SmallBlockPool.
+  static std::shared_ptr<T> NewCopy(const T& source) { return std::allocate_shared<T>(PoolAllocator<T>(), source); }
   void MakeCopy(const T& source) {
-    m_Object = std::make_shared<T>(source);
+    m_Object = NewCopy(source);
     m_HandedOut = false;
   }
 

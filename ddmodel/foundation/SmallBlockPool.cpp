@@ -1,0 +1,141 @@
+#include "ddmodel/foundation/SmallBlockPool.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KV_POISON_BLOCK(block, bytes) ASAN_POISON_MEMORY_REGION(block, bytes)
+#define KV_UNPOISON_BLOCK(block, bytes) ASAN_UNPOISON_MEMORY_REGION(block, bytes)
+#else
+#define KV_POISON_BLOCK(block, bytes) static_cast<void>(0)
+#define KV_UNPOISON_BLOCK(block, bytes) static_cast<void>(0)
+#endif
+
+namespace {
+
+constexpr std::size_t kClasses = SmallBlockPool::kLargestPooled / SmallBlockPool::kGrain;
+static_assert(SmallBlockPool::kLargestPooled % SmallBlockPool::kGrain == 0);
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// The size class of a pooled size (1 … kClasses); 0 for a size the pool leaves to the heap.
+std::size_t SizeClass(std::size_t size) {
+  const std::size_t sizeClass = (size + SmallBlockPool::kGrain - 1) / SmallBlockPool::kGrain;
+  return sizeClass - 1 < kClasses ? sizeClass : 0;
+}
+constexpr std::size_t BlockBytes(std::size_t sizeClass) { return sizeClass * SmallBlockPool::kGrain; }
+
+enum class ListsState : unsigned char { kUnused, kOpen, kClosed };
+
+// A thread's lists. Zero-initialised and trivially destructible, so frees during the thread's end
+// (destructors of other thread-local objects) still find them, closed.
+struct ThreadLists {
+  FreeBlock* heads[kClasses + 1];  // by size class; [0] stays empty
+  std::size_t keptBytes;
+  ListsState state;
+
+  void Release() noexcept {
+    for (std::size_t sizeClass = 1; sizeClass <= kClasses; ++sizeClass) {
+      while (FreeBlock* block = heads[sizeClass]) {
+        KV_UNPOISON_BLOCK(block, BlockBytes(sizeClass));
+        heads[sizeClass] = block->next;
+        ::operator delete(block, BlockBytes(sizeClass));
+      }
+    }
+    keptBytes = 0;
+  }
+  bool Fits(std::size_t sizeClass) const {
+    return keptBytes + BlockBytes(sizeClass) <= SmallBlockPool::kKeptBytesPerThread;
+  }
+  void Keep(void* block, std::size_t sizeClass) noexcept {
+    // Written before the block is poisoned: a block freed twice is poisoned already, and this
+    // write is what the sanitizer reports.
+    auto* freed = static_cast<FreeBlock*>(block);
+    freed->next = heads[sizeClass];
+    KV_POISON_BLOCK(block, BlockBytes(sizeClass));
+    heads[sizeClass] = freed;
+    keptBytes += BlockBytes(sizeClass);
+  }
+  // The rarer cases of a free, out of the way of the common one: the lists still to be opened,
+  // full, or closed.
+  [[gnu::noinline]] void KeepOrFree(void* block, std::size_t sizeClass) noexcept;
+};
+
+thread_local ThreadLists t_lists;
+
+// Gives a thread's blocks back when the thread ends.
+struct ListsReaper {
+  ListsReaper() = default;
+  ListsReaper(const ListsReaper&) = delete;
+  ListsReaper& operator=(const ListsReaper&) = delete;
+  ~ListsReaper() {
+    if (lists != nullptr) {
+      lists->Release();
+      lists->state = ListsState::kClosed;
+    }
+  }
+  ThreadLists* lists = nullptr;
+};
+
+thread_local ListsReaper t_reaper;
+
+void ThreadLists::KeepOrFree(void* block, std::size_t sizeClass) noexcept {
+  // The thread's end is registered when the thread first keeps a block, so a thread that never
+  // frees a pooled object registers nothing.
+  if (state == ListsState::kUnused) {
+    t_reaper.lists = this;
+    state = ListsState::kOpen;
+  }
+  if (state == ListsState::kOpen && Fits(sizeClass)) {
+    Keep(block, sizeClass);
+  } else {
+    ::operator delete(block, BlockBytes(sizeClass));
+  }
+}
+
+void* HeapBlock(std::size_t size) {
+  const std::size_t sizeClass = SizeClass(size);
+  return ::operator new(sizeClass != 0 ? BlockBytes(sizeClass) : size);
+}
+
+}  // namespace
+
+void* SmallBlockPool::Allocate(std::size_t size) {
+  if (const std::size_t sizeClass = SizeClass(size)) {
+    ThreadLists& lists = t_lists;
+    if (FreeBlock* block = lists.heads[sizeClass]) {
+      KV_UNPOISON_BLOCK(block, BlockBytes(sizeClass));
+      lists.heads[sizeClass] = block->next;
+      lists.keptBytes -= BlockBytes(sizeClass);
+      return block;
+    }
+  }
+  return HeapBlock(size);
+}
+
+void* SmallBlockPool::Allocate(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void SmallBlockPool::Free(void* block, std::size_t size) noexcept {
+  if (block == nullptr) return;
+  const std::size_t sizeClass = SizeClass(size);
+  if (sizeClass == 0) {
+    ::operator delete(block, size);
+    return;
+  }
+  ThreadLists& lists = t_lists;
+  if (lists.state == ListsState::kOpen && lists.Fits(sizeClass)) {
+    lists.Keep(block, sizeClass);
+  } else {
+    lists.KeepOrFree(block, sizeClass);
+  }
+}
+
+std::size_t SmallBlockPool::KeptBytes() noexcept { return t_lists.keptBytes; }
+
+void SmallBlockPool::Trim() noexcept { t_lists.Release(); }

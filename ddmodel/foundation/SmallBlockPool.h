@@ -1,0 +1,95 @@
+#pragma once
+// SmallBlockPool: memory for the model's small objects, kept per thread.
+//
+// The engine copies items on every read and store and throws the copies away soon after, often in
+// bursts (an upload's end copies a few hundred variables): the pool keeps the memory of freed
+// objects in per-thread lists, one per size class (16-byte steps up to kLargestPooled bytes), and
+// gives it to the next object of that class without a call into the heap.
+//
+//  - Every block comes from ::operator new with its class's full size, so a block can be given
+//    back to the heap by whichever thread frees it (sized or plain ::operator delete alike).
+//  - A block freed on a thread goes to that thread's list, whichever thread took it.
+//  - A thread keeps at most kKeptBytesPerThread bytes; what does not fit goes back to the heap,
+//    and the thread's blocks go back when it ends (frees after that go straight to the heap).
+//  - Blocks are aligned as ::operator new aligns them (alignof(std::max_align_t)).
+//  - In the address-sanitizer build the blocks on a list are poisoned: a use of a freed object,
+//    or freeing it twice, is reported as a use of poisoned memory.
+//  - The pool lives in this library and holds nothing but heap blocks: objects made in a library
+//    that may be unloaded (the device package) and deleted here, or the other way round, are fine.
+//
+// PoolAllocated: base of the classes whose objects take their memory from the pool (CDDPersistent,
+// so every item, definition, list and set of the model). Its operators new and delete are the ones
+// a new or delete expression of a derived class uses; a delete through a base pointer gets the
+// object's own size from the virtual destructor. Only the sized delete is declared, so every delete
+// expression tells the pool the size.
+//
+// PoolAllocator<T>: a standard allocator over the pool, for std::allocate_shared (the object and its
+// shared count in one kept block).
+#include <cstddef>
+#include <limits>
+#include <new>
+
+class SmallBlockPool {
+public:
+  static constexpr std::size_t kGrain = alignof(std::max_align_t);
+  static constexpr std::size_t kLargestPooled = 1024;
+  static constexpr std::size_t kKeptBytesPerThread = 256 * 1024;
+
+  // A block of at least `size` bytes; throws std::bad_alloc when the heap has none.
+  static void* Allocate(std::size_t size);
+  // The same, null when the heap has none.
+  static void* Allocate(std::size_t size, const std::nothrow_t&) noexcept;
+  // Gives back a block Allocate returned for the same `size` (null: nothing).
+  static void Free(void* block, std::size_t size) noexcept;
+
+  // Bytes the calling thread keeps for reuse.
+  static std::size_t KeptBytes() noexcept;
+  // Gives the calling thread's kept blocks back to the heap.
+  static void Trim() noexcept;
+};
+
+class PoolAllocated {
+public:
+  static void* operator new(std::size_t size) { return SmallBlockPool::Allocate(size); }
+  static void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
+    return SmallBlockPool::Allocate(size, tag);
+  }
+  static void operator delete(void* block, std::size_t size) noexcept { SmallBlockPool::Free(block, size); }
+  // Frees the block of a nothrow new whose constructor threw. The size is not passed here, so the
+  // block goes back to the heap directly.
+  static void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
+  // A class aligned beyond the pool's blocks takes its memory from the heap.
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* block, std::size_t size, std::align_val_t align) noexcept {
+    ::operator delete(block, size, align);
+  }
+  // Placement new is not hidden by the operators above.
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
+
+protected:
+  PoolAllocated() = default;
+  ~PoolAllocated() = default;
+};
+
+template <class T>
+class PoolAllocator {
+public:
+  static_assert(alignof(T) <= SmallBlockPool::kGrain, "the pool's blocks are not aligned for this type");
+  using value_type = T;
+
+  PoolAllocator() = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t count) {
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(SmallBlockPool::Allocate(count * sizeof(T)));
+  }
+  void deallocate(T* block, std::size_t count) noexcept { SmallBlockPool::Free(block, count * sizeof(T)); }
+
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const noexcept {
+    return true;
+  }
+};

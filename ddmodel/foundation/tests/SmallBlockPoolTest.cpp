@@ -1,0 +1,237 @@
+#include "ddmodel/foundation/SmallBlockPool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "ddmodel/foundation/CDDDefinition.h"
+
+namespace {
+
+constexpr std::size_t kGrain = SmallBlockPool::kGrain;
+
+std::size_t RoundedUp(std::size_t size) { return (size + kGrain - 1) / kGrain * kGrain; }
+
+// Each test starts and ends with nothing kept on its thread.
+class SmallBlockPoolTest : public ::testing::Test {
+protected:
+  void SetUp() override { SmallBlockPool::Trim(); }
+  void TearDown() override { SmallBlockPool::Trim(); }
+};
+
+class PooledBase : public PoolAllocated {
+public:
+  virtual ~PooledBase() = default;
+  int value = 1;
+};
+
+class PooledDerived : public PooledBase {
+public:
+  PooledDerived() = default;
+  explicit PooledDerived(bool fail) {
+    if (fail) throw std::runtime_error("constructor failed");
+  }
+  char payload[300] = {};
+};
+
+TEST_F(SmallBlockPoolTest, AFreedBlockIsReusedForAnySizeOfItsClassOnly) {
+  struct Case {
+    std::size_t freed;
+    std::size_t asked;
+    bool reused;
+  };
+  const Case cases[] = {
+      {1, 16, true},      {16, 1, true},   {17, 32, true},  {32, 17, true},    {640, 630, true},
+      {1024, 1009, true}, {16, 17, false}, {33, 32, false}, {640, 641, false}, {1024, 1000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "freed " << c.freed << ", asked " << c.asked);
+    void* block = SmallBlockPool::Allocate(c.freed);
+    SmallBlockPool::Free(block, c.freed);
+    void* again = SmallBlockPool::Allocate(c.asked);
+    EXPECT_EQ(again == block, c.reused);
+    // A block of another class stays kept.
+    EXPECT_EQ(SmallBlockPool::KeptBytes(), c.reused ? 0 : RoundedUp(c.freed));
+    SmallBlockPool::Free(again, c.asked);
+    SmallBlockPool::Trim();
+  }
+}
+
+TEST_F(SmallBlockPoolTest, KeepsPooledSizesOnlyAndCountsTheirWholeClass) {
+  void* small = SmallBlockPool::Allocate(20);
+  void* large = SmallBlockPool::Allocate(SmallBlockPool::kLargestPooled + 1);
+  void* empty = SmallBlockPool::Allocate(0);
+  SmallBlockPool::Free(large, SmallBlockPool::kLargestPooled + 1);
+  SmallBlockPool::Free(empty, 0);
+  EXPECT_EQ(SmallBlockPool::KeptBytes(), 0u);
+  SmallBlockPool::Free(small, 20);
+  EXPECT_EQ(SmallBlockPool::KeptBytes(), 32u);
+  SmallBlockPool::Free(nullptr, 20);
+  EXPECT_EQ(SmallBlockPool::KeptBytes(), 32u);
+  SmallBlockPool::Trim();
+  EXPECT_EQ(SmallBlockPool::KeptBytes(), 0u);
+}
+
+TEST_F(SmallBlockPoolTest, BlocksAreAlignedAsTheHeapAlignsThem) {
+  std::vector<std::pair<void*, std::size_t>> blocks;
+  for (std::size_t size = 1; size <= SmallBlockPool::kLargestPooled + 64; size += 7) {
+    blocks.emplace_back(SmallBlockPool::Allocate(size), size);
+  }
+  for (const auto& [block, size] : blocks) SmallBlockPool::Free(block, size);
+  // Once more, from the lists.
+  for (auto& [block, size] : blocks) block = SmallBlockPool::Allocate(size);
+  for (const auto& [block, size] : blocks) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u) << size;
+    SmallBlockPool::Free(block, size);
+  }
+}
+
+TEST_F(SmallBlockPoolTest, AThreadKeepsNoMoreThanItsBound) {
+  constexpr std::size_t kSize = 1000;
+  const std::size_t count = SmallBlockPool::kKeptBytesPerThread / RoundedUp(kSize) + 5;
+  std::vector<void*> blocks;
+  for (std::size_t i = 0; i < count; ++i) blocks.push_back(SmallBlockPool::Allocate(kSize));
+  for (void* block : blocks) SmallBlockPool::Free(block, kSize);
+  EXPECT_LE(SmallBlockPool::KeptBytes(), SmallBlockPool::kKeptBytesPerThread);
+  EXPECT_GT(SmallBlockPool::KeptBytes(), SmallBlockPool::kKeptBytesPerThread - RoundedUp(kSize));
+  // A smaller block that still fits is kept.
+  const std::size_t room = SmallBlockPool::kKeptBytesPerThread - SmallBlockPool::KeptBytes();
+  if (room >= kGrain) {
+    SmallBlockPool::Free(SmallBlockPool::Allocate(kGrain), kGrain);
+    EXPECT_EQ(SmallBlockPool::kKeptBytesPerThread - SmallBlockPool::KeptBytes(), room - kGrain);
+  }
+}
+
+TEST_F(SmallBlockPoolTest, ABlockFreedOnAnotherThreadGoesToThatThreadsList) {
+  void* block = SmallBlockPool::Allocate(48);
+  bool reusedThere = false;
+  std::size_t keptThere = 0;
+  std::thread other([&] {
+    SmallBlockPool::Free(block, 48);
+    keptThere = SmallBlockPool::KeptBytes();
+    void* again = SmallBlockPool::Allocate(48);
+    reusedThere = again == block;
+    SmallBlockPool::Free(again, 48);  // left to the thread's end
+  });
+  other.join();
+  EXPECT_EQ(keptThere, 48u);
+  EXPECT_TRUE(reusedThere);
+  EXPECT_EQ(SmallBlockPool::KeptBytes(), 0u);
+}
+
+// Made on a thread before the pool's own thread-local state, so destroyed after it: what it frees
+// comes after the thread has given its blocks back.
+struct FreesAtThreadEnd {
+  void* block = nullptr;
+  std::size_t* keptAfter = nullptr;
+  ~FreesAtThreadEnd() {
+    SmallBlockPool::Free(block, 64);
+    *keptAfter = SmallBlockPool::KeptBytes();
+  }
+};
+
+TEST_F(SmallBlockPoolTest, AThreadGivesItsBlocksBackWhenItEndsAndKeepsNoneAfter) {
+  std::size_t keptBefore = 0;
+  std::size_t keptAfter = 1;
+  std::thread other([&] {
+    thread_local FreesAtThreadEnd late;
+    late.block = SmallBlockPool::Allocate(64);
+    late.keptAfter = &keptAfter;
+    SmallBlockPool::Free(SmallBlockPool::Allocate(200), 200);
+    keptBefore = SmallBlockPool::KeptBytes();
+  });
+  other.join();
+  EXPECT_EQ(keptBefore, 208u);
+  EXPECT_EQ(keptAfter, 0u);
+}
+
+TEST_F(SmallBlockPoolTest, ADeleteThroughTheBaseFreesTheObjectsOwnSize) {
+  PooledBase* object = new PooledDerived();
+  delete object;
+  EXPECT_EQ(SmallBlockPool::KeptBytes(), RoundedUp(sizeof(PooledDerived)));
+  PooledBase* again = new PooledDerived();
+  EXPECT_EQ(again, object);
+  delete again;
+
+  // The model's classes take their memory from the pool.
+  SmallBlockPool::Trim();
+  CDDPersistent* definition = new CDDDefinition(3, "D", i_ddoKVariableDef);
+  delete definition;
+  EXPECT_EQ(SmallBlockPool::KeptBytes(), RoundedUp(sizeof(CDDDefinition)));
+}
+
+TEST_F(SmallBlockPoolTest, NothrowNewGivesAnObjectAndAFailedConstructorFreesItsMemory) {
+  PooledBase* object = new (std::nothrow) PooledDerived();
+  ASSERT_NE(object, nullptr);
+  delete object;
+  EXPECT_EQ(SmallBlockPool::KeptBytes(), RoundedUp(sizeof(PooledDerived)));
+  EXPECT_THROW(new (std::nothrow) PooledDerived(true), std::runtime_error);
+  EXPECT_THROW(new PooledDerived(true), std::runtime_error);
+  // A nothrow new that failed gives its memory to the heap (its delete is not told the size); a
+  // plain new gives it to the list.
+  EXPECT_EQ(SmallBlockPool::KeptBytes(), RoundedUp(sizeof(PooledDerived)));
+}
+
+TEST_F(SmallBlockPoolTest, ASharedObjectAndItsCountTakeOneKeptBlock) {
+  auto shared = std::allocate_shared<CDDDefinition>(PoolAllocator<CDDDefinition>(), 3, "D", i_ddoKVariableDef);
+  ASSERT_EQ(shared->getID(), 3);
+  shared.reset();
+  const std::size_t kept = SmallBlockPool::KeptBytes();
+  // The object and the shared count, in one block.
+  EXPECT_GE(kept, RoundedUp(sizeof(CDDDefinition)));
+  EXPECT_LE(kept, RoundedUp(sizeof(CDDDefinition) + 32));
+
+  PoolAllocator<int> ints;
+  EXPECT_THROW(static_cast<void>(ints.allocate(std::numeric_limits<std::size_t>::max() / 2)),
+               std::bad_array_new_length);
+  int* four = ints.allocate(4);
+  ints.deallocate(four, 4);
+  EXPECT_EQ(SmallBlockPool::KeptBytes(), kept + 16);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer ends the process on a request this large
+TEST_F(SmallBlockPoolTest, MemoryTheHeapCannotGiveThrowsOrGivesNull) {
+  const std::size_t huge = std::numeric_limits<std::size_t>::max() / 2;
+  EXPECT_THROW(SmallBlockPool::Allocate(huge), std::bad_alloc);
+  EXPECT_EQ(SmallBlockPool::Allocate(huge, std::nothrow), nullptr);
+}
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(SmallBlockPoolDeathTest, AUseOfAFreedPooledObjectIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        PooledDerived* volatile object = new PooledDerived();
+        delete object;
+        object->value = 2;
+      },
+      "use-after-poison");
+}
+
+TEST(SmallBlockPoolDeathTest, FreeingAPooledObjectTwiceIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        PooledBase* volatile object = new PooledDerived();
+        delete object;
+        delete object;
+      },
+      "use-after-poison");
+  EXPECT_DEATH(
+      {
+        void* block = SmallBlockPool::Allocate(64);
+        SmallBlockPool::Free(block, 64);
+        SmallBlockPool::Free(block, 64);
+      },
+      "use-after-poison");
+}
+#endif
+
+}  // namespace
