@@ -18,6 +18,7 @@
 
 #include "ddmodel/automation/AutomationClasses.h"
 #include "ddmodel/automation/WrapperRegistry.h"
+#include "ddmodel/foundation/SmallBlockPool.h"
 #include "platform/com/ComBase.h"
 
 class CDDObject;
@@ -44,7 +45,9 @@ struct WrapperLink {
   kv::ComPtr<CWrapperGuard> guard;  // null: always valid
 };
 
-class WrapperCore {
+// Wrappers are made and released by the dozen for every device transaction: their memory comes
+// from the model's pool of small blocks.
+class WrapperCore : public PoolAllocated {
 public:
   WrapperCore(const WrapperCore&) = delete;
   WrapperCore& operator=(const WrapperCore&) = delete;

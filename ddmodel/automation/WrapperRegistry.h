@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "ddmodel/foundation/SmallBlockPool.h"
 #include "platform/com/ComBase.h"
 
 class CDDPersistent;
@@ -92,7 +93,8 @@ private:
   bool m_Closing = false;
 };
 
-class CWrapperGuard {
+// A part that watches a counter makes a new guard: their memory comes from the model's pool.
+class CWrapperGuard : public PoolAllocated {
 public:
   // Valid while the counter keeps the value it has now (the change counter of a container, or of
   // a held object), and while `parent` is valid. The counter must live as long as the parent is

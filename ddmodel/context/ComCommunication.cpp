@@ -16,6 +16,7 @@
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/CDDNamedVariant.h"
 #include "ddmodel/foundation/CDDObject.h"
+#include "ddmodel/foundation/SmallBlockPool.h"
 #include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "ddmodel/variables/CDDType.h"
@@ -34,7 +35,8 @@ namespace {
 // ---- communication ----------------------------------------------------------------------------------
 
 class CComCommunication final
-    : public kv::ComObject<CComCommunication, IDDCommunication, IDDCommunicationMarshal, IDDCommunicationManage> {
+    : public kv::ComObject<CComCommunication, IDDCommunication, IDDCommunicationMarshal, IDDCommunicationManage>,
+      public PoolAllocated {
 public:
   CComCommunication(CDDCommunicationBridge* bridge, CWrapperRegistry* registry, EngineGuard alive)
       : m_Bridge(bridge), m_Registry(registry), m_Alive(std::move(alive)) {}
@@ -256,7 +258,9 @@ private:
 
 // ---- status -----------------------------------------------------------------------------------------
 
-class CComStatus final : public kv::ComObject<CComStatus, IDDStatus> {
+// A new one is handed out for every request of a data set (a few per device transaction): its
+// memory comes from the pool.
+class CComStatus final : public kv::ComObject<CComStatus, IDDStatus>, public PoolAllocated {
 public:
   CComStatus(IDataSet* dataSet, CWrapperRegistry* registry, EngineGuard alive)
       : m_DataSet(dataSet), m_Registry(registry), m_Alive(std::move(alive)) {}

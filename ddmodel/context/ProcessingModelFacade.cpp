@@ -14,6 +14,7 @@
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/CDDMemoryStream.h"
 #include "ddmodel/foundation/CDDObject.h"
+#include "ddmodel/foundation/SmallBlockPool.h"
 #include "ddmodel/items/CDDBlock.h"
 #include "ddmodel/items/CDDCommand.h"
 #include "ddmodel/items/CDDDataItem.h"
@@ -208,9 +209,11 @@ HRESULT PairFlagMember(Self& self, bool (IProcessingModel::*op)(int32_t, CDDDefi
 namespace {
 
 // Also the engine side of IDDProcessingModelMarshal: its twins and the five members without twin
-// run on the thread the object was made on.
+// run on the thread the object was made on. A new one is handed out for every request of the
+// context's processing model (a few per device transaction): its memory comes from the pool.
 class CComProcessingModel final
-    : public kv::ComObject<CComProcessingModel, IDDProcessingModel, IDDProcessingModelMarshal> {
+    : public kv::ComObject<CComProcessingModel, IDDProcessingModel, IDDProcessingModelMarshal>,
+      public PoolAllocated {
 public:
   CComProcessingModel(IProcessingModel* engine, CWrapperRegistry* registry, EngineGuard alive)
       : m_Engine(engine), m_Registry(registry), m_Alive(std::move(alive)) {}
