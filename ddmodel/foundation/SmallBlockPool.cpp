@@ -39,7 +39,7 @@ struct ThreadLists {
       while (FreeBlock* block = heads[sizeClass]) {
         KV_UNPOISON_BLOCK(block, BlockBytes(sizeClass));
         heads[sizeClass] = block->next;
-        ::operator delete(block, BlockBytes(sizeClass));
+        ::operator delete(block);
       }
     }
     keptBytes = 0;
@@ -89,7 +89,7 @@ void ThreadLists::KeepOrFree(void* block, std::size_t sizeClass) noexcept {
   if (state == ListsState::kOpen && Fits(sizeClass)) {
     Keep(block, sizeClass);
   } else {
-    ::operator delete(block, BlockBytes(sizeClass));
+    ::operator delete(block);
   }
 }
 
@@ -125,7 +125,7 @@ void SmallBlockPool::Free(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
   const std::size_t sizeClass = SizeClass(size);
   if (sizeClass == 0) {
-    ::operator delete(block, size);
+    ::operator delete(block);
     return;
   }
   ThreadLists& lists = t_lists;

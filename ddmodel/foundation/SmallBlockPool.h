@@ -60,8 +60,8 @@ public:
   static void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
   // A class aligned beyond the pool's blocks takes its memory from the heap.
   static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
-  static void operator delete(void* block, std::size_t size, std::align_val_t align) noexcept {
-    ::operator delete(block, size, align);
+  static void operator delete(void* block, std::size_t, std::align_val_t align) noexcept {
+    ::operator delete(block, align);
   }
   // Placement new is not hidden by the operators above.
   static void* operator new(std::size_t, void* place) noexcept { return place; }
