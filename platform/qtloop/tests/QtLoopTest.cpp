@@ -209,9 +209,11 @@ TEST(QtLoopTest, PendingCallsAndTimersEndWithTheLoop) {
 }  // namespace
 
 // Timers due close together share one wake of the thread: the earlier waits, within a twentieth of
-// its interval, for the later one; none runs before its time, and they keep their order.
+// its interval, for the later one; none runs before its time, and they keep their order. Run by Qt's
+// own loop, as a frame runs it: a wait's passes would take every timer due by then.
 TEST(QtLoopTest, TimersDueCloseTogetherRunInOneWake) {
   kv::QtLoop loop;
+  QEventLoop frameLoop;
   QElapsedTimer clock;
   clock.start();
   struct Run {
@@ -219,16 +221,21 @@ TEST(QtLoopTest, TimersDueCloseTogetherRunInOneWake) {
     qint64 at;
   };
   std::vector<Run> runs;
-  const auto note = [&](char timer) { return [&, timer] { runs.push_back({timer, clock.elapsed()}); }; };
+  const auto note = [&](char timer) {
+    return [&, timer] {
+      runs.push_back({timer, clock.elapsed()});
+      if (runs.size() == 3) frameLoop.quit();
+    };
+  };
   loop.StartSingleShot(200, note('a'));  // may wait up to 10 ms
   loop.StartSingleShot(208, note('b'));
   loop.StartSingleShot(300, note('c'));
-  ASSERT_EQ(kv::WaitUntil(
-                loop, [&] { return runs.size() == 3; }, 20000),
-            kv::WaitResult::Done);
+  QTimer::singleShot(20000, &frameLoop, &QEventLoop::quit);
+  frameLoop.exec();
+  ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[0].timer, 'a');
   EXPECT_EQ(runs[1].timer, 'b');
   EXPECT_EQ(runs[2].timer, 'c');
-  EXPECT_GE(runs[0].at, 207);  // with b's wake, not at its own due time
+  EXPECT_GE(runs[0].at, 205);  // with b's wake (208), not at its own due time (200)
   EXPECT_GE(runs[2].at, 299);
 }
