@@ -281,24 +281,16 @@ public:
   }
   HRESULT ReadStoredLong(ICDDDefinition* definition, bool* held, int32_t* value) override {
     if (!held || !value) return E_POINTER;
-    return Guarded(m_Alive, [&] {
-      const CDDDefinition* model = ArgumentModel(definition);
-      if (!model) return E_FAIL;
-      // The engine's data set is looked at in place, with the answers the copy ReadObject makes
-      // would give: its availability peeked and its value filled without touching the stored one.
-      std::unique_ptr<CDDObject> copy;
-      CDDObject* object = nullptr;
-      if (auto* own = dynamic_cast<CDataSet*>(m_DataSet)) {
-        object = own->InspectObject(*model);
-      } else {
-        copy.reset(m_DataSet->ReadObject(*model));
-        object = copy.get();
-      }
-      CDDVariable* variable = object ? object->CastToVariable() : nullptr;
-      const CDDType* type = variable && variable->PeekAvailable() ? variable->getTypeInfo() : nullptr;
+    return LookedAtVariable(definition, [&](const CDDVariable* variable) {
+      const CDDType* type = variable && variable->PeekAvailable() ? variable->getcTypeInfo() : nullptr;
       *held = type && type->getKind() != ddvTUndefined;
       if (*held) *value = variable->getFilledValue().getLong();
-      return S_OK;
+    });
+  }
+  HRESULT HoldsStoredValue(ICDDDefinition* definition, const Variant& value, bool* holds) override {
+    if (!holds) return E_POINTER;
+    return LookedAtVariable(definition, [&](const CDDVariable* variable) {
+      *holds = variable && variable->PeekAvailable() && CDDCommonVariantToVariant(variable->getFilledValue()) == value;
     });
   }
   HRESULT WriteObject(ICDDObject* object, bool* done) override {
@@ -361,17 +353,21 @@ public:
       auto* target = dynamic_cast<CDataSet*>(m_DataSet);
       auto* origin = from ? dynamic_cast<CDataSet*>(from->m_DataSet) : nullptr;
       if (!target || !origin || origin == target || origin->GetContext() != target->GetContext()) return E_INVALIDARG;
-      // Values compare as automation clients see them.
-      const auto valueOf = [](CDDVariable* variable) {
-        const CDDCommonVariant* value = variable ? variable->getValue() : nullptr;
-        return value ? CDDCommonVariantToVariant(*value) : Variant();
-      };
+      // Values compare as automation clients see them, a Null value as its default. The source's
+      // variable is only looked at: its default is not filled in.
+      const auto variant = [](const CDDCommonVariant& value) { return CDDCommonVariantToVariant(value); };
       CDataSet::CopyComparison differs;
       if (compare) {
-        differs = [&](CDDVariable& taken, CDDVariable* held) {
-          const CDDCommonVariant* heldValue = held ? held->getValue() : nullptr;
-          if (heldValue && taken.getValue()->HoldsSameAs(*heldValue)) return false;  // spares the conversions
-          return !(valueOf(&taken) == valueOf(held));
+        differs = [&](const CDDVariable& taken, CDDVariable* held) {
+          const CDDCommonVariant& takenPlain = *taken.getcValuePlain();
+          if (held == nullptr) return !(variant(taken.getFilledValue()) == Variant());
+          // Both unset with one type: both stand for the same default.
+          if (takenPlain.getVariantType() == i_vtNull && held->getcValuePlain()->getVariantType() == i_vtNull &&
+              taken.getcTypeInfo() == held->getcTypeInfo())
+            return false;
+          const CDDCommonVariant& heldValue = *held->getValue();
+          if (takenPlain.HoldsSameAs(heldValue)) return false;  // spares the conversions
+          return !(variant(taken.getFilledValue()) == variant(heldValue));
         };
       }
       *differed = target->CopyValuesFrom(*origin, available, differs);
@@ -380,6 +376,26 @@ public:
   }
 
 private:
+  // Hands `look` the variable ReadObject would copy (null for none or another kind of item): the
+  // engine's data set is looked at in place, and `look` answers what the copy would, its
+  // availability peeked and its value filled without touching the stored one.
+  template <class Look>
+  HRESULT LookedAtVariable(ICDDDefinition* definition, Look&& look) {
+    return Guarded(m_Alive, [&] {
+      const CDDDefinition* model = ArgumentModel(definition);
+      if (!model) return E_FAIL;
+      std::unique_ptr<CDDObject> copy;
+      CDDObject* object = nullptr;
+      if (auto* own = dynamic_cast<CDataSet*>(m_DataSet)) {
+        object = own->InspectObject(*model);
+      } else {
+        copy.reset(m_DataSet->ReadObject(*model));
+        object = copy.get();
+      }
+      look(object ? object->CastToVariable() : nullptr);
+      return S_OK;
+    });
+  }
   template <class Itf, class Make>
   HRESULT Object(Itf** result, Make&& make) {
     if (!result) return E_POINTER;

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "ddmodel/engine/EngineParts.h"
@@ -437,13 +438,16 @@ bool CDataSet::IsMirrored(const CDDObject& object) {
   return m_ProcessingModel->CheckDataCategory(const_cast<CDDDefinition*>(object.getcDefinition()), 1);
 }
 
-void CDataSet::MirrorStore(const CDDObject& object) {
+void CDataSet::MirrorStore(CDDObject& object) {
   if (!IsMirrored(object)) return;
   // The other data set refuses the lock while the store is coming from there.
   DefinitionLockPtr token(m_Other->LockDefinition(*object.getcDefinition()));
   if (!token) return;
+  // A new copy, which the twin keeps: assigning it into the twin's own variable would cost more,
+  // since that one's parts are its own.
   std::unique_ptr<CDDObject> copy(object.GetObjectCopy());
-  if (auto* twin = dynamic_cast<CDataSet*>(m_Other))
+  auto* twin = dynamic_cast<CDataSet*>(m_Other);
+  if (twin != nullptr)
     twin->AdoptObject(token.get(), std::move(copy));
   else
     m_Other->StoreObject(token.get(), copy.get());
@@ -456,26 +460,45 @@ int32_t CDataSet::AdoptObject(CDefinitionLock* token, std::unique_ptr<CDDObject>
   return Store(token, held, &object);
 }
 
-int32_t CDataSet::Store(CDefinitionLock* token, CDDObject* object, std::unique_ptr<CDDObject>* owned) {
-  KV_CHECK_THREAD(m_Thread, kDataSetName);
-  if (token == nullptr || object == nullptr || object->getcDefinition() == nullptr) return kStoreRejected;
-  const int32_t id = object->getcDefinition()->getID();
-  if (token->getDefinition().getID() != id) return kStoreRejected;
-  CDDObjectPtr* entry = EntryById(id);
-  if (entry == nullptr || entry->getPtr() == nullptr) return kStoreUnknownItem;
-  CDDObject* stored = entry->getPtr();
+namespace {
+// A copied variable's error is cleared when its code is set.
+void ClearCopiedError(CDDVariable& variable) {
+  if (variable.getErrorCode() != 0) {
+    variable.putErrorCode(0);
+    variable.putErrorText(CStrPP());
+  }
+}
+}  // namespace
 
-  int32_t result = kStoreUnchanged;
+CDDObjectPtr* CDataSet::EntryToStore(CDefinitionLock* token, const CDDObject* object, int32_t& refusal) {
+  KV_CHECK_THREAD(m_Thread, kDataSetName);
+  refusal = kStoreRejected;
+  if (token == nullptr || object == nullptr || object->getcDefinition() == nullptr) return nullptr;
+  const int32_t id = object->getcDefinition()->getID();
+  if (token->getDefinition().getID() != id) return nullptr;
+  CDDObjectPtr* entry = EntryById(id);
+  if (entry == nullptr || entry->getPtr() == nullptr) {
+    refusal = kStoreUnknownItem;
+    return nullptr;
+  }
+  return entry;
+}
+
+void CDataSet::StampStoredVariable(CDDVariable& variable) const {
+  variable.putDynamicAvailability(m_DynamicAvailability);
+  variable.putStaticAvailability(m_StaticAvailability);
+  if (variable.HasClass(ddvCLocal)) variable.putAvailable(true);
+}
+
+CDataSet::StoreEffects CDataSet::NoteStore(CDDObject& object, CDDObject& stored) {
+  const int32_t id = object.getcDefinition()->getID();
+  StoreEffects effects{kStoreUnchanged, false};
   bool valueChanged = false;
-  bool ownAttributesStale = false;  // the variable's attributes were calculated from its old value
-  switch (object->getDefinitionKind()) {
+  switch (object.getDefinitionKind()) {
     case i_ddoKVariableDef: {
-      CDDVariable* variable = object->CastToVariable();
-      if (variable == nullptr) return kStoreRejected;
-      variable->putDynamicAvailability(m_DynamicAvailability);
-      variable->putStaticAvailability(m_StaticAvailability);
-      if (variable->HasClass(ddvCLocal)) variable->putAvailable(true);
-      CDDVariable* old = stored->CastToVariable();
+      CDDVariable* variable = object.CastToVariable();
+      if (variable == nullptr) return {kStoreRejected, false};
+      CDDVariable* old = stored.CastToVariable();
       valueChanged = old == nullptr || ValuesDiffer(*variable->getcValuePlain(), *old->getcValuePlain());
       // A pending write that has completed counts like a change for the attributes that depend on it.
       const bool writeCompleted = old != nullptr && old->getToBeWritten() && !variable->getToBeWritten();
@@ -484,7 +507,7 @@ int32_t CDataSet::Store(CDefinitionLock* token, CDDObject* object, std::unique_p
           const CDDDefinitionSet dependants(*items);  // flags may reach back into the tables
           for (const auto& item : dependants) {
             if (item.first == id) {
-              ownAttributesStale = true;  // set on the object this store keeps, below
+              effects.ownAttributesStale = true;  // set on the object the store keeps
             } else {
               SetAttributesAvailable(false, &item.second);
             }
@@ -494,34 +517,94 @@ int32_t CDataSet::Store(CDefinitionLock* token, CDDObject* object, std::unique_p
       break;
     }
     case i_ddoKArrayDef: {
-      const CDDArray* array = object->CastToArray();
-      const CDDArray* old = stored->CastToArray();
-      if (array == nullptr) return kStoreRejected;
+      const CDDArray* array = object.CastToArray();
+      const CDDArray* old = stored.CastToArray();
+      if (array == nullptr) return {kStoreRejected, false};
       valueChanged = old == nullptr || ArraysDiffer(*array, *old);
       break;
     }
     case i_ddoKRecordDef: {
-      const CDDRecord* record = object->CastToRecord();
-      const CDDRecord* old = stored->CastToRecord();
-      if (record == nullptr) return kStoreRejected;
+      const CDDRecord* record = object.CastToRecord();
+      const CDDRecord* old = stored.CastToRecord();
+      if (record == nullptr) return {kStoreRejected, false};
       valueChanged = old == nullptr || !(*record == *old);
       break;
     }
-    default: result = kStoreOtherKind; break;
+    default: effects.result = kStoreOtherKind; break;
   }
   if (valueChanged) {
     m_Modified = true;
-    result = kStoreChanged;
+    effects.result = kStoreChanged;
   }
-  const CDDDefinition* held = stored->getcDefinition();
-  if (held == nullptr || std::strcmp(held->getcName().ptr(), object->getcDefinition()->getcName().ptr()) != 0)
+  const CDDDefinition* held = stored.getcDefinition();
+  if (held == nullptr || std::strcmp(held->getcName().ptr(), object.getcDefinition()->getcName().ptr()) != 0)
     m_Names->complete = false;  // the item's new name is not in the index
-  std::unique_ptr<CDDObject> kept(owned != nullptr ? owned->release() : object->GetObjectCopy());
-  if (ownAttributesStale) kept->putAttributesAvailable(false);
-  if (m_Replaced != nullptr && !m_Replaced->IsInSet(id)) m_Replaced->Insert(CDDObjectPtr(entry->Detach()));
-  entry->Attach(kept.release());
+  return effects;
+}
+
+CDDVariable* CDataSet::AssignableInPlace(CDDObject& stored, const CDDObject& object) {
+  // A replaced object that a rollback keeps must stay as it was.
+  if (m_Replaced != nullptr && !m_Replaced->IsInSet(object.getcDefinition()->getID())) return nullptr;
+  if (typeid(stored) != typeid(CDDVariable) || typeid(object) != typeid(CDDVariable)) return nullptr;
+  return static_cast<CDDVariable*>(&stored);
+}
+
+CDDObject* CDataSet::Replace(CDDObjectPtr& entry, std::unique_ptr<CDDObject> object) {
+  const int32_t id = object->getcDefinition()->getID();
+  if (m_Replaced != nullptr && !m_Replaced->IsInSet(id)) m_Replaced->Insert(CDDObjectPtr(entry.Detach()));
+  entry.Attach(object.release());
+  return entry.getPtr();
+}
+
+int32_t CDataSet::Store(CDefinitionLock* token, CDDObject* object, std::unique_ptr<CDDObject>* owned) {
+  int32_t refusal = kStoreRejected;
+  CDDObjectPtr* entry = EntryToStore(token, object, refusal);
+  if (entry == nullptr) return refusal;
+  CDDObject* stored = entry->getPtr();
+  if (object->getDefinitionKind() == i_ddoKVariableDef) {
+    CDDVariable* variable = object->CastToVariable();
+    if (variable == nullptr) return kStoreRejected;
+    StampStoredVariable(*variable);
+  }
+  const StoreEffects effects = NoteStore(*object, *stored);
+  if (effects.result == kStoreRejected) return kStoreRejected;
+  CDDObject* kept = nullptr;
+  if (owned != nullptr) {
+    kept = Replace(*entry, std::move(*owned));
+  } else if (object == stored) {
+    kept = stored;  // the held object itself, changed by the caller
+  } else if (CDDVariable* target = AssignableInPlace(*stored, *object)) {
+    // The held variable becomes the copy: no new object, and its parts are kept where they match.
+    target->CopyFrom(static_cast<const CDDVariable&>(*object));
+    kept = target;
+  } else {
+    kept = Replace(*entry, std::unique_ptr<CDDObject>(object->GetObjectCopy()));
+  }
+  if (effects.ownAttributesStale) kept->putAttributesAvailable(false);
   MirrorStore(*object);  // the kept object itself when it was adopted: nothing has changed it since
-  return result;
+  return effects.result;
+}
+
+int32_t CDataSet::StoreCopyOf(CDefinitionLock* token, CDDObject& object, bool clearError) {
+  int32_t refusal = kStoreRejected;
+  CDDObjectPtr* entry = EntryToStore(token, &object, refusal);
+  if (entry == nullptr) return refusal;
+  CDDVariable* target =
+      object.getDefinitionKind() == i_ddoKVariableDef ? AssignableInPlace(*entry->getPtr(), object) : nullptr;
+  if (target == nullptr) {
+    std::unique_ptr<CDDObject> copy(object.GetObjectCopy());
+    if (CDDVariable* variable = clearError ? copy->CastToVariable() : nullptr) ClearCopiedError(*variable);
+    return AdoptObject(token, std::move(copy));
+  }
+  // As Store stores the copy, with the copy made in the held variable itself.
+  const StoreEffects effects = NoteStore(object, *target);
+  if (effects.result == kStoreRejected) return kStoreRejected;
+  target->CopyFrom(static_cast<const CDDVariable&>(object));
+  if (clearError) ClearCopiedError(*target);
+  StampStoredVariable(*target);
+  if (effects.ownAttributesStale) target->putAttributesAvailable(false);
+  MirrorStore(*target);
+  return effects.result;
 }
 
 // ---- flags -------------------------------------------------------------------------------------
@@ -735,22 +818,22 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
     if (stored == nullptr) continue;
     CDDDefinition definition(*stored->getcDefinition());
     if (m_ProcessingModel != nullptr && m_ProcessingModel->CheckDataCategory(&definition, 4)) continue;
-    std::unique_ptr<CDDObject> taken(source.ReadObject(definition));
-    CDDVariable* variable = taken ? taken->CastToVariable() : nullptr;
+    // The source's variable as ReadObject would hand out a copy of it.
+    CDDObject* inSource = source.InspectObject(definition);
+    CDDVariable* variable = inSource != nullptr ? inSource->CastToVariable() : nullptr;
     if (variable == nullptr) continue;
-    if (variable->getErrorCode() != 0) {
-      variable->putErrorCode(0);
-      variable->putErrorText(CStrPP());
-    }
     if (comparing) {
-      // Read as ReadObject reads it, without the copy: the comparison only looks at the value.
+      // Read as ReadObject reads it, without the copy: the comparison only looks at the value,
+      // which the copy's cleared error leaves as it is.
       CDDObject* held = InspectObject(definition);
       if (differs(*variable, held ? held->CastToVariable() : nullptr)) {
         differed = true;
         comparing = false;
       }
     }
-    store(std::move(taken));
+    DefinitionLockPtr token(LockDefinition(definition));
+    if (token) StoreCopyOf(token.get(), *variable, true);
+    token.reset();
     if (online) SetVariableAvailable(available, &definition);
   }
   for (const int32_t id : ids.arrays) {

@@ -133,13 +133,14 @@ public:
   // a download starts (offline into online): every variable but those of data category 4 (each data
   // set keeps its own), then every array, then every record, each in id order, taken as ReadObject
   // hands it out. A variable's error code and text are cleared when the code is not 0, an array's
-  // when either is set. Each is stored under its lock (not when the item is locked). Into the online
-  // data set, each variable is then marked available or not by `available`, and at the end every
-  // item's attributes are marked unavailable. With `differs`, the variables are compared before
-  // they are stored (differs(taken, held): held is this data set's stored variable itself, read as
-  // InspectObject reads it, to be only looked at; null when this data set lacks the item) until the
-  // first that differs; answers whether one did.
-  using CopyComparison = std::function<bool(CDDVariable& taken, CDDVariable* held)>;
+  // when either is set. Each is stored under its lock (not when the item is locked); a variable is
+  // assigned into the held one where Store would. Into the online data set, each variable is then
+  // marked available or not by `available`, and at the end every item's attributes are marked
+  // unavailable. With `differs`, the variables are compared before they are stored
+  // (differs(taken, held): taken is the source's variable itself, held this data set's, each read as
+  // InspectObject reads it, to be only looked at; held is null when this data set lacks the item)
+  // until the first that differs; answers whether one did.
+  using CopyComparison = std::function<bool(const CDDVariable& taken, CDDVariable* held)>;
   bool CopyValuesFrom(CDataSet& source, bool available, const CopyComparison& differs);
 
   IEngineContext* GetContext() const { return m_Context; }
@@ -168,9 +169,34 @@ private:
   void ItemsChanged() { m_EntryIndexStale = true; }
   // Whether changes of the item are repeated in the other data set.
   bool IsMirrored(const CDDObject& object);
-  void MirrorStore(const CDDObject& object);
+  void MirrorStore(CDDObject& object);
   // StoreObject; with `owned` (holding `object`) the object itself is kept instead of a copy.
   int32_t Store(CDefinitionLock* token, CDDObject* object, std::unique_ptr<CDDObject>* owned);
+  // The entry a store of the object under the token goes to; null, with the store's answer in
+  // `refusal`, when it is refused or the item is unknown.
+  CDDObjectPtr* EntryToStore(CDefinitionLock* token, const CDDObject* object, int32_t& refusal);
+  // What every stored variable takes from the data set: its availability times, and availability
+  // when it is local.
+  void StampStoredVariable(CDDVariable& variable) const;
+  // What storing `object` over `stored` changes besides the entry: the set's modified mark, the
+  // attributes calculated from the variable's value, the name index. `result` is the store's answer
+  // (rejected: nothing changed); the variable's own attributes, when stale, are marked by the caller
+  // on the object it keeps.
+  struct StoreEffects {
+    int32_t result;
+    bool ownAttributesStale;
+  };
+  StoreEffects NoteStore(CDDObject& object, CDDObject& stored);
+  // The stored variable, when a store may make it a copy of `object` in place instead of replacing
+  // it: both are plain variables, and no rollback waits for the object it would replace.
+  CDDVariable* AssignableInPlace(CDDObject& stored, const CDDObject& object);
+  // Stores what StoreObject stores of a copy of the object (its error cleared with `clearError`),
+  // without changing the object: a plain variable is copied into the held one in place. The object
+  // may be the other data set's own, which mirroring the store back may replace: the caller does
+  // not use it afterwards.
+  int32_t StoreCopyOf(CDefinitionLock* token, CDDObject& object, bool clearError);
+  // Puts the object into the entry; the one it replaces goes to the rollback's keeper or is deleted.
+  CDDObject* Replace(CDDObjectPtr& entry, std::unique_ptr<CDDObject> object);
   // Gives a new value item the data set's availability times (AddNewObject).
   void PrepareNewObject(CDDObject& object);
   void EnterName(const CDDObject& object);

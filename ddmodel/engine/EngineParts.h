@@ -16,6 +16,7 @@
 #include "platform/com/ComBase.h"
 
 class CStrPP;
+class Variant;
 class CDDObject;
 class CDDDefinition;
 class CDDVariable;
@@ -195,6 +196,10 @@ struct IDDStatus : IUnknown {
   // answers whether that object is a variable that is available and has a type of a known kind;
   // then *value is its Value's Long (0 without a value), and a value that is no number fails.
   virtual HRESULT ReadStoredLong(ICDDDefinition* definition, bool* held, int32_t* value) = 0;
+  // Whether the object ReadObject gives is a variable that is available and whose Value, as
+  // ICDDVariable::Value gives it as a variant, equals `value`: the same answer as those parts give,
+  // without the copy.
+  virtual HRESULT HoldsStoredValue(ICDDDefinition* definition, const Variant& value, bool* holds) = 0;
   virtual HRESULT WriteObject(ICDDObject* object, bool* done) = 0;
   virtual HRESULT SetVariableAvailable(ICDDDefinition* definition, bool value) = 0;
   virtual HRESULT GetVariableAvailable(ICDDDefinition* definition, bool* value) = 0;

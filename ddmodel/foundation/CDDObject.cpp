@@ -107,6 +107,13 @@ void CDDObject::AssignDefinition(const CDDObject& other) {
   }
 }
 
+void CDDObject::AssignObjectState(const CDDObject& other) {
+  CDDPersistent::operator=(other);
+  m_ChangeLevel = other.m_ChangeLevel;
+  m_LastChangeLevel = other.m_LastChangeLevel;
+  m_AttributesAvailable = other.m_AttributesAvailable;
+}
+
 void CDDObject::WriteDefinition(std::ostream& stream) const { WriteOptionalObject(stream, m_Definition); }
 
 void CDDObject::ReadDefinition(std::istream& stream) { ReadOptionalObject(stream, m_Definition); }

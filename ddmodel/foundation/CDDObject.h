@@ -157,6 +157,9 @@ protected:
   bool IsOfKind(enumDDObjectKind kind) const;
   // The part of an item class's own operator= that touches the base: the definition only.
   void AssignDefinition(const CDDObject& other);
+  // What the copy constructor copies of the base besides the definition: both change levels, the
+  // flag and the stream version. With the class's own operator=, an item becomes a copy in place.
+  void AssignObjectState(const CDDObject& other);
   // The definition's binary form: its full form or the marker 0x1007. A failed read leaves the
   // item without definition.
   void WriteDefinition(std::ostream& stream) const;

@@ -134,6 +134,12 @@ CDDVariable& CDDVariable::operator=(const CDDVariable& other) {
   return *this;
 }
 
+void CDDVariable::CopyFrom(const CDDVariable& other) {
+  if (this == &other) return;
+  *this = other;
+  AssignObjectState(other);
+}
+
 bool CDDVariable::operator==(const CDDVariable& other) const {
   if (!CDDObjectVariable::operator==(other)) return false;
   if (!VariantsEqual(m_Value, other.m_Value)) return false;

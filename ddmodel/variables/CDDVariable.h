@@ -31,6 +31,9 @@ public:
   CDDVariable(const CDDVariable& other);
   ~CDDVariable() override;
   CDDVariable& operator=(const CDDVariable& other);
+  // Makes this variable what a copy of other would be, change levels and flag included, in place:
+  // what both hold alike (shared parts, texts, the definition's storage) is kept, not rebuilt.
+  void CopyFrom(const CDDVariable& other);
 
   // Base parts, value (a comparison that throws counts as "not equal"), types and handling equal.
   bool operator==(const CDDVariable& other) const;

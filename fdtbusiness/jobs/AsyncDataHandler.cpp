@@ -471,14 +471,8 @@ namespace {
 
 // True when the data set's item of `definition` is an available variable holding `value`.
 bool HoldsValue(IDDStatus& status, ICDDDefinition* definition, const Variant& value) {
-  ComPtr<ICDDObject> object;
-  if (FAILED(status.ReadObject(definition, object.ReleaseAndGetAddressOf())) || !object) return false;
-  ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
-  bool available = false;
-  if (!variable || FAILED(variable->get_Available(&available)) || !available) return false;
-  ComPtr<ICDDCommonVariant> current = Object(variable.Get(), &ICDDVariable::get_Value);
-  Variant held;
-  return current && SUCCEEDED(current->get_ValueAsVariant(&held)) && held == value;
+  bool holds = false;
+  return SUCCEEDED(status.HoldsStoredValue(definition, value, &holds)) && holds;
 }
 
 }  // namespace

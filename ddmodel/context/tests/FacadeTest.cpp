@@ -326,6 +326,104 @@ TEST_F(FacadeTest, CopyValuesFromComparesAndCopiesTheOtherDataSetOfTheEngine) {
   EXPECT_EQ(offline->CopyValuesFrom(other.Status(i_ddmaTOnline).Get(), false, false, &differed), E_INVALIDARG);
 }
 
+// An unset value compares as its default, and the comparison leaves the source's value unset.
+TEST_F(FacadeTest, CopyValuesFromComparesAnUnsetValueAsItsDefault) {
+  ComPtr<IDDStatus> online = rig.Status(i_ddmaTOnline);
+  ComPtr<IDDStatus> offline = rig.Status(kOff);
+  IDataSet* onlineSet = rig.Hub()->GetDataSet(DD_ACCESS_ONLINE);
+  IDataSet* offlineSet = rig.Hub()->GetDataSet(DD_ACCESS_OFFLINE);
+  std::unique_ptr<CDDDefinition> definition(onlineSet->Definition(CStrPP("PRESSURE")));
+  ASSERT_TRUE(definition);
+  const auto put = [&](IDataSet* dataSet, const CDDCommonVariant& value) {
+    std::unique_ptr<CDDObject> object(dataSet->ReadObject(*definition));
+    ASSERT_TRUE(object && object->CastToVariable());
+    object->CastToVariable()->putValue(value);
+    DefinitionLockPtr token(dataSet->LockDefinition(*definition));
+    ASSERT_TRUE(token);
+    dataSet->StoreObject(token.get(), object.get());
+  };
+  const auto plainType = [&](IDataSet* dataSet) {
+    std::unique_ptr<CDDObject> object(dataSet->ReadObject(*definition));
+    return object->CastToVariable()->getcValuePlain()->getVariantType();
+  };
+  std::unique_ptr<CDDObject> probe(onlineSet->ReadObject(*definition));
+  const CDDCommonVariant fallback = probe->CastToVariable()->getFilledValue();
+  ASSERT_NE(fallback.getVariantType(), i_vtNull);
+
+  struct Case {
+    const char* what;
+    CDDCommonVariant offlineValue;
+    bool differs;
+  } cases[] = {
+      {"both unset", CDDCommonVariant(), false},
+      {"the default offline", fallback, false},
+      {"another value offline", CDDCommonVariant(fallback.getFloat() + 1.0f), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(offlineSet, c.offlineValue);
+    put(onlineSet, CDDCommonVariant());
+    bool differed = !c.differs;
+    ASSERT_EQ(offline->CopyValuesFrom(online.Get(), false, true, &differed), S_OK);
+    EXPECT_EQ(differed, c.differs);
+    EXPECT_EQ(plainType(onlineSet), i_vtNull);
+    EXPECT_EQ(plainType(offlineSet), i_vtNull);  // the copy holds what the source holds
+  }
+}
+
+// HoldsStoredValue answers what an available variable's Value, read by parts, would answer.
+TEST_F(FacadeTest, HoldsStoredValueAnswersAsTheObjectsPartsDo) {
+  const auto byParts = [](IDDStatus* status, ICDDDefinition* definition, const Variant& value) {
+    ComPtr<ICDDObject> object;
+    if (FAILED(status->ReadObject(definition, object.ReleaseAndGetAddressOf())) || !object) return false;
+    ComPtr<ICDDVariable> variable;
+    EXPECT_EQ(object->get_CastToVariable(variable.ReleaseAndGetAddressOf()), S_OK);
+    bool available = false;
+    if (!variable || FAILED(variable->get_Available(&available)) || !available) return false;
+    ComPtr<ICDDCommonVariant> current;
+    EXPECT_EQ(variable->get_Value(current.ReleaseAndGetAddressOf()), S_OK);
+    Variant held;
+    return current && SUCCEEDED(current->get_ValueAsVariant(&held)) && held == value;
+  };
+  ComPtr<IDDStatus> online = rig.Status(i_ddmaTOnline);
+  const char* const names[] = {"PRESSURE", "PRESSURE_UNIT", "TAG", "MAIN_MENU"};
+  int holding = 0;
+  for (bool stored : {false, true}) {
+    for (const char* name : names) {
+      ComPtr<ICDDDefinition> definition = Def(name);
+      ComPtr<ICDDVariable> variable;
+      if (stored && SUCCEEDED(pm.get_Variable(i_ddmaTOnline, definition.Get(), variable.ReleaseAndGetAddressOf())) &&
+          variable) {
+        bool done = false;
+        ASSERT_EQ(online->WriteObject(kv::QueryAs<ICDDObject>(variable.Get()).Get(), &done), S_OK);
+        ASSERT_EQ(online->SetVariableAvailable(definition.Get(), true), S_OK);
+      }
+      // The value held (as the parts read it), and values it does not equal.
+      Variant held;
+      ComPtr<ICDDObject> object;
+      if (SUCCEEDED(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf())) && object) {
+        ComPtr<ICDDVariable> asVariable;
+        ComPtr<ICDDCommonVariant> current;
+        if (SUCCEEDED(object->get_CastToVariable(asVariable.ReleaseAndGetAddressOf())) && asVariable &&
+            SUCCEEDED(asVariable->get_Value(current.ReleaseAndGetAddressOf())) && current) {
+          EXPECT_EQ(current->get_ValueAsVariant(&held), S_OK);
+        }
+      }
+      for (const Variant& value : {held, Variant(), Variant(int32_t{12345}), Variant(std::string("other"))}) {
+        SCOPED_TRACE(std::string(name) + (stored ? " stored" : " not read"));
+        bool holds = !byParts(online.Get(), definition.Get(), value);
+        EXPECT_EQ(online->HoldsStoredValue(definition.Get(), value, &holds), S_OK);
+        EXPECT_EQ(holds, byParts(online.Get(), definition.Get(), value));
+        if (holds) ++holding;
+      }
+    }
+  }
+  EXPECT_GT(holding, 0) << "no case held its value";
+  bool holds = false;
+  EXPECT_EQ(online->HoldsStoredValue(nullptr, Variant(), &holds), E_FAIL);
+  EXPECT_EQ(online->HoldsStoredValue(Def("PRESSURE").Get(), Variant(), nullptr), E_POINTER);
+}
+
 TEST_F(FacadeTest, InformationAndErrorHandlerForward) {
   ComPtr<IDDInformation> information;
   ASSERT_EQ(rig.context->get_Information(information.ReleaseAndGetAddressOf()), S_OK);

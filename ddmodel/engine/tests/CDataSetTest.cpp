@@ -607,10 +607,11 @@ TEST_F(DataSetTest, CopyIntoOfflineTakesValuesClearsErrorsAndSkipsCategoryFour) 
   sets.offline.SetAttributesAvailable(true, nullptr);
 
   std::vector<int32_t> compared;
-  const bool differed = sets.offline.CopyValuesFrom(sets.online, false, [&](CDDVariable& taken, CDDVariable* held) {
-    compared.push_back(taken.getcDefinition()->getID());
-    return held == nullptr || !(*taken.getValue() == *held->getValue());
-  });
+  const bool differed =
+      sets.offline.CopyValuesFrom(sets.online, false, [&](const CDDVariable& taken, CDDVariable* held) {
+        compared.push_back(taken.getcDefinition()->getID());
+        return held == nullptr || !(*taken.getcValuePlain() == *held->getValue());
+      });
   EXPECT_TRUE(differed);
   EXPECT_EQ(compared, std::vector<int32_t>{10});  // 20 is not copied; nothing after a difference
   const CDDVariable copied = Stored(sets.offline, 10);
@@ -626,8 +627,8 @@ TEST_F(DataSetTest, CopyIntoOfflineTakesValuesClearsErrorsAndSkipsCategoryFour) 
   EXPECT_TRUE(sets.offline.QueryDisconnect());
 
   // The same values again: nothing differs.
-  EXPECT_FALSE(sets.offline.CopyValuesFrom(sets.online, false, [&](CDDVariable& taken, CDDVariable* held) {
-    return held == nullptr || !(*taken.getValue() == *held->getValue());
+  EXPECT_FALSE(sets.offline.CopyValuesFrom(sets.online, false, [&](const CDDVariable& taken, CDDVariable* held) {
+    return held == nullptr || !(*taken.getcValuePlain() == *held->getValue());
   }));
 }
 
@@ -654,6 +655,64 @@ TEST_F(DataSetTest, CopyIntoOnlineMarksAvailabilityAndAttributes) {
   sets.online.CopyValuesFrom(sets.offline, false, {});
   EXPECT_FALSE(sets.online.GetVariableAvailable(Def(10, "A")));
   EXPECT_EQ(Stored(sets.online, 20).getcValuePlain()->getLong(), 23);
+}
+
+// A copy takes the source's variables as they are and leaves them so (an unset value stays unset,
+// the error stays in the source); each lands with this data set's times, and a mirrored one ends
+// alike in both.
+TEST_F(DataSetTest, CopyLeavesTheSourceAsItWasAndMirroredItemsAlike) {
+  sets.model.mirroredIds = {20};
+  sets.offline.SetDynamicAvailability(700);
+  CDDVariable a = Stored(sets.online, 10);
+  a.putValue(CDDCommonVariant());
+  a.putErrorCode(5);
+  a.putErrorText(CStrPP("read failed"));
+  Store(sets.online, a);
+  CDDVariable b = Stored(sets.online, 20);
+  b.putValue(CDDCommonVariant(22L));
+  Store(sets.online, b);
+  const std::string sourceBefore = DescribeHeld(sets.online, {10, 30});
+
+  int compared = 0;
+  EXPECT_FALSE(sets.offline.CopyValuesFrom(sets.online, false, [&](const CDDVariable& taken, CDDVariable* held) {
+    ++compared;
+    return held == nullptr || taken.getcDefinition()->getID() != held->getcDefinition()->getID();
+  }));
+  EXPECT_EQ(compared, 2);
+  EXPECT_EQ(DescribeHeld(sets.online, {10, 30}), sourceBefore);
+  EXPECT_EQ(Stored(sets.online, 10).getErrorCode(), 5);
+  const CDDVariable copied = Stored(sets.offline, 10);
+  EXPECT_EQ(copied.getcValuePlain()->getVariantType(), i_vtNull);
+  EXPECT_EQ(copied.getErrorCode(), 0);
+  EXPECT_EQ(copied.getDynamicAvailability(), 700);
+  EXPECT_EQ(Stored(sets.offline, 20).getcValuePlain()->getLong(), 22);
+  EXPECT_EQ(Stored(sets.online, 20).getcValuePlain()->getLong(), 22);
+  EXPECT_TRUE(sets.online.QueryDisconnect());
+  EXPECT_TRUE(sets.offline.QueryDisconnect());
+}
+
+// A store makes the held variable the copy, unless a rollback waits for the object it replaces:
+// the first store of an item under a rollback hands the old object over unchanged.
+TEST_F(DataSetTest, StoresKeepWhatARollbackNeeds) {
+  CDDObject* held = sets.offline.FindStoredObjectById(10);
+  CDDVariable v = Stored(sets.offline, 10);
+  v.putValue(CDDCommonVariant(5L));
+  EXPECT_EQ(Store(sets.offline, v), 1);
+  EXPECT_EQ(sets.offline.FindStoredObjectById(10), held);
+  EXPECT_TRUE(*held == v);
+
+  CDDObjectSet keeper;
+  CDDObjectSet* outer = sets.offline.KeepReplacedObjects(&keeper);
+  for (const long value : {6L, 7L}) {
+    v.putValue(CDDCommonVariant(value));
+    EXPECT_EQ(Store(sets.offline, v), 1);
+    EXPECT_EQ(Stored(sets.offline, 10).getcValuePlain()->getLong(), value);
+  }
+  EXPECT_EQ(sets.offline.KeepReplacedObjects(outer), &keeper);
+  CDDObjectPtr* kept = keeper.getItem(10);
+  CDDVariable* old = kept != nullptr && kept->getPtr() != nullptr ? kept->getPtr()->CastToVariable() : nullptr;
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(old->getcValuePlain()->getLong(), 5);
 }
 
 // ---- adopting forms -----------------------------------------------------------------------------

@@ -429,14 +429,30 @@ TEST(CDDVariableTest, LooksInPlaceChangeNothing) {
   EXPECT_EQ(variable.getFilledValue(), *CDDVariable(variable).getValue());
 }
 
-TEST(CDDVariableTest, CopiesAndComparison) {
+namespace {
+
+// A float type with one range, 0 to 10.
+CDDType RangedFloat() {
   CDDType type(ddvTFloat);
   type.putMaxRangeNo(0);
   type.putMinMaxValue(0, CDDCommonVariant(0.0), CDDCommonVariant(10.0));
-  CDDVariable original = VariableOf(type);
-  original.putValue(CDDCommonVariant(2.5));
-  original.putLabel("Pressure");
-  original.putHandling(ddvhTWrite, false);
+  return type;
+}
+
+// A write-protected pressure of that type holding 2.5.
+CDDVariable Pressure(const CDDType& type) {
+  CDDVariable variable = VariableOf(type);
+  variable.putValue(CDDCommonVariant(2.5));
+  variable.putLabel("Pressure");
+  variable.putHandling(ddvhTWrite, false);
+  return variable;
+}
+
+}  // namespace
+
+TEST(CDDVariableTest, CopiesAndComparison) {
+  const CDDType type = RangedFloat();
+  CDDVariable original = Pressure(type);
 
   CDDVariable copy(original);
   EXPECT_TRUE(copy == original);
@@ -476,6 +492,40 @@ TEST(CDDVariableTest, CopiesAndComparison) {
   const CDDVariable arrayLike(CDDDefinition(100, "var", i_ddoKArrayDef));
   EXPECT_FALSE(probe.CompareTo(arrayLike));
   EXPECT_FALSE(probe.CompareTo(ItemArray({1})));
+}
+
+// CopyFrom makes a variable in place what a new copy would be, the base's state included, from a
+// variable that differs in every part; a variable copied from itself stays as it is.
+TEST(CDDVariableTest, CopyFromMakesTheCopyInPlace) {
+  CDDVariable source = Pressure(RangedFloat());
+  source.putErrorCode(7);
+  source.putErrorText(CStrPP("read failed"));
+  source.putChangeLevel(4);
+  source.putLastChangeLevel(3);
+  source.putAttributesAvailable(true);
+  CDDVariableClass dynamic;
+  dynamic.putClassInfo(ddvCDynamic, true);
+  source.putClass(dynamic);
+
+  CDDVariable target(CDDDefinition(7, "other", i_ddoKVariableDef));
+  target.putTypeInfo(CDDType(ddvTASCII));
+  target.putValue(CDDCommonVariant("text"));
+  target.putHelp("Help");
+  target.putChangeLevel(9);
+  (void)target.getcDefaultValue();  // a fallback kept by the variable
+  const CDDDefinition* definitionHeld = target.getcDefinition();
+
+  target.CopyFrom(source);
+  const std::unique_ptr<CDDObject> copy(source.GetObjectCopy());
+  EXPECT_TRUE(*copy == target);  // definitions, change levels, flag and every field
+  EXPECT_EQ(target.getChangeLevel(), 4);
+  EXPECT_EQ(target.getLastChangeLevel(), 3);
+  EXPECT_TRUE(target.getAttributesAvailable());
+  EXPECT_EQ(target.getcDefinition(), definitionHeld);  // the definition's storage is kept
+  EXPECT_EQ(target.getcDefaultValue()->getDouble(), source.getcDefaultValue()->getDouble());
+
+  target.CopyFrom(target);
+  EXPECT_TRUE(*copy == target);
 }
 
 TEST(CDDVariableTest, CopiesShareTheTypeUntilOneWrites) {
