@@ -290,7 +290,14 @@ public:
   HRESULT HoldsStoredValue(ICDDDefinition* definition, const Variant& value, bool* holds) override {
     if (!holds) return E_POINTER;
     return LookedAtVariable(definition, [&](const CDDVariable* variable) {
-      *holds = variable && variable->PeekAvailable() && CDDCommonVariantToVariant(variable->getFilledValue()) == value;
+      if (!variable || !variable->PeekAvailable()) {
+        *holds = false;
+        return;
+      }
+      // A value that is set is converted where it is stored, without a copy.
+      const CDDCommonVariant& plain = *variable->getcValuePlain();
+      *holds = (plain.getVariantType() != i_vtNull ? CDDCommonVariantToVariant(plain)
+                                                   : CDDCommonVariantToVariant(variable->getFilledValue())) == value;
     });
   }
   HRESULT WriteObject(ICDDObject* object, bool* done) override {
