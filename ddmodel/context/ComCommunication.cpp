@@ -258,6 +258,14 @@ private:
 
 // ---- status -----------------------------------------------------------------------------------------
 
+// What `use` makes of the value the variable's Value gives: the stored value itself when it is set,
+// else a filled copy (the stored one stays unset).
+template <class Use>
+auto WithValue(const CDDVariable& variable, Use&& use) {
+  const CDDCommonVariant& plain = *variable.getcValuePlain();
+  return plain.getVariantType() != i_vtNull ? use(plain) : use(variable.getFilledValue());
+}
+
 // A new one is handed out for every request of a data set (a few per device transaction): its
 // memory comes from the pool.
 class CComStatus final : public kv::ComObject<CComStatus, IDDStatus>, public PoolAllocated {
@@ -284,7 +292,7 @@ public:
     return LookedAtVariable(definition, [&](const CDDVariable* variable) {
       const CDDType* type = variable && variable->PeekAvailable() ? variable->getcTypeInfo() : nullptr;
       *held = type && type->getKind() != ddvTUndefined;
-      if (*held) *value = variable->getFilledValue().getLong();
+      if (*held) *value = WithValue(*variable, [](const CDDCommonVariant& v) { return v.getLong(); });
     });
   }
   HRESULT HoldsStoredValue(ICDDDefinition* definition, const Variant& value, bool* holds) override {
@@ -294,10 +302,7 @@ public:
         *holds = false;
         return;
       }
-      // A value that is set is converted where it is stored, without a copy.
-      const CDDCommonVariant& plain = *variable->getcValuePlain();
-      *holds = (plain.getVariantType() != i_vtNull ? CDDCommonVariantToVariant(plain)
-                                                   : CDDCommonVariantToVariant(variable->getFilledValue())) == value;
+      *holds = WithValue(*variable, [](const CDDCommonVariant& v) { return CDDCommonVariantToVariant(v); }) == value;
     });
   }
   HRESULT WriteObject(ICDDObject* object, bool* done) override {
