@@ -296,6 +296,7 @@ void CProcessingModel::DeleteCalculations() {
 void CProcessingModel::AttachContext(IEngineContext* context) {
   if (m_PackageCalculation) ThrowAlreadyInitialized();
   m_EngineContext = context;
+  m_EngineInternal = dynamic_cast<IEngineInternal*>(context);
   m_EnteredObject = std::make_unique<CEnteredObject>(context, this);
 
   m_TraceOn = false;
@@ -317,7 +318,7 @@ void CProcessingModel::AttachContext(IEngineContext* context) {
   // defaults apply.
   CStrPP deviceName;
   if (context) {
-    if (IPackageInformation* information = EngineInternalOf(context, "AttachContext").GetInformation())
+    if (IPackageInformation* information = EngineInternal("AttachContext").GetInformation())
       deviceName = information->DeviceName();
   }
   const ProcessingModelOptions options = ReadProcessingModelOptions(deviceName);
@@ -372,6 +373,11 @@ void CProcessingModel::Disconnect() {
   m_EnteredObject.reset();
   DeleteCalculations();
   m_EngineContext = nullptr;
+  m_EngineInternal = nullptr;
+}
+
+IEngineInternal& CProcessingModel::EngineInternal(const char* operation) const {
+  return m_EngineInternal ? *m_EngineInternal : EngineInternalOf(m_EngineContext, operation);
 }
 
 // ---- modified flag and persistence --------------------------------------------------------------------
@@ -518,7 +524,7 @@ void CProcessingModel::RegisterRelation(const CDDDefinition& item, const CDDDefi
 void CProcessingModel::RegisterRelations(int32_t access, CDDObject* object) {
   if (!object || !object->getDefinition() || !m_RegisterByKind) return;
   // Registration happens once per item and data set.
-  if (EngineInternalOf(m_EngineContext, "RegisterRelations")
+  if (EngineInternal("RegisterRelations")
           .GetEngineDataSet(access)
           .MarkCalculated(*object->getDefinition()))
     return;

@@ -22,6 +22,7 @@
 #include "ddmodel/foundation/CStrPP.h"
 
 class CDDPersistent;
+class IEngineInternal;
 class CDDMemberSet;
 class CDDObjectVariable;
 class CDDObjectSet;
@@ -444,6 +445,9 @@ private:
 
   // The not-attached guard (error 1001 naming the operation).
   void RequireAttached(const char* operation) const;
+  // The attached context's engine side, taken once when it is attached (the cross-cast costs as
+  // much as a small store); the not-initialized error naming the operation for another context.
+  IEngineInternal& EngineInternal(const char* operation) const;
   IDataSet& DataSetOf(int32_t access) const;
   // The item catalog of a freshly bound package; its result is InitializeAttributeCalculation's.
   bool BuildCatalog(const CStrPP& deviceLibrary);
@@ -518,6 +522,7 @@ private:
 
   std::unique_ptr<int32_t> m_TracedCallCount;  // a cell of its own: trace scopes keep a pointer to it
   IEngineContext* m_EngineContext = nullptr;
+  IEngineInternal* m_EngineInternal = nullptr;  // the same context's engine side; null for another kind
   std::unique_ptr<IBRVAttributeCalculation> m_PackageCalculation;
   std::unique_ptr<IBRVAttributeCalculation> m_StandardCalculation;
   std::unique_ptr<CDDDefinitionSet> m_VariableDefinitions;

@@ -289,7 +289,7 @@ CDDVariable* CProcessingModel::ReadVariable(int32_t access, CDDDefinition* defin
   // A read made while an item's attributes are calculated makes that item depend on it: on another
   // item's value, and on its own (an enumeration that offers what the variable holds).
   if (m_RecordDependencies && m_ObjectUnderEvaluation) {
-    CDataSet& own = EngineInternalOf(m_EngineContext, "ReadVariable").GetEngineDataSet(access);
+    CDataSet& own = EngineInternal("ReadVariable").GetEngineDataSet(access);
     const bool itself = m_ObjectUnderEvaluation->getID() == definition->getID();
     if (!itself && copy->HasClass(ddvCDynamic)) own.AddDynamicDependency(*m_ObjectUnderEvaluation, *definition);
     own.AddValueDependency(*m_ObjectUnderEvaluation, *definition);
@@ -338,7 +338,7 @@ CDDVariable* CProcessingModel::ReadVariable(int32_t access, CDDDefinition* defin
                           (copy->getErrorCode() != 0 || !copy->getAvailable()) && !copy->getToBeWritten();
   if (fromDevice) {
     // Every read command that carries the variable is tried in turn until one makes it available.
-    CDataSet& own = EngineInternalOf(m_EngineContext, "ReadVariable").GetEngineDataSet(access);
+    CDataSet& own = EngineInternal("ReadVariable").GetEngineDataSet(access);
     std::unique_ptr<CDDTransactionDef> previous;
     for (;;) {
       DefinitionLockPtr lock(dataSet.LockDefinition(*definition));

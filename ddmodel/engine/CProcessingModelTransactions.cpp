@@ -399,7 +399,7 @@ int32_t CProcessingModel::AsyncExecuteTransactionEnd(int32_t access, CDDTransact
 
 int32_t CProcessingModel::GetFDTDTMState(int32_t access) {
   DataSetOf(access);  // the not-attached guard
-  CDataSet& dataSet = EngineInternalOf(m_EngineContext, "GetFDTDTMState").GetEngineDataSet(access);
+  CDataSet& dataSet = EngineInternal("GetFDTDTMState").GetEngineDataSet(access);
   static const CStrPP kName(kFDTDTMStateName);
   const CDDObject* named = dataSet.FindStoredObjectByName(kName);
   if (!named || !named->getcDefinition()) return 0;
@@ -729,7 +729,7 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
   const int32_t operation = transaction->getOperation();
 
   // 2. The items the transaction stores and the values their variables held before.
-  CDataSet& own = EngineInternalOf(m_EngineContext, "ApplyTransaction").GetEngineDataSet(access);
+  CDataSet& own = EngineInternal("ApplyTransaction").GetEngineDataSet(access);
   AppliedItems items(own);
   items.Collect(request, reply);
 
@@ -854,7 +854,7 @@ bool CProcessingModel::MarkTransactionError(int32_t access, const CStrPP& text, 
 }
 
 void CProcessingModel::ShowStoredObjects(IBRVGUISink& gui, int32_t access, std::vector<int32_t>& ids) {
-  CDataSet& own = EngineInternalOf(m_EngineContext, "ShowStoredObjects").GetEngineDataSet(access);
+  CDataSet& own = EngineInternal("ShowStoredObjects").GetEngineDataSet(access);
   std::sort(ids.begin(), ids.end());
   for (int32_t id : ids) {
     const CDDObject* stored = own.FindStoredObjectById(id);
