@@ -229,10 +229,12 @@ void CDataSet::AttachContext(IEngineContext* context) {
   m_Context = context;
   m_ProcessingModel = nullptr;
   m_Other = nullptr;
+  m_Twin = nullptr;
   if (context != nullptr) {
     m_ProcessingModel = context->GetProcessingModel();
     IDataSet* other = context->GetDataSet(m_Access == DD_ACCESS_OFFLINE ? DD_ACCESS_ONLINE : DD_ACCESS_OFFLINE);
     m_Other = other != this ? other : nullptr;
+    m_Twin = dynamic_cast<CDataSet*>(m_Other);
   }
 }
 
@@ -242,6 +244,7 @@ void CDataSet::Disconnect() {
   m_Context = nullptr;
   m_ProcessingModel = nullptr;
   m_Other = nullptr;
+  m_Twin = nullptr;
 }
 
 // ---- objects and lookups -----------------------------------------------------------------------
@@ -446,9 +449,8 @@ void CDataSet::MirrorStore(CDDObject& object) {
   // A new copy, which the twin keeps: assigning it into the twin's own variable would cost more,
   // since that one's parts are its own.
   std::unique_ptr<CDDObject> copy(object.GetObjectCopy());
-  auto* twin = dynamic_cast<CDataSet*>(m_Other);
-  if (twin != nullptr)
-    twin->AdoptObject(token.get(), std::move(copy));
+  if (m_Twin != nullptr)
+    m_Twin->AdoptObject(token.get(), std::move(copy));
   else
     m_Other->StoreObject(token.get(), copy.get());
 }
@@ -649,7 +651,7 @@ void CDataSet::SetFlag(Flag flag, bool value, const CDDDefinition* definition) {
   }
   // Mirroring may call back into this data set, but only to set flags: the objects stay where
   // they are while the walk runs.
-  auto* twinSet = dynamic_cast<CDataSet*>(m_Other);
+  CDataSet* twinSet = m_Twin;
   if (flag == Flag::AttributesAvailable && twinSet != nullptr) {
     // The walk that follows every changed value: the twin in the other engine data set is set
     // directly, as the mirroring would set it (its own mirroring finds this side already equal).

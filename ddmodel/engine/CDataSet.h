@@ -224,6 +224,7 @@ private:
   int32_t m_StreamVersion = kStreamVersion;
   IProcessingModel* m_ProcessingModel = nullptr;
   IDataSet* m_Other = nullptr;
+  CDataSet* m_Twin = nullptr;  // the other data set when it is an engine data set too
   kv::ThreadAffinity m_Thread;
   std::unique_ptr<CDDDefinitionSet> m_Calculated;
   std::unique_ptr<CDDDefinitionSetSet> m_DynamicDependencies;  // created on first use
