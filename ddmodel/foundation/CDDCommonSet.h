@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ddmodel/foundation/CDDCommonList.h"
+#include "ddmodel/foundation/SmallBlockPool.h"
 
 #include <cstring>
 #include <iterator>
@@ -46,12 +47,14 @@ inline constexpr uint32_t kInitialBucketCount = 193;
 // E_ACCESSDENIED, source "ExtractKey": the set takes keys from the caller only.
 [[noreturn]] void ThrowKeyGivenByCaller();
 
-// Storage of a number-keyed set: ascending signed key order.
+// Storage of a number-keyed set: ascending signed key order. The engine copies sets with every copy
+// of an item that holds one (a command's transactions, a menu's items): their nodes come from the
+// model's pool.
 template <class T>
 class NumberKeyStorage {
 public:
   using key_type = int32_t;
-  using map_type = std::map<int32_t, T>;
+  using map_type = std::map<int32_t, T, std::less<int32_t>, PoolAllocator<std::pair<const int32_t, T>>>;
   using iterator = typename map_type::iterator;
   using const_iterator = typename map_type::const_iterator;
   static constexpr bool kReadKeepsContent = false;
