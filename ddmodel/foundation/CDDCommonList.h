@@ -235,7 +235,7 @@ protected:
 private:
   bool inRange(int32_t index) const { return index >= 0 && index < getCount(); }
 
-  std::vector<T> m_items;
+  std::vector<T, PoolAllocator<T>> m_items;  // copied with every copy of its item: from the model's pool
   uint32_t m_changes = kvlists::NextChangeStamp();
 };
 
