@@ -691,6 +691,22 @@ TEST_F(DataSetTest, CopyLeavesTheSourceAsItWasAndMirroredItemsAlike) {
   EXPECT_TRUE(sets.offline.QueryDisconnect());
 }
 
+// A caller may store the held object itself, changed in place: it stays held, and a mirrored item
+// reaches the other data set (before, the held object was replaced and then read for the mirror).
+TEST_F(DataSetTest, StoringTheHeldObjectItselfKeepsIt) {
+  sets.model.mirroredIds = {10};
+  for (const int32_t id : {10, 30}) {
+    CDDObject* held = sets.online.FindStoredObjectById(id);
+    ASSERT_NE(held, nullptr);
+    if (CDDVariable* variable = held->CastToVariable()) variable->putValue(CDDCommonVariant(77L));
+    EXPECT_NE(Store(sets.online, *held), 0) << id;
+    EXPECT_EQ(sets.online.FindStoredObjectById(id), held) << id;
+  }
+  EXPECT_EQ(Stored(sets.offline, 10).getcValuePlain()->getLong(), 77);
+  EXPECT_TRUE(sets.online.QueryDisconnect());
+  EXPECT_TRUE(sets.offline.QueryDisconnect());
+}
+
 // A store makes the held variable the copy, unless a rollback waits for the object it replaces:
 // the first store of an item under a rollback hands the old object over unchanged.
 TEST_F(DataSetTest, StoresKeepWhatARollbackNeeds) {
