@@ -524,10 +524,7 @@ void CProcessingModel::RegisterRelation(const CDDDefinition& item, const CDDDefi
 void CProcessingModel::RegisterRelations(int32_t access, CDDObject* object) {
   if (!object || !object->getDefinition() || !m_RegisterByKind) return;
   // Registration happens once per item and data set.
-  if (EngineInternal("RegisterRelations")
-          .GetEngineDataSet(access)
-          .MarkCalculated(*object->getDefinition()))
-    return;
+  if (EngineInternal("RegisterRelations").GetEngineDataSet(access).MarkCalculated(*object->getDefinition())) return;
   const CDDDefinition& relation = *object->getDefinition();
   if (CDDRefresh* refresh = object->CastToRefresh()) {
     if (const CDDVariableDefinitionSet* changed = refresh->getcChanged()) {
