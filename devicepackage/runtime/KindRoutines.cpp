@@ -110,9 +110,7 @@ std::unique_ptr<CDDVariableDefinitionSet> DefinitionSet(PackageAttributeCalculat
 void PutClass(CDDVariable& variable, uint32_t mask, const std::shared_ptr<CDDVariableClass>& shared) {
   if (shared && variable.getcClass() == shared.get()) return;
   PackageAttributeCalculation::ResetVariableClass(variable.getClass());
-  for (int32_t flag = 0; flag <= ddvCMax; ++flag) {
-    if (mask & (1u << flag)) variable.getClass()->putClassInfo(static_cast<enumDDVariableClassType>(flag), true);
-  }
+  PackageAttributeCalculation::SetClassFlags(variable.getClass(), mask);
   if (shared && variable.getcClass()->getcBitArray().SameBytes(shared->getcBitArray())) variable.adoptClass(shared);
 }
 

@@ -57,11 +57,7 @@ std::unique_ptr<CDDObject> MakeObject(const CatalogEntry& entry, const CDDDefini
         return variable;
       }
       // A new variable's flags are all clear: only the set ones are put.
-      CDDVariableClass* variableClass = variable->getClass();
-      for (int32_t flag = 0; flag <= ddvCMax; ++flag) {
-        if ((entry.classMask >> flag) & 1u)
-          variableClass->putClassInfo(static_cast<enumDDVariableClassType>(flag), true);
-      }
+      PackageAttributeCalculation::SetClassFlags(variable->getClass(), entry.classMask);
       sharedClass = variable->classToShare();
       return variable;
     }
@@ -137,6 +133,12 @@ PackageAttributeCalculation::FixedVariable& PackageAttributeCalculation::FixedVa
     }
   }
   return fixed;
+}
+
+void PackageAttributeCalculation::SetClassFlags(CDDVariableClass* variableClass, uint32_t mask) {
+  for (int32_t flag = 0; flag <= ddvCMax; ++flag) {
+    if (mask & (1u << flag)) variableClass->putClassInfo(static_cast<enumDDVariableClassType>(flag), true);
+  }
 }
 
 void PackageAttributeCalculation::ResetVariableClass(CDDVariableClass* variableClass) {

@@ -97,6 +97,8 @@ public:
   // Diagnostic, Service, Operate, Alarm, Tune, Local, in this order); the other nine stay.
   static void ResetVariableClass(CDDVariableClass* variableClass);
   static void ResetMethodClass(CDDMethodClass* methodClass);
+  // Sets the class flags of a catalog entry's mask (bit n: flag n); the others stay as they are.
+  static void SetClassFlags(CDDVariableClass* variableClass, uint32_t mask);
   // Clears write handling, then read handling.
   static void ResetVariableHandling(CDDVariable* variable);
 
