@@ -605,8 +605,26 @@ int32_t CDataSet::StoreCopyOf(CDefinitionLock* token, CDDObject& object, bool cl
   if (clearError) ClearCopiedError(*target);
   StampStoredVariable(*target);
   if (effects.ownAttributesStale) target->putAttributesAvailable(false);
-  MirrorStore(*target);
+  if (!MirrorBackInPlace(*target, object, clearError)) MirrorStore(*target);
   return effects.result;
+}
+
+bool CDataSet::MirrorBackInPlace(CDDVariable& stored, CDDObject& source, bool clearedError) {
+  if (m_Twin == nullptr || m_Twin->m_Replaced != nullptr) return false;
+  if (!IsMirrored(stored)) return true;
+  CDDObjectPtr* entry = m_Twin->EntryById(stored.getcDefinition()->getID());
+  if (entry == nullptr || entry->getPtr() != &source || typeid(source) != typeid(CDDVariable)) return false;
+  DefinitionLockPtr token(m_Twin->LockDefinition(*stored.getcDefinition()));
+  if (!token) return true;
+  // `stored` is a copy of `held` but for the cleared error, this set's stamps and the attributes
+  // flag: exactly what the twin's store of a copy of it would change in `held`.
+  auto& held = static_cast<CDDVariable&>(source);
+  const StoreEffects effects = m_Twin->NoteStore(stored, held);
+  if (effects.result == kStoreRejected) return true;
+  if (clearedError) ClearCopiedError(held);
+  held.putAttributesAvailable(stored.getAttributesAvailable() && !effects.ownAttributesStale);
+  m_Twin->StampStoredVariable(held);
+  return true;
 }
 
 // ---- flags -------------------------------------------------------------------------------------

@@ -195,6 +195,11 @@ private:
   // may be the other data set's own, which mirroring the store back may replace: the caller does
   // not use it afterwards.
   int32_t StoreCopyOf(CDefinitionLock* token, CDDObject& object, bool clearError);
+  // Mirrors a StoreCopyOf of the twin's own held variable back into it: the twin's variable is
+  // brought in place to what a mirror store would put there (a new copy replacing it). False when
+  // the object is not the twin's held variable, or a rollback in the twin keeps what stores replace:
+  // then MirrorStore applies.
+  bool MirrorBackInPlace(CDDVariable& stored, CDDObject& source, bool clearedError);
   // Puts the object into the entry; the one it replaces goes to the rollback's keeper or is deleted.
   CDDObject* Replace(CDDObjectPtr& entry, std::unique_ptr<CDDObject> object);
   // Gives a new value item the data set's availability times (AddNewObject).

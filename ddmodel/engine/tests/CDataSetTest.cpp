@@ -691,6 +691,76 @@ TEST_F(DataSetTest, CopyLeavesTheSourceAsItWasAndMirroredItemsAlike) {
   EXPECT_TRUE(sets.offline.QueryDisconnect());
 }
 
+// A copy between the data sets mirrors each mirrored item back into its source. The source's own
+// variable is brought up to date in place: it ends as a store of a copy of the target's variable
+// leaves it (the general mirror), and a rollback in the source still gets the object it replaces.
+TEST(DataSetCopy, MirroringBackIntoTheSourceEndsAsAMirrorStore) {
+  DDScopedTickCountSource clock(&TestTicks);  // the same times both ways
+  g_Ticks = 20000;
+  const std::vector<int32_t> ids{10, 20, 50};
+  for (const bool rollback : {false, true}) {
+    DataSetPair ways[2];  // [0] copies with CopyValuesFrom, [1] stores copies one by one
+    CDDObjectSet keepers[2];
+    for (DataSetPair& sets : ways) {
+      sets.model.mirroredIds = {10, 20};
+      sets.offline.SetDynamicAvailability(700);
+      sets.online.SetStaticAvailability(3000);
+      for (CDataSet* ds : {&sets.offline, &sets.online}) {
+        CDDVariable a = MakeVariable(10, "A", CDDCommonVariant(1L));
+        CDDVariable b = WithClass(MakeVariable(20, "B", CDDCommonVariant(2L)), ddvCLocal);
+        CDDVariable c = MakeVariable(50, "C", CDDCommonVariant(3L));
+        for (CDDVariable* v : {&a, &b, &c}) ds->AddNewObject(v);
+      }
+      CDDVariable a = Stored(sets.online, 10);
+      a.putValue(CDDCommonVariant(11L));
+      a.putErrorCode(5);
+      a.putErrorText(CStrPP("read failed"));
+      a.putAttributesAvailable(false);
+      Store(sets.online, a);
+      CDDVariable b = Stored(sets.online, 20);
+      b.putValue(CDDCommonVariant(21L));
+      b.putErrorCode(4);
+      Store(sets.online, b);
+      CDDObject* held = sets.online.FindStoredObjectById(20);
+      held->CastToVariable()->putAvailablePlain(false);
+      held->putAttributesAvailable(true);
+    }
+    g_Ticks = 30000;
+    for (int way = 0; way < 2; ++way) {
+      if (rollback) ways[way].online.KeepReplacedObjects(&keepers[way]);
+      if (way == 0) {
+        EXPECT_FALSE(ways[0].offline.CopyValuesFrom(ways[0].online, false, {}));
+        continue;
+      }
+      for (const int32_t id : ids) {
+        std::unique_ptr<CDDObject> read(ways[1].online.ReadObject(Def(id, "")));
+        CDDVariable& copy = *read->CastToVariable();
+        if (copy.getErrorCode() != 0) {
+          copy.putErrorCode(0);
+          copy.putErrorText(CStrPP());
+        }
+        Store(ways[1].offline, copy);
+      }
+    }
+    for (const int32_t access : {DD_ACCESS_ONLINE, DD_ACCESS_OFFLINE}) {
+      CDataSet& copied = ways[0].Of(access);
+      CDataSet& stored = ways[1].Of(access);
+      EXPECT_EQ(DescribeHeld(copied, ids, &stored), DescribeHeld(stored, ids, &stored))
+          << "rollback " << rollback << ", access " << access;
+      EXPECT_EQ(copied.GetModified(), stored.GetModified()) << "rollback " << rollback << ", access " << access;
+    }
+    EXPECT_EQ(Stored(ways[0].online, 10).getErrorCode(), 0) << rollback;
+    EXPECT_EQ(Stored(ways[0].online, 50).getcValuePlain()->getLong(), 3) << rollback;
+    EXPECT_EQ(keepers[0].getCount(), rollback ? 2 : 0);
+    EXPECT_EQ(keepers[0].getCount(), keepers[1].getCount());
+    for (DataSetPair& sets : ways) {
+      sets.online.KeepReplacedObjects(nullptr);
+      EXPECT_TRUE(sets.online.QueryDisconnect());
+      EXPECT_TRUE(sets.offline.QueryDisconnect());
+    }
+  }
+}
+
 // A caller may store the held object itself, changed in place: it stays held, and a mirrored item
 // reaches the other data set (before, the held object was replaced and then read for the mirror).
 TEST_F(DataSetTest, StoringTheHeldObjectItselfKeepsIt) {
