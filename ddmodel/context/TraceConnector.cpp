@@ -118,7 +118,7 @@ int32_t CTraceConnector::EngineFace::ReleaseStack(const CStrPP& text) {
 }
 
 int32_t CTraceConnector::EngineFace::TraceText(int32_t level, const CStrPP& text) {
-  if (level <= t.m_TraceLevel) t.ToViewer([&](ITraceViewer* v) { return v->TraceText(level, text.str()); });
+  if (t.ShowsText(level)) t.ToViewer([&](ITraceViewer* v) { return v->TraceText(level, text.str()); });
   return i_ddhrStandard;
 }
 
@@ -232,7 +232,10 @@ HRESULT CTraceConnector::ReleaseStack(const std::string& text, i_enumHandlerResu
 
 HRESULT CTraceConnector::TraceText(int32_t level, const std::string& text, i_enumHandlerResult* result) {
   KV_AT_HOME(m_Home, IDDTracer, TraceText, level, text, result);
-  return HandlerMember(result, [&] { return m_Engine.TraceText(level, TextIn(text)); });
+  return HandlerMember(result, [&] {
+    // A line that no viewer shows is not converted first.
+    return ShowsText(level) ? m_Engine.TraceText(level, TextIn(text)) : static_cast<int32_t>(i_ddhrStandard);
+  });
 }
 
 HRESULT CTraceConnector::get_TraceInfoLevel(int32_t* level) {

@@ -98,6 +98,8 @@ private:
   // Sends one call to the viewer; a failure (or exception) drops the viewer.
   template <class Call>
   void ToViewer(Call&& call);
+  // Whether a trace line of that level reaches a viewer.
+  bool ShowsText(int32_t level) const { return m_Viewer && level <= m_TraceLevel; }
   // The stack of the hub's tracer (this one's without a hub).
   std::string ReportStack();
   // Sets the level here and, with a hub, on the hub's tracer.

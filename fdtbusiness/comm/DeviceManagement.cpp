@@ -302,9 +302,14 @@ bool PBDeviceManagement::MapBlock(ICDDCommand* command, int32_t& slot, int32_t& 
   // One text built in place: every block-addressed transaction traces its mapping.
   std::string text;
   text.reserve(96);
-  text.append("PBDeviceManagement::MapBlock ").append(kindName).append(" block=").append(std::to_string(number));
-  text.append(" index=").append(std::to_string(relativeIndex)).append(" TO slot=").append(std::to_string(slot));
-  text.append(" index=").append(std::to_string(index));
+  text.append("PBDeviceManagement::MapBlock ").append(kindName).append(" block=");
+  STRING_UTIL::AppendNumber(text, number);
+  text.append(" index=");
+  STRING_UTIL::AppendNumber(text, relativeIndex);
+  text.append(" TO slot=");
+  STRING_UTIL::AppendNumber(text, slot);
+  text.append(" index=");
+  STRING_UTIL::AppendNumber(text, index);
   Trace(text);
   return result == MapResult::Mapped;
 }

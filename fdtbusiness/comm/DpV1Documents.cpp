@@ -1,6 +1,5 @@
 #include "fdtbusiness/comm/DpV1Documents.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "fdtbusiness/shared/Utilities.h"
@@ -18,13 +17,9 @@ constexpr std::string_view kDocumentHead =
 constexpr std::string_view kReadStart = "<ReadRequest slot=\"";
 constexpr std::string_view kReadTail = "\"/>\r\n</FDT>";
 
-void AppendNumber(std::string& out, int32_t value) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
-
 }  // namespace
+
+using STRING_UTIL::AppendNumber;
 
 std::string BuildReadRequest(int32_t slot, int32_t index, const std::string& communicationReference) {
   const std::string reference = xmlTools::EscapeXmlText(communicationReference);

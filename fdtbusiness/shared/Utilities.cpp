@@ -1,6 +1,7 @@
 #include "fdtbusiness/shared/Utilities.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -161,6 +162,12 @@ std::string ResourceUtil::UnsignedToString(int32_t value) { return std::to_strin
 }  // namespace kv::fdtbusiness
 
 namespace kv::fdtbusiness {
+
+void STRING_UTIL::AppendNumber(std::string& out, int32_t value) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
 
 std::string STRING_UTIL::FillTemplate(std::string_view text,
                                       std::initializer_list<std::pair<std::string_view, std::string_view>> table) {

@@ -75,4 +75,6 @@ namespace kv::fdtbusiness::STRING_UTIL {
 // table that starts there is replaced by its text; substituted texts are never scanned again.
 std::string FillTemplate(std::string_view text,
                          std::initializer_list<std::pair<std::string_view, std::string_view>> table);
+// Appends the decimal text of the value, as std::to_string writes it, without a text of its own.
+void AppendNumber(std::string& out, int32_t value);
 }  // namespace kv::fdtbusiness::STRING_UTIL
