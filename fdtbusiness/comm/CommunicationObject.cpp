@@ -9,14 +9,15 @@
 
 namespace kv::fdtbusiness {
 
-double NowAsOleDate() {
-  const std::time_t now = std::time(nullptr);
+double OleDateOf(std::time_t instant) {
   std::tm local{};
-  ::localtime_r(&now, &local);
+  ::localtime_r(&instant, &local);
   // Seconds of the local wall clock since 1970, then days since 1899-12-30.
-  const double seconds = static_cast<double>(now) + static_cast<double>(local.tm_gmtoff);
+  const double seconds = static_cast<double>(instant) + static_cast<double>(local.tm_gmtoff);
   return seconds / 86400.0 + 25569.0;
 }
+
+double CCommunicationObject::StartTime() const { return OleDateOf(StartSeconds); }
 
 uint32_t CurrentTick() {
   MessageLoop* loop = MessageLoop::Current();
@@ -32,7 +33,7 @@ void CCommunicationObject::InitializeSync(IDDContext* components, const std::str
   TransactionDef = transactionDef;
   TimeStamp = CurrentTick();
   LastPendingMessage = TimeStamp;
-  StartTime = NowAsOleDate();
+  StartSeconds = std::time(nullptr);
   IsAsync = false;
   isSpecial = false;
   Abort = false;

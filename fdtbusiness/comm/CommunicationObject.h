@@ -4,6 +4,7 @@
 // the wait for it. The wrapper keeps them keyed by invoke identifier.
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
@@ -53,7 +54,7 @@ public:
   ComPtr<ICDDTransactionDef> TransactionDef;
   uint32_t TimeStamp = 0;
   uint32_t LastPendingMessage = 0;
-  double StartTime = 0;  // OLE date, local time
+  std::time_t StartSeconds = 0;  // the start; StartTime gives it as the record's OLE date
   bool Finished = false;
   bool TimedOut = false;
   ComPtr<IDDContext> Components;
@@ -63,6 +64,9 @@ public:
   int32_t AccessMode = 0;
   bool Abort = false;
   std::string ResponseFrame;
+
+  // When the request started: an OLE date of local time.
+  double StartTime() const;
 
   void InitializeSync(IDDContext* components, const std::string& invokeId, int32_t kind, int32_t access,
                       ICDDTransactionDef* transactionDef);
@@ -89,8 +93,9 @@ private:
 
 using CommandsInProgress = KeyedList<CCommunicationObject>;
 
-// The local date and time now as an OLE date.
-double NowAsOleDate();
+// The local date and time of an instant as an OLE date. Every request records its start, most
+// of them never read: they keep the instant, and only a reader pays for the time zone.
+double OleDateOf(std::time_t instant);
 // The tick count of the thread's message loop (0 when it has none).
 uint32_t CurrentTick();
 

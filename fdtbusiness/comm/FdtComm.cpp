@@ -47,10 +47,12 @@ void clsFdtCommJob::Initialize(int32_t kind, const std::string& invokeId, const 
   InvokeID = invokeId;
   CommFrame = document;
   TimeStamp = CurrentTick();
-  StartTime = NowAsOleDate();
+  StartSeconds = std::time(nullptr);
   errorCode = 0;
   errorDesc.clear();
 }
+
+double clsFdtCommJob::StartTime() const { return OleDateOf(StartSeconds); }
 
 clsFDTComm::clsFDTComm(MessageLoop* loop) : async_(loop) {
   async_.SetSignalHandler([this](const Variant& value) { OnSignal(value); });

@@ -9,6 +9,7 @@
 // missing device).
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,7 +45,7 @@ struct clsFdtCommJob {
   int32_t ID = 0;
   std::string InvokeID;
   uint32_t TimeStamp = 0;
-  double StartTime = 0;
+  std::time_t StartSeconds = 0;  // when the job was made; StartTime gives it as an OLE date
   std::string CommFrame;
   int32_t errorCode = 0;
   std::string errorDesc;
@@ -54,6 +55,7 @@ struct clsFdtCommJob {
   bool IsSynchronous = false;
 
   void Initialize(int32_t kind, const std::string& invokeId, const std::string& document);
+  double StartTime() const;
   bool IsAnswer() const { return ID >= jidConnectResponse && ID < jidRequestExclusive; }
 };
 

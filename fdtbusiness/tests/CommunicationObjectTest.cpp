@@ -1,8 +1,14 @@
 // The command record's time-outs on the virtual-clock loop: the keeper ends a request older than
 // its time (also across the wrap of the tick count), the warning and the Pending and Stopped
-// signals reach the user interfaces, and a timed-out transaction reports no success.
+// signals reach the user interfaces, and a timed-out transaction reports no success. A record's
+// start reads as the local time of its own instant.
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
 
 #include "ddmodel/context/tests/ContextRig.h"
 #include "devicepackage/tests/PackagePath.h"
@@ -120,6 +126,36 @@ TEST_F(RecordTimeouts, WarningsByKind) {
   auto async = std::make_unique<CCommunicationObject>();
   async->InitializeASync(nullptr, "A", CCommunicationObject::kTransaction, 0, nullptr);
   EXPECT_EQ(async->KindText(), "ASyncTrans");
+}
+
+// An instant reads as the local time that held at that instant, whenever it is read: a record made
+// in summer keeps its summer offset when read in winter.
+TEST(RecordStartTime, AnInstantReadsWithItsOwnOffset) {
+  const char* before = std::getenv("TZ");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  struct Case {
+    const char* zone;
+    std::time_t instant;
+    double oleDate;
+  } cases[] = {
+      {"UTC0", 0, 25569.0},
+      {"UTC0", 2 * 86400 + 43200, 25571.5},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1767225600, 46023.0 + 1.0 / 24},  // 2026-01-01 00:00 UTC
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1782864000, 46204.0 + 2.0 / 24},  // 2026-07-01 00:00 UTC
+  };
+  for (const Case& c : cases) {
+    ::setenv("TZ", c.zone, 1);
+    ::tzset();
+    EXPECT_NEAR(OleDateOf(c.instant), c.oleDate, 1e-9) << c.zone << " " << c.instant;
+    CCommunicationObject record;
+    record.StartSeconds = c.instant;
+    EXPECT_EQ(record.StartTime(), OleDateOf(c.instant));
+  }
+  if (saved)
+    ::setenv("TZ", saved->c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 }  // namespace
