@@ -1,5 +1,6 @@
 #include "fdtbusiness/shared/Xml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -96,6 +97,13 @@ void xmlTools::PrintToFile(std::string_view text, const std::string& path) {
 std::string xmlTools::EscapeXmlText(std::string_view text) {
   // The FDT escaping rule, except that line feed and carriage return stay as they are.
   // A byte that starts no UTF-8 sequence stands for no character: "?".
+  // Most texts (references, names, numbers) have nothing to escape: they stay as they are.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\n' || c == '\r') return true;
+    return c >= 0x20 && c < 0x80 && std::string_view("\"&'/<=>").find(ch) == std::string_view::npos;
+  });
+  if (plain) return std::string(text);
   std::string valid;
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp = 0;

@@ -111,6 +111,8 @@ TEST(XmlTools, EscapingWorksOnCodePoints) {
       {"\xF0\x9F\x98\x80", "&#128512;"},
       {"\xC3", "?"},  // cut short
       {"plain 123 ABC", "plain 123 ABC"},
+      {"KVSIM-1 ~\x7F", "KVSIM-1 ~\x7F"},
+      {"", ""},
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(xmlTools::EscapeXmlText(in), out) << in;
