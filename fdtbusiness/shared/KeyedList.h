@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,11 +17,16 @@ class KeyedList {
 public:
   using Ptr = std::shared_ptr<T>;
 
+  KeyedList() = default;
+  // The index refers to the keys the list's own nodes hold.
+  KeyedList(const KeyedList&) = delete;
+  KeyedList& operator=(const KeyedList&) = delete;
+
   // False (nothing added) when the key is already listed.
   bool Add(const std::string& key, Ptr item) {
     if (index_.count(key)) return false;
     items_.emplace_back(key, std::move(item));
-    index_.emplace(key, std::prev(items_.end()));
+    index_.emplace(items_.back().first, std::prev(items_.end()));
     return true;
   }
   // The item of the key, null when missing.
@@ -55,8 +61,10 @@ public:
   }
 
 private:
-  std::list<std::pair<std::string, Ptr>> items_;
-  std::unordered_map<std::string, typename std::list<std::pair<std::string, Ptr>>::iterator> index_;
+  using Items = std::list<std::pair<std::string, Ptr>>;
+  Items items_;
+  // Keyed by the text of each item's own key in items_ (list nodes never move).
+  std::unordered_map<std::string_view, typename Items::iterator> index_;
 };
 
 }  // namespace kv::fdtbusiness

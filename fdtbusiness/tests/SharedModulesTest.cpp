@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "fdtbusiness/shared/ByteStream.h"
+#include "fdtbusiness/shared/KeyedList.h"
 #include "fdtbusiness/shared/Process.h"
 #include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/StdResources.h"
@@ -88,6 +93,42 @@ TEST(UtilitiesTest, UnsignedToString) {
                                                    {INT32_MIN, "2147483648"},
                                                    {-1294967295, "3000000001"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(ResourceUtil::UnsignedToString(value), text);
+}
+
+TEST(UtilitiesTest, AppendNumberWritesWhatToStringWrites) {
+  for (const int32_t value : {0, 7, -7, 2147483647, INT32_MIN}) {
+    std::string text = "n=";
+    STRING_UTIL::AppendNumber(text, value);
+    EXPECT_EQ(text, "n=" + std::to_string(value));
+  }
+}
+
+// Jobs and command records are kept by invoke identifier: a key stands once, items keep the order
+// of adding, and a removed key is gone (also when the key given is the removed item's own text).
+TEST(KeyedListTest, KeysStandOnceInTheOrderOfAdding) {
+  KeyedList<std::string> list;
+  const auto item = [](const char* text) { return std::make_shared<std::string>(text); };
+  EXPECT_TRUE(list.Add("{B}", item("b")));
+  EXPECT_TRUE(list.Add("{A}", item("a")));
+  EXPECT_TRUE(list.Add("{C}", item("c")));
+  EXPECT_FALSE(list.Add("{A}", item("again")));
+  EXPECT_EQ(*list.Find("{A}"), "a");
+  EXPECT_EQ(list.Find("{a}"), nullptr);
+  EXPECT_EQ(*list.First(), "b");
+  std::string key = "{B}";
+  EXPECT_EQ(*list.Remove(key), "b");
+  EXPECT_EQ(list.Remove(key), nullptr);
+  EXPECT_FALSE(list.Contains("{B}"));
+  EXPECT_TRUE(list.Add("{B}", item("b2")));
+  std::vector<std::string> order;
+  for (const auto& entry : list.Snapshot()) order.push_back(*entry);
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "c", "b2"}));
+  for (int i = 0; i < 1000; ++i) EXPECT_TRUE(list.Add("{" + std::to_string(i) + "}", item("n")));
+  EXPECT_EQ(list.Count(), 1003u);
+  EXPECT_EQ(*list.Find("{999}"), "n");
+  list.Clear();
+  EXPECT_TRUE(list.Empty());
+  EXPECT_EQ(list.Find("{A}"), nullptr);
 }
 
 TEST(UtilitiesTest, ReplaceAllAndFillTemplateMakeOnePass) {
