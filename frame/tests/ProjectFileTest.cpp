@@ -25,6 +25,9 @@ TEST(QuotedText, EveryByteReadsBack) {
   quoted = text;
   EXPECT_EQ(TakeQuotedText(quoted), all);
   EXPECT_TRUE(quoted.empty());
+  EXPECT_EQ(QuoteText("Read From Device"), "\"Read From Device\"");
+  EXPECT_EQ(QuoteText("a\"b\\c\r\n\td\x01\x7F\xC3\xA9"), "\"a\\\"b\\\\c\\r\\n\\td\\x01\\x7F\xC3\xA9\"");
+  EXPECT_EQ(QuoteText(""), "\"\"");
   for (const char* bad : {"", "x", "\"open", "\"\\q\"", "\"\\x4\"", "\"\\xZZ\"", "\"a\nb\""}) {
     std::string_view in = bad;
     EXPECT_FALSE(TakeQuotedText(in)) << bad;
