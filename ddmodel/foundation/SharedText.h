@@ -35,3 +35,35 @@ private:
   static const CStrPP& Empty();
   std::shared_ptr<const CStrPP> m_Text;
 };
+
+// CItemTexts: the texts of a value item (its constant and variable unit, help, label and error
+// text) as one block that the item's copies share, so that a copy takes one count instead of one
+// per text. Setting a text that differs first gives the holder a block of its own, unless nobody
+// else holds its block; setting the text it holds changes nothing. The blocks are made only inside
+// this library, as the shared texts are.
+class CItemTexts {
+public:
+  enum Text { kConstantUnit, kVariableUnit, kHelp, kLabel, kErrorText, kCount };
+
+  // The text (the empty text when none is held).
+  const CStrPP& get(Text which) const { return (m_Block ? m_Block->texts[which] : kNone).get(); }
+  void put(Text which, const CStrPP& text);
+  // Shares the text (one made once and given to many items).
+  void put(Text which, const CSharedText& text);
+
+  bool operator==(const CItemTexts& other) const;
+
+  // One text's binary form (CStrPP's); reading keeps the held text on failure.
+  void Serialize(Text which, std::ostream& stream) const;
+  void Deserialize(Text which, std::istream& stream);
+
+private:
+  struct Block {
+    CSharedText texts[kCount];
+  };
+  static const CSharedText kNone;
+  // The text in a block that nobody else holds.
+  CSharedText& Writable(Text which);
+
+  std::shared_ptr<Block> m_Block;  // null: every text empty
+};

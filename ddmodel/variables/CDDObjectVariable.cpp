@@ -61,14 +61,10 @@ void CDDObjectVariable::CopyFields(const CDDObjectVariable& other) {
   AssignOwnedCopy(m_PreWriteActions, other.m_PreWriteActions);
   AssignOwnedCopy(m_PostWriteActions, other.m_PostWriteActions);
   AssignOwnedCopy(m_Relations, other.m_Relations);
-  m_ConstantUnit = other.m_ConstantUnit;
-  m_VariableUnit = other.m_VariableUnit;
-  m_Help = other.m_Help;
-  m_Label = other.m_Label;
+  m_Texts = other.m_Texts;
   m_ReadTimeOut = other.m_ReadTimeOut;
   m_WriteTimeOut = other.m_WriteTimeOut;
   m_Validity = other.m_Validity;
-  m_ErrorText = other.m_ErrorText;
   m_ErrorCode = other.m_ErrorCode;
   m_IsChecked = other.m_IsChecked;
   m_ToBeWritten = other.m_ToBeWritten;
@@ -84,10 +80,8 @@ bool CDDObjectVariable::operator==(const CDDObjectVariable& other) const {
   return SameOptional(getcDefinition(), other.getcDefinition()) &&
          SameOptional(m_ResponseCodes.get(), other.m_ResponseCodes.get()) &&
          SameOptional(m_LastResponseCode.get(), other.m_LastResponseCode.get()) &&
-         SameOptional(m_Class.get(), other.m_Class.get()) && m_ErrorText == other.m_ErrorText &&
-         m_ErrorCode == other.m_ErrorCode && m_ConstantUnit == other.m_ConstantUnit &&
-         m_VariableUnit == other.m_VariableUnit && SameOptional(m_UnitVariable.get(), other.m_UnitVariable.get()) &&
-         m_Help == other.m_Help && m_Label == other.m_Label &&
+         SameOptional(m_Class.get(), other.m_Class.get()) && m_Texts == other.m_Texts &&
+         m_ErrorCode == other.m_ErrorCode && SameOptional(m_UnitVariable.get(), other.m_UnitVariable.get()) &&
          SameOptional(m_PreEditActions.get(), other.m_PreEditActions.get()) &&
          SameOptional(m_PostEditActions.get(), other.m_PostEditActions.get()) &&
          SameOptional(m_PreReadActions.get(), other.m_PreReadActions.get()) &&
@@ -180,7 +174,7 @@ void CDDObjectVariable::setLastResponseCode(CDDResponseCode* value) {
 void CDDObjectVariable::TakeLastError() {
   const CDDResponseCode* last = std::as_const(m_LastResponseCode).get();
   if (last && last->getKind() >= ddrcTDATA_ENTRY_ERROR) {
-    m_ErrorText = last->getDescription();
+    m_Texts.put(CItemTexts::kErrorText, last->getDescription());
     m_ErrorCode = last->getValue();
   }
 }
@@ -246,10 +240,10 @@ void CDDObjectVariable::StampLastSetTime() { m_LastSetTime = DDGetTickCount(); }
 
 void CDDObjectVariable::WriteObject(std::ostream& stream) const {
   WriteOptionalObject(stream, m_Class);
-  m_Help.Serialize(stream);
-  m_Label.Serialize(stream);
-  m_ConstantUnit.Serialize(stream);
-  m_VariableUnit.Serialize(stream);
+  m_Texts.Serialize(CItemTexts::kHelp, stream);
+  m_Texts.Serialize(CItemTexts::kLabel, stream);
+  m_Texts.Serialize(CItemTexts::kConstantUnit, stream);
+  m_Texts.Serialize(CItemTexts::kVariableUnit, stream);
   WriteOptionalObject(stream, m_UnitVariable);
   WriteOptionalObject(stream, m_ResponseCodes);
   WriteOptionalObject(stream, m_LastResponseCode);
@@ -261,7 +255,7 @@ void CDDObjectVariable::WriteObject(std::ostream& stream) const {
   WriteUInt8(stream, m_ToBeEdited ? 1 : 0);
   WriteUInt8(stream, m_Validity ? 1 : 0);
   WriteUInt8(stream, m_IsChecked ? 1 : 0);
-  m_ErrorText.Serialize(stream);
+  m_Texts.Serialize(CItemTexts::kErrorText, stream);
   WriteInt32(stream, m_ErrorCode);
   WriteUInt32(stream, m_LastSetTime);
   WriteInt32(stream, m_ReadTimeOut);
@@ -278,10 +272,10 @@ void CDDObjectVariable::WriteObject(std::ostream& stream) const {
 
 void CDDObjectVariable::ReadObject(std::istream& stream) {
   ReadOptionalObject(stream, m_Class);
-  m_Help.Deserialize(stream);
-  m_Label.Deserialize(stream);
-  m_ConstantUnit.Deserialize(stream);
-  m_VariableUnit.Deserialize(stream);
+  m_Texts.Deserialize(CItemTexts::kHelp, stream);
+  m_Texts.Deserialize(CItemTexts::kLabel, stream);
+  m_Texts.Deserialize(CItemTexts::kConstantUnit, stream);
+  m_Texts.Deserialize(CItemTexts::kVariableUnit, stream);
   ReadOptionalObject(stream, m_UnitVariable);
   ReadOptionalObject(stream, m_ResponseCodes);
   ReadOptionalObject(stream, m_LastResponseCode);
@@ -293,7 +287,7 @@ void CDDObjectVariable::ReadObject(std::istream& stream) {
   m_ToBeEdited = ReadUInt8(stream) != 0;
   m_Validity = ReadUInt8(stream) != 0;
   m_IsChecked = ReadUInt8(stream) != 0;
-  m_ErrorText.Deserialize(stream);
+  m_Texts.Deserialize(CItemTexts::kErrorText, stream);
   m_ErrorCode = ReadInt32(stream);
   m_LastSetTime = ReadUInt32(stream);
   m_ReadTimeOut = ReadInt32(stream);

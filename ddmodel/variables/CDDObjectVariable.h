@@ -136,19 +136,19 @@ public:
 
   // ---- texts (copies in, copies out) ----
   // The overloads with a CSharedText share its text (one made once and given to many items).
-  CStrPP getConstantUnit() const { return m_ConstantUnit.get(); }
-  void putConstantUnit(const CStrPP& value) { m_ConstantUnit = value; }
-  void putConstantUnit(const CSharedText& value) { m_ConstantUnit = value; }
-  CStrPP getVariableUnit() const { return m_VariableUnit.get(); }
-  void putVariableUnit(const CStrPP& value) { m_VariableUnit = value; }
-  CStrPP getHelp() const { return m_Help.get(); }
-  void putHelp(const CStrPP& value) { m_Help = value; }
-  void putHelp(const CSharedText& value) { m_Help = value; }
-  CStrPP getLabel() const { return m_Label.get(); }
-  void putLabel(const CStrPP& value) { m_Label = value; }
-  void putLabel(const CSharedText& value) { m_Label = value; }
-  CStrPP getErrorText() const { return m_ErrorText.get(); }
-  void putErrorText(const CStrPP& value) { m_ErrorText = value; }
+  CStrPP getConstantUnit() const { return m_Texts.get(CItemTexts::kConstantUnit); }
+  void putConstantUnit(const CStrPP& value) { m_Texts.put(CItemTexts::kConstantUnit, value); }
+  void putConstantUnit(const CSharedText& value) { m_Texts.put(CItemTexts::kConstantUnit, value); }
+  CStrPP getVariableUnit() const { return m_Texts.get(CItemTexts::kVariableUnit); }
+  void putVariableUnit(const CStrPP& value) { m_Texts.put(CItemTexts::kVariableUnit, value); }
+  CStrPP getHelp() const { return m_Texts.get(CItemTexts::kHelp); }
+  void putHelp(const CStrPP& value) { m_Texts.put(CItemTexts::kHelp, value); }
+  void putHelp(const CSharedText& value) { m_Texts.put(CItemTexts::kHelp, value); }
+  CStrPP getLabel() const { return m_Texts.get(CItemTexts::kLabel); }
+  void putLabel(const CStrPP& value) { m_Texts.put(CItemTexts::kLabel, value); }
+  void putLabel(const CSharedText& value) { m_Texts.put(CItemTexts::kLabel, value); }
+  CStrPP getErrorText() const { return m_Texts.get(CItemTexts::kErrorText); }
+  void putErrorText(const CStrPP& value) { m_Texts.put(CItemTexts::kErrorText, value); }
 
   // ---- plain values ----
   int32_t getReadTimeOut() const { return m_ReadTimeOut; }
@@ -229,15 +229,11 @@ private:
   SharedDefaultOwned<CDDDefinitionList> m_PreWriteActions{SharedDefaultOwned<CDDDefinitionList>::kDefault};
   SharedDefaultOwned<CDDDefinitionList> m_PostWriteActions{SharedDefaultOwned<CDDDefinitionList>::kDefault};
   SharedDefaultOwned<CDDVariableDefinitionSet> m_Relations{SharedDefaultOwned<CDDVariableDefinitionSet>::kDefault};
-  // Texts the copies of an item share (see CSharedText).
-  CSharedText m_ConstantUnit;
-  CSharedText m_VariableUnit;
-  CSharedText m_Help;
-  CSharedText m_Label;
+  // The unit texts, help, label and error text, one block that the copies of an item share.
+  CItemTexts m_Texts;
   int32_t m_ReadTimeOut = -1;
   int32_t m_WriteTimeOut = -1;
   bool m_Validity = true;
-  CSharedText m_ErrorText;
   int32_t m_ErrorCode = 0;
   bool m_IsChecked = true;
   bool m_ToBeWritten = false;
