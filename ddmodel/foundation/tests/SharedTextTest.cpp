@@ -22,9 +22,7 @@ CItemTexts Filled() {
 }
 
 // Whether both hold the very same text object, as copies that share their block do.
-bool Shared(const CItemTexts& a, const CItemTexts& b, CItemTexts::Text which) {
-  return &a.get(which) == &b.get(which);
-}
+bool Shared(const CItemTexts& a, const CItemTexts& b, CItemTexts::Text which) { return &a.get(which) == &b.get(which); }
 
 TEST(ItemTexts, ACopyThatChangesATextLeavesTheOthersAsTheyWere) {
   for (const CItemTexts::Text changed : kAll) {
