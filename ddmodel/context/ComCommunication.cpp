@@ -367,19 +367,18 @@ public:
       if (!target || !origin || origin == target || origin->GetContext() != target->GetContext()) return E_INVALIDARG;
       // Values compare as automation clients see them, a Null value as its default. The source's
       // variable is only looked at: its default is not filled in.
-      const auto variant = [](const CDDCommonVariant& value) { return CDDCommonVariantToVariant(value); };
       CDataSet::CopyComparison differs;
       if (compare) {
         differs = [&](const CDDVariable& taken, CDDVariable* held) {
           const CDDCommonVariant& takenPlain = *taken.getcValuePlain();
-          if (held == nullptr) return !(variant(taken.getFilledValue()) == Variant());
+          if (held == nullptr) return !(CDDCommonVariantToVariant(taken.getFilledValue()) == Variant());
           // Both unset with one type: both stand for the same default.
           if (takenPlain.getVariantType() == i_vtNull && held->getcValuePlain()->getVariantType() == i_vtNull &&
               taken.getcTypeInfo() == held->getcTypeInfo())
             return false;
           const CDDCommonVariant& heldValue = *held->getValue();
           if (takenPlain.HoldsSameAs(heldValue)) return false;  // spares the conversions
-          return !(variant(taken.getFilledValue()) == variant(heldValue));
+          return !(CDDCommonVariantToVariant(taken.getFilledValue()) == CDDCommonVariantToVariant(heldValue));
         };
       }
       *differed = target->CopyValuesFrom(*origin, available, differs);
