@@ -681,6 +681,34 @@ void BM_InstructionsPerTransaction(benchmark::State& state) {
 }
 BENCHMARK(BM_InstructionsPerTransaction)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// ---- memory touched per transaction (valgrind's lackey) -------------------------------------------
+
+// Written once before and once after the traced cycle: the trace's filter (kv_touched_memory) counts
+// what lies between the two accesses. (A store, since valgrind drops a load whose value is unused.)
+volatile char g_touchMarker[64];
+
+// The child's part for scripts/profile.sh touched: two DTMs at latency 0, online and warmed by two
+// cycles; writes the process's mappings to `maps`, then marks one read cycle of the first DTM.
+// Tells the filter, on standard error (where the trace goes), the marker's address and the cycle's
+// transactions, each on a line of its own: valgrind may have written part of a trace line before.
+int TouchInThisProcess(const std::string& folder, const std::string& maps) {
+  Plant plant;
+  if (!plant.Open(folder, 2, 0) || !plant.GoOnline() || !MeasuredPlantReads(plant, 2)) return 1;
+  {
+    std::ifstream in("/proc/self/maps");
+    std::ofstream out(maps);
+    if (!(out << in.rdbuf())) return 1;
+  }
+  std::fprintf(stderr, "\nmarker=%p\n", static_cast<void*>(const_cast<char*>(g_touchMarker)));
+  Station& station = plant.stations.front();
+  const uint64_t before = station.Transactions();
+  g_touchMarker[0] = 1;
+  if (!station.StartCycle() || !plant.Wait(60000)) return 1;
+  g_touchMarker[0] = 1;
+  std::fprintf(stderr, "\ntransactions=%llu\n", static_cast<unsigned long long>(station.Transactions() - before));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -688,6 +716,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc == 4 && std::string(argv[1]) == "--kv-plant-open") return OpenInThisProcess(argv[2], std::atoi(argv[3]));
   if (argc == 4 && std::string(argv[1]) == "--kv-plant-reads") return ReadsInThisProcess(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::string(argv[1]) == "--kv-plant-touch") return TouchInThisProcess(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--kv-plant-save") {
     std::string error;
     if (SavedPlant::SaveInto(argv[2], std::atoi(argv[3]), error)) return 0;
