@@ -21,7 +21,7 @@ bash scripts/setup.sh --profile
 build=${KV_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=ON -DKV_BUILD_BENCH=ON > /dev/null
 cmake --build "$build" --target kvframe kv_first_dtm_probe bench_plant kv_touched_memory
-export QT_QPA_PLATFORM=offscreen KV_REGISTRY="$PWD/$build/registry.reg"
+export QT_QPA_PLATFORM=offscreen KV_REGISTRY="$(realpath "$build")/registry.reg"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -1,5 +1,6 @@
 // Counts the memory a traced stretch of a program touches: the distinct cache lines (64 bytes) and
-// pages (4 KiB) of code and of data, per mapping of the process. It reads, on standard input, the
+// pages (4 KiB) of code and of data, per mapping of the process, and the functions that reach each
+// data line first. It reads, on standard input, the
 // trace of valgrind's lackey (--trace-mem=yes) together with the traced program's own lines:
 // "marker=ADDRESS" names the address whose first and second access bound the stretch, and
 // "transactions=N" the device transactions in it. The program's mappings are read from the file
@@ -23,7 +24,7 @@
 namespace {
 
 struct Mapping {
-  uint64_t from = 0, to = 0;
+  uint64_t from = 0, to = 0, offset = 0;
   std::string name;
 };
 
@@ -33,7 +34,8 @@ std::vector<Mapping> ReadMappings(const char* path) {
   for (std::string line; std::getline(maps, line);) {
     Mapping m;
     char name[512] = {};
-    if (std::sscanf(line.c_str(), "%" SCNx64 "-%" SCNx64 " %*s %*s %*s %*s %511[^\n]", &m.from, &m.to, name) < 2)
+    if (std::sscanf(line.c_str(), "%" SCNx64 "-%" SCNx64 " %*s %" SCNx64 " %*s %*s %511[^\n]", &m.from, &m.to,
+                    &m.offset, name) < 3)
       continue;
     m.name = name[0] ? name : "[anonymous]";
     mappings.push_back(std::move(m));
@@ -41,20 +43,60 @@ std::vector<Mapping> ReadMappings(const char* path) {
   return mappings;
 }
 
-std::string MappingOf(const std::vector<Mapping>& mappings, uint64_t address) {
+const Mapping* FindMapping(const std::vector<Mapping>& mappings, uint64_t address) {
   for (const Mapping& m : mappings)
-    if (address >= m.from && address < m.to) return m.name;
-  return "[unmapped]";
+    if (address >= m.from && address < m.to) return &m;
+  return nullptr;
+}
+
+std::string MappingOf(const std::vector<Mapping>& mappings, uint64_t address) {
+  const Mapping* m = FindMapping(mappings, address);
+  return m ? m->name : "[unmapped]";
 }
 
 struct Touched {
   std::set<uint64_t> lines, pages;
-  void Add(uint64_t address, uint64_t size) {
+  // Adds an access; returns how many of its lines are new.
+  int Add(uint64_t address, uint64_t size) {
+    int added = 0;
     for (uint64_t line = address >> 6; line <= (address + std::max<uint64_t>(size, 1) - 1) >> 6; ++line)
-      lines.insert(line);
+      added += lines.insert(line).second ? 1 : 0;
     pages.insert(address >> 12);
+    return added;
   }
 };
+
+// The function names of instruction addresses, by addr2line on each mapped file (an address is
+// taken relative to where the file's first mapping, at offset 0, was loaded).
+std::map<uint64_t, std::string> FunctionsOf(const std::vector<Mapping>& mappings, const std::set<uint64_t>& addresses) {
+  std::map<std::string, std::vector<uint64_t>> byFile;
+  for (uint64_t address : addresses)
+    if (const Mapping* m = FindMapping(mappings, address); m && m->name[0] == '/') byFile[m->name].push_back(address);
+  std::map<uint64_t, std::string> functions;
+  for (const auto& [file, inFile] : byFile) {
+    if (file.find('\'') != std::string::npos) continue;  // not quoted safely for the shell
+    uint64_t base = 0;
+    for (const Mapping& m : mappings)
+      if (m.name == file && m.offset == 0) base = m.from;
+    std::string command = "addr2line -f -C -e '" + file + "'";
+    for (uint64_t address : inFile)
+      command += " 0x" + [&] {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "%" PRIx64, address - base);
+        return std::string(hex);
+      }();
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) continue;
+    char name[1024], where[1024];
+    for (uint64_t address : inFile) {
+      if (!std::fgets(name, sizeof name, out) || !std::fgets(where, sizeof where, out)) break;
+      name[std::strcspn(name, "\n")] = 0;
+      functions[address] = std::string(name) + "  [" + file.substr(file.rfind('/') + 1) + "]";
+    }
+    pclose(out);
+  }
+  return functions;
+}
 
 }  // namespace
 
@@ -63,7 +105,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ... | kv_touched_memory MAPS\n");
     return 2;
   }
-  uint64_t marker = 0, transactions = 0, instructions = 0;
+  uint64_t marker = 0, transactions = 0, instructions = 0, lastInstruction = 0;
+  std::map<uint64_t, int> firstTouches;  // instruction address -> data lines it touched first
   int markerAccesses = 0;
   Touched code, data;
   char text[512];
@@ -90,9 +133,10 @@ int main(int argc, char** argv) {
     if (markerAccesses != 1) continue;
     if (kind == 'I') {
       ++instructions;
+      lastInstruction = address;
       code.Add(address, size);
-    } else {
-      data.Add(address, size);
+    } else if (const int added = data.Add(address, size)) {
+      firstTouches[lastInstruction] += added;
     }
   }
   if (markerAccesses < 2 || transactions == 0) {
@@ -118,5 +162,21 @@ int main(int argc, char** argv) {
               (code.pages.size() + data.pages.size()) / n);
   std::printf("\n%8s %8s  mapping\n", "lines", "pages");
   for (const auto& [counts, name] : rows) std::printf("%8zu %8zu  %s\n", counts.first, counts.second, name.c_str());
+
+  // Which functions reach the data lines first: what the stretch walks, by who walks it.
+  std::set<uint64_t> instructionsTouching;
+  for (const auto& [instruction, lines] : firstTouches) instructionsTouching.insert(instruction);
+  const std::map<uint64_t, std::string> functions = FunctionsOf(mappings, instructionsTouching);
+  std::map<std::string, int> byFunction;
+  for (const auto& [instruction, lines] : firstTouches) {
+    const auto named = functions.find(instruction);
+    byFunction[named != functions.end() ? named->second : MappingOf(mappings, instruction)] += lines;
+  }
+  std::vector<std::pair<int, std::string>> walkers;
+  for (const auto& [name, lines] : byFunction) walkers.push_back({lines, name});
+  std::sort(walkers.rbegin(), walkers.rend());
+  std::printf("\n%8s  data lines first touched by\n", "lines");
+  for (std::size_t i = 0; i < walkers.size() && i < 40; ++i)
+    std::printf("%8d  %s\n", walkers[i].first, walkers[i].second.c_str());
   return 0;
 }
