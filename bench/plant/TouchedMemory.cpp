@@ -1,10 +1,9 @@
 // Counts the memory a traced stretch of a program touches: the distinct cache lines (64 bytes) and
 // pages (4 KiB) of code and of data, per mapping of the process, and the functions that reach each
-// data line first. It reads, on standard input, the
-// trace of valgrind's lackey (--trace-mem=yes) together with the traced program's own lines:
-// "marker=ADDRESS" names the address whose first and second access bound the stretch, and
-// "transactions=N" the device transactions in it. The program's mappings are read from the file
-// given as the argument when the stretch ends.
+// data line first. It reads, on standard input, the trace of valgrind's lackey (--trace-mem=yes)
+// together with the traced program's own lines: "marker=ADDRESS" names the address whose first and
+// second access bound the stretch, and "transactions=N" the device transactions in it. The
+// program's mappings are read from the file given as the argument when the stretch ends.
 //
 //   valgrind --tool=lackey --trace-mem=yes --log-fd=2 PROGRAM ... 2>&1 >/dev/null | kv_touched_memory MAPS
 //
@@ -79,12 +78,11 @@ std::map<uint64_t, std::string> FunctionsOf(const std::vector<Mapping>& mappings
     for (const Mapping& m : mappings)
       if (m.name == file && m.offset == 0) base = m.from;
     std::string command = "addr2line -f -C -e '" + file + "'";
-    for (uint64_t address : inFile)
-      command += " 0x" + [&] {
-        char hex[32];
-        std::snprintf(hex, sizeof hex, "%" PRIx64, address - base);
-        return std::string(hex);
-      }();
+    for (uint64_t address : inFile) {
+      char hex[32];
+      std::snprintf(hex, sizeof hex, " 0x%" PRIx64, address - base);
+      command += hex;
+    }
     FILE* out = popen(command.c_str(), "r");
     if (!out) continue;
     char name[1024], where[1024];
