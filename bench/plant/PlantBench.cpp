@@ -20,7 +20,10 @@
 //   answers; the difference is what each transaction pays for starting after a wait. Beside it, in
 //   the same process: the CPU of a wake of the loop after 20 ms with nothing to do, and of a plain
 //   20 ms sleep of the thread, the floors that every transaction at that latency pays once, and the
-//   wakes of the loop's thread per transaction (at least one for a lone DTM: its answer).
+//   wakes of the loop's thread per transaction (at least one for a lone DTM: its answer). Beside
+//   those, the same wakes each walking one chain of 50 and of 250 dependent cache lines per DTM on
+//   pages of its own: what the machine charges for memory fetched again after the wait, with no
+//   DTM's work in it (`scripts/profile.sh touched` counts the lines a transaction touches).
 // - FirstDtmFreshProcess: the first DTM of 20 fresh processes started as kvframe is
 //   (kv_first_dtm_probe), the median wall time (goal: at most 20 ms), beside the median of a
 //   second DTM in the same processes.
@@ -38,10 +41,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -504,13 +510,14 @@ bool ReadBackToBack(Plant& plant, uint32_t ms) {
   return ended && !refused;
 }
 
-// The process's CPU per wake of the loop after `ms` of sleep with nothing to do: the floor that
-// every transaction at a device latency pays once, whatever it works on.
-double CpuPerBareWakeUs(MessageLoop& loop, uint32_t ms) {
+// The process's CPU per wake of the loop after `ms` of sleep, each wake running `work` (nothing: the
+// floor that every transaction at a device latency pays once, whatever it works on).
+double CpuPerWakeUs(MessageLoop& loop, uint32_t ms, const std::function<void()>& work = {}) {
   constexpr int kWakes = 50;
   SettlePostReads(loop);
   int woken = 0;
   std::function<void()> wake = [&] {
+    if (work) work();
     if (++woken < kWakes) loop.StartSingleShot(ms, wake);
   };
   const double cpu = ProcessCpuSeconds();
@@ -520,6 +527,44 @@ double CpuPerBareWakeUs(MessageLoop& loop, uint32_t ms) {
     return 0.0;
   return (ProcessCpuSeconds() - cpu) / kWakes * 1e6;
 }
+
+// One chain of dependent cache lines per DTM, each on pages of its own scattered over an area of
+// its own, about as densely as a DTM's transaction finds its data (8 lines a page). Walked after a
+// wait, they show what this machine charges for memory fetched again, apart from any DTM's work.
+class ColdLines {
+public:
+  ColdLines(int chains, int lines) : lines_(lines) {
+    constexpr std::size_t kPage = 4096, kLine = 64, kLinesPerPage = 8, kSpread = 16;
+    const std::size_t pages = (static_cast<std::size_t>(lines) + kLinesPerPage - 1) / kLinesPerPage;
+    std::mt19937 random(1);
+    for (int c = 0; c < chains; ++c) {
+      const std::size_t areaPages = pages * kSpread;
+      areas_.push_back(std::make_unique<char[]>(areaPages * kPage));
+      char* area = areas_.back().get();
+      std::vector<std::size_t> order(areaPages);
+      for (std::size_t i = 0; i < areaPages; ++i) order[i] = i;
+      std::shuffle(order.begin(), order.end(), random);
+      std::vector<char*> chain;
+      for (int l = 0; l < lines; ++l)
+        chain.push_back(area + order[l % pages] * kPage + (l / pages) * kLine * (kPage / kLine / kLinesPerPage));
+      std::shuffle(chain.begin(), chain.end(), random);
+      for (int l = 0; l < lines; ++l) std::memcpy(chain[l], &chain[(l + 1) % lines], sizeof(char*));
+      heads_.push_back(chain.front());
+    }
+  }
+  // Walks every chain once, each load waiting for the one before, as a transaction's pointers do.
+  void WalkAll() {
+    for (char* p : heads_) {
+      for (int l = 0; l < lines_; ++l) std::memcpy(&p, p, sizeof(char*));
+      benchmark::DoNotOptimize(p);
+    }
+  }
+
+private:
+  int lines_;
+  std::vector<std::unique_ptr<char[]>> areas_;
+  std::vector<char*> heads_;
+};
 
 // The same for a plain sleep of the thread, with no loop: what the machine itself charges a wake.
 double CpuPerBareSleepUs(uint32_t ms) {
@@ -532,6 +577,20 @@ double CpuPerBareSleepUs(uint32_t ms) {
 std::map<std::string, double>& PerTransaction() {
   static std::map<std::string, double> figures;
   return figures;
+}
+
+// The chains of cold lines walked per DTM beside the transactions at 20 ms.
+constexpr int kColdLines[] = {50, 250};
+
+// "50 cold lines per DTM costs 9.1 us per DTM, 250 ..." for the judge's line.
+std::string ColdLinesFigures(const std::string& dtms) {
+  std::string text;
+  for (int lines : kColdLines) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(lines) + " cold lines per DTM " +
+            Number(PerTransaction()["cold " + std::to_string(lines) + "/" + dtms]) + " us per DTM";
+  }
+  return text;
 }
 
 void BM_ReadCpuPerTransaction(benchmark::State& state) {
@@ -564,12 +623,20 @@ void BM_ReadCpuPerTransaction(benchmark::State& state) {
   PerTransaction()[std::to_string(latency) + "/" + n] = perTransaction;
   PerTransaction()["wakes " + std::to_string(latency) + "/" + n] = wakesPerTransaction;
   if (latency > 0) {
-    const double floor = CpuPerBareWakeUs(plant.loop, latency);
+    const double floor = CpuPerWakeUs(plant.loop, latency);
     const double sleep = CpuPerBareSleepUs(latency);
     state.counters["bare_wake_cpu_us"] = floor;
     state.counters["bare_sleep_cpu_us"] = sleep;
     PerTransaction()["wake/" + n] = floor;
     PerTransaction()["sleep/" + n] = sleep;
+    // The same wakes, each walking one chain of cold lines per DTM: the share of a wake and the
+    // walk, per DTM, beside the transactions that share a wake as the DTMs' do.
+    for (int lines : kColdLines) {
+      ColdLines cold(count, lines);
+      const double us = CpuPerWakeUs(plant.loop, latency, [&] { cold.WalkAll(); }) / count;
+      state.counters["cold_" + std::to_string(lines) + "_lines_us"] = us;
+      PerTransaction()["cold " + std::to_string(lines) + "/" + n] = us;
+    }
   }
   const auto zero = PerTransaction().find("0/" + n);
   const auto twenty = PerTransaction().find("20/" + n);
@@ -579,7 +646,7 @@ void BM_ReadCpuPerTransaction(benchmark::State& state) {
               Number(twenty->second / zero->second, 2) + " x; " + Number(PerTransaction()["wakes 20/" + n], 2) +
               " wakes of the loop's thread per transaction at 20 ms (alone, a wake of the loop after 20 ms costs " +
               Number(PerTransaction()["wake/" + n]) + " us, of a plain sleep " +
-              Number(PerTransaction()["sleep/" + n]) + " us)",
+              Number(PerTransaction()["sleep/" + n]) + " us; a wake walking " + ColdLinesFigures(n) + ")",
           twenty->second <= 2 * zero->second);
 }
 BENCHMARK(BM_ReadCpuPerTransaction)
