@@ -1,6 +1,7 @@
 #include "ddmodel/context/CommunicationBridge.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/automation/WrapCreators.h"
@@ -185,7 +186,10 @@ bool CDDCommunicationBridge::ExecuteTransaction(int32_t access, CDDTransactionDe
 }
 
 bool CDDCommunicationBridge::StartOnChannel(int32_t channel, int32_t access, CDDTransactionDef* transaction) {
-  auto* copy = new CDDTransactionDef(*transaction);
+  // The channel works on a transaction of its own that takes over the engine's parts instead of
+  // copying them: the engine looks at its transaction only for its numbers until the end puts the
+  // channel's results back into it, and a caller drops a transaction that was refused.
+  auto* copy = new CDDTransactionDef(std::move(*transaction));
   ComPtr<ICDDTransactionDef> wrapper = WrapCDDTransactionDef(copy, m_Registry.Get(), copy);
   if (!wrapper) {
     delete copy;
@@ -199,7 +203,7 @@ bool CDDCommunicationBridge::StartOnChannel(int32_t channel, int32_t access, CDD
   auto it = std::find_if(m_Pending.begin(), m_Pending.end(), [&](const Pending& p) { return p.channelCopy == copy; });
   if (it == m_Pending.end()) return true;  // ended during the start: the engine has it already
   if (!started) {
-    m_Pending.erase(it);  // refused: the transaction stays the caller's
+    m_Pending.erase(it);  // refused: the transaction stays the caller's, to be dropped
     return false;
   }
   it->starting = false;

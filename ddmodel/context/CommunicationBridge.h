@@ -12,9 +12,11 @@
 //
 // Ownership of transactions: a synchronous transaction stays the caller's; the channel sees it
 // through a wrapper lent for the call. An asynchronous one is handed over when the bridge answers
-// true (false leaves it to the caller): the channel works on a copy that it keeps alive through
-// its wrapper; the end brings the copy's results back into the handed-over transaction, which the
-// engine's AsyncExecuteTransactionEnd then applies and releases. An end that arrives while its
+// true (false leaves it to the caller, to be dropped): the channel works on a transaction of its
+// own, which takes over the handed-over one's command, and keeps it alive through its wrapper;
+// meanwhile the handed-over transaction keeps only its numbers. The end brings the channel's
+// transaction back into the handed-over one (a copy: the channel may still look at its own), which
+// the engine's AsyncExecuteTransactionEnd then applies and releases. An end that arrives while its
 // start still runs is handed on at once, so the engine's start sees it ended.
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <istream>
 #include <ostream>
+#include <utility>
 
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/StreamIO.h"
@@ -42,6 +43,15 @@ CDDTransactionDef::CDDTransactionDef(const CDDTransactionDef& other)
       m_CommunicationStatus(other.m_CommunicationStatus) {
   AssignOwnedCopy(m_ResponseCodesObjects, other.m_ResponseCodesObjects);
 }
+
+CDDTransactionDef::CDDTransactionDef(CDDTransactionDef&& other) noexcept
+    : CDDCommand(std::move(other)),
+      m_TransNumber(other.m_TransNumber),
+      m_CommunicationResult(other.m_CommunicationResult),
+      m_CommandResponseCode(other.m_CommandResponseCode),
+      m_DeviceStatus(other.m_DeviceStatus),
+      m_CommunicationStatus(other.m_CommunicationStatus),
+      m_ResponseCodesObjects(std::move(other.m_ResponseCodesObjects)) {}
 
 CDDTransactionDef::~CDDTransactionDef() = default;
 

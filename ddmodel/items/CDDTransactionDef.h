@@ -39,6 +39,9 @@ public:
   CDDTransactionDef(CDDCommand&& command, int32_t transNumber);
   // The command part, all five numbers and the response-code objects.
   CDDTransactionDef(const CDDTransactionDef& other);
+  // The same, with the command's parts and the response-code objects taken over instead of copied;
+  // the other keeps its numbers and is left without those parts.
+  CDDTransactionDef(CDDTransactionDef&& other) noexcept;
   ~CDDTransactionDef() override;
   CDDTransactionDef& operator=(const CDDTransactionDef& other);
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDReference.h"
@@ -195,6 +196,34 @@ TEST(CDDTransactionDefTest, CopyKeepsTheRealClassAndEveryField) {
   CDDTransactionDef& self = assigned;
   assigned = self;
   EXPECT_EQ(assigned.getTransNumber(), 2);
+}
+
+TEST(CDDTransactionDefTest, MoveTakesTheCommandAndCodeObjectsAndLeavesTheNumbers) {
+  CDDTransactionDef d(Command(6), 2);
+  d.putCommandResponseCode(7);
+  d.putCommunicationResult(BI_NO_DEVICE);
+  d.putDeviceStatus(8);
+  d.putCommunicationStatus(9);
+  d.putResponseCodesObjects(CodesObjects(50));
+  const CDDObjectSet* codes = d.getcResponseCodesObjects();
+
+  CDDTransactionDef moved(std::move(d));
+  EXPECT_TRUE(static_cast<const CDDCommand&>(moved) == Command(6));
+  EXPECT_EQ(moved.getcResponseCodesObjects(), codes);  // taken over, not copied
+  EXPECT_EQ(moved.getTransNumber(), 2);
+  EXPECT_EQ(moved.getCommunicationResult(), BI_NO_DEVICE);
+  EXPECT_EQ(moved.getCommandResponseCode(), 7);
+  EXPECT_EQ(moved.getDeviceStatus(), 8);
+  EXPECT_EQ(moved.getCommunicationStatus(), 9);
+  // The source keeps what its owner still reads while the command is elsewhere.
+  EXPECT_EQ(d.getTransNumber(), 2);  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(d.getCommunicationResult(), BI_NO_DEVICE);
+  EXPECT_EQ(d.getCommandResponseCode(), 7);
+  // And takes a whole transaction back by assignment.
+  d = moved;
+  EXPECT_TRUE(static_cast<const CDDCommand&>(d) == Command(6));
+  ASSERT_NE(d.getcResponseCodesObjects(), nullptr);
+  EXPECT_TRUE(d.getcResponseCodesObjects()->IsInSet(50));
 }
 
 TEST(CDDTransactionDefTest, EqualDefinitionsCompareEqualByContent) {
