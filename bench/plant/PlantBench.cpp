@@ -582,7 +582,7 @@ std::map<std::string, double>& PerTransaction() {
 // The chains of cold lines walked per DTM beside the transactions at 20 ms.
 constexpr int kColdLines[] = {50, 250};
 
-// "50 cold lines per DTM costs 9.1 us per DTM, 250 ..." for the judge's line.
+// "50 cold lines per DTM 13.0 us per DTM, 250 cold lines per DTM 52.1 us per DTM" for the judge's line.
 std::string ColdLinesFigures(const std::string& dtms) {
   std::string text;
   for (int lines : kColdLines) {
