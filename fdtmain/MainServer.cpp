@@ -24,13 +24,15 @@ const kv::ComClassInfo kClasses[] = {
 
 }  // namespace
 
-extern "C" [[gnu::visibility("default")]] HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv) {
+extern "C" [[gnu::visibility("default")]] std::int32_t DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv) {
   return kv::ModuleGetClassObject<MainServerTag>(kClasses, clsid, iid, ppv);
 }
 
-extern "C" [[gnu::visibility("default")]] HRESULT DllCanUnloadNow() { return kv::ModuleCanUnload() ? S_OK : S_FALSE; }
+extern "C" [[gnu::visibility("default")]] std::int32_t DllCanUnloadNow() {
+  return kv::ModuleCanUnload() ? S_OK : S_FALSE;
+}
 
-extern "C" [[gnu::visibility("default")]] HRESULT DllRegisterServer() {
+extern "C" [[gnu::visibility("default")]] std::int32_t DllRegisterServer() {
   const std::string path = kv::ModulePathOf(reinterpret_cast<const void*>(&MainServerAnchor));
   if (path.empty()) return SELFREG_E_CLASS;
   const LSTATUS st =
@@ -41,4 +43,6 @@ extern "C" [[gnu::visibility("default")]] HRESULT DllRegisterServer() {
   return kv::RegisterComClasses(path, kClasses);
 }
 
-extern "C" [[gnu::visibility("default")]] HRESULT DllUnregisterServer() { return kv::UnregisterComClasses(kClasses); }
+extern "C" [[gnu::visibility("default")]] std::int32_t DllUnregisterServer() {
+  return kv::UnregisterComClasses(kClasses);
+}

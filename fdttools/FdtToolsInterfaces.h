@@ -40,7 +40,7 @@ inline constexpr const char* kXmlProcessorProgId = "KvFdtTools.BRVPBXMLProcessor
     ::kv::MakeGuid("{00020400-0000-0000-C000-000000000046}");
 
 // An optional argument left out: VT_ERROR with this code (as automation passes it).
-inline constexpr HRESULT DISP_E_PARAMNOTFOUND = kvMakeHr(0x80020004u);
+[[gnu::visibility("hidden")]] inline constexpr HRESULT DISP_E_PARAMNOTFOUND = kvMakeHr(0x80020004u);
 
 }  // namespace kv::fdttools
 

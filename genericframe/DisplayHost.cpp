@@ -235,7 +235,7 @@ HRESULT CGuiDisplayHost::CreateDisplayDialog(const std::string& moduleId, const 
   const std::string key = entry.displayId;
   Record(key, std::move(entry));
   const HRESULT hr = Find(key)->displayDialog->SetDTMWriteHandling(writable_);
-  return FAILED(hr) ? 1 : hr;
+  return FAILED(hr) ? S_FALSE : hr;
 }
 
 HRESULT CGuiDisplayHost::CreateModuleDisplay(const std::string& key, IUnknown* model, DisplayNavTargets* /*targets*/,
@@ -326,7 +326,7 @@ int32_t CGuiDisplayHost::HideCurrentDisplay() {
 
 HRESULT CGuiDisplayHost::RelayToModule(const std::string& key, int32_t a, int32_t b) {
   CDisplayEntry* entry = Find(key);
-  return entry && entry->module ? entry->module->Reserved3(a, b) : 0;
+  return entry && entry->module ? entry->module->Reserved3(a, b) : S_OK;
 }
 
 HRESULT CGuiDisplayHost::ChangeDisplayLanguage(const std::string& key, IUnknown* model, const std::string& languageId) {

@@ -92,10 +92,10 @@ int32_t CGuiHeaderHost::GetNeededHeight() const {
   return height;
 }
 
-HRESULT CGuiHeaderHost::LockGUI() { return control_ ? control_->LockGUI() : 1; }
-HRESULT CGuiHeaderHost::UnlockGUI() { return control_ ? control_->UnlockGUI() : 1; }
+HRESULT CGuiHeaderHost::LockGUI() { return control_ ? control_->LockGUI() : S_FALSE; }
+HRESULT CGuiHeaderHost::UnlockGUI() { return control_ ? control_->UnlockGUI() : S_FALSE; }
 HRESULT CGuiHeaderHost::OnLanguageIDChange(IUnknown* model) {
-  return control_ ? control_->OnLanguageIDChange(model) : 1;
+  return control_ ? control_->OnLanguageIDChange(model) : S_FALSE;
 }
 
 void CGuiHeaderHost::DestroyControl() {

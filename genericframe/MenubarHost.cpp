@@ -19,7 +19,7 @@ void CGuiMenubarHost::CreateControl() {
 }
 
 HRESULT CGuiMenubarHost::Initialize(IUnknown* model, IUnknown* sdkManager, int32_t accessMode) {
-  return control_ ? control_->Initialize(model, sdkManager, accessMode) : 1;
+  return control_ ? control_->Initialize(model, sdkManager, accessMode) : S_FALSE;
 }
 
 bool CGuiMenubarHost::LoadDtmMenu(IUnknown* model, int32_t* menuHeight) {

@@ -23,15 +23,17 @@ void CGuiNavigationHost::CreateControl() {
   if (control_) control_->LoadStdImageList(&FrameResources(), kTreeIconStrip, kStripMask);
 }
 
-HRESULT CGuiNavigationHost::SetStatus(int32_t accessMode) { return control_ ? control_->SetStatus(accessMode) : 1; }
+HRESULT CGuiNavigationHost::SetStatus(int32_t accessMode) {
+  return control_ ? control_->SetStatus(accessMode) : S_FALSE;
+}
 
 HRESULT CGuiNavigationHost::GetControlWindow(QWidget** window) {
   if (!window) return E_POINTER;
   *window = nullptr;
-  return control_ ? control_->GetControlWindow(window) : 1;
+  return control_ ? control_->GetControlWindow(window) : S_FALSE;
 }
 
-HRESULT CGuiNavigationHost::GetLastMenu(Variant* menu) { return control_ ? control_->GetLastMenu(menu) : 1; }
+HRESULT CGuiNavigationHost::GetLastMenu(Variant* menu) { return control_ ? control_->GetLastMenu(menu) : S_FALSE; }
 
 bool CGuiNavigationHost::ExpandTreePath(const std::string& path) {
   return control_ && SUCCEEDED(control_->ExpandTreePath(path));

@@ -82,7 +82,7 @@ CGuiPanelManager::CGuiPanelManager()
 CGuiPanelManager::~CGuiPanelManager() = default;
 
 template <class Handler>
-int32_t CGuiPanelManager::Guarded(Handler handler, int32_t onError) {
+std::invoke_result_t<Handler&> CGuiPanelManager::Guarded(Handler handler, std::invoke_result_t<Handler&> onError) {
   try {
     return handler();
   } catch (const kv::dtm::ComCallError& error) {
@@ -366,7 +366,7 @@ void CGuiPanelManager::Disconnect(bool mayReconnect) {
 
 void CGuiPanelManager::Reconnect() {
   kv::IgnoreFailed(Guarded(
-                       [&]() -> int32_t {
+                       [&]() -> HRESULT {
                          kv::IgnoreFailed(
                              Header().ConnectHeader(XmlModel(), sdkManager_.Get(), ddProcessing_.Get(), GetStatus()),
                              "ConnectHeader");
@@ -387,9 +387,9 @@ void CGuiPanelManager::Reconnect() {
                                                 "SelectTreeItem");
                            }
                          }
-                         return 0;
+                         return S_OK;
                        },
-                       0),
+                       S_OK),
                    "Guarded");
 }
 
@@ -426,8 +426,8 @@ void CGuiPanelManager::OnLanguageIDChange(const std::string& languageId, kv::gui
   } busy(*this);
   languageId_ = languageId;
   kv::IgnoreFailed(Guarded(
-                       [&]() -> int32_t {
-                         if (model_.OnLanguageIDChange(languageId, progress) != S_OK) return 0;
+                       [&]() -> HRESULT {
+                         if (model_.OnLanguageIDChange(languageId, progress) != S_OK) return S_OK;
                          kv::IgnoreFailed(Header().OnLanguageIDChange(XmlModel()), "OnLanguageIDChange");
                          Display().OnLanguageIDChange(XmlModel(), languageId);
                          const std::string current = Display().CurrentDisplay();
@@ -435,9 +435,9 @@ void CGuiPanelManager::OnLanguageIDChange(const std::string& languageId, kv::gui
                          RestoreDtmMenu();
                          if (!current.empty())
                            (void)Menu().LoadModuleMenu(XmlModel(), current, Display().CommandWindow(current));
-                         return 0;
+                         return S_OK;
                        },
-                       0),
+                       S_OK),
                    "Guarded");
 }
 
@@ -805,7 +805,7 @@ int32_t CGuiPanelManager::OnItemGotMenu(int32_t module, int32_t handle) {
         if (rows.Type() != (VT_ARRAY | VT_VARIANT)) return 1;
         CGuiTreeItem* item = nullptr;
         const HRESULT found = model_.GetItem(module, handle, &item);
-        if (found != S_OK || !item) return found == S_OK ? 1 : found;
+        if (found != S_OK || !item) return found == S_OK ? S_FALSE : found;
         if (!item->numberedChildren) return 1;
         std::vector<CGuiNumberedChild>& children = *item->numberedChildren;
         std::vector<kv::dtm::CDtmEntryInfo> records(children.size());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <QPointer>
@@ -145,8 +146,9 @@ private:
   int32_t OpenHelp(int32_t helpType);
   CGuiTreeItem* Lookup(int32_t module, int32_t handle);
   IUnknown* XmlModel() const;
+  // Runs handler; an error it raises becomes its code, or onError. Gives what handler gives.
   template <class Handler>
-  int32_t Guarded(Handler handler, int32_t onError);
+  std::invoke_result_t<Handler&> Guarded(Handler handler, std::invoke_result_t<Handler&> onError);
 
   MenuPanel& Menu() { return panels_.menu ? *panels_.menu : null_; }
   ToolPanel& Tool() { return panels_.tool ? *panels_.tool : null_; }

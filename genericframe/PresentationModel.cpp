@@ -23,7 +23,7 @@ struct CallFailure {
   [[noreturn]] static void RaiseMissing() { throw ComCallError(E_POINTER); }
 };
 using Calls = kv::ComCalls<CallFailure>;
-HRESULT Check(HRESULT hr) { return Calls::Check(hr); }
+std::int32_t Check(HRESULT hr) { return Calls::Check(hr); }
 
 struct ItemInfo {
   std::string label, displayId;

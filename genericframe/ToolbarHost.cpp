@@ -95,14 +95,14 @@ bool CGuiToolbarHost::LoadModuleToolbar(int32_t toolbarId, const kv::gui::Resour
   return module_ && SUCCEEDED(module_->LoadModuleToolbar(toolbarId, resources, commandSink, resourceInfo, !mainShown_));
 }
 
-HRESULT CGuiToolbarHost::SetWriteHandling(bool writable) { return main_ ? main_->SetWriteHandling(writable) : 1; }
+HRESULT CGuiToolbarHost::SetWriteHandling(bool writable) { return main_ ? main_->SetWriteHandling(writable) : S_FALSE; }
 
 HRESULT CGuiToolbarHost::SetDisabledFunctionIds(const std::string& ids) {
-  return main_ ? main_->SetDisabledFunctionIds(ids) : 1;
+  return main_ ? main_->SetDisabledFunctionIds(ids) : S_FALSE;
 }
 
 HRESULT CGuiToolbarHost::OnConnectionStatusChange(const std::string& busId, int32_t state) {
-  return main_ ? main_->OnConnectionStatusChange(busId, state) : 1;
+  return main_ ? main_->OnConnectionStatusChange(busId, state) : S_FALSE;
 }
 
 void CGuiToolbarHost::Resize(int32_t width, int32_t height) {

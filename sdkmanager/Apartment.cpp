@@ -136,7 +136,7 @@ HRESULT CPRXAxApartment::StartApartment() {
   }
   kv::ModuleLock();
   m_Thread->start();
-  return WaitUntilStarted() ? 0 : E_FAIL;
+  return WaitUntilStarted() ? S_OK : E_FAIL;
 }
 
 bool CPRXAxApartment::WaitUntilStarted() {

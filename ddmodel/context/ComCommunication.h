@@ -34,4 +34,4 @@ kv::ComPtr<IDDStatus> NewComStatus(IDataSet* dataSet, CWrapperRegistry* registry
 kv::ComPtr<IDDError> NewComErrorHandler(IBRVErrorReporter* reporter, const EngineGuard& alive);
 
 // The success code of IDDCommunication::Initialize on the bridge's face.
-inline constexpr HRESULT kInitializeAnswer = 0x32;
+[[gnu::visibility("hidden")]] inline constexpr HRESULT kInitializeAnswer = 0x32;

@@ -42,13 +42,15 @@ void KvComModuleAnchor() {}
 
 }  // namespace
 
-extern "C" [[gnu::visibility("default")]] HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv) {
+extern "C" [[gnu::visibility("default")]] std::int32_t DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv) {
   return ::kv::ModuleGetClassObject<KvComModuleTag>(kClasses, clsid, iid, ppv);
 }
 
-extern "C" [[gnu::visibility("default")]] HRESULT DllCanUnloadNow() { return ::kv::ModuleCanUnload() ? S_OK : S_FALSE; }
+extern "C" [[gnu::visibility("default")]] std::int32_t DllCanUnloadNow() {
+  return ::kv::ModuleCanUnload() ? S_OK : S_FALSE;
+}
 
-extern "C" [[gnu::visibility("default")]] HRESULT DllRegisterServer() {
+extern "C" [[gnu::visibility("default")]] std::int32_t DllRegisterServer() {
   const std::string path = ::kv::ModulePathOf(reinterpret_cast<const void*>(&KvComModuleAnchor));
   if (path.empty()) return SELFREG_E_CLASS;
   const HRESULT hr = ::kv::RegisterComClasses(path, kClasses);
@@ -62,4 +64,6 @@ extern "C" [[gnu::visibility("default")]] HRESULT DllRegisterServer() {
   return hr;
 }
 
-extern "C" [[gnu::visibility("default")]] HRESULT DllUnregisterServer() { return ::kv::UnregisterComClasses(kClasses); }
+extern "C" [[gnu::visibility("default")]] std::int32_t DllUnregisterServer() {
+  return ::kv::UnregisterComClasses(kClasses);
+}

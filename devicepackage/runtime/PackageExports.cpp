@@ -34,8 +34,8 @@ KV_PACKAGE_EXPORT IPackageInformation* GetInformation() {
   }
 }
 
-KV_PACKAGE_EXPORT HRESULT DllRegisterServer() { return devicepackage::RegisterPackage(); }
+KV_PACKAGE_EXPORT std::int32_t DllRegisterServer() { return devicepackage::RegisterPackage(); }
 
-KV_PACKAGE_EXPORT HRESULT DllUnregisterServer() { return devicepackage::UnregisterPackage(); }
+KV_PACKAGE_EXPORT std::int32_t DllUnregisterServer() { return devicepackage::UnregisterPackage(); }
 
 }  // extern "C"

@@ -23,7 +23,8 @@ using kv::guixml::IGuiXmlModel;
 
 namespace {
 
-HRESULT Checked(HRESULT hr) {
+// A failed hr thrown, else hr (a plain int32_t: a call that is only checked stands alone).
+std::int32_t Checked(HRESULT hr) {
   if (FAILED(hr)) throw ComCallError(hr);
   return hr;
 }

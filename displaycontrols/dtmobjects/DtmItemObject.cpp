@@ -26,7 +26,8 @@ kv::ComPtr<IGuiXmlModel> ModelOf(IUnknown* p) {
   return model;
 }
 
-HRESULT Checked(HRESULT hr) {
+// A failed hr thrown, else hr (a plain int32_t: a call that is only checked stands alone).
+std::int32_t Checked(HRESULT hr) {
   if (FAILED(hr)) throw ComCallError(hr);
   return hr;
 }
@@ -68,7 +69,7 @@ int32_t CDtmEntryList::SetValidEntries(const Variant& valid, int32_t mode) {
     for (uint32_t i = 0; i < array.Count(); ++i) {
       Variant element;
       const HRESULT hr = array.GetElement(array.LowerBound() + static_cast<int32_t>(i), element);
-      result = FAILED(hr) ? hr : 0;
+      result = FAILED(hr) ? hr : S_OK;
       int32_t position = 0;
       if (SUCCEEDED(hr) && FindIndexByKey(element.I4(), &position) == 0) {
         all_[static_cast<std::size_t>(position)].selected = 1;

@@ -2,8 +2,8 @@
 // object's life.
 #include "fdtmain/tests/MainObjectRig.h"
 
-extern "C" HRESULT DllRegisterServer();
-extern "C" HRESULT DllUnregisterServer();
+extern "C" [[nodiscard]] std::int32_t DllRegisterServer();
+extern "C" [[nodiscard]] std::int32_t DllUnregisterServer();
 
 namespace {
 

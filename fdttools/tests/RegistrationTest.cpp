@@ -4,8 +4,8 @@
 #include "platform/com/ComCreate.h"
 #include "platform/registry/Registry.h"
 
-extern "C" HRESULT DllRegisterServer();
-extern "C" HRESULT DllUnregisterServer();
+extern "C" [[nodiscard]] std::int32_t DllRegisterServer();
+extern "C" [[nodiscard]] std::int32_t DllUnregisterServer();
 
 namespace {
 

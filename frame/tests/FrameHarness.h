@@ -13,7 +13,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
 
-extern "C" HRESULT DllRegisterServer();  // the fake DTM's
+extern "C" [[nodiscard]] std::int32_t DllRegisterServer();  // the fake DTM's
 
 namespace kv::frame::testing {
 

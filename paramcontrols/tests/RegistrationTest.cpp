@@ -6,7 +6,7 @@
 #include "platform/com/ComCreate.h"
 #include "platform/registry/Registry.h"
 
-extern "C" HRESULT DllRegisterServer();
+extern "C" [[nodiscard]] std::int32_t DllRegisterServer();
 
 namespace {
 

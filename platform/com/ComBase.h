@@ -10,16 +10,20 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "platform/com/HResult.h"
 #include "platform/trace/IgnoreFailed.h"
 
 // ---------------------------------------------------------------- results
 
-using HRESULT = int32_t;
+#define SUCCEEDED(hr) (static_cast<int32_t>(hr) >= 0)
+#define FAILED(hr) (static_cast<int32_t>(hr) < 0)
 
-#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
-#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-
-inline constexpr HRESULT kvMakeHr(uint32_t v) { return static_cast<HRESULT>(v); }
+// The codes are hidden in every library: copying an HRESULT binds the code to a reference, and an
+// inline variable used so would otherwise be exported as a process-wide unique symbol, which stops
+// the loader from ever unloading the library.
+#pragma GCC visibility push(hidden)
+inline constexpr HRESULT kvMakeHr(uint32_t v) { return static_cast<int32_t>(v); }
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -53,6 +57,7 @@ inline constexpr HRESULT STG_E_MEDIUMFULL = kvMakeHr(0x80030070u);
 inline constexpr HRESULT STG_E_FILEALREADYEXISTS = kvMakeHr(0x80030050u);
 inline constexpr HRESULT STG_E_INVALIDPOINTER = kvMakeHr(0x80030009u);
 inline constexpr HRESULT STG_E_INVALIDNAME = kvMakeHr(0x800300FCu);
+#pragma GCC visibility pop
 
 // ---------------------------------------------------------------- GUID
 

@@ -10,12 +10,14 @@
 // Both throw the library's own exception, or do nothing in a library that lets such failures pass
 // (IgnoreFailures): then a failed getter gives what it left in its result and a missing object gives
 // the empty result. ComCalls<Failure> gives:
-//   Check(hr)                  a failed HRESULT raised, else hr
+//   Check(hr)                  a failed HRESULT raised, else hr (as a plain int32_t: a call that is
+//                              only checked stands alone as a statement)
 //   NotNull(p)                 p, or the missing-object failure for null
 //   Val<R>(p, &Itf::get_X)     a plain value of a getter (any arguments before the result)
 //   Get<R>(p, &Itf::get_X)     an object of a getter, null when there is none
 //   Elements<Itf>(list)        the elements of a list or set in its enumeration order
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -32,7 +34,7 @@ struct IgnoreFailures {
 
 template <class Failure>
 struct ComCalls {
-  static HRESULT Check(HRESULT hr) {
+  static std::int32_t Check(HRESULT hr) {
     if (FAILED(hr)) Failure::Raise(hr);
     return hr;
   }

@@ -8,6 +8,7 @@
 //   KV_COM_SERVER(kClasses)
 #pragma once
 
+#include <cstdint>
 #include <new>
 #include <span>
 #include <string>
@@ -17,11 +18,13 @@
 #include "platform/com/ComCreate.h"
 #include "platform/com/ErrorInfo.h"
 
+// The exported entry points have C linkage and give the HRESULT's value as a plain int32_t (C
+// knows no classes); the caller takes it as an HRESULT.
 extern "C" {
-using KvDllGetClassObjectFn = HRESULT (*)(REFCLSID clsid, REFIID iid, void** ppv);
-using KvDllCanUnloadNowFn = HRESULT (*)();
-using KvDllRegisterServerFn = HRESULT (*)();
-using KvDllUnregisterServerFn = HRESULT (*)();
+using KvDllGetClassObjectFn = std::int32_t (*)(REFCLSID clsid, REFIID iid, void** ppv);
+using KvDllCanUnloadNowFn = std::int32_t (*)();
+using KvDllRegisterServerFn = std::int32_t (*)();
+using KvDllUnregisterServerFn = std::int32_t (*)();
 }
 
 namespace kv {
@@ -105,22 +108,22 @@ std::string ModulePathOf(const void* address);
 
 }  // namespace kv
 
-#define KV_COM_SERVER(classes)                                                                                  \
-  namespace {                                                                                                   \
-  struct KvComModuleTag {};                                                                                     \
-  void KvComModuleAnchor() {}                                                                                   \
-  }                                                                                                             \
-  extern "C" [[gnu::visibility("default")]] HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv) { \
-    return ::kv::ModuleGetClassObject<KvComModuleTag>(classes, clsid, iid, ppv);                                \
-  }                                                                                                             \
-  extern "C" [[gnu::visibility("default")]] HRESULT DllCanUnloadNow() {                                         \
-    return ::kv::ModuleCanUnload() ? S_OK : S_FALSE;                                                            \
-  }                                                                                                             \
-  extern "C" [[gnu::visibility("default")]] HRESULT DllRegisterServer() {                                       \
-    const std::string path = ::kv::ModulePathOf(reinterpret_cast<const void*>(&KvComModuleAnchor));             \
-    if (path.empty()) return SELFREG_E_CLASS;                                                                   \
-    return ::kv::RegisterComClasses(path, classes);                                                             \
-  }                                                                                                             \
-  extern "C" [[gnu::visibility("default")]] HRESULT DllUnregisterServer() {                                     \
-    return ::kv::UnregisterComClasses(classes);                                                                 \
+#define KV_COM_SERVER(classes)                                                                                       \
+  namespace {                                                                                                        \
+  struct KvComModuleTag {};                                                                                          \
+  void KvComModuleAnchor() {}                                                                                        \
+  }                                                                                                                  \
+  extern "C" [[gnu::visibility("default")]] std::int32_t DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv) { \
+    return ::kv::ModuleGetClassObject<KvComModuleTag>(classes, clsid, iid, ppv);                                     \
+  }                                                                                                                  \
+  extern "C" [[gnu::visibility("default")]] std::int32_t DllCanUnloadNow() {                                         \
+    return ::kv::ModuleCanUnload() ? S_OK : S_FALSE;                                                                 \
+  }                                                                                                                  \
+  extern "C" [[gnu::visibility("default")]] std::int32_t DllRegisterServer() {                                       \
+    const std::string path = ::kv::ModulePathOf(reinterpret_cast<const void*>(&KvComModuleAnchor));                  \
+    if (path.empty()) return SELFREG_E_CLASS;                                                                        \
+    return ::kv::RegisterComClasses(path, classes);                                                                  \
+  }                                                                                                                  \
+  extern "C" [[gnu::visibility("default")]] std::int32_t DllUnregisterServer() {                                     \
+    return ::kv::UnregisterComClasses(classes);                                                                      \
   }

@@ -10,14 +10,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/com/HResult.h"
 #include "platform/trace/SourcePlace.h"
 
 namespace kv {
 
-// Traces "CALL failed: 0x8XXXXXXX" as ignored at `where` when the result `hr` (an HRESULT) is a
-// failure; gives `hr` back, so that it can stand in an expression.
-std::int32_t IgnoreFailed(std::int32_t hr, std::string_view call, SourcePlace where = SourcePlace::current()) noexcept;
-// A result of another type (bool, a count, an enumeration) is no HRESULT and is not taken.
+// Traces "CALL failed: 0x8XXXXXXX" as ignored at `where` when the result `hr` is a failure; gives
+// its value back, so that it can stand in an expression (as a plain int32_t: the call stands alone
+// as a statement without the compiler asking for its result).
+std::int32_t IgnoreFailed(HRESULT hr, std::string_view call, SourcePlace where = SourcePlace::current()) noexcept;
+// A result of another type (bool, a count, an enumeration, a plain int32_t) is no HRESULT and is
+// not taken.
 template <class Other>
 Other IgnoreFailed(Other, std::string_view, SourcePlace = SourcePlace::current()) = delete;
 

@@ -5,12 +5,9 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
-#include <type_traits>
 
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/TraceViewer.h"
-
-static_assert(std::is_same_v<HRESULT, std::int32_t>, "IgnoreFailed takes an HRESULT as std::int32_t");
 
 namespace kv {
 namespace {
@@ -103,10 +100,10 @@ void IgnoreFailure(std::string_view what, SourcePlace where) noexcept {
   }
 }
 
-std::int32_t IgnoreFailed(std::int32_t hr, std::string_view call, SourcePlace where) noexcept {
+std::int32_t IgnoreFailed(HRESULT hr, std::string_view call, SourcePlace where) noexcept {
   if (FAILED(hr)) {
     char code[16];
-    (void)std::snprintf(code, sizeof code, "0x%08" PRIX32, static_cast<std::uint32_t>(hr));
+    (void)std::snprintf(code, sizeof code, "0x%08" PRIX32, static_cast<std::uint32_t>(std::int32_t{hr}));
     try {
       std::string what(call);
       what += " failed: ";

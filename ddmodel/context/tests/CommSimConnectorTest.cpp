@@ -14,7 +14,7 @@
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "platform/loop/MessageLoop.h"
 
-extern "C" HRESULT DllRegisterServer();
+extern "C" [[nodiscard]] std::int32_t DllRegisterServer();
 
 using contexttest::ContextRig;
 using contexttest::FakeSimulator;

@@ -22,7 +22,7 @@
 #include "platform/com/ComCreate.h"
 #include "platform/trace/TraceViewer.h"
 
-extern "C" HRESULT DllCanUnloadNow();
+extern "C" [[nodiscard]] std::int32_t DllCanUnloadNow();
 extern char** environ;
 
 using contexttest::FakeCommunication;

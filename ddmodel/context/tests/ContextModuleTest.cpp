@@ -10,8 +10,8 @@
 #include "platform/com/ComServer.h"
 #include "platform/registry/Registry.h"
 
-extern "C" HRESULT DllRegisterServer();
-extern "C" HRESULT DllUnregisterServer();
+extern "C" [[nodiscard]] std::int32_t DllRegisterServer();
+extern "C" [[nodiscard]] std::int32_t DllUnregisterServer();
 
 TEST(ContextModuleTest, TheResourceProviderIsCreatedByItsProgId) {
   kv::Registry registry;

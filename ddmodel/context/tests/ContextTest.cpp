@@ -14,7 +14,7 @@ using contexttest::FakeThreadProxy;
 using contexttest::ScopedClass;
 using kv::ComPtr;
 
-extern "C" HRESULT DllCanUnloadNow();
+extern "C" [[nodiscard]] std::int32_t DllCanUnloadNow();
 
 namespace {
 constexpr const char kSdkClsid[] = "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}";

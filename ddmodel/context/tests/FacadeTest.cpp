@@ -13,7 +13,7 @@
 using contexttest::ContextRig;
 using kv::ComPtr;
 
-extern "C" HRESULT DllCanUnloadNow();
+extern "C" [[nodiscard]] std::int32_t DllCanUnloadNow();
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/variant/Variant.h"
 
-extern "C" HRESULT DllRegisterServer();
-extern "C" HRESULT DllCanUnloadNow();
+extern "C" [[nodiscard]] std::int32_t DllRegisterServer();
+extern "C" [[nodiscard]] std::int32_t DllCanUnloadNow();
 
 namespace kv::devicesim {
 namespace {

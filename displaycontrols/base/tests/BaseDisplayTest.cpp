@@ -13,8 +13,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/variant/Variant.h"
 
-extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv);
-extern "C" HRESULT DllRegisterServer();
+extern "C" [[nodiscard]] std::int32_t DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv);
+extern "C" [[nodiscard]] std::int32_t DllRegisterServer();
 
 namespace {
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/com/ComBase.h"
 #include "platform/com/ErrorInfo.h"
@@ -247,4 +251,34 @@ TEST(HResult, CodesHaveTheirWindowsValues) {
   EXPECT_TRUE(SUCCEEDED(S_FALSE));
   EXPECT_TRUE(FAILED(E_FAIL));
   EXPECT_FALSE(FAILED(S_OK));
+}
+
+// An HRESULT is a class only for [[nodiscard]]: it is stored as the 4 bytes of its int32_t, starts
+// as S_OK, and compares, switches and converts as the number.
+static_assert(!std::is_same_v<HRESULT, int32_t> && std::is_trivially_copyable_v<HRESULT>);
+static_assert(HRESULT() == S_OK && E_FAIL < 0 && E_FAIL != S_OK);
+
+TEST(HResult, HoldsTheBytesOfItsNumberAndActsAsIt) {
+  const HRESULT failed = E_FAIL;
+  unsigned char bytes[sizeof(HRESULT)];
+  std::memcpy(bytes, &failed, sizeof bytes);
+  EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + sizeof bytes),
+            (std::vector<unsigned char>{0x05, 0x40, 0x00, 0x80}));
+  HRESULT read;
+  EXPECT_EQ(read, S_OK);
+  std::memcpy(&read, bytes, sizeof bytes);
+  EXPECT_EQ(read, E_FAIL);
+  EXPECT_TRUE(read == static_cast<int32_t>(0x80004005u));
+  EXPECT_FALSE(read == 0);
+  const auto named = [](HRESULT hr) {
+    switch (hr) {
+      case S_OK: return "S_OK";
+      case E_FAIL: return "E_FAIL";
+      default: return "other";
+    }
+  };
+  EXPECT_STREQ(named(S_OK), "S_OK");
+  EXPECT_STREQ(named(read), "E_FAIL");
+  EXPECT_STREQ(named(S_FALSE), "other");
+  EXPECT_EQ(std::to_string(S_FALSE), "1");
 }

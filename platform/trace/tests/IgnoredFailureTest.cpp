@@ -202,13 +202,14 @@ TEST(IgnoredFailure, IgnoreFailedTracesAFailedResultAndGivesItBack) {
   EXPECT_EQ(written, "");
 }
 
-// Only an HRESULT is taken: a bool or a count given by mistake does not compile.
+// Only an HRESULT is taken: a bool, a count or a plain number given by mistake does not compile.
 template <class T>
 concept TakenByIgnoreFailed = requires(T result) {
   kv::IgnoreFailed(result, "Call");
 };
 static_assert(TakenByIgnoreFailed<HRESULT>);
 static_assert(!TakenByIgnoreFailed<bool>);
+static_assert(!TakenByIgnoreFailed<std::int32_t>);
 static_assert(!TakenByIgnoreFailed<long long>);
 static_assert(!TakenByIgnoreFailed<std::size_t>);
 
