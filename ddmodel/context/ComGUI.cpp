@@ -87,7 +87,7 @@ void CallEach(const std::map<int32_t, ComPtr<Sink>>& table, Call&& call) {
     auto it = table.find(ids[i]);
     if (it == table.end()) continue;
     ComPtr<Sink> sink = it->second;
-    (void)call(sink.Get());
+    kv::IgnoreFailed(call(sink.Get()), "a sink's call");
   }
 }
 

@@ -149,7 +149,7 @@ bool CommSimConnector::TakeResults(IEDDCommSilmulatorData* data, ICDDTransaction
   }
   int32_t code = 0;
   kv::IgnoreFailed(data->get_ResponseCode(&code), "get_ResponseCode");
-  (void)transaction->put_CommandResponseCode(code);
+  kv::IgnoreFailed(transaction->put_CommandResponseCode(code), "put_CommandResponseCode");
   enumCommandStatus status = csError;
   kv::IgnoreFailed(data->get_CommandStatus(&status), "get_CommandStatus");
   return status == csFinisched;
@@ -196,7 +196,7 @@ bool CommSimConnector::Await(IEDDCommSilmulatorData* data, ICDDTransactionDef* t
   }
   if (!finished) {
     // The simulator never answered: the transaction ends as a communication error.
-    (void)transaction->put_CommunicationResult(i_BI_COMM_ERR);
+    kv::IgnoreFailed(transaction->put_CommunicationResult(i_BI_COMM_ERR), "put_CommunicationResult");
     Signal(i_csStopped, transaction);
     return false;
   }

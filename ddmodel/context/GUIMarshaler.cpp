@@ -451,7 +451,7 @@ private:
   template <class Call>
   HRESULT Tell(Call&& call) {
     return Trying([&] {
-      ForEachSink([&](IDDGUI* sink) { (void)call(sink); });
+      ForEachSink([&](IDDGUI* sink) { kv::IgnoreFailed(call(sink), "a sink's call"); });
       return S_OK;
     });
   }
@@ -463,7 +463,7 @@ private:
       bool all = true;
       ForEachSink([&](IDDGUI* sink) {
         bool answer = true;
-        (void)ask(sink, &answer);
+        kv::IgnoreFailed(ask(sink, &answer), "a sink's answer");
         if (!answer) all = false;
       });
       *result = all;
@@ -485,7 +485,7 @@ private:
     return Trying([&] {
       ComPtr<Itf> wrapper;
       if (FAILED(CopyOf<Itf>(blob, wrapper))) return E_FAIL;
-      ForEachSink([&](IDDGUI* sink) { (void)call(sink, wrapper.Get()); });
+      ForEachSink([&](IDDGUI* sink) { kv::IgnoreFailed(call(sink, wrapper.Get()), "a sink's call"); });
       return S_OK;
     });
   }

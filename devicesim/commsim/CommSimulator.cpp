@@ -189,7 +189,8 @@ std::optional<SimCommand> ReadSimCommand(ICDDTransactionDef* transaction) {
   c.addressKind = kind;
   c.operation = operation;
   ComPtr<ICDDIndex> index;
-  if (SUCCEEDED(command->get_Index(index.ReleaseAndGetAddressOf())) && index) (void)index->get_Number(&c.index);
+  if (SUCCEEDED(command->get_Index(index.ReleaseAndGetAddressOf())) && index)
+    kv::IgnoreFailed(index->get_Number(&c.index), "get_Number");
   ComPtr<ICDDBlock> block;
   i_enumDDBlockType type{};
   if (c.addressKind == 1 && SUCCEEDED(command->get_Block(block.ReleaseAndGetAddressOf())) && block &&
@@ -197,7 +198,7 @@ std::optional<SimCommand> ReadSimCommand(ICDDTransactionDef* transaction) {
     c.blockType = type;
   ComPtr<ICDDSlot> slot;
   if (c.addressKind == 0 && SUCCEEDED(command->get_Slot(slot.ReleaseAndGetAddressOf())) && slot)
-    (void)slot->get_Number(&c.slot);
+    kv::IgnoreFailed(slot->get_Number(&c.slot), "get_Number");
   return c;
 }
 

@@ -88,7 +88,7 @@ public:
   HRESULT Read(const std::string& name, Variant& value, IErrorLog* errorLog) override {
     auto it = index_.find(AsciiLowered(name));
     if (it == index_.end()) {
-      if (errorLog) errorLog->AddError(name, E_INVALIDARG, "property not found");
+      if (errorLog) kv::IgnoreFailed(errorLog->AddError(name, E_INVALIDARG, "property not found"), "AddError");
       return E_INVALIDARG;
     }
     const Variant& stored = entries_[it->second].second;
@@ -99,7 +99,8 @@ public:
     Variant converted;
     const HRESULT hr = VariantChangeType(converted, stored, value.Type());
     if (FAILED(hr)) {
-      if (errorLog) errorLog->AddError(name, hr, "property does not convert to the type asked for");
+      if (errorLog)
+        kv::IgnoreFailed(errorLog->AddError(name, hr, "property does not convert to the type asked for"), "AddError");
       return hr;
     }
     value = std::move(converted);
@@ -212,7 +213,7 @@ std::optional<std::vector<uint8_t>> StreamBytes(IStream* stream) {
   uint32_t got = 0;
   const bool ok = SUCCEEDED(stream->Seek(0, STREAM_SEEK_SET, nullptr)) &&
                   SUCCEEDED(stream->Read(bytes.data(), static_cast<uint32_t>(size), &got)) && got == size;
-  stream->Seek(static_cast<int64_t>(pos), STREAM_SEEK_SET, nullptr);
+  kv::IgnoreFailed(stream->Seek(static_cast<int64_t>(pos), STREAM_SEEK_SET, nullptr), "Seek");
   if (!ok) return std::nullopt;
   return bytes;
 }

@@ -52,13 +52,13 @@ std::unique_ptr<ControlHost> ControlHost::Host(ComPtr<IUnknown> object, QWidget*
   widget->hide();
   widget->setParent(container);
   widget->hide();
-  host->control_->SetSite(host.get());
+  kv::IgnoreFailed(host->control_->SetSite(host.get()), "SetSite");
   if (hr) *hr = S_OK;
   return host;
 }
 
 ControlHost::~ControlHost() {
-  if (control_) control_->SetSite(nullptr);
+  if (control_) kv::IgnoreFailed(control_->SetSite(nullptr), "SetSite");
   if (QWidget* w = Widget()) w->hide();
   control_.Reset();
   object_.Reset();
