@@ -360,7 +360,7 @@ void ComparePage::CopyRow(int32_t row, bool firstToSecond) {
     }
     Check(grid->Syncronize(row, firstToSecond));
   });
-  (void)hr;
+  kv::IgnoreFailed(hr, "the copy of the row");
 }
 
 void ComparePage::CopyBetweenDtms(int32_t row, bool firstToSecond) {

@@ -83,17 +83,17 @@ void ShowCompareTip(int32_t side, const std::string& name, const std::string& va
   if (IBRVToolTip* tip = form->Tip()) {
     const Variant end;
     kv::IgnoreFailed(tip->put_Text(""), "put_Text");
-    (void)tip->put_ParagraphAlignment(Variant(int32_t(0)));
-    (void)tip->put_FontName(Variant(std::string("Arial")));
-    (void)tip->put_FontSize(Variant(int32_t(10)));
-    (void)tip->put_FontBold(Variant(true));
+    kv::IgnoreFailed(tip->put_ParagraphAlignment(Variant(int32_t(0))), "put_ParagraphAlignment");
+    kv::IgnoreFailed(tip->put_FontName(Variant(std::string("Arial"))), "put_FontName");
+    kv::IgnoreFailed(tip->put_FontSize(Variant(int32_t(10))), "put_FontSize");
+    kv::IgnoreFailed(tip->put_FontBold(Variant(true)), "put_FontBold");
     kv::IgnoreFailed(tip->AddText("Parameter '" + name + "'", end), "AddText");
     kv::IgnoreFailed(tip->AddText("\r\n", end), "AddText");
-    (void)tip->put_FontBold(Variant(false));
-    (void)tip->put_ParagraphBullet(Variant(true));
+    kv::IgnoreFailed(tip->put_FontBold(Variant(false)), "put_FontBold");
+    kv::IgnoreFailed(tip->put_ParagraphBullet(Variant(true)), "put_ParagraphBullet");
     kv::IgnoreFailed(tip->AddText("Value: " + valueText, end), "AddText");
     kv::IgnoreFailed(tip->AddText("\r\n", end), "AddText");
-    (void)tip->put_ParagraphBullet(Variant(true));
+    kv::IgnoreFailed(tip->put_ParagraphBullet(Variant(true)), "put_ParagraphBullet");
     kv::IgnoreFailed(tip->AddText("Description: " + help, end), "AddText");
   }
   const TwipRect place = TipPlace(cursorX, cursorY, side);

@@ -1079,7 +1079,7 @@ void GUIContainer::SetDefaultValues() {
     if (SUCCEEDED(type->get_Kind(&typeKind))) kind = static_cast<int32_t>(typeKind);
     if (kind == -1) continue;
     bool isDefault = true;
-    (void)variable->get_IsDefaultValue(&isDefault);
+    kv::IgnoreFailed(variable->get_IsDefaultValue(&isDefault), "get_IsDefaultValue");
     if (!isDefault) {
       kv::ComPtr<ICDDCommonVariant> defaultValue;
       Variant value;
@@ -1087,7 +1087,7 @@ void GUIContainer::SetDefaultValues() {
         kv::IgnoreFailed(defaultValue->get_ValueAsVariant(&value), "get_ValueAsVariant");
       kv::IgnoreFailed(variable->put_ValueAsVariant(value), "put_ValueAsVariant");
     }
-    (void)variable->put_VariableUnit("");
+    kv::IgnoreFailed(variable->put_VariableUnit(""), "put_VariableUnit");
     bool done = false;
     kv::IgnoreFailed(offline->WriteObject(variable.Get(), &done), "WriteObject");
     kv::IgnoreFailed(offline->SetVariableAvailable(definition.Get(), true), "SetVariableAvailable");
@@ -1099,7 +1099,8 @@ void GUIContainer::SetDefaultValues() {
     bool done = false;
     if (SUCCEEDED(model->get_Unit(i_ddmaTOffline, definition.Get(), unit.ReleaseAndGetAddressOf())) && unit &&
         SUCCEEDED(unit->get_Unit(unitDefinition.ReleaseAndGetAddressOf())))
-      (void)model->ExecuteUnit(i_ddmaTOffline, definition.Get(), unitDefinition.Get(), &done);
+      kv::IgnoreFailed(model->ExecuteUnit(i_ddmaTOffline, definition.Get(), unitDefinition.Get(), &done),
+                       "ExecuteUnit");
   }
   bool ignored = false;
   kv::IgnoreFailed(RefreshView(&ignored), "RefreshView");

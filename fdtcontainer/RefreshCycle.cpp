@@ -77,7 +77,7 @@ void RefreshCycle::ReadOldest(IDDContext* context) {
       kv::ComPtr<ICDDVariable> variable;
       int32_t setTime = 0;
       if (SUCCEEDED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf())) && variable)
-        (void)variable->get_LastSetTime(&setTime);
+        kv::IgnoreFailed(variable->get_LastSetTime(&setTime), "get_LastSetTime");
       if (!candidate || setTime < oldest) {
         candidate = definition;
         oldest = setTime;

@@ -131,7 +131,7 @@ bool CFDT12BO::TellFrame(const std::function<HRESULT(IDtmEvents*)>& send) {
   const auto events = QueryAs<IDtmEvents>(container_.Get());
   if (events) {
     try {
-      (void)send(events.Get());
+      kv::IgnoreFailed(send(events.Get()), "the event");
     } catch (...) {
       kv::IgnoreFailure();
     }

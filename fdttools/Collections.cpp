@@ -126,7 +126,7 @@ HRESULT VariantCollection::Exists(const Variant& key, VARIANT_BOOL* exists) {
 ChannelCollection::ChannelCollection() : inner_(MakeCom<VariantCollection>()) {}
 
 ChannelCollection::~ChannelCollection() {
-  inner_->RemoveAll();
+  kv::IgnoreFailed(inner_->RemoveAll(), "RemoveAll");
   inner_ = nullptr;
 }
 

@@ -37,7 +37,8 @@ namespace {
 
 Variant List(const std::vector<Variant>& cells) {
   SafeArray a(VT_VARIANT, static_cast<uint32_t>(cells.size()));
-  for (std::size_t i = 0; i < cells.size(); ++i) a.PutElement(static_cast<int32_t>(i), cells[i]);
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    kv::IgnoreFailed(a.PutElement(static_cast<int32_t>(i), cells[i]), "PutElement");
   return Variant(std::move(a));
 }
 
@@ -46,7 +47,7 @@ Variant Table(const std::vector<std::vector<Variant>>& rows, uint32_t columns) {
   SafeArray a(VT_VARIANT, SafeArray::Bound{static_cast<uint32_t>(rows.size()), 0}, SafeArray::Bound{columns, 0});
   for (std::size_t r = 0; r < rows.size(); ++r)
     for (std::size_t c = 0; c < rows[r].size(); ++c)
-      a.PutElement(static_cast<int32_t>(r), static_cast<int32_t>(c), rows[r][c]);
+      kv::IgnoreFailed(a.PutElement(static_cast<int32_t>(r), static_cast<int32_t>(c), rows[r][c]), "PutElement");
   return Variant(std::move(a));
 }
 

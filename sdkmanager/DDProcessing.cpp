@@ -46,7 +46,7 @@ int32_t IdOf(ICDDDefinition* definition) {
 template <class T, class Source, class Getter>
 kv::ComPtr<T> Get(Source* source, Getter getter) {
   kv::ComPtr<T> result;
-  if (source) (void)(source->*getter)(result.ReleaseAndGetAddressOf());
+  if (source) kv::IgnoreFailed((source->*getter)(result.ReleaseAndGetAddressOf()), "a getter");
   return result;
 }
 
@@ -371,7 +371,7 @@ void CSDKDDProcessing::StartMenuRequest(const Step& step) {
   const i_enumDDAccessType access = AccessOf(step.first.access);
   ICDDDefinition* definition = step.first.definition.Get();
   bool valid = false;
-  if (definition) (void)m_Model->get_MenuValidity(access, definition, &valid);
+  if (definition) kv::IgnoreFailed(m_Model->get_MenuValidity(access, definition, &valid), "get_MenuValidity");
   kv::ComPtr<ICDDObject> menu;
   if (valid) kv::IgnoreFailed(step.ops.start(*m_Model.Get(), access, definition, &menu), "start");
   if (!menu) {
@@ -417,7 +417,7 @@ void CSDKDDProcessing::EnterMenuItem(const Step& step) {
 
   // The menu is restarted and the item entered in the new one.
   bool exited = false;
-  (void)step.ops.exit(*m_Model.Get(), access, step.first.definition.Get(), &exited);
+  kv::IgnoreFailed(step.ops.exit(*m_Model.Get(), access, step.first.definition.Get(), &exited), "exit");
   kv::ComPtr<ICDDObject> restarted;
   if (step.first.definition)
     kv::IgnoreFailed(step.ops.start(*m_Model.Get(), access, step.first.definition.Get(), &restarted), "start");
@@ -476,9 +476,10 @@ void CSDKDDProcessing::ExecuteMenuItem(const Step& step) {
   std::string text;
   if (m_AuditTrail) {
     std::string menuLabel, methodLabel;
-    if (auto asMenu = Get<ICDDMenu>(menu.Get(), &ICDDObject::get_CastToMenu)) (void)asMenu->get_Label(&menuLabel);
+    if (auto asMenu = Get<ICDDMenu>(menu.Get(), &ICDDObject::get_CastToMenu))
+      kv::IgnoreFailed(asMenu->get_Label(&menuLabel), "get_Label");
     if (auto method = Get<ICDDMethod>(item.object.Get(), &ICDDObject::get_CastToMethod))
-      (void)method->get_Label(&methodLabel);
+      kv::IgnoreFailed(method->get_Label(&methodLabel), "get_Label");
     text = menuLabel + "\\" + methodLabel;
     if (static_cast<int32_t>(kind) == kKindMethod && accessNumber == kAccessOnline) {
       trail = StartTransaction(m_Manager);
@@ -526,7 +527,8 @@ void CSDKDDProcessing::Exit(const Step& step) {
   auto open = m_Open.find(step.first.handle);
   if (open == m_Open.end()) return Report(step.sink(), kFalse);
   bool result = false;
-  (void)step.ops.exit(*m_Model.Get(), AccessOf(step.first.access), step.first.definition.Get(), &result);
+  kv::IgnoreFailed(step.ops.exit(*m_Model.Get(), AccessOf(step.first.access), step.first.definition.Get(), &result),
+                   "exit");
   open = m_Open.find(step.first.handle);
   if (open != m_Open.end() && --open->second.uses <= 0) m_Open.erase(open);
   Report(step.sink(), Flag(result));

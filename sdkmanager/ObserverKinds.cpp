@@ -137,7 +137,7 @@ bool UnitText(ICDDObject* item, bool english, KindResult& out) {
   std::string unit;
   if (FAILED(variable->get_VariableUnit(&unit)) || unit.empty()) {
     unit.clear();
-    (void)variable->get_ConstantUnit(&unit);
+    kv::IgnoreFailed(variable->get_ConstantUnit(&unit), "get_ConstantUnit");
   }
   out.value = Variant(english ? English(unit) : unit);
   return true;
@@ -173,18 +173,18 @@ bool StatusKind(ICDDObject* item, Held& held, bool, KindResult& out) {
   bool toBeWritten = false, isDefault = false, available = false, dynamic = false, local = false;
   int32_t errorCode = 0, setTime = 0;
   i_enumDDResponseCodeType response = i_ddrcTSUCCESS;
-  (void)variable->get_ToBeWritten(&toBeWritten);
-  (void)variable->get_IsDefaultValue(&isDefault);
+  kv::IgnoreFailed(variable->get_ToBeWritten(&toBeWritten), "get_ToBeWritten");
+  kv::IgnoreFailed(variable->get_IsDefaultValue(&isDefault), "get_IsDefaultValue");
   kv::IgnoreFailed(variable->get_Available(&available), "get_Available");
   kv::IgnoreFailed(variable->get_ErrorCode(&errorCode), "get_ErrorCode");
   kv::ComPtr<ICDDResponseCode> last;
   if (SUCCEEDED(variable->get_LastResponseCode(last.ReleaseAndGetAddressOf())) && last)
     kv::IgnoreFailed(last->get_Kind(&response), "get_Kind");
-  (void)variable->get_LastSetTime(&setTime);
+  kv::IgnoreFailed(variable->get_LastSetTime(&setTime), "get_LastSetTime");
   kv::ComPtr<ICDDVariableClass> klass;
   if (SUCCEEDED(variable->get_Class(klass.ReleaseAndGetAddressOf())) && klass) {
-    (void)klass->get_ClassInfo(i_ddvCDynamic, &dynamic);
-    (void)klass->get_ClassInfo(i_ddvCLocal, &local);
+    kv::IgnoreFailed(klass->get_ClassInfo(i_ddvCDynamic, &dynamic), "get_ClassInfo");
+    kv::IgnoreFailed(klass->get_ClassInfo(i_ddvCLocal, &local), "get_ClassInfo");
   }
   const int32_t heldCode = held.value.Type() == VT_I4 ? held.value.I4() : 0;
   int32_t code;
@@ -235,8 +235,8 @@ bool HandlingKind(ICDDObject* item, Held&, bool, KindResult& out) {
   kv::ComPtr<ICDDVariable> variable = AsVariable(item);
   if (!variable) return false;
   bool read = false, write = false;
-  (void)variable->get_Handling(i_ddvhTRead, &read);
-  (void)variable->get_Handling(i_ddvhTWrite, &write);
+  kv::IgnoreFailed(variable->get_Handling(i_ddvhTRead, &read), "get_Handling");
+  kv::IgnoreFailed(variable->get_Handling(i_ddvhTWrite, &write), "get_Handling");
   out.value = Variant(static_cast<int32_t>((read ? 1 : 0) + (write ? 2 : 0)));
   return true;
 }
@@ -406,7 +406,7 @@ bool ArrayKind(ICDDObject* item, Held&, bool, KindResult& out) {
   kv::ComPtr<ICDDArray> array;
   if (FAILED(item->get_CastToArray(array.ReleaseAndGetAddressOf())) || !array) return false;
   int32_t count = 0;
-  (void)array->get_NumberOfElements(&count);
+  kv::IgnoreFailed(array->get_NumberOfElements(&count), "get_NumberOfElements");
   SafeArray values(VT_VARIANT, count > 0 ? static_cast<uint32_t>(count) : 0u);
   for (int32_t i = 0; i < count; ++i) {
     kv::ComPtr<ICDDCommonVariant> element;
@@ -424,7 +424,7 @@ bool ItemArrayKind(ICDDObject* item, Held&, bool, KindResult& out) {
   if (FAILED(item->get_CastToItemArray(array.ReleaseAndGetAddressOf())) || !array) return false;
   const int32_t count = CountOf(array.Get());
   kv::ComPtr<ICDDElementSet> set;
-  (void)array->get_ElementSet(set.ReleaseAndGetAddressOf());
+  kv::IgnoreFailed(array->get_ElementSet(set.ReleaseAndGetAddressOf()), "get_ElementSet");
   SafeArray rows(VT_VARIANT, {static_cast<uint32_t>(count > 0 ? count : 0), 0}, {2, 0});
   int32_t row = 0;
   for (auto& element : Elements<ICDDElement>(set.Get(), count)) {
@@ -473,7 +473,7 @@ bool CollectionItemsKind(ICDDObject* item, Held&, bool, KindResult& out) {
   for (auto& member : Elements<ICDDMember>(members.Get(), count)) {
     if (kv::ComPtr<ICDDDefinition> definition = Lenient::DefinitionOf(member.Get())) {
       std::string ident, description, help;
-      (void)member->get_Ident(&ident);
+      kv::IgnoreFailed(member->get_Ident(&ident), "get_Ident");
       kv::IgnoreFailed(member->get_Description(&description), "get_Description");
       kv::IgnoreFailed(member->get_Help(&help), "get_Help");
       kv::IgnoreFailed(rows.PutElement(row, 0, Variant(ident)), "PutElement");

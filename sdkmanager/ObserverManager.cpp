@@ -148,7 +148,7 @@ bool CBRVObserverManager::UpdateEntry(Entry& entry, int a, IDDProcessingModel* m
     ++m_Updating;
     entry.updatePending[a] = 0;
     bool valid = false;
-    (void)model->get_VariableValidity(access, definition, &valid);
+    kv::IgnoreFailed(model->get_VariableValidity(access, definition, &valid), "get_VariableValidity");
     if (!entry.detachPending[a]) {
       const bool again = entry.updatePending[a] != 0;
       if (wanted) {
@@ -523,9 +523,9 @@ void CBRVObserverManager::InvalidateAllVariables() {
     bool readable = false;
     bool local = false;
     kv::ComPtr<ICDDVariableClass> klass;
-    (void)variable->get_Handling(i_ddvhTRead, &readable);
+    kv::IgnoreFailed(variable->get_Handling(i_ddvhTRead, &readable), "get_Handling");
     if (SUCCEEDED(variable->get_Class(klass.ReleaseAndGetAddressOf())) && klass)
-      (void)klass->get_ClassInfo(i_ddvCLocal, &local);
+      kv::IgnoreFailed(klass->get_ClassInfo(i_ddvCLocal, &local), "get_ClassInfo");
     if (readable && !local)
       kv::IgnoreFailed(status->SetVariableAvailable(entry.definition.Get(), false), "SetVariableAvailable");
   }

@@ -60,7 +60,9 @@ HRESULT CopyOut(const ComPtr<Itf>& object, Out** out) {
 }
 
 void SetResult(ICDDTransactionDef* transaction, int32_t result) {
-  if (transaction) (void)transaction->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(result));
+  if (transaction)
+    kv::IgnoreFailed(transaction->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(result)),
+                     "put_CommunicationResult");
 }
 
 // The result of a transaction refused in an online state: no device for a device that is missing
@@ -234,7 +236,7 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
     }
     if (waited != WaitResult::Done) {
       SetResult(transaction, i_BI_ABORT);
-      if (transaction) (void)transaction->put_CommandResponseCode(0);
+      if (transaction) kv::IgnoreFailed(transaction->put_CommandResponseCode(0), "put_CommandResponseCode");
       if (queue_) queue_->DeleteJob(record->InvokeID);
       return S_OK;
     }
@@ -502,7 +504,7 @@ void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::
   }
   if (response.empty()) {
     if (record->TransactionDef) {
-      (void)record->TransactionDef->put_CommandResponseCode(0);
+      kv::IgnoreFailed(record->TransactionDef->put_CommandResponseCode(0), "put_CommandResponseCode");
       SetResult(record->TransactionDef.Get(), i_BI_ABORT);
     }
     record->Finished = true;
@@ -515,7 +517,8 @@ void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::
     // The simulator's answer is the reply frame itself; one the engine does not take is no reading.
     bool taken = false;
     if (callBack_ && FAILED(callBack_->SetReplyFrame(record->TransactionDef.Get(), response, &taken))) taken = false;
-    if (record->TransactionDef) (void)record->TransactionDef->put_CommandResponseCode(0);
+    if (record->TransactionDef)
+      kv::IgnoreFailed(record->TransactionDef->put_CommandResponseCode(0), "put_CommandResponseCode");
     SetResult(record->TransactionDef.Get(), taken ? i_BI_SUCCESS : i_BI_COMM_ERR);
   } else if (PostExecuteCommand(record->TransactionDef.Get(), callBack_.Get(), response) && emulatorMode_ == 2) {
     try {

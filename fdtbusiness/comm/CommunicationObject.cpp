@@ -84,8 +84,9 @@ void CCommunicationObject::SetTimeOut(bool verbatim) {
   Finished = true;
   if (TransactionDef) {
     // A timed-out transaction is no success for anyone who looks at it.
-    (void)TransactionDef->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(-2));
-    (void)TransactionDef->put_CommandResponseCode(0);
+    kv::IgnoreFailed(TransactionDef->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(-2)),
+                     "put_CommunicationResult");
+    kv::IgnoreFailed(TransactionDef->put_CommandResponseCode(0), "put_CommandResponseCode");
   }
   if (!verbatim || !Components) return;
   // The warning only tells of the time-out, which the result above reports already.
@@ -100,7 +101,7 @@ void CCommunicationObject::SetTimeOut(bool verbatim) {
       if (SUCCEEDED(TransactionDef->get_Command(command.ReleaseAndGetAddressOf())) && command &&
           SUCCEEDED(command->get_Definition(definition.ReleaseAndGetAddressOf())) && definition)
         kv::IgnoreFailed(definition->get_Name(&name), "get_Name");
-      (void)TransactionDef->get_TransNumber(&number);
+      kv::IgnoreFailed(TransactionDef->get_TransNumber(&number), "get_TransNumber");
       text = "Transaction " + InvokeID + ":" + name + "T" + std::to_string(number) + " timed out!";
     } else if (Kind == kConnect) {
       text = "ConnectRequest " + InvokeID + " timed out!";

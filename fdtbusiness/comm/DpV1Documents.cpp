@@ -216,7 +216,7 @@ std::string PreExecuteCommand(ICDDTransactionDef* transaction, PBDeviceManagemen
   ComPtr<ICDDCommand> command;
   if (!transaction || FAILED(transaction->get_Command(command.ReleaseAndGetAddressOf())) || !command) return {};
   i_enumDDCommandClassType kind{};
-  (void)command->get_AddressKind(&kind);
+  kv::IgnoreFailed(command->get_AddressKind(&kind), "get_AddressKind");
   int32_t slot = 0, index = 0;
   switch (static_cast<int32_t>(kind)) {
     case kBlockAddress: try { mapped = directory && directory->MapBlock(command.Get(), slot, index);
@@ -226,22 +226,22 @@ std::string PreExecuteCommand(ICDDTransactionDef* transaction, PBDeviceManagemen
       if (!mapped) return {};
       break;
     case kNumberAddress:
-      (void)command->get_Number(&index);
+      kv::IgnoreFailed(command->get_Number(&index), "get_Number");
       mapped = true;
       break;
     default: {
       ComPtr<ICDDSlot> slotPart;
       if (SUCCEEDED(command->get_Slot(slotPart.ReleaseAndGetAddressOf())) && slotPart)
-        (void)slotPart->get_Number(&slot);
+        kv::IgnoreFailed(slotPart->get_Number(&slot), "get_Number");
       ComPtr<ICDDIndex> indexPart;
       if (SUCCEEDED(command->get_Index(indexPart.ReleaseAndGetAddressOf())) && indexPart)
-        (void)indexPart->get_Number(&index);
+        kv::IgnoreFailed(indexPart->get_Number(&index), "get_Number");
       mapped = true;
       break;
     }
   }
   i_enumDDCommandOperationType operation{};
-  (void)command->get_Operation(&operation);
+  kv::IgnoreFailed(command->get_Operation(&operation), "get_Operation");
   if (static_cast<int32_t>(operation) != kWrite) return BuildReadRequest(slot, index, communicationReference);
   std::string frame;
   bool given = false;
@@ -258,7 +258,7 @@ bool PostExecuteCommand(ICDDTransactionDef* transaction, IDDCommunicationCallBac
   ComPtr<ICDDCommand> command;
   i_enumDDCommandOperationType operation{};
   if (SUCCEEDED(transaction->get_Command(command.ReleaseAndGetAddressOf())) && command)
-    (void)command->get_Operation(&operation);
+    kv::IgnoreFailed(command->get_Operation(&operation), "get_Operation");
   TransactionOutcome outcome = ReadTransactionResponse(response, static_cast<int32_t>(operation));
   if (outcome.ok && outcome.replyBytes) {
     bool taken = false;
@@ -269,8 +269,10 @@ bool PostExecuteCommand(ICDDTransactionDef* transaction, IDDCommunicationCallBac
       outcome.communicationResult = -1;
     }
   }
-  (void)transaction->put_CommandResponseCode(outcome.commandResponseCode);
-  (void)transaction->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(outcome.communicationResult));
+  kv::IgnoreFailed(transaction->put_CommandResponseCode(outcome.commandResponseCode), "put_CommandResponseCode");
+  kv::IgnoreFailed(
+      transaction->put_CommunicationResult(static_cast<i_enumDDBuiltinResponses>(outcome.communicationResult)),
+      "put_CommunicationResult");
   return outcome.ok;
 }
 

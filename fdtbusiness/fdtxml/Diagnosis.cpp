@@ -30,7 +30,8 @@ bool IsDiagnosisAllowed(int32_t fdtState, int32_t userRole, IUnknown* frameConta
   if (fdtState < 5 || fdtState > 10 || fdtState == 9) return false;
   if (userRole != 0) return true;
   if (ComPtr<IDtmEvents> events = QueryAs<IDtmEvents>(frameContainer))
-    events->OnErrorMessage(systemTag, "User role too low to perform this operation.");
+    kv::IgnoreFailed(events->OnErrorMessage(systemTag, "User role too low to perform this operation."),
+                     "OnErrorMessage");
   return false;
 }
 
