@@ -371,10 +371,10 @@ StepResult FrameProject::Save(PersistKind kind, ProjectFile& out) {
       hr = persist->Save(bag.Get(), true, true);
       if (SUCCEEDED(hr)) {
         std::vector<std::string> names;
-        QueryAs<IPropertyBagContents>(bag.Get())->Names(&names);
+        kv::IgnoreFailed(QueryAs<IPropertyBagContents>(bag.Get())->Names(&names), "Names");
         for (const std::string& name : names) {
           Variant value;
-          bag->Read(name, value, nullptr);
+          kv::IgnoreFailed(bag->Read(name, value, nullptr), "Read");
           file.properties.emplace_back(name, std::move(value));
         }
       }
@@ -402,7 +402,7 @@ StepResult FrameProject::Save(PersistKind kind, ProjectFile& out) {
       if (SUCCEEDED(hr)) hr = persist->SaveCompleted(nullptr);
       if (SUCCEEDED(hr)) {
         std::vector<std::string> names;
-        storage->EnumElements(&names);
+        kv::IgnoreFailed(storage->EnumElements(&names), "EnumElements");
         for (const std::string& name : names) {
           ComPtr<IStream> stream;
           if (SUCCEEDED(storage->OpenStream(name, stream.ReleaseAndGetAddressOf())))
@@ -437,7 +437,7 @@ StepResult FrameProject::Open(const ProjectFile& file) {
       const auto persist = QueryAs<IPersistPropertyBag>(dtm_.Get());
       if (!persist) break;
       const auto bag = CreateMemoryPropertyBag();
-      for (const auto& [name, value] : file.properties) bag->Write(name, value);
+      for (const auto& [name, value] : file.properties) kv::IgnoreFailed(bag->Write(name, value), "Write");
       at = Begin(iface, "Load");
       hr = persist->Load(bag.Get(), nullptr);
       break;
@@ -458,7 +458,7 @@ StepResult FrameProject::Open(const ProjectFile& file) {
       for (const auto& [name, bytes] : file.elements) {
         ComPtr<IStream> stream;
         if (FAILED(storage->CreateStream(name, true, stream.ReleaseAndGetAddressOf()))) continue;
-        stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
+        kv::IgnoreFailed(stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr), "Write");
       }
       at = Begin(iface, "Load");
       hr = persist->Load(storage.Get());

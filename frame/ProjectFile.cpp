@@ -147,7 +147,7 @@ Variant ReadValue(VARTYPE vt, std::string_view text) {
       if (int64_t(lower) + int64_t(bytes.size()) - 1 > INT32_MAX) throw Bad{"the array's bounds are out of range"};
       SafeArray array(VT_UI1, static_cast<uint32_t>(bytes.size()), lower);
       for (std::size_t i = 0; i < bytes.size(); ++i)
-        array.PutElement(lower + static_cast<int32_t>(i), Variant(bytes[i]));
+        kv::IgnoreFailed(array.PutElement(lower + static_cast<int32_t>(i), Variant(bytes[i])), "PutElement");
       return Variant(std::move(array));
     }
     default: throw Bad{"variant type " + std::to_string(vt) + " cannot be stored"};

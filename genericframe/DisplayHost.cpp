@@ -150,7 +150,7 @@ void CGuiDisplayHost::Record(const std::string& key, CDisplayEntry entry) {
   if (CDisplayEntry* held = Find(key)) {
     // A key created again: the display it held is disconnected and its page goes; the new one
     // is shown by the next activation.
-    DisconnectEntry(*held);
+    kv::IgnoreFailed(DisconnectEntry(*held), "DisconnectEntry");
     if (key == currentKey_) currentKey_.clear();
     *held = std::move(entry);
     return;
@@ -431,7 +431,8 @@ HRESULT CGuiDisplayHost::UnlockGUI(bool wholeFrame) { return Lock(false, wholeFr
 HRESULT CGuiDisplayHost::Lock(bool lock, bool wholeFrame) {
   // In key order: a module's answer is not looked at, a display dialog's failure ends the walk.
   for (auto& [key, entry] : displays_) {
-    if (entry.module) (void)(lock ? entry.module->LockGUI() : entry.module->UnlockGUI());
+    if (entry.module)
+      kv::IgnoreFailed(lock ? entry.module->LockGUI() : entry.module->UnlockGUI(), lock ? "LockGUI" : "UnlockGUI");
     if (wholeFrame && entry.displayDialog) {
       const HRESULT hr = lock ? entry.displayDialog->LockGUI() : entry.displayDialog->UnlockGUI();
       if (FAILED(hr)) return hr;

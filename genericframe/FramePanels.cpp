@@ -290,7 +290,8 @@ void FramePanels::SetConnectionStatus(const std::string& busId, int32_t state) {
 }
 void FramePanels::DisconnectDisplays() { kv::IgnoreFailed(display_->DisconnectAll(), "DisconnectAll"); }
 void FramePanels::Lock(bool lock, bool wholeFrame) {
-  (void)(lock ? display_->LockGUI(wholeFrame) : display_->UnlockGUI(wholeFrame));
+  kv::IgnoreFailed(lock ? display_->LockGUI(wholeFrame) : display_->UnlockGUI(wholeFrame),
+                   lock ? "LockGUI" : "UnlockGUI");
 }
 
 int32_t FramePanels::QueryRelease(const std::string* moduleId) {

@@ -37,7 +37,7 @@ HRESULT CGuiHeaderHost::InitializeHeader(IUnknown* model, IUnknown* sdkManager, 
   functionId_ = functionId;
   const int32_t status = GetHeaderStatus(accessMode, connectionState);
   if (!control_) return 1;
-  control_->SetResourceInstance(&FrameResources(), sink_, kHeaderPicture);
+  kv::IgnoreFailed(control_->SetResourceInstance(&FrameResources(), sink_, kHeaderPicture), "SetResourceInstance");
   const HRESULT hr = control_->Initialize(model, sdkManager, ddProcessing, status, hostWindow, leftLogo, rightLogo,
                                           colour, moduleId, functionId);
   if (FAILED(hr)) return hr;
@@ -48,7 +48,7 @@ HRESULT CGuiHeaderHost::InitializeHeader(IUnknown* model, IUnknown* sdkManager, 
 HRESULT CGuiHeaderHost::ConnectHeader(IUnknown* /*model*/, IUnknown* /*sdkManager*/, IUnknown* /*ddProcessing*/,
                                       int32_t accessMode) {
   if (!control_) return 1;
-  control_->SetResourceInstance(&FrameResources(), sink_, kHeaderPicture);
+  kv::IgnoreFailed(control_->SetResourceInstance(&FrameResources(), sink_, kHeaderPicture), "SetResourceInstance");
   const HRESULT hr = control_->Connect(accessMode);
   if (FAILED(hr)) return hr;
   controlState_ = kHeaderInitialised;
@@ -56,7 +56,7 @@ HRESULT CGuiHeaderHost::ConnectHeader(IUnknown* /*model*/, IUnknown* /*sdkManage
 }
 
 void CGuiHeaderHost::DisconnectHeader(bool mayReconnect) {
-  if (control_) control_->Disconnect(mayReconnect);
+  if (control_) kv::IgnoreFailed(control_->Disconnect(mayReconnect), "Disconnect");
   controlState_ = kHeaderCreated;
 }
 
@@ -73,11 +73,12 @@ void CGuiHeaderHost::OnConnectionStatusChange(IUnknown* model, IUnknown* sdkMana
   if (!refs_.Differ()) return;
   const int32_t status = GetHeaderStatus(status_, connectionState);
   if (status == status_) return;
-  if (controlState_ == kHeaderInitialised && control_) control_->Disconnect(false);
+  if (controlState_ == kHeaderInitialised && control_) kv::IgnoreFailed(control_->Disconnect(false), "Disconnect");
   if (controlState_ != kHeaderNoControl) DestroyControl();
   CreateControl();
-  InitializeHeader(model, sdkManager, ddProcessing, status, connectionState, hostWindow_, leftLogo_, rightLogo_,
-                   colour_, moduleId_, functionId_);
+  kv::IgnoreFailed(InitializeHeader(model, sdkManager, ddProcessing, status, connectionState, hostWindow_, leftLogo_,
+                                    rightLogo_, colour_, moduleId_, functionId_),
+                   "InitializeHeader");
   if (host_) host_->Move(0, 0, width_, height_);
 }
 

@@ -25,7 +25,8 @@ void MenuChain::ExitMenuObjects(CGuiTreeItem& item, int32_t module, int32_t /*ha
   CGuiTreeItem* at = &item;
   for (int32_t guard = 0; at && guard < 4096; ++guard) {
     at->menuObject = false;
-    if (ISDKDDObjectID* id = at->objectIds[accessMode_ & 1].Get()) processing_->ExitMenu(id, nullptr);
+    if (ISDKDDObjectID* id = at->objectIds[accessMode_ & 1].Get())
+      kv::IgnoreFailed(processing_->ExitMenu(id, nullptr), "ExitMenu");
     const int32_t parent = at->parentHandle;
     if (parent < 0 || parent == stop) break;
     at = lookup_(module, parent);
@@ -49,11 +50,12 @@ void MenuChain::EnterMenuObjects(CGuiTreeItem& item, int32_t module, int32_t han
     if (!manager_) continue;
     auto& slot = entry.objectIds[accessMode_ & 1];
     slot.Reset();
-    manager_->GetObjectID(accessMode_ == 0 ? 1 : 0, entry.itemId, slot.ReleaseAndGetAddressOf());
+    kv::IgnoreFailed(manager_->GetObjectID(accessMode_ == 0 ? 1 : 0, entry.itemId, slot.ReleaseAndGetAddressOf()),
+                     "GetObjectID");
     if (!slot) {
       entry.menuObject = false;
     } else if (!entry.menuObject) {
-      processing_->StartMenu(slot.Get(), nullptr);
+      kv::IgnoreFailed(processing_->StartMenu(slot.Get(), nullptr), "StartMenu");
       entry.menuObject = true;
     }
   }

@@ -53,7 +53,7 @@ void CGuiMenubarHost::Resize(int32_t width, int32_t height) {
   if (!host_) return;
   if (control_) {
     int32_t w = 0, h = 0;
-    control_->GetMaxSize(&w, &h);
+    kv::IgnoreFailed(control_->GetMaxSize(&w, &h), "GetMaxSize");
   }
   host_->Move(0, 0, width, height);
 }

@@ -93,7 +93,7 @@ void CGuiDisplayNavbarHost::CreateControls() {
       added = SUCCEEDED(toolbar_->AddButton(b.image, b.command, b.name, sink, 0, b.style));
       if (!added) break;
     }
-    if (added) toolbar_->SetResourceInstance(&FrameResources());
+    if (added) kv::IgnoreFailed(toolbar_->SetResourceInstance(&FrameResources()), "SetResourceInstance");
   }
   if (toolbarHost_) toolbarHost_->SetVisible(toolbarShown_);
   close_->setVisible(closeShown_);
@@ -113,7 +113,7 @@ void CGuiDisplayNavbarHost::SetCloseText(const std::string& text) {
 }
 
 void CGuiDisplayNavbarHost::SetModel(IUnknown* model) {
-  if (model && toolbar_) toolbar_->SetModel(model);
+  if (model && toolbar_) kv::IgnoreFailed(toolbar_->SetModel(model), "SetModel");
 }
 
 void CGuiDisplayNavbarHost::SetOptions(const std::string& logoPath, bool toolbarShown, bool closeShown) {
@@ -122,7 +122,7 @@ void CGuiDisplayNavbarHost::SetOptions(const std::string& logoPath, bool toolbar
   toolbarShown_ = toolbarShown;
   if (logoShown_ && logo_) {
     // A file that opens but holds no picture still counts as loaded (no width, a cross when drawn).
-    logo_->LoadFile(logoPath);
+    kv::IgnoreFailed(logo_->LoadFile(logoPath), "LoadFile");
     logoLoaded_ = true;
   }
   if (close_) close_->setVisible(closeShown_);
@@ -145,7 +145,7 @@ HRESULT CGuiDisplayNavbarHost::SetSdkManager(IUnknown* manager, const std::strin
 
 int32_t CGuiDisplayNavbarHost::GetNeededHeight() const {
   int32_t width = 0, height = 0;
-  if (logoShown_ && logo_) logo_->GetSize(&width, &height);
+  if (logoShown_ && logo_) kv::IgnoreFailed(logo_->GetSize(&width, &height), "GetSize");
   return NavbarNeededHeight(logoShown_, height);
 }
 
@@ -161,7 +161,7 @@ void CGuiDisplayNavbarHost::DestroyControl() {
 void CGuiDisplayNavbarHost::OnClose() {
   if (!sdkManager_) return;
   int32_t state = 4;
-  sdkManager_->DestroyModule(moduleId_, &state);
+  kv::IgnoreFailed(sdkManager_->DestroyModule(moduleId_, &state), "DestroyModule");
 }
 
 void CGuiDisplayNavbarHost::OnMouseWheel(int32_t delta) {
@@ -180,7 +180,7 @@ NavbarLayoutInput CGuiDisplayNavbarHost::LayoutInput() const {
   in.logoShown = logoShown_;
   if (logoShown_ && logo_) {
     int32_t h = 0;
-    logo_->GetSize(&in.logoWidth, &h);
+    kv::IgnoreFailed(logo_->GetSize(&in.logoWidth, &h), "GetSize");
   }
   in.toolbarShown = toolbarShown_;
   if (toolbarShown_ && toolbar_) {

@@ -20,7 +20,8 @@ void CGuiNavigationHost::CreateControl() {
   control_ = host_->As<kv::dtm::INavigationCtrl>();
   host_->Move(0, 0, width_, height_);
   host_->SetVisible(true);
-  if (control_) control_->LoadStdImageList(&FrameResources(), kTreeIconStrip, kStripMask);
+  if (control_)
+    kv::IgnoreFailed(control_->LoadStdImageList(&FrameResources(), kTreeIconStrip, kStripMask), "LoadStdImageList");
 }
 
 HRESULT CGuiNavigationHost::SetStatus(int32_t accessMode) {

@@ -207,7 +207,7 @@ HRESULT CGuiPresentationModel::LoadRootMenus(int32_t moduleNumber, ISDKManager* 
       Check(Navigation().AddRootMenu(moduleNumber, itemId, info.label, record.iconId, record.type, &handle));
       if (handle < 0) continue;  // no tree item for this row: nothing to keep
       record.conditionalLabel = info.conditionalLabel != 0;
-      SetConditionalLabels(itemId, moduleNumber, handle);
+      kv::IgnoreFailed(SetConditionalLabels(itemId, moduleNumber, handle), "SetConditionalLabels");
       AddItem(moduleNumber, handle, record);
       if (firstRootModule_ < 0 && firstRootItem_ < 0) {
         firstRootModule_ = moduleNumber;

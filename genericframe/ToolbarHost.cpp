@@ -50,7 +50,7 @@ void CGuiToolbarHost::CreateControls() {
   moduleHost_ = MakeToolbar(container_, &module_);
   mainHost_ = MakeToolbar(container_, &main_);
   if (moduleHost_) moduleHost_->SetVisible(true);
-  if (module_) ResetModuleToolbar();
+  if (module_) kv::IgnoreFailed(ResetModuleToolbar(), "ResetModuleToolbar");
   if (main_ && SUCCEEDED(main_->LoadImageList(&FrameResources(), kMainToolbarStrip, kStripImageSide, kStripImageSide,
                                               kToolStripGrow, kStripMask))) {
     bool added = true;
@@ -59,7 +59,7 @@ void CGuiToolbarHost::CreateControls() {
       added = SUCCEEDED(main_->AddButton(b.image, b.command, b.name, sink, b.state, b.style));
       if (!added) break;
     }
-    if (added) main_->SetResourceInstance(&FrameResources());
+    if (added) kv::IgnoreFailed(main_->SetResourceInstance(&FrameResources()), "SetResourceInstance");
   }
   ShowMainToolbar();
 }
@@ -86,7 +86,9 @@ void CGuiToolbarHost::ShowMainToolbar() {
 }
 
 void CGuiToolbarHost::AddUIHelpButton(int32_t image) {
-  if (main_) main_->AddButton(image, kUiHelpCommand, "toolBarUIHelp", frame_, kButtonEnabled, kStyleButton);
+  if (main_)
+    kv::IgnoreFailed(main_->AddButton(image, kUiHelpCommand, "toolBarUIHelp", frame_, kButtonEnabled, kStyleButton),
+                     "AddButton");
   ShowMainToolbar();
 }
 

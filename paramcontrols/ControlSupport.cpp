@@ -113,7 +113,7 @@ kv::ComPtr<IBRVMenuEntry> ContextMenu::Add(const std::string& caption) {
   if (n > 32767) return {};
   const auto index = int16_t(n);
   if (const auto it = entries_.find(index); it != entries_.end()) {
-    it->second->put_Caption(caption);  // the index is taken: that entry is reused
+    kv::IgnoreFailed(it->second->put_Caption(caption), "put_Caption");  // the index is taken: that entry is reused
     return it->second;
   }
   kv::ComPtr<IBRVMenuEntry> entry(new MenuEntry(index, caption));
@@ -143,10 +143,10 @@ std::optional<int16_t> ContextMenu::Show(QWidget* owner, QPoint global) const {
     if (index == 0) continue;  // the template stays hidden
     std::string caption;
     bool enabled = true, checked = false, visible = true;
-    entry->get_Caption(&caption);
-    entry->get_Enabled(&enabled);
-    entry->get_Checked(&checked);
-    entry->get_Visible(&visible);
+    kv::IgnoreFailed(entry->get_Caption(&caption), "get_Caption");
+    kv::IgnoreFailed(entry->get_Enabled(&enabled), "get_Enabled");
+    kv::IgnoreFailed(entry->get_Checked(&checked), "get_Checked");
+    kv::IgnoreFailed(entry->get_Visible(&visible), "get_Visible");
     QAction* action = menu.addAction(QString::fromStdString(caption));
     action->setEnabled(enabled);
     action->setCheckable(checked);

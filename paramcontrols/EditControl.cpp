@@ -298,7 +298,7 @@ void BRVEdit::CreateValueControl(int32_t type) {
   if (old.foreColor) valueForeColor_ = *old.foreColor;
   if (old.toolTip) {
     editor->setToolTip(*old.toolTip);
-    if (checkControl_) checkControl_->put_ToolTipText(old.toolTip->toStdString());
+    if (checkControl_) kv::IgnoreFailed(checkControl_->put_ToolTipText(old.toolTip->toStdString()), "put_ToolTipText");
   }
   if (old.width) {
     if (valueControl_)
@@ -328,7 +328,7 @@ void BRVEdit::ApplyEditorSettings() {
     txt_->setReadOnly(locked_);
     txt_->setEchoMode(password_ ? QLineEdit::Password : QLineEdit::Normal);
   }
-  if (cbo_ && dropControl_) dropControl_->put_Locked(locked_);
+  if (cbo_ && dropControl_) kv::IgnoreFailed(dropControl_->put_Locked(locked_), "put_Locked");
   editor->setEnabled(chk_ ? enabled_ && !locked_ : enabled_);
   editor->setFont(CurrentFont());
   if (valueControl_)
@@ -588,7 +588,7 @@ void BRVEdit::SetValueToolTip(const std::string& text) {
   QWidget* editor = RequireEditor();
   if (text == editor->toolTip().toStdString()) return;
   editor->setToolTip(QString::fromStdString(text));
-  if (checkControl_) checkControl_->put_ToolTipText(text);
+  if (checkControl_) kv::IgnoreFailed(checkControl_->put_ToolTipText(text), "put_ToolTipText");
   Notify("ValueToolTip");
 }
 
@@ -603,7 +603,7 @@ void BRVEdit::SetLocked(bool locked) {
   if (locked == locked_) return;
   locked_ = locked;
   if (txt_) txt_->setReadOnly(locked);
-  if (dropControl_) dropControl_->put_Locked(locked);
+  if (dropControl_) kv::IgnoreFailed(dropControl_->put_Locked(locked), "put_Locked");
   if (chk_) chk_->setEnabled(!locked && enabled_);
   ApplyEditorColours();
   Notify("Locked");

@@ -347,7 +347,7 @@ private:
     if (!sink_) return;
     const kv::ComPtr<IUnknown> keep(GetUnknown());
     const kv::ComPtr<IBRVEditEvents> sink = sink_;
-    (void)call(sink.Get());
+    kv::IgnoreFailed(call(sink.Get()), "the host's handler");
   }
   void RaiseClick();
 

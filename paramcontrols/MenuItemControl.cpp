@@ -162,7 +162,7 @@ BRV_STORED_PROPERTY(bool, AutoShadeIcon, autoShadeIcon_)
 HRESULT BRVMenuItem::get_Enabled(bool* v) { return Out(v, !widget_ || !widget_->testAttribute(Qt::WA_ForceDisabled)); }
 HRESULT BRVMenuItem::put_Enabled(bool v) {
   bool current = true;
-  get_Enabled(&current);
+  kv::IgnoreFailed(get_Enabled(&current), "get_Enabled");
   if (v != current) {
     if (widget_) widget_->setEnabled(v);
     site_.Changed("Enabled");
@@ -226,98 +226,98 @@ const BagKey<Item> kMenuItemKeys[] = {
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_Caption(v.Bstr())); },
      [](Item& c) {
        std::string s;
-       c.get_Caption(&s);
+       kv::IgnoreFailed(c.get_Caption(&s), "get_Caption");
        return Variant(s);
      }},
     {"BackColor", [](const Item&) { return Variant(int32_t(0x8000000F)); }, VT_I4,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_BackColor(OleOf(v))); },
      [](Item& c) {
        uint32_t x = 0;
-       c.get_BackColor(&x);
+       kv::IgnoreFailed(c.get_BackColor(&x), "get_BackColor");
        return OleVariant(x);
      }},
     {"Font", [](const Item& c) { return Variant(c.AmbientFontText()); }, VT_BSTR,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_Font(v.Bstr())); },
      [](Item& c) {
        std::string s;
-       c.get_Font(&s);
+       kv::IgnoreFailed(c.get_Font(&s), "get_Font");
        return Variant(s);
      }},
     {"ForeColor", [](const Item&) { return Variant(int32_t(0x80000012)); }, VT_I4,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_ForeColor(OleOf(v))); },
      [](Item& c) {
        uint32_t x = 0;
-       c.get_ForeColor(&x);
+       kv::IgnoreFailed(c.get_ForeColor(&x), "get_ForeColor");
        return OleVariant(x);
      }},
     {"Alignment", [](const Item&) { return Variant(int32_t(0)); }, VT_I4,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_Alignment(v.I4())); },
      [](Item& c) {
        int32_t x = 0;
-       c.get_Alignment(&x);
+       kv::IgnoreFailed(c.get_Alignment(&x), "get_Alignment");
        return Variant(x);
      }},
     {"ShowFocusRect", [](const Item&) { return Variant(false); }, VT_BOOL,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_ShowFocusRect(v.Bool())); },
      [](Item& c) {
        bool x = false;
-       c.get_ShowFocusRect(&x);
+       kv::IgnoreFailed(c.get_ShowFocusRect(&x), "get_ShowFocusRect");
        return Variant(x);
      }},
     {"Margin", [](const Item&) { return Variant(int32_t(6)); }, VT_I4,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_Margin(v.I4())); },
      [](Item& c) {
        int32_t x = 0;
-       c.get_Margin(&x);
+       kv::IgnoreFailed(c.get_Margin(&x), "get_Margin");
        return Variant(x);
      }},
     {"BorderStyle", [](const Item&) { return Variant(int16_t(0)); }, VT_I2,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_BorderStyle(v.I2())); },
      [](Item& c) {
        int16_t x = 0;
-       c.get_BorderStyle(&x);
+       kv::IgnoreFailed(c.get_BorderStyle(&x), "get_BorderStyle");
        return Variant(x);
      }},
     {"Enabled", [](const Item&) { return Variant(true); }, VT_BOOL,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_Enabled(v.Bool())); },
      [](Item& c) {
        bool x = true;
-       c.get_Enabled(&x);
+       kv::IgnoreFailed(c.get_Enabled(&x), "get_Enabled");
        return Variant(x);
      }},
     {"ButtonMode", [](const Item&) { return Variant(int32_t(1)); }, VT_I4,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_ButtonMode(v.I4())); },
      [](Item& c) {
        int32_t x = 0;
-       c.get_ButtonMode(&x);
+       kv::IgnoreFailed(c.get_ButtonMode(&x), "get_ButtonMode");
        return Variant(x);
      }},
     {"Icon", [](const Item&) { return Variant(); }, VT_EMPTY,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_Icon(PictureOf(v))); },
      [](Item& c) {
        kv::gui::Picture p;
-       c.get_Icon(&p);
+       kv::IgnoreFailed(c.get_Icon(&p), "get_Icon");
        return p.ToVariant();
      }},
     {"IconDisabled", [](const Item&) { return Variant(); }, VT_EMPTY,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_IconDisabled(PictureOf(v))); },
      [](Item& c) {
        kv::gui::Picture p;
-       c.get_IconDisabled(&p);
+       kv::IgnoreFailed(c.get_IconDisabled(&p), "get_IconDisabled");
        return p.ToVariant();
      }},
     {"IconAlignment", [](const Item&) { return Variant(int32_t(0)); }, VT_I4,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_IconAlignment(v.I4())); },
      [](Item& c) {
        int32_t x = 0;
-       c.get_IconAlignment(&x);
+       kv::IgnoreFailed(c.get_IconAlignment(&x), "get_IconAlignment");
        return Variant(x);
      }},
     {"AutoShadeIcon", [](const Item&) { return Variant(false); }, VT_BOOL,
      [](Item& c, const Variant& v) { ThrowIfFailed(c.put_AutoShadeIcon(v.Bool())); },
      [](Item& c) {
        bool x = false;
-       c.get_AutoShadeIcon(&x);
+       kv::IgnoreFailed(c.get_AutoShadeIcon(&x), "get_AutoShadeIcon");
        return Variant(x);
      }},
 };
@@ -393,7 +393,7 @@ template <class F>
 void BRVMenuItem::Raise(F&& call) {
   if (!sink_) return;
   const kv::ComPtr<IBRVMenuItemEvents> sink = sink_;
-  (void)call(sink.Get());  // errors of the host's handlers are ignored
+  kv::IgnoreFailed(call(sink.Get()), "the host's handler");  // errors of the host's handlers are ignored
 }
 
 void BRVMenuItem::FireClick() {

@@ -508,9 +508,11 @@ HRESULT ItemCollection::Item(const Variant& selector, IUnknown** item) {
   if (!item) return E_POINTER;
   return Guard([&] {
     switch (KindOf(selector)) {
-      case SelectorKind::Object: list_.At(IndexOf(selector)).identity.CopyTo(item); return;
-      case SelectorKind::Key: list_.ByKey(selector.Bstr()).identity.CopyTo(item); return;
-      case SelectorKind::Index: list_.At(IndexValue(selector)).identity.CopyTo(item); return;
+      case SelectorKind::Object: kv::IgnoreFailed(list_.At(IndexOf(selector)).identity.CopyTo(item), "CopyTo"); return;
+      case SelectorKind::Key: kv::IgnoreFailed(list_.ByKey(selector.Bstr()).identity.CopyTo(item), "CopyTo"); return;
+      case SelectorKind::Index:
+        kv::IgnoreFailed(list_.At(IndexValue(selector)).identity.CopyTo(item), "CopyTo");
+        return;
     }
   });
 }

@@ -268,7 +268,7 @@ void BRVToolTip::Raise(F&& call) {
   if (!sink_) return;
   const kv::ComPtr<IUnknown> keep(GetUnknown());
   const kv::ComPtr<IBRVToolTipEvents> sink = sink_;
-  (void)call(sink.Get());
+  kv::IgnoreFailed(call(sink.Get()), "the host's handler");
 }
 
 HRESULT BRVToolTip::get_RelatedControl(Variant* v) {

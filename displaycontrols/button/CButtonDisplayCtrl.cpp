@@ -111,7 +111,7 @@ HRESULT CButtonDisplayCtrl::SetVariableInfo(const std::string& varId, const std:
     if (FAILED(queried)) throw ComCallError(queried);
 
     kv::guixml::IGuiXmlModel* model = PresentationModel();
-    ReadParameterInfo(item_, varId, labelRef, legend, ParType(), model);
+    kv::IgnoreFailed(ReadParameterInfo(item_, varId, labelRef, legend, ParType(), model), "ReadParameterInfo");
     item_.parameterId = varId;
     if (model) BuildHelpCommand(item_, model);
     ApplyLabelAndLink(sdkManager);
@@ -119,7 +119,8 @@ HRESULT CButtonDisplayCtrl::SetVariableInfo(const std::string& varId, const std:
 
     item_.SetObserverKind(kValidityKind);
     if (!item_.IsAttached(access_))
-      item_.AttachObserver(varId, manager_.Get(), static_cast<ISDKObserverCallback*>(this), access_);
+      kv::IgnoreFailed(item_.AttachObserver(varId, manager_.Get(), static_cast<ISDKObserverCallback*>(this), access_),
+                       "AttachObserver");
     UpdateDimensions();
     AttachProcessing(item_, sdkProcessing);
   } catch (const ComCallError& e) {
@@ -154,7 +155,7 @@ void CButtonDisplayCtrl::ApplyEnabledState() {
 }
 
 HRESULT CButtonDisplayCtrl::EnableObservers(int32_t) {
-  if (variableBound_) item_.ActivateAccess(access_);
+  if (variableBound_) kv::IgnoreFailed(item_.ActivateAccess(access_), "ActivateAccess");
   Repaint();
   return S_OK;
 }
@@ -162,9 +163,9 @@ HRESULT CButtonDisplayCtrl::EnableObservers(int32_t) {
 HRESULT CButtonDisplayCtrl::Disconnect() {
   StopReleaseTimer();
   Repaint();
-  item_.DetachObservers();
+  kv::IgnoreFailed(item_.DetachObservers(), "DetachObservers");
   manager_ = nullptr;
-  CBaseDisplayCtrl::SetBaseDisplayDlg(nullptr);
+  kv::IgnoreFailed(CBaseDisplayCtrl::SetBaseDisplayDlg(nullptr), "SetBaseDisplayDlg");
   return S_OK;
 }
 
@@ -197,7 +198,7 @@ void CButtonDisplayCtrl::Press(bool byEnter) {
   if (ParType() == kv::guixml::PAR_MODULE) {
     if (CommandSink()) CommandSink()->ShowModule(item_.parameterId);
   } else {
-    putStatus(1);
+    kv::IgnoreFailed(putStatus(1), "putStatus");
     try {
       kv::IgnoreFailed(item_.SendValue(nullptr, access_, static_cast<IUnknown*>(static_cast<ISDKAsyncStatus*>(this))),
                        "SendValue");
@@ -251,7 +252,7 @@ HRESULT CButtonDisplayCtrl::SetLabel(const std::string& label) {
 
 HRESULT CButtonDisplayCtrl::SetText(const std::string& text) {
   button_->setText(QString::fromStdString(text));
-  if (UpdateDimensions() && Owner()) Owner()->LayoutDisplay();
+  if (UpdateDimensions() && Owner()) kv::IgnoreFailed(Owner()->LayoutDisplay(), "LayoutDisplay");
   Repaint();
   return S_OK;
 }
@@ -260,10 +261,11 @@ HRESULT CButtonDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
   try {
     SetPresentationModel(presentation);
     kv::guixml::IGuiXmlModel* model = PresentationModel();
-    ReadParameterInfo(item_, item_.parameterId, item_.labelRef, item_.legend, ParType(), model);
+    kv::IgnoreFailed(ReadParameterInfo(item_, item_.parameterId, item_.labelRef, item_.legend, ParType(), model),
+                     "ReadParameterInfo");
     if (model) BuildHelpCommand(item_, model);
     ApplyLabelAndLink(manager_ ? static_cast<IUnknown*>(manager_.Get()) : nullptr);
-    if (UpdateDimensions() && Owner()) Owner()->LayoutDisplay();
+    if (UpdateDimensions() && Owner()) kv::IgnoreFailed(Owner()->LayoutDisplay(), "LayoutDisplay");
     Repaint();
   } catch (const ComCallError& e) {
     return e.Code();
@@ -273,7 +275,7 @@ HRESULT CButtonDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
 
 bool CButtonDisplayCtrl::UpdateDimensions() {
   int32_t labelWidth = 0, valueWidth = 0, unitWidth = 0, height = 0;
-  GetDefaultDimension(&labelWidth, &valueWidth, &unitWidth, &height);
+  kv::IgnoreFailed(GetDefaultDimension(&labelWidth, &valueWidth, &unitWidth, &height), "GetDefaultDimension");
   const QFontMetrics metrics(label_->font());
   labelWidth = std::max(labelWidth, static_cast<int32_t>(metrics.horizontalAdvance(label_->text())));
   height = std::max({height, static_cast<int32_t>(metrics.height()), label_->geometry().bottom() + 1,

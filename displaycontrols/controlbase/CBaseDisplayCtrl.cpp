@@ -277,7 +277,9 @@ void CBaseDisplayCtrl::ReadConditionalLabels(CDisplayVariable& variable, const s
 
 void CBaseDisplayCtrl::ReloadVariableTexts(CDisplayVariable& variable, IUnknown* presentation) {
   SetPresentationModel(presentation);
-  ReadParameterInfo(variable, variable.parameterId, variable.labelRef, variable.legend, ParType(), PresentationModel());
+  kv::IgnoreFailed(ReadParameterInfo(variable, variable.parameterId, variable.labelRef, variable.legend, ParType(),
+                                     PresentationModel()),
+                   "ReadParameterInfo");
   ReadConditionalLabels(variable, variable.parameterId, PresentationModel());
 }
 
@@ -291,7 +293,7 @@ void CBaseDisplayCtrl::SetDisplayInfo(int32_t displayCondition, const std::strin
 int32_t CBaseDisplayCtrl::IsWritable() const { return displayCondition_ == 1 ? 0 : handlingMode_; }
 
 void CBaseDisplayCtrl::ReportFocus(QWidget* window) {
-  if (owner_ && window) owner_->RestoreFocus(window);
+  if (owner_ && window) kv::IgnoreFailed(owner_->RestoreFocus(window), "RestoreFocus");
   if (commands_) commands_->SaveLastActiveWindow(window);
 }
 

@@ -84,7 +84,7 @@ HRESULT QueryOptional(IUnknown* p, kv::ComPtr<T>& target) {
 // it go (a null call-back is skipped).
 template <class Callback>
 void ReleaseCallback(kv::ComPtr<Callback>& callback, HRESULT (Callback::*forget)(IUnknown*)) {
-  if (callback) (void)((*callback).*forget)(nullptr);
+  if (callback) kv::IgnoreFailed(((*callback).*forget)(nullptr), "forgetting the control");
   callback = nullptr;
 }
 
@@ -105,16 +105,16 @@ void BindCallbackObserver(kv::dtm::CTreeDtmObject& item, kv::ComPtr<Callback>& k
     return;
   }
   if (!sink) return;
-  ((*callback).*role)(window);
+  kv::IgnoreFailed(((*callback).*role)(window), "the call-back's window");
   keep = std::move(callback);
   if (!stateKinds) {
-    item.AttachObserver(name, manager, sink.Get(), access);
+    kv::IgnoreFailed(item.AttachObserver(name, manager, sink.Get(), access), "AttachObserver");
     return;
   }
   item.SetObserverKind(30);
   if (FAILED(item.AttachObserver(name, manager, sink.Get(), access))) {
     item.SetObserverKind(4);
-    item.AttachObserver(name, manager, sink.Get(), access);
+    kv::IgnoreFailed(item.AttachObserver(name, manager, sink.Get(), access), "AttachObserver");
   }
 }
 

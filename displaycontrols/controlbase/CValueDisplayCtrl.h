@@ -53,7 +53,7 @@ public:
     return S_OK;
   }
   HRESULT SetType(int32_t parType, int32_t varType, int32_t controlType) override {
-    CtrlBase::SetType(parType, varType, controlType);
+    kv::IgnoreFailed(CtrlBase::SetType(parType, varType, controlType), "SetType");
     CtrlBase::RepaintWindow(Self().Widget());
     return S_OK;
   }

@@ -166,7 +166,7 @@ HRESULT CEditDisplayCtrl::SetVariableInfo(const std::string& varId, const std::s
           static_cast<uint32_t>(std::max(item.sizeInBits, 0)) / (item.varType == TYPE_DD_VISIBLE_STR_PACKED ? 6u : 8u);
     ReadFeatures();
 
-    ReadParameterInfo(item, varId, labelRef, legend, ParType(), model);
+    kv::IgnoreFailed(ReadParameterInfo(item, varId, labelRef, legend, ParType(), model), "ReadParameterInfo");
     kv::IgnoreFailed(
         item.LoadParameterFormat(varId, static_cast<kv::guixml::ParType>(ParType()), static_cast<IUnknown*>(model)),
         "LoadParameterFormat");
@@ -179,7 +179,8 @@ HRESULT CEditDisplayCtrl::SetVariableInfo(const std::string& varId, const std::s
     HRESULT created = S_OK;
     if (!item.IsAttached(access_)) {
       item.SetCallbackId(access_, 0);
-      item.AttachObserver(varId, manager_.Get(), static_cast<ISDKObserverCallback*>(this), access_);
+      kv::IgnoreFailed(item.AttachObserver(varId, manager_.Get(), static_cast<ISDKObserverCallback*>(this), access_),
+                       "AttachObserver");
     }
     AttachCallback(rangesItem_, rangesCallback_, kStaticStatusCallbackProgId, &IStaticStatusCallback::SetRangesWindow,
                    &created);
@@ -197,7 +198,7 @@ HRESULT CEditDisplayCtrl::SetVariableInfo(const std::string& varId, const std::s
     AttachProcessing(item, sdkProcessing);
     LoadHintTexts();
     UpdateRangeToolTip();
-    if (Owner()) Owner()->RestoreFocus(nullptr);
+    if (Owner()) kv::IgnoreFailed(Owner()->RestoreFocus(nullptr), "RestoreFocus");
     MeasureAndRelayout();
     return created;
   } catch (const ComCallError& e) {
@@ -254,7 +255,7 @@ HRESULT CEditDisplayCtrl::Disconnect() {
   ReleaseCallback(formatCallback_, &IStaticStatusCallback::SetFormatWindow);
   ReleaseCallback(labelRefCallback_, &IStaticStatusCallback::SetLabelRefWindow);
   manager_ = nullptr;
-  CBaseDisplayCtrl::SetBaseDisplayDlg(nullptr);
+  kv::IgnoreFailed(CBaseDisplayCtrl::SetBaseDisplayDlg(nullptr), "SetBaseDisplayDlg");
   return S_OK;
 }
 
@@ -268,7 +269,7 @@ HRESULT CEditDisplayCtrl::ObserverNotify(int32_t, const Variant& value) {
   HideHint();
   if (stateRule_.deviceState == 3) ApplyState(kEditStateDevice);
   if (!stateRule_.editActive) {
-    SetText(deviceText_);
+    kv::IgnoreFailed(SetText(deviceText_), "SetText");
     CheckDeviceTextRange();
   }
   notifying_ = false;
@@ -384,7 +385,7 @@ void CEditDisplayCtrl::Write() {
   input_ = value;
   writePending_ = true;
   ApplyState(confirmation_ ? kEditStateWritten : kEditStateDevice);
-  putStatus(1);
+  kv::IgnoreFailed(putStatus(1), "putStatus");
   HRESULT sent = S_FALSE;
   try {
     CDisplayVariable& item = Variable();
@@ -404,13 +405,13 @@ void CEditDisplayCtrl::Write() {
   if (sent != S_OK) {
     ApplyState(1);
     writePending_ = false;
-    SetText(deviceText_);
+    kv::IgnoreFailed(SetText(deviceText_), "SetText");
   }
 }
 
 void CEditDisplayCtrl::Cancel() {
   if (Busy()) return;
-  SetText(deviceText_);
+  kv::IgnoreFailed(SetText(deviceText_), "SetText");
   ApplyState(kEditStateDevice);
   HideHint();
   field_->setModified(false);
@@ -443,7 +444,7 @@ void CEditDisplayCtrl::OnFieldClicked() {
 // ------------------------------------------------------------------ ISDKAsyncStatus
 
 HRESULT CEditDisplayCtrl::SetValue(const Variant& value) {
-  writeStatus_.SetValue(value);
+  kv::IgnoreFailed(writeStatus_.SetValue(value), "SetValue");
   ApplyState(kEditStateDevice);
   return S_OK;
 }
@@ -452,16 +453,20 @@ void CEditDisplayCtrl::OnWriteEnded(bool written) {
   writePending_ = false;  // what shows the outcome already counts as after the write
   if (!written) {
     HideHint();
-    SetText(deviceText_);
+    kv::IgnoreFailed(SetText(deviceText_), "SetText");
     return;
   }
   switch (EditClassOf(Variable().varType)) {
-    case EditClass::Floating: ObserverNotify(0, Variant(input_.floating)); break;
-    case EditClass::Signed: ObserverNotify(0, Variant(input_.signedValue)); break;
-    case EditClass::Unsigned: ObserverNotify(0, Variant(input_.unsignedValue)); break;
+    case EditClass::Floating: kv::IgnoreFailed(ObserverNotify(0, Variant(input_.floating)), "ObserverNotify"); break;
+    case EditClass::Signed: kv::IgnoreFailed(ObserverNotify(0, Variant(input_.signedValue)), "ObserverNotify"); break;
+    case EditClass::Unsigned:
+      kv::IgnoreFailed(ObserverNotify(0, Variant(input_.unsignedValue)), "ObserverNotify");
+      break;
     case EditClass::Text:
-    case EditClass::PackedText: ObserverNotify(0, Variant(inputText_)); break;
-    default: SetText(deviceText_); break;  // the date and other types show the device text again
+    case EditClass::PackedText: kv::IgnoreFailed(ObserverNotify(0, Variant(inputText_)), "ObserverNotify"); break;
+    default:  // the date and other types show the device text again
+      kv::IgnoreFailed(SetText(deviceText_), "SetText");
+      break;
   }
 }
 
@@ -498,7 +503,7 @@ HRESULT CEditDisplayCtrl::SetFormat(const std::string& format) {
   std::string text;
   kv::IgnoreFailed(Variable().FormatValue(&text, deviceValue_, 0), "FormatValue");
   deviceText_ = text;
-  SetText(deviceText_);
+  kv::IgnoreFailed(SetText(deviceText_), "SetText");
   notifying_ = false;
   return S_OK;
 }
@@ -525,10 +530,10 @@ HRESULT CEditDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
     LoadHintTexts();
     UpdateRangeToolTip();
     if (item.conditionalLabel != 0)
-      SetLabelRef(item.labelRef);
+      kv::IgnoreFailed(SetLabelRef(item.labelRef), "SetLabelRef");
     else
       ApplyLabelText(item.labelText);
-    if (valueReceived_) ObserverNotify(0, Variant(deviceValue_));
+    if (valueReceived_) kv::IgnoreFailed(ObserverNotify(0, Variant(deviceValue_)), "ObserverNotify");
     widget_->update();
     MeasureAndRelayout();
   } catch (const ComCallError& e) {
@@ -541,7 +546,7 @@ HRESULT CEditDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
 
 bool CEditDisplayCtrl::Measure() {
   std::array<int32_t, 4> d{};
-  GetDefaultDimension(&d[0], &d[1], &d[2], &d[3]);
+  kv::IgnoreFailed(GetDefaultDimension(&d[0], &d[1], &d[2], &d[3]), "GetDefaultDimension");
   d[0] = std::max(d[0], TextWidth(label_, label_->text()));
   d[2] = std::max(d[2], TextWidth(unit_, unit_->text()));
   d[3] = std::max({d[3], QFontMetrics(label_->font()).height(), QFontMetrics(unit_->font()).height()});
@@ -557,7 +562,7 @@ bool CEditDisplayCtrl::Measure() {
 
 void CEditDisplayCtrl::MeasureAndRelayout() {
   if (!Measure() || !Owner() || !variableBound_) return;
-  Owner()->LayoutDisplay();
+  kv::IgnoreFailed(Owner()->LayoutDisplay(), "LayoutDisplay");
   widget_->update();
 }
 

@@ -272,7 +272,7 @@ HRESULT CEnumDisplayCtrl::SetVariableInfo(const std::string& varId, const std::s
     kv::guixml::IGuiXmlModel* model = PresentationModel();
     if (!model) return S_OK;
 
-    ReadParameterInfo(item_, varId, labelRef, legend, ParType(), model);
+    kv::IgnoreFailed(ReadParameterInfo(item_, varId, labelRef, legend, ParType(), model), "ReadParameterInfo");
     BuildHelpCommand(item_, model);
     const HRESULT taken =
         item_.LoadParameterInfo(varId, static_cast<kv::guixml::ParType>(ParType()), static_cast<IUnknown*>(model));
@@ -436,7 +436,8 @@ void CEnumDisplayCtrl::BindObservers(const std::string& varId, IUnknown* sdkMana
   if (FAILED(queried)) throw ComCallError(queried);
   IUnknown* self = static_cast<IBaseDisplayCtrl*>(this);
   if (!item_.IsAttached(access_))
-    item_.AttachObserver(varId, manager_.Get(), static_cast<ISDKObserverCallback*>(this), access_);
+    kv::IgnoreFailed(item_.AttachObserver(varId, manager_.Get(), static_cast<ISDKObserverCallback*>(this), access_),
+                     "AttachObserver");
 
   kv::ComPtr<IStaticUnitCallback> unit;
   if (FAILED(kv::CreateInstance(kStaticUnitCallbackProgId, &unit))) unit = nullptr;
@@ -475,7 +476,7 @@ HRESULT CEnumDisplayCtrl::Disconnect() {
   ReleaseCallback(extValidCallback_, &IStaticStatusCallback::SetExtEnumWindow);
   ReleaseCallback(labelRefCallback_, &IStaticStatusCallback::SetLabelRefWindow);
   manager_ = nullptr;
-  CBaseDisplayCtrl::SetBaseDisplayDlg(nullptr);
+  kv::IgnoreFailed(CBaseDisplayCtrl::SetBaseDisplayDlg(nullptr), "SetBaseDisplayDlg");
   return S_OK;
 }
 
@@ -588,7 +589,7 @@ HRESULT CEnumDisplayCtrl::SetValidEnumItems(const Variant& validItems) {
   DestroyButtons();
   valueBottom_ = valueTop_ + rowHeight_;
   FillEntries(false);
-  ObserverNotify(0, Variant(lastShown_));
+  kv::IgnoreFailed(ObserverNotify(0, Variant(lastShown_)), "ObserverNotify");
   return S_OK;
 }
 
@@ -627,7 +628,7 @@ bool CEnumDisplayCtrl::SelectedValue(int32_t* value) const {
 
 void CEnumDisplayCtrl::WriteSelection() {
   if (updating_ || writePending_) return;
-  putStatus(1);
+  kv::IgnoreFailed(putStatus(1), "putStatus");
   int32_t value = 0;
   if (!SelectedValue(&value)) return;
   keySelection_ = false;
@@ -642,7 +643,7 @@ void CEnumDisplayCtrl::WriteSelection() {
   }
   if (sent != S_OK && writePending_) {
     UpdateStateIcon(1);
-    ObserverNotify(0, Variant(lastShown_));
+    kv::IgnoreFailed(ObserverNotify(0, Variant(lastShown_)), "ObserverNotify");
     writePending_ = false;
   }
   HideHint();
@@ -650,13 +651,13 @@ void CEnumDisplayCtrl::WriteSelection() {
 }
 
 void CEnumDisplayCtrl::OnWriteEnded(bool written) {
-  ObserverNotify(0, Variant(written ? valueBeingWritten_ : lastShown_));
+  kv::IgnoreFailed(ObserverNotify(0, Variant(written ? valueBeingWritten_ : lastShown_)), "ObserverNotify");
   HideHint();
   Repaint();
 }
 
 HRESULT CEnumDisplayCtrl::SetValue(const Variant& value) {
-  writeStatus_.SetValue(value);
+  kv::IgnoreFailed(writeStatus_.SetValue(value), "SetValue");
   UpdateStateIcon(kEnumStateRestore);
   return S_OK;
 }
@@ -664,7 +665,7 @@ HRESULT CEnumDisplayCtrl::SetValue(const Variant& value) {
 void CEnumDisplayCtrl::RevertSelection() {
   if (updating_ || writePending_) return;
   keySelection_ = false;
-  ObserverNotify(0, Variant(lastShown_));
+  kv::IgnoreFailed(ObserverNotify(0, Variant(lastShown_)), "ObserverNotify");
   if (presentation_ == Presentation::Radio)
     if (QAbstractButton* checked = radioGroup_->checkedButton()) checked->setFocus();
   UpdateStateIcon(kEnumStateRestore);
@@ -677,7 +678,7 @@ void CEnumDisplayCtrl::LeaveControl(QWidget* newFocus) {
       if (row->button == newFocus) return;
   if (updating_ || writePending_) return;
   UpdateStateIcon(kEnumStateRestore);
-  ObserverNotify(0, Variant(lastShown_));
+  kv::IgnoreFailed(ObserverNotify(0, Variant(lastShown_)), "ObserverNotify");
   HideHint();
   EndEdit();
 }
@@ -874,7 +875,7 @@ HRESULT CEnumDisplayCtrl::SetLabelRef(const std::string& labelRef) {
   const auto it = labels.find(labelRef);
   if (it == labels.end()) return S_OK;
   try {
-    SetLabel(it->second.first);
+    kv::IgnoreFailed(SetLabel(it->second.first), "SetLabel");
     SetLabelToolTip(LabelTipText(item_, it->second.second));
     if (UpdateDimensions())
       RequestLayout();
@@ -920,17 +921,18 @@ HRESULT CEnumDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
           }
         }
       }
-      ReadParameterInfo(item_, varId_, item_.labelRef, item_.legend, ParType(), model);
+      kv::IgnoreFailed(ReadParameterInfo(item_, varId_, item_.labelRef, item_.legend, ParType(), model),
+                       "ReadParameterInfo");
       BuildHelpCommand(item_, model);
       if (item_.conditionalLabel != 0) {
         ReadConditionalLabels(item_, varId_, model);
-        SetLabelRef("");
+        kv::IgnoreFailed(SetLabelRef(""), "SetLabelRef");
       } else {
         ApplyLabel(item_.labelText);
         SetLabelToolTip(LabelTipText(item_, item_.toolTipText));
       }
     }
-    ObserverNotify(0, Variant(lastShown_));
+    kv::IgnoreFailed(ObserverNotify(0, Variant(lastShown_)), "ObserverNotify");
     SizeCheck();
     Repaint();
   } catch (const ComCallError& e) {
@@ -950,7 +952,7 @@ int32_t CEnumDisplayCtrl::DropDownWidth() const {
 
 bool CEnumDisplayCtrl::UpdateDimensions() {
   int32_t labelWidth = 0, valueWidth = 0, unitWidth = 0, height = 0;
-  GetDefaultDimension(&labelWidth, &valueWidth, &unitWidth, &height);
+  kv::IgnoreFailed(GetDefaultDimension(&labelWidth, &valueWidth, &unitWidth, &height), "GetDefaultDimension");
   const QFontMetrics labelMetrics(label_->font());
   const QFontMetrics unitMetrics(unit_->font());
   labelWidth = std::max(labelWidth, static_cast<int32_t>(labelMetrics.horizontalAdvance(label_->text())));
@@ -968,7 +970,7 @@ bool CEnumDisplayCtrl::UpdateDimensions() {
 }
 
 void CEnumDisplayCtrl::RequestLayout() {
-  if (Owner()) Owner()->LayoutDisplay();
+  if (Owner()) kv::IgnoreFailed(Owner()->LayoutDisplay(), "LayoutDisplay");
   Repaint();
 }
 

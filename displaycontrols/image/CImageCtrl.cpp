@@ -90,7 +90,7 @@ HRESULT CImageCtrl::SetVariableInfo(const std::string& varId, const std::string&
       if (FAILED(hr)) return hr;
     }
     kv::guixml::IGuiXmlModel* model = PresentationModel();
-    ReadParameterInfo(variable_, varId, labelRef, legend, ParType(), model);
+    kv::IgnoreFailed(ReadParameterInfo(variable_, varId, labelRef, legend, ParType(), model), "ReadParameterInfo");
     if (!model) return S_FALSE;
     std::string ref;
     const HRESULT hr = model->GetParameterRef(varId, static_cast<kv::guixml::ParType>(ParType()), &ref);
@@ -122,7 +122,7 @@ HRESULT CImageCtrl::GetDimension(int32_t* labelDx, int32_t* controlDx, int32_t* 
 }
 
 HRESULT CImageCtrl::Disconnect() {
-  variable_.DetachObservers();
+  kv::IgnoreFailed(variable_.DetachObservers(), "DetachObservers");
   return S_OK;
 }
 

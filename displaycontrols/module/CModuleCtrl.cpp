@@ -73,15 +73,16 @@ HRESULT CModuleCtrl::SetVariableInfo(const std::string& varId, const std::string
     return S_FALSE;
   }
   if (SUCCEEDED(QueryOptional(module_.Get(), layout_)) && layout_)
-    layout_->SetLayoutCallback(static_cast<ISTDGUIModuleLayoutCB*>(this));
+    kv::IgnoreFailed(layout_->SetLayoutCallback(static_cast<ISTDGUIModuleLayoutCB*>(this)), "SetLayoutCallback");
   if (SUCCEEDED(QueryOptional(module_.Get(), navigate_)) && navigate_)
-    navigate_->SetNavigateCallback(static_cast<ISTDGUIModuleNavigateCB*>(this));
+    kv::IgnoreFailed(navigate_->SetNavigateCallback(static_cast<ISTDGUIModuleNavigateCB*>(this)),
+                     "SetNavigateCallback");
 
   // Results of the module's calls are not looked at. The module keeps its own manager reference.
   const kv::ComPtr<ISDKModule> module = module_;
-  module->OnConnectionStatusChange(busId_, connectionStatus_);
-  module->OnLanguageIDChange(language_);
-  module->Initialize(variableId_, functionId_, legend, manager.Get());
+  kv::IgnoreFailed(module->OnConnectionStatusChange(busId_, connectionStatus_), "OnConnectionStatusChange");
+  kv::IgnoreFailed(module->OnLanguageIDChange(language_), "OnLanguageIDChange");
+  kv::IgnoreFailed(module->Initialize(variableId_, functionId_, legend, manager.Get()), "Initialize");
   return S_OK;
 }
 
@@ -139,37 +140,41 @@ HRESULT CModuleCtrl::OnLanguageIDChange(IUnknown* presentation) {
   if (FAILED(hr)) return hr;
   if (hr != S_OK) return S_OK;
   language_ = language;
-  if (const kv::ComPtr<ISDKModule> module = module_) module->OnLanguageIDChange(language_);
+  if (const kv::ComPtr<ISDKModule> module = module_)
+    kv::IgnoreFailed(module->OnLanguageIDChange(language_), "OnLanguageIDChange");
   return S_OK;
 }
 
 HRESULT CModuleCtrl::OnConnectionStatusChange(const std::string& busId, int32_t status) {
   busId_ = busId;
   connectionStatus_ = status;
-  if (const kv::ComPtr<ISDKModule> module = module_) module->OnConnectionStatusChange(busId, status);
+  if (const kv::ComPtr<ISDKModule> module = module_)
+    kv::IgnoreFailed(module->OnConnectionStatusChange(busId, status), "OnConnectionStatusChange");
   return S_OK;
 }
 
 HRESULT CModuleCtrl::LockGUI() {
-  if (const kv::ComPtr<ISDKModule> module = module_) module->LockGUI();
+  if (const kv::ComPtr<ISDKModule> module = module_) kv::IgnoreFailed(module->LockGUI(), "LockGUI");
   return S_OK;
 }
 
 HRESULT CModuleCtrl::UnlockGUI() {
-  if (const kv::ComPtr<ISDKModule> module = module_) module->UnlockGUI();
+  if (const kv::ComPtr<ISDKModule> module = module_) kv::IgnoreFailed(module->UnlockGUI(), "UnlockGUI");
   return S_OK;
 }
 
 HRESULT CModuleCtrl::Disconnect() {
   if (!module_) return S_OK;
   // Each reference leaves its member before the call: the module may call back into this control.
-  if (const kv::ComPtr<ISTDGUIModuleLayout> layout = std::move(layout_)) layout->DetachLayout();
-  if (const kv::ComPtr<ISTDGUIModuleNavigate> navigate = std::move(navigate_)) navigate->DetachNavigate();
-  CBaseDisplayCtrl::SetBaseDisplayDlg(nullptr);
+  if (const kv::ComPtr<ISTDGUIModuleLayout> layout = std::move(layout_))
+    kv::IgnoreFailed(layout->DetachLayout(), "DetachLayout");
+  if (const kv::ComPtr<ISTDGUIModuleNavigate> navigate = std::move(navigate_))
+    kv::IgnoreFailed(navigate->DetachNavigate(), "DetachNavigate");
+  kv::IgnoreFailed(CBaseDisplayCtrl::SetBaseDisplayDlg(nullptr), "SetBaseDisplayDlg");
   const kv::ComPtr<ISDKModule> module = std::move(module_);
   int32_t answer = 0;
-  module->QueryDisconnect(&answer);
-  module->Disconnect();
+  kv::IgnoreFailed(module->QueryDisconnect(&answer), "QueryDisconnect");
+  kv::IgnoreFailed(module->Disconnect(), "Disconnect");
   return S_OK;
 }
 
@@ -185,7 +190,7 @@ HRESULT CModuleCtrl::ReleaseLayout() {
 HRESULT CModuleCtrl::LayoutChanged() {
   if (!CallbacksReachOwner()) return S_OK;
   const kv::ComPtr<IBaseDisplayDlg> owner(Owner());
-  owner->LayoutDisplay();
+  kv::IgnoreFailed(owner->LayoutDisplay(), "LayoutDisplay");
   if (widget_) widget_->update();
   return S_OK;
 }
@@ -197,7 +202,8 @@ HRESULT CModuleCtrl::ReleaseNavigate() {
 
 HRESULT CModuleCtrl::NavigateToPath(const std::string& path) {
   if (!CallbacksReachOwner()) return S_OK;
-  if (const auto target = kv::QueryAs<ISTDGUIModuleNavigateCB>(Owner())) target->NavigateToPath(path);
+  if (const auto target = kv::QueryAs<ISTDGUIModuleNavigateCB>(Owner()))
+    kv::IgnoreFailed(target->NavigateToPath(path), "NavigateToPath");
   return S_OK;
 }
 

@@ -150,15 +150,15 @@ HRESULT CStaticDisplayCtrl::SetVariableInfo(const std::string& varId, const std:
     value_->setFont(*SharedFont());
     access_ = status;
     state_.offline = access_ == 0;
-    SetText("");
+    kv::IgnoreFailed(SetText(""), "SetText");
 
     kv::guixml::IGuiXmlModel* model = PresentationModel();
     CDisplayVariable& item = Variable();
-    ReadParameterDatatype(item, varId, ParType(), model);
-    ReadParameterInfo(item, varId, labelRef, legend, ParType(), model);
+    kv::IgnoreFailed(ReadParameterDatatype(item, varId, ParType(), model), "ReadParameterDatatype");
+    kv::IgnoreFailed(ReadParameterInfo(item, varId, labelRef, legend, ParType(), model), "ReadParameterInfo");
     if (inHeader_) {
       ReadHeaderFeatures();
-      SetDDMenuID(nullptr, menuName_, access_);
+      kv::IgnoreFailed(SetDDMenuID(nullptr, menuName_, access_), "SetDDMenuID");
     }
     EnableLabelLink(sdkManager);
     // Label and its tool tip.
@@ -190,7 +190,7 @@ HRESULT CStaticDisplayCtrl::SetVariableInfo(const std::string& varId, const std:
 
     if (FixedText()) {
       lastValue_ = Variant(item.valueText);
-      SetText(item.valueText);
+      kv::IgnoreFailed(SetText(item.valueText), "SetText");
       Measure();
       return formatResult;
     }
@@ -198,7 +198,8 @@ HRESULT CStaticDisplayCtrl::SetVariableInfo(const std::string& varId, const std:
     const HRESULT queried = QueryOptional(sdkManager, manager_);
     if (FAILED(queried)) throw ComCallError(queried);
     item.SetCallbackId(access_, 0);
-    item.AttachObserver(varId, manager_.Get(), static_cast<ISDKObserverCallback*>(this), access_);
+    kv::IgnoreFailed(item.AttachObserver(varId, manager_.Get(), static_cast<ISDKObserverCallback*>(this), access_),
+                     "AttachObserver");
     IUnknown* window = static_cast<IStaticDisplayCtrl*>(this);
     BindCallbackObserver(unitItem_, unitCallback_, kv::MakeCom<CStaticUnitCallback>(),
                          &CStaticUnitCallback::SetUnitWindow, window, varId, manager_.Get(), access_);
@@ -212,23 +213,30 @@ HRESULT CStaticDisplayCtrl::SetVariableInfo(const std::string& varId, const std:
       BindCallback(labelRefItem_, labelRefCallback_, &CStaticStatusCallback::SetLabelRefWindow, varId);
     if (!statusRef_.empty()) {
       statusRefItem_.SetCallbackId(access_, 1);
-      statusRefItem_.AttachObserver(statusRef_, manager_.Get(), static_cast<ISDKObserverCallback*>(this), access_);
+      kv::IgnoreFailed(
+          statusRefItem_.AttachObserver(statusRef_, manager_.Get(), static_cast<ISDKObserverCallback*>(this), access_),
+          "AttachObserver");
     }
     if (inHeader_ && showCommunicationStatus_ && isDeviceStatus_ != 0) {
       communicationItem_.SetCallbackId(access_, 2);
-      communicationItem_.AttachObserver(kLastCommunicationStatus, manager_.Get(),
-                                        static_cast<ISDKObserverCallback*>(this), access_);
+      kv::IgnoreFailed(communicationItem_.AttachObserver(kLastCommunicationStatus, manager_.Get(),
+                                                         static_cast<ISDKObserverCallback*>(this), access_),
+                       "AttachObserver");
     }
     if (inHeader_) {
       validityCallback_ = kv::MakeCom<CStaticStatusCallback>();
-      validityCallback_->SetValidityWindow(static_cast<IStaticDisplayCtrl*>(this), varId);
-      validityItem_.AttachObserver(varId, manager_.Get(), validityCallback_.Get(), access_);
+      kv::IgnoreFailed(validityCallback_->SetValidityWindow(static_cast<IStaticDisplayCtrl*>(this), varId),
+                       "SetValidityWindow");
+      kv::IgnoreFailed(validityItem_.AttachObserver(varId, manager_.Get(), validityCallback_.Get(), access_),
+                       "AttachObserver");
     }
     if (CtrlType() == CONTROL_LED_HANDLING && !handlingCallback_) {
       handlingCallback_ = kv::MakeCom<CStaticStatusCallback>();
-      handlingCallback_->SetTransparentObserverWindow(static_cast<IStaticDisplayCtrl*>(this), 0);
-      handlingItem_.AttachObserver(statusRef_.empty() ? varId : statusRef_, manager_.Get(), handlingCallback_.Get(),
-                                   access_);
+      kv::IgnoreFailed(handlingCallback_->SetTransparentObserverWindow(static_cast<IStaticDisplayCtrl*>(this), 0),
+                       "SetTransparentObserverWindow");
+      kv::IgnoreFailed(handlingItem_.AttachObserver(statusRef_.empty() ? varId : statusRef_, manager_.Get(),
+                                                    handlingCallback_.Get(), access_),
+                       "AttachObserver");
     }
     AttachProcessing(item, sdkProcessing);
     Measure();
@@ -285,13 +293,13 @@ void CStaticDisplayCtrl::ApplyLabelText(const std::string& label, bool atBinding
 
 HRESULT CStaticDisplayCtrl::EnableObservers(int32_t) {
   if (!variableBound_) return S_OK;
-  Variable().ActivateAccess(access_);
+  kv::IgnoreFailed(Variable().ActivateAccess(access_), "ActivateAccess");
   for (kv::dtm::CTreeDtmObject* item :
        {&unitItem_, &rangesItem_, &stateItem_, &formatItem_, &labelRefItem_, &validityItem_})
-    item->ActivateAccess(access_);
-  if (CtrlType() == CONTROL_LED_HANDLING) handlingItem_.ActivateAccess(access_);
-  if (!statusRef_.empty()) statusRefItem_.ActivateAccess(access_);
-  if (showCommunicationStatus_) communicationItem_.ActivateAccess(access_);
+    kv::IgnoreFailed(item->ActivateAccess(access_), "ActivateAccess");
+  if (CtrlType() == CONTROL_LED_HANDLING) kv::IgnoreFailed(handlingItem_.ActivateAccess(access_), "ActivateAccess");
+  if (!statusRef_.empty()) kv::IgnoreFailed(statusRefItem_.ActivateAccess(access_), "ActivateAccess");
+  if (showCommunicationStatus_) kv::IgnoreFailed(communicationItem_.ActivateAccess(access_), "ActivateAccess");
   widget_->update();
   return S_OK;
 }
@@ -301,15 +309,16 @@ HRESULT CStaticDisplayCtrl::Disconnect() {
                        &communicationItem_, &validityItem_, &handlingItem_, &stateItem_});
   ReleaseCallback(rangesCallback_, &CStaticStatusCallback::SetRangesWindow);
   ReleaseCallback(formatCallback_, &CStaticStatusCallback::SetFormatWindow);
-  if (handlingCallback_) handlingCallback_->SetTransparentObserverWindow(nullptr, 0);
+  if (handlingCallback_)
+    kv::IgnoreFailed(handlingCallback_->SetTransparentObserverWindow(nullptr, 0), "SetTransparentObserverWindow");
   handlingCallback_ = nullptr;
   ReleaseCallback(unitCallback_, &CStaticUnitCallback::SetUnitWindow);
   ReleaseCallback(stateCallback_, &CStaticStatusCallback::SetStatusWindow);
   ReleaseCallback(labelRefCallback_, &CStaticStatusCallback::SetLabelRefWindow);
-  if (validityCallback_) validityCallback_->SetValidityWindow(nullptr, varId_);
+  if (validityCallback_) kv::IgnoreFailed(validityCallback_->SetValidityWindow(nullptr, varId_), "SetValidityWindow");
   validityCallback_ = nullptr;
   manager_ = nullptr;
-  CBaseDisplayCtrl::SetBaseDisplayDlg(nullptr);
+  kv::IgnoreFailed(CBaseDisplayCtrl::SetBaseDisplayDlg(nullptr), "SetBaseDisplayDlg");
   return S_OK;
 }
 
@@ -371,7 +380,7 @@ void CStaticDisplayCtrl::ShowValue(const Variant& value) {
       ShowState(kStateShowLast);
     }
   }
-  SetText(valueText_);
+  kv::IgnoreFailed(SetText(valueText_), "SetText");
 }
 
 void CStaticDisplayCtrl::ShowState(int32_t index) {
@@ -426,7 +435,7 @@ HRESULT CStaticDisplayCtrl::SetRange(const Variant& ranges) {
 
 HRESULT CStaticDisplayCtrl::SetValidEnumItems(const Variant& validItems) {
   if (Variable().SetValidEntries(validItems, 1) != 0 && Variable().SetValidEntries(validItems, 2) != 0) return S_FALSE;
-  ObserverNotify(0, lastValue_);
+  kv::IgnoreFailed(ObserverNotify(0, lastValue_), "ObserverNotify");
   return S_OK;
 }
 
@@ -460,7 +469,7 @@ HRESULT CStaticDisplayCtrl::SetFormat(const std::string& format) {
   Variable().format = format;
   std::string text;
   if (Variable().FormatListValue(&text, lastValue_) == S_OK) valueText_ = text;
-  SetText(valueText_);
+  kv::IgnoreFailed(SetText(valueText_), "SetText");
   return S_OK;
 }
 
@@ -485,11 +494,11 @@ HRESULT CStaticDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
     unit_->setText(QString::fromStdString(GetLanguageText(item, unitRef_)));
     if (inHeader_ && PresentationModel()) {
       ReadHeaderFeatures();
-      SetDDMenuID(nullptr, menuName_, access_);
+      kv::IgnoreFailed(SetDDMenuID(nullptr, menuName_, access_), "SetDDMenuID");
     }
     EnableLabelLink(manager_.Get());
     if (item.conditionalLabel != 0) {
-      SetLabelRef("");
+      kv::IgnoreFailed(SetLabelRef(""), "SetLabelRef");
     } else {
       tips_->SetLabelTip(LabelTipText(item, item.toolTipText));
       if (Headline())
@@ -498,10 +507,10 @@ HRESULT CStaticDisplayCtrl::OnLanguageIDChange(IUnknown* presentation) {
         ApplyLabelText(item.labelText, false);
     }
     if (ParType() == kv::guixml::PAR_META) {
-      SetText(item.valueText);
-      SetUnit("");
+      kv::IgnoreFailed(SetText(item.valueText), "SetText");
+      kv::IgnoreFailed(SetUnit(""), "SetUnit");
     }
-    if (!FixedText()) ObserverNotify(0, Variant(lastValue_));
+    if (!FixedText()) kv::IgnoreFailed(ObserverNotify(0, Variant(lastValue_)), "ObserverNotify");
     MeasureAndRelayout();
     widget_->update();
   } catch (const ComCallError& e) {
@@ -518,13 +527,13 @@ void CStaticDisplayCtrl::MeasureAndRelayout() {
 
 void CStaticDisplayCtrl::RequestLayout() {
   if (!Owner()) return;  // no owner yet: the owner lays the row out when it takes it
-  Owner()->LayoutDisplay();
+  kv::IgnoreFailed(Owner()->LayoutDisplay(), "LayoutDisplay");
   widget_->update();
 }
 
 bool CStaticDisplayCtrl::Measure() {
   StaticDimension d;
-  GetDefaultDimension(&d.label, &d.value, &d.unit, &d.height);
+  kv::IgnoreFailed(GetDefaultDimension(&d.label, &d.value, &d.unit, &d.height), "GetDefaultDimension");
   const bool lampOrHeadline = LampMode() || Headline();
   if (lampOrHeadline) {
     d.label += d.value;
@@ -620,7 +629,7 @@ HRESULT CStaticDisplayCtrl::GetType(int32_t* parType, int32_t* varType, int32_t*
 }
 
 HRESULT CStaticDisplayCtrl::SetType(int32_t parType, int32_t varType, int32_t controlType) {
-  CBaseDisplayCtrl::SetType(parType, varType, controlType);
+  kv::IgnoreFailed(CBaseDisplayCtrl::SetType(parType, varType, controlType), "SetType");
   state_.lampMode = LampMode();
   state_.headline = Headline();
   return S_OK;

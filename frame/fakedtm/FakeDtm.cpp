@@ -108,7 +108,7 @@ public:
     state_ = DtmState::Running;
     if (const auto doc = xml::Document::Parse(deviceType))
       subDeviceType_ = doc->AttributeAt("FDT/fdt:DtmDeviceType/subDeviceType");
-    if (events_) events_->OnFunctionChanged(tag_);
+    if (events_) kv::IgnoreFailed(events_->OnFunctionChanged(tag_), "OnFunctionChanged");
     *result = -1;
     return S_OK;
   }
@@ -121,7 +121,7 @@ public:
     if (!user) return S_OK;
     role_ = fdt::UserRoleFromText(user->AttributeOr("userLevel"));
     state_ = DtmState::Configured;
-    if (events_) events_->OnFunctionChanged(tag_);
+    if (events_) kv::IgnoreFailed(events_->OnFunctionChanged(tag_), "OnFunctionChanged");
     *result = -1;
     return S_OK;
   }
@@ -221,7 +221,9 @@ public:
     if (!result) return E_POINTER;
     *result = 0;
     if (role_ == fdt::UserRole::Observer) {
-      if (events_) events_->OnErrorMessage(tag_, "Fake DTM: User role too low to perform this operation.");
+      if (events_)
+        kv::IgnoreFailed(events_->OnErrorMessage(tag_, "Fake DTM: User role too low to perform this operation."),
+                         "OnErrorMessage");
       return S_OK;
     }
     *result = (Online() || state_ == DtmState::CommunicationSet) && Queue(JobKind::Download, invokeId) ? -1 : 0;
@@ -275,7 +277,7 @@ public:
     reference_.clear();
     awaited_.clear();
     if (state_ == DtmState::Online) state_ = DtmState::CommunicationSet;
-    if (events_) events_->OnOnlineStateChanged(tag_, 0);
+    if (events_) kv::IgnoreFailed(events_->OnOnlineStateChanged(tag_, 0), "OnOnlineStateChanged");
     if (!jobs_.empty()) Fail("Fake DTM: the connection was aborted");
     return S_OK;
   }
@@ -289,7 +291,7 @@ public:
     }
     reference_ = answer->AttributeOr("communicationReference");
     state_ = DtmState::Online;
-    if (events_) events_->OnOnlineStateChanged(tag_, -1);
+    if (events_) kv::IgnoreFailed(events_->OnOnlineStateChanged(tag_, -1), "OnOnlineStateChanged");
     Step();
     return S_OK;
   }
@@ -297,7 +299,7 @@ public:
     if (!Expected(invokeId)) return S_OK;
     reference_.clear();
     state_ = DtmState::CommunicationSet;
-    if (events_) events_->OnOnlineStateChanged(tag_, 0);
+    if (events_) kv::IgnoreFailed(events_->OnOnlineStateChanged(tag_, 0), "OnOnlineStateChanged");
     Step();
     return S_OK;
   }
@@ -324,8 +326,9 @@ public:
       values_[job.step++] = *bytes;
       dirty_ = true;
       if (job.kind == JobKind::Upload && events_)
-        events_->OnProgress(tag_, "Fake DTM: Read From Device", static_cast<int16_t>(100 * job.step / kParameterCount),
-                            -1);
+        kv::IgnoreFailed(events_->OnProgress(tag_, "Fake DTM: Read From Device",
+                                             static_cast<int16_t>(100 * job.step / kParameterCount), -1),
+                         "OnProgress");
     }
     Post();
     return S_OK;
@@ -348,9 +351,9 @@ public:
   }
   HRESULT Save(IPropertyBag* bag, bool clearDirty, bool) override {
     if (!bag) return E_POINTER;
-    bag->Write("FakeSubDeviceType", Variant(subDeviceType_));
-    bag->Write("FakeValues", Variant(ValuesText()));
-    bag->Write("FakeVersion", Variant(int32_t(1)));
+    kv::IgnoreFailed(bag->Write("FakeSubDeviceType", Variant(subDeviceType_)), "Write");
+    kv::IgnoreFailed(bag->Write("FakeValues", Variant(ValuesText())), "Write");
+    kv::IgnoreFailed(bag->Write("FakeVersion", Variant(int32_t(1))), "Write");
     if (clearDirty) dirty_ = false;
     return S_OK;
   }
@@ -556,7 +559,7 @@ private:
   void Fail(const std::string& message) {
     awaited_.clear();
     if (jobs_.empty()) return;
-    if (events_) events_->OnErrorMessage(tag_, message);
+    if (events_) kv::IgnoreFailed(events_->OnErrorMessage(tag_, message), "OnErrorMessage");
     jobs_.front().failed = true;
     End(false, false);
   }
@@ -569,26 +572,30 @@ private:
     ComPtr<IDtmEvents> events = events_;
     switch (job.kind) {
       case JobKind::Upload:
-        if (events && !cancelled) events->OnUploadFinished(job.invokeId, success ? -1 : 0);
-        if (events) events->OnProgress(tag_, "", 0, 0);
+        if (events && !cancelled)
+          kv::IgnoreFailed(events->OnUploadFinished(job.invokeId, success ? -1 : 0), "OnUploadFinished");
+        if (events) kv::IgnoreFailed(events->OnProgress(tag_, "", 0, 0), "OnProgress");
         break;
       case JobKind::Download:
-        if (events && !cancelled) events->OnDownloadFinished(job.invokeId, success ? -1 : 0);
+        if (events && !cancelled)
+          kv::IgnoreFailed(events->OnDownloadFinished(job.invokeId, success ? -1 : 0), "OnDownloadFinished");
         break;
       case JobKind::Reconnect:
       case JobKind::Refresh:
-        if (events) events->OnInvokedFunctionFinished(job.invokeId, -1);
+        if (events) kv::IgnoreFailed(events->OnInvokedFunctionFinished(job.invokeId, -1), "OnInvokedFunctionFinished");
         break;
       case JobKind::ReleaseCommunication:
-        if (events) events->OnPreparedToReleaseCommunication(tag_);
+        if (events)
+          kv::IgnoreFailed(events->OnPreparedToReleaseCommunication(tag_), "OnPreparedToReleaseCommunication");
         break;
       case JobKind::Release: {
         if (dirty_) {
           VARIANT_BOOL saved = 0;
-          if (const auto container = QueryAs<IFdtContainer>(container_.Get())) container->SaveRequest(tag_, &saved);
+          if (const auto container = QueryAs<IFdtContainer>(container_.Get()))
+            kv::IgnoreFailed(container->SaveRequest(tag_, &saved), "SaveRequest");
         }
         state_ = DtmState::Zombie;
-        if (events) events->OnPreparedToRelease(tag_);
+        if (events) kv::IgnoreFailed(events->OnPreparedToRelease(tag_), "OnPreparedToRelease");
         jobs_.clear();
         channel_ = nullptr;
         container_ = nullptr;
@@ -598,7 +605,8 @@ private:
     }
     if (job.locked) {
       VARIANT_BOOL unlocked = 0;
-      if (const auto container = QueryAs<IFdtContainer>(container_.Get())) container->UnlockDataSet(tag_, &unlocked);
+      if (const auto container = QueryAs<IFdtContainer>(container_.Get()))
+        kv::IgnoreFailed(container->UnlockDataSet(tag_, &unlocked), "UnlockDataSet");
     }
     if (!jobs_.empty()) Post();
   }

@@ -255,17 +255,21 @@ HRESULT CDisplayControl::ConnectControl(const DisplayBinding& b) {
     if (!validityCallback_) {
       hr = kv::CreateInstance(kv::display::kStaticValidityCallbackProgId, &validityCallback_);
       if (SUCCEEDED(hr) && validityCallback_) {
-        validityCallback_->SetControlWindow(b.owner, row_.varId);
-        validityObserver.AttachObserver(row_.varId, b.manager,
-                                        QueryAs<ISDKObserverCallback>(validityCallback_.Get()).Get(), GetStatus());
+        kv::IgnoreFailed(validityCallback_->SetControlWindow(b.owner, row_.varId), "SetControlWindow");
+        kv::IgnoreFailed(
+            validityObserver.AttachObserver(row_.varId, b.manager,
+                                            QueryAs<ISDKObserverCallback>(validityCallback_.Get()).Get(), GetStatus()),
+            "AttachObserver");
       }
     }
     if (SUCCEEDED(hr) && !handlingCallback_ && handlingType == kConditional) {
       hr = kv::CreateInstance(kv::display::kStaticStatusCallbackProgId, &handlingCallback_);
       if (SUCCEEDED(hr) && handlingCallback_) {
-        handlingCallback_->SetHandlingWindow(b.owner, row_.varId);
-        handlingObserver.AttachObserver(row_.varId, b.manager,
-                                        QueryAs<ISDKObserverCallback>(handlingCallback_.Get()).Get(), GetStatus());
+        kv::IgnoreFailed(handlingCallback_->SetHandlingWindow(b.owner, row_.varId), "SetHandlingWindow");
+        kv::IgnoreFailed(
+            handlingObserver.AttachObserver(row_.varId, b.manager,
+                                            QueryAs<ISDKObserverCallback>(handlingCallback_.Get()).Get(), GetStatus()),
+            "AttachObserver");
       }
     }
     return hr;
@@ -273,17 +277,17 @@ HRESULT CDisplayControl::ConnectControl(const DisplayBinding& b) {
 }
 
 void CDisplayControl::ReleaseObservers() {
-  validityObserver.DisableObservers();
-  validityObserver.DetachObservers();
+  kv::IgnoreFailed(validityObserver.DisableObservers(), "DisableObservers");
+  kv::IgnoreFailed(validityObserver.DetachObservers(), "DetachObservers");
   if (validityCallback_) {
-    validityCallback_->SetControlWindow(nullptr, row_.varId);
+    kv::IgnoreFailed(validityCallback_->SetControlWindow(nullptr, row_.varId), "SetControlWindow");
     releases_.Later(kv::ComPtr<IUnknown>(validityCallback_.Get()));
     validityCallback_.Reset();
   }
-  handlingObserver.DisableObservers();
-  handlingObserver.DetachObservers();
+  kv::IgnoreFailed(handlingObserver.DisableObservers(), "DisableObservers");
+  kv::IgnoreFailed(handlingObserver.DetachObservers(), "DetachObservers");
   if (handlingCallback_) {
-    handlingCallback_->SetHandlingWindow(nullptr, row_.varId);
+    kv::IgnoreFailed(handlingCallback_->SetHandlingWindow(nullptr, row_.varId), "SetHandlingWindow");
     releases_.Later(kv::ComPtr<IUnknown>(handlingCallback_.Get()));
     handlingCallback_.Reset();
   }

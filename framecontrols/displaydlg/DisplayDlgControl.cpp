@@ -153,7 +153,7 @@ protected:
       event->ignore();
   }
   void wheelEvent(QWheelEvent* event) override {
-    if (owner_) owner_->MouseWheel(event->angleDelta().y(), 0);
+    if (owner_) kv::IgnoreFailed(owner_->MouseWheel(event->angleDelta().y(), 0), "MouseWheel");
     event->accept();
   }
   void resizeEvent(QResizeEvent* event) override {
@@ -245,7 +245,7 @@ CDisplayDlgControl::CDisplayDlgControl() : focus_(std::make_unique<FocusMemory>(
 }
 
 CDisplayDlgControl::~CDisplayDlgControl() {
-  Disconnect();
+  kv::IgnoreFailed(Disconnect(), "Disconnect");
   if (widget_) {
     widget_->Release();
     kv::gui::DisposeWidget(widget_);
@@ -433,9 +433,11 @@ HRESULT CDisplayDlgControl::ReadModuleFeaturesAndMenu() {
     kv::ComPtr<IStaticStatusCallback> callback;
     if (SUCCEEDED(kv::CreateInstance(kv::display::kStaticStatusCallbackProgId, &callback)) && callback) {
       menuCallback_ = callback;
-      menuCallback_->SetMenuItemsExtWindow(static_cast<IBaseDisplayDlg*>(this));
-      menuObserver_.Attach(MenuObjectSlot().Get(), manager_.Get(),
-                           QueryAs<ISDKObserverCallback>(menuCallback_.Get()).Get(), Status());
+      kv::IgnoreFailed(menuCallback_->SetMenuItemsExtWindow(static_cast<IBaseDisplayDlg*>(this)),
+                       "SetMenuItemsExtWindow");
+      kv::IgnoreFailed(menuObserver_.Attach(MenuObjectSlot().Get(), manager_.Get(),
+                                            QueryAs<ISDKObserverCallback>(menuCallback_.Get()).Get(), Status()),
+                       "Attach");
     }
   }
   return S_OK;
@@ -586,7 +588,7 @@ HRESULT CDisplayDlgControl::Disconnect() {
   menuObserver_.DisableAll();
   menuObserver_.Detach();
   if (menuCallback_) {
-    menuCallback_->SetMenuItemsExtWindow(nullptr);
+    kv::IgnoreFailed(menuCallback_->SetMenuItemsExtWindow(nullptr), "SetMenuItemsExtWindow");
     releases_.Later(kv::ComPtr<IUnknown>(menuCallback_.Get()));
     menuCallback_.Reset();
   }
@@ -1017,7 +1019,7 @@ void CDisplayDlgControl::AttachTypeObserver(CDisplayVariableEntry& entry, const 
   kv::ComPtr<IStaticStatusCallback> callback;
   if (FAILED(kv::CreateInstance(kv::display::kStaticStatusCallbackProgId, &callback)) || !callback) return;
   entry.typeCallback = callback;
-  callback->SetTypeWindow(static_cast<IBaseDisplayDlg*>(this), entry.index);
+  kv::IgnoreFailed(callback->SetTypeWindow(static_cast<IBaseDisplayDlg*>(this), entry.index), "SetTypeWindow");
   kv::IgnoreFailed(entry.typeObserver.AttachObserver(varId, manager_.Get(),
                                                      QueryAs<ISDKObserverCallback>(callback.Get()).Get(), Status()),
                    "AttachObserver");
@@ -1028,7 +1030,7 @@ void CDisplayDlgControl::DetachTypeObserver(CDisplayVariableEntry& entry) {
   if (!entry.typeCallback) return;
   kv::IgnoreFailed(entry.typeObserver.DisableObservers(), "DisableObservers");
   kv::IgnoreFailed(entry.typeObserver.DetachObservers(), "DetachObservers");
-  entry.typeCallback->SetTypeWindow(nullptr, 0);
+  kv::IgnoreFailed(entry.typeCallback->SetTypeWindow(nullptr, 0), "SetTypeWindow");
   releases_.Later(kv::ComPtr<IUnknown>(entry.typeCallback.Get()));
   entry.typeCallback.Reset();
 }

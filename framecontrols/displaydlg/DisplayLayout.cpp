@@ -116,11 +116,11 @@ ColumnLayout ComputeColumns(const std::vector<ILayoutItem*>& items, int32_t maxV
     if (IsPlaced(type)) {
       const int32_t u = unitWidth[i];
       if (u <= 0)
-        item->LayoutSet(L, V, 0);
+        kv::IgnoreFailed(item->LayoutSet(L, V, 0), "LayoutSet");
       else if (u + kUnitGap < maxValueUnitWidth)
-        item->LayoutSet(L, V - u - kUnitGap, u);
+        kv::IgnoreFailed(item->LayoutSet(L, V - u - kUnitGap, u), "LayoutSet");
       else
-        item->LayoutSet(L, V, maxValueUnitWidth);
+        kv::IgnoreFailed(item->LayoutSet(L, V, maxValueUnitWidth), "LayoutSet");
       kv::IgnoreFailed(Measure(*item, &d), "Measure");
       place(*item, {x, y, x + W, y + d.height});
       if ((d.label + d.value + d.unit) * d.height > 0) {

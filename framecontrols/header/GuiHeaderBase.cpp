@@ -178,11 +178,11 @@ int32_t CGuiHeaderBase::Initialize(const HeaderSetup& setup) {
 
 void CGuiHeaderBase::LoadVendorLogo() {
   if (const auto picture = ReadablePicture(vendorLogoFile_))
-    vendorLogo_->LoadPicture(*picture);
+    kv::IgnoreFailed(vendorLogo_->LoadPicture(*picture), "LoadPicture");
   else
-    vendorLogo_->LoadResource(&HeaderResources(), kDefaultVendorLogo);
+    kv::IgnoreFailed(vendorLogo_->LoadResource(&HeaderResources(), kDefaultVendorLogo), "LoadResource");
   int32_t width = 0, height = 0;
-  vendorLogo_->GetSize(&width, &height);
+  kv::IgnoreFailed(vendorLogo_->GetSize(&width, &height), "GetSize");
   vendorLogo_->resize(width, height);
 }
 
@@ -201,7 +201,7 @@ void CGuiHeaderBase::LoadDeviceLogo(int32_t status) {
   if (FAILED(model_->GetParameterRef(id, origin, &file))) return;
   const auto picture = ReadablePicture(file);
   if (!picture) return;
-  deviceLogo_->LoadPicture(*picture);
+  kv::IgnoreFailed(deviceLogo_->LoadPicture(*picture), "LoadPicture");
   deviceLogo_->resize(picture->Width(), picture->Height());
   deviceLogo_->show();
   hasDeviceLogo_ = true;
@@ -258,18 +258,19 @@ bool CGuiHeaderBase::CreateField(const std::string& mapping, int32_t mode, int32
   if (kind != kHeaderVarModule) {
     statics = cell.host->As<kv::display::IStaticDisplayCtrl>();
     if (statics) {
-      statics->ModifyStyleStatic(kCentreVertically, 0, 0);
-      statics->SetInHeader(1, owner_.Get());
+      kv::IgnoreFailed(statics->ModifyStyleStatic(kCentreVertically, 0, 0), "ModifyStyleStatic");
+      kv::IgnoreFailed(statics->SetInHeader(1, owner_.Get()), "SetInHeader");
     }
   }
 
   bool bound = false;
   if (kind == kHeaderVarStatic || IsLamp(kind)) {
-    if (IsLamp(kind) && row == 2 && column == 0) cell.control->SetIsDeviceStatus(1);
-    if (!statusId.empty() && statics) statics->SetStatusVarRef(statusId);
+    if (IsLamp(kind) && row == 2 && column == 0)
+      kv::IgnoreFailed(cell.control->SetIsDeviceStatus(1), "SetIsDeviceStatus");
+    if (!statusId.empty() && statics) kv::IgnoreFailed(statics->SetStatusVarRef(statusId), "SetStatusVarRef");
     bound = Bind(cell, id, labelRef, std::string(), origin, status);
   } else if (kind == kHeaderVarModule) {
-    cell.control->SetBaseDisplayDlg(owner_.Get());
+    kv::IgnoreFailed(cell.control->SetBaseDisplayDlg(owner_.Get()), "SetBaseDisplayDlg");
     std::string moduleItem, progId, init;
     int32_t width = 0, height = 0;
     const Variant none;
@@ -279,14 +280,14 @@ bool CGuiHeaderBase::CreateField(const std::string& mapping, int32_t mode, int32
             cell.control->SetFunctionID(functionId_) == S_OK && Bind(cell, moduleItem, progId, init, origin, status);
   }
   if (bound && IsLamp(kind)) {
-    if (statics) statics->SetStatePosition(DISPLAY_CENTER);
-    cell.control->SetIsDeviceStatus(1);
-    cell.control->SetState(Variant(kLampInitialState));
+    if (statics) kv::IgnoreFailed(statics->SetStatePosition(DISPLAY_CENTER), "SetStatePosition");
+    kv::IgnoreFailed(cell.control->SetIsDeviceStatus(1), "SetIsDeviceStatus");
+    kv::IgnoreFailed(cell.control->SetState(Variant(kLampInitialState)), "SetState");
   }
   if (bound && kind != kHeaderVarModule) bound = cell.control->EnableObservers(status) == S_OK;
   if (!bound) {
     // A field that could not be bound goes at once, with whatever it attached.
-    cell.control->Disconnect();
+    kv::IgnoreFailed(cell.control->Disconnect(), "Disconnect");
     ClearCell(cell);
     return false;
   }
@@ -332,10 +333,10 @@ int32_t CGuiHeaderBase::Layout(const QRect& rect) {
     if (FAILED(cell.control->GetDimension(&m.label, &m.value, &m.unit, &m.height))) m = {true, cell.spans, m.lamp};
   }
   int32_t width = 0, height = 0;
-  vendorLogo_->GetSize(&width, &height);
+  kv::IgnoreFailed(vendorLogo_->GetSize(&width, &height), "GetSize");
   input.vendor = {true, rightLogoOnTop_, width};
   width = height = 0;
-  if (hasDeviceLogo_) deviceLogo_->GetSize(&width, &height);
+  if (hasDeviceLogo_) kv::IgnoreFailed(deviceLogo_->GetSize(&width, &height), "GetSize");
   input.device = {hasDeviceLogo_, leftLogoOnTop_, width};
   const HeaderLayoutResult layout = kv::fparts::Layout(input);
 
@@ -362,14 +363,14 @@ int32_t CGuiHeaderBase::Layout(const QRect& rect) {
 
 void CGuiHeaderBase::PlaceLogos(const HeaderLayoutResult& layout) {
   int32_t width = 0, height = 0;
-  vendorLogo_->GetSize(&width, &height);
+  kv::IgnoreFailed(vendorLogo_->GetSize(&width, &height), "GetSize");
   vendorLogo_->setGeometry(layout.vendorLeft, 0, width, height);
   vendorLogo_->setVisible(layout.vendorLogoShown);
   if (!hasDeviceLogo_) {
     deviceLogo_->hide();
     return;
   }
-  deviceLogo_->GetSize(&width, &height);
+  kv::IgnoreFailed(deviceLogo_->GetSize(&width, &height), "GetSize");
   deviceLogo_->setGeometry(0, 0, width, height);
   deviceLogo_->setVisible(layout.deviceLogoShown);
 }
@@ -378,7 +379,7 @@ void CGuiHeaderBase::RemoveFields(int32_t reconnect) {
   for (auto& cell : cells_) {
     if (!cell->created) continue;
     cell->created = false;
-    if (cell->control) cell->control->Disconnect();
+    if (cell->control) kv::IgnoreFailed(cell->control->Disconnect(), "Disconnect");
     ClearCell(*cell);
   }
   if (reconnect == 0) {
@@ -391,7 +392,9 @@ void CGuiHeaderBase::RemoveFields(int32_t reconnect) {
 
 void CGuiHeaderBase::OnLanguageIDChange(IUnknown* model) {
   const auto presentation = QueryAs<kv::guixml::IGuiXmlModel>(model);
-  ForEachControl([&](IBaseDisplayCtrl* control) { control->OnLanguageIDChange(presentation.Get()); });
+  ForEachControl([&](IBaseDisplayCtrl* control) {
+    kv::IgnoreFailed(control->OnLanguageIDChange(presentation.Get()), "OnLanguageIDChange");
+  });
 }
 
 bool CGuiHeaderBase::Created(int32_t row, int32_t column) const { return cells_[HeaderCell(row, column)]->created; }

@@ -30,7 +30,7 @@ public:
 protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    if (control_) control_->LayoutDisplay();
+    if (control_) kv::IgnoreFailed(control_->LayoutDisplay(), "LayoutDisplay");
   }
 
 private:
@@ -116,10 +116,10 @@ HRESULT CHeaderControl::Initialize(IUnknown* model, IUnknown* sdkManager, IUnkno
     setup.functionId = functionId;
     const int32_t result = base_->Initialize(setup);
     if (status == 1)
-      SetOnline();
+      kv::IgnoreFailed(SetOnline(), "SetOnline");
     else if (status == 0 && result == 0)
-      SetOffline();
-    LayoutDisplay();
+      kv::IgnoreFailed(SetOffline(), "SetOffline");
+    kv::IgnoreFailed(LayoutDisplay(), "LayoutDisplay");
     return result == 0 ? S_OK : S_FALSE;
   } catch (...) {
     return E_FAIL;
@@ -171,12 +171,13 @@ HRESULT CHeaderControl::GetNeededHeight(int32_t* height) {
 }
 
 HRESULT CHeaderControl::LockGUI() {
-  if (base_) base_->ForEachControl([](IBaseDisplayCtrl* control) { control->LockGUI(); });
+  if (base_) base_->ForEachControl([](IBaseDisplayCtrl* control) { kv::IgnoreFailed(control->LockGUI(), "LockGUI"); });
   return S_OK;
 }
 
 HRESULT CHeaderControl::UnlockGUI() {
-  if (base_) base_->ForEachControl([](IBaseDisplayCtrl* control) { control->UnlockGUI(); });
+  if (base_)
+    base_->ForEachControl([](IBaseDisplayCtrl* control) { kv::IgnoreFailed(control->UnlockGUI(), "UnlockGUI"); });
   return S_OK;
 }
 

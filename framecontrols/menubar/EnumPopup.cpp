@@ -61,7 +61,7 @@ bool CEnumPopup::Bind(ISDKManager* manager, ISDKObserverCallback* forward) {
       return false;
     }
     const int32_t id = index_ * kCallbacksPerPopup + static_cast<int32_t>(j);
-    callback->SetRawObserverWindow(forward, id);
+    kv::IgnoreFailed(callback->SetRawObserverWindow(forward, id), "SetRawObserverWindow");
     callbacks_[j] = kv::ComPtr<IUnknown>(callback.Get());
     const kv::ComPtr<ISDKObserverCallback> asCallback = kv::QueryAs<ISDKObserverCallback>(callback.Get());
     bindings_[j].SetCallbackId(access, id);
@@ -83,7 +83,7 @@ void CEnumPopup::Release() {
     kv::IgnoreFailed(bindings_[j].DetachObservers(), "DetachObservers");
     bindings_[j].SetObserverKind(kind);  // a later binding needs it again
     if (const auto callback = kv::QueryAs<IStaticStatusCallback>(callbacks_[j].Get()))
-      callback->SetRawObserverWindow(nullptr, 0);
+      kv::IgnoreFailed(callback->SetRawObserverWindow(nullptr, 0), "SetRawObserverWindow");
     callbacks_[j].Reset();
   }
 }

@@ -429,11 +429,12 @@ void CMenubarControl::WriteEnum(int32_t popupIndex, int32_t value) {
   if (FAILED(manager_->GetObjectID(offline, popup->MenuId(), menu.ReleaseAndGetAddressOf())) || !menu) return;
   if (FAILED(manager_->GetObjectID(offline, popup->VariableId(), variable.ReleaseAndGetAddressOf())) || !variable)
     return;
-  processing->StartMenu(menu.Get(), nullptr);
-  processing->EnterMenuObject(menu.Get(), variable.Get(), nullptr);
-  processing->ExecuteMenuObject(menu.Get(), variable.Get(), Variant(value), nullptr);
-  processing->ExitMenuObject(menu.Get(), variable.Get(), nullptr);
-  processing->ExitMenu(menu.Get(), nullptr);
+  kv::IgnoreFailed(processing->StartMenu(menu.Get(), nullptr), "StartMenu");
+  kv::IgnoreFailed(processing->EnterMenuObject(menu.Get(), variable.Get(), nullptr), "EnterMenuObject");
+  kv::IgnoreFailed(processing->ExecuteMenuObject(menu.Get(), variable.Get(), Variant(value), nullptr),
+                   "ExecuteMenuObject");
+  kv::IgnoreFailed(processing->ExitMenuObject(menu.Get(), variable.Get(), nullptr), "ExitMenuObject");
+  kv::IgnoreFailed(processing->ExitMenu(menu.Get(), nullptr), "ExitMenu");
 }
 
 // ---- commands -------------------------------------------------------------------------------
@@ -459,7 +460,7 @@ void CMenubarControl::OnCommand(int32_t commandId) {
     }
   }
   if (moduleTarget_) {
-    moduleTarget_->ExecuteCommand(static_cast<int16_t>(commandId & 0xFFFF));
+    kv::IgnoreFailed(moduleTarget_->ExecuteCommand(static_cast<int16_t>(commandId & 0xFFFF)), "ExecuteCommand");
     return;
   }
   if (commandId == kv::gui::FrameCommandSink::kHelp && sink_) sink_->Help(0);
@@ -643,7 +644,9 @@ HRESULT CMenubarControl::LoadImageList(IUnknown* model, kv::gui::FrameCommandSin
           open.back()->addMenu(done);
           break;
         }
-        AddButton(row.label.empty() ? done->title().toStdString() : row.label, id, commandSink, kButtonEnabled, 0);
+        kv::IgnoreFailed(
+            AddButton(row.label.empty() ? done->title().toStdString() : row.label, id, commandSink, kButtonEnabled, 0),
+            "AddButton");
         commands_.push_back({"", 0, true, done, dropdowns++, 0, commandSink});
         break;
       }

@@ -644,7 +644,7 @@ HRESULT NavigationCtrl::LoadStdImageList(const kv::gui::ResourceModule* resource
   const kv::gui::Picture picture = resources->LoadPicture(resourceId);
   if (picture.IsNone()) return E_FAIL;
   int32_t id = -1;
-  AppendImageList(*picture.Image(), mask, &id);
+  kv::IgnoreFailed(AppendImageList(*picture.Image(), mask, &id), "AppendImageList");
   auto& standard = imageLists_[0];
   standard.insert(standard.end(), imageLists_.back().begin(), imageLists_.back().end());
   imageLists_.pop_back();
@@ -820,7 +820,7 @@ HRESULT NavigationCtrl::OnLanguageIDChangeModuleItem(int32_t moduleId, const std
   module.label = label;
   widget_->tabs->setTabText(moduleId, QString::fromStdString(label));
   if (module.view) {
-    SetHeaders(module);  // headers that cannot be read stay as they were
+    kv::IgnoreFailed(SetHeaders(module), "SetHeaders");  // headers that cannot be read stay as they were
     module.view->RowsReset();
   }
   widget_->tabs->update();
