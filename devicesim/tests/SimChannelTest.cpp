@@ -199,7 +199,7 @@ TEST_F(ChannelFixture, ACallbackMayConnectAgainInsideTheDisconnectAnswer) {
     events->onCall = [&](const RecordingEvents::Call& c) {
       if (c.member != "disconnect") return;
       VARIANT_BOOL taken = 0;
-      channel->ConnectRequest(events.Get(), "C2", kProtocol, Connect(), &taken);
+      EXPECT_EQ(channel->ConnectRequest(events.Get(), "C2", kProtocol, Connect(), &taken), S_OK);
       EXPECT_EQ(taken, -1);
     };
     VARIANT_BOOL taken = 0;
@@ -283,7 +283,7 @@ TEST_F(ChannelFixture, ContentFaultsTravelUnchanged) {
   device->Faults().Add({RequestKind::Read, {}, {}, 1, FaultAction::EmptyAnswer});
   device->Faults().Add({RequestKind::Read, {}, {}, 2, FaultAction::MalformedAnswer});
   VARIANT_BOOL taken = 0;
-  channel->ConnectRequest(events.Get(), "C", kProtocol, Connect(), &taken);
+  EXPECT_EQ(channel->ConnectRequest(events.Get(), "C", kProtocol, Connect(), &taken), S_OK);
   loop.RunPending();
   Send("A", Read(0, 26, "KVSIM-1"));
   Send("B", Read(0, 26, "KVSIM-1"));

@@ -432,7 +432,7 @@ TEST(TransactionDocumentTest, PackageTransactionsThroughTheDirectory) {
   PBDeviceManagement empty;
   EXPECT_EQ(PreExecuteCommand(read.Get(), &empty, main->callBack.Get(), "REF", mapped, refused), "");
   EXPECT_FALSE(mapped);
-  model.context->SetMainCommunicationObject(nullptr);
+  EXPECT_EQ(model.context->SetMainCommunicationObject(nullptr), S_OK);
 }
 
 }  // namespace

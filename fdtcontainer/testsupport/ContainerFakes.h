@@ -102,7 +102,7 @@ public:
     return Note("Disconnect");
   }
   HRESULT ShowObject(i_enumDDAccessType a, ICDDObject*) override {
-    Note("ShowObject(" + std::to_string(a) + ")");
+    Log("ShowObject(" + std::to_string(a) + ")");
     return Script().showObjectHr;
   }
   HRESULT StartMenu(i_enumDDAccessType, ICDDMenu*) override { return Note("StartMenu"); }
@@ -140,7 +140,7 @@ public:
   HRESULT OnLockDataSet(const std::string& u) override { return Note("OnLockDataSet(" + u + ")"); }
   HRESULT OnUnlockDataSet(const std::string& u) override { return Note("OnUnlockDataSet(" + u + ")"); }
   HRESULT SetStartMenu(i_enumDDAccessType a, const std::string& m) override {
-    Note("SetStartMenu(" + std::to_string(a) + "," + m + ")");
+    Log("SetStartMenu(" + std::to_string(a) + "," + m + ")");
     return Script().setStartMenuHr;
   }
   HRESULT get_Title(std::string* t) override {
@@ -285,7 +285,7 @@ public:
     return Note("OnChannelFunctionChanged(" + t + "," + p + ")");
   }
   HRESULT OnPrint(const std::string& tag, const std::string& call) override {
-    Note("OnPrint(" + tag + "," + call + ")");
+    Log("OnPrint(" + tag + "," + call + ")");
     if (FAILED(printHr)) return kv::ReportError(printHr, "frame", "printer offline");
     return S_OK;
   }
@@ -295,8 +295,9 @@ private:
     *r = -1;
     return S_OK;
   }
+  void Log(const std::string& call) { calls.push_back(call); }
   HRESULT Note(const std::string& call) {
-    calls.push_back(call);
+    Log(call);
     return S_OK;
   }
 };
@@ -419,30 +420,30 @@ public:
     return S_OK;
   }
   HRESULT InvokeFunctionRequest(const std::string& id, const std::string& call, VARIANT_BOOL* r) override {
-    Note("InvokeFunctionRequest(" + id + "," + call + ")");
+    Log("InvokeFunctionRequest(" + id + "," + call + ")");
     return Yes(r);
   }
   HRESULT PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL* r) override { return Yes(r); }
   // IDtmOnlineParameter
   HRESULT CancelAction(const std::string&, VARIANT_BOOL* r) override { return Yes(r); }
   HRESULT DownloadRequest(const std::string& id, const std::string& path, VARIANT_BOOL* r) override {
-    Note("DownloadRequest(" + id + "," + path + ")");
+    Log("DownloadRequest(" + id + "," + path + ")");
     *r = downloadAnswer ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
   HRESULT UploadRequest(const std::string& id, const std::string& path, VARIANT_BOOL* r) override {
-    Note("UploadRequest(" + id + "," + path + ")");
+    Log("UploadRequest(" + id + "," + path + ")");
     return Yes(r);
   }
   // IDtmDiagnosis
   HRESULT Verify(VARIANT_BOOL* r) override { return Yes(r); }
   HRESULT InitCompare(const std::string& tag, VARIANT_BOOL* r) override {
-    Note("InitCompare(" + tag + ")");
+    Log("InitCompare(" + tag + ")");
     return Yes(r);
   }
   HRESULT Compare(VARIANT_BOOL* r) override { return Yes(r); }
   HRESULT ReleaseCompare(VARIANT_BOOL* r) override {
-    Note("ReleaseCompare");
+    Log("ReleaseCompare");
     return Yes(r);
   }
 
@@ -451,8 +452,9 @@ private:
     *r = -1;
     return S_OK;
   }
+  void Log(const std::string& call) { calls.push_back(call); }
   HRESULT Note(const std::string& call) {
-    calls.push_back(call);
+    Log(call);
     return S_OK;
   }
 };

@@ -99,12 +99,14 @@ public:
   }
   HRESULT PrepareToRelease(VARIANT_BOOL* result) override {
     const HRESULT hr = Flag("PrepareToRelease", result);
-    if (auto events = QueryAs<IDtmEvents>(container_.Get())) events->OnPreparedToRelease(tag_);
+    if (auto events = QueryAs<IDtmEvents>(container_.Get()))
+      kv::IgnoreFailed(events->OnPreparedToRelease(tag_), "OnPreparedToRelease");
     return hr;
   }
   HRESULT PrepareToReleaseCommunication(VARIANT_BOOL* result) override {
     const HRESULT hr = Flag("PrepareToReleaseCommunication", result);
-    if (auto events = QueryAs<IDtmEvents>(container_.Get())) events->OnPreparedToReleaseCommunication(tag_);
+    if (auto events = QueryAs<IDtmEvents>(container_.Get()))
+      kv::IgnoreFailed(events->OnPreparedToReleaseCommunication(tag_), "OnPreparedToReleaseCommunication");
     return hr;
   }
   HRESULT ReleaseCommunication(VARIANT_BOOL* result) override { return Flag("ReleaseCommunication", result); }
@@ -158,7 +160,8 @@ public:
   }
   HRESULT Export(IStream* stream, VARIANT_BOOL* result) override {
     Record("Export");
-    stream->Write(b_->exportData.data(), static_cast<uint32_t>(b_->exportData.size()), nullptr);
+    kv::IgnoreFailed(stream->Write(b_->exportData.data(), static_cast<uint32_t>(b_->exportData.size()), nullptr),
+                     "Write");
     if (result) *result = VARIANT_TRUE;
     return S_OK;
   }
@@ -196,7 +199,7 @@ public:
     if (!b_->privateData) return S_OK;
     SafeArray bytes(VT_UI1, static_cast<uint32_t>(b_->privateData->size()), 0);
     for (std::size_t i = 0; i < b_->privateData->size(); ++i)
-      bytes.PutElement(static_cast<int32_t>(i), Variant((*b_->privateData)[i]));
+      kv::IgnoreFailed(bytes.PutElement(static_cast<int32_t>(i), Variant((*b_->privateData)[i])), "PutElement");
     *buffer = Variant(std::move(bytes));
     return S_OK;
   }
@@ -323,9 +326,9 @@ public:
     CurrentRegistry().SetValue(HKEY_CLASSES_ROOT, progId_ + "\\CLSID", "", RegValue::Sz(id));
     CurrentRegistry().SetValue(HKEY_CLASSES_ROOT, "CLSID\\" + id + "\\ProgID", "", RegValue::Sz(progId_));
     ComPtr<FakeBusinessFactory> factory(new FakeBusinessFactory(behaviour_));
-    CoRegisterClassObject(clsid_, factory.Get(), &cookie_);
+    kv::IgnoreFailed(CoRegisterClassObject(clsid_, factory.Get(), &cookie_), "CoRegisterClassObject");
   }
-  ~FakeBusinessClass() { CoRevokeClassObject(cookie_); }
+  ~FakeBusinessClass() { kv::IgnoreFailed(CoRevokeClassObject(cookie_), "CoRevokeClassObject"); }
   FakeBusinessClass(const FakeBusinessClass&) = delete;
   FakeBusinessClass& operator=(const FakeBusinessClass&) = delete;
 

@@ -11,10 +11,10 @@ struct FamilySearch : MainObjectRig {
   // The FDTClassName after the main object tried to create its business object for `sub`.
   std::string ProgIdFor(const std::string& sub) {
     const ComPtr<IFDT12BO> p = Properties();
-    p->put_SubDeviceType(sub);
+    EXPECT_EQ(p->put_SubDeviceType(sub), S_OK);
     (void)As<IDtmParameter>();  // any interface but IUnknown and IDispatch starts the search
     std::string progId;
-    p->get_FDTClassName(&progId);
+    EXPECT_EQ(p->get_FDTClassName(&progId), S_OK);
     return progId;
   }
 };
@@ -39,7 +39,7 @@ TEST_F(FamilySearch, QualifyingFamiliesByValueOrName) {
     registry.DeleteKey(HKEY_LOCAL_MACHINE, kDtmsKey);
     AddFamily(c.key, c.family, std::string(c.key) + ".Lib");
     EXPECT_EQ(ProgIdFor(kDevice), c.progId);
-    Properties()->put_FDTClassName("");
+    EXPECT_EQ(Properties()->put_FDTClassName(""), S_OK);
   }
 }
 
@@ -57,7 +57,7 @@ TEST_F(FamilySearch, ProgIdFromMainLibOrBuiltFromTheKeyName) {
     registry.DeleteKey(HKEY_LOCAL_MACHINE, kDtmsKey);
     AddFamily("QPB", std::nullopt, c.mainLib);
     EXPECT_EQ(ProgIdFor(kDevice), c.progId);
-    Properties()->put_FDTClassName("");
+    EXPECT_EQ(Properties()->put_FDTClassName(""), S_OK);
   }
   // A long family name still makes the whole ProgID.
   registry.DeleteKey(HKEY_LOCAL_MACHINE, kDtmsKey);
@@ -71,7 +71,7 @@ TEST_F(FamilySearch, SubDeviceTypeMatchesExactlyAndTheFirstFamilyWins) {
   AddFamily("B2", "QPB", "Second.Lib", {kDevice});
   AddFamily("C3", "QPB", "Third.Lib", {"abc"});
   EXPECT_EQ(ProgIdFor(kDevice), "First.Lib");
-  Properties()->put_FDTClassName("Kept.Lib");
+  EXPECT_EQ(Properties()->put_FDTClassName("Kept.Lib"), S_OK);
   EXPECT_EQ(ProgIdFor("ABC"), "Kept.Lib");  // no match: the ProgID held stays
   EXPECT_EQ(ProgIdFor("abc"), "Third.Lib");
 }
@@ -81,7 +81,7 @@ TEST_F(FamilySearch, ANameOfTwoHundredCharactersEndsTheEnumeration) {
   AddFamily(std::string(200, 'B'), "QPB", "Long.Lib", {"Y"});
   AddFamily("C", "QPB", "After.Lib", {"Z", std::string(200, 'S'), "W"});
   EXPECT_EQ(ProgIdFor("X"), "Short.Lib");
-  Properties()->put_FDTClassName("");
+  EXPECT_EQ(Properties()->put_FDTClassName(""), S_OK);
   EXPECT_EQ(ProgIdFor("Y"), "");
   EXPECT_EQ(ProgIdFor("Z"), "");
   const std::vector<Family> families = Families();
@@ -92,7 +92,7 @@ TEST_F(FamilySearch, ANameOfTwoHundredCharactersEndsTheEnumeration) {
 TEST_F(FamilySearch, NoSearchWithoutSubDeviceTypeOrRegistryKey) {
   EXPECT_EQ(ProgIdFor(kDevice), "");  // no DTMs key at all
   AddFamily("ORV", "QPB", "ORV.Lib");
-  Properties()->put_FDTClassName("Held.Lib");
+  EXPECT_EQ(Properties()->put_FDTClassName("Held.Lib"), S_OK);
   EXPECT_EQ(ProgIdFor(""), "Held.Lib");
 }
 

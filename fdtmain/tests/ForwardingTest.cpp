@@ -152,7 +152,7 @@ TEST_F(Forwarding, ABusinessObjectLackingTheInterfaceOrThrowing) {
   for (const Forwarder& f : Forwarders())
     if (f.iid != IDtm::kIid) lacking->refused.push_back(f.iid);
   ComPtr<IDtm> second = NewMainObject();
-  Object(second)->put_FDTClassName("Lacking.Lib");
+  EXPECT_EQ(Object(second)->put_FDTClassName("Lacking.Lib"), S_OK);
   for (const Forwarder& f : Forwarders()) {
     if (f.iid == IDtm::kIid) continue;
     SCOPED_TRACE(f.member);
@@ -200,9 +200,9 @@ std::vector<uint8_t> Header(int32_t major, int32_t minor, const std::u16string* 
 
 TEST_F(Forwarding, ExportWithoutBusinessObjectWritesTheHeader) {
   const ComPtr<IFDT12BO> p = Properties();
-  p->put_MajorVersion(2);
-  p->put_MinorVersion(-1);
-  p->put_FDTClassName("Cls");
+  EXPECT_EQ(p->put_MajorVersion(2), S_OK);
+  EXPECT_EQ(p->put_MinorVersion(-1), S_OK);
+  EXPECT_EQ(p->put_FDTClassName("Cls"), S_OK);
   const auto stream = kv::CreateMemoryStream();
   VARIANT_BOOL b = VARIANT_TRUE;
   EXPECT_EQ(As<IDtmImportExport>()->Export(stream.Get(), &b), S_OK);
@@ -217,8 +217,8 @@ TEST_F(Forwarding, ImportOfAnExportRestoresTheHeaderAndHandsOnTheRest) {
   bo->exportData = {0xDE, 0xAD, 0xBE, 0xEF};
   CallEnvironment();
   ASSERT_EQ(CallInitNew(), S_OK);
-  Properties()->put_MajorVersion(7);
-  Properties()->put_MinorVersion(3);
+  EXPECT_EQ(Properties()->put_MajorVersion(7), S_OK);
+  EXPECT_EQ(Properties()->put_MinorVersion(3), S_OK);
   const auto stream = kv::CreateMemoryStream();
   VARIANT_BOOL b = VARIANT_FALSE;
   ASSERT_EQ(As<IDtmImportExport>()->Export(stream.Get(), &b), S_OK);
@@ -230,7 +230,7 @@ TEST_F(Forwarding, ImportOfAnExportRestoresTheHeaderAndHandsOnTheRest) {
 
   // A fresh main object finds the family again from the imported sub device type.
   ComPtr<IDtm> other = NewMainObject();
-  stream->Seek(0, STREAM_SEEK_SET, nullptr);
+  EXPECT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
   b = VARIANT_FALSE;
   ASSERT_EQ(QueryAs<IDtmImportExport>(other.Get())->Import(stream.Get(), &b), S_OK);
   EXPECT_EQ(b, VARIANT_TRUE);
@@ -238,13 +238,13 @@ TEST_F(Forwarding, ImportOfAnExportRestoresTheHeaderAndHandsOnTheRest) {
   CFDT12BO* props = Object(other);
   int32_t major = 0, minor = 0;
   std::string text;
-  props->get_MajorVersion(&major);
-  props->get_MinorVersion(&minor);
+  EXPECT_EQ(props->get_MajorVersion(&major), S_OK);
+  EXPECT_EQ(props->get_MinorVersion(&minor), S_OK);
   EXPECT_EQ(major, 7);
   EXPECT_EQ(minor, 3);
-  props->get_SubDeviceType(&text);
+  EXPECT_EQ(props->get_SubDeviceType(&text), S_OK);
   EXPECT_EQ(text, kDevice);
-  props->get_FDTClassName(&text);
+  EXPECT_EQ(props->get_FDTClassName(&text), S_OK);
   EXPECT_EQ(text, kBusinessProgId);  // looked up again, not imported
   EXPECT_EQ(bo->created, 2);
 }
@@ -257,7 +257,7 @@ TEST_F(Forwarding, ImportDropsTheImportedProgId) {
   EXPECT_EQ(As<IDtmImportExport>()->Import(stream.Get(), &b), S_OK);
   EXPECT_EQ(b, VARIANT_FALSE);
   std::string text = "x";
-  Properties()->get_FDTClassName(&text);
+  EXPECT_EQ(Properties()->get_FDTClassName(&text), S_OK);
   EXPECT_EQ(text, "");
 }
 
@@ -286,10 +286,10 @@ TEST_F(Forwarding, ATruncatedImportStopsBeforeTheBusinessObject) {
   }
   EXPECT_EQ(bo->Count("Import"), 0u);
   int32_t major = -1;
-  Properties()->get_MajorVersion(&major);
+  EXPECT_EQ(Properties()->get_MajorVersion(&major), S_OK);
   EXPECT_EQ(major, 0);  // a header cut short changes nothing
   std::string text;
-  Properties()->get_SubDeviceType(&text);
+  EXPECT_EQ(Properties()->get_SubDeviceType(&text), S_OK);
   EXPECT_EQ(text, kDevice);
 }
 
@@ -301,7 +301,7 @@ TEST_F(Forwarding, AnImportNotTakenChangesNothing) {
   bo->importAnswer = VARIANT_FALSE;
   CallEnvironment();
   ASSERT_EQ(CallInitNew(), S_OK);
-  Properties()->put_MajorVersion(4);
+  EXPECT_EQ(Properties()->put_MajorVersion(4), S_OK);
   const std::u16string sub = kv::Utf16FromUtf8(kDevice), other = u"NoFamily", cls = u"X";
   VARIANT_BOOL b = VARIANT_TRUE;
   ASSERT_EQ(As<IDtmImportExport>()->Import(kv::CreateMemoryStream(Header(8, 9, &other, &cls)).Get(), &b), S_OK);
@@ -313,7 +313,7 @@ TEST_F(Forwarding, AnImportNotTakenChangesNothing) {
     return t;
   };
   int32_t major = 0;
-  Properties()->get_MajorVersion(&major);
+  EXPECT_EQ(Properties()->get_MajorVersion(&major), S_OK);
   EXPECT_EQ(major, 4);
   EXPECT_EQ(text(&IFDT12BO::get_SubDeviceType), kDevice);
   EXPECT_EQ(text(&IFDT12BO::get_FDTClassName), kBusinessProgId);
@@ -326,7 +326,7 @@ TEST_F(Forwarding, AnImportNotTakenChangesNothing) {
   EXPECT_EQ(bo->created, 2);
   EXPECT_EQ(bo->alive, 0);  // made for the import, released again
   EXPECT_EQ(text(&IFDT12BO::get_SubDeviceType), "");
-  Properties()->get_MajorVersion(&major);
+  EXPECT_EQ(Properties()->get_MajorVersion(&major), S_OK);
   EXPECT_EQ(major, 0);
 }
 

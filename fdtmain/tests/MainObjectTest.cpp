@@ -16,7 +16,7 @@ using MainObject = MainObjectRig;
 
 TEST_F(MainObject, UnknownAndDispatchCreateNothing) {
   FakeBusinessClass& bo = OneFamily();
-  Properties()->put_SubDeviceType(kDevice);
+  EXPECT_EQ(Properties()->put_SubDeviceType(kDevice), S_OK);
   void* p = nullptr;
   ASSERT_EQ(dtm->QueryInterface(IUnknown::kIid, &p), S_OK);
   static_cast<IUnknown*>(p)->Release();
@@ -89,7 +89,7 @@ TEST_F(MainObject, ItsOwnInterfacesStayForItsWholeLife) {
   const auto only = As<IFakeBusinessOnly>();
   ASSERT_TRUE(only);
   std::string name;
-  only->get_Name(&name);
+  EXPECT_EQ(only->get_Name(&name), S_OK);
   EXPECT_EQ(name, "bo");
   EXPECT_FALSE(As<IPersistStream>());
   EXPECT_EQ(bo->created, 1);
@@ -105,7 +105,7 @@ TEST_F(MainObject, ThePrivateDataInterfaceIsNeverAnswered) {
     EXPECT_EQ(p, nullptr);
   };
   refused();
-  Properties()->put_SubDeviceType(kDevice);
+  EXPECT_EQ(Properties()->put_SubDeviceType(kDevice), S_OK);
   refused();
   EXPECT_EQ(bo->created, 0);  // asking for it creates nothing
   ASSERT_EQ(CallInitNew(), S_OK);
@@ -129,7 +129,7 @@ TEST_F(MainObject, EnvironmentWithoutAndWithBusinessObject) {
 
 TEST_F(MainObject, EnvironmentCreatingTheBusinessObjectSendsItTwice) {
   FakeBusinessClass& bo = OneFamily();
-  Properties()->put_SubDeviceType(kDevice);
+  EXPECT_EQ(Properties()->put_SubDeviceType(kDevice), S_OK);
   EXPECT_EQ(CallEnvironment("T1"), VARIANT_TRUE);
   EXPECT_EQ(*bo->journal, (std::vector<std::string>{"bo.Environment(T1)", "bo.Environment(T1)"}));
 }
@@ -191,15 +191,15 @@ TEST_F(MainObject, InitNewWithoutFamilyAnswersUnexpected) {
   // An empty sub device type starts no search.
   EXPECT_EQ(CallInitNew(""), E_UNEXPECTED);
   std::string sub = "x";
-  Properties()->get_SubDeviceType(&sub);
+  EXPECT_EQ(Properties()->get_SubDeviceType(&sub), S_OK);
   EXPECT_EQ(sub, "");
 }
 
 TEST_F(MainObject, APersistedProgIdCreatesTheBusinessObjectWithoutFamily) {
   FakeBusinessClass& bo = AddClass("Direct.Lib");
-  Properties()->put_FDTClassName(std::string("Direct.Lib\0tail", 15));
+  EXPECT_EQ(Properties()->put_FDTClassName(std::string("Direct.Lib\0tail", 15)), S_OK);
   std::string progId;
-  Properties()->get_FDTClassName(&progId);
+  EXPECT_EQ(Properties()->get_FDTClassName(&progId), S_OK);
   EXPECT_EQ(progId, "Direct.Lib");
   EXPECT_EQ(bo->created, 0);  // the put creates nothing
   EXPECT_TRUE(As<IDtmParameter>());

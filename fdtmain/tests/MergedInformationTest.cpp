@@ -109,7 +109,7 @@ TEST_F(MergedInformation, TheInstancesBusinessObjectStaysAndAnswersAfterwards) {
   Families({Document(Pair("a"))});
   FakeBusinessClass& own = AddClass("Own.Lib", "own");
   own->journal = journal;
-  Object()->put_FDTClassName("Own.Lib");
+  EXPECT_EQ(Object()->put_FDTClassName("Own.Lib"), S_OK);
   CallEnvironment();
   ASSERT_TRUE(As<IDtmParameter>());  // creates the instance's business object
   std::string out;
@@ -118,7 +118,7 @@ TEST_F(MergedInformation, TheInstancesBusinessObjectStaysAndAnswersAfterwards) {
   EXPECT_EQ(own->alive, 1);
   EXPECT_EQ(own->Count("GetInformation"), 0u);
   std::string progId;
-  Object()->get_FDTClassName(&progId);
+  EXPECT_EQ(Object()->get_FDTClassName(&progId), S_OK);
   EXPECT_EQ(progId, "Own.Lib");
   VARIANT_BOOL b = VARIANT_FALSE;
   EXPECT_EQ(dtm->Config("u", &b), S_OK);
@@ -129,7 +129,7 @@ TEST_F(MergedInformation, ARefusedEnvironmentAsksNoFamily) {
   Families({Document(Pair("a")), Document(Pair("b"))});
   FakeBusinessClass& own = AddClass("Own.Lib", "own");
   own->environmentAnswer = VARIANT_FALSE;
-  Object()->put_FDTClassName("Own.Lib");
+  EXPECT_EQ(Object()->put_FDTClassName("Own.Lib"), S_OK);
   CallEnvironment();
   std::string out;
   EXPECT_EQ(Ask(out), E_FAIL);

@@ -22,8 +22,8 @@ struct Persistence : MainObjectRig {
   }
   void Start(const std::string& sub) {
     CallEnvironment("T");
-    Object(dtm)->put_MajorVersion(1);
-    Object(dtm)->put_MinorVersion(2);
+    EXPECT_EQ(Object(dtm)->put_MajorVersion(1), S_OK);
+    EXPECT_EQ(Object(dtm)->put_MinorVersion(2), S_OK);
     ASSERT_EQ(CallInitNew(sub), S_OK);
   }
   std::vector<uint8_t> SavedStream(const ComPtr<IDtm>& from) {
@@ -67,7 +67,7 @@ TEST_F(Persistence, PropertyBagRoundTrip) {
   const auto bag = kv::CreateMemoryPropertyBag();
   ASSERT_EQ(Object(dtm)->Save(bag.Get(), true, true), S_OK);
   std::vector<std::string> names;
-  QueryAs<IPropertyBagContents>(bag.Get())->Names(&names);
+  EXPECT_EQ(QueryAs<IPropertyBagContents>(bag.Get())->Names(&names), S_OK);
   EXPECT_EQ(names, (std::vector<std::string>{"MajorVersion", "MinorVersion", "FDTClassName", "SubDeviceType",
                                              "InternalDtmData"}));
   Variant data;
@@ -80,7 +80,7 @@ TEST_F(Persistence, PropertyBagRoundTrip) {
   EXPECT_EQ(bo->restored, (std::vector<uint8_t>{1, 2, 3, 0}));  // odd lengths come back with a padding byte
   EXPECT_EQ(Text(&CFDT12BO::get_SubDeviceType, loaded), "S");
   int32_t minor = 0;
-  Object(loaded)->get_MinorVersion(&minor);
+  EXPECT_EQ(Object(loaded)->get_MinorVersion(&minor), S_OK);
   EXPECT_EQ(minor, 2);
   EXPECT_EQ(Object(loaded)->IsDirty(), S_FALSE);
   EXPECT_TRUE(container->events.empty());
@@ -162,7 +162,7 @@ TEST_F(Persistence, FailedRestores) {
     if (c.setUp) c.setUp(bo.Behaviour());
     dtm = NewMainObject();
     CallEnvironment("T9");
-    Object(dtm)->put_SubDeviceType(kDevice);
+    EXPECT_EQ(Object(dtm)->put_SubDeviceType(kDevice), S_OK);
     kv::ClearErrorInfo();
     EXPECT_EQ(Object(dtm)->put_InternalDtmData(c.text), E_FAIL);
     const auto error = kv::GetErrorInfo();
@@ -207,12 +207,12 @@ TEST_F(Persistence, APutIntoADtmThatHoldsItsDataChangesNothing) {
     dtm = NewMainObject();
     CallEnvironment("T5");
     if (c.loaded) {
-      Object(dtm)->put_SubDeviceType(kDevice);
+      EXPECT_EQ(Object(dtm)->put_SubDeviceType(kDevice), S_OK);
       ASSERT_EQ(Object(dtm)->put_InternalDtmData(data), S_OK);
     } else {
       ASSERT_EQ(CallInitNew(), S_OK);
     }
-    Object(dtm)->put_MajorVersion(6);
+    EXPECT_EQ(Object(dtm)->put_MajorVersion(6), S_OK);
     container->events.clear();
     bo->restored.clear();
     kv::ClearErrorInfo();
@@ -231,7 +231,7 @@ TEST_F(Persistence, APutIntoADtmThatHoldsItsDataChangesNothing) {
     EXPECT_EQ(Text(&CFDT12BO::get_SubDeviceType, dtm), kDevice);
     EXPECT_EQ(Text(&CFDT12BO::get_FDTClassName, dtm), kBusinessProgId);
     int32_t major = 0;
-    Object(dtm)->get_MajorVersion(&major);
+    EXPECT_EQ(Object(dtm)->get_MajorVersion(&major), S_OK);
     EXPECT_EQ(major, 6);
     std::string parameters;
     EXPECT_EQ(As<IDtmParameter>()->GetParameters("", &parameters), S_OK);
@@ -248,7 +248,7 @@ TEST_F(Persistence, LoadsIntoEachStateOfTheObject) {
   FakeBusinessClass& bo = OneFamily();
   bo->privateData = std::vector<uint8_t>{1, 2};
   CallEnvironment("T");
-  Object(dtm)->put_MajorVersion(7);
+  EXPECT_EQ(Object(dtm)->put_MajorVersion(7), S_OK);
   ASSERT_EQ(CallInitNew(), S_OK);
   const auto bag = kv::CreateMemoryPropertyBag();
   ASSERT_EQ(Object(dtm)->Save(bag.Get(), true, true), S_OK);
@@ -261,7 +261,7 @@ TEST_F(Persistence, LoadsIntoEachStateOfTheObject) {
     const auto storage = kv::CreateMemoryStorage();
     ComPtr<IStream> contents;
     EXPECT_EQ(storage->CreateStream("Contents", true, contents.ReleaseAndGetAddressOf()), S_OK);
-    contents->Write(stream.data(), static_cast<uint32_t>(stream.size()), nullptr);
+    EXPECT_EQ(contents->Write(stream.data(), static_cast<uint32_t>(stream.size()), nullptr), S_OK);
     return Object(dtm)->Load(storage.Get());
   };
   struct State {
@@ -273,7 +273,7 @@ TEST_F(Persistence, LoadsIntoEachStateOfTheObject) {
       {"new, with its environment", [&] { CallEnvironment("T"); }, S_OK},
       {"with a business object that holds no data",
        [&] {
-         Object(dtm)->put_SubDeviceType(kDevice);
+         EXPECT_EQ(Object(dtm)->put_SubDeviceType(kDevice), S_OK);
          ASSERT_TRUE(As<IDtmParameter>());
        },
        S_OK},
@@ -337,9 +337,9 @@ TEST_F(Persistence, AFailedLoadIsToldTheFrameWithTheNextEnvironment) {
   FakeBusinessClass& bo = OneFamily();
   bo->restoreResult = E_FAIL;
   const auto bag = kv::CreateMemoryPropertyBag();
-  bag->Write("MajorVersion", Variant(int32_t{4}));
-  bag->Write("SubDeviceType", Variant(std::string(kDevice)));
-  bag->Write("InternalDtmData", Variant(std::string("\xE4\x84\x84")));
+  EXPECT_EQ(bag->Write("MajorVersion", Variant(int32_t{4})), S_OK);
+  EXPECT_EQ(bag->Write("SubDeviceType", Variant(std::string(kDevice))), S_OK);
+  EXPECT_EQ(bag->Write("InternalDtmData", Variant(std::string("\xE4\x84\x84"))), S_OK);
   EXPECT_EQ(Object(dtm)->Load(bag.Get(), nullptr), E_FAIL);
   const auto error = kv::GetErrorInfo();
   ASSERT_TRUE(error);
@@ -351,7 +351,7 @@ TEST_F(Persistence, AFailedLoadIsToldTheFrameWithTheNextEnvironment) {
   EXPECT_TRUE(container->events.empty());
   // Nothing of the bag was stored.
   int32_t major = -1;
-  Object(dtm)->get_MajorVersion(&major);
+  EXPECT_EQ(Object(dtm)->get_MajorVersion(&major), S_OK);
   EXPECT_EQ(major, 0);
   EXPECT_EQ(Text(&CFDT12BO::get_SubDeviceType, dtm), "");
 
@@ -385,13 +385,13 @@ TEST_F(Persistence, BagsThatAreRefusedChangeNothing) {
     SCOPED_TRACE(c.what);
     dtm = NewMainObject();
     const auto bag = kv::CreateMemoryPropertyBag();
-    for (const auto& [name, value] : c.values) bag->Write(name, value);
+    for (const auto& [name, value] : c.values) EXPECT_EQ(bag->Write(name, value), S_OK);
     EXPECT_EQ(Object(dtm)->Load(bag.Get(), nullptr), E_FAIL);
     const auto error = kv::GetErrorInfo();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->description, kRestoreFailedMessage);
     int32_t major = -1;
-    Object(dtm)->get_MajorVersion(&major);
+    EXPECT_EQ(Object(dtm)->get_MajorVersion(&major), S_OK);
     EXPECT_EQ(major, 0);
     EXPECT_EQ(bo->created, 0);
   }
@@ -409,12 +409,12 @@ TEST_F(Persistence, BagsThatAreRefusedChangeNothing) {
   dtm = NewMainObject();
   container->events.clear();
   const auto bag = kv::CreateMemoryPropertyBag();
-  bag->Write("SubDeviceType", Variant(std::string(kDevice)));
-  bag->Write("MajorVersion", Variant(std::string("12")));
-  bag->Write("InternalDtmData", Variant(data));
+  EXPECT_EQ(bag->Write("SubDeviceType", Variant(std::string(kDevice))), S_OK);
+  EXPECT_EQ(bag->Write("MajorVersion", Variant(std::string("12"))), S_OK);
+  EXPECT_EQ(bag->Write("InternalDtmData", Variant(data)), S_OK);
   ASSERT_EQ(Object(dtm)->Load(bag.Get(), nullptr), S_OK);
   int32_t major = 0;
-  Object(dtm)->get_MajorVersion(&major);
+  EXPECT_EQ(Object(dtm)->get_MajorVersion(&major), S_OK);
   EXPECT_EQ(major, 12);
   EXPECT_EQ(bo->restored, (std::vector<uint8_t>{1, 2}));
   EXPECT_TRUE(container->events.empty());
@@ -463,7 +463,7 @@ TEST_F(Persistence, StreamsThatAreRefused) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->description, kRestoreFailedMessage);
     int32_t major = -1;
-    Object(dtm)->get_MajorVersion(&major);
+    EXPECT_EQ(Object(dtm)->get_MajorVersion(&major), S_OK);
     EXPECT_EQ(major, 0);  // nothing is stored before every value is read
     EXPECT_EQ(Object(dtm)->IsDirty(), S_OK);
   }

@@ -61,7 +61,7 @@ TEST_F(Collection, RemoveClosesTheGap) {
   ASSERT_EQ(c->Remove(Variant(int32_t(2))), S_OK);
   EXPECT_EQ(Item(Variant(int32_t(2))), Text("c"));
   int32_t n = 0;
-  c->get_Count(&n);
+  EXPECT_EQ(c->get_Count(&n), S_OK);
   EXPECT_EQ(n, 2);
   EXPECT_EQ(c->Remove(Text("b")), E_FAIL);
 }
@@ -100,7 +100,7 @@ TEST_F(Collection, AnEnumeratorKeepsItsSnapshot) {
   ASSERT_EQ(c->RemoveAll(), S_OK);
   EXPECT_EQ(Enumerated(e.Get()), (std::vector<Variant>{Text("a"), Text("b")}));
   int32_t n = -1;
-  c->get_Count(&n);
+  EXPECT_EQ(c->get_Count(&n), S_OK);
   EXPECT_EQ(n, 0);
 }
 
@@ -142,7 +142,7 @@ TEST(ChannelCollectionTest, ChannelsByKeyAndPositionThroughBothInterfaces) {
   EXPECT_FALSE(none);
   EXPECT_EQ(view->get_Item(Text("AI 2"), none.ReleaseAndGetAddressOf()), E_FAIL);
   int32_t n = 0;
-  view->get_Count(&n);
+  EXPECT_EQ(view->get_Count(&n), S_OK);
   EXPECT_EQ(n, 2);
   ComPtr<IUnknown> e;
   ASSERT_EQ(view->get_NewEnum(e.ReleaseAndGetAddressOf()), S_OK);

@@ -12,8 +12,9 @@ using kv::ComPtr;
 Variant ByteArray(const std::vector<uint8_t>& bytes, VARTYPE type = VT_UI1) {
   SafeArray a(type, static_cast<uint32_t>(bytes.size()), 0);
   for (std::size_t i = 0; i < bytes.size(); ++i)
-    a.PutElement(static_cast<int32_t>(i),
-                 Variant(type == VT_I1 ? int32_t(static_cast<int8_t>(bytes[i])) : int32_t(bytes[i])));
+    EXPECT_EQ(a.PutElement(static_cast<int32_t>(i),
+                           Variant(type == VT_I1 ? int32_t(static_cast<int8_t>(bytes[i])) : int32_t(bytes[i]))),
+              S_OK);
   return Variant(std::move(a));
 }
 
@@ -41,7 +42,7 @@ struct StreamWrapper : ::testing::Test {
   }
   std::vector<uint8_t> Read(std::vector<uint8_t> bytes, int64_t at = 0) {
     const auto stream = kv::CreateMemoryStream(std::move(bytes));
-    stream->Seek(at, STREAM_SEEK_SET, nullptr);
+    EXPECT_EQ(stream->Seek(at, STREAM_SEEK_SET, nullptr), S_OK);
     Variant buffer;
     EXPECT_EQ(wrapper->Read(stream.Get(), &buffer), S_OK);
     return Bytes(buffer);
@@ -72,7 +73,7 @@ TEST_F(StreamWrapper, WriteTakesOnlyOneDimensionalByteArrays) {
   const auto table = [](VARTYPE type) {
     SafeArray a(type, SafeArray::Bound{2, 0}, SafeArray::Bound{3, 0});
     for (int32_t r = 0; r < 2; ++r)
-      for (int32_t c = 0; c < 3; ++c) a.PutElement(r, c, Variant(int32_t(10 * r + c)));
+      for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(a.PutElement(r, c, Variant(int32_t(10 * r + c))), S_OK);
     return Variant(std::move(a));
   };
   const struct {
@@ -153,7 +154,7 @@ TEST_F(StreamWrapper, RefusedArgumentsWriteNothing) {
   for (const Variant& bad : {Variant(int32_t(3)), ByteArray({1, 2}, VT_I4), Variant(std::string("text"))})
     EXPECT_EQ(wrapper->Write(stream.Get(), bad), E_FAIL);
   uint64_t size = 1;
-  stream->GetSize(&size);
+  EXPECT_EQ(stream->GetSize(&size), S_OK);
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(wrapper->Write(nullptr, ByteArray({1})), E_FAIL);
   Variant buffer;

@@ -30,9 +30,9 @@ TEST_F(ContainerFixture, EveryFrameInterfaceIsTheOneObject) {
 
 TEST_F(ContainerFixture, EventsAreLoggedWithArgumentsAndTick) {
   loop.AdvanceTime(5);
-  container->OnProgress("T", "Read \"x\"", 40, -1);
-  container->OnUploadFinished("ID-1", 0);
-  container->OnErrorMessage("T", "line1\r\nline2");
+  EXPECT_EQ(container->OnProgress("T", "Read \"x\"", 40, -1), S_OK);
+  EXPECT_EQ(container->OnUploadFinished("ID-1", 0), S_OK);
+  EXPECT_EQ(container->OnErrorMessage("T", "line1\r\nline2"), S_OK);
   ASSERT_EQ(log.Size(), 3u);
   const LogEntry& e = log.Entries()[0];
   EXPECT_EQ(e.tick, 1005u);
@@ -58,7 +58,7 @@ TEST_F(ContainerFixture, SaveRequestSavesLaterNeverInsideTheCall) {
   loop.RunPending();
   EXPECT_EQ(saves, 1);
   // A container gone before the posted save runs saves nothing.
-  container->SaveRequest("T", &b);
+  EXPECT_EQ(container->SaveRequest("T", &b), S_OK);
   container = nullptr;
   loop.RunPending();
   EXPECT_EQ(saves, 1);
@@ -66,19 +66,19 @@ TEST_F(ContainerFixture, SaveRequestSavesLaterNeverInsideTheCall) {
 
 TEST_F(ContainerFixture, TheLockFollowsItsPolicy) {
   VARIANT_BOOL b = 0;
-  container->LockDataSet("T", &b);
+  EXPECT_EQ(container->LockDataSet("T", &b), S_OK);
   EXPECT_EQ(b, -1);
   EXPECT_TRUE(container->DataSetLocked());
-  container->UnlockDataSet("T", &b);
+  EXPECT_EQ(container->UnlockDataSet("T", &b), S_OK);
   EXPECT_EQ(b, -1);
   EXPECT_FALSE(container->DataSetLocked());
   container->Settings().lockHeldBy = "another user";
-  container->LockDataSet("T", &b);
+  EXPECT_EQ(container->LockDataSet("T", &b), S_OK);
   EXPECT_EQ(b, 0);
   EXPECT_FALSE(container->DataSetLocked());
   EXPECT_EQ(container->LockDataSet("T", nullptr), E_POINTER);
   std::string path;
-  container->GetXmlSchemaPath(&path);
+  EXPECT_EQ(container->GetXmlSchemaPath(&path), S_OK);
   EXPECT_EQ(path, "data/fdt/schemas");
 }
 
@@ -96,9 +96,9 @@ TEST_F(ContainerFixture, DialogsAnswerAsScriptedElseOkWithTheQuestionsValue) {
   EXPECT_EQ(doc->AttributeAt("FDT/FDTUserMessage/fdt:Variant/fdt:Value/number"), "1.5");
 
   container->DialogAnswers().push_back("<FDT><FDTUserMessage resultMessage=\"buttonCancel\"/></FDT>");
-  container->UserDialog("T", question, &answer);
+  EXPECT_EQ(container->UserDialog("T", question, &answer), S_OK);
   EXPECT_EQ(answer, "<FDT><FDTUserMessage resultMessage=\"buttonCancel\"/></FDT>");
-  container->UserDialog("T", "not xml", &answer);
+  EXPECT_EQ(container->UserDialog("T", "not xml", &answer), S_OK);
   EXPECT_EQ(xml::Document::Parse(answer)->AttributeAt("FDT/FDTUserMessage/resultMessage"), "buttonOk");
   EXPECT_EQ(log.Count("UserDialog"), 3u);
 }
@@ -112,10 +112,10 @@ TEST_F(ContainerFixture, TopologyAnswersTheProjectsDtms) {
   EXPECT_EQ(container->GetDtmForSystemTag("NONE", dtm.ReleaseAndGetAddressOf()), E_INVALIDARG);
   EXPECT_EQ(dtm, nullptr);
   VARIANT_BOOL b = 0;
-  container->ReleaseDtmForSystemTag("OTHER", &b);
+  EXPECT_EQ(container->ReleaseDtmForSystemTag("OTHER", &b), S_OK);
   EXPECT_EQ(b, -1);
   container->RemoveDtm("OTHER");
-  container->ReleaseDtmForSystemTag("OTHER", &b);
+  EXPECT_EQ(container->ReleaseDtmForSystemTag("OTHER", &b), S_OK);
   EXPECT_EQ(b, 0);
 }
 
@@ -138,16 +138,16 @@ TEST_F(ContainerFixture, BulkDataFoldersArePerProjectAndPerTag) {
 
 TEST_F(ContainerFixture, ControlAndAuditAnswersAreConfigurable) {
   VARIANT_BOOL b = 0;
-  container->OpenActiveXControlRequest("T", FunctionCallDocument(7), &b);
+  EXPECT_EQ(container->OpenActiveXControlRequest("T", FunctionCallDocument(7), &b), S_OK);
   EXPECT_EQ(b, -1);
   container->Settings().closeControlAnswer = false;
-  container->CloseActiveXControlRequest("ID", &b);
+  EXPECT_EQ(container->CloseActiveXControlRequest("ID", &b), S_OK);
   EXPECT_EQ(b, 0);
   container->Settings().auditStartAnswer = false;
-  container->StartTransaction("T", &b);
+  EXPECT_EQ(container->StartTransaction("T", &b), S_OK);
   EXPECT_EQ(b, 0);
-  container->AuditTrailEvent("T", "<FDT/>");
-  container->EndTransaction("T", &b);
+  EXPECT_EQ(container->AuditTrailEvent("T", "<FDT/>"), S_OK);
+  EXPECT_EQ(container->EndTransaction("T", &b), S_OK);
   EXPECT_EQ(b, -1);
   EXPECT_EQ(log.Entries().back().text.find("<- IFdtAuditTrail.EndTransaction(\"T\") = True") != std::string::npos,
             true);

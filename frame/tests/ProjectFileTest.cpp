@@ -13,7 +13,8 @@ namespace {
 
 Variant Bytes(std::vector<uint8_t> bytes, int32_t lower) {
   SafeArray a(VT_UI1, static_cast<uint32_t>(bytes.size()), lower);
-  for (std::size_t i = 0; i < bytes.size(); ++i) a.PutElement(lower + static_cast<int32_t>(i), Variant(bytes[i]));
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    EXPECT_EQ(a.PutElement(lower + static_cast<int32_t>(i), Variant(bytes[i])), S_OK);
   return Variant(std::move(a));
 }
 

@@ -113,17 +113,17 @@ TEST_F(DataFilesRead, ReferencesNameItemsOfTheRightKind) {
 TEST_F(DataFilesRead, OnlineFunctionAnswers) {
   const auto model = Open(20000);
   int32_t online = 0;
-  model->GetFunctionIdIsOnline(&online);
+  EXPECT_EQ(model->GetFunctionIdIsOnline(&online), S_OK);
   EXPECT_EQ(online, 1);
   Variant modules;
   ASSERT_EQ(model->GetTabModules(1, &modules), S_OK);
   ASSERT_EQ(modules.Array().Count(), 3u);
   Variant v;
-  modules.Array().GetElement(2, 0, v);
+  EXPECT_EQ(modules.Array().GetElement(2, 0, v), S_OK);
   EXPECT_EQ(v, Variant("Parameter"));
   Variant roots;
   ASSERT_EQ(model->GetModuleRootMenus("Device", &roots), S_OK);
-  roots.Array().GetElement(0, v);
+  EXPECT_EQ(roots.Array().GetElement(0, v), S_OK);
   EXPECT_EQ(v, Variant("Menu_S_Device"));
   Variant items;
   ASSERT_EQ(model->GetMenuItems("Device", "OnlineDialog_BlockMode", &items), S_OK);
@@ -132,7 +132,7 @@ TEST_F(DataFilesRead, OnlineFunctionAnswers) {
   int32_t rwro = 0;
   ASSERT_EQ(model->GetDisplayItems("Device", testing::DisplayIdOf("Page_Phys_Block_Mode"), &image, &items, &rwro),
             S_OK);
-  items.Array().GetElement(0, 0, v);
+  EXPECT_EQ(items.Array().GetElement(0, 0, v), S_OK);
   EXPECT_EQ(v, Variant("phys_actual_mode"));
   Text label, display;
   int32_t conditional = 0, icon = 0;
@@ -153,14 +153,14 @@ TEST_F(DataFilesRead, OnlineFunctionAnswers) {
   EXPECT_EQ(status, "trans1_primary_status");
   Variant logos;
   ASSERT_EQ(model->GetLogo(LOGO_VENDOR, &logos), S_OK);
-  logos.Array().GetElement(0, v);
+  EXPECT_EQ(logos.Array().GetElement(0, v), S_OK);
   EXPECT_TRUE(std::filesystem::exists(v.Bstr())) << v.Bstr();
   Text treeIcons;
   ASSERT_EQ(model->GetModuleTreeIconList("Device", &treeIcons), S_OK);
   EXPECT_TRUE(std::filesystem::exists(treeIcons));
 
   const auto offline = Open(20001);
-  offline->GetFunctionIdIsOnline(&online);
+  EXPECT_EQ(offline->GetFunctionIdIsOnline(&online), S_OK);
   EXPECT_EQ(online, 0);
   ASSERT_EQ(offline->GetTabModules(1, &modules), S_OK);
   EXPECT_EQ(modules.Array().Count(), 1u);
@@ -185,7 +185,7 @@ TEST_F(DataFilesRead, GermanRelabelsWhereThePackageHasGerman) {
     std::vector<int32_t> out;
     for (uint32_t r = 0; r < t.Array().Count(); ++r) {
       Variant v;
-      t.Array().GetElement(static_cast<int32_t>(r), 1, v);
+      EXPECT_EQ(t.Array().GetElement(static_cast<int32_t>(r), 1, v), S_OK);
       out.push_back(v.I4());
     }
     return out;

@@ -102,8 +102,10 @@ TEST_F(GuiXmlModelTest, DirectorySeparatorRule) {
                         {"", "\\m.png"}};
   for (const Case& c : cases) {
     ComPtr<GuiXmlModel> m(new GuiXmlModel());
-    m->Initialize(c.directory, "d.xml", "l.xml", "en", 20000, nullptr);
-    if (c.directory.find('/') == std::string::npos) continue;  // not a folder here: nothing read
+    const bool folder = c.directory.find('/') != std::string::npos;
+    EXPECT_EQ(m->Initialize(c.directory, "d.xml", "l.xml", "en", 20000, nullptr), folder ? S_OK : S_FALSE)
+        << c.directory;
+    if (!folder) continue;  // not a folder here: nothing read
     OptText icon;
     ASSERT_EQ(m->GetModuleIcon("m", &icon), S_OK) << c.directory;
     EXPECT_EQ(icon, c.icon);
@@ -127,15 +129,17 @@ TEST_F(GuiXmlModelTest, LanguagesAndTheirChange) {
             S_OK);
   EXPECT_EQ(label, "Value");
   ASSERT_EQ(model_->OnLanguageIDChange("de", nullptr), S_OK);
-  model_->GetParameterInfo("v", "", "Legend", PAR_VARIABLE, &value, &label, &conditional, &tip, &topic, &ref);
+  EXPECT_EQ(model_->GetParameterInfo("v", "", "Legend", PAR_VARIABLE, &value, &label, &conditional, &tip, &topic, &ref),
+            S_OK);
   EXPECT_EQ(label, "Legend Wert");
   // SetLanguage does not read; a change to the same code afterwards does nothing.
-  model_->SetLanguage("en");
+  EXPECT_EQ(model_->SetLanguage("en"), S_OK);
   EXPECT_EQ(model_->OnLanguageIDChange("en", nullptr), S_OK);
-  model_->GetParameterInfo("v", "", "", PAR_VARIABLE, &value, &label, &conditional, &tip, &topic, &ref);
+  EXPECT_EQ(model_->GetParameterInfo("v", "", "", PAR_VARIABLE, &value, &label, &conditional, &tip, &topic, &ref),
+            S_OK);
   EXPECT_EQ(label, "Wert");
   Text code;
-  model_->GetLanguage(&code);
+  EXPECT_EQ(model_->GetLanguage(&code), S_OK);
   EXPECT_EQ(code, "en");
   // A failing read tells the user once.
   std::filesystem::remove(dir_ / "l.xml");
@@ -153,7 +157,7 @@ TEST_F(GuiXmlModelTest, HelpFilesWithCacheAndDefault) {
   ASSERT_EQ(model_->SetSDKInitialization("HelpApplication=viewer|HelpParameter=-p"), S_OK);
   ASSERT_EQ(Init(), S_OK);
   Text app, param;
-  model_->GetSDKInitHelp(&app, &param);
+  EXPECT_EQ(model_->GetSDKInitHelp(&app, &param), S_OK);
   EXPECT_EQ(app, "viewer") << "before any help lookup";
 
   Text path;
@@ -162,7 +166,7 @@ TEST_F(GuiXmlModelTest, HelpFilesWithCacheAndDefault) {
   EXPECT_EQ(model_->GetHelpFilePath(kHELPDTM, &path, &anchor), S_OK);
   EXPECT_EQ(path, defaults + "default_device_help_en.pdf");
   EXPECT_EQ(anchor, kNO);
-  model_->GetSDKInitHelp(&app, &param);
+  EXPECT_EQ(model_->GetSDKInitHelp(&app, &param), S_OK);
   EXPECT_EQ(app, "");
   // Cached: the file appearing now is not seen for the same type and language.
   Write("dtm.pdf", "pdf");
@@ -174,7 +178,7 @@ TEST_F(GuiXmlModelTest, HelpFilesWithCacheAndDefault) {
   EXPECT_EQ(model_->GetHelpFilePath(kHELPDTM, &path, &anchor), S_OK);
   EXPECT_EQ(path, Dir() + "/dtm.pdf");
   EXPECT_EQ(anchor, kEQTOHELPTOPIC);
-  model_->GetSDKInitHelp(&app, &param);
+  EXPECT_EQ(model_->GetSDKInitHelp(&app, &param), S_OK);
   EXPECT_EQ(param, "-p");
   // Type 2: S_FALSE, kNO and the default.
   EXPECT_EQ(model_->GetHelpFilePath(2, &path, &anchor), S_FALSE);
@@ -186,14 +190,14 @@ TEST_F(GuiXmlModelTest, HelpFilesWithCacheAndDefault) {
 TEST_F(GuiXmlModelTest, InitStringOfTheSdk) {
   Text value = "untouched";
   EXPECT_EQ(model_->ParseInitString("a", &value), S_FALSE);
-  model_->SetSDKInitialization("a=1|b=x||y|c=3");
+  EXPECT_EQ(model_->SetSDKInitialization("a=1|b=x||y|c=3"), S_OK);
   EXPECT_EQ(model_->ParseInitString("b", &value), S_OK);
   EXPECT_EQ(value, "x|y");
   value = "untouched";
   EXPECT_EQ(model_->ParseInitString("d", &value), S_FALSE);
   EXPECT_EQ(value, "untouched");
   Text all;
-  model_->GetSDKInitialization(&all);
+  EXPECT_EQ(model_->GetSDKInitialization(&all), S_OK);
   EXPECT_EQ(all, "a=1|b=x||y|c=3");
 }
 
@@ -294,7 +298,7 @@ TEST_F(GuiXmlModelTest, TablesHaveTheirColumns) {
   EXPECT_EQ(logos.Array().Count(), 0u);
   ASSERT_EQ(model_->GetLogo(LOGO_VENDOR, &logos), S_OK);
   Variant first;
-  logos.Array().GetElement(0, first);
+  EXPECT_EQ(logos.Array().GetElement(0, first), S_OK);
   EXPECT_EQ(first, Variant(Dir() + "/vendor.png"));
   Text tools;
   EXPECT_EQ(model_->GetToolbarIconsList(&tools), S_OK);

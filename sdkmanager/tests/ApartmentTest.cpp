@@ -157,7 +157,7 @@ TEST_F(ApartmentTest, AModuleCallsTheManagerOnItsThread) {
               };
             }});
   ASSERT_TRUE(rig.Initialize());
-  rig.manager->SetDtm(dtm.Get());
+  EXPECT_EQ(rig.manager->SetDtm(dtm.Get()), S_OK);
   ASSERT_EQ(rig.manager->RequestModule("A", nullptr), S_OK);
   EXPECT_EQ(path, "/instance");
   EXPECT_EQ(log->CallsOf("Dtm.StartFunction"), Calls{"Dtm.StartFunction(20001)"});

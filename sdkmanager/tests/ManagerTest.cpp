@@ -142,7 +142,9 @@ TEST_F(ManagerTest, RequestModule) {
     auto log = std::make_shared<CallLog>();
     ComPtr<RecordingDtm> dtm(new RecordingDtm(log));
     dtm->startFunctionAnswer = c.startAnswer;
-    if (c.withDtm) rig.manager->SetDtm(dtm.Get());
+    if (c.withDtm) {
+      EXPECT_EQ(rig.manager->SetDtm(dtm.Get()), S_OK);
+    }
     ComPtr<RecordingAsyncStatus> status(new RecordingAsyncStatus());
     EXPECT_EQ(rig.manager->RequestModule(c.id, status.Get()), S_OK);
     EXPECT_EQ(status->calls, c.status);
@@ -386,7 +388,7 @@ TEST_F(ManagerTest, DisconnectEndsEverySdkModuleButNoUserInterface) {
   container->make = [&](const std::string&) { return ComPtr<ISDKModule>(new RecordingModule("UI", log)); };
   ASSERT_EQ(rig.manager->StartActiveX("P", 20000, "i", container.Get()), S_OK);
   ComPtr<RecordingDtm> dtm(new RecordingDtm(log));
-  rig.manager->SetDtm(dtm.Get());
+  EXPECT_EQ(rig.manager->SetDtm(dtm.Get()), S_OK);
   bool result = false;
   EXPECT_EQ(rig.context->broadcaster->Sink()->Disconnect(&result), S_OK);
   EXPECT_TRUE(result);
@@ -492,7 +494,7 @@ TEST(DDInformationTest, MembersAnswerFromTheContextAndTheDtm) {
   EXPECT_EQ(text, "en") << "no DTM: untouched";
   auto log = std::make_shared<CallLog>();
   ComPtr<RecordingDtm> dtm(new RecordingDtm(log));
-  rig.manager->SetDtm(dtm.Get());
+  EXPECT_EQ(rig.manager->SetDtm(dtm.Get()), S_OK);
   EXPECT_EQ(info.get_SystemTag(&text), S_OK);
   EXPECT_EQ(text, "TAG1");
   EXPECT_EQ(kv::QueryAs<ISDKDDInformationBase>(static_cast<ISDKDDInformation*>(&info)).Get(),

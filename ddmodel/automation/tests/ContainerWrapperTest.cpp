@@ -36,7 +36,9 @@ protected:
       auto element = kv::QueryAs<ElemItf>(item.Unknown());
       EXPECT_TRUE(element);
       std::string name;
-      if (element) element->get_Name(&name);
+      if (element) {
+        EXPECT_EQ(element->get_Name(&name), S_OK);
+      }
       names.push_back(name);
     }
     return names;

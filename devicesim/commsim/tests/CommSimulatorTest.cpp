@@ -46,7 +46,7 @@ public:
   explicit RecordingCallback(MessageLoop& loop) : loop_(loop) {}
   HRESULT Finisched(IEDDCommSilmulatorData* data) override {
     enumCommandStatus status = csPreparation;
-    data->get_CommandStatus(&status);
+    EXPECT_EQ(data->get_CommandStatus(&status), S_OK);
     ends.push_back({loop_.GetTickCount(), status});
     return S_OK;
   }
@@ -101,19 +101,19 @@ struct SimulatorFixture : ::testing::Test {
                                       enumCommandCallType callType = cctSynchronous) {
     ComPtr<IEDDCommSilmulatorData> data;
     EXPECT_EQ(CreateInstance("KvCommSimulator.CommunicationData", &data), S_OK);
-    data->putref_TransactionDef(ModelTransaction(wrappers.Get(), command).Get());
-    data->put_RequestData(request);
-    data->put_CommandStatus(csWaiting);
-    data->put_CommandCallType(callType);
+    EXPECT_EQ(data->putref_TransactionDef(ModelTransaction(wrappers.Get(), command).Get()), S_OK);
+    EXPECT_EQ(data->put_RequestData(request), S_OK);
+    EXPECT_EQ(data->put_CommandStatus(csWaiting), S_OK);
+    EXPECT_EQ(data->put_CommandCallType(callType), S_OK);
     return data;
   }
   Result Run(const SimCommand& command, const std::string& request = {}) {
     auto data = Data(command, request);
     Result r{entry->StartCommunication(data.Get()), csPreparation, -1, {}, rtInfo};
-    data->get_CommandStatus(&r.status);
-    data->get_ResponseCode(&r.code);
-    data->get_ResponseData(&r.response);
-    data->get_ResponseType(&r.type);
+    EXPECT_EQ(data->get_CommandStatus(&r.status), S_OK);
+    EXPECT_EQ(data->get_ResponseCode(&r.code), S_OK);
+    EXPECT_EQ(data->get_ResponseData(&r.response), S_OK);
+    EXPECT_EQ(data->get_ResponseType(&r.type), S_OK);
     return r;
   }
 };
@@ -172,12 +172,12 @@ TEST_F(SimulatorFixture, RefusedAccessesEndInErrorWithTheDeviceCode) {
 TEST_F(SimulatorFixture, AsynchronousCallsFinishAfterTheLatency) {
   auto callback = MakeCom<RecordingCallback>(loop);
   auto data = Data(Block(0, 1, 13, 2), {}, cctAsynchronous);
-  data->putref_Callback(callback.Get());
+  EXPECT_EQ(data->putref_Callback(callback.Get()), S_OK);
   Variant tag(std::string("INVOKE-1"));
-  data->put_TagData(tag);
+  EXPECT_EQ(data->put_TagData(tag), S_OK);
   ASSERT_EQ(entry->StartCommunication(data.Get()), S_OK);
   enumCommandStatus status = csPreparation;
-  data->get_CommandStatus(&status);
+  EXPECT_EQ(data->get_CommandStatus(&status), S_OK);
   EXPECT_EQ(status, csInProgress);
   EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "a pending end keeps the library";
   loop.AdvanceTime(29);
@@ -187,10 +187,10 @@ TEST_F(SimulatorFixture, AsynchronousCallsFinishAfterTheLatency) {
   EXPECT_EQ(callback->ends[0].tick, 30u);
   EXPECT_EQ(callback->ends[0].status, csFinisched);
   std::string response;
-  data->get_ResponseData(&response);
+  EXPECT_EQ(data->get_ResponseData(&response), S_OK);
   EXPECT_EQ(response, "00 00 00 00");
   Variant back;
-  data->get_TagData(&back);
+  EXPECT_EQ(data->get_TagData(&back), S_OK);
   EXPECT_EQ(back, tag);
   loop.AdvanceTime(1000);
   EXPECT_EQ(callback->ends.size(), 1u);
@@ -198,7 +198,7 @@ TEST_F(SimulatorFixture, AsynchronousCallsFinishAfterTheLatency) {
   // Latency 0: posted, after the call.
   SetSimulatorLatency(0);
   auto second = Data(Block(0, 1, 99, 2), {}, cctAsynchronous);
-  second->putref_Callback(callback.Get());
+  EXPECT_EQ(second->putref_Callback(callback.Get()), S_OK);
   ASSERT_EQ(entry->StartCommunication(second.Get()), S_OK);
   EXPECT_EQ(callback->ends.size(), 1u);
   loop.RunPending();
@@ -208,7 +208,7 @@ TEST_F(SimulatorFixture, AsynchronousCallsFinishAfterTheLatency) {
 
 TEST_F(SimulatorFixture, ATransactionItCannotReadIsAFailure) {
   auto data = Data(Block(0, 1, 10, 2));
-  data->putref_TransactionDef(nullptr);
+  EXPECT_EQ(data->putref_TransactionDef(nullptr), S_OK);
   ClearErrorInfo();
   EXPECT_EQ(entry->StartCommunication(data.Get()), E_INVALIDARG);
   EXPECT_TRUE(GetErrorInfo());
@@ -220,7 +220,7 @@ TEST_F(SimulatorFixture, ATransactionItCannotReadIsAFailure) {
     CWrapperLoan loan;
     revoked = WrapCDDTransactionDef(&lent, wrappers.Get(), loan);
   }
-  data->putref_TransactionDef(revoked.Get());
+  EXPECT_EQ(data->putref_TransactionDef(revoked.Get()), S_OK);
   EXPECT_EQ(entry->StartCommunication(data.Get()), E_INVALIDARG);
   EXPECT_EQ(Run(Block(0, 1, 4, 3), "XY").hr, E_INVALIDARG) << "request data that is no hex text";
 }
@@ -231,9 +231,9 @@ TEST_F(SimulatorFixture, TheDataObjectKeepsWhatItIsGiven) {
   transaction->Release();
   ComPtr<IEDDCommSilmulatorData> data;
   ASSERT_EQ(CreateInstance(CLSID_CommSimulatorData, &data), S_OK);
-  data->putref_TransactionDef(transaction.Get());
+  EXPECT_EQ(data->putref_TransactionDef(transaction.Get()), S_OK);
   ComPtr<ICDDTransactionDef> out;
-  data->get_TransactionDef(out.ReleaseAndGetAddressOf());
+  EXPECT_EQ(data->get_TransactionDef(out.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_EQ(out.Get(), transaction.Get());
   EXPECT_EQ(transaction->AddRef(), refs + 3);
   transaction->Release();
@@ -257,10 +257,10 @@ TEST_F(SimulatorFixture, AReadOfAnEngineTransactionThroughTheModelsAutomationObj
   CWrapperLoan loan;
   ComPtr<IEDDCommSilmulatorData> data;
   ASSERT_EQ(CreateInstance("KvCommSimulator.CommunicationData", &data), S_OK);
-  data->putref_TransactionDef(WrapCDDTransactionDef(&transaction, wrappers.Get(), loan).Get());
+  EXPECT_EQ(data->putref_TransactionDef(WrapCDDTransactionDef(&transaction, wrappers.Get(), loan).Get()), S_OK);
   ASSERT_EQ(entry->StartCommunication(data.Get()), S_OK);
   std::string response;
-  data->get_ResponseData(&response);
+  EXPECT_EQ(data->get_ResponseData(&response), S_OK);
   EXPECT_EQ(response, "00 26");
   const std::optional<SimCommand> read =
       ReadSimCommand(WrapCDDTransactionDef(&transaction, wrappers.Get(), loan).Get());

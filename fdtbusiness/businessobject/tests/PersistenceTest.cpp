@@ -156,9 +156,10 @@ TEST_F(Persistence, WrongVersionsForeignTruncatedAndPathNamingBagsAreRefused) {
       Variant v;
       EXPECT_EQ(original->Read(name, v, nullptr), S_OK);
       if (name != key)
-        bag->Write(name, v);
-      else if (value)
-        bag->Write(name, *value);
+        EXPECT_EQ(bag->Write(name, v), S_OK);
+      else if (value) {
+        EXPECT_EQ(bag->Write(name, *value), S_OK);
+      }
     }
     return BytesOf(bag.Get());
   };
@@ -169,7 +170,7 @@ TEST_F(Persistence, WrongVersionsForeignTruncatedAndPathNamingBagsAreRefused) {
       {"a key of another name",
        [&] {
          ComPtr<IPropertyBag> bag = BagOf(good);
-         bag->Write("DTMOfflineStatuz", Variant(int32_t{1}));
+         EXPECT_EQ(bag->Write("DTMOfflineStatuz", Variant(int32_t{1})), S_OK);
          return BytesOf(bag.Get());
        }},
       {"a value of another type", [&] { return edited("PROP_DATASETSTATE", Variant(int16_t{3})); }},
@@ -296,7 +297,7 @@ TEST_F(Persistence, MissingOptionalKeysTakeTheirDefaults) {
   auto bag = kv::CreateMemoryPropertyBag();
   Variant version;
   ASSERT_EQ(full->Read("DTMDataVersion", version, nullptr), S_OK);
-  bag->Write("DTMDataVersion", version);
+  EXPECT_EQ(bag->Write("DTMDataVersion", version), S_OK);
   auto bo = NewBusinessObject();
   ASSERT_EQ(bo->SetPersistentData(Variant(SafeArray::FromBytes(BytesOf(bag.Get())))), S_OK);
   EXPECT_EQ(bo->DeviceName(), kDevice);

@@ -62,7 +62,7 @@ HRESULT LoadInto(FrameProject& project, const ProjectFile& file) {
   switch (file.kind) {
     case PersistKind::Bag: {
       const auto bag = kv::CreateMemoryPropertyBag();
-      for (const auto& [name, value] : file.properties) bag->Write(name, value);
+      for (const auto& [name, value] : file.properties) EXPECT_EQ(bag->Write(name, value), S_OK);
       return kv::QueryAs<IPersistPropertyBag>(dtm)->Load(bag.Get(), nullptr);
     }
     case PersistKind::Stream:
@@ -72,7 +72,7 @@ HRESULT LoadInto(FrameProject& project, const ProjectFile& file) {
       for (const auto& [name, bytes] : file.elements) {
         ComPtr<IStream> stream;
         EXPECT_EQ(storage->CreateStream(name, true, stream.ReleaseAndGetAddressOf()), S_OK);
-        stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
+        EXPECT_EQ(stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr), S_OK);
       }
       return kv::QueryAs<IPersistStorage>(dtm)->Load(storage.Get());
     }

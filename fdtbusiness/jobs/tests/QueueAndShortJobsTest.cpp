@@ -80,7 +80,7 @@ TEST(JobQueue, FailTransferJobsFailsUploadsAndDownloadsOnly) {
   rig.handler->StartJob("U1", 0);
   rig.handler->StartJob("D1", 1);
   rig.handler->StartJob("F1", 4);
-  rig.handler->FailTransferJobs();
+  EXPECT_EQ(rig.handler->FailTransferJobs(), S_OK);
   EXPECT_EQ(rig.handler->GetJob("U1")->JobStatus, -1);
   EXPECT_EQ(rig.handler->GetJob("D1")->JobStatus, -1);
   EXPECT_EQ(rig.handler->GetJob("F1")->JobStatus, 0);

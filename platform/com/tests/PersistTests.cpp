@@ -58,7 +58,7 @@ TEST(MemoryStream, ReadsWritesAndSeeks) {
 TEST(MemoryStream, RefusesBadSeeksAndOversizedWrites) {
   ComPtr<IStream> s = kv::CreateMemoryStream({1, 2, 3});
   uint64_t pos = 0;
-  s->Seek(2, STREAM_SEEK_SET, &pos);
+  EXPECT_EQ(s->Seek(2, STREAM_SEEK_SET, &pos), S_OK);
   const struct {
     int64_t move;
     uint32_t origin;
@@ -70,7 +70,7 @@ TEST(MemoryStream, RefusesBadSeeksAndOversizedWrites) {
              {INT64_MIN, STREAM_SEEK_END}};
   for (const auto& b : bad) {
     EXPECT_EQ(STG_E_INVALIDFUNCTION, s->Seek(b.move, b.origin, nullptr)) << b.move << " " << b.origin;
-    s->Seek(0, STREAM_SEEK_CUR, &pos);
+    EXPECT_EQ(s->Seek(0, STREAM_SEEK_CUR, &pos), S_OK);
     EXPECT_EQ(2u, pos);  // unchanged
   }
   ASSERT_EQ(S_OK, s->Seek(int64_t(kv::kMaxMemoryStreamSize), STREAM_SEEK_SET, nullptr));

@@ -57,7 +57,7 @@ TEST(PropertyBagTest, MissingKeysReadAsDefaultAndDefaultsAreNotWritten) {
   ASSERT_EQ(WriteBagProperty(bag.Get(), "Spacing", Variant(int32_t(4)), Variant(int16_t(4))), S_OK);
   ASSERT_EQ(WriteBagProperty(bag.Get(), "LabelWidth", Variant(100.0f), Variant(int16_t(100))), S_OK);
   std::vector<std::string> names;
-  kv::QueryAs<IPropertyBagContents>(bag.Get())->Names(&names);
+  EXPECT_EQ(kv::QueryAs<IPropertyBagContents>(bag.Get())->Names(&names), S_OK);
   EXPECT_EQ(names, (std::vector<std::string>{"Margin", "Width"}));
 
   Variant v;

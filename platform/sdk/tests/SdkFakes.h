@@ -188,24 +188,24 @@ public:
 
   HRESULT Initialize(const std::string& moduleId, int32_t functionId, const std::string& initText,
                      ISDKManager* manager) override {
-    Log("Initialize(" + moduleId + "," + std::to_string(functionId) + "," + initText + "," +
-        (manager ? "manager" : "null") + ")");
+    Note("Initialize(" + moduleId + "," + std::to_string(functionId) + "," + initText + "," +
+         (manager ? "manager" : "null") + ")");
     if (onInitialize) onInitialize(manager);
     return S_OK;
   }
   HRESULT OnConnectionStatusChange(const std::string& protocol, int32_t state) override {
-    Log("OnConnectionStatusChange(" + protocol + "," + std::to_string(state) + ")");
+    Note("OnConnectionStatusChange(" + protocol + "," + std::to_string(state) + ")");
     return S_OK;
   }
   HRESULT Reserved3(int32_t, int32_t) override { return E_NOTIMPL; }
   HRESULT QueryModuleRelease(const std::string& moduleId, int32_t* answer) override {
-    Log("QueryModuleRelease(" + moduleId + ")");
+    Note("QueryModuleRelease(" + moduleId + ")");
     ++m_ReleaseQueries;
     *answer = queryModuleRelease ? queryModuleRelease(m_ReleaseQueries, moduleId) : 4;
     return S_OK;
   }
   HRESULT QueryDisconnect(int32_t* answer) override {
-    Log("QueryDisconnect");
+    Note("QueryDisconnect");
     ++m_DisconnectQueries;
     *answer = queryDisconnect ? queryDisconnect(m_DisconnectQueries) : 4;
     return S_OK;
@@ -219,25 +219,28 @@ public:
   HRESULT Reserved10(int32_t, int32_t) override { return E_NOTIMPL; }
   HRESULT Reserved11(int32_t, int32_t, int32_t) override { return E_NOTIMPL; }
   HRESULT GetPersistentData(Variant* data) override {
-    Log("GetPersistentData");
+    Note("GetPersistentData");
     *data = persistentData;
     return S_OK;
   }
   HRESULT SetPersistentData(const Variant& data) override {
-    Log("SetPersistentData");
+    Note("SetPersistentData");
     persistentData = data;
     return S_OK;
   }
   HRESULT Reserved14(int32_t) override { return E_NOTIMPL; }
   HRESULT SetPrintableModules(const Variant& modules) override {
-    Log("SetPrintableModules");
+    Note("SetPrintableModules");
     lastPrintable = modules;
     return S_OK;
   }
 
 private:
-  HRESULT Log(const std::string& call) {
+  void Note(const std::string& call) {
     if (log) log->Add(name + "." + call);
+  }
+  HRESULT Log(const std::string& call) {
+    Note(call);
     return S_OK;
   }
   int m_DisconnectQueries = 0;
@@ -278,7 +281,7 @@ public:
   std::vector<std::pair<Variant, Variant>> auditValues;
 
   HRESULT StartFunction(int32_t functionId, bool* started) override {
-    Log("StartFunction(" + std::to_string(functionId) + ")");
+    Note("StartFunction(" + std::to_string(functionId) + ")");
     *started = startFunctionAnswer;
     return S_OK;
   }
@@ -293,7 +296,7 @@ public:
   }
   HRESULT OnErrorMessage(const std::string& message) override { return Log("OnErrorMessage(" + message + ")"); }
   HRESULT UserDialog(const std::string& document, std::string* answer) override {
-    Log("UserDialog(" + document + ")");
+    Note("UserDialog(" + document + ")");
     *answer = userDialogAnswer;
     return S_OK;
   }
@@ -324,12 +327,15 @@ public:
   }
 
 private:
-  HRESULT Log(const std::string& call) {
+  void Note(const std::string& call) {
     if (log) log->Add("Dtm." + call);
+  }
+  HRESULT Log(const std::string& call) {
+    Note(call);
     return S_OK;
   }
   HRESULT Answer(const char* member, std::string* out, const std::string& value) {
-    Log(member);
+    Note(member);
     *out = value;
     return S_OK;
   }

@@ -241,7 +241,7 @@ TEST(SafeArrayTest, ByteArraysKeepTheirBytesPacked) {
   EXPECT_EQ(array.Elements()[1], Variant(uint8_t(17)));
   SafeArray same(VT_UI1, 3, 1);
   EXPECT_FALSE(same == array);
-  for (int32_t i = 1; i <= 3; ++i) same.PutElement(i, array.Elements()[static_cast<size_t>(i - 1)]);
+  for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(same.PutElement(i, array.Elements()[static_cast<size_t>(i - 1)]), S_OK);
   EXPECT_TRUE(same == array);
   EXPECT_TRUE(SafeArray(VT_I4, 2).Bytes().empty());
   const Variant held(std::move(array));
