@@ -85,11 +85,11 @@ HRESULT RecordingHostedModule::OnQueryInterface(REFIID iid, void**) {
 void RecordingHostedModule::Log(const std::string& call) { HostedModules().log->Add("Module." + call); }
 
 void RecordingHostedModule::ReportSizeChanged() {
-  if (const auto callback = layoutCallback) callback->LayoutChanged();
+  if (const auto callback = layoutCallback) kv::IgnoreFailed(callback->LayoutChanged(), "LayoutChanged");
 }
 
 void RecordingHostedModule::RequestNavigation(const std::string& path) {
-  if (const auto callback = navigateCallback) callback->NavigateToPath(path);
+  if (const auto callback = navigateCallback) kv::IgnoreFailed(callback->NavigateToPath(path), "NavigateToPath");
 }
 
 HRESULT RecordingHostedModule::GetWidget(QWidget** widget) {

@@ -43,11 +43,11 @@ TEST(FrameCallbacks, SimpleConversions) {
   auto icon = rig.Make<IVQIconCallback>(kIconCallbackProgId);
   auto menu = rig.Make<IVQMenuCallback>(kMenuCallbackProgId);
   auto labelRef = rig.Make<IVQLabelRefCallback>(kLabelRefCallbackProgId);
-  unit->SetEntry(1, 7);
-  validity->SetEntry(1, 7);
-  icon->SetEntry(1, 7);
-  menu->SetEntry(1, 7);
-  labelRef->SetEntry(1, 7);
+  EXPECT_EQ(unit->SetEntry(1, 7), S_OK);
+  EXPECT_EQ(validity->SetEntry(1, 7), S_OK);
+  EXPECT_EQ(icon->SetEntry(1, 7), S_OK);
+  EXPECT_EQ(menu->SetEntry(1, 7), S_OK);
+  EXPECT_EQ(labelRef->SetEntry(1, 7), S_OK);
   // Without a control nothing is shown.
   EXPECT_EQ(Notify(unit, 0, Variant("mA")), S_OK);
   EXPECT_EQ(unit->SetNavCtrlPtr(nullptr), S_FALSE);
@@ -58,13 +58,13 @@ TEST(FrameCallbacks, SimpleConversions) {
   EXPECT_EQ(menu->SetNavCtrlPtr(rig.nav.Get()), S_OK);
   EXPECT_EQ(labelRef->SetNavCtrlPtr(rig.nav.Get()), S_OK);
 
-  Notify(unit, 0, Variant("mA"));
-  Notify(unit, 0, Variant(int32_t{42}));
-  Notify(validity, 1, Variant(int16_t{-1}));
-  Notify(validity, 0, Variant(int16_t{-1}));
-  Notify(validity, 0, Variant(int16_t{0}));
-  Notify(icon, 0, Variant(int32_t{65541}));
-  Notify(labelRef, 0, Variant("Label"));
+  EXPECT_EQ(Notify(unit, 0, Variant("mA")), S_OK);
+  EXPECT_EQ(Notify(unit, 0, Variant(int32_t{42})), S_OK);
+  EXPECT_EQ(Notify(validity, 1, Variant(int16_t{-1})), S_OK);
+  EXPECT_EQ(Notify(validity, 0, Variant(int16_t{-1})), S_OK);
+  EXPECT_EQ(Notify(validity, 0, Variant(int16_t{0})), S_OK);
+  EXPECT_EQ(Notify(icon, 0, Variant(int32_t{65541})), S_OK);
+  EXPECT_EQ(Notify(labelRef, 0, Variant("Label")), S_OK);
   EXPECT_EQ(rig.log->Calls(), (Calls{"UpdateVariableUnit(1,7,mA)", "UpdateVariableUnit(1,7,42)",
                                      "UpdateDisplayValidity(1,7,1)", "UpdateValidity(1,7,1)", "UpdateValidity(1,7,0)",
                                      "UpdateIcon(1,7,5)", "UpdateLabelRef(1,7,Label)"}));
@@ -72,7 +72,7 @@ TEST(FrameCallbacks, SimpleConversions) {
   // Once let go, a late notification changes nothing.
   rig.log->Clear();
   EXPECT_EQ(unit->SetNavCtrlPtr(nullptr), S_FALSE);
-  Notify(unit, 0, Variant("late"));
+  EXPECT_EQ(Notify(unit, 0, Variant("late")), S_OK);
   EXPECT_TRUE(rig.log->Calls().empty());
 }
 
@@ -82,7 +82,7 @@ TEST(FrameCallbacks, AnObjectThatIsNoNavigationControlLeavesNone) {
   auto other = kv::MakeCom<kv::gftest::RecordingCallback>();
   EXPECT_EQ(unit->SetNavCtrlPtr(rig.nav.Get()), S_OK);
   EXPECT_EQ(unit->SetNavCtrlPtr(other.Get()), S_FALSE);
-  Notify(unit, 0, Variant("mA"));
+  EXPECT_EQ(Notify(unit, 0, Variant("mA")), S_OK);
   EXPECT_TRUE(rig.log->Calls().empty());
 }
 
@@ -90,7 +90,7 @@ TEST(FrameCallbacks, AFailingControlCallIsReported) {
   Rig rig;
   rig.nav->fail["UpdateVariableUnit"] = E_UNEXPECTED;
   auto unit = rig.Make<IVQUnitCallback>(kUnitCallbackProgId);
-  unit->SetNavCtrlPtr(rig.nav.Get());
+  EXPECT_EQ(unit->SetNavCtrlPtr(rig.nav.Get()), S_OK);
   EXPECT_EQ(Notify(unit, 0, Variant("mA")), E_UNEXPECTED);
 }
 
@@ -111,34 +111,34 @@ protected:
 };
 
 TEST_F(ValueCallbackTest, AVariableShowsItsFormattedValue) {
-  value->SetEntry("PV", kv::guixml::ITEM_VARIABLE, 0, 3, model.Get());
-  Notify(value, 0, Variant(2.0));  // no control yet
+  EXPECT_EQ(value->SetEntry("PV", kv::guixml::ITEM_VARIABLE, 0, 3, model.Get()), S_OK);
+  EXPECT_EQ(Notify(value, 0, Variant(2.0)), S_OK);  // no control yet
   EXPECT_TRUE(rig.log->Calls().empty());
-  value->SetNavCtrlPtr(rig.nav.Get());
-  Notify(value, 0, Variant(2.5));
+  EXPECT_EQ(value->SetNavCtrlPtr(rig.nav.Get()), S_OK);
+  EXPECT_EQ(Notify(value, 0, Variant(2.5)), S_OK);
   EXPECT_EQ(rig.log->Calls(), (Calls{"UpdateVariable(0,3,2.50)"}));
 }
 
 TEST_F(ValueCallbackTest, EnumerationsShowEntryTextsAndFollowTheValidEntries) {
-  value->SetEntry("MODE", kv::guixml::ITEM_VARIABLE, 0, 4, model.Get());
-  value->SetNavCtrlPtr(rig.nav.Get());
-  value->UpdateCondEnum(Variant());  // before any value: the empty value is shown
-  Notify(value, 0, Variant(int32_t{2}));
-  Notify(value, 0, Variant(int32_t{9}));  // no such entry: empty text, still shown
-  Notify(value, 0, Variant(int32_t{1}));
+  EXPECT_EQ(value->SetEntry("MODE", kv::guixml::ITEM_VARIABLE, 0, 4, model.Get()), S_OK);
+  EXPECT_EQ(value->SetNavCtrlPtr(rig.nav.Get()), S_OK);
+  EXPECT_EQ(value->UpdateCondEnum(Variant()), S_OK);  // before any value: the empty value is shown
+  EXPECT_EQ(Notify(value, 0, Variant(int32_t{2})), S_OK);
+  EXPECT_EQ(Notify(value, 0, Variant(int32_t{9})), S_OK);  // no such entry: empty text, still shown
+  EXPECT_EQ(Notify(value, 0, Variant(int32_t{1})), S_OK);
   SafeArray valid(VT_BSTR, 1);
-  valid.PutElement(0, Variant("2:two"));
-  value->UpdateCondEnum(Variant(std::move(valid)));  // 1 is no longer valid
-  value->UpdateCondEnum(Variant(int32_t{5}));        // not an array: entries stay
+  EXPECT_EQ(valid.PutElement(0, Variant("2:two")), S_OK);
+  EXPECT_EQ(value->UpdateCondEnum(Variant(std::move(valid))), S_OK);  // 1 is no longer valid
+  EXPECT_EQ(value->UpdateCondEnum(Variant(int32_t{5})), S_OK);        // not an array: entries stay
   EXPECT_EQ(rig.log->Calls(), (Calls{"UpdateVariable(0,4,)", "UpdateVariable(0,4, Two)", "UpdateVariable(0,4,)",
                                      "UpdateVariable(0,4, One)", "UpdateVariable(0,4,)", "UpdateVariable(0,4,)"}));
 }
 
 TEST_F(ValueCallbackTest, OtherItemTypesShowNothing) {
-  value->SetEntry("go", kv::guixml::ITEM_METHOD, 0, 4, model.Get());
-  value->SetNavCtrlPtr(rig.nav.Get());
-  Notify(value, 0, Variant(int32_t{1}));
-  value->UpdateCondEnum(Variant());
+  EXPECT_EQ(value->SetEntry("go", kv::guixml::ITEM_METHOD, 0, 4, model.Get()), S_OK);
+  EXPECT_EQ(value->SetNavCtrlPtr(rig.nav.Get()), S_OK);
+  EXPECT_EQ(Notify(value, 0, Variant(int32_t{1})), S_OK);
+  EXPECT_EQ(value->UpdateCondEnum(Variant()), S_OK);
   EXPECT_TRUE(rig.log->Calls().empty());
 }
 
@@ -158,21 +158,21 @@ TEST(FrameCallbacks, LabelCallbackProtocol) {
   auto label = rig.Make<IVQLabelCallback>(kLabelCallbackProgId);
   auto labels = kv::MakeCom<kv::gftest::FakeLabelModule>(rig.log);
   // Without a label module: numbers stored, nothing requested; OnLabel still shows.
-  label->SetNavCtrlPtr(rig.nav.Get());
-  label->SetEntry(2, 5, "PV", 1);
-  kv::QueryAs<ISDKLabelModuleCB>(label.Get())->OnLabel(0, "From module");
+  EXPECT_EQ(label->SetNavCtrlPtr(rig.nav.Get()), S_OK);
+  EXPECT_EQ(label->SetEntry(2, 5, "PV", 1), S_OK);
+  EXPECT_EQ(kv::QueryAs<ISDKLabelModuleCB>(label.Get())->OnLabel(0, "From module"), S_OK);
   EXPECT_EQ(rig.log->Calls(), (Calls{"UpdateLabel(2,5,From module)"}));
   rig.log->Clear();
 
-  label->SetLabelModule(labels.Get());
-  label->SetEntry(2, 5, "PV", 1);
-  label->SetEntry(2, 5, "PV", 2);
-  label->SetLabelModule(nullptr);
-  label->SetLabelModule(nullptr);
+  EXPECT_EQ(label->SetLabelModule(labels.Get()), S_OK);
+  EXPECT_EQ(label->SetEntry(2, 5, "PV", 1), S_OK);
+  EXPECT_EQ(label->SetEntry(2, 5, "PV", 2), S_OK);
+  EXPECT_EQ(label->SetLabelModule(nullptr), S_OK);
+  EXPECT_EQ(label->SetLabelModule(nullptr), S_OK);
   EXPECT_EQ(rig.log->Calls(),
             (Calls{"Labels.RegisterClient(GUI)=0", "Labels.RequestLabel(0,0,PV,,,5)=1", "Labels.RegisterClient(GUI)=2",
                    "Labels.RequestLabel(2,1,PV,,,5)=3", "Labels.CancelRequest(3)", "Labels.UnregisterClient(2)"}));
-  label->SetNavCtrlPtr(nullptr);
+  EXPECT_EQ(label->SetNavCtrlPtr(nullptr), S_FALSE);  // no navigation control any more
 }
 
 TEST(FrameCallbacks, ErrorInfoIsAnsweredForTheOwnInterfaceOnly) {

@@ -84,7 +84,7 @@ TEST_F(DisplayHostFixture, RelaysGoInKeyOrder) {
   EXPECT_EQ(host.OnConnectionStatusChange("Profibus", 2), S_OK);
   EXPECT_EQ(Take(), (Lines(4, "Display.OnConnectionStatusChange(Profibus,2)")));
   ASSERT_EQ(host.Count(), 4u);
-  host.SetDisplaysWritable(false);
+  EXPECT_EQ(host.SetDisplaysWritable(false), S_OK);
   // The order of the keys as the host walks them (each dialog's Initialize named its display id).
   std::vector<std::string> keys;
   for (const char* key : {"a", "b", "\xF0\x90\x80\x80", "\xEF\xBF\xBD"}) keys.push_back(host.Entry(key)->displayId);
@@ -125,7 +125,7 @@ TEST_F(DisplayHostFixture, CaptionFromThePathsLabels) {
 TEST_F(DisplayHostFixture, DisplayDialogCreatedHiddenInItsOrder) {
   model->displayNav[{"Mod", "Setup"}] = {"First", "Prev", "Next", "Last", "Home"};
   model->guiLabels["navBarCloseButton"] = "Schliessen";
-  host.SetDisplayStyle(1);
+  EXPECT_EQ(host.SetDisplayStyle(1), S_OK);
   Take();
   DisplayNavTargets targets;
   ASSERT_EQ(Dialog("Root\nSetup", &targets), S_OK);

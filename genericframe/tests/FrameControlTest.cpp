@@ -58,7 +58,7 @@ protected:
     kv::gftest::HeaderControlScript() = {};
     kv::gftest::HostParts().Reset();
     sdk->information->dataPath = folder.Path();
-    frame->GetWidget(&widget);
+    EXPECT_EQ(frame->GetWidget(&widget), S_OK);
     widget->resize(900, 560);
   }
   ~FrameControlTest() override { (void)frame->Disconnect(); }
@@ -130,13 +130,13 @@ TEST_F(FrameControlTest, EmptyDataPathAnswersFalseAndTheBuildStillRuns) {
 }
 
 TEST_F(FrameControlTest, StatusBeforeInitializeIsReplayedOnceTheLast) {
-  frame->OnConnectionStatusChange("bus", 0);
-  frame->OnConnectionStatusChange("bus", 2);
-  frame->OnConnectionStatusChange("bus", 0);
+  EXPECT_EQ(frame->OnConnectionStatusChange("bus", 0), S_OK);
+  EXPECT_EQ(frame->OnConnectionStatusChange("bus", 2), S_OK);
+  EXPECT_EQ(frame->OnConnectionStatusChange("bus", 0), S_OK);
   EXPECT_TRUE(Toolbar("OnConnectionStatusChange").empty());
   ASSERT_EQ(Init(), S_OK);
   EXPECT_EQ(Toolbar("OnConnectionStatusChange"), Calls{"Toolbar.OnConnectionStatusChange(bus,0)"});
-  frame->OnConnectionStatusChange("bus", 0);  // after the build: passed on at once
+  EXPECT_EQ(frame->OnConnectionStatusChange("bus", 0), S_OK);  // after the build: passed on at once
   EXPECT_EQ(Toolbar("OnConnectionStatusChange").size(), 2u);
 }
 
@@ -163,11 +163,11 @@ TEST_F(FrameControlTest, LockGuiAllLocksTheWholeFrame) {
     ASSERT_EQ(other->Initialize("gui", 20000, std::string(kFiles) + "LockGui=" + c.value + "|", sdk.Get()), S_OK);
     loop.RunPending();
     FramePartLog().Clear();
-    other->LockGUI();
-    other->UnlockGUI();
+    EXPECT_EQ(other->LockGUI(), S_OK);
+    EXPECT_EQ(other->UnlockGUI(), S_OK);
     EXPECT_EQ(Toolbar("SetWriteHandling").size(), c.whole ? 2u : 0u) << c.value;
     EXPECT_EQ(FramePartLog().CallsOf("Header.LockGUI").size(), c.whole ? 1u : 0u) << c.value;
-    other->Disconnect();
+    EXPECT_EQ(other->Disconnect(), S_OK);
   }
 }
 
@@ -212,7 +212,7 @@ TEST_F(FrameControlTest, TabFromTheLastDisplayControlGoesToTheTreeAndShiftTabLea
 
 TEST_F(FrameControlTest, StatusAndSelectionByNestedDispatchDuringTheBuild) {
   sdk->duringGetObjectID = [this] {
-    frame->OnConnectionStatusChange("bus", 0);
+    EXPECT_EQ(frame->OnConnectionStatusChange("bus", 0), S_OK);
     frame->Manager().Navigate(kv::dtm::WM_SELCHANGED, 0, 1);
   };
   ASSERT_EQ(Init(), S_OK);
@@ -225,7 +225,7 @@ TEST_F(FrameControlTest, SelectionAndStatusDuringTheLanguageChange) {
   ASSERT_EQ(Init(), S_OK);
   frame->Manager().OnSelChanged(0, 1);
   sdk->duringGetObjectID = [this] {
-    frame->OnConnectionStatusChange("bus", 0);
+    EXPECT_EQ(frame->OnConnectionStatusChange("bus", 0), S_OK);
     frame->Manager().Navigate(kv::dtm::WM_SELCHANGED, 0, 2);  // dropped while the tree is relabelled
   };
   frame->Manager().CreateCallbackObjects(0, 1);  // observers bound before the change
@@ -246,11 +246,11 @@ TEST_F(FrameControlTest, PicturesOfTheFrameStates) {
   EXPECT_FALSE(frame->Panels().NavigationPanel()->isVisibleTo(widget));
   Grab("genericframe-frame-hidden-parts");
 
-  frame->OnConnectionStatusChange("bus", 2);  // an online function: the frame waits for the device
+  EXPECT_EQ(frame->OnConnectionStatusChange("bus", 2), S_OK);  // an online function: the frame waits for the device
   EXPECT_TRUE(frame->Manager().IsDisconnected());
   EXPECT_FALSE(widget->isEnabled());
   Grab("genericframe-frame-disconnected");
-  frame->OnConnectionStatusChange("bus", 0);
+  EXPECT_EQ(frame->OnConnectionStatusChange("bus", 0), S_OK);
   EXPECT_TRUE(widget->isEnabled());
 }
 

@@ -59,7 +59,7 @@ TEST_F(HeaderFixture, ReplacedOnlyWhenDifferingReferencesSwitch) {
     CGuiHeaderHost header(&panel, nullptr);
     header.SetHeaderRefs(c.offline, c.online);
     header.CreateControl();
-    header.InitializeHeader(nullptr, nullptr, nullptr, 1, 2, &panel, true, true, 0, "M", 1);
+    EXPECT_EQ(header.InitializeHeader(nullptr, nullptr, nullptr, 1, 2, &panel, true, true, 0, "M", 1), S_OK);
     EXPECT_EQ(header.Status(), c.statusAfterInit) << c.offline << "/" << c.online;
     FramePartLog().Clear();
     header.OnConnectionStatusChange(nullptr, nullptr, nullptr, "bus", 0);

@@ -54,13 +54,13 @@ TEST(ManagerBinding, AShownValueReachesTheTree) {
   auto nav = kv::MakeCom<kv::gftest::RecordingNavigationCtrl>(log);
   kv::ComPtr<kv::gframe::IVQUnitCallback> unit;  // shows the text it gets as it is
   ASSERT_EQ(kv::CreateInstance(kv::gframe::kUnitCallbackProgId, &unit), S_OK);
-  unit->SetEntry(0, 4);
-  unit->SetNavCtrlPtr(nav.Get());
+  EXPECT_EQ(unit->SetEntry(0, 4), S_OK);
+  EXPECT_EQ(unit->SetNavCtrlPtr(nav.Get()), S_OK);
   kv::dtm::CTreeDtmObject value(1);
   ASSERT_EQ(value.AttachObserver("trans1_primary_value", manager.Get(),
                                  kv::QueryAs<ISDKObserverCallback>(unit.Get()).Get(), kv::dtm::kAccessOffline),
             S_OK);
-  value.ActivateAccess(kv::dtm::kAccessOffline);
+  EXPECT_EQ(value.ActivateAccess(kv::dtm::kAccessOffline), S_OK);
   loop.RunPending();
   loop.AdvanceTime(250);
 
@@ -75,8 +75,8 @@ TEST(ManagerBinding, AShownValueReachesTheTree) {
   ASSERT_FALSE(log->CallsOf("UpdateVariableUnit").empty());
   EXPECT_EQ(log->CallsOf("UpdateVariableUnit").back(), "UpdateVariableUnit(0,4,42.5)");
 
-  value.DetachObservers();
-  unit->SetNavCtrlPtr(nullptr);
+  EXPECT_EQ(value.DetachObservers(), S_OK);
+  EXPECT_EQ(unit->SetNavCtrlPtr(nullptr), S_FALSE);  // no navigation control any more
   observers->Shutdown();
 }
 

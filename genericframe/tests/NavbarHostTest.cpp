@@ -202,8 +202,8 @@ TEST_F(NavbarFixture, PictureWithLogoAndClose) {
   bar.SetOptions(LogoFile(40), true, true);
   bar.SetCloseText("Close");
   bar.SetLabel("Device setup > Process variables");
-  bar.EnableHome(true);
-  bar.EnableBack(true);
+  EXPECT_EQ(bar.EnableHome(true), S_OK);
+  EXPECT_EQ(bar.EnableBack(true), S_OK);
   bar.Resize(520, bar.GetNeededHeight());
   EXPECT_EQ(bar.GetNeededHeight(), 40);
   EXPECT_TRUE(bar.CloseButton()->isVisibleTo(&panel));

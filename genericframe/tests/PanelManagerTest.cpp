@@ -232,12 +232,12 @@ TEST_F(PanelManagerTest, ExpansionAttachesObserversAndCollapseReleasesThem) {
 TEST_F(PanelManagerTest, NumberedMenuRowsFollowTheDevice) {
   ASSERT_EQ(Build(), S_OK);
   SafeArray rows(VT_VARIANT, {2, 0}, {3, 0});
-  rows.PutElement(0, 0, Variant(std::string("__1PV")));
-  rows.PutElement(0, 1, Variant(int32_t{0}));
-  rows.PutElement(0, 2, Variant(int32_t{0}));
-  rows.PutElement(1, 0, Variant(std::string("__2PV")));
-  rows.PutElement(1, 1, Variant(int32_t{0}));
-  rows.PutElement(1, 2, Variant(int32_t{0}));
+  EXPECT_EQ(rows.PutElement(0, 0, Variant(std::string("__1PV"))), S_OK);
+  EXPECT_EQ(rows.PutElement(0, 1, Variant(int32_t{0})), S_OK);
+  EXPECT_EQ(rows.PutElement(0, 2, Variant(int32_t{0})), S_OK);
+  EXPECT_EQ(rows.PutElement(1, 0, Variant(std::string("__2PV"))), S_OK);
+  EXPECT_EQ(rows.PutElement(1, 1, Variant(int32_t{0})), S_OK);
+  EXPECT_EQ(rows.PutElement(1, 2, Variant(int32_t{0})), S_OK);
   nav->lastMenu = Variant(std::move(rows));
   log->Clear();
   EXPECT_EQ(manager.OnItemGotMenu(0, kSubA), S_OK);

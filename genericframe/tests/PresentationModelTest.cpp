@@ -120,7 +120,7 @@ TEST_F(PresentationModelTest, ImageListsFallBackToTheStandardOne) {
 TEST_F(PresentationModelTest, AUserImageListThatFailsGivesTheStandardList) {
   ASSERT_EQ(Create(), S_OK);
   std::string treeIcons;
-  model.GetGuiXmlModel()->GetModuleTreeIconList("modA", &treeIcons);
+  EXPECT_EQ(model.GetGuiXmlModel()->GetModuleTreeIconList("modA", &treeIcons), S_OK);
   nav->refuse.insert({"LoadUserImageListFromFile", treeIcons});
   ASSERT_EQ(model.LoadModules(nullptr, "en"), S_OK);
   EXPECT_EQ(model.Modules().at(0).imageListId, 0);
@@ -177,11 +177,11 @@ TEST_F(PresentationModelTest, RelabellingReentersCallbacksAndReplaysObservers) {
   ASSERT_EQ(model.GetItem(0, Handle(0, "PV"), &pv), S_OK);
   auto manager = kv::MakeCom<kv::gftest::FakeObserverManager>(log);
   ASSERT_EQ(kv::CreateInstance(kObserverCallbackGuiProgId, &pv->value.callback), S_OK);
-  pv->value.callback->SetEntry("PV", pv->type, 0, Handle(0, "PV"), model.GetGuiXmlModel().Get());
-  pv->value.callback->SetNavCtrlPtr(nav.Get());
+  EXPECT_EQ(pv->value.callback->SetEntry("PV", pv->type, 0, Handle(0, "PV"), model.GetGuiXmlModel().Get()), S_OK);
+  EXPECT_EQ(pv->value.callback->SetNavCtrlPtr(nav.Get()), S_OK);
   auto callback = kv::QueryAs<ISDKObserverCallback>(pv->value.callback.Get());
   ASSERT_EQ(pv->value.object.AttachObserver("PV", manager.Get(), callback.Get(), 0), S_OK);
-  pv->value.object.ActivateAccess(0);
+  EXPECT_EQ(pv->value.object.ActivateAccess(0), S_OK);
   log->Clear();
 
   ASSERT_EQ(model.OnLanguageIDChange("de", nullptr), S_OK);
@@ -208,7 +208,7 @@ TEST_F(PresentationModelTest, ReleasingTheTreeDetachesEveryObserver) {
     auto callback = kv::QueryAs<ISDKObserverCallback>(item->unit.callback.Get());
     ASSERT_EQ(item->unit.object.AttachObserver(id, manager.Get(), callback.Get(), 0), S_OK);
     ASSERT_EQ(item->unit.object.AttachObserver(id, nullptr, nullptr, 1), S_OK);
-    item->unit.object.ActivateAccess(1);
+    EXPECT_EQ(item->unit.object.ActivateAccess(1), S_OK);
   }
   model.ReleaseItems(1);
   EXPECT_EQ(manager->Observer(0, "PV", 15)->EnabledClients(), 0);
@@ -228,7 +228,7 @@ TEST_F(PresentationModelTest, HelpPathsFromTheSdkInitialization) {
   std::string dtmPath, uiPath, described;
   int32_t anchor = -1;
   kv::guixml::AnchorType describedAnchor = kv::guixml::kNO;
-  model.GetGuiXmlModel()->GetHelpFilePath(0, &described, &describedAnchor);
+  EXPECT_EQ(model.GetGuiXmlModel()->GetHelpFilePath(0, &described, &describedAnchor), S_OK);
   model.GetHelpFile(0, &dtmPath, &anchor);
   EXPECT_EQ(dtmPath, "/opt/help/en/" + described);
   EXPECT_EQ(anchor, describedAnchor);
@@ -246,7 +246,7 @@ TEST_F(PresentationModelTest, WithoutTemplateTheDescribedPathStays) {
   std::string path, described;
   int32_t anchor = 0;
   kv::guixml::AnchorType describedAnchor = kv::guixml::kNO;
-  model.GetGuiXmlModel()->GetHelpFilePath(0, &described, &describedAnchor);
+  EXPECT_EQ(model.GetGuiXmlModel()->GetHelpFilePath(0, &described, &describedAnchor), S_OK);
   model.GetHelpFile(0, &path, &anchor);
   EXPECT_EQ(path, described);
   std::string application = "viewer";

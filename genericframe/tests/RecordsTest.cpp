@@ -70,12 +70,12 @@ TEST(TreeItem, ReleaseObserversOnlySuspendsForOnlineAndLetsEverythingGoForOfflin
   ASSERT_EQ(kv::CreateInstance(kLabelCallbackProgId, &item.labelCallback), S_OK);
   ASSERT_EQ(kv::CreateInstance(kCondEnumCallbackProgId, &item.condEnum.callback), S_OK);
   ASSERT_EQ(kv::CreateInstance(kObserverCallbackGuiProgId, &item.value.callback), S_OK);
-  item.condEnum.callback->SetOCBGuiPtr(item.value.callback.Get());
-  item.unit.callback->SetNavCtrlPtr(nav.Get());
+  EXPECT_EQ(item.condEnum.callback->SetOCBGuiPtr(item.value.callback.Get()), S_OK);
+  EXPECT_EQ(item.unit.callback->SetNavCtrlPtr(nav.Get()), S_OK);
   item.objectIds[0] = kv::MakeCom<kv::gftest::FakeObjectId>(1, "PV");
   auto unitCallback = kv::QueryAs<ISDKObserverCallback>(item.unit.callback.Get());
   ASSERT_EQ(item.unit.object.AttachObserver("PV", manager.Get(), unitCallback.Get(), 0), S_OK);
-  item.unit.object.ActivateAccess(0);
+  EXPECT_EQ(item.unit.object.ActivateAccess(0), S_OK);
 
   item.ReleaseObservers(1);
   EXPECT_TRUE(item.unit.callback);
@@ -89,7 +89,7 @@ TEST(TreeItem, ReleaseObserversOnlySuspendsForOnlineAndLetsEverythingGoForOfflin
   EXPECT_FALSE(item.objectIds[0]);
   // The callback let go of the control: a late notification shows nothing.
   log->Clear();
-  unitCallback->ObserverNotify(0, Variant("mA"));
+  EXPECT_EQ(unitCallback->ObserverNotify(0, Variant("mA")), S_OK);
   EXPECT_TRUE(log->Calls().empty());
 }
 

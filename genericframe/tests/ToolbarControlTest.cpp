@@ -49,7 +49,7 @@ TEST(ToolbarControl, StatesStylesAndClicks) {
   const Case states[] = {{32771, 5}, {32783, 5}, {32784, 5}, {57670, 4}, {32768, 8}, {999, -1}};
   for (const Case& c : states) {
     int32_t state = 0;
-    bar->GetButtonState(c.command, &state);
+    EXPECT_EQ(bar->GetButtonState(c.command, &state), c.state < 0 ? S_FALSE : S_OK);  // -1: no such button
     EXPECT_EQ(state, c.state) << c.command;
   }
   EXPECT_EQ(bar->Click(32771), S_OK);  // a check button toggles: now unchecked

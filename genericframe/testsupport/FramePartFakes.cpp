@@ -39,8 +39,8 @@ public:
 
   HRESULT Initialize(IUnknown*, IUnknown*, IUnknown*, int32_t status, QWidget*, bool left, bool right, int32_t colour,
                      const std::string& moduleId, int32_t functionId) override {
-    Log("Initialize(" + std::to_string(status) + "," + (left ? "1" : "0") + (right ? "1" : "0") + "," +
-        std::to_string(colour) + "," + moduleId + "," + std::to_string(functionId) + ")");
+    Note("Initialize(" + std::to_string(status) + "," + (left ? "1" : "0") + (right ? "1" : "0") + "," +
+         std::to_string(colour) + "," + moduleId + "," + std::to_string(functionId) + ")");
     return HeaderControlScript().initialize;
   }
   HRESULT SetOnline() override { return Log("SetOnline()"); }
@@ -62,8 +62,9 @@ public:
   HRESULT UnlockGUI() override { return Log("UnlockGUI()"); }
 
 private:
-  HRESULT Log(const std::string& call) {
-    FramePartLog().Add("Header." + call);
+  static void Note(const std::string& call) { FramePartLog().Add("Header." + call); }
+  static HRESULT Log(const std::string& call) {
+    Note(call);
     return S_OK;
   }
   QPointer<QLabel> widget_;

@@ -7,12 +7,12 @@ Variant MenuRows(const std::vector<MenuRow>& rows) {
   for (size_t r = 0; r < rows.size(); ++r) {
     const MenuRow& row = rows[r];
     const int32_t i = static_cast<int32_t>(r);
-    table.PutElement(i, 0, Variant(row.label));
-    table.PutElement(i, 1, Variant(row.kind));
-    table.PutElement(i, 2, Variant(row.action));
-    table.PutElement(i, 3, Variant(row.id));
-    table.PutElement(i, 4, Variant(row.menuId));
-    table.PutElement(i, 5, Variant(row.variableId));
+    kv::IgnoreFailed(table.PutElement(i, 0, Variant(row.label)), "PutElement");
+    kv::IgnoreFailed(table.PutElement(i, 1, Variant(row.kind)), "PutElement");
+    kv::IgnoreFailed(table.PutElement(i, 2, Variant(row.action)), "PutElement");
+    kv::IgnoreFailed(table.PutElement(i, 3, Variant(row.id)), "PutElement");
+    kv::IgnoreFailed(table.PutElement(i, 4, Variant(row.menuId)), "PutElement");
+    kv::IgnoreFailed(table.PutElement(i, 5, Variant(row.variableId)), "PutElement");
   }
   return Variant(std::move(table));
 }
@@ -21,10 +21,10 @@ Variant EnumRows(const std::vector<std::pair<std::string, int32_t>>& entries) {
   SafeArray table(VT_VARIANT, {static_cast<uint32_t>(entries.size()), 0}, {4, 0});
   for (size_t r = 0; r < entries.size(); ++r) {
     const int32_t i = static_cast<int32_t>(r);
-    table.PutElement(i, 0, Variant(entries[r].first));
-    table.PutElement(i, 1, Variant(entries[r].second));
-    table.PutElement(i, 2, Variant(std::string()));
-    table.PutElement(i, 3, Variant(std::string()));
+    kv::IgnoreFailed(table.PutElement(i, 0, Variant(entries[r].first)), "PutElement");
+    kv::IgnoreFailed(table.PutElement(i, 1, Variant(entries[r].second)), "PutElement");
+    kv::IgnoreFailed(table.PutElement(i, 2, Variant(std::string())), "PutElement");
+    kv::IgnoreFailed(table.PutElement(i, 3, Variant(std::string())), "PutElement");
   }
   return Variant(std::move(table));
 }

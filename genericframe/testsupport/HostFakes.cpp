@@ -238,7 +238,7 @@ public:
 
   HRESULT GetResourceLibrary(const std::string& languageId, std::string* path) override {
     *path = HostParts().resourceLibrary + languageId;
-    Record("Module", "GetResourceLibrary(" + languageId + ")");
+    FramePartLog().Add("Module.GetResourceLibrary(" + languageId + ")");
     return HostParts().resourceLibraryResult;
   }
   HRESULT GetMenuId(int32_t* id) override { return Id("GetMenuId()", HostParts().menuId, id); }

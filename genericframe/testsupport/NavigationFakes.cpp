@@ -8,13 +8,17 @@ std::string N(int32_t v) { return std::to_string(v); }
 std::string Pair(int32_t m, int32_t i) { return N(m) + "," + N(i); }
 }  // namespace
 
-HRESULT RecordingNavigationCtrl::Log(const std::string& line) {
+void RecordingNavigationCtrl::Note(const std::string& line) {
   if (log) log->Add(line);
+}
+
+HRESULT RecordingNavigationCtrl::Log(const std::string& line) {
+  Note(line);
   return S_OK;
 }
 
 HRESULT RecordingNavigationCtrl::Answer(const std::string& member, const std::string& line) {
-  Log(line);
+  Note(line);
   auto it = fail.find(member);
   return it != fail.end() ? it->second : S_OK;
 }
@@ -44,7 +48,7 @@ HRESULT RecordingNavigationCtrl::LoadStdImageList(const kv::gui::ResourceModule*
 HRESULT RecordingNavigationCtrl::LoadUserImageListFromFile(const std::string& path, uint32_t mask,
                                                            int32_t* imageListId) {
   *imageListId = -1;
-  Log("LoadUserImageListFromFile(" + path + "," + N(static_cast<int32_t>(mask)) + ")");
+  Note("LoadUserImageListFromFile(" + path + "," + N(static_cast<int32_t>(mask)) + ")");
   if (refuse.count({"LoadUserImageListFromFile", path})) return S_FALSE;
   *imageListId = 1;
   return S_OK;
@@ -54,7 +58,7 @@ HRESULT RecordingNavigationCtrl::AddRootMenu(int32_t m, const std::string& id, c
                                              int32_t type, int32_t* handle) {
   const std::string args = N(m) + "," + id + "," + label + "," + N(icon) + "," + N(type);
   if (refuse.count({"AddRootMenu", id}) || m < 0 || m >= modules) {
-    Log("AddRootMenu(" + args + ")=none");
+    Note("AddRootMenu(" + args + ")=none");
     return S_FALSE;
   }
   *handle = nextHandle_[m]++;
@@ -65,7 +69,7 @@ HRESULT RecordingNavigationCtrl::InsertTreeItem(int32_t m, int32_t parent, const
                                                 const std::string& label, int32_t icon, int32_t type, int32_t* handle) {
   const std::string args = N(m) + "," + N(parent) + "," + id + "," + label + "," + N(icon) + "," + N(type);
   if (refuse.count({"InsertTreeItem", id}) || m < 0 || m >= modules) {
-    Log("InsertTreeItem(" + args + ")=none");
+    Note("InsertTreeItem(" + args + ")=none");
     return S_FALSE;
   }
   *handle = nextHandle_[m]++;

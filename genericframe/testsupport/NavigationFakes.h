@@ -81,6 +81,7 @@ public:
   std::vector<std::string> CallsOf(const std::string& member) const { return log->CallsOf(member + "("); }
 
 private:
+  void Note(const std::string& line);
   HRESULT Log(const std::string& line);
   HRESULT Answer(const std::string& member, const std::string& line);
   std::map<int32_t, int32_t> nextHandle_;

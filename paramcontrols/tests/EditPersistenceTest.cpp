@@ -41,7 +41,7 @@ protected:
   template <class T>
   static T Get(IBRVEdit* row, HRESULT (IBRVEdit::*get)(T*)) {
     T v{};
-    (row->*get)(&v);
+    EXPECT_EQ((row->*get)(&v), S_OK);
     return v;
   }
 
@@ -68,32 +68,32 @@ TEST_F(EditPersistenceTest, RoundTripsEveryKeyInTheSaveOrder) {
   ASSERT_EQ(kv::QueryAs<IPersistPropertyBag>(row.Get())->InitNew(), S_OK);
   QImage icon(18, 18, QImage::Format_ARGB32);
   icon.fill(Qt::darkGreen);
-  row->put_ValueType(brvTypeDouble);
-  row->put_BackColor(0x00E0E0E0);
-  row->put_ForeColor(0x80000008);
-  row->put_Enabled(false);
-  row->put_HorizontalSpacing(6);
-  row->put_Alignment(2);
-  row->put_LabelWidth(120);
-  row->put_LabelAlignment(1);
-  row->put_LabelToolTip("the pressure");
-  row->put_LabelText("Pressure");
-  row->put_Icon1Picture(kv::gui::Picture::FromImage(icon));
-  row->put_Icon1ButtonMode(brvButtonFlat);
-  row->put_Icon2Hidden(true);
-  row->put_ValueWidth(90);
-  row->put_Value(Variant(1.5));
-  row->put_ValueToolTip("value");
-  row->put_ValueAlignment(1);
-  row->put_Locked(true);
-  row->put_ValueForeColor(0x000000FF);
-  row->put_ValueMaxLength(12);
-  row->put_ValueRule("0..10");
-  row->put_UnitWidth(30);
-  row->put_UnitText("bar");
-  row->put_UnitAlignment(2);
-  row->put_ValueFormat("0.00");
-  row->put_Password(true);
+  EXPECT_EQ(row->put_ValueType(brvTypeDouble), S_OK);
+  EXPECT_EQ(row->put_BackColor(0x00E0E0E0), S_OK);
+  EXPECT_EQ(row->put_ForeColor(0x80000008), S_OK);
+  EXPECT_EQ(row->put_Enabled(false), S_OK);
+  EXPECT_EQ(row->put_HorizontalSpacing(6), S_OK);
+  EXPECT_EQ(row->put_Alignment(2), S_OK);
+  EXPECT_EQ(row->put_LabelWidth(120), S_OK);
+  EXPECT_EQ(row->put_LabelAlignment(1), S_OK);
+  EXPECT_EQ(row->put_LabelToolTip("the pressure"), S_OK);
+  EXPECT_EQ(row->put_LabelText("Pressure"), S_OK);
+  EXPECT_EQ(row->put_Icon1Picture(kv::gui::Picture::FromImage(icon)), S_OK);
+  EXPECT_EQ(row->put_Icon1ButtonMode(brvButtonFlat), S_OK);
+  EXPECT_EQ(row->put_Icon2Hidden(true), S_OK);
+  EXPECT_EQ(row->put_ValueWidth(90), S_OK);
+  EXPECT_EQ(row->put_Value(Variant(1.5)), S_OK);
+  EXPECT_EQ(row->put_ValueToolTip("value"), S_OK);
+  EXPECT_EQ(row->put_ValueAlignment(1), S_OK);
+  EXPECT_EQ(row->put_Locked(true), S_OK);
+  EXPECT_EQ(row->put_ValueForeColor(0x000000FF), S_OK);
+  EXPECT_EQ(row->put_ValueMaxLength(12), S_OK);
+  EXPECT_EQ(row->put_ValueRule("0..10"), S_OK);
+  EXPECT_EQ(row->put_UnitWidth(30), S_OK);
+  EXPECT_EQ(row->put_UnitText("bar"), S_OK);
+  EXPECT_EQ(row->put_UnitAlignment(2), S_OK);
+  EXPECT_EQ(row->put_ValueFormat("0.00"), S_OK);
+  EXPECT_EQ(row->put_Password(true), S_OK);
   auto bag = Save(row.Get());
   EXPECT_EQ(Names(bag.Get()),
             (Strings{"ValueType",    "BackColor",       "ForeColor",      "Enabled",        "HorizontalSpacing",
@@ -113,7 +113,7 @@ TEST_F(EditPersistenceTest, MaximumLengthsOutsideTheRangeBecomeTheMaximum) {
   for (const int32_t stored : {-1, 70000}) {
     auto row = Fresh(stored < 0 ? "a" : "b");
     auto bag = kv::CreateMemoryPropertyBag();
-    bag->Write("ValueMaxLength", Variant(stored));
+    EXPECT_EQ(bag->Write("ValueMaxLength", Variant(stored)), S_OK);
     ASSERT_EQ(Load(row.Get(), bag.Get()), S_OK);
     EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_ValueMaxLength), 65535);
   }
@@ -124,9 +124,9 @@ TEST_F(EditPersistenceTest, MaximumLengthsOutsideTheRangeBecomeTheMaximum) {
 TEST_F(EditPersistenceTest, ARestoredTextLongerThanItsLimitStaysWhole) {
   auto row = Fresh("row");
   auto bag = kv::CreateMemoryPropertyBag();
-  bag->Write("ValueType", Variant(int32_t(brvTypeString)));
-  bag->Write("ValueText", Variant(std::string("abcd")));
-  bag->Write("ValueMaxLength", Variant(int32_t(3)));
+  EXPECT_EQ(bag->Write("ValueType", Variant(int32_t(brvTypeString))), S_OK);
+  EXPECT_EQ(bag->Write("ValueText", Variant(std::string("abcd"))), S_OK);
+  EXPECT_EQ(bag->Write("ValueMaxLength", Variant(int32_t(3))), S_OK);
   ASSERT_EQ(Load(row.Get(), bag.Get()), S_OK);
   EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_ValueMaxLength), 3);
   EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_ValueText), "abcd");
@@ -140,10 +140,10 @@ TEST_F(EditPersistenceTest, ARestoredTextLongerThanItsLimitStaysWhole) {
 TEST_F(EditPersistenceTest, ABadKeyOutsideTheValueBlockStopsTheRestoreThere) {
   auto row = Fresh("row");
   auto bag = kv::CreateMemoryPropertyBag();
-  bag->Write("ValueType", Variant(int32_t(brvTypeLong)));
-  bag->Write("LabelWidth", Variant("wide"));
-  bag->Write("LabelText", Variant("Pressure"));
-  bag->Write("UnitText", Variant("bar"));
+  EXPECT_EQ(bag->Write("ValueType", Variant(int32_t(brvTypeLong))), S_OK);
+  EXPECT_EQ(bag->Write("LabelWidth", Variant("wide")), S_OK);
+  EXPECT_EQ(bag->Write("LabelText", Variant("Pressure")), S_OK);
+  EXPECT_EQ(bag->Write("UnitText", Variant("bar")), S_OK);
   EXPECT_EQ(Load(row.Get(), bag.Get()), HResultOfError(13));
   EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_ValueType), brvTypeLong);  // before the bad key
   EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_LabelText), "Label");      // the creation state
@@ -153,7 +153,7 @@ TEST_F(EditPersistenceTest, ABadKeyOutsideTheValueBlockStopsTheRestoreThere) {
 TEST_F(EditPersistenceTest, ARestoreStoppedBeforeTheValueTypeStillLeavesTheEditor) {
   auto row = Fresh("row");
   auto bag = kv::CreateMemoryPropertyBag();
-  bag->Write("ScaleMode", Variant("pixels"));
+  EXPECT_EQ(bag->Write("ScaleMode", Variant("pixels")), S_OK);
   EXPECT_EQ(Load(row.Get(), bag.Get()), HResultOfError(13));
   EXPECT_NE(static_cast<BRVEdit*>(row.Get())->TextBox(), nullptr);
   EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_ValueWidth), 100);
@@ -162,10 +162,10 @@ TEST_F(EditPersistenceTest, ARestoreStoppedBeforeTheValueTypeStillLeavesTheEdito
 TEST_F(EditPersistenceTest, ABadKeyInsideTheValueBlockIsSkipped) {
   auto row = Fresh("row");
   auto bag = kv::CreateMemoryPropertyBag();
-  bag->Write("ValueWidth", Variant("wide"));
-  bag->Write("Locked", Variant("locked"));
-  bag->Write("ValueText", Variant("kept"));
-  bag->Write("UnitText", Variant("bar"));
+  EXPECT_EQ(bag->Write("ValueWidth", Variant("wide")), S_OK);
+  EXPECT_EQ(bag->Write("Locked", Variant("locked")), S_OK);
+  EXPECT_EQ(bag->Write("ValueText", Variant("kept")), S_OK);
+  EXPECT_EQ(bag->Write("UnitText", Variant("bar")), S_OK);
   ASSERT_EQ(Load(row.Get(), bag.Get()), S_OK);
   EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_ValueText), "kept");
   EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_UnitText), "bar");
@@ -174,9 +174,9 @@ TEST_F(EditPersistenceTest, ABadKeyInsideTheValueBlockIsSkipped) {
 
 TEST_F(EditPersistenceTest, AnArrayRowSavesNoEditorKeys) {
   auto row = Fresh("row");
-  kv::QueryAs<IPersistPropertyBag>(row.Get())->InitNew();
-  row->put_ValueType(brvTypeArray);
-  row->put_ArraySize(1);
+  EXPECT_EQ(kv::QueryAs<IPersistPropertyBag>(row.Get())->InitNew(), S_OK);
+  EXPECT_EQ(row->put_ValueType(brvTypeArray), S_OK);
+  EXPECT_EQ(row->put_ArraySize(1), S_OK);
   const Strings names = Names(Save(row.Get()).Get());
   for (const char* key : {"ValueWidth", "ValueToolTip", "ValueForeColor"})
     EXPECT_EQ(std::count(names.begin(), names.end(), key), 0) << key;
@@ -186,8 +186,8 @@ TEST_F(EditPersistenceTest, AnArrayRowSavesNoEditorKeys) {
 TEST_F(EditPersistenceTest, TwipsScaleModeCountsFifteenPerPixel) {
   auto row = Fresh("row");
   auto bag = kv::CreateMemoryPropertyBag();
-  bag->Write("ScaleMode", Variant(int16_t(1)));
-  bag->Write("LabelWidth", Variant(615.0f));
+  EXPECT_EQ(bag->Write("ScaleMode", Variant(int16_t(1))), S_OK);
+  EXPECT_EQ(bag->Write("LabelWidth", Variant(615.0f)), S_OK);
   ASSERT_EQ(Load(row.Get(), bag.Get()), S_OK);
   EXPECT_EQ(Get(row.Get(), &IBRVEdit::get_LabelWidth), 615);
   EXPECT_EQ(static_cast<BRVEdit*>(row.Get())->LabelControl()->width(), 41);

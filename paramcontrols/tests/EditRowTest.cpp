@@ -32,13 +32,13 @@ protected:
     sink_->Take();
   }
   void TearDown() override {
-    for (auto& r : rows_) r->SetEventSink(nullptr);
+    for (auto& r : rows_) EXPECT_EQ(r->SetEventSink(nullptr), S_OK);
   }
   // A new row, shown in the host at line `line`.
   BRVEdit* Make(const char* name, int line, IBRVEditEvents* sink = nullptr) {
     kv::gui::ControlHost* h = rig_.Add(kProgIdBRVEdit, name, QRect(0, line * 30, 400, 26));
     auto row = h->As<IBRVEdit>();
-    row->SetEventSink(sink ? sink : sink_.Get());
+    EXPECT_EQ(row->SetEventSink(sink ? sink : sink_.Get()), S_OK);
     rows_.push_back(row);
     if (!row_) {
       host_ = h;
@@ -72,7 +72,7 @@ protected:
   }
   bool Changed() {
     bool c = false;
-    edit_->get_ValueChanged(&c);
+    EXPECT_EQ(edit_->get_ValueChanged(&c), S_OK);
     return c;
   }
   void Focus(QWidget* w) { w->setFocus(Qt::TabFocusReason); }
@@ -87,11 +87,11 @@ protected:
 
 TEST_F(EditRowTest, ANewRowHasATextBoxAndTheDesignTexts) {
   int32_t type = -1, spacing = 0, c1 = 0, c2 = 0, maxLength = 0;
-  edit_->get_ValueType(&type);
-  edit_->get_HorizontalSpacing(&spacing);
-  edit_->get_Icon1Column(&c1);
-  edit_->get_Icon2Column(&c2);
-  edit_->get_ValueMaxLength(&maxLength);
+  EXPECT_EQ(edit_->get_ValueType(&type), S_OK);
+  EXPECT_EQ(edit_->get_HorizontalSpacing(&spacing), S_OK);
+  EXPECT_EQ(edit_->get_Icon1Column(&c1), S_OK);
+  EXPECT_EQ(edit_->get_Icon2Column(&c2), S_OK);
+  EXPECT_EQ(edit_->get_ValueMaxLength(&maxLength), S_OK);
   EXPECT_EQ(type, brvTypeString);
   EXPECT_EQ(spacing, 4);
   EXPECT_EQ(c1, 1);
@@ -99,12 +99,12 @@ TEST_F(EditRowTest, ANewRowHasATextBoxAndTheDesignTexts) {
   EXPECT_EQ(maxLength, 65535);
   ASSERT_NE(row_->TextBox(), nullptr);
   std::string label, unit;
-  edit_->get_LabelText(&label);
-  edit_->get_UnitText(&unit);
+  EXPECT_EQ(edit_->get_LabelText(&label), S_OK);
+  EXPECT_EQ(edit_->get_UnitText(&unit), S_OK);
   EXPECT_EQ(label, "Label");
   EXPECT_EQ(unit, "Unit");
   bool redraw = false;
-  edit_->get_Redraw(&redraw);
+  EXPECT_EQ(edit_->get_Redraw(&redraw), S_OK);
   EXPECT_TRUE(redraw);  // the first show set it
   EXPECT_EQ(Value(), Variant(""));
   EXPECT_FALSE(Changed());
@@ -113,22 +113,22 @@ TEST_F(EditRowTest, ANewRowHasATextBoxAndTheDesignTexts) {
 TEST_F(EditRowTest, WritesNotifyAndLayOutByTheirRules) {
   rig_.changes.clear();
   const int32_t layouts = row_->LayoutCount();
-  edit_->put_LabelText("Pressure");
+  EXPECT_EQ(edit_->put_LabelText("Pressure"), S_OK);
   EXPECT_EQ(row_->LayoutCount(), layouts);
-  edit_->put_LabelWidth(80);
+  EXPECT_EQ(edit_->put_LabelWidth(80), S_OK);
   EXPECT_EQ(row_->LayoutCount(), layouts + 1);
-  edit_->put_HorizontalSpacing(6);
-  edit_->put_HorizontalSpacing(6);
-  edit_->put_Value(Variant("1"));
-  edit_->put_Value(Variant("1"));
+  EXPECT_EQ(edit_->put_HorizontalSpacing(6), S_OK);
+  EXPECT_EQ(edit_->put_HorizontalSpacing(6), S_OK);
+  EXPECT_EQ(edit_->put_Value(Variant("1")), S_OK);
+  EXPECT_EQ(edit_->put_Value(Variant("1")), S_OK);
   EXPECT_EQ(rig_.changes, (Strings{"row.LabelText", "row.LabelWidth", "row.HorizontalSpacing", "row.Value",
                                    "row.ValueText", "row.Value", "row.ValueText"}));
   rig_.changes.clear();
-  edit_->put_Redraw(false);  // many changes, one layout
-  edit_->put_UnitWidth(50);
-  edit_->put_Alignment(1);
+  EXPECT_EQ(edit_->put_Redraw(false), S_OK);  // many changes, one layout
+  EXPECT_EQ(edit_->put_UnitWidth(50), S_OK);
+  EXPECT_EQ(edit_->put_Alignment(1), S_OK);
   const int32_t before = row_->LayoutCount();
-  edit_->put_Redraw(true);
+  EXPECT_EQ(edit_->put_Redraw(true), S_OK);
   EXPECT_EQ(row_->LayoutCount(), before + 1);
 }
 
@@ -136,15 +136,15 @@ TEST_F(EditRowTest, IconVisibilityHiddenKeepsThePlaceVisibleAndColumnRemoveIt) {
   QLabel* icon1 = row_->IconControl(0);
   const int labelX = row_->LabelControl()->x();
   EXPECT_EQ(labelX, 24);
-  edit_->put_Icon1Hidden(true);
+  EXPECT_EQ(edit_->put_Icon1Hidden(true), S_OK);
   EXPECT_TRUE(icon1->isHidden());
   EXPECT_EQ(row_->LabelControl()->x(), labelX);
-  edit_->put_Icon1Hidden(false);
-  edit_->put_Icon1Visible(false);
+  EXPECT_EQ(edit_->put_Icon1Hidden(false), S_OK);
+  EXPECT_EQ(edit_->put_Icon1Visible(false), S_OK);
   EXPECT_TRUE(icon1->isHidden());
   EXPECT_EQ(row_->LabelControl()->x(), 0);
-  edit_->put_Icon1Visible(true);
-  edit_->put_Icon1Column(0);
+  EXPECT_EQ(edit_->put_Icon1Visible(true), S_OK);
+  EXPECT_EQ(edit_->put_Icon1Column(0), S_OK);
   EXPECT_TRUE(icon1->isHidden());
 }
 
@@ -154,17 +154,17 @@ TEST_F(EditRowTest, ANewPictureLaysOutOnlyWhenItsSizeChanges) {
     i.fill(Qt::red);
     return kv::gui::Picture::FromImage(i);
   };
-  edit_->put_Icon1Picture(picture(16));
+  EXPECT_EQ(edit_->put_Icon1Picture(picture(16)), S_OK);
   const int32_t layouts = row_->LayoutCount();
-  edit_->put_Icon1Picture(picture(16));
+  EXPECT_EQ(edit_->put_Icon1Picture(picture(16)), S_OK);
   EXPECT_EQ(row_->LayoutCount(), layouts);
-  edit_->put_Icon1Picture(picture(24));
+  EXPECT_EQ(edit_->put_Icon1Picture(picture(24)), S_OK);
   EXPECT_EQ(row_->LayoutCount(), layouts + 1);
   EXPECT_EQ(row_->IconControl(0)->width(), 24);
 }
 
 TEST_F(EditRowTest, ValueChangedFollowsTheSnapshotAndAcceptingRaisesStatusChangeOnce) {
-  edit_->put_Value(Variant(int32_t(12)));
+  EXPECT_EQ(edit_->put_Value(Variant(int32_t(12))), S_OK);
   EXPECT_FALSE(Changed());
   row_->TextBox()->setText("13");
   EXPECT_TRUE(Changed());
@@ -172,30 +172,30 @@ TEST_F(EditRowTest, ValueChangedFollowsTheSnapshotAndAcceptingRaisesStatusChange
   EXPECT_FALSE(Changed());
   row_->TextBox()->setText("13");
   sink_->Take();
-  edit_->put_ValueChanged(false);
-  edit_->put_ValueChanged(false);
+  EXPECT_EQ(edit_->put_ValueChanged(false), S_OK);
+  EXPECT_EQ(edit_->put_ValueChanged(false), S_OK);
   EXPECT_EQ(sink_->Take(), Strings{"StatusChange"});
   EXPECT_FALSE(Changed());
-  edit_->put_ValueChanged(true);
+  EXPECT_EQ(edit_->put_ValueChanged(true), S_OK);
   EXPECT_TRUE(sink_->Take().empty());
 }
 
 TEST_F(EditRowTest, NumberRowsReportTheirErrors) {
-  edit_->put_ValueType(brvTypeLong);
-  edit_->put_ValueText("abc");
+  EXPECT_EQ(edit_->put_ValueType(brvTypeLong), S_OK);
+  EXPECT_EQ(edit_->put_ValueText("abc"), S_OK);
   EXPECT_TRUE(Value().IsNull());
   EXPECT_EQ(ValueError(), brvErrorTypeMismatch);
-  edit_->put_ValueText("5");
-  edit_->put_ValueRule("1..10");
+  EXPECT_EQ(edit_->put_ValueText("5"), S_OK);
+  EXPECT_EQ(edit_->put_ValueRule("1..10"), S_OK);
   EXPECT_EQ(Value(), Variant(int32_t(5)));
   EXPECT_EQ(ValueError(), brvErrorNone);
-  edit_->put_ValueText("50");
+  EXPECT_EQ(edit_->put_ValueText("50"), S_OK);
   EXPECT_EQ(ValueError(), brvErrorRange);
-  edit_->put_ValueType(brvTypeCurrency);
-  edit_->put_ValueText("abc");
+  EXPECT_EQ(edit_->put_ValueType(brvTypeCurrency), S_OK);
+  EXPECT_EQ(edit_->put_ValueText("abc"), S_OK);
   EXPECT_EQ(ValueError(), brvErrorTypeMismatch);
-  edit_->put_ValueType(brvTypeHexadecimal);
-  edit_->put_Value(Variant(int32_t(255)));
+  EXPECT_EQ(edit_->put_ValueType(brvTypeHexadecimal), S_OK);
+  EXPECT_EQ(edit_->put_Value(Variant(int32_t(255))), S_OK);
   EXPECT_EQ(row_->TextBox()->text(), "FF");
   EXPECT_FALSE(Changed());
   row_->TextBox()->setText("ff");
@@ -204,27 +204,27 @@ TEST_F(EditRowTest, NumberRowsReportTheirErrors) {
 }
 
 TEST_F(EditRowTest, AFailingWriteChangesNothing) {
-  edit_->put_ValueType(brvTypeBoolean);
-  edit_->put_Value(Variant(true));
+  EXPECT_EQ(edit_->put_ValueType(brvTypeBoolean), S_OK);
+  EXPECT_EQ(edit_->put_Value(Variant(true)), S_OK);
   const Variant raw = row_->RawValue();
   EXPECT_EQ(edit_->put_Value(Variant("perhaps")), HResultOfError(13));
   EXPECT_EQ(row_->RawValue(), raw);
   EXPECT_EQ(row_->CheckBox()->checkState(), Qt::Checked);
   EXPECT_EQ(row_->Snapshot(), Variant(int16_t(1)));
-  edit_->put_ValueType(brvTypeList);
-  edit_->put_ValueNames(0, Variant("On"));
-  edit_->put_ValueNames(1, Variant("Off"));
-  edit_->put_Value(Variant(int32_t(1)));
+  EXPECT_EQ(edit_->put_ValueType(brvTypeList), S_OK);
+  EXPECT_EQ(edit_->put_ValueNames(0, Variant("On")), S_OK);
+  EXPECT_EQ(edit_->put_ValueNames(1, Variant("Off")), S_OK);
+  EXPECT_EQ(edit_->put_Value(Variant(int32_t(1))), S_OK);
   EXPECT_EQ(edit_->put_Value(Variant(int32_t(5))), HResultOfError(380));
   EXPECT_EQ(row_->DropList()->currentIndex(), 1);
   EXPECT_EQ(row_->Snapshot(), Variant(int32_t(1)));
 }
 
 TEST_F(EditRowTest, SetSelectionSelectsWithinTheText) {
-  edit_->put_ValueText("abcdef");
-  edit_->SetSelection(2, -1);
+  EXPECT_EQ(edit_->put_ValueText("abcdef"), S_OK);
+  EXPECT_EQ(edit_->SetSelection(2, -1), S_OK);
   EXPECT_EQ(row_->TextBox()->selectedText(), "cdef");
-  edit_->SetSelection(-5, 0);
+  EXPECT_EQ(edit_->SetSelection(-5, 0), S_OK);
   EXPECT_EQ(row_->TextBox()->cursorPosition(), 0);
   EXPECT_FALSE(row_->TextBox()->hasSelectedText());
 }
@@ -243,32 +243,32 @@ TEST_F(EditRowTest, RunTimePropertiesRaiseInADesigner) {
 }
 
 TEST_F(EditRowTest, ChangingTheValueTypeKeepsOrReplacesTheEditor) {
-  edit_->put_ValueType(brvTypeInteger);
-  edit_->put_ValueText("1");
-  edit_->put_ValueToolTip("tip");
-  edit_->put_ValueWidth(90);
-  edit_->put_ValueForeColor(0x0000FF);
+  EXPECT_EQ(edit_->put_ValueType(brvTypeInteger), S_OK);
+  EXPECT_EQ(edit_->put_ValueText("1"), S_OK);
+  EXPECT_EQ(edit_->put_ValueToolTip("tip"), S_OK);
+  EXPECT_EQ(edit_->put_ValueWidth(90), S_OK);
+  EXPECT_EQ(edit_->put_ValueForeColor(0x0000FF), S_OK);
   QLineEdit* box = row_->TextBox();
-  edit_->put_ValueType(brvTypeDouble);  // same kind: the same text box
+  EXPECT_EQ(edit_->put_ValueType(brvTypeDouble), S_OK);  // same kind: the same text box
   EXPECT_EQ(row_->TextBox(), box);
   EXPECT_EQ(box->text(), "1");
-  edit_->put_ValueType(brvTypeBoolean);  // the content passes to the check box
+  EXPECT_EQ(edit_->put_ValueType(brvTypeBoolean), S_OK);  // the content passes to the check box
   ASSERT_NE(row_->CheckBox(), nullptr);
   EXPECT_EQ(row_->TextBox(), nullptr);
   EXPECT_EQ(row_->CheckBox()->checkState(), Qt::Checked);
   std::string tip;
-  edit_->get_ValueToolTip(&tip);
+  EXPECT_EQ(edit_->get_ValueToolTip(&tip), S_OK);
   EXPECT_EQ(tip, "tip");
   int32_t width = 0;
-  edit_->get_ValueWidth(&width);
+  EXPECT_EQ(edit_->get_ValueWidth(&width), S_OK);
   EXPECT_EQ(width, 90);
   uint32_t colour = 0;
-  edit_->get_ValueForeColor(&colour);
+  EXPECT_EQ(edit_->get_ValueForeColor(&colour), S_OK);
   EXPECT_EQ(colour, 0x0000FFu);
-  edit_->put_ValueType(brvTypeArray);
+  EXPECT_EQ(edit_->put_ValueType(brvTypeArray), S_OK);
   EXPECT_EQ(row_->CurrentEditor(), nullptr);
   EXPECT_EQ(edit_->get_ValueWidth(&width), HResultOfError(91));
-  edit_->put_ValueType(brvTypeString);
+  EXPECT_EQ(edit_->put_ValueType(brvTypeString), S_OK);
   ASSERT_NE(row_->TextBox(), nullptr);
   EXPECT_EQ(row_->TextBox()->text(), "");
   rig_.loop.RunPending();  // removed editors are released after the call
@@ -299,11 +299,15 @@ TEST_F(EditRowTest, TheLengthLimitHoldsTypingOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    edit_->put_ValueMaxLength(65535);
-    edit_->put_ValueText("");
-    if (c.limitFirst) edit_->put_ValueMaxLength(c.limit);
-    edit_->put_ValueText(c.text);
-    if (!c.limitFirst) edit_->put_ValueMaxLength(c.limit);
+    EXPECT_EQ(edit_->put_ValueMaxLength(65535), S_OK);
+    EXPECT_EQ(edit_->put_ValueText(""), S_OK);
+    if (c.limitFirst) {
+      EXPECT_EQ(edit_->put_ValueMaxLength(c.limit), S_OK);
+    }
+    EXPECT_EQ(edit_->put_ValueText(c.text), S_OK);
+    if (!c.limitFirst) {
+      EXPECT_EQ(edit_->put_ValueMaxLength(c.limit), S_OK);
+    }
     QLineEdit* box = row_->TextBox();
     ASSERT_NE(box, nullptr);
     box->end(false);
@@ -323,142 +327,142 @@ TEST_F(EditRowTest, TheLengthLimitHoldsTypingOnly) {
 }
 
 TEST_F(EditRowTest, SettingsReachTheEditor) {
-  edit_->put_ValueMaxLength(-1);
+  EXPECT_EQ(edit_->put_ValueMaxLength(-1), S_OK);
   int32_t n = 0;
-  edit_->get_ValueMaxLength(&n);
+  EXPECT_EQ(edit_->get_ValueMaxLength(&n), S_OK);
   EXPECT_EQ(n, 65535);
-  edit_->put_ValueMaxLength(0);
-  edit_->get_ValueMaxLength(&n);
+  EXPECT_EQ(edit_->put_ValueMaxLength(0), S_OK);
+  EXPECT_EQ(edit_->get_ValueMaxLength(&n), S_OK);
   EXPECT_EQ(n, 0);
-  edit_->put_ValueMaxLength(70000);
-  edit_->get_ValueMaxLength(&n);
+  EXPECT_EQ(edit_->put_ValueMaxLength(70000), S_OK);
+  EXPECT_EQ(edit_->get_ValueMaxLength(&n), S_OK);
   EXPECT_EQ(n, 65535);
-  edit_->put_ValueType(brvTypeBoolean);
-  edit_->put_Password(true);  // stored for a later text box
-  edit_->put_Locked(true);
+  EXPECT_EQ(edit_->put_ValueType(brvTypeBoolean), S_OK);
+  EXPECT_EQ(edit_->put_Password(true), S_OK);  // stored for a later text box
+  EXPECT_EQ(edit_->put_Locked(true), S_OK);
   EXPECT_FALSE(row_->CheckBox()->isEnabled());
-  edit_->put_Enabled(false);
-  edit_->put_Locked(false);
+  EXPECT_EQ(edit_->put_Enabled(false), S_OK);
+  EXPECT_EQ(edit_->put_Locked(false), S_OK);
   EXPECT_FALSE(row_->CheckBox()->isEnabled());
-  edit_->put_Enabled(true);
+  EXPECT_EQ(edit_->put_Enabled(true), S_OK);
   EXPECT_TRUE(row_->CheckBox()->isEnabled());
-  edit_->put_ValueType(brvTypeString);
+  EXPECT_EQ(edit_->put_ValueType(brvTypeString), S_OK);
   EXPECT_EQ(row_->TextBox()->echoMode(), QLineEdit::Password);
   EXPECT_EQ(row_->TextBox()->text(), "0");  // the check state passed to the text box
   row_->TextBox()->clear();
-  edit_->put_ValueUpperCase(true);
+  EXPECT_EQ(edit_->put_ValueUpperCase(true), S_OK);
   Type(row_->TextBox(), "ab");
   EXPECT_EQ(row_->TextBox()->text(), "AB");
 }
 
 TEST_F(EditRowTest, DropListsSelectByIndexOrText) {
-  edit_->put_ValueType(brvTypeList);
-  for (const char* t : {"1", "2", "3", "Off", "Off"}) edit_->put_ValueNames(int16_t(9), Variant(t));
+  EXPECT_EQ(edit_->put_ValueType(brvTypeList), S_OK);
+  for (const char* t : {"1", "2", "3", "Off", "Off"}) EXPECT_EQ(edit_->put_ValueNames(int16_t(9), Variant(t)), S_OK);
   int16_t count = 0;
-  edit_->get_ValueCount(&count);
+  EXPECT_EQ(edit_->get_ValueCount(&count), S_OK);
   EXPECT_EQ(count, 5);
-  edit_->put_Value(Variant(int32_t(2)));
+  EXPECT_EQ(edit_->put_Value(Variant(int32_t(2))), S_OK);
   EXPECT_EQ(ValueText(), "3");
-  edit_->put_ValueText("2");  // a number is an index
+  EXPECT_EQ(edit_->put_ValueText("2"), S_OK);  // a number is an index
   EXPECT_EQ(row_->DropList()->currentIndex(), 2);
-  edit_->put_ValueText("Off");
+  EXPECT_EQ(edit_->put_ValueText("Off"), S_OK);
   EXPECT_EQ(Value(), Variant(int32_t(3)));
-  edit_->put_ValueText("Maybe");
+  EXPECT_EQ(edit_->put_ValueText("Maybe"), S_OK);
   EXPECT_EQ(Value(), Variant(int32_t(-1)));
-  edit_->put_ValueCount(3);
-  edit_->get_ValueCount(&count);
+  EXPECT_EQ(edit_->put_ValueCount(3), S_OK);
+  EXPECT_EQ(edit_->get_ValueCount(&count), S_OK);
   EXPECT_EQ(count, 3);
-  edit_->put_ValueItems(1, Variant(int32_t(77)));
+  EXPECT_EQ(edit_->put_ValueItems(1, Variant(int32_t(77))), S_OK);
   Variant item;
-  edit_->get_ValueItems(1, &item);
+  EXPECT_EQ(edit_->get_ValueItems(1, &item), S_OK);
   EXPECT_EQ(item, Variant(int32_t(77)));
-  edit_->get_ValueItems(3, &item);
+  EXPECT_EQ(edit_->get_ValueItems(3, &item), S_OK);
   EXPECT_TRUE(item.IsEmpty());
-  edit_->put_ValueCount(0);
-  edit_->get_ValueCount(&count);
+  EXPECT_EQ(edit_->put_ValueCount(0), S_OK);
+  EXPECT_EQ(edit_->get_ValueCount(&count), S_OK);
   EXPECT_EQ(count, 0);
-  edit_->put_ValueCount(4);
-  edit_->get_ValueItems(3, &item);
+  EXPECT_EQ(edit_->put_ValueCount(4), S_OK);
+  EXPECT_EQ(edit_->get_ValueItems(3, &item), S_OK);
   EXPECT_EQ(item, Variant(int32_t(0)));
 }
 
 TEST_F(EditRowTest, BitFieldsMapBitsToEntriesAndReportChecks) {
-  edit_->put_ValueType(brvTypeBitfield);
-  edit_->put_ValueCount(4);
+  EXPECT_EQ(edit_->put_ValueType(brvTypeBitfield), S_OK);
+  EXPECT_EQ(edit_->put_ValueCount(4), S_OK);
   sink_->Take();
-  edit_->put_Value(Variant(int32_t(101)));
+  EXPECT_EQ(edit_->put_Value(Variant(int32_t(101))), S_OK);
   EXPECT_EQ(sink_->Take(), (Strings{"ItemCheck(0)", "ItemCheck(2)"}));
   EXPECT_EQ(Value(), Variant("0101"));
   EXPECT_FALSE(Changed());
   Variant checked;
-  edit_->get_ValueItems(0, &checked);
+  EXPECT_EQ(edit_->get_ValueItems(0, &checked), S_OK);
   EXPECT_EQ(checked, Variant(true));
   row_->BitList()->item(0)->setCheckState(Qt::Unchecked);  // as a click does
   EXPECT_EQ(sink_->Take(), Strings{"ItemCheck(0)"});
   EXPECT_TRUE(Changed());
-  edit_->put_ValueChanged(false);
+  EXPECT_EQ(edit_->put_ValueChanged(false), S_OK);
   EXPECT_EQ(sink_->Take(), Strings{"StatusChange"});
   EXPECT_EQ(row_->Snapshot(), Variant("0100"));
 
-  edit_->put_Locked(true);
+  EXPECT_EQ(edit_->put_Locked(true), S_OK);
   row_->BitList()->item(1)->setCheckState(Qt::Checked);  // a click on a locked row is reverted
   EXPECT_EQ(row_->BitList()->item(1)->checkState(), Qt::Unchecked);
   EXPECT_TRUE(sink_->Take().empty());
-  edit_->put_Value(Variant("0001"));  // a write on a locked row keeps the written state
+  EXPECT_EQ(edit_->put_Value(Variant("0001")), S_OK);  // a write on a locked row keeps the written state
   EXPECT_EQ(Value(), Variant("0001"));
   EXPECT_TRUE(sink_->Take().empty());
-  edit_->put_Locked(false);
+  EXPECT_EQ(edit_->put_Locked(false), S_OK);
 
-  edit_->put_ValueCount(3);
-  edit_->put_Value(Variant("11111"));
+  EXPECT_EQ(edit_->put_ValueCount(3), S_OK);
+  EXPECT_EQ(edit_->put_Value(Variant("11111")), S_OK);
   EXPECT_EQ(Value(), Variant("111"));
 }
 
 TEST_F(EditRowTest, ArrayRowsHoldTheirValuesApart) {
   int32_t size = -1, index = 0, type = -1;
-  edit_->get_ArraySize(&size);
-  edit_->get_CurrentArrayValueIndex(&index);
-  edit_->get_ArrayType(&type);
+  EXPECT_EQ(edit_->get_ArraySize(&size), S_OK);
+  EXPECT_EQ(edit_->get_CurrentArrayValueIndex(&index), S_OK);
+  EXPECT_EQ(edit_->get_ArrayType(&type), S_OK);
   Variant v;
-  edit_->get_ArrayValue(0, &v);
+  EXPECT_EQ(edit_->get_ArrayValue(0, &v), S_OK);
   EXPECT_EQ(size, 0);
   EXPECT_EQ(index, -1);
   EXPECT_EQ(type, 0);
   EXPECT_TRUE(v.IsEmpty());
-  edit_->put_ArrayType(brvTypeDouble);  // no array object yet: lost
-  edit_->get_ArrayType(&type);
+  EXPECT_EQ(edit_->put_ArrayType(brvTypeDouble), S_OK);  // no array object yet: lost
+  EXPECT_EQ(edit_->get_ArrayType(&type), S_OK);
   EXPECT_EQ(type, 0);
 
-  edit_->put_ValueType(brvTypeArray);
-  edit_->put_ValueFormat("0.00");
-  edit_->put_ArraySize(3);
-  edit_->put_ArrayValue(5, Variant(int32_t(1)));
-  edit_->get_CurrentArrayValueIndex(&index);
+  EXPECT_EQ(edit_->put_ValueType(brvTypeArray), S_OK);
+  EXPECT_EQ(edit_->put_ValueFormat("0.00"), S_OK);
+  EXPECT_EQ(edit_->put_ArraySize(3), S_OK);
+  EXPECT_EQ(edit_->put_ArrayValue(5, Variant(int32_t(1))), S_OK);
+  EXPECT_EQ(edit_->get_CurrentArrayValueIndex(&index), S_OK);
   EXPECT_EQ(index, 5);
   EXPECT_TRUE(Value().IsEmpty());  // element 0
-  edit_->put_ArrayValue(1, Variant(2.5));
-  edit_->get_ArrayValue(1, &v);
+  EXPECT_EQ(edit_->put_ArrayValue(1, Variant(2.5)), S_OK);
+  EXPECT_EQ(edit_->get_ArrayValue(1, &v), S_OK);
   EXPECT_EQ(v, Variant("2.50"));
   EXPECT_EQ(Value(), Variant("2.50"));
-  edit_->get_ArrayValue(0, &v);
+  EXPECT_EQ(edit_->get_ArrayValue(0, &v), S_OK);
   EXPECT_TRUE(v.IsEmpty());
-  edit_->get_ArrayValue(3, &v);
+  EXPECT_EQ(edit_->get_ArrayValue(3, &v), S_OK);
   EXPECT_TRUE(v.IsNull());
   EXPECT_TRUE(Changed());  // always
   sink_->Take();
-  edit_->put_ValueChanged(false);
+  EXPECT_EQ(edit_->put_ValueChanged(false), S_OK);
   EXPECT_TRUE(sink_->Take().empty());
-  edit_->put_ArraySize(3);  // clears
-  edit_->get_ArrayValue(1, &v);
+  EXPECT_EQ(edit_->put_ArraySize(3), S_OK);  // clears
+  EXPECT_EQ(edit_->get_ArrayValue(1, &v), S_OK);
   EXPECT_TRUE(v.IsEmpty());
 
-  edit_->put_ValueType(brvTypeString);  // a text row with an array object shows the value
-  edit_->put_ArrayValue(0, Variant("shown"));
+  EXPECT_EQ(edit_->put_ValueType(brvTypeString), S_OK);  // a text row with an array object shows the value
+  EXPECT_EQ(edit_->put_ArrayValue(0, Variant("shown")), S_OK);
   EXPECT_EQ(row_->TextBox()->text(), "shown");
 }
 
 TEST_F(EditRowTest, TypingADecimalSeparatorRepairsItWithOneChange) {
-  edit_->put_ValueType(brvTypeDouble);
+  EXPECT_EQ(edit_->put_ValueType(brvTypeDouble), S_OK);
   Focus(row_->TextBox());
   sink_->Take();
   Type(row_->TextBox(), "1,5");
@@ -470,17 +474,19 @@ TEST_F(EditRowTest, TypingADecimalSeparatorRepairsItWithOneChange) {
   row_->TextBox()->insert("1,2,3");  // a paste: only the first is repaired
   EXPECT_EQ(row_->TextBox()->text(), "1.2,3");
   EXPECT_EQ(sink_->Take(), Strings{"Change"});
-  edit_->put_ValueType(brvTypeCurrency);
+  EXPECT_EQ(edit_->put_ValueType(brvTypeCurrency), S_OK);
   row_->TextBox()->setText("1,5");
   EXPECT_EQ(row_->TextBox()->text(), "1,5");
-  edit_->put_ValueType(brvTypeDouble);  // a value the host writes is shown as written
-  edit_->put_ValueText("1,2,3");
+  EXPECT_EQ(edit_->put_ValueType(brvTypeDouble), S_OK);  // a value the host writes is shown as written
+  EXPECT_EQ(edit_->put_ValueText("1,2,3"), S_OK);
   EXPECT_EQ(row_->TextBox()->text(), "1,2,3");
 }
 
 TEST_F(EditRowTest, AChangeHandlerThatWritesTheTextGetsNoSecondChange) {
   sink_->onEvent = [this](const std::string& e) {
-    if (e == "Change") edit_->put_ValueText("overwritten");
+    if (e == "Change") {
+      EXPECT_EQ(edit_->put_ValueText("overwritten"), S_OK);
+    }
   };
   sink_->Take();
   row_->TextBox()->setText("typed");
@@ -497,7 +503,7 @@ TEST_F(EditRowTest, KeysReachTheRowAndShiftF10OpensItsMenu) {
   EXPECT_TRUE(Fakes().ui.popups.empty());
   EXPECT_TRUE(sink_->Take().empty());
   kv::ComPtr<IBRVMenuEntry> entry;
-  edit_->AddMenuItem("Help on parameter", entry.ReleaseAndGetAddressOf());
+  EXPECT_EQ(edit_->AddMenuItem("Help on parameter", entry.ReleaseAndGetAddressOf()), S_OK);
   Fakes().ui.AnswerPopup("Help on parameter");
   QApplication::sendEvent(row_->TextBox(), &f10);
   ASSERT_EQ(Fakes().ui.popups.size(), 1u);
@@ -525,7 +531,7 @@ TEST_F(EditRowTest, FocusStartsAndEndsTheEdit) {
   ASSERT_GE(events.size(), 1u);
   EXPECT_EQ(events[0], "EndEdit(1)");
   EXPECT_FALSE(row_->Editing());
-  edit_->put_Locked(true);  // a locked row neither starts nor ends an edit
+  EXPECT_EQ(edit_->put_Locked(true), S_OK);  // a locked row neither starts nor ends an edit
   Focus(row_->TextBox());
   Focus(other->TextBox());
   for (const std::string& e : sink_->Take()) EXPECT_EQ(e.find("Edit"), std::string::npos) << e;
@@ -537,7 +543,7 @@ TEST_F(EditRowTest, FocusStartsAndEndsTheEdit) {
 TEST_F(EditRowTest, ATextBoxNotBeingEditedShowsTheStartOfItsValue) {
   auto otherEvents = kv::MakeCom<RecordingEditEvents>();
   BRVEdit* other = Make("other", 1, otherEvents.Get());
-  edit_->put_ValueWidth(60);
+  EXPECT_EQ(edit_->put_ValueWidth(60), S_OK);
   const QString value = "KV PRESSURE TRANSMITTER";
   QLineEdit* box = row_->TextBox();
   const auto firstShown = [&] {
@@ -545,7 +551,7 @@ TEST_F(EditRowTest, ATextBoxNotBeingEditedShowsTheStartOfItsValue) {
     return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() < box->width() / 3;
   };
   ASSERT_GT(box->fontMetrics().horizontalAdvance(value), box->width());
-  edit_->put_ValueText(value.toStdString());
+  EXPECT_EQ(edit_->put_ValueText(value.toStdString()), S_OK);
   EXPECT_EQ(box->cursorPosition(), 0);
   EXPECT_TRUE(firstShown());
 
@@ -553,7 +559,7 @@ TEST_F(EditRowTest, ATextBoxNotBeingEditedShowsTheStartOfItsValue) {
   box->end(false);
   Type(box, "S");
   EXPECT_EQ(box->cursorPosition(), value.size() + 1);
-  edit_->put_ValueText(value.toStdString());  // a refresh while the person edits moves nothing back
+  EXPECT_EQ(edit_->put_ValueText(value.toStdString()), S_OK);  // a refresh while the person edits moves nothing back
   EXPECT_NE(box->cursorPosition(), 0);
   Focus(other->TextBox());
   EXPECT_EQ(box->cursorPosition(), 0);
@@ -564,7 +570,7 @@ TEST_F(EditRowTest, TheFocusOfARowGoesToItsEditor) {
   ASSERT_TRUE(host_->SetFocus());
   EXPECT_TRUE(row_->TextBox()->hasFocus());
   EXPECT_EQ(sink_->Take(), Strings{"StartEdit"});
-  edit_->put_ValueType(brvTypeArray);  // no editor: the row itself takes the focus
+  EXPECT_EQ(edit_->put_ValueType(brvTypeArray), S_OK);  // no editor: the row itself takes the focus
   EXPECT_EQ(row_->Widget()->focusPolicy(), Qt::StrongFocus);
   rig_.loop.RunPending();
 }
@@ -590,7 +596,7 @@ TEST_F(EditRowTest, IconsClickOnlyInAButtonMode) {
   row_->OnMouseUp(BRVEdit::Part::Icon1, 1, 5, 5);
   EXPECT_TRUE(sink_->Take().empty());
 
-  edit_->put_Icon1ButtonMode(brvButtonFlat);
+  EXPECT_EQ(edit_->put_Icon1ButtonMode(brvButtonFlat), S_OK);
   over(icon1, 5);
   row_->OnMouseMove(BRVEdit::Part::Icon1, 5, 5);
   EXPECT_EQ(row_->HotIcon(), 1);
@@ -604,8 +610,8 @@ TEST_F(EditRowTest, IconsClickOnlyInAButtonMode) {
   row_->OnMouseUp(BRVEdit::Part::Icon1, 1, 40, 5);
   EXPECT_TRUE(sink_->Take().empty());
 
-  edit_->put_Icon2ButtonMode(brvButtonEmbossed);  // side by side in column 1
-  edit_->put_Icon2Column(1);
+  EXPECT_EQ(edit_->put_Icon2ButtonMode(brvButtonEmbossed), S_OK);  // side by side in column 1
+  EXPECT_EQ(edit_->put_Icon2Column(1), S_OK);
   over(icon1, 5);
   row_->OnMouseMove(BRVEdit::Part::Icon1, 5, 5);
   over(row_->IconControl(1), 5);
@@ -616,7 +622,7 @@ TEST_F(EditRowTest, IconsClickOnlyInAButtonMode) {
   row_->OnMouseMove(BRVEdit::Part::Icon2, 5, 5);
   EXPECT_EQ(row_->HotIcon(), 2);
 
-  edit_->put_Enabled(false);  // a disabled row: no hot frame, no click
+  EXPECT_EQ(edit_->put_Enabled(false), S_OK);  // a disabled row: no hot frame, no click
   rig_.loop.AdvanceTime(70);
   EXPECT_EQ(row_->HotIcon(), 0);
   row_->OnMouseMove(BRVEdit::Part::Icon2, 5, 5);
@@ -646,8 +652,8 @@ TEST_F(EditRowTest, RightClicksOpenTheRowMenuExceptInTheTextBox) {
   Fakes().cursor.MoveOver(row_->Widget(), QPoint(30, 10));
   rightClick(BRVEdit::Part::Label);  // no entries: no menu
   kv::ComPtr<IBRVMenuEntry> a, b;
-  edit_->AddMenuItem("Copy", a.ReleaseAndGetAddressOf());
-  edit_->AddMenuItem("Paste", b.ReleaseAndGetAddressOf());
+  EXPECT_EQ(edit_->AddMenuItem("Copy", a.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(edit_->AddMenuItem("Paste", b.ReleaseAndGetAddressOf()), S_OK);
   Fakes().ui.AnswerPopup("Paste");
   rightClick(BRVEdit::Part::Label);
   EXPECT_EQ(sink_->Take(), Strings{"MenuClick(2)"});
@@ -659,7 +665,7 @@ TEST_F(EditRowTest, RightClicksOpenTheRowMenuExceptInTheTextBox) {
 }
 
 TEST_F(EditRowTest, TheLabelTogglesTheCheckBoxAfterAMove) {
-  edit_->put_ValueType(brvTypeBoolean);
+  EXPECT_EQ(edit_->put_ValueType(brvTypeBoolean), S_OK);
   QCheckBox* check = row_->CheckBox();
   ASSERT_NE(check, nullptr);
   const QLabel* label = row_->LabelControl();
@@ -672,13 +678,13 @@ TEST_F(EditRowTest, TheLabelTogglesTheCheckBoxAfterAMove) {
   row_->OnMouseDown(BRVEdit::Part::Label, 1, 0);  // no move: nothing
   row_->OnMouseUp(BRVEdit::Part::Check, 1, onLabel.x(), onLabel.y());
   EXPECT_EQ(check->checkState(), Qt::Checked);
-  edit_->put_Locked(true);
+  EXPECT_EQ(edit_->put_Locked(true), S_OK);
   EXPECT_FALSE(check->isEnabled());
 }
 
 TEST_F(EditRowTest, ADropListOpenedBeforeTheFocusOpensAgainWithIt) {
-  edit_->put_ValueType(brvTypeList);
-  edit_->put_ValueNames(0, Variant("A"));
+  EXPECT_EQ(edit_->put_ValueType(brvTypeList), S_OK);
+  EXPECT_EQ(edit_->put_ValueNames(0, Variant("A")), S_OK);
   row_->OnDropDown();  // the row has no focus
   row_->OnEditorGotFocus();
   EXPECT_TRUE(row_->DropList()->view()->isVisible());
@@ -689,8 +695,8 @@ TEST_F(EditRowTest, TheRowsEndClosesAnOpenEdit) {
   Focus(row_->TextBox());
   sink_->Take();
   auto events = sink_;
-  edit_->SetEventSink(nullptr);
-  edit_->SetEventSink(events.Get());
+  EXPECT_EQ(edit_->SetEventSink(nullptr), S_OK);
+  EXPECT_EQ(edit_->SetEventSink(events.Get()), S_OK);
   ASSERT_EQ(rig_.controls->Remove("row"), S_OK);
   rows_.clear();
   edit_.Reset();
@@ -722,17 +728,23 @@ TEST_F(EditRowTest, GrabsOfARowPerValueType) {
   for (const auto& r : rows) {
     BRVEdit* row = Make(r.name, line++);
     IBRVEdit* e = static_cast<IBRVEdit*>(row);
-    e->put_ValueType(r.type);
-    e->put_LabelText(r.name);
-    e->put_LabelWidth(80);
-    e->put_UnitText("bar");
+    EXPECT_EQ(e->put_ValueType(r.type), S_OK);
+    EXPECT_EQ(e->put_LabelText(r.name), S_OK);
+    EXPECT_EQ(e->put_LabelWidth(80), S_OK);
+    EXPECT_EQ(e->put_UnitText("bar"), S_OK);
     if (r.type == brvTypeList)
-      for (const char* t : {"On", "Off"}) e->put_ValueNames(9, Variant(t));
-    if (r.type == brvTypeBitfield) e->put_ValueCount(3);
-    if (r.type == brvTypeArray) e->put_ArraySize(2);
+      for (const char* t : {"On", "Off"}) {
+        EXPECT_EQ(e->put_ValueNames(9, Variant(t)), S_OK);
+      }
+    if (r.type == brvTypeBitfield) {
+      EXPECT_EQ(e->put_ValueCount(3), S_OK);
+    }
+    if (r.type == brvTypeArray) {
+      EXPECT_EQ(e->put_ArraySize(2), S_OK);
+    }
     EXPECT_EQ(e->put_Value(r.value), S_OK) << r.name;
     int32_t height = 0;
-    e->GetMinHeight(&height);
+    EXPECT_EQ(e->GetMinHeight(&height), S_OK);
     rig_.controls->Item(r.name)->Move(0, 0, 400, std::max(height, 26));
     QWidget* w = row->Widget();
     EXPECT_FALSE(kv::gui::test::GrabPng(w, std::string("brvedit-") + r.name).empty()) << r.name;

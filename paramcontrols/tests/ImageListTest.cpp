@@ -42,11 +42,11 @@ TEST_F(ImageListTest, HoldsTheNineteenBuiltInPictures) {
     EXPECT_EQ(p.Height(), p.Width()) << id;
   }
   kv::gui::Picture info, locked;
-  list_->get_Image(brvImageInfo, &info);
-  list_->get_Image(brvImageLocked, &locked);
+  EXPECT_EQ(list_->get_Image(brvImageInfo, &info), S_OK);
+  EXPECT_EQ(list_->get_Image(brvImageLocked, &locked), S_OK);
   EXPECT_TRUE(info == locked);
   kv::gui::Picture blank;
-  list_->get_Image(brvImageBlank, &blank);
+  EXPECT_EQ(list_->get_Image(brvImageBlank, &blank), S_OK);
   EXPECT_EQ(qAlpha(blank.Image()->pixel(9, 9)), 0);
 }
 
@@ -65,7 +65,7 @@ TEST_F(ImageListTest, AddedPicturesExtendTheStoreAndCanBeRemoved) {
 TEST_F(ImageListTest, BuiltInPicturesCanBeReplacedButNotRemoved) {
   ASSERT_EQ(list_->put_Image(brvImageError, Square(18)), S_OK);
   kv::gui::Picture p;
-  list_->get_Image(brvImageError, &p);
+  EXPECT_EQ(list_->get_Image(brvImageError, &p), S_OK);
   EXPECT_EQ(p.Image()->pixel(0, 0), QColor(Qt::magenta).rgba());
   EXPECT_EQ(list_->put_Image(brvImageError, kv::gui::Picture()), HResultOfError(362));
   EXPECT_EQ(list_->get_Image(brvImageError, &p), S_OK);

@@ -25,9 +25,9 @@ protected:
     ASSERT_TRUE(host_);
     item_ = host_->As<IBRVMenuItem>();
     control_ = static_cast<BRVMenuItem*>(item_.Get());
-    item_->SetEventSink(sink_.Get());
+    EXPECT_EQ(item_->SetEventSink(sink_.Get()), S_OK);
   }
-  void TearDown() override { item_->SetEventSink(nullptr); }
+  void TearDown() override { EXPECT_EQ(item_->SetEventSink(nullptr), S_OK); }
   void CursorAt(int x, int y) { Fakes().cursor.MoveOver(host_->Widget(), QPoint(x, y)); }
   const BRVMenuItem::Flags& Flags() const { return control_->InputFlags(); }
 
@@ -111,7 +111,7 @@ TEST_F(MenuItemTest, ShiftF10OpensTheMenuAtAThirdAndTwoThirds) {
   kv::ComPtr<IBRVMenuEntry> entry;
   ASSERT_EQ(item_->AddMenuItem("Properties", entry.ReleaseAndGetAddressOf()), S_OK);
   int16_t index = 0;
-  entry->get_Index(&index);
+  EXPECT_EQ(entry->get_Index(&index), S_OK);
   EXPECT_EQ(index, 1);
   Fakes().ui.AnswerPopup("Properties");
   control_->OnKeyDown(kv::gui::VK_F10, kv::gui::kShiftMask);
@@ -125,8 +125,8 @@ TEST_F(MenuItemTest, ShiftF10OpensTheMenuAtAThirdAndTwoThirds) {
 
 TEST_F(MenuItemTest, RightClickMenuAndEntryBookkeeping) {
   kv::ComPtr<IBRVMenuEntry> e1, e2, e3;
-  item_->AddMenuItem("One", e1.ReleaseAndGetAddressOf());
-  item_->AddMenuItem("Two", e2.ReleaseAndGetAddressOf());
+  EXPECT_EQ(item_->AddMenuItem("One", e1.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(item_->AddMenuItem("Two", e2.ReleaseAndGetAddressOf()), S_OK);
   CursorAt(20, 10);
   Fakes().ui.AnswerPopup("Two");
   control_->OnMouseDown(2);
@@ -137,28 +137,28 @@ TEST_F(MenuItemTest, RightClickMenuAndEntryBookkeeping) {
   control_->OnMouseUp(2, 120, 10);  // released outside: no menu
   EXPECT_EQ(Fakes().ui.popups.size(), 1u);
 
-  item_->RemoveMenuItem(0);  // the template stays
+  EXPECT_EQ(item_->RemoveMenuItem(0), S_OK);  // the template stays
   kv::ComPtr<IBRVMenuEntry> check;
-  item_->GetMenuItem(0, check.ReleaseAndGetAddressOf());
+  EXPECT_EQ(item_->GetMenuItem(0, check.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_TRUE(check);
-  item_->RemoveMenuItem(1);  // entries 0 and 2 are left: the next index is 2, which exists
-  item_->AddMenuItem("Three", e3.ReleaseAndGetAddressOf());
+  EXPECT_EQ(item_->RemoveMenuItem(1), S_OK);  // entries 0 and 2 are left: the next index is 2, which exists
+  EXPECT_EQ(item_->AddMenuItem("Three", e3.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_EQ(e3.Get(), e2.Get());
   std::string caption;
-  e2->get_Caption(&caption);
+  EXPECT_EQ(e2->get_Caption(&caption), S_OK);
   EXPECT_EQ(caption, "Three");
-  item_->GetMenuItem(70000, check.ReleaseAndGetAddressOf());
+  EXPECT_EQ(item_->GetMenuItem(70000, check.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_FALSE(check);
-  item_->AddMenuItem("Four", e3.ReleaseAndGetAddressOf());
-  item_->RemoveMenu();
-  item_->GetMenuItem(1, check.ReleaseAndGetAddressOf());
+  EXPECT_EQ(item_->AddMenuItem("Four", e3.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(item_->RemoveMenu(), S_OK);
+  EXPECT_EQ(item_->GetMenuItem(1, check.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_FALSE(check);
-  item_->GetMenuItem(0, check.ReleaseAndGetAddressOf());
+  EXPECT_EQ(item_->GetMenuItem(0, check.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_TRUE(check);
 }
 
 TEST_F(MenuItemTest, ModeNoneClicksNothingButKeepsKeysAndMenu) {
-  item_->put_ButtonMode(brvbuttonNone);
+  EXPECT_EQ(item_->put_ButtonMode(brvbuttonNone), S_OK);
   CursorAt(5, 5);
   control_->OnMouseMove(5, 5);
   EXPECT_FALSE(control_->HitTimerRunning());
@@ -169,7 +169,7 @@ TEST_F(MenuItemTest, ModeNoneClicksNothingButKeepsKeysAndMenu) {
   EXPECT_EQ(sink_->Take(), (Strings{"KeyDown(32,0)", "KeyUp(32,0)"}));
   EXPECT_EQ(control_->PaintPlan().frame, FrameLook::None);
   kv::ComPtr<IBRVMenuEntry> e;
-  item_->AddMenuItem("Help me", e.ReleaseAndGetAddressOf());
+  EXPECT_EQ(item_->AddMenuItem("Help me", e.ReleaseAndGetAddressOf()), S_OK);
   Fakes().ui.AnswerPopup(std::nullopt);
   control_->OnKeyDown(kv::gui::VK_F10, kv::gui::kShiftMask);
   EXPECT_EQ(Fakes().ui.popups.size(), 1u);
@@ -178,11 +178,11 @@ TEST_F(MenuItemTest, ModeNoneClicksNothingButKeepsKeysAndMenu) {
 
 TEST_F(MenuItemTest, PropertyWritesReportChangesOnlyWhenTheyChange) {
   rig_.changes.clear();
-  item_->put_Caption("Menu");
-  item_->put_Caption("Upload");
-  item_->put_Margin(8);
-  item_->put_Margin(8);
-  item_->put_Font(kv::gui::FontToText(QFont("DejaVu Sans", 10)));
+  EXPECT_EQ(item_->put_Caption("Menu"), S_OK);
+  EXPECT_EQ(item_->put_Caption("Upload"), S_OK);
+  EXPECT_EQ(item_->put_Margin(8), S_OK);
+  EXPECT_EQ(item_->put_Margin(8), S_OK);
+  EXPECT_EQ(item_->put_Font(kv::gui::FontToText(QFont("DejaVu Sans", 10))), S_OK);
   EXPECT_EQ(rig_.changes, (Strings{"btnAction.Caption", "btnAction.Margin", "btnAction.Font"}));
 }
 
@@ -203,19 +203,19 @@ TEST_F(MenuItemTest, BagRoundTripKeepsEveryKeyAndWritesNoDefaults) {
   auto empty = kv::CreateMemoryPropertyBag();
   ASSERT_EQ(kv::QueryAs<IPersistPropertyBag>(item_.Get())->Save(empty.Get(), true, false), S_OK);
   std::vector<std::string> names;
-  kv::QueryAs<IPropertyBagContents>(empty.Get())->Names(&names);
+  EXPECT_EQ(kv::QueryAs<IPropertyBagContents>(empty.Get())->Names(&names), S_OK);
   EXPECT_TRUE(names.empty());
 
   QImage icon(16, 16, QImage::Format_ARGB32);
   icon.fill(Qt::blue);
-  item_->put_Caption("Read\r\nall");
-  item_->put_BackColor(0x00C0C0C0);
-  item_->put_Alignment(2);
-  item_->put_ShowFocusRect(true);
-  item_->put_ButtonMode(brvButtonEmbossed);
-  item_->put_Icon(kv::gui::Picture::FromImage(icon));
-  item_->put_IconAlignment(1);
-  item_->put_Enabled(false);
+  EXPECT_EQ(item_->put_Caption("Read\r\nall"), S_OK);
+  EXPECT_EQ(item_->put_BackColor(0x00C0C0C0), S_OK);
+  EXPECT_EQ(item_->put_Alignment(2), S_OK);
+  EXPECT_EQ(item_->put_ShowFocusRect(true), S_OK);
+  EXPECT_EQ(item_->put_ButtonMode(brvButtonEmbossed), S_OK);
+  EXPECT_EQ(item_->put_Icon(kv::gui::Picture::FromImage(icon)), S_OK);
+  EXPECT_EQ(item_->put_IconAlignment(1), S_OK);
+  EXPECT_EQ(item_->put_Enabled(false), S_OK);
   auto bag = kv::CreateMemoryPropertyBag();
   ASSERT_EQ(kv::QueryAs<IPersistPropertyBag>(item_.Get())->Save(bag.Get(), true, false), S_OK);
 
@@ -223,41 +223,41 @@ TEST_F(MenuItemTest, BagRoundTripKeepsEveryKeyAndWritesNoDefaults) {
   auto copy = other->As<IBRVMenuItem>();
   ASSERT_EQ(kv::QueryAs<IPersistPropertyBag>(copy.Get())->Load(bag.Get(), nullptr), S_OK);
   std::string caption;
-  copy->get_Caption(&caption);
+  EXPECT_EQ(copy->get_Caption(&caption), S_OK);
   EXPECT_EQ(caption, "Read\r\nall");
   uint32_t back = 0;
-  copy->get_BackColor(&back);
+  EXPECT_EQ(copy->get_BackColor(&back), S_OK);
   EXPECT_EQ(back, 0x00C0C0C0u);
   int32_t mode = 0, iconAlignment = 0;
-  copy->get_ButtonMode(&mode);
-  copy->get_IconAlignment(&iconAlignment);
+  EXPECT_EQ(copy->get_ButtonMode(&mode), S_OK);
+  EXPECT_EQ(copy->get_IconAlignment(&iconAlignment), S_OK);
   EXPECT_EQ(mode, brvButtonEmbossed);
   EXPECT_EQ(iconAlignment, 1);
   bool enabled = true;
-  copy->get_Enabled(&enabled);
+  EXPECT_EQ(copy->get_Enabled(&enabled), S_OK);
   EXPECT_FALSE(enabled);
   kv::gui::Picture picture;
-  copy->get_Icon(&picture);
+  EXPECT_EQ(copy->get_Icon(&picture), S_OK);
   EXPECT_EQ(picture.Width(), 16);
   auto again = kv::CreateMemoryPropertyBag();
-  kv::QueryAs<IPersistPropertyBag>(copy.Get())->Save(again.Get(), true, false);
+  EXPECT_EQ(kv::QueryAs<IPersistPropertyBag>(copy.Get())->Save(again.Get(), true, false), S_OK);
   std::vector<std::string> first, second;
-  kv::QueryAs<IPropertyBagContents>(bag.Get())->Names(&first);
-  kv::QueryAs<IPropertyBagContents>(again.Get())->Names(&second);
+  EXPECT_EQ(kv::QueryAs<IPropertyBagContents>(bag.Get())->Names(&first), S_OK);
+  EXPECT_EQ(kv::QueryAs<IPropertyBagContents>(again.Get())->Names(&second), S_OK);
   EXPECT_EQ(first, second);
 }
 
 TEST_F(MenuItemTest, ABagWithAWrongTypeStopsTheLoadAtThatKey) {
   auto bag = kv::CreateMemoryPropertyBag();
-  bag->Write("Caption", Variant("Start"));
-  bag->Write("Margin", Variant("wide"));
-  bag->Write("ButtonMode", Variant(int32_t(2)));
+  EXPECT_EQ(bag->Write("Caption", Variant("Start")), S_OK);
+  EXPECT_EQ(bag->Write("Margin", Variant("wide")), S_OK);
+  EXPECT_EQ(bag->Write("ButtonMode", Variant(int32_t(2))), S_OK);
   EXPECT_EQ(kv::QueryAs<IPersistPropertyBag>(item_.Get())->Load(bag.Get(), nullptr), HResultOfError(13));
   std::string caption;
-  item_->get_Caption(&caption);
+  EXPECT_EQ(item_->get_Caption(&caption), S_OK);
   EXPECT_EQ(caption, "Start");
   int32_t mode = 0;
-  item_->get_ButtonMode(&mode);
+  EXPECT_EQ(item_->get_ButtonMode(&mode), S_OK);
   EXPECT_EQ(mode, brvButtonFlat);  // after the failing key: not read
 }
 
@@ -265,8 +265,8 @@ TEST_F(MenuItemTest, GrabsPerModeAndState) {
   QImage icon(16, 16, QImage::Format_ARGB32);
   icon.fill(Qt::transparent);
   QPainter(&icon).fillRect(2, 2, 12, 12, QColor(0, 96, 160));
-  item_->put_Icon(kv::gui::Picture::FromImage(icon));
-  item_->put_Caption("Upload");
+  EXPECT_EQ(item_->put_Icon(kv::gui::Picture::FromImage(icon)), S_OK);
+  EXPECT_EQ(item_->put_Caption("Upload"), S_OK);
   host_->Move(10, 10, 120, 28);
   struct Shot {
     const char* name;
@@ -282,9 +282,9 @@ TEST_F(MenuItemTest, GrabsPerModeAndState) {
       {"none-disabled-shaded", brvbuttonNone, false, false, false, true},
   };
   for (const Shot& s : shots) {
-    item_->put_ButtonMode(s.mode);
-    item_->put_AutoShadeIcon(s.disabled);
-    item_->put_Enabled(!s.disabled);
+    EXPECT_EQ(item_->put_ButtonMode(s.mode), S_OK);
+    EXPECT_EQ(item_->put_AutoShadeIcon(s.disabled), S_OK);
+    EXPECT_EQ(item_->put_Enabled(!s.disabled), S_OK);
     control_->OnLostFocus();
     CursorAt(s.hover ? 5 : 500, 5);
     control_->OnMouseMove(s.hover ? 5 : 500, 5);

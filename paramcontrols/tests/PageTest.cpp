@@ -32,11 +32,11 @@ protected:
     host = rig.Add(kProgIdBRVDisplay, "page", QRect(0, 0, 400, 300));
     ASSERT_NE(host, nullptr);
     page = host->As<IBRVDisplay>();
-    page->SetEventSink(events.Get());
-    page->get_Items(items.ReleaseAndGetAddressOf());
+    EXPECT_EQ(page->SetEventSink(events.Get()), S_OK);
+    EXPECT_EQ(page->get_Items(items.ReleaseAndGetAddressOf()), S_OK);
     rig.loop.RunPending();
   }
-  void TearDown() override { page->SetEventSink(nullptr); }
+  void TearDown() override { EXPECT_EQ(page->SetEventSink(nullptr), S_OK); }
 
   kv::ComPtr<IBRVParam> Param(const std::string& name, int32_t type = brvTypeString, const Variant& at = Variant()) {
     kv::ComPtr<IBRVParam> p;
@@ -48,42 +48,46 @@ protected:
     kv::ComPtr<IBRVAction> a;
     EXPECT_EQ(items->AddAction(name, type, at, a.ReleaseAndGetAddressOf()), S_OK);
     kv::gui::ControlHost* h = nullptr;
-    a->get_Control(&h);
+    EXPECT_EQ(a->get_Control(&h), S_OK);
     h->SetVisible(true);
     return a;
   }
   static void Show(IBRVParam* p) {
     kv::gui::ControlHost* h = nullptr;
-    p->get_Control(&h);
+    EXPECT_EQ(p->get_Control(&h), S_OK);
     h->SetVisible(true);
   }
   static kv::ComPtr<IBRVEdit> Row(IBRVParam* p) {
     kv::gui::ControlHost* h = nullptr;
-    p->get_Control(&h);
+    EXPECT_EQ(p->get_Control(&h), S_OK);
     return h->As<IBRVEdit>();
   }
   static std::string NameOf(IUnknown* item) {
     kv::gui::ControlHost* h = nullptr;
-    if (auto p = kv::QueryAs<IBRVParam>(item)) p->get_Control(&h);
-    if (auto a = kv::QueryAs<IBRVAction>(item)) a->get_Control(&h);
+    if (auto p = kv::QueryAs<IBRVParam>(item)) {
+      EXPECT_EQ(p->get_Control(&h), S_OK);
+    }
+    if (auto a = kv::QueryAs<IBRVAction>(item)) {
+      EXPECT_EQ(a->get_Control(&h), S_OK);
+    }
     return h ? h->Name() : "";
   }
   Strings Names() {
     Strings names;
     int32_t n = 0;
-    items->Count(&n);
+    EXPECT_EQ(items->Count(&n), S_OK);
     for (int32_t i = 1; i <= n; ++i) {
       kv::ComPtr<IUnknown> item;
-      items->Item(Variant(i), item.ReleaseAndGetAddressOf());
+      EXPECT_EQ(items->Item(Variant(i), item.ReleaseAndGetAddressOf()), S_OK);
       names.push_back(NameOf(item.Get()));
     }
     return names;
   }
   kv::gui::Picture Image(int32_t id) {
     kv::ComPtr<IBRVImageList> store;
-    page->get_ImageList(store.ReleaseAndGetAddressOf());
+    EXPECT_EQ(page->get_ImageList(store.ReleaseAndGetAddressOf()), S_OK);
     kv::gui::Picture p;
-    store->get_Image(id, &p);
+    EXPECT_EQ(store->get_Image(id, &p), S_OK);
     return p;
   }
   BRVDisplay& Impl() { return *static_cast<BRVDisplay*>(page.Get()); }
@@ -131,10 +135,10 @@ TEST_F(PageTest, LookupsAndRemovalsReportTheCollectionsErrors) {
   EXPECT_EQ(items->Remove(Variant("a")), S_OK);
   EXPECT_EQ(Names(), (Strings{"B"}));
   kv::gui::ControlCollection* controls = nullptr;
-  page->get_ControlsCollection(&controls);
+  EXPECT_EQ(page->get_ControlsCollection(&controls), S_OK);
   EXPECT_EQ(controls->Item("A"), nullptr);
   kv::gui::ControlHost* gone = nullptr;
-  a->get_Control(&gone);
+  EXPECT_EQ(a->get_Control(&gone), S_OK);
   EXPECT_EQ(gone, nullptr);
   EXPECT_EQ(items->RemoveAll(), S_OK);
   EXPECT_TRUE(Names().empty());
@@ -158,18 +162,18 @@ TEST_F(PageTest, StateShowsPictureColourAndLock) {
   for (const Case& c : cases) {
     EXPECT_EQ(p->put_ParamState(c.state), S_OK);
     kv::gui::Picture icon;
-    row->get_Icon2Picture(&icon);
+    EXPECT_EQ(row->get_Icon2Picture(&icon), S_OK);
     EXPECT_TRUE(icon == Image(c.image)) << c.state;
     uint32_t colour = 1;
-    row->get_ValueForeColor(&colour);
+    EXPECT_EQ(row->get_ValueForeColor(&colour), S_OK);
     EXPECT_EQ(colour, c.colour) << c.state;
     bool locked = !c.locked;
-    row->get_Locked(&locked);
+    EXPECT_EQ(row->get_Locked(&locked), S_OK);
     EXPECT_EQ(locked, c.locked) << c.state;
   }
   events->Take();
-  p->put_ParamState(brvStateReadOnly);
-  p->put_ParamState(brvStateReadOnly);
+  EXPECT_EQ(p->put_ParamState(brvStateReadOnly), S_OK);
+  EXPECT_EQ(p->put_ParamState(brvStateReadOnly), S_OK);
   EXPECT_EQ(events->Take(), (Strings{"ParameterStatusChange(1)"}));
 }
 
@@ -178,17 +182,17 @@ TEST_F(PageTest, ADynamicRowAlternatesItsPicturesOnEveryValueWrite) {
   auto row = Row(p.Get());
   auto icon = [&] {
     kv::gui::Picture pic;
-    row->get_Icon2Picture(&pic);
+    EXPECT_EQ(row->get_Icon2Picture(&pic), S_OK);
     return pic;
   };
-  p->put_ParamValue(Variant("1"));
+  EXPECT_EQ(p->put_ParamValue(Variant("1")), S_OK);
   EXPECT_TRUE(icon() == Image(brvImageInfo));  // not dynamic: unchanged
-  p->put_ParamState(brvStateDynamic);
+  EXPECT_EQ(p->put_ParamState(brvStateDynamic), S_OK);
   EXPECT_TRUE(icon() == Image(brvImageDynamic2));  // one write so far
   events->Take();
-  p->put_ParamValue(Variant("2"));
+  EXPECT_EQ(p->put_ParamValue(Variant("2")), S_OK);
   EXPECT_TRUE(icon() == Image(brvImageDynamic1));
-  p->put_ParamValue(Variant("3"));
+  EXPECT_EQ(p->put_ParamValue(Variant("3")), S_OK);
   EXPECT_TRUE(icon() == Image(brvImageDynamic2));
   for (const std::string& e : events->Take()) EXPECT_NE(e, "ParameterStatusChange(1)");
 }
@@ -197,22 +201,22 @@ TEST_F(PageTest, TheRowsValidationComesBackAsState) {
   auto p = Param("P", brvTypeInteger);
   events->Take();
   kv::gui::ControlHost* h = nullptr;
-  p->get_Control(&h);
+  EXPECT_EQ(p->get_Control(&h), S_OK);
   auto* line = h->Widget()->findChild<QLineEdit*>();
   ASSERT_NE(line, nullptr);
   auto sink = kv::QueryAs<IBRVEditEvents>(p.Get());
   line->setText("99999");  // the row reports the change
   int32_t state = 0, error = 0;
-  p->get_ParamState(&state);
-  p->get_ParamError(&error);
+  EXPECT_EQ(p->get_ParamState(&state), S_OK);
+  EXPECT_EQ(p->get_ParamError(&error), S_OK);
   EXPECT_EQ(error, brvErrorRange);
   EXPECT_EQ(state & (brvStateError | brvStateRangeError), brvStateError | brvStateRangeError);
   EXPECT_EQ(events->Take(), (Strings{"ParameterStatusChange(1)", "ParameterChange(1)"}));
   line->setText("12");
-  p->get_ParamState(&state);
+  EXPECT_EQ(p->get_ParamState(&state), S_OK);
   EXPECT_EQ(state & (brvStateError | brvStateRangeError), 0);
   EXPECT_EQ(events->Take(), (Strings{"ParameterStatusChange(1)", "ParameterChange(1)"}));
-  sink->Click();  // nothing new to read back
+  EXPECT_EQ(sink->Click(), S_OK);  // nothing new to read back
   EXPECT_EQ(events->Take(), (Strings{"ParameterClick(1)"}));
 }
 
@@ -220,40 +224,40 @@ TEST_F(PageTest, ActionLinesChooseTheirPictureAndClick) {
   auto folder = Action("F", ddtypeMenu);
   auto other = Action("O", 3);
   kv::gui::ControlHost* h = nullptr;
-  folder->get_Control(&h);
+  EXPECT_EQ(folder->get_Control(&h), S_OK);
   kv::gui::Picture icon;
-  h->As<IBRVMenuItem>()->get_Icon(&icon);
+  EXPECT_EQ(h->As<IBRVMenuItem>()->get_Icon(&icon), S_OK);
   EXPECT_TRUE(icon == Image(brvImageFolder));
-  other->get_Control(&h);
-  h->As<IBRVMenuItem>()->get_Icon(&icon);
+  EXPECT_EQ(other->get_Control(&h), S_OK);
+  EXPECT_EQ(h->As<IBRVMenuItem>()->get_Icon(&icon), S_OK);
   EXPECT_TRUE(icon.IsNone());
   events->Take();
   auto sink = kv::QueryAs<IBRVMenuItemEvents>(folder.Get());
-  sink->Click();
-  folder->get_Control(&h);
-  h->As<IBRVMenuItem>()->put_ButtonMode(brvbuttonNone);
-  sink->Click();
+  EXPECT_EQ(sink->Click(), S_OK);
+  EXPECT_EQ(folder->get_Control(&h), S_OK);
+  EXPECT_EQ(h->As<IBRVMenuItem>()->put_ButtonMode(brvbuttonNone), S_OK);
+  EXPECT_EQ(sink->Click(), S_OK);
   EXPECT_EQ(events->Take(), (Strings{"ActionClick(1)", "Click()"}));
 }
 
 TEST_F(PageTest, RowsLineUpInCommonColumnsAndTheListScrolls) {
-  page->put_HorizontalSpacing(4);
-  page->put_VerticalSpacing(3);
-  page->put_MenuItemHeight(20);
-  page->put_Redraw(true);
+  EXPECT_EQ(page->put_HorizontalSpacing(4), S_OK);
+  EXPECT_EQ(page->put_VerticalSpacing(3), S_OK);
+  EXPECT_EQ(page->put_MenuItemHeight(20), S_OK);
+  EXPECT_EQ(page->put_Redraw(true), S_OK);
   for (int i = 0; i < 12; ++i) {
     auto p = Param("");
     kv::ComPtr<IBRVEdit> row = Row(p.Get());
-    row->put_LabelText(std::string(i % 3 + 1, 'W'));
+    EXPECT_EQ(row->put_LabelText(std::string(i % 3 + 1, 'W')), S_OK);
   }
   Action("");
   ASSERT_EQ(page->SetColumnLayout(0, 1, 0, 0), S_OK);
   int32_t label = -1;
   for (int i = 1; i <= 12; ++i) {
     kv::ComPtr<IUnknown> item;
-    items->Item(Variant(int32_t(i)), item.ReleaseAndGetAddressOf());
+    EXPECT_EQ(items->Item(Variant(int32_t(i)), item.ReleaseAndGetAddressOf()), S_OK);
     int32_t w = 0;
-    Row(kv::QueryAs<IBRVParam>(item.Get()).Get())->get_LabelWidth(&w);
+    EXPECT_EQ(Row(kv::QueryAs<IBRVParam>(item.Get()).Get())->get_LabelWidth(&w), S_OK);
     if (label < 0) label = w;
     EXPECT_EQ(w, label) << i;  // one automatic width for every row
   }
@@ -288,17 +292,17 @@ TEST_F(PageTest, AWidgetThatGoesWithTheFocusInsideCallsNoFocusHandler) {
 
 TEST_F(PageTest, ButtonsLayOutAndClickAfterTheHandlerReturned) {
   kv::ComPtr<IBRVButtons> buttons;
-  page->get_Buttons(buttons.ReleaseAndGetAddressOf());
+  EXPECT_EQ(page->get_Buttons(buttons.ReleaseAndGetAddressOf()), S_OK);
   kv::ComPtr<IBRVButton> ok, cancel, first;
   ASSERT_EQ(buttons->AddButton("", "OK", Variant(), ok.ReleaseAndGetAddressOf()), S_OK);
   ASSERT_EQ(buttons->AddButton("", "&Cancel", Variant(), cancel.ReleaseAndGetAddressOf()), S_OK);
   ASSERT_EQ(buttons->AddButton("First", "A", Variant(int32_t(1)), first.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_EQ(events->Take(), (Strings{"ButtonLayout(1)", "ButtonLayout(2)", "ButtonLayout(1)"}));
   int32_t index = 0;
-  buttons->GetIndexOf(Variant("button2"), &index);
+  EXPECT_EQ(buttons->GetIndexOf(Variant("button2"), &index), S_OK);
   EXPECT_EQ(index, 3);
   QPushButton* widget = nullptr;
-  ok->get_Control(&widget);
+  EXPECT_EQ(ok->get_Control(&widget), S_OK);
   ASSERT_NE(widget, nullptr);
   EXPECT_EQ(widget->objectName().toStdString(), "Button1");
   // The click reaches the page only after the click handler has returned.
@@ -307,24 +311,24 @@ TEST_F(PageTest, ButtonsLayOutAndClickAfterTheHandlerReturned) {
   rig.loop.RunPending();
   EXPECT_EQ(events->Take(), (Strings{"ButtonClick(2)"}));
   // Automatic firing counts down on the 100 ms timer.
-  cancel->put_AutoFireDelay(250);
+  EXPECT_EQ(cancel->put_AutoFireDelay(250), S_OK);
   int32_t delay = 0;
   rig.loop.AdvanceTime(100);
-  cancel->get_AutoFireDelay(&delay);
+  EXPECT_EQ(cancel->get_AutoFireDelay(&delay), S_OK);
   EXPECT_EQ(delay, 150);
   rig.loop.AdvanceTime(100);
-  cancel->get_AutoFireDelay(&delay);
+  EXPECT_EQ(cancel->get_AutoFireDelay(&delay), S_OK);
   EXPECT_EQ(delay, 50);
   rig.loop.AdvanceTime(100);
-  cancel->get_AutoFireDelay(&delay);
+  EXPECT_EQ(cancel->get_AutoFireDelay(&delay), S_OK);
   EXPECT_EQ(delay, -1);
   rig.loop.RunPending();
   EXPECT_EQ(events->Take(), (Strings{"ButtonClick(3)"}));
   // Emptied and filled again, the bar fires automatically again.
   EXPECT_EQ(buttons->RemoveAll(), S_OK);
   kv::ComPtr<IBRVButton> again;
-  buttons->AddButton("", "Again", Variant(), again.ReleaseAndGetAddressOf());
-  again->put_AutoFireDelay(100);
+  EXPECT_EQ(buttons->AddButton("", "Again", Variant(), again.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(again->put_AutoFireDelay(100), S_OK);
   rig.loop.AdvanceTime(100);
   rig.loop.RunPending();
   EXPECT_EQ(events->Take(), (Strings{"ButtonLayout(1)", "ButtonClick(1)"}));
@@ -334,7 +338,7 @@ TEST_F(PageTest, ButtonsLayOutAndClickAfterTheHandlerReturned) {
 
 TEST_F(PageTest, ButtonsAreFoundByTheIdentityOfTheObjectHandedIn) {
   kv::ComPtr<IBRVButtons> buttons;
-  page->get_Buttons(buttons.ReleaseAndGetAddressOf());
+  EXPECT_EQ(page->get_Buttons(buttons.ReleaseAndGetAddressOf()), S_OK);
   kv::ComPtr<IBRVButton> ok, cancel;
   ASSERT_EQ(buttons->AddButton("", "OK", Variant(), ok.ReleaseAndGetAddressOf()), S_OK);
   ASSERT_EQ(buttons->AddButton("", "Cancel", Variant(), cancel.ReleaseAndGetAddressOf()), S_OK);
@@ -350,18 +354,18 @@ TEST_F(PageTest, ButtonsAreFoundByTheIdentityOfTheObjectHandedIn) {
   EXPECT_EQ(kv::GetErrorInfo()->description, "Object not in collection.");
   ASSERT_EQ(buttons->Remove(stranger), S_OK);
   int32_t count = 0;
-  buttons->Count(&count);
+  EXPECT_EQ(buttons->Count(&count), S_OK);
   EXPECT_EQ(count, 2);
   ASSERT_EQ(buttons->Remove(Variant(static_cast<IUnknown*>(ok.Get()))), S_OK);
-  buttons->Count(&count);
+  EXPECT_EQ(buttons->Count(&count), S_OK);
   EXPECT_EQ(count, 1);
 }
 
 TEST_F(PageTest, EscapeClosesTheToolTipAndTheHeldEndOfEditFollowsTheNextRow) {
-  page->put_Redraw(true);
+  EXPECT_EQ(page->put_Redraw(true), S_OK);
   auto a = Param("A");
   auto b = Param("B");
-  page->LayoutControls(false);
+  EXPECT_EQ(page->LayoutControls(false), S_OK);
   events->Take();
   ASSERT_EQ(page->SetItemFocus(Variant("A")), S_OK);
   auto startsAndEnds = [&] {
@@ -390,9 +394,9 @@ TEST_F(PageTest, EscapeClosesTheToolTipAndTheHeldEndOfEditFollowsTheNextRow) {
 
 // The page previews every key; one without a virtual-key code (".", "-", ",") is not swallowed.
 TEST_F(PageTest, KeysWithoutAVirtualKeyCodeReachTheFocusedRow) {
-  page->put_Redraw(true);
+  EXPECT_EQ(page->put_Redraw(true), S_OK);
   auto a = Param("A");
-  page->LayoutControls(false);
+  EXPECT_EQ(page->LayoutControls(false), S_OK);
   ASSERT_EQ(page->SetItemFocus(Variant("A")), S_OK);
   auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_NE(edit, nullptr);
@@ -406,39 +410,39 @@ TEST_F(PageTest, KeysWithoutAVirtualKeyCodeReachTheFocusedRow) {
 }
 
 TEST_F(PageTest, TheActiveItemIsTheFocusedOneElseTheOneUnderThePointer) {
-  page->put_Redraw(true);
+  EXPECT_EQ(page->put_Redraw(true), S_OK);
   for (int i = 0; i < 3; ++i) Param("");
-  page->LayoutControls(false);
+  EXPECT_EQ(page->LayoutControls(false), S_OK);
   QApplication::setActiveWindow(nullptr);
   kv::gui::ControlHost* third = nullptr;
   kv::ComPtr<IUnknown> item;
-  items->Item(Variant(int32_t(3)), item.ReleaseAndGetAddressOf());
-  kv::QueryAs<IBRVParam>(item.Get())->get_Control(&third);
+  EXPECT_EQ(items->Item(Variant(int32_t(3)), item.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(kv::QueryAs<IBRVParam>(item.Get())->get_Control(&third), S_OK);
   kv::gui::test::Fakes().cursor.MoveOver(third->Widget(), QPoint(2, 2));
   int32_t active = -1;
-  page->GetActiveItem(false, &active);
+  EXPECT_EQ(page->GetActiveItem(false, &active), S_OK);
   EXPECT_EQ(active, 0);
-  page->GetActiveItem(true, &active);
+  EXPECT_EQ(page->GetActiveItem(true, &active), S_OK);
   EXPECT_EQ(active, 3);
   QApplication::setActiveWindow(&rig.host);
-  page->SetItemFocus(Variant(int32_t(1)));
-  page->GetActiveItem(true, &active);
+  EXPECT_EQ(page->SetItemFocus(Variant(int32_t(1))), S_OK);
+  EXPECT_EQ(page->GetActiveItem(true, &active), S_OK);
   EXPECT_EQ(active, 1);
 }
 
 TEST_F(PageTest, TheTitleBarIconsAndKeysFollowTheRules) {
   events->Take();
   Impl().OnMaxRstClick();
-  page->put_Maximized(true);
+  EXPECT_EQ(page->put_Maximized(true), S_OK);
   Impl().OnTitleDoubleClick();
   Impl().OnCloseClick();
-  page->put_IconCloseHidden(true);
+  EXPECT_EQ(page->put_IconCloseHidden(true), S_OK);
   Impl().OnCloseClick();
   EXPECT_EQ(events->Take(), (Strings{"DisplayMaximize()", "DisplayRestore()", "DisplayClose()"}));
   // Escape: a key press reaches the host only while the close icon is hidden.
   int16_t ascii = 27;
   EXPECT_TRUE(Impl().OnKeyPress(ascii));
-  page->put_IconCloseHidden(false);
+  EXPECT_EQ(page->put_IconCloseHidden(false), S_OK);
   EXPECT_FALSE(Impl().OnKeyPress(ascii = 27));
   EXPECT_EQ(ascii, 0);
   int16_t code = 27, shift = 0;
@@ -447,13 +451,13 @@ TEST_F(PageTest, TheTitleBarIconsAndKeysFollowTheRules) {
 }
 
 TEST_F(PageTest, PropertiesRoundTripThroughABag) {
-  page->put_Title("Pressure");
-  page->put_TitleStyle(brvTitleDialog);
-  page->put_LeftMargin(9);
-  page->put_MenuItemHeight(22);
-  page->put_Active(false);
-  page->put_MaxButtonToolTip("Max");
-  page->put_BackColor(0x00C0C0C0);
+  EXPECT_EQ(page->put_Title("Pressure"), S_OK);
+  EXPECT_EQ(page->put_TitleStyle(brvTitleDialog), S_OK);
+  EXPECT_EQ(page->put_LeftMargin(9), S_OK);
+  EXPECT_EQ(page->put_MenuItemHeight(22), S_OK);
+  EXPECT_EQ(page->put_Active(false), S_OK);
+  EXPECT_EQ(page->put_MaxButtonToolTip("Max"), S_OK);
+  EXPECT_EQ(page->put_BackColor(0x00C0C0C0), S_OK);
   auto bag = kv::CreateMemoryPropertyBag();
   auto persist = kv::QueryAs<IPersistPropertyBag>(page.Get());
   ASSERT_EQ(persist->Save(bag.Get(), true, false), S_OK);
@@ -469,10 +473,10 @@ TEST_F(PageTest, PropertiesRoundTripThroughABag) {
   EXPECT_EQ(kv::gui::BagContents(again.Get()), kv::gui::BagContents(bag.Get()));
   // Writing a value it has marks nothing changed.
   rig.changes.clear();
-  page->put_LeftMargin(9);
-  page->put_Title("Pressure");
+  EXPECT_EQ(page->put_LeftMargin(9), S_OK);
+  EXPECT_EQ(page->put_Title("Pressure"), S_OK);
   EXPECT_TRUE(rig.changes.empty());
-  page->put_LeftMargin(8);
+  EXPECT_EQ(page->put_LeftMargin(8), S_OK);
   EXPECT_EQ(rig.changes, (Strings{"page.LeftMargin"}));
 }
 
@@ -485,12 +489,12 @@ protected:
     host = rig.Add(kProgIdBRVDisplayStack, "stack", QRect(0, 0, 600, 400));
     ASSERT_NE(host, nullptr);
     stack = host->As<IBRVDisplayStack>();
-    stack->SetEventSink(events.Get());
+    EXPECT_EQ(stack->SetEventSink(events.Get()), S_OK);
     kv::brv::SetTraceSink([this](const std::string& text, int32_t, const std::string&) { traces.push_back(text); });
   }
   void TearDown() override {
     kv::brv::SetTraceSink({});
-    stack->SetEventSink(nullptr);
+    EXPECT_EQ(stack->SetEventSink(nullptr), S_OK);
   }
   kv::ComPtr<IBRVDisplay> Add(bool modal = false, const std::string& name = "") {
     kv::gui::ControlHost* page = nullptr;
@@ -501,17 +505,17 @@ protected:
   }
   kv::gui::ControlHost* Page(int32_t i) {
     kv::gui::ControlHost* p = nullptr;
-    stack->Pages(Variant(i), &p);
+    EXPECT_EQ(stack->Pages(Variant(i), &p), S_OK);
     return p;
   }
   int32_t Count() {
     int32_t n = 0;
-    stack->Count(&n);
+    EXPECT_EQ(stack->Count(&n), S_OK);
     return n;
   }
   bool Enabled(int32_t i) {
     bool e = false;
-    Page(i)->As<IBRVDisplay>()->get_Enabled(&e);
+    EXPECT_EQ(Page(i)->As<IBRVDisplay>()->get_Enabled(&e), S_OK);
     return e;
   }
 
@@ -527,7 +531,7 @@ TEST_F(StackTest, PagesOpenCascadedAndTheOneBelowIsDeactivated) {
   EXPECT_EQ(events->Take(), (Strings{"PageLayout(1)", "PageActivate(1)"}));
   EXPECT_EQ(Page(1)->Name(), "Page1");
   bool hidden = false;
-  first->get_IconCloseHidden(&hidden);
+  EXPECT_EQ(first->get_IconCloseHidden(&hidden), S_OK);
   EXPECT_TRUE(hidden);
   EXPECT_EQ((QRect(Page(1)->Left(), Page(1)->Top(), Page(1)->Width(), Page(1)->Height())), QRect(0, 0, 600, 400));
   Add();
@@ -536,7 +540,7 @@ TEST_F(StackTest, PagesOpenCascadedAndTheOneBelowIsDeactivated) {
   EXPECT_EQ(Page(3)->Top(), 40);
   EXPECT_EQ(Page(3)->Width(), 580);
   bool active = true;
-  Page(2)->As<IBRVDisplay>()->get_Active(&active);
+  EXPECT_EQ(Page(2)->As<IBRVDisplay>()->get_Active(&active), S_OK);
   EXPECT_FALSE(active);
   // A modal page disables the pages below; closing it enables them down to the next dialog page.
   auto dialog = Add(true);
@@ -594,17 +598,17 @@ TEST_F(StackTest, RestoreMaximiseAndKeysWrittenBack) {
   auto* p3 = static_cast<BRVDisplay*>(third.Get());
   p3->OnMaxRstClick();  // DisplayMaximize of page 3: pages 3 and 2 maximised
   bool max = false;
-  Page(2)->As<IBRVDisplay>()->get_Maximized(&max);
+  EXPECT_EQ(Page(2)->As<IBRVDisplay>()->get_Maximized(&max), S_OK);
   EXPECT_TRUE(max);
-  Page(1)->As<IBRVDisplay>()->get_Maximized(&max);
+  EXPECT_EQ(Page(1)->As<IBRVDisplay>()->get_Maximized(&max), S_OK);
   EXPECT_FALSE(max);
   EXPECT_EQ(Page(3)->Left(), 0);
   auto fourth = Add();  // opens maximised over a maximised page
-  fourth->get_Maximized(&max);
+  EXPECT_EQ(fourth->get_Maximized(&max), S_OK);
   EXPECT_TRUE(max);
   static_cast<BRVDisplay*>(fourth.Get())->OnMaxRstClick();  // restore: pages 2 to 4
   for (int i = 2; i <= 4; ++i) {
-    Page(i)->As<IBRVDisplay>()->get_Maximized(&max);
+    EXPECT_EQ(Page(i)->As<IBRVDisplay>()->get_Maximized(&max), S_OK);
     EXPECT_FALSE(max) << i;
   }
   EXPECT_EQ(Page(4)->Left(), 30);
@@ -621,9 +625,9 @@ TEST_F(StackTest, ReentrantHostsAndTheBeepUnderADialog) {
   events->onEvent = [&](const std::string& e) {
     if (e != "PageActivate(1)") return;
     kv::ComPtr<IBRVCollection> items;
-    Page(1)->As<IBRVDisplay>()->get_Items(items.ReleaseAndGetAddressOf());
+    EXPECT_EQ(Page(1)->As<IBRVDisplay>()->get_Items(items.ReleaseAndGetAddressOf()), S_OK);
     kv::ComPtr<IBRVParam> p;
-    items->AddParameter("", brvTypeString, Variant(), p.ReleaseAndGetAddressOf());
+    EXPECT_EQ(items->AddParameter("", brvTypeString, Variant(), p.ReleaseAndGetAddressOf()), S_OK);
   };
   Add();
   events->onEvent = nullptr;
@@ -634,7 +638,7 @@ TEST_F(StackTest, ReentrantHostsAndTheBeepUnderADialog) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QWidget* w = nullptr;
-  host->As<IWidgetControl>()->GetWidget(&w);
+  EXPECT_EQ(host->As<IWidgetControl>()->GetWidget(&w), S_OK);
   QApplication::sendEvent(w, &press);
   EXPECT_EQ(kv::gui::test::Fakes().ui.beeps.size(), 1u);
 }
@@ -645,27 +649,27 @@ TEST_F(StackTest, ADesignerSeesSamplePages) {
   rig.loop.RunPending();
   auto sample = designed->As<IBRVDisplayStack>();
   int32_t pages = 0;
-  sample->Count(&pages);
+  EXPECT_EQ(sample->Count(&pages), S_OK);
   ASSERT_EQ(pages, 2);
   kv::gui::ControlHost* second = nullptr;
-  sample->Pages(Variant(int32_t(2)), &second);
+  EXPECT_EQ(sample->Pages(Variant(int32_t(2)), &second), S_OK);
   auto page = second->As<IBRVDisplay>();
   std::string title;
-  page->get_Title(&title);
+  EXPECT_EQ(page->get_Title(&title), S_OK);
   EXPECT_EQ(title, "Page2");
   // Each shown page holds a sample action, parameter and "OK" button; Redraw is for run time.
   kv::ComPtr<IBRVCollection> sampleItems;
-  page->get_Items(sampleItems.ReleaseAndGetAddressOf());
+  EXPECT_EQ(page->get_Items(sampleItems.ReleaseAndGetAddressOf()), S_OK);
   int32_t n = 0;
-  sampleItems->Count(&n);
+  EXPECT_EQ(sampleItems->Count(&n), S_OK);
   EXPECT_EQ(n, 2);
   bool redraw = false;
   EXPECT_EQ(page->get_Redraw(&redraw), HResultOfError(kErrGetAtDesignTime));
 }
 
 TEST_F(StackTest, PersistedPropertiesRoundTrip) {
-  stack->put_LeftIndent(12);
-  stack->put_HideDisabledControls(false);
+  EXPECT_EQ(stack->put_LeftIndent(12), S_OK);
+  EXPECT_EQ(stack->put_HideDisabledControls(false), S_OK);
   auto bag = kv::CreateMemoryPropertyBag();
   auto persist = kv::QueryAs<IPersistPropertyBag>(stack.Get());
   ASSERT_EQ(persist->Save(bag.Get(), true, false), S_OK);
@@ -675,7 +679,7 @@ TEST_F(StackTest, PersistedPropertiesRoundTrip) {
   kv::gui::ControlHost* copy = rig.Add(kProgIdBRVDisplayStack, "copy", QRect(0, 0, 100, 100), false);
   ASSERT_EQ(copy->As<IPersistPropertyBag>()->Load(bag.Get(), nullptr), S_OK);
   int32_t indent = 0;
-  copy->As<IBRVDisplayStack>()->get_LeftIndent(&indent);
+  EXPECT_EQ(copy->As<IBRVDisplayStack>()->get_LeftIndent(&indent), S_OK);
   EXPECT_EQ(indent, 12);
 }
 
@@ -688,17 +692,17 @@ namespace {
 TEST_F(StackTest, DemoStackInEveryState) {
   rig.host.resize(640, 480);
   QWidget* stackWidget = nullptr;
-  host->As<IWidgetControl>()->GetWidget(&stackWidget);
+  EXPECT_EQ(host->As<IWidgetControl>()->GetWidget(&stackWidget), S_OK);
   auto fill = [&](IBRVDisplay* page, bool rows) {
     kv::ComPtr<IBRVCollection> items;
-    page->get_Items(items.ReleaseAndGetAddressOf());
+    EXPECT_EQ(page->get_Items(items.ReleaseAndGetAddressOf()), S_OK);
     const char* actions[] = {"Basic setup", "Diagnosis", "Calibrate sensor"};
     for (int32_t i = 0; i < 3 && !rows; ++i) {
       kv::ComPtr<IBRVAction> a;
-      items->AddAction("", i, Variant(), a.ReleaseAndGetAddressOf());
+      EXPECT_EQ(items->AddAction("", i, Variant(), a.ReleaseAndGetAddressOf()), S_OK);
       kv::gui::ControlHost* h = nullptr;
-      a->get_Control(&h);
-      h->As<IBRVMenuItem>()->put_Caption(actions[i]);
+      EXPECT_EQ(a->get_Control(&h), S_OK);
+      EXPECT_EQ(h->As<IBRVMenuItem>()->put_Caption(actions[i]), S_OK);
       h->SetVisible(true);
     }
     const struct {
@@ -721,17 +725,17 @@ TEST_F(StackTest, DemoStackInEveryState) {
     for (const auto& d : demo) {
       if (!rows) break;
       kv::ComPtr<IBRVParam> p;
-      items->AddParameter("", d.type, Variant(), p.ReleaseAndGetAddressOf());
+      EXPECT_EQ(items->AddParameter("", d.type, Variant(), p.ReleaseAndGetAddressOf()), S_OK);
       kv::gui::ControlHost* h = nullptr;
-      p->get_Control(&h);
+      EXPECT_EQ(p->get_Control(&h), S_OK);
       auto row = h->As<IBRVEdit>();
-      row->put_LabelText(d.label);
-      row->put_UnitText(d.unit);
-      p->put_ParamValue(d.value);
-      p->put_ParamState(d.state);
+      EXPECT_EQ(row->put_LabelText(d.label), S_OK);
+      EXPECT_EQ(row->put_UnitText(d.unit), S_OK);
+      EXPECT_EQ(p->put_ParamValue(d.value), S_OK);
+      EXPECT_EQ(p->put_ParamState(d.state), S_OK);
       h->SetVisible(true);
     }
-    page->LayoutControls(false);
+    EXPECT_EQ(page->LayoutControls(false), S_OK);
   };
   auto menu = Add();
   fill(menu.Get(), false);
@@ -742,15 +746,15 @@ TEST_F(StackTest, DemoStackInEveryState) {
   auto dialog = Add(true);
   fill(dialog.Get(), true);
   kv::ComPtr<IBRVButtons> buttons;
-  dialog->get_Buttons(buttons.ReleaseAndGetAddressOf());
+  EXPECT_EQ(dialog->get_Buttons(buttons.ReleaseAndGetAddressOf()), S_OK);
   kv::ComPtr<IBRVButton> b;
-  buttons->AddButton("", "OK", Variant(), b.ReleaseAndGetAddressOf());
-  buttons->AddButton("", "&Cancel", Variant(), b.ReleaseAndGetAddressOf());
+  EXPECT_EQ(buttons->AddButton("", "OK", Variant(), b.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(buttons->AddButton("", "&Cancel", Variant(), b.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_FALSE(kv::gui::test::GrabPng(stackWidget, "brvdisplaystack-dialog").empty());
   kv::ComPtr<IBRVToolTip> tip;
-  dialog->DisplayToolTip(Variant(int32_t(6)), 2, tip.ReleaseAndGetAddressOf());
+  EXPECT_EQ(dialog->DisplayToolTip(Variant(int32_t(6)), 2, tip.ReleaseAndGetAddressOf()), S_OK);
   ASSERT_NE(tip, nullptr);
-  tip->AddText("The value lies outside the range 0 to 6 bar.", Variant());
+  EXPECT_EQ(tip->AddText("The value lies outside the range 0 to 6 bar.", Variant()), S_OK);
   EXPECT_FALSE(kv::gui::test::GrabPng(stackWidget, "brvdisplaystack-tooltip").empty());
   static_cast<BRVDisplay*>(sub.Get())->OnMaxRstClick();
   EXPECT_FALSE(kv::gui::test::GrabPng(stackWidget, "brvdisplaystack-maximized").empty());

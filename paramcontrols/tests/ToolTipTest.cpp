@@ -37,13 +37,13 @@ protected:
   void SetUp() override {
     host_ = rig_.Add(kProgIdBRVToolTip, "ctlToolTip", QRect(10, 10, 240, 80));
     tip_ = host_->As<IBRVToolTip>();
-    tip_->SetEventSink(sink_.Get());
-    tip_->get_RichTextControl(&box_);
+    EXPECT_EQ(tip_->SetEventSink(sink_.Get()), S_OK);
+    EXPECT_EQ(tip_->get_RichTextControl(&box_), S_OK);
   }
-  void TearDown() override { tip_->SetEventSink(nullptr); }
+  void TearDown() override { EXPECT_EQ(tip_->SetEventSink(nullptr), S_OK); }
   std::string Text() {
     std::string t;
-    tip_->get_Text(&t);
+    EXPECT_EQ(tip_->get_Text(&t), S_OK);
     return t;
   }
   // The bold flag of the character at pos.
@@ -61,64 +61,64 @@ protected:
 };
 
 TEST_F(ToolTipTest, PiecesAppendInOrderOrGoInFront) {
-  tip_->AddText("Range: ", Variant());
-  tip_->AddText("0..100", Variant());
+  EXPECT_EQ(tip_->AddText("Range: ", Variant()), S_OK);
+  EXPECT_EQ(tip_->AddText("0..100", Variant()), S_OK);
   EXPECT_EQ(Text(), "Range: 0..100");
-  tip_->AddText("> ", Variant(int32_t(0)));
+  EXPECT_EQ(tip_->AddText("> ", Variant(int32_t(0))), S_OK);
   EXPECT_EQ(Text(), "> Range: 0..100");
 }
 
 TEST_F(ToolTipTest, FormatsApplyToTheTextInsertedNext) {
-  tip_->put_FontBold(Variant(true));
-  tip_->AddText("Label:", Variant());
-  tip_->put_FontBold(Variant(false));
-  tip_->AddText(" value", Variant());
+  EXPECT_EQ(tip_->put_FontBold(Variant(true)), S_OK);
+  EXPECT_EQ(tip_->AddText("Label:", Variant()), S_OK);
+  EXPECT_EQ(tip_->put_FontBold(Variant(false)), S_OK);
+  EXPECT_EQ(tip_->AddText(" value", Variant()), S_OK);
   EXPECT_TRUE(BoldAt(0));
   EXPECT_TRUE(BoldAt(5));
   EXPECT_FALSE(BoldAt(6));
   EXPECT_FALSE(BoldAt(8));
   Variant bold;
-  tip_->get_FontBold(&bold);
+  EXPECT_EQ(tip_->get_FontBold(&bold), S_OK);
   EXPECT_EQ(bold, Variant(false));
   QTextCursor all(box_->document());
   all.select(QTextCursor::Document);
   box_->setTextCursor(all);
-  tip_->get_FontBold(&bold);
-  EXPECT_TRUE(bold.IsNull());           // a mixed selection
-  tip_->put_FontItalic(Variant(true));  // with a selection: applied to it
+  EXPECT_EQ(tip_->get_FontBold(&bold), S_OK);
+  EXPECT_TRUE(bold.IsNull());                            // a mixed selection
+  EXPECT_EQ(tip_->put_FontItalic(Variant(true)), S_OK);  // with a selection: applied to it
   Variant italic;
-  tip_->get_FontItalic(&italic);
+  EXPECT_EQ(tip_->get_FontItalic(&italic), S_OK);
   EXPECT_EQ(italic, Variant(true));
 }
 
 TEST_F(ToolTipTest, LengthsAreTwipsAndColoursOleColours) {
-  tip_->put_FontCharOffset(Variant(int32_t(30)));
-  tip_->put_FontColor(Variant(int32_t(0x0000FF)));
-  tip_->put_FontSize(Variant(14.0));
-  tip_->AddText("x", Variant());
+  EXPECT_EQ(tip_->put_FontCharOffset(Variant(int32_t(30))), S_OK);
+  EXPECT_EQ(tip_->put_FontColor(Variant(int32_t(0x0000FF))), S_OK);
+  EXPECT_EQ(tip_->put_FontSize(Variant(14.0)), S_OK);
+  EXPECT_EQ(tip_->AddText("x", Variant()), S_OK);
   Variant v;
-  tip_->get_FontCharOffset(&v);
+  EXPECT_EQ(tip_->get_FontCharOffset(&v), S_OK);
   EXPECT_EQ(v, Variant(int32_t(30)));
-  tip_->get_FontColor(&v);
+  EXPECT_EQ(tip_->get_FontColor(&v), S_OK);
   EXPECT_EQ(v, Variant(int32_t(0x0000FF)));
-  tip_->get_FontSize(&v);
+  EXPECT_EQ(tip_->get_FontSize(&v), S_OK);
   EXPECT_EQ(v, Variant(14.0));
   EXPECT_EQ(tip_->put_FontSize(Variant("big")), HResultOfError(13));
-  tip_->put_ParagraphIndent(Variant(int32_t(300)));
-  tip_->put_ParagraphHangingIndent(Variant(int32_t(150)));
-  tip_->put_ParagraphAlignment(Variant(int32_t(2)));
-  tip_->put_ParagraphBullet(Variant(true));
-  tip_->get_ParagraphIndent(&v);
+  EXPECT_EQ(tip_->put_ParagraphIndent(Variant(int32_t(300))), S_OK);
+  EXPECT_EQ(tip_->put_ParagraphHangingIndent(Variant(int32_t(150))), S_OK);
+  EXPECT_EQ(tip_->put_ParagraphAlignment(Variant(int32_t(2))), S_OK);
+  EXPECT_EQ(tip_->put_ParagraphBullet(Variant(true)), S_OK);
+  EXPECT_EQ(tip_->get_ParagraphIndent(&v), S_OK);
   EXPECT_EQ(v, Variant(int32_t(300)));
   EXPECT_DOUBLE_EQ(box_->document()->lastBlock().blockFormat().leftMargin(), 20.0);
-  tip_->get_ParagraphHangingIndent(&v);
+  EXPECT_EQ(tip_->get_ParagraphHangingIndent(&v), S_OK);
   EXPECT_EQ(v, Variant(int32_t(150)));
-  tip_->get_ParagraphAlignment(&v);
+  EXPECT_EQ(tip_->get_ParagraphAlignment(&v), S_OK);
   EXPECT_EQ(v, Variant(int32_t(2)));
-  tip_->get_ParagraphBullet(&v);
+  EXPECT_EQ(tip_->get_ParagraphBullet(&v), S_OK);
   EXPECT_EQ(v, Variant(true));
-  tip_->put_ParagraphBullet(Variant(false));
-  tip_->get_ParagraphBullet(&v);
+  EXPECT_EQ(tip_->put_ParagraphBullet(Variant(false)), S_OK);
+  EXPECT_EQ(tip_->get_ParagraphBullet(&v), S_OK);
   EXPECT_EQ(v, Variant(false));
 }
 
@@ -143,7 +143,7 @@ TEST_F(ToolTipTest, FilesAreReadWholeOrNotAtAll) {
   EXPECT_EQ(text, "");
   const auto path = std::filesystem::temp_directory_path() / ("kv-tip-" + std::to_string(::getpid()) + ".txt");
   std::ofstream(path, std::ios::binary) << "Druck: \xC3\xBC\n%VAL%";
-  tip_->GetFileAsString(path.string(), &text);
+  EXPECT_EQ(tip_->GetFileAsString(path.string(), &text), S_OK);
   EXPECT_EQ(text, "Druck: \xC3\xBC\n%VAL%");
   std::filesystem::remove(path);
 }
@@ -160,12 +160,12 @@ TEST_F(ToolTipTest, EscapeAloneClosesAndTheBoxNeverSeesIt) {
 
 TEST_F(ToolTipTest, RedrawShowsTheTextAndIsARunTimeProperty) {
   bool redraw = false;
-  tip_->get_Redraw(&redraw);
+  EXPECT_EQ(tip_->get_Redraw(&redraw), S_OK);
   EXPECT_TRUE(redraw);  // the first show
   EXPECT_FALSE(box_->isHidden());
-  tip_->put_Redraw(false);
+  EXPECT_EQ(tip_->put_Redraw(false), S_OK);
   EXPECT_TRUE(box_->isHidden());
-  tip_->put_Redraw(true);
+  EXPECT_EQ(tip_->put_Redraw(true), S_OK);
   EXPECT_FALSE(box_->isHidden());
   rig_.SetUserMode(false);
   EXPECT_EQ(tip_->get_Redraw(&redraw), HResultOfError(394));
@@ -182,20 +182,20 @@ TEST_F(ToolTipTest, LosingTheApplicationWhileFocusedReportsIt) {
   emit qApp->applicationStateChanged(Qt::ApplicationInactive);
   EXPECT_EQ(sink_->events.size(), 1u);
   Variant related(int32_t(7));
-  tip_->put_RelatedControl(related);
+  EXPECT_EQ(tip_->put_RelatedControl(related), S_OK);
   Variant back;
-  tip_->get_RelatedControl(&back);
+  EXPECT_EQ(tip_->get_RelatedControl(&back), S_OK);
   EXPECT_EQ(back, related);
 }
 
 TEST_F(ToolTipTest, GrabOfAComposedTip) {
-  tip_->put_Redraw(false);
-  tip_->put_FontBold(Variant(true));
-  tip_->AddText("Upper range value\n", Variant());
-  tip_->put_FontBold(Variant(false));
-  tip_->put_ParagraphIndent(Variant(int32_t(150)));
-  tip_->AddText("Range 0 ... 100 mbar", Variant());
-  tip_->put_Redraw(true);
+  EXPECT_EQ(tip_->put_Redraw(false), S_OK);
+  EXPECT_EQ(tip_->put_FontBold(Variant(true)), S_OK);
+  EXPECT_EQ(tip_->AddText("Upper range value\n", Variant()), S_OK);
+  EXPECT_EQ(tip_->put_FontBold(Variant(false)), S_OK);
+  EXPECT_EQ(tip_->put_ParagraphIndent(Variant(int32_t(150))), S_OK);
+  EXPECT_EQ(tip_->AddText("Range 0 ... 100 mbar", Variant()), S_OK);
+  EXPECT_EQ(tip_->put_Redraw(true), S_OK);
   EXPECT_FALSE(kv::gui::test::GrabPng(host_->Widget(), "brvtooltip-composed").empty());
 }
 

@@ -128,9 +128,12 @@ public:
   std::function<void(const std::string&)> onEvent;
 
 private:
-  HRESULT Add(const std::string& name, std::initializer_list<int32_t> args) {
+  void Note(const std::string& name, std::initializer_list<int32_t> args) {
     events.push_back(EventText(name, args));
     if (onEvent) onEvent(events.back());
+  }
+  HRESULT Add(const std::string& name, std::initializer_list<int32_t> args) {
+    Note(name, args);
     return S_OK;
   }
 };
@@ -159,12 +162,12 @@ public:
   HRESULT ButtonLayout(int32_t p, int32_t b) override { return Add("ButtonLayout", {p, b}); }
   HRESULT ButtonClick(int32_t p, int32_t b) override { return Add("ButtonClick", {p, b}); }
   HRESULT KeyDown(int32_t p, int16_t& c, int16_t& s) override {
-    Add("KeyDown", {p, c, s});
+    Note("KeyDown", {p, c, s});
     if (rewriteKey) c = *rewriteKey;
     return S_OK;
   }
   HRESULT KeyPress(int32_t p, int16_t& a) override {
-    Add("KeyPress", {p, a});
+    Note("KeyPress", {p, a});
     if (rewriteKey) a = *rewriteKey;
     return S_OK;
   }
@@ -173,7 +176,7 @@ public:
   HRESULT PageActivate(int32_t p) override { return Add("PageActivate", {p}); }
   HRESULT PageDeactivate(int32_t p) override { return Add("PageDeactivate", {p}); }
   HRESULT PageClose(int32_t p, bool& cancel) override {
-    Add("PageClose", {p});
+    Note("PageClose", {p});
     cancel = refuseClose.count(p) > 0;
     return S_OK;
   }
@@ -185,9 +188,12 @@ public:
   std::function<void(const std::string&)> onEvent;
 
 private:
-  HRESULT Add(const std::string& name, std::initializer_list<int32_t> args) {
+  void Note(const std::string& name, std::initializer_list<int32_t> args) {
     events.push_back(EventText(name, args));
     if (onEvent) onEvent(events.back());
+  }
+  HRESULT Add(const std::string& name, std::initializer_list<int32_t> args) {
+    Note(name, args);
     return S_OK;
   }
 };

@@ -51,20 +51,20 @@ protected:
   CButtonDisplayCtrl& Bind(const std::string& varId, int32_t parType = kv::guixml::PAR_METHODE,
                            int32_t handlingBits = 3, int32_t displayCondition = 0) {
     auto ctrl = kv::MakeCom<CButtonDisplayCtrl>();
-    ctrl->SetBaseDisplayDlg(owner.Get());
-    ctrl->SetHandlingType(Variant(handlingBits));
-    ctrl->SetType(parType, 0, CONTROL_BUTTON);
-    ctrl->SetDDMenuID(menu.Get(), "MENU", kOnline);
-    ctrl->SetModuleID("MODULE");
-    ctrl->SetCmdHandler(&commands);
+    EXPECT_EQ(ctrl->SetBaseDisplayDlg(owner.Get()), S_OK);
+    EXPECT_EQ(ctrl->SetHandlingType(Variant(handlingBits)), S_OK);
+    EXPECT_EQ(ctrl->SetType(parType, 0, CONTROL_BUTTON), S_OK);
+    EXPECT_EQ(ctrl->SetDDMenuID(menu.Get(), "MENU", kOnline), S_OK);
+    EXPECT_EQ(ctrl->SetModuleID("MODULE"), S_OK);
+    EXPECT_EQ(ctrl->SetCmdHandler(&commands), S_OK);
     EXPECT_EQ(ctrl->SetVariableInfo(varId, "", "", displayCondition, "", "", model.Get(), manager->GetUnknown(),
                                     static_cast<IUnknown*>(processing.Get()), kOnline),
               S_OK);
-    ctrl->SetText("Start");
+    EXPECT_EQ(ctrl->SetText("Start"), S_OK);
     int32_t label = 0, value = 0;
-    ctrl->GetDimension(&label, &value, nullptr, nullptr);
-    ctrl->SetLayout(label, value, 0);
-    ctrl->EnableObservers(0);
+    EXPECT_EQ(ctrl->GetDimension(&label, &value, nullptr, nullptr), S_OK);
+    EXPECT_EQ(ctrl->SetLayout(label, value, 0), S_OK);
+    EXPECT_EQ(ctrl->EnableObservers(0), S_OK);
     made.push_back(ctrl);
     return *ctrl;
   }
@@ -83,9 +83,9 @@ TEST_F(ButtonCtrl, HandlingDecidesEnabledStateAndTabStop) {
   }
   // A later handling change follows.
   CButtonDisplayCtrl& ctrl = Bind("METH");
-  ctrl.SetHandlingType(Variant(int32_t{1}));
+  EXPECT_EQ(ctrl.SetHandlingType(Variant(int32_t{1})), S_OK);
   EXPECT_FALSE(ctrl.Button()->isEnabled());
-  ctrl.SetHandlingType(Variant(int32_t{2}));
+  EXPECT_EQ(ctrl.SetHandlingType(Variant(int32_t{2})), S_OK);
   EXPECT_TRUE(ctrl.Button()->isEnabled());
 }
 
@@ -124,13 +124,13 @@ TEST_F(ButtonCtrl, MethodPressRunsTheMenuObjectWithTheControlAsSink) {
   for (const std::string& c : commands.commands) EXPECT_EQ(c.find("ShowModule"), std::string::npos);
 
   // The outcome is recorded, not shown.
-  ctrl.SetValue(Variant(int16_t{1}));
-  ctrl.putStatus(5);
+  EXPECT_EQ(ctrl.SetValue(Variant(int16_t{1})), S_OK);
+  EXPECT_EQ(ctrl.putStatus(5), S_OK);
   EXPECT_EQ(ctrl.LastOutcome(), WriteOutcome::Written);
-  ctrl.putStatus(4);
+  EXPECT_EQ(ctrl.putStatus(4), S_OK);
   EXPECT_EQ(ctrl.LastOutcome(), WriteOutcome::Failed);
   int32_t code = 0;
-  ctrl.getStatus(&code);
+  EXPECT_EQ(ctrl.getStatus(&code), S_OK);
   EXPECT_EQ(code, 4);
 }
 
@@ -141,7 +141,7 @@ TEST_F(ButtonCtrl, ModuleButtonAsksTheFrameAndNeverTheDevice) {
   EXPECT_TRUE(processing->values.empty());
   // Without a command window nothing happens.
   CButtonDisplayCtrl& lone = Bind("MOD", kv::guixml::PAR_MODULE);
-  lone.SetCmdHandler(nullptr);
+  EXPECT_EQ(lone.SetCmdHandler(nullptr), S_OK);
   commands.commands.clear();
   lone.Button()->click();
   EXPECT_TRUE(commands.commands.empty());
@@ -165,7 +165,7 @@ TEST_F(ButtonCtrl, EnterPressesShowsThePressedButtonAndReleasesItByTimer) {
   EXPECT_EQ(loop.TimerCount(), 0u);
   // A press released by a control that is gone leaves no timer behind.
   QCoreApplication::sendEvent(ctrl.Button(), &enter);
-  ctrl.Disconnect();
+  EXPECT_EQ(ctrl.Disconnect(), S_OK);
   EXPECT_EQ(loop.TimerCount(), 0u);
 }
 
@@ -196,7 +196,7 @@ TEST_F(ButtonCtrl, FixedAnswers) {
   EXPECT_EQ(ctrl.GetPossibleCursorWindow(&cursor), S_OK);
   EXPECT_EQ(cursor, nullptr);
   int32_t unit = -1;
-  ctrl.GetDimension(nullptr, nullptr, &unit, nullptr);
+  EXPECT_EQ(ctrl.GetDimension(nullptr, nullptr, &unit, nullptr), S_OK);
   EXPECT_EQ(unit, 0);
 }
 

@@ -45,20 +45,20 @@ TEST(ButtonEndToEnd, APressRunsTheMethodInTheEngine) {
 
   auto owner = kv::MakeCom<test::RecordingDisplayDlg>();
   auto ctrl = kv::MakeCom<CButtonDisplayCtrl>();
-  ctrl->SetBaseDisplayDlg(owner.Get());
-  ctrl->SetHandlingType(Variant(int32_t{3}));
-  ctrl->SetType(kv::guixml::PAR_METHODE, 0, CONTROL_BUTTON);
+  EXPECT_EQ(ctrl->SetBaseDisplayDlg(owner.Get()), S_OK);
+  EXPECT_EQ(ctrl->SetHandlingType(Variant(int32_t{3})), S_OK);
+  EXPECT_EQ(ctrl->SetType(kv::guixml::PAR_METHODE, 0, CONTROL_BUTTON), S_OK);
   const kv::ComPtr<ISDKDDObjectID> menu = rig.OfflineId(kTestMenu);
   ASSERT_TRUE(menu);
-  ctrl->SetDDMenuID(menu.Get(), kTestMenu, kv::dtm::kAccessOffline);
+  EXPECT_EQ(ctrl->SetDDMenuID(menu.Get(), kTestMenu, kv::dtm::kAccessOffline), S_OK);
   ASSERT_EQ(ctrl->SetVariableInfo(kRestoreModes, "", "", 0, "", "", rig.Model(), rig.ManagerUnknown(), rig.Processing(),
                                   kv::dtm::kAccessOffline),
             S_OK);
-  ctrl->SetText("Start");
+  EXPECT_EQ(ctrl->SetText("Start"), S_OK);
   int32_t label = 0, value = 0;
-  ctrl->GetDimension(&label, &value, nullptr, nullptr);
-  ctrl->SetLayout(std::max(label, 150), value, 0);
-  ctrl->EnableObservers(kv::dtm::kAccessOffline);
+  EXPECT_EQ(ctrl->GetDimension(&label, &value, nullptr, nullptr), S_OK);
+  EXPECT_EQ(ctrl->SetLayout(std::max(label, 150), value, 0), S_OK);
+  EXPECT_EQ(ctrl->EnableObservers(kv::dtm::kAccessOffline), S_OK);
   rig.Run();
   ASSERT_TRUE(ctrl->Button()->isEnabled());
   // The function block is owed its mode, AUTO, by a download that could not put it back: its
@@ -83,10 +83,10 @@ TEST(ButtonEndToEnd, APressRunsTheMethodInTheEngine) {
   EXPECT_EQ(WritesSent(*device), (std::vector<std::string>{"ExecuteTransaction(10)", "ExecuteTransaction(08)"}));
   EXPECT_EQ(ctrl->LastOutcome(), WriteOutcome::Written);
   int32_t status = 0;
-  ctrl->getStatus(&status);
+  EXPECT_EQ(ctrl->getStatus(&status), S_OK);
   EXPECT_EQ(status, 5);
   EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->Widget(), "button-end-to-end-pressed").empty());
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
   ctrl = nullptr;
   kv::gui::FlushDeferredDeletes();
 }

@@ -29,13 +29,13 @@ TEST(BaseDisplayLayout, ValueCutAndGapsFromTheSharedDefaults) {
   EXPECT_EQ(dx, 2172);
   // Another control reports a wider state icon: every later layout moves the unit column.
   CVQDtmBase::SetDefIcondx(16);
-  ctrl.CalculateLayout(100, 3000, 40, &x, &unitX, &dx);
+  EXPECT_EQ(ctrl.CalculateLayout(100, 3000, 40, &x, &unitX, &dx), S_OK);
   EXPECT_EQ(x, 120);
   EXPECT_EQ(unitX, 2147);
   EXPECT_EQ(dx, 2187);
   // A narrower icon does not shrink it.
   CVQDtmBase::SetDefIcondx(4);
-  ctrl.CalculateLayout(10, 50, 0, &x, &unitX, &dx);
+  EXPECT_EQ(ctrl.CalculateLayout(10, 50, 0, &x, &unitX, &dx), S_OK);
   EXPECT_EQ(unitX, 30 + 50 + 10 + 16 + 1);
 }
 
@@ -54,7 +54,7 @@ TEST(BaseDisplayHandling, ModesFromBitsAndWritable) {
   ctrl.SetDisplayInfo(1, "", "");
   EXPECT_EQ(ctrl.IsWritable(), 0);
   ctrl.SetDisplayInfo(0, "left", "");
-  ctrl.SetHandlingType(Variant(std::string("2")));
+  EXPECT_EQ(ctrl.SetHandlingType(Variant(std::string("2"))), S_OK);
   EXPECT_EQ(ctrl.IsWritable(), 2);
   EXPECT_NE(ctrl.SetHandlingType(Variant(std::string("write"))), S_OK);
   EXPECT_EQ(ctrl.HandlingMode(), 2);
@@ -152,7 +152,7 @@ TEST(BaseDisplayModel, ReadersFillTheVariable) {
   SafeArray rows(VT_VARIANT, {3, 0}, {3, 0});
   const char* cells[3][3] = {{"A", "a1", "a2"}, {"", "x", "y"}, {"A", "b1", "b2"}};
   for (int32_t r = 0; r < 3; ++r)
-    for (int32_t c = 0; c < 3; ++c) rows.PutElement(r, c, Variant(cells[r][c]));
+    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(rows.PutElement(r, c, Variant(cells[r][c])), S_OK);
   model->conditionalLabels["PV"] = Variant(std::move(rows));
 
   EXPECT_EQ(ctrl.ReadParameterInfo(variable, "PV", "LBL", "legend", 0, model.Get()), S_OK);
@@ -176,7 +176,8 @@ TEST(BaseDisplayModel, ReadersFillTheVariable) {
   EXPECT_EQ(variable.conditionalLabels["A"].second, "b2");
 
   model->failWith = E_FAIL;
-  EXPECT_THROW(ctrl.ReadParameterInfo(variable, "PV", "", "", 0, model.Get()), kv::dtm::ComCallError);
+  EXPECT_THROW(kv::IgnoreFailed(ctrl.ReadParameterInfo(variable, "PV", "", "", 0, model.Get()), "ReadParameterInfo"),
+               kv::dtm::ComCallError);
   variable.conditionalLabel = 0;
   ctrl.ReadConditionalLabels(variable, "PV", model.Get());  // flag off: no call
   EXPECT_EQ(variable.conditionalLabels.size(), 1u);
@@ -187,7 +188,7 @@ TEST(BaseDisplayFocus, OwnerAndCommandSink) {
   kv::gui::test::RecordingFrameCommandSink sink;
   {
     CBaseDisplayCtrl ctrl;  // no owner: the sink is still told
-    ctrl.SetCmdHandler(&sink);
+    EXPECT_EQ(ctrl.SetCmdHandler(&sink), S_OK);
     ctrl.ReportFocus(&window);
     ASSERT_EQ(sink.windows.size(), 1u);
     EXPECT_EQ(sink.windows[0], &window);
@@ -235,9 +236,9 @@ TEST(BaseDisplayDefaults, DimensionsAndTypes) {
   EXPECT_EQ(u, 0);
   EXPECT_EQ(h, 18);
   CBaseDisplayCtrl ctrl;
-  ctrl.SetType(2, kv::guixml::TYPE_DD_FLOAT, CONTROL_STATIC);
+  EXPECT_EQ(ctrl.SetType(2, kv::guixml::TYPE_DD_FLOAT, CONTROL_STATIC), S_OK);
   int32_t p = 0, t = 0, c = 0;
-  ctrl.GetType(&p, &t, &c);
+  EXPECT_EQ(ctrl.GetType(&p, &t, &c), S_OK);
   EXPECT_EQ(p, 2);
   EXPECT_EQ(t, kv::guixml::TYPE_DD_FLOAT);
   EXPECT_EQ(c, CONTROL_STATIC);

@@ -24,7 +24,7 @@ protected:
   static Variant Pairs(std::initializer_list<Variant> elements) {
     SafeArray array(VT_VARIANT, static_cast<uint32_t>(elements.size()));
     int32_t i = 0;
-    for (const Variant& v : elements) array.PutElement(i++, v);
+    for (const Variant& v : elements) EXPECT_EQ(array.PutElement(i++, v), S_OK);
     return Variant(std::move(array));
   }
 };

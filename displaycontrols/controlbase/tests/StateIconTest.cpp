@@ -24,9 +24,9 @@ TEST(ToolTipEscapes, BackslashRules) {
 
 Variant StateArray(Variant state, Variant code, Variant text) {
   SafeArray array(VT_VARIANT, 3);
-  array.PutElement(0, state);
-  array.PutElement(1, code);
-  array.PutElement(2, text);
+  EXPECT_EQ(array.PutElement(0, state), S_OK);
+  EXPECT_EQ(array.PutElement(1, code), S_OK);
+  EXPECT_EQ(array.PutElement(2, text), S_OK);
   return Variant(std::move(array));
 }
 

@@ -94,9 +94,9 @@ TEST(ValueDisplayWrite, OnlyAPendingWriteEndsAndOnlyOnce) {
 TEST(ValueDisplayWrite, EndsWhileStillPendingThenNoMore) {
   auto ctrl = kv::MakeCom<ProbeCtrl>();
   ctrl->StartWrite();
-  ctrl->SetValue(Variant(true));
-  ctrl->putStatus(5);
-  ctrl->putStatus(5);  // a late second outcome finds no pending write
+  EXPECT_EQ(ctrl->SetValue(Variant(true)), S_OK);
+  EXPECT_EQ(ctrl->putStatus(5), S_OK);
+  EXPECT_EQ(ctrl->putStatus(5), S_OK);  // a late second outcome finds no pending write
   EXPECT_EQ(ctrl->ended, std::vector<bool>{true});
   EXPECT_EQ(ctrl->pendingAtEnd, std::vector<bool>{true});
   EXPECT_FALSE(ctrl->WritePending());
@@ -152,7 +152,7 @@ TEST(ValueDisplayForwarding, TypesMenuObjectAndInterfaces) {
   EXPECT_EQ(ctrl->Variable().menuId, "MENU_1");
 
   EXPECT_TRUE(ctrl->Confirmation());
-  ctrl->SetDisplayConfirmation(false);
+  EXPECT_EQ(ctrl->SetDisplayConfirmation(false), S_OK);
   EXPECT_FALSE(ctrl->Confirmation());
 
   // Every face answers, and all of them are one object.

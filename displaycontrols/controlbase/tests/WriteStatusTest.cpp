@@ -39,7 +39,7 @@ TEST(WriteStatusRecord, ResultFlagReadsAnyValueAsBoolean) {
   };
   for (const Case& c : cases) {
     WriteStatusRecord record;
-    record.SetValue(c.value);
+    EXPECT_EQ(record.SetValue(c.value), S_OK);
     EXPECT_EQ(record.Result(), c.expected) << static_cast<int>(c.value.Type());
     Variant out;
     ASSERT_EQ(record.GetValue(&out), S_OK);
@@ -51,7 +51,7 @@ TEST(WriteStatusRecord, ResultFlagReadsAnyValueAsBoolean) {
 TEST(WriteStatusRecord, OutcomeFollowsTheFlagAndResetClearsIt) {
   WriteStatusRecord record;
   EXPECT_EQ(record.PutStatus(5), WriteOutcome::Failed);  // no SetValue yet
-  record.SetValue(Variant(int16_t{1}));
+  EXPECT_EQ(record.SetValue(Variant(int16_t{1})), S_OK);
   EXPECT_EQ(record.PutStatus(5), WriteOutcome::Written);
   EXPECT_EQ(record.Status(), 5);
   EXPECT_EQ(record.PutStatus(1), WriteOutcome::Reset);
@@ -64,9 +64,9 @@ TEST(WriteStatusRecord, OutcomeFollowsTheFlagAndResetClearsIt) {
 
 TEST(WriteStatusRecord, KeepsItsValuesAndHandsOutCopies) {
   WriteStatusRecord record;
-  record.PutWorkerData(Variant(int32_t{42}));
-  record.PutUserData(Variant("user"));
-  record.SetErrorText("device busy");
+  EXPECT_EQ(record.PutWorkerData(Variant(int32_t{42})), S_OK);
+  EXPECT_EQ(record.PutUserData(Variant("user")), S_OK);
+  EXPECT_EQ(record.SetErrorText("device busy"), S_OK);
 
   Variant worker, user;
   std::string text;
@@ -79,7 +79,7 @@ TEST(WriteStatusRecord, KeepsItsValuesAndHandsOutCopies) {
 
   text = "changed";  // a copy: the record keeps its own text
   std::string again;
-  record.GetErrorText(&again);
+  EXPECT_EQ(record.GetErrorText(&again), S_OK);
   EXPECT_EQ(again, "device busy");
 }
 

@@ -24,7 +24,7 @@ protected:
   explicit ValueCtrlFixture(int32_t sdkAccess) : menu(kv::MakeCom<kv::gftest::FakeObjectId>(sdkAccess, "MENU")) {}
 
   void TearDown() override {
-    for (auto& ctrl : made) ctrl->Disconnect();
+    for (auto& ctrl : made) EXPECT_EQ(ctrl->Disconnect(), S_OK);
     made.clear();
     kv::gui::FlushDeferredDeletes();
   }

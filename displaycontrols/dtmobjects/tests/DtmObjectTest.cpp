@@ -38,7 +38,7 @@ TEST(DtmObject, AttachAsksTheOfflineFlagOfTheAccessMode) {
                    "id(0,PV).GetObserver(3)", "id(0,PV).3.Attach(8)=1"}));
   EXPECT_TRUE(object.IsAttached(0));
   EXPECT_FALSE(object.IsEnabled(0));  // attaching does not enable
-  object.DetachObservers();
+  EXPECT_EQ(object.DetachObservers(), S_OK);
 }
 
 TEST(DtmObject, WithoutManagerOrCallbackNothingIsAsked) {
@@ -49,7 +49,7 @@ TEST(DtmObject, WithoutManagerOrCallbackNothingIsAsked) {
   EXPECT_TRUE(rig.log->Calls().empty());
   // What a failed call was given is kept: the missing piece completes the binding later.
   EXPECT_EQ(withoutManager.AttachObserver("PV", rig.manager.Get(), nullptr, 0), S_OK);
-  withoutManager.DetachObservers();
+  EXPECT_EQ(withoutManager.DetachObservers(), S_OK);
 }
 
 TEST(DtmObject, TheFirstManagerAndCallbackStay) {
@@ -60,11 +60,11 @@ TEST(DtmObject, TheFirstManagerAndCallbackStay) {
   ASSERT_EQ(object.AttachObserver("PV", rig.manager.Get(), rig.callback.Get(), 0), S_OK);
   ASSERT_EQ(object.AttachObserver("PV", other.Get(), otherCallback.Get(), 1), S_OK);
   EXPECT_EQ(object.GetSdkManager(), rig.manager.Get());
-  object.ActivateAccess(1);
+  EXPECT_EQ(object.ActivateAccess(1), S_OK);
   rig.manager->Observer(0, "PV", 1)->Notify(Variant(int32_t{5}));
   EXPECT_EQ(rig.callback->notifications.size(), 1u);
   EXPECT_TRUE(otherCallback->notifications.empty());
-  object.DetachObservers();
+  EXPECT_EQ(object.DetachObservers(), S_OK);
 }
 
 struct AttachFailure {
@@ -96,7 +96,7 @@ TEST(DtmObject, AFailedStepReleasesTheModeAndTheNextAttachStartsAgain) {
     rig.log->Clear();
     EXPECT_EQ(object.AttachObserver("PV", nullptr, nullptr, 0), S_OK);
     EXPECT_EQ(rig.log->Calls().front(), "Manager.GetObjectID(1,PV)");
-    object.DetachObservers();
+    EXPECT_EQ(object.DetachObservers(), S_OK);
   }
 }
 
@@ -114,16 +114,16 @@ TEST(DtmObject, EnableActivateAndSwitch) {
   EXPECT_EQ(rig.log->Calls(), (Calls{"id(1,PV).1.Enable(1)", "id(1,PV).1.Disable(1)", "id(0,PV).1.Enable(1)"}));
   EXPECT_FALSE(object.IsEnabled(0));
   EXPECT_TRUE(object.IsEnabled(1));
-  object.DetachObservers();
+  EXPECT_EQ(object.DetachObservers(), S_OK);
 }
 
 TEST(DtmObject, SuspendMarksOnlyEnabledModesAndResumeActivatesThem) {
   Rig rig;
   CTreeDtmObject object(1);
-  object.AttachObserver("PV", rig.manager.Get(), rig.callback.Get(), 0);
-  object.AttachObserver("PV", nullptr, nullptr, 1);
-  object.ActivateAccess(1);
-  object.SuspendObservers();
+  EXPECT_EQ(object.AttachObserver("PV", rig.manager.Get(), rig.callback.Get(), 0), S_OK);
+  EXPECT_EQ(object.AttachObserver("PV", nullptr, nullptr, 1), S_OK);
+  EXPECT_EQ(object.ActivateAccess(1), S_OK);
+  EXPECT_EQ(object.SuspendObservers(), S_OK);
   EXPECT_FALSE(object.IsSuspended(0));
   EXPECT_TRUE(object.IsSuspended(1));
   EXPECT_FALSE(object.IsEnabled(1));
@@ -133,15 +133,15 @@ TEST(DtmObject, SuspendMarksOnlyEnabledModesAndResumeActivatesThem) {
   EXPECT_EQ(object.ResumeObserver(1), S_OK);
   EXPECT_EQ(rig.log->Calls(), (Calls{"id(0,PV).1.Enable(1)"}));
   EXPECT_FALSE(object.IsSuspended(1));
-  object.DetachObservers();
+  EXPECT_EQ(object.DetachObservers(), S_OK);
 }
 
 TEST(DtmObject, DetachReleasesEverythingAndClearsEnabled) {
   Rig rig;
   CTreeDtmObject object(4);
   object.SetCallbackId(0, 9);
-  object.AttachObserver("PV", rig.manager.Get(), rig.callback.Get(), 0);
-  object.ActivateAccess(0);
+  EXPECT_EQ(object.AttachObserver("PV", rig.manager.Get(), rig.callback.Get(), 0), S_OK);
+  EXPECT_EQ(object.ActivateAccess(0), S_OK);
   rig.log->Clear();
   EXPECT_EQ(object.DetachObservers(), S_OK);
   EXPECT_EQ(rig.log->Calls(), (Calls{"id(1,PV).4.Detach(1)"}));
@@ -160,20 +160,20 @@ TEST(DtmObject, DetachReleasesEverythingAndClearsEnabled) {
 TEST(DtmObject, AttachingAnAttachedModeDetachesTheFirstAttachment) {
   Rig rig;
   CTreeDtmObject object(1);
-  object.AttachObserver("PV", rig.manager.Get(), rig.callback.Get(), 0);
-  object.ActivateAccess(0);
+  EXPECT_EQ(object.AttachObserver("PV", rig.manager.Get(), rig.callback.Get(), 0), S_OK);
+  EXPECT_EQ(object.ActivateAccess(0), S_OK);
   ASSERT_EQ(object.AttachObserver("PV", nullptr, nullptr, 0), S_OK);
   EXPECT_EQ(rig.manager->Observer(1, "PV", 1)->clients.size(), 1u);
   EXPECT_FALSE(object.IsEnabled(0));
-  object.DetachObservers();
+  EXPECT_EQ(object.DetachObservers(), S_OK);
 }
 
 TEST(DtmObject, AssignmentSharesObserversAndKeepsTheTargetsValue) {
   Rig rig;
   CTreeDtmObject source(1);
   source.SetStatus(3);
-  source.AttachObserver("PV", rig.manager.Get(), rig.callback.Get(), 0);
-  source.ActivateAccess(0);
+  EXPECT_EQ(source.AttachObserver("PV", rig.manager.Get(), rig.callback.Get(), 0), S_OK);
+  EXPECT_EQ(source.ActivateAccess(0), S_OK);
   CDtmItemObject item;  // a parameter object, to see that value stays
   CTreeDtmObject target(5);
   target = source;
@@ -186,7 +186,7 @@ TEST(DtmObject, AssignmentSharesObserversAndKeepsTheTargetsValue) {
   { CTreeDtmObject copy(source); }
   rig.manager->Observer(1, "PV", 1)->Notify(Variant(int32_t{1}));
   EXPECT_EQ(rig.callback->notifications.size(), 1u);
-  source.DetachObservers();
+  EXPECT_EQ(source.DetachObservers(), S_OK);
 }
 
 // ---------------------------------------------------------------- writes
@@ -196,7 +196,7 @@ struct EditRig : Rig {
   kv::ComPtr<FakeObjectId> menu = kv::MakeCom<FakeObjectId>(1, "MENU");
   CDtmItemObject item;
   EditRig() {
-    item.AttachObserver("PV", manager.Get(), callback.Get(), 0);
+    EXPECT_EQ(item.AttachObserver("PV", manager.Get(), callback.Get(), 0), S_OK);
     log->Clear();
   }
   void Open() {
@@ -225,7 +225,7 @@ TEST(DtmObject, WritesReachTheProcessingOnlyInsideAnOpenEdit) {
                                      "Processing.ExecuteMenuObject(id(1,MENU),id(1,PV),5:2.5,null)",
                                      "Processing.ExecuteMenuObject(id(1,MENU),id(1,PV),0:,null)",
                                      "Processing.ExitMenuObject(id(1,MENU),id(1,PV),null)"}));
-  rig.item.DetachObservers();
+  EXPECT_EQ(rig.item.DetachObservers(), S_OK);
 }
 
 TEST(DtmObject, BeginEditOpensOnceAndOnlyWithEveryIdentifier) {
@@ -248,7 +248,7 @@ TEST(DtmObject, BeginEditOpensOnceAndOnlyWithEveryIdentifier) {
             (Calls{"Processing.EnterMenuObject(id(1,MENU),id(1,PV))", "Processing.EnterMenuObject(id(1,MENU),id(1,PV))",
                    "Processing.ExecuteMenuObject(id(1,MENU),id(1,PV),3:3,null)",
                    "Processing.ExitMenuObject(id(1,MENU),id(1,PV),null)"}));
-  rig.item.DetachObservers();
+  EXPECT_EQ(rig.item.DetachObservers(), S_OK);
 }
 
 TEST(DtmObject, WriteTextConvertsByVariableType) {
@@ -274,14 +274,14 @@ TEST(DtmObject, WriteTextConvertsByVariableType) {
     rig.item.varType = c.varType;
     EXPECT_EQ(rig.item.WriteText(c.text, 0, nullptr), c.call ? S_OK : S_FALSE);
     EXPECT_EQ(rig.log->Calls(), c.call ? Calls{std::string("Processing.") + c.call} : Calls{});
-    rig.item.DetachObservers();
+    EXPECT_EQ(rig.item.DetachObservers(), S_OK);
   }
 }
 
 TEST(DtmObject, DetachClosesAnOpenEdit) {
   EditRig rig;
   rig.Open();
-  rig.item.DetachObservers();
+  EXPECT_EQ(rig.item.DetachObservers(), S_OK);
   EXPECT_EQ(rig.log->Calls(), (Calls{"Processing.ExitMenuObject(id(1,MENU),id(1,PV),null)", "id(1,PV).1.Detach(1)"}));
   EXPECT_EQ(rig.item.GetDDProcessing(), nullptr);
 }
@@ -305,9 +305,9 @@ TEST(DtmObject, AStatusObjectThatFailsItsQueryIsRaised) {
   auto plain = kv::MakeCom<RecordingCallback>();  // answers E_NOINTERFACE: sent without status
   EXPECT_EQ(rig.item.WriteInt(1, 0, plain.Get()), S_OK);
   auto refusing = kv::MakeCom<RefusingStatus>();
-  EXPECT_THROW(rig.item.WriteInt(1, 0, refusing.Get()), kv::dtm::ComCallError);
+  EXPECT_THROW(kv::IgnoreFailed(rig.item.WriteInt(1, 0, refusing.Get()), "WriteInt"), kv::dtm::ComCallError);
   EXPECT_EQ(rig.log->CallsOf("Processing.Execute").size(), 1u);
-  rig.item.DetachObservers();
+  EXPECT_EQ(rig.item.DetachObservers(), S_OK);
 }
 
 }  // namespace

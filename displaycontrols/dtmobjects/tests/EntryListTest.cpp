@@ -24,10 +24,10 @@ Variant Table(std::initializer_list<Row> rows) {
   SafeArray array(VT_VARIANT, SafeArray::Bound{static_cast<uint32_t>(rows.size()), 0}, SafeArray::Bound{4, 0});
   int32_t i = 0;
   for (const Row& r : rows) {
-    array.PutElement(i, 0, Variant(r.text));
-    array.PutElement(i, 1, Variant(r.key));
-    array.PutElement(i, 2, Variant(r.second));
-    array.PutElement(i, 3, Variant(r.third));
+    EXPECT_EQ(array.PutElement(i, 0, Variant(r.text)), S_OK);
+    EXPECT_EQ(array.PutElement(i, 1, Variant(r.key)), S_OK);
+    EXPECT_EQ(array.PutElement(i, 2, Variant(r.second)), S_OK);
+    EXPECT_EQ(array.PutElement(i, 3, Variant(r.third)), S_OK);
     ++i;
   }
   return Variant(std::move(array));
@@ -36,14 +36,14 @@ Variant Table(std::initializer_list<Row> rows) {
 Variant Keys(std::initializer_list<int32_t> keys) {
   SafeArray array(VT_I4, static_cast<uint32_t>(keys.size()));
   int32_t i = 0;
-  for (int32_t k : keys) array.PutElement(i++, Variant(k));
+  for (int32_t k : keys) EXPECT_EQ(array.PutElement(i++, Variant(k)), S_OK);
   return Variant(std::move(array));
 }
 
 Variant Texts(std::initializer_list<const char*> texts) {
   SafeArray array(VT_BSTR, static_cast<uint32_t>(texts.size()));
   int32_t i = 0;
-  for (const char* t : texts) array.PutElement(i++, Variant(t));
+  for (const char* t : texts) EXPECT_EQ(array.PutElement(i++, Variant(t)), S_OK);
   return Variant(std::move(array));
 }
 
@@ -169,7 +169,7 @@ TEST(ListObject, EnumerationStates) {
   list.varType = TYPE_DD_ENUM32;
   EXPECT_EQ(list.GetValueState(&state, Variant("x")), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(state, -1);
-  list.GetValueState(&state, Variant(int32_t{0}));
+  EXPECT_EQ(list.GetValueState(&state, Variant(int32_t{0})), S_OK);
   EXPECT_EQ(state, 12);
   list.varType = TYPE_DD_ENUM24;  // goes to the item's rule
   EXPECT_EQ(list.GetValueState(&state, Variant("x")), DISP_E_TYPEMISMATCH);
@@ -184,11 +184,11 @@ TEST(ListObject, WidestEntryIsMeasuredOnceAfterEachChange) {
   EXPECT_EQ(list.GetMaxEntryWidth(&measurer, &width), S_OK);
   EXPECT_EQ(width, 110);  // " mA Current"
   EXPECT_EQ(measurer.calls, 3);
-  list.GetMaxEntryWidth(&measurer, &width);
+  EXPECT_EQ(list.GetMaxEntryWidth(&measurer, &width), S_OK);
   EXPECT_EQ(measurer.calls, 3);
   EXPECT_EQ(width, 110);
   list.SetValidEntries(Keys({1}), 1);
-  list.GetMaxEntryWidth(&measurer, &width);
+  EXPECT_EQ(list.GetMaxEntryWidth(&measurer, &width), S_OK);
   EXPECT_EQ(width, 40);
 }
 
@@ -196,18 +196,18 @@ TEST(ListObject, ManyEntriesMeasureTheLongestTextOnly) {
   kv::gftest::FakeMeasurer measurer;
   SafeArray array(VT_VARIANT, SafeArray::Bound{17, 0}, SafeArray::Bound{4, 0});
   for (int32_t i = 0; i < 17; ++i) {
-    array.PutElement(i, 0, Variant(i == 5 ? "Longest" : "e"));
-    array.PutElement(i, 1, Variant(i));
+    EXPECT_EQ(array.PutElement(i, 0, Variant(i == 5 ? "Longest" : "e")), S_OK);
+    EXPECT_EQ(array.PutElement(i, 1, Variant(i)), S_OK);
   }
   measurer.widths[" Longest"] = 100;
   CDtmListObject list;
   list.entries.SetEntries(Variant(std::move(array)), 0);
   int32_t width = 0;
-  list.GetMaxEntryWidth(&measurer, &width);
+  EXPECT_EQ(list.GetMaxEntryWidth(&measurer, &width), S_OK);
   EXPECT_EQ(width, 115);
   EXPECT_EQ(measurer.calls, 1);
   kv::dtm::CDtmItemObject item;
-  item.GetMaxEntryWidth(&measurer, &width);
+  EXPECT_EQ(item.GetMaxEntryWidth(&measurer, &width), S_OK);
   EXPECT_EQ(width, 0);
 }
 

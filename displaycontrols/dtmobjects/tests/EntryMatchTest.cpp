@@ -20,9 +20,11 @@ Variant Rows(std::initializer_list<EntryRow> rows) {
   SafeArray array(VT_VARIANT, SafeArray::Bound{static_cast<uint32_t>(rows.size()), 0}, SafeArray::Bound{3, 0});
   int32_t i = 0;
   for (const EntryRow& r : rows) {
-    if (r.text) array.PutElement(i, 0, Variant(r.text));
-    array.PutElement(i, 1, Variant(r.flags));
-    array.PutElement(i, 2, Variant(r.kind));
+    if (r.text) {
+      EXPECT_EQ(array.PutElement(i, 0, Variant(r.text)), S_OK);
+    }
+    EXPECT_EQ(array.PutElement(i, 1, Variant(r.flags)), S_OK);
+    EXPECT_EQ(array.PutElement(i, 2, Variant(r.kind)), S_OK);
     ++i;
   }
   return Variant(std::move(array));

@@ -79,16 +79,16 @@ protected:
 
   kv::ComPtr<CEditDisplayCtrl> Bind(const std::string& varId, bool confirmation = true, int32_t displayCondition = 0) {
     auto ctrl = kv::MakeCom<CEditDisplayCtrl>();
-    ctrl->SetBaseDisplayDlg(owner.Get());
-    ctrl->SetCmdHandler(&commands);
-    ctrl->SetDisplayConfirmation(confirmation);
-    ctrl->SetType(kv::guixml::PAR_VARIABLE, model->parameters[varId].varType, CONTROL_EDIT);
-    ctrl->SetDDMenuID(menu->GetUnknown(), "MENU", kOffline);
+    EXPECT_EQ(ctrl->SetBaseDisplayDlg(owner.Get()), S_OK);
+    EXPECT_EQ(ctrl->SetCmdHandler(&commands), S_OK);
+    EXPECT_EQ(ctrl->SetDisplayConfirmation(confirmation), S_OK);
+    EXPECT_EQ(ctrl->SetType(kv::guixml::PAR_VARIABLE, model->parameters[varId].varType, CONTROL_EDIT), S_OK);
+    EXPECT_EQ(ctrl->SetDDMenuID(menu->GetUnknown(), "MENU", kOffline), S_OK);
     EXPECT_EQ(ctrl->SetVariableInfo(varId, "", "", displayCondition, "", "", model.Get(), manager->GetUnknown(),
                                     processing->GetUnknown(), kOffline),
               S_OK);
-    ctrl->SetLayout(100, 80, 40);
-    ctrl->EnableObservers(kOffline);
+    EXPECT_EQ(ctrl->SetLayout(100, 80, 40), S_OK);
+    EXPECT_EQ(ctrl->EnableObservers(kOffline), S_OK);
     return ctrl;
   }
   void Notify(const std::string& varId, int32_t kind, const Variant& value) {
@@ -113,16 +113,16 @@ TEST_F(EditCtrl, BindsAndShowsValueUnitStateAndMaximumLengths) {
   Notify("PV", 30, Variant(int32_t{6}));  // offline, busy shows grey
   EXPECT_EQ(State(*ctrl), 5);
   QWidget* cursor = nullptr;
-  ctrl->GetPossibleCursorWindow(&cursor);
+  EXPECT_EQ(ctrl->GetPossibleCursorWindow(&cursor), S_OK);
   EXPECT_EQ(cursor, ctrl->InputField());
   EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->Widget(), "edit-normal").empty());
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 
   const std::pair<const char*, uint32_t> lengths[] = {{"PACKED", 8}, {"TAG", 6}, {"PWD", 8}};
   for (const auto& [id, length] : lengths) {
     auto text = Bind(id);
     EXPECT_EQ(text->MaxLength(), length) << id;
-    text->Disconnect();
+    EXPECT_EQ(text->Disconnect(), S_OK);
   }
 }
 
@@ -145,13 +145,13 @@ TEST_F(EditCtrl, ConfirmedWriteWaitsForEnterAndShowsTheWrittenValue) {
   EXPECT_TRUE(ctrl->WritePending());
   EXPECT_EQ(State(*ctrl), kEditStateWritten);
   EXPECT_EQ(ProcessingCalls().back(), "Processing.ExecuteMenuObject(id(1,MENU),id(1,PV),5:2.5,status)");
-  ctrl->SetValue(Variant(true));
-  ctrl->putStatus(5);
+  EXPECT_EQ(ctrl->SetValue(Variant(true)), S_OK);
+  EXPECT_EQ(ctrl->putStatus(5), S_OK);
   EXPECT_FALSE(ctrl->WritePending());
   EXPECT_EQ(FieldText(*ctrl), "2.50");
   Focus(field, false);
   EXPECT_EQ(ProcessingCalls().back(), "Processing.ExitMenuObject(id(1,MENU),id(1,PV),null)");
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, WithoutConfirmationTheEntryEndsTheInputNotEachKeystroke) {
@@ -167,15 +167,15 @@ TEST_F(EditCtrl, WithoutConfirmationTheEntryEndsTheInputNotEachKeystroke) {
                                       "Processing.ExecuteMenuObject(id(1,MENU),id(1,U16),19:123,status)",
                                       "Processing.ExitMenuObject(id(1,MENU),id(1,U16),null)"}));
   // A failed write shows the device value again.
-  ctrl->SetValue(Variant(false));
-  ctrl->putStatus(5);
+  EXPECT_EQ(ctrl->SetValue(Variant(false)), S_OK);
+  EXPECT_EQ(ctrl->putStatus(5), S_OK);
   EXPECT_EQ(FieldText(*ctrl), "7");
 
   // Leaving an unchanged field writes nothing.
   Focus(field, true);
   Focus(field, false);
   EXPECT_EQ(ProcessingCalls().size(), 5u);
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, EscapeRestoresTheDeviceTextAndState) {
@@ -190,7 +190,7 @@ TEST_F(EditCtrl, EscapeRestoresTheDeviceTextAndState) {
   EXPECT_EQ(FieldText(*ctrl), "1.00");
   EXPECT_EQ(State(*ctrl), 2);
   EXPECT_FALSE(ctrl->EditActive());
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, AWriteWithoutOpenEditIsNotSent) {
@@ -203,7 +203,7 @@ TEST_F(EditCtrl, AWriteWithoutOpenEditIsNotSent) {
   EXPECT_FALSE(ctrl->WritePending());
   EXPECT_EQ(State(*ctrl), 1);
   EXPECT_EQ(FieldText(*ctrl), "1.00");
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, ResultClasses) {
@@ -225,15 +225,17 @@ TEST_F(EditCtrl, ResultClasses) {
     Type(ctrl->InputField(), "42");
     Key(ctrl->InputField(), Qt::Key_Return);
     ASSERT_TRUE(ctrl->WritePending());
-    if (c.resultFlag) ctrl->SetValue(Variant(int16_t{1}));  // a VT_I2 1 counts as written
-    ctrl->putStatus(c.status);
+    if (c.resultFlag) {
+      EXPECT_EQ(ctrl->SetValue(Variant(int16_t{1})), S_OK);
+    }  // a VT_I2 1 counts as written
+    EXPECT_EQ(ctrl->putStatus(c.status), S_OK);
     EXPECT_EQ(ctrl->WritePending(), c.stillPending);
     EXPECT_EQ(FieldText(*ctrl), c.shown);
     int32_t status = 0;
-    ctrl->getStatus(&status);
+    EXPECT_EQ(ctrl->getStatus(&status), S_OK);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(ctrl->getStatus(nullptr), E_POINTER);
-    ctrl->Disconnect();
+    EXPECT_EQ(ctrl->Disconnect(), S_OK);
   }
 }
 
@@ -257,11 +259,11 @@ TEST_F(EditCtrl, NotificationAndSecondEnterDuringAPendingWrite) {
   loop.RunPending();
   EXPECT_TRUE(ctrl->WritePending());
   EXPECT_EQ(log->CallsOf("Processing.ExecuteMenuObject").size(), 1u);
-  ctrl->SetValue(Variant(true));
-  ctrl->putStatus(5);
+  EXPECT_EQ(ctrl->SetValue(Variant(true)), S_OK);
+  EXPECT_EQ(ctrl->putStatus(5), S_OK);
   EXPECT_FALSE(ctrl->WritePending());
   EXPECT_EQ(FieldText(*ctrl), "3.00");
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, RefusedInputBeepsAndShowsTheHint) {
@@ -285,7 +287,7 @@ TEST_F(EditCtrl, RefusedInputBeepsAndShowsTheHint) {
   EXPECT_TRUE(ctrl->InputHint().empty());
   Key(field, Qt::Key_Return);
   EXPECT_EQ(log->CallsOf("Processing.ExecuteMenuObject").size(), 0u);
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, RangeErrorBeepsWithExclamationWhenTheModuleAsks) {
@@ -297,7 +299,7 @@ TEST_F(EditCtrl, RangeErrorBeepsWithExclamationWhenTheModuleAsks) {
   Beeps().clear();
   Type(field, "0");
   EXPECT_EQ(Beeps(), (std::vector<BeepKind>{BeepKind::Plain, BeepKind::Exclamation}));
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, PackedTextIsUpperCasedAndCheckedForItsCharacterSet) {
@@ -312,7 +314,7 @@ TEST_F(EditCtrl, PackedTextIsUpperCasedAndCheckedForItsCharacterSet) {
   EXPECT_EQ(ctrl->InputHint(), "Invalid character\r\n0..9, A..Z are allowed\r\n\r\nup to 8 characters allowed");
   EXPECT_TRUE(Beeps().empty());
   EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->InputHintWindow(), "edit-invalid-character").empty());
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, PasswordShowsStarsAndWritesTheText) {
@@ -324,15 +326,15 @@ TEST_F(EditCtrl, PasswordShowsStarsAndWritesTheText) {
   EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->Widget(), "edit-password").empty());
   Key(field, Qt::Key_Return);
   EXPECT_EQ(ProcessingCalls().back(), "Processing.ExecuteMenuObject(id(1,MENU),id(1,PWD),8:secret,status)");
-  ctrl->SetValue(Variant(true));
-  ctrl->putStatus(5);
+  EXPECT_EQ(ctrl->SetValue(Variant(true)), S_OK);
+  EXPECT_EQ(ctrl->putStatus(5), S_OK);
   EXPECT_EQ(FieldText(*ctrl), "******");  // the written value, masked as the device's
   // Enter on the masked text writes nothing: it is not the password.
   Key(field, Qt::Key_Return);
   EXPECT_EQ(processing->values.size(), 1u);
   Type(field, "123456789");  // replaces the selected text: 9 characters of at most 8
   EXPECT_EQ(ctrl->InputHint(), "Out of range.\r\n\r\nup to 8 characters allowed");
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, DateWritesItsNumberAndShowsTheDeviceText) {
@@ -347,10 +349,10 @@ TEST_F(EditCtrl, DateWritesItsNumberAndShowsTheDeviceText) {
   Key(field, Qt::Key_Return);
   EXPECT_EQ(processing->values.back().Type(), VT_I4);
   EXPECT_EQ(processing->values.back().I4(), 29 * 65536 + 2 * 256 + 100);
-  ctrl->SetValue(Variant(true));
-  ctrl->putStatus(5);
+  EXPECT_EQ(ctrl->SetValue(Variant(true)), S_OK);
+  EXPECT_EQ(ctrl->putStatus(5), S_OK);
   EXPECT_EQ(FieldText(*ctrl), deviceText);
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, IeeeTextsWriteOnlyWithTheFeature) {
@@ -362,7 +364,7 @@ TEST_F(EditCtrl, IeeeTextsWriteOnlyWithTheFeature) {
   Key(field, Qt::Key_Return);
   ASSERT_EQ(processing->values.size(), 1u);
   EXPECT_TRUE(std::isinf(processing->values.back().R8()));
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, ReadOnlyVariableShowsItsValueInTheStaticField) {
@@ -372,17 +374,17 @@ TEST_F(EditCtrl, ReadOnlyVariableShowsItsValueInTheStaticField) {
   EXPECT_TRUE(ctrl->ReadOnlyField()->isVisibleTo(ctrl->Widget()));
   EXPECT_EQ(ctrl->ReadOnlyField()->text().toStdString(), " 1.50");
   QWidget* cursor = ctrl->InputField();
-  ctrl->GetPossibleCursorWindow(&cursor);
+  EXPECT_EQ(ctrl->GetPossibleCursorWindow(&cursor), S_OK);
   EXPECT_EQ(cursor, nullptr);
   EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->Widget(), "edit-read-only").empty());
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, DeviceValueOutOfRangeShowsTheRangeState) {
   auto ctrl = Bind("PV");
   SafeArray pair(VT_VARIANT, 2);
-  pair.PutElement(0, Variant(0.0));
-  pair.PutElement(1, Variant(10.0));
+  EXPECT_EQ(pair.PutElement(0, Variant(0.0)), S_OK);
+  EXPECT_EQ(pair.PutElement(1, Variant(10.0)), S_OK);
   Notify("PV", 7, Variant(std::move(pair)));
   EXPECT_EQ(ctrl->ValueToolTipRanges(), "Range:0.00 .. 10.00");
   Notify("PV", 30, Variant(int32_t{2}));
@@ -392,7 +394,7 @@ TEST_F(EditCtrl, DeviceValueOutOfRangeShowsTheRangeState) {
   Notify("PV", 1, Variant(5.0));
   EXPECT_FALSE(ctrl->IsOutOfRange());
   EXPECT_EQ(State(*ctrl), 2);
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 // On screen a new value repaints the field and a new state the state icon, not the label, unit or
@@ -415,14 +417,14 @@ TEST_F(EditCtrl, ChangesRepaintOnlyTheWindowsThatShowThem) {
   Notify("PV", 30, Variant(int32_t{3}));
   EXPECT_EQ(State(*ctrl), 3);
   paints.ExpectRepainted(icon, {label, unit, field});
-  ctrl->SetState(Variant(int32_t{3}));
+  EXPECT_EQ(ctrl->SetState(Variant(int32_t{3})), S_OK);
   EXPECT_EQ(paints.Paints(icon), 0);
   ctrl->Widget()->hide();
 }
 
 TEST_F(EditCtrl, LayoutPlacesTheRowAndAsksTheOwnerForRoom) {
   auto ctrl = Bind("PV");
-  ctrl->SetLayout(100, 80, 40);
+  EXPECT_EQ(ctrl->SetLayout(100, 80, 40), S_OK);
   EXPECT_EQ(ctrl->LabelWindow()->geometry().left(), 0);
   EXPECT_EQ(ctrl->LabelWindow()->width(), 100);
   EXPECT_EQ(ctrl->InputField()->x(), 105);
@@ -430,16 +432,16 @@ TEST_F(EditCtrl, LayoutPlacesTheRowAndAsksTheOwnerForRoom) {
   EXPECT_EQ(ctrl->UnitWindow()->x(), 190);  // 100 + 80 + 5, and 5 more with a unit column
   EXPECT_EQ(ctrl->StateIconWindow()->x(), 235);
   int32_t label = 0, value = 0, unit = 0, height = 0;
-  ctrl->GetDimension(&label, &value, &unit, &height);
+  EXPECT_EQ(ctrl->GetDimension(&label, &value, &unit, &height), S_OK);
   EXPECT_GE(label, 30);
   EXPECT_GE(value, 80);
   EXPECT_GE(height, 18);
   owner->calls.clear();
-  ctrl->SetUnit("a rather long unit text");
+  EXPECT_EQ(ctrl->SetUnit("a rather long unit text"), S_OK);
   EXPECT_EQ(owner->calls, Calls{"LayoutDisplay"});
-  ctrl->GetDimension(&label, &value, &unit, &height);
+  EXPECT_EQ(ctrl->GetDimension(&label, &value, &unit, &height), S_OK);
   EXPECT_GT(unit, 60);
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, LanguageChangeReloadsLabelHintsAndValueText) {
@@ -454,7 +456,7 @@ TEST_F(EditCtrl, LanguageChangeReloadsLabelHintsAndValueText) {
   Focus(field, true);
   Type(field, "0");
   EXPECT_EQ(ctrl->InputHint(), "Mit Enter bestaetigen");
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, WhileEditingDeviceValuesAreRememberedNotShown) {
@@ -467,9 +469,9 @@ TEST_F(EditCtrl, WhileEditingDeviceValuesAreRememberedNotShown) {
   EXPECT_EQ(ctrl->DeviceText(), "2.00");
   Key(field, Qt::Key_Escape);
   EXPECT_EQ(FieldText(*ctrl), "2.00");
-  ctrl->SetFormat(".3f");
+  EXPECT_EQ(ctrl->SetFormat(".3f"), S_OK);
   EXPECT_EQ(FieldText(*ctrl), "2.000");
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(EditCtrl, AClickAsksTheFrameToActivateTheRow) {
@@ -480,7 +482,7 @@ TEST_F(EditCtrl, AClickAsksTheFrameToActivateTheRow) {
   ASSERT_FALSE(commands.commands.empty());
   EXPECT_EQ(commands.commands.back(), "ActivateChildOf");
   EXPECT_EQ(commands.windows.back(), ctrl->Widget());
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 struct RuleCase {

@@ -40,20 +40,20 @@ class EditEndToEnd : public ::testing::TestWithParam<bool> {
 protected:
   void SetUp() override {
     ASSERT_TRUE(rig.Ready());
-    ctrl->SetBaseDisplayDlg(owner.Get());
-    ctrl->SetType(kv::guixml::PAR_VARIABLE, kv::guixml::TYPE_DD_FLOAT, CONTROL_EDIT);
+    EXPECT_EQ(ctrl->SetBaseDisplayDlg(owner.Get()), S_OK);
+    EXPECT_EQ(ctrl->SetType(kv::guixml::PAR_VARIABLE, kv::guixml::TYPE_DD_FLOAT, CONTROL_EDIT), S_OK);
     const kv::ComPtr<ISDKDDObjectID> menu = rig.OfflineId(kLimitMenu);
     ASSERT_TRUE(menu);
-    ctrl->SetDDMenuID(menu.Get(), kLimitMenu, kv::dtm::kAccessOffline);
+    EXPECT_EQ(ctrl->SetDDMenuID(menu.Get(), kLimitMenu, kv::dtm::kAccessOffline), S_OK);
     ASSERT_EQ(ctrl->SetVariableInfo(kLimit, "", "", 0, "", "", rig.Model(), rig.ManagerUnknown(), rig.Processing(),
                                     kv::dtm::kAccessOffline),
               S_OK);
-    ctrl->SetLayout(150, 90, 40);
-    ctrl->EnableObservers(kv::dtm::kAccessOffline);
+    EXPECT_EQ(ctrl->SetLayout(150, 90, 40), S_OK);
+    EXPECT_EQ(ctrl->EnableObservers(kv::dtm::kAccessOffline), S_OK);
     rig.Run();
   }
   void TearDown() override {
-    ctrl->Disconnect();
+    EXPECT_EQ(ctrl->Disconnect(), S_OK);
     ctrl = nullptr;
     kv::gui::FlushDeferredDeletes();
   }

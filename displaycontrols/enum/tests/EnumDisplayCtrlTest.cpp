@@ -43,10 +43,10 @@ Variant Entries(std::initializer_list<Row> rows) {
   SafeArray array(VT_VARIANT, SafeArray::Bound{static_cast<uint32_t>(rows.size()), 0}, SafeArray::Bound{4, 0});
   int32_t i = 0;
   for (const Row& r : rows) {
-    array.PutElement(i, 0, Variant(r.text));
-    array.PutElement(i, 1, Variant(r.value));
-    array.PutElement(i, 2, Variant(""));
-    array.PutElement(i, 3, Variant(r.third));
+    EXPECT_EQ(array.PutElement(i, 0, Variant(r.text)), S_OK);
+    EXPECT_EQ(array.PutElement(i, 1, Variant(r.value)), S_OK);
+    EXPECT_EQ(array.PutElement(i, 2, Variant("")), S_OK);
+    EXPECT_EQ(array.PutElement(i, 3, Variant(r.third)), S_OK);
     ++i;
   }
   return Variant(std::move(array));
@@ -55,14 +55,14 @@ Variant Entries(std::initializer_list<Row> rows) {
 Variant IntArray(std::initializer_list<int32_t> values) {
   SafeArray array(VT_I4, static_cast<uint32_t>(values.size()));
   int32_t i = 0;
-  for (int32_t v : values) array.PutElement(i++, Variant(v));
+  for (int32_t v : values) EXPECT_EQ(array.PutElement(i++, Variant(v)), S_OK);
   return Variant(std::move(array));
 }
 
 Variant TextArray(std::initializer_list<const char*> texts) {
   SafeArray array(VT_BSTR, static_cast<uint32_t>(texts.size()));
   int32_t i = 0;
-  for (const char* t : texts) array.PutElement(i++, Variant(t));
+  for (const char* t : texts) EXPECT_EQ(array.PutElement(i++, Variant(t)), S_OK);
   return Variant(std::move(array));
 }
 
@@ -100,18 +100,18 @@ protected:
 
   CEnumDisplayCtrl& Bind(const std::string& varId, int32_t ctrlType = CONTROL_COMBO, bool confirmation = true) {
     auto ctrl = kv::MakeCom<CEnumDisplayCtrl>();
-    ctrl->SetBaseDisplayDlg(owner.Get());
-    ctrl->SetCmdHandler(&commands);
-    ctrl->SetType(kv::guixml::PAR_VARIABLE, model->parameters[varId].varType, ctrlType);
-    ctrl->SetDisplayConfirmation(confirmation);
-    ctrl->SetDDMenuID(menu.Get(), "MENU", kOffline);
+    EXPECT_EQ(ctrl->SetBaseDisplayDlg(owner.Get()), S_OK);
+    EXPECT_EQ(ctrl->SetCmdHandler(&commands), S_OK);
+    EXPECT_EQ(ctrl->SetType(kv::guixml::PAR_VARIABLE, model->parameters[varId].varType, ctrlType), S_OK);
+    EXPECT_EQ(ctrl->SetDisplayConfirmation(confirmation), S_OK);
+    EXPECT_EQ(ctrl->SetDDMenuID(menu.Get(), "MENU", kOffline), S_OK);
     EXPECT_EQ(ctrl->SetVariableInfo(varId, "", "", 0, "", "", model.Get(), manager->GetUnknown(),
                                     static_cast<IUnknown*>(processing.Get()), kOffline),
               S_OK);
     int32_t label = 0, value = 0, unit = 0, height = 0;
-    ctrl->GetDimension(&label, &value, &unit, &height);
-    ctrl->SetLayout(std::max(label, 80), value, std::max(unit, 30));
-    ctrl->EnableObservers(1);
+    EXPECT_EQ(ctrl->GetDimension(&label, &value, &unit, &height), S_OK);
+    EXPECT_EQ(ctrl->SetLayout(std::max(label, 80), value, std::max(unit, 30)), S_OK);
+    EXPECT_EQ(ctrl->EnableObservers(1), S_OK);
     made.push_back(ctrl);
     return *ctrl;
   }
@@ -259,8 +259,8 @@ TEST_F(EnumCtrl, BitValueChecksItsBoxesWithoutMissingState) {
   // A click writes the bits of all checked boxes; with none checked Enter writes 0.
   boxes[1]->click();
   EXPECT_EQ(Written(), (std::vector<int32_t>{0x07}));
-  ctrl.SetValue(Variant(true));
-  ctrl.putStatus(5);
+  EXPECT_EQ(ctrl.SetValue(Variant(true)), S_OK);
+  EXPECT_EQ(ctrl.putStatus(5), S_OK);
   for (QAbstractButton* b : boxes) b->setChecked(false);
   Key(boxes[0], Qt::Key_Return);
   EXPECT_EQ(Written(), (std::vector<int32_t>{0x07, 0}));
@@ -272,8 +272,8 @@ TEST_F(EnumCtrl, SameTextsWriteTheSelectedEntry) {
   Focus(ctrl.ComboBox(), true);
   Choose(ctrl, 0);
   EXPECT_EQ(Written(), (std::vector<int32_t>{1}));
-  ctrl.SetValue(Variant(true));
-  ctrl.putStatus(5);
+  EXPECT_EQ(ctrl.SetValue(Variant(true)), S_OK);
+  EXPECT_EQ(ctrl.putStatus(5), S_OK);
   EXPECT_EQ(ctrl.ComboBox()->currentIndex(), 0);
   Choose(ctrl, 2);
   EXPECT_EQ(Written(), (std::vector<int32_t>{1, 3}));
@@ -291,19 +291,19 @@ TEST_F(EnumCtrl, WritePathEntersExecutesAndExits) {
   Choose(ctrl, 2);  // from the open list: written at once
   EXPECT_EQ(ProcessingCalls().back(), "Processing.ExecuteMenuObject(id(1,MENU),id(1,MODE),3:2,status)");
   EXPECT_TRUE(ctrl.WritePending());
-  ctrl.SetValue(Variant(int16_t{1}));
-  ctrl.putStatus(5);
+  EXPECT_EQ(ctrl.SetValue(Variant(int16_t{1})), S_OK);
+  EXPECT_EQ(ctrl.putStatus(5), S_OK);
   EXPECT_FALSE(ctrl.WritePending());
   EXPECT_EQ(Current(ctrl), " Auto");
   EXPECT_EQ(ctrl.LastShownValue(), 2);
 
   Choose(ctrl, 3);  // this one fails: the device's value comes back
-  ctrl.putStatus(4);
+  EXPECT_EQ(ctrl.putStatus(4), S_OK);
   EXPECT_EQ(Current(ctrl), " Auto");
   EXPECT_FALSE(ctrl.WritePending());
   Choose(ctrl, 0);  // a completion without a true result is a failure too
-  ctrl.SetValue(Variant(false));
-  ctrl.putStatus(5);
+  EXPECT_EQ(ctrl.SetValue(Variant(false)), S_OK);
+  EXPECT_EQ(ctrl.putStatus(5), S_OK);
   EXPECT_EQ(Current(ctrl), " Auto");
 
   Focus(ctrl.ComboBox(), false);
@@ -331,8 +331,8 @@ TEST_F(EnumCtrl, ArrowKeysOnTheClosedListWriteAtEnterOrOnLeaving) {
   EXPECT_TRUE(Written().empty());  // stepping writes nothing
   Key(ctrl.ComboBox(), Qt::Key_Return);
   EXPECT_EQ(Written(), (std::vector<int32_t>{2}));
-  ctrl.SetValue(Variant(true));
-  ctrl.putStatus(5);
+  EXPECT_EQ(ctrl.SetValue(Variant(true)), S_OK);
+  EXPECT_EQ(ctrl.putStatus(5), S_OK);
 
   log->Clear();
   Key(ctrl.ComboBox(), Qt::Key_Down);
@@ -371,7 +371,7 @@ TEST_F(EnumCtrl, ConfirmationWaitsForEnterAndEscapeRestores) {
   EXPECT_FALSE(ctrl.HintShown());
 
   // Leaving with a pending confirmation shows the device's value again.
-  ctrl.putStatus(4);
+  EXPECT_EQ(ctrl.putStatus(4), S_OK);
   Choose(ctrl, 0);
   Focus(ctrl.ComboBox(), false);
   EXPECT_EQ(Current(ctrl), " On");
@@ -392,7 +392,7 @@ TEST_F(EnumCtrl, ListSelectionWritesOnlyWithEnter) {
     ctrl.ListBox()->setCurrentRow(3);
     Key(ctrl.ListBox(), Qt::Key_Return);
     EXPECT_EQ(Written(), (std::vector<int32_t>{3})) << confirmation;
-    ctrl.putStatus(4);
+    EXPECT_EQ(ctrl.putStatus(4), S_OK);
     processing->values.clear();
   }
 }
@@ -403,8 +403,8 @@ TEST_F(EnumCtrl, RadioClickWritesAtOnceWithoutConfirmationAndArrowsOnlyMove) {
   const auto buttons = ctrl.Buttons();
   buttons[3]->click();
   EXPECT_EQ(Written(), (std::vector<int32_t>{3}));
-  ctrl.SetValue(Variant(true));
-  ctrl.putStatus(5);
+  EXPECT_EQ(ctrl.SetValue(Variant(true)), S_OK);
+  EXPECT_EQ(ctrl.putStatus(5), S_OK);
   EXPECT_TRUE(buttons[3]->isChecked());
 
   Key(buttons[3], Qt::Key_Up);
@@ -474,8 +474,8 @@ TEST_F(EnumCtrl, ReentrantNotificationAndEnterLeaveThePendingWriteAlone) {
   EXPECT_EQ(Written(), (std::vector<int32_t>{2}));
   EXPECT_EQ(Current(ctrl), " Off");
   // The outcome decides: success shows the written value.
-  ctrl.SetValue(Variant(true));
-  ctrl.putStatus(5);
+  EXPECT_EQ(ctrl.SetValue(Variant(true)), S_OK);
+  EXPECT_EQ(ctrl.putStatus(5), S_OK);
   EXPECT_FALSE(ctrl.WritePending());
   EXPECT_EQ(Current(ctrl), " Auto");
 
@@ -483,7 +483,7 @@ TEST_F(EnumCtrl, ReentrantNotificationAndEnterLeaveThePendingWriteAlone) {
   Choose(ctrl, 3);
   loop.Post([&] { Value("MODE", 1); });
   loop.ProcessPending();
-  ctrl.putStatus(-1);
+  EXPECT_EQ(ctrl.putStatus(-1), S_OK);
   EXPECT_EQ(Current(ctrl), " On");
   // And the next selection writes again.
   Choose(ctrl, 0);
@@ -503,7 +503,7 @@ TEST_F(EnumCtrl, BindsItsObserversAndTakesUnitAndState) {
   EXPECT_EQ(Shown(ctrl), 5);
   EXPECT_EQ(ctrl.LabelToolTip(), "Operating mode");
   EXPECT_TRUE(manager->Observer(kSdkOffline, "MODE", 11)->EnabledClients() == 1);
-  ctrl.Disconnect();
+  EXPECT_EQ(ctrl.Disconnect(), S_OK);
   EXPECT_EQ(manager->Observer(kSdkOffline, "MODE", 1)->EnabledClients(), 0);
   EXPECT_TRUE(ctrl.Buttons().empty());
 }
@@ -522,7 +522,7 @@ TEST_F(EnumCtrl, FixedAnswers) {
   // Without a presentation model the control stays empty and unbound.
   EXPECT_EQ(fresh->SetVariableInfo("MODE", "", "", 0, "", "", nullptr, manager->GetUnknown(), nullptr, kOffline), S_OK);
   EXPECT_EQ(fresh->GetPresentation(), Presentation::None);
-  fresh->Disconnect();
+  EXPECT_EQ(fresh->Disconnect(), S_OK);
 }
 
 }  // namespace

@@ -38,19 +38,19 @@ TEST_P(EnumEndToEnd, AChosenEntryLandsInTheDataSetAndIsShown) {
   ASSERT_TRUE(rig.Ready());
   auto owner = kv::MakeCom<test::RecordingDisplayDlg>();
   auto ctrl = kv::MakeCom<CEnumDisplayCtrl>();
-  ctrl->SetBaseDisplayDlg(owner.Get());
-  ctrl->SetType(kv::guixml::PAR_VARIABLE, kv::guixml::TYPE_DD_ENUM16, CONTROL_COMBO);
-  ctrl->SetDisplayConfirmation(c.confirmation);
+  EXPECT_EQ(ctrl->SetBaseDisplayDlg(owner.Get()), S_OK);
+  EXPECT_EQ(ctrl->SetType(kv::guixml::PAR_VARIABLE, kv::guixml::TYPE_DD_ENUM16, CONTROL_COMBO), S_OK);
+  EXPECT_EQ(ctrl->SetDisplayConfirmation(c.confirmation), S_OK);
   const kv::ComPtr<ISDKDDObjectID> menu = rig.OfflineId(kSensorMenu);
   ASSERT_TRUE(menu);
-  ctrl->SetDDMenuID(menu.Get(), kSensorMenu, kv::dtm::kAccessOffline);
+  EXPECT_EQ(ctrl->SetDDMenuID(menu.Get(), kSensorMenu, kv::dtm::kAccessOffline), S_OK);
   ASSERT_EQ(ctrl->SetVariableInfo(kMaterial, "", "", 0, "", "", rig.Model(), rig.ManagerUnknown(), rig.Processing(),
                                   kv::dtm::kAccessOffline),
             S_OK);
   int32_t label = 0, value = 0, unit = 0, height = 0;
-  ctrl->GetDimension(&label, &value, &unit, &height);
-  ctrl->SetLayout(std::max(label, 150), std::max(value, 90), std::max(unit, 40));
-  ctrl->EnableObservers(kv::dtm::kAccessOffline);
+  EXPECT_EQ(ctrl->GetDimension(&label, &value, &unit, &height), S_OK);
+  EXPECT_EQ(ctrl->SetLayout(std::max(label, 150), std::max(value, 90), std::max(unit, 40)), S_OK);
+  EXPECT_EQ(ctrl->EnableObservers(kv::dtm::kAccessOffline), S_OK);
   rig.Run();
   QComboBox* combo = ctrl->ComboBox();
   ASSERT_NE(combo, nullptr);
@@ -81,7 +81,7 @@ TEST_P(EnumEndToEnd, AChosenEntryLandsInTheDataSetAndIsShown) {
   EXPECT_EQ(combo->currentText().trimmed().toStdString(), "Buna-N");
   EXPECT_EQ(ctrl->LastShownValue(), 12);
   EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->Widget(), c.grab).empty());
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
   ctrl = nullptr;
   kv::gui::FlushDeferredDeletes();
 }

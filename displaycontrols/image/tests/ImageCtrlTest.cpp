@@ -55,7 +55,7 @@ protected:
   }
   kv::ComPtr<CImageCtrl> Bind(const std::string& varId, HRESULT expected = S_OK) {
     auto ctrl = kv::MakeCom<CImageCtrl>();
-    ctrl->SetType(kv::guixml::PAR_IMAGE, 0, CONTROL_IMAGE);
+    EXPECT_EQ(ctrl->SetType(kv::guixml::PAR_IMAGE, 0, CONTROL_IMAGE), S_OK);
     EXPECT_EQ(ctrl->SetVariableInfo(varId, "", "", 0, "", "", model.Get(), nullptr, nullptr, 1), expected);
     return ctrl;
   }
@@ -89,7 +89,7 @@ TEST_F(ImageCtrlTest, DimensionByPictureStyleAndTemplate) {
     SCOPED_TRACE(c.name);
     model->parameterRefs["LOGO"] = c.ref;
     auto ctrl = Bind("LOGO");
-    ctrl->SetDisplayStyle(c.style);
+    EXPECT_EQ(ctrl->SetDisplayStyle(c.style), S_OK);
     EXPECT_EQ(Dimension(*ctrl), c.expected);
     EXPECT_EQ(ctrl->PictureRef(), c.ref);
   }
@@ -117,7 +117,7 @@ TEST_F(ImageCtrlTest, BindingResults) {
   EXPECT_EQ(isStatus, 0);
   EXPECT_EQ(ctrl->GetPossibleCursorWindow(nullptr), S_OK);
   int32_t par = 0, var = 0, kind = 0;
-  ctrl->GetType(&par, &var, &kind);
+  EXPECT_EQ(ctrl->GetType(&par, &var, &kind), S_OK);
   EXPECT_EQ(kind, CONTROL_IMAGE);
   EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
@@ -180,17 +180,17 @@ TEST(ImageEndToEnd, TheDescriptionsLogo) {
   kv::display::test::DeviceDisplayRig rig;
   ASSERT_TRUE(rig.Ready());
   auto ctrl = kv::MakeCom<CImageCtrl>();
-  ctrl->SetType(kv::guixml::PAR_IMAGE, 0, CONTROL_IMAGE);
+  EXPECT_EQ(ctrl->SetType(kv::guixml::PAR_IMAGE, 0, CONTROL_IMAGE), S_OK);
   EXPECT_EQ(ctrl->SetVariableInfo("DeviceLogo", "", "", 0, "", "", rig.Model(), rig.ManagerUnknown(), nullptr, 0),
             S_OK);
   EXPECT_EQ(std::filesystem::path(ctrl->PictureRef()).filename(), "device_logo.png");
   const QImage logo(QString::fromStdString(ctrl->PictureRef()));
   ASSERT_FALSE(logo.isNull());
   std::array<int32_t, 4> d{};
-  ctrl->GetDimension(&d[0], &d[1], &d[2], &d[3]);
+  EXPECT_EQ(ctrl->GetDimension(&d[0], &d[1], &d[2], &d[3]), S_OK);
   EXPECT_EQ(d, (std::array<int32_t, 4>{0, logo.width(), 0, logo.height()}));
   EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->Widget(), "image-device-logo").empty());
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
   ctrl = nullptr;
   kv::gui::FlushDeferredDeletes();
 }

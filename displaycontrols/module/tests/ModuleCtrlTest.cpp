@@ -64,9 +64,9 @@ protected:
   kv::ComPtr<CModuleCtrl> Bind(const std::string& progId, HRESULT expected = S_OK, IUnknown* presentation = nullptr) {
     auto ctrl = kv::MakeCom<CModuleCtrl>();
     EXPECT_EQ(ctrl->SetBaseDisplayDlg(owner.Get()), S_OK);
-    ctrl->SetType(kv::guixml::PAR_VARIABLE, 0, CONTROL_MODULE);
-    ctrl->OnConnectionStatusChange("PROFIBUS", 0);
-    ctrl->SetFunctionID(20000);
+    EXPECT_EQ(ctrl->SetType(kv::guixml::PAR_VARIABLE, 0, CONTROL_MODULE), S_OK);
+    EXPECT_EQ(ctrl->OnConnectionStatusChange("PROFIBUS", 0), S_OK);
+    EXPECT_EQ(ctrl->SetFunctionID(20000), S_OK);
     EXPECT_EQ(ctrl->SetVariableInfo("MOD1", progId, "|init|", 0, "", "", presentation ? presentation : model.Get(),
                                     nullptr, nullptr, 1),
               expected);
@@ -91,7 +91,7 @@ TEST_F(ModuleCtrlTest, BindingHostsTheModuleAndInitialisesIt) {
   EXPECT_EQ(ctrl->HostWindow()->parentWidget(), ctrl->Widget());
   EXPECT_EQ(ctrl->HostWindow()->geometry(), QRect(0, 0, 100, 20));
   EXPECT_TRUE(ctrl->HostWindow()->isVisibleTo(ctrl->Widget()));
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(ModuleCtrlTest, WhatEndsTheBinding) {
@@ -112,8 +112,8 @@ TEST_F(ModuleCtrlTest, WhatEndsTheBinding) {
     EXPECT_EQ(ctrl->HostWindow() != nullptr, c.hosted);
     EXPECT_EQ(ctrl->Module(), nullptr);
     // Nothing is passed on, and the size stays the stored one.
-    ctrl->LockGUI();
-    ctrl->UnlockGUI();
+    EXPECT_EQ(ctrl->LockGUI(), S_OK);
+    EXPECT_EQ(ctrl->UnlockGUI(), S_OK);
     EXPECT_EQ(ctrl->Disconnect(), S_OK);
     EXPECT_TRUE(Log().empty());
     EXPECT_EQ(Dimension(*ctrl), (std::array<int32_t, 4>{0, 100, 0, 20}));
@@ -142,12 +142,14 @@ TEST_F(ModuleCtrlTest, LayoutWidthsAndDimensions) {
   EXPECT_EQ(plain->SetSize(200, 40), S_FALSE);
   EXPECT_EQ(Dimension(*plain), (std::array<int32_t, 4>{0, 200, 0, 40}));
   // The header's size: width in the weight, height in the height argument.
-  plain->SetFontInfo(Variant(), Variant(), Variant(), Variant(int16_t{33}), Variant("250"), Variant(), Variant());
+  EXPECT_EQ(
+      plain->SetFontInfo(Variant(), Variant(), Variant(), Variant(int16_t{33}), Variant("250"), Variant(), Variant()),
+      S_OK);
   int32_t dx = 0, dy = 0;
-  plain->GetSize(&dx, &dy);
+  EXPECT_EQ(plain->GetSize(&dx, &dy), S_OK);
   EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(250, 33));
-  plain->GetSize(nullptr, &dy);  // a null pointer is skipped
-  plain->Disconnect();
+  EXPECT_EQ(plain->GetSize(nullptr, &dy), S_OK);  // a null pointer is skipped
+  EXPECT_EQ(plain->Disconnect(), S_OK);
 
   // With it: the module's answer, whose height sizes the host window at the next layout.
   auto ctrl = Bind(kv::display::test::kLayoutModuleProgId);
@@ -161,7 +163,7 @@ TEST_F(ModuleCtrlTest, LayoutWidthsAndDimensions) {
                           "Module.SetModuleLayout(40,120,30)"}));
   ctrl->Widget()->resize(260, 70);
   EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->Widget(), "module-hosted").empty());
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(ModuleCtrlTest, LanguageConnectionAndLockingReachTheModule) {
@@ -178,12 +180,12 @@ TEST_F(ModuleCtrlTest, LanguageConnectionAndLockingReachTheModule) {
   model->languageResult = E_ACCESSDENIED;
   EXPECT_EQ(ctrl->OnLanguageIDChange(model.Get()), E_ACCESSDENIED);
   EXPECT_EQ(ctrl->Language(), "en");
-  ctrl->OnConnectionStatusChange("PROFIBUS", 2);
-  ctrl->LockGUI();
-  ctrl->UnlockGUI();
+  EXPECT_EQ(ctrl->OnConnectionStatusChange("PROFIBUS", 2), S_OK);
+  EXPECT_EQ(ctrl->LockGUI(), S_OK);
+  EXPECT_EQ(ctrl->UnlockGUI(), S_OK);
   EXPECT_EQ(Log(), (Calls{"Module.OnLanguageIDChange(fr)", "Module.OnConnectionStatusChange(PROFIBUS,2)",
                           "Module.LockGUI", "Module.UnlockGUI"}));
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(ModuleCtrlTest, CallbacksReachTheOwner) {
@@ -208,12 +210,12 @@ TEST_F(ModuleCtrlTest, CallbacksReachTheOwner) {
   EXPECT_EQ(navigating->calls.size(), 1u);
 
   // The module gives its faces up (and its call-backs): the control stops using them.
-  std::exchange(module->layoutCallback, nullptr)->ReleaseLayout();
-  std::exchange(module->navigateCallback, nullptr)->ReleaseNavigate();
+  EXPECT_EQ(std::exchange(module->layoutCallback, nullptr)->ReleaseLayout(), S_OK);
+  EXPECT_EQ(std::exchange(module->navigateCallback, nullptr)->ReleaseNavigate(), S_OK);
   HostedModules().log->Clear();
   EXPECT_EQ(Dimension(*ctrl), (std::array<int32_t, 4>{0, 100, 0, 20}));
   EXPECT_TRUE(Log().empty());
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(ModuleCtrlTest, DisconnectEndsTheModuleOnce) {
@@ -227,8 +229,8 @@ TEST_F(ModuleCtrlTest, DisconnectEndsTheModuleOnce) {
   EXPECT_EQ(ctrl->Owner(), nullptr);
   EXPECT_NE(ctrl->HostWindow(), nullptr) << "the host window stays with the control's window";
   HostedModules().log->Clear();
-  ctrl->Disconnect();
-  ctrl->LockGUI();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
+  EXPECT_EQ(ctrl->LockGUI(), S_OK);
   EXPECT_TRUE(Log().empty());
   // The module outlives the control: its widget is no longer the control's child.
   ctrl = nullptr;

@@ -65,7 +65,7 @@ TEST(StaticStatusCallback, StatusOfADeviceStatusFieldIsNotPassed) {
   auto ctrl = kv::MakeCom<RecordingDisplayCtrl>();
   ctrl->isDeviceStatus = 1;
   auto callback = kv::MakeCom<CStaticStatusCallback>();
-  callback->SetStatusWindow(ctrl->GetUnknown());
+  EXPECT_EQ(callback->SetStatusWindow(ctrl->GetUnknown()), S_OK);
   EXPECT_EQ(callback->ObserverNotify(0, Variant(int32_t{3})), S_OK);
   EXPECT_TRUE(ctrl->calls.empty());
 }
@@ -76,8 +76,8 @@ TEST(StaticStatusCallback, NoRoleOrTargetIgnoresNotifications) {
   EXPECT_EQ(callback->ObserverNotify(0, Variant(int32_t{1})), S_OK);
   // A disconnecting creator empties the target: later notifications go nowhere.
   auto ctrl = kv::MakeCom<RecordingDisplayCtrl>();
-  callback->SetFormatWindow(ctrl->GetUnknown());
-  callback->SetFormatWindow(nullptr);
+  EXPECT_EQ(callback->SetFormatWindow(ctrl->GetUnknown()), S_OK);
+  EXPECT_EQ(callback->SetFormatWindow(nullptr), S_OK);
   EXPECT_EQ(callback->ObserverNotify(0, Variant(std::string("%.2f"))), S_OK);
   EXPECT_TRUE(ctrl->calls.empty());
   // An object without the interface empties the target too.
@@ -100,8 +100,8 @@ public:
 TEST(StaticStatusCallback, RawRolePassesItsOwnNumber) {
   auto sink = kv::MakeCom<RawSink>();
   auto callback = kv::MakeCom<CStaticStatusCallback>();
-  callback->SetRawObserverWindow(sink.Get(), 12);
-  callback->ObserverNotify(3, Variant(int32_t{0}));
+  EXPECT_EQ(callback->SetRawObserverWindow(sink.Get(), 12), S_OK);
+  EXPECT_EQ(callback->ObserverNotify(3, Variant(int32_t{0})), S_OK);
   EXPECT_EQ(sink->ids, std::vector<int32_t>{12});
 }
 
@@ -115,9 +115,9 @@ TEST(StaticOtherCallbacks, TargetsAndMissingTargets) {
 
   auto ctrl = kv::MakeCom<RecordingDisplayCtrl>();
   auto dlg = kv::MakeCom<RecordingDisplayDlg>();
-  unit->SetUnitWindow(ctrl->GetUnknown());
-  validity->SetControlWindow(dlg.Get(), "PV");
-  available->SetControlWindow(dlg.Get());
+  EXPECT_EQ(unit->SetUnitWindow(ctrl->GetUnknown()), S_OK);
+  EXPECT_EQ(validity->SetControlWindow(dlg.Get(), "PV"), S_OK);
+  EXPECT_EQ(available->SetControlWindow(dlg.Get()), S_OK);
   EXPECT_EQ(unit->ObserverNotify(0, Variant(2.5)), S_OK);
   EXPECT_EQ(validity->ObserverNotify(0, Variant(int32_t{0})), S_OK);
   EXPECT_EQ(available->ObserverNotify(0, Variant(int32_t{1})), S_OK);

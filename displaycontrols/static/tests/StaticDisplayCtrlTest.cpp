@@ -55,12 +55,12 @@ protected:
   kv::ComPtr<CStaticDisplayCtrl> Bind(const std::string& varId, int32_t ctrlType = CONTROL_STATIC,
                                       int32_t parType = kv::guixml::PAR_VARIABLE) {
     auto ctrl = kv::MakeCom<CStaticDisplayCtrl>();
-    ctrl->SetBaseDisplayDlg(owner.Get());
-    ctrl->SetType(parType, model->parameters[varId].varType, ctrlType);
+    EXPECT_EQ(ctrl->SetBaseDisplayDlg(owner.Get()), S_OK);
+    EXPECT_EQ(ctrl->SetType(parType, model->parameters[varId].varType, ctrlType), S_OK);
     EXPECT_TRUE(SUCCEEDED(
         ctrl->SetVariableInfo(varId, "", "", 0, "", "", model.Get(), manager->GetUnknown(), nullptr, kOffline)));
-    ctrl->SetLayout(100, 80, 40);
-    ctrl->EnableObservers(kOffline);
+    EXPECT_EQ(ctrl->SetLayout(100, 80, 40), S_OK);
+    EXPECT_EQ(ctrl->EnableObservers(kOffline), S_OK);
     return ctrl;
   }
   void Notify(const std::string& varId, int32_t kind, const Variant& value) {
@@ -95,8 +95,8 @@ TEST_F(StaticCtrl, ShowsValueUnitAndStateFromTheObservers) {
   auto tag = Bind("TAG");
   Notify("TAG", 1, Variant("  A&B"));
   EXPECT_EQ(Text(tag->ValueWindow()), " A&B");
-  ctrl->Disconnect();
-  tag->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
+  EXPECT_EQ(tag->Disconnect(), S_OK);
 }
 
 // On screen each change repaints only the window that shows it: the value, the unit, the state.
@@ -118,7 +118,7 @@ TEST_F(StaticCtrl, EachChangeRepaintsOnlyItsWindow) {
   EXPECT_EQ(ctrl->StateIconWindow()->StateIndex(), 9);
   paints.ExpectRepainted(row[3], {row[0], row[1], row[2]});
   ctrl->Widget()->hide();
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(StaticCtrl, RangesMarkAValueOutOfRange) {
@@ -126,8 +126,8 @@ TEST_F(StaticCtrl, RangesMarkAValueOutOfRange) {
   Notify("PV", 1, Variant(20.0));
   EXPECT_FALSE(ctrl->IsOutOfRange());
   SafeArray pair(VT_VARIANT, 2);
-  pair.PutElement(0, Variant(0.0));
-  pair.PutElement(1, Variant(10.0));
+  EXPECT_EQ(pair.PutElement(0, Variant(0.0)), S_OK);
+  EXPECT_EQ(pair.PutElement(1, Variant(10.0)), S_OK);
   Notify("PV", 7, Variant(std::move(pair)));
   EXPECT_TRUE(ctrl->IsOutOfRange());
   EXPECT_EQ(ctrl->StateIconWindow()->StateIndex(), 15);
@@ -137,7 +137,7 @@ TEST_F(StaticCtrl, RangesMarkAValueOutOfRange) {
   Notify("PV", 1, Variant(5.0));
   EXPECT_FALSE(ctrl->IsOutOfRange());
   EXPECT_EQ(ctrl->StateIconWindow()->StateIndex(), 2);
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(StaticCtrl, LampsFromValueAndHandling) {
@@ -151,7 +151,7 @@ TEST_F(StaticCtrl, LampsFromValueAndHandling) {
   }
   Notify("PV", 1, Variant(int32_t{1}));
   EXPECT_FALSE(kv::gui::test::GrabPng(lamp->Widget(), "static-lamp").empty());
-  lamp->Disconnect();
+  EXPECT_EQ(lamp->Disconnect(), S_OK);
 
   auto handling = Bind("PV", CONTROL_LED_HANDLING);
   const int32_t byHandling[][2] = {{3, 13}, {1, 14}, {2, 12}, {0, 10}};
@@ -159,19 +159,20 @@ TEST_F(StaticCtrl, LampsFromValueAndHandling) {
     Notify("PV", 6, Variant(int32_t{c[0]}));
     EXPECT_EQ(handling->StateIconWindow()->StateIndex(), c[1]) << c[0];
   }
-  handling->Disconnect();
+  EXPECT_EQ(handling->Disconnect(), S_OK);
 }
 
 TEST_F(StaticCtrl, HeadlineAndFixedText) {
   auto headline = kv::MakeCom<CStaticDisplayCtrl>();
-  headline->SetType(kv::guixml::PAR_HEADLINE, 0, CONTROL_HEADLINE);
-  headline->SetFontInfo(Variant("DejaVu Sans"), Variant(), Variant(), Variant(int32_t{12}), Variant(int32_t{700}),
-                        Variant(false), Variant(true));
+  EXPECT_EQ(headline->SetType(kv::guixml::PAR_HEADLINE, 0, CONTROL_HEADLINE), S_OK);
+  EXPECT_EQ(headline->SetFontInfo(Variant("DejaVu Sans"), Variant(), Variant(), Variant(int32_t{12}),
+                                  Variant(int32_t{700}), Variant(false), Variant(true)),
+            S_OK);
   model->parameters["HL"].label = "Measurement";
   model->parameters["HL"].value = "fixed";
   ASSERT_EQ(headline->SetVariableInfo("HL", "", "", 0, "", "", model.Get(), manager->GetUnknown(), nullptr, kOffline),
             S_OK);
-  headline->SetLayout(100, 80, 40);
+  EXPECT_EQ(headline->SetLayout(100, 80, 40), S_OK);
   EXPECT_EQ(Text(headline->LabelWindow()), "Measurement");
   EXPECT_TRUE(headline->LabelWindow()->font().underline());
   EXPECT_FALSE(headline->StateIconWindow()->isVisibleTo(headline->Widget()));
@@ -186,18 +187,18 @@ TEST_F(StaticCtrl, AFixedTextMeasuresItsLabel) {
   model->parameters["NAME"].value = "Pressure Meter";
   auto field = kv::MakeCom<CStaticDisplayCtrl>();
   ASSERT_EQ(field->SetInHeader(1, owner.Get()), S_OK);
-  field->ModifyStyleStatic(512, 0, 0);
-  field->SetType(kv::guixml::PAR_META, kv::guixml::TYPE_DD_VISIBLE_STR, CONTROL_STATIC);
+  EXPECT_EQ(field->ModifyStyleStatic(512, 0, 0), S_OK);
+  EXPECT_EQ(field->SetType(kv::guixml::PAR_META, kv::guixml::TYPE_DD_VISIBLE_STR, CONTROL_STATIC), S_OK);
   ASSERT_EQ(field->SetVariableInfo("NAME", "", "", 0, "", "", model.Get(), manager->GetUnknown(), nullptr, kOffline),
             S_OK);
   int32_t l = 0, v = 0, u = 0, h = 0;
-  field->GetDimension(&l, &v, &u, &h);
+  EXPECT_EQ(field->GetDimension(&l, &v, &u, &h), S_OK);
   QLabel* label = field->LabelWindow();
   EXPECT_EQ(Text(label), "Device Name: ");
   EXPECT_GE(l, QFontMetrics(label->font()).horizontalAdvance(label->text()));
-  field->SetLayout(l, v, u);
+  EXPECT_EQ(field->SetLayout(l, v, u), S_OK);
   EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text()));
-  field->Disconnect();
+  EXPECT_EQ(field->Disconnect(), S_OK);
 }
 
 TEST_F(StaticCtrl, HeaderFieldFeaturesValidityAndCommunication) {
@@ -206,13 +207,13 @@ TEST_F(StaticCtrl, HeaderFieldFeaturesValidityAndCommunication) {
   model->features["HeaderBackgroundColor"] = "C0E0FF";
   auto field = kv::MakeCom<CStaticDisplayCtrl>();
   ASSERT_EQ(field->SetInHeader(1, owner.Get()), S_OK);
-  field->SetIsDeviceStatus(1);
-  field->SetFunctionID(21);
-  field->SetType(kv::guixml::PAR_VARIABLE, kv::guixml::TYPE_DD_FLOAT, CONTROL_STATIC);
+  EXPECT_EQ(field->SetIsDeviceStatus(1), S_OK);
+  EXPECT_EQ(field->SetFunctionID(21), S_OK);
+  EXPECT_EQ(field->SetType(kv::guixml::PAR_VARIABLE, kv::guixml::TYPE_DD_FLOAT, CONTROL_STATIC), S_OK);
   ASSERT_EQ(field->SetVariableInfo("PV", "", "", 0, "", "", model.Get(), manager->GetUnknown(), nullptr, kOffline),
             S_OK);
-  field->SetLayout(100, 80, 40);
-  field->EnableObservers(kOffline);
+  EXPECT_EQ(field->SetLayout(100, 80, 40), S_OK);
+  EXPECT_EQ(field->EnableObservers(kOffline), S_OK);
   EXPECT_EQ(field->MenuName(), "PseudoHeaderMenu21");
   Notify("PV", 1, Variant(1.25));
   EXPECT_EQ(Text(field->ValueWindow()), " 1.25");
@@ -229,21 +230,21 @@ TEST_F(StaticCtrl, HeaderFieldFeaturesValidityAndCommunication) {
   owner->calls.clear();
   Notify("PV", 5, Variant(int32_t{0}));
   int32_t l = -1, v = -1, u = -1, h = -1;
-  field->GetDimension(&l, &v, &u, &h);
+  EXPECT_EQ(field->GetDimension(&l, &v, &u, &h), S_OK);
   EXPECT_EQ(l + v + u + h, 0);
   EXPECT_EQ(owner->calls, std::vector<std::string>{"LayoutDisplay"});
-  field->Disconnect();
+  EXPECT_EQ(field->Disconnect(), S_OK);
 }
 
 TEST_F(StaticCtrl, ValidityOutsideTheHeaderChangesNothing) {
   auto ctrl = Bind("PV");
-  ctrl->SetValidity(0);
+  EXPECT_EQ(ctrl->SetValidity(0), S_OK);
   int32_t l = 0, v = 0, u = 0, h = 0;
-  ctrl->GetDimension(&l, &v, &u, &h);
+  EXPECT_EQ(ctrl->GetDimension(&l, &v, &u, &h), S_OK);
   EXPECT_GT(l, 0);
   EXPECT_GT(h, 0);
   EXPECT_EQ(ctrl->ModifyStyleStatic(256, 0, 0), S_OK);
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 // An object observer that has no observer of the combined state kind 30.
@@ -279,24 +280,24 @@ public:
 TEST_F(StaticCtrl, StateFallsBackToThePlainStatusKind) {
   auto refusing = kv::MakeCom<ManagerWithoutKind30>(manager);
   auto ctrl = kv::MakeCom<CStaticDisplayCtrl>();
-  ctrl->SetType(kv::guixml::PAR_VARIABLE, kv::guixml::TYPE_DD_FLOAT, CONTROL_STATIC);
+  EXPECT_EQ(ctrl->SetType(kv::guixml::PAR_VARIABLE, kv::guixml::TYPE_DD_FLOAT, CONTROL_STATIC), S_OK);
   ASSERT_EQ(ctrl->SetVariableInfo("PV", "", "", 0, "", "", model.Get(), refusing->GetUnknown(), nullptr, kOffline),
             S_OK);
-  ctrl->EnableObservers(kOffline);
+  EXPECT_EQ(ctrl->EnableObservers(kOffline), S_OK);
   EXPECT_EQ(ctrl->StateItemKind(), 4);
   Notify("PV", 4, Variant(int32_t{9}));
   EXPECT_EQ(ctrl->StateIconWindow()->StateIndex(), 9);
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(StaticCtrl, DisconnectDetachesEveryObserver) {
   auto ctrl = Bind("PV");
   EXPECT_EQ(manager->Observer(kSdkOffline, "PV", 1)->EnabledClients(), 1);
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
   for (const int32_t kind : {1, 15, 7, 30}) {
     EXPECT_TRUE(manager->Observer(kSdkOffline, "PV", kind)->clients.empty()) << kind;
   }
-  ctrl->EnableObservers(kOffline);  // nothing left to enable
+  EXPECT_EQ(ctrl->EnableObservers(kOffline), S_OK);  // nothing left to enable
   Notify("PV", 1, Variant(3.0));
   EXPECT_EQ(Text(ctrl->ValueWindow()), "");
 }
@@ -322,7 +323,7 @@ TEST_F(StaticCtrl, LabelToolTipFollowsTheRestingPointer) {
   loop.AdvanceTime(3 * kv::display::CTrackingToolTip::kPeriodMs);
   EXPECT_TRUE(ctrl->ValueTip()->IsShown());
   EXPECT_FALSE(ctrl->StateTip()->IsShown());
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
 }
 
 TEST_F(StaticCtrl, TheLabelIsALinkWhenHelpIsConfigured) {
@@ -350,7 +351,7 @@ TEST_F(StaticCtrl, TheLabelIsALinkWhenHelpIsConfigured) {
     auto* unit = dynamic_cast<CHyperLinkWnd*>(ctrl->UnitWindow());
     ASSERT_NE(unit, nullptr);
     EXPECT_FALSE(unit->IsLink()) << "the unit stays plain";
-    ctrl->Disconnect();
+    EXPECT_EQ(ctrl->Disconnect(), S_OK);
   }
   // A failing help query ends the binding with its code.
   model->anchor = kv::guixml::kNO;

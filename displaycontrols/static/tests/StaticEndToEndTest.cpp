@@ -25,13 +25,13 @@ TEST(StaticEndToEnd, ShowsTheDataSetAndFollowsAWrite) {
   ASSERT_TRUE(rig.Ready());
   auto owner = kv::MakeCom<test::RecordingDisplayDlg>();
   auto ctrl = kv::MakeCom<CStaticDisplayCtrl>();
-  ctrl->SetBaseDisplayDlg(owner.Get());
-  ctrl->SetType(kv::guixml::PAR_VARIABLE, kv::guixml::TYPE_DD_FLOAT, CONTROL_STATIC);
+  EXPECT_EQ(ctrl->SetBaseDisplayDlg(owner.Get()), S_OK);
+  EXPECT_EQ(ctrl->SetType(kv::guixml::PAR_VARIABLE, kv::guixml::TYPE_DD_FLOAT, CONTROL_STATIC), S_OK);
   ASSERT_EQ(ctrl->SetVariableInfo("trans1_cal_point_hi", "", "", 0, "", "", rig.Model(), rig.ManagerUnknown(),
                                   rig.Processing(), kv::dtm::kAccessOffline),
             S_OK);
-  ctrl->SetLayout(150, 90, 40);
-  ctrl->EnableObservers(kv::dtm::kAccessOffline);
+  EXPECT_EQ(ctrl->SetLayout(150, 90, 40), S_OK);
+  EXPECT_EQ(ctrl->EnableObservers(kv::dtm::kAccessOffline), S_OK);
   rig.Run();
   // The reader's label, the data set's value and unit, the engine's state of a value never written.
   EXPECT_EQ(Text(ctrl->LabelWindow()), "Upper Calibration Point: ");
@@ -50,7 +50,7 @@ TEST(StaticEndToEnd, ShowsTheDataSetAndFollowsAWrite) {
   EXPECT_EQ(Text(ctrl->UnitWindow()), "inH2O");
   EXPECT_EQ(ctrl->StateIconWindow()->StateIndex(), 2) << "the changed value's state";
   EXPECT_FALSE(kv::gui::test::GrabPng(ctrl->Widget(), "static-end-to-end").empty());
-  ctrl->Disconnect();
+  EXPECT_EQ(ctrl->Disconnect(), S_OK);
   ctrl = nullptr;
   kv::gui::FlushDeferredDeletes();
 }

@@ -75,7 +75,7 @@ protected:
     menuObject = kv::MakeCom<FakeObjectId>(kOffline, "menu");
   }
   void TearDown() override {
-    dlg->Disconnect();
+    EXPECT_EQ(dlg->Disconnect(), S_OK);
     dlg.Reset();
     World() = {};
     kv::gui::FlushDeferredDeletes();
@@ -220,14 +220,14 @@ TEST_F(DisplayDlgFixture, ModelFailuresEndTheBuildAndAMissingManagerBuildsNothin
         fresh->Initialize("mod", "menu", "disp", model.Get(), Manager(), processing.Get(), nullptr, &sink, nullptr, 0),
         E_ACCESSDENIED)
         << member;
-    fresh->Disconnect();
+    EXPECT_EQ(fresh->Disconnect(), S_OK);
   }
   model->fail.clear();
   auto bare = kv::MakeCom<CDisplayDlgControl>();
   EXPECT_EQ(bare->Initialize("mod", "menu", "disp", model.Get(), nullptr, processing.Get(), nullptr, &sink, nullptr, 0),
             S_FALSE);
   EXPECT_TRUE(bare->Items().empty());
-  bare->Disconnect();
+  EXPECT_EQ(bare->Disconnect(), S_OK);
 }
 
 TEST_F(DisplayDlgFixture, ModuleFeaturesAreReadOnce) {
@@ -250,7 +250,7 @@ TEST_F(DisplayDlgFixture, ModuleFeaturesAreReadOnce) {
         S_OK);
     EXPECT_EQ(fresh->DisplayConfirmation(), c.confirmation);
     EXPECT_EQ(fresh->MaxValueUnitWidth(), c.width);
-    fresh->Disconnect();
+    EXPECT_EQ(fresh->Disconnect(), S_OK);
   }
 }
 
@@ -265,7 +265,7 @@ TEST_F(DisplayDlgFixture, ALaterInitializeRebuildsFromTheFirstCallsArguments) {
   EXPECT_EQ(std::count(model->calls.begin(), model->calls.end(), "GetDisplayItems(mod,disp)"), 2);
   EXPECT_EQ(std::count(model->calls.begin(), model->calls.end(), "GetMenuItems(mod,menu)"), 1);
   EXPECT_EQ(dlg->BuildPasses(), 2);
-  dlg->Disconnect();
+  EXPECT_EQ(dlg->Disconnect(), S_OK);
   EXPECT_EQ(Build(), S_FALSE) << "after Disconnect nothing is built";
   EXPECT_TRUE(dlg->Items().empty());
 }
@@ -283,7 +283,7 @@ TEST_F(DisplayDlgFixture, ProgressGoesToTheReadersSinkOrToAProgressBar) {
             S_OK);
   EXPECT_EQ(bar.maximum(), 3);
   EXPECT_EQ(bar.value(), 3);
-  other->Disconnect();
+  EXPECT_EQ(other->Disconnect(), S_OK);
 }
 
 // A value control that pumps the loop while it is configured lets a posted type notification
@@ -358,7 +358,7 @@ protected:
     Rows(rows);
     World().dimensions["first1"] = {90, 80, 20, 22};
     World().dimensions["head"] = {0, 120, 0, 18};
-    dlg->GetControlWindow(&page);
+    EXPECT_EQ(dlg->GetControlWindow(&page), S_OK);
     page->resize(700, 500);
     page->show();
     ASSERT_EQ(Build(), S_OK);
@@ -497,7 +497,7 @@ TEST_F(CallbackFixture, AnInvalidVariableLeavesThePageAndComesBackInItsPlace) {
 
 TEST_F(CallbackFixture, ARecreationInsideTheFocusedPageRemembersTheFocusForTheFrame) {
   QWidget* page = nullptr;
-  dlg->GetControlWindow(&page);
+  EXPECT_EQ(dlg->GetControlWindow(&page), S_OK);
   page->show();
   QApplication::setActiveWindow(page);
   ASSERT_EQ(Build(), S_OK);
@@ -573,7 +573,9 @@ TEST_F(CallbackFixture, ConditionalHandlingMenuReadOnlyAndWriteDenial) {
 TEST_F(CallbackFixture, AControlTakenOffFromItsOwnCallIsFreedAfterTheCallReturns) {
   ASSERT_EQ(Build(), S_OK);
   World().hook = [&](FakeValueCtrl& ctrl, const std::string& call) {
-    if (ctrl.varId == "b" && call == "SetDisplayStyle(3)") ctrl.owner->SetValidity("b", Variant(false));
+    if (ctrl.varId == "b" && call == "SetDisplayStyle(3)") {
+      EXPECT_EQ(ctrl.owner->SetValidity("b", Variant(false)), S_OK);
+    }
   };
   FakeValueCtrl* b = Ctrl("b");
   EXPECT_EQ(dlg->SetDisplayStyle(3), S_OK);
@@ -584,8 +586,9 @@ TEST_F(CallbackFixture, AControlTakenOffFromItsOwnCallIsFreedAfterTheCallReturns
   // A rebuild from a type notification while an item's observer reports: every item goes.
   bool once = true;
   World().hook = [&](FakeValueCtrl& ctrl, const std::string& call) {
-    if (ctrl.varId == "a" && call == "SetDisplayStyle(4)" && std::exchange(once, false))
-      dlg->Initialize("", "", "", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    if (ctrl.varId == "a" && call == "SetDisplayStyle(4)" && std::exchange(once, false)) {
+      EXPECT_EQ(dlg->Initialize("", "", "", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+    }
   };
   const int32_t passes = dlg->BuildPasses();
   EXPECT_EQ(dlg->SetDisplayStyle(4), S_OK);
@@ -631,7 +634,7 @@ TEST_F(CallbackFixture, TypeCodesAndPlaceholderSequence) {
   EXPECT_TRUE(dlg->MenuItemsExtObserver().IsEnabled(0));
 
   // Resolved to another variable: the old type observer goes, the new one comes.
-  dlg->SetMenuItemsExt(MenuItemsExt({{"a", 0, 0}, {"p1", 0, 0}, {"q2", 0, 0}}));
+  EXPECT_EQ(dlg->SetMenuItemsExt(MenuItemsExt({{"a", 0, 0}, {"p1", 0, 0}, {"q2", 0, 0}})), S_OK);
   EXPECT_EQ(dlg->VariableEntries()[2]->varId, "q2");
   EXPECT_EQ(Observer("p2", kType)->clients.size(), 0u);
   EXPECT_EQ(Observer("q2", kType)->EnabledClients(), 1);

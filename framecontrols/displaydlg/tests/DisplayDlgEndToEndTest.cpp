@@ -36,7 +36,7 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(rig.Ready());
     QWidget* page = nullptr;
-    dlg->GetControlWindow(&page);
+    EXPECT_EQ(dlg->GetControlWindow(&page), S_OK);
     page->resize(640, 240);
     page->show();
     const kv::ComPtr<ISDKDDObjectID> menu = rig.OfflineId(kMenu);
@@ -47,7 +47,7 @@ protected:
     rig.Run();
   }
   void TearDown() override {
-    dlg->Disconnect();
+    EXPECT_EQ(dlg->Disconnect(), S_OK);
     dlg.Reset();
     kv::gui::FlushDeferredDeletes();
   }

@@ -167,8 +167,8 @@ HRESULT DisplayModel::GetMenuItems(const Text& module, const Text& menu, Variant
   if (const HRESULT hr = Log("GetMenuItems", module + "," + menu); FAILED(hr)) return hr;
   SafeArray table(VT_VARIANT, {static_cast<uint32_t>(menuItems.size()), 0}, {2, 0});
   for (size_t r = 0; r < menuItems.size(); ++r) {
-    table.PutElement(static_cast<int32_t>(r), 0, Variant(menuItems[r].first));
-    table.PutElement(static_cast<int32_t>(r), 1, Variant(menuItems[r].second));
+    EXPECT_EQ(table.PutElement(static_cast<int32_t>(r), 0, Variant(menuItems[r].first)), S_OK);
+    EXPECT_EQ(table.PutElement(static_cast<int32_t>(r), 1, Variant(menuItems[r].second)), S_OK);
   }
   *items = Variant(std::move(table));
   return S_OK;
@@ -195,16 +195,16 @@ HRESULT DisplayModel::GetDisplayItems(const Text& module, const Text& display, T
   for (size_t r = 0; r < rows.size(); ++r) {
     const int32_t i = static_cast<int32_t>(r);
     const DisplayRow& row = rows[r];
-    table.PutElement(i, 0, Variant(row.id));
-    table.PutElement(i, 1, Variant(row.labelRef));
-    table.PutElement(i, 2, Variant(std::string()));
-    table.PutElement(i, 3, Variant(int32_t{0}));
-    table.PutElement(i, 4, Variant(std::string("left")));
-    table.PutElement(i, 5, Variant(std::string()));
-    table.PutElement(i, 6, Variant(row.parType));
-    table.PutElement(i, 7, Variant(row.style));
-    table.PutElement(i, 8, Variant(std::string("DejaVu Sans")));
-    for (int32_t c = 9; c < 15; ++c) table.PutElement(i, c, Variant(int32_t{0}));
+    EXPECT_EQ(table.PutElement(i, 0, Variant(row.id)), S_OK);
+    EXPECT_EQ(table.PutElement(i, 1, Variant(row.labelRef)), S_OK);
+    EXPECT_EQ(table.PutElement(i, 2, Variant(std::string())), S_OK);
+    EXPECT_EQ(table.PutElement(i, 3, Variant(int32_t{0})), S_OK);
+    EXPECT_EQ(table.PutElement(i, 4, Variant(std::string("left"))), S_OK);
+    EXPECT_EQ(table.PutElement(i, 5, Variant(std::string())), S_OK);
+    EXPECT_EQ(table.PutElement(i, 6, Variant(row.parType)), S_OK);
+    EXPECT_EQ(table.PutElement(i, 7, Variant(row.style)), S_OK);
+    EXPECT_EQ(table.PutElement(i, 8, Variant(std::string("DejaVu Sans"))), S_OK);
+    for (int32_t c = 9; c < 15; ++c) EXPECT_EQ(table.PutElement(i, c, Variant(int32_t{0})), S_OK);
   }
   *items = Variant(std::move(table));
   return S_OK;
@@ -223,9 +223,9 @@ Variant MenuItemsExt(const std::vector<std::tuple<std::string, int32_t, int32_t>
   SafeArray table(VT_VARIANT, {static_cast<uint32_t>(rows.size()), 0}, {3, 0});
   for (size_t r = 0; r < rows.size(); ++r) {
     const int32_t i = static_cast<int32_t>(r);
-    table.PutElement(i, 0, Variant(std::get<0>(rows[r])));
-    table.PutElement(i, 1, Variant(std::get<1>(rows[r])));
-    table.PutElement(i, 2, Variant(std::get<2>(rows[r])));
+    EXPECT_EQ(table.PutElement(i, 0, Variant(std::get<0>(rows[r]))), S_OK);
+    EXPECT_EQ(table.PutElement(i, 1, Variant(std::get<1>(rows[r]))), S_OK);
+    EXPECT_EQ(table.PutElement(i, 2, Variant(std::get<2>(rows[r]))), S_OK);
   }
   return Variant(std::move(table));
 }

@@ -216,12 +216,12 @@ TEST_F(HeaderTest, AGrownHeightAsksTheHostForRoomOnce) {
   const int first = requests.count;
   EXPECT_GE(first, 1);
 
-  header->LayoutDisplay();  // the same height: no request
+  EXPECT_EQ(header->LayoutDisplay(), S_OK);  // the same height: no request
   QCoreApplication::sendPostedEvents(&host, QEvent::LayoutRequest);
   EXPECT_EQ(requests.count, first);
 
   Fields().dimensions["tag2"] = {60, 80, 0, 31};  // a taller field
-  header->LayoutDisplay();
+  EXPECT_EQ(header->LayoutDisplay(), S_OK);
   QCoreApplication::sendPostedEvents(&host, QEvent::LayoutRequest);
   EXPECT_EQ(requests.count, first + 1);
   ASSERT_EQ(header->GetNeededHeight(&height), S_OK);
@@ -256,21 +256,21 @@ TEST_F(HeaderTest, TheVendorLogoIsTheLastListedFileElseTheLibrarysPicture) {
   small.fill(Qt::blue);
   ASSERT_TRUE(small.save(QString::fromStdString(dir + "vendor.png")));
   SafeArray list(VT_VARIANT, 2);
-  list.PutElement(0, Variant(std::string(dir + "missing.png")));
-  list.PutElement(1, Variant(std::string(dir + "vendor.png")));
+  EXPECT_EQ(list.PutElement(0, Variant(std::string(dir + "missing.png"))), S_OK);
+  EXPECT_EQ(list.PutElement(1, Variant(std::string(dir + "vendor.png"))), S_OK);
   model->logos = Variant(std::move(list));
   ASSERT_EQ(Initialize(0), S_OK);
   int32_t width = 0, height = 0;
-  Base().VendorLogo()->GetSize(&width, &height);
+  EXPECT_EQ(Base().VendorLogo()->GetSize(&width, &height), S_OK);
   EXPECT_EQ(width, 30);
   EXPECT_EQ(Base().VendorLogoFile(), dir + "vendor.png");
 
   header = kv::MakeCom<CHeaderControl>();
   SafeArray missing(VT_VARIANT, 1);
-  missing.PutElement(0, Variant(std::string(dir + "missing.png")));
+  EXPECT_EQ(missing.PutElement(0, Variant(std::string(dir + "missing.png"))), S_OK);
   model->logos = Variant(std::move(missing));
   ASSERT_EQ(Initialize(0), S_OK);
-  Base().VendorLogo()->GetSize(&width, &height);
+  EXPECT_EQ(Base().VendorLogo()->GetSize(&width, &height), S_OK);
   EXPECT_EQ(width, kDefaultVendorLogoWidth);
   EXPECT_EQ(height, kDefaultVendorLogoHeight);
 }

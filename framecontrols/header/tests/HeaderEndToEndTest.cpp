@@ -61,7 +61,7 @@ TEST(HeaderEndToEnd, OfflineFieldsOfTheDescriptionShowTheDataSet) {
   widget->show();
   rig.Run(500);
   int32_t height = 0;
-  header->GetNeededHeight(&height);
+  EXPECT_EQ(header->GetNeededHeight(&height), S_OK);
   EXPECT_GT(height, 0);
   EXPECT_NE(FieldTexts(base, 0, 0), "");
   kv::gui::test::GrabPng(widget, "header_offline");
@@ -88,7 +88,7 @@ TEST(HeaderEndToEnd, OfflineFieldsOfTheDescriptionShowTheDataSet) {
   EXPECT_TRUE(base.Host(0, 2)->Widget()->isHidden());  // then the columns from the right
   EXPECT_FALSE(base.Host(0, 0)->Widget()->isHidden());
   kv::gui::test::GrabPng(widget, "header_narrow");
-  header->Disconnect(false);
+  EXPECT_EQ(header->Disconnect(false), S_OK);
   header = nullptr;
   rig.Run(0);
   kv::gui::FlushDeferredDeletes();
@@ -96,7 +96,9 @@ TEST(HeaderEndToEnd, OfflineFieldsOfTheDescriptionShowTheDataSet) {
 
 struct HeaderOnline : kv::realdtm::testing::RealDtmTest {
   void TearDown() override {
-    if (header) header->Disconnect(false);
+    if (header) {
+      EXPECT_EQ(header->Disconnect(false), S_OK);
+    }
     hostControl.reset();
     header = nullptr;
     model = nullptr;
@@ -166,7 +168,7 @@ TEST_F(HeaderOnline, TheFramesHeaderShowsTheTransmittersMeasuredValueAndStatus) 
   EXPECT_TRUE(RunUntil([&] { return FieldTexts(base, 0, 2).find("12.5") != std::string::npos; }, 20000))
       << FieldTexts(base, 0, 2);
   int32_t height = 0;
-  header->GetNeededHeight(&height);
+  EXPECT_EQ(header->GetNeededHeight(&height), S_OK);
   EXPECT_GT(height, 0);
   kv::gui::test::GrabPng(&window, "header_online");
 }

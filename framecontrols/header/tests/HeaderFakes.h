@@ -79,7 +79,7 @@ public:
                           int32_t status) override {
     varId = id;
     widget_->setText(QString::fromStdString(id));
-    Add("SetVariableInfo(" + id + "," + labelRef + "," + legend + "," + std::to_string(status) + ")");
+    Note("SetVariableInfo(" + id + "," + labelRef + "," + legend + "," + std::to_string(status) + ")");
     return Fields().refuseVariableInfo.count(id) ? E_FAIL : S_OK;
   }
   HRESULT GetDimension(int32_t* l, int32_t* v, int32_t* u, int32_t* d) override {
@@ -113,7 +113,7 @@ public:
   }
   HRESULT SetUnit(const std::string&) override { return S_OK; }
   HRESULT EnableObservers(int32_t status) override {
-    Add("EnableObservers(" + std::to_string(status) + ")");
+    Note("EnableObservers(" + std::to_string(status) + ")");
     return Fields().refuseObservers.count(varId) ? S_FALSE : S_OK;
   }
   HRESULT SetDDMenuID(IUnknown*, const std::string&, int32_t) override { return S_OK; }
@@ -156,8 +156,9 @@ public:
   HRESULT SetSite(kv::gui::IControlSite*) override { return S_OK; }
 
 private:
+  void Note(std::string call) { calls.push_back(std::move(call)); }
   HRESULT Add(std::string call) {
-    calls.push_back(std::move(call));
+    Note(std::move(call));
     return S_OK;
   }
   QPointer<QLabel> widget_;

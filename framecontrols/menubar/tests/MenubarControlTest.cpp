@@ -87,7 +87,8 @@ ModuleMenuItem Popup(const char* text, std::vector<ModuleMenuItem> children) {
 
 Variant IntArray(const std::vector<int32_t>& values) {
   SafeArray array(VT_I4, static_cast<uint32_t>(values.size()));
-  for (size_t i = 0; i < values.size(); ++i) array.PutElement(static_cast<int32_t>(i), Variant(values[i]));
+  for (size_t i = 0; i < values.size(); ++i)
+    EXPECT_EQ(array.PutElement(static_cast<int32_t>(i), Variant(values[i])), S_OK);
   return Variant(std::move(array));
 }
 
@@ -210,7 +211,7 @@ TEST_F(MenubarFixture, PopupObserversUsePopupIndexTimes128PlusBinding) {
     if (line.find(".Attach(") != std::string::npos) got.push_back(line);
   EXPECT_EQ(got, expected);
   EXPECT_EQ(Observer(5)->EnabledClients(), 2);
-  control->Disconnect();
+  EXPECT_EQ(control->Disconnect(), S_OK);
   EXPECT_EQ(Observer(5)->EnabledClients(), 0);
   EXPECT_FALSE(control->Popup(0)->Bound());
 }
@@ -260,14 +261,14 @@ TEST_F(MenubarFixture, ChoosingAnEntryWritesThroughTheFiveMenuSteps) {
                 "Processing.ExecuteMenuObject(id(1,m1),id(1,MODE),3:1,null)",
                 "Processing.ExitMenuObject(id(1,m1),id(1,MODE),null)", "Processing.ExitMenu(id(1,m1))"}));
   // Without an SDK manager nothing is written.
-  control->Disconnect();
+  EXPECT_EQ(control->Disconnect(), S_OK);
   log->Clear();
   control->OnCommand(1330);
   EXPECT_TRUE(log->CallsOf("Processing.").empty());
 }
 
 TEST_F(MenubarFixture, OnlinePopupsObserveAndWriteTheOnlineDataSet) {
-  control->Initialize(nullptr, Manager(), 1);
+  EXPECT_EQ(control->Initialize(nullptr, Manager(), 1), S_OK);
   ASSERT_EQ(Load(), S_OK);
   manager->Observer(0, "MODE", 5)->Notify(Variant(int32_t{1}));
   manager->Observer(0, "MODE", 14)->Notify(Variant(int32_t{1}));
@@ -335,7 +336,7 @@ TEST_F(MenubarFixture, MenuHeightIsReportedWhenItChanges) {
   EXPECT_GT(loadedHeight, 0);
   EXPECT_EQ(loadedHeight, control->MenuBar()->sizeHint().height());
   QWidget* widget = nullptr;
-  control->GetWidget(&widget);
+  EXPECT_EQ(control->GetWidget(&widget), S_OK);
   widget->resize(400, 60);
   EXPECT_TRUE(sink.commands.empty());
   EXPECT_EQ(control->MenuBar()->geometry().bottom(), 59);  // the bar sits at the bottom
@@ -368,7 +369,7 @@ TEST_F(MenubarFixture, ToolBarVariant) {
   EXPECT_EQ(control->ActionOf(5000)->text().toStdString(), "Save & Exit");
   EXPECT_FALSE(control->ActionOf(5000)->isEnabled());
   int32_t width = 0, height = 0;
-  control->GetMaxSize(&width, &height);
+  EXPECT_EQ(control->GetMaxSize(&width, &height), S_OK);
   EXPECT_EQ(width, control->ToolBar()->sizeHint().width());
 
   // Built from the rows: each top-level popup becomes a text button with an inactive record.
@@ -430,7 +431,7 @@ TEST_F(MenubarFixture, BarPicture) {
   ASSERT_EQ(Load(), S_OK);
   MakeReady({1, 2, 3}, 2);
   QWidget* widget = nullptr;
-  control->GetWidget(&widget);
+  EXPECT_EQ(control->GetWidget(&widget), S_OK);
   widget->resize(360, loadedHeight);
   widget->show();
   EXPECT_FALSE(kv::gui::test::GrabPng(widget, "menubar").empty());
@@ -501,7 +502,7 @@ TEST_F(MenubarFixture, AWidgetDestroyedByItsContainerLeavesTheControlWorking) {
   description.positions = {Popup("Tools", {Command("Zero", 30001)})};
   ASSERT_EQ(control->LoadModuleMenuH(&resources, 0, 0, &description, target.Get()), S_OK);
   QWidget* widget = nullptr;
-  control->GetWidget(&widget);
+  EXPECT_EQ(control->GetWidget(&widget), S_OK);
   delete widget;
   EXPECT_EQ(control->ActionOf(30001), nullptr);
   target->states = {{30001, {0, 0}}};
@@ -517,10 +518,10 @@ TEST_F(MenubarFixture, AWidgetDestroyedByItsContainerLeavesTheControlWorking) {
 TEST(QXMenu, EnabledProperty) {
   auto menu = kv::MakeCom<CQXMenu>();
   int16_t enabled = 0;
-  menu->get_Enabled(&enabled);
+  EXPECT_EQ(menu->get_Enabled(&enabled), S_OK);
   EXPECT_EQ(enabled, VARIANT_TRUE);
-  menu->put_Enabled(VARIANT_FALSE);
-  menu->get_Enabled(&enabled);
+  EXPECT_EQ(menu->put_Enabled(VARIANT_FALSE), S_OK);
+  EXPECT_EQ(menu->get_Enabled(&enabled), S_OK);
   EXPECT_EQ(enabled, VARIANT_FALSE);
   EXPECT_TRUE(menu->Dirty());
   menu.Reset();

@@ -54,12 +54,12 @@ protected:
   int32_t BuildParams() {
     const int32_t m = AddModule("params", "Parameters");
     int32_t h = -1;
-    control->AddRootMenu(m, "root", "Device", 0, 1, &h);
-    control->InsertTreeItem(m, 0, "a", "Basic settings", 0, 1, &h);
-    control->InsertTreeItem(m, 1, "a1", "Measurement", 0, 1, &h);
-    control->InsertTreeItem(m, 2, "a1x", "Pressure", 2, 3, &h);
-    control->InsertTreeItem(m, 1, "a2", "Damping", 2, 3, &h);
-    control->InsertTreeItem(m, 0, "b", "Diagnosis", 2, 1, &h);
+    EXPECT_EQ(control->AddRootMenu(m, "root", "Device", 0, 1, &h), S_OK);
+    EXPECT_EQ(control->InsertTreeItem(m, 0, "a", "Basic settings", 0, 1, &h), S_OK);
+    EXPECT_EQ(control->InsertTreeItem(m, 1, "a1", "Measurement", 0, 1, &h), S_OK);
+    EXPECT_EQ(control->InsertTreeItem(m, 2, "a1x", "Pressure", 2, 3, &h), S_OK);
+    EXPECT_EQ(control->InsertTreeItem(m, 1, "a2", "Damping", 2, 3, &h), S_OK);
+    EXPECT_EQ(control->InsertTreeItem(m, 0, "b", "Diagnosis", 2, 1, &h), S_OK);
     return m;
   }
 
@@ -126,14 +126,14 @@ TEST_F(NavigationFixture, ExpandRootAnnouncesTopItemsAndExpandingReportsChildren
 
 TEST_F(NavigationFixture, WithoutACommandSinkNothingIsReported) {
   auto quiet = kv::MakeCom<NavigationCtrl>();
-  quiet->Initialize(model.Get(), nullptr);
+  EXPECT_EQ(quiet->Initialize(model.Get(), nullptr), S_OK);
   int32_t number = -1, h = -1;
-  quiet->AddModule("", "Tab", 0, "en", "m", &number);
-  quiet->AddRootMenu(number, "r", "R", 0, 0, &h);
+  EXPECT_EQ(quiet->AddModule("", "Tab", 0, "en", "m", &number), S_OK);
+  EXPECT_EQ(quiet->AddRootMenu(number, "r", "R", 0, 0, &h), S_OK);
   EXPECT_EQ(quiet->ExpandRoot(number), S_OK);
   EXPECT_EQ(quiet->UpdateMenu(number, h, Variant()), S_OK);
   Variant last(int32_t{5});
-  quiet->GetLastMenu(&last);
+  EXPECT_EQ(quiet->GetLastMenu(&last), S_OK);
   EXPECT_TRUE(last.IsEmpty());
   quiet.Reset();
   kv::gui::FlushDeferredDeletes();
@@ -143,9 +143,9 @@ TEST_F(NavigationFixture, ShowingAnItemAgainReReportsItsParentsChildren) {
   const int32_t m = BuildParams();
   control->Tree(m)->Expand(0);
   sink.commands.clear();
-  control->UpdateValidity(m, 5, false);
+  EXPECT_EQ(control->UpdateValidity(m, 5, false), S_OK);
   EXPECT_TRUE(sink.commands.empty());
-  control->UpdateValidity(m, 5, true);
+  EXPECT_EQ(control->UpdateValidity(m, 5, true), S_OK);
   EXPECT_EQ(sink.commands,
             (std::vector<std::string>{Nav(1127, m, 1), Nav(1127, m, 5), Nav(1126, m, 1), Nav(1126, m, 5)}));
 }
@@ -153,11 +153,11 @@ TEST_F(NavigationFixture, ShowingAnItemAgainReReportsItsParentsChildren) {
 TEST_F(NavigationFixture, UpdatesOfAHiddenModuleAreReportedWithThatModule) {
   const int32_t first = BuildParams();
   const int32_t second = BuildParams();
-  control->SetActiveModule(first);
+  EXPECT_EQ(control->SetActiveModule(first), S_OK);
   control->Tree(second)->Expand(0);
   sink.commands.clear();
-  control->UpdateValidity(second, 5, false);
-  control->UpdateValidity(second, 5, true);
+  EXPECT_EQ(control->UpdateValidity(second, 5, false), S_OK);
+  EXPECT_EQ(control->UpdateValidity(second, 5, true), S_OK);
   ASSERT_FALSE(sink.commands.empty());
   EXPECT_EQ(sink.commands.front(), Nav(1127, second, 1));
 }
@@ -169,26 +169,26 @@ TEST_F(NavigationFixture, MenuAndDisplayValidityMessages) {
   EXPECT_EQ(control->UpdateMenu(m, 0, menu), S_OK);
   EXPECT_EQ(sink.commands, (std::vector<std::string>{Nav(1130, m, 0)}));
   Variant last;
-  control->GetLastMenu(&last);
+  EXPECT_EQ(control->GetLastMenu(&last), S_OK);
   EXPECT_EQ(last, menu);
 
   sink.commands.clear();
-  control->UpdateDisplayValidity(m, 0, true);
-  control->UpdateDisplayValidity(m, 0, false);
+  EXPECT_EQ(control->UpdateDisplayValidity(m, 0, true), S_OK);
+  EXPECT_EQ(control->UpdateDisplayValidity(m, 0, false), S_OK);
   EXPECT_EQ(sink.commands, (std::vector<std::string>{Nav(1131, m, 0), Nav(1132, m, 0)}));
   EXPECT_EQ(control->Tree(m)->RowCount(), 0);
 }
 
 TEST_F(NavigationFixture, TextsReachTheColumns) {
   const int32_t m = BuildParams();
-  control->UpdateVariable(m, 0, "  12.5 \t");
-  control->UpdateVariableUnit(m, 0, "|en|bar|de|Bar");
-  control->UpdateLabel(m, 0, "Transmitter");
+  EXPECT_EQ(control->UpdateVariable(m, 0, "  12.5 \t"), S_OK);
+  EXPECT_EQ(control->UpdateVariableUnit(m, 0, "|en|bar|de|Bar"), S_OK);
+  EXPECT_EQ(control->UpdateLabel(m, 0, "Transmitter"), S_OK);
   const CTreeListCtrl& tree = *control->Tree(m);
   EXPECT_EQ(tree.ShownText(0, 1), "12.5");
   EXPECT_EQ(tree.ShownText(0, 0), "Transmitter");
   EXPECT_EQ(tree.Item(0).texts[2], "|en|bar|de|Bar");
-  control->OnLanguageIDChangeTreeItem(m, 0, "Geraet");
+  EXPECT_EQ(control->OnLanguageIDChangeTreeItem(m, 0, "Geraet"), S_OK);
   EXPECT_EQ(tree.ShownText(0, 0), "Geraet");
   EXPECT_EQ(control->OnLanguageIDChangeModuleItem(m, "Parameter", "en"), S_OK);
   EXPECT_EQ(control->TabText(m), "Parameter");
@@ -250,24 +250,24 @@ TEST_F(NavigationFixture, BadModulesAndItemsChangeNothing) {
 
 TEST_F(NavigationFixture, ActiveModuleAndPathExpansion) {
   int32_t active = 42;
-  control->GetActiveModule(&active);
+  EXPECT_EQ(control->GetActiveModule(&active), S_OK);
   EXPECT_EQ(active, 42);  // no module yet: unchanged
   const int32_t first = BuildParams();
   const int32_t second = AddModule("diag");
-  control->GetActiveModule(&active);
+  EXPECT_EQ(control->GetActiveModule(&active), S_OK);
   EXPECT_EQ(active, first);
 
-  control->ExpandTreePath("diag");
+  EXPECT_EQ(control->ExpandTreePath("diag"), S_OK);
   EXPECT_EQ(control->ActiveModule(), second);
   sink.commands.clear();
-  control->ExpandTreePath("/params/root");
+  EXPECT_EQ(control->ExpandTreePath("/params/root"), S_OK);
   EXPECT_EQ(control->ActiveModule(), second);
   EXPECT_TRUE(sink.commands.empty());
-  control->ExpandTreePath("params/root/a");
+  EXPECT_EQ(control->ExpandTreePath("params/root/a"), S_OK);
   EXPECT_EQ(control->ActiveModule(), first);
   EXPECT_EQ(control->Tree(first)->SelectedItem(), 1);
   EXPECT_EQ(sink.commands.back(), Nav(1125, first, 1));
-  control->ExpandTreePath("nothing/root");
+  EXPECT_EQ(control->ExpandTreePath("nothing/root"), S_OK);
   EXPECT_EQ(control->ActiveModule(), first);
 }
 
@@ -279,7 +279,7 @@ TEST_F(NavigationFixture, SelectingInTheViewReportsTheItem) {
   view->setCurrentIndex(view->model()->index(2, 0));  // the user picks "Diagnosis"
   EXPECT_EQ(sink.commands, (std::vector<std::string>{Nav(1125, m, 5)}));
   sink.commands.clear();
-  control->SelectTreeItem(m, 1, 0);  // the frame's own selection is not reported back
+  EXPECT_EQ(control->SelectTreeItem(m, 1, 0), S_OK);  // the frame's own selection is not reported back
   EXPECT_TRUE(sink.commands.empty());
   EXPECT_EQ(view->currentIndex().row(), 1);
 }
@@ -308,7 +308,7 @@ TEST_F(NavigationFixture, ImageListsFromResourcesAndFiles) {
 
   // A module whose icon file is missing shows the first tab image.
   int32_t number = -1;
-  control->AddModule("/no/such/icon.ico", "Tab", 1, "en", "m", &number);
+  EXPECT_EQ(control->AddModule("/no/such/icon.ico", "Tab", 1, "en", "m", &number), S_OK);
   EXPECT_EQ(control->TabImage(number), 0);
 }
 
@@ -324,27 +324,27 @@ TEST_F(NavigationFixture, PanelPicture) {
       }
     return strip;
   });
-  control->LoadStdImageList(&resources, 130, 0x0000FF);
+  EXPECT_EQ(control->LoadStdImageList(&resources, 130, 0x0000FF), S_OK);
   model->guiLabels = {
       {"naviColumnHeadLabel", "Parameter"}, {"naviColumnHeadValue", "Value"}, {"naviColumnHeadUnit", "Unit"}};
   const int32_t m = BuildParams();
   AddModule("diag", "Diagnosis");
-  control->UpdateIcon(m, 3, 1 | kIconBold);
-  control->UpdateIcon(m, 4, 1 | kIconRed);
-  control->UpdateIcon(m, 5, 1 | kIconNavy);
-  control->UpdateVariable(m, 3, "1.013");
-  control->UpdateVariableUnit(m, 3, "bar");
-  control->UpdateVariable(m, 4, "0.5");
-  control->UpdateVariableUnit(m, 4, "s");
+  EXPECT_EQ(control->UpdateIcon(m, 3, 1 | kIconBold), S_OK);
+  EXPECT_EQ(control->UpdateIcon(m, 4, 1 | kIconRed), S_OK);
+  EXPECT_EQ(control->UpdateIcon(m, 5, 1 | kIconNavy), S_OK);
+  EXPECT_EQ(control->UpdateVariable(m, 3, "1.013"), S_OK);
+  EXPECT_EQ(control->UpdateVariableUnit(m, 3, "bar"), S_OK);
+  EXPECT_EQ(control->UpdateVariable(m, 4, "0.5"), S_OK);
+  EXPECT_EQ(control->UpdateVariableUnit(m, 4, "s"), S_OK);
   control->Tree(m)->Expand(0, true);
-  control->SelectTreeItem(m, 3, 0);
+  EXPECT_EQ(control->SelectTreeItem(m, 3, 0), S_OK);
   QWidget* widget = nullptr;
   ASSERT_EQ(control->GetWidget(&widget), S_OK);
   widget->resize(460, 300);
   widget->show();
   EXPECT_FALSE(kv::gui::test::GrabPng(widget, "navigation_panel").empty());
   QWidget* tree = nullptr;
-  control->GetControlWindow(&tree);
+  EXPECT_EQ(control->GetControlWindow(&tree), S_OK);
   EXPECT_EQ(tree, control->TreeWidget(m));
   EXPECT_TRUE(tree->isVisible());
   EXPECT_FALSE(control->TreeWidget(1)->isVisible());
@@ -353,10 +353,10 @@ TEST_F(NavigationFixture, PanelPicture) {
 TEST_F(NavigationFixture, ClippedLabelsShowATipOverTheTree) {
   const int32_t m = AddModule("params");
   int32_t h = -1;
-  control->AddRootMenu(m, "long", std::string(200, 'x'), 0, 0, &h);
-  control->AddRootMenu(m, "short", "Ok", 0, 0, &h);
+  EXPECT_EQ(control->AddRootMenu(m, "long", std::string(200, 'x'), 0, 0, &h), S_OK);
+  EXPECT_EQ(control->AddRootMenu(m, "short", "Ok", 0, 0, &h), S_OK);
   QWidget* widget = nullptr;
-  control->GetWidget(&widget);
+  EXPECT_EQ(control->GetWidget(&widget), S_OK);
   widget->resize(200, 200);
   widget->show();
   auto* view = static_cast<QTreeView*>(control->TreeWidget(m));
@@ -377,9 +377,10 @@ TEST_F(NavigationFixture, ClippedLabelsShowATipOverTheTree) {
 TEST_F(NavigationFixture, AtItsSizeHintEveryEntryAndTabShowsWhole) {
   const int32_t m = BuildParams();
   int32_t h = -1;
-  control->InsertTreeItem(m, 5, "b1", "Calibration", 0, 1, &h);
-  control->InsertTreeItem(m, h, "deep", "Lower sensor calibration point of the second transducer", 0, 3, &h);
-  control->UpdateIcon(m, h, kIconBold);
+  EXPECT_EQ(control->InsertTreeItem(m, 5, "b1", "Calibration", 0, 1, &h), S_OK);
+  EXPECT_EQ(control->InsertTreeItem(m, h, "deep", "Lower sensor calibration point of the second transducer", 0, 3, &h),
+            S_OK);
+  EXPECT_EQ(control->UpdateIcon(m, h, kIconBold), S_OK);
   AddModule("diag", "Diagnosis");
   AddModule("offline", "Offline parameters");
   control->Tree(m)->Expand(0, true);
@@ -402,7 +403,7 @@ TEST_F(NavigationFixture, AtItsSizeHintEveryEntryAndTabShowsWhole) {
 
   // A module with the configured width only keeps it; the need never narrows a column.
   const PanelNeed before = control->NeededSize();
-  control->UpdateLabel(m, h, "Short");
+  EXPECT_EQ(control->UpdateLabel(m, h, "Short"), S_OK);
   control->FitColumns();
   EXPECT_EQ(view->columnWidth(0), TREE_COLUMN_LABEL_WIDTH);
   EXPECT_LT(control->NeededSize().width, before.width);
@@ -421,7 +422,7 @@ TEST_F(NavigationFixture, HostedAsAWidgetControl) {
 TEST_F(NavigationFixture, AWidgetDestroyedByItsContainerLeavesTheTreesWorking) {
   const int32_t m = BuildParams();
   QWidget* widget = nullptr;
-  control->GetWidget(&widget);
+  EXPECT_EQ(control->GetWidget(&widget), S_OK);
   delete widget;
   EXPECT_EQ(control->UpdateVariable(m, 0, "1"), S_OK);
   control->Tree(m)->Expand(0, true);

@@ -207,9 +207,9 @@ TEST_F(TreeFixture, MenuFilterKeepsListedChildrenAndModules) {
   ASSERT_EQ(Rows(), "root other o1 mod x");
   SafeArray rows(VT_VARIANT, {3, 0}, {3, 0});
   auto put = [&](int32_t r, const char* id, int32_t flags, Variant kind) {
-    rows.PutElement(r, 0, Variant(id));
-    rows.PutElement(r, 1, Variant(flags));
-    rows.PutElement(r, 2, kind);
+    EXPECT_EQ(rows.PutElement(r, 0, Variant(id)), S_OK);
+    EXPECT_EQ(rows.PutElement(r, 1, Variant(flags)), S_OK);
+    EXPECT_EQ(rows.PutElement(r, 2, kind), S_OK);
   };
   put(0, "o1", 0, Variant(int16_t{0}));
   put(1, "x", 4, Variant(int16_t{0}));  // hidden
@@ -219,9 +219,9 @@ TEST_F(TreeFixture, MenuFilterKeepsListedChildrenAndModules) {
   EXPECT_TRUE(tree.Item(module).inMenu);
   // Element 2 of another type does not count.
   SafeArray wrongKind(VT_VARIANT, {1, 0}, {3, 0});
-  wrongKind.PutElement(0, 0, Variant("o1"));
-  wrongKind.PutElement(0, 1, Variant(int32_t{0}));
-  wrongKind.PutElement(0, 2, Variant(int32_t{0}));
+  EXPECT_EQ(wrongKind.PutElement(0, 0, Variant("o1")), S_OK);
+  EXPECT_EQ(wrongKind.PutElement(0, 1, Variant(int32_t{0})), S_OK);
+  EXPECT_EQ(wrongKind.PutElement(0, 2, Variant(int32_t{0})), S_OK);
   tree.ApplyMenuItems(6, Variant(std::move(wrongKind)));
   EXPECT_EQ(Rows(), "root other mod");
   // Not a table: nothing changes.
@@ -245,7 +245,7 @@ TEST_F(TreeFixture, ConditionalLabelsMergeRepeatedKeysAndSelectByReference) {
   SafeArray rows(VT_VARIANT, {4, 0}, {3, 0});
   const char* cells[4][3] = {{"1", "One", "x"}, {"", "Skipped", ""}, {"1", "", "y"}, {"2", "Two", ""}};
   for (int32_t r = 0; r < 4; ++r)
-    for (int32_t c = 0; c < 3; ++c) rows.PutElement(r, c, Variant(cells[r][c]));
+    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(rows.PutElement(r, c, Variant(cells[r][c])), S_OK);
   tree.SetConditionalLabels(0, Variant(std::move(rows)));
   const auto& table = tree.Item(0).conditionalLabels;
   ASSERT_EQ(table.size(), 2u);
