@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Require.h"
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/automation/VariantConversion.h"
 #include "ddmodel/automation/WrapCreators.h"
@@ -45,7 +46,7 @@ void BM_PartWrapper_MakeAndRelease(benchmark::State& state) {
   OwnedVariable owned;
   for (auto _ : state) {
     kv::ComPtr<ICDDDefinition> definition;
-    owned.wrapper->get_Definition(definition.ReleaseAndGetAddressOf());
+    kv::bench::Require(owned.wrapper->get_Definition(definition.ReleaseAndGetAddressOf()), "get_Definition");
     benchmark::DoNotOptimize(definition.Get());
   }
 }
@@ -61,7 +62,7 @@ void BM_PartWrapper_MakeAndRelease_ManyOwners(benchmark::State& state) {
   }
   for (auto _ : state) {
     kv::ComPtr<ICDDDefinition> definition;
-    owned.wrapper->get_Definition(definition.ReleaseAndGetAddressOf());
+    kv::bench::Require(owned.wrapper->get_Definition(definition.ReleaseAndGetAddressOf()), "get_Definition");
     benchmark::DoNotOptimize(definition.Get());
   }
 }
@@ -86,7 +87,7 @@ void BM_MemberForm_TextGet(benchmark::State& state) {
   kv::ComPtr<ICDDVariable> wrapper = WrapCDDVariable(variable, registry.Get(), variable);
   for (auto _ : state) {
     std::string label;
-    wrapper->get_Label(&label);
+    kv::bench::Require(wrapper->get_Label(&label), "get_Label");
     benchmark::DoNotOptimize(label);
   }
 }
@@ -101,10 +102,10 @@ void BM_ElementWrapper_MakeAndRelease(benchmark::State& state) {
   variable->putPreReadActions(actions);
   kv::ComPtr<ICDDVariable> wrapper = WrapCDDVariable(variable, registry.Get(), variable);
   kv::ComPtr<ICDDDefinitionList> list;
-  wrapper->get_PreReadActions(list.ReleaseAndGetAddressOf());
+  kv::bench::Require(wrapper->get_PreReadActions(list.ReleaseAndGetAddressOf()), "get_PreReadActions");
   for (auto _ : state) {
     kv::ComPtr<ICDDDefinition> element;
-    list->get_Item(0, element.ReleaseAndGetAddressOf());
+    kv::bench::Require(list->get_Item(0, element.ReleaseAndGetAddressOf()), "get_Item");
     benchmark::DoNotOptimize(element.Get());
   }
 }
@@ -116,7 +117,8 @@ void BM_Baseline_ValueConversions(benchmark::State& state) {
   for (auto _ : state) {
     Variant read = CDDCommonVariantToVariant(value);
     CDDCommonVariant written;
-    VariantToCDDCommonVariant(Variant(read.R8() + 1.0), value.getVariantType(), written);
+    kv::bench::Require(VariantToCDDCommonVariant(Variant(read.R8() + 1.0), value.getVariantType(), written),
+                       "VariantToCDDCommonVariant");
     value = written;
     benchmark::DoNotOptimize(x += value.getDouble());
   }
@@ -130,8 +132,8 @@ void BM_ValueAsVariant_RoundTrip(benchmark::State& state) {
   kv::ComPtr<ICDDCommonVariant> view = WrapCDDCommonVariant(value, registry.Get(), value);
   for (auto _ : state) {
     Variant read;
-    view->get_ValueAsVariant(&read);
-    view->put_ValueAsVariant(Variant(read.R8() + 1.0));
+    kv::bench::Require(view->get_ValueAsVariant(&read), "get_ValueAsVariant");
+    kv::bench::Require(view->put_ValueAsVariant(Variant(read.R8() + 1.0)), "put_ValueAsVariant");
     benchmark::DoNotOptimize(read);
   }
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/Require.h"
 #include "ddmodel/context/Context.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/context/tests/ContextFakes.h"
@@ -65,37 +66,40 @@ struct Road {
     if (FAILED(CreateContext(nullptr, IDDContext::kIid, context.ReleaseAndGetVoidAddressOf())) ||
         FAILED(context->Init(package)) || FAILED(context->InitProcessingModel()))
       return;
-    context->get_ProcessingModel(model.ReleaseAndGetAddressOf());
-    context->get_Status(kOnline, status.ReleaseAndGetAddressOf());
-    status->get_DefinitionById(32, diagnosis.ReleaseAndGetAddressOf());  // phys_diagnosis
+    kv::bench::Require(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()), "get_ProcessingModel");
+    kv::bench::Require(context->get_Status(kOnline, status.ReleaseAndGetAddressOf()), "get_Status");
+    kv::bench::Require(status->get_DefinitionById(32, diagnosis.ReleaseAndGetAddressOf()),  // phys_diagnosis
+                       "get_DefinitionById");
     // The FDT state in which the engine talks to the device (the business object keeps it).
     IEngineContext* hub = nullptr;
-    kv::QueryAs<IDDContextPointer>(context.Get())->GetContextPtr(&hub);
+    kv::bench::Require(kv::QueryAs<IDDContextPointer>(context.Get())->GetContextPtr(&hub), "GetContextPtr");
     contexttest::SetFdtState(hub, 7);
     wrapper = kv::MakeCom<CDDCommWrapper>(&loop);
     wrapper->SetBusinessObject(static_cast<IFdtCommunicationEvents*>(business.Get()));
     wrapper->AttachContext(context.Get());
-    context->SetMainCommunicationObject(wrapper.Get());
+    kv::bench::Require(context->SetMainCommunicationObject(wrapper.Get()), "SetMainCommunicationObject");
     ComPtr<IDDCommunication> communication;
-    context->get_Communication(communication.ReleaseAndGetAddressOf());
-    communication->put_CommunicationMode(i_brvMCommunicate);
-    wrapper->putref_FDTCommunication(channel.Get());
+    kv::bench::Require(context->get_Communication(communication.ReleaseAndGetAddressOf()), "get_Communication");
+    kv::bench::Require(communication->put_CommunicationMode(i_brvMCommunicate), "put_CommunicationMode");
+    kv::bench::Require(wrapper->putref_FDTCommunication(channel.Get()), "putref_FDTCommunication");
     bool started = false;
-    wrapper->EstablishConnection(&started);
+    kv::bench::Require(wrapper->EstablishConnection(&started), "EstablishConnection");
     loop.AdvanceTime(30000);
     ready = diagnosis && wrapper->DTMOnlineState(0) == DTMOnlineStateConnected;
-    communication->put_CommunicationMode(mode);
+    kv::bench::Require(communication->put_CommunicationMode(mode), "put_CommunicationMode");
   }
   ~Road() {
-    if (context) context->SetMainCommunicationObject(nullptr);
+    if (context) kv::IgnoreFailed(context->SetMainCommunicationObject(nullptr), "SetMainCommunicationObject");
     if (wrapper) {
-      wrapper->putref_FDTCommunication(nullptr);
+      kv::IgnoreFailed(wrapper->putref_FDTCommunication(nullptr), "putref_FDTCommunication");
       wrapper->ReleaseReferences();
     }
     channel->Close();
-    if (context) context->Disconnect();
+    if (context) kv::IgnoreFailed(context->Disconnect(), "Disconnect");
   }
-  void MarkUnavailable() { status->SetVariableAvailable(diagnosis.Get(), false); }
+  void MarkUnavailable() {
+    kv::bench::Require(status->SetVariableAvailable(diagnosis.Get(), false), "SetVariableAvailable");
+  }
 };
 
 void SynchronousRead(benchmark::State& state, i_enumCommunicationMode mode) {
@@ -107,7 +111,8 @@ void SynchronousRead(benchmark::State& state, i_enumCommunicationMode mode) {
   for (auto _ : state) {
     road.MarkUnavailable();
     ComPtr<ICDDVariable> variable;
-    road.model->ReadVariable(kOnline, road.diagnosis.Get(), variable.ReleaseAndGetAddressOf());
+    kv::bench::Require(road.model->ReadVariable(kOnline, road.diagnosis.Get(), variable.ReleaseAndGetAddressOf()),
+                       "ReadVariable");
     benchmark::DoNotOptimize(variable.Get());
   }
 }
@@ -123,7 +128,7 @@ void AsynchronousRead(benchmark::State& state) {
   for (auto _ : state) {
     road.MarkUnavailable();
     i_enumDDBuiltinResponses response{};
-    road.model->AsyncReadVariable(kOnline, road.diagnosis.Get(), &response);
+    kv::bench::Require(road.model->AsyncReadVariable(kOnline, road.diagnosis.Get(), &response), "AsyncReadVariable");
     while (road.wrapper->CommandsInProgressCount() != 0) road.loop.AdvanceTime(10);
   }
 }

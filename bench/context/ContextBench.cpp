@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/Require.h"
 #include "ddmodel/context/Context.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "ddmodel/context/tests/ContextFakes.h"
@@ -104,25 +105,26 @@ struct ReadRig {
   explicit ReadRig(i_enumCommunicationMode mode) {
     main->frames = {{1, "3F 80 00 00 04"}};
     main->recordCalls = false;
-    context->SetMainCommunicationObject(main.Get());
+    kv::bench::Require(context->SetMainCommunicationObject(main.Get()), "SetMainCommunicationObject");
     ComPtr<IDDCommunication> communication;
-    context->get_Communication(communication.ReleaseAndGetAddressOf());
-    communication->put_CommunicationMode(mode);
-    context->get_ProcessingModel(model.ReleaseAndGetAddressOf());
-    context->get_Status(i_ddmaTOnline, status.ReleaseAndGetAddressOf());
-    status->get_Definition("PRESSURE", pressure.ReleaseAndGetAddressOf());
-    kv::QueryAs<IDDContextPointer>(context.Get())->GetContextPtr(&hub);
+    kv::bench::Require(context->get_Communication(communication.ReleaseAndGetAddressOf()), "get_Communication");
+    kv::bench::Require(communication->put_CommunicationMode(mode), "put_CommunicationMode");
+    kv::bench::Require(context->get_ProcessingModel(model.ReleaseAndGetAddressOf()), "get_ProcessingModel");
+    kv::bench::Require(context->get_Status(i_ddmaTOnline, status.ReleaseAndGetAddressOf()), "get_Status");
+    kv::bench::Require(status->get_Definition("PRESSURE", pressure.ReleaseAndGetAddressOf()), "get_Definition");
+    kv::bench::Require(kv::QueryAs<IDDContextPointer>(context.Get())->GetContextPtr(&hub), "GetContextPtr");
     contexttest::SetFdtState(hub, 7);
   }
-  ~ReadRig() { context->Disconnect(); }
+  ~ReadRig() { kv::IgnoreFailed(context->Disconnect(), "Disconnect"); }
 };
 
 void ReadThroughContext(benchmark::State& state, i_enumCommunicationMode mode) {
   ReadRig rig(mode);
   for (auto _ : state) {
-    rig.status->SetVariableAvailable(rig.pressure.Get(), false);
+    kv::bench::Require(rig.status->SetVariableAvailable(rig.pressure.Get(), false), "SetVariableAvailable");
     ComPtr<ICDDVariable> variable;
-    rig.model->ReadVariable(i_ddmaTOnline, rig.pressure.Get(), variable.ReleaseAndGetAddressOf());
+    kv::bench::Require(rig.model->ReadVariable(i_ddmaTOnline, rig.pressure.Get(), variable.ReleaseAndGetAddressOf()),
+                       "ReadVariable");
     benchmark::DoNotOptimize(variable.Get());
   }
 }
@@ -131,7 +133,8 @@ BENCHMARK_CAPTURE(ReadThroughContext, reflect_only, i_brvMReflectOnly)->Unit(ben
 
 void MarkUnavailable(benchmark::State& state) {
   ReadRig rig(i_brvMCommunicate);
-  for (auto _ : state) rig.status->SetVariableAvailable(rig.pressure.Get(), false);
+  for (auto _ : state)
+    kv::bench::Require(rig.status->SetVariableAvailable(rig.pressure.Get(), false), "SetVariableAvailable");
 }
 BENCHMARK(MarkUnavailable)->Unit(benchmark::kMicrosecond);
 

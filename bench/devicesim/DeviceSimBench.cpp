@@ -2,6 +2,7 @@
 // of parsing the request document alone, and one read through the channel on the virtual loop.
 #include <benchmark/benchmark.h>
 
+#include "bench/common/Require.h"
 #include "devicesim/SimChannel.h"
 #include "platform/fdt/FdtTypes.h"
 #include "platform/xml/XmlDocument.h"
@@ -51,11 +52,12 @@ void BM_ReadThroughChannel(benchmark::State& state) {
   auto channel = CreateSimChannel(loop, device, {0, false});
   auto sink = kv::MakeCom<Sink>();
   VARIANT_BOOL taken = 0;
-  channel->ConnectRequest(sink.Get(), "C", std::string(kv::fdt::kProtocolProfibusDpV1),
-                          WriteRequest({RequestKind::Connect, -1, -1, 0, 12, {}, {}}), &taken);
+  kv::bench::Require(channel->ConnectRequest(sink.Get(), "C", std::string(kv::fdt::kProtocolProfibusDpV1),
+                                             WriteRequest({RequestKind::Connect, -1, -1, 0, 12, {}, {}}), &taken),
+                     "ConnectRequest");
   loop.RunPending();
   for (auto _ : state) {
-    channel->TransactionRequest("A", kRead, &taken);
+    kv::bench::Require(channel->TransactionRequest("A", kRead, &taken), "TransactionRequest");
     loop.RunPending();
     if (device->Log().size() > 1000) device->ClearLog();
   }

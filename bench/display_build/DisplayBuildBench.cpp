@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Require.h"
 #include "displaycontrols/dtmobjects/VariantTable.h"
 #include "displaycontrols/testsupport/DeviceDisplayRig.h"
 #include "framecontrols/displaydlg/DisplayDlgControl.h"
@@ -50,7 +51,7 @@ void DisplayBuild(benchmark::State& state) {
   for (auto _ : state) {
     auto dlg = kv::MakeCom<kv::fparts::CDisplayDlgControl>();
     QWidget* page = nullptr;
-    dlg->GetControlWindow(&page);
+    kv::bench::Require(dlg->GetControlWindow(&page), "GetControlWindow");
     page->resize(800, 400);
     const HRESULT hr = dlg->Initialize(kModule, kMenu, kDisplay, s.rig.Model(), s.rig.ManagerUnknown(),
                                        s.rig.Processing(), s.menu.Get(), nullptr, nullptr, 0);
@@ -64,7 +65,7 @@ void DisplayBuild(benchmark::State& state) {
         state.SkipWithError("a row without a value control");
         break;
       }
-    dlg->Disconnect();
+    kv::bench::Require(dlg->Disconnect(), "Disconnect");
     dlg.Reset();
     kv::gui::FlushDeferredDeletes();
   }
@@ -79,7 +80,7 @@ void DisplayWalk(benchmark::State& state) {
     std::string imagePath;
     Variant items;
     int32_t condition = 0;
-    model->GetDisplayItems(kModule, kDisplay, &imagePath, &items, &condition);
+    kv::bench::Require(model->GetDisplayItems(kModule, kDisplay, &imagePath, &items, &condition), "GetDisplayItems");
     rows = kv::dtm::TableRows(items);
     for (int32_t r = 0; r < rows; ++r) {
       Variant id, parType;
@@ -87,8 +88,10 @@ void DisplayWalk(benchmark::State& state) {
       kv::dtm::TableCell(items, r, 6, &parType);
       kv::guixml::VarType type = kv::guixml::TYPE_UNKNOWN;
       kv::guixml::HandlingType handling = kv::guixml::kREADWRITE;
-      model->GetParameterType(kv::dtm::VariantText(id),
-                              static_cast<kv::guixml::ParType>(kv::dtm::VariantInt32(parType)), &type, &handling);
+      kv::bench::Require(
+          model->GetParameterType(kv::dtm::VariantText(id),
+                                  static_cast<kv::guixml::ParType>(kv::dtm::VariantInt32(parType)), &type, &handling),
+          "GetParameterType");
       benchmark::DoNotOptimize(type);
     }
   }

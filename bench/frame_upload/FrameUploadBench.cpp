@@ -4,6 +4,7 @@
 // baseline of one transaction through the channel alone.
 #include <benchmark/benchmark.h>
 
+#include "bench/common/Require.h"
 #include "frame/tests/FrameHarness.h"
 #include "platform/fdt/FdtTypes.h"
 
@@ -14,7 +15,7 @@ using namespace kv::frame;
 
 struct Rig : testing::FrameHarness {
   explicit Rig(uint32_t latency) {
-    RegisterFakeDtm();
+    kv::bench::Require(RegisterFakeDtm(), "RegisterFakeDtm");
     ProjectSettings s = FakeSettings();
     s.channel.latency = latency;
     Open(s).CreateNew();
@@ -69,12 +70,14 @@ void BM_ChannelTransactionBaseline(benchmark::State& state) {
   auto channel = devicesim::CreateSimChannel(loop, device, {0, false});
   auto sink = MakeCom<Sink>();
   VARIANT_BOOL taken = 0;
-  channel->ConnectRequest(sink.Get(), "C", std::string(fdt::kProtocolProfibusDpV1),
-                          devicesim::WriteRequest({devicesim::RequestKind::Connect, -1, -1, 0, 1, {}, {}}), &taken);
+  kv::bench::Require(
+      channel->ConnectRequest(sink.Get(), "C", std::string(fdt::kProtocolProfibusDpV1),
+                              devicesim::WriteRequest({devicesim::RequestKind::Connect, -1, -1, 0, 1, {}, {}}), &taken),
+      "ConnectRequest");
   loop.RunPending();
   const std::string read = devicesim::WriteRequest({devicesim::RequestKind::Read, 0, 26, -1, -1, "KVSIM-1", {}});
   for (auto _ : state) {
-    channel->TransactionRequest(NewGuidText(), read, &taken);
+    kv::bench::Require(channel->TransactionRequest(NewGuidText(), read, &taken), "TransactionRequest");
     loop.RunPending();
     if (device->Log().size() > 1000) device->ClearLog();
   }

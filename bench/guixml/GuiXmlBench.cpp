@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bench/common/Require.h"
 #include "guixml/GuiXmlModel.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -43,7 +44,7 @@ BENCHMARK(BM_InitializeOnlineFunction)->Unit(benchmark::kMillisecond);
 
 void BM_LanguageChange(benchmark::State& state) {
   auto model = kv::MakeCom<GuiXmlModel>();
-  model->Initialize(kData, "duvove.xml", "dianavloc.xml", "en", 20000, nullptr);
+  kv::bench::Require(model->Initialize(kData, "duvove.xml", "dianavloc.xml", "en", 20000, nullptr), "Initialize");
   bool german = false;
   for (auto _ : state) {
     german = !german;

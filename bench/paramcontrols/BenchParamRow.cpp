@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/common/Require.h"
 #include "paramcontrols/BRVControls.h"
 #include "paramcontrols/testsupport/ProgramRig.h"
 #include "platform/com/Persist.h"
@@ -29,30 +30,32 @@ using Ground = kv::brv::ProgramRig;
 Ground& TheGround() { return Ground::Get(); }
 
 void Fill(IBRVEdit* row, int32_t type) {
-  row->put_Redraw(false);
-  row->put_ValueType(type);
-  row->put_LabelText("Upper range value");
-  row->put_LabelWidth(140);
-  row->put_UnitText("mbar");
-  row->put_UnitWidth(40);
-  row->put_ValueWidth(120);
-  row->put_Icon1ButtonMode(1);
+  kv::bench::Require(row->put_Redraw(false), "put_Redraw");
+  kv::bench::Require(row->put_ValueType(type), "put_ValueType");
+  kv::bench::Require(row->put_LabelText("Upper range value"), "put_LabelText");
+  kv::bench::Require(row->put_LabelWidth(140), "put_LabelWidth");
+  kv::bench::Require(row->put_UnitText("mbar"), "put_UnitText");
+  kv::bench::Require(row->put_UnitWidth(40), "put_UnitWidth");
+  // An array row has no value editor to size: it refuses the width (object not set).
+  if (type != brvTypeArray) kv::bench::Require(row->put_ValueWidth(120), "put_ValueWidth");
+  kv::bench::Require(row->put_Icon1ButtonMode(1), "put_Icon1ButtonMode");
   Variant value(12.5);
   if (type == brvTypeList) {
-    for (const char* t : {"Linear", "Square root", "Table"}) row->put_ValueNames(99, Variant(t));
+    for (const char* t : {"Linear", "Square root", "Table"})
+      kv::bench::Require(row->put_ValueNames(99, Variant(t)), "put_ValueNames");
     value = Variant(int32_t(1));
   } else if (type == brvTypeBitfield) {
-    row->put_ValueCount(8);
+    kv::bench::Require(row->put_ValueCount(8), "put_ValueCount");
     value = Variant("10110010");
   } else if (type == brvTypeArray) {
-    row->put_ArraySize(4);
+    kv::bench::Require(row->put_ArraySize(4), "put_ArraySize");
   } else if (type == brvTypeBoolean) {
     value = Variant(true);
   } else if (type == brvTypeDate) {
     value = Variant::FromDate(45000.5);
   }
-  row->put_Value(value);
-  row->put_Redraw(true);
+  kv::bench::Require(row->put_Value(value), "put_Value");
+  kv::bench::Require(row->put_Redraw(true), "put_Redraw");
 }
 
 // The measured time per row as a share of the per-row budget.
@@ -71,7 +74,7 @@ void BM_CreateFillLayoutRow(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     kv::gui::ControlCollection controls(&g.host, &g.loop);
     kv::gui::ControlHost* host = controls.Add(kProgIdBRVEdit, "row");
-    host->As<IPersistPropertyBag>()->InitNew();
+    kv::bench::Require(host->As<IPersistPropertyBag>()->InitNew(), "InitNew");
     host->Move(0, 0, 600, 26);
     host->SetVisible(true);
     Fill(host->As<IBRVEdit>().Get(), type);
@@ -90,7 +93,7 @@ void BM_LayoutPassAlone(benchmark::State& state) {
   Ground& g = TheGround();
   kv::gui::ControlCollection controls(&g.host, &g.loop);
   kv::gui::ControlHost* host = controls.Add(kProgIdBRVEdit, "row");
-  host->As<IPersistPropertyBag>()->InitNew();
+  kv::bench::Require(host->As<IPersistPropertyBag>()->InitNew(), "InitNew");
   host->Move(0, 0, 600, 26);
   host->SetVisible(true);
   auto row = host->As<IBRVEdit>();
@@ -99,7 +102,7 @@ void BM_LayoutPassAlone(benchmark::State& state) {
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     spacing = spacing == 4 ? 5 : 4;
-    row->put_HorizontalSpacing(spacing);  // one layout per write
+    kv::bench::Require(row->put_HorizontalSpacing(spacing), "put_HorizontalSpacing");  // one layout per write
   }
   ReportBudget(state, std::chrono::steady_clock::now() - start);
 }

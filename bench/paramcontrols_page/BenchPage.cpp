@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/common/Require.h"
 #include "paramcontrols/PageControls.h"
 #include "paramcontrols/testsupport/ProgramRig.h"
 #include "platform/com/Persist.h"
@@ -26,37 +27,39 @@ using Ground = kv::brv::ProgramRig;
 
 kv::ComPtr<IBRVDisplay> MakePage(kv::gui::ControlCollection& controls) {
   kv::gui::ControlHost* host = controls.Add(kProgIdBRVDisplay, "page");
-  host->As<IPersistPropertyBag>()->InitNew();
+  kv::bench::Require(host->As<IPersistPropertyBag>()->InitNew(), "InitNew");
   host->Move(0, 0, 600, 460);
   host->SetVisible(true);
   auto page = host->As<IBRVDisplay>();
-  page->put_Redraw(true);
+  kv::bench::Require(page->put_Redraw(true), "put_Redraw");
   return page;
 }
 
 void FillPage(IBRVDisplay* page) {
   kv::ComPtr<IBRVCollection> items;
-  page->get_Items(items.ReleaseAndGetAddressOf());
+  kv::bench::Require(page->get_Items(items.ReleaseAndGetAddressOf()), "get_Items");
   const int32_t types[] = {brvTypeString, brvTypeInteger, brvTypeDouble,
                            brvTypeList,   brvTypeBoolean, brvTypeHexadecimal};
   for (int32_t i = 0; i < kLargestMenuRows; ++i) {
     kv::ComPtr<IBRVParam> p;
     const int32_t type = types[i % 6];
-    items->AddParameter("", type, Variant(), p.ReleaseAndGetAddressOf());
+    kv::bench::Require(items->AddParameter("", type, Variant(), p.ReleaseAndGetAddressOf()), "AddParameter");
     kv::gui::ControlHost* h = nullptr;
-    p->get_Control(&h);
+    kv::bench::Require(p->get_Control(&h), "get_Control");
     auto row = h->As<IBRVEdit>();
-    row->put_LabelText("Parameter " + std::to_string(i));
-    row->put_UnitText("mbar");
+    kv::bench::Require(row->put_LabelText("Parameter " + std::to_string(i)), "put_LabelText");
+    kv::bench::Require(row->put_UnitText("mbar"), "put_UnitText");
     if (type == brvTypeList)
-      for (const char* t : {"Linear", "Square root", "Table"}) row->put_ValueNames(99, Variant(t));
-    p->put_ParamValue(type == brvTypeList      ? Variant(int32_t(1))
-                      : type == brvTypeBoolean ? Variant(true)
-                                               : Variant(int32_t(i)));
-    p->put_ParamState(i % 3 == 0 ? brvStateDynamic : brvStateNormal);
+      for (const char* t : {"Linear", "Square root", "Table"})
+        kv::bench::Require(row->put_ValueNames(99, Variant(t)), "put_ValueNames");
+    kv::bench::Require(p->put_ParamValue(type == brvTypeList      ? Variant(int32_t(1))
+                                         : type == brvTypeBoolean ? Variant(true)
+                                                                  : Variant(int32_t(i))),
+                       "put_ParamValue");
+    kv::bench::Require(p->put_ParamState(i % 3 == 0 ? brvStateDynamic : brvStateNormal), "put_ParamState");
     h->SetVisible(true);
   }
-  page->SetColumnLayout(0, 1, 0, 0.1f);
+  kv::bench::Require(page->SetColumnLayout(0, 1, 0, 0.1f), "SetColumnLayout");
 }
 
 void Report(benchmark::State& state, std::chrono::steady_clock::duration measured) {
@@ -94,8 +97,8 @@ void BM_LayoutPassAlone(benchmark::State& state) {
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     spacing = spacing == 4 ? 5 : 4;
-    page->put_HorizontalSpacing(spacing);
-    page->LayoutControls(false);
+    kv::bench::Require(page->put_HorizontalSpacing(spacing), "put_HorizontalSpacing");
+    kv::bench::Require(page->LayoutControls(false), "LayoutControls");
   }
   Report(state, std::chrono::steady_clock::now() - start);
 }

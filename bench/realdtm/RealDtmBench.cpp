@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "bench/common/ProcessMeasures.h"
+#include "bench/common/Require.h"
 #include "ddmodel/context/Context.h"
 #include "devicesim/SimChannel.h"
 #include "devicesim/tests/RecordingEvents.h"
@@ -289,15 +290,17 @@ bool ChannelAlone(Rig<Loop>& rig, uint32_t count, uint32_t& spent) {
   auto channel = devicesim::CreateSimChannel(rig.loop, rig.device, rig.settings.channel);
   auto sink = MakeCom<devicesim::testing::RecordingEvents>();
   VARIANT_BOOL taken = 0;
-  channel->ConnectRequest(sink.Get(), "C", std::string(fdt::kProtocolProfibusDpV1),
-                          devicesim::WriteRequest({devicesim::RequestKind::Connect, -1, -1, 0, 1, {}, {}}), &taken);
+  kv::bench::Require(
+      channel->ConnectRequest(sink.Get(), "C", std::string(fdt::kProtocolProfibusDpV1),
+                              devicesim::WriteRequest({devicesim::RequestKind::Connect, -1, -1, 0, 1, {}, {}}), &taken),
+      "ConnectRequest");
   bool answered = WaitUntil(
                       rig.loop, [&] { return rig.device->Connected(); }, 5000) == WaitResult::Done;
   const std::string read = devicesim::WriteRequest({devicesim::RequestKind::Read, 0, 26, -1, -1, "KVSIM-1", {}});
   const uint32_t start = rig.loop.GetTickCount();
   for (uint32_t i = 0; i < count && answered; ++i) {
     const std::size_t before = sink->calls.size();
-    channel->TransactionRequest(NewGuidText(), read, &taken);
+    kv::bench::Require(channel->TransactionRequest(NewGuidText(), read, &taken), "TransactionRequest");
     answered = WaitUntil(
                    rig.loop, [&] { return sink->calls.size() > before; }, 5000) == WaitResult::Done;
   }

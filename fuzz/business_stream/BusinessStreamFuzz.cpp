@@ -24,7 +24,7 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   std::vector<std::vector<uint8_t>> seeds;
   for (const std::vector<uint8_t>& body : {std::vector<uint8_t>{}, std::vector<uint8_t>{'K', 'V', 'P', 'B', 1, 0}}) {
     const kv::ComPtr<IStream> stream = kv::CreateMemoryStream();
-    kv::fdtbusiness::WriteStreamedBytes(stream.Get(), body);
+    KV_FUZZ_CHECK(kv::fdtbusiness::WriteStreamedBytes(stream.Get(), body) == S_OK);
     seeds.push_back(*kv::StreamBytes(stream.Get()));
   }
   return seeds;

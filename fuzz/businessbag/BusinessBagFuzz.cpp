@@ -18,17 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   auto bag = kv::CreateMemoryPropertyBag();
-  bag->Write("DTMDataVersion", Variant(0.1));
-  bag->Write("DTMDevice", Variant("PT 100"));
-  bag->Write("PROP_DATASETSTATE", Variant(int32_t{3}));
-  bag->Write("DTMOfflineStatus", Variant(SafeArray::FromBytes(std::vector<uint8_t>{1, 2, 3, 4})));
-  bag->Write("ChannelProtection-DUMMY_CHANNEL_ID", Variant(true));
-  bag->Write("BusMasterConfig", Variant(""));
-  bag->Write("Other", Variant::Null());
-  bag->Write("Small", Variant(int16_t{-2}));
-  bag->Write("When", Variant::FromDate(40000.5));
+  KV_FUZZ_CHECK(bag->Write("DTMDataVersion", Variant(0.1)) == S_OK);
+  KV_FUZZ_CHECK(bag->Write("DTMDevice", Variant("PT 100")) == S_OK);
+  KV_FUZZ_CHECK(bag->Write("PROP_DATASETSTATE", Variant(int32_t{3})) == S_OK);
+  KV_FUZZ_CHECK(bag->Write("DTMOfflineStatus", Variant(SafeArray::FromBytes(std::vector<uint8_t>{1, 2, 3, 4}))) ==
+                S_OK);
+  KV_FUZZ_CHECK(bag->Write("ChannelProtection-DUMMY_CHANNEL_ID", Variant(true)) == S_OK);
+  KV_FUZZ_CHECK(bag->Write("BusMasterConfig", Variant("")) == S_OK);
+  KV_FUZZ_CHECK(bag->Write("Other", Variant::Null()) == S_OK);
+  KV_FUZZ_CHECK(bag->Write("Small", Variant(int16_t{-2})) == S_OK);
+  KV_FUZZ_CHECK(bag->Write("When", Variant::FromDate(40000.5)) == S_OK);
   std::vector<std::vector<uint8_t>> seeds(2);
-  kv::BagToBytes(bag.Get(), &seeds[0]);
-  kv::BagToBytes(kv::CreateMemoryPropertyBag().Get(), &seeds[1]);
+  KV_FUZZ_CHECK(kv::BagToBytes(bag.Get(), &seeds[0]) == S_OK);
+  KV_FUZZ_CHECK(kv::BagToBytes(kv::CreateMemoryPropertyBag().Get(), &seeds[1]) == S_OK);
   return seeds;
 }

@@ -43,9 +43,9 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
     data.SetName("Gain");
     data.Setdata(value);
     const auto bag = kv::CreateMemoryPropertyBag();
-    data.WriteProperties(bag.Get());
+    KV_FUZZ_CHECK(data.WriteProperties(bag.Get()) == S_OK);
     std::vector<uint8_t> bytes;
-    kv::BagToBytes(bag.Get(), &bytes);
+    KV_FUZZ_CHECK(kv::BagToBytes(bag.Get(), &bytes) == S_OK);
     seeds.push_back(std::move(bytes));
   }
   return seeds;

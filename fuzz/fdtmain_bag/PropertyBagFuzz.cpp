@@ -58,7 +58,7 @@ kv::ComPtr<IPropertyBag> BagOf(const uint8_t* data, size_t size) {
     } else if (type == 4) {
       value = Variant::Null();
     }
-    bag->Write(name, value);
+    kv::IgnoreFailed(bag->Write(name, value), "Write");
   }
   return bag;
 }
@@ -110,11 +110,11 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   };
   for (const std::vector<uint8_t>& data : {std::vector<uint8_t>{}, std::vector<uint8_t>{1, 2, 3}}) {
     auto object = kv::MakeCom<CFDT12BO>();
-    object->put_SubDeviceType("Device");
+    KV_FUZZ_CHECK(object->put_SubDeviceType("Device") == S_OK);
     TheSetting().business->Behaviour().privateData = data;
     (void)kv::QueryAs<IDtmParameter>(static_cast<IDtm*>(object.Get()));
     std::string dtmData;
-    object->get_InternalDtmData(&dtmData);
+    KV_FUZZ_CHECK(object->get_InternalDtmData(&dtmData) == S_OK);
     std::vector<uint8_t> seed = {0, 0, 7, 0, 0, 0};  // MajorVersion 7
     text(seed, 3, "Device");
     text(seed, 4, dtmData);

@@ -19,7 +19,7 @@ void Put(const std::string& text, const std::optional<std::vector<uint8_t>>& dec
   auto& setting = kv::fdtmain::fuzzing::TheSetting();
   setting.RefusedByTheRunningObject([&](CFDT12BO* running) { return running->put_InternalDtmData(text); });
   auto fresh = kv::MakeCom<CFDT12BO>();
-  fresh->put_SubDeviceType("Device");
+  KV_FUZZ_CHECK(fresh->put_SubDeviceType("Device") == S_OK);
   const auto before = setting.Observe(fresh.Get());
   const HRESULT hr = fresh->put_InternalDtmData(text);
   KV_FUZZ_CHECK((hr == S_OK) == decoded.has_value());

@@ -39,13 +39,13 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   std::vector<std::vector<uint8_t>> seeds;
   for (const char* sub : {"", "4862C ProfiBus V01.01", "\xC3\x84nderung"}) {
     auto object = kv::MakeCom<CFDT12BO>();
-    object->put_MajorVersion(1);
-    object->put_MinorVersion(-2);
-    if (*sub) object->put_SubDeviceType(sub);
-    object->put_FDTClassName("KvFdtBusiness.clsFDT12BusinessObject");
+    KV_FUZZ_CHECK(object->put_MajorVersion(1) == S_OK);
+    KV_FUZZ_CHECK(object->put_MinorVersion(-2) == S_OK);
+    if (*sub) KV_FUZZ_CHECK(object->put_SubDeviceType(sub) == S_OK);
+    KV_FUZZ_CHECK(object->put_FDTClassName("KvFdtBusiness.clsFDT12BusinessObject") == S_OK);
     const auto stream = kv::CreateMemoryStream();
     VARIANT_BOOL done = VARIANT_FALSE;
-    object->Export(stream.Get(), &done);
+    KV_FUZZ_CHECK(object->Export(stream.Get(), &done) == S_OK);
     auto bytes = kv::StreamBytes(stream.Get()).value_or(std::vector<uint8_t>{});
     bytes.insert(bytes.end(), {0xDE, 0xAD});  // the business object's part
     seeds.push_back(std::move(bytes));

@@ -60,7 +60,7 @@ HRESULT LoadInto(IDtm* dtm, const ProjectFile& saved) {
   if (saved.kind == PersistKind::Stream)
     return kv::QueryAs<IPersistStreamInit>(dtm)->Load(kv::CreateMemoryStream(saved.stream).Get());
   const auto bag = kv::CreateMemoryPropertyBag();
-  for (const auto& [name, value] : saved.properties) bag->Write(name, value);
+  for (const auto& [name, value] : saved.properties) kv::IgnoreFailed(bag->Write(name, value), "Write");
   return kv::QueryAs<IPersistPropertyBag>(dtm)->Load(bag.Get(), nullptr);
 }
 

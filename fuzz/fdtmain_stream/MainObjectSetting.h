@@ -36,7 +36,7 @@ struct Setting {
     registry.CreateKey(HKEY_LOCAL_MACHINE, std::string(kDtmsKey) + "\\ORV\\Device");
     business = std::make_unique<testing::FakeBusinessClass>("Fuzz.Business");
     running = kv::MakeCom<CFDT12BO>();
-    running->put_MajorVersion(5);
+    KV_FUZZ_CHECK(running->put_MajorVersion(5) == S_OK);
     VARIANT_BOOL started = VARIANT_FALSE;
     KV_FUZZ_CHECK(running->InitNew("<FDT subDeviceType=\"Device\"/>", &started) == S_OK && started);
   }

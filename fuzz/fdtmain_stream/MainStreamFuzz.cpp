@@ -56,12 +56,12 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   for (const std::vector<uint8_t>& data :
        {std::vector<uint8_t>{}, std::vector<uint8_t>{0x61, 0x62, 0xD8, 0x00}, std::vector<uint8_t>(45, 0xA5)}) {
     auto object = NewObject();
-    object->put_MajorVersion(3);
-    object->put_SubDeviceType("Device");
+    KV_FUZZ_CHECK(object->put_MajorVersion(3) == S_OK);
+    KV_FUZZ_CHECK(object->put_SubDeviceType("Device") == S_OK);
     TheSetting().business->Behaviour().privateData = data;
     (void)kv::QueryAs<IDtmParameter>(static_cast<IDtm*>(object.Get()));  // creates the business object
     const auto stream = kv::CreateMemoryStream();
-    object->Save(stream.Get(), true);
+    KV_FUZZ_CHECK(object->Save(stream.Get(), true) == S_OK);
     seeds.push_back(kv::StreamBytes(stream.Get()).value_or(std::vector<uint8_t>{}));
   }
   return seeds;

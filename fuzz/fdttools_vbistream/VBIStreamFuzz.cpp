@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KV_FUZZ_CHECK(buffer.Array().Count() <= size);
   const auto stream = kv::CreateMemoryStream();
   KV_FUZZ_CHECK(wrapper->Write(stream.Get(), buffer) == S_OK);
-  stream->Seek(0, STREAM_SEEK_SET, nullptr);
+  KV_FUZZ_CHECK(stream->Seek(0, STREAM_SEEK_SET, nullptr) == S_OK);
   Variant again;
   KV_FUZZ_CHECK(wrapper->Read(stream.Get(), &again) == S_OK);
   KV_FUZZ_CHECK(again == buffer);
@@ -35,9 +35,10 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   auto wrapper = kv::MakeCom<VBIStream>();
   for (uint32_t n : {0u, 3u, 40u}) {
     SafeArray bytes(VT_UI1, n, 0);
-    for (uint32_t i = 0; i < n; ++i) bytes.PutElement(static_cast<int32_t>(i), Variant(int32_t(i * 7 % 256)));
+    for (uint32_t i = 0; i < n; ++i)
+      KV_FUZZ_CHECK(bytes.PutElement(static_cast<int32_t>(i), Variant(int32_t(i * 7 % 256))) == S_OK);
     const auto stream = kv::CreateMemoryStream();
-    wrapper->Write(stream.Get(), Variant(std::move(bytes)));
+    KV_FUZZ_CHECK(wrapper->Write(stream.Get(), Variant(std::move(bytes))) == S_OK);
     seeds.push_back(kv::StreamBytes(stream.Get()).value_or(std::vector<uint8_t>{}));
   }
   seeds.push_back({1, 2, 3, 4, 5});

@@ -30,7 +30,7 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
   bag.classId = "{F09CA1CF-15F2-4AA1-839F-C5FE196874EB}";
   bag.tag = "KV_DTM_1";
   SafeArray bytes(VT_UI1, 3, 1);
-  for (int32_t i = 1; i <= 3; ++i) bytes.PutElement(i, Variant(uint8_t(i * 60)));
+  for (int32_t i = 1; i <= 3; ++i) KV_FUZZ_CHECK(bytes.PutElement(i, Variant(uint8_t(i * 60))) == S_OK);
   bag.properties = {{"FakeSubDeviceType", Variant(std::string("FAKE \"PT\"\n"))},
                     {"Version", Variant(int32_t(1))},
                     {"Ratio", Variant(0.25)},
