@@ -72,7 +72,7 @@ double CpuSeconds(clockid_t clock) {
 // Registers a linked deliverable's classes into the current registry, as its installation does.
 bool RegisterServer(const char* library) {
   void* handle = ::dlopen(library, RTLD_NOW);
-  auto registerServer = handle ? reinterpret_cast<HRESULT (*)()>(::dlsym(handle, "DllRegisterServer")) : nullptr;
+  auto registerServer = handle ? reinterpret_cast<std::int32_t (*)()>(::dlsym(handle, "DllRegisterServer")) : nullptr;
   const bool done = registerServer && SUCCEEDED(registerServer());
   if (handle) ::dlclose(handle);  // stays loaded: the program links it
   return done;

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "bench/common/Require.h"
 #include "ddmodel/context/Context.h"
 #include "platform/registry/Registry.h"
 #include "sdkmanager/SDKManager.h"
@@ -33,8 +34,9 @@ struct Registered {
                       kv::RegValue::Sz(KV_DEVICE_PACKAGE_PATH));
     if (!withManager) return;
     void* library = ::dlopen(KV_SDKMANAGER_LIBRARY, RTLD_NOW);
-    auto registerServer = library ? reinterpret_cast<HRESULT (*)()>(::dlsym(library, "DllRegisterServer")) : nullptr;
-    if (registerServer) (void)registerServer();
+    auto registerServer =
+        library ? reinterpret_cast<std::int32_t (*)()>(::dlsym(library, "DllRegisterServer")) : nullptr;
+    if (registerServer) kv::bench::Require(registerServer(), "DllRegisterServer");
     if (library) ::dlclose(library);
   }
 };

@@ -59,7 +59,7 @@ struct WrapperRig {
       // The simulator library stays loaded: its objects may outlive the test.
       void* simulator = dlopen(KV_COMMSIM_LIBRARY, RTLD_NOW);
       EXPECT_TRUE(simulator) << dlerror();
-      auto registerSimulator = reinterpret_cast<HRESULT (*)()>(dlsym(simulator, "DllRegisterServer"));
+      auto registerSimulator = reinterpret_cast<std::int32_t (*)()>(dlsym(simulator, "DllRegisterServer"));
       EXPECT_TRUE(registerSimulator && registerSimulator() == S_OK);
       kv::devicesim::SetCurrentTransmitter(transmitter);
     }

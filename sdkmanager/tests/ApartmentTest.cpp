@@ -35,8 +35,8 @@ std::string ApartmentModule(const std::string& letter) {
 HRESULT ManagerCanUnload() {
   void* library = ::dlopen(KV_SDKMANAGER_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
   if (!library) return E_FAIL;
-  auto canUnload = reinterpret_cast<HRESULT (*)()>(::dlsym(library, "DllCanUnloadNow"));
-  const HRESULT hr = canUnload ? canUnload() : E_FAIL;
+  auto canUnload = reinterpret_cast<std::int32_t (*)()>(::dlsym(library, "DllCanUnloadNow"));
+  const HRESULT hr = canUnload ? HRESULT(canUnload()) : E_FAIL;
   ::dlclose(library);
   return hr;
 }

@@ -34,8 +34,8 @@ Fn Export(const char* library, const char* name) {
 }
 
 HRESULT Register(const char* library) {
-  auto registerServer = Export<HRESULT (*)()>(library, "DllRegisterServer");
-  return registerServer ? registerServer() : E_FAIL;
+  auto registerServer = Export<std::int32_t (*)()>(library, "DllRegisterServer");
+  return registerServer ? HRESULT(registerServer()) : E_FAIL;
 }
 
 TEST(SdkManagerServerTest, OnlyTheManagerIsCreatable) {
@@ -53,7 +53,7 @@ TEST(SdkManagerServerTest, OnlyTheManagerIsCreatable) {
   EXPECT_TRUE(kv::QueryAs<ISDKManagerUI>(manager.Get()));
   manager = nullptr;
 
-  auto getClassObject = Export<HRESULT (*)(REFCLSID, REFIID, void**)>(KV_SDKMANAGER_LIBRARY, "DllGetClassObject");
+  auto getClassObject = Export<std::int32_t (*)(REFCLSID, REFIID, void**)>(KV_SDKMANAGER_LIBRARY, "DllGetClassObject");
   ASSERT_NE(getClassObject, nullptr);
   for (const char* progId :
        {"KvSdkManager.SDKDDProcessing", "KvSdkManager.BRVObserverManager", "KvSdkManager.SDKAsyncStatus",
@@ -107,7 +107,7 @@ TEST(SdkManagerEndToEndTest, TheContextsManagerStartsTheFunctionsModule) {
     manager = nullptr;
     ASSERT_EQ(context->Disconnect(), S_OK);
   }
-  auto canUnload = Export<HRESULT (*)()>(KV_SDKMANAGER_LIBRARY, "DllCanUnloadNow");
+  auto canUnload = Export<std::int32_t (*)()>(KV_SDKMANAGER_LIBRARY, "DllCanUnloadNow");
   ASSERT_NE(canUnload, nullptr);
   EXPECT_EQ(canUnload(), S_OK);
 }

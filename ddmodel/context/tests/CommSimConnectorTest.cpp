@@ -175,7 +175,7 @@ TEST(CommSimConnectorEndToEnd, TheBridgeReadsThroughTheSimulatedTransmitter) {
   ASSERT_EQ(DllRegisterServer(), S_OK);
   void* simulator = dlopen(KV_COMMSIM_LIBRARY, RTLD_NOW);  // stays loaded: its objects may outlive the test
   ASSERT_TRUE(simulator) << dlerror();
-  auto registerSimulator = reinterpret_cast<HRESULT (*)()>(dlsym(simulator, "DllRegisterServer"));
+  auto registerSimulator = reinterpret_cast<std::int32_t (*)()>(dlsym(simulator, "DllRegisterServer"));
   ASSERT_TRUE(registerSimulator);
   ASSERT_EQ(registerSimulator(), S_OK);
   rig.SetOnline();
