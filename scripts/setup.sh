@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libxerces-c-dev fonts-dejavu-core
   clang-format  # scripts/format-check.sh, run by scripts/test.sh
-  python3  # scripts/failure-check.py, run by scripts/test.sh
+  python3 clang-tools-14  # scripts/failure-check.py (clang-query), run by scripts/test.sh
   locales  # locale sources: a test builds a decimal-comma locale from them with localedef
 )
 # --fuzz: also clang and its runtimes, for the libFuzzer build of scripts/fuzz.sh.
