@@ -364,13 +364,17 @@ bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicat
     SetResult(record->TransactionDef.Get(), i_BI_COMM_ERR);
     return false;
   }
-  bool mapped = false, refused = false;
+  RequestRefusal refusal = RequestRefusal::kNone;
   const std::string request =
-      PreExecuteCommand(record->TransactionDef.Get(), devManBlock_.get(), callBack_.Get(), reference_, mapped, refused);
-  if (!mapped) return false;
-  if (refused) {
-    SetResult(record->TransactionDef.Get(), i_BI_ERROR);
-    return false;
+      PreExecuteCommand(record->TransactionDef.Get(), devManBlock_.get(), callBack_.Get(), reference_, refusal);
+  switch (refusal) {
+    case RequestRefusal::kNone: break;
+    case RequestRefusal::kUnmapped: return false;
+    case RequestRefusal::kFrameRefused: SetResult(record->TransactionDef.Get(), i_BI_ERROR); return false;
+    case RequestRefusal::kUnreadable:
+      Trace("a transaction whose command cannot be read is not sent: " + record->InvokeID);
+      SetResult(record->TransactionDef.Get(), i_BI_COMM_ERR);
+      return false;
   }
   AddCommand(record->InvokeID, record);
   VARIANT_BOOL accepted = VARIANT_FALSE;

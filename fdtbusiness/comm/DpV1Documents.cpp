@@ -60,6 +60,7 @@ ReadResponse ParseReadResponse(std::string_view document) {
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/ContextInterfaces.h"
 #include "fdtbusiness/comm/DeviceManagement.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 namespace {
@@ -210,43 +211,56 @@ TransactionOutcome ReadTransactionResponse(std::string_view document, int32_t op
 
 std::string PreExecuteCommand(ICDDTransactionDef* transaction, PBDeviceManagement* directory,
                               IDDCommunicationCallBack* callBack, const std::string& communicationReference,
-                              bool& mapped, bool& frameRefused) {
-  mapped = false;
-  frameRefused = false;
+                              RequestRefusal& refusal) {
+  // Every getter the request is built from must answer: with a default in place of a failed one, a
+  // write would go out as a read, or to another slot or index.
+  const auto unreadable = [&] {
+    refusal = RequestRefusal::kUnreadable;
+    return std::string();
+  };
+  refusal = RequestRefusal::kUnmapped;
+  if (!transaction) return {};
   ComPtr<ICDDCommand> command;
-  if (!transaction || FAILED(transaction->get_Command(command.ReleaseAndGetAddressOf())) || !command) return {};
+  if (FAILED(transaction->get_Command(command.ReleaseAndGetAddressOf()))) return unreadable();
+  if (!command) return {};
   i_enumDDCommandClassType kind{};
-  kv::IgnoreFailed(command->get_AddressKind(&kind), "get_AddressKind");
+  if (FAILED(command->get_AddressKind(&kind))) return unreadable();
   int32_t slot = 0, index = 0;
   switch (static_cast<int32_t>(kind)) {
-    case kBlockAddress: try { mapped = directory && directory->MapBlock(command.Get(), slot, index);
+    case kBlockAddress: {
+      bool mapped = false;
+      try {
+        mapped = directory && directory->MapBlock(command.Get(), slot, index);
       } catch (...) {
-        mapped = false;
+        kv::IgnoreFailure();  // a getter of the block address failed: nothing is sent
+        return unreadable();
       }
       if (!mapped) return {};
       break;
+    }
     case kNumberAddress:
-      kv::IgnoreFailed(command->get_Number(&index), "get_Number");
-      mapped = true;
+      if (FAILED(command->get_Number(&index))) return unreadable();
       break;
     default: {
       ComPtr<ICDDSlot> slotPart;
-      if (SUCCEEDED(command->get_Slot(slotPart.ReleaseAndGetAddressOf())) && slotPart)
-        kv::IgnoreFailed(slotPart->get_Number(&slot), "get_Number");
+      if (FAILED(command->get_Slot(slotPart.ReleaseAndGetAddressOf())) ||
+          (slotPart && FAILED(slotPart->get_Number(&slot))))
+        return unreadable();
       ComPtr<ICDDIndex> indexPart;
-      if (SUCCEEDED(command->get_Index(indexPart.ReleaseAndGetAddressOf())) && indexPart)
-        kv::IgnoreFailed(indexPart->get_Number(&index), "get_Number");
-      mapped = true;
+      if (FAILED(command->get_Index(indexPart.ReleaseAndGetAddressOf())) ||
+          (indexPart && FAILED(indexPart->get_Number(&index))))
+        return unreadable();
       break;
     }
   }
   i_enumDDCommandOperationType operation{};
-  kv::IgnoreFailed(command->get_Operation(&operation), "get_Operation");
+  if (FAILED(command->get_Operation(&operation))) return unreadable();
+  refusal = RequestRefusal::kNone;
   if (static_cast<int32_t>(operation) != kWrite) return BuildReadRequest(slot, index, communicationReference);
   std::string frame;
   bool given = false;
   if (!callBack || FAILED(callBack->GetRequestFrame(transaction, &frame, &given)) || !given) {
-    frameRefused = true;
+    refusal = RequestRefusal::kFrameRefused;
     return {};
   }
   return BuildWriteRequest(slot, index, communicationReference, frame);
@@ -257,9 +271,14 @@ bool PostExecuteCommand(ICDDTransactionDef* transaction, IDDCommunicationCallBac
   if (!transaction) return false;
   ComPtr<ICDDCommand> command;
   i_enumDDCommandOperationType operation{};
-  if (SUCCEEDED(transaction->get_Command(command.ReleaseAndGetAddressOf())) && command)
-    kv::IgnoreFailed(command->get_Operation(&operation), "get_Operation");
-  TransactionOutcome outcome = ReadTransactionResponse(response, static_cast<int32_t>(operation));
+  TransactionOutcome outcome;
+  if (FAILED(transaction->get_Command(command.ReleaseAndGetAddressOf())) ||
+      (command && FAILED(command->get_Operation(&operation)))) {
+    // Without its operation the answer cannot be read: a communication error, nothing taken.
+    outcome.communicationResult = i_BI_COMM_ERR;
+  } else {
+    outcome = ReadTransactionResponse(response, static_cast<int32_t>(operation));
+  }
   if (outcome.ok && outcome.replyBytes) {
     bool taken = false;
     const std::string frame = ByteStream(*outcome.replyBytes).HexString();

@@ -66,15 +66,23 @@ struct TransactionOutcome {
 };
 TransactionOutcome ReadTransactionResponse(std::string_view document, int32_t operation);
 
-// The request document of a transaction (empty when none is to be sent). mapped: false when a
-// block-addressed command is outside the directory. frameRefused: a write whose request frame the
-// engine refused (not to be sent). directory may be null (block addressing then unmapped).
+// Why a transaction's request is not sent.
+enum class RequestRefusal {
+  kNone,          // the request is to be sent
+  kUnmapped,      // no command, or a block-addressed command outside the directory
+  kFrameRefused,  // a write whose request frame the engine refused
+  kUnreadable,    // a getter of the transaction or its command failed: the request cannot be built
+};
+
+// The request document of a transaction (empty when none is to be sent, refusal telling why).
+// directory may be null (block addressing then unmapped).
 std::string PreExecuteCommand(ICDDTransactionDef* transaction, PBDeviceManagement* directory,
                               IDDCommunicationCallBack* callBack, const std::string& communicationReference,
-                              bool& mapped, bool& frameRefused);
+                              RequestRefusal& refusal);
 // Reads the answer into the transaction (CommandResponseCode, CommunicationResult, a read's reply
 // frame through the callback); true on success. An answer ReadTransactionResponse refuses, or
-// bytes the engine refuses, fail (-1 for the latter).
+// bytes the engine refuses, fail (-1 for the latter); so does an answer to a transaction whose
+// operation cannot be read (-4).
 bool PostExecuteCommand(ICDDTransactionDef* transaction, IDDCommunicationCallBack* callBack, std::string_view response);
 
 }  // namespace kv::fdtbusiness

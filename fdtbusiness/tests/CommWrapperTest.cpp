@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ddmodel/automation/tests/FakeItems.h"
 #include "devicesim/SimulatorService.h"
 #include "fdtbusiness/tests/WrapperRig.h"
 
@@ -152,6 +153,30 @@ TEST(CommWrapperTest, AbortFlagAndNoChannelSendNothing) {
   rig.loop.AdvanceTime(1000);
   EXPECT_EQ(rig.channel->RequestsTaken(), before);
   EXPECT_EQ(rig.EngineDiagnosis(), 0x41);
+  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
+}
+
+// A write whose operation cannot be read is not sent (it used to go out as a read): the
+// transaction ends with a communication error, synchronous or not.
+TEST(CommWrapperTest, ATransactionWhoseCommandCannotBeReadIsNotSent) {
+  WrapperRig rig;
+  const uint32_t before = rig.channel->RequestsTaken();
+  for (const bool async : {false, true}) {
+    const auto transaction = kv::MakeCom<kv::automationtest::ScriptedTransaction>();
+    transaction->command->operation = i_ddcoTWrite;
+    transaction->command->slot = 1;
+    transaction->command->index = 20;
+    transaction->command->failing = {kv::automationtest::CommandGetter::kOperation};
+    bool started = true;
+    EXPECT_EQ(async ? rig.wrapper->AsyncExecuteTransaction(i_ddmaTOnline, transaction.Get(), &started)
+                    : rig.wrapper->ExecuteTransaction(i_ddmaTOnline, transaction.Get(), &started),
+              S_OK);
+    rig.loop.AdvanceTime(1000);
+    EXPECT_FALSE(started) << async;
+    EXPECT_TRUE(transaction->resultPut) << async;
+    EXPECT_EQ(transaction->communicationResult, i_BI_COMM_ERR) << async;
+  }
+  EXPECT_EQ(rig.channel->RequestsTaken(), before);
   EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
 }
 

@@ -399,13 +399,12 @@ TEST(TransactionDocumentTest, PackageTransactionsThroughTheDirectory) {
                 S_OK);
     return found;
   };
-  bool mapped = false, refused = false;
+  RequestRefusal refusal = RequestRefusal::kUnmapped;
   // The diagnosis: physical block, relative index 13.
   ComPtr<ICDDTransactionDef> read = transaction(32, false);
   ASSERT_TRUE(read);
-  const std::string request = PreExecuteCommand(read.Get(), &rig.service, main->callBack.Get(), "REF", mapped, refused);
-  EXPECT_TRUE(mapped);
-  EXPECT_FALSE(refused);
+  const std::string request = PreExecuteCommand(read.Get(), &rig.service, main->callBack.Get(), "REF", refusal);
+  EXPECT_EQ(refusal, RequestRefusal::kNone);
   EXPECT_EQ(request, BuildReadRequest(0, 29, "REF"));
   // A transaction the engine has not prepared takes no reply bytes: a failed read.
   EXPECT_FALSE(
@@ -425,13 +424,12 @@ TEST(TransactionDocumentTest, PackageTransactionsThroughTheDirectory) {
   // A write whose request frame the engine does not give is not sent.
   ComPtr<ICDDTransactionDef> write = transaction(60, true);
   ASSERT_TRUE(write);
-  EXPECT_EQ(PreExecuteCommand(write.Get(), &rig.service, main->callBack.Get(), "REF", mapped, refused), "");
-  EXPECT_TRUE(mapped);
-  EXPECT_TRUE(refused);
+  EXPECT_EQ(PreExecuteCommand(write.Get(), &rig.service, main->callBack.Get(), "REF", refusal), "");
+  EXPECT_EQ(refusal, RequestRefusal::kFrameRefused);
   // Outside the directory nothing is built.
   PBDeviceManagement empty;
-  EXPECT_EQ(PreExecuteCommand(read.Get(), &empty, main->callBack.Get(), "REF", mapped, refused), "");
-  EXPECT_FALSE(mapped);
+  EXPECT_EQ(PreExecuteCommand(read.Get(), &empty, main->callBack.Get(), "REF", refusal), "");
+  EXPECT_EQ(refusal, RequestRefusal::kUnmapped);
   EXPECT_EQ(model.context->SetMainCommunicationObject(nullptr), S_OK);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ddmodel/automation/tests/FakeItems.h"
+#include "fdtbusiness/comm/DeviceManagement.h"
 #include "fdtbusiness/comm/DpV1Documents.h"
 
 namespace {
@@ -127,6 +129,64 @@ TEST(DpV1DocumentsTest, AnswersInTheRequestsFormReadAsAnyOtherForm) {
     EXPECT_EQ(outcome.communicationResult, parsed.communicationResult) << c.document;
     EXPECT_EQ(outcome.replyBytes, parsed.replyBytes) << c.document;
   }
+}
+
+// Every getter a request is built from must answer: one that fails sends nothing. (With a default in
+// its place a write went out as a read, or to slot 0 or index 0.)
+TEST(DpV1DocumentsTest, AFailingGetterBuildsNoRequest) {
+  using kv::automationtest::CommandGetter;
+  struct Case {
+    CommandGetter getter;
+    i_enumDDCommandClassType kind;
+  } cases[] = {
+      {CommandGetter::kCommand, i_ddcTSlot},     {CommandGetter::kAddressKind, i_ddcTSlot},
+      {CommandGetter::kOperation, i_ddcTSlot},   {CommandGetter::kSlot, i_ddcTSlot},
+      {CommandGetter::kSlotNumber, i_ddcTSlot},  {CommandGetter::kIndex, i_ddcTSlot},
+      {CommandGetter::kIndexNumber, i_ddcTSlot}, {CommandGetter::kNumber, i_ddcTNumber},
+      {CommandGetter::kOperation, i_ddcTNumber},
+  };
+  for (const Case& c : cases) {
+    const auto transaction = kv::MakeCom<kv::automationtest::ScriptedTransaction>();
+    kv::automationtest::ScriptedCommand& command = *transaction->command;
+    command.addressKind = c.kind;
+    command.operation = i_ddcoTWrite;
+    command.slot = 1;
+    command.index = 20;
+    command.number = 7;
+    command.failing = {c.getter};
+    RequestRefusal refusal = RequestRefusal::kNone;
+    EXPECT_EQ(PreExecuteCommand(transaction.Get(), nullptr, nullptr, "REF", refusal), "") << int(c.getter);
+    EXPECT_EQ(refusal, RequestRefusal::kUnreadable) << int(c.getter);
+    // The same command with every getter answering.
+    command.failing.clear();
+    command.operation = i_ddcoTRead;
+    const bool byNumber = c.kind == i_ddcTNumber;
+    EXPECT_EQ(PreExecuteCommand(transaction.Get(), nullptr, nullptr, "REF", refusal),
+              BuildReadRequest(byNumber ? 0 : 1, byNumber ? 7 : 20, "REF"));
+    EXPECT_EQ(refusal, RequestRefusal::kNone);
+    command.operation = i_ddcoTWrite;  // no engine to give the frame
+    EXPECT_EQ(PreExecuteCommand(transaction.Get(), nullptr, nullptr, "REF", refusal), "");
+    EXPECT_EQ(refusal, RequestRefusal::kFrameRefused);
+  }
+  // A block address whose block cannot be read (the double has none to give) maps to nothing.
+  const auto transaction = kv::MakeCom<kv::automationtest::ScriptedTransaction>();
+  transaction->command->addressKind = i_ddcTBlock;
+  PBDeviceManagement directory;
+  RequestRefusal refusal = RequestRefusal::kNone;
+  EXPECT_EQ(PreExecuteCommand(transaction.Get(), &directory, nullptr, "REF", refusal), "");
+  EXPECT_EQ(refusal, RequestRefusal::kUnreadable);
+}
+
+// An answer to a transaction whose operation cannot be read is not taken: a communication error.
+TEST(DpV1DocumentsTest, AnAnswerWithoutItsOperationIsACommunicationError) {
+  const auto transaction = kv::MakeCom<kv::automationtest::ScriptedTransaction>();
+  transaction->command->failing = {kv::automationtest::CommandGetter::kOperation};
+  transaction->commandResponseCode = 9;
+  EXPECT_FALSE(
+      PostExecuteCommand(transaction.Get(), nullptr,
+                         "<FDT><ReadResponse><fdt:CommunicationData byteArray=\"00000003\"/></ReadResponse></FDT>"));
+  EXPECT_EQ(transaction->communicationResult, i_BI_COMM_ERR);
+  EXPECT_EQ(transaction->commandResponseCode, 0);
 }
 
 }  // namespace

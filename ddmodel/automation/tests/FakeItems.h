@@ -1,12 +1,15 @@
 #pragma once
 // Small model items for tests of code that reads and writes model items: each interface answered from its member list
 // with E_NOTIMPL (NullItem<Itf>), and fakes that fill in what rows read and write: a definition,
-// a value, enumerators and bit enumerators, a type and a variable.
+// a value, enumerators and bit enumerators, a type and a variable; and a transaction of one
+// scripted device command whose getters can fail.
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
+#include "ddmodel/items/CDDCommand.h"
 #include "platform/variant/EnumVariant.h"
 #include "platform/variant/Variant.h"
 
@@ -66,6 +69,18 @@ struct NullType : ICDDType {
 };
 struct NullVariable : ICDDVariable {
   KV_ICDDObject_MEMBERS(KV_NULL_MEMBER) KV_ICDDVariable_MEMBERS(KV_NULL_MEMBER)
+};
+struct NullSlot : ICDDSlot {
+  KV_ICDDSlot_MEMBERS(KV_NULL_MEMBER)
+};
+struct NullIndex : ICDDIndex {
+  KV_ICDDIndex_MEMBERS(KV_NULL_MEMBER)
+};
+struct NullCommand : ICDDCommand {
+  KV_ICDDObject_MEMBERS(KV_NULL_MEMBER) KV_ICDDCommand_MEMBERS(KV_NULL_MEMBER)
+};
+struct NullTransactionDef : ICDDTransactionDef {
+  KV_ICDDTransactionDef_MEMBERS(KV_NULL_MEMBER)
 };
 #pragma GCC diagnostic pop
 
@@ -236,6 +251,77 @@ public:
 private:
   kv::ComPtr<FakeType> type_;
   kv::ComPtr<FakeValue> value_;
+};
+
+// The getters of a ScriptedCommand's request that a test can make fail (with E_FAIL).
+enum class CommandGetter { kCommand, kAddressKind, kOperation, kNumber, kSlot, kSlotNumber, kIndex, kIndexNumber };
+
+// A slot or index of a command: its number, or a failure.
+template <class Null>
+class FakeAddressPart final : public kv::ComObject<FakeAddressPart<Null>, Null> {
+public:
+  FakeAddressPart(int32_t number, bool fails) : number_(number), fails_(fails) {}
+  HRESULT get_Number(int32_t* v) override { return fails_ ? E_FAIL : (*v = number_, S_OK); }
+
+private:
+  int32_t number_;
+  bool fails_;
+};
+
+// A device command addressed by slot and index, by number or by block, without request or reply
+// items; the getters in `failing` fail.
+class ScriptedCommand final : public kv::ComObject<ScriptedCommand, NullCommand, kv::ComVia<ICDDObject, NullCommand>> {
+public:
+  i_enumDDCommandClassType addressKind = i_ddcTSlot;
+  i_enumDDCommandOperationType operation = i_ddcoTRead;
+  int32_t number = 0, slot = 0, index = 0;
+  std::set<CommandGetter> failing;
+
+  HRESULT get_AddressKind(i_enumDDCommandClassType* v) override {
+    return Answer(CommandGetter::kAddressKind, addressKind, v);
+  }
+  HRESULT get_Operation(i_enumDDCommandOperationType* v) override {
+    return Answer(CommandGetter::kOperation, operation, v);
+  }
+  HRESULT get_Number(int32_t* v) override { return Answer(CommandGetter::kNumber, number, v); }
+  HRESULT get_Slot(ICDDSlot** v) override {
+    if (Fails(CommandGetter::kSlot)) return E_FAIL;
+    return kv::ComPtr<ICDDSlot>(new FakeAddressPart<NullSlot>(slot, Fails(CommandGetter::kSlotNumber))).CopyTo(v);
+  }
+  HRESULT get_Index(ICDDIndex** v) override {
+    if (Fails(CommandGetter::kIndex)) return E_FAIL;
+    return kv::ComPtr<ICDDIndex>(new FakeAddressPart<NullIndex>(index, Fails(CommandGetter::kIndexNumber))).CopyTo(v);
+  }
+  HRESULT get_TransactionSet(ICDDTransactionSet** v) override { return *v = nullptr, S_OK; }
+
+private:
+  bool Fails(CommandGetter getter) const { return failing.count(getter) > 0; }
+  template <class T>
+  HRESULT Answer(CommandGetter getter, T answer, T* v) const {
+    return Fails(getter) ? E_FAIL : (*v = answer, S_OK);
+  }
+};
+
+// A transaction (number 0) of a scripted command; keeps the results put on it.
+class ScriptedTransaction final : public kv::ComObject<ScriptedTransaction, NullTransactionDef> {
+public:
+  kv::ComPtr<ScriptedCommand> command = kv::MakeCom<ScriptedCommand>();
+  i_enumDDBuiltinResponses communicationResult = i_BI_SUCCESS;
+  int32_t commandResponseCode = 0;
+  bool resultPut = false;  // whether a communication result was put
+
+  HRESULT get_Command(ICDDCommand** v) override {
+    if (command->failing.count(CommandGetter::kCommand)) return E_FAIL;
+    return kv::ComPtr<ICDDCommand>(command.Get()).CopyTo(v);
+  }
+  HRESULT get_TransNumber(int32_t* v) override { return *v = 0, S_OK; }
+  HRESULT get_CommunicationResult(i_enumDDBuiltinResponses* v) override { return *v = communicationResult, S_OK; }
+  HRESULT put_CommunicationResult(i_enumDDBuiltinResponses v) override {
+    resultPut = true;
+    return communicationResult = v, S_OK;
+  }
+  HRESULT get_CommandResponseCode(int32_t* v) override { return *v = commandResponseCode, S_OK; }
+  HRESULT put_CommandResponseCode(int32_t v) override { return commandResponseCode = v, S_OK; }
 };
 
 }  // namespace kv::automationtest
