@@ -188,17 +188,23 @@ std::optional<SimCommand> ReadSimCommand(ICDDTransactionDef* transaction) {
     return std::nullopt;
   c.addressKind = kind;
   c.operation = operation;
+  // A part of the address that cannot be read leaves the command unaddressable: with a default in
+  // its place the simulator would answer for another slot or index.
   ComPtr<ICDDIndex> index;
-  if (SUCCEEDED(command->get_Index(index.ReleaseAndGetAddressOf())) && index)
-    kv::IgnoreFailed(index->get_Number(&c.index), "get_Number");
-  ComPtr<ICDDBlock> block;
-  i_enumDDBlockType type{};
-  if (c.addressKind == 1 && SUCCEEDED(command->get_Block(block.ReleaseAndGetAddressOf())) && block &&
-      SUCCEEDED(block->get_Type(&type)) && SUCCEEDED(block->get_Number(&c.blockNumber)))
-    c.blockType = type;
+  if (FAILED(command->get_Index(index.ReleaseAndGetAddressOf())) || (index && FAILED(index->get_Number(&c.index))))
+    return std::nullopt;
+  if (c.addressKind == 1) {
+    ComPtr<ICDDBlock> block;
+    i_enumDDBlockType type{};
+    if (FAILED(command->get_Block(block.ReleaseAndGetAddressOf())) ||
+        (block && (FAILED(block->get_Type(&type)) || FAILED(block->get_Number(&c.blockNumber)))))
+      return std::nullopt;
+    if (block) c.blockType = type;
+  }
   ComPtr<ICDDSlot> slot;
-  if (c.addressKind == 0 && SUCCEEDED(command->get_Slot(slot.ReleaseAndGetAddressOf())) && slot)
-    kv::IgnoreFailed(slot->get_Number(&c.slot), "get_Number");
+  if (c.addressKind == 0 &&
+      (FAILED(command->get_Slot(slot.ReleaseAndGetAddressOf())) || (slot && FAILED(slot->get_Number(&c.slot)))))
+    return std::nullopt;
   return c;
 }
 

@@ -22,7 +22,7 @@ namespace kv::devicesim {
     ::kv::MakeGuid("{AE5B00F5-918C-482E-B010-7F65271DFCBE}");
 
 // The addressing of a transaction definition's command, read through the model's automation
-// objects; nullopt when the transaction names no command.
+// objects; nullopt when the transaction names no command or a getter of it fails.
 std::optional<SimCommand> ReadSimCommand(ICDDTransactionDef* transaction);
 
 }  // namespace kv::devicesim

@@ -2,6 +2,7 @@
 
 #include "ddmodel/automation/WrapCreators.h"
 #include "ddmodel/automation/WrapperRegistry.h"
+#include "ddmodel/automation/tests/FakeItems.h"
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/items/CDDBlock.h"
 #include "ddmodel/items/CDDCommand.h"
@@ -270,6 +271,26 @@ TEST_F(SimulatorFixture, AReadOfAnEngineTransactionThroughTheModelsAutomationObj
   EXPECT_EQ(read->blockNumber, 1);
   EXPECT_EQ(read->index, 10);
   EXPECT_EQ(read->operation, 2);
+}
+
+// A command whose address cannot be read is none the simulator can address: with a default in
+// place of the failed part it answered for slot or index 0.
+TEST(ReadSimCommand, AFailingGetterLeavesNoCommand) {
+  using kv::automationtest::CommandGetter;
+  for (const CommandGetter getter :
+       {CommandGetter::kCommand, CommandGetter::kAddressKind, CommandGetter::kOperation, CommandGetter::kNumber,
+        CommandGetter::kSlot, CommandGetter::kSlotNumber, CommandGetter::kIndex, CommandGetter::kIndexNumber}) {
+    const auto transaction = kv::MakeCom<kv::automationtest::ScriptedTransaction>();
+    transaction->command->slot = 1;
+    transaction->command->index = 20;
+    transaction->command->failing = {getter};
+    EXPECT_FALSE(ReadSimCommand(transaction.Get())) << int(getter);
+    transaction->command->failing.clear();
+    const std::optional<SimCommand> read = ReadSimCommand(transaction.Get());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->slot, 1);
+    EXPECT_EQ(read->index, 20);
+  }
 }
 
 TEST_F(SimulatorFixture, TheClassesAreRegisteredUnderTheirIds) {
