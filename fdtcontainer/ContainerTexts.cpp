@@ -29,6 +29,7 @@ std::string GetStdStringRaw(int32_t id) {
   try {
     return kv::fdtbusiness::modStdResources::GetStdStringRaw(id);
   } catch (...) {
+    kv::IgnoreFailure();
     return {};
   }
 }

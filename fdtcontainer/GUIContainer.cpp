@@ -37,6 +37,7 @@
 #include "platform/sdk/SdkManager.h"
 #include "platform/sdk/SdkRefresh.h"
 #include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/EnumVariant.h"
 #include "platform/variant/Variant.h"
 
@@ -210,6 +211,7 @@ HRESULT GUIContainer::Init(const std::string& invokeId, const std::string& funct
   try {
     hr = InitSteps(invokeId, functionCall, dtm, &ok);
   } catch (...) {
+    kv::IgnoreFailure();
     hr = E_FAIL;
   }
   *result = ok ? -1 : 0;

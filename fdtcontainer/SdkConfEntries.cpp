@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fdtcontainer/ContainerRules.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace kv::fdtcontainer {
@@ -19,6 +20,7 @@ std::optional<double> Number(const std::string& text) {
     if (used != trimmed.size() || !std::isfinite(value)) return std::nullopt;
     return value;
   } catch (...) {
+    kv::IgnoreFailure();
     return std::nullopt;
   }
 }

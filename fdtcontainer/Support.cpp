@@ -12,6 +12,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtcontainer {
 namespace {
@@ -23,6 +24,7 @@ bool ShellOpen(const std::string& path) {
   try {
     return kv::gui::Launch().OpenDocument(path, {});
   } catch (...) {
+    kv::IgnoreFailure();
     return false;
   }
 }
@@ -44,6 +46,7 @@ std::string ReadTextFile(const std::string& fileName, const std::string& folder)
     return kv::fdtbusiness::FDT12Utils::ReadTextFile(fileName,
                                                      folder.empty() ? LibraryFolder() + "/KvHartFdtBusiness" : folder);
   } catch (...) {
+    kv::IgnoreFailure();
     return {};
   }
 }

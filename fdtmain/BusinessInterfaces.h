@@ -78,6 +78,7 @@ private:
     try {
       if (FAILED(first->QueryInterface(T::kIid, &p))) p = nullptr;
     } catch (...) {
+      kv::IgnoreFailure();
       p = nullptr;
     }
     slots_[N] = static_cast<T*>(p);

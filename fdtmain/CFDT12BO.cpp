@@ -76,6 +76,7 @@ HRESULT CFDT12BO::OnQueryInterface(REFIID iid, void** ppv) {
   try {
     hr = business_.Get<IDtm>()->QueryInterface(iid, fromBusiness.ReleaseAndGetVoidAddressOf());
   } catch (...) {
+    kv::IgnoreFailure();
     hr = E_NOINTERFACE;
   }
   if (FAILED(hr) || !fromBusiness || iid == IPersistStream::kIid) return E_NOINTERFACE;
@@ -171,6 +172,7 @@ HRESULT CFDT12BO::Environment(const std::string& systemTag, IFdtContainer* conta
   try {
     return business_.Get<IDtm>()->Environment(systemTag, container, result);
   } catch (...) {
+    kv::IgnoreFailure();
     return S_OK;
   }
 }
@@ -236,6 +238,7 @@ HRESULT CFDT12BO::get_InternalDtmData(std::string* value) {
     // would be a saved DTM that can never load.
     if (const HRESULT hr = util->GetPersistentData(&buffer); FAILED(hr)) return hr;
   } catch (...) {
+    kv::IgnoreFailure();
     return E_FAIL;
   }
   if (buffer.Type() != (VT_ARRAY | VT_UI1)) return S_OK;
@@ -278,6 +281,7 @@ HRESULT CFDT12BO::RestorePrivateData(const std::optional<std::vector<uint8_t>>& 
       try {
         hr = util->SetPersistentData(Variant(SafeArray::FromBytes(*data)));
       } catch (...) {
+        kv::IgnoreFailure();
         hr = E_FAIL;
       }
     }

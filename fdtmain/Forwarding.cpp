@@ -8,6 +8,7 @@
 
 #include "fdtmain/CFDT12BO.h"
 #include "platform/text/CountedText.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtmain {
 
@@ -109,6 +110,7 @@ HRESULT CFDT12BO::Forward(const Rule& rule, Out* out, Call&& call) {
   try {
     return call(target);
   } catch (...) {
+    kv::IgnoreFailure();
     return E_FAIL;
   }
 }

@@ -57,6 +57,7 @@ HRESULT CFDT12BO::GetInformation(std::string* result) {
   try {
     return information->GetInformation(result);
   } catch (...) {
+    kv::IgnoreFailure();
     return S_OK;
   }
 }

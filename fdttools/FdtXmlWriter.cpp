@@ -15,6 +15,7 @@
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "platform/text/Utf16.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdttools {
 
@@ -309,6 +310,7 @@ void FdtXmlWriter::Ranges(CDDVariable& variable) {
     try {
       Range(variable, i);
     } catch (...) {
+      kv::IgnoreFailure();
       out_.resize(mark);  // the range met the failure: left out, and the ranges end here
       break;
     }

@@ -20,6 +20,7 @@
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "fdttools/FdtXmlWriter.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdttools {
 
@@ -319,6 +320,7 @@ HRESULT XmlProcessor::GetParameters(const std::string&, std::string* parameters)
       break;
     }
   } catch (...) {
+    kv::IgnoreFailure();
     parameters->clear();
     return E_FAIL;
   }
@@ -339,6 +341,7 @@ HRESULT XmlProcessor::GetDocumentation(int32_t access, const std::string& menuNa
     WriteDocumentationDocument(writer, information_, *menu);
     *documentation = std::move(writer.Text());
   } catch (...) {
+    kv::IgnoreFailure();
     documentation->clear();
     return E_FAIL;
   }

@@ -116,6 +116,7 @@ public:
     try {
       list_.LoadLanguage(model);
     } catch (...) {
+      kv::IgnoreFailure();
       return S_OK;
     }
     try {

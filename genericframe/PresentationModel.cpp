@@ -176,6 +176,7 @@ HRESULT CGuiPresentationModel::LoadModules(ISDKManager* manager, const std::stri
       Check(Navigation().SelectTreeItem(firstRootModule_, firstRootItem_, 0));
     }
   } catch (...) {
+    kv::IgnoreFailure();
     return E_FAIL;
   }
   return result;
@@ -215,6 +216,7 @@ HRESULT CGuiPresentationModel::LoadRootMenus(int32_t moduleNumber, ISDKManager* 
       }
       result = LoadMenuItems(moduleNumber, handle, manager);
     } catch (...) {
+      kv::IgnoreFailure();
       result = E_FAIL;
     }
   }
@@ -291,6 +293,7 @@ HRESULT CGuiPresentationModel::LoadMenuItems(int32_t moduleNumber, int32_t paren
       if (GetItem(moduleNumber, parentHandle, &owner) == S_OK) owner->numberedChildren = std::move(children);
     }
   } catch (...) {
+    kv::IgnoreFailure();
     return E_FAIL;
   }
   return result;

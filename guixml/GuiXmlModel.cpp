@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "guixml/DescriptionParser.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::guixml {
@@ -93,6 +94,7 @@ HRESULT GuiXmlModel::Initialize(const Text& directory, const Text& xmlFile, cons
     return store_->Parse(directory_ + xmlFile, directory_ + localizedFile, langId, functionId, progress) == 0 ? S_OK
                                                                                                               : S_FALSE;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;
   }
 }
@@ -102,6 +104,7 @@ HRESULT GuiXmlModel::GetLanguage(Text* langId) {
     Put(langId, store_->GetLanguage());
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -111,6 +114,7 @@ HRESULT GuiXmlModel::SetLanguage(const Text& langId) {
     store_->SetLanguage(langId);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -124,6 +128,7 @@ HRESULT GuiXmlModel::GetSupportedLanguages(Variant* languages) {
     *languages = Table(rows, 2);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -159,6 +164,7 @@ HRESULT GuiXmlModel::GetHelpFilePath(int32_t helpFileType, Text* path, AnchorTyp
     Put(anchor, helpFileExists_ ? type : kNO);
     return name.empty() ? S_FALSE : S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -173,6 +179,7 @@ HRESULT GuiXmlModel::GetTabModules(int32_t isTab, Variant* moduleIds) {
     *moduleIds = Table(rows, 2);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -186,6 +193,7 @@ HRESULT GuiXmlModel::GetModuleIcon(const Text& moduleId, OptText* iconPath) {
     Put(iconPath, OptText(Prefixed(m->icon)));
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -199,6 +207,7 @@ HRESULT GuiXmlModel::GetModuleRootMenus(const Text& moduleId, Variant* rootMenus
     *rootMenus = List(refs);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -210,6 +219,7 @@ HRESULT GuiXmlModel::GetModuleTreeIconList(const Text& moduleId, Text* iconList)
     Put(iconList, Prefixed(m->treeImageList));
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -224,6 +234,7 @@ HRESULT GuiXmlModel::GetModuleInfo(const Text& moduleId, Text* name, Text* icon,
     Put(helpFile, std::string());
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -235,6 +246,7 @@ HRESULT GuiXmlModel::GetExternModulePath(const Text& moduleId, Text* path) {
     Put(path, Prefixed(m->externalModule));
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -251,6 +263,7 @@ HRESULT GuiXmlModel::GetMenuItems(const Text& moduleId, const Text& menuId, Vari
     *items = Table(rows, 2);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -275,6 +288,7 @@ HRESULT GuiXmlModel::GetDisplayItems(const Text& moduleId, const Text& displayId
     *items = Table(rows, 15);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -290,6 +304,7 @@ HRESULT GuiXmlModel::GetDisplayInfo(const Text& moduleId, const Text& displayId,
     Put(validId, d->validityId);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -307,6 +322,7 @@ HRESULT GuiXmlModel::GetDisplayButtonNav(const Text& moduleId, const Text& displ
     Put(home, d->home);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -325,6 +341,7 @@ HRESULT GuiXmlModel::GetItemInfo(const Text& moduleId, const Text& parentMenuId,
     Put(displayId, info.displayId);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -338,6 +355,7 @@ HRESULT GuiXmlModel::GetLogo(LogoType type, Variant* logos) {
     *logos = List(refs);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -349,6 +367,7 @@ HRESULT GuiXmlModel::GetMetaVarRef(Variant* refs) {
     *refs = List(std::vector<Variant>(ids.begin(), ids.end()));
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -363,6 +382,7 @@ HRESULT GuiXmlModel::GetParameterType(const Text& parameterId, ParType parType, 
     Put(handling, h);
     return result == 0 ? S_OK : S_FALSE;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -381,6 +401,7 @@ HRESULT GuiXmlModel::GetParameterInfo(const Text& parameterId, const Text& label
     Put(helpRef, info.helpReference);
     return result == 0 ? S_OK : S_FALSE;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -400,6 +421,7 @@ HRESULT GuiXmlModel::GetParameterDatatype(const Text& parameterId, ParType parTy
     Put(handling, handle);
     return result == 0 ? S_OK : S_FALSE;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -418,6 +440,7 @@ HRESULT GuiXmlModel::GetParameterFormat(const Text& parameterId, ParType parType
     Put(isConditionalFormat, conditional);
     return result == 0 ? S_OK : S_FALSE;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -432,6 +455,7 @@ HRESULT GuiXmlModel::GetParameterEnumItems(const Text& parameterId, ParType, Var
     *enumItems = Table(rows, 4);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -448,6 +472,7 @@ HRESULT GuiXmlModel::GetHeaderVarRef(Mode mode, const Text& mapping, Text* parId
     Put(varType, h->varType);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -459,6 +484,7 @@ HRESULT GuiXmlModel::GetParameterRef(const Text& parameterId, ParType parType, T
     Put(ref, result == 0 ? Prefixed(image) : std::string());
     return result == 0 ? S_OK : S_FALSE;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -485,6 +511,7 @@ HRESULT GuiXmlModel::GetMenubarItems(Variant* items) {
     *items = Table(MenuBarRows(store_->MenuBar(), true), 6);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -504,6 +531,7 @@ HRESULT GuiXmlModel::GetExternModule(const Text& moduleId, Text* externModule, T
     write(init, m->initString);
     return any ? S_OK : S_FALSE;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -515,6 +543,7 @@ HRESULT GuiXmlModel::GetModulebarItems(const Text& moduleId, Variant* items) {
     *items = Table(MenuBarRows(m->menuBar, false), 4);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -530,6 +559,7 @@ HRESULT GuiXmlModel::GetToolbarItems(Variant* items) {
     *items = Table(rows, 6);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -543,6 +573,7 @@ HRESULT GuiXmlModel::GetToolbarIconsList(Text* path) {
     Put(path, Prefixed(store_->ToolBarImageList()));
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -555,6 +586,7 @@ HRESULT GuiXmlModel::OnLanguageIDChange(const Text& langId, IProgressSink* progr
     NotifyUser(directory_ + xmlFile_, "Open failed!");
     return S_FALSE;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -569,6 +601,7 @@ HRESULT GuiXmlModel::GetConditionalLabelData(const Text& parameterId, Variant* l
     *labels = Table(rows, 3);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -586,6 +619,7 @@ HRESULT GuiXmlModel::GetModuleFeature(const Text& moduleId, const Text& featureN
     Put(value, OptText(it->second));
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -596,6 +630,7 @@ HRESULT GuiXmlModel::GetFunctionIdIsOnline(int32_t* online) {
     *online = store_->FunctionOnline();
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -611,6 +646,7 @@ HRESULT GuiXmlModel::GetHeaderRefs(const Text& moduleId, OptText* offline, OptTe
     if (!m->onlineHeaderRef.empty()) Put(online, OptText(m->onlineHeaderRef)), any = true;
     return any ? S_OK : S_FALSE;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -627,6 +663,7 @@ HRESULT GuiXmlModel::GetHeaderCtrlInfo(Mode mode, const Text& mapping, Text* id,
     Put(height, h->height);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -638,6 +675,7 @@ HRESULT GuiXmlModel::GetGuiLabel(const Text& labelId, Text* labelText) {
     Put(labelText, l->Label());
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -649,6 +687,7 @@ HRESULT GuiXmlModel::SetSDKInitialization(const Text& sdkInitialization) {
     helpParameter_ = InitStringValue(sdkInit_, "HelpParameter");
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -658,6 +697,7 @@ HRESULT GuiXmlModel::GetSDKInitialization(Text* sdkInitialization) {
     Put(sdkInitialization, sdkInit_);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -668,6 +708,7 @@ HRESULT GuiXmlModel::GetSDKInitHelp(Text* helpApplication, Text* helpParameter) 
     Put(helpParameter, helpFileExists_ ? helpParameter_ : std::string());
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }
@@ -679,6 +720,7 @@ HRESULT GuiXmlModel::ParseInitString(const Text& parameter, Text* value) {
     Put(value, v);
     return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;  // memory exhausted
   }
 }

@@ -346,6 +346,7 @@ private:
       out += kDocumentClose;
       return out;
     } catch (...) {
+      kv::IgnoreFailure();
       return std::string();
     }
   }

@@ -13,6 +13,7 @@
 #include "platform/loop/CrossThread.h"
 #include "platform/loop/ThreadWait.h"
 #include "platform/qtloop/QtLoop.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "sdkmanager/ModuleProxy.h"
 
 namespace kv::sdk {
@@ -128,6 +129,7 @@ HRESULT CPRXAxApartment::StartApartment() {
   try {
     m_Thread = new Thread(m_Shared);
   } catch (...) {
+    kv::IgnoreFailure();
     return E_FAIL;
   }
   {

@@ -4,6 +4,7 @@
 
 #include "platform/sdk/SdkManager.h"
 #include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::sdk {
@@ -121,6 +122,7 @@ kv::ComPtr<ISDKModule> MakeModuleProxy(kv::ComPtr<ISDKModule> module, const CThr
   try {
     return kv::ComPtr<ISDKModule>(new ModuleProxy(std::move(module), home));
   } catch (...) {
+    kv::IgnoreFailure();
     return nullptr;
   }
 }

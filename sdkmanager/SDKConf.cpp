@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/text/Utf16.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/xml/XercesSetup.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -150,6 +151,7 @@ int ParseSource(const xc::InputSource& source, SDKConfSink& sink) {
     }
     return reader.getErrorCount() > 0 ? kSDKConfErrors : kSDKConfOk;
   } catch (...) {
+    kv::IgnoreFailure();
     // Out of memory inside the library, or an entity-expansion limit hit outside the handler.
     return kSDKConfErrors;
   }
@@ -184,6 +186,7 @@ int SDKConfHandler::Parse(const std::string& path, SDKConfSink& sink) {
     ReportError("\nAn error occurred\n  Error: ", e);
     return kSDKConfErrors;
   } catch (...) {
+    kv::IgnoreFailure();
     return kSDKConfErrors;
   }
 }
@@ -194,6 +197,7 @@ int SDKConfHandler::ParseText(std::string_view text, SDKConfSink& sink) {
     const xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "SDKConf.xml");
     return ParseSource(source, sink);
   } catch (...) {
+    kv::IgnoreFailure();
     return kSDKConfErrors;
   }
 }

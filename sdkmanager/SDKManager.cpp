@@ -15,6 +15,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/text/Utf16.h"
 #include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "sdkmanager/Apartment.h"
 #include "sdkmanager/DDInformation.h"
 #include "sdkmanager/DDProcessing.h"
@@ -323,6 +324,7 @@ bool CSDKManager::DynActivate() {
       m_DDProcessing->SetManager(this);
     }
   } catch (...) {
+    kv::IgnoreFailure();
     return false;
   }
   m_Activated = true;

@@ -17,6 +17,7 @@
 #include "ddmodel/automation/WrapperCore.h"
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CStrPP.h"
+#include "ddmodel/foundation/Exceptions.h"
 
 #define KV_MEMBER_DEFINE(form, ...) KV_DEFINE_##form(__VA_ARGS__)
 #define KV_DEFINE_MEMBERS(list) list(KV_MEMBER_DEFINE)
@@ -83,6 +84,7 @@ HRESULT RunMember(const Self& self, Work&& work) noexcept {
   try {
     return work();
   } catch (...) {
+    TraceCaughtFailure();
     return E_FAIL;
   }
 }

@@ -7,6 +7,7 @@
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/foundation/CDDNamedVariant.h"
 #include "ddmodel/foundation/CDDReference.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/CDDBlock.h"
 #include "ddmodel/items/CDDCommand.h"
 #include "ddmodel/items/CDDDataItem.h"
@@ -54,6 +55,7 @@ private:
       *result = wrapper.Detach();
       return S_OK;
     } catch (...) {
+      TraceCaughtFailure();
       return E_FAIL;
     }
   }

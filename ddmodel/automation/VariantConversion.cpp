@@ -2,6 +2,7 @@
 
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CStrPP.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "platform/variant/Variant.h"
 
 namespace {
@@ -56,6 +57,7 @@ HRESULT VariantToCDDCommonVariant(const Variant& value, enumVariantType kind, CD
     result = Build(kind, converted);
     return S_OK;
   } catch (...) {
+    TraceCaughtFailure();
     return E_FAIL;
   }
 }
@@ -77,6 +79,7 @@ Variant CDDCommonVariantToVariant(const CDDCommonVariant& value) {
       default: return Variant();
     }
   } catch (...) {
+    TraceCaughtFailure();
     return Variant();
   }
 }

@@ -22,6 +22,7 @@
 #include "ddmodel/automation/WrapCreators.h"
 #include "ddmodel/automation/WrapperCore.h"
 #include "ddmodel/foundation/CDDObject.h"
+#include "ddmodel/foundation/Exceptions.h"
 
 namespace kv::automation {
 
@@ -93,6 +94,7 @@ WrapperLink LentLink(CWrapperRegistry* registry, const CWrapperLoan& loan);
     try {                                                                                                         \
       return kv::automation::MakeWrapper<W>(object, kv::automation::OwnedLink(registry, owner));                  \
     } catch (...) {                                                                                               \
+      TraceCaughtFailure();                                                                                       \
       return {};                                                                                                  \
     }                                                                                                             \
   }                                                                                                               \
@@ -101,6 +103,7 @@ WrapperLink LentLink(CWrapperRegistry* registry, const CWrapperLoan& loan);
     try {                                                                                                         \
       return kv::automation::MakeWrapper<W>(object, kv::automation::LentLink(registry, loan));                    \
     } catch (...) {                                                                                               \
+      TraceCaughtFailure();                                                                                       \
       return {};                                                                                                  \
     }                                                                                                             \
   }

@@ -11,6 +11,7 @@
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/CDDObject.h"
 #include "ddmodel/foundation/CStrPP.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/CDDEditDisplay.h"
 #include "ddmodel/items/CDDMenu.h"
 #include "ddmodel/items/CDDTransactionDef.h"
@@ -373,6 +374,7 @@ HRESULT Member(IUnknown* self, Work&& work) noexcept {
   try {
     return work();
   } catch (...) {
+    TraceCaughtFailure();
     return E_FAIL;
   }
 }
@@ -645,6 +647,7 @@ extern "C" IBRVGUISink* GetComGUI() {
   try {
     return new CGUIBroadcast();
   } catch (...) {
+    TraceCaughtFailure();
     return nullptr;
   }
 }

@@ -1,6 +1,7 @@
 #include "ddmodel/context/CommSimConnector.h"
 
 #include "ddmodel/automation/ICDDInterfaces.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/CDDMethod.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ComServer.h"
@@ -173,6 +174,7 @@ HRESULT CommSimConnector::Send(ICDDTransactionDef* transaction, enumCommandCallT
     *result = finish(data.Get());
     return S_OK;
   } catch (...) {
+    TraceCaughtFailure();
     return E_FAIL;
   }
 }
@@ -229,6 +231,7 @@ HRESULT CommSimConnector::Finisched(IEDDCommSilmulatorData* data) {
                      "AsyncExecuteTransactionEnd");
     return S_OK;
   } catch (...) {
+    TraceCaughtFailure();
     return E_FAIL;
   }
 }

@@ -14,6 +14,7 @@
 #include "ddmodel/engine/IProcessingModel.h"
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/CDDNamedVariant.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/CDDDataItem.h"
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "ddmodel/variables/CDDVariable.h"
@@ -365,6 +366,7 @@ HRESULT AsyncCallBack::AsyncExecuteTransactionEnd(i_enumDDAccessType access, ICD
         static_cast<i_enumDDBuiltinResponses>(m_Bridge->AsyncExecuteTransactionEnd(m_Channel, access, transaction));
     return S_OK;
   } catch (...) {
+    TraceCaughtFailure();
     return E_FAIL;
   }
 }
@@ -375,6 +377,7 @@ HRESULT AsyncCallBack::CommunicationSignal(i_enumCommunicationSignal signal, ICD
     m_Bridge->CommunicationSignal(signal, transaction);
     return S_OK;
   } catch (...) {
+    TraceCaughtFailure();
     return E_FAIL;
   }
 }
@@ -398,6 +401,7 @@ HRESULT AsyncCallBack::Frame(ICDDTransactionDef* transaction, bool build, bool r
     }
     return S_OK;
   } catch (...) {
+    TraceCaughtFailure();
     return E_FAIL;
   }
 }
@@ -426,6 +430,7 @@ extern "C" CCommunicationBridge* GetCommunication() {
   try {
     return new CDDCommunicationBridge();
   } catch (...) {
+    TraceCaughtFailure();
     return nullptr;
   }
 }

@@ -240,6 +240,7 @@ private:
     try {
       return work();
     } catch (...) {
+      TraceCaughtFailure();
       return E_FAIL;
     }
   }

@@ -4,6 +4,7 @@
 #include "ddmodel/context/Context.h"
 #include "ddmodel/context/GUIMarshaler.h"
 #include "ddmodel/context/ResourceProvider.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "platform/com/ComServer.h"
 #include "platform/registry/Registry.h"
 
@@ -59,6 +60,7 @@ extern "C" [[gnu::visibility("default")]] std::int32_t DllRegisterServer() {
     kv::CurrentRegistry().SetValue(HKEY_CLASSES_ROOT, "CLSID\\" + kv::GuidToString(CLSID_DDGUIMarshaler) + "\\ProgID",
                                    "", kv::RegValue::Sz(kMarshalerClassProgId));
   } catch (...) {
+    TraceCaughtFailure();
     return SELFREG_E_CLASS;
   }
   return hr;

@@ -7,6 +7,7 @@
 
 #include "ddmodel/automation/WrapperCore.h"
 #include "ddmodel/automation/WrapperRegistry.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "platform/com/ComBase.h"
 
 namespace kv::context {
@@ -18,6 +19,7 @@ HRESULT Guarded(const kv::ComPtr<CWrapperGuard>& alive, Work&& work) noexcept {
   try {
     return work();
   } catch (...) {
+    TraceCaughtFailure();
     return E_FAIL;
   }
 }

@@ -9,6 +9,7 @@
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/CDDReference.h"
 #include "ddmodel/foundation/CStrPP.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/TextUtilities.h"
 #include "ddmodel/items/CDDCommand.h"
 #include "ddmodel/items/CDDDataItem.h"
@@ -538,6 +539,7 @@ bool CFrameCodec::BuildFrame(CDDTransactionDef& transaction, bool request, std::
     hex = ToHex(walk.bytes);
     return ok;
   } catch (...) {
+    TraceCaughtFailure();
     transaction.putCommunicationResult(BI_ERROR);
     hex.clear();
     return false;
@@ -553,6 +555,7 @@ bool CFrameCodec::ParseFrame(CDDTransactionDef& transaction, bool request, const
     if (walk.bytes.size() > kMaxFrameBytes) throw TooLong{};
     return walk.Walk(request ? own->getRequest() : own->getReply());
   } catch (...) {
+    TraceCaughtFailure();
     transaction.putCommunicationResult(BI_ERROR);
     return false;
   }

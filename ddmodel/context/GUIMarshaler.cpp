@@ -15,6 +15,7 @@
 #include "ddmodel/context/ThreadHome.h"
 #include "ddmodel/context/TwinModels.h"
 #include "ddmodel/foundation/CDDNamedVariant.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "platform/com/ComServer.h"
 #include "platform/trace/IgnoreFailed.h"
 
@@ -41,6 +42,7 @@ HRESULT Trying(Work&& work) noexcept {
   try {
     return work();
   } catch (...) {
+    TraceCaughtFailure();
     return E_FAIL;
   }
 }

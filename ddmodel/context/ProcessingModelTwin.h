@@ -16,6 +16,7 @@
 #include "ddmodel/context/ContextObjects.h"
 #include "ddmodel/context/ProcessingModelMarshal.h"
 #include "ddmodel/context/TwinModels.h"
+#include "ddmodel/foundation/Exceptions.h"
 
 namespace kv::context::twin {
 
@@ -209,6 +210,7 @@ HRESULT EngineTwin(IDDProcessingModel* direct, CWrapperRegistry* registry,
     if (SUCCEEDED(hr)) std::apply([](auto&... s) { (s.Finish(), ...); }, cells);
     return hr;
   } catch (...) {
+    TraceCaughtFailure();
     return E_FAIL;
   }
 }
@@ -227,6 +229,7 @@ HRESULT ProxyTwin(IDDProcessingModelMarshal* engineSide, CWrapperRegistry* regis
     std::apply([&](auto&... s) { ((finished = SUCCEEDED(finished) ? s.Finish(registry) : finished), ...); }, cells);
     return finished;
   } catch (...) {
+    TraceCaughtFailure();
     return E_FAIL;
   }
 }

@@ -5,6 +5,7 @@
 #include "ddmodel/automation/VariantConversion.h"
 #include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/foundation/CheckedFormat.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/TextUtilities.h"
 #include "platform/com/ComServer.h"
 #include "platform/trace/IgnoreFailed.h"
@@ -78,6 +79,7 @@ private:
       work();
       return S_OK;
     } catch (...) {
+      TraceCaughtFailure();
       return E_FAIL;
     }
   }

@@ -9,6 +9,7 @@
 #include "ddmodel/engine/IEngineContext.h"
 #include "ddmodel/foundation/CDDObject.h"
 #include "ddmodel/foundation/CStrPP.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "platform/trace/IgnoreFailed.h"
@@ -24,6 +25,7 @@ HRESULT RunMember(Work&& work) noexcept {
   try {
     return work();
   } catch (...) {
+    TraceCaughtFailure();
     return E_FAIL;
   }
 }
@@ -63,6 +65,7 @@ void CTraceConnector::ToViewer(Call&& call) {
   try {
     hr = call(viewer.Get());
   } catch (...) {
+    TraceCaughtFailure();
     hr = E_FAIL;
   }
   if (FAILED(hr)) ReleaseViewer();
@@ -332,6 +335,7 @@ extern "C" IBRVTracer* GetTracer() {
   try {
     return new StandaloneTracer();
   } catch (...) {
+    TraceCaughtFailure();
     return nullptr;
   }
 }

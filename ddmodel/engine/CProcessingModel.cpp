@@ -120,6 +120,7 @@ CTraceScope::CTraceScope(IEngineContext* context, bool traceOn, const char* name
     try {
       m_Tracer = context->GetTracer();
     } catch (...) {
+      TraceCaughtFailure();
       m_Tracer = nullptr;
     }
     m_Name = name;
@@ -164,6 +165,7 @@ int32_t CTraceScope::DetailLevel() const {
   try {
     return m_Tracer->GetTraceLevel();
   } catch (...) {
+    TraceCaughtFailure();
     return 0;
   }
 }
@@ -304,12 +306,14 @@ void CProcessingModel::AttachContext(IEngineContext* context) {
   try {
     tracer = context ? context->GetTracer() : nullptr;
   } catch (...) {
+    TraceCaughtFailure();
     tracer = nullptr;
   }
   if (tracer) {
     try {
       m_TraceOn = tracer->IsConnected();
     } catch (...) {
+      TraceCaughtFailure();
       m_TraceOn = false;
     }
   }

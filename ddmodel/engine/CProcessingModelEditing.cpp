@@ -60,6 +60,7 @@ void CProcessingModel::TraceNotEnteredElement(const char* operation, const CDDOb
   try {
     tracer = m_EngineContext ? m_EngineContext->GetTracer() : nullptr;
   } catch (...) {
+    TraceCaughtFailure();
     tracer = nullptr;
   }
   if (!tracer) return;

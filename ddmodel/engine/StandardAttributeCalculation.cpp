@@ -83,6 +83,7 @@ int32_t RefreshDataSet(int32_t access, CDDMethod* method, CDDObject* object, IEn
     try {
       RefreshOnlineVariables(context);
     } catch (...) {
+      TraceCaughtFailure();
       run.SetResult(BI_ABORT);
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ddmodel/foundation/CStrPP.h"
+#include "platform/trace/SourcePlace.h"
 
 // Error numbers raised by the object model.
 constexpr uint32_t DD_E_NOTIMPL = 0x80004001u;
@@ -59,3 +60,8 @@ public:
   EVariantException& operator=(const EVariantException& other) = default;
   ~EVariantException() override;
 };
+
+// Traces the exception being handled as a failure the caller turns into a result
+// (kv::IgnoreFailure), with the source, description and number of a model exception. Call it only
+// inside a catch handler.
+void TraceCaughtFailure(kv::SourcePlace where = kv::SourcePlace::current()) noexcept;

@@ -5,6 +5,7 @@
 
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IPackageInformation.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "devicepackage/runtime/PackageAttributeCalculation.h"
 #include "devicepackage/runtime/PackageInformation.h"
 #include "devicepackage/runtime/PackageModule.h"
@@ -17,6 +18,7 @@ KV_PACKAGE_EXPORT IBRVAttributeCalculation* GetAttributeCalculation() {
   try {
     return devicepackage::CreateAttributeCalculation();
   } catch (...) {
+    TraceCaughtFailure();
     return nullptr;
   }
 }
@@ -30,6 +32,7 @@ KV_PACKAGE_EXPORT IPackageInformation* GetInformation() {
   try {
     return devicepackage::CreatePackageInformation();
   } catch (...) {
+    TraceCaughtFailure();
     return nullptr;
   }
 }

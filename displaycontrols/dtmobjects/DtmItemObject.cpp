@@ -10,6 +10,7 @@
 #include "guixml/IGuiXmlModel.h"
 #include "platform/text/CharacterCount.h"
 #include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::dtm {
 
@@ -329,6 +330,7 @@ HRESULT CDtmListObject::FormatListValue(std::string* text, const Variant& value)
     }
     return FormatValue(text, value, 1);
   } catch (...) {
+    kv::IgnoreFailure();
     return E_FAIL;
   }
 }

@@ -6,6 +6,7 @@
 #include "platform/sdk/SdkManager.h"
 #include "platform/sdk/SdkObserver.h"
 #include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::dtm {
 
@@ -68,6 +69,7 @@ HRESULT CBaseDtmObject::AttachObserver(const std::string& name, ISDKManager* man
     }
     if (Bind(name, b, index) == S_OK) return S_OK;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;
   }
   b.objectId.Reset();
@@ -200,6 +202,7 @@ HRESULT CParamDtmObject::BeginEdit(int32_t index) {
   try {
     if (FAILED(ddProcessing_->EnterMenuObject(menuObjectId_[index].Get(), GetObjectId(index), nullptr))) return S_FALSE;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;
   }
   editActive_ = 1;
@@ -212,6 +215,7 @@ HRESULT CParamDtmObject::EndEdit(int32_t index) {
     kv::IgnoreFailed(ddProcessing_->ExitMenuObject(menuObjectId_[index].Get(), GetObjectId(index), nullptr),
                      "ExitMenuObject");
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;
   }
   editActive_ = 0;

@@ -85,6 +85,7 @@ HRESULT clsFDT12BusinessObject::GetDocumentation(const std::string& functionCall
       default: break;
     }
   } catch (const std::exception&) {
+    kv::IgnoreFailure();
     return S_OK;
   }
 

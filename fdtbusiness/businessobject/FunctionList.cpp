@@ -182,6 +182,7 @@ bool clsFDT12BusinessObject::ShowOfflineUIsWhenOfflineOnly(IDDInformation* infor
                                          Variant(int32_t{0}));
     return SUCCEEDED(value.ChangeType(VT_I4)) && value.I4() != 0;
   } catch (const std::exception&) {
+    kv::IgnoreFailure();
     return false;
   }
 }

@@ -184,6 +184,7 @@ bool IsLanguageSupported(IDDInformation* information, int32_t localeId) {
         declared ? declared->ids : std::vector<int32_t>(std::begin(kDefaultLanguages), std::end(kDefaultLanguages));
     return localeId != 0 && std::find(ids.begin(), ids.end(), localeId) != ids.end();
   } catch (...) {
+    kv::IgnoreFailure();
     return false;
   }
 }

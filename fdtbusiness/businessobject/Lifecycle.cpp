@@ -20,6 +20,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
 #include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -133,6 +134,7 @@ HRESULT clsFDT12BusinessObject::InitNew(const std::string& deviceType, VARIANT_B
     (void)ComponentModel();
     useConnectionMenu_ = ReadUseConnectionMenu();
   } catch (const std::exception&) {
+    kv::IgnoreFailure();
     return S_OK;
   }
   SendFunctionChanged();

@@ -76,6 +76,7 @@ HRESULT clsFDT12BusinessObject::GetParameters(const std::string& parameterPath, 
     document = kv::ReplaceAll(document, "$(SUPPORTED_LANGUAGES)", GetSupportedLanguagesXml(information));
     *result = std::move(document);
   } catch (const std::exception&) {
+    kv::IgnoreFailure();
     result->clear();
   }
   return S_OK;

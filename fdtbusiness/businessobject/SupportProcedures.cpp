@@ -14,6 +14,7 @@
 #include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -118,6 +119,7 @@ std::pair<bool, bool> SdkConfPrintable(std::string_view fileText, int32_t functi
         printable = Number(flag->AttributeOr("value")).value_or(0) != 0;
     }
   } catch (...) {
+    kv::IgnoreFailure();
     return {false, false};
   }
   return {found, printable};
@@ -128,6 +130,7 @@ std::pair<bool, bool> clsFDT12BusinessObject::GetSdkConfPrintable(int32_t functi
   try {
     return SdkConfPrintable(FDT12Utils::ReadTextFile("SDKConf.xml", DataPathOf(information_.Get())), functionId);
   } catch (...) {
+    kv::IgnoreFailure();
     return {false, false};
   }
 }

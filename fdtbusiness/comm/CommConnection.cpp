@@ -444,6 +444,7 @@ int32_t CDDCommWrapper::BusAddress() const {
     int32_t address = 0;
     return SUCCEEDED(value->get_Long(&address)) ? address : 0;
   } catch (...) {
+    kv::IgnoreFailure();
     return 0;
   }
 }

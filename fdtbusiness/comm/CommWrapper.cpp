@@ -357,6 +357,7 @@ bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicat
   try {
     unread = CarriesUnreadValue(record->TransactionDef.Get());
   } catch (...) {
+    kv::IgnoreFailure();
     unread = true;  // a request that cannot be looked at is not sent either
   }
   if (unread) {

@@ -69,6 +69,7 @@ void CCommunicationObject::IsTimeOut(uint32_t timeoutMs) {
   try {
     alive = !Keeper || Keeper->CheckEntry(TimeStamp, KindText(), InvokeID);
   } catch (...) {
+    kv::IgnoreFailure();
     alive = false;
   }
   if (!alive) SetTimeOut(true);

@@ -8,6 +8,7 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 namespace {
@@ -120,6 +121,7 @@ bool PBDeviceManagement::LoadError(const std::string& message, const std::vector
   try {
     text = modStdResources::FilterLanguageText(message);
   } catch (...) {
+    kv::IgnoreFailure();
     text = message;
   }
   if (received) text += "\r\n" + Hex(*received);

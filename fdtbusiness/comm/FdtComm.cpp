@@ -602,6 +602,7 @@ std::string clsFDTComm::StdString(int32_t id) const {
   try {
     return modStdResources::GetStdString(id);
   } catch (...) {
+    kv::IgnoreFailure();
     return {};
   }
 }

@@ -20,6 +20,7 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -453,6 +454,7 @@ bool clsParameters::SetParameters(const std::string& /*parameterPath*/, const st
     Check(access.communication->put_AddressDescription(description.Get()));
     return true;
   } catch (const std::exception&) {
+    kv::IgnoreFailure();
     return false;
   }
 }

@@ -11,6 +11,7 @@
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/com/ApartmentLanguage.h"
 #include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -45,6 +46,7 @@ int32_t ReadDtmOnlineState(IDDContext* context) {
     ComPtr<ICDDCommonVariant> value = Object(variable.Get(), &ICDDVariable::get_Value);
     return value ? Value(value.Get(), &ICDDCommonVariant::get_Int) : 0;
   } catch (const std::exception&) {
+    kv::IgnoreFailure();
     return 0;
   }
 }
@@ -56,6 +58,7 @@ int32_t WrapperJobFace::DTMOnlineState() {
   try {
     return wrapper_ ? wrapper_->DTMOnlineState(0) : DTMOnlineStateNoConnection;
   } catch (const std::exception&) {
+    kv::IgnoreFailure();
     return DTMOnlineStateNoConnection;
   }
 }

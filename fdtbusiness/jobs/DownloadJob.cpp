@@ -425,6 +425,7 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
     job.CurrentIndex = index + 1;
     return true;
   } catch (const std::exception&) {
+    kv::IgnoreFailure();
     return failureExit(index);
   }
 }

@@ -3,6 +3,7 @@
 
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
 #include "fdtbusiness/jobs/JobModel.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
 
@@ -263,6 +264,7 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
       if (current) Check(item->put_Object(current.Get()));
     }
   } catch (const std::exception&) {
+    kv::IgnoreFailure();
     job.CurrentIndex = i + 1;
     return errorExit();
   }

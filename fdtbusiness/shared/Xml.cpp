@@ -10,6 +10,7 @@
 #include "fdtbusiness/shared/XmlParseReport.h"
 #include "fdttools/FdtXmlWriter.h"
 #include "platform/text/Utf16.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdtbusiness {
@@ -172,6 +173,7 @@ std::string xmlTools::VariantToXmlText(const Variant& value) {
       default: return {};
     }
   } catch (...) {
+    kv::IgnoreFailure();
     return {};
   }
 }

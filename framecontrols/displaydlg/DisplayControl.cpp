@@ -7,6 +7,7 @@
 #include "platform/gui/ControlHost.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/trace/IgnoreFailed.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fparts {
 
@@ -22,6 +23,7 @@ HRESULT Guarded(Call call) {
   try {
     return call();
   } catch (...) {
+    kv::IgnoreFailure();
     return E_FAIL;
   }
 }

@@ -208,6 +208,7 @@ HRESULT ObjectObserverBinding::Attach(ISDKDDObjectID* object, ISDKManager* manag
     if (FAILED(hr)) m.observer.Reset();
     return hr;
   } catch (...) {
+    kv::IgnoreFailure();
     return S_FALSE;
   }
 }
@@ -319,6 +320,7 @@ HRESULT CDisplayDlgControl::Initialize(const std::string& moduleId, const std::s
     hr = end.hr;
     rebuildPending_ = false;
   } catch (...) {
+    kv::IgnoreFailure();
     hr = E_FAIL;
     rebuildPending_ = false;
   }

@@ -20,6 +20,7 @@
 #include "platform/gui/TransparentImage.h"
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fparts {
@@ -223,6 +224,7 @@ int32_t CGuiHeaderBase::CreateFields(int32_t status) {
         cells_[HeaderCell(2, 0)]->created && !cells_[HeaderCell(2, 1)]->created && !cells_[HeaderCell(2, 2)]->created;
     Layout(dialog_->rect());
   } catch (...) {
+    kv::IgnoreFailure();
     return 1;
   }
   return 0;

@@ -13,6 +13,7 @@
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fparts {
 
@@ -122,6 +123,7 @@ HRESULT CHeaderControl::Initialize(IUnknown* model, IUnknown* sdkManager, IUnkno
     kv::IgnoreFailed(LayoutDisplay(), "LayoutDisplay");
     return result == 0 ? S_OK : S_FALSE;
   } catch (...) {
+    kv::IgnoreFailure();
     return E_FAIL;
   }
 }

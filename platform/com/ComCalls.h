@@ -8,8 +8,8 @@
 //   };
 //
 // Both throw the library's own exception, or do nothing in a library that lets such failures pass
-// (IgnoreFailures): then a failed getter gives what it left in its result and a missing object gives
-// the empty result. ComCalls<Failure> gives:
+// (IgnoreFailures, which traces a failed call): then a failed getter gives what it left in its
+// result and a missing object gives the empty result. ComCalls<Failure> gives:
 //   Check(hr)                  a failed HRESULT raised, else hr (as a plain int32_t: a call that is
 //                              only checked stands alone as a statement)
 //   NotNull(p)                 p, or the missing-object failure for null
@@ -26,9 +26,10 @@
 
 namespace kv {
 
-// The policy of a client that lets failed calls and missing objects pass.
+// The policy of a client that lets failed calls and missing objects pass; a failed call leaves a
+// trace.
 struct IgnoreFailures {
-  static void Raise(HRESULT) {}
+  static void Raise(HRESULT hr) { kv::IgnoreFailed(hr, "a call whose failure the client lets pass"); }
   static void RaiseMissing() {}
 };
 

@@ -17,6 +17,7 @@
 #include "platform/com/ComBase.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/trace/IgnoredFailure.h"
 
 // The exported entry points have C linkage and give the HRESULT's value as a plain int32_t (C
 // knows no classes); the caller takes it as an HRESULT.
@@ -53,6 +54,7 @@ HRESULT CreateComInstance(IUnknown* outer, REFIID iid, void** ppv) {
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (...) {
+    kv::IgnoreFailure();
     return E_FAIL;
   }
 }
@@ -97,6 +99,7 @@ HRESULT ModuleGetClassObject(std::span<const ComClassInfo> classes, REFCLSID cls
       ComPtr<ModuleClassFactory<Tag>> f(new ModuleClassFactory<Tag>(c.create));
       return f->QueryInterface(iid, ppv);
     } catch (...) {
+      kv::IgnoreFailure();
       return E_OUTOFMEMORY;
     }
   }

@@ -1,4 +1,5 @@
 #include "platform/variant/EnumVariant.h"
+#include "platform/trace/IgnoredFailure.h"
 
 #include <algorithm>
 #include <memory>
@@ -21,6 +22,7 @@ public:
     try {
       for (std::size_t i = 0; i < n; ++i) items[i] = (*m_Items)[m_Position + i];
     } catch (...) {
+      kv::IgnoreFailure();
       for (std::size_t i = 0; i < n; ++i) items[i].Clear();
       return E_OUTOFMEMORY;
     }

@@ -9,6 +9,8 @@
 #include "ddmodel/automation/tests/AutomationTestSupport.h"
 #include "ddmodel/automation/tests/ModelHeaders.h"
 #include "ddmodel/variables/TickClock.h"
+#include "platform/registry/Registry.h"
+#include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
 namespace {
@@ -49,6 +51,27 @@ TEST_F(SpecialMemberTest, BlockAndSlotOfACommandNeedTheirAddressKind) {
     EXPECT_FALSE(GetObject<ICDDIndex>(wrapper.Get(), &ICDDCommand::get_Index));
     EXPECT_FALSE(GetObject<ICDDDefinition>(wrapper.Get(), &ICDDCommand::get_Connection));
   }
+}
+
+// A member whose model call throws answers E_FAIL and leaves a trace of the failure it turned into
+// E_FAIL.
+TEST_F(SpecialMemberTest, AFailureTurnedIntoAResultIsTraced) {
+  kv::Registry registry;  // names no trace viewer: the trace is echoed
+  kv::ScopedRegistry scope(registry);
+  const bool echo = kv::IgnoredFailureEcho();
+  kv::SetIgnoredFailureEcho(true);
+  auto* command = new CDDCommand();
+  command->putSlot(CDDSlot(2));
+  auto wrapper = Own<ICDDCommand>(command);
+  ComPtr<ICDDBlock> block;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(wrapper->get_Block(block.ReleaseAndGetAddressOf()), E_FAIL);
+  const std::string traced = ::testing::internal::GetCapturedStderr();
+  kv::SetIgnoredFailureEcho(echo);
+  EXPECT_EQ(traced.rfind("Ignored failure in RunMember<", 0), 0u) << traced;
+  EXPECT_NE(traced.find("(MemberForwarding.h:"), std::string::npos) << traced;
+  EXPECT_NE(traced.find("): DDCommand.getBlock(): "), std::string::npos) << traced;  // the model's own source
+  EXPECT_NE(traced.find("(0x80070057)\n"), std::string::npos) << traced;
 }
 
 TEST_F(SpecialMemberTest, SlotAndIndexGiveTheirVariableOnlyByName) {

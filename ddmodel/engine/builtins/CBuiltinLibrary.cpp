@@ -98,6 +98,7 @@ void CBuiltinLibrary::Initialize(int32_t access, IEngineContext* context, const 
   try {
     if (IBRVTracer* tracer = context->GetTracer()) m_TraceOn = tracer->IsConnected();
   } catch (...) {
+    TraceCaughtFailure();
     m_TraceOn = false;
   }
 }
@@ -128,6 +129,7 @@ bool CBuiltinLibrary::RunAbortMethods() {
       model->ExecuteMethod(m_Access, &definition, m_ObjectCopy.get(), false);
     }
   } catch (...) {
+    TraceCaughtFailure();
     return false;
   }
   return true;

@@ -192,6 +192,7 @@ CDDCommonVariant CallFunction(CBuiltinLibrary& library, int32_t code, int32_t op
       if (entry.math) return CDDCommonVariant(entry.math(first.getDouble()));
       return entry.body(library, first, second);
     } catch (...) {
+      TraceCaughtFailure();
       library.SetStopFlag();
       return CDDCommonVariant();
     }
@@ -206,6 +207,7 @@ T Answer(CBuiltinLibrary& library, const CDDCommonVariant& result, Get get) {
   try {
     return get(result);
   } catch (...) {
+    TraceCaughtFailure();
     library.SetStopFlag();
     return T{};
   }

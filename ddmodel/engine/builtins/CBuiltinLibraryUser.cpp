@@ -288,6 +288,7 @@ int32_t CBuiltinLibrary::GetDevVarValue(const CStrPP& text, const int32_t* ids, 
     }
     EngineStoreVariable(m_Context, m_Access, *variable);
   } catch (...) {
+    TraceCaughtFailure();
     m_StopFlag = true;
     trace.Exit(3);
     return BI_ERROR;
@@ -510,6 +511,7 @@ void CBuiltinLibrary::Debug(const CStrPP& text, const int32_t* ids) {
   try {
     tracer = m_Context ? m_Context->GetTracer() : nullptr;
   } catch (...) {
+    TraceCaughtFailure();
     tracer = nullptr;
   }
   if (!tracer) {
@@ -523,6 +525,7 @@ void CBuiltinLibrary::Debug(const CStrPP& text, const int32_t* ids) {
     try {
       level = tracer->GetTraceLevel();
     } catch (...) {
+      TraceCaughtFailure();
       level = 0;
     }
     for (const int32_t id : IdentifierList(ids)) {
@@ -621,6 +624,7 @@ void CBuiltinLibrary::ReportBuiltinFailure(const char* builtin) noexcept {
   try {
     ReportError(text, 2);
   } catch (...) {
+    TraceCaughtFailure();
     m_StopFlag = true;
   }
 }

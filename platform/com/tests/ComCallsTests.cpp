@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/com/ComCalls.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 
@@ -65,10 +66,21 @@ TEST(ComCalls, ReadsGettersAndRaisesFailuresThroughThePolicy) {
 TEST(ComCalls, LenientPolicyGivesEmptyResultsInsteadOfRaising) {
   EXPECT_EQ(Lenient::Val<int32_t>(static_cast<IGauge*>(nullptr), &IGauge::get_Reading, 1), 0);
   EXPECT_EQ(Lenient::Get<IGauge>(static_cast<IGauge*>(nullptr), &IGauge::get_Next), nullptr);
-  EXPECT_EQ(Lenient::Check(E_FAIL), E_FAIL);
   kv::ComPtr<Gauge> gauge = kv::MakeCom<Gauge>();
   gauge->result = E_FAIL;
+  // A failed call passes, and leaves a trace (echoed: the registry names no trace viewer).
+  kv::Registry registry;
+  kv::ScopedRegistry scope(registry);
+  const bool echo = kv::IgnoredFailureEcho();
+  kv::SetIgnoredFailureEcho(true);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Lenient::Check(E_FAIL), E_FAIL);
   EXPECT_EQ(Lenient::Val<int32_t>(gauge, &IGauge::get_Reading, 2), 20);  // what the getter left
+  const std::string traced = ::testing::internal::GetCapturedStderr();
+  kv::SetIgnoredFailureEcho(echo);
+  const std::string line = "a call whose failure the client lets pass failed: 0x80004005\n";
+  EXPECT_NE(traced.find(line), std::string::npos) << traced;
+  EXPECT_NE(traced.find(line, traced.find(line) + 1), std::string::npos) << traced;
 }
 
 }  // namespace
