@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian 12 machine, builds the whole tree with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
+# AddressSanitizer and UndefinedBehaviorSanitizer, checks that each source compiles alone, and
+# runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,12 +9,16 @@ bash scripts/setup.sh
 bash scripts/format-check.sh
 python3 scripts/failure-check.py --self-test
 python3 scripts/failure-check.py
+python3 scripts/compile-alone.py --self-test
 
 build=${KV_TEST_BUILD_DIR:-build-test}
 jobs=$(nproc)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_TESTS=ON -DKV_WERROR=ON -DKV_UNITY_BUILD=ON
 cmake --build "$build" -j "$jobs"
+# The unity build hides a source that compiles only beside its batch neighbours; every other build
+# compiles source by source.
+python3 scripts/compile-alone.py "$build" --jobs "$jobs"
 
 # Every entry sets its own environment (the sanitizers' options in cmake/KvTestProperties.cmake).
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
