@@ -24,11 +24,18 @@ bool IsQuestion(const QWidget* widget) {
   return widget->isModal() || qobject_cast<const QMenu*>(widget);
 }
 
-// The button a message box answers with when nobody chooses: Cancel where it has one, else its
-// default button, else its escape button, else its first.
+// The button Enter presses in a dialog: its visible default push button.
+QPushButton* DefaultPushButton(const QDialog& dialog) {
+  for (QPushButton* button : dialog.findChildren<QPushButton*>())
+    if (button->isDefault() && button->isVisible()) return button;
+  return nullptr;
+}
+
+// The button a message box answers with when nobody chooses: its own default button (the one set,
+// else the one it shows as default), else its escape button, else its first.
 QAbstractButton* DefaultAnswer(QMessageBox& box) {
-  if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) return cancel;
   if (QAbstractButton* preset = box.defaultButton()) return preset;
+  if (QAbstractButton* shown = DefaultPushButton(box)) return shown;
   if (QAbstractButton* escape = box.escapeButton()) return escape;
   const auto buttons = box.buttons();
   return buttons.isEmpty() ? nullptr : buttons.front();
@@ -79,8 +86,17 @@ void ModalAnswerer::Answer(QWidget* window) {
     else
       box->reject();
   } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
-    note_("answered the dialog \"" + title + "\" with Cancel (rejected); " + picture);
-    dialog->reject();
+    // Its default button where it has an enabled one; a dialog that stays open after it (or has
+    // none) is rejected, so the run goes on.
+    QPointer<QDialog> open(dialog);
+    QPushButton* button = DefaultPushButton(*dialog);
+    if (button && button->isEnabled()) {
+      note_("answered the dialog \"" + title + "\" with " + Plain(button->text()) + "; " + picture);
+      button->click();
+    } else {
+      note_("answered the dialog \"" + title + "\" with Cancel (rejected); " + picture);
+    }
+    if (open && open->isVisible()) open->reject();
   } else if (auto* menu = qobject_cast<QMenu*>(window)) {
     note_("closed the pop-up menu without a choice; " + picture);
     menu->close();

@@ -325,9 +325,9 @@ TEST_F(FrameWindowMilestone, TheTrendDrawsItsFirstSampleAsSoonAsTheRefreshCycleT
 }
 
 // The README's grab example as a person runs it (bash scripts/run.sh --window --open 2,3,10000
-// --grab DIR): kvframe on the build tree, offscreen, in real time. It ends by itself: the compare
-// page's opening question is written as a PNG and answered with its default, Cancel, so the page
-// refuses to open and the run says why; the other two are grabbed.
+// --grab DIR): kvframe on the build tree, offscreen, in real time. It ends by itself with exit
+// status 0: the compare page's opening question is written as a PNG and answered with its default
+// button, OK, so the page opens; all three are grabbed.
 TEST(FrameWindowReadmeExample, TheGrabRunEndsWithItsPicturesAndTheQuestionAnswered) {
   const char* root = std::getenv("KV_GRAB_DIR");
   const QString folder = QString::fromStdString(std::string(root ? root : "grabs") + "/frame_window/readme_example");
@@ -347,18 +347,16 @@ TEST(FrameWindowReadmeExample, TheGrabRunEndsWithItsPicturesAndTheQuestionAnswer
   const std::string out = run.readAllStandardOutput().toStdString();
   const std::string err = run.readAllStandardError().toStdString();
   EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(run.exitCode(), 1) << out << err;  // function 3 did not open
-  EXPECT_NE(err.find("kvframe: the control of function 3 refused Init (after the grab run gave the default answer)"),
+  EXPECT_EQ(run.exitCode(), 0) << out << err;
+  EXPECT_EQ(err.find("kvframe: "), std::string::npos) << err;  // no function refused, nothing timed out
+  EXPECT_NE(out.find("frame window: answered the dialog \"DD Comparison tool\" with OK; function_3_question_1.png"),
             std::string::npos)
-      << err;
-  EXPECT_NE(out.find("frame window: answered the dialog \""), std::string::npos) << out;
-  EXPECT_NE(out.find("DD Comparison tool\" with Cancel (rejected); function_3_question_1.png"), std::string::npos)
       << out;
-  for (const char* name : {"function_3_question_1.png", "frame.png", "function_2.png", "function_10000.png"}) {
+  for (const char* name :
+       {"function_3_question_1.png", "frame.png", "function_2.png", "function_3.png", "function_10000.png"}) {
     EXPECT_TRUE(QFile::exists(folder + "/" + name)) << name;
     EXPECT_NE(out.find("kvframe: wrote " + folder.toStdString() + "/" + name), std::string::npos) << name;
   }
-  EXPECT_FALSE(QFile::exists(folder + "/function_3.png"));
 }
 
 // Every function the frame offers, in English and in German, opened in turn at the size it first
