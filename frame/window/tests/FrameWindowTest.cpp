@@ -165,10 +165,11 @@ protected:
     g_script.events = nullptr;
     for (uint32_t cookie : cookies_) (void)::CoRevokeClassObject(cookie);
   }
-  std::vector<std::string> Listed() const {
+  std::vector<std::string> Listed() const { return Listed(*window); }
+  static std::vector<std::string> Listed(const FrameWindow& frame) {
     std::vector<std::string> out;
-    for (int i = 0; i < window->FunctionList()->count(); ++i)
-      out.push_back(window->FunctionList()->item(i)->text().toStdString());
+    for (int i = 0; i < frame.FunctionList()->count(); ++i)
+      out.push_back(frame.FunctionList()->item(i)->text().toStdString());
     return out;
   }
 
@@ -176,9 +177,14 @@ protected:
   std::vector<uint32_t> cookies_;
 };
 
-TEST_F(FrameWindowTest, ListsTheFunctionsWithTheirControls) {
-  EXPECT_EQ(Listed(), (std::vector<std::string>{"Fake DTM: Reconnect (10009)  [KvFrameWindowTest.Control]",
-                                                "Fake DTM: Refresh Online Data (10010)  [KvFrameWindowTest.Missing]"}));
+// A person sees each function's name and id; a verbose window adds its control's ProgID.
+TEST_F(FrameWindowTest, ListsTheFunctionsByNameAndIdTheirControlsOnlyWhenVerbose) {
+  EXPECT_EQ(Listed(),
+            (std::vector<std::string>{"Fake DTM: Reconnect (10009)", "Fake DTM: Refresh Online Data (10010)"}));
+  FrameWindow verbose(*project, true);
+  EXPECT_EQ(Listed(verbose),
+            (std::vector<std::string>{"Fake DTM: Reconnect (10009)  [KvFrameWindowTest.Control]",
+                                      "Fake DTM: Refresh Online Data (10010)  [KvFrameWindowTest.Missing]"}));
 }
 
 // The DTM's function document as the real DTM writes it: a separator, hidden functions, a
@@ -193,8 +199,7 @@ TEST_F(FrameWindowTest, HiddenFunctionsAndSeparatorsAreNotListedDisabledOnesAreL
       "<Function functionId=\"10010\" name=\"Refresh\" hidden=\"0\" enabled=\"1\" separator=\"0\"/>"
       "</DtmFunctions></FDT>";
   ASSERT_TRUE(window->LoadFunctions());
-  EXPECT_EQ(Listed(), (std::vector<std::string>{"Reconnect (10009)  [KvFrameWindowTest.Control]",
-                                                "Refresh (10010)  [KvFrameWindowTest.Missing]"}));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Reconnect (10009)", "Refresh (10010)"}));
   EXPECT_FALSE(window->FunctionList()->item(0)->flags() & Qt::ItemIsEnabled);
   EXPECT_TRUE(window->FunctionList()->item(1)->flags() & Qt::ItemIsEnabled);
   const struct {
@@ -220,7 +225,7 @@ TEST_F(FrameWindowTest, HiddenFunctionsAndSeparatorsAreNotListedDisabledOnesAreL
       "<FDT><DtmFunctions><Function functionId=\"10009\" name=\"Reconnect\" enabled=\"1\"/></DtmFunctions></FDT>";
   ASSERT_EQ(project->Container().OnFunctionChanged(project->Settings().tag), S_OK);
   loop.AdvanceTime(100);
-  EXPECT_EQ(Listed(), (std::vector<std::string>{"Reconnect (10009)  [KvFrameWindowTest.Control]"}));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Reconnect (10009)"}));
   EXPECT_TRUE(window->FunctionList()->item(0)->flags() & Qt::ItemIsEnabled);
   std::string error;
   EXPECT_TRUE(window->OpenFunction("10009", &error)) << error;
