@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -17,6 +18,10 @@
 
 namespace kv::frame {
 namespace {
+
+// How long a dialog may stay open after its default button was pressed (a control may answer the
+// press through the loop) before it is rejected.
+constexpr int kDialogCloseMs = 1000;
 
 // A modal window or a pop-up menu that was just shown.
 bool IsQuestion(const QWidget* widget) {
@@ -86,17 +91,21 @@ void ModalAnswerer::Answer(QWidget* window) {
     else
       box->reject();
   } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
-    // Its default button where it has an enabled one; a dialog that stays open after it (or has
-    // none) is rejected, so the run goes on.
-    QPointer<QDialog> open(dialog);
+    // Its default button where it has an enabled one; a dialog that has none, or stays open after
+    // it, is rejected, so the run goes on.
     QPushButton* button = DefaultPushButton(*dialog);
     if (button && button->isEnabled()) {
       note_("answered the dialog \"" + title + "\" with " + Plain(button->text()) + "; " + picture);
       button->click();
+      QTimer::singleShot(kDialogCloseMs, this, [this, open = QPointer<QDialog>(dialog), title] {
+        if (!open || !open->isVisible()) return;
+        note_("the dialog \"" + title + "\" stayed open after its default button: rejected");
+        open->reject();
+      });
     } else {
       note_("answered the dialog \"" + title + "\" with Cancel (rejected); " + picture);
+      dialog->reject();
     }
-    if (open && open->isVisible()) open->reject();
   } else if (auto* menu = qobject_cast<QMenu*>(window)) {
     note_("closed the pop-up menu without a choice; " + picture);
     menu->close();

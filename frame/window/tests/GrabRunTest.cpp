@@ -61,17 +61,21 @@ TEST(ModalAnswerer, EachMessageBoxIsWrittenAndAnsweredWithItsOwnDefaultButton) {
   EXPECT_EQ(notes[2], "answered the message box \"DTM\" (\"question 3\") with Cancel; box_question_3.png");
 }
 
-// A dialog with OK as default and Cancel beside it, as the compare page asks; with keepOpen its
-// OK does not close it.
+// A dialog with OK as default and Cancel beside it, as the compare page asks. Its OK closes it at
+// once, through the loop (as a control's button answers), or never.
+enum class OkCloses { AtOnce, ThroughTheLoop, Never };
 struct TwoButtonDialog : QDialog {
-  explicit TwoButtonDialog(bool keepOpen) {
+  explicit TwoButtonDialog(OkCloses closes) {
     setWindowTitle("DD Comparison tool");
     auto* ok = new QPushButton("&OK", this);
     auto* cancel = new QPushButton("Cancel", this);
     cancel->move(80, 0);
     ok->setDefault(true);
-    if (!keepOpen) QObject::connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    QObject::connect(ok, &QPushButton::clicked, this, [this] { ++okClicks; });
+    QObject::connect(ok, &QPushButton::clicked, this, [this, closes] {
+      ++okClicks;
+      if (closes == OkCloses::AtOnce) accept();
+      if (closes == OkCloses::ThroughTheLoop) QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection);
+    });
     QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(200, 100);
   }
@@ -82,11 +86,13 @@ TEST(ModalAnswerer, ADialogTakesItsDefaultButtonElseIsRejectedAndAMenuIsClosedWi
   std::vector<std::string> notes;
   ModalAnswerer answerer(GrabFolder("answerer"), [&](const std::string& line) { notes.push_back(line); });
   answerer.SetSubject("dialog_");
-  TwoButtonDialog question(false);
-  EXPECT_EQ(question.exec(), QDialog::Accepted);
-  EXPECT_EQ(question.okClicks, 1);
-  // Its default button leaves it open: rejected after it, so the run goes on.
-  TwoButtonDialog stubborn(true);
+  for (OkCloses closes : {OkCloses::AtOnce, OkCloses::ThroughTheLoop}) {
+    TwoButtonDialog question(closes);
+    EXPECT_EQ(question.exec(), QDialog::Accepted);
+    EXPECT_EQ(question.okClicks, 1);
+  }
+  // Its default button leaves it open: rejected a moment after it, so the run goes on.
+  TwoButtonDialog stubborn(OkCloses::Never);
   EXPECT_EQ(stubborn.exec(), QDialog::Rejected);
   EXPECT_EQ(stubborn.okClicks, 1);
   QDialog plain;  // no default button
@@ -101,12 +107,14 @@ TEST(ModalAnswerer, ADialogTakesItsDefaultButtonElseIsRejectedAndAMenuIsClosedWi
   modeless.show();
   QApplication::processEvents();
   EXPECT_TRUE(modeless.isVisible());
-  EXPECT_EQ(answerer.Answered(), 4);
-  EXPECT_EQ(notes,
-            (std::vector<std::string>{"answered the dialog \"DD Comparison tool\" with OK; dialog_question_1.png",
-                                      "answered the dialog \"DD Comparison tool\" with OK; dialog_question_2.png",
-                                      "answered the dialog \"Plain\" with Cancel (rejected); dialog_question_3.png",
-                                      "closed the pop-up menu without a choice; dialog_question_4.png"}));
+  EXPECT_EQ(answerer.Answered(), 5);
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "answered the dialog \"DD Comparison tool\" with OK; dialog_question_1.png",
+                       "answered the dialog \"DD Comparison tool\" with OK; dialog_question_2.png",
+                       "answered the dialog \"DD Comparison tool\" with OK; dialog_question_3.png",
+                       "the dialog \"DD Comparison tool\" stayed open after its default button: rejected",
+                       "answered the dialog \"Plain\" with Cancel (rejected); dialog_question_4.png",
+                       "closed the pop-up menu without a choice; dialog_question_5.png"}));
 }
 
 TEST(RunBound, AnEndedRunIsLeftAlone) {
