@@ -89,8 +89,13 @@ FrameWindow::FrameWindow(FrameProject& project, bool verbose) : project_(project
   auto* splitter = new QSplitter(this);
   list_ = new QListWidget(splitter);
   list_->setObjectName("functions");
+  list_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);  // as wide as its names
   area_ = new QMdiArea(splitter);
   area_->setObjectName("controls");
+  // A subwindow opens within the area's room (SubWindowSize.h); one that cannot shrink that far
+  // scrolls into view.
+  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   splitter->setStretchFactor(1, 1);
   setCentralWidget(splitter);
   QObject::connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
@@ -389,7 +394,7 @@ int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_
     }
     {
       FrameWindow window(project, verbose);
-      window.resize(1024, 720);
+      window.resize(kDefaultFrameWindowSize);
       window.show();
       for (const std::string& id : openIds) {
         std::string error;

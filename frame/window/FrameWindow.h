@@ -23,6 +23,10 @@ class QMdiSubWindow;
 
 namespace kv::frame {
 
+// The size the frame window opens at (kvframe --window): the function list as wide as its names,
+// the document area the rest, room for each control's subwindow at its own size.
+inline constexpr QSize kDefaultFrameWindowSize{1200, 800};
+
 class FrameWindow final : public QMainWindow {
 public:
   // The project (created and configured) must outlive the window. The list shows each function's

@@ -74,9 +74,12 @@ struct FrameWindowMilestone : WindowOnRealDtm {
     kv::frame::ProjectSettings settings = Settings();
     settings.channel.latency = 20;
     settings.language = Language();
-    OpenWindow(settings, 1100, 760);
+    const QSize size = WindowSize();
+    OpenWindow(settings, size.width(), size.height());
     QApplication::setActiveWindow(window.get());
   }
+  // The frame window's size.
+  virtual QSize WindowSize() const { return QSize(1100, 760); }
 
   // The frame's language (a Windows language id); 0: the DTM's own.
   virtual int32_t Language() const { return 0; }
@@ -360,12 +363,23 @@ TEST(FrameWindowReadmeExample, TheGrabRunEndsWithItsPicturesAndTheQuestionAnswer
 }
 
 // Every function the frame offers, in English and in German, opened in turn at the size it first
-// opens at and grabbed into grabs/frame_window/every_function_<language>/, on one DTM that has
-// uploaded the device: what a person meets in each. The DTM's hidden functions and its separator
+// opens at in a frame window of its default size, checked to lie whole in the document area and
+// grabbed into grabs/frame_window/every_function_<language>/, on one DTM that has uploaded the
+// device: what a person meets in each. The DTM's hidden functions and its separator
 // are not offered, and opening them by id says why, before the upload and after it. The compare
 // page (which the DTM does not list, the frame starts it) shows its rows' values from their start.
 struct FrameWindowEveryFunction : FrameWindowMilestone, ::testing::WithParamInterface<int32_t> {
   int32_t Language() const override { return GetParam(); }
+  QSize WindowSize() const override { return kDefaultFrameWindowSize; }
+  // The subwindow lies whole in the document area, title bar, frame and buttons included.
+  void ExpectFitsTheArea(QMdiSubWindow* sub) {
+    QApplication::processEvents();
+    const QRect room = window->Area()->viewport()->rect();
+    const QRect placed = sub->geometry();
+    EXPECT_TRUE(room.contains(placed)) << "subwindow " << placed.x() << "," << placed.y() << " " << placed.width()
+                                       << "x" << placed.height() << " in an area of " << room.width() << "x"
+                                       << room.height();
+  }
   std::string Step(const std::string& what) const {
     return std::string("every_function_") + (GetParam() == 1031 ? "de" : "en") + "/" + what;
   }
@@ -444,6 +458,7 @@ TEST_P(FrameWindowEveryFunction, EachOfferedFunctionOpensAndTheOthersSayWhyNot) 
       ASSERT_TRUE(viewer);
       EXPECT_TRUE(RunUntil([&] { return Samples(*viewer) > 0; }, 10000, 100));
     }
+    ExpectFitsTheArea(sub);
     Grab(Step("function_" + f.id));
     EXPECT_TRUE(window->CloseControl(sub)) << project->Log().Text();
   }
