@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -325,6 +326,31 @@ TEST_F(FrameWindowMilestone, TheTrendDrawsItsFirstSampleAsSoonAsTheRefreshCycleT
   ASSERT_EQ(viewer->Model().Curve(curve).points.size(), 1u);
   EXPECT_GT(CurvePixels(*viewer, curve), 4) << "curve " << curve << " after " << taken << " ms";
   Grab("trend_first_sample");
+}
+
+// Force (8) shows the simulation value with the unit the device's data gives: none before an
+// upload (the unit variable holds only its description's default, inH2O), the device's bar after
+// it.
+TEST_F(FrameWindowMilestone, ForceShowsTheUnitTheDevicesDataGivesOrNone) {
+  const auto shownUnits = [&](QMdiSubWindow* sub) {
+    std::vector<std::string> units;
+    for (QLabel* unit : ControlWidget(sub)->findChildren<QLabel*>("lblUnit"))
+      if (unit->isVisible()) units.push_back(unit->text().toStdString());
+    return units;
+  };
+  Connect();
+  QMdiSubWindow* sub = Open("8", "Force (8)", false);
+  ASSERT_TRUE(sub);
+  Settle();
+  EXPECT_EQ(shownUnits(sub), std::vector<std::string>{});
+  Grab("force_before_upload");
+  ASSERT_TRUE(window->CloseControl(sub));
+  ASSERT_TRUE(project->Upload()) << project->Log().Text();
+  sub = Open("8", "Force (8)", false);
+  ASSERT_TRUE(sub);
+  Settle();
+  EXPECT_EQ(shownUnits(sub), std::vector<std::string>{"bar"});
+  Grab("force_after_upload");
 }
 
 // The README's grab example as a person runs it (bash scripts/run.sh --window --open 2,3,10000
