@@ -27,7 +27,7 @@ struct ISDKLabelModule;
 struct ISDKManager;
 
 namespace kv::guixml {
-class IProgressSink;
+struct IProgressSink;
 }
 
 namespace kv::gframe {
