@@ -138,7 +138,7 @@ void CAsnycDataHandler::ForgetBindingLookups() {
   progressValue_ = nullptr;
   progressTitleDefinition_ = nullptr;
   onlineStateId_.reset();
-  variableDefinitions_.reset();
+  declaredOwedItems_.reset();
 }
 
 std::string CAsnycDataHandler::StdText(int32_t id) {
@@ -350,9 +350,9 @@ void CAsnycDataHandler::OnEvent() {
     pumpBusy_ = true;
     bool restored = false;
     try {
-      restored = RestoreOwedModes();
+      restored = RestoreOwedItems();
     } catch (const std::exception& e) {
-      Trace(std::string("putting back the owed modes failed: ") + e.what());
+      Trace(std::string("putting back what the device is owed failed: ") + e.what());
     }
     pumpBusy_ = false;
     if (restored) {
@@ -729,27 +729,22 @@ HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal,
   return Guarded([&] {
     if (!transaction || (signal != i_csFinished && signal != i_csStopped)) return S_OK;
     JobPtr job = jobs_.First();
-    ComPtr<ICDDCommand> command;  // the transaction's, fetched once for the comparison and the items below
-    bool own = false;
-    if (job && job->CurrentTransaction) {
-      command = CommandOf(transaction);
-      own = SameTransaction(transaction, command.Get(), job->CurrentTransaction.Get());
+    // The transaction's command, fetched once for the owed items, the comparison and the items below.
+    const ComPtr<ICDDCommand> command = CommandOf(transaction);
+    try {
+      NoteOwedItemWrite(transaction, command.Get(), TransactionFailed(signal, transaction));
+    } catch (const std::exception& e) {
+      // What is noted only names values to the frame; the transaction's end goes on as it is.
+      Trace(std::string("noting a write of an owed item failed: ") + e.what());
     }
+    const bool own =
+        job && job->CurrentTransaction && SameTransaction(transaction, command.Get(), job->CurrentTransaction.Get());
     if (!own) {
-      const bool failed = TransactionFailed(signal, transaction);
-      if (actionRun_ != ActionRun::none) {
-        try {
-          NoteActionWrite(transaction, failed);
-        } catch (const std::exception& e) {
-          // What is noted only names blocks to the frame; the transaction's end goes on as it is.
-          Trace(std::string("noting an action's write failed: ") + e.what());
-        }
-      }
       // A transaction that a transfer's own step runs (its pre- and post-actions, a value a write
       // needs first) and that fails leaves the transfer incomplete: it cannot report success. What
       // an earlier download owed the device is no part of the transfer.
-      if (steppingJob_ && (steppingJob_->Kind == jobUpload || steppingJob_->Kind == jobDownload) && failed &&
-          actionRun_ != ActionRun::owedRestore)
+      if (steppingJob_ && (steppingJob_->Kind == jobUpload || steppingJob_->Kind == jobDownload) &&
+          TransactionFailed(signal, transaction) && actionRun_ != ActionRun::owedRestore)
         steppingJob_->JobErrors = true;
       return S_OK;
     }
