@@ -632,12 +632,8 @@ HRESULT CAsnycDataHandler::ShowObject(i_enumDDAccessType access, ICDDObject* obj
     ComPtr<ICDDDefinition> definition = Object(object, &ICDDObject::get_Definition);
     if (!definition) return S_OK;
     const auto valueOf = [](ICDDObject* o) {
-      Variant value;
       ComPtr<ICDDVariable> variable = Object(o, &ICDDObject::get_CastToVariable);
-      if (!variable) return value;
-      ComPtr<ICDDCommonVariant> v = Object(variable.Get(), &ICDDVariable::get_Value);
-      if (v) Check(v->get_ValueAsVariant(&value));
-      return value;
+      return variable ? VariableValue(variable.Get()) : Variant();
     };
     // A changed online state lets a job that waits for a stable state go on at once. Only a
     // change signals: reading the state shows it again, and a step that reads it would else
