@@ -360,6 +360,33 @@ TEST_F(OwedToDevice, AnUploadKeepsTheOfflineValuesOfTheLimitsStillOwed) {
         ErrorMessages(project->Log(), from), Owed(), Settled::Everything);
 }
 
+// A German frame hears what the device is still owed in German.
+TEST_F(OwedToDevice, TheFrameHearsWhatIsOwedInTheSessionsLanguage) {
+  kv::frame::ProjectSettings settings = Settings();
+  settings.language = 1031;
+  project = std::make_unique<FrameProject>(loop, transmitter, settings);
+  ASSERT_TRUE(project->CreateNew()) << project->Log().Text();
+  context = ContextOf(*project);
+  ASSERT_TRUE(project->Upload()) << project->Log().Text();
+  Written written;
+  EditLimits(ReadDevice(*transmitter), 1.0f, written);
+  transmitter->Faults().Add({RequestKind::Write, 1, 16 + kHiHiIndex, 2, FaultAction::AbortCurrent, "", 0});
+  const std::size_t from = project->Log().Size();
+  EXPECT_FALSE(project->Download());
+  transmitter->Faults().Clear();
+  const std::string told = ErrorMessages(project->Log(), from);
+  const auto german = [](uint32_t id) {
+    const std::string entry = FindStdString(id);
+    const std::size_t at = entry.find("|de|") + 4;
+    return entry.substr(at, entry.find('|', at) - at);
+  };
+  for (uint32_t id : {idOwedNotPutBack, idOwedMayBeLeftChanged, idOwedToPutBack, idOwedKeptForNextConnection}) {
+    EXPECT_NE(told.find(german(id)), std::string::npos) << id << "\n" << told;
+    EXPECT_EQ(told.find(EnglishStdText(id)), std::string::npos) << id << "\n" << told;
+  }
+  EXPECT_NE(told.find(kLimitLabels[0]), std::string::npos) << told;
+}
+
 // A cancel at each write of the download (the job handler on the real engine and package): every
 // limit and mode is back at once.
 TEST(OwedToDeviceCancel, ACancelAtAnyWritePutsEverythingBack) {
