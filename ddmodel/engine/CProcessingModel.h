@@ -362,8 +362,8 @@ private:
   CDDTransactionDef* FindCommandTransaction(CTraceScope& trace, int32_t access, CDDDefinition* definition,
                                             CDDTransactionDef* previous, CommandSearch find);
   // Binds every request and reply item to a current object and runs the pre-actions; then
-  // stores request and reply whole, runs post-actions and relations and shows what changed.
-  // fromDevice: the device answered the transaction (an online bus call that went through).
+  // stores request and reply whole, runs post-actions and relations and shows what changed
+  // (fromDevice: the device answered the transaction, an online bus call that went through).
   bool PrepareTransaction(int32_t access, CDDTransactionDef* transaction);
   bool ApplyTransaction(int32_t access, CDDTransactionDef* transaction, bool fromDevice);
   // A failed bus call, or an asynchronous transaction ended by a failure: every variable and array

@@ -727,8 +727,9 @@ HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal,
     JobPtr job = jobs_.First();
     // The transaction's command, fetched once for the owed items, the comparison and the items below.
     const ComPtr<ICDDCommand> command = CommandOf(transaction);
+    const bool transactionFailed = TransactionFailed(signal, transaction);
     try {
-      NoteOwedItemWrite(transaction, command.Get(), TransactionFailed(signal, transaction));
+      NoteOwedItemWrite(transaction, command.Get(), transactionFailed);
     } catch (const std::exception& e) {
       // What is noted only names values to the frame; the transaction's end goes on as it is.
       Trace(std::string("noting a write of an owed item failed: ") + e.what());
@@ -739,8 +740,8 @@ HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal,
       // A transaction that a transfer's own step runs (its pre- and post-actions, a value a write
       // needs first) and that fails leaves the transfer incomplete: it cannot report success. What
       // an earlier download owed the device is no part of the transfer.
-      if (steppingJob_ && (steppingJob_->Kind == jobUpload || steppingJob_->Kind == jobDownload) &&
-          TransactionFailed(signal, transaction) && actionRun_ != ActionRun::owedRestore)
+      if (steppingJob_ && (steppingJob_->Kind == jobUpload || steppingJob_->Kind == jobDownload) && transactionFailed &&
+          actionRun_ != ActionRun::owedRestore)
         steppingJob_->JobErrors = true;
       return S_OK;
     }
@@ -801,7 +802,7 @@ HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal,
     }
     // A transaction that stopped, or ended with a failed communication result, failed even where no
     // item carries the error (an answer the device never gave, a write the device did not take).
-    if (!failed && TransactionFailed(signal, transaction)) {
+    if (!failed && transactionFailed) {
       if (!continuing) job->JobStatus = jobFailed;
       job->JobErrors = true;
       failed = true;
