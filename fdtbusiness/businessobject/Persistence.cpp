@@ -210,20 +210,21 @@ void clsFDT12BusinessObject::ReadProperties(IPropertyBag* bag) {
   }
 
   // Accepted whole: the DTM takes the rest of the saved state, which cannot fail (the states are
-  // written as the model's reserved variables, which tolerate a model without them). The states
-  // last: a channel's protection writes a variable of the data set.
+  // written as the model's reserved variables, which tolerate a model without them). A channel's
+  // protection writes a variable of the data set, which may build the bus master part anew and
+  // leaves the data set changed: the saved part and the states come after it.
   if (saved.deviceName) deviceName_ = *saved.deviceName;
-  busMasterConfigurationPart_ = saved.busMasterPart;
   channels_ = channels;
   for (const ChannelProtectionEntry& channel : HeldChannelProtections())
     if (auto stored = saved.channelProtections.find(kv::AsciiLowered(channel.id));
         stored != saved.channelProtections.end())
       channel.setProtected(stored->second);
+  busMasterConfigurationPart_ = saved.busMasterPart;
   if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get()); sdk && saved.sdkData)
     kv::IgnoreFailed(sdk->SetPersistentData(*saved.sdkData), "SetPersistentData");
+  if (fdtState_ < fdtExistingCreated || fdtState_ == fdtZombie) fdtState_ = fdtExistingCreated;
   SetDataSetState(saved.dataSetState);
   SetStorageState(kStoragePersistent);
-  if (fdtState_ < fdtExistingCreated || fdtState_ == fdtZombie) fdtState_ = fdtExistingCreated;
 }
 
 // ---- IInternalFDT12Util
