@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "platform/loop/MessageLoop.h"
+#include "platform/loop/WaitStep.h"
 #include "platform/trace/IgnoredFailure.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -265,14 +267,12 @@ bool Ready(Fiber& fiber) {
   if (fiber.abandoned) return true;
   try {
     if (fiber.mayResume && !fiber.mayResume()) return false;
-    if (fiber.done && *fiber.done && (*fiber.done)()) return true;
-    if (fiber.aborted && *fiber.aborted && (*fiber.aborted)()) return true;
+    return wait_internal::EndOfWait(*fiber.loop, *fiber.done, *fiber.aborted, fiber.start, fiber.timeout).has_value();
   } catch (...) {
     // The fiber's own checks raise it again, on its stack, where its wait can be unwound.
     kv::IgnoreFailure();
     return true;
   }
-  return TickDiff(fiber.start, fiber.loop->GetTickCount()) >= fiber.timeout;
 }
 
 LoopTimer* TimerOf(const MessageLoop& loop) {
@@ -366,9 +366,9 @@ WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, 
   fiber.untilWork = passes == WaitPasses::OnWork && loop.WakesOnWork();
   const uint32_t start = loop.GetTickCount();
   for (;;) {
-    if (done && done()) return WaitResult::Done;
-    if (aborted && aborted()) return WaitResult::Aborted;
-    if (fiber.abandoned || TickDiff(start, loop.GetTickCount()) >= timeout_ms) return WaitResult::TimedOut;
+    if (const std::optional<WaitResult> end = wait_internal::EndOfWait(loop, done, aborted, start, timeout_ms))
+      return *end;
+    if (fiber.abandoned) return WaitResult::TimedOut;
     fiber.done = &done;
     fiber.aborted = &aborted;
     fiber.start = start;

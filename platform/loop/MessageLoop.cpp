@@ -1,9 +1,11 @@
 #include "platform/loop/MessageLoop.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/loop/Fiber.h"
+#include "platform/loop/WaitStep.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv {
@@ -168,6 +170,18 @@ void VirtualLoop::Sleep(uint32_t ms) {
 
 // ---------------------------------------------------------------- WaitUntil
 
+namespace wait_internal {
+
+std::optional<WaitResult> EndOfWait(const MessageLoop& loop, const std::function<bool()>& done,
+                                    const std::function<bool()>& aborted, uint32_t start, uint32_t timeout_ms) {
+  if (done && done()) return WaitResult::Done;
+  if (aborted && aborted()) return WaitResult::Aborted;
+  if (TickDiff(start, loop.GetTickCount()) >= timeout_ms) return WaitResult::TimedOut;
+  return std::nullopt;
+}
+
+}  // namespace wait_internal
+
 WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
                      const std::function<bool()>& aborted, WaitPasses passes) {
   if (fiber_internal::CanSuspend()) return fiber_internal::SuspendingWait(loop, done, timeout_ms, aborted, passes);
@@ -176,11 +190,10 @@ WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint3
   const uint32_t start = loop.GetTickCount();
   for (;;) {
     loop.ProcessPending();
-    if (done && done()) return WaitResult::Done;
-    if (aborted && aborted()) return WaitResult::Aborted;
+    if (const std::optional<WaitResult> end = wait_internal::EndOfWait(loop, done, aborted, start, timeout_ms))
+      return *end;
     const uint32_t elapsed = TickDiff(start, loop.GetTickCount());
-    if (elapsed >= timeout_ms) return WaitResult::TimedOut;
-    loop.WaitForWork(untilWork ? timeout_ms - elapsed : kPassWait);
+    loop.WaitForWork(untilWork ? timeout_ms - std::min(elapsed, timeout_ms) : kPassWait);
   }
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// The end of a wait, looked at the same way by every wait: the nested one (WaitUntil), the one on a
+// fiber (SuspendingWait) and the scheduler that decides which fiber goes on.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace kv {
+
+class MessageLoop;
+enum class WaitResult;
+
+namespace wait_internal {
+
+// How a wait that started at tick `start` ends now: Done when done() holds, else Aborted when
+// aborted() holds, else TimedOut once timeout_ms have passed on the loop's tick count; nullopt while
+// it goes on. An empty condition never holds.
+std::optional<WaitResult> EndOfWait(const MessageLoop& loop, const std::function<bool()>& done,
+                                    const std::function<bool()>& aborted, uint32_t start, uint32_t timeout_ms);
+
+}  // namespace wait_internal
+
+}  // namespace kv
