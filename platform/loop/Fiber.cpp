@@ -13,11 +13,11 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/WaitStep.h"
 #include "platform/trace/IgnoredFailure.h"
+#include "platform/trace/Sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KV_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
-#define KV_FIBER_ASAN 1
 #endif
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
@@ -64,7 +64,7 @@ namespace kv {
 
 namespace {
 
-#ifdef KV_FIBER_ASAN
+#if KV_ASAN
 constexpr std::size_t kStackSize = 4u << 20;  // the sanitizer's frames are several times larger
 #else
 constexpr std::size_t kStackSize = 1u << 20;
@@ -173,13 +173,13 @@ thread_local bool t_resuming = false;
 thread_local StackPool t_stacks;
 
 void StartSwitch([[maybe_unused]] void** fake, [[maybe_unused]] const void* low, [[maybe_unused]] std::size_t size) {
-#ifdef KV_FIBER_ASAN
+#if KV_ASAN
   __sanitizer_start_switch_fiber(fake, low, size);
 #endif
 }
 
 void FinishSwitch([[maybe_unused]] void* fake, [[maybe_unused]] const void** low, [[maybe_unused]] std::size_t* size) {
-#ifdef KV_FIBER_ASAN
+#if KV_ASAN
   __sanitizer_finish_switch_fiber(fake, low, size);
 #endif
 }
@@ -204,7 +204,7 @@ void FinishSwitch([[maybe_unused]] void* fake, [[maybe_unused]] const void** low
 
 // Lays out a new stack as kv_fiber_switch leaves one, so that switching to it enters FiberEntry.
 void Prepare(Fiber& fiber) {
-#ifdef KV_FIBER_ASAN
+#if KV_ASAN
   // A kept stack still carries the marks of the frames its last fiber left.
   ASAN_UNPOISON_MEMORY_REGION(fiber.stack.usable(), fiber.stack.usableSize());
 #endif
