@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include <boost/context/fiber.hpp>
 
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/WaitStep.h"
@@ -22,42 +24,6 @@
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
 #define KV_FIBER_VALGRIND 1
-#endif
-
-#if defined(__x86_64__) && defined(__linux__)
-#define KV_FIBERS 1
-// Saves the callee-saved registers, the SSE control word and the x87 control word on the running
-// stack, stores its stack pointer in *save and continues on the stack `next` saved the same way.
-extern "C" void kv_fiber_switch(void** save, void* next);
-asm(R"(
-  .text
-  .globl kv_fiber_switch
-  .hidden kv_fiber_switch
-  .type kv_fiber_switch, @function
-kv_fiber_switch:
-  pushq %rbp
-  pushq %rbx
-  pushq %r12
-  pushq %r13
-  pushq %r14
-  pushq %r15
-  subq $16, %rsp
-  stmxcsr (%rsp)
-  fnstcw 4(%rsp)
-  movq %rsp, (%rdi)
-  movq %rsi, %rsp
-  ldmxcsr (%rsp)
-  fldcw 4(%rsp)
-  addq $16, %rsp
-  popq %r15
-  popq %r14
-  popq %r13
-  popq %r12
-  popq %rbx
-  popq %rbp
-  ret
-  .size kv_fiber_switch, .-kv_fiber_switch
-)");
 #endif
 
 namespace kv {
@@ -104,10 +70,19 @@ Stack MapStack() {
   return stack;
 }
 
+// A stack that ended with frames on it still carries the sanitizer's marks of their locals: wiped
+// before the stack is used again or its pages go back.
+void ForgetFrames([[maybe_unused]] const Stack& stack) {
+#if KV_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(stack.usable(), stack.usableSize());
+#endif
+}
+
 void UnmapStack(const Stack& stack) {
 #ifdef KV_FIBER_VALGRIND
   VALGRIND_STACK_DEREGISTER(stack.valgrindId);
 #endif
+  ForgetFrames(stack);
   munmap(stack.low, stack.size);
 }
 
@@ -120,6 +95,7 @@ struct StackPool {
     if (kept.empty()) return MapStack();
     const Stack stack = kept.back();
     kept.pop_back();
+    ForgetFrames(stack);
     return stack;
   }
   void Give(const Stack& stack) {
@@ -130,13 +106,33 @@ struct StackPool {
   }
 };
 
+thread_local StackPool t_stacks;
+
+// Boost.Context's stack allocator for one fiber: hands it the stack taken from the pool for it, and
+// gives that back to the pool once the fiber has ended (on the loop side's stack, as Boost.Context
+// releases a stack after it has left it).
+class PooledStack {
+public:
+  explicit PooledStack(const Stack& stack) : stack_(stack) {}
+  boost::context::stack_context allocate() const {
+    boost::context::stack_context context;
+    context.size = stack_.size;
+    context.sp = stack_.low + stack_.size;  // stacks grow down from here
+    return context;
+  }
+  void deallocate(boost::context::stack_context&) const noexcept { t_stacks.Give(stack_); }
+
+private:
+  Stack stack_;
+};
+
 struct Fiber {
   MessageLoop* loop = nullptr;
   std::function<void()> body;
   std::function<bool()> mayResume;
   Stack stack;
-  void* sp = nullptr;        // the fiber's stack pointer while it does not run
-  void* callerSp = nullptr;  // the loop side's while the fiber runs
+  boost::context::fiber context;  // the fiber, while it does not run
+  boost::context::fiber caller;   // the loop side, while the fiber runs
   bool finished = false;
   bool abandoned = false;  // its loop ends: every wait ends as timed out
   // Its wait, while it waits.
@@ -170,8 +166,9 @@ thread_local std::vector<Fiber*> t_looking;  // ResumeReady's copy of t_waiting,
 thread_local std::vector<Fiber*> t_ended;    // fibers that ended while ResumeReady looked, deleted after it
 thread_local std::vector<LoopTimer> t_timers;
 thread_local bool t_resuming = false;
-thread_local StackPool t_stacks;
 
+// Each switch is announced to the sanitizer, whose stack checks would otherwise take the other
+// stack for a corrupted one (Boost.Context, as Debian builds it, announces none itself).
 void StartSwitch([[maybe_unused]] void** fake, [[maybe_unused]] const void* low, [[maybe_unused]] std::size_t size) {
 #if KV_ASAN
   __sanitizer_start_switch_fiber(fake, low, size);
@@ -184,64 +181,6 @@ void FinishSwitch([[maybe_unused]] void* fake, [[maybe_unused]] const void** low
 #endif
 }
 
-#ifdef KV_FIBERS
-// The first frame of every fiber: runs its body, then hands the thread back for good.
-[[noreturn]] void FiberEntry() {
-  Fiber& fiber = *t_current;
-  FinishSwitch(nullptr, &fiber.callerLow, &fiber.callerSize);
-  try {
-    fiber.body();
-  } catch (...) {
-    kv::IgnoreFailure();
-  }
-  fiber.body = nullptr;  // what it holds goes while its stack still exists
-  fiber.finished = true;
-  StartSwitch(nullptr, fiber.callerLow, fiber.callerSize);  // this stack ends
-  void* unused = nullptr;
-  kv_fiber_switch(&unused, fiber.callerSp);
-  __builtin_unreachable();
-}
-
-// Lays out a new stack as kv_fiber_switch leaves one, so that switching to it enters FiberEntry.
-void Prepare(Fiber& fiber) {
-#if KV_ASAN
-  // A kept stack still carries the marks of the frames its last fiber left.
-  ASAN_UNPOISON_MEMORY_REGION(fiber.stack.usable(), fiber.stack.usableSize());
-#endif
-  auto top = reinterpret_cast<uintptr_t>(fiber.stack.low + fiber.stack.size) & ~uintptr_t{15};
-  auto* slot = reinterpret_cast<uint64_t*>(top);
-  *--slot = 0;  // FiberEntry's return address: none, and the ABI's alignment at its entry
-  *--slot = reinterpret_cast<uint64_t>(&FiberEntry);
-  for (int i = 0; i < 6; ++i) *--slot = 0;  // rbp (ends frame chains), rbx, r12-r15
-  slot -= 2;
-  uint32_t mxcsr = 0;
-  uint16_t x87 = 0;
-  asm volatile("stmxcsr %0" : "=m"(mxcsr));
-  asm volatile("fnstcw %0" : "=m"(x87));
-  std::memcpy(slot, &mxcsr, sizeof mxcsr);
-  std::memcpy(reinterpret_cast<char*>(slot) + 4, &x87, sizeof x87);
-  fiber.sp = slot;
-}
-
-void SwitchIn(Fiber& fiber) {
-  t_current = &fiber;
-  void* fake = nullptr;
-  StartSwitch(&fake, fiber.stack.usable(), fiber.stack.usableSize());
-  kv_fiber_switch(&fiber.callerSp, fiber.sp);
-  FinishSwitch(fake, nullptr, nullptr);
-  t_current = nullptr;
-}
-
-void SwitchOut(Fiber& fiber) {
-  StartSwitch(&fiber.fakeStack, fiber.callerLow, fiber.callerSize);
-  kv_fiber_switch(&fiber.sp, fiber.callerSp);
-  FinishSwitch(fiber.fakeStack, &fiber.callerLow, &fiber.callerSize);
-}
-#else
-void SwitchIn(Fiber&) {}
-void SwitchOut(Fiber&) {}
-#endif
-
 void RunInline(const std::function<void()>& body) {
   try {
     body();
@@ -250,11 +189,37 @@ void RunInline(const std::function<void()>& body) {
   }
 }
 
-// Runs a fiber until it ends or waits; one that ended gives its stack back. Whether it ended.
+// The first frame of every fiber: runs its body, then hands the thread back for good. Boost.Context
+// gives the stack back (PooledStack) once it has switched to the loop side.
+boost::context::fiber RunFiber(Fiber& fiber, boost::context::fiber&& caller) {
+  fiber.caller = std::move(caller);
+  FinishSwitch(nullptr, &fiber.callerLow, &fiber.callerSize);
+  RunInline(fiber.body);
+  fiber.body = nullptr;  // what it holds goes while its stack still exists
+  fiber.finished = true;
+  StartSwitch(nullptr, fiber.callerLow, fiber.callerSize);  // this stack ends
+  return std::move(fiber.caller);
+}
+
+void SwitchIn(Fiber& fiber) {
+  t_current = &fiber;
+  void* fake = nullptr;
+  StartSwitch(&fake, fiber.stack.usable(), fiber.stack.usableSize());
+  fiber.context = std::move(fiber.context).resume();
+  FinishSwitch(fake, nullptr, nullptr);
+  t_current = nullptr;
+}
+
+void SwitchOut(Fiber& fiber) {
+  StartSwitch(&fiber.fakeStack, fiber.callerLow, fiber.callerSize);
+  fiber.caller = std::move(fiber.caller).resume();
+  FinishSwitch(fiber.fakeStack, &fiber.callerLow, &fiber.callerSize);
+}
+
+// Runs a fiber until it ends or waits. Whether it ended.
 bool Resume(Fiber& fiber) {
   SwitchIn(fiber);
   if (!fiber.finished) return false;
-  t_stacks.Give(fiber.stack);
   if (t_resuming) {
     t_ended.push_back(&fiber);  // ResumeReady may still look at it
   } else {
@@ -323,7 +288,6 @@ void StopWaiting(const Fiber* fiber) { StopWaiting(std::find(t_waiting.begin(), 
 }  // namespace
 
 bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<bool()> mayResume) {
-#ifdef KV_FIBERS
   if (t_current) {
     RunInline(body);
     return true;
@@ -338,14 +302,10 @@ bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<boo
   fiber->body = std::move(body);
   fiber->mayResume = std::move(mayResume);
   fiber->stack = stack;
-  Prepare(*fiber);
+  fiber->context =
+      boost::context::fiber(std::allocator_arg, PooledStack(stack),
+                            [fiber](boost::context::fiber&& caller) { return RunFiber(*fiber, std::move(caller)); });
   return Resume(*fiber);
-#else
-  (void)loop;
-  (void)mayResume;
-  RunInline(body);
-  return true;
-#endif
 }
 
 bool OnFiber() { return t_current != nullptr; }

@@ -19,8 +19,8 @@ enum class WaitPasses;
 // answers whether it ended. A waiting body goes on from the loop later; mayResume (when given) is
 // asked on the loop's thread before each resumption and holds the body back while it answers
 // false, e.g. while the body's owner is inside a nested wait of its own further up the thread's
-// stack. Called on a fiber, or where fibers are not available, body runs at once, nested, and the
-// answer is true. An exception leaving body is traced and dropped.
+// stack. Called on a fiber, or when no stack can be mapped for it, body runs at once, nested, and
+// the answer is true. An exception leaving body is traced and dropped.
 bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<bool()> mayResume = {});
 
 // Whether the calling code runs on a fiber.
