@@ -133,6 +133,7 @@ struct Fiber {
   Stack stack;
   boost::context::fiber context;  // the fiber, while it does not run
   boost::context::fiber caller;   // the loop side, while the fiber runs
+  int32_t level = 0;              // the loop's nesting level when the fiber was last switched to
   bool finished = false;
   bool abandoned = false;  // its loop ends: every wait ends as timed out
   // Its wait, while it waits.
@@ -203,6 +204,7 @@ boost::context::fiber RunFiber(Fiber& fiber, boost::context::fiber&& caller) {
 
 void SwitchIn(Fiber& fiber) {
   t_current = &fiber;
+  fiber.level = fiber.loop->NestingLevel();
   void* fake = nullptr;
   StartSwitch(&fake, fiber.stack.usable(), fiber.stack.usableSize());
   fiber.context = std::move(fiber.context).resume();
@@ -310,6 +312,11 @@ bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<boo
 
 bool OnFiber() { return t_current != nullptr; }
 
+bool WaitSuspends(const MessageLoop& loop) {
+  return t_current && t_current->loop == &loop && loop.NestingLevel() == t_current->level &&
+         std::uncaught_exceptions() == 0 && !std::current_exception();
+}
+
 int WaitingFibers(const MessageLoop& loop) {
   return static_cast<int>(
       std::count_if(t_waiting.begin(), t_waiting.end(), [&](const Fiber* fiber) { return fiber->loop == &loop; }));
@@ -317,12 +324,9 @@ int WaitingFibers(const MessageLoop& loop) {
 
 namespace fiber_internal {
 
-bool CanSuspend() { return t_current && std::uncaught_exceptions() == 0 && !std::current_exception(); }
-
 WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
                           const std::function<bool()>& aborted, WaitPasses passes) {
   Fiber& fiber = *t_current;
-  fiber.loop = &loop;
   fiber.untilWork = passes == WaitPasses::OnWork && loop.WakesOnWork();
   const uint32_t start = loop.GetTickCount();
   for (;;) {

@@ -184,7 +184,7 @@ std::optional<WaitResult> EndOfWait(const MessageLoop& loop, const std::function
 
 WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
                      const std::function<bool()>& aborted, WaitPasses passes) {
-  if (fiber_internal::CanSuspend()) return fiber_internal::SuspendingWait(loop, done, timeout_ms, aborted, passes);
+  if (WaitSuspends(loop)) return fiber_internal::SuspendingWait(loop, done, timeout_ms, aborted, passes);
   constexpr uint32_t kPassWait = 10;
   const bool untilWork = passes == WaitPasses::OnWork && loop.WakesOnWork();
   const uint32_t start = loop.GetTickCount();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,14 @@ namespace {
 
 struct VirtualLoopMaker {
   static std::unique_ptr<kv::MessageLoop> Make() { return std::make_unique<kv::VirtualLoop>(); }
+  // Passes of the loop a virtual millisecond apart, each nested in the caller, as a modal loop's.
+  static void RunModal(kv::MessageLoop& loop, const std::function<bool()>& until) {
+    for (int pass = 0; pass < 100000 && !until(); ++pass) {
+      loop.ProcessPending();
+      loop.Sleep(1);
+    }
+  }
+  static void EndFrame() {}
 };
 using Makers = ::testing::Types<VirtualLoopMaker>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Virtual, LoopBehaviour, Makers);
