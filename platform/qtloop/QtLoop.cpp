@@ -65,8 +65,8 @@ struct QtLoop::Impl {
 
   MessageLoop& loop;
   Receiver context{*this};
-  const ThreadAffinity thread;  // every member but Post is used on it
-  QThread* const qthread = QThread::currentThread();
+  const ThreadAffinity thread;                        // every member but Post is used on it
+  QThread* const qthread = QThread::currentThread();  // whose event loops NestingLevel counts
   int32_t running = 0;  // callbacks of the loop running now on its thread, nested ones included
   // Posted by a running callback on the loop's thread, in order: they run once it returns, without
   // an event and a wake-up of the thread each (two writes, a poll and a read on Qt's glib loop).
