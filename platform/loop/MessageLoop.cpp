@@ -170,18 +170,6 @@ void VirtualLoop::Sleep(uint32_t ms) {
 
 // ---------------------------------------------------------------- WaitUntil
 
-namespace wait_internal {
-
-std::optional<WaitResult> EndOfWait(const MessageLoop& loop, const std::function<bool()>& done,
-                                    const std::function<bool()>& aborted, uint32_t start, uint32_t timeout_ms) {
-  if (done && done()) return WaitResult::Done;
-  if (aborted && aborted()) return WaitResult::Aborted;
-  if (TickDiff(start, loop.GetTickCount()) >= timeout_ms) return WaitResult::TimedOut;
-  return std::nullopt;
-}
-
-}  // namespace wait_internal
-
 WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
                      const std::function<bool()>& aborted, WaitPasses passes) {
   if (WaitSuspends(loop)) return fiber_internal::SuspendingWait(loop, done, timeout_ms, aborted, passes);
