@@ -86,31 +86,36 @@ void UnmapStack(const Stack& stack) {
   munmap(stack.low, stack.size);
 }
 
-struct StackPool {
-  std::vector<Stack> kept;
-  ~StackPool() {
-    for (const Stack& stack : kept) UnmapStack(stack);
-  }
-  Stack Take() {
-    if (kept.empty()) return MapStack();
-    const Stack stack = kept.back();
-    kept.pop_back();
+struct Fiber;
+
+// A thread's fibers whose body has ended, each kept with its stack for a next body (taking one costs
+// a switch; a new fiber costs its set-up and its end), and the stacks of fibers that ended for good.
+// Together at most kKeptStacks; the rest are unmapped.
+struct Pools {
+  std::vector<Fiber*> idle;
+  std::vector<Stack> stacks;
+  Pools() { idle.reserve(kKeptStacks); }
+  ~Pools();
+  Stack TakeStack() {
+    if (stacks.empty()) return MapStack();
+    const Stack stack = stacks.back();
+    stacks.pop_back();
     ForgetFrames(stack);
     return stack;
   }
-  void Give(const Stack& stack) {
-    if (kept.size() < kKeptStacks)
-      kept.push_back(stack);
+  void GiveStack(const Stack& stack) {
+    if (idle.size() + stacks.size() < kKeptStacks)
+      stacks.push_back(stack);
     else
       UnmapStack(stack);
   }
 };
 
-thread_local StackPool t_stacks;
+thread_local Pools t_pools;
 
 // Boost.Context's stack allocator for one fiber: hands it the stack taken from the pool for it, and
-// gives that back to the pool once the fiber has ended (on the loop side's stack, as Boost.Context
-// releases a stack after it has left it).
+// gives that back to the pool once the fiber has ended for good (on the loop side's stack, as
+// Boost.Context releases a stack after it has left it).
 class PooledStack {
 public:
   explicit PooledStack(const Stack& stack) : stack_(stack) {}
@@ -120,22 +125,23 @@ public:
     context.sp = stack_.low + stack_.size;  // stacks grow down from here
     return context;
   }
-  void deallocate(boost::context::stack_context&) const noexcept { t_stacks.Give(stack_); }
+  void deallocate(boost::context::stack_context&) const noexcept { t_pools.GiveStack(stack_); }
 
 private:
   Stack stack_;
 };
 
 struct Fiber {
-  MessageLoop* loop = nullptr;
+  MessageLoop* loop = nullptr;  // null while idle
   std::function<void()> body;
   std::function<bool()> mayResume;
   Stack stack;
   boost::context::fiber context;  // the fiber, while it does not run
   boost::context::fiber caller;   // the loop side, while the fiber runs
   int32_t level = 0;              // the loop's nesting level when the fiber was last switched to
-  bool finished = false;
-  bool abandoned = false;  // its loop ends: every wait ends as timed out
+  bool finished = false;          // its body has ended
+  bool abandoned = false;         // its loop ends: every wait ends as timed out
+  bool ending = false;            // resumed while idle: it ends for good
   // Its wait, while it waits.
   const std::function<bool()>* done = nullptr;
   const std::function<bool()>* aborted = nullptr;
@@ -190,21 +196,9 @@ void RunInline(const std::function<void()>& body) {
   }
 }
 
-// The first frame of every fiber: runs its body, then hands the thread back for good. Boost.Context
-// gives the stack back (PooledStack) once it has switched to the loop side.
-boost::context::fiber RunFiber(Fiber& fiber, boost::context::fiber&& caller) {
-  fiber.caller = std::move(caller);
-  FinishSwitch(nullptr, &fiber.callerLow, &fiber.callerSize);
-  RunInline(fiber.body);
-  fiber.body = nullptr;  // what it holds goes while its stack still exists
-  fiber.finished = true;
-  StartSwitch(nullptr, fiber.callerLow, fiber.callerSize);  // this stack ends
-  return std::move(fiber.caller);
-}
-
 void SwitchIn(Fiber& fiber) {
   t_current = &fiber;
-  fiber.level = fiber.loop->NestingLevel();
+  fiber.level = fiber.loop ? fiber.loop->NestingLevel() : 0;
   void* fake = nullptr;
   StartSwitch(&fake, fiber.stack.usable(), fiber.stack.usableSize());
   fiber.context = std::move(fiber.context).resume();
@@ -218,16 +212,70 @@ void SwitchOut(Fiber& fiber) {
   FinishSwitch(fiber.fakeStack, &fiber.callerLow, &fiber.callerSize);
 }
 
-// Runs a fiber until it ends or waits. Whether it ended.
+// The first frame of every fiber: runs its body, then waits idle for a next one or hands the thread
+// back for good. Boost.Context gives the stack back (PooledStack) once it has switched to the loop
+// side.
+boost::context::fiber RunFiber(Fiber& fiber, boost::context::fiber&& caller) {
+  fiber.caller = std::move(caller);
+  FinishSwitch(nullptr, &fiber.callerLow, &fiber.callerSize);
+  for (;;) {
+    RunInline(fiber.body);
+    fiber.body = nullptr;  // what it holds goes while its stack still exists
+    fiber.mayResume = nullptr;
+    fiber.loop = nullptr;
+    fiber.finished = true;
+    if (t_pools.idle.size() >= kKeptStacks) break;
+    t_pools.idle.push_back(&fiber);
+    SwitchOut(fiber);
+    if (fiber.ending) break;
+  }
+  StartSwitch(nullptr, fiber.callerLow, fiber.callerSize);  // this stack ends
+  return std::move(fiber.caller);
+}
+
+// Runs a fiber until its body ends or waits. Whether the body ended. A fiber that ended for good
+// goes, once ResumeReady no longer looks at it.
 bool Resume(Fiber& fiber) {
   SwitchIn(fiber);
   if (!fiber.finished) return false;
+  if (fiber.context) return true;  // idle
   if (t_resuming) {
     t_ended.push_back(&fiber);  // ResumeReady may still look at it
   } else {
     delete &fiber;
   }
   return true;
+}
+
+Pools::~Pools() {
+  // The thread ends: each idle fiber returns from its first frame, and its stack comes back here.
+  while (!idle.empty()) {
+    Fiber* fiber = idle.back();
+    idle.pop_back();
+    fiber->ending = true;
+    Resume(*fiber);
+  }
+  for (const Stack& stack : stacks) UnmapStack(stack);
+}
+
+// A fiber for a body: an idle one, else a new one on a stack of the pool; null when no stack can be
+// mapped.
+Fiber* TakeFiber() {
+  if (!t_pools.idle.empty()) {
+    Fiber* fiber = t_pools.idle.back();
+    t_pools.idle.pop_back();
+    fiber->finished = false;
+    fiber->abandoned = false;
+    return fiber;
+  }
+  const Stack stack = t_pools.TakeStack();
+  if (!stack.low) return nullptr;
+  auto* fiber = new Fiber;
+  fiber->stack = stack;
+  fiber->context =
+      boost::context::fiber(std::allocator_arg, PooledStack(stack),
+                            [fiber](boost::context::fiber&& caller) { return RunFiber(*fiber, std::move(caller)); });
+  return fiber;
 }
 
 bool Ready(Fiber& fiber) {
@@ -290,23 +338,14 @@ void StopWaiting(const Fiber* fiber) { StopWaiting(std::find(t_waiting.begin(), 
 }  // namespace
 
 bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<bool()> mayResume) {
-  if (t_current) {
+  Fiber* fiber = t_current ? nullptr : TakeFiber();
+  if (!fiber) {
     RunInline(body);
     return true;
   }
-  const Stack stack = t_stacks.Take();
-  if (!stack.low) {
-    RunInline(body);
-    return true;
-  }
-  auto* fiber = new Fiber;
   fiber->loop = &loop;
   fiber->body = std::move(body);
   fiber->mayResume = std::move(mayResume);
-  fiber->stack = stack;
-  fiber->context =
-      boost::context::fiber(std::allocator_arg, PooledStack(stack),
-                            [fiber](boost::context::fiber&& caller) { return RunFiber(*fiber, std::move(caller)); });
   return Resume(*fiber);
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -203,4 +204,23 @@ TEST(VirtualLoopFibers, DestroyedLoopEndsTheWaitsOfItsFibers) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(result, kv::WaitResult::TimedOut);
   EXPECT_EQ(held.use_count(), 1) << "the body's captures were not released";
+}
+
+// The fibers a thread keeps for its next bodies end with the thread: one that ran more fibers at once
+// than it keeps ends cleanly, and the sanitizer build finds nothing of them left behind.
+TEST(VirtualLoopFibers, AThreadEndsTheFibersItKept) {
+  int ended = 0;
+  std::thread worker([&] {
+    kv::VirtualLoop loop;
+    for (int i = 0; i < 12; ++i)
+      EXPECT_FALSE(kv::RunOnFiber(loop, [&] {
+        kv::WaitUntil(
+            loop, [] { return false; }, 10);
+        ++ended;
+      }));
+    loop.AdvanceTime(100);
+    EXPECT_TRUE(kv::RunOnFiber(loop, [&] { ++ended; })) << "a kept fiber runs a body that does not wait";
+  });
+  worker.join();
+  EXPECT_EQ(ended, 13);
 }
