@@ -38,36 +38,6 @@ function(kv_add_test_dir dir)
   kv_test_properties(${_name} unit)
 endfunction()
 
-# kv_source_compile_options(OPTIONS option... SOURCES source...): compiles the sources (paths below
-# the source root) with these options as well, in every target that compiles them; called once the
-# targets exist. A source with options of its own leaves the unity build's batches; a source no
-# target compiles (a benchmark when they are off) is passed over.
-function(kv_source_compile_options)
-  cmake_parse_arguments(ARG "" "" "OPTIONS;SOURCES" ${ARGN})
-  _kv_all_targets(${PROJECT_SOURCE_DIR} _targets)
-  foreach(_target IN LISTS _targets)
-    get_target_property(_type ${_target} TYPE)
-    if(_type STREQUAL "INTERFACE_LIBRARY")
-      continue()
-    endif()
-    get_target_property(_dir ${_target} SOURCE_DIR)
-    get_target_property(_sources ${_target} SOURCES)
-    foreach(_source IN LISTS _sources)
-      get_filename_component(_abs "${_source}" ABSOLUTE BASE_DIR ${_dir})
-      file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}" "${_abs}")
-      if(NOT _rel IN_LIST ARG_SOURCES)
-        continue()
-      endif()
-      get_property(_have SOURCE "${_abs}" TARGET_DIRECTORY ${_target} PROPERTY COMPILE_OPTIONS)
-      foreach(_option IN LISTS ARG_OPTIONS)
-        if(NOT _option IN_LIST _have)
-          set_property(SOURCE "${_abs}" TARGET_DIRECTORY ${_target} APPEND PROPERTY COMPILE_OPTIONS ${_option})
-        endif()
-      endforeach()
-    endforeach()
-  endforeach()
-endfunction()
-
 # kv_add_subdirectories(): adds every direct sub-folder of the current source folder that has a CMakeLists.txt.
 macro(kv_add_subdirectories)
   file(GLOB _kv_children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")

@@ -87,6 +87,10 @@ std::string OfferedFunctionsText(const std::vector<FrameFunction>& functions) {
   return text;
 }
 
+std::string FunctionLabel(const std::string& name, const std::string& id) {
+  return name.empty() ? id : name + " (" + id + ")";
+}
+
 const FrameFunction* FindFunction(const std::vector<FrameFunction>& functions, const std::string& id) {
   const FrameFunction* entry = nullptr;
   for (const FrameFunction& f : functions) {

@@ -45,6 +45,10 @@ std::optional<std::string> WhyNotStartable(const std::vector<FrameFunction>& fun
 // Simulation, …") when there are any: kvframe's summary of a function document.
 std::string OfferedFunctionsText(const std::vector<FrameFunction>& functions);
 
+// How a person sees a function: its name and id ("Online Parameterize (2)"); the id alone when
+// it has no name.
+std::string FunctionLabel(const std::string& name, const std::string& id);
+
 // The frame's own name of an FDT standard function (2 "Online Parameterize", 3 "Online Compare"
 // … 13 "Adjust Set Value"); empty for any other id. The frame starts some of them itself (the
 // online compare), whether or not the DTM lists them.

@@ -48,7 +48,8 @@ std::string KvFrameUsage() {
          "  --parameters FILE       a parameter document set before a download\n"
          "  --persist KIND          bag (default), stream or storage\n"
          "  --verbose               also prints the transmitter's log, and every failure the frame\n"
-         "                          or the DTM lets pass to standard error\n"
+         "                          or the DTM lets pass to standard error; the window's function\n"
+         "                          list names each function's control class\n"
          "  --window                shows the DTM's functions in a window; each control opens in its\n"
          "                          own subwindow\n"
          "  --open ID[,ID...]       (with --window) opens these functions at the start, in order (one\n"
@@ -58,8 +59,8 @@ std::string KvFrameUsage() {
          "                          such as 3 Online Compare, itself); repeatable\n"
          "  --grab DIR              (with --window) writes PNGs of the window and its controls into\n"
          "                          DIR, closes them and ends; every question of the DTM meanwhile is\n"
-         "                          written as a PNG and answered with its default (Cancel where it has\n"
-         "                          one); a run that outlives four time-outs ends with status 2\n"
+         "                          written as a PNG and answered with its default button; a run\n"
+         "                          that outlives four time-outs ends with status 2\n"
          "\n"
          "exit status: 0 success, 1 the DTM failed, 2 a time-out or a usage error\n";
 }

@@ -28,7 +28,7 @@ struct ISDKLabelModule;
 struct ISDKManager;
 
 namespace kv::guixml {
-class IProgressSink;
+struct IProgressSink;
 }
 
 namespace kv::gframe {

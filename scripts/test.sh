@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian 12 machine, builds the whole tree with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
+# AddressSanitizer and UndefinedBehaviorSanitizer, checks that each source compiles alone, and
+# runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 bash scripts/format-check.sh
 python3 scripts/failure-check.py --self-test
+python3 scripts/compile-alone.py --self-test
 
 build=${KV_TEST_BUILD_DIR:-build-test}
 jobs=$(nproc)
@@ -17,6 +19,9 @@ cmake --build "$build" -j "$jobs"
 # What silences the compiler ((void) on an HRESULT, an empty handler), judged from the build's
 # compile database.
 python3 scripts/failure-check.py "$build"
+# The unity build hides a source that compiles only beside its batch neighbours; every other build
+# compiles source by source.
+python3 scripts/compile-alone.py "$build" --jobs "$jobs"
 
 # Every entry sets its own environment (the sanitizers' options in cmake/KvTestProperties.cmake).
 ctest --test-dir "$build" --output-on-failure -j "$jobs"

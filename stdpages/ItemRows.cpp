@@ -52,14 +52,11 @@ bool ClassHas(Itf* item, i_enumDDVariableClassType type) {
   return cls && Val<bool>(cls, &ICDDVariableClass::get_ClassInfo, type);
 }
 
-// The unit of a variable or array: its variable unit, else its constant unit; true when the
-// text changed on a visible row.
+// The unit of a variable or array (ShownUnit); true when the text changed on a visible row.
 template <class Itf>
-bool ShowUnit(IBRVEdit* edit, kv::gui::ControlHost* host, Itf* item) {
+bool ShowUnit(IBRVEdit* edit, kv::gui::ControlHost* host, Itf* item, const RowScope& scope) {
   const std::string before = Val<std::string>(edit, &IBRVEdit::get_UnitText);
-  std::string unit = Val<std::string>(item, &Itf::get_VariableUnit);
-  if (unit.empty()) unit = Val<std::string>(item, &Itf::get_ConstantUnit);
-  const std::string text = kv::Trim(FilterLanguageText(unit));
+  const std::string text = kv::Trim(FilterLanguageText(ShownUnit(item, scope.onlineContext)));
   Check(edit->put_UnitText(text));
   Check(edit->put_UnitVisible(!text.empty()));
   return host->Visible() && text != before;
@@ -142,7 +139,7 @@ void UpdateVariableRow(IUnknown* row, ICDDObject* item, IBRVDisplay* page, const
     if (keep) return;
   }
   kv::gui::ControlHost* host = RowHost(row);
-  bool layout = ShowUnit(edit.Get(), host, variable.Get());
+  bool layout = ShowUnit(edit.Get(), host, variable.Get(), scope);
   std::string label;
   if (menuItem) label = CleanLabel(Val<std::string>(menuItem, &ICDDMenuItem::get_Description));
   if (label.empty()) label = CleanLabel(Val<std::string>(variable, &ICDDVariable::get_Label));
@@ -188,7 +185,7 @@ void UpdateArrayRow(IUnknown* row, ICDDObject* item, IBRVDisplay* page, const Ro
     Check(edit->put_Enabled(true));
     layout = true;
   }
-  layout |= ShowUnit(edit.Get(), host, array.Get());
+  layout |= ShowUnit(edit.Get(), host, array.Get(), scope);
   std::string label = FilterLanguageText(Val<std::string>(array, &ICDDArray::get_Label));
   std::string help = FilterLanguageText(Val<std::string>(array, &ICDDArray::get_Help));
   if (menuItem) {

@@ -20,6 +20,7 @@ namespace kv::gui {
 class ControlHost;
 }
 struct IBRVEdit;
+struct IDDContext;
 
 namespace kv::stdpages {
 
@@ -71,6 +72,24 @@ ComPtr<ICDDObject> CopyOf(ICDDObject* object);
 ComPtr<ICDDObject> AsObject(IUnknown* object);
 // The validity of a variable, menu, method or array; true for every other kind.
 bool ValidityOf(ICDDObject* object);
+
+// ---- units
+
+// Whether the unit variable has been given a value in the online data set (read from the device,
+// uploaded or written); until then its text is only the device description's default, not the
+// device's. True without a unit variable.
+bool UnitVariableSet(IDDContext* context, ICDDDefinition* unitVariable);
+
+// The unit a variable or an array shows: its variable unit, else its constant unit. Given the
+// context of an online page, the variable unit only once its unit variable is set there.
+template <class Itf>
+std::string ShownUnit(Itf* item, IDDContext* onlineContext = nullptr) {
+  std::string unit;
+  if (!onlineContext || UnitVariableSet(onlineContext, Get<ICDDDefinition>(item, &Itf::get_UnitVariable).Get()))
+    unit = Val<std::string>(item, &Itf::get_VariableUnit);
+  if (unit.empty()) unit = Val<std::string>(item, &Itf::get_ConstantUnit);
+  return unit;
+}
 
 // ---- rows
 

@@ -379,7 +379,10 @@ public:
   IBRVDisplayStack* Stack() const { return stack_.Get(); }
 
 private:
-  RowScope Scope() { return RowScope{static_cast<IGUICtrl*>(this), datasetlock::IsLocked(session_.context.Get())}; }
+  RowScope Scope() {
+    return RowScope{static_cast<IGUICtrl*>(this), datasetlock::IsLocked(session_.context.Get()),
+                    session_.access == kOnline ? session_.context.Get() : nullptr};
+  }
   void DropContext() {
     if (session_.context) datasetlock::Detach(session_.context.Get());
     session_.context = nullptr;

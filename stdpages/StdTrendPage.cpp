@@ -345,10 +345,15 @@ private:
     return ScaleRaw(r, read ? &factor : nullptr);
   }
 
-  // The axis title: the label, then the variable unit (else the constant unit) in brackets.
-  static std::string AxisTitle(ICDDVariable* variable, const std::string& label) {
-    std::string unit = Val<std::string>(variable, &ICDDVariable::get_VariableUnit);
-    if (unit.empty()) unit = Val<std::string>(variable, &ICDDVariable::get_ConstantUnit);
+  // Whether the variable's unit variable holds no value from the device yet (UnitVariableSet).
+  bool UnitUnread(ICDDVariable* variable) const {
+    return !UnitVariableSet(context_.Get(), Get<ICDDDefinition>(variable, &ICDDVariable::get_UnitVariable).Get());
+  }
+
+  // The axis title: the label, then the unit the variable shows (ShownUnit: none while its unit
+  // variable holds no value from the device) in brackets.
+  std::string AxisTitle(ICDDVariable* variable, const std::string& label) const {
+    const std::string unit = ShownUnit(variable, context_.Get());
     std::string title = FilterLanguageText(label);
     if (!unit.empty()) title += " [" + FilterLanguageText(unit) + "]";
     return title;
@@ -428,6 +433,7 @@ private:
         label = Val<std::string>(variable, &ICDDVariable::get_Label);
       }
       ResetAxis(k, AxisTitle(variable.Get(), label));
+      unitUnread_[k] = UnitUnread(variable.Get());
       if (Val<bool>(variable, &ICDDVariable::get_Available)) PutPoint(k, variable.Get());
       curves_[k] = CopyVariable(variable.Get());
       ++k;
@@ -457,10 +463,18 @@ private:
       // its unit variable may be unknown for a moment, and retitling then would wipe the curve.
       if (Val<bool>(NotNull(variable), &ICDDVariable::get_Available)) {
         const std::string title = AxisTitle(variable.Get(), Val<std::string>(variable, &ICDDVariable::get_Label));
+        const bool unread = UnitUnread(variable.Get());
         if (viewer_->YScText(k + 1) != title) {
-          viewer_->ClearCurve(k);
-          ResetAxis(k, title);
+          // A title given before the unit was read from the device named no unit; once the unit
+          // is read, the points taken meanwhile (in that unit) stay under the title naming it.
+          if (unitUnread_[k] && !unread) {
+            viewer_->SetYScText(k + 1, title);
+          } else {
+            viewer_->ClearCurve(k);
+            ResetAxis(k, title);
+          }
         }
+        unitUnread_[k] = unread;
         PutPoint(k, variable.Get());
       }
       curves_[k] = CopyVariable(variable.Get());
@@ -530,6 +544,7 @@ private:
       const std::string label = Val<std::string>(variable, &ICDDVariable::get_Label);
       viewer_->SetCurveName(k, FilterLanguageText(label));
       viewer_->SetYScText(k + 1, AxisTitle(variable.Get(), label));
+      unitUnread_[k] = UnitUnread(variable.Get());
       if (Val<bool>(variable, &ICDDVariable::get_Available)) TakePoint(kOnlineAccess, variable.Get());
     }
   }
@@ -639,6 +654,7 @@ private:
   std::string startMenu_;
   bool curvesTaken_ = false;
   std::array<ComPtr<ICDDVariable>, kSlots> curves_, applied_;
+  std::array<bool, kSlots> unitUnread_{};  // the curve's title was given before its unit was read
   std::function<std::chrono::system_clock::time_point()> clock_;
   std::vector<std::string> printFiles_;
 };

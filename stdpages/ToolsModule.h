@@ -37,6 +37,7 @@ struct RowRef {
 struct RowScope {
   IGUICtrl* pageControl = nullptr;
   bool dataSetLocked = false;
+  IDDContext* onlineContext = nullptr;  // the context of an online page (ShownUnit)
 };
 
 // What a page's edit routines share: the context, the active row (the edit in progress, owned by

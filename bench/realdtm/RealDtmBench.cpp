@@ -5,7 +5,7 @@
 //
 // - Start-up to the engine: from the main object's creation through Environment and InitNew (with
 //   the information document the frame asks for on the way) to an engine that holds the device
-//   package's 420 items (goal: at most 20 ms).
+//   package's 422 items (goal: at most 20 ms).
 //   FirstDtmFreshProcess: the first DTM of a fresh process started as kvframe is (the probe
 //   kv_first_dtm_probe), so that loading the libraries and every one-time set-up count; a second
 //   DTM of the same process beside it (later_ms). StartUpToEngine: in this process, cold (libraries

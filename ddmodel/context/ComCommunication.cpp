@@ -9,6 +9,7 @@
 #include "ddmodel/context/ContextObjects.h"
 #include "ddmodel/context/ThreadHome.h"
 #include "ddmodel/engine/CDataSet.h"
+#include "ddmodel/engine/CProcessingModel.h"
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IPackageInformation.h"
 #include "ddmodel/foundation/CDDCollections.h"
@@ -193,8 +194,8 @@ private:
 
 class CComInformation final : public kv::ComObject<CComInformation, IDDInformation> {
 public:
-  CComInformation(IPackageInformation* information, EngineGuard alive)
-      : m_Information(information), m_Alive(std::move(alive)) {}
+  CComInformation(IPackageInformation* information, const CProcessingModel* model, EngineGuard alive)
+      : m_Information(information), m_Model(model), m_Alive(std::move(alive)) {}
 
 #define KV_INFORMATION_NUMBER(Prop, Type)                                                  \
   HRESULT get_##Prop(Type* value) override {                                               \
@@ -235,6 +236,13 @@ public:
   HRESULT get_StandardAttributeName(i_enumStandardAttributeName name, std::string* value) override {
     return Get(value, [name](IPackageInformation& i) { return TextOut(i.StandardAttributeName(name)); });
   }
+  // The processing model binds the items with the package's attribute calculation.
+  HRESULT get_OwedItems(std::vector<PackageOwedItem>* items) override {
+    return Get(items, [this](IPackageInformation&) {
+      const std::span<const PackageOwedItem> owed = m_Model ? m_Model->OwedItems() : std::span<const PackageOwedItem>();
+      return std::vector<PackageOwedItem>(owed.begin(), owed.end());
+    });
+  }
 
 private:
   // Called on another thread, the read runs at home.
@@ -252,6 +260,7 @@ private:
   }
 
   IPackageInformation* m_Information;
+  const CProcessingModel* m_Model;
   EngineGuard m_Alive;
   kv::context::CThreadHome m_Home;
 };
@@ -493,8 +502,9 @@ ComPtr<IDDCommunication> NewComCommunication(CDDCommunicationBridge* bridge, CWr
   return ComPtr<IDDCommunication>(new CComCommunication(bridge, registry, alive));
 }
 
-ComPtr<IDDInformation> NewComInformation(IPackageInformation* information, const EngineGuard& alive) {
-  return ComPtr<IDDInformation>(new CComInformation(information, alive));
+ComPtr<IDDInformation> NewComInformation(IPackageInformation* information, const CProcessingModel* model,
+                                         const EngineGuard& alive) {
+  return ComPtr<IDDInformation>(new CComInformation(information, model, alive));
 }
 
 ComPtr<IDDStatus> NewComStatus(IDataSet* dataSet, CWrapperRegistry* registry, const EngineGuard& alive) {

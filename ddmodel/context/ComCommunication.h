@@ -17,6 +17,7 @@ class CWrapperGuard;
 class CWrapperRegistry;
 class IDataSet;
 class IPackageInformation;
+class CProcessingModel;
 
 // The guard every object made over the engine keeps: valid while the engine lives.
 using EngineGuard = kv::ComPtr<CWrapperGuard>;
@@ -27,7 +28,9 @@ using EngineGuard = kv::ComPtr<CWrapperGuard>;
 kv::ComPtr<IDDCommunication> NewComCommunication(CDDCommunicationBridge* bridge, CWrapperRegistry* registry,
                                                  const EngineGuard& alive);
 // IDDInformation over the package's information object (every member E_FAIL without one).
-kv::ComPtr<IDDInformation> NewComInformation(IPackageInformation* information, const EngineGuard& alive);
+// model: the engine's own processing model, whose owed items it hands out (none for null).
+kv::ComPtr<IDDInformation> NewComInformation(IPackageInformation* information, const CProcessingModel* model,
+                                             const EngineGuard& alive);
 // IDDStatus over one data set.
 kv::ComPtr<IDDStatus> NewComStatus(IDataSet* dataSet, CWrapperRegistry* registry, const EngineGuard& alive);
 // IDDError over the error reporter.

@@ -159,7 +159,8 @@ public:
     if (!value) return E_POINTER;
     KV_AT_HOME(m_Home, IDDContext, get_Information, value);
     return WithHub([&] {
-      *value = NewComInformation(m_Hub->GetInformation(), m_EngineGuard).Detach();
+      const auto* model = dynamic_cast<const CProcessingModel*>(m_Hub->GetProcessingModel());
+      *value = NewComInformation(m_Hub->GetInformation(), model, m_EngineGuard).Detach();
       return S_OK;
     });
   }

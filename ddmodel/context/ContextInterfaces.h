@@ -15,6 +15,7 @@
 #include "ddmodel/automation/AutomationEnums.h"
 #include "ddmodel/context/Blobs.h"
 #include "ddmodel/engine/EngineParts.h"
+#include "ddmodel/engine/PackageOwedItem.h"
 #include "ddmodel/foundation/StringTable.h"
 #include "platform/com/ComBase.h"
 #include "platform/sdk/SdkManager.h"
@@ -216,6 +217,9 @@ struct IDDInformation : IUnknown {
   virtual HRESULT get_DDLVersion(std::string* value) = 0;
   virtual HRESULT get_CompilationTime(std::string* value) = 0;
   virtual HRESULT get_TechnicalDescription(std::string* value) = 0;
+  // What the package's write actions may owe the device (PackageOwedItem.h), in the package's
+  // order; none for a package that declares nothing.
+  virtual HRESULT get_OwedItems(std::vector<PackageOwedItem>* items) = 0;
 
 protected:
   ~IDDInformation() = default;

@@ -200,6 +200,11 @@ class DDGUIMarshaler final
     : public kv::ComObject<DDGUIMarshaler, IDDGUIMarshalManage, IDDGUIMarshal, IDDContext, CProcessingModelProxy> {
 public:
   DDGUIMarshaler() : m_Registry(CWrapperRegistry::Create()) {}
+  // The processing model's members that share their names with the GUI's stay callable beside them.
+  using CProcessingModelProxy::StartEditDisplay;
+  using CProcessingModelProxy::StartMenu;
+  using CProcessingModelProxy::StartRecord;
+  using CProcessingModelProxy::StartWriteAsOne;
 
   // ---- IDDGUIMarshalManage ----
   HRESULT Init(IDDContext* context, int32_t threadId) override {

@@ -235,6 +235,7 @@ CProcessingModel::~CProcessingModel() {
   m_StandardCalculation.reset();
   m_OwnCategoryTable.clear();
   m_DataCategoryTable = nullptr;
+  m_OwedItems.clear();
   m_TracedCallCount.reset();
   m_LoadedModules.Clear();
 }

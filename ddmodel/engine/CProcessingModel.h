@@ -13,10 +13,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "ddmodel/engine/IProcessingModel.h"
 #include "ddmodel/engine/LibraryBinding.h"
+#include "ddmodel/engine/PackageOwedItem.h"
 #include "ddmodel/engine/TraceScope.h"
 #include "ddmodel/engine/UnitConversion.h"
 #include "ddmodel/foundation/CStrPP.h"
@@ -197,6 +199,10 @@ public:
   bool ExecuteAttributeDependecies(int32_t access, CDDDefinition* definition) override;
   bool CheckDataCategory(CDDDefinition* definition, uint16_t bits) override;
 
+  // ---- what the package's write actions owe the device (not in the interface's slots) ----
+  // The package's owed items (PackageOwedItem.h), bound with the package; none before.
+  std::span<const PackageOwedItem> OwedItems() const { return m_OwedItems; }
+
   // ---- slots 87-89: the processing model's own ----
   [[nodiscard]] virtual CDDRecord* ReadRecord(int32_t access, CDDDefinition* definition);
   virtual int32_t WriteRecord(int32_t access, CDDDefinition* definition);
@@ -299,6 +305,8 @@ private:
   // A table built by the engine (owned).
   void SetOwnDataCategoryTable(std::vector<uint16_t> table);
   bool IsCategoryTableFromPackage() const { return m_CategoryTableFromPackage; }
+  // The package's owed items, for a package bound in process (its export binds them otherwise).
+  void SetOwedItems(std::span<const PackageOwedItem> items) { m_OwedItems.assign(items.begin(), items.end()); }
   // The built-in entry of a system variable (by its number), 0 when there is none.
   static uint16_t SystemDataCategory(int32_t systemNumber);
 
@@ -354,14 +362,18 @@ private:
   CDDTransactionDef* FindCommandTransaction(CTraceScope& trace, int32_t access, CDDDefinition* definition,
                                             CDDTransactionDef* previous, CommandSearch find);
   // Binds every request and reply item to a current object and runs the pre-actions; then
-  // stores request and reply whole, runs post-actions and relations and shows what changed.
+  // stores request and reply whole, runs post-actions and relations and shows what changed
+  // (fromDevice: the device answered the transaction, an online bus call that went through).
   bool PrepareTransaction(int32_t access, CDDTransactionDef* transaction);
-  bool ApplyTransaction(int32_t access, CDDTransactionDef* transaction);
+  bool ApplyTransaction(int32_t access, CDDTransactionDef* transaction, bool fromDevice);
   // A failed bus call, or an asynchronous transaction ended by a failure: every variable and array
   // of the transaction keeps its stored value, gets the error and is marked available in the data
   // set, so that a reading loop stops at the error. The ids of the items so marked (one that an
   // outer operation holds is left as it is).
   std::vector<int32_t> HandleTransactionFailure(int32_t access, CDDTransactionDef* transaction);
+  // A write the device took, as stored: each owed item whose device variable the request carried
+  // without an error is settled (its kept variable's mark in the offline data set cleared).
+  void SettleOwedItems(CDDDataItemList& request);
   bool MarkTransactionError(int32_t access, CDDObjectVariable* object, int32_t code);
   bool MarkTransactionError(int32_t access, const CStrPP& text, int32_t code, CDDObjectVariable* object);
   // ShowObject of a fresh stored copy of each item, in id order (the ids are sorted).
@@ -498,6 +510,8 @@ private:
                       CDDDefinitionSet* contentList);
   // The package's data-category table, or one built by the engine.
   void BuildDataCategoryTable(const CStrPP& deviceLibrary);
+  // The package's owed items ("<library>::GetOwedItems"), none when it has no such export.
+  void BindOwedItems(const CStrPP& deviceLibrary);
   // The system items, the availability times of the data sets and the unlocked data-set state.
   bool InitializeHostVariables();
   // Every unit relation, online then offline, passes its unit on.
@@ -549,6 +563,7 @@ private:
   const uint16_t* m_DataCategoryTable = nullptr;  // the package's, or m_OwnCategoryTable's data
   int32_t m_DataCategoryCount = 0;
   std::vector<uint16_t> m_OwnCategoryTable;
+  std::vector<PackageOwedItem> m_OwedItems;
   bool m_RereadAllItemsInMenu = false;
   bool m_RereadAllItemsAfterEnter = false;
   bool m_DisableUnitRecalculation = false;

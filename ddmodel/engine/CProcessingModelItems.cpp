@@ -179,6 +179,7 @@ bool CProcessingModel::BuildCatalog(const CStrPP& deviceLibrary) {
   m_UnitDefinitions.reset(offline.DefinitionSet(i_ddoKUnitDef));
 
   BuildDataCategoryTable(deviceLibrary);
+  BindOwedItems(deviceLibrary);
   InitializeHostVariables();
   offline.SetVariableAvailable(true, nullptr);
 
@@ -229,6 +230,23 @@ void CProcessingModel::BuildDataCategoryTable(const CStrPP& deviceLibrary) {
   std::unique_ptr<CDDDefinitionSet> all(DataSetOf(DD_ACCESS_OFFLINE).DefinitionSet(i_ddoKUndefined));
   std::vector<uint16_t> table = BuildOwnDataCategoryTable(all ? all->getCount() : 0, m_VariableDefinitions.get());
   SetOwnDataCategoryTable(std::move(table));
+}
+
+void CProcessingModel::BindOwedItems(const CStrPP& deviceLibrary) {
+  m_OwedItems.clear();
+  if (deviceLibrary.Len() == 0) return;
+  CStrPP identifier(deviceLibrary);
+  identifier << "::GetOwedItems";
+  GetOwedItemsFunc supply = nullptr;
+  try {
+    supply = ResolveLibraryFunctionAs<GetOwedItemsFunc>(identifier, m_LoadedModules);
+  } catch (...) {
+    return;  // the package declares none: it owes the device nothing
+  }
+  const PackageOwedItem* items = nullptr;
+  int32_t count = 0;
+  if (supply) supply(&items, &count);
+  if (items && count > 0) m_OwedItems.assign(items, items + count);
 }
 
 bool CProcessingModel::InitializeHostVariables() {

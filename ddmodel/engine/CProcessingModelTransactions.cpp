@@ -294,7 +294,8 @@ int32_t CProcessingModel::ExecuteTransaction(int32_t access, CDDTransactionDef* 
     return BI_ABORT;
   }
 
-  if (access == DD_ACCESS_ONLINE && BusAllowed(GetFDTDTMState(DD_ACCESS_ONLINE))) {
+  const bool bus = access == DD_ACCESS_ONLINE && BusAllowed(GetFDTDTMState(DD_ACCESS_ONLINE));
+  if (bus) {
     CCommunicationBridge* bridge = m_EngineContext->GetCommunication();
     const bool done = bridge && bridge->ExecuteTransaction(DD_ACCESS_ONLINE, transaction);
     if (!done) {
@@ -311,7 +312,7 @@ int32_t CProcessingModel::ExecuteTransaction(int32_t access, CDDTransactionDef* 
     }
   }
 
-  if (!ApplyTransaction(access, transaction)) {
+  if (!ApplyTransaction(access, transaction, bus)) {
     trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
     trace.Exit(2);
     return BI_ERROR;
@@ -378,7 +379,7 @@ int32_t CProcessingModel::AsyncExecuteTransactionEnd(int32_t access, CDDTransact
   if (start) start->ended = true;
 
   if (transaction->getCommunicationResult() == BI_SUCCESS) {
-    ApplyTransaction(access, transaction);
+    ApplyTransaction(access, transaction, access == DD_ACCESS_ONLINE);
   } else {
     // Ended by a failure (no device, time-out, a refusal, an answer the communication side could
     // not take): as after a failed synchronous bus call, nothing the reply may hold is stored and
@@ -717,7 +718,7 @@ private:
   std::vector<std::pair<int32_t, std::optional<CDDCommonVariant>>> oldValues;  // a value for variables only
 };
 
-bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* transaction) {
+bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* transaction, bool fromDevice) {
   if (!transaction) return false;
   // 1. Response codes onto the item objects.
   SetErrorInformation(access, transaction);
@@ -739,6 +740,7 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
 
   // 3 and 5. Request, then reply, stored whole or not at all.
   StoreTransactionItems(*this, dataSet, own, request, reply);
+  if (fromDevice && operation == i_ddcoTWrite && request) SettleOwedItems(*request);
 
   // 6 and 7. Post-actions and relations. An error there does not stop the application: the
   // availability, the user interfaces and the end signal follow, then the error passes on.
@@ -767,6 +769,22 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
   }
   if (failure) std::rethrow_exception(failure);
   return true;
+}
+
+void CProcessingModel::SettleOwedItems(CDDDataItemList& request) {
+  if (m_OwedItems.empty()) return;
+  IDataSet& offline = DataSetOf(DD_ACCESS_OFFLINE);
+  for (CDDDataItem& item : request) {
+    const CDDDefinition* written = IsReference(item) ? item.getReferencedDefinition() : nullptr;
+    CDDObject* object = written ? item.getReferencedObject() : nullptr;
+    const CDDObjectVariable* value = object ? object->CastToObjectVariable() : nullptr;
+    if (!value || value->getErrorCode() != 0) continue;
+    for (const PackageOwedItem& owed : m_OwedItems) {
+      if (owed.device != written->getID()) continue;
+      std::unique_ptr<CDDDefinition> kept(offline.DefinitionById(owed.kept));
+      if (kept && offline.GetVariableToBeWritten(*kept)) offline.SetVariableToBeWritten(false, kept.get());
+    }
+  }
 }
 
 void CProcessingModel::RunAppliedRelations(int32_t access, const AppliedItems& items, CDDDataItemList& actionList) {

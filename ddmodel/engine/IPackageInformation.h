@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ddmodel/engine/PackageOwedItem.h"
 #include "ddmodel/foundation/CStrPP.h"
 
 // Identifiers of StandardAttributeName.
@@ -47,3 +48,7 @@ using GetInformationFunc = IPackageInformation* (*)();
 using GetAttributeCalculationFunc = IBRVAttributeCalculation* (*)();
 // Hands out the package's data-category table (owned by the package) and its entry count.
 using GetAttributeCalcDataCategoryFunc = void (*)(uint16_t** table, int32_t* count);
+
+// Optional export "GetOwedItems": the package's owed items (PackageOwedItem.h; the table is owned by the
+// package) and their count. A package without it owes the device nothing.
+using GetOwedItemsFunc = void (*)(const PackageOwedItem** items, int32_t* count);

@@ -1,6 +1,8 @@
 #include "ddmodel/foundation/SmallBlockPool.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/trace/Sanitizers.h"
+
+#if KV_ASAN
 #include <sanitizer/asan_interface.h>
 #define KV_POISON_BLOCK(block, bytes) ASAN_POISON_MEMORY_REGION(block, bytes)
 #define KV_UNPOISON_BLOCK(block, bytes) ASAN_UNPOISON_MEMORY_REGION(block, bytes)

@@ -348,6 +348,18 @@ constexpr StdStringEntry kStdStrings[] = {
     {28003, "Cannot communicate with the communication DTM. The communication reference is empty."},
     {28004, "The communication DTM sent abort.|de|Der Kommunikations-DTM hat einen Abbruch gesendet."},
     {29000, "Please close the function \"%TITLE%\" first.|de|Bitte zuerst Funktion \"%TITLE%\" schließen."},
+    {29100, "Values to put back into the device|de|Ins Gerät zurückzuschreibende Werte"},
+    {29101,
+     "Not every value that the download changed in the device for a while could be put back.|de|Nicht jeder Wert, "
+     "den der Download im Gerät vorübergehend geändert hat, konnte zurückgeschrieben werden."},
+    {29102,
+     "These values of the device may be left changed:|de|Diese Werte des Geräts sind möglicherweise noch "
+     "geändert:"},
+    {29103, "to be put back:|de|zurückzuschreiben:"},
+    {29104,
+     "The values to put back are kept with the DTM and written to the device first on the next connection.|de|Die "
+     "zurückzuschreibenden Werte werden mit dem DTM gespeichert und bei der nächsten Verbindung zuerst ins Gerät "
+     "geschrieben."},
 };
 
 }  // namespace

@@ -195,4 +195,10 @@ enum enumStringConstants : int32_t {
   idErrCommunicationReferenceEmpty = 28003,
   idErrCommunicationAborted = 28004,
   idModalFunction = 29000,
+  // What a download's write actions owe the device: the message that names what may be left changed.
+  idOwedTitle = 29100,
+  idOwedNotPutBack = 29101,
+  idOwedMayBeLeftChanged = 29102,
+  idOwedToPutBack = 29103,
+  idOwedKeptForNextConnection = 29104,
 };

@@ -1,4 +1,4 @@
-// The item catalog: the device's 420 items with their IDs, names, kinds and, for variables, the
+// The item catalog: the device's 422 items with their IDs, names, kinds and, for variables, the
 // variable type and class mask with which the items are created.
 
 #include "devicepackage/runtime/ItemRecords.h"
@@ -427,6 +427,8 @@ const CatalogEntry kCatalog[kLastItemId] = {
     {418, "_BRVGSD_ChannelSetup01", i_ddoKVariableDef, ddvTEnumerator, kLocal},
     {419, "_BRVGSD_ChannelProtectionSlot01", i_ddoKVariableDef, ddvTInt, kLocal},
     {420, "__BRVGSD_channel_module_setup", i_ddoKMenuDef},
+    {421, "kept_func1_hi_hi_lim", i_ddoKVariableDef, ddvTFloat, kLocal},
+    {422, "kept_func1_lo_lo_lim", i_ddoKVariableDef, ddvTFloat, kLocal},
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The variables that belong to the DTM rather than to a block: the y(t) view's settings, the
-// communication-error settings, the kept block modes, the diagnosis header, and the items other
+// communication-error settings, the kept block modes and alarm limits, the diagnosis header, and the items other
 // components find by their reserved names (identity, placeholders, GSD values and channel set-up).
 
 #include "devicepackage/items/ItemTables.h"
@@ -28,10 +28,13 @@ constexpr VariableRecord Delay(int32_t id, const char* label, const char* help) 
   return {.id = id, .label = label, .help = help, .size = 4, .defaultValue = IntDefault(0), .constantUnit = "ms"};
 }
 
-// ---- kept block modes and the diagnosis header ----
+// ---- kept block modes and alarm limits (what the write actions owe the device), the diagnosis header ----
 
 constexpr VariableRecord KeptMode(int32_t id, const char* label) {
   return {.id = id, .label = label, .size = 1, .handling = Handling::ReadWrite};
+}
+constexpr VariableRecord KeptLimit(int32_t id, const char* label) {
+  return {.id = id, .label = label, .handling = Handling::ReadWrite};
 }
 
 constexpr EnumEntry kHeaderDiagnosis[] = {
@@ -129,6 +132,8 @@ constexpr VariableRecord kDtmRecords[] = {
      .handling = Handling::Conditional,
      .handlingCondition = &kSlot1Unprotected},
     Gsd(419, "Protection 01", 1, IntDefault(0)),
+    KeptLimit(421, "old Upper Limit Alarm"),
+    KeptLimit(422, "old Lower Limit Alarm"),
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // frame's start and end (RunMethodBody); it names every variable and command through the item's
 // definition, by the item IDs below.
 
+#include <array>
 #include <cstdint>
 #include <iterator>
 
@@ -37,8 +38,12 @@ enum Item : int32_t {
   read_trans1_mode = 316,
   write_func1_target_mode = 361,
   read_func1_mode = 362,
+  read_func1_hi_hi_lim = 375,
   write_func1_hi_hi_lim = 376,
+  read_func1_lo_lo_lim = 381,
   write_func1_lo_lo_lim = 382,
+  kept_func1_hi_hi_lim = 421,
+  kept_func1_lo_lo_lim = 422,
 };
 
 // Block modes.
@@ -86,93 +91,110 @@ void MethodBody_METH_ADJUST_INDEX(MethodRun& run) {
   }
 }
 
-// Writes `preset` to the device as the limit, then gives the data set the kept limit back. The
-// kept value returns also when the write failed, so that the preset never stays in the data set
-// to be written later as a real limit. Whether the write failed; a failed write may still have
-// reached the device, so the limit stays marked to be written.
-bool PresetFailed(MethodRun& run, int32_t limit, int32_t write, float preset) {
+// What the write actions change in the device for a while, in the order in which it is put back:
+// the alarm limits while the blocks are still out of service, then the blocks (the function block
+// passes through MAN).
+constexpr OwedItemRecord kHiHiLimit{{kept_func1_hi_hi_lim, func1_hi_hi_lim}, write_func1_hi_hi_lim};
+constexpr OwedItemRecord kLoLoLimit{{kept_func1_lo_lo_lim, func1_lo_lo_lim}, write_func1_lo_lo_lim};
+constexpr OwedItemRecord kPhysMode{{current_device_mode_phys, phys_target_mode}, write_phys_target_mode};
+constexpr OwedItemRecord kTransMode{{current_device_mode_trans, trans1_target_mode}, write_trans1_target_mode};
+constexpr OwedItemRecord kFuncMode{{current_device_mode_func, func1_target_mode}, write_func1_target_mode, kManual};
+constexpr OwedItemRecord kOwedItems[] = {kHiHiLimit, kLoLoLimit, kPhysMode, kTransMode, kFuncMode};
+
+constexpr auto kOwedPairs = [] {
+  std::array<PackageOwedItem, std::size(kOwedItems)> pairs{};
+  for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = kOwedItems[i].owed;
+  return pairs;
+}();
+
+// One alarm limit switched off for the hysteresis write, and the command that reads it.
+struct LimitOff {
+  const OwedItemRecord& limit;
+  int32_t read;
+  float off;
+};
+constexpr LimitOff kLimitsOff[] = {{kHiHiLimit, read_func1_hi_hi_lim, kLimitOff},
+                                   {kLoLoLimit, read_func1_lo_lo_lim, -kLimitOff}};
+
+// Switches one alarm limit off in the device; false when a command failed. The device is owed the
+// limit it held from before the write goes out until a write of the limit reaches it (the
+// download's own, or the put-back of meth_set_device_back_to_old_mode); a limit still owed from an
+// earlier download keeps what it is owed, not the switched-off value the device holds now. The data
+// set gives the limit back the value it held (the one a download writes later), also after a
+// failure, and the limit stays marked to be written, also when the run stops: the device holds or
+// may hold the switched-off one.
+bool SwitchLimitOff(MethodRun& run, const LimitOff& preset) {
   IBRVBuiltinLibrary& library = run.Library();
-  const float kept = static_cast<float>(library.FloatValueAlt(run.Name(limit)));
-  const bool failedBefore = library.GetStopFlag();
-  library.AssignFloatAlt(run.Name(limit), preset);
-  library.WriteCommand(run.Name(write));
-  const bool failed = failedBefore || library.GetStopFlag();
-  library.AssignFloatAlt(run.Name(limit), kept);
-  if (failed) run.MarkToBeWritten(limit);
-  return failed;
+  const CStrPP name = run.Name(preset.limit.owed.device);
+  const float kept = static_cast<float>(library.FloatValueAlt(name));
+  std::optional<CDDCommonVariant> owed = run.Owed(preset.limit);
+  if (!owed) {
+    owed = run.ReadFromDevice(preset.read, preset.limit.owed.device);
+    library.AssignFloatAlt(name, kept);
+    if (!owed) return false;
+  }
+  run.WriteForAWhile(preset.limit, *owed, CDDCommonVariant(preset.off));
+  library.AssignFloatAlt(name, kept);
+  run.MarkToBeWritten(preset.limit.owed.device);
+  return !library.GetStopFlag();
 }
 
 // Pre-write action of func1_alarm_hys: the device's alarm limits are switched off before the
-// hysteresis is written. When the lower limit cannot be switched off, the upper one, already off
-// in the device, is written back at once instead of being left off; both stay marked to be written,
-// as the outcome of the failed writes is not known.
+// hysteresis is written (SwitchLimitOff). After a failed command no further limit is switched off;
+// what the device may hold then stays owed and is put back by the download's post-write actions or
+// first on the next connection.
 void MethodBody_method_preset_alarm(MethodRun& run) {
-  if (PresetFailed(run, func1_hi_hi_lim, write_func1_hi_hi_lim, kLimitOff) && run.StopRequested()) run.Stop();
-  if (PresetFailed(run, func1_lo_lo_lim, write_func1_lo_lo_lim, -kLimitOff) && run.StopRequested()) {
-    run.Library().WriteCommand(run.Name(write_func1_hi_hi_lim));
-    run.MarkToBeWritten(func1_hi_hi_lim);
-    run.Stop();
+  for (const LimitOff& preset : kLimitsOff) {
+    if (SwitchLimitOff(run, preset)) continue;
+    if (run.StopRequested()) run.Stop();
+    return;
   }
 }
 
-void WriteTargetMode(MethodRun& run, int32_t target, int32_t write, int32_t mode) {
-  run.Library().AssignIntAlt(run.Name(target), mode);
-  run.WriteCommand(write);
-}
-
-// One block's mode items, in the order the blocks are taken out of service and put back.
-struct BlockModeItems {
-  int32_t kept;  // the mode to put back, marked to be written while it is owed to the device
-  int32_t target;
-  int32_t write;
+// One block: its mode as owed, and where the device reports its actual mode.
+struct BlockMode {
+  const OwedItemRecord& mode;
   int32_t actual;
 };
-constexpr BlockModeItems kBlockModes[] = {
-    {current_device_mode_phys, phys_target_mode, write_phys_target_mode, phys_actual_mode},
-    {current_device_mode_trans, trans1_target_mode, write_trans1_target_mode, trans1_actual_mode},
-    {current_device_mode_func, func1_target_mode, write_func1_target_mode, func1_actual_mode},
-};
-constexpr std::size_t kFunctionBlock = 2;
+constexpr BlockMode kBlockModes[] = {
+    {kPhysMode, phys_actual_mode}, {kTransMode, trans1_actual_mode}, {kFuncMode, func1_actual_mode}};
 
 // Keeps the three blocks' modes and takes every block not yet out of service out of it. Each
-// block's mode to put back is owed to the device (kept with the DTM's data) from just before its
-// out-of-service write until meth_set_device_back_to_old_mode has put it back; a block still owed
-// its mode from a download that could not put it back keeps that mode, not the out-of-service
-// mode the device may have been left in.
+// block's mode is owed to the device (kept with the DTM's data) from just before its out-of-service
+// write until a write of its mode reaches the device; a block still owed its mode from a download
+// that could not put it back keeps that mode, not the out-of-service mode the device may have been
+// left in.
 void MethodBody_meth_set_device_in_OOS(MethodRun& run) {
   IBRVBuiltinLibrary& library = run.Library();
   run.ReadCommand(read_phys_mode);
   run.ReadCommand(read_trans1_mode);
   run.ReadCommand(read_func1_mode);
   int32_t actual[std::size(kBlockModes)];
-  int32_t kept[std::size(kBlockModes)];
-  for (std::size_t i = 0; i < std::size(kBlockModes); ++i)
+  CDDCommonVariant kept[std::size(kBlockModes)];
+  for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
     actual[i] = library.IntValueAlt(run.Name(kBlockModes[i].actual));
-  for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
-    kept[i] = run.Owed(kBlockModes[i].kept).value_or(actual[i]);
-    library.AssignIntAlt(run.Name(kBlockModes[i].kept), kept[i]);
+    kept[i] = run.Owed(kBlockModes[i].mode).value_or(CDDCommonVariant(static_cast<long>(actual[i])));
   }
+  for (std::size_t i = 0; i < std::size(kBlockModes); ++i)
+    library.AssignIntAlt(run.Name(kBlockModes[i].mode.owed.kept), static_cast<int32_t>(kept[i].getLong()));
   for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
-    const BlockModeItems& block = kBlockModes[i];
-    run.Owe(block.kept, kept[i]);
-    if (actual[i] != kOutOfService) WriteTargetMode(run, block.target, block.write, kOutOfService);
+    const OwedItemRecord& mode = kBlockModes[i].mode;
+    if (actual[i] == kOutOfService) {
+      run.Owe(mode, kept[i]);
+    } else {
+      run.WriteForAWhile(mode, kept[i], CDDCommonVariant(static_cast<long>(kOutOfService)));
+      run.CheckStop();
+    }
   }
 }
 
-// Writes the owed mode back as target mode to every block that is owed one; the function block
-// passes through MAN. A block is settled once its mode is back, so a run that stops leaves owed
-// exactly the blocks it did not put back. A block owed nothing is not written.
+// Writes back everything the device is owed (kOwedItems, in order). A write the device takes
+// settles its item, so a run that stops at a failed write leaves owed exactly what it did not put
+// back: a limit that cannot be put back leaves the blocks out of service, where the plant sees that
+// the device does not measure, rather than measuring with an alarm switched off. In an abort run a
+// failed write goes on to the next item, which stays owed. An item owed nothing is not written.
 void MethodBody_meth_set_device_back_to_old_mode(MethodRun& run) {
-  IBRVBuiltinLibrary& library = run.Library();
-  for (std::size_t i = 0; i < std::size(kBlockModes); ++i) {
-    const BlockModeItems& block = kBlockModes[i];
-    const std::optional<int32_t> owed = run.Owed(block.kept);
-    if (!owed) continue;
-    if (i == kFunctionBlock) WriteTargetMode(run, block.target, block.write, kManual);
-    WriteTargetMode(run, block.target, block.write, *owed);
-    // In an abort run a failed write goes on to the next block; its block stays owed.
-    if (!library.GetStopFlag()) run.Settle(block.kept);
-  }
+  for (const OwedItemRecord& item : kOwedItems) run.PutBack(item);
 }
 
 // Post-read action of func1_out_value: one bit per block that needs attention (1 a physical block
@@ -204,5 +226,7 @@ constexpr MethodRecord kMethods[] = {
 }  // namespace
 
 std::span<const MethodRecord> MethodRecords() { return kMethods; }
+std::span<const OwedItemRecord> OwedItemRecords() { return kOwedItems; }
+std::span<const PackageOwedItem> OwedItems() { return kOwedPairs; }
 
 }  // namespace devicepackage

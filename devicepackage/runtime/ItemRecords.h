@@ -5,14 +5,16 @@
 // callbacks, the command content lists and the relations all come from them.
 //
 // Conventions of every record:
-// - items are named by item ID (1 to 420; 0 ends a zero-terminated list and means "none");
+// - items are named by item ID (1 to 422; 0 ends a zero-terminated list and means "none");
 // - texts are multilingual package texts ("English  |de|German  |fr|..."), passed to the model
 //   whole; a null help means that the item sets no help;
 // - lists of IDs are short inline arrays ended by the first 0.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "ddmodel/engine/PackageOwedItem.h"
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/items/CDDBlock.h"
 #include "ddmodel/items/CDDCommand.h"
@@ -22,7 +24,7 @@
 
 namespace devicepackage {
 
-constexpr int32_t kLastItemId = 420;
+constexpr int32_t kLastItemId = 422;
 // Every per-item table has one entry per item ID and entry 0, which belongs to no item.
 constexpr int32_t kItemTableSize = kLastItemId + 1;
 
@@ -42,9 +44,9 @@ struct CatalogEntry {
   uint32_t classMask = 0;
 };
 
-// The 420 items in ID order (entry i - 1 is item i).
+// The 422 items in ID order (entry i - 1 is item i).
 std::span<const CatalogEntry> Catalog();
-// The entry of an item ID, or null outside 1 to 420.
+// The entry of an item ID, or null outside 1 to 422.
 const CatalogEntry* FindCatalogEntry(int32_t id);
 
 // ---- conditions ---------------------------------------------------------------------------------------
@@ -207,6 +209,19 @@ struct MethodRecord {
   bool saveValuesAtEnd = true;  // the frame calls SaveValues after the statements
 };
 
+// ---- what the write actions owe the device ------------------------------------------------------------
+
+// A device variable that the package's write actions change in the device for a while (a block taken
+// out of service, an alarm limit switched off): `owed` names it and the local variable that keeps the
+// value to put back (marked to be written in the offline data set while the device is owed that
+// value; data category 4, so that no copy of one data set into the other touches it); `write` is the
+// command that writes it; `via` a value the device passes through on its way back.
+struct OwedItemRecord {
+  PackageOwedItem owed;
+  int32_t write;
+  std::optional<int32_t> via = std::nullopt;
+};
+
 // ---- the tables ---------------------------------------------------------------------------------------
 
 // Every record of a kind, in the tables of devicepackage/items/.
@@ -216,6 +231,10 @@ std::span<const CommandRecord> CommandRecords();
 std::span<const RelationRecord> RelationRecords();
 std::span<const MenuRecord> MenuRecords();
 std::span<const MethodRecord> MethodRecords();
+// Everything the write actions may owe the device, in the order in which it is put back; the same
+// items as the package declares them to the engine (the export GetOwedItems).
+std::span<const OwedItemRecord> OwedItemRecords();
+std::span<const PackageOwedItem> OwedItems();
 
 // The number of IDs before the first 0 of an inline list.
 template <size_t N>

@@ -44,28 +44,70 @@ IDataSet* OfflineDataSet(PackageAttributeCalculation& package) {
 
 }  // namespace
 
-std::optional<int32_t> MethodRun::Owed(int32_t id) const {
+std::optional<CDDCommonVariant> MethodRun::Owed(const OwedItemRecord& item) const {
   IDataSet* dataSet = OfflineDataSet(m_Package);
-  const CDDDefinition& definition = m_Package.Definition(id);
+  const CDDDefinition& definition = m_Package.Definition(item.owed.kept);
   if (!dataSet || !dataSet->GetVariableToBeWritten(definition)) return std::nullopt;
   std::unique_ptr<CDDObject> held(dataSet->ReadObject(definition));
   CDDVariable* variable = held ? held->CastToVariable() : nullptr;
   if (!variable) return std::nullopt;
-  return static_cast<int32_t>(variable->getValue()->getLong());
+  return *variable->getValue();
 }
 
-void MethodRun::Owe(int32_t id, int32_t value) {
+void MethodRun::Owe(const OwedItemRecord& item, const CDDCommonVariant& value) {
   IDataSet* dataSet = OfflineDataSet(m_Package);
   if (!dataSet) return;
-  const CDDDefinition& definition = m_Package.Definition(id);
+  const CDDDefinition& definition = m_Package.Definition(item.owed.kept);
   std::unique_ptr<CDDObject> held(dataSet->ReadObject(definition));
   if (CDDVariable* variable = held ? held->CastToVariable() : nullptr) {
-    variable->putValue(CDDCommonVariant(static_cast<long>(value)));
+    variable->putValue(value);
     variable->putToBeWritten(true);
     DefinitionLockPtr lock(dataSet->LockDefinition(definition));
     if (lock) dataSet->StoreObject(lock.get(), variable);
   }
   dataSet->SetVariableToBeWritten(true, &definition);
+}
+
+std::optional<CDDCommonVariant> MethodRun::ReadFromDevice(int32_t read, int32_t id) {
+  IEngineContext* context = m_Package.Context();
+  IDataSet* dataSet = context ? context->GetDataSet(m_Access) : nullptr;
+  if (!dataSet) return std::nullopt;
+  const CDDDefinition& definition = m_Package.Definition(id);
+  dataSet->SetVariableToBeWritten(false, &definition);
+  m_Library.ReadCommand(Name(read));
+  if (m_Library.GetStopFlag()) return std::nullopt;
+  std::unique_ptr<CDDObject> held(dataSet->ReadObject(definition));
+  CDDVariable* variable = held ? held->CastToVariable() : nullptr;
+  if (!variable) return std::nullopt;
+  return *variable->getValue();
+}
+
+void MethodRun::Assign(int32_t id, const CDDCommonVariant& value) {
+  const enumVariantType type = value.getVariantType();
+  if (type == i_vtFloat || type == i_vtDouble)
+    m_Library.AssignFloatAlt(Name(id), static_cast<float>(value.getDouble()));
+  else
+    m_Library.AssignIntAlt(Name(id), static_cast<int32_t>(value.getLong()));
+}
+
+void MethodRun::WriteForAWhile(const OwedItemRecord& item, const CDDCommonVariant& owed,
+                               const CDDCommonVariant& value) {
+  Owe(item, owed);
+  Assign(item.owed.device, value);
+  m_Library.WriteCommand(Name(item.write));
+  // A write the device took settles the item; this one does not give the device its value back.
+  Owe(item, owed);
+}
+
+void MethodRun::PutBack(const OwedItemRecord& item) {
+  const std::optional<CDDCommonVariant> owed = Owed(item);
+  if (!owed) return;
+  if (item.via) {
+    WriteForAWhile(item, *owed, CDDCommonVariant(static_cast<long>(*item.via)));
+    CheckStop();
+  }
+  Assign(item.owed.device, *owed);
+  WriteCommand(item.write);
 }
 
 void MethodRun::MarkToBeWritten(int32_t id) {
@@ -81,10 +123,6 @@ void MethodRun::Mark(int32_t id) const {
 
 void MethodRun::MarkAgain() const {
   for (int32_t id : m_Marked) Mark(id);
-}
-
-void MethodRun::Settle(int32_t id) {
-  if (IDataSet* dataSet = OfflineDataSet(m_Package)) dataSet->SetVariableToBeWritten(false, &m_Package.Definition(id));
 }
 
 void MethodRun::CheckStop() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "ddmodel/foundation/CDDCommonVariant.h"
 #include "devicepackage/runtime/ItemRecords.h"
 
 class CDDMethod;
@@ -44,23 +45,37 @@ public:
   bool StopRequested();
   [[noreturn]] void Stop();
 
-  // What the run owes the device and the DTM keeps with its saved data: the value of variable
-  // `id` in the offline data set while it is marked to be written there. Read and set in the data
-  // set directly: the built-ins work in the run's own data set, their assignments never mark a
-  // local variable, their reads store the variable again (which takes a local variable's mark
-  // away), and the end of a stopped run puts back what the run changed.
-  std::optional<int32_t> Owed(int32_t id) const;
+  // What the run owes the device (OwedItemRecord, ItemRecords.h), as the DTM keeps it with its
+  // saved data: the value of the item's kept variable in the offline data set while it is marked to
+  // be written there. Read and set in the data set directly: the built-ins work in the run's own
+  // data set, their assignments never mark a local variable, their reads store the variable again
+  // (which takes a local variable's mark away), and the end of a stopped run puts back what the run
+  // changed. A write of the device variable that the device takes settles the item (the engine's
+  // rule, CProcessingModel::SettleOwedItems).
+  std::optional<CDDCommonVariant> Owed(const OwedItemRecord& item) const;
+  void Owe(const OwedItemRecord& item, const CDDCommonVariant& value);
+  // Reads variable `id` from the device with command `read` and answers what the device sent, or
+  // nothing when the read failed. A reply never replaces a value that waits to be written, so the
+  // variable's mark in the run's data set goes first; the data set then holds the device's value.
+  // No stop-flag check.
+  std::optional<CDDCommonVariant> ReadFromDevice(int32_t read, int32_t id);
+  // Writes `value` to the device variable for a while: the device is owed `owed` from before the
+  // write goes out and still after it, whether the device took it or not. No stop-flag check.
+  void WriteForAWhile(const OwedItemRecord& item, const CDDCommonVariant& owed, const CDDCommonVariant& value);
+  // Writes what the item is owed back to the device (through `via` first), each write checked;
+  // nothing when it is owed nothing.
+  void PutBack(const OwedItemRecord& item);
   // Marks variable `id` to be written in the run's own data set, also when the run stops: the
   // device may hold something else than the data set after a write whose outcome is not known.
   void MarkToBeWritten(int32_t id);
   // Marks MarkToBeWritten's variables again, after the end of a stopped run has put back what it
   // changed (the frame calls it once the library object is gone).
   void MarkAgain() const;
-  void Owe(int32_t id, int32_t value);
-  void Settle(int32_t id);
 
 private:
   void Mark(int32_t id) const;
+  // The device variable `id` takes `value` with the built-in of the value's type.
+  void Assign(int32_t id, const CDDCommonVariant& value);
 
   PackageAttributeCalculation& m_Package;
   IBRVBuiltinLibrary& m_Library;

@@ -69,7 +69,7 @@ public:
   IProcessingModel& Model(const char* operation) const;
   // The definition of item `id`; raises ECommonException when the catalog does not hold it yet.
   CDDDefinition& Definition(int32_t id) const;
-  // The definition table entry (null before Initialize and outside 1 to 420).
+  // The definition table entry (null before Initialize and outside 1 to 422).
   const CDDDefinition* FindDefinition(int32_t id) const;
   // Reports an evaluation error while a context is attached (the reporter's answer is ignored).
   void ReportEvaluationError(const CStrPP& text) const;

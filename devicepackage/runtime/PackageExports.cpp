@@ -1,11 +1,12 @@
 // The package's exports, the only symbols the shared library shows: the engine binds the first
-// three by name, an installer calls the two registration functions.
+// four by name, an installer calls the two registration functions.
 
 #include <cstdint>
 
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IPackageInformation.h"
 #include "ddmodel/foundation/Exceptions.h"
+#include "devicepackage/runtime/ItemRecords.h"
 #include "devicepackage/runtime/PackageAttributeCalculation.h"
 #include "devicepackage/runtime/PackageInformation.h"
 #include "devicepackage/runtime/PackageModule.h"
@@ -26,6 +27,12 @@ KV_PACKAGE_EXPORT IBRVAttributeCalculation* GetAttributeCalculation() {
 KV_PACKAGE_EXPORT void GetAttributeCalcDataCategory(uint16_t** table, int32_t* count) {
   if (table) *table = devicepackage::DataCategoryTable();
   if (count) *count = devicepackage::kDataCategoryCount;
+}
+
+KV_PACKAGE_EXPORT void GetOwedItems(const PackageOwedItem** items, int32_t* count) {
+  const std::span<const PackageOwedItem> owed = devicepackage::OwedItems();
+  if (items) *items = owed.data();
+  if (count) *count = static_cast<int32_t>(owed.size());
 }
 
 KV_PACKAGE_EXPORT IPackageInformation* GetInformation() {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "devicepackage/runtime/ItemRecords.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/dynlib/DynLib.h"
 #include "platform/registry/Registry.h"
@@ -24,17 +25,14 @@ std::string ResolveModulePath() {
 
 std::string RegistrationKey() { return std::string(kFamilyKey) + "\\" + kDeviceName; }
 
-constexpr std::array<uint16_t, kDataCategoryCount> MakeDataCategories() {
+std::array<uint16_t, kDataCategoryCount> MakeDataCategories() {
   std::array<uint16_t, kDataCategoryCount> table{};
   for (int32_t id = 405; id <= 419; ++id) table[static_cast<size_t>(id)] = 3;
-  // The block modes a download keeps to put back (current_device_mode_phys, _trans, _func), whose
-  // offline copies keep what is owed to the device with the DTM's data: the transfers' copies of
-  // one data set into the other leave them alone.
-  for (int32_t id = 269; id <= 271; ++id) table[static_cast<size_t>(id)] = 4;
+  // The variables that keep what the write actions owe the device, and so the DTM's data keeps
+  // with their offline copies: the transfers' copies of one data set into the other leave them alone.
+  for (const OwedItemRecord& item : OwedItemRecords()) table[static_cast<size_t>(item.owed.kept)] = 4;
   return table;
 }
-// Handed out writable, as the engine's binding expects; nobody writes it.
-constinit std::array<uint16_t, kDataCategoryCount> g_DataCategories = MakeDataCategories();
 
 HRESULT Failure(const std::string& what, LSTATUS status) {
   std::string text = what + " (registry error " + std::to_string(status) + ")";
@@ -62,7 +60,11 @@ const std::string& DataPath() {
   return path;
 }
 
-uint16_t* DataCategoryTable() { return g_DataCategories.data(); }
+uint16_t* DataCategoryTable() {
+  // Handed out writable, as the engine's binding expects; nobody writes it.
+  static std::array<uint16_t, kDataCategoryCount> table = MakeDataCategories();
+  return table.data();
+}
 
 HRESULT RegisterPackage() {
   const std::string key = RegistrationKey();

@@ -22,10 +22,12 @@ const std::string& DataPath();
 // The data path rule on its own (tested apart).
 std::string DataPathOf(const std::string& modulePath);
 
-// 421 data categories indexed by item ID: 3 (single storage, ignore set default) for the bus
-// parameters 405 to 419, 0 for every other entry. The table lives as long as the module.
+// 423 data categories indexed by item ID: 3 (single storage, ignore set default) for the bus
+// parameters 405 to 419, 4 (unsynchronized storage) for the variables that keep what the write
+// actions owe the device (OwedItemRecords), 0 for every other entry. The table lives as long as the
+// module.
 uint16_t* DataCategoryTable();
-constexpr int32_t kDataCategoryCount = 421;
+constexpr int32_t kDataCategoryCount = 423;
 
 // Writes the registration key with its four values in one step of the current registry; on a
 // failure returns E_FAIL with an error record.

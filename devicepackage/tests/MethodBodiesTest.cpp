@@ -71,16 +71,25 @@ protected:
   bool ToBeWritten(int32_t id) { return engine.StoredVariable(DD_ACCESS_ONLINE, id)->getToBeWritten(); }
   // What the mode methods owe the device, as the offline data set keeps it: a kept-mode
   // variable's value while it is marked to be written there.
-  void Owe(int32_t id, int value) {
-    engine.SetValue(DD_ACCESS_OFFLINE, id, CDDCommonVariant(value));
-    engine.offline.SetVariableToBeWritten(true, engine.Definition(id, DD_ACCESS_OFFLINE).get());
-  }
+  void Owe(int32_t id, int value) { OweValue(id, CDDCommonVariant(value)); }
   void Settle(int32_t id) {
     engine.offline.SetVariableToBeWritten(false, engine.Definition(id, DD_ACCESS_OFFLINE).get());
   }
   std::optional<int> Owed(int32_t id) {
+    const std::optional<CDDCommonVariant> owed = OwedValue(id);
+    return owed ? std::optional<int>(static_cast<int>(owed->getLong())) : std::nullopt;
+  }
+  std::optional<float> OwedFloat(int32_t id) {
+    const std::optional<CDDCommonVariant> owed = OwedValue(id);
+    return owed ? std::optional<float>(owed->getFloat()) : std::nullopt;
+  }
+  std::optional<CDDCommonVariant> OwedValue(int32_t id) {
     if (!engine.StoredVariable(DD_ACCESS_OFFLINE, id)->getToBeWritten()) return std::nullopt;
-    return static_cast<int>(engine.Held(DD_ACCESS_OFFLINE, id).getLong());
+    return engine.Held(DD_ACCESS_OFFLINE, id);
+  }
+  void OweValue(int32_t id, const CDDCommonVariant& value) {
+    engine.SetValue(DD_ACCESS_OFFLINE, id, value);
+    engine.offline.SetVariableToBeWritten(true, engine.Definition(id, DD_ACCESS_OFFLINE).get());
   }
   // From now on `command` fails on the bus (0: every command succeeds).
   void FailOnly(int32_t command) {
@@ -109,6 +118,11 @@ protected:
     for (const FakeBridge::Call& call : engine.bridge.calls) {
       if (call.operation == i_ddcoTWrite) out.push_back(&call);
     }
+    return out;
+  }
+  std::vector<int32_t> Commands() {
+    std::vector<int32_t> out;
+    for (const FakeBridge::Call& call : engine.bridge.calls) out.push_back(call.commandId);
     return out;
   }
   std::vector<int32_t> WrittenCommands() {
@@ -187,56 +201,104 @@ TEST_F(MethodBodies, AdjustIndexReplacesOnlyTheDevicesPercentCode) {
   }
 }
 
-TEST_F(MethodBodies, PresetAlarmSwitchesTheDevicesLimitsOffAndKeepsTheDataSets) {
+// The preset of the alarm limits: each limit the device held is read and owed to it from before
+// its switched-off value goes out; the data set keeps the limits it held (the values a download
+// writes later), to be written. A failed command switches no further limit off.
+TEST_F(MethodBodies, PresetAlarmOwesTheDeviceTheLimitsItSwitchesOff) {
+  constexpr int32_t kHiHi = 134, kLoLo = 137, kKeptHiHi = 421, kKeptLoLo = 422;
   const struct {
     const char* name;
     int32_t failing;
     bool isAbort;
+    std::optional<float> owedBefore;  // the upper limit, from an earlier download
     int32_t result;
-    std::vector<int32_t> written;
+    std::vector<int32_t> commands;
+    std::optional<float> owedHiHi, owedLoLo;
   } cases[] = {
-      {"main path", 0, false, BI_SUCCESS, {376, 382}},
-      {"upper write fails", 376, false, BI_ABORT, {376}},
-      // The upper limit, switched off in the device, is written back.
-      {"lower write fails", 382, false, BI_ABORT, {376, 382, 376}},
-      {"upper write fails in an abort run", 376, true, BI_SUCCESS, {376, 382}},
+      {"main path", 0, false, std::nullopt, BI_SUCCESS, {375, 376, 381, 382}, 120.0f, -20.0f},
+      // A failed read is tried once more (the built-in's retry).
+      {"upper read fails", 375, false, std::nullopt, BI_ABORT, {375, 375}, std::nullopt, std::nullopt},
+      {"upper write fails", 376, false, std::nullopt, BI_ABORT, {375, 376}, 120.0f, std::nullopt},
+      {"lower read fails", 381, false, std::nullopt, BI_ABORT, {375, 376, 381, 381}, 120.0f, std::nullopt},
+      {"lower write fails", 382, false, std::nullopt, BI_ABORT, {375, 376, 381, 382}, 120.0f, -20.0f},
+      {"upper write fails in an abort run", 376, true, std::nullopt, BI_SUCCESS, {375, 376}, 120.0f, std::nullopt},
+      // The device holds the switched-off limit still: what it is owed stays, and it is not read.
+      {"upper limit still owed", 0, false, 95.5f, BI_SUCCESS, {376, 381, 382}, 95.5f, -20.0f},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FailOnly(c.failing);
-    Hold(134, CDDCommonVariant(90.0f));
-    Hold(137, CDDCommonVariant(10.0f));
-    for (int32_t id : {134, 137})
-      engine.online.SetVariableToBeWritten(false, engine.Definition(id, DD_ACCESS_ONLINE).get());
-    EXPECT_EQ(Run(267, 133, c.isAbort), c.result);
-    EXPECT_EQ(WrittenCommands(), c.written);
-    const std::vector<const FakeBridge::Call*> writes = Writes();
-    EXPECT_EQ(packagetest::FloatBits(writes[0]->request.at(134)), 0x7F7FC99Eu);
-    if (writes.size() > 1) {
-      EXPECT_EQ(packagetest::FloatBits(writes[1]->request.at(137)), 0xFF7FC99Eu);
+  // pending: the data set's limits wait to be written (a download's), else they are the device's.
+  for (const bool pending : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (pending ? ", limits waiting to be written" : ""));
+      FailOnly(c.failing);
+      engine.bridge.deviceValues[kHiHi] = CDDCommonVariant(120.0f);
+      engine.bridge.deviceValues[kLoLo] = CDDCommonVariant(-20.0f);
+      Hold(kHiHi, CDDCommonVariant(90.0f));
+      Hold(kLoLo, CDDCommonVariant(10.0f));
+      for (int32_t id : {kHiHi, kLoLo})
+        engine.online.SetVariableToBeWritten(pending, engine.Definition(id, DD_ACCESS_ONLINE).get());
+      Settle(kKeptHiHi);
+      Settle(kKeptLoLo);
+      if (c.owedBefore) OweValue(kKeptHiHi, CDDCommonVariant(*c.owedBefore));
+      EXPECT_EQ(Run(267, 133, c.isAbort), c.result);
+      EXPECT_EQ(Commands(), c.commands);
+      for (const FakeBridge::Call* write : Writes()) {
+        if (write->commandId == 376) {
+          EXPECT_EQ(packagetest::FloatBits(write->request.at(kHiHi)), 0x7F7FC99Eu);
+        } else if (write->commandId == 382) {
+          EXPECT_EQ(packagetest::FloatBits(write->request.at(kLoLo)), 0xFF7FC99Eu);
+        }
+      }
+      // What the device held is owed, also when the write of its switched-off value failed (it may
+      // have reached the device); a limit never switched off is owed nothing.
+      EXPECT_EQ(OwedFloat(kKeptHiHi), c.owedHiHi);
+      EXPECT_EQ(OwedFloat(kKeptLoLo), c.owedLoLo);
+      // The data set keeps the real limits, never the device's nor the switched-off ones; every
+      // limit that may have been switched off stays to be written.
+      EXPECT_FLOAT_EQ(Held(kHiHi).getFloat(), 90.0f);
+      EXPECT_FLOAT_EQ(Held(kLoLo).getFloat(), 10.0f);
+      EXPECT_EQ(ToBeWritten(kHiHi), pending || c.owedHiHi.has_value());
+      EXPECT_EQ(ToBeWritten(kLoLo), pending || c.owedLoLo.has_value());
+      ExpectEndOf(c.result);
     }
-    if (writes.size() > 2) {
-      EXPECT_FLOAT_EQ(writes[2]->request.at(134).getFloat(), 90.0f);
-    }
-    // The data set keeps the real limits, also after a failed write, and every limit whose
-    // preset may have reached the device stays to be written.
-    EXPECT_FLOAT_EQ(Held(134).getFloat(), 90.0f);
-    EXPECT_FLOAT_EQ(Held(137).getFloat(), 10.0f);
-    EXPECT_TRUE(ToBeWritten(134));
-    EXPECT_EQ(ToBeWritten(137), c.written.size() > 1);
-    ExpectEndOf(c.result);
-  }
-  // On a failed write the body itself gives the limit back before it stops.
-  FailOnly(376);
-  EXPECT_EQ(Run(267, 133), BI_ABORT);
-  EXPECT_EQ(seen, (std::vector<std::string>{"AssignFloat:func1_hi_hi_lim=" + std::to_string(3.4E38f),
-                                            "Write:write_func1_hi_hi_lim", "AssignFloat:func1_hi_hi_lim=90.000000",
-                                            "Abort"}));
-  // A complete run leaves both limits to be written again.
+}
+
+// Every owed item is put back in the package's order (the alarm limits while the blocks are still
+// out of service), and a write the device takes settles its item, while a write for a while (the
+// function block's MAN) does not.
+TEST_F(MethodBodies, BackToOldModePutsBackTheAlarmLimitsFirst) {
   FailOnly(0);
-  EXPECT_EQ(Run(267, 133), BI_SUCCESS);
-  EXPECT_TRUE(ToBeWritten(134));
-  EXPECT_TRUE(ToBeWritten(137));
+  OweValue(421, CDDCommonVariant(120.0f));
+  OweValue(422, CDDCommonVariant(-20.0f));
+  Owe(271, 8);
+  Settle(269);
+  Settle(270);
+  EXPECT_EQ(Run(273, 0), BI_SUCCESS);
+  EXPECT_EQ(WrittenCommands(), (std::vector<int32_t>{376, 382, 361, 361}));
+  const std::vector<const FakeBridge::Call*> writes = Writes();
+  EXPECT_FLOAT_EQ(writes[0]->request.at(134).getFloat(), 120.0f);
+  EXPECT_FLOAT_EQ(writes[1]->request.at(137).getFloat(), -20.0f);
+  for (int32_t kept : {421, 422, 271}) EXPECT_FALSE(OwedValue(kept)) << kept;
+  // The lower limit is refused: it stays owed, and the run stops before the blocks.
+  OweValue(421, CDDCommonVariant(120.0f));
+  OweValue(422, CDDCommonVariant(-20.0f));
+  Owe(271, 8);
+  FailOnly(382);
+  EXPECT_EQ(Run(273, 0), BI_ABORT);
+  EXPECT_EQ(WrittenCommands(), (std::vector<int32_t>{376, 382}));
+  EXPECT_FALSE(OwedValue(421));
+  EXPECT_TRUE(OwedValue(422));
+  EXPECT_EQ(Owed(271), std::optional<int>(8));
+  // The function block's way back through MAN: MAN taken, its mode refused; the mode stays owed.
+  FailOnly(0);
+  Settle(422);
+  FakeBridge::Answer refused;
+  refused.ok = false;
+  refused.result = BI_COMM_ERR;
+  engine.bridge.nextAnswers.push_back(FakeBridge::Answer{});
+  engine.bridge.nextAnswers.push_back(refused);
+  EXPECT_EQ(Run(273, 0), BI_ABORT);
+  EXPECT_EQ(WrittenCommands(), (std::vector<int32_t>{361, 361}));
+  EXPECT_EQ(Owed(271), std::optional<int>(8));
 }
 
 // A run of a mode method: the three blocks' modes (as the device reports them, or as kept), the

@@ -76,7 +76,7 @@ TEST(PackageInEngine, LoadedFromTheRegisteredPathBuildsEveryItemInBothDataSets) 
         EXPECT_EQ(entry.kind == i_ddoKVariableDef || entry.kind == i_ddoKBlockDef, false);
       }
     }
-    EXPECT_EQ(count, 420);
+    EXPECT_EQ(count, 422);
   }
   // The two data sets' variables are made to share their type: a type stored into one data set
   // leaves the other's as made.
@@ -228,7 +228,7 @@ TEST_F(PackageDispatch, IdsOfAnotherKindOrOutsideTheCatalogAreReportedInTheirWor
   EXPECT_EQ(reports()[3], prefix + "illegal method ID (execute)");
 
   // IDs past either end of the tables: the object comes back, validity false, execute -1.
-  for (int32_t id : {0, 421, 100000}) {
+  for (int32_t id : {0, 423, 100000}) {
     CDDVariable variable(CDDDefinition(id, CStrPP("outside"), i_ddoKVariableDef));
     CDDMethod outside(CDDDefinition(id, CStrPP("outside"), i_ddoKMethodDef));
     EXPECT_EQ(package().CalculateVariable(DD_ACCESS_OFFLINE, &variable), &variable);

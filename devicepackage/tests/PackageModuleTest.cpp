@@ -6,6 +6,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IPackageInformation.h"
@@ -92,11 +94,25 @@ TEST(PackageExports, OnlyTheFiveExportsAndTheirAnswers) {
   categories(&second, nullptr);
   ASSERT_TRUE(first);
   EXPECT_EQ(first, second);
-  EXPECT_EQ(count, 421);
-  // The bus parameters are one storage that ignores set default; the kept block modes are left alone
-  // by the copies of one data set into the other.
-  for (int32_t id = 0; id < count; ++id)
-    EXPECT_EQ(first[id], id >= 405 && id <= 419 ? 3 : id >= 269 && id <= 271 ? 4 : 0) << id;
+  EXPECT_EQ(count, 423);
+  // What the write actions may owe the device: the kept alarm limits and block modes, each with its
+  // device variable, in the order they are put back.
+  void (*owedItems)(const PackageOwedItem**, int32_t*) = nullptr;
+  ASSERT_TRUE(library.Bind("GetOwedItems", owedItems));
+  const PackageOwedItem* owed = nullptr;
+  int32_t owedCount = 0;
+  owedItems(&owed, &owedCount);
+  ASSERT_EQ(owedCount, 5);
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  for (int32_t i = 0; i < owedCount; ++i) pairs.emplace_back(owed[i].kept, owed[i].device);
+  EXPECT_EQ(pairs,
+            (std::vector<std::pair<int32_t, int32_t>>{{421, 134}, {422, 137}, {269, 19}, {270, 61}, {271, 112}}));
+  // The bus parameters are one storage that ignores set default; the kept values are left alone by
+  // the copies of one data set into the other.
+  for (int32_t id = 0; id < count; ++id) {
+    const bool kept = (id >= 269 && id <= 271) || id == 421 || id == 422;
+    EXPECT_EQ(first[id], id >= 405 && id <= 419 ? 3 : kept ? 4 : 0) << id;
+  }
 
   IPackageInformation* (*information)() = nullptr;
   ASSERT_TRUE(library.Bind("GetInformation", information));

@@ -15,6 +15,7 @@
 #include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/Exceptions.h"
+#include "devicepackage/runtime/ItemRecords.h"
 #include "devicepackage/runtime/PackageAttributeCalculation.h"
 
 namespace packagetest {
@@ -39,6 +40,7 @@ struct PackageEngine : enginetest::EngineRig<FakeBridge, Model> {
     this->AttachParts();
     const bool built =
         ModelPeer(*this->model).InitializeWithCalculation(devicepackage::CreateAttributeCalculation(), CStrPP());
+    ModelPeer(*this->model).SetOwedItems(devicepackage::OwedItems());
     for (const std::string& report : this->reporter.evaluationErrors) setUpReports.push_back(report);
     this->reporter.evaluationErrors.clear();  // tests look at what happens after the set-up
     return built;
@@ -82,13 +84,16 @@ struct PackageEngine : enginetest::EngineRig<FakeBridge, Model> {
   }
   CDDCommonVariant Held(int32_t access, int32_t id) { return *StoredVariable(access, id)->getValue(); }
 
-  // Stores `value` as the current value of variable `id` in the data set of `access`.
+  // Stores `value` as the current value of variable `id` in the data set of `access`, without the
+  // error an earlier transaction left.
   void SetValue(int32_t access, int32_t id, const CDDCommonVariant& value) {
     std::unique_ptr<CDDDefinition> definition = Definition(id, access);
     std::unique_ptr<CDDObject> object(this->DataSet(access).ReadObject(*definition));
     CDDVariable* variable = object->CastToVariable();
     variable->putValue(value);
     variable->putAvailable(true);
+    variable->putErrorCode(0);
+    variable->putErrorText(CStrPP());
     DefinitionLockPtr lock = LockDefinitionScoped(this->DataSet(access), *definition);
     this->DataSet(access).StoreObject(lock.get(), variable);
   }

@@ -44,8 +44,8 @@ TEST(CatalogInvariants, IdsOnceKindsCountedNamesUnique) {
           << entry.name;
     }
   }
-  EXPECT_EQ(expected, 421);
-  EXPECT_EQ(counts[i_ddoKVariableDef], 210);
+  EXPECT_EQ(expected, 423);
+  EXPECT_EQ(counts[i_ddoKVariableDef], 212);
   EXPECT_EQ(counts[i_ddoKCommandDef], 113);
   EXPECT_EQ(counts[i_ddoKMenuDef], 82);
   EXPECT_EQ(counts[i_ddoKMethodDef], 7);
@@ -53,7 +53,7 @@ TEST(CatalogInvariants, IdsOnceKindsCountedNamesUnique) {
   EXPECT_EQ(counts[i_ddoKRefreshDef], 1);
   EXPECT_EQ(counts[i_ddoKBlockDef], 3);
   EXPECT_EQ(FindCatalogEntry(0), nullptr);
-  EXPECT_EQ(FindCatalogEntry(421), nullptr);
+  EXPECT_EQ(FindCatalogEntry(423), nullptr);
   EXPECT_STREQ(FindCatalogEntry(40)->name, "qx_trigger_reset");
 }
 
@@ -153,7 +153,7 @@ TEST(RecordInvariants, EveryItemOfTheCatalogHasOneRecord) {
   for (const MenuRecord& record : MenuRecords()) ++records[record.id];
   for (const MethodRecord& record : MethodRecords()) ++records[record.id];
   for (const CatalogEntry& entry : Catalog()) EXPECT_EQ(records[entry.id], 1) << entry.name;
-  EXPECT_EQ(records.size(), 420u);
+  EXPECT_EQ(records.size(), 422u);
 }
 
 // Device parameters travel in commands, the DTM's own settings never do: every variable that is
@@ -240,7 +240,7 @@ TEST(RecordInvariants, ContentListsEqualTheCommandsDataItems) {
   // Every variable has one, empty, dependency list, and nothing else has one.
   CDDDefinitionSetSet* dependencies = ModelPeer(*engine.model).GetDependencyLists();
   ASSERT_TRUE(dependencies);
-  EXPECT_EQ(dependencies->getCount(), 210);
+  EXPECT_EQ(dependencies->getCount(), 212);
   for (const CatalogEntry& entry : Catalog()) {
     CDDDefinitionSet* list = dependencies->getItem(entry.id);
     EXPECT_EQ(list != nullptr, entry.kind == i_ddoKVariableDef) << entry.name;

@@ -34,19 +34,28 @@ HRESULT clsFDT12BusinessObject::GetChannels(ChannelCollectionFdtView** channels)
   return S_OK;
 }
 
-void clsFDT12BusinessObject::EnsureChannelCollection(bool holdAnySetup) {
-  if (channels_) return;
+ComPtr<IChannelCollection> clsFDT12BusinessObject::ChannelCollectionToHold(bool holdAnySetup) {
+  if (channels_) return channels_;
   ChannelSetup setup = ReadChannelConfiguration(ComponentModel().Get(), systemTag_, FDT12Utils::DataFolder());
-  if (setup.dummy || holdAnySetup) channels_ = setup.collection;
+  return setup.dummy || holdAnySetup ? setup.collection : nullptr;
+}
+
+void clsFDT12BusinessObject::EnsureChannelCollection(bool holdAnySetup) {
+  channels_ = ChannelCollectionToHold(holdAnySetup);
 }
 
 std::vector<clsFDT12BusinessObject::ChannelProtectionEntry> clsFDT12BusinessObject::HeldChannelProtections() const {
+  return ChannelProtections(channels_.Get());
+}
+
+std::vector<clsFDT12BusinessObject::ChannelProtectionEntry> clsFDT12BusinessObject::ChannelProtections(
+    IChannelCollection* channels) {
   std::vector<ChannelProtectionEntry> entries;
   int32_t count = 0;
-  if (!channels_ || FAILED(channels_->get_Count(&count))) return entries;
+  if (!channels || FAILED(channels->get_Count(&count))) return entries;
   for (int32_t position = 1; position <= count; ++position) {
     ComPtr<IFdtChannel> channel;
-    if (FAILED(channels_->get_Item(Variant(position), channel.ReleaseAndGetAddressOf())) || !channel) continue;
+    if (FAILED(channels->get_Item(Variant(position), channel.ReleaseAndGetAddressOf())) || !channel) continue;
     // Only the simple and the dummy channel keep a protection flag in the data set.
     if (auto protection = QueryAs<IChannelProtection>(channel.Get()))
       entries.push_back({protection->ChannelId(), protection->ChannelProtected(),

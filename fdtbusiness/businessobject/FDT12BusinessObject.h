@@ -306,6 +306,8 @@ public:
   // The property bag of the business object (DTMDataVersion 0.1, DTMDevice, PROP_DATASETSTATE,
   // DTMOfflineStatus, BusMasterConfig, SDKManagerPersistent). Failures raise AutomationError.
   void WriteProperties(IPropertyBag* bag);
+  // Reads the bag whole (a bag WriteProperties cannot have written is refused: E_FAIL) and takes
+  // it only when everything is accepted; refused, nothing changes.
   void ReadProperties(IPropertyBag* bag);
   // Loads a saved data set into a new DTM (before InitNew or a restore), which then stands in
   // ExistingCreated. Raises E_UNEXPECTED in every later state, and E_FAIL for a bag WriteProperties
@@ -322,6 +324,8 @@ public:
     std::function<void(bool)> setProtected;
   };
   std::vector<ChannelProtectionEntry> HeldChannelProtections() const;
+  // The same of any collection (none for null).
+  static std::vector<ChannelProtectionEntry> ChannelProtections(IChannelCollection* channels);
 
   // Tests and fuzz targets arrange state directly (testsupport/BusinessObjectTestAccess.h).
   friend struct BusinessObjectTestAccess;
@@ -338,9 +342,19 @@ private:
   void DropModelObjects(bool keepHandler);
   // Drops the context and what its creation made; the next ComponentModel creates it anew.
   void DropContext();
-  // ReadProperties, and when it fails part-way, what it changed put back (the members it sets; the
-  // context dropped when it made it, else its data sets and SDK data as they were).
-  void ReadPropertiesOrPutBack(IPropertyBag* bag);
+  // What making the model reads or derives besides the context: the device name it is made for
+  // (its package is named under the device's key), the settings read for it and the bus master
+  // part its configuration builds. A load that makes the model keeps them to give them back when
+  // it is refused.
+  struct ModelMaking {
+    std::string deviceName;
+    std::string packagePath;
+    int32_t communicationMode = 0;
+    Switches switches;
+    std::string busMasterPart;
+  };
+  ModelMaking CurrentModelMaking() const;
+  void GiveBack(const ModelMaking& making);
   void Configure();
   void HandOverSystemTag();
   void CopySetting(const char* variable, const char* setting);
@@ -404,6 +418,8 @@ private:
   // ---- channels: runs the channel set-up when no collection is held; holds its collection after
   // the dummy set-up, or after any set-up when holdAnySetup.
   void EnsureChannelCollection(bool holdAnySetup);
+  // The collection EnsureChannelCollection would hold (null when it would hold none), not held yet.
+  ComPtr<IChannelCollection> ChannelCollectionToHold(bool holdAnySetup);
 
   // ---- the thread that made the object, the frame's user-interface thread: the life-cycle members
   // and every access to the object model (GetContextObject) check that they run on it

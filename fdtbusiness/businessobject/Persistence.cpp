@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <map>
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
@@ -20,6 +21,7 @@
 #include "platform/com/ComCreate.h"
 #include "platform/com/Persist.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -72,19 +74,46 @@ const SavedKey* SavedKeyOf(const std::string& name) {
   return nullptr;
 }
 
-// Refuses a bag made of saved bytes that WriteProperties cannot have written.
-void CheckSavedBag(IPropertyBag* bag) {
+// What a saved bag holds, read whole before the DTM changes.
+struct SavedState {
+  std::optional<std::string> deviceName;
+  int32_t dataSetState = kDataSetValidModified;
+  std::optional<Variant> modelData;
+  std::map<std::string, bool> channelProtections;  // by channel identifier, ASCII-lowered as the bag's keys
+  std::string busMasterPart;
+  std::optional<Variant> sdkData;
+};
+
+// Reads a bag made of saved bytes; refuses one that WriteProperties cannot have written (a key of
+// another name or a value of another type) or that names a path.
+SavedState ReadSavedState(IPropertyBag* bag) {
   const AutomationError refused(E_FAIL, kBusinessObjectSource, kLoadFailed);
   std::vector<std::string> names;
   const ComPtr<IPropertyBagContents> contents = QueryAs<IPropertyBagContents>(bag);
   if (!contents || FAILED(contents->Names(&names))) throw refused;
+  SavedState saved;
   for (const std::string& name : names) {
     const SavedKey* key = SavedKeyOf(name);
     Variant value;
     if (!key || FAILED(bag->Read(name, value, nullptr))) throw refused;
     if (key->type != VT_EMPTY && value.Type() != key->type) throw refused;
     if (key->type == VT_I4 && (value.I4() < 0 || value.I4() > kLastDataSetState)) throw refused;
+    if (key->prefix)
+      saved.channelProtections[kv::AsciiLowered(name.substr(kChannelProtectionKey.size()))] = value.Bool();
   }
+  const std::optional<Variant> version = Get(bag, "DTMDataVersion", VT_R8);
+  if (!version || version->R8() != kDataVersion) throw refused;
+  if (const std::optional<Variant> device = Get(bag, "DTMDevice", VT_BSTR)) {
+    // The device name joins registry keys: a bag cannot name a path.
+    if (!RegUtil::IsPlainKeyName(device->Bstr())) throw refused;
+    saved.deviceName = device->Bstr();
+  }
+  if (const std::optional<Variant> state = Get(bag, "PROP_DATASETSTATE", VT_I4)) saved.dataSetState = state->I4();
+  saved.modelData = Get(bag, "DTMOfflineStatus", VT_EMPTY);
+  if (const std::optional<Variant> busMaster = Get(bag, "BusMasterConfig", VT_BSTR))
+    saved.busMasterPart = busMaster->Bstr();
+  saved.sdkData = Get(bag, "SDKManagerPersistent", VT_EMPTY);
+  return saved;
 }
 
 ComPtr<IDDProcessingModel> ProcessingModel(IDDContext* context) {
@@ -154,31 +183,47 @@ void clsFDT12BusinessObject::WriteProperties(IPropertyBag* bag) {
 
 void clsFDT12BusinessObject::ReadProperties(IPropertyBag* bag) {
   if (!bag) throw AutomationError(E_POINTER, kBusinessObjectSource, "No property bag.");
-  const std::optional<Variant> version = Get(bag, "DTMDataVersion", VT_R8);
-  if (!version || version->R8() != kDataVersion) throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
-  const std::optional<Variant> device = Get(bag, "DTMDevice", VT_BSTR);
-  // The device name joins registry keys: a bag cannot name a path.
-  if (device && !RegUtil::IsPlainKeyName(device->Bstr()))
-    throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
-  if (device) deviceName_ = device->Bstr();
-  const std::optional<Variant> dataSetState = Get(bag, "PROP_DATASETSTATE", VT_I4);
-  const int32_t rememberedState = dataSetState ? dataSetState->I4() : kDataSetValidModified;
+  const SavedState saved = ReadSavedState(bag);
 
-  ComPtr<IDDContext> context = ComponentModel();
-  if (const std::optional<Variant> data = Get(bag, "DTMOfflineStatus", VT_EMPTY))
-    Check(ProcessingModel(context.Get())->DeSerializePersistentData(*data));
-  EnsureChannelCollection(true);
-  for (const ChannelProtectionEntry& channel : HeldChannelProtections())
-    if (const std::optional<Variant> stored = Get(bag, kChannelProtectionKey + channel.id, VT_BOOL))
-      channel.setProtected(stored->Bool());
-  const std::optional<Variant> busMaster = Get(bag, "BusMasterConfig", VT_BSTR);
-  busMasterConfigurationPart_ = busMaster ? busMaster->Bstr() : std::string();
-  if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get())) {
-    if (const std::optional<Variant> sdkData = Get(bag, "SDKManagerPersistent", VT_EMPTY))
-      kv::IgnoreFailed(sdk->SetPersistentData(*sdkData), "SetPersistentData");
+  // The model takes its part first, the one step that can fail part-way. A DTM without its model
+  // makes it for the saved device; refused, that model goes again with what its making read or
+  // derived, and a model that was there gets its data sets back.
+  const bool madeContext = !context_;
+  const ModelMaking making = CurrentModelMaking();
+  ComPtr<IDDContext> context;
+  Variant modelBefore;
+  ComPtr<IChannelCollection> channels;
+  try {
+    if (madeContext && saved.deviceName) deviceName_ = *saved.deviceName;
+    context = ComponentModel();
+    if (!madeContext) Check(ProcessingModel(context.Get())->SerializePersistentData(&modelBefore));
+    if (saved.modelData) Check(ProcessingModel(context.Get())->DeSerializePersistentData(*saved.modelData));
+    channels = ChannelCollectionToHold(true);
+  } catch (...) {
+    if (madeContext) {
+      DropContext();
+      GiveBack(making);
+    } else if (FAILED(ProcessingModel(context.Get())->DeSerializePersistentData(modelBefore))) {
+      throw AutomationError(E_FAIL, kBusinessObjectSource, kNotPutBack);
+    }
+    throw;
   }
+
+  // Accepted whole: the DTM takes the rest of the saved state, which cannot fail (the states are
+  // written as the model's reserved variables, which tolerate a model without them). A channel's
+  // protection writes a variable of the data set, which may build the bus master part anew and
+  // leaves the data set changed: the saved part and the states come after it.
+  if (saved.deviceName) deviceName_ = *saved.deviceName;
+  channels_ = channels;
+  for (const ChannelProtectionEntry& channel : HeldChannelProtections())
+    if (auto stored = saved.channelProtections.find(kv::AsciiLowered(channel.id));
+        stored != saved.channelProtections.end())
+      channel.setProtected(stored->second);
+  busMasterConfigurationPart_ = saved.busMasterPart;
+  if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get()); sdk && saved.sdkData)
+    kv::IgnoreFailed(sdk->SetPersistentData(*saved.sdkData), "SetPersistentData");
   if (fdtState_ < fdtExistingCreated || fdtState_ == fdtZombie) fdtState_ = fdtExistingCreated;
-  SetDataSetState(rememberedState);
+  SetDataSetState(saved.dataSetState);
   SetStorageState(kStoragePersistent);
 }
 
@@ -210,43 +255,24 @@ HRESULT clsFDT12BusinessObject::SetPersistentData(const Variant& buffer) {
   });
 }
 
+clsFDT12BusinessObject::ModelMaking clsFDT12BusinessObject::CurrentModelMaking() const {
+  return {deviceName_, packagePath_, communicationMode_, switches_, busMasterConfigurationPart_};
+}
+
+void clsFDT12BusinessObject::GiveBack(const ModelMaking& making) {
+  deviceName_ = making.deviceName;
+  packagePath_ = making.packagePath;
+  communicationMode_ = making.communicationMode;
+  switches_ = making.switches;
+  busMasterConfigurationPart_ = making.busMasterPart;
+}
+
 void clsFDT12BusinessObject::RestoreDataSet(IPropertyBag* bag) {
   // A DTM takes its data set once, while it is new: later it would replace the data set of a DTM
   // that was set up, loaded or runs. Refused, nothing changes.
   if (fdtState_ > fdtNewEnabled) throw AutomationError(E_UNEXPECTED, kBusinessObjectSource, kHoldsItsData);
-  CheckSavedBag(bag);
-  ReadPropertiesOrPutBack(bag);
+  ReadProperties(bag);
   fdtState_ = fdtExistingCreated;
-}
-
-void clsFDT12BusinessObject::ReadPropertiesOrPutBack(IPropertyBag* bag) {
-  // What the load may change, put back when it fails part-way: the members it sets, and the
-  // context, dropped when the load made it, else its data sets and SDK data as they were.
-  const std::string deviceName = deviceName_;
-  const std::string busMasterPart = busMasterConfigurationPart_;
-  const ComPtr<IChannelCollection> channels = channels_;
-  const ComPtr<IDDContext> context = context_;
-  Variant modelData, sdkData;
-  if (context) {
-    Check(ProcessingModel(context.Get())->SerializePersistentData(&modelData));
-    if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get()))
-      kv::IgnoreFailed(sdk->GetPersistentData(&sdkData), "GetPersistentData");
-  }
-  try {
-    ReadProperties(bag);
-  } catch (...) {
-    channels_ = channels;
-    busMasterConfigurationPart_ = busMasterPart;
-    deviceName_ = deviceName;
-    if (!context) {
-      DropContext();
-    } else if (FAILED(ProcessingModel(context.Get())->DeSerializePersistentData(modelData))) {
-      throw AutomationError(E_FAIL, kBusinessObjectSource, kNotPutBack);
-    } else if (ComPtr<ISDK2StdCode> sdk = SdkManager(context.Get()); sdk && sdkData.Type() != VT_EMPTY) {
-      kv::IgnoreFailed(sdk->SetPersistentData(sdkData), "SetPersistentData");
-    }
-    throw;
-  }
 }
 
 HRESULT clsFDT12BusinessObject::PrepareForcedDestruction() { return S_OK; }
@@ -291,8 +317,7 @@ HRESULT clsFDT12BusinessObject::Import(IStream* stream, VARIANT_BOOL* result) {
     if (device && strcasecmp(device->Bstr().c_str(), deviceName_.c_str()) != 0) return S_OK;
     const std::optional<Variant> version = Get(bag.Get(), "DTMDataVersion", VT_R8);
     if (!version || version->R8() != kDataVersion) return S_OK;
-    CheckSavedBag(bag.Get());
-    ReadPropertiesOrPutBack(bag.Get());
+    ReadProperties(bag.Get());
     ComPtr<IDDContext> context = ComponentModel();
     if (!context) return S_OK;
     Check(OfflineStatus(context.Get())->put_IsDirty(true));

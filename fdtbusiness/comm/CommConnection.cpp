@@ -402,20 +402,22 @@ bool CDDCommWrapper::NeedsConnectWait(int32_t state) const {
 
 bool CDDCommWrapper::EstablishConnectionOnDemand(std::optional<int32_t> knownState) {
   int32_t s = knownState ? *knownState : DTMOnlineState(0);
-  // On a fiber, a request also waits for a connect that another one started; on the thread's own
-  // stack it goes on at once (its wait would hold every wait below it).
-  const bool joins = OnFiber() && !forceDisconnect_ && ConnectSettling(s);
+  // Where a wait hands the thread back (on a fiber), a request also waits for a connect that another
+  // one started; where it would nest, it goes on at once (its wait would hold every wait below it).
+  const bool joins = WaitSuspends(*loop_) && !forceDisconnect_ && ConnectSettling(s);
   if (!joins) {
     if (forceDisconnect_ || s != DTMOnlineStateNotConnected) return s != DTMOnlineStateWrongDevice;
     if (!ConnectIfNotLocked()) return false;
   }
   const WaitScope waitScope(*this);
+  // The condition only reads the state, since the loop looks at a waiting fiber's condition after
+  // each of its calls: the answers that move the connect on (the connect response, the directory's
+  // replies, their time-outs) run the connection check themselves, with its reads and messages.
   const WaitResult waited = WaitUntil(
       *loop_,
       [&] {
-        CheckConnection();
         s = DTMOnlineState(0);
-        return s != DTMOnlineStateConnecting && s != DTMOnlineStateCheckConnection;
+        return !ConnectSettling(s);
       },
       4 * timeout_);
   if (waited == WaitResult::TimedOut && !joins) {

@@ -141,7 +141,7 @@ void CAsnycDataHandler::ForgetBindingLookups() {
   progressValue_ = nullptr;
   progressTitleDefinition_ = nullptr;
   onlineStateId_.reset();
-  variableDefinitions_.reset();
+  declaredOwedItems_.reset();
 }
 
 std::string CAsnycDataHandler::StdText(int32_t id) {
@@ -353,9 +353,9 @@ void CAsnycDataHandler::OnEvent() {
     pumpBusy_ = true;
     bool restored = false;
     try {
-      restored = RestoreOwedModes();
+      restored = RestoreOwedItems();
     } catch (const std::exception& e) {
-      Trace(std::string("putting back the owed modes failed: ") + e.what());
+      Trace(std::string("putting back what the device is owed failed: ") + e.what());
     }
     pumpBusy_ = false;
     if (restored) {
@@ -635,12 +635,8 @@ HRESULT CAsnycDataHandler::ShowObject(i_enumDDAccessType access, ICDDObject* obj
     ComPtr<ICDDDefinition> definition = Object(object, &ICDDObject::get_Definition);
     if (!definition) return S_OK;
     const auto valueOf = [](ICDDObject* o) {
-      Variant value;
       ComPtr<ICDDVariable> variable = Object(o, &ICDDObject::get_CastToVariable);
-      if (!variable) return value;
-      ComPtr<ICDDCommonVariant> v = Object(variable.Get(), &ICDDVariable::get_Value);
-      if (v) Check(v->get_ValueAsVariant(&value));
-      return value;
+      return variable ? VariableValue(variable.Get()) : Variant();
     };
     // A changed online state lets a job that waits for a stable state go on at once. Only a
     // change signals: reading the state shows it again, and a step that reads it would else
@@ -732,26 +728,22 @@ HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal,
   return Guarded([&] {
     if (!transaction || (signal != i_csFinished && signal != i_csStopped)) return S_OK;
     JobPtr job = jobs_.First();
-    ComPtr<ICDDCommand> command;  // the transaction's, fetched once for the comparison and the items below
-    bool own = false;
-    if (job && job->CurrentTransaction) {
-      command = CommandOf(transaction);
-      own = SameTransaction(transaction, command.Get(), job->CurrentTransaction.Get());
+    // The transaction's command, fetched once for the owed items, the comparison and the items below.
+    const ComPtr<ICDDCommand> command = CommandOf(transaction);
+    const bool transactionFailed = TransactionFailed(signal, transaction);
+    try {
+      NoteOwedItemWrite(transaction, command.Get(), transactionFailed);
+    } catch (const std::exception& e) {
+      // What is noted only names values to the frame; the transaction's end goes on as it is.
+      Trace(std::string("noting a write of an owed item failed: ") + e.what());
     }
+    const bool own =
+        job && job->CurrentTransaction && SameTransaction(transaction, command.Get(), job->CurrentTransaction.Get());
     if (!own) {
-      const bool failed = TransactionFailed(signal, transaction);
-      if (actionRun_ != ActionRun::none) {
-        try {
-          NoteActionWrite(transaction, failed);
-        } catch (const std::exception& e) {
-          // What is noted only names blocks to the frame; the transaction's end goes on as it is.
-          Trace(std::string("noting an action's write failed: ") + e.what());
-        }
-      }
       // A transaction that a transfer's own step runs (its pre- and post-actions, a value a write
       // needs first) and that fails leaves the transfer incomplete: it cannot report success. What
       // an earlier download owed the device is no part of the transfer.
-      if (steppingJob_ && (steppingJob_->Kind == jobUpload || steppingJob_->Kind == jobDownload) && failed &&
+      if (steppingJob_ && (steppingJob_->Kind == jobUpload || steppingJob_->Kind == jobDownload) && transactionFailed &&
           actionRun_ != ActionRun::owedRestore)
         steppingJob_->JobErrors = true;
       return S_OK;
@@ -813,7 +805,7 @@ HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal,
     }
     // A transaction that stopped, or ended with a failed communication result, failed even where no
     // item carries the error (an answer the device never gave, a write the device did not take).
-    if (!failed && TransactionFailed(signal, transaction)) {
+    if (!failed && transactionFailed) {
       if (!continuing) job->JobStatus = jobFailed;
       job->JobErrors = true;
       failed = true;

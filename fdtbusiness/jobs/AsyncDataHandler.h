@@ -150,32 +150,38 @@ private:
   void SettleOfflineWriteMarks(CJobStatusClass& job, bool complete);
   std::string NotWrittenList(CJobStatusClass& job, int32_t reason);
 
-  // The download menu's actions and what they owe the device (DownloadActions.cpp). The
-  // post-write actions undo what the pre-write actions did to the device (this device's: its
-  // blocks taken out of service); what they could not undo stays owed, kept in local variables of
-  // the offline data set marked to be written (local variables never go to the device, so their
-  // mark is free for it).
-  // The end of a download whose pre-write actions started: its post-write actions, then the
-  // frame and the user interfaces told what is still owed.
+  // The download menu's actions and what they owe the device (DownloadActions.cpp). The package
+  // names the device variables its write actions change for a while (blocks taken out of service,
+  // alarm limits switched off) with the local variables that keep the values to put back; the
+  // device is owed a value while its kept variable is marked to be written in the offline data set
+  // (local variables never go to the device, so their mark is free for it).
+  // The end of a download whose pre-write actions started: its post-write actions (which put back
+  // what is owed), then the frame and the user interfaces told what is still owed.
   void RunPostWriteActions(CJobStatusClass& job);
   // What an earlier download still owes the device, put back first: on a new connection (due
   // since the online state became Connected) and before an upload. False when nothing was run.
-  bool RestoreOwedModes();
+  bool RestoreOwedItems();
   bool RestoreDue();
-  // The definitions of the bound context's variables, taken once per binding. A context's items
-  // are all made as its device package initialises, before the handler binds to it, and none are
-  // added later; the offline and the online data set hold the same items (the engine registers
-  // every item in both), so the one list serves both.
-  std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> VariableDefinitions();
-  // The local variables marked to be written in a data set (the offline one holds what is owed).
-  std::vector<ComPtr<ICDDDefinition>> OwedByActions(IDDStatus* status);
-  // Clears every write mark of a data set but those of local variables.
+  // An item the package's write actions may owe the device: the kept and the device variable.
+  struct OwedItem {
+    ComPtr<ICDDDefinition> kept;
+    ComPtr<ICDDDefinition> device;
+    int32_t deviceId = 0;
+  };
+  // The package's owed items (IDDInformation::get_OwedItems), taken once per binding.
+  std::shared_ptr<const std::vector<OwedItem>> DeclaredOwedItems();
+  // The items a data set marks as owed (the offline one holds what is owed).
+  std::vector<OwedItem> OwedItems(IDDStatus* status);
+  // Clears every write mark of a data set but those of the owed items' kept variables.
   void ClearWriteMarks(IDDStatus* status);
-  // A write that the download menu's actions sent, as the transaction ended.
-  void NoteActionWrite(ICDDTransactionDef* transaction, bool failed);
-  // Tells the frame and the user interfaces which blocks may be left in which mode while the
-  // actions owe the device something; forgets the writes once nothing is owed.
-  void TellOwedModes();
+  // An upload's values copied into the offline data set, but for the device variables of the
+  // owed items, whose offline objects and marks stay.
+  void TakeUploadedValues();
+  // A write transaction that ended, as far as it carried owed items' device variables.
+  void NoteOwedItemWrite(ICDDTransactionDef* transaction, ICDDCommand* command, bool failed);
+  // Tells the frame (or, without one, the user interfaces) which owed items may be left changed
+  // in the device and what they are owed; forgets the writes of items no longer owed.
+  void TellOwedItems();
   std::string VariableDisplayName(ICDDVariable* variable);
   std::string ArrayDisplayName(ICDDArray* array);
 
@@ -282,21 +288,19 @@ private:
   // Since the online state became Connected: what the actions owe is to be put back.
   bool restoreDue_ = true;
   bool timerRunning_ = false;
-  // The writes of the download menu's actions since nothing was owed, by variable definition id:
-  // what the device took last (the mode text) and, after it, a write that failed.
-  struct ActionWrite {
-    std::string label;      // the variable with its block
-    std::string taken;      // the value the device took last
-    std::string attempted;  // a value whose write failed after that (the device may hold it)
-    bool putBack = false;   // the device took the last write, and the post-write actions sent it
+  // The writes of owed items' device variables seen while they are owed, by definition id: what
+  // the device took last (as shown) and, after it, a value whose write failed (the device may hold it).
+  struct DeviceWrite {
+    std::string taken;
+    std::string attempted;
   };
-  std::map<int32_t, ActionWrite> actionWrites_;
+  std::map<int32_t, DeviceWrite> deviceWrites_;
   // The definitions of __BRV__ProgressValue and __BRV__ProgressTitle in the bound context.
   ComPtr<ICDDDefinition> progressValueDefinition_;
   ComPtr<ICDDCommonVariant> progressValue_;  // the last percentage written, in the variable's type
   ComPtr<ICDDDefinition> progressTitleDefinition_;
-  std::optional<int32_t> onlineStateId_;  // the ID of __BRV__DTMOnlineState's definition
-  std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> variableDefinitions_;  // VariableDefinitions
+  std::optional<int32_t> onlineStateId_;                            // the ID of __BRV__DTMOnlineState's definition
+  std::shared_ptr<const std::vector<OwedItem>> declaredOwedItems_;  // DeclaredOwedItems
   // The standard strings fetched in the language they were fetched in.
   std::string stdTextLanguage_;
   std::map<int32_t, std::string> stdTexts_;

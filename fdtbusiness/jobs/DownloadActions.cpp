@@ -1,13 +1,18 @@
-// The download menu's actions and what they owe the device. The pre-write actions may change the
-// device for the time of the writes (this device's take its blocks out of service), and the
-// post-write actions change it back; so once the pre-write actions have started, the post-write
-// actions run at the download's end whatever happened in between (an aborted pre-write action, a
-// failed write, a cancel). What the post-write actions could not do stays owed: the actions keep
-// it in local variables of the offline data set marked to be written (a local variable never goes
-// to the device, so its mark is free for this), which the write-mark clears of the transfers leave
-// alone and the DTM's saved data keeps. While something is owed, the post-write actions run first
-// on the next connection and before an upload (a download's own actions take the owed state
-// over), and the frame is told which blocks may be left in which mode.
+// The download menu's actions and what they owe the device. The pre-write actions, and the
+// pre-write actions of the variables a download writes, may change the device for a while (this
+// device's take its blocks out of service and switch its alarm limits off for the hysteresis
+// write); the package names every such item once (IDDInformation::get_OwedItems) with the local
+// variable that keeps the value to put back. The device is owed that value while the kept
+// variable is marked to be written in the offline data set, which the write-mark clears of the
+// transfers leave alone and the DTM's saved data keeps; a write that the device takes settles it
+// (the engine's rule). So once the pre-write actions have started, the post-write actions, which
+// put back what is owed, run at the download's end whatever happened in between (an aborted
+// pre-write action, a failed write, a cancel). While something is owed, they run first on the next
+// connection and before an upload (a download's own actions take the owed state over), an upload
+// keeps the offline values of the owed items, and the frame is told which values may be left
+// changed in the device.
+
+#include <algorithm>
 
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
 #include "fdtbusiness/jobs/JobModel.h"
@@ -21,10 +26,6 @@ namespace kv::fdtbusiness {
 using namespace jobmodel;
 
 namespace {
-
-constexpr const char kNotPutBack[] = "Not every block of the device could be put back into its mode.";
-constexpr const char kKeptForNextConnection[] =
-    "The modes to put back are kept with the DTM and written to the device first on the next connection.";
 
 // A value of the variable as its display shows it, in the current language.
 std::string ShownValue(IDDProcessingModel* model, ICDDDefinition* definition, const Variant& value) {
@@ -54,44 +55,77 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> CAsnycDataHandler::VariableDefinitions() {
-  if (!variableDefinitions_) {
-    ComPtr<ICDDDefinitionSet> variables;
-    Check(Status(kOffline)->get_DefinitionSet(i_ddoKVariableDef, variables.ReleaseAndGetAddressOf()));
-    variableDefinitions_ =
-        std::make_shared<const std::vector<ComPtr<ICDDDefinition>>>(Elements<ICDDDefinition>(variables.Get()));
+std::shared_ptr<const std::vector<CAsnycDataHandler::OwedItem>> CAsnycDataHandler::DeclaredOwedItems() {
+  if (!declaredOwedItems_) {
+    auto declared = std::make_shared<std::vector<OwedItem>>();
+    ComPtr<IDDInformation> information;
+    Check(context_->get_Information(information.ReleaseAndGetAddressOf()));
+    std::vector<PackageOwedItem> items;
+    if (information) Check(information->get_OwedItems(&items));
+    ComPtr<IDDStatus> offline = Status(kOffline);
+    for (const PackageOwedItem& item : items) {
+      OwedItem definitions;
+      Check(offline->get_DefinitionById(item.kept, definitions.kept.ReleaseAndGetAddressOf()));
+      Check(offline->get_DefinitionById(item.device, definitions.device.ReleaseAndGetAddressOf()));
+      if (!definitions.kept || !definitions.device) continue;
+      definitions.deviceId = item.device;
+      declared->push_back(std::move(definitions));
+    }
+    declaredOwedItems_ = std::move(declared);
   }
-  return variableDefinitions_;
+  return declaredOwedItems_;
 }
 
-std::vector<ComPtr<ICDDDefinition>> CAsnycDataHandler::OwedByActions(IDDStatus* status) {
-  std::vector<ComPtr<ICDDDefinition>> owed;
-  // Mostly nothing is marked: one look at the whole data set spares a call per variable.
+std::vector<CAsnycDataHandler::OwedItem> CAsnycDataHandler::OwedItems(IDDStatus* status) {
+  std::vector<OwedItem> owed;
+  // Mostly nothing is marked: one look at the whole data set spares a call per item.
   bool anyMarked = true;
   if (SUCCEEDED(status->GetVariableToBeWritten(nullptr, &anyMarked)) && !anyMarked) return owed;
   // Held here: a binding that changes while the data set is read drops the handler's list.
-  const std::shared_ptr<const std::vector<ComPtr<ICDDDefinition>>> variables = VariableDefinitions();
-  for (const ComPtr<ICDDDefinition>& definition : *variables) {
+  const std::shared_ptr<const std::vector<OwedItem>> declared = DeclaredOwedItems();
+  for (const OwedItem& item : *declared) {
     bool marked = false;
-    Check(status->GetVariableToBeWritten(definition.Get(), &marked));
-    if (!marked) continue;
-    ComPtr<ICDDObject> object;
-    Check(status->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
-    ComPtr<ICDDVariable> variable = object ? Object(object.Get(), &ICDDObject::get_CastToVariable) : nullptr;
-    if (variable && IsLocal(variable.Get())) owed.push_back(definition);
+    Check(status->GetVariableToBeWritten(item.kept.Get(), &marked));
+    if (marked) owed.push_back(item);
   }
   return owed;
 }
 
 void CAsnycDataHandler::ClearWriteMarks(IDDStatus* status) {
-  const std::vector<ComPtr<ICDDDefinition>> owed = OwedByActions(status);
+  const std::vector<OwedItem> owed = OwedItems(status);
   Check(status->SetVariableToBeWritten(nullptr, false));
-  for (const ComPtr<ICDDDefinition>& definition : owed) Check(status->SetVariableToBeWritten(definition.Get(), true));
+  for (const OwedItem& item : owed) Check(status->SetVariableToBeWritten(item.kept.Get(), true));
+}
+
+void CAsnycDataHandler::TakeUploadedValues() {
+  // What the device holds of an item it is owed is no value of the DTM's own (a limit switched
+  // off, a block out of service): the offline data set keeps its object and mark.
+  ComPtr<IDDStatus> offline = Status(kOffline);
+  struct Kept {
+    ComPtr<ICDDDefinition> definition;
+    ComPtr<ICDDObject> object;
+    bool marked = false;
+  };
+  std::vector<Kept> kept;
+  for (const OwedItem& item : OwedItems(offline.Get())) {
+    Kept k{item.device, nullptr, false};
+    Check(offline->ReadObject(item.device.Get(), k.object.ReleaseAndGetAddressOf()));
+    Check(offline->GetVariableToBeWritten(item.device.Get(), &k.marked));
+    if (k.object) kept.push_back(std::move(k));
+  }
+  CopyDataSet(kOnline, kOffline, false);
+  for (const Kept& k : kept) {
+    bool done = false;
+    Check(offline->WriteObject(k.object.Get(), &done));
+    Check(offline->SetVariableToBeWritten(k.definition.Get(), k.marked));
+  }
 }
 
 bool CAsnycDataHandler::RunPreWriteActions(CJobStatusClass& job, IDDProcessingModel* model, i_enumDDAccessType access,
                                            ICDDMenu* menu) {
   job.ActionMenu = menu;
+  // The writes seen from here on tell what this download may leave in the device.
+  deviceWrites_.clear();
   ComPtr<ICDDDefinitionList> preWrite = Object(menu, &ICDDMenu::get_PreWriteActions);
   i_enumDDBuiltinResponses result{};
   {
@@ -114,7 +148,7 @@ void CAsnycDataHandler::RunPostWriteActions(CJobStatusClass& job) {
     if (RunActions(Model().Get(), Value(menu.Get(), &ICDDMenu::get_Access), postWrite.Get(), menu.Get()) == i_BI_ABORT)
       job.JobErrors = true;
   }
-  TellOwedModes();
+  TellOwedItems();
 }
 
 bool CAsnycDataHandler::RestoreDue() {
@@ -131,9 +165,9 @@ bool CAsnycDataHandler::RestoreDue() {
   return IsOnline();
 }
 
-bool CAsnycDataHandler::RestoreOwedModes() {
-  if (OwedByActions(Status(kOffline).Get()).empty()) {
-    actionWrites_.clear();
+bool CAsnycDataHandler::RestoreOwedItems() {
+  if (OwedItems(Status(kOffline).Get()).empty()) {
+    deviceWrites_.clear();
     return false;
   }
   ComPtr<ICDDDefinition> definition = StandardMenuDefinition(i_brvsMDownload);
@@ -145,78 +179,72 @@ bool CAsnycDataHandler::RestoreOwedModes() {
   ComPtr<ICDDDefinitionList> postWrite = Object(menu.Get(), &ICDDMenu::get_PostWriteActions);
   {
     ActionRunScope scope(actionRun_, ActionRun::owedRestore);
-    (void)RunActions(model.Get(), Value(menu.Get(), &ICDDMenu::get_Access), postWrite.Get(), menu.Get());
+    // What could not be put back stays owed and is told below.
+    const i_enumDDBuiltinResponses result =
+        RunActions(model.Get(), Value(menu.Get(), &ICDDMenu::get_Access), postWrite.Get(), menu.Get());
+    if (result == i_BI_ABORT) Trace("putting back stopped at a failed write");
   }
-  TellOwedModes();
+  TellOwedItems();
   return true;
 }
 
-void CAsnycDataHandler::NoteActionWrite(ICDDTransactionDef* transaction, bool failed) {
-  ComPtr<IDDProcessingModel> model = Model();
-  for (const ComPtr<ICDDDataItem>& item : WrittenReferenceItems(transaction)) {
+void CAsnycDataHandler::NoteOwedItemWrite(ICDDTransactionDef* transaction, ICDDCommand* command, bool failed) {
+  if (!context_) return;
+  const std::vector<ComPtr<ICDDDataItem>> items = WrittenReferenceItems(transaction, command);
+  if (items.empty()) return;
+  const std::shared_ptr<const std::vector<OwedItem>> declared = DeclaredOwedItems();
+  ComPtr<IDDProcessingModel> model;
+  for (const ComPtr<ICDDDataItem>& item : items) {
     ComPtr<ICDDObject> referenced = Object(item.Get(), &ICDDDataItem::get_ReferencedObject);
     ComPtr<ICDDVariable> sent = referenced ? Object(referenced.Get(), &ICDDObject::get_CastToVariable) : nullptr;
     ComPtr<ICDDDefinition> definition = sent ? Object(sent.Get(), &ICDDObject::get_Definition) : nullptr;
     if (!definition) continue;
-    Variant value;
-    if (ComPtr<ICDDCommonVariant> v = Object(sent.Get(), &ICDDVariable::get_Value))
-      Check(v->get_ValueAsVariant(&value));
-    ActionWrite& write = actionWrites_[Value(definition.Get(), &ICDDDefinition::get_ID)];
-    if (write.label.empty()) {
-      ComPtr<ICDDVariable> shown;
-      Check(model->get_Variable(kOnline, definition.Get(), shown.ReleaseAndGetAddressOf()));
-      write.label = shown ? FDT12Utils::GetVariableBlockLabel(context_.Get(), shown.Get())
-                          : Text(definition.Get(), &ICDDDefinition::get_Name);
-    }
-    const std::string text = ShownValue(model.Get(), definition.Get(), value);
-    if (failed) {
-      // The device may have taken a write whose answer it never gave: a block the pre-write
-      // actions could not be sure to have changed may be left so.
-      if (actionRun_ == ActionRun::preWrite && write.taken.empty()) write.attempted = text;
-      write.putBack = false;
+    const int32_t id = Value(definition.Get(), &ICDDDefinition::get_ID);
+    if (std::none_of(declared->begin(), declared->end(), [id](const OwedItem& owed) { return owed.deviceId == id; }))
+      continue;
+    if (!model) model = Model();
+    DeviceWrite& write = deviceWrites_[id];
+    const std::string text = ShownValue(model.Get(), definition.Get(), VariableValue(sent.Get()));
+    if (failed || Value(sent.Get(), &ICDDVariable::get_ErrorCode) != 0) {
+      // The device may have taken a write whose answer it never gave.
+      write.attempted = text;
     } else {
       write.taken = text;
       write.attempted.clear();
-      write.putBack = actionRun_ != ActionRun::preWrite;
     }
   }
 }
 
-void CAsnycDataHandler::TellOwedModes() {
-  const std::vector<ComPtr<ICDDDefinition>> owed = OwedByActions(Status(kOffline).Get());
-  if (owed.empty()) {
-    actionWrites_.clear();
-    return;
-  }
+void CAsnycDataHandler::TellOwedItems() {
+  const std::vector<OwedItem> owed = OwedItems(Status(kOffline).Get());
+  std::map<int32_t, DeviceWrite> seen;
+  ComPtr<IDDProcessingModel> model = Model();
   std::string lines;
-  for (auto it = actionWrites_.begin(); it != actionWrites_.end();) {
-    const ActionWrite& write = it->second;
-    if (write.putBack) {
-      it = actionWrites_.erase(it);
-      continue;
+  for (const OwedItem& item : owed) {
+    const int32_t id = Value(item.device.Get(), &ICDDDefinition::get_ID);
+    ComPtr<ICDDVariable> device;
+    Check(model->get_Variable(kOnline, item.device.Get(), device.ReleaseAndGetAddressOf()));
+    const std::string label = device ? FDT12Utils::GetVariableBlockLabel(context_.Get(), device.Get())
+                                     : Text(item.device.Get(), &ICDDDefinition::get_Name);
+    // What the device may hold: the last value it took, else the one whose write it may have
+    // taken; nothing when no write was seen (the DTM was saved and loaded since).
+    std::string left;
+    if (auto write = deviceWrites_.find(id); write != deviceWrites_.end()) {
+      left = write->second.taken.empty() ? write->second.attempted : write->second.taken;
+      seen.insert(*write);
     }
-    const std::string& mode = write.taken.empty() ? write.attempted : write.taken;
-    if (!mode.empty()) lines += "\r\n" + write.label + ": " + mode;
-    ++it;
+    ComPtr<ICDDObject> kept;
+    Check(Status(kOffline)->ReadObject(item.kept.Get(), kept.ReleaseAndGetAddressOf()));
+    ComPtr<ICDDVariable> keptVariable = kept ? Object(kept.Get(), &ICDDObject::get_CastToVariable) : nullptr;
+    const std::string owedValue =
+        keptVariable ? ShownValue(model.Get(), item.device.Get(), VariableValue(keptVariable.Get())) : std::string();
+    lines += "\r\n" + label + ": " + (left.empty() ? "" : left + ", ") + StdText(idOwedToPutBack) + " " + owedValue;
   }
-  std::string text = kNotPutBack;
-  if (!lines.empty()) {
-    text += " These blocks may be left in another mode:" + lines + "\r\n";
-  } else {
-    // Nothing seen of what the device holds (the DTM was saved and loaded since): the modes to
-    // put back are named.
-    std::string names;
-    for (const ComPtr<ICDDDefinition>& definition : owed) {
-      ComPtr<ICDDVariable> variable;
-      Check(Model()->get_Variable(kOnline, definition.Get(), variable.ReleaseAndGetAddressOf()));
-      std::string label =
-          variable ? modStdResources::FilterLanguageText(Text(variable.Get(), &ICDDVariable::get_Label)) : "";
-      if (label.empty()) label = Text(definition.Get(), &ICDDDefinition::get_Name);
-      names += (names.empty() ? "" : ", ") + label;
-    }
-    text += " Still to be put back: " + names + ".\r\n";
-  }
-  text += kKeptForNextConnection;
+  // The writes of items no longer owed are forgotten.
+  deviceWrites_ = std::move(seen);
+  if (owed.empty()) return;
+  const std::string text = StdText(idOwedNotPutBack) + " " + StdText(idOwedMayBeLeftChanged) + lines + "\r\n" +
+                           StdText(idOwedKeptForNextConnection);
   Trace(text);
   // As the wrapper's messages: the frame shows them to the person; without a frame the user
   // interfaces do.
@@ -224,8 +252,9 @@ void CAsnycDataHandler::TellOwedModes() {
     Check(dtmEvents_->OnErrorMessage(systemTag_, text));
   } else if (context_) {
     i_enumDDBuiltinResponses answer{};
-    kv::IgnoreFailed(Broadcaster()->ShowUserMessage(i_ddmIExclamation, "Block modes", text, nullptr, "", -1, &answer),
-                     "ShowUserMessage");
+    kv::IgnoreFailed(
+        Broadcaster()->ShowUserMessage(i_ddmIExclamation, StdText(idOwedTitle), text, nullptr, "", -1, &answer),
+        "ShowUserMessage");
   }
 }
 

@@ -145,10 +145,7 @@ private:
       DecideWrite(variable, memberDefinition.Get());
       if (Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)) marked.push_back(memberDefinition);
       if (ComPtr<ICDDVariable> held = Object(member.Get(), &ICDDMember::get_Variable)) {
-        ComPtr<ICDDCommonVariant> value = Object(variable.Get(), &ICDDVariable::get_Value);
-        Variant v;
-        if (value) Check(value->get_ValueAsVariant(&v));
-        kv::IgnoreFailed(held->put_ValueAsVariant(v), "put_ValueAsVariant");
+        kv::IgnoreFailed(held->put_ValueAsVariant(VariableValue(variable.Get())), "put_ValueAsVariant");
         Check(held->put_ToBeWritten(Flag(variable.Get(), &ICDDVariable::get_ToBeWritten)));
       }
       Store(variable.Get());
@@ -267,9 +264,7 @@ void CAsnycDataHandler::RecordWrittenVariables(CJobStatusClass& job) {
         !Text(variable.Get(), &ICDDVariable::get_ErrorText).empty())
       continue;
     try {
-      ComPtr<ICDDCommonVariant> value = Object(variable.Get(), &ICDDVariable::get_Value);
-      Variant v;
-      if (value) Check(value->get_ValueAsVariant(&v));
+      const Variant v = VariableValue(variable.Get());
       const std::string label = FDT12Utils::GetVariableBlockLabel(context_.Get(), variable.Get());
       kv::IgnoreFailed(auditTrail_->AuditTrailEvent(
                            systemTag_, clsXmlConverter::xmlAUTAuditTrailVariableEvents(variable.Get(), label, v)),

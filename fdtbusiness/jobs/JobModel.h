@@ -63,6 +63,13 @@ bool IsLocal(V* object) {
   return cls && FlagOf(cls.Get(), &ICDDVariableClass::get_ClassInfo, i_ddvCLocal);
 }
 
+// The variable's value as a variant (Empty when it has none).
+inline Variant VariableValue(ICDDVariable* variable) {
+  Variant value;
+  if (ComPtr<ICDDCommonVariant> v = Object(variable, &ICDDVariable::get_Value)) Check(v->get_ValueAsVariant(&value));
+  return value;
+}
+
 // The menu's items in order.
 inline std::vector<ComPtr<ICDDMenuItem>> MenuItems(ICDDMenu* menu) {
   std::vector<ComPtr<ICDDMenuItem>> items;
@@ -119,13 +126,11 @@ bool ClearError(V* object) {
 }
 
 // The reference data items (no info items) of a write transaction's request, in order; none for
-// a transaction of another operation.
-inline std::vector<ComPtr<ICDDDataItem>> WrittenReferenceItems(ICDDTransactionDef* transaction) {
+// a transaction of another operation. `command` is the transaction's.
+inline std::vector<ComPtr<ICDDDataItem>> WrittenReferenceItems(ICDDTransactionDef* transaction, ICDDCommand* command) {
   std::vector<ComPtr<ICDDDataItem>> items;
-  ComPtr<ICDDCommand> command;
-  Check(transaction->get_Command(command.ReleaseAndGetAddressOf()));
-  if (!command || Value(command.Get(), &ICDDCommand::get_Operation) != kWriteCommand) return items;
-  ComPtr<ICDDTransactionSet> set = Object(command.Get(), &ICDDCommand::get_TransactionSet);
+  if (!command || Value(command, &ICDDCommand::get_Operation) != kWriteCommand) return items;
+  ComPtr<ICDDTransactionSet> set = Object(command, &ICDDCommand::get_TransactionSet);
   ComPtr<ICDDTransaction> entry;
   if (set)
     Check(set->get_Item(Value(transaction, &ICDDTransactionDef::get_TransNumber), entry.ReleaseAndGetAddressOf()));
@@ -139,6 +144,11 @@ inline std::vector<ComPtr<ICDDDataItem>> WrittenReferenceItems(ICDDTransactionDe
       items.push_back(item);
   }
   return items;
+}
+inline std::vector<ComPtr<ICDDDataItem>> WrittenReferenceItems(ICDDTransactionDef* transaction) {
+  ComPtr<ICDDCommand> command;
+  Check(transaction->get_Command(command.ReleaseAndGetAddressOf()));
+  return WrittenReferenceItems(transaction, command.Get());
 }
 
 // Runs a menu's actions; a menu without such actions succeeds.

@@ -72,7 +72,7 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
     return;
   }
   if (!BeginOnlineAction(job)) return;
-  (void)RestoreOwedModes();
+  (void)RestoreOwedItems();
   ComPtr<IDDStatus> online = Status(kOnline);
   ClearWriteMarks(online.Get());
   Check(online->SetVariableAvailable(nullptr, false));
@@ -284,7 +284,7 @@ void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
     if (RunActions(model.Get(), kOnline, postRead.Get(), menu.Get()) == i_BI_ABORT) job.JobErrors = true;
     // The failed reads are found before anything is copied: a failed upload changes no offline value.
     if (!failedRun) FindFailedReads(job);
-    if (!job.JobErrors) CopyDataSet(kOnline, kOffline, false);
+    if (!job.JobErrors) TakeUploadedValues();
   }
   RestoreStaticAvailability();
   Check(Broadcaster()->put_LockUpdate(false));

@@ -67,6 +67,7 @@ public:
   HRESULT get_DDLVersion(std::string* v) override { return inner_->get_DDLVersion(v); }
   HRESULT get_CompilationTime(std::string* v) override { return inner_->get_CompilationTime(v); }
   HRESULT get_TechnicalDescription(std::string* v) override { return inner_->get_TechnicalDescription(v); }
+  HRESULT get_OwedItems(std::vector<PackageOwedItem>* v) override { return inner_->get_OwedItems(v); }
 
 private:
   kv::ComPtr<IDDInformation> inner_;

@@ -6,6 +6,7 @@
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/ProcessingModelInterface.h"
+#include "ddmodel/foundation/StringTable.h"
 #include "ddmodel/items/CDDMethod.h"
 #include "fdtmain/CFDT12BO.h"
 #include "fdtmain/tests/BuildRegistry.h"
@@ -75,6 +76,31 @@ std::optional<float> PeekFloat(const kv::devicesim::Transmitter& transmitter, kv
   uint32_t bits = 0;
   for (int i = 0; i < 4; ++i) bits = (bits << 8) | (*bytes)[i];
   return std::bit_cast<float>(bits);
+}
+
+std::vector<uint8_t> TargetModes(const kv::devicesim::Transmitter& transmitter) {
+  std::vector<uint8_t> modes;
+  for (kv::devicesim::BlockType block :
+       {kv::devicesim::BlockType::Physical, kv::devicesim::BlockType::Transducer, kv::devicesim::BlockType::Function}) {
+    const auto bytes = transmitter.GetMemory().Peek(block, 1, 5);
+    modes.push_back(bytes && !bytes->empty() ? bytes->front() : 0);
+  }
+  return modes;
+}
+
+std::string ErrorMessages(const kv::frame::EventLog& log, std::size_t from) {
+  std::string text;
+  const auto& entries = log.Entries();
+  for (std::size_t i = from; i < entries.size(); ++i)
+    if (entries[i].member == "OnErrorMessage" && entries[i].arguments.size() == 2)
+      text += entries[i].arguments[1] + "\n";
+  return text;
+}
+
+std::string EnglishStdText(uint32_t id) {
+  const char* entry = FindStdString(id);
+  const std::string text = entry ? entry : "";
+  return text.substr(0, text.find('|'));
 }
 
 namespace {

@@ -48,6 +48,15 @@ bool PokeFloat(kv::devicesim::Transmitter& transmitter, kv::devicesim::BlockType
 std::optional<float> PeekFloat(const kv::devicesim::Transmitter& transmitter, kv::devicesim::BlockType type,
                                int32_t number, int32_t relativeIndex);
 
+// The three blocks' target modes as the transmitter holds them (physical, transducer, function
+// block; 0 for one it lacks), and how the DTM names each block to the frame.
+std::vector<uint8_t> TargetModes(const kv::devicesim::Transmitter& transmitter);
+inline constexpr const char* kBlockNames[] = {"Physical Block", "Transducer Block", "Function Block"};
+// The frame's error messages from log entry `from` on, one after another, each ended by a line feed.
+std::string ErrorMessages(const kv::frame::EventLog& log, std::size_t from);
+// The English text of an entry of the object model's string table (the part before its first bar).
+std::string EnglishStdText(uint32_t id);
+
 // ---- the data sets, as a test compares them around an operation
 // Every variable's value in the offline data set but the DTM's own reserved ones ("__BRV__..."),
 // by name: what an upload may change only when it succeeds.

@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
   kv::devicesim::SetCurrentTransmitter(device);
 
   if (options.window) {
-    const int code = RunWindow({argc, argv, options.project, device, options.openIds, options.grabDir});
+    const int code =
+        RunWindow({argc, argv, options.project, device, options.openIds, options.grabDir, options.verbose});
     kv::devicesim::SetCurrentTransmitter(nullptr);
     return code;
   }

@@ -84,13 +84,18 @@ private:
   bool closing_ = false;
 };
 
-FrameWindow::FrameWindow(FrameProject& project) : project_(project) {
+FrameWindow::FrameWindow(FrameProject& project, bool verbose) : project_(project), verbose_(verbose) {
   setWindowTitle(QString::fromStdString("kvframe - " + project.Settings().tag));
   auto* splitter = new QSplitter(this);
   list_ = new QListWidget(splitter);
   list_->setObjectName("functions");
+  list_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);  // as wide as its names
   area_ = new QMdiArea(splitter);
   area_->setObjectName("controls");
+  // A subwindow opens within the area's room (SubWindowSize.h); one that cannot shrink that far
+  // scrolls into view.
+  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   splitter->setStretchFactor(1, 1);
   setCentralWidget(splitter);
   QObject::connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
@@ -136,8 +141,9 @@ bool FrameWindow::LoadFunctions(std::string* error) {
       project_.Log().SetResult(at, FAILED(hr) ? EventLog::Hresult(hr) : EventLog::Quote(f.progId));
       if (FAILED(hr)) f.progId.clear();
     }
+    const bool withProgId = verbose_ && !f.progId.empty();
     auto* item = new QListWidgetItem(
-        QString::fromStdString(f.name + " (" + f.id + ")" + (f.progId.empty() ? "" : "  [" + f.progId + "]")), list_);
+        QString::fromStdString(FunctionLabel(f.name, f.id) + (withProgId ? "  [" + f.progId + "]" : "")), list_);
     item->setData(Qt::UserRole, QString::fromStdString(f.id));
     if (!f.enabled) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
   }
@@ -256,7 +262,7 @@ std::string FrameWindow::WindowTitle(const std::string& functionId) {
     const char* end = functionId.data() + functionId.size();
     if (std::from_chars(functionId.data(), end, number).ec == std::errc()) name = StandardFunctionName(number);
   }
-  return name.empty() ? functionId : name + " (" + functionId + ")";
+  return FunctionLabel(name, functionId);
 }
 
 std::vector<QMdiSubWindow*> FrameWindow::ControlWindows() const {
@@ -358,7 +364,7 @@ void FrameWindow::closeEvent(QCloseEvent* event) {
 }
 
 int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_ptr<devicesim::Transmitter> device,
-                   const std::vector<std::string>& openIds, const std::string& grabDir) {
+                   const std::vector<std::string>& openIds, const std::string& grabDir, bool verbose) {
   const bool grab = !grabDir.empty();
   std::optional<RunBound> bound;  // the last to go: it also watches the ends of window and project
   QApplication app(argc, argv);
@@ -387,8 +393,8 @@ int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_
       return created.outcome == Outcome::TimedOut ? 2 : 1;
     }
     {
-      FrameWindow window(project);
-      window.resize(1024, 720);
+      FrameWindow window(project, verbose);
+      window.resize(kDefaultFrameWindowSize);
       window.show();
       for (const std::string& id : openIds) {
         std::string error;
@@ -429,6 +435,7 @@ extern "C" int KvFrameWindowRun(int version, const kv::frame::FrameWindowRun* ru
     std::cerr << "kvframe: " << error << "\n";
     return 2;
   }
-  return kv::frame::RunFrameWindow(run->argc, run->argv, run->settings, run->device, run->openIds, run->grabDir);
+  return kv::frame::RunFrameWindow(run->argc, run->argv, run->settings, run->device, run->openIds, run->grabDir,
+                                   run->verbose);
 }
 static_assert(std::is_same_v<decltype(KvFrameWindowRun), FrameWindowEntry>);

@@ -23,10 +23,15 @@ class QMdiSubWindow;
 
 namespace kv::frame {
 
+// The size the frame window opens at (kvframe --window): the function list as wide as its names,
+// the document area the rest, room for each control's subwindow at its own size.
+inline constexpr QSize kDefaultFrameWindowSize{1200, 800};
+
 class FrameWindow final : public QMainWindow {
 public:
-  // The project (created and configured) must outlive the window.
-  explicit FrameWindow(FrameProject& project);
+  // The project (created and configured) must outlive the window. The list shows each function's
+  // name and id; verbose adds the ProgID of its control.
+  explicit FrameWindow(FrameProject& project, bool verbose = false);
   ~FrameWindow() override;
 
   // Reads the function list again (GetFunctions, then GetActiveXProgId of each function offered
@@ -79,6 +84,7 @@ private:
   std::string WindowTitle(const std::string& functionId);
 
   FrameProject& project_;
+  bool verbose_ = false;
   QListWidget* list_ = nullptr;
   QMdiArea* area_ = nullptr;
   std::vector<FrameFunction> functions_;
@@ -92,6 +98,6 @@ private:
 // functions named opened; with grabDir the PNGs are written and the program ends, otherwise it
 // runs until the window is closed. The exit status as kvframe's.
 int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_ptr<devicesim::Transmitter> device,
-                   const std::vector<std::string>& openIds, const std::string& grabDir);
+                   const std::vector<std::string>& openIds, const std::string& grabDir, bool verbose = false);
 
 }  // namespace kv::frame

@@ -24,9 +24,10 @@ struct FrameWindowRun {
   std::shared_ptr<devicesim::Transmitter> device;
   std::vector<std::string> openIds;
   std::string grabDir;
+  bool verbose = false;  // the function list names each function's control class
 };
 
-inline constexpr int kFrameWindowInterfaceVersion = 1;
+inline constexpr int kFrameWindowInterfaceVersion = 2;
 
 // Whether a window library of interface version LIBRARY serves a kvframe of version PROGRAM; the
 // refusal in ERROR.

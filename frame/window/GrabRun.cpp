@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -18,17 +19,28 @@
 namespace kv::frame {
 namespace {
 
+// How long a dialog may stay open after its default button was pressed (a control may answer the
+// press through the loop) before it is rejected.
+constexpr int kDialogCloseMs = 1000;
+
 // A modal window or a pop-up menu that was just shown.
 bool IsQuestion(const QWidget* widget) {
   if (!widget->isWindow()) return false;
   return widget->isModal() || qobject_cast<const QMenu*>(widget);
 }
 
-// The button a message box answers with when nobody chooses: Cancel where it has one, else its
-// default button, else its escape button, else its first.
+// The button Enter presses in a dialog: its visible default push button.
+QPushButton* DefaultPushButton(const QDialog& dialog) {
+  for (QPushButton* button : dialog.findChildren<QPushButton*>())
+    if (button->isDefault() && button->isVisible()) return button;
+  return nullptr;
+}
+
+// The button a message box answers with when nobody chooses: its own default button (the one set,
+// else the one it shows as default), else its escape button, else its first.
 QAbstractButton* DefaultAnswer(QMessageBox& box) {
-  if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) return cancel;
   if (QAbstractButton* preset = box.defaultButton()) return preset;
+  if (QAbstractButton* shown = DefaultPushButton(box)) return shown;
   if (QAbstractButton* escape = box.escapeButton()) return escape;
   const auto buttons = box.buttons();
   return buttons.isEmpty() ? nullptr : buttons.front();
@@ -79,8 +91,21 @@ void ModalAnswerer::Answer(QWidget* window) {
     else
       box->reject();
   } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
-    note_("answered the dialog \"" + title + "\" with Cancel (rejected); " + picture);
-    dialog->reject();
+    // Its default button where it has an enabled one; a dialog that has none, or stays open after
+    // it, is rejected, so the run goes on.
+    QPushButton* button = DefaultPushButton(*dialog);
+    if (button && button->isEnabled()) {
+      note_("answered the dialog \"" + title + "\" with " + Plain(button->text()) + "; " + picture);
+      button->click();
+      QTimer::singleShot(kDialogCloseMs, this, [this, open = QPointer<QDialog>(dialog), title] {
+        if (!open || !open->isVisible()) return;
+        note_("the dialog \"" + title + "\" stayed open after its default button: rejected");
+        open->reject();
+      });
+    } else {
+      note_("answered the dialog \"" + title + "\" with Cancel (rejected); " + picture);
+      dialog->reject();
+    }
   } else if (auto* menu = qobject_cast<QMenu*>(window)) {
     note_("closed the pop-up menu without a choice; " + picture);
     menu->close();

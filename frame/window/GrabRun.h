@@ -20,10 +20,10 @@ namespace kv::frame {
 
 // Watches the application's windows. Each modal window (a message box, a dialog) and each pop-up
 // menu that is shown is written as <subject>question_<n>.png into the folder and then answered
-// with its default: a message box with its Cancel button where it has one, else its default
-// button; a dialog is rejected (as Escape or its Cancel button would); a menu is closed without a
-// choice. The answer comes from the event loop the window runs, so the caller that opened it
-// returns as if a person had answered. Each answer is told to `note` as one line.
+// with its default: a message box with its own default button (as Enter would), a dialog is
+// rejected (as Escape or its Cancel button would), a menu is closed without a choice. The answer
+// comes from the event loop the window runs, so the caller that opened it returns as if a person
+// had answered. Each answer is told to `note` as one line.
 class ModalAnswerer final : public QObject {
 public:
   ModalAnswerer(std::string folder, std::function<void(const std::string&)> note);

@@ -13,7 +13,6 @@ namespace kv::fparts {
 
 namespace {
 
-constexpr int32_t kParEmptyElement = 6;
 constexpr int32_t kConditional = 3;
 constexpr int32_t kReadOnly = 0;
 

@@ -5,64 +5,32 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <vector>
 
-#include "platform/loop/MessageLoop.h"
-#include "platform/trace/IgnoredFailure.h"
+#include <boost/context/fiber.hpp>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/loop/MessageLoop.h"
+#include "platform/loop/WaitStep.h"
+#include "platform/trace/IgnoredFailure.h"
+#include "platform/trace/Sanitizers.h"
+
+#if KV_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
-#define KV_FIBER_ASAN 1
 #endif
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
 #define KV_FIBER_VALGRIND 1
 #endif
 
-#if defined(__x86_64__) && defined(__linux__)
-#define KV_FIBERS 1
-// Saves the callee-saved registers, the SSE control word and the x87 control word on the running
-// stack, stores its stack pointer in *save and continues on the stack `next` saved the same way.
-extern "C" void kv_fiber_switch(void** save, void* next);
-asm(R"(
-  .text
-  .globl kv_fiber_switch
-  .hidden kv_fiber_switch
-  .type kv_fiber_switch, @function
-kv_fiber_switch:
-  pushq %rbp
-  pushq %rbx
-  pushq %r12
-  pushq %r13
-  pushq %r14
-  pushq %r15
-  subq $16, %rsp
-  stmxcsr (%rsp)
-  fnstcw 4(%rsp)
-  movq %rsp, (%rdi)
-  movq %rsi, %rsp
-  ldmxcsr (%rsp)
-  fldcw 4(%rsp)
-  addq $16, %rsp
-  popq %r15
-  popq %r14
-  popq %r13
-  popq %r12
-  popq %rbx
-  popq %rbp
-  ret
-  .size kv_fiber_switch, .-kv_fiber_switch
-)");
-#endif
-
 namespace kv {
 
 namespace {
 
-#ifdef KV_FIBER_ASAN
+#if KV_ASAN
 constexpr std::size_t kStackSize = 4u << 20;  // the sanitizer's frames are several times larger
 #else
 constexpr std::size_t kStackSize = 1u << 20;
@@ -102,41 +70,78 @@ Stack MapStack() {
   return stack;
 }
 
+// A stack that ended with frames on it still carries the sanitizer's marks of their locals: wiped
+// before the stack is used again or its pages go back.
+void ForgetFrames([[maybe_unused]] const Stack& stack) {
+#if KV_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(stack.usable(), stack.usableSize());
+#endif
+}
+
 void UnmapStack(const Stack& stack) {
 #ifdef KV_FIBER_VALGRIND
   VALGRIND_STACK_DEREGISTER(stack.valgrindId);
 #endif
+  ForgetFrames(stack);
   munmap(stack.low, stack.size);
 }
 
-struct StackPool {
-  std::vector<Stack> kept;
-  ~StackPool() {
-    for (const Stack& stack : kept) UnmapStack(stack);
-  }
-  Stack Take() {
-    if (kept.empty()) return MapStack();
-    const Stack stack = kept.back();
-    kept.pop_back();
+struct Fiber;
+
+// A thread's fibers whose body has ended, each kept with its stack for a next body (taking one costs
+// a switch; a new fiber costs its set-up and its end), and the stacks of fibers that ended for good.
+// Together at most kKeptStacks; the rest are unmapped.
+struct Pools {
+  std::vector<Fiber*> idle;
+  std::vector<Stack> stacks;
+  Pools() { idle.reserve(kKeptStacks); }
+  ~Pools();
+  Stack TakeStack() {
+    if (stacks.empty()) return MapStack();
+    const Stack stack = stacks.back();
+    stacks.pop_back();
+    ForgetFrames(stack);
     return stack;
   }
-  void Give(const Stack& stack) {
-    if (kept.size() < kKeptStacks)
-      kept.push_back(stack);
+  void GiveStack(const Stack& stack) {
+    if (idle.size() + stacks.size() < kKeptStacks)
+      stacks.push_back(stack);
     else
       UnmapStack(stack);
   }
 };
 
+thread_local Pools t_pools;
+
+// Boost.Context's stack allocator for one fiber: hands it the stack taken from the pool for it, and
+// gives that back to the pool once the fiber has ended for good (on the loop side's stack, as
+// Boost.Context releases a stack after it has left it).
+class PooledStack {
+public:
+  explicit PooledStack(const Stack& stack) : stack_(stack) {}
+  boost::context::stack_context allocate() const {
+    boost::context::stack_context context;
+    context.size = stack_.size;
+    context.sp = stack_.low + stack_.size;  // stacks grow down from here
+    return context;
+  }
+  void deallocate(boost::context::stack_context&) const noexcept { t_pools.GiveStack(stack_); }
+
+private:
+  Stack stack_;
+};
+
 struct Fiber {
-  MessageLoop* loop = nullptr;
+  MessageLoop* loop = nullptr;  // null while idle
   std::function<void()> body;
   std::function<bool()> mayResume;
   Stack stack;
-  void* sp = nullptr;        // the fiber's stack pointer while it does not run
-  void* callerSp = nullptr;  // the loop side's while the fiber runs
-  bool finished = false;
-  bool abandoned = false;  // its loop ends: every wait ends as timed out
+  boost::context::fiber context;  // the fiber, while it does not run
+  boost::context::fiber caller;   // the loop side, while the fiber runs
+  int32_t level = 0;              // the loop's nesting level when the fiber was last switched to
+  bool finished = false;          // its body has ended
+  bool abandoned = false;         // its loop ends: every wait ends as timed out
+  bool ending = false;            // resumed while idle: it ends for good
   // Its wait, while it waits.
   const std::function<bool()>* done = nullptr;
   const std::function<bool()>* aborted = nullptr;
@@ -168,77 +173,20 @@ thread_local std::vector<Fiber*> t_looking;  // ResumeReady's copy of t_waiting,
 thread_local std::vector<Fiber*> t_ended;    // fibers that ended while ResumeReady looked, deleted after it
 thread_local std::vector<LoopTimer> t_timers;
 thread_local bool t_resuming = false;
-thread_local StackPool t_stacks;
 
+// Each switch is announced to the sanitizer, whose stack checks would otherwise take the other
+// stack for a corrupted one (Boost.Context, as Debian builds it, announces none itself).
 void StartSwitch([[maybe_unused]] void** fake, [[maybe_unused]] const void* low, [[maybe_unused]] std::size_t size) {
-#ifdef KV_FIBER_ASAN
+#if KV_ASAN
   __sanitizer_start_switch_fiber(fake, low, size);
 #endif
 }
 
 void FinishSwitch([[maybe_unused]] void* fake, [[maybe_unused]] const void** low, [[maybe_unused]] std::size_t* size) {
-#ifdef KV_FIBER_ASAN
+#if KV_ASAN
   __sanitizer_finish_switch_fiber(fake, low, size);
 #endif
 }
-
-#ifdef KV_FIBERS
-// The first frame of every fiber: runs its body, then hands the thread back for good.
-[[noreturn]] void FiberEntry() {
-  Fiber& fiber = *t_current;
-  FinishSwitch(nullptr, &fiber.callerLow, &fiber.callerSize);
-  try {
-    fiber.body();
-  } catch (...) {
-    kv::IgnoreFailure();
-  }
-  fiber.body = nullptr;  // what it holds goes while its stack still exists
-  fiber.finished = true;
-  StartSwitch(nullptr, fiber.callerLow, fiber.callerSize);  // this stack ends
-  void* unused = nullptr;
-  kv_fiber_switch(&unused, fiber.callerSp);
-  __builtin_unreachable();
-}
-
-// Lays out a new stack as kv_fiber_switch leaves one, so that switching to it enters FiberEntry.
-void Prepare(Fiber& fiber) {
-#ifdef KV_FIBER_ASAN
-  // A kept stack still carries the marks of the frames its last fiber left.
-  ASAN_UNPOISON_MEMORY_REGION(fiber.stack.usable(), fiber.stack.usableSize());
-#endif
-  auto top = reinterpret_cast<uintptr_t>(fiber.stack.low + fiber.stack.size) & ~uintptr_t{15};
-  auto* slot = reinterpret_cast<uint64_t*>(top);
-  *--slot = 0;  // FiberEntry's return address: none, and the ABI's alignment at its entry
-  *--slot = reinterpret_cast<uint64_t>(&FiberEntry);
-  for (int i = 0; i < 6; ++i) *--slot = 0;  // rbp (ends frame chains), rbx, r12-r15
-  slot -= 2;
-  uint32_t mxcsr = 0;
-  uint16_t x87 = 0;
-  asm volatile("stmxcsr %0" : "=m"(mxcsr));
-  asm volatile("fnstcw %0" : "=m"(x87));
-  std::memcpy(slot, &mxcsr, sizeof mxcsr);
-  std::memcpy(reinterpret_cast<char*>(slot) + 4, &x87, sizeof x87);
-  fiber.sp = slot;
-}
-
-void SwitchIn(Fiber& fiber) {
-  t_current = &fiber;
-  void* fake = nullptr;
-  StartSwitch(&fake, fiber.stack.usable(), fiber.stack.usableSize());
-  kv_fiber_switch(&fiber.callerSp, fiber.sp);
-  FinishSwitch(fake, nullptr, nullptr);
-  t_current = nullptr;
-}
-
-void SwitchOut(Fiber& fiber) {
-  StartSwitch(&fiber.fakeStack, fiber.callerLow, fiber.callerSize);
-  kv_fiber_switch(&fiber.sp, fiber.callerSp);
-  FinishSwitch(fiber.fakeStack, &fiber.callerLow, &fiber.callerSize);
-}
-#else
-void SwitchIn(Fiber&) {}
-void SwitchOut(Fiber&) {}
-#endif
 
 void RunInline(const std::function<void()>& body) {
   try {
@@ -248,11 +196,49 @@ void RunInline(const std::function<void()>& body) {
   }
 }
 
-// Runs a fiber until it ends or waits; one that ended gives its stack back. Whether it ended.
+void SwitchIn(Fiber& fiber) {
+  t_current = &fiber;
+  fiber.level = fiber.loop ? fiber.loop->NestingLevel() : 0;
+  void* fake = nullptr;
+  StartSwitch(&fake, fiber.stack.usable(), fiber.stack.usableSize());
+  fiber.context = std::move(fiber.context).resume();
+  FinishSwitch(fake, nullptr, nullptr);
+  t_current = nullptr;
+}
+
+void SwitchOut(Fiber& fiber) {
+  StartSwitch(&fiber.fakeStack, fiber.callerLow, fiber.callerSize);
+  fiber.caller = std::move(fiber.caller).resume();
+  FinishSwitch(fiber.fakeStack, &fiber.callerLow, &fiber.callerSize);
+}
+
+// The first frame of every fiber: runs its body, then waits idle for a next one or hands the thread
+// back for good. Boost.Context gives the stack back (PooledStack) once it has switched to the loop
+// side.
+boost::context::fiber RunFiber(Fiber& fiber, boost::context::fiber&& caller) {
+  fiber.caller = std::move(caller);
+  FinishSwitch(nullptr, &fiber.callerLow, &fiber.callerSize);
+  for (;;) {
+    RunInline(fiber.body);
+    fiber.body = nullptr;  // what it holds goes while its stack still exists
+    fiber.mayResume = nullptr;
+    fiber.loop = nullptr;
+    fiber.finished = true;
+    if (t_pools.idle.size() >= kKeptStacks) break;
+    t_pools.idle.push_back(&fiber);
+    SwitchOut(fiber);
+    if (fiber.ending) break;
+  }
+  StartSwitch(nullptr, fiber.callerLow, fiber.callerSize);  // this stack ends
+  return std::move(fiber.caller);
+}
+
+// Runs a fiber until its body ends or waits. Whether the body ended. A fiber that ended for good
+// goes, once ResumeReady no longer looks at it.
 bool Resume(Fiber& fiber) {
   SwitchIn(fiber);
   if (!fiber.finished) return false;
-  t_stacks.Give(fiber.stack);
+  if (fiber.context) return true;  // idle
   if (t_resuming) {
     t_ended.push_back(&fiber);  // ResumeReady may still look at it
   } else {
@@ -261,18 +247,47 @@ bool Resume(Fiber& fiber) {
   return true;
 }
 
+Pools::~Pools() {
+  // The thread ends: each idle fiber returns from its first frame, and its stack comes back here.
+  while (!idle.empty()) {
+    Fiber* fiber = idle.back();
+    idle.pop_back();
+    fiber->ending = true;
+    Resume(*fiber);
+  }
+  for (const Stack& stack : stacks) UnmapStack(stack);
+}
+
+// A fiber for a body: an idle one, else a new one on a stack of the pool; null when no stack can be
+// mapped.
+Fiber* TakeFiber() {
+  if (!t_pools.idle.empty()) {
+    Fiber* fiber = t_pools.idle.back();
+    t_pools.idle.pop_back();
+    fiber->finished = false;
+    fiber->abandoned = false;
+    return fiber;
+  }
+  const Stack stack = t_pools.TakeStack();
+  if (!stack.low) return nullptr;
+  auto* fiber = new Fiber;
+  fiber->stack = stack;
+  fiber->context =
+      boost::context::fiber(std::allocator_arg, PooledStack(stack),
+                            [fiber](boost::context::fiber&& caller) { return RunFiber(*fiber, std::move(caller)); });
+  return fiber;
+}
+
 bool Ready(Fiber& fiber) {
   if (fiber.abandoned) return true;
   try {
     if (fiber.mayResume && !fiber.mayResume()) return false;
-    if (fiber.done && *fiber.done && (*fiber.done)()) return true;
-    if (fiber.aborted && *fiber.aborted && (*fiber.aborted)()) return true;
+    return wait_internal::EndOfWait(*fiber.loop, *fiber.done, *fiber.aborted, fiber.start, fiber.timeout).has_value();
   } catch (...) {
     // The fiber's own checks raise it again, on its stack, where its wait can be unwound.
     kv::IgnoreFailure();
     return true;
   }
-  return TickDiff(fiber.start, fiber.loop->GetTickCount()) >= fiber.timeout;
 }
 
 LoopTimer* TimerOf(const MessageLoop& loop) {
@@ -323,32 +338,23 @@ void StopWaiting(const Fiber* fiber) { StopWaiting(std::find(t_waiting.begin(), 
 }  // namespace
 
 bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<bool()> mayResume) {
-#ifdef KV_FIBERS
-  if (t_current) {
+  Fiber* fiber = t_current ? nullptr : TakeFiber();
+  if (!fiber) {
     RunInline(body);
     return true;
   }
-  const Stack stack = t_stacks.Take();
-  if (!stack.low) {
-    RunInline(body);
-    return true;
-  }
-  auto* fiber = new Fiber;
   fiber->loop = &loop;
   fiber->body = std::move(body);
   fiber->mayResume = std::move(mayResume);
-  fiber->stack = stack;
-  Prepare(*fiber);
   return Resume(*fiber);
-#else
-  (void)loop;
-  (void)mayResume;
-  RunInline(body);
-  return true;
-#endif
 }
 
 bool OnFiber() { return t_current != nullptr; }
+
+bool WaitSuspends(const MessageLoop& loop) {
+  return t_current && t_current->loop == &loop && loop.NestingLevel() == t_current->level &&
+         std::uncaught_exceptions() == 0 && !std::current_exception();
+}
 
 int WaitingFibers(const MessageLoop& loop) {
   return static_cast<int>(
@@ -357,18 +363,15 @@ int WaitingFibers(const MessageLoop& loop) {
 
 namespace fiber_internal {
 
-bool CanSuspend() { return t_current && std::uncaught_exceptions() == 0 && !std::current_exception(); }
-
 WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
                           const std::function<bool()>& aborted, WaitPasses passes) {
   Fiber& fiber = *t_current;
-  fiber.loop = &loop;
   fiber.untilWork = passes == WaitPasses::OnWork && loop.WakesOnWork();
   const uint32_t start = loop.GetTickCount();
   for (;;) {
-    if (done && done()) return WaitResult::Done;
-    if (aborted && aborted()) return WaitResult::Aborted;
-    if (fiber.abandoned || TickDiff(start, loop.GetTickCount()) >= timeout_ms) return WaitResult::TimedOut;
+    if (const std::optional<WaitResult> end = wait_internal::EndOfWait(loop, done, aborted, start, timeout_ms))
+      return *end;
+    if (fiber.abandoned) return WaitResult::TimedOut;
     fiber.done = &done;
     fiber.aborted = &aborted;
     fiber.start = start;

@@ -4,7 +4,9 @@
 // behind each other: one slow answer delays all of them, and enough of them never end in time.
 // Work run with RunOnFiber waits without nesting: its WaitUntil hands the thread back to the loop
 // and the work goes on, on its own stack, once the loop has run something that ended the wait
-// (or its time is up). Fibers run one at a time on the loop's thread and never on another.
+// (or its time is up). Inside a loop the work runs itself (a modal dialog's), its waits nest as
+// any other's: the loop's frames never leave the thread's order of loops. Fibers run one at a time
+// on the loop's thread and never on another.
 
 #include <cstdint>
 #include <functional>
@@ -19,22 +21,26 @@ enum class WaitPasses;
 // answers whether it ended. A waiting body goes on from the loop later; mayResume (when given) is
 // asked on the loop's thread before each resumption and holds the body back while it answers
 // false, e.g. while the body's owner is inside a nested wait of its own further up the thread's
-// stack. Called on a fiber, or where fibers are not available, body runs at once, nested, and the
-// answer is true. An exception leaving body is traced and dropped.
+// stack. Called on a fiber, or when no stack can be mapped for it, body runs at once, nested, and
+// the answer is true. An exception leaving body is traced and dropped.
 bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<bool()> mayResume = {});
 
 // Whether the calling code runs on a fiber.
 bool OnFiber();
+
+// Whether a WaitUntil on `loop` here hands the thread back instead of nesting: on a fiber of `loop`,
+// inside no loop that the fiber started (a modal dialog's, a nested wait's or dispatch's, whose
+// frames would otherwise stay on the fiber's stack while the thread's loops go on and end in
+// another order), and while no exception is handled or thrown (whose per-thread records must stay
+// in order).
+bool WaitSuspends(const MessageLoop& loop);
 
 // Number of fibers of `loop` waiting now.
 int WaitingFibers(const MessageLoop& loop);
 
 namespace fiber_internal {
 
-// For WaitUntil: whether the calling code may wait by handing the thread back (on a fiber, and
-// not while an exception is handled or thrown, whose per-thread records must stay in order).
-bool CanSuspend();
-// WaitUntil on a fiber: the same checks and answers, the pauses spent off the thread's stack.
+// WaitUntil where WaitSuspends: the same checks and answers, the pauses spent off the thread's stack.
 WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
                           const std::function<bool()>& aborted, WaitPasses passes);
 

@@ -1,9 +1,11 @@
 #include "platform/loop/MessageLoop.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/loop/Fiber.h"
+#include "platform/loop/WaitStep.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv {
@@ -170,17 +172,16 @@ void VirtualLoop::Sleep(uint32_t ms) {
 
 WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
                      const std::function<bool()>& aborted, WaitPasses passes) {
-  if (fiber_internal::CanSuspend()) return fiber_internal::SuspendingWait(loop, done, timeout_ms, aborted, passes);
+  if (WaitSuspends(loop)) return fiber_internal::SuspendingWait(loop, done, timeout_ms, aborted, passes);
   constexpr uint32_t kPassWait = 10;
   const bool untilWork = passes == WaitPasses::OnWork && loop.WakesOnWork();
   const uint32_t start = loop.GetTickCount();
   for (;;) {
     loop.ProcessPending();
-    if (done && done()) return WaitResult::Done;
-    if (aborted && aborted()) return WaitResult::Aborted;
+    if (const std::optional<WaitResult> end = wait_internal::EndOfWait(loop, done, aborted, start, timeout_ms))
+      return *end;
     const uint32_t elapsed = TickDiff(start, loop.GetTickCount());
-    if (elapsed >= timeout_ms) return WaitResult::TimedOut;
-    loop.WaitForWork(untilWork ? timeout_ms - elapsed : kPassWait);
+    loop.WaitForWork(untilWork ? timeout_ms - std::min(elapsed, timeout_ms) : kPassWait);
   }
 }
 

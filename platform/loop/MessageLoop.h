@@ -46,6 +46,11 @@ public:
   // Number of ProcessPending calls now in progress on this loop (the nesting depth).
   virtual int32_t DispatchDepth() const = 0;
   bool IsDispatching() const { return DispatchDepth() > 0; }
+  // How deeply the thread is inside loops now: this loop's dispatch passes and, where the loop
+  // counts them, the callbacks it runs and the event loops of the thread (a modal dialog's). It only
+  // grows while a loop starts inside another. A fiber notes it when it is switched to; a wait at
+  // another level runs inside a loop the fiber started, and nests (Fiber.h).
+  virtual int32_t NestingLevel() const { return DispatchDepth(); }
 
   // Milliseconds since an arbitrary start, wrapping at 2^32 like the Windows tick count.
   virtual uint32_t GetTickCount() const = 0;
@@ -94,6 +99,7 @@ public:
   bool StopTimer(TimerId id) override;
   bool ProcessPending() override;
   int32_t DispatchDepth() const override { return dispatchDepth_; }
+  int32_t NestingLevel() const override { return dispatchDepth_ + callbackDepth_; }
   uint32_t GetTickCount() const override;
   void Sleep(uint32_t ms) override;
 

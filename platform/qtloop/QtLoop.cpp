@@ -65,8 +65,9 @@ struct QtLoop::Impl {
 
   MessageLoop& loop;
   Receiver context{*this};
-  const ThreadAffinity thread;  // every member but Post is used on it
-  int32_t running = 0;          // callbacks of the loop running now on its thread, nested ones included
+  const ThreadAffinity thread;                        // every member but Post is used on it
+  QThread* const qthread = QThread::currentThread();  // whose event loops NestingLevel counts
+  int32_t running = 0;  // callbacks of the loop running now on its thread, nested ones included
   // Posted by a running callback on the loop's thread, in order: they run once it returns, without
   // an event and a wake-up of the thread each (two writes, a poll and a read on Qt's glib loop).
   std::deque<std::function<void()>> chained;
@@ -284,6 +285,11 @@ bool QtLoop::ProcessPending() {
 }
 
 int32_t QtLoop::DispatchDepth() const { return impl_->depth; }
+
+int32_t QtLoop::NestingLevel() const {
+  KV_CHECK_THREAD(impl_->thread, kQtLoopName);
+  return impl_->depth + impl_->running + impl_->qthread->loopLevel();
+}
 
 uint32_t QtLoop::GetTickCount() const {
   // Milliseconds of the monotonic clock, truncated to 32 bits like the Windows tick count.

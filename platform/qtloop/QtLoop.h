@@ -26,6 +26,8 @@ public:
   bool StopTimer(TimerId id) override;
   bool ProcessPending() override;
   int32_t DispatchDepth() const override;
+  // Dispatch passes, callbacks running and the thread's Qt event loops (QThread::loopLevel).
+  int32_t NestingLevel() const override;
   uint32_t GetTickCount() const override;
   void Sleep(uint32_t ms) override;
   void WaitForWork(uint32_t ms) override;

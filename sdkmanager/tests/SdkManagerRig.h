@@ -58,6 +58,7 @@ public:
   HRESULT get_DDLVersion(std::string* v) override { return Put(v, ddlVersion); }
   HRESULT get_CompilationTime(std::string* v) override { return Put(v, compilationTime); }
   HRESULT get_TechnicalDescription(std::string* v) override { return Put(v, std::string()); }
+  HRESULT get_OwedItems(std::vector<PackageOwedItem>* v) override { return Put(v, std::vector<PackageOwedItem>()); }
 
 private:
   template <class T, class V>

@@ -99,6 +99,14 @@ TEST_F(RealDtmTrend, RefreshCyclesDrawTheDevicesChangingValueAtTheTimesItWasRead
         5000))
         << value;
     taken.push_back({value, from, DateNow()});
+    if (taken.size() == 1) {
+      // Every assigned curve has its first point from the first refresh on.
+      loop.AdvanceTime(1000);
+      for (int k = 0; k < 6; ++k)
+        if (viewer->CurveScale(k) > 0) {
+          EXPECT_FALSE(viewer->Model().Curve(k).points.empty()) << "curve " << k;
+        }
+    }
   }
   // The read went over the link: at least one latency after the cycle started.
   const auto& points = viewer->Model().Curve(curve).points;
@@ -117,8 +125,8 @@ TEST_F(RealDtmTrend, RefreshCyclesDrawTheDevicesChangingValueAtTheTimesItWasRead
     EXPECT_LE(p.time, t.to + second) << t.value;
   }
   EXPECT_GT(taken.back().to - taken.back().from, 0.0);
-  // The auxiliary value, read in the same cycles together with its unit, keeps a point per cycle
-  // (but the first, whose unit retitles the curve set up before the unit was known).
+  // The auxiliary value, read in the same cycles together with its unit, keeps a point per cycle,
+  // the first included: the unit read with it names the axis and keeps the point taken before it.
   loop.AdvanceTime(1000);
   int aux = -1;
   for (int k = 0; k < 6; ++k)
@@ -126,7 +134,8 @@ TEST_F(RealDtmTrend, RefreshCyclesDrawTheDevicesChangingValueAtTheTimesItWasRead
   ASSERT_GE(aux, 0);
   std::size_t auxPoints = 0;
   for (const TrendPoint& p : viewer->Model().Curve(aux).points) auxPoints += p.valid && p.value == 21.5;
-  EXPECT_GE(auxPoints, taken.size() - 1);
+  EXPECT_GE(auxPoints, taken.size());
+  EXPECT_NE(viewer->YScText(viewer->CurveScale(aux)).find('['), std::string::npos) << "the axis names its unit";
 
   // The page before and after zoom, loupe and an assignment, once the output value's post-read
   // action (three reads of the device, the page locked meanwhile) has ended.

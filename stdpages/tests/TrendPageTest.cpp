@@ -164,6 +164,49 @@ TEST_F(TrendPageTest, AVariableWithoutItsValueLeavesTheCurveAlone) {
   EXPECT_EQ(viewer->Model().Curve(1).points.size(), 1u);
 }
 
+// A curve's title given before its unit variable was read names no unit; when the unit is read
+// after the first point, the title names it and the first point stays (every curve keeps the
+// point of the first refresh). A unit changed later clears the curve as any retitle does.
+TEST_F(TrendPageTest, ACurveTitledBeforeItsUnitWasReadKeepsItsFirstPointWhenTheUnitArrives) {
+  ASSERT_EQ(page->gui->NotifyConnectionStatusChange(true), S_OK);
+  rig.loop.AdvanceTime(1000);  // values set from now on carry a set time
+  ComPtr<IDDStatus> status = Get<IDDStatus>(rig.pageContext, &IDDContext::get_Status, kOnline);
+  int curve = -1;
+  ComPtr<ICDDDefinition> unit;
+  for (int k = 0; k < 3 && curve < 0; ++k) {
+    unit = Get<ICDDDefinition>(Get<ICDDVariable>(EntryObject(k), &ICDDObject::get_CastToVariable),
+                               &ICDDVariable::get_UnitVariable);
+    if (unit && !UnitVariableSet(rig.pageContext.Get(), unit.Get())) curve = k;
+  }
+  ASSERT_GE(curve, 0) << "no curve of the trend menu has a unit variable still unread";
+  EXPECT_EQ(viewer->YScText(curve + 1).find('['), std::string::npos) << viewer->YScText(curve + 1);
+  ASSERT_EQ(page->gui->ShowObject(kOnline, Fresh(curve, 3).Get()), S_OK);
+  ASSERT_EQ(viewer->Model().Curve(curve).points.size(), 1u);
+  EXPECT_EQ(viewer->YScText(curve + 1).find('['), std::string::npos) << "no unit while it is unread";
+
+  // The unit is read from the device, and the value names it.
+  const auto readUnit = [&](const char* text) {
+    ComPtr<ICDDObject> unitObject = Get<ICDDObject>(status, &IDDStatus::ReadObject, unit.Get());
+    ComPtr<ICDDVariable> unitVariable = Get<ICDDVariable>(unitObject, &ICDDObject::get_CastToVariable);
+    Variant value;
+    ASSERT_EQ(Get<ICDDCommonVariant>(unitVariable, &ICDDVariable::get_Value)->get_ValueAsVariant(&value), S_OK);
+    ASSERT_EQ(unitVariable->put_ValueAsVariant(value), S_OK);  // stamps its set time
+    ASSERT_EQ(status->WriteObject(unitObject.Get(), &written), S_OK);
+    ComPtr<ICDDObject> valueObject = EntryObject(curve);
+    ASSERT_EQ(Get<ICDDVariable>(valueObject, &ICDDObject::get_CastToVariable)->put_VariableUnit(text), S_OK);
+    ASSERT_EQ(status->WriteObject(valueObject.Get(), &written), S_OK);
+  };
+  readUnit("bar");
+  ASSERT_EQ(page->gui->ShowObject(kOnline, Fresh(curve, 4).Get()), S_OK);
+  EXPECT_EQ(viewer->Model().Curve(curve).points.size(), 2u);
+  EXPECT_NE(viewer->YScText(curve + 1).find("[bar]"), std::string::npos) << viewer->YScText(curve + 1);
+
+  readUnit("psi");
+  ASSERT_EQ(page->gui->ShowObject(kOnline, Fresh(curve, 5).Get()), S_OK);
+  EXPECT_EQ(viewer->Model().Curve(curve).points.size(), 1u);
+  EXPECT_NE(viewer->YScText(curve + 1).find("[psi]"), std::string::npos) << viewer->YScText(curve + 1);
+}
+
 TEST_F(TrendPageTest, CollectRefreshDataOnlineAndOffline) {
   // Offline: one gap per shown curve, and no second one until a valid point followed.
   for (int round = 0; round < 2; ++round) ASSERT_EQ(page->ctrl->CollectRefreshData(nullptr), S_OK);

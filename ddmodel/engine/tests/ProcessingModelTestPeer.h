@@ -40,6 +40,8 @@ public:
   KV_MODEL_PEER_FORWARD(SetPackageDataCategoryTable)
   void SetOwnDataCategoryTable(std::vector<uint16_t> table) const { m.SetOwnDataCategoryTable(std::move(table)); }
   KV_MODEL_PEER_FORWARD(IsCategoryTableFromPackage)
+  // What the package's write actions owe the device.
+  KV_MODEL_PEER_FORWARD(SetOwedItems)
   // State.
   KV_MODEL_PEER_FORWARD(GetEnteredObject)
   KV_MODEL_PEER_FORWARD(GetPackageCalculation)

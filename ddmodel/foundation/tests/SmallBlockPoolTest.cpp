@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ddmodel/foundation/CDDDefinition.h"
+#include "platform/trace/Sanitizers.h"
 
 namespace {
 
@@ -195,7 +197,7 @@ TEST_F(SmallBlockPoolTest, ASharedObjectAndItsCountTakeOneKeptBlock) {
   EXPECT_EQ(SmallBlockPool::KeptBytes(), kept + 16);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer ends the process on a request this large
+#if !KV_ASAN  // the sanitizer ends the process on a request this large
 TEST_F(SmallBlockPoolTest, MemoryTheHeapCannotGiveThrowsOrGivesNull) {
   const std::size_t huge = std::numeric_limits<std::size_t>::max() / 2;
   EXPECT_THROW(SmallBlockPool::Allocate(huge), std::bad_alloc);
@@ -203,7 +205,7 @@ TEST_F(SmallBlockPoolTest, MemoryTheHeapCannotGiveThrowsOrGivesNull) {
 }
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KV_ASAN
 TEST(SmallBlockPoolDeathTest, AUseOfAFreedPooledObjectIsReported) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
@@ -211,6 +213,19 @@ TEST(SmallBlockPoolDeathTest, AUseOfAFreedPooledObjectIsReported) {
         PooledDerived* volatile object = new PooledDerived();
         delete object;
         object->value = 2;
+      },
+      "use-after-poison");
+}
+
+// A model object read after its delete: its block is kept for the next object of its size, and the
+// read is reported all the same, in every sanitizer build (GCC's and the fuzz build's clang).
+TEST(SmallBlockPoolDeathTest, AReadOfADeletedModelObjectIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        CDDDefinition* volatile definition = new CDDDefinition(7, "Deleted", i_ddoKVariableDef);
+        delete definition;
+        std::fprintf(stderr, "read %d\n", definition->getID());
       },
       "use-after-poison");
 }

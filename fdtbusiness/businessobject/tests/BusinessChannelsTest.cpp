@@ -6,6 +6,7 @@
 #include "fdtbusiness/businessobject/tests/InformationOverride.h"
 #include "fdtbusiness/fdtxml/ChannelSetup.h"
 #include "fdtbusiness/fdtxml/Channels.h"
+#include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/com/ComCreate.h"
 
 namespace botest {

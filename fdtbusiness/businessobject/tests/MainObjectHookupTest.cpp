@@ -58,7 +58,7 @@ TEST_F(MainObjectHookup, MainObjectCreatesTheBusinessObjectAndItsContextHoldsThe
       ASSERT_EQ(definition->get_ID(&id), S_OK);
       if (id > 0) ++deviceItems;
     }
-    EXPECT_EQ(deviceItems, 420);
+    EXPECT_EQ(deviceItems, 422);
 
     // The main object forwards to the business object it keeps.
     std::string information;

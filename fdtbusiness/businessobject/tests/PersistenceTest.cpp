@@ -62,6 +62,18 @@ struct Persistence : BusinessRig {
     EXPECT_EQ(kv::BagToBytes(bag, &bytes), S_OK);
     return bytes;
   }
+
+  // The DTM's saved data with its data sets cut short: they read the online set and fail in the
+  // offline one, after a load has begun to change the model.
+  static Variant DamagedData(clsFDT12BusinessObject* source) {
+    ComPtr<IPropertyBag> bag = BagOf(Bytes(source));
+    Variant dataSets;
+    EXPECT_EQ(bag->Read("DTMOfflineStatus", dataSets, nullptr), S_OK);
+    auto cut = dataSets.Array().Bytes();
+    EXPECT_GT(cut.size(), 16u);
+    EXPECT_EQ(bag->Write("DTMOfflineStatus", Variant(SafeArray::FromBytes(cut.first(cut.size() - 16)))), S_OK);
+    return Variant(SafeArray::FromBytes(BytesOf(bag.Get())));
+  }
 };
 
 // Channels of the GSD set-up are not held before a load, so a fresh DTM writes no protection key;
@@ -236,13 +248,8 @@ TEST_F(Persistence, ARestoreThatFailsPartWayPutsBackWhatItChanged) {
   auto source = Configured();
   source->SetReservedVariable("__BRV__RECONNECTRETRYNO", Variant(int32_t{7}));
   TestAccess(source).SetBusMasterConfigurationPart("0102");
-  ComPtr<IPropertyBag> bag = BagOf(Bytes(source.Get()));
-  Variant dataSets;
-  ASSERT_EQ(bag->Read("DTMOfflineStatus", dataSets, nullptr), S_OK);
-  auto cut = dataSets.Array().Bytes();
-  ASSERT_GT(cut.size(), 16u);
-  ASSERT_EQ(bag->Write("DTMOfflineStatus", Variant(SafeArray::FromBytes(cut.first(cut.size() - 16)))), S_OK);
-  const Variant damaged(SafeArray::FromBytes(BytesOf(bag.Get())));
+  const Variant damaged = DamagedData(source.Get());
+  ASSERT_FALSE(HasFailure());
 
   auto fresh = NewBusinessObject("Other");
   EXPECT_EQ(fresh->SetPersistentData(damaged), E_FAIL);
@@ -287,6 +294,58 @@ TEST_F(Persistence, ARestoreThatFailsPartWayPutsBackWhatItChanged) {
     EXPECT_EQ(bo->DeviceName(), kDevice);
     EXPECT_EQ(bo->BusMasterConfigurationPart(), "0102");
   }
+}
+
+// A refused load changes nothing, also what it sets late. A DTM without its model makes it for the
+// saved device, which reads that device's settings (here its verify mode); refused, the model goes
+// and with it those settings, the device name, the bus master part and the FDT state. A load into
+// a DTM that holds its channels leaves their protection as it was.
+TEST_F(Persistence, ARefusedLoadChangesNothingAlsoWhatItSetsLate) {
+  SetDeviceValue("VerifyMode", kv::RegValue::Dword(7));
+  auto source = Configured();
+  TestAccess(source).SetBusMasterConfigurationPart("0102");
+  const Variant damaged = DamagedData(source.Get());
+  ASSERT_FALSE(HasFailure());
+
+  auto fresh = NewBusinessObject("Other");
+  const clsFDT12BusinessObject::Switches switches = fresh->DtmSwitches();
+  ASSERT_NE(switches.verifyMode, 7);
+  EXPECT_EQ(fresh->SetPersistentData(damaged), E_FAIL);
+  EXPECT_FALSE(fresh->HasContext());
+  EXPECT_EQ(fresh->DtmSwitches().verifyMode, switches.verifyMode);
+  EXPECT_EQ(fresh->DtmSwitches().auditTrailEnabled, switches.auditTrailEnabled);
+  EXPECT_EQ(fresh->DeviceName(), "Other");
+  EXPECT_EQ(fresh->BusMasterConfigurationPart(), "");
+  EXPECT_EQ(fresh->FDTDTMState(), 1);
+  EXPECT_TRUE(fresh->HeldChannelProtections().empty());
+
+  // A DTM that holds its channels (a load held them) refuses an import of damaged data that would
+  // change their protection: the protection stays.
+  auto holding = WithModel();
+  ASSERT_EQ(holding->SetPersistentData(Variant(SafeArray::FromBytes(Bytes(source.Get())))), S_OK);
+  ASSERT_EQ(holding->put_FDTDTMState(5), S_OK);
+  TestAccess(holding).SetUserRoleMember(3);
+  const auto channels = holding->HeldChannelProtections();
+  ASSERT_EQ(channels.size(), 1u);
+  const auto cut = damaged.Array().Bytes();
+  ComPtr<IPropertyBag> flipped = BagOf({cut.begin(), cut.end()});
+  ASSERT_EQ(flipped->Write("ChannelProtection-" + channels[0].id, Variant(!channels[0].isProtected)), S_OK);
+  ComPtr<IVBIStream> wrapper;
+  ASSERT_EQ(kv::CreateInstance(kv::fdttools::kVBIStreamProgId, &wrapper), S_OK);
+  const ComPtr<IStream> stream = kv::CreateMemoryStream();
+  ASSERT_EQ(wrapper->Write(stream.Get(), Variant(SafeArray::FromBytes(BytesOf(flipped.Get())))), S_OK);
+  ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+  VARIANT_BOOL imported = VARIANT_TRUE;
+  ASSERT_EQ(holding->Import(stream.Get(), &imported), S_OK);
+  EXPECT_EQ(imported, VARIANT_FALSE);
+  ASSERT_EQ(holding->HeldChannelProtections().size(), 1u);
+  EXPECT_EQ(holding->HeldChannelProtections()[0].isProtected, channels[0].isProtected);
+
+  // The undamaged data is taken, with the settings of the saved device.
+  ASSERT_EQ(fresh->SetPersistentData(Variant(SafeArray::FromBytes(Bytes(source.Get())))), S_OK);
+  EXPECT_EQ(fresh->DtmSwitches().verifyMode, 7);
+  EXPECT_EQ(fresh->DeviceName(), kDevice);
+  EXPECT_EQ(fresh->BusMasterConfigurationPart(), "0102");
 }
 
 TEST_F(Persistence, MissingOptionalKeysTakeTheirDefaults) {

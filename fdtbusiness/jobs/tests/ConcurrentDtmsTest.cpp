@@ -153,4 +153,37 @@ TEST_F(ConcurrentDtms, AFailedConnectOnDemandEndsTheReadAsFailed) {
   End(dtms);
 }
 
+// A DTM whose connect on demand waits on a fiber when the frame takes back its channel, or releases
+// the DTM altogether (channel, DTM and unused libraries): the wait ends, the read it was started for
+// ends unread, and nothing the fiber holds is used after the DTM's objects are gone (the sanitizer
+// build reports any such use).
+TEST_F(ConcurrentDtms, ADtmReleasedWhileItsConnectOnDemandWaitsEndsCleanly) {
+  for (const bool releaseDtm : {false, true}) {
+    SCOPED_TRACE(releaseDtm ? "the DTM" : "its channel");
+    std::vector<std::unique_ptr<Dtm>> dtms;
+    dtms.push_back(NewDtm(20));
+    Dtm& dtm = *dtms[0];
+    dtm.transmitter->Faults().Add(
+        {kv::devicesim::RequestKind::Connect, {}, {}, 0, kv::devicesim::FaultAction::NoAnswer});
+    ASSERT_TRUE(dtm.StartRead("phys_diagnosis"));
+    RunUntil([] { return false; }, 100);
+    ASSERT_EQ(kv::WaitingFibers(loop), 1) << "the connect on demand does not wait";
+    if (releaseDtm) {
+      dtm.online = nullptr;
+      dtm.model = nullptr;
+      EXPECT_TRUE(dtm.project->Teardown()) << dtm.project->Log().Text();
+      dtm.project.reset();
+    } else {
+      EXPECT_TRUE(dtm.project->ReleaseCommunication()) << dtm.project->Log().Text();
+    }
+    EXPECT_TRUE(RunUntil([&] { return kv::WaitingFibers(loop) == 0; }, 60000)) << "the connect still waits";
+    RunUntil([] { return false; }, 1000);
+    if (!dtm.project) continue;
+    EXPECT_FALSE(dtm.Available("phys_diagnosis"));
+    dtm.online = nullptr;
+    dtm.model = nullptr;
+    EXPECT_TRUE(dtm.project->Teardown());
+  }
+}
+
 }  // namespace

@@ -1,13 +1,15 @@
 // The device's block modes around a download: the download menu's pre-write actions take the
 // three blocks out of service, its post-write actions put them back whatever happened in between;
 // a block that cannot be put back is named to the frame and stays owed to the device, marked with
-// the DTM's data, until the next connection or upload puts it back.
+// the DTM's data, until the next connection or upload puts it back (OwedToDeviceTest.cpp judges the
+// alarm limits and the modes together under every fault).
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "ddmodel/foundation/StringTable.h"
 #include "fdtbusiness/jobs/tests/JobRig.h"
 #include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "frame/FrameProject.h"
@@ -25,20 +27,11 @@ constexpr uint8_t kOutOfService = 0x80;
 // Where the function block's target mode lies.
 constexpr int32_t kFunctionSlot = 1;
 constexpr int32_t kTargetIndex = 16 + 5;
-constexpr const char* kNotPutBack = "Not every block of the device could be put back into its mode.";
+// The sentence that opens the message about what the device is still owed.
+const std::string kNotPutBack = kv::realdtm::testing::EnglishStdText(idOwedNotPutBack);
 
-std::vector<uint8_t> ModesOf(JobRig& rig) {
-  std::vector<uint8_t> modes;
-  for (BlockType block : kv::devicesim::kBlockTypes)
-    modes.push_back(rig.transmitter->GetMemory().Peek(block, 1, 5)->at(0));
-  return modes;
-}
-
-std::string FrameErrors(JobRig& rig) {
-  std::string text;
-  for (const kv::frame::LogEntry* e : rig.Entries("OnErrorMessage")) text += e->arguments[1] + "\n";
-  return text;
-}
+std::vector<uint8_t> ModesOf(JobRig& rig) { return kv::realdtm::testing::TargetModes(*rig.transmitter); }
+std::string FrameErrors(JobRig& rig) { return kv::realdtm::testing::ErrorMessages(rig.log, 0); }
 
 // The kept-mode variables' marks: which blocks are owed their modes, as the saved data holds them.
 std::vector<bool> OwedBlocks(JobRig& rig) {

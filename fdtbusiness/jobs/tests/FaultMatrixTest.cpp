@@ -114,29 +114,6 @@ std::vector<std::string> Writes(const std::vector<Request>& requests) {
   return writes;
 }
 
-// The three blocks' target modes as the transmitter holds them, and how the DTM names each block.
-constexpr kv::devicesim::BlockType kBlocks[] = {
-    kv::devicesim::BlockType::Physical, kv::devicesim::BlockType::Transducer, kv::devicesim::BlockType::Function};
-constexpr const char* kBlockNames[] = {"Physical Block", "Transducer Block", "Function Block"};
-std::vector<uint8_t> TargetModes(const kv::devicesim::Transmitter& transmitter) {
-  std::vector<uint8_t> modes;
-  for (kv::devicesim::BlockType block : kBlocks) {
-    const auto bytes = transmitter.GetMemory().Peek(block, 1, 5);
-    modes.push_back(bytes && !bytes->empty() ? bytes->front() : 0);
-  }
-  return modes;
-}
-
-// The frame's error messages from log entry `from` on, one after another.
-std::string ErrorMessages(const kv::frame::EventLog& log, std::size_t from) {
-  std::string text;
-  const auto& entries = log.Entries();
-  for (std::size_t i = from; i < entries.size(); ++i)
-    if (entries[i].member == "OnErrorMessage" && entries[i].arguments.size() == 2)
-      text += entries[i].arguments[1] + "\n";
-  return text;
-}
-
 // One operation's clean run: the requests it sends and the virtual time it takes.
 struct CleanRun {
   std::vector<Request> requests;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -74,9 +75,12 @@ struct FrameWindowMilestone : WindowOnRealDtm {
     kv::frame::ProjectSettings settings = Settings();
     settings.channel.latency = 20;
     settings.language = Language();
-    OpenWindow(settings, 1100, 760);
+    const QSize size = WindowSize();
+    OpenWindow(settings, size.width(), size.height());
     QApplication::setActiveWindow(window.get());
   }
+  // The frame window's size.
+  virtual QSize WindowSize() const { return QSize(1100, 760); }
 
   // The frame's language (a Windows language id); 0: the DTM's own.
   virtual int32_t Language() const { return 0; }
@@ -324,10 +328,35 @@ TEST_F(FrameWindowMilestone, TheTrendDrawsItsFirstSampleAsSoonAsTheRefreshCycleT
   Grab("trend_first_sample");
 }
 
+// Force (8) shows the simulation value with the unit the device's data gives: none before an
+// upload (the unit variable holds only its description's default, inH2O), the device's bar after
+// it.
+TEST_F(FrameWindowMilestone, ForceShowsTheUnitTheDevicesDataGivesOrNone) {
+  const auto shownUnits = [&](QMdiSubWindow* sub) {
+    std::vector<std::string> units;
+    for (QLabel* unit : ControlWidget(sub)->findChildren<QLabel*>("lblUnit"))
+      if (unit->isVisible()) units.push_back(unit->text().toStdString());
+    return units;
+  };
+  Connect();
+  QMdiSubWindow* sub = Open("8", "Force (8)", false);
+  ASSERT_TRUE(sub);
+  Settle();
+  EXPECT_EQ(shownUnits(sub), std::vector<std::string>{});
+  Grab("force_before_upload");
+  ASSERT_TRUE(window->CloseControl(sub));
+  ASSERT_TRUE(project->Upload()) << project->Log().Text();
+  sub = Open("8", "Force (8)", false);
+  ASSERT_TRUE(sub);
+  Settle();
+  EXPECT_EQ(shownUnits(sub), std::vector<std::string>{"bar"});
+  Grab("force_after_upload");
+}
+
 // The README's grab example as a person runs it (bash scripts/run.sh --window --open 2,3,10000
-// --grab DIR): kvframe on the build tree, offscreen, in real time. It ends by itself: the compare
-// page's opening question is written as a PNG and answered with its default, Cancel, so the page
-// refuses to open and the run says why; the other two are grabbed.
+// --grab DIR): kvframe on the build tree, offscreen, in real time. It ends by itself with exit
+// status 0: the compare page's opening question is written as a PNG and answered with its default
+// button, OK, so the page opens; all three are grabbed.
 TEST(FrameWindowReadmeExample, TheGrabRunEndsWithItsPicturesAndTheQuestionAnswered) {
   const char* root = std::getenv("KV_GRAB_DIR");
   const QString folder = QString::fromStdString(std::string(root ? root : "grabs") + "/frame_window/readme_example");
@@ -347,27 +376,35 @@ TEST(FrameWindowReadmeExample, TheGrabRunEndsWithItsPicturesAndTheQuestionAnswer
   const std::string out = run.readAllStandardOutput().toStdString();
   const std::string err = run.readAllStandardError().toStdString();
   EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(run.exitCode(), 1) << out << err;  // function 3 did not open
-  EXPECT_NE(err.find("kvframe: the control of function 3 refused Init (after the grab run gave the default answer)"),
-            std::string::npos)
-      << err;
+  EXPECT_EQ(run.exitCode(), 0) << out << err;
+  EXPECT_EQ(err.find("kvframe: "), std::string::npos) << err;  // no function refused, nothing timed out
   EXPECT_NE(out.find("frame window: answered the dialog \""), std::string::npos) << out;
-  EXPECT_NE(out.find("DD Comparison tool\" with Cancel (rejected); function_3_question_1.png"), std::string::npos)
-      << out;
-  for (const char* name : {"function_3_question_1.png", "frame.png", "function_2.png", "function_10000.png"}) {
+  EXPECT_NE(out.find("DD Comparison tool\" with OK; function_3_question_1.png"), std::string::npos) << out;
+  for (const char* name :
+       {"function_3_question_1.png", "frame.png", "function_2.png", "function_3.png", "function_10000.png"}) {
     EXPECT_TRUE(QFile::exists(folder + "/" + name)) << name;
     EXPECT_NE(out.find("kvframe: wrote " + folder.toStdString() + "/" + name), std::string::npos) << name;
   }
-  EXPECT_FALSE(QFile::exists(folder + "/function_3.png"));
 }
 
 // Every function the frame offers, in English and in German, opened in turn at the size it first
-// opens at and grabbed into grabs/frame_window/every_function_<language>/, on one DTM that has
-// uploaded the device: what a person meets in each. The DTM's hidden functions and its separator
+// opens at in a frame window of its default size, checked to lie whole in the document area and
+// grabbed into grabs/frame_window/every_function_<language>/, on one DTM that has uploaded the
+// device: what a person meets in each. The DTM's hidden functions and its separator
 // are not offered, and opening them by id says why, before the upload and after it. The compare
 // page (which the DTM does not list, the frame starts it) shows its rows' values from their start.
 struct FrameWindowEveryFunction : FrameWindowMilestone, ::testing::WithParamInterface<int32_t> {
   int32_t Language() const override { return GetParam(); }
+  QSize WindowSize() const override { return kDefaultFrameWindowSize; }
+  // The subwindow lies whole in the document area, title bar, frame and buttons included.
+  void ExpectFitsTheArea(QMdiSubWindow* sub) {
+    QApplication::processEvents();
+    const QRect room = window->Area()->viewport()->rect();
+    const QRect placed = sub->geometry();
+    EXPECT_TRUE(room.contains(placed)) << "subwindow " << placed.x() << "," << placed.y() << " " << placed.width()
+                                       << "x" << placed.height() << " in an area of " << room.width() << "x"
+                                       << room.height();
+  }
   std::string Step(const std::string& what) const {
     return std::string("every_function_") + (GetParam() == 1031 ? "de" : "en") + "/" + what;
   }
@@ -446,6 +483,7 @@ TEST_P(FrameWindowEveryFunction, EachOfferedFunctionOpensAndTheOthersSayWhyNot) 
       ASSERT_TRUE(viewer);
       EXPECT_TRUE(RunUntil([&] { return Samples(*viewer) > 0; }, 10000, 100));
     }
+    ExpectFitsTheArea(sub);
     Grab(Step("function_" + f.id));
     EXPECT_TRUE(window->CloseControl(sub)) << project->Log().Text();
   }

@@ -183,14 +183,22 @@ INSTANTIATE_TEST_SUITE_P(Languages, GenericFrameLayout, ::testing::Values(0, 103
                            return info.param == 1031 ? std::string("German") : std::string("English");
                          });
 
-// The opening size: the control's own size hint, never below the usual size; a later request
-// only grows the window.
-TEST(SubWindowSize, OpensAtTheHintAtLeastTheUsualSize) {
-  EXPECT_EQ(OpeningSize(QSize(900, 620)), QSize(900, 620));
-  EXPECT_EQ(OpeningSize(QSize(300, 620)), QSize(640, 620));
-  EXPECT_EQ(OpeningSize(QSize()), kDefaultSubWindowSize);
-  EXPECT_EQ(GrownSize(QSize(900, 620), QSize(1000, 500)), QSize(1000, 620));
-  EXPECT_EQ(GrownSize(QSize(900, 620), QSize()), QSize(900, 620));
+// The opening size: the control's own size hint, never below the usual size, never beyond the
+// room the document area shows; a later request only grows the window, within that room.
+TEST(SubWindowSize, OpensAtTheHintAtLeastTheUsualSizeAtMostTheRoom) {
+  const QSize room(764, 660);
+  const struct {
+    QSize hint, room, opening;
+  } opening[] = {
+      {QSize(700, 620), QSize(), QSize(700, 620)},    {QSize(300, 620), QSize(), QSize(640, 620)},
+      {QSize(), QSize(), kDefaultSubWindowSize},      {QSize(844, 700), room, QSize(764, 660)},
+      {QSize(300, 200), room, kDefaultSubWindowSize}, {QSize(700, 620), QSize(600, 400), QSize(600, 400)},
+  };
+  for (const auto& c : opening) EXPECT_EQ(OpeningSize(c.hint, c.room), c.opening) << c.hint.width();
+  EXPECT_EQ(GrownSize(QSize(700, 620), QSize(1000, 500)), QSize(1000, 620));
+  EXPECT_EQ(GrownSize(QSize(700, 620), QSize()), QSize(700, 620));
+  EXPECT_EQ(GrownSize(QSize(700, 620), QSize(844, 500), room), QSize(764, 620));
+  EXPECT_EQ(GrownSize(QSize(700, 620), QSize(844, 900), room), room);
 }
 
 }  // namespace

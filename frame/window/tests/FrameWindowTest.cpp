@@ -3,11 +3,13 @@
 // bounded.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 
 #include <string>
 #include <vector>
@@ -38,6 +40,8 @@ struct ControlScript {
   bool reportClosed = true;  // OnApplicationClosed after PrepareToRelease, posted on the loop
   IDtmEvents* events = nullptr;
   std::string functions;  // the DTM's function document; empty: the fake DTM's own
+  std::string text;       // the control's text after Init; empty: names the function call
+  QSize least;            // the control's least size
   std::vector<std::string> calls;
   int32_t alive = 0;
 };
@@ -62,7 +66,8 @@ public:
     g_script.calls.push_back("Init(" + invokeId + "," +
                              (doc ? doc->AttributeAt("FDT/FDTFunctionCall/func:functionId") : "?") + "," +
                              (dtm ? "dtm" : "none") + ")");
-    widget_->setText(QString::fromStdString("function call of " + invokeId));
+    widget_->setText(QString::fromStdString(g_script.text.empty() ? "function call of " + invokeId : g_script.text));
+    if (g_script.least.isValid()) widget_->setMinimumSize(g_script.least);
     *result = g_script.refuseInit ? 0 : -1;
     return S_OK;
   }
@@ -165,10 +170,11 @@ protected:
     g_script.events = nullptr;
     for (uint32_t cookie : cookies_) (void)::CoRevokeClassObject(cookie);
   }
-  std::vector<std::string> Listed() const {
+  std::vector<std::string> Listed() const { return Listed(*window); }
+  static std::vector<std::string> Listed(const FrameWindow& frame) {
     std::vector<std::string> out;
-    for (int i = 0; i < window->FunctionList()->count(); ++i)
-      out.push_back(window->FunctionList()->item(i)->text().toStdString());
+    for (int i = 0; i < frame.FunctionList()->count(); ++i)
+      out.push_back(frame.FunctionList()->item(i)->text().toStdString());
     return out;
   }
 
@@ -176,9 +182,14 @@ protected:
   std::vector<uint32_t> cookies_;
 };
 
-TEST_F(FrameWindowTest, ListsTheFunctionsWithTheirControls) {
-  EXPECT_EQ(Listed(), (std::vector<std::string>{"Fake DTM: Reconnect (10009)  [KvFrameWindowTest.Control]",
-                                                "Fake DTM: Refresh Online Data (10010)  [KvFrameWindowTest.Missing]"}));
+// A person sees each function's name and id; a verbose window adds its control's ProgID.
+TEST_F(FrameWindowTest, ListsTheFunctionsByNameAndIdTheirControlsOnlyWhenVerbose) {
+  EXPECT_EQ(Listed(),
+            (std::vector<std::string>{"Fake DTM: Reconnect (10009)", "Fake DTM: Refresh Online Data (10010)"}));
+  FrameWindow verbose(*project, true);
+  EXPECT_EQ(Listed(verbose),
+            (std::vector<std::string>{"Fake DTM: Reconnect (10009)  [KvFrameWindowTest.Control]",
+                                      "Fake DTM: Refresh Online Data (10010)  [KvFrameWindowTest.Missing]"}));
 }
 
 // The DTM's function document as the real DTM writes it: a separator, hidden functions, a
@@ -193,8 +204,7 @@ TEST_F(FrameWindowTest, HiddenFunctionsAndSeparatorsAreNotListedDisabledOnesAreL
       "<Function functionId=\"10010\" name=\"Refresh\" hidden=\"0\" enabled=\"1\" separator=\"0\"/>"
       "</DtmFunctions></FDT>";
   ASSERT_TRUE(window->LoadFunctions());
-  EXPECT_EQ(Listed(), (std::vector<std::string>{"Reconnect (10009)  [KvFrameWindowTest.Control]",
-                                                "Refresh (10010)  [KvFrameWindowTest.Missing]"}));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Reconnect (10009)", "Refresh (10010)"}));
   EXPECT_FALSE(window->FunctionList()->item(0)->flags() & Qt::ItemIsEnabled);
   EXPECT_TRUE(window->FunctionList()->item(1)->flags() & Qt::ItemIsEnabled);
   const struct {
@@ -220,7 +230,7 @@ TEST_F(FrameWindowTest, HiddenFunctionsAndSeparatorsAreNotListedDisabledOnesAreL
       "<FDT><DtmFunctions><Function functionId=\"10009\" name=\"Reconnect\" enabled=\"1\"/></DtmFunctions></FDT>";
   ASSERT_EQ(project->Container().OnFunctionChanged(project->Settings().tag), S_OK);
   loop.AdvanceTime(100);
-  EXPECT_EQ(Listed(), (std::vector<std::string>{"Reconnect (10009)  [KvFrameWindowTest.Control]"}));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Reconnect (10009)"}));
   EXPECT_TRUE(window->FunctionList()->item(0)->flags() & Qt::ItemIsEnabled);
   std::string error;
   EXPECT_TRUE(window->OpenFunction("10009", &error)) << error;
@@ -260,6 +270,33 @@ TEST_F(FrameWindowTest, OpensAControlInItsSubwindowGrabsItAndClosesIt) {
   gui::FlushDeferredDeletes();
   EXPECT_EQ(g_script.alive, 0);
   EXPECT_TRUE(project->Log().Find("OnApplicationClosed", 0, {"kvframe-window-1"}));
+}
+
+// A control that asks for more room than the document area shows gets the area's room; one whose
+// least size is larger makes the area scroll to it.
+TEST_F(FrameWindowTest, ASubwindowOpensWithinTheDocumentAreaWhichScrollsToALargerControl) {
+  window->resize(700, 500);
+  QApplication::processEvents();
+  QMdiArea* area = window->Area();
+  const QRect room = area->viewport()->rect();
+  g_script.text = std::string(300, 'W');  // a size hint far wider than the area
+  g_script.least = QSize(100, 50);        // that may shrink
+  ASSERT_TRUE(window->OpenFunction("10009"));
+  QApplication::processEvents();
+  QMdiSubWindow* sub = window->ControlWindows()[0];
+  EXPECT_TRUE(room.contains(sub->geometry())) << sub->width() << "x" << sub->height();
+  EXPECT_EQ(sub->width(), room.width());
+  EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(window->CloseControl(sub));
+
+  g_script.least = QSize(900, 700);
+  ASSERT_TRUE(window->OpenFunction("10009"));
+  QApplication::processEvents();
+  sub = window->ControlWindows()[0];
+  EXPECT_GE(sub->width(), 900);
+  QApplication::processEvents();
+  EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);  // the area scrolls to all of it
+  EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(FrameWindowTest, AControlThatNeverReportsItsCloseGoesAfterTheTimeOut) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <chrono>
 #include <cstdlib>
@@ -25,19 +26,22 @@ std::string GrabFolder(const std::string& name) {
   return std::string(root ? root : "grabs") + "/frame_window/" + name;
 }
 
-TEST(ModalAnswerer, EachMessageBoxIsWrittenAndAnsweredWithCancelElseItsDefault) {
+TEST(ModalAnswerer, EachMessageBoxIsWrittenAndAnsweredWithItsOwnDefaultButton) {
   std::vector<std::string> notes;
   ModalAnswerer answerer(GrabFolder("answerer"), [&](const std::string& line) { notes.push_back(line); });
   answerer.SetSubject("box_");
+  // NoButton: none set, the box shows its first accepting button as default.
   const struct {
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton preset, answer;
   } cases[] = {
       {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok},
-      {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel},
-      {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Cancel},
+      {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Ok},
+      {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Cancel},
+      {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Yes},
       {QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No},
       {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Retry, QMessageBox::Retry},
+      {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton, QMessageBox::Ok},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -45,7 +49,7 @@ TEST(ModalAnswerer, EachMessageBoxIsWrittenAndAnsweredWithCancelElseItsDefault) 
     box.setWindowTitle("DTM");
     box.setText(QString("question %1").arg(++n));
     box.setStandardButtons(c.buttons);
-    box.setDefaultButton(c.preset);
+    if (c.preset != QMessageBox::NoButton) box.setDefaultButton(c.preset);
     EXPECT_EQ(box.exec(), c.answer) << n;
   }
   EXPECT_EQ(answerer.Answered(), n);
@@ -53,17 +57,48 @@ TEST(ModalAnswerer, EachMessageBoxIsWrittenAndAnsweredWithCancelElseItsDefault) 
   EXPECT_EQ(answerer.Written()[0], GrabFolder("answerer") + "/box_question_1.png");
   for (const std::string& path : answerer.Written()) EXPECT_TRUE(QFile::exists(QString::fromStdString(path))) << path;
   ASSERT_EQ(notes.size(), std::size_t(n));
-  EXPECT_EQ(notes[1], "answered the message box \"DTM\" (\"question 2\") with Cancel; box_question_2.png");
+  EXPECT_EQ(notes[1], "answered the message box \"DTM\" (\"question 2\") with OK; box_question_2.png");
+  EXPECT_EQ(notes[2], "answered the message box \"DTM\" (\"question 3\") with Cancel; box_question_3.png");
 }
 
-TEST(ModalAnswerer, ADialogIsRejectedAndAMenuClosedWithoutAChoice) {
+// A dialog with OK as default and Cancel beside it, as the compare page asks. Its OK closes it at
+// once, through the loop (as a control's button answers), or never.
+enum class OkCloses { AtOnce, ThroughTheLoop, Never };
+struct TwoButtonDialog : QDialog {
+  explicit TwoButtonDialog(OkCloses closes) {
+    setWindowTitle("DD Comparison tool");
+    auto* ok = new QPushButton("&OK", this);
+    auto* cancel = new QPushButton("Cancel", this);
+    cancel->move(80, 0);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, this, [this, closes] {
+      ++okClicks;
+      if (closes == OkCloses::AtOnce) accept();
+      if (closes == OkCloses::ThroughTheLoop) QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection);
+    });
+    QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(200, 100);
+  }
+  int okClicks = 0;
+};
+
+TEST(ModalAnswerer, ADialogTakesItsDefaultButtonElseIsRejectedAndAMenuIsClosedWithoutAChoice) {
   std::vector<std::string> notes;
   ModalAnswerer answerer(GrabFolder("answerer"), [&](const std::string& line) { notes.push_back(line); });
   answerer.SetSubject("dialog_");
-  QDialog dialog;
-  dialog.setWindowTitle("DD Comparison tool");
-  dialog.resize(200, 100);
-  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+  for (OkCloses closes : {OkCloses::AtOnce, OkCloses::ThroughTheLoop}) {
+    TwoButtonDialog question(closes);
+    EXPECT_EQ(question.exec(), QDialog::Accepted);
+    EXPECT_EQ(question.okClicks, 1);
+  }
+  // Its default button leaves it open: rejected a moment after it, so the run goes on.
+  TwoButtonDialog stubborn(OkCloses::Never);
+  EXPECT_EQ(stubborn.exec(), QDialog::Rejected);
+  EXPECT_EQ(stubborn.okClicks, 1);
+  QDialog plain;  // no default button
+  plain.setWindowTitle("Plain");
+  plain.resize(200, 100);
+  EXPECT_EQ(plain.exec(), QDialog::Rejected);
   QMenu menu;
   menu.addAction("Copy");
   EXPECT_EQ(menu.exec(QPoint(10, 10)), nullptr);
@@ -72,10 +107,14 @@ TEST(ModalAnswerer, ADialogIsRejectedAndAMenuClosedWithoutAChoice) {
   modeless.show();
   QApplication::processEvents();
   EXPECT_TRUE(modeless.isVisible());
-  EXPECT_EQ(answerer.Answered(), 2);
+  EXPECT_EQ(answerer.Answered(), 5);
   EXPECT_EQ(notes, (std::vector<std::string>{
-                       "answered the dialog \"DD Comparison tool\" with Cancel (rejected); dialog_question_1.png",
-                       "closed the pop-up menu without a choice; dialog_question_2.png"}));
+                       "answered the dialog \"DD Comparison tool\" with OK; dialog_question_1.png",
+                       "answered the dialog \"DD Comparison tool\" with OK; dialog_question_2.png",
+                       "answered the dialog \"DD Comparison tool\" with OK; dialog_question_3.png",
+                       "the dialog \"DD Comparison tool\" stayed open after its default button: rejected",
+                       "answered the dialog \"Plain\" with Cancel (rejected); dialog_question_4.png",
+                       "closed the pop-up menu without a choice; dialog_question_5.png"}));
 }
 
 TEST(RunBound, AnEndedRunIsLeftAlone) {

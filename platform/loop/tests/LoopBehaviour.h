@@ -1,6 +1,13 @@
 #pragma once
 // Behaviour every message loop shows, written once against the interface. A test program
-// instantiates it with a maker type: struct Maker { static std::unique_ptr<kv::MessageLoop> Make(); };
+// instantiates it with a maker type:
+//   struct Maker {
+//     static std::unique_ptr<kv::MessageLoop> Make();
+//     // Runs a modal loop, as a message box does, until `until` holds (or a generous bound passes).
+//     static void RunModal(kv::MessageLoop& loop, const std::function<bool()>& until);
+//     // Ends the frame from inside its loops, as a program's quit does.
+//     static void EndFrame();
+//   };
 // Only ordering and "it happened within a generous bound" are checked, never speed.
 
 #include "platform/loop/Fiber.h"
@@ -9,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -429,6 +439,47 @@ TYPED_TEST_P(LoopBehaviour, FiberBodyHasRoomForADeepStack) {
   EXPECT_EQ(depth, 300);
 }
 
+// A fiber whose body runs a modal loop (as a message box does), in which a timer's callback waits:
+// the wait nests in the modal loop instead of handing the thread back with the modal loop's frames
+// on the fiber's stack, so the body ends before RunOnFiber returns. The main stack then runs a
+// modal loop of its own, from which the frame ends (Qt: QCoreApplication::exit, which ends every
+// event loop of the thread). Had the fiber gone on inside the main stack's modal loop, its own modal
+// loop would end out of order and the frame's end would use it after it is gone. It runs in a
+// process of its own, since a frame that has ended runs no further event loop.
+TYPED_TEST_P(LoopBehaviour, AWaitInAFibersModalLoopNestsAndTheFrameEndsNormally) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto scenario = [this] {
+    kv::MessageLoop& loop = this->Loop();
+    std::vector<std::string> log;
+    bool flag = false, waited = false, frameEnds = false;
+    const bool ended = kv::RunOnFiber(loop, [&] {
+      loop.StartSingleShot(1, [&] {
+        loop.StartSingleShot(5, [&] { flag = true; });
+        waited = kv::WaitUntil(
+                     loop, [&] { return flag; }, this->kGenerousMs) == kv::WaitResult::Done;
+        log.push_back(waited ? "fiber: wait done" : "fiber: wait failed");
+      });
+      TypeParam::RunModal(loop, [&] { return waited; });
+      log.push_back("fiber: modal ended");
+    });
+    log.push_back(ended ? "fiber ended" : "fiber waits");
+    loop.StartSingleShot(50, [&] {
+      frameEnds = true;
+      TypeParam::EndFrame();
+    });
+    TypeParam::RunModal(loop, [&] { return frameEnds; });
+    log.push_back("main: modal ended");
+    const std::vector<std::string> expected{"fiber: wait done", "fiber: modal ended", "fiber ended",
+                                            "main: modal ended"};
+    for (const std::string& line : log) std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    // The program ends here: the rest of the frame (its application object among it) is not
+    // taken down after its loops have ended.
+    std::_Exit(log == expected && kv::WaitingFibers(loop) == 0 ? 0 : 1);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
 // Timers due at the same time run in the order they were started; one stopped by a timer that ran
 // before it in the same pass does not run, and a periodic one runs once per pass.
 TYPED_TEST_P(LoopBehaviour, TimersDueTogetherRunInStartOrderUnlessStopped) {
@@ -460,4 +511,5 @@ REGISTER_TYPED_TEST_SUITE_P(LoopBehaviour, PostedCallsRunLaterOncePerPostInOrder
                             SignalArrivesOncePerCallInOrderAfterTheCallerReturns, AsynchronizerTimerRunsUntilStopTimer,
                             DestroyedAsynchronizerDropsPendingEvents, HandlerMayDestroyItsAsynchronizer,
                             AsynchronizerDispatchesNestedAndReportsIt, WaitUntilEndsDoneAbortedOrTimedOut,
-                            WaitOnWorkChecksWhenWorkRunsOrTimeOutPasses);
+                            WaitOnWorkChecksWhenWorkRunsOrTimeOutPasses,
+                            AWaitInAFibersModalLoopNestsAndTheFrameEndsNormally);

@@ -4,13 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 struct VirtualLoopMaker {
   static std::unique_ptr<kv::MessageLoop> Make() { return std::make_unique<kv::VirtualLoop>(); }
+  // Passes of the loop a virtual millisecond apart, each nested in the caller, as a modal loop's.
+  static void RunModal(kv::MessageLoop& loop, const std::function<bool()>& until) {
+    for (int pass = 0; pass < 100000 && !until(); ++pass) {
+      loop.ProcessPending();
+      loop.Sleep(1);
+    }
+  }
+  static void EndFrame() {}
 };
 using Makers = ::testing::Types<VirtualLoopMaker>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Virtual, LoopBehaviour, Makers);
@@ -194,4 +204,23 @@ TEST(VirtualLoopFibers, DestroyedLoopEndsTheWaitsOfItsFibers) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(result, kv::WaitResult::TimedOut);
   EXPECT_EQ(held.use_count(), 1) << "the body's captures were not released";
+}
+
+// The fibers a thread keeps for its next bodies end with the thread: one that ran more fibers at once
+// than it keeps ends cleanly, and the sanitizer build finds nothing of them left behind.
+TEST(VirtualLoopFibers, AThreadEndsTheFibersItKept) {
+  int ended = 0;
+  std::thread worker([&] {
+    kv::VirtualLoop loop;
+    for (int i = 0; i < 12; ++i)
+      EXPECT_FALSE(kv::RunOnFiber(loop, [&] {
+        kv::WaitUntil(
+            loop, [] { return false; }, 10);
+        ++ended;
+      }));
+    loop.AdvanceTime(100);
+    EXPECT_TRUE(kv::RunOnFiber(loop, [&] { ++ended; })) << "a kept fiber runs a body that does not wait";
+  });
+  worker.join();
+  EXPECT_EQ(ended, 13);
 }

@@ -36,6 +36,18 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new QtAppl
 
 struct QtLoopMaker {
   static std::unique_ptr<kv::MessageLoop> Make() { return std::make_unique<kv::QtLoop>(); }
+  // A QEventLoop, as a modal dialog runs one, that looks at `until` every millisecond.
+  static void RunModal(kv::MessageLoop&, const std::function<bool()>& until) {
+    QEventLoop modal;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &modal, [&] {
+      if (until()) modal.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(20000, &modal, &QEventLoop::quit);
+    modal.exec();
+  }
+  static void EndFrame() { QCoreApplication::exit(0); }
 };
 using Makers = ::testing::Types<QtLoopMaker>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Qt, LoopBehaviour, Makers);
