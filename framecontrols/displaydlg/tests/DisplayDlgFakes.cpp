@@ -1,5 +1,6 @@
 #include "framecontrols/displaydlg/tests/DisplayDlgFakes.h"
 
+#include <gtest/gtest.h>
 #include <QLabel>
 
 #include <algorithm>
