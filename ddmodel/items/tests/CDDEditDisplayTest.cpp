@@ -612,7 +612,8 @@ TEST(CDDEditDisplayFamilyTest, FromStringIsNotAvailable) {
       {&list, "CDDCommonList.FromString"},
   };
   for (const auto& [object, source] : cases) {
-    ExpectError(CatchModelError([&] { object->FromString("x"); }), DD_E_NOTIMPL, source, "Method not yet implemented!");
+    ExpectError(CatchModelError([persistent = object] { persistent->FromString("x"); }), DD_E_NOTIMPL, source,
+                "Method not yet implemented!");
   }
 }
 

@@ -627,7 +627,7 @@ TEST(CDDMethodFamilyTest, FromStringIsNotImplemented) {
       {&parameters, "CDDCommonList.FromString"},
   };
   for (const auto& [object, source] : cases) {
-    const ECommonException e = CatchModelError([&] { object->FromString("x"); });
+    const ECommonException e = CatchModelError([persistent = object] { persistent->FromString("x"); });
     EXPECT_EQ(e.getErrorNumber(), DD_E_NOTIMPL);
     EXPECT_EQ(e.getErrorSource().str(), source);
     EXPECT_EQ(e.getErrorDescription().str(), "Method not yet implemented!");

@@ -371,7 +371,7 @@ TEST(CDDDomainProgramTest, FromStringIsNotImplemented) {
       {&program, "CDDProgram.FromString"},
   };
   for (const auto& [object, source] : cases) {
-    const ECommonException e = CatchModelError([&] { object->FromString("x"); });
+    const ECommonException e = CatchModelError([persistent = object] { persistent->FromString("x"); });
     EXPECT_EQ(e.getErrorNumber(), DD_E_NOTIMPL);
     EXPECT_EQ(e.getErrorSource().str(), source);
   }
