@@ -206,6 +206,11 @@ TEST_F(SmallBlockPoolTest, MemoryTheHeapCannotGiveThrowsOrGivesNull) {
 #endif
 
 #if KV_ASAN
+// What a use of a freed pooled object reports: AddressSanitizer's poisoned read, or, for a member
+// of a polymorphic type in clang's build, UndefinedBehaviorSanitizer's check of the dynamic type,
+// which runs first and finds the freed block's vptr cleared.
+constexpr const char* kFreedUseReport = "use-after-poison|invalid vptr";
+
 TEST(SmallBlockPoolDeathTest, AUseOfAFreedPooledObjectIsReported) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
@@ -214,7 +219,7 @@ TEST(SmallBlockPoolDeathTest, AUseOfAFreedPooledObjectIsReported) {
         delete object;
         object->value = 2;
       },
-      "use-after-poison");
+      kFreedUseReport);
 }
 
 // A model object read after its delete: its block is kept for the next object of its size, and the
@@ -227,7 +232,7 @@ TEST(SmallBlockPoolDeathTest, AReadOfADeletedModelObjectIsReported) {
         delete definition;
         std::fprintf(stderr, "read %d\n", definition->getID());
       },
-      "use-after-poison");
+      kFreedUseReport);
 }
 
 TEST(SmallBlockPoolDeathTest, FreeingAPooledObjectTwiceIsReported) {
@@ -238,14 +243,14 @@ TEST(SmallBlockPoolDeathTest, FreeingAPooledObjectTwiceIsReported) {
         delete object;
         delete object;
       },
-      "use-after-poison");
+      kFreedUseReport);
   EXPECT_DEATH(
       {
         void* block = SmallBlockPool::Allocate(64);
         SmallBlockPool::Free(block, 64);
         SmallBlockPool::Free(block, 64);
       },
-      "use-after-poison");
+      kFreedUseReport);
 }
 #endif
 
