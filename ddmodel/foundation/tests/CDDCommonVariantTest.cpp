@@ -231,7 +231,7 @@ TEST(CDDCommonVariant, CopiesOwnTheirText) {
   EXPECT_STREQ(assigned.getString().ptr(), "text");
   EXPECT_STREQ(moved.getString().ptr(), "moved");
 
-  assigned = assigned;  // self-assignment keeps the value
+  AssignToItself(assigned);  // keeps the value
   EXPECT_STREQ(assigned.getString().ptr(), "text");
   assigned = V(2.5);  // replacing a text frees it (ASan reports a leak otherwise)
   EXPECT_EQ(assigned.getVariantType(), i_vtDouble);

@@ -151,7 +151,7 @@ TEST(CDDDefinitionTest, CopyAssignAndOwnership) {
   EXPECT_EQ(b.getcNamedParameters()->getCount(), 1);
   EXPECT_NE(b.getcNamedParameters(), a.getcNamedParameters());
 
-  b = b;  // self-assignment changes nothing
+  AssignToItself(b);  // changes nothing
   EXPECT_EQ(b.getcNamedParameters()->getCount(), 1);
 
   auto* own = new CDDNamedVariantList;

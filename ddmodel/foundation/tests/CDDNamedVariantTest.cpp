@@ -86,7 +86,7 @@ TEST(CDDNamedVariantTest, NameAndAssignment) {
   EXPECT_STREQ(w.getName().ptr(), "Gain");
   EXPECT_EQ(w.getInt(), 9);
 
-  w = w;
+  AssignToItself(w);
   EXPECT_EQ(w.getInt(), 9);
   EXPECT_STREQ(w.getName().ptr(), "Gain");
 }

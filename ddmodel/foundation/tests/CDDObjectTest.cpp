@@ -309,7 +309,7 @@ TEST(CDDObjectPtrTest, CopiesAreIndependentAndIdentityDecidesEquality) {
   EXPECT_NE(c.getcPtr(), a.getcPtr());
   b = CDDObjectPtr();
   EXPECT_EQ(b.getPtr(), nullptr);
-  b = b;
+  AssignToItself(b);
   EXPECT_EQ(b.getPtr(), nullptr);
 }
 

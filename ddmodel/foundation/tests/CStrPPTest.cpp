@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/foundation/tests/DefsTestSupport.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST(CStrPPTest, OperationsOnItself) {
   EXPECT_STREQ(s, "aababbabbabbab");
   s = s.ptr(10);
   EXPECT_STREQ(s, "bbab");
-  s = s;
+  AssignToItself(s);
   EXPECT_STREQ(s, "bbab");
 }
 

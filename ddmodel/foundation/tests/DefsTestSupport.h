@@ -18,6 +18,14 @@
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/StreamIO.h"
 
+// Assigns an object to itself through a second name: a test of self-assignment says so, and no
+// compiler takes it for a typo (clang's -Wself-assign-overloaded).
+template <class T>
+void AssignToItself(T& object) {
+  T& same = object;
+  object = same;
+}
+
 // Runs action, expects an exception of type E (ECommonException or derived) with the number, source
 // and description (a null source or description is not checked).
 template <class E, class Action>
