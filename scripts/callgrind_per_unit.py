@@ -41,6 +41,43 @@ def function(name):
     return re.sub(r"^[^:]*:", "", name, count=1) if not name.startswith("???:") else name[4:]
 
 
+# Calls counted beside the instructions (bench_plant counts the same): where a regression comes from.
+COUNTED_CALLS = [
+    ("heap allocations", "malloc"),
+    ("pool allocations", "SmallBlockPool::Allocate("),  # ending in "(": every overload
+    ("copies of a variable", "CDDVariable::CDDVariable(CDDVariable const&)"),
+    ("variables assigned", "CDDVariable::CopyFrom(CDDVariable const&)"),
+    ("copies of a definition", "CDDDefinition::CDDDefinition(CDDDefinition const&)"),
+]
+
+
+def counted_calls(path):
+    """How often the profile's counted functions were called (a recursion's levels together)."""
+    names, calls, callee = {}, collections.Counter(), None
+    def wanted(name):
+        for text, function in COUNTED_CALLS:
+            if name == function or (function.endswith("(") and name.startswith(function)):
+                return text
+        return None
+
+    with open(path, errors="replace") as f:
+        for line in f:
+            if line.startswith(("fn=", "cfn=")):
+                m = re.match(r"c?fn=(\(\d+\))?\s?(.*)$", line.rstrip("\n"))
+                ident, name = m.group(1), m.group(2)
+                if ident and name:
+                    names[ident] = name
+                elif ident:
+                    name = names.get(ident, "")
+                name = re.sub(r"'\d+$", "", name)
+                callee = wanted(name) if line.startswith("c") else None
+            elif line.startswith("calls="):
+                if callee:
+                    calls[callee] += int(line[6:].split()[0])
+                callee = None
+    return calls
+
+
 def count_lines(path, prefix):
     with open(path, errors="replace") as f:
         return sum(1 for line in f if line.startswith(prefix))
@@ -66,11 +103,19 @@ def main():
         units = 1
         self_cost, incl = annotate(a.files[0], False), annotate(a.files[0], True)
 
+    if a.count_lines is not None:
+        one_calls, many_calls = counted_calls(a.files[2]), counted_calls(a.files[3])
+        calls = {text: (many_calls[text] - one_calls[text]) / units for text, _ in COUNTED_CALLS}
+    else:
+        calls = counted_calls(a.files[0])
+
     total = self_cost.pop("PROGRAM TOTALS", 0)
     incl.pop("PROGRAM TOTALS", None)
     print(f"instructions per {a.unit}: {total:,.0f}" + (f"  ({units} {a.unit}s)" if units > 1 else ""))
     if total <= 0:
         sys.exit("no instructions counted")
+
+    print(f"calls per {a.unit}: " + ", ".join(f"{calls[text]:,.1f} {text}" for text, _ in COUNTED_CALLS))
 
     by_library = collections.Counter()
     for name, cost in self_cost.items():

@@ -30,7 +30,9 @@
 // - InstructionsPerTransaction: the read cycles of two DTMs at latency 0 counted by callgrind
 //   (this program with --kv-plant-reads under valgrind, collecting inside the reads only): the
 //   difference between 2 and 6 cycles divided by the difference in transactions (goal: at most
-//   150,000). Skipped when valgrind is not installed.
+//   150,000); beside it, counted the same way, the heap and pool allocations, the copies and
+//   assignments of a variable and the copies of a definition per transaction. Skipped when
+//   valgrind is not installed.
 // After the benchmarks each goal is printed beside its figure with "holds" or "misses".
 // Every benchmark fails (SkipWithError) when its workload did not do what it measures.
 #include <benchmark/benchmark.h>
@@ -45,11 +47,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -708,42 +712,104 @@ int ReadsInThisProcess(const std::string& folder, int cycles) {
   return 0;
 }
 
-// The instructions callgrind counted in a child run with `cycles` read cycles, and its
+// What a transaction's work consists of besides its instructions, counted by callgrind as calls
+// of the functions that do it: a regression shows where it comes from. The functions are out of
+// line in the optimised build (a copy is made through the object's virtual copy), so their calls
+// are what the program does.
+struct CountedCall {
+  const char* key;       // the benchmark's counter, per transaction
+  const char* text;      // how the goals' summary names it
+  const char* function;  // the function's name as callgrind writes it; ending in "(": every overload
+};
+constexpr CountedCall kCountedCalls[] = {
+    {"heap_allocations", "heap allocations", "malloc"},
+    {"pool_allocations", "pool allocations", "SmallBlockPool::Allocate("},
+    {"variable_copies", "copies of a variable", "CDDVariable::CDDVariable(CDDVariable const&)"},
+    {"variable_assignments", "variables assigned", "CDDVariable::CopyFrom(CDDVariable const&)"},
+    {"definition_copies", "copies of a definition", "CDDDefinition::CDDDefinition(CDDDefinition const&)"},
+};
+constexpr std::size_t kCounted = std::size(kCountedCalls);
+
+struct CountedRun {
+  double instructions = -1;
+  double transactions = 0;
+  double calls[kCounted] = {};
+};
+
+bool CallsOf(const std::string& name, std::string_view function) {
+  return function.back() == '(' ? name.rfind(function, 0) == 0 : name == function;
+}
+
+// Reads a callgrind profile: its total and how often the counted functions were called. A called
+// function's name is written in full the first time ("cfn=(7) name") and by its number after that.
+void ReadProfile(const std::string& path, CountedRun& counted) {
+  std::ifstream profile(path);
+  std::map<std::string, std::string> names;  // "(7)" -> name
+  int callee = -1;                           // index into kCountedCalls of the last cfn=, or -1
+  for (std::string line; std::getline(profile, line);) {
+    if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) {
+      counted.instructions = std::atof(line.c_str() + 7 + (line[0] == 's' ? 1 : 0));
+    } else if (line.rfind("fn=", 0) == 0 || line.rfind("cfn=", 0) == 0) {
+      const std::string rest = line.substr(line.find('=') + 1);
+      const std::size_t close = rest.find(')');
+      std::string name = rest;
+      if (!rest.empty() && rest[0] == '(' && close != std::string::npos) {
+        const std::string id = rest.substr(0, close + 1);
+        name = close + 1 < rest.size() ? rest.substr(close + 2) : names[id];
+        if (close + 1 < rest.size()) names[id] = name;
+      }
+      // A recursion's deeper levels are named apart ("name'2").
+      if (const std::size_t level = name.rfind('\''); level != std::string::npos &&
+                                                      name.find_first_not_of("0123456789", level + 1) == std::string::npos)
+        name.resize(level);
+      callee = -1;
+      if (line[0] == 'c')
+        for (std::size_t i = 0; i < kCounted; ++i)
+          if (CallsOf(name, kCountedCalls[i].function)) callee = static_cast<int>(i);
+    } else if (line.rfind("calls=", 0) == 0) {
+      if (callee >= 0) counted.calls[callee] += std::atof(line.c_str() + 6);
+      callee = -1;
+    }
+  }
+}
+
+// The instructions and counted calls of a child run with `cycles` read cycles, and its
 // transactions; false when the run failed.
-bool CountedReads(int cycles, double& instructions, double& transactions) {
+bool CountedReads(int cycles, CountedRun& counted) {
   const std::string out = SavedPlant::Instance().Folder() + "/reads_" + std::to_string(cycles) + ".cg";
   const ChildRun run = RunChild(
       {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, "--toggle-collect=*MeasuredPlantReads*",
        SelfPath(), "--kv-plant-reads", SavedPlant::Instance().Folder(), std::to_string(cycles)},
       KV_BUILD_REGISTRY);
-  transactions = Field(run.output, "transactions");
-  std::ifstream profile(out);
-  instructions = -1;
-  for (std::string line; std::getline(profile, line);)
-    if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
-      instructions = std::atof(line.c_str() + 7 + (line[0] == 's' ? 1 : 0));
-  return run.status == 0 && transactions > 0 && instructions > 0;
+  counted.transactions = Field(run.output, "transactions");
+  ReadProfile(out, counted);
+  return run.status == 0 && counted.transactions > 0 && counted.instructions > 0;
 }
 
 void BM_InstructionsPerTransaction(benchmark::State& state) {
   if (access("/usr/bin/valgrind", X_OK) != 0) return state.SkipWithError("valgrind is not installed");
   std::string error;
   if (!SavedPlant::Instance().Ensure(2, error)) return state.SkipWithError(error.c_str());
-  double perTransaction = 0, fewInstructions = 0, fewTransactions = 0;
+  CountedRun few, many;
   for (auto _ : state) {
-    double manyInstructions = 0, manyTransactions = 0;
-    if (!CountedReads(2, fewInstructions, fewTransactions) || !CountedReads(6, manyInstructions, manyTransactions) ||
-        manyTransactions <= fewTransactions) {
+    if (!CountedReads(2, few) || !CountedReads(6, many) || many.transactions <= few.transactions) {
       state.SkipWithError("the counted reads failed");
       return;
     }
-    perTransaction = (manyInstructions - fewInstructions) / (manyTransactions - fewTransactions);
   }
+  const double transactions = many.transactions - few.transactions;
+  const double perTransaction = (many.instructions - few.instructions) / transactions;
   state.counters["instructions_per_transaction"] = perTransaction;  // goal <= 150,000
-  state.counters["two_cycles_per_transaction"] = fewTransactions > 0 ? fewInstructions / fewTransactions : 0;
+  state.counters["two_cycles_per_transaction"] = few.instructions / few.transactions;
+  std::string calls;
+  for (std::size_t i = 0; i < kCounted; ++i) {
+    const double per = (many.calls[i] - few.calls[i]) / transactions;
+    state.counters[std::string(kCountedCalls[i].key) + "_per_transaction"] = per;
+    calls += (i == 0 ? "; per transaction " : ", ") + Number(per) + " " + kCountedCalls[i].text;
+  }
   Judge("instructions", "instructions per transaction <= 150,000",
         Number(perTransaction, 0) + " (difference of 6 and 2 read cycles of 2 DTMs; 2 cycles alone " +
-            Number(fewInstructions / fewTransactions, 0) + " per transaction)",
+            Number(few.instructions / few.transactions, 0) + " per transaction" + calls + ")",
         perTransaction <= 150000);
 }
 BENCHMARK(BM_InstructionsPerTransaction)->Iterations(1)->Unit(benchmark::kMillisecond);
