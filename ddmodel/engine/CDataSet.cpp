@@ -544,16 +544,37 @@ CDataSet::StoreEffects CDataSet::NoteStore(CDDObject& object, CDDObject& stored)
   return effects;
 }
 
+CDataSet::LendScope::LendScope(CDataSet& owner, const CDDObject& object) : m_Owner(owner) {
+  m_Owner.m_Lent.push_back(&object);
+}
+
+CDataSet::LendScope::~LendScope() {
+  m_Owner.m_Lent.pop_back();
+  if (m_Owner.m_Lent.empty()) m_Owner.m_LentReplaced.clear();
+}
+
+bool CDataSet::IsLent(const CDDObject& object) const {
+  return std::find(m_Lent.begin(), m_Lent.end(), &object) != m_Lent.end();
+}
+
 CDDVariable* CDataSet::AssignableInPlace(CDDObject& stored, const CDDObject& object) {
-  // A replaced object that a rollback keeps must stay as it was.
+  // A replaced object that a rollback keeps must stay as it was, and so must a lent one.
   if (m_Replaced != nullptr && !m_Replaced->IsInSet(object.getcDefinition()->getID())) return nullptr;
+  if (!m_Lent.empty() && IsLent(stored)) return nullptr;
   if (typeid(stored) != typeid(CDDVariable) || typeid(object) != typeid(CDDVariable)) return nullptr;
   return static_cast<CDDVariable*>(&stored);
 }
 
 CDDObject* CDataSet::Replace(CDDObjectPtr& entry, std::unique_ptr<CDDObject> object) {
   const int32_t id = object->getcDefinition()->getID();
-  if (m_Replaced != nullptr && !m_Replaced->IsInSet(id)) m_Replaced->Insert(CDDObjectPtr(entry.Detach()));
+  const bool keep = m_Replaced != nullptr && !m_Replaced->IsInSet(id);
+  if (!m_Lent.empty() && IsLent(*entry.getPtr())) {
+    // The lent object lives on until the lend ends; a rollback keeps a copy of it.
+    if (keep) m_Replaced->Insert(CDDObjectPtr(entry.getPtr()->GetObjectCopy()));
+    m_LentReplaced.emplace_back(entry.Detach());
+  } else if (keep) {
+    m_Replaced->Insert(CDDObjectPtr(entry.Detach()));
+  }
   entry.Attach(object.release());
   return entry.getPtr();
 }
@@ -613,7 +634,9 @@ bool CDataSet::MirrorBackInPlace(CDDVariable& stored, CDDObject& source, bool cl
   if (m_Twin == nullptr || m_Twin->m_Replaced != nullptr) return false;
   if (!IsMirrored(stored)) return true;
   CDDObjectPtr* entry = m_Twin->EntryById(stored.getcDefinition()->getID());
-  if (entry == nullptr || entry->getPtr() != &source || typeid(source) != typeid(CDDVariable)) return false;
+  if (entry == nullptr || entry->getPtr() != &source || typeid(source) != typeid(CDDVariable) ||
+      m_Twin->IsLent(source))
+    return false;
   DefinitionLockPtr token(m_Twin->LockDefinition(*stored.getcDefinition()));
   if (!token) return true;
   // `stored` is a copy of `held` but for the cleared error, this set's stamps and the attributes

@@ -101,6 +101,18 @@ public:
   // evaluated again), in place: for the engine's parts that only look at it and change nothing.
   // Valid until the data set next changes; null when the data set does not hold the item.
   CDDObject* InspectObject(const CDDDefinition& definition);
+  // Hands `look` the stored object as InspectObject finds it, in place, for code that may call back
+  // into the engine while it looks (a user interface that is shown the object): until `look`
+  // returns, a store of the item puts a new object into the entry instead of changing the lent one,
+  // which stays as it was and alive. False, with nothing called, when the data set lacks the item.
+  template <class Look>
+  bool Lend(const CDDDefinition& definition, Look&& look) {
+    CDDObject* stored = InspectObject(definition);
+    if (stored == nullptr) return false;
+    const LendScope lent(*this, *stored);
+    look(*stored);
+    return true;
+  }
   // The stored object itself (not a copy), or null.
   CDDObject* FindStoredObject(const CDDDefinition& definition);
   CDDObject* FindStoredObjectById(int32_t id);
@@ -159,6 +171,19 @@ private:
   struct LockTable;
   struct NameIndex;
   friend class Lock;
+
+  // An object lent by Lend, for as long as the scope lives.
+  class LendScope {
+  public:
+    LendScope(CDataSet& owner, const CDDObject& object);
+    ~LendScope();
+    LendScope(const LendScope&) = delete;
+    LendScope& operator=(const LendScope&) = delete;
+
+  private:
+    CDataSet& m_Owner;
+  };
+  bool IsLent(const CDDObject& object) const;
 
   void Unlock(int32_t id, Lock* token);
   // The stored entry of an item by ID (null: none). IDs from -65,535 to 65,535 (the engine's system
@@ -238,6 +263,8 @@ private:
   std::unique_ptr<NameIndex> m_Names;  // item name -> item id
   std::unique_ptr<CDDObjectSet> m_MethodBackups;
   CDDObjectSet* m_Replaced = nullptr;  // see KeepReplacedObjects
+  std::vector<const CDDObject*> m_Lent;                 // see Lend; the innermost last
+  std::vector<std::unique_ptr<CDDObject>> m_LentReplaced;  // lent objects a store replaced, until no lend is left
 };
 
 // Factories used by the object-model context (the caller owns the data set).

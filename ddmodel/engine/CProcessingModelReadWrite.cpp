@@ -251,7 +251,15 @@ bool CProcessingModel::VariableValidity(int32_t access, CDDDefinition* definitio
   if (!definition) ThrowNotOfKind(nullptr, "VARIABLE");
   std::unique_ptr<CDDVariable> read;
   if (!stored) {
-    read = StoredVariable(DataSetOf(access), *definition);
+    // The stored variable is looked at in place; only a calculation of its validity works on a copy.
+    CDDVariable& held = InspectedVariable(EngineInternal("GetVariableValidity").GetEngineDataSet(access), *definition);
+    if (held.getAttributesAvailable()) {
+      const bool result = held.getValidity();
+      trace.Line("Out: result = ", result);
+      trace.Exit(1);
+      return result;
+    }
+    read.reset(held.GetObjectCopy()->CastToVariable());
     stored = read.get();
   }
 
@@ -428,9 +436,13 @@ int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* defin
   }
 
   std::unique_ptr<CDDTransactionDef> command(FindReadCommand(access, definition, nullptr));
-  copy = StoredVariable(dataSet, *definition);
-  if (copy->getAvailable() || !command || !copy->getHandling(ddvhTRead))
+  // Looked at in place: a copy only for the read that does not start, which shows it.
+  const CDDVariable& stored =
+      InspectedVariable(EngineInternal("AsyncReadVariable").GetEngineDataSet(access), *definition);
+  if (stored.PeekAvailable() || !command || !stored.getHandling(ddvhTRead)) {
+    copy = StoredVariable(dataSet, *definition);
     return AsyncReadNotStarted(trace, access, token, command, *copy);
+  }
   token.reset();
   RunPendingRelations(access, definition);
   copy.reset();

@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 #include "ddmodel/engine/CDataSet.h"
@@ -176,28 +177,40 @@ void StoreTransactionItems(CProcessingModel& model, IDataSet& dataSet, CDataSet&
 }
 
 // After the post-actions: the data set's availability follows each item object's (a record's:
-// each member variable's), and the items take the stored objects.
-void TakeStoredObjects(IDataSet& dataSet, CDDDataItemList& actionList) {
+// each member variable's), and the items take the stored objects: a plain variable becomes a copy
+// of the stored one in place, anything else is replaced by a copy.
+void TakeStoredObjects(IDataSet& dataSet, CDataSet& own, CDDDataItemList& actionList) {
+  // The stored object when the item's plain variable took it in place; otherwise a new copy of it.
   auto refresh = [&](CDDObjectVariable& value) -> CDDObject* {
     const CDDDefinition* definition = value.getcDefinition();
     if (!definition) return nullptr;
     dataSet.SetVariableAvailable(value.getAvailable(), definition);
-    return dataSet.ReadObject(*definition);
+    const CDDObject* stored = own.InspectObject(*definition);
+    if (!stored) return nullptr;
+    if (typeid(value) == typeid(CDDVariable) && typeid(*stored) == typeid(CDDVariable)) {
+      static_cast<CDDVariable&>(value).CopyFrom(static_cast<const CDDVariable&>(*stored));
+      return &value;
+    }
+    return stored->GetObjectCopy();
   };
   for (CDDDataItem& item : actionList) {
     CDDObject* object = StoredItemObject(item);
     if (!object) continue;
     if (CDDMemberList* members = RecordMembersOf(*object)) {
       for (CDDMember& member : *members) {
-        if (!member.getVariable()) continue;
-        std::unique_ptr<CDDObject> fresh(refresh(*member.getVariable()));
+        CDDVariable* held = member.getVariable();
+        if (!held) continue;
+        CDDObject* taken = refresh(*held);
+        if (taken == held) continue;
+        std::unique_ptr<CDDObject> fresh(taken);
         if (CDDVariable* variable = fresh ? fresh->CastToVariable() : nullptr) {
           fresh.release();
           member.setVariable(variable);
         }
       }
     } else if (CDDObjectVariable* value = object->CastToObjectVariable()) {
-      if (CDDObject* fresh = refresh(*value)) item.setReferencedObject(fresh);
+      CDDObject* fresh = refresh(*value);
+      if (fresh && fresh != value) item.setReferencedObject(fresh);
     }
   }
 }
@@ -760,7 +773,7 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
   }
 
   // 8. The data set's availability follows the objects'; the items take the stored objects.
-  if (actionList) TakeStoredObjects(dataSet, *actionList);
+  if (actionList) TakeStoredObjects(dataSet, own, *actionList);
 
   // 9 and 10.
   if (IBRVGUISink* gui = m_EngineContext->GetGUI()) {
@@ -874,11 +887,11 @@ bool CProcessingModel::MarkTransactionError(int32_t access, const CStrPP& text, 
 void CProcessingModel::ShowStoredObjects(IBRVGUISink& gui, int32_t access, std::vector<int32_t>& ids) {
   CDataSet& own = EngineInternal("ShowStoredObjects").GetEngineDataSet(access);
   std::sort(ids.begin(), ids.end());
+  // The user interfaces are shown the stored objects themselves, lent for the call.
   for (int32_t id : ids) {
     const CDDObject* stored = own.FindStoredObjectById(id);
-    std::unique_ptr<CDDObject> fresh(
-        stored && stored->getcDefinition() ? DataSetOf(access).ReadObject(*stored->getcDefinition()) : nullptr);
-    if (fresh) gui.ShowObject(access, fresh.get());
+    if (stored && stored->getcDefinition())
+      own.Lend(*stored->getcDefinition(), [&](CDDObject& object) { gui.ShowObject(access, &object); });
   }
 }
 

@@ -801,6 +801,45 @@ TEST_F(DataSetTest, StoresKeepWhatARollbackNeeds) {
   EXPECT_EQ(old->getcValuePlain()->getLong(), 5);
 }
 
+// A lent object stays as it was, and alive, while its item is stored again by copy and by
+// adoption, with and without a rollback: the stores hold what they store, and the rollback keeps
+// what the item held before. After the lend a store assigns in place again.
+TEST_F(DataSetTest, LentObjectStaysWhileItsItemIsStored) {
+  const CDDDefinition definition = *sets.offline.FindStoredObjectById(10)->getcDefinition();
+  for (const bool rollback : {false, true}) {
+    SCOPED_TRACE(rollback ? "with a rollback" : "without a rollback");
+    CDDObjectSet keeper;
+    CDDObjectSet* outer = rollback ? sets.offline.KeepReplacedObjects(&keeper) : nullptr;
+    const long before = Stored(sets.offline, 10).getcValuePlain()->getLong();
+    const bool lent = sets.offline.Lend(definition, [&](CDDObject& object) {
+      CDDVariable copied = Stored(sets.offline, 10);
+      copied.putValue(CDDCommonVariant(before + 1));
+      EXPECT_EQ(Store(sets.offline, copied), 1);
+      auto adopted = std::make_unique<CDDVariable>(copied);
+      adopted->putValue(CDDCommonVariant(before + 2));
+      DefinitionLockPtr token(sets.offline.LockDefinition(definition));
+      EXPECT_EQ(sets.offline.AdoptObject(token.get(), std::move(adopted)), 1);
+      EXPECT_NE(sets.offline.FindStoredObjectById(10), &object);
+      ASSERT_NE(object.CastToVariable(), nullptr);
+      EXPECT_EQ(object.CastToVariable()->getcValuePlain()->getLong(), before);
+    });
+    EXPECT_TRUE(lent);
+    EXPECT_EQ(Stored(sets.offline, 10).getcValuePlain()->getLong(), before + 2);
+    if (rollback) {
+      EXPECT_EQ(sets.offline.KeepReplacedObjects(outer), &keeper);
+      CDDObjectPtr* kept = keeper.getItem(10);
+      ASSERT_TRUE(kept != nullptr && kept->getPtr() != nullptr && kept->getPtr()->CastToVariable() != nullptr);
+      EXPECT_EQ(kept->getPtr()->CastToVariable()->getcValuePlain()->getLong(), before);
+    }
+  }
+  CDDObject* held = sets.offline.FindStoredObjectById(10);
+  CDDVariable v = Stored(sets.offline, 10);
+  v.putValue(CDDCommonVariant(9L));
+  EXPECT_EQ(Store(sets.offline, v), 1);
+  EXPECT_EQ(sets.offline.FindStoredObjectById(10), held);
+  EXPECT_FALSE(sets.offline.Lend(Def(99, "Unknown"), [](CDDObject&) { ADD_FAILURE() << "nothing to lend"; }));
+}
+
 // ---- adopting forms -----------------------------------------------------------------------------
 
 // The forms that keep the object handed over hold and answer what the copying forms do: the same
