@@ -1,5 +1,6 @@
 #include "ddmodel/foundation/SmallBlockPool.h"
 
+#include "platform/trace/InitialExec.h"
 #include "platform/trace/Sanitizers.h"
 
 #if KV_ASAN
@@ -65,6 +66,17 @@ struct ThreadLists {
 
 thread_local ThreadLists t_lists;
 
+// The thread's lists, found through the platform's initial-exec word after the first look (this
+// library may be loaded later, when its own thread-local data cannot be in the static TLS block).
+ThreadLists& Lists() {
+  void* found = kv::t_smallBlockLists;
+  if (found == nullptr) [[unlikely]] {
+    found = &t_lists;
+    kv::t_smallBlockLists = found;
+  }
+  return *static_cast<ThreadLists*>(found);
+}
+
 // Gives a thread's blocks back when the thread ends.
 struct ListsReaper {
   ListsReaper() = default;
@@ -104,7 +116,7 @@ void* HeapBlock(std::size_t size) {
 
 void* SmallBlockPool::Allocate(std::size_t size) {
   if (const std::size_t sizeClass = SizeClass(size)) {
-    ThreadLists& lists = t_lists;
+    ThreadLists& lists = Lists();
     if (FreeBlock* block = lists.heads[sizeClass]) {
       KV_UNPOISON_BLOCK(block, BlockBytes(sizeClass));
       lists.heads[sizeClass] = block->next;
@@ -130,7 +142,7 @@ void SmallBlockPool::Free(void* block, std::size_t size) noexcept {
     ::operator delete(block);
     return;
   }
-  ThreadLists& lists = t_lists;
+  ThreadLists& lists = Lists();
   if (lists.state == ListsState::kOpen && lists.Fits(sizeClass)) {
     lists.Keep(block, sizeClass);
   } else {

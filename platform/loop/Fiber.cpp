@@ -15,6 +15,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/WaitStep.h"
 #include "platform/trace/IgnoredFailure.h"
+#include "platform/trace/InitialExec.h"
 #include "platform/trace/Sanitizers.h"
 
 #if KV_ASAN
@@ -111,7 +112,7 @@ struct Pools {
   }
 };
 
-thread_local Pools t_pools;
+KV_INITIAL_EXEC thread_local Pools t_pools;
 
 // Boost.Context's stack allocator for one fiber: hands it the stack taken from the pool for it, and
 // gives that back to the pool once the fiber has ended for good (on the loop side's stack, as
@@ -166,13 +167,13 @@ struct LoopTimer {
   TimerId id;
 };
 
-thread_local Fiber* t_current = nullptr;
-thread_local std::vector<Fiber*> t_waiting;
-thread_local std::size_t t_polledWaits = 0;  // waits in t_waiting that need the periodic wake-up
-thread_local std::vector<Fiber*> t_looking;  // ResumeReady's copy of t_waiting, kept for its capacity
-thread_local std::vector<Fiber*> t_ended;    // fibers that ended while ResumeReady looked, deleted after it
-thread_local std::vector<LoopTimer> t_timers;
-thread_local bool t_resuming = false;
+KV_INITIAL_EXEC thread_local Fiber* t_current = nullptr;
+KV_INITIAL_EXEC thread_local std::vector<Fiber*> t_waiting;
+KV_INITIAL_EXEC thread_local std::size_t t_polledWaits = 0;  // waits in t_waiting that need the periodic wake-up
+KV_INITIAL_EXEC thread_local std::vector<Fiber*> t_looking;  // ResumeReady's copy of t_waiting, kept for its capacity
+KV_INITIAL_EXEC thread_local std::vector<Fiber*> t_ended;    // fibers that ended while ResumeReady looked, deleted after it
+KV_INITIAL_EXEC thread_local std::vector<LoopTimer> t_timers;
+KV_INITIAL_EXEC thread_local bool t_resuming = false;
 
 // Each switch is announced to the sanitizer, whose stack checks would otherwise take the other
 // stack for a corrupted one (Boost.Context, as Debian builds it, announces none itself).

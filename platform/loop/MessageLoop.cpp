@@ -7,11 +7,12 @@
 #include "platform/loop/Fiber.h"
 #include "platform/loop/WaitStep.h"
 #include "platform/trace/IgnoredFailure.h"
+#include "platform/trace/InitialExec.h"
 
 namespace kv {
 
 namespace {
-thread_local MessageLoop* t_currentLoop = nullptr;
+KV_INITIAL_EXEC thread_local MessageLoop* t_currentLoop = nullptr;
 
 // A loop that keeps re-posting at one instant must not hold virtual time still for ever:
 // after this many passes the instant ends and the rest runs at the next one.

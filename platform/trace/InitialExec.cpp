@@ -1,0 +1,5 @@
+#include "platform/trace/InitialExec.h"
+
+namespace kv {
+KV_INITIAL_EXEC thread_local void* t_smallBlockLists = nullptr;
+}  // namespace kv

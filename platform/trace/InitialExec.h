@@ -1,0 +1,18 @@
+#pragma once
+// KV_INITIAL_EXEC marks a thread-local variable for the initial-exec TLS model: it is reached at a
+// fixed offset from the thread pointer, not through a call of __tls_get_addr on every access. A
+// library with such a variable has all its thread-local data in the static TLS block, which a
+// library loaded later (dlopen) gets only from a small reserve: only this platform library, which
+// every program links, marks its variables. A library loaded later keeps a pointer to its own data
+// in a word of the platform's instead (t_smallBlockLists).
+#if defined(__GNUC__)
+#define KV_INITIAL_EXEC [[gnu::tls_model("initial-exec")]]
+#else
+#define KV_INITIAL_EXEC
+#endif
+
+namespace kv {
+// The thread's lists of the model's small-block pool once found (null before): reached without a
+// call of __tls_get_addr on every allocation and free.
+KV_INITIAL_EXEC extern thread_local void* t_smallBlockLists;
+}  // namespace kv
