@@ -13,6 +13,7 @@
 
 #include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CProcessingModel.h"
+#include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IDataSet.h"
@@ -318,10 +319,17 @@ void CProcessingModel::SetUnit(int32_t access, CDDDefinition* target, CDDDefinit
   const bool unitAvailable = u->getAvailable();
   const CDDDefinition& unitDefinition = u->getcDefinition() ? *u->getcDefinition() : *unitVariable;
 
-  std::unique_ptr<CDDObject> targetObject(dataSet.ReadObject(*target));
+  // The target is looked at in place; a copy is made and stored only when something changes.
+  CDDObject* held = EngineInternal("SetUnit").GetEngineDataSet(access).InspectObject(*target);
   // A record holds no unit of its own.
-  CDDObjectVariable* t = targetObject ? targetObject->CastToObjectVariable() : nullptr;
-  if (!t) return;
+  const CDDObjectVariable* seen = held ? held->CastToObjectVariable() : nullptr;
+  if (!seen) return;
+  if (const CDDDefinition* current = seen->getcUnitVariable();
+      current && current->getID() == unitDefinition.getID() && unitAvailable &&
+      std::strcmp(seen->getVariableUnit().ptr(), unitText.ptr()) == 0)
+    return;  // nothing changed
+  std::unique_ptr<CDDObject> targetObject(held->GetObjectCopy());
+  CDDObjectVariable* t = targetObject->CastToObjectVariable();
 
   auto addToRelations = [t](const CDDDefinition& d) {
     if (!t->getRelations()) t->putRelations(CDDVariableDefinitionSet());
@@ -349,7 +357,6 @@ void CProcessingModel::SetUnit(int32_t access, CDDDefinition* target, CDDDefinit
     t->putVariableUnit(unitText);
     store(false);
   } else {
-    if (unitAvailable && std::strcmp(t->getVariableUnit().ptr(), unitText.ptr()) == 0) return;  // nothing changed
     if (unitAvailable) {
       if (access == DD_ACCESS_ONLINE) t->putAvailable(false);
       RecalcToUnit(unitText, t);
