@@ -68,7 +68,7 @@ thread_local ThreadLists t_lists;
 
 // The thread's lists, found through the platform's initial-exec word after the first look (this
 // library may be loaded later, when its own thread-local data cannot be in the static TLS block).
-ThreadLists& Lists() {
+ThreadLists& ThisThreadLists() {
   void* found = kv::t_smallBlockLists;
   if (found == nullptr) [[unlikely]] {
     found = &t_lists;
@@ -116,7 +116,7 @@ void* HeapBlock(std::size_t size) {
 
 void* SmallBlockPool::Allocate(std::size_t size) {
   if (const std::size_t sizeClass = SizeClass(size)) {
-    ThreadLists& lists = Lists();
+    ThreadLists& lists = ThisThreadLists();
     if (FreeBlock* block = lists.heads[sizeClass]) {
       KV_UNPOISON_BLOCK(block, BlockBytes(sizeClass));
       lists.heads[sizeClass] = block->next;
@@ -142,7 +142,7 @@ void SmallBlockPool::Free(void* block, std::size_t size) noexcept {
     ::operator delete(block);
     return;
   }
-  ThreadLists& lists = Lists();
+  ThreadLists& lists = ThisThreadLists();
   if (lists.state == ListsState::kOpen && lists.Fits(sizeClass)) {
     lists.Keep(block, sizeClass);
   } else {
