@@ -759,8 +759,8 @@ void ReadProfile(const std::string& path, CountedRun& counted) {
         if (close + 1 < rest.size()) names[id] = name;
       }
       // A recursion's deeper levels are named apart ("name'2").
-      if (const std::size_t level = name.rfind('\''); level != std::string::npos &&
-                                                      name.find_first_not_of("0123456789", level + 1) == std::string::npos)
+      if (const std::size_t level = name.rfind('\'');
+          level != std::string::npos && name.find_first_not_of("0123456789", level + 1) == std::string::npos)
         name.resize(level);
       callee = -1;
       if (line[0] == 'c')

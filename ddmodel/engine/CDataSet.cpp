@@ -634,8 +634,7 @@ bool CDataSet::MirrorBackInPlace(CDDVariable& stored, CDDObject& source, bool cl
   if (m_Twin == nullptr || m_Twin->m_Replaced != nullptr) return false;
   if (!IsMirrored(stored)) return true;
   CDDObjectPtr* entry = m_Twin->EntryById(stored.getcDefinition()->getID());
-  if (entry == nullptr || entry->getPtr() != &source || typeid(source) != typeid(CDDVariable) ||
-      m_Twin->IsLent(source))
+  if (entry == nullptr || entry->getPtr() != &source || typeid(source) != typeid(CDDVariable) || m_Twin->IsLent(source))
     return false;
   DefinitionLockPtr token(m_Twin->LockDefinition(*stored.getcDefinition()));
   if (!token) return true;

@@ -262,8 +262,8 @@ private:
   bool m_DependencySwitch = true;
   std::unique_ptr<NameIndex> m_Names;  // item name -> item id
   std::unique_ptr<CDDObjectSet> m_MethodBackups;
-  CDDObjectSet* m_Replaced = nullptr;  // see KeepReplacedObjects
-  std::vector<const CDDObject*> m_Lent;                 // see Lend; the innermost last
+  CDDObjectSet* m_Replaced = nullptr;                      // see KeepReplacedObjects
+  std::vector<const CDDObject*> m_Lent;                    // see Lend; the innermost last
   std::vector<std::unique_ptr<CDDObject>> m_LentReplaced;  // lent objects a store replaced, until no lend is left
 };
 

@@ -171,7 +171,8 @@ KV_INITIAL_EXEC thread_local Fiber* t_current = nullptr;
 KV_INITIAL_EXEC thread_local std::vector<Fiber*> t_waiting;
 KV_INITIAL_EXEC thread_local std::size_t t_polledWaits = 0;  // waits in t_waiting that need the periodic wake-up
 KV_INITIAL_EXEC thread_local std::vector<Fiber*> t_looking;  // ResumeReady's copy of t_waiting, kept for its capacity
-KV_INITIAL_EXEC thread_local std::vector<Fiber*> t_ended;    // fibers that ended while ResumeReady looked, deleted after it
+// Fibers that ended while ResumeReady looked, deleted after it.
+KV_INITIAL_EXEC thread_local std::vector<Fiber*> t_ended;
 KV_INITIAL_EXEC thread_local std::vector<LoopTimer> t_timers;
 KV_INITIAL_EXEC thread_local bool t_resuming = false;
 
