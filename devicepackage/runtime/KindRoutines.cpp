@@ -19,6 +19,7 @@
 #include "ddmodel/variables/CDDEnumerator.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "devicepackage/runtime/PackageAttributeCalculation.h"
+#include "devicepackage/runtime/PackageTexts.h"
 #include "devicepackage/runtime/TemporaryObjectChain.h"
 
 namespace devicepackage {
@@ -146,17 +147,19 @@ void BuildType(const VariableRecord& record, enumDDVariableType kind, const std:
           return static_cast<bool>(outcome[choice++]);
         },
         [&](int32_t value, const char* text, const char* help) {
+          const CStrPP description(WithTranslations(text, {record.id, TextField::Description, value}).c_str());
+          const CStrPP enumeratorHelp(WithTranslations(help, {record.id, TextField::EnumeratorHelp, value}).c_str());
           if (bits) {
             CDDBitEnumerator bit(value);
-            bit.putDescription(CStrPP(text));
-            bit.putHelp(CStrPP(help));
+            bit.putDescription(description);
+            bit.putHelp(enumeratorHelp);
             bit.putMethod(*chain.Hold(new CDDDefinition()));
             type.getBitEnumeratorSet()->Add(bit);
           } else {
             CDDEnumerator enumerator;
             enumerator.putValue(value);
-            enumerator.putDescription(CStrPP(text));
-            enumerator.putHelp(CStrPP(help));
+            enumerator.putDescription(description);
+            enumerator.putHelp(enumeratorHelp);
             type.getEnumeratorSet()->Add(enumerator);
           }
         });
@@ -293,10 +296,10 @@ CDDCommand* FillCommand(PackageAttributeCalculation& package, const CommandRecor
 CDDMenu* FillMenu(PackageAttributeCalculation& package, const MenuRecord& record, int32_t access, CDDMenu* menu) {
   TemporaryObjectChain chain;
   menu->putLabel(CStrPP());
-  menu->putLabel(CStrPP(record.label));
+  menu->putLabel(CStrPP(WithTranslations(record.label, {record.id, TextField::Label}).c_str()));
   if (record.help) {
     menu->putHelp(CStrPP());
-    menu->putHelp(CStrPP(record.help));
+    menu->putHelp(CStrPP(WithTranslations(record.help, {record.id, TextField::Help}).c_str()));
   }
   menu->putAccess(record.access);
   if (record.style != kNoStyle) menu->putStyle(static_cast<enumDDMenuStyleType>(record.style));

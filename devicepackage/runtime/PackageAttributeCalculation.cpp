@@ -19,6 +19,7 @@
 #include "ddmodel/variables/CDDVariableList.h"
 #include "devicepackage/runtime/KindRoutines.h"
 #include "devicepackage/runtime/MethodFrame.h"
+#include "devicepackage/runtime/PackageTexts.h"
 
 namespace devicepackage {
 namespace {
@@ -125,8 +126,8 @@ PackageAttributeCalculation::FixedVariable& PackageAttributeCalculation::FixedVa
   auto [at, made] = m_FixedVariables.try_emplace(&record);
   FixedVariable& fixed = at->second;
   if (made) {
-    fixed.label = CStrPP(record.label);
-    if (record.help) fixed.help = CStrPP(record.help);
+    fixed.label = CStrPP(WithTranslations(record.label, {record.id, TextField::Label}).c_str());
+    if (record.help) fixed.help = CStrPP(WithTranslations(record.help, {record.id, TextField::Help}).c_str());
     if (record.constantUnit) fixed.constantUnit = CStrPP(record.constantUnit);
     if (auto shared = m_SharedClasses.find(entry.classMask); shared != m_SharedClasses.end()) {
       fixed.variableClass = shared->second;

@@ -13,6 +13,7 @@
 #include "ddmodel/foundation/TextUtilities.h"
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "devicepackage/items/Vocabularies.h"
+#include "devicepackage/runtime/PackageTexts.h"
 #include "devicepackage/tests/PackageTestEngine.h"
 #include "devicepackage/tests/RecordChecks.h"
 
@@ -217,7 +218,7 @@ TEST(Vocabularies, ManufacturersAndBitTables) {
   const auto diagnosis = packagetest::Offered(*FindVariableRecord(32), [](const Condition&) { return false; });
   ASSERT_EQ(diagnosis.size(), 16u);
   EXPECT_EQ(diagnosis[15].value, static_cast<int32_t>(0x80000000u));
-  EXPECT_EQ(diagnosis[15].text, "More information available.");
+  EXPECT_EQ(SplitText(diagnosis[15].text).english, "More information available.");
   EXPECT_EQ(diagnosis[5].help, "  |es|Error de medición. ");
   const auto extension = packagetest::Offered(*FindVariableRecord(34), [](const Condition&) { return false; });
   const auto mask = packagetest::Offered(*FindVariableRecord(37), [](const Condition&) { return false; });
@@ -252,25 +253,30 @@ protected:
   packagetest::PackageEngine<> engine;
 };
 
-// The enumerators of the DTM's own variables, as a person (and an FDT document) reads them.
+// The enumerators of the DTM's own variables, as a person (and an FDT document) reads them: the
+// treatments keep the German they always had and gain the further languages; the display choice
+// reads in every language; the header and the identity texts read the same in every language.
 TEST_F(DeviceDataEngine, DtmVariableEnumeratorsReadExactlyInEachLanguage) {
   const struct {
     int32_t id;
     int32_t value;
     const char* english;
     const char* german;
+    const char* french;
   } cases[] = {
-      {236, 0, "Ignore", "Ignorieren"},
-      {236, 1, "Check", "Prüfen"},
-      {244, 0, "Ignore", "Ignorieren"},
-      {261, 1, "Check", "Prüfen"},
-      {262, 0, "don't show", "don't show"},
-      {262, 1, "show", "show"},
-      {292, 0, "OK", "OK"},
-      {292, 5, "Check Phys.  Block and  AI Block", "Check Phys.  Block and  AI Block"},
-      {292, 7, "Check Phys., Trans. and AI Block", "Check Phys., Trans. and AI Block"},
-      {404, 18530, "4862 PB", "4862 PB"},
-      {418, 1, "AI-OUT", "AI-OUT"},
+      {236, 0, "Ignore", "Ignorieren", "Ignorer"},
+      {236, 1, "Check", "Prüfen", "Contrôler"},
+      {244, 0, "Ignore", "Ignorieren", "Ignorer"},
+      {261, 1, "Check", "Prüfen", "Contrôler"},
+      {262, 0, "don't show", "nicht anzeigen", "ne pas afficher"},
+      {262, 1, "show", "anzeigen", "afficher"},
+      {292, 0, "OK", "OK", "OK"},
+      {292, 5, "Check Phys.  Block and  AI Block", "Check Phys.  Block and  AI Block",
+       "Check Phys.  Block and  AI Block"},
+      {292, 7, "Check Phys., Trans. and AI Block", "Check Phys., Trans. and AI Block",
+       "Check Phys., Trans. and AI Block"},
+      {404, 18530, "4862 PB", "4862 PB", "4862 PB"},
+      {418, 1, "AI-OUT", "AI-OUT", "AI-OUT"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " value " + std::to_string(c.value));
@@ -279,6 +285,7 @@ TEST_F(DeviceDataEngine, DtmVariableEnumeratorsReadExactlyInEachLanguage) {
     ASSERT_TRUE(enumerator);
     EXPECT_EQ(FilterLanguageText(enumerator->getDescription(), CStrPP("en")).str(), c.english);
     EXPECT_EQ(FilterLanguageText(enumerator->getDescription(), CStrPP("de")).str(), c.german);
+    EXPECT_EQ(FilterLanguageText(enumerator->getDescription(), CStrPP("fr")).str(), c.french);
   }
 }
 
@@ -386,7 +393,7 @@ TEST_F(DeviceDataEngine, ADiagnosisWithBit31MatchesMoreInformationAvailable) {
   std::vector<std::string> set;
   for (auto& bit : *diagnosis->getTypeInfo()->getBitEnumeratorSet()) {
     const uint32_t mask = static_cast<uint32_t>(bit.second.getValue());
-    if ((value & mask) == mask) set.push_back(bit.second.getDescription().str());
+    if ((value & mask) == mask) set.push_back(std::string(SplitText(bit.second.getDescription().str()).english));
   }
   EXPECT_EQ(set, (std::vector<std::string>{"More information available."}));
   EXPECT_EQ(FormatVariableValue(*diagnosis).str(), "1000000000000000");

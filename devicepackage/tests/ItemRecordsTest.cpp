@@ -14,6 +14,7 @@
 #include "ddmodel/items/CDDMethod.h"
 #include "devicepackage/runtime/KindRoutines.h"
 #include "devicepackage/runtime/MethodFrame.h"
+#include "devicepackage/runtime/PackageTexts.h"
 #include "devicepackage/tests/PackageTestEngine.h"
 #include "devicepackage/tests/RecordChecks.h"
 
@@ -250,7 +251,8 @@ std::unique_ptr<CDDVariable> ForeignVariable(const CDDDefinition& definition) {
 // What a calculation leaves of such a variable: the texts the record has none of, the class flags no
 // calculation sets, the handling bits it does not set (all of them when the record leaves handling).
 void ExpectForeignPartsKept(const VariableRecord& record, CDDVariable& variable) {
-  EXPECT_EQ(variable.getHelp().str(), record.help ? record.help : "stale help");
+  EXPECT_EQ(variable.getHelp().str(),
+            record.help ? WithTranslations(record.help, {record.id, TextField::Help}) : "stale help");
   EXPECT_EQ(variable.getConstantUnit().str(), record.constantUnit ? record.constantUnit : "stale unit");
   const uint32_t mask = FindCatalogEntry(record.id)->classMask;
   EXPECT_TRUE(variable.getcClass()->getClassInfo(ddvCCorrection));

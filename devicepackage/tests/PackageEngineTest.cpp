@@ -15,6 +15,7 @@
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "devicepackage/runtime/PackageModule.h"
+#include "devicepackage/runtime/PackageTexts.h"
 #include "devicepackage/runtime/TemporaryObjectChain.h"
 #include "devicepackage/tests/PackagePath.h"
 #include "devicepackage/tests/PackageTestEngine.h"
@@ -284,7 +285,7 @@ TEST_F(PackageDispatch, TheOutputUnitOffersThePercentCodeItHolds) {
       ASSERT_NE(offered, nullptr);
       EXPECT_EQ(offered->getCount(), 160);
       ASSERT_NE(offered->getcItem(c.percent), nullptr);
-      EXPECT_EQ(offered->getcItem(c.percent)->getDescription().str(), "%");
+      EXPECT_EQ(std::string(SplitText(offered->getcItem(c.percent)->getDescription().str()).english), "%");
       EXPECT_EQ(offered->getcItem(c.absent), nullptr);
       EXPECT_EQ(unit->getValue()->getLong(), c.held);
     }

@@ -23,9 +23,9 @@ void ExpectVariableAsRecorded(const VariableRecord& record, CDDVariable& variabl
   SCOPED_TRACE("variable " + std::to_string(record.id));
   const CatalogEntry* entry = FindCatalogEntry(record.id);
   ASSERT_TRUE(entry);
-  EXPECT_EQ(variable.getLabel().str(), Text(record.label));
+  EXPECT_EQ(variable.getLabel().str(), WithTranslations(record.label, {record.id, TextField::Label}));
   if (record.help) {
-    EXPECT_EQ(variable.getHelp().str(), record.help);
+    EXPECT_EQ(variable.getHelp().str(), WithTranslations(record.help, {record.id, TextField::Help}));
   }
   for (int32_t flag = 0; flag <= ddvCMax; ++flag) {
     EXPECT_EQ(variable.getClass()->getClassInfo(static_cast<enumDDVariableClassType>(flag)),
@@ -131,8 +131,8 @@ void ExpectCommandAsRecorded(const CommandRecord& record, CDDCommand& command) {
 
 void ExpectMenuAsRecorded(const MenuRecord& record, CDDMenu& menu, const Holds& holds) {
   SCOPED_TRACE("menu " + std::to_string(record.id));
-  EXPECT_EQ(menu.getLabel().str(), Text(record.label));
-  EXPECT_EQ(menu.getHelp().str(), Text(record.help));
+  EXPECT_EQ(menu.getLabel().str(), WithTranslations(record.label, {record.id, TextField::Label}));
+  EXPECT_EQ(menu.getHelp().str(), WithTranslations(record.help, {record.id, TextField::Help}));
   EXPECT_EQ(menu.getStyle(), record.style == kNoStyle ? ddmsTWindow : record.style);
   ASSERT_TRUE(menu.getMenuItems());
   ASSERT_EQ(menu.getMenuItems()->getCount(), static_cast<int32_t>(record.entries.size()));

@@ -17,6 +17,7 @@
 #include "ddmodel/variables/CDDEnumerator.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "devicepackage/runtime/KindRoutines.h"
+#include "devicepackage/runtime/PackageTexts.h"
 
 namespace packagetest {
 
@@ -37,11 +38,13 @@ struct Enumerator {
   bool operator==(const Enumerator&) const = default;
 };
 
-// The enumerators a record offers, in its order.
+// The enumerators a record offers, in its order, with their texts' translations.
 inline std::vector<Enumerator> Offered(const devicepackage::VariableRecord& record, const Holds& holds) {
+  using devicepackage::TextField;
   std::vector<Enumerator> out;
   devicepackage::ForEachEnumerator(record, holds, [&](int32_t value, const char* text, const char* help) {
-    out.push_back({value, Text(text), Text(help)});
+    out.push_back({value, devicepackage::WithTranslations(text, {record.id, TextField::Description, value}),
+                   devicepackage::WithTranslations(help, {record.id, TextField::EnumeratorHelp, value})});
   });
   return out;
 }

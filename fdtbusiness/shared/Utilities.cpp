@@ -24,6 +24,15 @@ namespace {
 // The file's bytes; empty when it cannot be read.
 std::string FileText(const std::string& path) { return kv::ReadWholeFile(path).value_or(std::string()); }
 
+// The block kinds a block-addressed label names (Physical 0, Transducer 1, Function 2), in each
+// language as the device package names its block objects; the tags follow the name directly, so
+// that no blank comes between the name and the block number.
+constexpr const char* kBlockKinds[] = {
+    "Physical Block|de|Physical Block|fr|Bloc physique|it|Blocco fisico|es|Bloque físico",
+    "Transducer Block|de|Transducer Block|fr|Bloc transducteur|it|Blocco trasduttore|es|Bloque transductor",
+    "Function Block|de|Function Block|fr|Bloc fonctionnel|it|Blocco funzionale|es|Bloque de función",
+};
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder + name;
   return folder + "/" + name;
@@ -82,11 +91,8 @@ std::string FDT12Utils::GetVariableBlockLabel(IDDContext* context, ICDDVariable*
   int32_t number = 0;
   Check(block->get_Type(&type));
   Check(block->get_Number(&number));
-  switch (static_cast<int32_t>(type)) {
-    case 0: result += "(Physical Block " + std::to_string(number); break;
-    case 1: result += "(Transducer Block " + std::to_string(number); break;
-    case 2: result += "(Function Block " + std::to_string(number); break;
-    default: break;
+  if (const auto kind = static_cast<int32_t>(type); kind >= 0 && kind < static_cast<int32_t>(std::size(kBlockKinds))) {
+    result += "(" + modStdResources::FilterLanguageText(kBlockKinds[kind]) + " " + std::to_string(number);
   }
   std::string blockLabel;
   Check(block->get_Label(&blockLabel));

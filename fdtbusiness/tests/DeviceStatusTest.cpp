@@ -9,6 +9,7 @@
 #include "fdtbusiness/comm/DeviceStatus.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
+#include "platform/com/ApartmentLanguage.h"
 
 namespace {
 
@@ -123,9 +124,19 @@ TEST_F(PackageStatus, ABlockAddressedVariableNamesItsBlock) {
   ASSERT_EQ(online->get_DefinitionById(32, diagnosis.ReleaseAndGetAddressOf()), S_OK);
   ComPtr<ICDDVariable> variable;
   ASSERT_EQ(rig.model->get_Variable(i_ddmaTOnline, diagnosis.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
-  const std::string label = FDT12Utils::GetVariableBlockLabel(rig.context.Get(), variable.Get());
-  EXPECT_EQ(label.rfind("Diagnosis  (Physical Block 1", 0), 0u) << label;
-  EXPECT_EQ(label.back(), ')');
+  // The label and the block kind read in the session's language.
+  const std::pair<const char*, const char*> languages[] = {
+      {"en", "Diagnosis  (Physical Block 1"},
+      {"de", "Diagnose  (Physical Block 1"},
+      {"fr", "Diagnostic de l'appareil   (Bloc physique 1"},
+  };
+  for (const auto& [language, start] : languages) {
+    kv::SetApartmentLanguage(language);
+    const std::string label = FDT12Utils::GetVariableBlockLabel(rig.context.Get(), variable.Get());
+    EXPECT_EQ(label.rfind(start, 0), 0u) << language << ": " << label;
+    EXPECT_EQ(label.back(), ')');
+  }
+  kv::SetApartmentLanguage("en");
   // A variable that no command reads keeps its plain label.
   ComPtr<ICDDVariable> state;
   ASSERT_EQ(rig.model->get_Variable(i_ddmaTOnline, rig.Definition("__BRV__DTMOnlineState", i_ddmaTOnline).Get(),

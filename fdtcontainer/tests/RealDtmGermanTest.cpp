@@ -126,10 +126,10 @@ TEST_F(RealDtmGerman, TheComparePageShowsTheParametersInGerman) {
     }
     return text;
   };
-  // The parameters' labels in German where the package has German texts, as the package gives them.
+  // The parameters' labels in German, as the package gives them.
   EXPECT_EQ(label("func1_pv_lower_range_value"), "Anfangswert  ");
   EXPECT_EQ(label("func1_out_upper_range_value"), "Endwert  ");
-  EXPECT_EQ(label("phys_descriptor"), "Descriptor");
+  EXPECT_EQ(label("phys_descriptor"), "Beschreibung");
   // The page's own captions have no German.
   EXPECT_EQ(grid->Caption(1), "Old value");
   kv::gui::test::GrabPng(page->Root(), "fdtcontainer_german_compare");

@@ -384,7 +384,9 @@ TEST_F(OwedToDevice, TheFrameHearsWhatIsOwedInTheSessionsLanguage) {
     EXPECT_NE(told.find(german(id)), std::string::npos) << id << "\n" << told;
     EXPECT_EQ(told.find(EnglishStdText(id)), std::string::npos) << id << "\n" << told;
   }
-  EXPECT_NE(told.find(kLimitLabels[0]), std::string::npos) << told;
+  // The parameter in German too, its block kind as the package's German names it.
+  EXPECT_NE(told.find("Obere Alarmgrenze(Function Block 1)"), std::string::npos) << told;
+  EXPECT_EQ(told.find(kLimitLabels[0]), std::string::npos) << told;
 }
 
 // A cancel at each write of the download (the job handler on the real engine and package): every
