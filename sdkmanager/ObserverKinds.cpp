@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ddmodel/automation/ModelAccess.h"
+#include "ddmodel/context/ShownUnit.h"
 #include "ddmodel/foundation/CStrPP.h"
 #include "ddmodel/foundation/TextUtilities.h"
 #include "guixml/GuiXmlTypes.h"
@@ -119,31 +120,32 @@ bool ScaledValue(ICDDObject* item, ValueSource source, bool convertToType, KindR
   return true;
 }
 
-bool ValueKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool ValueKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   return ScaledValue(item, ValueSource::Value, true, out);
 }
-bool DefaultValueKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool DefaultValueKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   return ScaledValue(item, ValueSource::Default, false, out);
 }
-bool InitialValueKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool InitialValueKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   return ScaledValue(item, ValueSource::Initial, false, out);
 }
 
 // ---- texts -------------------------------------------------------------------------------------------
 
-bool UnitText(ICDDObject* item, bool english, KindResult& out) {
+// The unit the variable shows (kv::context::ShownUnit), in English or whole.
+bool UnitText(ICDDObject* item, bool english, IDDStatus* online, KindResult& out) {
   kv::ComPtr<ICDDVariable> variable = AsVariable(item);
   if (!variable) return false;
-  std::string unit;
-  if (FAILED(variable->get_VariableUnit(&unit)) || unit.empty()) {
-    unit.clear();
-    kv::IgnoreFailed(variable->get_ConstantUnit(&unit), "get_ConstantUnit");
-  }
+  const std::string unit = kv::context::ShownUnit(variable.Get(), online);
   out.value = Variant(english ? English(unit) : unit);
   return true;
 }
-bool UnitKind(ICDDObject* item, Held&, bool, KindResult& out) { return UnitText(item, true, out); }
-bool UnitXLangKind(ICDDObject* item, Held&, bool, KindResult& out) { return UnitText(item, false, out); }
+bool UnitKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus* online) {
+  return UnitText(item, true, online, out);
+}
+bool UnitXLangKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus* online) {
+  return UnitText(item, false, online, out);
+}
 
 // A text that could not be read is delivered as an empty text and differs from the held one.
 bool HeldText(HRESULT hr, std::string text, KindResult& out) {
@@ -151,13 +153,13 @@ bool HeldText(HRESULT hr, std::string text, KindResult& out) {
   out.value = Variant(out.force ? std::string() : std::move(text));
   return true;
 }
-bool FormatStringKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool FormatStringKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   kv::ComPtr<ICDDType> type = TypeOf(AsVariable(item).Get());
   std::string text;
   const HRESULT hr = type ? type->get_DisplayFormat(&text) : E_FAIL;
   return HeldText(hr, text, out);
 }
-bool LabelKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool LabelKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   kv::ComPtr<ICDDVariable> variable = AsVariable(item);
   if (!variable) return false;
   std::string text;
@@ -167,7 +169,7 @@ bool LabelKind(ICDDObject* item, Held&, bool, KindResult& out) {
 
 // ---- states ------------------------------------------------------------------------------------------
 
-bool StatusKind(ICDDObject* item, Held& held, bool, KindResult& out) {
+bool StatusKind(ICDDObject* item, Held& held, bool, KindResult& out, IDDStatus*) {
   kv::ComPtr<ICDDVariable> variable = AsVariable(item);
   if (!variable) return false;
   bool toBeWritten = false, isDefault = false, available = false, dynamic = false, local = false;
@@ -213,7 +215,7 @@ bool StatusKind(ICDDObject* item, Held& held, bool, KindResult& out) {
   return true;
 }
 
-bool ValidityKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool ValidityKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   bool valid = false;
   HRESULT hr = E_FAIL;
   if (kv::ComPtr<ICDDVariable> variable = AsVariable(item)) {
@@ -231,7 +233,7 @@ bool ValidityKind(ICDDObject* item, Held&, bool, KindResult& out) {
   return true;
 }
 
-bool HandlingKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool HandlingKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   kv::ComPtr<ICDDVariable> variable = AsVariable(item);
   if (!variable) return false;
   bool read = false, write = false;
@@ -241,7 +243,7 @@ bool HandlingKind(ICDDObject* item, Held&, bool, KindResult& out) {
   return true;
 }
 
-bool TypeKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool TypeKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   kv::ComPtr<ICDDType> type = TypeOf(AsVariable(item).Get());
   if (!type) return false;
   i_enumDDVariableType kind = i_ddvTUndefined;
@@ -252,7 +254,7 @@ bool TypeKind(ICDDObject* item, Held&, bool, KindResult& out) {
   return true;
 }
 
-bool AvailableKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool AvailableKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   kv::ComPtr<ICDDVariable> variable = AsVariable(item);
   bool available = false;
   if (!variable || FAILED(variable->get_Available(&available))) return false;
@@ -287,7 +289,7 @@ std::vector<kv::ComPtr<ICDDMenuItem>> MenuEntries(ICDDMenuItemList* items) {
   return out;
 }
 
-bool MenuItemsKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool MenuItemsKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   kv::ComPtr<ICDDMenuItemList> items = MenuItemsOf(item);
   if (!items) return false;
   std::vector<std::string> names;
@@ -301,7 +303,7 @@ bool MenuItemsKind(ICDDObject* item, Held&, bool, KindResult& out) {
   return true;
 }
 
-bool MenuItemsExtKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool MenuItemsExtKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   kv::ComPtr<ICDDMenuItemList> items = MenuItemsOf(item);
   if (!items) return false;
   const auto entries = MenuEntries(items.Get());
@@ -324,7 +326,7 @@ bool MenuItemsExtKind(ICDDObject* item, Held&, bool, KindResult& out) {
   return true;
 }
 
-bool RangesKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool RangesKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   kv::ComPtr<ICDDType> type = TypeOf(AsVariable(item).Get());
   if (!type) return false;
   i_enumDDVariableType kind = i_ddvTUndefined;
@@ -395,14 +397,14 @@ bool Enumerators(ICDDObject* item, Held& held, bool hasValue, bool withText, Kin
   out.value = Variant(std::move(array));
   return true;
 }
-bool ValidEnumsKind(ICDDObject* item, Held& held, bool hasValue, KindResult& out) {
+bool ValidEnumsKind(ICDDObject* item, Held& held, bool hasValue, KindResult& out, IDDStatus*) {
   return Enumerators(item, held, hasValue, false, out);
 }
-bool ValidEnums2Kind(ICDDObject* item, Held& held, bool hasValue, KindResult& out) {
+bool ValidEnums2Kind(ICDDObject* item, Held& held, bool hasValue, KindResult& out, IDDStatus*) {
   return Enumerators(item, held, hasValue, true, out);
 }
 
-bool ArrayKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool ArrayKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   kv::ComPtr<ICDDArray> array;
   if (FAILED(item->get_CastToArray(array.ReleaseAndGetAddressOf())) || !array) return false;
   int32_t count = 0;
@@ -419,7 +421,7 @@ bool ArrayKind(ICDDObject* item, Held&, bool, KindResult& out) {
   return true;
 }
 
-bool ItemArrayKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool ItemArrayKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   kv::ComPtr<ICDDItemArray> array;
   if (FAILED(item->get_CastToItemArray(array.ReleaseAndGetAddressOf())) || !array) return false;
   const int32_t count = CountOf(array.Get());
@@ -449,7 +451,7 @@ kv::ComPtr<ICDDMemberSet> MembersOf(ICDDObject* item) {
   return members;
 }
 
-bool CollectionTypeKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool CollectionTypeKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   kv::ComPtr<ICDDMemberSet> members = MembersOf(item);
   if (!members) return false;
   const auto first = Elements<ICDDMember>(members.Get(), 1);
@@ -460,7 +462,7 @@ bool CollectionTypeKind(ICDDObject* item, Held&, bool, KindResult& out) {
   return true;
 }
 
-bool CollectionItemsKind(ICDDObject* item, Held&, bool, KindResult& out) {
+bool CollectionItemsKind(ICDDObject* item, Held&, bool, KindResult& out, IDDStatus*) {
   kv::ComPtr<ICDDMemberSet> members = MembersOf(item);
   kv::ComPtr<IUnknown> enumeration;
   if (!members || FAILED(members->get__NewEnum(enumeration.ReleaseAndGetAddressOf())) || !enumeration) {
@@ -494,7 +496,7 @@ const uint32_t kValidityItems = Served({i_ddoKVariableDef, i_ddoKMenuDef, i_ddoK
 const ObserverKindRow kKinds[] = {
     {1, kVariable, D::Changed, R::UnlessEmpty, ValueKind},
     {2, kMenu, D::Always, R::Always, MenuItemsKind},
-    {3, kVariable, D::Changed, R::Always, UnitKind},
+    {3, kVariable, D::Changed, R::Always, UnitKind, true},
     {4, kVariable, D::Forced, R::Always, StatusKind},
     {5, kValidityItems, D::Changed, R::Always, ValidityKind},
     {6, kVariable, D::Changed, R::Always, HandlingKind},
@@ -506,7 +508,7 @@ const ObserverKindRow kKinds[] = {
     {12, kMenu, D::Always, R::Always, MenuItemsExtKind},
     {13, kVariable, D::Changed, R::Always, TypeKind},
     {14, kVariable, D::Changed, R::Always, AvailableKind},
-    {15, kVariable, D::Changed, R::Always, UnitXLangKind},
+    {15, kVariable, D::Changed, R::Always, UnitXLangKind, true},
     {16, 1u << i_ddoKArrayDef, D::Always, R::Always, ArrayKind},
     {17, 1u << i_ddoKItemArrayDef, D::Always, R::Always, ItemArrayKind},
     {18, 1u << i_ddoKCollectionDef, D::Changed, R::Always, CollectionTypeKind},

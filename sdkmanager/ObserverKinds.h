@@ -30,8 +30,10 @@ struct ObserverKindRow {
   KindDelivery delivery;
   KindReplay replay;
   // False: nothing to deliver for this item. `held` is the kind's state, `hasValue` whether a value
-  // was delivered since the last enable from zero.
-  bool (*compute)(ICDDObject* item, CSDKObserver::Held& held, bool hasValue, KindResult& out);
+  // was delivered since the last enable from zero, `online` the online data set's status when the
+  // item is of that data set (null otherwise).
+  bool (*compute)(ICDDObject* item, CSDKObserver::Held& held, bool hasValue, KindResult& out, IDDStatus* online);
+  bool needsOnline = false;  // compute reads `online` (looked up only for such kinds)
 };
 
 // The row of `kind`; null outside 1 to 21.

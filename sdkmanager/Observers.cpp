@@ -69,6 +69,10 @@ kv::ComPtr<IDDStatus> CSDKObjectObserver::DataSetStatus() const {
   return status;
 }
 
+kv::ComPtr<IDDStatus> CSDKObjectObserver::OnlineStatus() const {
+  return m_AccessType == 0 ? DataSetStatus() : kv::ComPtr<IDDStatus>();
+}
+
 HRESULT CSDKObjectObserver::Initialize(ISDKDDObjectID* objectId, int32_t parentHandle, ISDKObserverManagerCB* parent,
                                        IDDContext* context) {
   if (m_Initialized || !parent) return S_OK;
@@ -337,7 +341,10 @@ HRESULT CSDKObserver::ObserverNotify(int32_t, const Variant& value) {
     return S_OK;
   kv::ComPtr<IUnknown> keep(GetUnknown());
   KindResult result;
-  if (!m_Row->compute(item.Get(), m_Held, m_HasValue, result)) return S_OK;
+  kv::ComPtr<IDDStatus> online;
+  if (m_Row->needsOnline)
+    if (const auto* parent = dynamic_cast<const CSDKObjectObserver*>(m_Parent.Get())) online = parent->OnlineStatus();
+  if (!m_Row->compute(item.Get(), m_Held, m_HasValue, result, online.Get())) return S_OK;
   bool deliver = !m_HasValue;
   switch (m_Row->delivery) {
     case KindDelivery::Always: deliver = true; break;

@@ -54,6 +54,8 @@ public:
   int32_t ItemKind() const { return m_ItemKind; }
   int32_t AccessType() const { return m_AccessType; }
   int32_t EnabledClients() const { return m_EnabledCount; }
+  // The online data set's status when the observed item is of that data set; null otherwise.
+  kv::ComPtr<IDDStatus> OnlineStatus() const;
 
 private:
   struct Client {

@@ -82,9 +82,7 @@ void CurveAssignment::Load() {
       });
     if (variable && Val<bool>(variable, &ICDDVariable::get_Validity)) {
       std::string text = FilterLanguageText(Val<std::string>(variable, &ICDDVariable::get_Label));
-      const std::string constant = Val<std::string>(variable, &ICDDVariable::get_ConstantUnit);
-      const std::string unit =
-          constant.empty() ? Val<std::string>(variable, &ICDDVariable::get_VariableUnit) : constant;
+      const std::string unit = ShownUnit(variable.Get(), context_);
       if (!unit.empty()) text += " [" + FilterLanguageText(unit) + "]";
       entries_.push_back({text, position});
       const auto n = static_cast<int32_t>(entries_.size() - 1);

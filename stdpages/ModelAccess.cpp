@@ -27,18 +27,6 @@ bool ValidityOf(ICDDObject* object) {
   }
 }
 
-bool UnitVariableSet(IDDContext* context, ICDDDefinition* unitVariable) {
-  if (!context || !unitVariable) return true;
-  bool set = true;  // what cannot be looked at shows as before
-  Ignore([&] {
-    ComPtr<IDDStatus> online = Get<IDDStatus>(context, &IDDContext::get_Status, i_ddmaTOnline);
-    ComPtr<ICDDObject> object = Get<ICDDObject>(NotNull(online), &IDDStatus::ReadObject, unitVariable);
-    ComPtr<ICDDVariable> variable = object ? Get<ICDDVariable>(object, &ICDDObject::get_CastToVariable) : nullptr;
-    set = !variable || Val<int32_t>(variable, &ICDDVariable::get_LastSetTime) != 0;
-  });
-  return set;
-}
-
 ComPtr<IUnknown> RowAt(IBRVDisplay* page, const Variant& selector) {
   ComPtr<IBRVCollection> items = Get<IBRVCollection>(page, &IBRVDisplay::get_Items);
   ComPtr<IUnknown> row;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ddmodel/automation/ModelAccess.h"
+#include "ddmodel/context/ShownUnit.h"
 #include "paramcontrols/BRVErrors.h"
 #include "paramcontrols/BRVTypes.h"
 #include "paramcontrols/PageControls.h"
@@ -75,20 +76,11 @@ bool ValidityOf(ICDDObject* object);
 
 // ---- units
 
-// Whether the unit variable has been given a value in the online data set (read from the device,
-// uploaded or written); until then its text is only the device description's default, not the
-// device's. True without a unit variable.
-bool UnitVariableSet(IDDContext* context, ICDDDefinition* unitVariable);
-
-// The unit a variable or an array shows: its variable unit, else its constant unit. Given the
-// context of an online page, the variable unit only once its unit variable is set there.
+// The unit a variable or an array shows (kv::context::ShownUnit): given the context of an online
+// page, the variable unit only once its unit variable holds a value from the device.
 template <class Itf>
 std::string ShownUnit(Itf* item, IDDContext* onlineContext = nullptr) {
-  std::string unit;
-  if (!onlineContext || UnitVariableSet(onlineContext, Get<ICDDDefinition>(item, &Itf::get_UnitVariable).Get()))
-    unit = Val<std::string>(item, &Itf::get_VariableUnit);
-  if (unit.empty()) unit = Val<std::string>(item, &Itf::get_ConstantUnit);
-  return unit;
+  return kv::context::ShownUnit(NotNull(item), kv::context::OnlineStatus(onlineContext).Get());
 }
 
 // ---- rows

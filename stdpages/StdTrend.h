@@ -13,6 +13,7 @@
 #include "platform/com/ComBase.h"
 
 class QWidget;
+struct IDDContext;
 
 namespace kv::stdpages {
 class TrendViewer;
@@ -51,7 +52,11 @@ public:
     std::string text;
     int32_t itemData = 0;
   };
-  void SetMenu(ICDDMenu* menu) { menu_ = menu; }
+  // The menu of the online data set, and its context: a variable's unit shows as on the axes (ShownUnit).
+  void SetMenu(ICDDMenu* menu, IDDContext* onlineContext = nullptr) {
+    menu_ = menu;
+    context_ = onlineContext;
+  }
   // E_INVALIDARG for an index outside 0..5 (nothing stored).
   HRESULT GetVarField(int32_t index, ICDDVariable** variable) const;
   HRESULT SetVarField(int32_t index, ICDDVariable* variable);
@@ -69,6 +74,7 @@ public:
 
 private:
   kv::ComPtr<ICDDMenu> menu_;
+  IDDContext* context_ = nullptr;  // the page's, which outlives the dialog
   kv::ComPtr<ICDDVariable> fields_[6];
   std::vector<Entry> entries_;  // entry 0 is "not assigned"
   int32_t selected_[6] = {};

@@ -347,7 +347,8 @@ private:
 
   // Whether the variable's unit variable holds no value from the device yet (UnitVariableSet).
   bool UnitUnread(ICDDVariable* variable) const {
-    return !UnitVariableSet(context_.Get(), Get<ICDDDefinition>(variable, &ICDDVariable::get_UnitVariable).Get());
+    return !kv::context::UnitVariableSet(kv::context::OnlineStatus(context_.Get()).Get(),
+                                         Get<ICDDDefinition>(variable, &ICDDVariable::get_UnitVariable).Get());
   }
 
   // The axis title: the label, then the unit the variable shows (ShownUnit: none while its unit
@@ -562,7 +563,7 @@ private:
     });
     if (!menu) return;
     CurveAssignment dialog;
-    dialog.SetMenu(menu.Get());
+    dialog.SetMenu(menu.Get(), context_.Get());
     for (int k = 0; k < kSlots; ++k) Check(dialog.SetVarField(k, curves_[k].Get()));
     dialog.Show(widget_);
     if (!dialog.OkPressed()) return;

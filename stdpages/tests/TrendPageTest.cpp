@@ -176,7 +176,7 @@ TEST_F(TrendPageTest, ACurveTitledBeforeItsUnitWasReadKeepsItsFirstPointWhenTheU
   for (int k = 0; k < 3 && curve < 0; ++k) {
     unit = Get<ICDDDefinition>(Get<ICDDVariable>(EntryObject(k), &ICDDObject::get_CastToVariable),
                                &ICDDVariable::get_UnitVariable);
-    if (unit && !UnitVariableSet(rig.pageContext.Get(), unit.Get())) curve = k;
+    if (unit && !kv::context::UnitVariableSet(status.Get(), unit.Get())) curve = k;
   }
   ASSERT_GE(curve, 0) << "no curve of the trend menu has a unit variable still unread";
   EXPECT_EQ(viewer->YScText(curve + 1).find('['), std::string::npos) << viewer->YScText(curve + 1);

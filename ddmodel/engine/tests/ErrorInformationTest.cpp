@@ -108,11 +108,11 @@ TEST_F(ErrorInformationTest, DescribeCommandErrorDecodesTheErrorBytes) {
 }
 
 TEST_F(ErrorInformationTest, DescribeCommandErrorUsesTheEngineLanguage) {
-  // The titles have no German text: the English one stays.
+  // The title in the engine's language.
   e.hub->SetLanguage(CStrPP("de"));
   CDDResponseCode code(0x0080A000);
   ModelPeer(*e.model).DescribeCommandError(i_ddcoTRead, code);
-  EXPECT_EQ(code.getDescription().Left(10).str(), "Read Error");
+  EXPECT_EQ(code.getDescription().Left(10).str(), "Lesefehler");
 }
 
 // ---- finding response codes ----

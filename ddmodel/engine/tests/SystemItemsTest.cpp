@@ -121,7 +121,11 @@ TEST(SystemItemsTable, StringTableHoldsTheTextsTheItemsUse) {
       {1818, "Disconnecting..."},
       {1819, "Connected"},
   };
-  for (const Entry& e : entries) EXPECT_EQ(LoadStdString(e.id).str(), e.text) << e.id;
+  // Each as listed; the languages of ours may follow (docs/texts.md).
+  for (const Entry& e : entries) {
+    const std::string entry = LoadStdString(e.id).str();
+    EXPECT_TRUE(entry == e.text || entry.starts_with(std::string(e.text) + "|")) << e.id << ": " << entry;
+  }
 }
 
 // ---- evaluation -------------------------------------------------------------------------------------
@@ -263,8 +267,13 @@ TEST_F(SystemItemEvaluation, OnlineStateEnumeratorsAreRebuiltOnEveryEvaluation) 
     calculation->CalculateVariable(DD_ACCESS_ONLINE, &variable);
     const CDDEnumeratorSet* set = variable.getcTypeInfo()->getcEnumeratorSet();
     ASSERT_NE(set, nullptr);
-    std::vector<std::pair<int32_t, std::string>> seen;
-    for (const auto& entry : *set) seen.emplace_back(entry.second.getValue(), entry.second.getDescription().str());
+    // The descriptions are multilingual; the English and the German of each.
+    std::vector<std::pair<int32_t, std::string>> seen, german;
+    for (const auto& entry : *set) {
+      const CStrPP description = entry.second.getDescription();
+      seen.emplace_back(entry.second.getValue(), FilterLanguageText(description, CStrPP("en")).str());
+      german.emplace_back(entry.second.getValue(), FilterLanguageText(description, CStrPP("de")).str());
+    }
     const std::vector<std::pair<int32_t, std::string>> expected = {
         {0, "Not Connected"},
         {1, "Not Connected"},
@@ -277,6 +286,18 @@ TEST_F(SystemItemEvaluation, OnlineStateEnumeratorsAreRebuiltOnEveryEvaluation) 
         {100, "Connected"},
     };
     EXPECT_EQ(seen, expected);
+    const std::vector<std::pair<int32_t, std::string>> expectedGerman = {
+        {0, "Nicht verbunden"},
+        {1, "Nicht verbunden"},
+        {2, "Kein Ger\u00e4t"},
+        {3, "Falsches Ger\u00e4t"},
+        {10, "Trennen wird vorbereitet ..."},
+        {11, "Verbindung wird getrennt..."},
+        {20, "Verbindungsaufbau..."},
+        {21, "Verbindung wird gepr\u00fcft..."},
+        {100, "Verbunden"},
+    };
+    EXPECT_EQ(german, expectedGerman);
   }
 }
 

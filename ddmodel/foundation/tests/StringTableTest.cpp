@@ -72,8 +72,9 @@ TEST(StringTable, MultilingualEntriesAreWellFormed) {
   }
 }
 
-// The languages each multilingual entry carries, in their order, and whether their wording is our
-// own (docs/texts.md lists it). The romanized Japanese part (kt) stands only where its wording is known.
+// The languages the library's table gives an entry, in their order, and whether their wording is our
+// own. The romanized Japanese part (kt) stands only where its wording is known. German and French
+// follow these where the library gives none (our wording, docs/texts.md).
 struct EntryLanguages {
   uint32_t id;
   const char* carried;
@@ -363,23 +364,74 @@ std::string GermanAsLoaded(const std::string& text) {
   return out;
 }
 
+// Words that read the same in a translation as in English.
+const std::set<std::string> kSameInTranslation = {"Action",        "Asset Management", "Audit Trail", "Communication",
+                                                  "Configuration", "Description",      "Management",  "Message",
+                                                  "normal",        "Offline",          "OK",          "Online",
+                                                  "Parameter",     "Simulation",       "Status",      "Trend",
+                                                  "Version"};
+
+// The entries that keep the library's languages alone, without German or French of ours, each with
+// its reason (docs/texts.md).
+constexpr char kClassName[] = "a component class name: a name, read in traces only";
+// Clients take each of these as the one English text (1010 "DD Syntax Error: Masked command request
+// byte not completed!"); the author of the device description reads them in its English keywords.
+constexpr char kDescriptionError[] = "a syntax error of the device description, for its author";
+// The connection's failure message hands these on with all their language parts: the title alone to
+// the frame, title and prompt to a message box that shows the prompt as it is.
+// The object errors (LoadObjectErrorCode: 1200 + code, -2 to 13): clients take each as the one English
+// text ("cyclic evaluation of variable", "Object Error").
+constexpr char kObjectError[] = "an object error text, taken as the one English text";
+constexpr char kWholeToFrame[] = "handed on whole, with the languages the frame and the message box get";
+constexpr char kTraced[] = "written to the trace only";
+constexpr char kSame[] = "reads the same in German and French";
+const struct {
+  uint32_t first, last;
+  const char* why;
+} kUntranslated[] = {
+    {100, 100, "the library's name"},
+    {101, 105, kClassName},
+    {1001, 1013, kDescriptionError},
+    {1051, 1051, kWholeToFrame},
+    {1198, 1213, kObjectError},
+    {1360, 1360, kSame},
+    {1362, 1362, kSame},
+    {1505, 1505, kSame},
+    {1514, 1514, kSame},
+    {5007, 5007, kSame},
+    {5004, 5004, kWholeToFrame},
+    {5012, 5013, kTraced},
+};
+
+bool Untranslated(uint32_t id) {
+  for (const auto& e : kUntranslated)
+    if (e.first <= id && id <= e.last) return true;
+  return false;
+}
+
+std::string CodesOf(const std::string& text) {
+  const std::vector<std::string> parts = SplitBars(text);
+  std::string codes;
+  for (size_t i = 1; i < parts.size(); i += 2) codes += (codes.empty() ? "" : " ") + parts[i];
+  return codes;
+}
+
 TEST(StringTable, EveryMultilingualEntryHoldsEachLanguageAsQuoted) {
   std::set<uint32_t> quoted;
   for (const MultilingualEntry& e : kMultilingualEntries) {
     SCOPED_TRACE(e.id);
     quoted.insert(e.id);
     ASSERT_NE(FindStdString(e.id), nullptr);
-    EXPECT_STREQ(FindStdString(e.id), e.text);
+    // The quoted parts stand first, unchanged; only a language the quote lacks follows them.
+    const std::string entry = FindStdString(e.id);
+    ASSERT_EQ(entry.substr(0, std::string(e.text).size()), e.text);
+    const std::string added = entry.substr(std::string(e.text).size());
+    EXPECT_TRUE(added.empty() || added.starts_with("|fr|")) << added;
+    EXPECT_EQ(CodesOf(e.text).find("fr") == std::string::npos && !Untranslated(e.id), !added.empty());
     // What a German frame gets through the loader and the language filter.
     const std::string german = GermanAsLoaded(e.text);
     EXPECT_FALSE(german.empty());
     EXPECT_EQ(FilterLanguageText(LoadStdString(e.id), CStrPP("de")).str(), german);
-  }
-  // No entry carries a language part that is not checked above, apart from our own wording.
-  for (const StdStringEntry& e : GetStdStringTable()) {
-    if (std::string(e.text).find('|') != std::string::npos) {
-      EXPECT_TRUE(quoted.count(e.id) || LanguagesOf(e.id).ours) << e.id;
-    }
   }
   // Our own wording never stands in for a text quoted above.
   for (const EntryLanguages& e : kEntryLanguages) {
@@ -397,10 +449,47 @@ TEST(StringTable, EveryEntryCarriesItsLanguagesInOrder) {
   }
   for (const StdStringEntry& e : GetStdStringTable()) {
     SCOPED_TRACE(e.id);
-    const std::vector<std::string> parts = SplitBars(e.text);
-    std::string codes;
-    for (size_t i = 1; i < parts.size(); i += 2) codes += (codes.empty() ? "" : " ") + parts[i];
-    EXPECT_EQ(codes, listed.count(e.id) ? std::string(LanguagesOf(e.id).carried) : std::string());
+    // The library's languages in its order, then German and French where it gives none.
+    std::string expected = listed.count(e.id) ? std::string(LanguagesOf(e.id).carried) : std::string();
+    if (!Untranslated(e.id)) {
+      for (const char* code : {"de", "fr"}) {
+        if ((" " + expected + " ").find(std::string(" ") + code + " ") == std::string::npos)
+          expected += (expected.empty() ? "" : " ") + std::string(code);
+      }
+    }
+    EXPECT_EQ(CodesOf(e.text), expected);
+  }
+}
+
+// What the DTM's information document declares besides English: every entry a person reads has both.
+TEST(StringTable, EveryReadableEntryReadsGermanAndFrench) {
+  size_t readable = 0;
+  for (const StdStringEntry& e : GetStdStringTable()) {
+    SCOPED_TRACE(e.id);
+    const std::string entry = LoadStdString(e.id).str();
+    const std::string english = FilterLanguageText(CStrPP(entry), CStrPP("en")).str();
+    for (const char* code : {"de", "fr", "it", "es"}) {
+      const bool carried = (" " + CodesOf(e.text) + " ").find(std::string(" ") + code + " ") != std::string::npos;
+      if (code == std::string("de") || code == std::string("fr")) {
+        EXPECT_TRUE(carried || Untranslated(e.id)) << code;
+      }
+      if (!carried) continue;
+      const std::string text = FilterLanguageText(CStrPP(entry), CStrPP(code)).str();
+      EXPECT_FALSE(text.empty()) << code;
+      if (!kSameInTranslation.count(english)) {
+        EXPECT_NE(text, english) << code;
+      }
+    }
+    readable += Untranslated(e.id) ? 0 : 1;
+  }
+  EXPECT_EQ(readable, 206u);
+  // Each listed entry lacks French, or it would not need its reason.
+  for (const auto& e : kUntranslated) {
+    for (uint32_t id = e.first; id <= e.last; ++id) {
+      if (id == 102) continue;  // no entry
+      ASSERT_NE(FindStdString(id), nullptr) << id;
+      EXPECT_EQ(CodesOf(FindStdString(id)).find("fr"), std::string::npos) << id << ": " << e.why;
+    }
   }
 }
 
@@ -427,15 +516,10 @@ size_t TextLines(const std::string& text) {
   return lines;
 }
 
-// Words that read the same in a translation as in English.
-const std::set<std::string> kSameInTranslation = {"Action",  "Asset Management", "Audit Trail", "Management",
-                                                  "Message", "Parameter",        "Simulation",  "Status",
-                                                  "Trend",   "Version"};
-
 TEST(StringTable, TranslationsKeepTheEnglishPlaceholdersAndLines) {
-  for (const EntryLanguages& e : kEntryLanguages) {
+  for (const StdStringEntry& e : GetStdStringTable()) {
     SCOPED_TRACE(e.id);
-    const std::vector<std::string> parts = SplitBars(FindStdString(e.id));
+    const std::vector<std::string> parts = SplitBars(e.text);
     const std::string& english = parts[0];
     for (size_t i = 1; i + 1 < parts.size(); i += 2) {
       SCOPED_TRACE(parts[i]);
@@ -444,22 +528,6 @@ TEST(StringTable, TranslationsKeepTheEnglishPlaceholdersAndLines) {
       EXPECT_EQ(TextLines(translation), TextLines(english));
       if (translation == english) {
         EXPECT_TRUE(kSameInTranslation.count(english));
-      }
-    }
-  }
-}
-
-TEST(StringTable, GermanAndFrenchSessionsReadTheirLanguage) {
-  for (const EntryLanguages& e : kEntryLanguages) {
-    SCOPED_TRACE(e.id);
-    const std::string entry = LoadStdString(e.id).str();
-    const std::string english = FilterLanguageText(CStrPP(entry), CStrPP("en")).str();
-    for (const char* code : {"de", "fr", "it", "es"}) {
-      if ((" " + std::string(e.carried) + " ").find(std::string(" ") + code + " ") == std::string::npos) continue;
-      const std::string text = FilterLanguageText(CStrPP(entry), CStrPP(code)).str();
-      EXPECT_FALSE(text.empty()) << code;
-      if (!kSameInTranslation.count(english)) {
-        EXPECT_NE(text, english) << code;
       }
     }
   }
@@ -493,9 +561,11 @@ TEST(StringTable, SampleEntries) {
       {27397, "Response from Device: \"Access Error - Sate Conflict"},
       {29000, "Please close the function \"%TITLE%\" first.|de|Bitte zuerst Funktion \"%TITLE%\" schließen."},
   };
+  // The English text and the library's own translations stand as they are; our French may follow.
   for (const auto& c : cases) {
     ASSERT_NE(FindStdString(c.id), nullptr) << c.id;
-    EXPECT_STREQ(FindStdString(c.id), c.text) << c.id;
+    const std::string entry = FindStdString(c.id);
+    EXPECT_TRUE(entry == c.text || entry.starts_with(std::string(c.text) + "|")) << c.id << ": " << entry;
   }
 }
 
@@ -504,7 +574,8 @@ TEST(StringTable, DeviceAnswerIdsFollowClassAndCode) {
   EXPECT_NE(FindStdString(0x6000 + 256 * 10 + 0), nullptr);  // application, read error
   EXPECT_NE(FindStdString(0x6000 + 256 * 11 + 9), nullptr);  // access, invalid type
   EXPECT_NE(FindStdString(0x6000 + 256 * 12 + 3), nullptr);  // resource unavailable
-  EXPECT_STREQ(FindStdString(0x6000 + 256 * 11 + 0), "Response from Device: \"Access Error - Invalid Index");
+  EXPECT_EQ(FilterLanguageText(LoadStdString(0x6000 + 256 * 11 + 0), CStrPP("en")).str(),
+            "Response from Device: \"Access Error - Invalid Index");
 }
 
 TEST(StringTable, NamedIdsHaveTheirEntries) {

@@ -87,7 +87,8 @@ TEST(LoadStdString, GivesTheWholeEntry) {
   EXPECT_EQ(S(LoadStdString(900)),
             "Process Aborted|de|Vorgang abgebrochen|fr|Processus abandonné|it|Processo terminato|es|Proceso anulado");
   EXPECT_EQ(S(LoadStdString(1007)), "DD Syntax Error: Response code \"%{s1}\" for command \"%{s2}\" not found!");
-  EXPECT_EQ(S(LoadStdString(21600)), "Wrong \"MANUFACTURER_ID\"");
+  EXPECT_EQ(S(LoadStdString(21600)),
+            "Wrong \"MANUFACTURER_ID\"|de|Falsche \"MANUFACTURER_ID\"|fr|Valeur \"MANUFACTURER_ID\" incorrecte");
 }
 
 TEST(LoadStdString, UnknownIdsGiveTheEmptyText) {

@@ -1,5 +1,5 @@
-// The frame stand-in asks the real DTM for its functions before and after it chooses German: the
-// function names and labels come in the frame's language.
+// The frame stand-in asks the real DTM for its functions before and after it chooses German, then
+// French: the function names and labels come in the frame's language.
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ struct FunctionLanguage : kv::realdtm::testing::RealDtmTest {
   }
 };
 
-TEST_F(FunctionLanguage, GermanFunctionNamesAfterSetLanguage) {
+TEST_F(FunctionLanguage, GermanAndFrenchFunctionNamesAfterSetLanguage) {
   FrameProject project(loop, transmitter, Settings());
   const auto& log = project.Log();
   ASSERT_TRUE(project.Create(project.Settings().dtm)) << log.Text();
@@ -46,30 +46,35 @@ TEST_F(FunctionLanguage, GermanFunctionNamesAfterSetLanguage) {
     const char* function;
     const char* english;
     const char* german;
+    const char* french;
   } cases[] = {
-      {"StandardFunction 2", "Online Parameterize", "Online-Parametrierung"},
-      {"StandardFunction 4", "Offline Parameterize", "Offline-Parametrierung"},
-      {"StandardFunction 6", "Observe", "Beobachtung"},
-      {"StandardFunction 8", "Force", "Simulation"},
-      {"StandardFunction 9", "Diagnosis", "Diagnose"},
-      {"Function 10001", "Simulation", "Simulation"},
-      {"Function 10002", "Status Information", "Zustandsinformation"},
-      {"Function 10003", "Reset", "Zurücksetzen"},
-      {"Function 10004", "Lock/Unlock", "Sperren/Freigeben"},
-      {"Function 10005", "Alarm Status", "Alarm Status"},  // no German part
-      {"Function 10006", "Device Status", "Geräte Status"},
-      {"Function 10007", "Process Trend", "Trenddarstellung"},
-      {"Function 10000", "About", "Über"},
+      {"StandardFunction 2", "Online Parameterize", "Online-Parametrierung", "Paramétrage en ligne"},
+      {"StandardFunction 4", "Offline Parameterize", "Offline-Parametrierung", "Paramétrage hors ligne"},
+      {"StandardFunction 6", "Observe", "Beobachtung", "Observation"},
+      {"StandardFunction 8", "Force", "Simulation", "Simulation"},
+      {"StandardFunction 9", "Diagnosis", "Diagnose", "Diagnostic"},
+      {"Function 10001", "Simulation", "Simulation", "Simulation"},
+      {"Function 10002", "Status Information", "Zustandsinformation", "Informations d'état"},
+      {"Function 10003", "Reset", "Zurücksetzen", "Réinitialisation"},
+      {"Function 10004", "Lock/Unlock", "Sperren/Freigeben", "Verrouiller/Déverrouiller"},
+      {"Function 10005", "Alarm Status", "Alarmstatus", "État des alarmes"},
+      {"Function 10006", "Device Status", "Geräte Status", "État de l'appareil"},
+      {"Function 10007", "Process Trend", "Trenddarstellung", "Tendance du procédé"},
+      {"Function 10000", "About", "Über", "À propos"},
   };
   const std::map<std::string, std::string> english = Texts(project);
   ASSERT_TRUE(project.SetLanguage(1031)) << log.Text();
   const std::map<std::string, std::string> german = Texts(project);
+  ASSERT_TRUE(project.SetLanguage(1036)) << log.Text();
+  const std::map<std::string, std::string> french = Texts(project);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.function);
     ASSERT_TRUE(english.count(c.function));
     ASSERT_TRUE(german.count(c.function));
+    ASSERT_TRUE(french.count(c.function));
     EXPECT_EQ(english.at(c.function), c.english);
     EXPECT_EQ(german.at(c.function), c.german);
+    EXPECT_EQ(french.at(c.function), c.french);
   }
   EXPECT_TRUE(project.Teardown()) << log.Text();
 }
