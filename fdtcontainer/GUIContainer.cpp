@@ -36,6 +36,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/sdk/SdkRefresh.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/EnumVariant.h"
@@ -365,7 +366,7 @@ HRESULT GUIContainer::PrepareToRelease(VARIANT_BOOL* result) {
   kv::ComPtr<ISDK2StdCode> sdk;
   if (SUCCEEDED(context_->get_SDKManager(sdk.ReleaseAndGetAddressOf())) && sdk)
     kv::IgnoreFailed(sdk->CloseActiveX(functionId_, invokeId_), "CloseActiveX");
-  (void)SendTerminateToFrame();
+  kv::Discard(SendTerminateToFrame());
   TerminateControl();
   dtmEvents_ = nullptr;
   return S_OK;
@@ -421,7 +422,7 @@ void GUIContainer::FinishPendingRelease() {
     if (SUCCEEDED(context_->get_SDKManager(sdk.ReleaseAndGetAddressOf())) && sdk)
       kv::IgnoreFailed(sdk->CloseActiveX(functionId_, invokeId_), "CloseActiveX");
   }
-  (void)SendTerminateToFrame();
+  kv::Discard(SendTerminateToFrame());
   releaseRetry_ = 0;
   dtmEvents_ = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -224,7 +225,7 @@ HRESULT CommSimConnector::Finisched(IEDDCommSilmulatorData* data) {
     ComPtr<ICDDTransactionDef> transaction;
     kv::IgnoreFailed(data->get_TransactionDef(transaction.ReleaseAndGetAddressOf()), "get_TransactionDef");
     if (!transaction) return E_FAIL;
-    (void)TakeResults(data, transaction.Get());
+    kv::Discard(TakeResults(data, transaction.Get()));
     ComPtr<IDDCommunicationCallBack> callBack = m_CallBack;
     i_enumDDBuiltinResponses ignored = i_BI_SUCCESS;
     kv::IgnoreFailed(callBack->AsyncExecuteTransactionEnd(i_ddmaTOnline, transaction.Get(), &ignored),
