@@ -709,10 +709,11 @@ bool GUIContainer::IsActive() const {
 }
 
 HRESULT GUIContainer::Initialize(IDDContext* context) {
+  // A language the pages refuse is the call's failure, told once the pages are initialized.
+  HRESULT languageSet = S_OK;
   if (context) {
     std::string language;
-    if (SUCCEEDED(context->get_LanguageIdentifier(&language)))
-      kv::IgnoreFailed(put_LanguageIdentifier(language), "put_LanguageIdentifier");
+    if (SUCCEEDED(context->get_LanguageIdentifier(&language))) languageSet = put_LanguageIdentifier(language);
     bottomBarStyle_ = i_bbsSmall;
     useConnectionMenu_ = true;
     std::string device;
@@ -732,7 +733,8 @@ HRESULT GUIContainer::Initialize(IDDContext* context) {
   kv::ComPtr<IDDGUI> broadcaster;
   if (SUCCEEDED(context->get_DDDTMGUI(broadcaster.ReleaseAndGetAddressOf())) && broadcaster)
     kv::IgnoreFailed(broadcaster->get_LockUpdate(&lockUpdate_), "get_LockUpdate");
-  return EachPage([&](IDDGUI* page) { return page->Initialize(context); });
+  const HRESULT pages = EachPage([&](IDDGUI* page) { return page->Initialize(context); });
+  return FAILED(pages) ? pages : languageSet;
 }
 
 HRESULT GUIContainer::QueryDisconnect(bool* result) {
