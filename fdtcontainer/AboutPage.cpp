@@ -22,6 +22,7 @@
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComCreate.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
@@ -319,7 +320,7 @@ void AboutPage::Fill() {
   ++fills_;
   DTMInformation information;
   information.Init(Context().Get());
-  (void)information.ReadDTMInformation();
+  kv::Discard(information.ReadDTMInformation());
   std::string server;
   if (information.info) kv::IgnoreFailed(information.info->get_ServerName(&server), "get_ServerName");
   deviceIconLoaded_ = false;

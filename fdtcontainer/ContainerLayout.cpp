@@ -1,4 +1,5 @@
 #include "fdtcontainer/ContainerLayout.h"
+#include "platform/trace/Discard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,7 +36,7 @@ LayoutResult ComputeLayout(const LayoutInputs& in) {
   } else {
     barTop = 0;
   }
-  (void)knownStyle;
+  kv::Discard(knownStyle);
 
   if (barTop >= 1) {
     r.tabStrip = Rect{0, 0, in.width, barTop - 1};

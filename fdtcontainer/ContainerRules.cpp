@@ -8,6 +8,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "platform/com/ComBase.h"
 #include "platform/text/Trim.h"
+#include "platform/trace/Discard.h"
 
 namespace kv::fdtcontainer {
 namespace {
@@ -81,11 +82,11 @@ std::string BuildPageKey(std::string_view menuName, std::string_view progId) {
 
 std::optional<int32_t> ParseFunctionId(std::string_view functionCall) {
   std::string work(functionCall);
-  (void)SplitOff(work, "func:functionId");
-  (void)SplitOff(work, "=");
+  kv::Discard(SplitOff(work, "func:functionId"));
+  kv::Discard(SplitOff(work, "="));
   for (char& c : work)
     if (c == '\'') c = '"';
-  (void)SplitOff(work, "\"");
+  kv::Discard(SplitOff(work, "\""));
   const std::string id = SplitOff(work, "\"");
   if (id.empty()) return std::nullopt;
   return LeadingNumber(id);

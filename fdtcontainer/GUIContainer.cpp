@@ -36,6 +36,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/sdk/SdkRefresh.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/EnumVariant.h"
@@ -365,7 +366,7 @@ HRESULT GUIContainer::PrepareToRelease(VARIANT_BOOL* result) {
   kv::ComPtr<ISDK2StdCode> sdk;
   if (SUCCEEDED(context_->get_SDKManager(sdk.ReleaseAndGetAddressOf())) && sdk)
     kv::IgnoreFailed(sdk->CloseActiveX(functionId_, invokeId_), "CloseActiveX");
-  (void)SendTerminateToFrame();
+  kv::Discard(SendTerminateToFrame());
   TerminateControl();
   dtmEvents_ = nullptr;
   return S_OK;
@@ -421,7 +422,7 @@ void GUIContainer::FinishPendingRelease() {
     if (SUCCEEDED(context_->get_SDKManager(sdk.ReleaseAndGetAddressOf())) && sdk)
       kv::IgnoreFailed(sdk->CloseActiveX(functionId_, invokeId_), "CloseActiveX");
   }
-  (void)SendTerminateToFrame();
+  kv::Discard(SendTerminateToFrame());
   releaseRetry_ = 0;
   dtmEvents_ = nullptr;
 }
@@ -708,10 +709,11 @@ bool GUIContainer::IsActive() const {
 }
 
 HRESULT GUIContainer::Initialize(IDDContext* context) {
+  // A language the pages refuse is the call's failure, told once the pages are initialized.
+  HRESULT languageSet = S_OK;
   if (context) {
     std::string language;
-    if (SUCCEEDED(context->get_LanguageIdentifier(&language)))
-      kv::IgnoreFailed(put_LanguageIdentifier(language), "put_LanguageIdentifier");
+    if (SUCCEEDED(context->get_LanguageIdentifier(&language))) languageSet = put_LanguageIdentifier(language);
     bottomBarStyle_ = i_bbsSmall;
     useConnectionMenu_ = true;
     std::string device;
@@ -731,7 +733,8 @@ HRESULT GUIContainer::Initialize(IDDContext* context) {
   kv::ComPtr<IDDGUI> broadcaster;
   if (SUCCEEDED(context->get_DDDTMGUI(broadcaster.ReleaseAndGetAddressOf())) && broadcaster)
     kv::IgnoreFailed(broadcaster->get_LockUpdate(&lockUpdate_), "get_LockUpdate");
-  return EachPage([&](IDDGUI* page) { return page->Initialize(context); });
+  const HRESULT pages = EachPage([&](IDDGUI* page) { return page->Initialize(context); });
+  return FAILED(pages) ? pages : languageSet;
 }
 
 HRESULT GUIContainer::QueryDisconnect(bool* result) {

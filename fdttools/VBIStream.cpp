@@ -11,11 +11,10 @@ namespace kv::fdttools {
 
 namespace {
 
-// Reads up to `size` bytes; the count read.
-uint32_t ReadSome(IStream* stream, void* data, uint32_t size) {
+// Reads exactly `size` bytes; false when the stream fails or gives fewer.
+bool ReadAll(IStream* stream, void* data, uint32_t size) {
   uint32_t got = 0;
-  if (FAILED(stream->Read(data, size, &got))) return 0;
-  return got;
+  return SUCCEEDED(stream->Read(data, size, &got)) && got == size;
 }
 
 // True when the header length and text at the stream's position are ours. Any other length (odd,
@@ -26,7 +25,7 @@ bool ReadHeader(IStream* stream) {
   if (ReadUInt32(stream, &length) != S_OK || length != kStreamHeaderLength || !BytesLeft(stream, left) || length > left)
     return false;
   uint8_t text[kStreamHeaderLength];
-  if (ReadSome(stream, text, length) != length) return false;
+  if (!ReadAll(stream, text, length)) return false;
   for (uint32_t i = 0; i < length / 2; ++i)
     if ((text[2 * i] | (text[2 * i + 1] << 8)) != kStreamHeader[i]) return false;
   return true;
@@ -46,8 +45,8 @@ HRESULT VBIStream::Read(IStream* stream, Variant* buffer) {
   if (!stream) return E_FAIL;
   uint64_t count = 0;
   if (ReadHeader(stream)) {
-    uint32_t n = 0;  // a short read leaves the missing bytes 0
-    kv::IgnoreFailed(ReadUInt32(stream, &n), "ReadUInt32");
+    uint32_t n = 0;
+    if (ReadUInt32(stream, &n) != S_OK) return E_FAIL;  // a failed or short read of the length
     count = n;
     uint64_t left = 0;
     if (!BytesLeft(stream, left) || count > left) return E_FAIL;
@@ -64,7 +63,8 @@ HRESULT VBIStream::Read(IStream* stream, Variant* buffer) {
   } catch (const std::bad_alloc&) {
     return E_FAIL;
   }
-  (void)ReadSome(stream, data.data(), static_cast<uint32_t>(count));
+  // The stream said it holds these bytes: a failed or short read is no record, not an empty one.
+  if (!ReadAll(stream, data.data(), static_cast<uint32_t>(count))) return E_FAIL;
   try {
     SafeArray bytes(VT_UI1, static_cast<uint32_t>(count), 0);
     for (uint32_t i = 0; i < count; ++i)

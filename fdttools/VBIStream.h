@@ -16,7 +16,8 @@ inline constexpr uint32_t kStreamHeaderLength = 2 * (sizeof(kStreamHeader) / siz
 class VBIStream final : public ComObject<VBIStream, IVBIStream> {
 public:
   // Refuses a null stream (E_FAIL); a data length beyond the bytes the stream has left is refused
-  // before anything is allocated (E_FAIL, buffer unchanged).
+  // before anything is allocated (E_FAIL, buffer unchanged), and so is a stream whose read fails or
+  // gives fewer bytes than it said it holds.
   HRESULT Read(IStream* stream, Variant* buffer) override;
   // Refuses a null stream and anything but a one-dimensional array of one-byte elements (E_FAIL)
   // before it writes; a failing write is returned.

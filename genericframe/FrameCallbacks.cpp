@@ -9,6 +9,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/sdk/SdkLabel.h"
 #include "platform/sdk/SdkObserver.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
@@ -129,7 +130,7 @@ public:
   HRESULT SetNavCtrlPtr(IUnknown* navigation) override { return SetNavigation(navigation); }
   HRESULT UpdateCondEnum(const Variant& value) override {
     if (!Shows()) return S_OK;
-    (void)list_.SetValidEntries(value, 2);
+    kv::Discard(list_.SetValidEntries(value, 2));
     return Show(held_);
   }
   HRESULT ObserverNotify(int32_t /*callbackId*/, const Variant& value) override {

@@ -17,6 +17,7 @@
 #include "genericframe/ToolbarHost.h"
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 
 namespace kv::gframe {
@@ -276,8 +277,8 @@ void FramePanels::DestroyDisplay(const std::string& displayId) {
   kv::IgnoreFailed(display_->RemoveDisplay(displayId), "RemoveDisplay");
 }
 std::string FramePanels::CurrentDisplay() const { return display_->GetCurrentKey(); }
-void FramePanels::HideCurrent() { (void)display_->HideCurrentDisplay(); }
-void FramePanels::ReleaseCurrent() { (void)display_->HideCurrentDisplay(); }
+void FramePanels::HideCurrent() { kv::Discard(display_->HideCurrentDisplay()); }
+void FramePanels::ReleaseCurrent() { kv::Discard(display_->HideCurrentDisplay()); }
 kv::gui::FrameCommandSink* FramePanels::CommandWindow(const std::string&) { return sink_; }
 void FramePanels::SetDisplayStyle(int32_t style) {
   kv::IgnoreFailed(display_->SetDisplayStyle(style), "SetDisplayStyle");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gui/Pictures.h"
+#include "platform/trace/Discard.h"
 
 namespace kv::gframe {
 
@@ -138,7 +139,7 @@ void Fill(kv::gui::ResourceModule& module) {
 const kv::gui::ResourceModule& FrameResources() {
   static kv::gui::ResourceModule resources("KvGenericFrame");
   static const bool filled = (Fill(resources), true);
-  (void)filled;
+  kv::Discard(filled);
   return resources;
 }
 

@@ -5,6 +5,7 @@
 #include "genericframe/GuiRecords.h"
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/Discard.h"
 
 namespace kv::gframe {
 
@@ -44,7 +45,7 @@ void MenuChain::EnterMenuObjects(CGuiTreeItem& item, int32_t module, int32_t han
     if (!at) break;
     chain.push_back(at);
   }
-  (void)handle;
+  kv::Discard(handle);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     CGuiTreeItem& entry = **it;
     if (!manager_) continue;

@@ -12,6 +12,7 @@
 #include "platform/gui/GuiServices.h"
 #include "platform/sdk/SdkLabel.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -182,14 +183,14 @@ HRESULT CGuiPanelManager::BuildGui(const std::string& dataPath, const std::strin
           }
           if (!created || result != S_OK) menuBarEnabled_ = false;
         }
-        (void)Tool().Initialize(XmlModel());
+        kv::Discard(Tool().Initialize(XmlModel()));
         if (!sdkManager_) return E_FAIL;
 
         result = model_.LoadModules(sdkManager_.Get(), languageId);
         if (result != S_OK) {
           bool tree = false, header = false, pictures = false;
           if (moduleMode_) {
-            (void)ShowDisplay(loadModuleId_, -1, nullptr, nullptr);
+            kv::Discard(ShowDisplay(loadModuleId_, -1, nullptr, nullptr));
             ReadGuiOptions(nullptr, {}, &tree, &header, &pictures);
             // Nothing of the description exists: tree, header and pictures stay hidden.
             SetShowPicture(pictures);
@@ -202,7 +203,7 @@ HRESULT CGuiPanelManager::BuildGui(const std::string& dataPath, const std::strin
                 Variant cell;
                 if (!kv::dtm::TableCell(others, row, 0, &cell) || cell.Type() != VT_BSTR) continue;
                 buildModuleId = cell.Bstr();
-                (void)ShowDisplay(buildModuleId, -1, nullptr, nullptr);
+                kv::Discard(ShowDisplay(buildModuleId, -1, nullptr, nullptr));
                 ReadGuiOptions(xml.Get(), buildModuleId, &tree, &header, &pictures);
                 break;
               }
@@ -266,7 +267,7 @@ void CGuiPanelManager::ReadGuiOptions(kv::guixml::IGuiXmlModel* model, const std
 void CGuiPanelManager::SetAccessMode(bool online) {
   const int32_t status = online ? 1 : 0;
   SetStatus(status);
-  (void)chain_.ChangeMenuAccess(status);
+  kv::Discard(chain_.ChangeMenuAccess(status));
   kv::IgnoreFailed(Header().SetHeaderStatus(status), "SetHeaderStatus");
   ModuleStatusVisitor visitor(Display(), status, busId_, connectionState_);
   model_.VisitModuleItems(status, visitor, 0, 0);
@@ -342,7 +343,7 @@ void CGuiPanelManager::OnConnectionStatusChange(const std::string& busId, int32_
 void CGuiPanelManager::ReleaseSelection(int32_t accessMode) {
   model_.ReleaseItems(accessMode);
   savedMenu_ = chain_.Current();
-  (void)chain_.ActivateMenu(nullptr, -1, -1, -1);
+  kv::Discard(chain_.ActivateMenu(nullptr, -1, -1, -1));
   Display().ReleaseCurrent();
 }
 
@@ -353,7 +354,7 @@ void CGuiPanelManager::Disconnect(bool mayReconnect) {
   if (mayReconnect) {
     Window().SetDisconnected(true, treeShown_);
   } else {
-    (void)Menu().Disconnect();
+    kv::Discard(Menu().Disconnect());
     Window().DestroyPanels();
     panelsCreated_ = false;
     ddProcessing_.Reset();
@@ -375,13 +376,13 @@ void CGuiPanelManager::Reconnect() {
                          if (displayShown_) {
                            CGuiTreeItem item(currentDisplayId_, -1);
                            item.type = ITEM_MODULE;
-                           (void)ShowEntry(item);
+                           kv::Discard(ShowEntry(item));
                          } else if (savedMenu_.first >= 0) {
                            kv::dtm::INavigationCtrl* navigation = panels_.navigation;
                            if (navigation)
                              kv::IgnoreFailed(navigation->SetActiveModule(savedMenu_.first), "SetActiveModule");
                            if (savedMenu_.second >= 0) {
-                             (void)OnSelChanged(savedMenu_.first, savedMenu_.second);
+                             kv::Discard(OnSelChanged(savedMenu_.first, savedMenu_.second));
                              if (navigation)
                                kv::IgnoreFailed(navigation->SelectTreeItem(savedMenu_.first, savedMenu_.second, 0),
                                                 "SelectTreeItem");
@@ -484,7 +485,7 @@ int32_t CGuiPanelManager::OnCommand(int32_t id, const std::string& text, int64_t
           case CommandAction::ShowModule: {
             CGuiTreeItem item(text, -1);
             item.type = ITEM_MODULE;
-            (void)ShowEntry(item);
+            kv::Discard(ShowEntry(item));
             break;
           }
           case CommandAction::SetLanguage: OnLanguageIDChange(text, nullptr); break;
@@ -830,8 +831,8 @@ int32_t CGuiPanelManager::OnItemGotMenu(int32_t module, int32_t handle) {
                                            &conditional, &toolTip, &helpTopic, &helpRef) == S_OK) {
             result = panels_.navigation->UpdateLabel(row.moduleNumber, row.itemHandle, label);
             if (child->observersAttached) {
-              (void)OnItemCollapsed(row.moduleNumber, row.itemHandle);
-              (void)CreateCallbackObjects(row.moduleNumber, row.itemHandle);
+              kv::Discard(OnItemCollapsed(row.moduleNumber, row.itemHandle));
+              kv::Discard(CreateCallbackObjects(row.moduleNumber, row.itemHandle));
             }
           }
           --changed;
@@ -856,20 +857,20 @@ HRESULT CGuiPanelManager::SetDisplayValid(int32_t module, int32_t handle, bool v
 // ---- the command window ----
 
 void CGuiPanelManager::ShowModule(const std::string& moduleId) {
-  (void)OnCommand(FrameCommandSink::kShowModule, moduleId, 0);
+  kv::Discard(OnCommand(FrameCommandSink::kShowModule, moduleId, 0));
 }
 void CGuiPanelManager::SetLanguage(const std::string& languageCode) {
-  (void)OnCommand(FrameCommandSink::kSetLanguage, languageCode, 0);
+  kv::Discard(OnCommand(FrameCommandSink::kSetLanguage, languageCode, 0));
 }
 void CGuiPanelManager::LanguageChanged(const std::string& languageCode) {
-  (void)OnCommand(FrameCommandSink::kLanguageChanged, languageCode, 0);
+  kv::Discard(OnCommand(FrameCommandSink::kLanguageChanged, languageCode, 0));
 }
 void CGuiPanelManager::CallFunction(const std::string& functionId) {
-  (void)OnCommand(FrameCommandSink::kCallFunction, functionId, 0);
+  kv::Discard(OnCommand(FrameCommandSink::kCallFunction, functionId, 0));
 }
-void CGuiPanelManager::Help(int64_t /*parameter*/) { (void)OnCommand(FrameCommandSink::kDtmHelpCommand, {}, 0); }
+void CGuiPanelManager::Help(int64_t /*parameter*/) { kv::Discard(OnCommand(FrameCommandSink::kDtmHelpCommand, {}, 0)); }
 void CGuiPanelManager::MenuHeightChanged(int32_t height) {
-  (void)OnCommand(FrameCommandSink::kMenuHeightChanged, {}, height);
+  kv::Discard(OnCommand(FrameCommandSink::kMenuHeightChanged, {}, height));
 }
 void CGuiPanelManager::SaveLastActiveWindow(QWidget* sender) { SetLastActiveWindow(sender); }
 void CGuiPanelManager::ActivateChildOf(QWidget* /*sender*/) {
@@ -878,16 +879,16 @@ void CGuiPanelManager::ActivateChildOf(QWidget* /*sender*/) {
 void CGuiPanelManager::SetFocusWindow(QWidget* focusNow, QWidget* remembered) {
   if (panels_.frame) panels_.frame->MoveFocus(focusNow, remembered);
 }
-void CGuiPanelManager::ExecuteCommand(int32_t id, bool checked) { (void)OnCommand(id, {}, checked ? 1 : 0); }
+void CGuiPanelManager::ExecuteCommand(int32_t id, bool checked) { kv::Discard(OnCommand(id, {}, checked ? 1 : 0)); }
 void CGuiPanelManager::MouseWheel(int32_t delta) { Display().MouseWheel(delta); }
 
 void CGuiPanelManager::Navigate(int32_t message, int32_t moduleId, uint64_t item) {
   const auto handle = static_cast<int32_t>(item);
   switch (message) {
-    case kv::dtm::WM_SELCHANGED: (void)OnSelChanged(moduleId, handle); break;
-    case kv::dtm::WM_ITEMEXPANDED: (void)CreateCallbackObjects(moduleId, handle); break;
-    case kv::dtm::WM_ITEMCOLLAPSED: (void)OnItemCollapsed(moduleId, handle); break;
-    case kv::dtm::WM_ITEMGOTMENU: (void)OnItemGotMenu(moduleId, handle); break;
+    case kv::dtm::WM_SELCHANGED: kv::Discard(OnSelChanged(moduleId, handle)); break;
+    case kv::dtm::WM_ITEMEXPANDED: kv::Discard(CreateCallbackObjects(moduleId, handle)); break;
+    case kv::dtm::WM_ITEMCOLLAPSED: kv::Discard(OnItemCollapsed(moduleId, handle)); break;
+    case kv::dtm::WM_ITEMGOTMENU: kv::Discard(OnItemGotMenu(moduleId, handle)); break;
     case kv::dtm::WM_DISPLAYVALIDITYSET:
       kv::IgnoreFailed(SetDisplayValid(moduleId, handle, true), "SetDisplayValid");
       break;

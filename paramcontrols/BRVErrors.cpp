@@ -5,6 +5,7 @@
 #include "paramcontrols/BRVTypes.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/gui/GuiServices.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::brv {
@@ -75,7 +76,7 @@ void ShowError(const BRVError& error) {
   kv::gui::MessageBoxRequest request;
   request.text = "Error " + std::to_string(error.Number()) + " from " + error.Source() + ": " + error.Description();
   request.style = kv::gui::MB_OK | kv::gui::MB_ICONSTOP;
-  (void)kv::gui::Ui().MessageBox(request);
+  kv::Discard(kv::gui::Ui().MessageBox(request));
 }
 
 void ThrowIfFailed(HRESULT hr) {

@@ -22,6 +22,7 @@
 #include "platform/gui/ControlHost.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -1118,7 +1119,7 @@ HRESULT BRVDisplay::DisplayToolTip(const Variant& relatedItem, float estimatedLi
   PositionToolTip();
   host->ZOrder(0);
   host->SetVisible(true);
-  (void)host->SetFocus();
+  kv::Discard(host->SetFocus());
   return toolTip_.CopyTo(toolTip);
 }
 

@@ -10,6 +10,7 @@
 #include "paramcontrols/DisplayControl.h"
 #include "platform/com/ComIdentity.h"
 #include "platform/gui/ControlHost.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/EnumVariant.h"
@@ -270,7 +271,7 @@ HRESULT ButtonCollection::Remove(const Variant& selector) {
         Variant v = selector;
         if (FAILED(v.ChangeType(VT_I4))) RaiseError(kErrTypeMismatch);
         i = v.I4();
-        (void)list_.At(i);
+        kv::Discard(list_.At(i));
       }
       RemoveAt(i);
     }

@@ -1,4 +1,5 @@
 #include "sdkmanager/Apartment.h"
+#include "platform/trace/Discard.h"
 
 #include <chrono>
 #include <functional>
@@ -79,7 +80,7 @@ CPRXAxApartment::~CPRXAxApartment() {
     std::lock_guard<std::mutex> lock(OrphanMutex());
     Orphans().push_back(m_Thread);
   }
-  (void)ReapEndedThreads();
+  kv::Discard(ReapEndedThreads());
 }
 
 std::mutex& CPRXAxApartment::OrphanMutex() {
@@ -125,7 +126,7 @@ HRESULT CPRXAxApartment::StartApartment() {
     WaitUntilStarted();
     return 1;
   }
-  (void)ReapEndedThreads();
+  kv::Discard(ReapEndedThreads());
   try {
     m_Thread = new Thread(m_Shared);
   } catch (...) {

@@ -1,4 +1,5 @@
 #include "sdkmanager/ObserverManager.h"
+#include "platform/trace/Discard.h"
 
 #include <memory>
 #include <utility>
@@ -201,17 +202,17 @@ void CBRVObserverManager::OnTimer() {
       m_Loop->GetTickCount() - m_PendingReadStart >= m_ReadTimeout)
     m_OnlineReadsAllowed = 1;
   if (IsExclusiveActive()) {
-    (void)SendExclusiveRequest();
+    kv::Discard(SendExclusiveRequest());
     return;
   }
   if (m_Queue.IsIdle()) {
     // With nothing to update a tick counts as an ended cycle, so that a wait after a release ends.
     if (m_ExclusiveObserversUpdate > 0) --m_ExclusiveObserversUpdate;
-    (void)SendExclusiveRequest();
+    kv::Discard(SendExclusiveRequest());
     return;
   }
   if (!UpdateSlice()) return;
-  (void)SendExclusiveRequest();
+  kv::Discard(SendExclusiveRequest());
 }
 
 bool CBRVObserverManager::UpdateSlice() {
@@ -231,7 +232,7 @@ bool CBRVObserverManager::UpdateSlice() {
       Entry copy = position->second;  // keeps the definition and observers alive
       if (copy.enabled[a] && copy.update[a]) {
         // Flags live in the queue's entry; the copy only keeps things alive.
-        (void)UpdateEntry(position->second, a, model.Get());
+        kv::Discard(UpdateEntry(position->second, a, model.Get()));
       }
       m_Queue.Advance();
       position = m_Queue.GetFirstObserver();
@@ -381,14 +382,14 @@ HRESULT CBRVObserverManager::Enable(int32_t callbackHandle, int32_t accessType) 
   const int a = AccessIndex(accessType);
   CSDKBusyGuard guard(Lock());
   if (guard.TryEnter()) {
-    (void)m_Queue.MoveOnTop(position, a);
-    (void)guard.Leave();
+    kv::Discard(m_Queue.MoveOnTop(position, a));
+    kv::Discard(guard.Leave());
   } else {
     // A slice works on the front item: the enabled one comes right behind it.
     const int32_t frontAccess = m_Queue.Ring().Items().empty() ? -1 : m_Queue.Ring().Front().access;
     const auto current = m_Queue.GetFirstObserver();
-    (void)m_Queue.MoveOnTop(position, a);
-    (void)m_Queue.MoveOnTop(current, frontAccess);
+    kv::Discard(m_Queue.MoveOnTop(position, a));
+    kv::Discard(m_Queue.MoveOnTop(current, frontAccess));
   }
   position->second.enabled[a] = 1;
   position->second.updatePending[a] = 1;

@@ -1,4 +1,5 @@
 #include "sdkmanager/SDKManager.h"
+#include "platform/trace/Discard.h"
 
 #include <algorithm>
 #include <chrono>
@@ -181,8 +182,8 @@ const CSDKGuiRecord* CSDKManager::FindGuiFunction(const std::string& id) const {
 
 void CSDKManager::Pause(uint32_t ms) {
   if (kv::MessageLoop* loop = kv::MessageLoop::Current()) {
-    (void)kv::WaitUntil(
-        *loop, [] { return false; }, ms);
+    kv::Discard(kv::WaitUntil(
+        *loop, [] { return false; }, ms));
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -274,7 +275,7 @@ HRESULT CSDKManager::Initialize(IDDContext* context, bool* result) {
     kv::IgnoreFailed(information->get_DataPath(&dataPath), "get_DataPath");
   if (!dataPath.empty()) {
     if (dataPath.back() != '/') dataPath += '/';
-    (void)SDKConfHandler::Parse(dataPath + kSdkConfFileName, *this);
+    kv::Discard(SDKConfHandler::Parse(dataPath + kSdkConfFileName, *this));
   }
   *result = true;
   return S_OK;
@@ -312,7 +313,7 @@ bool CSDKManager::DynActivate() {
   try {
     if (!m_ObserverManager) {
       m_ObserverManager = CBRVObserverManager::Create();
-      (void)m_ObserverManager->SetContext(m_Context, this);
+      kv::Discard(m_ObserverManager->SetContext(m_Context, this));
     }
     if (!m_DDInformation) {
       m_DDInformation = CSDKDDInformation::Create();
@@ -392,12 +393,12 @@ HRESULT CSDKManager::RequestModule(const std::string& moduleId, ISDKAsyncStatus*
 HRESULT CSDKManager::DestroyModule(const std::string& moduleId, int32_t* state) {
   if (!state) return E_POINTER;
   kv::ComPtr<IUnknown> keep(GetUnknown());
-  (void)RunPasses([this] { return CreatedSdkModules(); },
-                  [&](ISDKModule* module) {
-                    int32_t answer = 0;
-                    kv::IgnoreFailed(module->QueryModuleRelease(moduleId, &answer), "QueryModuleRelease");
-                    return answer;
-                  });
+  kv::Discard(RunPasses([this] { return CreatedSdkModules(); },
+                        [&](ISDKModule* module) {
+                          int32_t answer = 0;
+                          kv::IgnoreFailed(module->QueryModuleRelease(moduleId, &answer), "QueryModuleRelease");
+                          return answer;
+                        }));
   CSDKModuleRecord* record = FindModule(moduleId);
   if (!record || !record->created || !record->module) return S_OK;
   kv::ComPtr<ISDKModule> module = record->module;
@@ -627,7 +628,7 @@ HRESULT CSDKManager::CreateCommunicationObject(ISDKCommServer** server) {
   *server = nullptr;
   if (!m_CommModule) return E_FAIL;
   // Exclusive requests go through the observer manager: make sure it exists.
-  (void)DynActivate();
+  kv::Discard(DynActivate());
   kv::ComPtr<ICommunicationSDK> module = m_CommModule;
   kv::ComPtr<ISDKCommServer> real;
   const HRESULT hr = module->CreateCommServer(real.ReleaseAndGetAddressOf());

@@ -7,6 +7,7 @@
 
 #include "paramcontrols/BRVControls.h"
 #include "platform/gui/ControlHost.h"
+#include "platform/trace/Discard.h"
 #include "platform/vbrt/VbRuntime.h"
 #include "stdpages/ItemTags.h"
 #include "stdpages/ModelAccess.h"
@@ -53,7 +54,7 @@ ComPtr<ICDDObject> EditItemObject(ICDDEditDisplay* editDisplay, int32_t index) {
 // Makes sure the row still stands on its page (raises "Object not in collection." otherwise).
 void RequireOnPage(IBRVDisplay* page, const std::string& name) {
   ComPtr<IBRVCollection> items = Get<IBRVCollection>(page, &IBRVDisplay::get_Items);
-  (void)Val<int32_t>(NotNull(items), &IBRVCollection::GetIndexOf, Variant(name));
+  kv::Discard(Val<int32_t>(NotNull(items), &IBRVCollection::GetIndexOf, Variant(name)));
 }
 
 void SetRowEnabled(IUnknown* row, bool enabled) {
@@ -243,10 +244,10 @@ void BeginEdit(EditSession& session, IBRVDisplayStack* stack, int32_t pageIndex,
   } else if (ComPtr<ICDDMenu> menu = PageMenu(page.Get())) {
     const auto access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
     if (IsRecordTag(tag)) {
-      (void)Val<bool>(model, &IDDProcessingModel::EnterRecordObject, access, RecordOfEntry(menu.Get(), index).Get(),
-                      GetTagSubIndex(tag));
+      kv::Discard(Val<bool>(model, &IDDProcessingModel::EnterRecordObject, access,
+                            RecordOfEntry(menu.Get(), index).Get(), GetTagSubIndex(tag)));
     } else {
-      (void)Val<bool>(model, &IDDProcessingModel::EnterMenuObject, access, menu.Get(), index);
+      kv::Discard(Val<bool>(model, &IDDProcessingModel::EnterMenuObject, access, menu.Get(), index));
     }
   } else {
     return;
@@ -274,10 +275,10 @@ void EndEdit(EditSession& session) {
     } else if (ComPtr<ICDDMenu> menu = PageMenu(page)) {
       const auto access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
       if (IsRecordTag(tag)) {
-        (void)Val<bool>(model, &IDDProcessingModel::ExitRecordObject, access, RecordOfEntry(menu.Get(), index).Get(),
-                        GetTagSubIndex(tag));
+        kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitRecordObject, access,
+                              RecordOfEntry(menu.Get(), index).Get(), GetTagSubIndex(tag)));
       } else {
-        (void)Val<bool>(model, &IDDProcessingModel::ExitMenuObject, access, menu.Get(), index);
+        kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitMenuObject, access, menu.Get(), index));
       }
     }
   }
@@ -296,11 +297,11 @@ void HandleWriteAsOne(EditSession& session, IBRVDisplay* page, IUnknown* row, bo
     ComPtr<ICDDWriteAsOne> group = Get<ICDDWriteAsOne>(groupObject, &ICDDObject::get_CastToWriteAsOne);
     NotNull(group);
     if (entering && !StateOfGroup(session, access, group.Get()).inProgress) {
-      (void)Val<bool>(model, &IDDProcessingModel::EnterEditDisplayObject, access, display.Get(), groupIndex);
-      (void)Val<bool>(model, &IDDProcessingModel::ExecuteEditDisplayObject, access, display.Get(), groupObject.Get(),
-                      groupIndex);
+      kv::Discard(Val<bool>(model, &IDDProcessingModel::EnterEditDisplayObject, access, display.Get(), groupIndex));
+      kv::Discard(Val<bool>(model, &IDDProcessingModel::ExecuteEditDisplayObject, access, display.Get(),
+                            groupObject.Get(), groupIndex));
     }
-    (void)Val<bool>(model, &IDDProcessingModel::EnterWriteAsOneObject, access, group.Get(), GetTagIndex(tag));
+    kv::Discard(Val<bool>(model, &IDDProcessingModel::EnterWriteAsOneObject, access, group.Get(), GetTagIndex(tag)));
     const GroupState state = StateOfGroup(session, access, group.Get());
     const bool open = state.inProgress && !state.complete;
     const int32_t count = RowCount(page);
@@ -326,9 +327,9 @@ void HandleWriteAsOne(EditSession& session, IBRVDisplay* page, IUnknown* row, bo
     if (KindOf(object.Get()) != i_ddoKWriteAsOneDef) continue;
     ComPtr<ICDDWriteAsOne> group = Get<ICDDWriteAsOne>(object, &ICDDObject::get_CastToWriteAsOne);
     if (!StateOfGroup(session, access, NotNull(group)).inProgress) continue;
-    (void)Val<bool>(model, &IDDProcessingModel::ExitEditDisplayObject, access, display.Get(),
-                    GetItemIndex(display.Get(), object.Get()));
-    (void)Val<bool>(model, &IDDProcessingModel::ExitWriteAsOne, access, DefinitionOf(object.Get()).Get());
+    kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitEditDisplayObject, access, display.Get(),
+                          GetItemIndex(display.Get(), object.Get())));
+    kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitWriteAsOne, access, DefinitionOf(object.Get()).Get()));
   }
 }
 
@@ -454,10 +455,10 @@ void CommitEdit(EditSession& session, i_enumDDAccessType commitAccess) {
   } else if (ComPtr<ICDDMenu> menu = PageMenu(page)) {
     const auto access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
     if (IsRecordTag(tag)) {
-      (void)Val<bool>(model, &IDDProcessingModel::ExecuteRecordObject, access, RecordOfEntry(menu.Get(), index).Get(),
-                      object.Get(), GetTagSubIndex(tag));
+      kv::Discard(Val<bool>(model, &IDDProcessingModel::ExecuteRecordObject, access,
+                            RecordOfEntry(menu.Get(), index).Get(), object.Get(), GetTagSubIndex(tag)));
     } else {
-      (void)Val<bool>(model, &IDDProcessingModel::ExecuteMenuObject, access, menu.Get(), object.Get(), index);
+      kv::Discard(Val<bool>(model, &IDDProcessingModel::ExecuteMenuObject, access, menu.Get(), object.Get(), index));
     }
   }
   ComPtr<IUnknown> found = GetItemByKey(page, key);
@@ -487,10 +488,10 @@ void ClosePage(EditSession& session, IBRVDisplayStack* stack, int32_t pageIndex,
   if (entry >= 0) (void)Val<bool>(model, &IDDProcessingModel::ExitMenuObject, lowerAccess, lowerMenu.Get(), entry);
   const i_enumDDObjectKind kind = KindOf(closing.Get());
   if (kind == i_ddoKEditDisplayDef) {
-    (void)Val<bool>(model, &IDDProcessingModel::ExitEditDisplay, session.access, DefinitionOf(closing.Get()).Get(),
-                    !cancel);
+    kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitEditDisplay, session.access,
+                          DefinitionOf(closing.Get()).Get(), !cancel));
   } else if (kind == i_ddoKMenuDef) {
-    (void)Val<bool>(model, &IDDProcessingModel::ExitMenu, session.access, DefinitionOf(closing.Get()).Get());
+    kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitMenu, session.access, DefinitionOf(closing.Get()).Get()));
   }
   session.access = lowerAccess;
 }
@@ -511,8 +512,9 @@ void StartAction(EditSession& session, IBRVDisplayStack* stack, int32_t pageInde
   ComPtr<ICDDMenuItemList> entries = Get<ICDDMenuItemList>(menu, &ICDDMenu::get_MenuItems);
   ComPtr<ICDDMenuItem> entry = Get<ICDDMenuItem>(NotNull(entries), &ICDDMenuItemList::get_Item, index);
   ComPtr<ICDDObject> entryObject = Get<ICDDObject>(NotNull(entry), &ICDDMenuItem::get_Object);
-  (void)Val<bool>(model, &IDDProcessingModel::EnterMenuObject, session.access, menu.Get(), index);
-  (void)Val<bool>(model, &IDDProcessingModel::ExecuteMenuObject, session.access, menu.Get(), entryObject.Get(), index);
+  kv::Discard(Val<bool>(model, &IDDProcessingModel::EnterMenuObject, session.access, menu.Get(), index));
+  kv::Discard(
+      Val<bool>(model, &IDDProcessingModel::ExecuteMenuObject, session.access, menu.Get(), entryObject.Get(), index));
 }
 
 void ParameterChanged(IBRVDisplayStack* stack, int32_t pageIndex, int32_t itemIndex) {

@@ -6,6 +6,7 @@
 #include "paramcontrols/BRVControls.h"
 #include "platform/gui/ControlHost.h"
 #include "platform/text/Trim.h"
+#include "platform/trace/Discard.h"
 #include "stdpages/ModelAccess.h"
 #include "stdpages/StdTexts.h"
 #include "stdpages/ToolsModule.h"
@@ -107,7 +108,7 @@ Variant TimeKindValue(int32_t kind, double raw) {
     parts.minute = local.tm_min;
     parts.second = local.tm_sec;
   }
-  (void)kv::DateFromParts(parts, now);
+  kv::Discard(kv::DateFromParts(parts, now));
   return Variant::FromDate(now);
 }
 

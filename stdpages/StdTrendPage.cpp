@@ -28,6 +28,7 @@
 #include "platform/gui/PageWidget.h"
 #include "platform/gui/WidgetControl.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/trace/Discard.h"
 #include "stdpages/ModelAccess.h"
 #include "stdpages/PageSinkDefaults.h"
 #include "stdpages/StdTexts.h"
@@ -241,7 +242,7 @@ public:
       if (menuName == startMenu_) return;
       startMenu_ = menuName;
       // A start menu that cannot be read now is tried again at the next RefreshView.
-      Ignore([&] { (void)SetUp(); });
+      Ignore([&] { kv::Discard(SetUp()); });
     });
   }
   HRESULT get_Title(std::string* title) override {
@@ -685,7 +686,7 @@ void TrendPage::Command(int button) {
           if (curves_[k]) OptimizeYScale(k, curves_[k].Get());
         return;
       case kBtnLoop: return viewer_->SetZoomEnabled(buttons_[kBtnLoop]->isChecked());
-      case kBtnConfig: (void)viewer_->ShowConfigDialog(); return;
+      case kBtnConfig: kv::Discard(viewer_->ShowConfigDialog()); return;
       case kBtnAssignment: return AssignCurves();
       default: return;
     }

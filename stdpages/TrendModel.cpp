@@ -1,4 +1,5 @@
 #include "stdpages/TrendModel.h"
+#include "platform/trace/Discard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +101,7 @@ TrendAxis& TrendModel::Axis(int a) {
 const TrendAxis& TrendModel::Axis(int a) const { return const_cast<TrendModel*>(this)->Axis(a); }
 
 bool TrendModel::AxisInUse(int a) const {
-  (void)Axis(a);
+  kv::Discard(Axis(a));
   return std::any_of(curves_.begin(), curves_.end(), [&](const TrendCurve& c) { return c.scale == a && c.visible; });
 }
 

@@ -5,6 +5,7 @@
 #include "ddmodel/foundation/CDDMemoryStream.h"
 #include "ddmodel/foundation/CDDObject.h"
 #include "ddmodel/foundation/StreamIO.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 
 namespace {
@@ -69,7 +70,7 @@ DDBlob WriteObjectPtrBlob(const CDDObject* item) {
   // The holder only lends the item: it gives it back however the writing ends.
   struct GiveBack {
     CDDObjectPtr& holder;
-    ~GiveBack() { (void)holder.Detach(); }
+    ~GiveBack() { kv::Discard(holder.Detach()); }
   } giveBack{holder};
   holder.Serialize(stream);
   return BytesOf(stream);

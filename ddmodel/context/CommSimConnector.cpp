@@ -8,6 +8,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -97,7 +98,7 @@ private:
   template <class Finish>
   HRESULT Send(ICDDTransactionDef* transaction, enumCommandCallType callType, bool* result, Finish&& finish);
   // The synchronous wait and its result.
-  bool Await(IEDDCommSilmulatorData* data, ICDDTransactionDef* transaction);
+  HRESULT Await(IEDDCommSilmulatorData* data, ICDDTransactionDef* transaction, bool* done);
   // The simulator's answer into the transaction; whether it finished.
   bool TakeResults(IEDDCommSilmulatorData* data, ICDDTransactionDef* transaction);
 
@@ -115,16 +116,23 @@ HRESULT CommSimConnector::Prepare(ICDDTransactionDef* transaction, enumCommandCa
     return kv::ReportError(E_FAIL, kSource, "The communication simulator is not installed.", IDDCommunication::kIid);
   std::string request, reply;
   bool built = false;
-  kv::IgnoreFailed(m_CallBack->GetRequestFrame(transaction, &request, &built), "GetRequestFrame");
-  kv::IgnoreFailed(m_CallBack->GetReplyFrame(transaction, &reply, &built), "GetReplyFrame");
-  kv::IgnoreFailed(data->putref_AddressInformation(m_Address.Get()), "putref_AddressInformation");
-  kv::IgnoreFailed(data->putref_TransactionDef(transaction), "putref_TransactionDef");
-  kv::IgnoreFailed(data->put_RequestData(request), "put_RequestData");
-  kv::IgnoreFailed(data->put_ResponseData(reply), "put_ResponseData");
-  kv::IgnoreFailed(data->put_CommandStatus(csWaiting), "put_CommandStatus");
-  kv::IgnoreFailed(data->putref_Callback(this), "putref_Callback");
-  kv::IgnoreFailed(data->put_CommandCallType(callType), "put_CommandCallType");
-  return S_OK;
+  // A frame that cannot be built, or data the simulator does not take, starts no transaction: the
+  // caller hears of it rather than the simulator answering a request it never got.
+  HRESULT failed = S_OK;
+  const auto step = [&failed](HRESULT hr) {
+    if (SUCCEEDED(failed) && FAILED(hr)) failed = hr;
+  };
+  step(m_CallBack->GetRequestFrame(transaction, &request, &built));
+  step(m_CallBack->GetReplyFrame(transaction, &reply, &built));
+  if (FAILED(failed)) return failed;
+  step(data->putref_AddressInformation(m_Address.Get()));
+  step(data->putref_TransactionDef(transaction));
+  step(data->put_RequestData(request));
+  step(data->put_ResponseData(reply));
+  step(data->put_CommandStatus(csWaiting));
+  step(data->putref_Callback(this));
+  step(data->put_CommandCallType(callType));
+  return failed;
 }
 
 HRESULT CommSimConnector::Start(IEDDCommSilmulatorData* data) {
@@ -144,13 +152,11 @@ bool CommSimConnector::TakeResults(IEDDCommSilmulatorData* data, ICDDTransaction
     kv::IgnoreFailed(m_CallBack->GetReplyFrame(transaction, &reply, &ok), "GetReplyFrame");
     kv::IgnoreFailed(m_CallBack->SetReplyFrame(transaction, reply, &ok), "SetReplyFrame");
     kv::IgnoreFailed(data->put_ResponseData(reply), "put_ResponseData");
-  } else {
-    kv::IgnoreFailed(data->get_ResponseData(&reply), "get_ResponseData");
-    kv::IgnoreFailed(m_CallBack->SetReplyFrame(transaction, reply, &ok), "SetReplyFrame");
+  } else if (FAILED(data->get_ResponseData(&reply)) || FAILED(m_CallBack->SetReplyFrame(transaction, reply, &ok))) {
+    return false;  // the answer never reached the transaction: it did not end
   }
   int32_t code = 0;
-  kv::IgnoreFailed(data->get_ResponseCode(&code), "get_ResponseCode");
-  kv::IgnoreFailed(transaction->put_CommandResponseCode(code), "put_CommandResponseCode");
+  if (FAILED(data->get_ResponseCode(&code)) || FAILED(transaction->put_CommandResponseCode(code))) return false;
   enumCommandStatus status = csError;
   kv::IgnoreFailed(data->get_CommandStatus(&status), "get_CommandStatus");
   return status == csFinisched;
@@ -171,15 +177,14 @@ HRESULT CommSimConnector::Send(ICDDTransactionDef* transaction, enumCommandCallT
     ComPtr<IEDDCommSilmulatorData> data;
     if (HRESULT hr = Prepare(transaction, callType, data); FAILED(hr)) return hr;
     if (HRESULT hr = Start(data.Get()); FAILED(hr)) return hr;
-    *result = finish(data.Get());
-    return S_OK;
+    return finish(data.Get(), result);
   } catch (...) {
     TraceCaughtFailure();
     return E_FAIL;
   }
 }
 
-bool CommSimConnector::Await(IEDDCommSilmulatorData* data, ICDDTransactionDef* transaction) {
+HRESULT CommSimConnector::Await(IEDDCommSilmulatorData* data, ICDDTransactionDef* transaction, bool* done) {
   bool finished = !Waiting(data);
   if (!finished) {
     if (kv::MessageLoop* loop = kv::MessageLoop::Current()) {
@@ -197,21 +202,27 @@ bool CommSimConnector::Await(IEDDCommSilmulatorData* data, ICDDTransactionDef* t
     }
   }
   if (!finished) {
-    // The simulator never answered: the transaction ends as a communication error.
-    kv::IgnoreFailed(transaction->put_CommunicationResult(i_BI_COMM_ERR), "put_CommunicationResult");
+    // The simulator never answered: the transaction ends as a communication error. One that cannot
+    // take that result fails the call, so that no caller reads its stale result as the device's.
+    const HRESULT hr = transaction->put_CommunicationResult(i_BI_COMM_ERR);
     Signal(i_csStopped, transaction);
-    return false;
+    *done = false;
+    return FAILED(hr) ? hr : S_OK;
   }
-  return TakeResults(data, transaction);
+  *done = TakeResults(data, transaction);
+  return S_OK;
 }
 
 HRESULT CommSimConnector::ExecuteTransaction(i_enumDDAccessType, ICDDTransactionDef* transaction, bool* result) {
   return Send(transaction, cctSynchronous, result,
-              [&](IEDDCommSilmulatorData* data) { return Await(data, transaction); });
+              [&](IEDDCommSilmulatorData* data, bool* done) { return Await(data, transaction, done); });
 }
 
 HRESULT CommSimConnector::AsyncExecuteTransaction(i_enumDDAccessType, ICDDTransactionDef* transaction, bool* result) {
-  return Send(transaction, cctAsynchronous, result, [](IEDDCommSilmulatorData*) { return true; });
+  return Send(transaction, cctAsynchronous, result, [](IEDDCommSilmulatorData*, bool* started) {
+    *started = true;
+    return S_OK;
+  });
 }
 
 HRESULT CommSimConnector::Finisched(IEDDCommSilmulatorData* data) {
@@ -224,7 +235,7 @@ HRESULT CommSimConnector::Finisched(IEDDCommSilmulatorData* data) {
     ComPtr<ICDDTransactionDef> transaction;
     kv::IgnoreFailed(data->get_TransactionDef(transaction.ReleaseAndGetAddressOf()), "get_TransactionDef");
     if (!transaction) return E_FAIL;
-    (void)TakeResults(data, transaction.Get());
+    kv::Discard(TakeResults(data, transaction.Get()));
     ComPtr<IDDCommunicationCallBack> callBack = m_CallBack;
     i_enumDDBuiltinResponses ignored = i_BI_SUCCESS;
     kv::IgnoreFailed(callBack->AsyncExecuteTransactionEnd(i_ddmaTOnline, transaction.Get(), &ignored),

@@ -19,6 +19,7 @@
 #include "ddmodel/items/CDDTransactionDef.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "platform/com/ComCreate.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 
 using kv::ComPtr;
@@ -259,7 +260,7 @@ void CDDCommunicationBridge::CommunicationSignal(int32_t signal, ICDDTransaction
 
 bool CDDCommunicationBridge::EstablishConnection() {
   if (!Attached()) return false;
-  (void)GetAddressDescription();
+  kv::Discard(GetAddressDescription());
   PublishAddressDescription();
   bool simulatorAnswer = true;
   if (EnsureChannel(kSimulator) && FAILED(m_Channels[kSimulator]->EstablishConnection(&simulatorAnswer)))

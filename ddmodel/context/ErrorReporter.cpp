@@ -18,6 +18,7 @@
 #include "ddmodel/variables/CDDItemArray.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/Discard.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void CErrorReporter::Show(uint32_t titleId, const CStrPP& prompt) {
     }
   }
   const CStrPP title = InLanguage(LoadStdString(titleId), Language());
-  (void)gui->ShowUserMessage(i_ddmICritical, title, prompt, nullptr, help, -1);
+  kv::Discard(gui->ShowUserMessage(i_ddmICritical, title, prompt, nullptr, help, -1));
 }
 
 int32_t CErrorReporter::ObjectError(CDDObject* object, int32_t errorType, const CStrPP& message) {

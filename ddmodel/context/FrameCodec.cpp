@@ -18,6 +18,7 @@
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace {
@@ -168,7 +169,7 @@ private:
         const CDDCommonVariant* constant = item.getcConstantValue();
         Field(1)[0] = static_cast<uint8_t>(constant ? constant->getLong() & 0xFF : 0);
       } else {
-        (void)Read(1);
+        kv::Discard(Read(1));
       }
       return true;
     }

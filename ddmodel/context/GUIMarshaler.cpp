@@ -17,6 +17,7 @@
 #include "ddmodel/foundation/CDDNamedVariant.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "platform/com/ComServer.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 
 using kv::ComPtr;
@@ -141,7 +142,7 @@ public:
       const HRESULT hr = real.GetAddressDescription(&blob);
       if (FAILED(hr)) return hr;
       CMarshalObject<CDDNamedVariantSet> set;
-      (void)set.Read(blob);
+      kv::Discard(set.Read(blob));
       return HandOut<ICDDNamedVariantSet>(set.Take().release(), m_Registry.Get(), value);
     });
   }
@@ -329,8 +330,8 @@ public:
     KV_AT_HOME(m_Home, IDDGUIMarshal, StopEditItem, context, item, itemDefinition);
     return Trying([&] {
       CMarshalObject<CDDDefinition> contextModel, itemModel;
-      (void)contextModel.Read(context);
-      (void)itemModel.Read(itemDefinition);
+      kv::Discard(contextModel.Read(context));
+      kv::Discard(itemModel.Read(itemDefinition));
       ComPtr<CWrapperGuard> lending = CWrapperGuard::Token();
       const kv::automation::WrapperLink lent{m_Registry, nullptr, lending};
       ComPtr<ICDDDefinition> contextWrapper =

@@ -1,5 +1,6 @@
 #include "ddmodel/foundation/SmallBlockPool.h"
 
+#include "platform/trace/Discard.h"
 #include "platform/trace/InitialExec.h"
 #include "platform/trace/Sanitizers.h"
 
@@ -8,8 +9,8 @@
 #define KV_POISON_BLOCK(block, bytes) ASAN_POISON_MEMORY_REGION(block, bytes)
 #define KV_UNPOISON_BLOCK(block, bytes) ASAN_UNPOISON_MEMORY_REGION(block, bytes)
 #else
-#define KV_POISON_BLOCK(block, bytes) static_cast<void>(0)
-#define KV_UNPOISON_BLOCK(block, bytes) static_cast<void>(0)
+#define KV_POISON_BLOCK(block, bytes) kv::Discard(0)
+#define KV_UNPOISON_BLOCK(block, bytes) kv::Discard(0)
 #endif
 
 namespace {

@@ -15,6 +15,7 @@
 #include "ddmodel/variables/CDDItemArray.h"
 #include "ddmodel/variables/CDDStringOption.h"
 #include "ddmodel/variables/VariableRules.h"
+#include "platform/trace/Discard.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ void CDDType::putMinValues(int32_t i, const CDDCommonVariant& value) {
 void CDDType::setMinValues(int32_t i, CDDCommonVariant* value) {
   std::unique_ptr<CDDCommonVariant> taken(value);
   if (RangeIndexValid(i) && m_MinValues[i].get() == value) {
-    (void)taken.release();  // the very value already held
+    kv::Discard(taken.release());  // the very value already held
     return;
   }
   RequireRangeIndex(i, "CDDType.setMinValues");
@@ -293,7 +294,7 @@ void CDDType::putMaxValues(int32_t i, const CDDCommonVariant& value) {
 void CDDType::setMaxValues(int32_t i, CDDCommonVariant* value) {
   std::unique_ptr<CDDCommonVariant> taken(value);
   if (RangeIndexValid(i) && m_MaxValues[i].get() == value) {
-    (void)taken.release();
+    kv::Discard(taken.release());
     return;
   }
   RequireRangeIndex(i, "CDDType.setMaxValues");

@@ -21,6 +21,7 @@
 #include "ddmodel/variables/CDDItemArray.h"
 #include "ddmodel/variables/CDDResponseCode.h"
 #include "ddmodel/variables/VariableRules.h"
+#include "platform/trace/Discard.h"
 
 namespace {
 
@@ -326,10 +327,10 @@ bool CDDVariable::IsLegalValueAccordingType(const CDDCommonVariant* value, const
   try {
     const int32_t kind = type->getKind();
     switch (kind) {
-      case ddvTFloat: (void)value->getFloat(); break;
-      case ddvTDouble: (void)value->getDouble(); break;
-      case ddvTInt: (void)value->getInt(); break;
-      case ddvTUnsigned: (void)value->getUnsignedLong(); break;
+      case ddvTFloat: kv::Discard(value->getFloat()); break;
+      case ddvTDouble: kv::Discard(value->getDouble()); break;
+      case ddvTInt: kv::Discard(value->getInt()); break;
+      case ddvTUnsigned: kv::Discard(value->getUnsignedLong()); break;
       case ddvTEnumerator: {
         const uint32_t v = value->getUnsignedLong();
         const CDDEnumeratorSet* set = type->getcEnumeratorSet();
@@ -339,9 +340,9 @@ bool CDDVariable::IsLegalValueAccordingType(const CDDCommonVariant* value, const
         return false;
       }
       case ddvTBitEnumerator:
-      case ddvTIndex: (void)value->getUnsignedLong(); return true;
+      case ddvTIndex: kv::Discard(value->getUnsignedLong()); return true;
       case ddvTDuration:
-      case ddvTTimeValue: (void)value->getDouble(); return true;
+      case ddvTTimeValue: kv::Discard(value->getDouble()); return true;
       default:
         if (CDDType::IsStringKind(kind)) (void)value->getString();
         return true;  // the date kinds, ObjectRef and Undefined take any value

@@ -9,6 +9,7 @@
 #include "displaycontrols/dtmobjects/VariantTable.h"
 #include "guixml/IGuiXmlModel.h"
 #include "platform/text/CharacterCount.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -265,7 +266,7 @@ HRESULT CDtmListObject::LoadParameterInfo(const std::string& name, kv::guixml::P
 
 void CDtmListObject::ReloadEntries() {
   const Variant copy = enumItems_;
-  (void)entries.SetEntries(copy, 1);
+  kv::Discard(entries.SetEntries(copy, 1));
 }
 
 HRESULT CDtmListObject::GetValueState(int32_t* state, const Variant& value) {
@@ -292,7 +293,7 @@ HRESULT CDtmListObject::GetMaxEntryWidth(TextMeasurer* measurer, int32_t* width)
       }
     } else {
       std::string longest;
-      (void)entries.GetLongestText(&longest);
+      kv::Discard(entries.GetLongestText(&longest));
       int32_t w = 0;
       if (measurer) (void)measurer->MeasureText(&w, &height, longest);
       widest = static_cast<int32_t>(static_cast<int64_t>(w) * 23 / 20);

@@ -105,9 +105,14 @@ bool IeeeValue(const std::string& text, double* value) {
 std::string FormatBound(const CRangeDisplayCtrl& ranges, const Variant& bound) {
   const CDisplayVariable& v = ranges.Variable();
   std::string text;
-  kv::IgnoreFailed(kv::dtm::FormatValue(kv::dtm::ValueFormat{v.varType, v.format, v.conditionalFormat}, bound, &text),
-                   "FormatValue");
-  return text;
+  if (SUCCEEDED(kv::dtm::FormatValue(kv::dtm::ValueFormat{v.varType, v.format, v.conditionalFormat}, bound, &text)) ||
+      !text.empty())
+    return text;
+  // A bound the variable's format does not take is still shown, in its plain form, rather than as a
+  // blank that reads as no limit.
+  Variant plain;
+  if (SUCCEEDED(VariantChangeType(plain, bound, VT_BSTR))) return plain.Bstr();
+  return "?";
 }
 
 template <class T, class Make>

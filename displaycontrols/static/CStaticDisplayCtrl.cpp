@@ -15,6 +15,7 @@
 #include "platform/gui/Appearance.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/sdk/SdkManager.h"
+#include "platform/trace/Discard.h"
 
 namespace kv::display {
 
@@ -699,8 +700,8 @@ HRESULT CStaticDisplayCtrl::SetFontInfo(const Variant& fontName, const Variant& 
   };
   Variant name;
   fontName_ = given(fontName) && SUCCEEDED(VariantChangeType(name, fontName, VT_BSTR)) ? name.Bstr() : std::string();
-  (void)asInt(fontColorNormal);
-  (void)asInt(fontColorVisited);
+  kv::Discard(asInt(fontColorNormal));
+  kv::Discard(asInt(fontColorVisited));
   fontHeight_ = asInt(fontHeight);
   fontWeight_ = asInt(fontWeight);
   fontItalic_ = asBool(fontItalic);

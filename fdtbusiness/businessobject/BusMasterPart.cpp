@@ -16,6 +16,7 @@
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "platform/text/Trim.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
@@ -332,7 +333,7 @@ void Parse(GsdVariables& variables, std::string_view part) {
   for (const auto& [name, bytes] : kParameterNumbers) values.emplace_back(name, Variant(read.Number(bytes, name)));
   values.emplace_back(kUserPrm, Variant(read.Text(parameterLength - kParameterHead, "user parameter data")));
   // The module configuration is read over; the slots keep their modules.
-  (void)read.Text(read.Length("configuration data length", 2) - 2, "configuration data");
+  kv::Discard(read.Text(read.Length("configuration data length", 2) - 2, "configuration data"));
   values.emplace_back(kAddTab, Variant(read.Text(read.Length("additional table length", 2) - 2, "additional table")));
   values.emplace_back(kSlaveUserData,
                       Variant(read.Text(read.Length("slave user data length", 2) - 2, "slave user data")));

@@ -17,6 +17,7 @@
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComServer.h"
 #include "platform/fdt/FdtInterfaces.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 #include "platform/xml/XmlDocument.h"
@@ -178,7 +179,7 @@ private:
 DialogAnswer ReadDialogAnswer(std::string_view answerText, const std::string& schemaPath, bool readValue) {
   clsXml answer;
   if (!schemaPath.empty()) answer.SetSchemaPath(schemaPath);
-  (void)answer.TryLoad(answerText);
+  kv::Discard(answer.TryLoad(answerText));
   DialogAnswer read;
   const std::vector<const xml::Element*> messages = answer.FindElements("FDTUserMessage");
   if (messages.empty()) return read;

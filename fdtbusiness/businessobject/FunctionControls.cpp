@@ -18,6 +18,7 @@
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Trim.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -155,7 +156,7 @@ HRESULT clsFDT12BusinessObject::OnActiveXControlInit(const std::string& invokeId
         if (gui) Check(gui->OnLockDataSet(lock_.User()));
       }
     } else {
-      (void)LockDataSetForOperation();
+      kv::Discard(LockDataSetForOperation());
     }
     VARIANT_BOOL exists = VARIANT_FALSE;
     kv::IgnoreFailed(openControls_->Exists(Variant(invokeId), &exists), "Exists");
@@ -183,7 +184,7 @@ HRESULT clsFDT12BusinessObject::OnActiveXControlInit(const std::string& invokeId
 HRESULT clsFDT12BusinessObject::OnActiveXControlTerminate(const std::string& invokeId) {
   return Guarded([&] {
     kv::IgnoreFailed(openControls_->Remove(Variant(invokeId)), "Remove");
-    (void)UnlockDataSetAfterOperation();
+    kv::Discard(UnlockDataSetAfterOperation());
     return S_OK;
   });
 }

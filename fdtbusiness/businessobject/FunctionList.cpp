@@ -13,6 +13,7 @@
 #include "fdtbusiness/shared/StdResources.h"
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/Xml.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
 
@@ -202,7 +203,7 @@ HRESULT clsFDT12BusinessObject::GetFunctions(const std::string& operationState, 
     }
     clsXml state;
     state.SetSchemaPath(schemaPath_);
-    (void)state.TryLoad(operationState);
+    kv::Discard(state.TryLoad(operationState));
     const auto fdt = state.FindElements("FDT");
     if (fdt.empty() || AttributeText(fdt.front(), "operationPhase").empty()) return S_OK;
 

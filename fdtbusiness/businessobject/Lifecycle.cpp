@@ -19,6 +19,7 @@
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -108,7 +109,7 @@ HRESULT clsFDT12BusinessObject::Environment(const std::string& systemTag, IFdtCo
     std::vector<std::string> devices;
     if (CurrentRegistry().SubKeys(HKEY_LOCAL_MACHINE, kDtmSubPath, devices) == ERROR_SUCCESS && !devices.empty())
       return Answer(result, true);
-    (void)SendErrorMessage(kNoDeviceSupport);
+    kv::Discard(SendErrorMessage(kNoDeviceSupport));
     return S_OK;
   });
 }
@@ -131,7 +132,7 @@ HRESULT clsFDT12BusinessObject::InitNew(const std::string& deviceType, VARIANT_B
       deviceName_ = previous;
       return S_OK;
     }
-    (void)ComponentModel();
+    kv::Discard(ComponentModel());
     useConnectionMenu_ = ReadUseConnectionMenu();
   } catch (const std::exception&) {
     kv::IgnoreFailure();
@@ -279,7 +280,7 @@ HRESULT clsFDT12BusinessObject::SetCommunication(IFdtCommunication* communicatio
   return Guarded([&] {
     int16_t busAddress = 0;
     try {
-      (void)ComponentModel();
+      kv::Discard(ComponentModel());
       Check(put_FDTDTMState(fdtCommunicationSet));
       SetOnlineState(0);
       // Read before the channel is taken, so that a refusal leaves no channel behind.

@@ -11,6 +11,7 @@
 #include "fdtbusiness/businessobject/MemberAnswers.h"
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
 #include "fdtbusiness/shared/ModelCalls.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -56,12 +57,12 @@ HRESULT clsFDT12BusinessObject::DownloadRequest(const std::string& invokeId, con
   if (!IsCommunicationAvailable()) return S_OK;
   return Guarded([&] {
     if (lock_.LockedByOther()) {
-      (void)SendErrorMessage(kDataSetLocked);
+      kv::Discard(SendErrorMessage(kDataSetLocked));
       return S_OK;
     }
     if (activeModalFunction_ != 0) return S_OK;
     if (IsObserverRole()) {
-      (void)SendErrorMessage(kRoleTooLow);
+      kv::Discard(SendErrorMessage(kRoleTooLow));
       return S_OK;
     }
     if (fdtState_ == fdtCommunicationSet) handler_->StartJob("CONNECT", jobConnect);
@@ -107,7 +108,7 @@ HRESULT clsFDT12BusinessObject::EndOnlineAction(const std::string& invokeId, int
     lock_.ActionStopped();
     SetOnlineActionState(1);
     if (success) SetDataSetState(kAllDataLoaded);
-    (void)UnlockDataSetAfterOperation();
+    kv::Discard(UnlockDataSetAfterOperation());
     return S_OK;
   });
 }
@@ -148,7 +149,7 @@ bool clsFDT12BusinessObject::UnlockDataSetAfterOperation() {
   ComPtr<IFdtContainer> container = container_;
   if (StorageState() == kTransient) {
     VARIANT_BOOL saved = VARIANT_FALSE;
-    (void)Ask(container->SaveRequest(systemTag_, &saved), saved);
+    kv::Discard(Ask(container->SaveRequest(systemTag_, &saved), saved));
   }
   VARIANT_BOOL unlocked = VARIANT_FALSE;
   return Ask(container->UnlockDataSet(systemTag_, &unlocked), unlocked);
@@ -157,7 +158,7 @@ bool clsFDT12BusinessObject::UnlockDataSetAfterOperation() {
 clsFDT12BusinessObject::DataSetLockScope::~DataSetLockScope() {
   if (!held_) return;
   try {
-    (void)owner_.UnlockDataSetAfterOperation();
+    kv::Discard(owner_.UnlockDataSetAfterOperation());
   } catch (const std::exception&) {
     // The frame refused to give the lock back; nothing more to do here.
     kv::IgnoreFailure();

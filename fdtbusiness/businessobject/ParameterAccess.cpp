@@ -11,6 +11,7 @@
 #include "fdtbusiness/fdtxml/Parameters.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "platform/text/ReplaceAll.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -88,7 +89,7 @@ HRESULT clsFDT12BusinessObject::SetParameters(const std::string& parameterPath, 
   *result = VARIANT_FALSE;
   if (!IsParameterAccessAllowed()) return S_OK;
   if (IsObserverRole()) {
-    (void)SendErrorMessage(kRoleTooLow);
+    kv::Discard(SendErrorMessage(kRoleTooLow));
     return S_OK;
   }
   try {
@@ -108,7 +109,7 @@ HRESULT clsFDT12BusinessObject::SetParameters(const std::string& parameterPath, 
       kv::IgnoreFailed(kv::fdtbusiness::ParseBusMasterConfigurationPart(context.Get(), busMasterConfigurationPart_),
                        "ParseBusMasterConfigurationPart");
     } else {
-      (void)SendErrorMessage(kSetParametersFailed);
+      kv::Discard(SendErrorMessage(kSetParametersFailed));
     }
   } catch (const std::exception&) {
     // The answer reached so far stands.

@@ -13,6 +13,7 @@
 #include "platform/com/ComCreate.h"
 #include "platform/loop/Fiber.h"
 #include "platform/sdk/SdkManagerCfg.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -483,7 +484,7 @@ std::shared_ptr<CCommunicationObject> CDDCommWrapper::NewCommand(bool synchronou
   return record;
 }
 
-void CDDCommWrapper::RemoveRecord(const std::string& invokeId) { (void)commands_->Remove(invokeId); }
+void CDDCommWrapper::RemoveRecord(const std::string& invokeId) { kv::Discard(commands_->Remove(invokeId)); }
 
 void CDDCommWrapper::ProcessTransaction(const std::string& invokeId, const std::string& response) {
   std::shared_ptr<CCommunicationObject> record = commands_->Find(invokeId);

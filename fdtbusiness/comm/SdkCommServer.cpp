@@ -8,6 +8,7 @@
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 
@@ -231,7 +232,7 @@ void clsSDKCommServ::JobDone(const std::shared_ptr<clsFdtCommJob>& job) {
 void FillProtocolData(ISDKProtocolData* data, int32_t protocolType, const std::string& answer) {
   if (!data) return;
   clsXml xml;
-  (void)xml.TryLoad(answer);  // an answer that is no document has no elements: it fails below
+  kv::Discard(xml.TryLoad(answer));  // an answer that is no document has no elements: it fails below
   const char* response = protocolType == 0 ? "FDT/ReadResponse" : protocolType == 1 ? "FDT/WriteResponse" : nullptr;
   const xml::Element* dataElement = nullptr;
   if (response) dataElement = xml.GetFirstElement(std::string(response) + "/fdt:CommunicationData");

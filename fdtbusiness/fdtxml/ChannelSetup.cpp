@@ -13,6 +13,7 @@
 #include "fdtbusiness/shared/Utilities.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "fdttools/Collections.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
@@ -82,8 +83,8 @@ void ReadSlotChannels(IDDContext* context, int32_t slot, int32_t module, bool is
       }
       auto channel = MakeCom<clsFDT12SimpleChannel>();
       channel->SetComponentModel(context);
-      (void)channel->InitFromTemplate("Channel-" + reference->name + ".xml", dataPath, systemTag, reference->isInput,
-                                      slot, module, isProtected);
+      kv::Discard(channel->InitFromTemplate("Channel-" + reference->name + ".xml", dataPath, systemTag,
+                                            reference->isInput, slot, module, isProtected));
       VARIANT_BOOL present = VARIANT_FALSE;
       const Variant key(channel->ChannelId());
       if (SUCCEEDED(collection->Exists(key, &present)) && present) {

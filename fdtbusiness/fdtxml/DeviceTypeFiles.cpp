@@ -14,6 +14,7 @@
 #include "fdtbusiness/shared/Xml.h"
 #include "platform/com/ComServer.h"
 #include "platform/text/Utf16.h"
+#include "platform/trace/Discard.h"
 #include "platform/variant/Variant.h"
 
 namespace kv::fdtbusiness {
@@ -76,13 +77,13 @@ double CurrentDate() {
   if (!::localtime_r(&now, &local)) return date;
   const DateTimeParts parts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                             local.tm_hour,        local.tm_min,     local.tm_sec > 59 ? 59 : local.tm_sec};
-  (void)DateFromParts(parts, date);
+  kv::Discard(DateFromParts(parts, date));
   return date;
 }
 
 std::string TodayText() {
   DateTimeParts parts;
-  (void)PartsFromDate(CurrentDate(), parts);
+  kv::Discard(PartsFromDate(CurrentDate(), parts));
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(parts.year), static_cast<int>(parts.month),
                 static_cast<int>(parts.day));

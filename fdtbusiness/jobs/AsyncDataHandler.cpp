@@ -10,6 +10,7 @@
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/com/ApartmentLanguage.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -164,7 +165,7 @@ std::string CAsnycDataHandler::StartJob(const std::string& invokeId, int32_t kin
   job->Kind = kind;
   job->InvokeID = invokeId;
   job->JobStatus = jobQueued;
-  (void)jobs_.Add(invokeId, job);
+  kv::Discard(jobs_.Add(invokeId, job));
   Signal();
   return job->InvokeID;
 }
@@ -202,7 +203,7 @@ HRESULT CAsnycDataHandler::FailTransferJobs() {
 }
 
 void CAsnycDataHandler::RemoveJob(CJobStatusClass& job) {
-  (void)jobs_.Remove(job.InvokeID);
+  kv::Discard(jobs_.Remove(job.InvokeID));
   job.JobStatus = jobEnded;
 }
 

@@ -3,6 +3,7 @@
 
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
 #include "fdtbusiness/jobs/JobModel.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtbusiness {
@@ -72,7 +73,7 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
     return;
   }
   if (!BeginOnlineAction(job)) return;
-  (void)RestoreOwedItems();
+  kv::Discard(RestoreOwedItems());
   ComPtr<IDDStatus> online = Status(kOnline);
   ClearWriteMarks(online.Get());
   Check(online->SetVariableAvailable(nullptr, false));

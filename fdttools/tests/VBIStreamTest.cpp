@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "fdttools/VBIStream.h"
 #include "platform/com/Persist.h"
 #include "platform/variant/Variant.h"
@@ -147,6 +151,58 @@ TEST_F(StreamWrapper, HostileDataLengthsAreRefusedBeforeAllocation) {
     EXPECT_EQ(wrapper->Read(kv::CreateMemoryStream(b).Get(), &buffer), E_FAIL) << n;
     EXPECT_EQ(buffer, Variant(int32_t(5)));  // unchanged
   }
+}
+
+// A stream over bytes that hands out only the first `budget` of them: past that its read fails, or
+// (`fails` false) gives fewer bytes than asked with S_OK, as a stream whose size promises more than
+// it can read.
+class ShortStream final : public kv::ComObject<ShortStream, IStream, kv::ComVia<ISequentialStream, IStream>> {
+public:
+  ShortStream(std::vector<uint8_t> bytes, uint32_t budget, bool fails)
+      : inner_(kv::CreateMemoryStream(std::move(bytes))), budget_(budget), fails_(fails) {}
+  HRESULT Read(void* pv, uint32_t cb, uint32_t* bytesRead) override {
+    uint32_t got = 0;
+    const HRESULT hr = inner_->Read(pv, std::min(cb, budget_), &got);
+    budget_ -= got;
+    if (bytesRead) *bytesRead = got;
+    return got < cb && fails_ ? STG_E_READFAULT : hr;
+  }
+  HRESULT Write(const void* pv, uint32_t cb, uint32_t* bytesWritten) override {
+    return inner_->Write(pv, cb, bytesWritten);
+  }
+  HRESULT Seek(int64_t move, uint32_t origin, uint64_t* at) override { return inner_->Seek(move, origin, at); }
+  HRESULT SetSize(uint64_t size) override { return inner_->SetSize(size); }
+  HRESULT GetSize(uint64_t* size) override { return inner_->GetSize(size); }
+
+private:
+  ComPtr<IStream> inner_;
+  uint32_t budget_;
+  bool fails_;
+};
+
+TEST_F(StreamWrapper, AFailedOrShortReadFailsAndLeavesTheBufferAsItWas) {
+  std::vector<uint8_t> record = Header();  // 50 bytes, then the length 3 and the bytes 1 2 3
+  record.insert(record.end(), {3, 0, 0, 0, 1, 2, 3});
+  const std::vector<uint8_t> raw = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const struct {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+    uint32_t budget;
+  } cases[] = {
+      {"inside the length", record, 52}, {"inside the bytes", record, 56}, {"a stream without header", raw, 5}};
+  for (const auto& c : cases) {
+    for (const bool fails : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (fails ? ", failing" : ", short"));
+      const auto stream = kv::MakeCom<ShortStream>(c.bytes, c.budget, fails);
+      Variant buffer(int32_t(5));
+      EXPECT_EQ(wrapper->Read(stream.Get(), &buffer), E_FAIL);
+      EXPECT_EQ(buffer, Variant(int32_t(5)));
+    }
+  }
+  // The whole stream within the budget reads as before.
+  Variant buffer;
+  ASSERT_EQ(wrapper->Read(kv::MakeCom<ShortStream>(record, 57, true).Get(), &buffer), S_OK);
+  EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST_F(StreamWrapper, RefusedArgumentsWriteNothing) {

@@ -23,6 +23,7 @@
 #include "platform/dynlib/DynLib.h"
 #include "platform/qtloop/QtLoop.h"
 #include "platform/text/WholeFile.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 
 namespace {
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
   {
     FrameProject project(loop, device, options.project);
     const StepResult r = Run(project, options, document);
-    (void)project.Teardown();
+    kv::Discard(project.Teardown());
     std::cout << project.Log().Text();
     if (!r)
       std::cerr << "kvframe: " << r.message << "\n";

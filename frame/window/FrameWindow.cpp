@@ -26,6 +26,7 @@
 #include "platform/gui/GuiServices.h"
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/qtloop/QtLoop.h"
+#include "platform/trace/Discard.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace kv::frame {
@@ -73,7 +74,7 @@ public:
     if (watched != window_ || event->type() != QEvent::Close || closing_) return false;
     event->ignore();
     closing_ = true;
-    (void)frame_.CloseControl(window_);  // may delete the subwindow, and this with it
+    kv::Discard(frame_.CloseControl(window_));  // may delete the subwindow, and this with it
     return true;
   }
   void Done() { closing_ = true; }
@@ -105,12 +106,12 @@ FrameWindow::FrameWindow(FrameProject& project, bool verbose) : project_(project
   if (MessageLoop* loop = MessageLoop::Current()) timer_ = loop->StartTimer(kServeInterval, [this] { ServeLog(); });
   served_ = project_.Log().Size();
   std::string ignored;
-  (void)LoadFunctions(&ignored);
+  kv::Discard(LoadFunctions(&ignored));
 }
 
 FrameWindow::~FrameWindow() {
   if (timer_ && MessageLoop::Current()) (void)MessageLoop::Current()->StopTimer(timer_);
-  (void)CloseAll();
+  kv::Discard(CloseAll());
 }
 
 void FrameWindow::Report(const std::string& text) {
@@ -119,7 +120,7 @@ void FrameWindow::Report(const std::string& text) {
   request.text = text;
   request.title = "kvframe";
   request.style = gui::MB_OK | gui::MB_ICONEXCLAMATION;
-  (void)gui::Ui().MessageBox(request);
+  kv::Discard(gui::Ui().MessageBox(request));
 }
 
 bool FrameWindow::LoadFunctions(std::string* error) {
@@ -238,7 +239,7 @@ bool FrameWindow::OpenFunctionCall(const std::string& functionCall, std::string*
   const HRESULT initHr = face->Init(placed.invokeId, functionCall, project_.Dtm(), &ready);
   project_.Log().SetResult(init, FAILED(initHr) ? EventLog::Hresult(initHr) : EventLog::Flag(ready));
   if (FAILED(initHr) || !ready) {
-    (void)CloseControl(placed.window);
+    kv::Discard(CloseControl(placed.window));
     return fail("the control of function " + functionId + " refused Init");
   }
   return true;
@@ -340,7 +341,7 @@ void FrameWindow::ServeLog() {
       request.text = entry.arguments[1];
       request.title = "DTM " + entry.arguments[0];
       request.style = gui::MB_OK | gui::MB_ICONERROR;
-      (void)gui::Ui().MessageBox(request);
+      kv::Discard(gui::Ui().MessageBox(request));
     } else if (entry.member == "OnFunctionChanged") {
       reload = true;
     } else if (entry.member == "UserDialog" && entry.arguments.size() > 1) {
@@ -348,18 +349,18 @@ void FrameWindow::ServeLog() {
       request.text = DocumentText(entry.arguments[1]);
       request.title = "DTM " + entry.arguments[0];
       request.style = gui::MB_OK | gui::MB_ICONASTERISK;
-      (void)gui::Ui().MessageBox(request);
+      kv::Discard(gui::Ui().MessageBox(request));
     }
   }
   // Once per look, however often the DTM said so.
   if (reload) {
     std::string ignored;
-    (void)LoadFunctions(&ignored);
+    kv::Discard(LoadFunctions(&ignored));
   }
 }
 
 void FrameWindow::closeEvent(QCloseEvent* event) {
-  (void)CloseAll();
+  kv::Discard(CloseAll());
   event->accept();
 }
 
@@ -389,7 +390,7 @@ int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_
       printQuestions(printed);
       std::cout << project.Log().Text();
       std::cerr << "kvframe: " << created.message << "\n";
-      (void)project.Teardown();
+      kv::Discard(project.Teardown());
       return created.outcome == Outcome::TimedOut ? 2 : 1;
     }
     {
@@ -413,11 +414,11 @@ int RunFrameWindow(int argc, char** argv, ProjectSettings settings, std::shared_
         answerer->SetSubject("closing_");
         if (!window.CloseAll()) code = code ? code : 1;
       } else {
-        (void)QApplication::exec();
+        kv::Discard(QApplication::exec());
       }
     }
     gui::FlushDeferredDeletes();
-    (void)project.Teardown();
+    kv::Discard(project.Teardown());
     printQuestions(printed);
     std::cout << project.Log().Text();
   }

@@ -26,6 +26,7 @@
 #include "platform/sdk/SdkDD.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/sdk/SdkObserver.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/variant/Variant.h"
@@ -422,7 +423,7 @@ HRESULT CDisplayDlgControl::ReadModuleFeaturesAndMenu() {
     if (FAILED(model_->GetItemInfo(moduleId_, menuId_, itemId, &label, &conditional, &icon, &itemDisplay, &type)) ||
         type != ITEM_VARIABLE)
       continue;
-    (void)TableCell(items, r, 1, &reference);
+    kv::Discard(TableCell(items, r, 1, &reference));
     CDisplayMenuEntry entry;
     entry.itemId = itemId;
     entry.refersToDisplay = VariantText(reference) == displayId_;
@@ -702,7 +703,7 @@ HRESULT CDisplayDlgControl::LayoutDisplay() {
   const HRESULT hr = ArrangeControls();
   if (UpdateScrollBars()) {
     kv::IgnoreFailed(ArrangeControls(), "ArrangeControls");
-    (void)UpdateScrollBars();
+    kv::Discard(UpdateScrollBars());
   }
   if (widget_) widget_->viewport()->update();
   return hr;

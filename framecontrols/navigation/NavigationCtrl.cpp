@@ -29,6 +29,7 @@
 #include "platform/gui/WidgetDisposal.h"
 #include "platform/sdk/SdkManager.h"
 #include "platform/text/Trim.h"
+#include "platform/trace/Discard.h"
 
 namespace kv::fparts {
 
@@ -96,7 +97,7 @@ constexpr int32_t kAreaLeft = 4, kAreaTop = 4, kAreaRight = 5, kAreaBottom = 5;
 }  // namespace
 
 TreeArea TreeAreaOf(int32_t clientWidth, int32_t clientHeight, int32_t tabTop) {
-  (void)clientHeight;
+  kv::Discard(clientHeight);
   return {kAreaLeft, kAreaTop, clientWidth - kAreaRight, tabTop - kAreaBottom};
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/WaitStep.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoredFailure.h"
 #include "platform/trace/InitialExec.h"
 #include "platform/trace/Sanitizers.h"
@@ -383,7 +384,7 @@ WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, 
     if (fiber.untilWork) ArmDeadline(fiber);
     SwitchOut(fiber);
     if (fiber.deadline) {
-      (void)loop.StopTimer(fiber.deadline);  // false only when it has gone already
+      kv::Discard(loop.StopTimer(fiber.deadline));  // false only when it has gone already
       fiber.deadline = 0;
     }
     fiber.done = nullptr;

@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "platform/trace/Discard.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -171,7 +172,7 @@ LSTATUS Registry::SaveLocked(const RegTree& tree) {
   if (::stat(filePath_.c_str(), &old) == 0)
     (void)::fchmod(fd, old.st_mode & 07777);
   else
-    (void)::fchmod(fd, 0644);
+    kv::Discard(::fchmod(fd, 0644));
   const bool ok = WriteAll(fd, tree.ToText()) && ::fsync(fd) == 0;
   const int err = errno;
   ::close(fd);
@@ -182,7 +183,7 @@ LSTATUS Registry::SaveLocked(const RegTree& tree) {
   }
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
-    (void)::fsync(dfd);
+    kv::Discard(::fsync(dfd));
     ::close(dfd);
   }
   struct stat st;

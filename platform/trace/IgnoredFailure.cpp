@@ -1,4 +1,5 @@
 #include "platform/trace/IgnoredFailure.h"
+#include "platform/trace/Discard.h"
 
 #include <atomic>
 #include <cinttypes>
@@ -65,7 +66,7 @@ void Trace(std::string_view what, const SourcePlace& where) {
 
 // A trace that could not be made (no memory) is lost; a fixed line on standard error, which needs
 // no memory, says so.
-void LostTrace() noexcept { (void)std::fputs("Ignored failure: its trace was lost\n", stderr); }
+void LostTrace() noexcept { kv::Discard(std::fputs("Ignored failure: its trace was lost\n", stderr)); }
 
 }  // namespace
 
@@ -103,7 +104,7 @@ void IgnoreFailure(std::string_view what, SourcePlace where) noexcept {
 std::int32_t IgnoreFailed(HRESULT hr, std::string_view call, SourcePlace where) noexcept {
   if (FAILED(hr)) {
     char code[16];
-    (void)std::snprintf(code, sizeof code, "0x%08" PRIX32, static_cast<std::uint32_t>(std::int32_t{hr}));
+    kv::Discard(std::snprintf(code, sizeof code, "0x%08" PRIX32, static_cast<std::uint32_t>(std::int32_t{hr})));
     try {
       std::string what(call);
       what += " failed: ";

@@ -531,7 +531,7 @@ Variant Variant::FromDate(DATE v) {
   return r;
 }
 Variant Variant::FromError(HRESULT v) {
-  Variant r(v);
+  Variant r(static_cast<int32_t>(v));
   r.vt_ = VT_ERROR;
   return r;
 }

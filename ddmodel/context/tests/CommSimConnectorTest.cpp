@@ -110,6 +110,25 @@ TEST_F(CommSimConnectorTest, ACallThatNeverEndsTimesOut) {
   EXPECT_LT(loop.Elapsed(), 6000u);
 }
 
+TEST_F(CommSimConnectorTest, DataTheSimulatorDoesNotTakeOrGiveFailsTheTransaction) {
+  const struct {
+    const char* name;
+    HRESULT FakeSimulator::*refused;
+    int started;
+  } cases[] = {{"the request is refused", &FakeSimulator::requestRefused, 0},
+               {"the response cannot be read", &FakeSimulator::responseRefused, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    simulator.requestRefused = simulator.responseRefused = S_OK;
+    simulator.started = 0;
+    simulator.*c.refused = E_OUTOFMEMORY;
+    bool answer = true;
+    Run(&answer);
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(simulator.started, c.started);
+  }
+}
+
 TEST_F(CommSimConnectorTest, OfflineEveryTransactionStopsWithoutTheSimulator) {
   ASSERT_TRUE(rig.Bridge()->DisestablishConnection());
   bool answer = true;

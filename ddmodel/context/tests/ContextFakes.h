@@ -527,6 +527,8 @@ public:
   enumResponseType responseType = rtData;
   std::string response;  // hex text; empty: the data object's own ResponseData (the model's reply)
   int32_t responseCode = 0;
+  // Failures the data objects give: when putting the request, when reading the response.
+  HRESULT requestRefused = S_OK, responseRefused = S_OK;
   int started = 0;
   kv::ComPtr<IEDDCommSilmulatorData> last;  // the last data object started
 
@@ -537,8 +539,12 @@ public:
     HRESULT get_TransactionDef(ICDDTransactionDef** v) override { return transaction.CopyTo(v); }
     HRESULT putref_TransactionDef(ICDDTransactionDef* v) override { return Set(transaction, v); }
     HRESULT get_RequestData(std::string* v) override { return Get(v, request); }
-    HRESULT put_RequestData(const std::string& v) override { return Set(request, v); }
-    HRESULT get_ResponseData(std::string* v) override { return Get(v, responseData); }
+    HRESULT put_RequestData(const std::string& v) override {
+      return FAILED(requestRefused) ? requestRefused : Set(request, v);
+    }
+    HRESULT get_ResponseData(std::string* v) override {
+      return FAILED(responseRefused) ? responseRefused : Get(v, responseData);
+    }
     HRESULT put_ResponseData(const std::string& v) override { return Set(responseData, v); }
     HRESULT get_ResponseCode(int32_t* v) override { return Get(v, code); }
     HRESULT put_ResponseCode(int32_t v) override { return Set(code, v); }
@@ -561,6 +567,7 @@ public:
     kv::ComPtr<IEDDCommSilmulatorCallBack> callBack;
     enumCommandStatus status = csPreparation;
     enumCommandCallType callType = cctSynchronous;
+    HRESULT requestRefused = S_OK, responseRefused = S_OK;
 
   private:
     template <class T>
@@ -613,7 +620,12 @@ public:
   // Registers both classes under the simulator's ProgIDs while the returned objects live.
   std::pair<std::unique_ptr<ScopedClass>, std::unique_ptr<ScopedClass>> Register() {
     return {std::make_unique<ScopedClass>("KvCommSimulator.CommunicationData", "{3C7B8E52-1A0F-4D2E-9B6A-5F4E3D2C1B0A}",
-                                          [] { return kv::ComPtr<IUnknown>((new Data())->GetUnknown()); }),
+                                          [this] {
+                                            auto* data = new Data();
+                                            data->requestRefused = requestRefused;
+                                            data->responseRefused = responseRefused;
+                                            return kv::ComPtr<IUnknown>(data->GetUnknown());
+                                          }),
             std::make_unique<ScopedClass>("KvCommSimulator.CommInterface", "{4D8C9F63-2B1A-4E3F-8C7B-6A5F4E3D2C1B}",
                                           [this] { return kv::ComPtr<IUnknown>((new Entry(*this))->GetUnknown()); })};
   }

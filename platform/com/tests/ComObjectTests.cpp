@@ -254,8 +254,12 @@ TEST(HResult, CodesHaveTheirWindowsValues) {
 }
 
 // An HRESULT is a class only for [[nodiscard]]: it is stored as the 4 bytes of its int32_t, starts
-// as S_OK, and compares, switches and converts as the number.
+// as S_OK, and compares, switches (through its number) and converts as the number, but never to or
+// from bool, which would take a failure for true.
 static_assert(!std::is_same_v<HRESULT, int32_t> && std::is_trivially_copyable_v<HRESULT>);
+static_assert(!std::is_convertible_v<HRESULT, bool> && !std::is_constructible_v<bool, HRESULT>);
+static_assert(!std::is_convertible_v<bool, HRESULT> && !std::is_constructible_v<HRESULT, bool>);
+static_assert(std::is_convertible_v<HRESULT, int32_t> && std::is_convertible_v<int32_t, HRESULT>);
 static_assert(HRESULT() == S_OK && E_FAIL < 0 && E_FAIL != S_OK);
 
 TEST(HResult, HoldsTheBytesOfItsNumberAndActsAsIt) {
@@ -271,7 +275,7 @@ TEST(HResult, HoldsTheBytesOfItsNumberAndActsAsIt) {
   EXPECT_TRUE(read == static_cast<int32_t>(0x80004005u));
   EXPECT_FALSE(read == 0);
   const auto named = [](HRESULT hr) {
-    switch (hr) {
+    switch (static_cast<int32_t>(hr)) {
       case S_OK: return "S_OK";
       case E_FAIL: return "E_FAIL";
       default: return "other";
