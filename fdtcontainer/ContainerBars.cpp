@@ -2,6 +2,7 @@
 // indicator strips, which of them are enabled and shown, and where the pages, tabs, bars, status
 // bar and online-state pane go.
 #include <algorithm>
+#include <initializer_list>
 
 #include <QLabel>
 #include <QPainter>
@@ -252,21 +253,33 @@ LayoutInputs GUIContainer::SizeInputs() const {
   return in;
 }
 
-QSize GUIContainer::NeededSize() const {
-  if (!root_) return {};
-  LayoutInputs in = SizeInputs();
-  for (const auto* list : {&pages_, &sdkPages_})
-    for (const PageEntry& page : *list) {
+namespace {
+
+// The size the container's layout grows to from nothing when every page gets at least what `hint`
+// says of it.
+template <class Pages>
+QSize GrownAround(LayoutInputs in, std::initializer_list<const Pages*> lists, QSize (QWidget::*hint)() const) {
+  for (const Pages* list : lists)
+    for (const auto& page : *list) {
       const QWidget* widget = page.host ? page.host->Widget() : nullptr;
       if (!widget) continue;
-      const QSize hint = widget->sizeHint();
-      in.minPageWidth = std::max(in.minPageWidth, hint.width());
-      in.minPageHeight = std::max(in.minPageHeight, hint.height());
+      const QSize size = (widget->*hint)();
+      in.minPageWidth = std::max(in.minPageWidth, size.width());
+      in.minPageHeight = std::max(in.minPageHeight, size.height());
     }
-  // The smallest size the layout grows to from nothing is the size that fits everything.
   in.width = in.height = 0;
   const LayoutResult r = ComputeLayout(in);
   return {r.grownWidth.value_or(0), r.grownHeight.value_or(0)};
+}
+
+}  // namespace
+
+QSize GUIContainer::NeededSize() const {
+  return root_ ? GrownAround(SizeInputs(), {&pages_, &sdkPages_}, &QWidget::sizeHint) : QSize();
+}
+
+QSize GUIContainer::LeastSize() const {
+  return root_ ? GrownAround(SizeInputs(), {&pages_, &sdkPages_}, &QWidget::minimumSizeHint) : QSize();
 }
 
 void GUIContainer::Relayout() {

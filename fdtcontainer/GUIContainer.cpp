@@ -60,7 +60,9 @@ class RootWidget final : public QWidget {
 public:
   std::function<void()> onResize;
   std::function<QSize()> neededSize;
+  std::function<QSize()> leastSize;
   QSize sizeHint() const override { return neededSize ? neededSize() : QWidget::sizeHint(); }
+  QSize minimumSizeHint() const override { return leastSize ? leastSize() : QWidget::minimumSizeHint(); }
 
 protected:
   void resizeEvent(QResizeEvent*) override {
@@ -172,6 +174,7 @@ GUIContainer::GUIContainer() {
   root_->resize(width, height);
   root->onResize = [this] { Relayout(); };
   root->neededSize = [this] { return NeededSize(); };
+  root->leastSize = [this] { return LeastSize(); };
   SetToolTips();
 }
 
@@ -190,6 +193,7 @@ GUIContainer::~GUIContainer() {
   if (auto* root = static_cast<RootWidget*>(root_)) {
     root->onResize = nullptr;
     root->neededSize = nullptr;
+    root->leastSize = nullptr;
   }
   kv::gui::DisposeWidget(root_);
   root_ = nullptr;

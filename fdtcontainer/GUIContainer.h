@@ -140,6 +140,9 @@ public:
   // The control's size with its bar, its tab strip and the largest page at the size the page
   // asks for (its size hint, at least its minimum): the control's own size hint.
   QSize NeededSize() const;
+  // The same around the largest least size of a page (what it needs to show its values; a page that
+  // scrolls needs little): the control's least size, below which a host scrolls instead.
+  QSize LeastSize() const;
   // Button actions.
   enum class Button { Upload, Download, SetDefault, Refresh, Reconnect, Print, Help };
   void Click(Button button);

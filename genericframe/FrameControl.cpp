@@ -72,6 +72,9 @@ public:
     const PanelSize need = control_->Panels().NeededSize();
     return {need.width, need.height};
   }
+  // Less room would drop header fields, navigation bar buttons or display items: a host that has
+  // less gives the frame this size and scrolls.
+  QSize minimumSizeHint() const override { return control_ ? sizeHint() : QWidget::minimumSizeHint(); }
 
 protected:
   bool event(QEvent* event) override {

@@ -229,6 +229,7 @@ bool FrameWindow::OpenFunctionCall(const std::string& functionCall, std::string*
   else
     OpenAtSizeHint(control->window, pane);
   control->window->show();
+  KeepInRoom(control->window);  // the area places it; it starts inside what the area shows
   Control& placed = *control;
   controls_.push_back(std::move(control));
 

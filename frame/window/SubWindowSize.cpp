@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace kv::frame {
 
 namespace {
@@ -42,6 +44,7 @@ public:
     if (grown != given_) {
       window_->resize(grown);
       given_ = window_->size();
+      KeepInRoom(window_);
     }
     return false;
   }
@@ -67,6 +70,22 @@ QSize OpeningSize(const QSize& hint, const QSize& room, const QSize& usual) {
 
 QSize GrownSize(const QSize& present, const QSize& hint, const QSize& room) {
   return hint.isValid() ? Bounded(present.expandedTo(hint), room) : present;
+}
+
+QPoint PositionInRoom(const QRect& window, const QSize& room) {
+  if (!room.isValid()) return window.topLeft();
+  // Only ever moved back towards the room's origin, and no further than it (or than a window the
+  // scrolled area already shows in part).
+  const auto along = [](int at, int extent, int roomExtent) {
+    return std::max(std::min(at, 0), std::min(at, roomExtent - extent));
+  };
+  return {along(window.x(), window.width(), room.width()), along(window.y(), window.height(), room.height())};
+}
+
+void KeepInRoom(QMdiSubWindow* window) {
+  if (!window) return;
+  const QPoint at = PositionInRoom(window->geometry(), Room(*window));
+  if (at != window->pos()) window->move(at);
 }
 
 void OpenAtSizeHint(QMdiSubWindow* window, QWidget* content) {

@@ -387,26 +387,47 @@ TEST(FrameWindowReadmeExample, TheGrabRunEndsWithItsPicturesAndTheQuestionAnswer
   }
 }
 
+// The README's grab example in a frame window of its default size (--open 2,3,10000): the three
+// subwindows, open together where the document area places them, each start inside what the area
+// shows and lie whole in it unless their control needs more.
+struct FrameWindowAtDefaultSize : FrameWindowMilestone {
+  QSize WindowSize() const override { return kDefaultFrameWindowSize; }
+};
+
+TEST_F(FrameWindowAtDefaultSize, TheReadmeExamplesSubwindowsStartInsideTheDocumentArea) {
+  Fakes().ui.AnswerModal([&](QDialog& dialog) {  // the compare page's opening question, answered with OK
+    return kv::gui::test::ClickButton(dialog, "OK", [&] { loop.RunPending(); });
+  });
+  for (const char* id : {"2", "3", "10000"}) {
+    std::string error;
+    ASSERT_TRUE(window->OpenFunction(id, &error)) << id << ": " << error;
+    Settle();
+  }
+  ASSERT_EQ(window->ControlWindows().size(), 3u);
+  for (QMdiSubWindow* sub : window->ControlWindows()) {
+    SCOPED_TRACE(sub->windowTitle().toStdString());
+    ExpectShownWholeOrScrolled(sub);
+  }
+  Grab("readme_example_in_window");
+}
+
 // Every function the frame offers, in English and in German, opened in turn at the size it first
-// opens at in a frame window of its default size, checked to lie whole in the document area and
-// grabbed into grabs/frame_window/every_function_<language>/, on one DTM that has uploaded the
-// device: what a person meets in each. The DTM's hidden functions and its separator
+// opens at in a frame window of its default size and in one of 800 x 600, checked to start inside
+// the document area and to lie whole in it unless its control needs more (then the area scrolls),
+// and grabbed into grabs/frame_window/every_function_<language>_<size>/, on one DTM that has
+// uploaded the device: what a person meets in each. The DTM's hidden functions and its separator
 // are not offered, and opening them by id says why, before the upload and after it. The compare
 // page (which the DTM does not list, the frame starts it) shows its rows' values from their start.
-struct FrameWindowEveryFunction : FrameWindowMilestone, ::testing::WithParamInterface<int32_t> {
-  int32_t Language() const override { return GetParam(); }
-  QSize WindowSize() const override { return kDefaultFrameWindowSize; }
-  // The subwindow lies whole in the document area, title bar, frame and buttons included.
-  void ExpectFitsTheArea(QMdiSubWindow* sub) {
-    QApplication::processEvents();
-    const QRect room = window->Area()->viewport()->rect();
-    const QRect placed = sub->geometry();
-    EXPECT_TRUE(room.contains(placed)) << "subwindow " << placed.x() << "," << placed.y() << " " << placed.width()
-                                       << "x" << placed.height() << " in an area of " << room.width() << "x"
-                                       << room.height();
-  }
+struct WindowCase {
+  int32_t language;
+  QSize size;
+};
+struct FrameWindowEveryFunction : FrameWindowMilestone, ::testing::WithParamInterface<WindowCase> {
+  int32_t Language() const override { return GetParam().language; }
+  QSize WindowSize() const override { return GetParam().size; }
   std::string Step(const std::string& what) const {
-    return std::string("every_function_") + (GetParam() == 1031 ? "de" : "en") + "/" + what;
+    return std::string("every_function_") + (Language() == 1031 ? "de" : "en") + "_" +
+           std::to_string(WindowSize().width()) + "x" + std::to_string(WindowSize().height()) + "/" + what;
   }
   // Each id the DTM hides, and its separator, is refused with its reason.
   void ExpectHiddenRefused() {
@@ -483,16 +504,21 @@ TEST_P(FrameWindowEveryFunction, EachOfferedFunctionOpensAndTheOthersSayWhyNot) 
       ASSERT_TRUE(viewer);
       EXPECT_TRUE(RunUntil([&] { return Samples(*viewer) > 0; }, 10000, 100));
     }
-    ExpectFitsTheArea(sub);
+    ExpectShownWholeOrScrolled(sub);
     Grab(Step("function_" + f.id));
     EXPECT_TRUE(window->CloseControl(sub)) << project->Log().Text();
   }
   EXPECT_TRUE(window->ControlWindows().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, FrameWindowEveryFunction, ::testing::Values(0, 1031),
-                         [](const ::testing::TestParamInfo<int32_t>& info) {
-                           return info.param == 1031 ? std::string("German") : std::string("English");
+INSTANTIATE_TEST_SUITE_P(LanguagesAndSizes, FrameWindowEveryFunction,
+                         ::testing::Values(WindowCase{0, kDefaultFrameWindowSize},
+                                           WindowCase{1031, kDefaultFrameWindowSize}, WindowCase{0, QSize(800, 600)},
+                                           WindowCase{1031, QSize(800, 600)}),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) {
+                           return std::string(info.param.language == 1031 ? "German" : "English") + "_" +
+                                  std::to_string(info.param.size.width()) + "x" +
+                                  std::to_string(info.param.size.height());
                          });
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The generic frame as the frame window opens it (Specialist 20000 online, Parameter 20001
-// offline), in English and in German: at the size its subwindow opens at, with a display shown,
-// and at a larger size, every label, header field and tree entry shows whole and no two visible
-// widgets overlap. Each step is grabbed as PNGs into the build tree.
+// offline), in English and in German, in a frame window with room for it and in one of 800 x 600:
+// at the size its subwindow opens at, with a display shown, and at a larger size, every label,
+// header field and tree entry shows whole and no two visible widgets overlap; where the document
+// area has less room than the frame needs, the subwindow keeps what the frame needs and the area
+// scrolls. Each step is grabbed as PNGs into the build tree.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <QTabBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -91,16 +94,24 @@ std::vector<std::string> LayoutFaults(QWidget* root) {
   return faults;
 }
 
-class GenericFrameLayout : public WindowOnRealDtm, public ::testing::WithParamInterface<int32_t> {
+struct LayoutCase {
+  int32_t language;
+  QSize size;  // the frame window's
+};
+
+class GenericFrameLayout : public WindowOnRealDtm, public ::testing::WithParamInterface<LayoutCase> {
 protected:
   void SetUp() override {
     RealDtmTest::SetUp();
     if (HasFatalFailure()) return;
     kv::frame::ProjectSettings settings = Settings();
-    settings.language = GetParam();
-    OpenWindow(settings, 1600, 1100);  // room for every subwindow at its size
+    settings.language = GetParam().language;
+    OpenWindow(settings, GetParam().size.width(), GetParam().size.height());
   }
-  std::string Language() const { return GetParam() == 1031 ? "de" : "en"; }
+  std::string Language() const {
+    return std::string(GetParam().language == 1031 ? "de" : "en") + "_" + std::to_string(GetParam().size.width()) +
+           "x" + std::to_string(GetParam().size.height());
+  }
   // The device's answers and the widgets' own requests (new needs, new layouts).
   void Settle() {
     for (int round = 0; round < 20; ++round) {
@@ -145,6 +156,16 @@ protected:
   void Grab(QMdiSubWindow* sub, const std::string& step) {
     EXPECT_FALSE(kv::gui::test::GrabPng(sub, "generic_frame_layout_" + Language() + "_" + step).empty());
   }
+  // The whole frame window as a person sees it (the area's scroll bars included), into
+  // grabs/frame_window/generic_frame_layout_<language>_<size>_<step>/.
+  void GrabWindow(const std::string& step) {
+    const char* root = std::getenv("KV_GRAB_DIR");
+    QApplication::processEvents();
+    EXPECT_FALSE(window
+                     ->GrabPngs(std::string(root ? root : "grabs") + "/frame_window/generic_frame_layout_" +
+                                Language() + "_" + step)
+                     .empty());
+  }
   // Opens, shows a display, checks at the opening size and at a larger one.
   void CheckFunction(const std::string& functionId) {
     QMdiSubWindow* sub = Open(functionId);
@@ -160,7 +181,9 @@ protected:
     EXPECT_GE(frame->height(), frame->sizeHint().height());
     EXPECT_EQ(LayoutFaults(frame), std::vector<std::string>{})
         << functionId << " at " << sub->width() << "x" << sub->height();
+    ExpectShownWholeOrScrolled(sub);
     Grab(sub, functionId + "_opened");
+    GrabWindow(functionId + "_opened");
 
     sub->resize(sub->size() + QSize(240, 160));
     Settle();
@@ -178,9 +201,54 @@ TEST_P(GenericFrameLayout, SpecialistShowsEveryTextWhole) {
 
 TEST_P(GenericFrameLayout, ParameterShowsEveryTextWhole) { CheckFunction("20001"); }
 
-INSTANTIATE_TEST_SUITE_P(Languages, GenericFrameLayout, ::testing::Values(0, 1031),
-                         [](const ::testing::TestParamInfo<int32_t>& info) {
-                           return info.param == 1031 ? std::string("German") : std::string("English");
+INSTANTIATE_TEST_SUITE_P(LanguagesAndSizes, GenericFrameLayout,
+                         ::testing::Values(LayoutCase{0, QSize(1600, 1100)}, LayoutCase{1031, QSize(1600, 1100)},
+                                           LayoutCase{0, QSize(800, 600)}, LayoutCase{1031, QSize(800, 600)}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                           return std::string(info.param.language == 1031 ? "German" : "English") + "_" +
+                                  std::to_string(info.param.size.width()) + "x" +
+                                  std::to_string(info.param.size.height());
+                         });
+
+// The Specialist page's header shows the measured and output values with the unit the device's data
+// gives: none before an upload (the unit variable holds only the description's default, inH2O,
+// while the device holds bar), the device's bar after it; in English and in German.
+using SpecialistHeader = GenericFrameLayout;
+
+TEST_P(SpecialistHeader, ShowsTheUnitTheDevicesDataGivesOrNone) {
+  const auto headerTexts = [](QMdiSubWindow* sub) {
+    std::vector<std::string> texts;
+    QWidget* header = sub->findChild<QWidget*>("HeaderControl");
+    if (!header) return texts;
+    for (QLabel* label : header->findChildren<QLabel*>())
+      if (label->isVisibleTo(sub) && !label->text().isEmpty()) texts.push_back(label->text().toStdString());
+    return texts;
+  };
+  const auto shows = [](const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  ASSERT_TRUE(project->Invoke(10009)) << project->Log().Text();  // connect
+  connected = true;
+  QMdiSubWindow* sub = Open("20000");
+  ASSERT_NE(sub, nullptr);
+  std::vector<std::string> before = headerTexts(sub);
+  ASSERT_FALSE(before.empty());
+  EXPECT_FALSE(shows(before, "inH2O")) << testing::PrintToString(before);
+  Grab(sub, "20000_header_before_upload");
+  ASSERT_TRUE(window->CloseControl(sub));
+  ASSERT_TRUE(project->Upload()) << project->Log().Text();
+  sub = Open("20000");
+  ASSERT_NE(sub, nullptr);
+  const std::vector<std::string> after = headerTexts(sub);
+  EXPECT_TRUE(shows(after, "bar")) << testing::PrintToString(after);
+  EXPECT_FALSE(shows(after, "inH2O")) << testing::PrintToString(after);
+  Grab(sub, "20000_header_after_upload");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SpecialistHeader,
+                         ::testing::Values(LayoutCase{0, QSize(1600, 1100)}, LayoutCase{1031, QSize(1600, 1100)}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                           return std::string(info.param.language == 1031 ? "German" : "English");
                          });
 
 // The opening size: the control's own size hint, never below the usual size, never beyond the
@@ -199,6 +267,26 @@ TEST(SubWindowSize, OpensAtTheHintAtLeastTheUsualSizeAtMostTheRoom) {
   EXPECT_EQ(GrownSize(QSize(700, 620), QSize()), QSize(700, 620));
   EXPECT_EQ(GrownSize(QSize(700, 620), QSize(844, 500), room), QSize(764, 620));
   EXPECT_EQ(GrownSize(QSize(700, 620), QSize(844, 900), room), room);
+}
+
+// A subwindow the area places where it would reach past what the area shows moves back just far
+// enough, never past the area's top-left corner and never right or down.
+TEST(SubWindowSize, StartsInsideTheRoom) {
+  const QSize room(764, 660);
+  const struct {
+    QRect window;
+    QSize room;
+    QPoint at;
+  } cases[] = {
+      {QRect(20, 30, 640, 480), room, QPoint(20, 30)},      // whole inside: stays
+      {QRect(300, 250, 640, 480), room, QPoint(124, 180)},  // cut at the right and the bottom
+      {QRect(300, 30, 900, 480), room, QPoint(0, 30)},      // wider than the room: from its left edge
+      {QRect(300, 250, 640, 700), room, QPoint(124, 0)},    // taller than the room
+      {QRect(-40, 30, 640, 480), room, QPoint(-40, 30)},    // the area is scrolled: not moved right
+      {QRect(-40, 30, 900, 480), room, QPoint(-40, 30)},
+      {QRect(300, 250, 640, 480), QSize(), QPoint(300, 250)},  // no room known yet
+  };
+  for (const auto& c : cases) EXPECT_EQ(PositionInRoom(c.window, c.room), c.at) << c.window.x() << "," << c.window.y();
 }
 
 }  // namespace

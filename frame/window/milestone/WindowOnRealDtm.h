@@ -6,6 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
 
 #include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "frame/FrameProject.h"
@@ -39,6 +45,33 @@ struct WindowOnRealDtm : kv::realdtm::testing::RealDtmTest {
       EXPECT_TRUE(project->Teardown()) << project->Log().Text();
     }
     project.reset();
+  }
+
+  // The subwindow starts inside the document area and lies whole in it; where its control needs
+  // more than the area shows (its least size is larger), the area shows a scroll bar that way.
+  // Checked once the control has built itself (the generic frame grows on its timer).
+  void ExpectShownWholeOrScrolled(QMdiSubWindow* sub) {
+    for (int round = 0; round < 20; ++round) {
+      loop.AdvanceTime(50);
+      QApplication::processEvents();
+    }
+    QMdiArea* area = window->Area();
+    const QRect room = area->viewport()->rect();
+    const QRect placed = sub->geometry();
+    const QSize least = sub->minimumSizeHint();
+    const std::string where = "subwindow " + std::to_string(placed.x()) + "," + std::to_string(placed.y()) + " " +
+                              std::to_string(placed.width()) + "x" + std::to_string(placed.height()) + " (least " +
+                              std::to_string(least.width()) + "x" + std::to_string(least.height()) +
+                              ") in an area of " + std::to_string(room.width()) + "x" + std::to_string(room.height());
+    EXPECT_TRUE(room.contains(placed.topLeft())) << where;
+    if (placed.right() > room.right()) {
+      EXPECT_GT(least.width(), room.width()) << where;
+      EXPECT_TRUE(area->horizontalScrollBar()->isVisible()) << where;
+    }
+    if (placed.bottom() > room.bottom()) {
+      EXPECT_GT(least.height(), room.height()) << where;
+      EXPECT_TRUE(area->verticalScrollBar()->isVisible()) << where;
+    }
   }
 
   std::unique_ptr<FrameProject> project;
