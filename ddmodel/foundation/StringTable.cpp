@@ -348,18 +348,30 @@ constexpr StdStringEntry kStdStrings[] = {
     {28003, "Cannot communicate with the communication DTM. The communication reference is empty."},
     {28004, "The communication DTM sent abort.|de|Der Kommunikations-DTM hat einen Abbruch gesendet."},
     {29000, "Please close the function \"%TITLE%\" first.|de|Bitte zuerst Funktion \"%TITLE%\" schließen."},
-    {29100, "Values to put back into the device|de|Ins Gerät zurückzuschreibende Werte"},
+    {29100,
+     "Values to put back into the device|de|Ins Gerät zurückzuschreibende Werte|fr|Valeurs à réécrire dans "
+     "l'appareil"},
     {29101,
      "Not every value that the download changed in the device for a while could be put back.|de|Nicht jeder Wert, "
-     "den der Download im Gerät vorübergehend geändert hat, konnte zurückgeschrieben werden."},
+     "den der Download im Gerät vorübergehend geändert hat, konnte zurückgeschrieben werden.|fr|Les valeurs que le "
+     "téléchargement a modifiées temporairement dans l'appareil n'ont pas toutes pu être réécrites."},
     {29102,
      "These values of the device may be left changed:|de|Diese Werte des Geräts sind möglicherweise noch "
-     "geändert:"},
-    {29103, "to be put back:|de|zurückzuschreiben:"},
+     "geändert:|fr|Ces valeurs de l'appareil sont peut-être encore modifiées :"},
+    {29103, "to be put back:|de|zurückzuschreiben:|fr|à réécrire :"},
     {29104,
      "The values to put back are kept with the DTM and written to the device first on the next connection.|de|Die "
      "zurückzuschreibenden Werte werden mit dem DTM gespeichert und bei der nächsten Verbindung zuerst ins Gerät "
-     "geschrieben."},
+     "geschrieben.|fr|Les valeurs à réécrire sont conservées avec le DTM et écrites en premier dans l'appareil à la "
+     "prochaine connexion."},
+    {29105, "switched off|de|ausgeschaltet|fr|désactivé"},
+    {29106, "the device refused the write|de|das Gerät hat das Schreiben abgelehnt|fr|l'appareil a refusé l'écriture"},
+    {29107, "the device did not answer|de|das Gerät hat nicht geantwortet|fr|l'appareil n'a pas répondu"},
+    {29108,
+     "The saved data owe the device a value it cannot hold (not a number); the DTM did not load them.|de|Die "
+     "gespeicherten Daten schulden dem Gerät einen Wert, den es nicht halten kann (keine Zahl); der DTM hat sie nicht "
+     "geladen.|fr|Les données enregistrées doivent à l'appareil une valeur qu'il ne peut pas prendre (pas un "
+     "nombre) ; le DTM ne les a pas chargées."},
 };
 
 }  // namespace

@@ -82,12 +82,16 @@ std::string FDT12Utils::GetVariableBlockLabel(IDDContext* context, ICDDVariable*
   int32_t number = 0;
   Check(block->get_Type(&type));
   Check(block->get_Number(&number));
+  std::string blockName;
   switch (static_cast<int32_t>(type)) {
-    case 0: result += "(Physical Block " + std::to_string(number); break;
-    case 1: result += "(Transducer Block " + std::to_string(number); break;
-    case 2: result += "(Function Block " + std::to_string(number); break;
+    case 0: blockName = "(Physical Block " + std::to_string(number); break;
+    case 1: blockName = "(Transducer Block " + std::to_string(number); break;
+    case 2: blockName = "(Function Block " + std::to_string(number); break;
     default: break;
   }
+  // A blank between the label and its block, unless the label ends in one.
+  if (!blockName.empty() && !result.empty() && result.back() != ' ') result += ' ';
+  result += blockName;
   std::string blockLabel;
   Check(block->get_Label(&blockLabel));
   blockLabel = modStdResources::FilterLanguageText(blockLabel);
