@@ -141,15 +141,22 @@ bool CFDT12BO::TellFrame(const std::function<HRESULT(IDtmEvents*)>& send) {
 }
 
 void CFDT12BO::TellRestoreFailure() {
+  const std::string message = RestoreFailureMessage();
   const auto tell = [&](IDtmEvents* events) {
-    return events->OnErrorMessage(systemTag_.value_or(std::string()), kRestoreFailedMessage);
+    return events->OnErrorMessage(systemTag_.value_or(std::string()), message);
   };
   restoreFailureUntold_ = !TellFrame(tell);
 }
 
-HRESULT CFDT12BO::RefuseLoad(REFIID iid, HRESULT hr) {
+std::string CFDT12BO::RestoreFailureMessage() const {
+  return restoreFailureReason_.empty() ? std::string(kRestoreFailedMessage)
+                                       : std::string(kRestoreFailedMessage) + "\r\n" + restoreFailureReason_;
+}
+
+HRESULT CFDT12BO::RefuseLoad(REFIID iid, HRESULT hr, const std::string& reason) {
+  restoreFailureReason_ = reason;
   TellRestoreFailure();
-  return ReportError(hr, kVersionIndependentProgId, kRestoreFailedMessage, iid);
+  return ReportError(hr, kVersionIndependentProgId, RestoreFailureMessage(), iid);
 }
 
 // ---------------------------------------------------------------- IDtm::Environment
@@ -290,6 +297,10 @@ HRESULT CFDT12BO::RestorePrivateData(const std::optional<std::vector<uint8_t>>& 
     restoreFailureUntold_ = false;
     return S_OK;
   }
+  // A reason the business object gives goes to the frame with the message.
+  std::string reason;
+  if (hr == IInternalFDT12Util::kRefusedWithReason)
+    if (const std::optional<ErrorRecord> record = GetErrorInfo()) reason = record->description;
   // Refused: what was before comes back. A business object made for this restore goes again; one
   // held before stays, and the business object changes nothing when it refuses.
   if (!held) {
@@ -298,7 +309,7 @@ HRESULT CFDT12BO::RestorePrivateData(const std::optional<std::vector<uint8_t>>& 
   }
   fdtClassName_ = progId;
   if (hr == E_UNEXPECTED) return ReportError(E_UNEXPECTED, kVersionIndependentProgId, kAlreadyInitialisedMessage, iid);
-  return RefuseLoad(iid);
+  return RefuseLoad(iid, E_FAIL, reason);
 }
 
 HRESULT CFDT12BO::put_InternalDtmData(const std::string& value) {

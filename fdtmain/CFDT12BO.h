@@ -176,9 +176,11 @@ private:
   // "Fatal Error initializing a dtm from persistant data." to the frame, or kept for the next
   // Environment while no container is held.
   void TellRestoreFailure();
-  // A load refused before it stored anything: the message to the frame, and `hr` with the error
-  // record of the message; the object stays as it was.
-  HRESULT RefuseLoad(REFIID iid, HRESULT hr = E_FAIL);
+  // A load refused before it stored anything: the message to the frame (with the business object's
+  // reason, when it gives one), and `hr` with the error record of the message; the object stays as
+  // it was.
+  HRESULT RefuseLoad(REFIID iid, HRESULT hr = E_FAIL, const std::string& reason = {});
+  std::string RestoreFailureMessage() const;
   // Reads the five tagged values of a stream; with `whole`, nothing may follow them.
   HRESULT LoadStream(IStream* stream, REFIID iid, bool whole);
   // Stores the values read by a load (one per property, none for a property the bag lacks),
@@ -209,6 +211,7 @@ private:
   int32_t minorVersion_ = 0;
   bool requiresSave_ = true;
   bool restoreFailureUntold_ = false;  // a failed restore the frame has not heard of yet
+  std::string restoreFailureReason_;   // the business object's reason for the last refusal
 };
 
 }  // namespace kv::fdtmain

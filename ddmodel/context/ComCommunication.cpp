@@ -192,9 +192,9 @@ private:
 
 // ---- information ------------------------------------------------------------------------------------
 
-class CComInformation final : public kv::ComObject<CComInformation, IDDInformation> {
+class CComInformation final : public kv::ComObject<CComInformation, IDDInformation, IDDOwedToDevice> {
 public:
-  CComInformation(IPackageInformation* information, const CProcessingModel* model, EngineGuard alive)
+  CComInformation(IPackageInformation* information, CProcessingModel* model, EngineGuard alive)
       : m_Information(information), m_Model(model), m_Alive(std::move(alive)) {}
 
 #define KV_INFORMATION_NUMBER(Prop, Type)                                                  \
@@ -243,6 +243,28 @@ public:
       return std::vector<PackageOwedItem>(owed.begin(), owed.end());
     });
   }
+  // IDDOwedToDevice
+  HRESULT get_OwedValues(std::vector<OwedDeviceValue>* values) override {
+    return Get(values, [this](IPackageInformation&) {
+      std::vector<OwedDeviceValue> owed;
+      if (!m_Model) return owed;
+      for (const OwedValue& value : m_Model->Owed().Values()) {
+        const enumVariantType type = value.value.getVariantType();
+        const bool real = type == i_vtFloat || type == i_vtDouble;
+        owed.push_back({value.device, real, real ? value.value.getDouble() : value.value.getLong()});
+      }
+      return owed;
+    });
+  }
+  HRESULT get_PutBackMethod(int32_t* id) override {
+    return Get(id, [this](IPackageInformation&) { return m_Model ? m_Model->Owed().PutBackMethod() : 0; });
+  }
+  HRESULT SettleOwed(int32_t device, bool* settled) override {
+    return Get(settled, [this, device](IPackageInformation&) { return m_Model && m_Model->Owed().Settle(device); });
+  }
+  HRESULT get_LoadRefusedValue(bool* refused) override {
+    return Get(refused, [this](IPackageInformation&) { return m_Model && m_Model->Owed().LoadRefusedValue(); });
+  }
 
 private:
   // Called on another thread, the read runs at home.
@@ -260,7 +282,7 @@ private:
   }
 
   IPackageInformation* m_Information;
-  const CProcessingModel* m_Model;
+  CProcessingModel* m_Model;
   EngineGuard m_Alive;
   kv::context::CThreadHome m_Home;
 };
@@ -502,7 +524,7 @@ ComPtr<IDDCommunication> NewComCommunication(CDDCommunicationBridge* bridge, CWr
   return ComPtr<IDDCommunication>(new CComCommunication(bridge, registry, alive));
 }
 
-ComPtr<IDDInformation> NewComInformation(IPackageInformation* information, const CProcessingModel* model,
+ComPtr<IDDInformation> NewComInformation(IPackageInformation* information, CProcessingModel* model,
                                          const EngineGuard& alive) {
   return ComPtr<IDDInformation>(new CComInformation(information, model, alive));
 }

@@ -27,9 +27,10 @@ using EngineGuard = kv::ComPtr<CWrapperGuard>;
 // the caller's transaction, which stays the caller's.
 kv::ComPtr<IDDCommunication> NewComCommunication(CDDCommunicationBridge* bridge, CWrapperRegistry* registry,
                                                  const EngineGuard& alive);
-// IDDInformation over the package's information object (every member E_FAIL without one).
-// model: the engine's own processing model, whose owed items it hands out (none for null).
-kv::ComPtr<IDDInformation> NewComInformation(IPackageInformation* information, const CProcessingModel* model,
+// IDDInformation and IDDOwedToDevice over the package's information object (every member E_FAIL
+// without one). model: the engine's own processing model, whose owed items and state it hands out
+// (none for null).
+kv::ComPtr<IDDInformation> NewComInformation(IPackageInformation* information, CProcessingModel* model,
                                              const EngineGuard& alive);
 // IDDStatus over one data set.
 kv::ComPtr<IDDStatus> NewComStatus(IDataSet* dataSet, CWrapperRegistry* registry, const EngineGuard& alive);

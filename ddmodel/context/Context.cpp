@@ -159,7 +159,7 @@ public:
     if (!value) return E_POINTER;
     KV_AT_HOME(m_Home, IDDContext, get_Information, value);
     return WithHub([&] {
-      const auto* model = dynamic_cast<const CProcessingModel*>(m_Hub->GetProcessingModel());
+      auto* model = dynamic_cast<CProcessingModel*>(m_Hub->GetProcessingModel());
       *value = NewComInformation(m_Hub->GetInformation(), model, m_EngineGuard).Detach();
       return S_OK;
     });

@@ -225,6 +225,31 @@ protected:
   ~IDDInformation() = default;
 };
 
+// What the DTM owes the device (the engine's own state, ddmodel/engine/OwedToDevice.h), on the
+// information object: a device variable of one of the package's owed items and the value to put
+// back (a real for a Float or Double variable, else an integer).
+struct OwedDeviceValue {
+  int32_t device = 0;
+  bool real = false;
+  double value = 0;
+};
+struct IDDOwedToDevice : IUnknown {
+  KV_INTERFACE_ID("{3C1F7A52-9E4B-4D8A-B6E2-71D05F2A9C43}");
+  // Everything owed, in the package's order (the order in which it is put back).
+  virtual HRESULT get_OwedValues(std::vector<OwedDeviceValue>* values) = 0;
+  // The item ID of the method the package names to put everything owed back; 0 for none.
+  virtual HRESULT get_PutBackMethod(int32_t* id) = 0;
+  // A write of the device variable that the device took outside the model's transactions (an SDK
+  // module's write by slot and index): what it was owed is settled. `settled` tells whether it was.
+  virtual HRESULT SettleOwed(int32_t device, bool* settled) = 0;
+  // Whether the last load of persistent data was refused because it owed the device a value the
+  // device cannot hold (NaN).
+  virtual HRESULT get_LoadRefusedValue(bool* refused) = 0;
+
+protected:
+  ~IDDOwedToDevice() = default;
+};
+
 // The engine's error reporter for automation clients.
 struct IDDError : IUnknown {
   KV_INTERFACE_ID("{E17DA0B5-464C-4E1E-A997-F1E0D142FA0E}");

@@ -2,9 +2,12 @@
 // tracing, attaching and binding the package, releasing, persistence, the data category, the store
 // helper, the object-error report and relation registration.
 
+#include <algorithm>
 #include <istream>
 #include <new>
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CProcessingModel.h"
@@ -18,7 +21,9 @@
 #include "ddmodel/engine/ItemCatalog.h"
 #include "ddmodel/engine/StandardAttributeCalculation.h"
 #include "ddmodel/foundation/CDDCollections.h"
+#include "ddmodel/foundation/CDDMemoryStream.h"
 #include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/foundation/StreamIO.h"
 #include "ddmodel/foundation/TextUtilities.h"
 #include "ddmodel/items/CDDCommand.h"
 #include "ddmodel/items/CDDDataItem.h"
@@ -235,7 +240,7 @@ CProcessingModel::~CProcessingModel() {
   m_StandardCalculation.reset();
   m_OwnCategoryTable.clear();
   m_DataCategoryTable = nullptr;
-  m_OwedItems.clear();
+  m_Owed.Bind({}, 0);
   m_TracedCallCount.reset();
   m_LoadedModules.Clear();
 }
@@ -401,19 +406,88 @@ void CProcessingModel::SerializePersistentData(std::ostream& stream) {
   RequireAttached("SerializePersistentData");
   IDataSet& online = DataSetOf(DD_ACCESS_ONLINE);
   IDataSet& offline = DataSetOf(DD_ACCESS_OFFLINE);
+  WriteOwedRecord(stream, m_Owed.Values());
   online.WriteStream(stream);
   offline.WriteStream(stream);
 }
+
+namespace {
+
+std::string ObjectSetBytes(IDataSet& dataSet) {
+  CDDOMemoryStream out(4096, 4096);
+  dataSet.WriteObjectSet(out);
+  return std::string(out.str(), static_cast<size_t>(out.pcount()));
+}
+
+void TakeObjectSet(IDataSet& dataSet, const std::string& bytes) {
+  CDDIMemoryStream in(bytes.data(), bytes.size());
+  dataSet.ReadObjectSet(in);
+}
+
+std::string ReadSlice(std::istream& stream, std::istream::pos_type from, std::istream::pos_type to) {
+  std::string bytes(static_cast<size_t>(to - from), '\0');
+  stream.seekg(from);
+  stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  stream.seekg(to);
+  return bytes;
+}
+
+}  // namespace
 
 void CProcessingModel::DeSerializePersistentData(std::istream& stream) {
   RequireAttached("DeSerializePersistentData");
   IDataSet& online = DataSetOf(DD_ACCESS_ONLINE);
   IDataSet& offline = DataSetOf(DD_ACCESS_OFFLINE);
-  online.ReadStream(stream);
-  offline.ReadStream(stream);
+
+  // Everything is read into fresh data sets first; the model takes the state only when all of it
+  // is accepted, so a refused load leaves the model as it was. The record of what is owed comes
+  // first; a save without it (an older one) keeps what is owed as marked kept variables, which are
+  // taken over too.
+  m_Owed.NoteLoadRefusedValue(false);
+  std::optional<std::vector<OwedValue>> owed;
+  if (OwedRecordFollows(stream)) owed = ReadOwedRecord(stream);
+  const std::istream::pos_type onlineFrom = stream.tellg();
+  CDataSet freshOnline(DD_ACCESS_ONLINE);
+  freshOnline.ReadStream(stream);
+  const std::istream::pos_type onlineTo = stream.tellg();
+  const bool modified = offline.GetModified();
+  const std::string objects = ObjectSetBytes(offline);
+  offline.PutModified(modified);
+  CDataSet freshOffline(DD_ACCESS_OFFLINE);
+  TakeObjectSet(freshOffline, objects);
+  freshOffline.ReadStream(stream);
   // The offline records run to the end; bytes left over mean a data set skipped its stream (a
   // version this engine does not know), and so the state is not what was saved.
   if (StreamBytesLeft(stream) > 0) ThrowSerializeError("persistent data: a data set was not read");
+
+  std::vector<OwedValue> taken = owed.value_or(std::vector<OwedValue>());
+  const auto refuseUnholdable = [this](const CDDCommonVariant& value) {
+    if (DeviceCanHold(value)) return;
+    m_Owed.NoteLoadRefusedValue(true);
+    ThrowSerializeError("owed values: a value the device cannot hold");
+  };
+  for (const OwedValue& value : taken) refuseUnholdable(value.value);
+  for (const PackageOwedItem& item : m_Owed.Items()) {
+    std::unique_ptr<CDDDefinition> kept(offline.DefinitionById(item.kept));
+    if (!kept || !freshOffline.GetVariableToBeWritten(*kept)) continue;
+    freshOffline.SetVariableToBeWritten(false, kept.get());
+    // The record holds what the engine owed when it was saved; a mark adds what it lacks.
+    if (std::any_of(taken.begin(), taken.end(), [&](const OwedValue& v) { return v.device == item.device; })) continue;
+    std::unique_ptr<CDDObject> held(freshOffline.ReadObject(*kept));
+    const CDDVariable* variable = held ? held->CastToVariable() : nullptr;
+    if (!variable) continue;
+    refuseUnholdable(*variable->getcValue());
+    taken.push_back({item.device, *variable->getcValue()});
+  }
+  OwedToDevice accepted = m_Owed;
+  if (!accepted.Replace(taken)) ThrowSerializeError("owed values: a value of no owed item");
+
+  // Accepted whole.
+  TakeObjectSet(offline, ObjectSetBytes(freshOffline));
+  const std::string onlineBytes = ReadSlice(stream, onlineFrom, onlineTo);
+  CDDIMemoryStream onlineStream(onlineBytes.data(), onlineBytes.size());
+  online.ReadStream(onlineStream);
+  m_Owed = std::move(accepted);
 
   // Items held equal in both data sets take the offline state.
   std::unique_ptr<CDDDefinitionSet> variables(offline.DefinitionSet(i_ddoKVariableDef));
@@ -427,6 +501,15 @@ void CProcessingModel::DeSerializePersistentData(std::istream& stream) {
     online.StoreObject(token.get(), copy.get());
   }
 }
+
+bool CProcessingModel::GetOwedValue(int32_t device, CDDCommonVariant* value) {
+  const std::optional<CDDCommonVariant> owed = m_Owed.Owed(device);
+  if (!owed) return false;
+  if (value) *value = *owed;
+  return true;
+}
+
+bool CProcessingModel::OweValue(int32_t device, const CDDCommonVariant& value) { return m_Owed.Owe(device, value); }
 
 void CProcessingModel::StopUserEdit() {
   if (m_EnteredObject) m_EnteredObject->ExitCurrent();

@@ -18,7 +18,7 @@
 
 #include "ddmodel/engine/IProcessingModel.h"
 #include "ddmodel/engine/LibraryBinding.h"
-#include "ddmodel/engine/PackageOwedItem.h"
+#include "ddmodel/engine/OwedToDevice.h"
 #include "ddmodel/engine/TraceScope.h"
 #include "ddmodel/engine/UnitConversion.h"
 #include "ddmodel/foundation/CStrPP.h"
@@ -198,12 +198,16 @@ public:
   [[nodiscard]] CDDResponseCodes* GetResponseCodes(int32_t access, CDDDefinition* definition) override;
   bool ExecuteAttributeDependecies(int32_t access, CDDDefinition* definition) override;
   bool CheckDataCategory(CDDDefinition* definition, uint16_t bits) override;
+  bool GetOwedValue(int32_t device, CDDCommonVariant* value) override;
+  bool OweValue(int32_t device, const CDDCommonVariant& value) override;
 
-  // ---- what the package's write actions owe the device (not in the interface's slots) ----
-  // The package's owed items (PackageOwedItem.h), bound with the package; none before.
-  std::span<const PackageOwedItem> OwedItems() const { return m_OwedItems; }
+  // ---- what the package's write actions owe the device (OwedToDevice.h) ----
+  // The package's owed items, bound with the package; none before.
+  std::span<const PackageOwedItem> OwedItems() const { return m_Owed.Items(); }
+  OwedToDevice& Owed() { return m_Owed; }
+  const OwedToDevice& Owed() const { return m_Owed; }
 
-  // ---- slots 87-89: the processing model's own ----
+  // ---- slots 89-91: the processing model's own ----
   [[nodiscard]] virtual CDDRecord* ReadRecord(int32_t access, CDDDefinition* definition);
   virtual int32_t WriteRecord(int32_t access, CDDDefinition* definition);
   // Stores under the lock token; a changed value of a description item marks every object's
@@ -306,7 +310,9 @@ private:
   void SetOwnDataCategoryTable(std::vector<uint16_t> table);
   bool IsCategoryTableFromPackage() const { return m_CategoryTableFromPackage; }
   // The package's owed items, for a package bound in process (its export binds them otherwise).
-  void SetOwedItems(std::span<const PackageOwedItem> items) { m_OwedItems.assign(items.begin(), items.end()); }
+  void SetOwedItems(std::span<const PackageOwedItem> items, int32_t putBackMethod = 0) {
+    m_Owed.Bind(items, putBackMethod);
+  }
   // The built-in entry of a system variable (by its number), 0 when there is none.
   static uint16_t SystemDataCategory(int32_t systemNumber);
 
@@ -372,7 +378,7 @@ private:
   // outer operation holds is left as it is).
   std::vector<int32_t> HandleTransactionFailure(int32_t access, CDDTransactionDef* transaction);
   // A write the device took, as stored: each owed item whose device variable the request carried
-  // without an error is settled (its kept variable's mark in the offline data set cleared).
+  // without an error is settled.
   void SettleOwedItems(CDDDataItemList& request);
   bool MarkTransactionError(int32_t access, CDDObjectVariable* object, int32_t code);
   bool MarkTransactionError(int32_t access, const CStrPP& text, int32_t code, CDDObjectVariable* object);
@@ -510,7 +516,8 @@ private:
                       CDDDefinitionSet* contentList);
   // The package's data-category table, or one built by the engine.
   void BuildDataCategoryTable(const CStrPP& deviceLibrary);
-  // The package's owed items ("<library>::GetOwedItems"), none when it has no such export.
+  // The package's owed items ("<library>::GetOwedItems") and put-back method
+  // ("<library>::GetPutBackMethod"), none when it has no such export.
   void BindOwedItems(const CStrPP& deviceLibrary);
   // The system items, the availability times of the data sets and the unlocked data-set state.
   bool InitializeHostVariables();
@@ -563,7 +570,7 @@ private:
   const uint16_t* m_DataCategoryTable = nullptr;  // the package's, or m_OwnCategoryTable's data
   int32_t m_DataCategoryCount = 0;
   std::vector<uint16_t> m_OwnCategoryTable;
-  std::vector<PackageOwedItem> m_OwedItems;
+  OwedToDevice m_Owed;
   bool m_RereadAllItemsInMenu = false;
   bool m_RereadAllItemsAfterEnter = false;
   bool m_DisableUnitRecalculation = false;

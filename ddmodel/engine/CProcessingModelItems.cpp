@@ -233,20 +233,25 @@ void CProcessingModel::BuildDataCategoryTable(const CStrPP& deviceLibrary) {
 }
 
 void CProcessingModel::BindOwedItems(const CStrPP& deviceLibrary) {
-  m_OwedItems.clear();
+  m_Owed.Bind({}, 0);
   if (deviceLibrary.Len() == 0) return;
-  CStrPP identifier(deviceLibrary);
-  identifier << "::GetOwedItems";
-  GetOwedItemsFunc supply = nullptr;
-  try {
-    supply = ResolveLibraryFunctionAs<GetOwedItemsFunc>(identifier, m_LoadedModules);
-  } catch (...) {
-    return;  // the package declares none: it owes the device nothing
-  }
+  const auto resolve = [&]<class Func>(const char* name) -> Func {
+    CStrPP identifier(deviceLibrary);
+    identifier << "::" << name;
+    try {
+      return ResolveLibraryFunctionAs<Func>(identifier, m_LoadedModules);
+    } catch (...) {
+      return nullptr;  // an optional export the package does not have
+    }
+  };
+  const auto supply = resolve.operator()<GetOwedItemsFunc>("GetOwedItems");
+  if (!supply) return;  // the package declares none: it owes the device nothing
   const PackageOwedItem* items = nullptr;
   int32_t count = 0;
-  if (supply) supply(&items, &count);
-  if (items && count > 0) m_OwedItems.assign(items, items + count);
+  supply(&items, &count);
+  const auto putBack = resolve.operator()<GetPutBackMethodFunc>("GetPutBackMethod");
+  if (items && count > 0)
+    m_Owed.Bind(std::span<const PackageOwedItem>(items, static_cast<size_t>(count)), putBack ? putBack() : 0);
 }
 
 bool CProcessingModel::InitializeHostVariables() {

@@ -785,18 +785,12 @@ bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* trans
 }
 
 void CProcessingModel::SettleOwedItems(CDDDataItemList& request) {
-  if (m_OwedItems.empty()) return;
-  IDataSet& offline = DataSetOf(DD_ACCESS_OFFLINE);
+  if (m_Owed.Empty()) return;
   for (CDDDataItem& item : request) {
     const CDDDefinition* written = IsReference(item) ? item.getReferencedDefinition() : nullptr;
     CDDObject* object = written ? item.getReferencedObject() : nullptr;
     const CDDObjectVariable* value = object ? object->CastToObjectVariable() : nullptr;
-    if (!value || value->getErrorCode() != 0) continue;
-    for (const PackageOwedItem& owed : m_OwedItems) {
-      if (owed.device != written->getID()) continue;
-      std::unique_ptr<CDDDefinition> kept(offline.DefinitionById(owed.kept));
-      if (kept && offline.GetVariableToBeWritten(*kept)) offline.SetVariableToBeWritten(false, kept.get());
-    }
+    if (value && value->getErrorCode() == 0) m_Owed.Settle(written->getID());
   }
 }
 

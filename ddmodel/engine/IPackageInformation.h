@@ -52,3 +52,6 @@ using GetAttributeCalcDataCategoryFunc = void (*)(uint16_t** table, int32_t* cou
 // Optional export "GetOwedItems": the package's owed items (PackageOwedItem.h; the table is owned by the
 // package) and their count. A package without it owes the device nothing.
 using GetOwedItemsFunc = void (*)(const PackageOwedItem** items, int32_t* count);
+// Optional export "GetPutBackMethod", beside GetOwedItems: the item ID of the method that writes
+// back everything owed (0: none).
+using GetPutBackMethodFunc = int32_t (*)();

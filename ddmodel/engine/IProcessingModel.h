@@ -190,6 +190,13 @@ public:
   virtual bool ExecuteAttributeDependecies(int32_t access, CDDDefinition* definition) = 0;
   // True when the item is a variable whose data-category entry has every bit of `bits` set.
   virtual bool CheckDataCategory(CDDDefinition* definition, uint16_t bits) = 0;
+
+  // ---- what the package's write actions owe the device (slots 87-88; OwedToDevice.h) ----
+  // The value the device is owed for the device variable `device`; false when it is owed nothing.
+  virtual bool GetOwedValue(int32_t device, CDDCommonVariant* value) = 0;
+  // The device is owed `value` for the variable (one of the package's owed items); false, and
+  // nothing owed, for another variable or a value the device cannot hold (NaN).
+  virtual bool OweValue(int32_t device, const CDDCommonVariant& value) = 0;
 };
 
 // AddNewDDObject of an object the caller drops afterwards: the engine's own processing model keeps

@@ -470,6 +470,14 @@ constexpr StdStringEntry kStdStrings[] = {
      "zurückzuschreibenden Werte werden mit dem DTM gespeichert und bei der nächsten Verbindung zuerst ins Gerät "
      "geschrieben.|fr|Les valeurs à rétablir sont conservées avec le DTM et écrites en premier dans l'appareil à la "
      "prochaine connexion."},
+    {29105, "switched off|de|ausgeschaltet|fr|désactivé"},
+    {29106, "the device refused the write|de|das Gerät hat das Schreiben abgelehnt|fr|l'appareil a refusé l'écriture"},
+    {29107, "the device did not answer|de|das Gerät hat nicht geantwortet|fr|l'appareil n'a pas répondu"},
+    {29108,
+     "The saved data owe the device a value it cannot hold (not a number); the DTM did not load them.|de|Die "
+     "gespeicherten Daten schulden dem Gerät einen Wert, den es nicht halten kann (keine Zahl); der DTM hat sie nicht "
+     "geladen.|fr|Les données enregistrées doivent à l'appareil une valeur qu'il ne peut pas prendre (pas un "
+     "nombre) ; le DTM ne les a pas chargées."},
 };
 
 }  // namespace

@@ -201,4 +201,8 @@ enum enumStringConstants : int32_t {
   idOwedMayBeLeftChanged = 29102,
   idOwedToPutBack = 29103,
   idOwedKeptForNextConnection = 29104,
+  idOwedSwitchedOff = 29105,
+  idOwedWriteRefused = 29106,
+  idOwedWriteUnanswered = 29107,
+  idOwedLoadRefused = 29108,
 };

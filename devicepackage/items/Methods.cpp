@@ -29,6 +29,7 @@ enum Item : int32_t {
   current_device_mode_phys = 269,
   current_device_mode_trans = 270,
   current_device_mode_func = 271,
+  meth_set_device_back_to_old_mode = 273,
   write_phys_target_mode = 283,
   read_phys_mode = 284,
   read_phys_diagnosis = 291,
@@ -133,8 +134,10 @@ bool SwitchLimitOff(MethodRun& run, const LimitOff& preset) {
     library.AssignFloatAlt(name, kept);
     if (!owed) return false;
   }
-  run.WriteForAWhile(preset.limit, *owed, CDDCommonVariant(preset.off));
+  // A limit the device cannot be given back (NaN) is not switched off.
+  const bool written = run.WriteForAWhile(preset.limit, *owed, CDDCommonVariant(preset.off));
   library.AssignFloatAlt(name, kept);
+  if (!written) return false;
   run.MarkToBeWritten(preset.limit.owed.device);
   return !library.GetStopFlag();
 }
@@ -188,13 +191,17 @@ void MethodBody_meth_set_device_in_OOS(MethodRun& run) {
   }
 }
 
-// Writes back everything the device is owed (kOwedItems, in order). A write the device takes
-// settles its item, so a run that stops at a failed write leaves owed exactly what it did not put
-// back: a limit that cannot be put back leaves the blocks out of service, where the plant sees that
-// the device does not measure, rather than measuring with an alarm switched off. In an abort run a
-// failed write goes on to the next item, which stays owed. An item owed nothing is not written.
+// Writes back everything the device is owed (kOwedItems, in order): the package's put-back method
+// (GetPutBackMethod). A write the device takes settles its item, so a run that stops at a failed
+// write leaves owed exactly what it did not put back. A limit still owed after its put-back leaves
+// every block out of service, in an abort run too, where the plant sees that the device does not
+// measure, rather than measuring with an alarm switched off. In an abort run a failed write of a
+// block's mode goes on to the next block, which stays owed. An item owed nothing is not written.
 void MethodBody_meth_set_device_back_to_old_mode(MethodRun& run) {
-  for (const OwedItemRecord& item : kOwedItems) run.PutBack(item);
+  for (const LimitOff& preset : kLimitsOff) run.PutBack(preset.limit);
+  for (const LimitOff& preset : kLimitsOff)
+    if (run.Owed(preset.limit)) return;
+  for (const BlockMode& block : kBlockModes) run.PutBack(block.mode);
 }
 
 // Post-read action of func1_out_value: one bit per block that needs attention (1 a physical block
@@ -219,7 +226,7 @@ constexpr MethodRecord kMethods[] = {
     {129, i_ddmCContained, &MethodBody_METH_ADJUST_INDEX, false},  // saves only what it changed
     {267, i_ddmCInput, &MethodBody_method_preset_alarm},
     {272, i_ddmCContained, &MethodBody_meth_set_device_in_OOS},
-    {273, i_ddmCContained, &MethodBody_meth_set_device_back_to_old_mode},
+    {meth_set_device_back_to_old_mode, i_ddmCContained, &MethodBody_meth_set_device_back_to_old_mode},
     {293, i_ddmCContained, &MethodBody_calculate_Header_LED},
 };
 
@@ -228,5 +235,6 @@ constexpr MethodRecord kMethods[] = {
 std::span<const MethodRecord> MethodRecords() { return kMethods; }
 std::span<const OwedItemRecord> OwedItemRecords() { return kOwedItems; }
 std::span<const PackageOwedItem> OwedItems() { return kOwedPairs; }
+int32_t PutBackMethod() { return meth_set_device_back_to_old_mode; }
 
 }  // namespace devicepackage

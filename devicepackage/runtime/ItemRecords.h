@@ -212,10 +212,10 @@ struct MethodRecord {
 // ---- what the write actions owe the device ------------------------------------------------------------
 
 // A device variable that the package's write actions change in the device for a while (a block taken
-// out of service, an alarm limit switched off): `owed` names it and the local variable that keeps the
-// value to put back (marked to be written in the offline data set while the device is owed that
-// value; data category 4, so that no copy of one data set into the other touches it); `write` is the
-// command that writes it; `via` a value the device passes through on its way back.
+// out of service, an alarm limit switched off): `owed` names it and the local variable that kept the
+// value to put back in DTMs saved before the engine kept it itself (marked to be written in the
+// offline data set then; such a save is taken over when it loads); `write` is the command that
+// writes it; `via` a value the device passes through on its way back.
 struct OwedItemRecord {
   PackageOwedItem owed;
   int32_t write;
@@ -235,6 +235,8 @@ std::span<const MethodRecord> MethodRecords();
 // items as the package declares them to the engine (the export GetOwedItems).
 std::span<const OwedItemRecord> OwedItemRecords();
 std::span<const PackageOwedItem> OwedItems();
+// The method that writes everything owed back (the export GetPutBackMethod).
+int32_t PutBackMethod();
 
 // The number of IDs before the first 0 of an inline list.
 template <size_t N>

@@ -4,6 +4,7 @@
 
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IEngineContext.h"
+#include "ddmodel/engine/IProcessingModel.h"
 #include "ddmodel/engine/builtins/IBRVBuiltinLibrary.h"
 #include "ddmodel/foundation/CDDDefinition.h"
 #include "ddmodel/foundation/CStrPP.h"
@@ -33,39 +34,21 @@ void MethodRun::Stop() {
   throw 0;
 }
 
-namespace {
-
-constexpr int32_t kOfflineAccess = 1;
-
-IDataSet* OfflineDataSet(PackageAttributeCalculation& package) {
-  IEngineContext* context = package.Context();
-  return context ? context->GetDataSet(kOfflineAccess) : nullptr;
-}
-
-}  // namespace
-
 std::optional<CDDCommonVariant> MethodRun::Owed(const OwedItemRecord& item) const {
-  IDataSet* dataSet = OfflineDataSet(m_Package);
-  const CDDDefinition& definition = m_Package.Definition(item.owed.kept);
-  if (!dataSet || !dataSet->GetVariableToBeWritten(definition)) return std::nullopt;
-  std::unique_ptr<CDDObject> held(dataSet->ReadObject(definition));
-  CDDVariable* variable = held ? held->CastToVariable() : nullptr;
-  if (!variable) return std::nullopt;
-  return *variable->getValue();
+  IProcessingModel* model = Model();
+  CDDCommonVariant value;
+  if (!model || !model->GetOwedValue(item.owed.device, &value)) return std::nullopt;
+  return value;
 }
 
-void MethodRun::Owe(const OwedItemRecord& item, const CDDCommonVariant& value) {
-  IDataSet* dataSet = OfflineDataSet(m_Package);
-  if (!dataSet) return;
-  const CDDDefinition& definition = m_Package.Definition(item.owed.kept);
-  std::unique_ptr<CDDObject> held(dataSet->ReadObject(definition));
-  if (CDDVariable* variable = held ? held->CastToVariable() : nullptr) {
-    variable->putValue(value);
-    variable->putToBeWritten(true);
-    DefinitionLockPtr lock(dataSet->LockDefinition(definition));
-    if (lock) dataSet->StoreObject(lock.get(), variable);
-  }
-  dataSet->SetVariableToBeWritten(true, &definition);
+bool MethodRun::Owe(const OwedItemRecord& item, const CDDCommonVariant& value) {
+  IProcessingModel* model = Model();
+  return model && model->OweValue(item.owed.device, value);
+}
+
+IProcessingModel* MethodRun::Model() const {
+  IEngineContext* context = m_Package.Context();
+  return context ? context->GetProcessingModel() : nullptr;
 }
 
 std::optional<CDDCommonVariant> MethodRun::ReadFromDevice(int32_t read, int32_t id) {
@@ -90,20 +73,20 @@ void MethodRun::Assign(int32_t id, const CDDCommonVariant& value) {
     m_Library.AssignIntAlt(Name(id), static_cast<int32_t>(value.getLong()));
 }
 
-void MethodRun::WriteForAWhile(const OwedItemRecord& item, const CDDCommonVariant& owed,
+bool MethodRun::WriteForAWhile(const OwedItemRecord& item, const CDDCommonVariant& owed,
                                const CDDCommonVariant& value) {
-  Owe(item, owed);
+  if (!Owe(item, owed)) return false;
   Assign(item.owed.device, value);
   m_Library.WriteCommand(Name(item.write));
   // A write the device took settles the item; this one does not give the device its value back.
-  Owe(item, owed);
+  return Owe(item, owed);
 }
 
 void MethodRun::PutBack(const OwedItemRecord& item) {
   const std::optional<CDDCommonVariant> owed = Owed(item);
   if (!owed) return;
   if (item.via) {
-    WriteForAWhile(item, *owed, CDDCommonVariant(static_cast<long>(*item.via)));
+    if (!WriteForAWhile(item, *owed, CDDCommonVariant(static_cast<long>(*item.via)))) return;
     CheckStop();
   }
   Assign(item.owed.device, *owed);

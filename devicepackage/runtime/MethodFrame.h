@@ -15,6 +15,7 @@ class CDDMethod;
 class CDDObject;
 class CStrPP;
 class IBRVBuiltinLibrary;
+class IProcessingModel;
 
 namespace devicepackage {
 
@@ -45,23 +46,21 @@ public:
   bool StopRequested();
   [[noreturn]] void Stop();
 
-  // What the run owes the device (OwedItemRecord, ItemRecords.h), as the DTM keeps it with its
-  // saved data: the value of the item's kept variable in the offline data set while it is marked to
-  // be written there. Read and set in the data set directly: the built-ins work in the run's own
-  // data set, their assignments never mark a local variable, their reads store the variable again
-  // (which takes a local variable's mark away), and the end of a stopped run puts back what the run
-  // changed. A write of the device variable that the device takes settles the item (the engine's
-  // rule, CProcessingModel::SettleOwedItems).
+  // What the device is owed for the item's device variable (OwedItemRecord, ItemRecords.h): the
+  // engine's own state (ddmodel/engine/OwedToDevice.h), which the DTM saves and which every write
+  // of the variable that the device takes settles; a stopped run leaves it as it is. Owe is false,
+  // and nothing is owed, for a value the device cannot hold (NaN).
   std::optional<CDDCommonVariant> Owed(const OwedItemRecord& item) const;
-  void Owe(const OwedItemRecord& item, const CDDCommonVariant& value);
+  bool Owe(const OwedItemRecord& item, const CDDCommonVariant& value);
   // Reads variable `id` from the device with command `read` and answers what the device sent, or
   // nothing when the read failed. A reply never replaces a value that waits to be written, so the
   // variable's mark in the run's data set goes first; the data set then holds the device's value.
   // No stop-flag check.
   std::optional<CDDCommonVariant> ReadFromDevice(int32_t read, int32_t id);
   // Writes `value` to the device variable for a while: the device is owed `owed` from before the
-  // write goes out and still after it, whether the device took it or not. No stop-flag check.
-  void WriteForAWhile(const OwedItemRecord& item, const CDDCommonVariant& owed, const CDDCommonVariant& value);
+  // write goes out and still after it, whether the device took it or not. False, with nothing
+  // written, when `owed` cannot be owed. No stop-flag check.
+  bool WriteForAWhile(const OwedItemRecord& item, const CDDCommonVariant& owed, const CDDCommonVariant& value);
   // Writes what the item is owed back to the device (through `via` first), each write checked;
   // nothing when it is owed nothing.
   void PutBack(const OwedItemRecord& item);
@@ -74,6 +73,7 @@ public:
 
 private:
   void Mark(int32_t id) const;
+  IProcessingModel* Model() const;
   // The device variable `id` takes `value` with the built-in of the value's type.
   void Assign(int32_t id, const CDDCommonVariant& value);
 

@@ -1,5 +1,5 @@
 // The package's exports, the only symbols the shared library shows: the engine binds the first
-// four by name, an installer calls the two registration functions.
+// five by name, an installer calls the two registration functions.
 
 #include <cstdint>
 
@@ -34,6 +34,8 @@ KV_PACKAGE_EXPORT void GetOwedItems(const PackageOwedItem** items, int32_t* coun
   if (items) *items = owed.data();
   if (count) *count = static_cast<int32_t>(owed.size());
 }
+
+KV_PACKAGE_EXPORT int32_t GetPutBackMethod() { return devicepackage::PutBackMethod(); }
 
 KV_PACKAGE_EXPORT IPackageInformation* GetInformation() {
   try {

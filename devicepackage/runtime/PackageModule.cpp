@@ -28,9 +28,6 @@ std::string RegistrationKey() { return std::string(kFamilyKey) + "\\" + kDeviceN
 std::array<uint16_t, kDataCategoryCount> MakeDataCategories() {
   std::array<uint16_t, kDataCategoryCount> table{};
   for (int32_t id = 405; id <= 419; ++id) table[static_cast<size_t>(id)] = 3;
-  // The variables that keep what the write actions owe the device, and so the DTM's data keeps
-  // with their offline copies: the transfers' copies of one data set into the other leave them alone.
-  for (const OwedItemRecord& item : OwedItemRecords()) table[static_cast<size_t>(item.owed.kept)] = 4;
   return table;
 }
 

@@ -23,9 +23,7 @@ const std::string& DataPath();
 std::string DataPathOf(const std::string& modulePath);
 
 // 423 data categories indexed by item ID: 3 (single storage, ignore set default) for the bus
-// parameters 405 to 419, 4 (unsynchronized storage) for the variables that keep what the write
-// actions owe the device (OwedItemRecords), 0 for every other entry. The table lives as long as the
-// module.
+// parameters 405 to 419, 0 for every other entry. The table lives as long as the module.
 uint16_t* DataCategoryTable();
 constexpr int32_t kDataCategoryCount = 423;
 

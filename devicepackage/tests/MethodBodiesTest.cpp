@@ -69,12 +69,16 @@ protected:
   }
   CDDCommonVariant Held(int32_t id) { return engine.Held(DD_ACCESS_ONLINE, id); }
   bool ToBeWritten(int32_t id) { return engine.StoredVariable(DD_ACCESS_ONLINE, id)->getToBeWritten(); }
-  // What the mode methods owe the device, as the offline data set keeps it: a kept-mode
-  // variable's value while it is marked to be written there.
-  void Owe(int32_t id, int value) { OweValue(id, CDDCommonVariant(value)); }
-  void Settle(int32_t id) {
-    engine.offline.SetVariableToBeWritten(false, engine.Definition(id, DD_ACCESS_OFFLINE).get());
+  // What the methods owe the device, as the engine keeps it; a test names an owed item by the
+  // package's kept variable of it.
+  static int32_t DeviceOf(int32_t kept) {
+    for (const PackageOwedItem& item : devicepackage::OwedItems())
+      if (item.kept == kept) return item.device;
+    ADD_FAILURE() << kept << " keeps no owed item";
+    return 0;
   }
+  void Owe(int32_t id, int value) { OweValue(id, CDDCommonVariant(value)); }
+  void Settle(int32_t id) { engine.model->Owed().Settle(DeviceOf(id)); }
   std::optional<int> Owed(int32_t id) {
     const std::optional<CDDCommonVariant> owed = OwedValue(id);
     return owed ? std::optional<int>(static_cast<int>(owed->getLong())) : std::nullopt;
@@ -84,13 +88,11 @@ protected:
     return owed ? std::optional<float>(owed->getFloat()) : std::nullopt;
   }
   std::optional<CDDCommonVariant> OwedValue(int32_t id) {
-    if (!engine.StoredVariable(DD_ACCESS_OFFLINE, id)->getToBeWritten()) return std::nullopt;
-    return engine.Held(DD_ACCESS_OFFLINE, id);
+    CDDCommonVariant value;
+    if (!engine.model->GetOwedValue(DeviceOf(id), &value)) return std::nullopt;
+    return value;
   }
-  void OweValue(int32_t id, const CDDCommonVariant& value) {
-    engine.SetValue(DD_ACCESS_OFFLINE, id, value);
-    engine.offline.SetVariableToBeWritten(true, engine.Definition(id, DD_ACCESS_OFFLINE).get());
-  }
+  void OweValue(int32_t id, const CDDCommonVariant& value) { EXPECT_TRUE(engine.model->OweValue(DeviceOf(id), value)); }
   // From now on `command` fails on the bus (0: every command succeeds).
   void FailOnly(int32_t command) {
     engine.bridge.rules.clear();
@@ -286,6 +288,13 @@ TEST_F(MethodBodies, BackToOldModePutsBackTheAlarmLimitsFirst) {
   EXPECT_EQ(Run(273, 0), BI_ABORT);
   EXPECT_EQ(WrittenCommands(), (std::vector<int32_t>{376, 382}));
   EXPECT_FALSE(OwedValue(421));
+  EXPECT_TRUE(OwedValue(422));
+  EXPECT_EQ(Owed(271), std::optional<int>(8));
+  // So in an abort run, which goes on after a failed write: a limit not put back keeps the blocks
+  // out of service.
+  OweValue(421, CDDCommonVariant(120.0f));
+  EXPECT_EQ(Run(273, 0, true), BI_SUCCESS);
+  EXPECT_EQ(WrittenCommands(), (std::vector<int32_t>{376, 382}));
   EXPECT_TRUE(OwedValue(422));
   EXPECT_EQ(Owed(271), std::optional<int>(8));
   // The function block's way back through MAN: MAN taken, its mode refused; the mode stays owed.

@@ -107,12 +107,12 @@ TEST(PackageExports, OnlyTheFiveExportsAndTheirAnswers) {
   for (int32_t i = 0; i < owedCount; ++i) pairs.emplace_back(owed[i].kept, owed[i].device);
   EXPECT_EQ(pairs,
             (std::vector<std::pair<int32_t, int32_t>>{{421, 134}, {422, 137}, {269, 19}, {270, 61}, {271, 112}}));
-  // The bus parameters are one storage that ignores set default; the kept values are left alone by
-  // the copies of one data set into the other.
-  for (int32_t id = 0; id < count; ++id) {
-    const bool kept = (id >= 269 && id <= 271) || id == 421 || id == 422;
-    EXPECT_EQ(first[id], id >= 405 && id <= 419 ? 3 : kept ? 4 : 0) << id;
-  }
+  // The method that puts everything owed back, named beside the items.
+  int32_t (*putBack)() = nullptr;
+  ASSERT_TRUE(library.Bind("GetPutBackMethod", putBack));
+  EXPECT_EQ(putBack(), 273);
+  // The bus parameters are one storage that ignores set default.
+  for (int32_t id = 0; id < count; ++id) EXPECT_EQ(first[id], id >= 405 && id <= 419 ? 3 : 0) << id;
 
   IPackageInformation* (*information)() = nullptr;
   ASSERT_TRUE(library.Bind("GetInformation", information));

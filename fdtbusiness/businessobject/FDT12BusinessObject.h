@@ -371,6 +371,9 @@ private:
   // ---- the frame
   // The frame container as IDtmEvents; null when it offers none.
   ComPtr<IDtmEvents> FrameEvents() const;
+  // The model takes its part of a saved state whole, or refuses it (AutomationError; a value owed
+  // to the device that the device cannot hold is told to the frame too).
+  void TakeModelData(IDDContext* context, const Variant& data);
   // The frame's IDtmEvents::OnErrorMessage; false when the container offers no IDtmEvents.
   bool SendErrorMessage(const std::string& message);
   void SendFunctionChanged();

@@ -16,6 +16,7 @@
 #include "fdtbusiness/businessobject/FDT12BusinessObject.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/RegUtil.h"
+#include "fdtbusiness/shared/StdResources.h"
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/BagBytes.h"
 #include "platform/com/ComCreate.h"
@@ -32,8 +33,6 @@ namespace {
 constexpr double kDataVersion = 0.1;
 constexpr const char* kLoadFailed = "Failed to load persistent dataset";
 constexpr const char* kHoldsItsData = "The DTM holds its data set already.";
-constexpr const char* kNotPutBack =
-    "Failed to load persistent dataset; the data set it replaced in part could not be put back.";
 // One key per channel whose protection the data set keeps: this prefix and the channel identifier.
 const std::string kChannelProtectionKey = "ChannelProtection-";
 constexpr int32_t kStorageTransient = 0;
@@ -185,26 +184,23 @@ void clsFDT12BusinessObject::ReadProperties(IPropertyBag* bag) {
   if (!bag) throw AutomationError(E_POINTER, kBusinessObjectSource, "No property bag.");
   const SavedState saved = ReadSavedState(bag);
 
-  // The model takes its part first, the one step that can fail part-way. A DTM without its model
-  // makes it for the saved device; refused, that model goes again with what its making read or
-  // derived, and a model that was there gets its data sets back.
+  // A DTM without its model makes it for the saved device; refused, that model goes again with
+  // what its making read or derived. The model reads its part into data sets of its own and takes
+  // it only when all of it is accepted, so a refused load leaves a model that was there as it was.
+  // The model's part is the last step that can fail.
   const bool madeContext = !context_;
   const ModelMaking making = CurrentModelMaking();
   ComPtr<IDDContext> context;
-  Variant modelBefore;
   ComPtr<IChannelCollection> channels;
   try {
     if (madeContext && saved.deviceName) deviceName_ = *saved.deviceName;
     context = ComponentModel();
-    if (!madeContext) Check(ProcessingModel(context.Get())->SerializePersistentData(&modelBefore));
-    if (saved.modelData) Check(ProcessingModel(context.Get())->DeSerializePersistentData(*saved.modelData));
     channels = ChannelCollectionToHold(true);
+    if (saved.modelData) TakeModelData(context.Get(), *saved.modelData);
   } catch (...) {
     if (madeContext) {
       DropContext();
       GiveBack(making);
-    } else if (FAILED(ProcessingModel(context.Get())->DeSerializePersistentData(modelBefore))) {
-      throw AutomationError(E_FAIL, kBusinessObjectSource, kNotPutBack);
     }
     throw;
   }
@@ -225,6 +221,21 @@ void clsFDT12BusinessObject::ReadProperties(IPropertyBag* bag) {
   if (fdtState_ < fdtExistingCreated || fdtState_ == fdtZombie) fdtState_ = fdtExistingCreated;
   SetDataSetState(saved.dataSetState);
   SetStorageState(kStoragePersistent);
+}
+
+void clsFDT12BusinessObject::TakeModelData(IDDContext* context, const Variant& data) {
+  if (SUCCEEDED(ProcessingModel(context)->DeSerializePersistentData(data))) return;
+  // A value the device cannot hold is owed in the saved data: the frame hears why nothing loaded.
+  ComPtr<IDDInformation> information;
+  bool refusedValue = false;
+  if (SUCCEEDED(context->get_Information(information.ReleaseAndGetAddressOf())) && information)
+    if (ComPtr<IDDOwedToDevice> owed = QueryAs<IDDOwedToDevice>(information.Get()))
+      kv::IgnoreFailed(owed->get_LoadRefusedValue(&refusedValue), "get_LoadRefusedValue");
+  if (!refusedValue) throw AutomationError(E_FAIL, kBusinessObjectSource, kLoadFailed);
+  const std::string text = modStdResources::GetStdString(idOwedLoadRefused);
+  if (ComPtr<IDtmEvents> events = FrameEvents())
+    kv::IgnoreFailed(events->OnErrorMessage(systemTag_, text), "OnErrorMessage");
+  throw AutomationError(IInternalFDT12Util::kRefusedWithReason, kBusinessObjectSource, text);
 }
 
 // ---- IInternalFDT12Util

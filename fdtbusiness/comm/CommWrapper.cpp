@@ -154,6 +154,7 @@ CDDCommWrapper::~CDDCommWrapper() {
   if (queue_) {
     queue_->SetCommunicationDTM(nullptr);
     queue_->SetDtmObject(nullptr);
+    queue_->SetSdkWriteObserver(nullptr);
   }
 }
 
@@ -652,7 +653,10 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
     if (communication) {
       // Commands of the earlier channel end now: their answers can no longer come.
       DeleteCommandsInProgress(i_BI_NO_DEVICE);
-      if (!queue_) queue_ = MakeCom<clsFDTComm>(loop_);
+      if (!queue_) {
+        queue_ = MakeCom<clsFDTComm>(loop_);
+        queue_->SetSdkWriteObserver([this](int32_t slot, int32_t index) { SettleOwedAt(slot, index); });
+      }
       queue_->SetCommunicationDTM(communication);
       queue_->SetDtmObject(QueryAs<IFdtCommunicationEvents>(businessObject_.Get()).Get());
       if (business)
@@ -679,6 +683,7 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
       if (business)
         kv::IgnoreFailed(business->putref_CommunicationEventsSink(nullptr), "putref_CommunicationEventsSink");
       HandQueueToSdkManager(nullptr);
+      queue_->SetSdkWriteObserver(nullptr);
       queue_ = nullptr;
       EndConnectionCheck();
       reference_.clear();
@@ -713,6 +718,38 @@ void CDDCommWrapper::HandQueueToSdkManager(ICommunicationSDK* module) {
     if (context_ && SUCCEEDED(context_->get_SDKManager(manager.ReleaseAndGetAddressOf())) && manager)
       if (ComPtr<ISDKManagerCfg> configuration = QueryAs<ISDKManagerCfg>(manager.Get()))
         kv::IgnoreFailed(configuration->SetCommModule(module), "SetCommModule");
+  });
+}
+
+void CDDCommWrapper::SettleOwedAt(int32_t slot, int32_t index) {
+  kv::RunIgnoringFailure([&] {
+    if (!context_) return;
+    ComPtr<IDDInformation> information;
+    Check(context_->get_Information(information.ReleaseAndGetAddressOf()));
+    ComPtr<IDDOwedToDevice> state = information ? QueryAs<IDDOwedToDevice>(information.Get()) : nullptr;
+    std::vector<OwedDeviceValue> owed;
+    if (!state || FAILED(state->get_OwedValues(&owed)) || owed.empty()) return;
+    ComPtr<IDDProcessingModel> model;
+    ComPtr<IDDStatus> offline;
+    Check(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
+    Check(context_->get_Status(kOffline, offline.ReleaseAndGetAddressOf()));
+    if (!model || !offline) return;
+    for (const OwedDeviceValue& value : owed) {
+      ComPtr<ICDDDefinition> definition;
+      Check(offline->get_DefinitionById(value.device, definition.ReleaseAndGetAddressOf()));
+      ComPtr<ICDDTransactionDef> transaction;
+      if (definition)
+        Check(model->FindWriteCommand(kOnline, definition.Get(), nullptr, transaction.ReleaseAndGetAddressOf()));
+      ComPtr<ICDDCommand> command;
+      if (transaction) Check(transaction->get_Command(command.ReleaseAndGetAddressOf()));
+      bool unreadable = false;
+      const std::optional<CommandAddress> at = AddressOf(command.Get(), devManBlock_.get(), unreadable);
+      if (!at || at->slot != slot || at->index != index) continue;
+      bool settled = false;
+      Check(state->SettleOwed(value.device, &settled));
+      if (settled)
+        Trace("an SDK write at " + std::to_string(slot) + "/" + std::to_string(index) + " settled what was owed");
+    }
   });
 }
 

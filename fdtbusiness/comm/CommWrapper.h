@@ -221,6 +221,9 @@ private:
                                                    ICDDTransactionDef* transaction = nullptr);
   void MarkExclusive(ICDDTransactionDef* transaction);
   void HandQueueToSdkManager(ICommunicationSDK* module);
+  // A write at slot and index that the device took outside the model (an SDK module's): settles
+  // what the DTM owed the device for each variable whose write command addresses the same place.
+  void SettleOwedAt(int32_t slot, int32_t index);
   bool RunOnlineStep(int32_t step, int32_t requested);
   void Notify(bool online);
   void SetFdtState(int32_t state);

@@ -209,6 +209,46 @@ TransactionOutcome ReadTransactionResponse(std::string_view document, int32_t op
   return outcome;
 }
 
+std::optional<CommandAddress> AddressOf(ICDDCommand* command, PBDeviceManagement* directory, bool& unreadable) {
+  unreadable = false;
+  const auto refused = [&] {
+    unreadable = true;
+    return std::nullopt;
+  };
+  if (!command) return std::nullopt;
+  i_enumDDCommandClassType kind{};
+  if (FAILED(command->get_AddressKind(&kind))) return refused();
+  CommandAddress at;
+  switch (static_cast<int32_t>(kind)) {
+    case kBlockAddress: {
+      bool mapped = false;
+      try {
+        mapped = directory && directory->MapBlock(command, at.slot, at.index);
+      } catch (...) {
+        kv::IgnoreFailure();  // a getter of the block address failed
+        return refused();
+      }
+      if (!mapped) return std::nullopt;
+      break;
+    }
+    case kNumberAddress:
+      if (FAILED(command->get_Number(&at.index))) return refused();
+      break;
+    default: {
+      ComPtr<ICDDSlot> slotPart;
+      if (FAILED(command->get_Slot(slotPart.ReleaseAndGetAddressOf())) ||
+          (slotPart && FAILED(slotPart->get_Number(&at.slot))))
+        return refused();
+      ComPtr<ICDDIndex> indexPart;
+      if (FAILED(command->get_Index(indexPart.ReleaseAndGetAddressOf())) ||
+          (indexPart && FAILED(indexPart->get_Number(&at.index))))
+        return refused();
+      break;
+    }
+  }
+  return at;
+}
+
 std::string PreExecuteCommand(ICDDTransactionDef* transaction, PBDeviceManagement* directory,
                               IDDCommunicationCallBack* callBack, const std::string& communicationReference,
                               RequestRefusal& refusal) {
@@ -223,36 +263,11 @@ std::string PreExecuteCommand(ICDDTransactionDef* transaction, PBDeviceManagemen
   ComPtr<ICDDCommand> command;
   if (FAILED(transaction->get_Command(command.ReleaseAndGetAddressOf()))) return unreadable();
   if (!command) return {};
-  i_enumDDCommandClassType kind{};
-  if (FAILED(command->get_AddressKind(&kind))) return unreadable();
-  int32_t slot = 0, index = 0;
-  switch (static_cast<int32_t>(kind)) {
-    case kBlockAddress: {
-      bool mapped = false;
-      try {
-        mapped = directory && directory->MapBlock(command.Get(), slot, index);
-      } catch (...) {
-        kv::IgnoreFailure();  // a getter of the block address failed: nothing is sent
-        return unreadable();
-      }
-      if (!mapped) return {};
-      break;
-    }
-    case kNumberAddress:
-      if (FAILED(command->get_Number(&index))) return unreadable();
-      break;
-    default: {
-      ComPtr<ICDDSlot> slotPart;
-      if (FAILED(command->get_Slot(slotPart.ReleaseAndGetAddressOf())) ||
-          (slotPart && FAILED(slotPart->get_Number(&slot))))
-        return unreadable();
-      ComPtr<ICDDIndex> indexPart;
-      if (FAILED(command->get_Index(indexPart.ReleaseAndGetAddressOf())) ||
-          (indexPart && FAILED(indexPart->get_Number(&index))))
-        return unreadable();
-      break;
-    }
-  }
+  bool failedGetter = false;
+  const std::optional<CommandAddress> at = AddressOf(command.Get(), directory, failedGetter);
+  if (failedGetter) return unreadable();
+  if (!at) return {};
+  const int32_t slot = at->slot, index = at->index;
   i_enumDDCommandOperationType operation{};
   if (FAILED(command->get_Operation(&operation))) return unreadable();
   refusal = RequestRefusal::kNone;

@@ -30,6 +30,7 @@ ReadResponse ParseReadResponse(std::string_view document);
 
 }  // namespace kv::fdtbusiness
 
+struct ICDDCommand;
 struct ICDDTransactionDef;
 struct IDDCommunicationCallBack;
 
@@ -73,6 +74,14 @@ enum class RequestRefusal {
   kFrameRefused,  // a write whose request frame the engine refused
   kUnreadable,    // a getter of the transaction or its command failed: the request cannot be built
 };
+
+// The slot and absolute index a command addresses (a block address mapped through the directory,
+// which may be null); nothing when it has none, with `unreadable` set when a getter failed.
+struct CommandAddress {
+  int32_t slot = 0;
+  int32_t index = 0;
+};
+std::optional<CommandAddress> AddressOf(ICDDCommand* command, PBDeviceManagement* directory, bool& unreadable);
 
 // The request document of a transaction (empty when none is to be sent, refusal telling why).
 // directory may be null (block addressing then unmapped).

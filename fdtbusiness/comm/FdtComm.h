@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -109,6 +110,14 @@ public:
 
   // Queues a job made elsewhere (SDK servers).
   void AddJob(const JobPtr& job);
+  // An SDK server's write by slot and index that the device took: handed to the observer (the
+  // communication wrapper, which settles what the DTM owed the device at that address).
+  void SetSdkWriteObserver(std::function<void(int32_t slot, int32_t index)> observer) {
+    sdkWriteObserver_ = std::move(observer);
+  }
+  void SdkWriteTaken(int32_t slot, int32_t index) {
+    if (sdkWriteObserver_) sdkWriteObserver_(slot, index);
+  }
   // Drops a job; when it is the pending request the next one may go.
   void DeleteJob(const std::string& invokeId);
   // Drops a queued or held-back job without an answer; the pending request is not touched.
@@ -130,6 +139,7 @@ public:
   KvAsynchronizer& Asynchronizer() { return async_; }
 
 private:
+  std::function<void(int32_t slot, int32_t index)> sdkWriteObserver_;
   void Queue(const JobPtr& job);
   void QueueAnswer(int32_t kind, const std::string& invokeId, const std::string& document);
   bool AnswersPending(int32_t requestKind, const std::string& invokeId) const;

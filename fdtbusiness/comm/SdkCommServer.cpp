@@ -42,6 +42,16 @@ std::vector<uint8_t> CodeBytes(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// A write answer without an error: the device took the write.
+bool WriteTaken(const std::string& answer) {
+  clsXml xml;
+  if (!xml.TryLoad(answer) || xml.GetFirstElement("FDT/fdt:CommunicationError")) return false;
+  const xml::Element* response = xml.GetFirstElement("FDT/WriteResponse");
+  if (!response) return false;
+  const std::string* code = response->FindAttribute("errorCode");
+  return !code || code->empty() || *code == "0";
+}
+
 }  // namespace
 
 void clsSDKCommServ::Initialize(const std::string& identifier, clsFDTComm* queue) {
@@ -207,6 +217,10 @@ void clsSDKCommServ::JobDone(const std::shared_ptr<clsFdtCommJob>& job) {
     int32_t type = -1;
     kv::IgnoreFailed(data->get_ProtocolType(&type), "get_ProtocolType");
     FillProtocolData(data.Get(), type, job->CommFrame);
+    int32_t slot = 0, index = 0;
+    if (type == 1 && queue_ && WriteTaken(job->CommFrame) && SUCCEEDED(data->get_Slot(&slot)) &&
+        SUCCEEDED(data->get_Index(&index)))
+      queue_->SdkWriteTaken(slot, index);
     kv::IgnoreFailed(status->SetValue(Variant(true)), "SetValue");
     kv::IgnoreFailed(status->putStatus(job->IsSynchronous ? kCompletedSynchronous : kCompleted), "putStatus");
   } else if (job->ID == clsFdtCommJob::jidRequestExclusive) {

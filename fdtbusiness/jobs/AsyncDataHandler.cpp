@@ -243,6 +243,7 @@ void CAsnycDataHandler::DoCancelJob(CJobStatusClass& job) {
         Check(dtmEvents_->OnErrorMessage(
             systemTag_, modStdResources::FilterLanguageText("Download Failed!|de|Download fehlgeschlagen")));
     }
+    TellPendingOwedMessage();
     job.WorkingObject = nullptr;
     SettleOfflineWriteMarks(job, false);
     ComPtr<IDDStatus> online = Status(kOnline);
@@ -294,7 +295,10 @@ void CAsnycDataHandler::FinishTransfer(CJobStatusClass& job) {
 }
 
 void CAsnycDataHandler::ReportTransferResult(CJobStatusClass& job, bool success, bool separateMessages) {
-  if (!dtmEvents_) return;
+  if (!dtmEvents_) {
+    TellPendingOwedMessage();
+    return;
+  }
   const bool upload = job.Kind == jobUpload;
   if (!success) {
     const std::string failed = modStdResources::FilterLanguageText(
@@ -306,6 +310,7 @@ void CAsnycDataHandler::ReportTransferResult(CJobStatusClass& job, bool success,
       Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText.empty() ? failed : failed + "\r\n" + job.ErrorText));
     }
   }
+  TellPendingOwedMessage();
   const VARIANT_BOOL finished = success ? VARIANT_TRUE : VARIANT_FALSE;
   Check(upload ? dtmEvents_->OnUploadFinished(job.InvokeID, finished)
                : dtmEvents_->OnDownloadFinished(job.InvokeID, finished));
@@ -651,7 +656,10 @@ HRESULT CAsnycDataHandler::ShowObject(i_enumDDAccessType access, ICDDObject* obj
         shownOnlineState_ = std::move(shown);
         Variant state = shownOnlineState_;
         const bool connected = SUCCEEDED(state.ChangeType(VT_I4)) && state.I4() == DTMOnlineStateConnected;
-        if (connected) restoreDue_ = true;
+        if (connected) {
+          restoreDue_ = true;
+          lastOwedMessage_.clear();  // each connection tells what it could not put back
+        }
         if (!jobs_.Empty() || connected) Signal();
       }
       return S_OK;

@@ -33,6 +33,7 @@
 #include "platform/com/ComBase.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/variant/Variant.h"
 
 namespace kv::fdtbusiness {
 
@@ -152,9 +153,8 @@ private:
 
   // The download menu's actions and what they owe the device (DownloadActions.cpp). The package
   // names the device variables its write actions change for a while (blocks taken out of service,
-  // alarm limits switched off) with the local variables that keep the values to put back; the
-  // device is owed a value while its kept variable is marked to be written in the offline data set
-  // (local variables never go to the device, so their mark is free for it).
+  // alarm limits switched off) and the method that puts them back; what the device is owed is the
+  // engine's own state (IDDOwedToDevice).
   // The end of a download whose pre-write actions started: its post-write actions (which put back
   // what is owed), then the frame and the user interfaces told what is still owed.
   void RunPostWriteActions(CJobStatusClass& job);
@@ -162,26 +162,34 @@ private:
   // since the online state became Connected) and before an upload. False when nothing was run.
   bool RestoreOwedItems();
   bool RestoreDue();
-  // An item the package's write actions may owe the device: the kept and the device variable.
+  // An item the package's write actions may owe the device: its device variable and, while it is
+  // owed, the value to put back.
   struct OwedItem {
-    ComPtr<ICDDDefinition> kept;
     ComPtr<ICDDDefinition> device;
     int32_t deviceId = 0;
+    Variant value;
   };
   // The package's owed items (IDDInformation::get_OwedItems), taken once per binding.
   std::shared_ptr<const std::vector<OwedItem>> DeclaredOwedItems();
-  // The items a data set marks as owed (the offline one holds what is owed).
-  std::vector<OwedItem> OwedItems(IDDStatus* status);
-  // Clears every write mark of a data set but those of the owed items' kept variables.
+  ComPtr<IDDOwedToDevice> OwedState();
+  // What the device is owed now, in the order it is put back.
+  std::vector<OwedItem> OwedItems();
+  // Clears every write mark of a data set.
   void ClearWriteMarks(IDDStatus* status);
   // An upload's values copied into the offline data set, but for the device variables of the
   // owed items, whose offline objects and marks stay.
   void TakeUploadedValues();
   // A write transaction that ended, as far as it carried owed items' device variables.
   void NoteOwedItemWrite(ICDDTransactionDef* transaction, ICDDCommand* command, bool failed);
-  // Tells the frame (or, without one, the user interfaces) which owed items may be left changed
-  // in the device and what they are owed; forgets the writes of items no longer owed.
-  void TellOwedItems();
+  // Tells the frame (or, without one, the user interfaces) once which owed items may be left
+  // changed in the device and what they are owed; forgets the writes of items no longer owed. After
+  // a transfer the message waits for the transfer's result (TellPendingOwedMessage).
+  void TellOwedItems(bool afterTransferResult);
+  void SendOwedMessage(const std::string& text);
+  void TellPendingOwedMessage();
+  // A value of an owed item as the message shows it: with its unit, "switched off" for a limit at
+  // +-3.4E38.
+  std::string OwedValueText(IDDProcessingModel* model, ICDDDefinition* definition, const Variant& value);
   std::string VariableDisplayName(ICDDVariable* variable);
   std::string ArrayDisplayName(ICDDArray* array);
 
@@ -289,12 +297,16 @@ private:
   bool restoreDue_ = true;
   bool timerRunning_ = false;
   // The writes of owed items' device variables seen while they are owed, by definition id: what
-  // the device took last (as shown) and, after it, a value whose write failed (the device may hold it).
+  // the device took last (as shown) and, after it, a value whose write got no answer (the device may
+  // hold it) and one the device refused.
   struct DeviceWrite {
     std::string taken;
     std::string attempted;
+    std::string refused;
   };
   std::map<int32_t, DeviceWrite> deviceWrites_;
+  std::string lastOwedMessage_;     // told once until what is owed or seen changes
+  std::string pendingOwedMessage_;  // told after the transfer's result
   // The definitions of __BRV__ProgressValue and __BRV__ProgressTitle in the bound context.
   ComPtr<ICDDDefinition> progressValueDefinition_;
   ComPtr<ICDDCommonVariant> progressValue_;  // the last percentage written, in the variable's type

@@ -1,18 +1,17 @@
 // The download menu's actions and what they owe the device. The pre-write actions, and the
 // pre-write actions of the variables a download writes, may change the device for a while (this
 // device's take its blocks out of service and switch its alarm limits off for the hysteresis
-// write); the package names every such item once (IDDInformation::get_OwedItems) with the local
-// variable that keeps the value to put back. The device is owed that value while the kept
-// variable is marked to be written in the offline data set, which the write-mark clears of the
-// transfers leave alone and the DTM's saved data keeps; a write that the device takes settles it
-// (the engine's rule). So once the pre-write actions have started, the post-write actions, which
-// put back what is owed, run at the download's end whatever happened in between (an aborted
-// pre-write action, a failed write, a cancel). While something is owed, they run first on the next
-// connection and before an upload (a download's own actions take the owed state over), an upload
-// keeps the offline values of the owed items, and the frame is told which values may be left
-// changed in the device.
+// write); the package names every such device variable once (IDDInformation::get_OwedItems) and
+// the method that puts them back. What the device is owed is the engine's own state
+// (IDDOwedToDevice), saved with the DTM; every write the device takes settles it (the engine's
+// rule). So once the pre-write actions have started, the post-write actions, which put back what
+// is owed, run at the download's end whatever happened in between (an aborted pre-write action, a
+// failed write, a cancel). While something is owed, the package's put-back method runs first on
+// the next connection and before an upload, an upload keeps the offline values of the owed items,
+// and the frame is told once which values may be left changed in the device.
 
 #include <algorithm>
+#include <cmath>
 
 #include "fdtbusiness/jobs/AsyncDataHandler.h"
 #include "fdtbusiness/jobs/JobModel.h"
@@ -26,6 +25,9 @@ namespace kv::fdtbusiness {
 using namespace jobmodel;
 
 namespace {
+
+// The value an alarm limit is switched off with (either sign).
+constexpr float kSwitchedOffLimit = 3.4E38f;
 
 // A value of the variable as its display shows it, in the current language.
 std::string ShownValue(IDDProcessingModel* model, ICDDDefinition* definition, const Variant& value) {
@@ -65,9 +67,8 @@ std::shared_ptr<const std::vector<CAsnycDataHandler::OwedItem>> CAsnycDataHandle
     ComPtr<IDDStatus> offline = Status(kOffline);
     for (const PackageOwedItem& item : items) {
       OwedItem definitions;
-      Check(offline->get_DefinitionById(item.kept, definitions.kept.ReleaseAndGetAddressOf()));
       Check(offline->get_DefinitionById(item.device, definitions.device.ReleaseAndGetAddressOf()));
-      if (!definitions.kept || !definitions.device) continue;
+      if (!definitions.device) continue;
       definitions.deviceId = item.device;
       declared->push_back(std::move(definitions));
     }
@@ -76,26 +77,31 @@ std::shared_ptr<const std::vector<CAsnycDataHandler::OwedItem>> CAsnycDataHandle
   return declaredOwedItems_;
 }
 
-std::vector<CAsnycDataHandler::OwedItem> CAsnycDataHandler::OwedItems(IDDStatus* status) {
+ComPtr<IDDOwedToDevice> CAsnycDataHandler::OwedState() {
+  ComPtr<IDDInformation> information;
+  Check(context_->get_Information(information.ReleaseAndGetAddressOf()));
+  return information ? QueryAs<IDDOwedToDevice>(information.Get()) : nullptr;
+}
+
+std::vector<CAsnycDataHandler::OwedItem> CAsnycDataHandler::OwedItems() {
   std::vector<OwedItem> owed;
-  // Mostly nothing is marked: one look at the whole data set spares a call per item.
-  bool anyMarked = true;
-  if (SUCCEEDED(status->GetVariableToBeWritten(nullptr, &anyMarked)) && !anyMarked) return owed;
-  // Held here: a binding that changes while the data set is read drops the handler's list.
+  ComPtr<IDDOwedToDevice> state = OwedState();
+  std::vector<OwedDeviceValue> values;
+  if (!state || FAILED(state->get_OwedValues(&values)) || values.empty()) return owed;
+  // Held here: a binding that changes while the values are read drops the handler's list.
   const std::shared_ptr<const std::vector<OwedItem>> declared = DeclaredOwedItems();
-  for (const OwedItem& item : *declared) {
-    bool marked = false;
-    Check(status->GetVariableToBeWritten(item.kept.Get(), &marked));
-    if (marked) owed.push_back(item);
+  for (const OwedDeviceValue& value : values) {
+    const auto item =
+        std::find_if(declared->begin(), declared->end(), [&](const OwedItem& i) { return i.deviceId == value.device; });
+    if (item == declared->end()) continue;
+    OwedItem found = *item;
+    found.value = value.real ? Variant(static_cast<float>(value.value)) : Variant(static_cast<int32_t>(value.value));
+    owed.push_back(std::move(found));
   }
   return owed;
 }
 
-void CAsnycDataHandler::ClearWriteMarks(IDDStatus* status) {
-  const std::vector<OwedItem> owed = OwedItems(status);
-  Check(status->SetVariableToBeWritten(nullptr, false));
-  for (const OwedItem& item : owed) Check(status->SetVariableToBeWritten(item.kept.Get(), true));
-}
+void CAsnycDataHandler::ClearWriteMarks(IDDStatus* status) { Check(status->SetVariableToBeWritten(nullptr, false)); }
 
 void CAsnycDataHandler::TakeUploadedValues() {
   // What the device holds of an item it is owed is no value of the DTM's own (a limit switched
@@ -107,7 +113,7 @@ void CAsnycDataHandler::TakeUploadedValues() {
     bool marked = false;
   };
   std::vector<Kept> kept;
-  for (const OwedItem& item : OwedItems(offline.Get())) {
+  for (const OwedItem& item : OwedItems()) {
     Kept k{item.device, nullptr, false};
     Check(offline->ReadObject(item.device.Get(), k.object.ReleaseAndGetAddressOf()));
     Check(offline->GetVariableToBeWritten(item.device.Get(), &k.marked));
@@ -126,6 +132,7 @@ bool CAsnycDataHandler::RunPreWriteActions(CJobStatusClass& job, IDDProcessingMo
   job.ActionMenu = menu;
   // The writes seen from here on tell what this download may leave in the device.
   deviceWrites_.clear();
+  lastOwedMessage_.clear();
   ComPtr<ICDDDefinitionList> preWrite = Object(menu, &ICDDMenu::get_PreWriteActions);
   i_enumDDBuiltinResponses result{};
   {
@@ -148,7 +155,7 @@ void CAsnycDataHandler::RunPostWriteActions(CJobStatusClass& job) {
     if (RunActions(Model().Get(), Value(menu.Get(), &ICDDMenu::get_Access), postWrite.Get(), menu.Get()) == i_BI_ABORT)
       job.JobErrors = true;
   }
-  TellOwedItems();
+  TellOwedItems(true);
 }
 
 bool CAsnycDataHandler::RestoreDue() {
@@ -166,25 +173,28 @@ bool CAsnycDataHandler::RestoreDue() {
 }
 
 bool CAsnycDataHandler::RestoreOwedItems() {
-  if (OwedItems(Status(kOffline).Get()).empty()) {
+  // Once a connection: an upload's start puts back, and the pass after it does not again.
+  restoreDue_ = false;
+  if (OwedItems().empty()) {
     deviceWrites_.clear();
     return false;
   }
-  ComPtr<ICDDDefinition> definition = StandardMenuDefinition(i_brvsMDownload);
-  ComPtr<IDDProcessingModel> model = Model();
-  ComPtr<ICDDMenu> menu;
-  if (definition) Check(model->get_Menu(kOnline, definition.Get(), menu.ReleaseAndGetAddressOf()));
-  if (!menu) return false;
+  // The package's put-back method writes everything owed back.
+  ComPtr<IDDOwedToDevice> state = OwedState();
+  int32_t methodId = 0;
+  if (state) Check(state->get_PutBackMethod(&methodId));
+  ComPtr<ICDDDefinition> method;
+  if (methodId != 0) Check(Status(kOffline)->get_DefinitionById(methodId, method.ReleaseAndGetAddressOf()));
+  if (!method) return false;
   Trace("putting back what an earlier download owes the device");
-  ComPtr<ICDDDefinitionList> postWrite = Object(menu.Get(), &ICDDMenu::get_PostWriteActions);
   {
     ActionRunScope scope(actionRun_, ActionRun::owedRestore);
     // What could not be put back stays owed and is told below.
-    const i_enumDDBuiltinResponses result =
-        RunActions(model.Get(), Value(menu.Get(), &ICDDMenu::get_Access), postWrite.Get(), menu.Get());
+    i_enumDDBuiltinResponses result{};
+    Check(Model()->ExecuteMethod(kOnline, method.Get(), nullptr, false, &result));
     if (result == i_BI_ABORT) Trace("putting back stopped at a failed write");
   }
-  TellOwedItems();
+  TellOwedItems(false);
   return true;
 }
 
@@ -204,48 +214,81 @@ void CAsnycDataHandler::NoteOwedItemWrite(ICDDTransactionDef* transaction, ICDDC
       continue;
     if (!model) model = Model();
     DeviceWrite& write = deviceWrites_[id];
-    const std::string text = ShownValue(model.Get(), definition.Get(), VariableValue(sent.Get()));
-    if (failed || Value(sent.Get(), &ICDDVariable::get_ErrorCode) != 0) {
+    const std::string text = OwedValueText(model.Get(), definition.Get(), VariableValue(sent.Get()));
+    if (Value(transaction, &ICDDTransactionDef::get_CommandResponseCode) != 0) {
+      // The device answered with an error: it holds what it held.
+      write.refused = text;
+    } else if (failed || Value(sent.Get(), &ICDDVariable::get_ErrorCode) != 0) {
       // The device may have taken a write whose answer it never gave.
       write.attempted = text;
+      write.refused.clear();
     } else {
-      write.taken = text;
-      write.attempted.clear();
+      write = DeviceWrite{text, {}, {}};
     }
   }
 }
 
-void CAsnycDataHandler::TellOwedItems() {
-  const std::vector<OwedItem> owed = OwedItems(Status(kOffline).Get());
+std::string CAsnycDataHandler::OwedValueText(IDDProcessingModel* model, ICDDDefinition* definition,
+                                             const Variant& value) {
+  // An alarm limit at +-3.4E38 is switched off; the text says so instead of the number.
+  if (value.Type() == VT_R4 && std::fabs(value.R4()) == kSwitchedOffLimit) return StdText(idOwedSwitchedOff);
+  std::string text = ShownValue(model, definition, value);
+  ComPtr<ICDDVariable> variable;
+  Check(model->get_Variable(kOnline, definition, variable.ReleaseAndGetAddressOf()));
+  if (!variable || text.empty()) return text;
+  std::string unit = Text(variable.Get(), &ICDDVariable::get_ConstantUnit);
+  if (unit.empty()) unit = Text(variable.Get(), &ICDDVariable::get_VariableUnit);
+  unit = modStdResources::FilterLanguageText(unit);
+  return unit.empty() ? text : text + " " + unit;
+}
+
+void CAsnycDataHandler::TellOwedItems(bool afterTransferResult) {
+  const std::vector<OwedItem> owed = OwedItems();
   std::map<int32_t, DeviceWrite> seen;
   ComPtr<IDDProcessingModel> model = Model();
   std::string lines;
   for (const OwedItem& item : owed) {
-    const int32_t id = Value(item.device.Get(), &ICDDDefinition::get_ID);
+    const int32_t id = item.deviceId;
     ComPtr<ICDDVariable> device;
     Check(model->get_Variable(kOnline, item.device.Get(), device.ReleaseAndGetAddressOf()));
     const std::string label = device ? FDT12Utils::GetVariableBlockLabel(context_.Get(), device.Get())
                                      : Text(item.device.Get(), &ICDDDefinition::get_Name);
-    // What the device may hold: the last value it took, else the one whose write it may have
-    // taken; nothing when no write was seen (the DTM was saved and loaded since).
-    std::string left;
+    const std::string owedValue = OwedValueText(model.Get(), item.device.Get(), item.value);
+    // What the device may hold: the last value it took, else one whose write it may have taken;
+    // nothing when no write was seen (the DTM was saved and loaded since). Each value once: a
+    // refused or unanswered write of the owed value itself is said as such.
+    std::string line = label + ": ";
+    std::string note;
     if (auto write = deviceWrites_.find(id); write != deviceWrites_.end()) {
-      left = write->second.taken.empty() ? write->second.attempted : write->second.taken;
+      const DeviceWrite& w = write->second;
+      const std::string left = w.taken.empty() ? w.attempted : w.taken;
+      if (!left.empty() && left != owedValue) line += left + ", ";
+      if (w.refused == owedValue)
+        note = " (" + StdText(idOwedWriteRefused) + ")";
+      else if (w.attempted == owedValue)
+        note = " (" + StdText(idOwedWriteUnanswered) + ")";
       seen.insert(*write);
     }
-    ComPtr<ICDDObject> kept;
-    Check(Status(kOffline)->ReadObject(item.kept.Get(), kept.ReleaseAndGetAddressOf()));
-    ComPtr<ICDDVariable> keptVariable = kept ? Object(kept.Get(), &ICDDObject::get_CastToVariable) : nullptr;
-    const std::string owedValue =
-        keptVariable ? ShownValue(model.Get(), item.device.Get(), VariableValue(keptVariable.Get())) : std::string();
-    lines += "\r\n" + label + ": " + (left.empty() ? "" : left + ", ") + StdText(idOwedToPutBack) + " " + owedValue;
+    lines += "\r\n" + line + StdText(idOwedToPutBack) + " " + owedValue + note;
   }
   // The writes of items no longer owed are forgotten.
   deviceWrites_ = std::move(seen);
   if (owed.empty()) return;
   const std::string text = StdText(idOwedNotPutBack) + " " + StdText(idOwedMayBeLeftChanged) + lines + "\r\n" +
                            StdText(idOwedKeptForNextConnection);
+  // Told once: the same state is not told again until something changes.
+  if (text == lastOwedMessage_) return;
+  lastOwedMessage_ = text;
   Trace(text);
+  if (afterTransferResult) {
+    // The transfer's result is told first: it happened before what its end could not put back.
+    pendingOwedMessage_ = text;
+    return;
+  }
+  SendOwedMessage(text);
+}
+
+void CAsnycDataHandler::SendOwedMessage(const std::string& text) {
   // As the wrapper's messages: the frame shows them to the person; without a frame the user
   // interfaces do.
   if (dtmEvents_) {
@@ -256,6 +299,13 @@ void CAsnycDataHandler::TellOwedItems() {
         Broadcaster()->ShowUserMessage(i_ddmIExclamation, StdText(idOwedTitle), text, nullptr, "", -1, &answer),
         "ShowUserMessage");
   }
+}
+
+void CAsnycDataHandler::TellPendingOwedMessage() {
+  if (pendingOwedMessage_.empty()) return;
+  const std::string text = std::move(pendingOwedMessage_);
+  pendingOwedMessage_.clear();
+  SendOwedMessage(text);
 }
 
 }  // namespace kv::fdtbusiness

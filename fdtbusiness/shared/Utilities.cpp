@@ -91,9 +91,13 @@ std::string FDT12Utils::GetVariableBlockLabel(IDDContext* context, ICDDVariable*
   int32_t number = 0;
   Check(block->get_Type(&type));
   Check(block->get_Number(&number));
+  std::string blockName;
   if (const auto kind = static_cast<int32_t>(type); kind >= 0 && kind < static_cast<int32_t>(std::size(kBlockKinds))) {
-    result += "(" + modStdResources::FilterLanguageText(kBlockKinds[kind]) + " " + std::to_string(number);
+    blockName = "(" + modStdResources::FilterLanguageText(kBlockKinds[kind]) + " " + std::to_string(number);
   }
+  // A blank between the label and its block, unless the label ends in one.
+  if (!blockName.empty() && !result.empty() && result.back() != ' ') result += ' ';
+  result += blockName;
   std::string blockLabel;
   Check(block->get_Label(&blockLabel));
   blockLabel = modStdResources::FilterLanguageText(blockLabel);

@@ -26,8 +26,8 @@ std::string DataFolder();
 // empty text 0, anything else -1. Never raises. Every error-code reader of the library uses it.
 int32_t HexToLong(std::string_view text);
 // The variable's label (in the current language) followed, for a variable read through a
-// block-addressed command, by "(Physical Block n - label)" and the like, the block kind in the
-// current language too. Model failures raise AutomationError.
+// block-addressed command, by a blank and "(Physical Block n - label)" and the like, the block kind
+// in the current language too. Model failures raise AutomationError.
 std::string GetVariableBlockLabel(IDDContext* context, ICDDVariable* variable);
 }  // namespace FDT12Utils
 

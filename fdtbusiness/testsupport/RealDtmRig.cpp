@@ -152,6 +152,31 @@ bool ToBeWritten(IDDContext* context, int32_t access, const std::string& name) {
   return marked;
 }
 
+std::vector<OwedDeviceValue> OwedValues(IDDContext* context) {
+  std::vector<OwedDeviceValue> values;
+  kv::ComPtr<IDDInformation> information;
+  if (!context || FAILED(context->get_Information(information.ReleaseAndGetAddressOf())) || !information) return values;
+  kv::ComPtr<IDDOwedToDevice> owed = kv::QueryAs<IDDOwedToDevice>(information.Get());
+  EXPECT_TRUE(owed) << "the information object tells what is owed";
+  if (owed) {
+    EXPECT_EQ(owed->get_OwedValues(&values), S_OK);
+  }
+  return values;
+}
+
+bool IsOwed(IDDContext* context, const std::string& name) {
+  kv::ComPtr<IDDStatus> status = StatusOf(context, 1);
+  kv::ComPtr<ICDDDefinition> definition;
+  if (!status || FAILED(status->get_Definition(name, definition.ReleaseAndGetAddressOf())) || !definition) {
+    ADD_FAILURE() << "no variable " << name;
+    return false;
+  }
+  int32_t id = 0;
+  EXPECT_EQ(definition->get_ID(&id), S_OK);
+  const std::vector<OwedDeviceValue> values = OwedValues(context);
+  return std::any_of(values.begin(), values.end(), [id](const OwedDeviceValue& v) { return v.device == id; });
+}
+
 std::vector<std::string> MenuVariables(IDDContext* context, const std::string& menuName) {
   std::vector<std::string> names;
   kv::ComPtr<IDDStatus> status = StatusOf(context, 1);

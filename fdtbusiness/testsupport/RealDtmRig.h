@@ -63,6 +63,10 @@ std::string EnglishStdText(uint32_t id);
 std::map<std::string, Variant> OfflineValues(IDDContext* context);
 // Whether a variable is marked to be written in a data set (i_ddmaTOnline / i_ddmaTOffline).
 bool ToBeWritten(IDDContext* context, int32_t access, const std::string& name);
+// What the DTM owes the device (the engine's state), in the order it is put back; and whether the
+// named device variable is owed something.
+std::vector<OwedDeviceValue> OwedValues(IDDContext* context);
+bool IsOwed(IDDContext* context, const std::string& name);
 // The names of a menu's variable items, in menu order (offline access).
 std::vector<std::string> MenuVariables(IDDContext* context, const std::string& menu);
 

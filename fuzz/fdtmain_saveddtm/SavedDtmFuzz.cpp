@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "devicesim/Memory.h"
 #include "fdtmain/CFDT12BO.h"
 #include "fdtmain/DtmDataText.h"
 #include "frame/FrameProject.h"
@@ -200,22 +201,32 @@ std::vector<std::vector<uint8_t>> KvFuzzSeeds() {
     KV_FUZZ_CHECK(bytes.has_value());
     privateSeed.insert(privateSeed.end(), bytes->begin(), bytes->end());
   }
-  // A DTM saved while it owes the device a block's mode: a download whose function block could not
-  // be put back (its write of MAN refused), the kept modes marked in the offline data set.
-  std::vector<uint8_t> owingSeed = {0};
-  {
+  // DTMs saved while they owe the device something (the record of what is owed): a download whose
+  // function block could not be put back (its write of MAN refused), and one whose connection ended
+  // at the write of the real upper limit (both alarm limits owed, the upper one +inf as the device
+  // held it).
+  const auto owingSeed = [&](int32_t index, kv::devicesim::FaultAction action, const char* code, bool infinite) {
+    std::vector<uint8_t> seed = {0};
     FrameProject online(setting.loop, setting.device, Settings());
     KV_FUZZ_CHECK(online.CreateNew());
     KV_FUZZ_CHECK(online.Upload());
-    setting.device->Faults().Add(
-        {kv::devicesim::RequestKind::Write, 1, 21, 2, kv::devicesim::FaultAction::ErrorCode, "B00000", 0});
+    kv::devicesim::Memory& memory = setting.device->GetMemory();
+    const std::vector<uint8_t> held =
+        memory.Peek(kv::devicesim::BlockType::Function, 1, 21).value_or(std::vector<uint8_t>(4));
+    std::vector<uint8_t> inf = held;
+    inf[0] = 0x7F, inf[1] = 0x80, inf[2] = 0x00, inf[3] = 0x00;
+    if (infinite) KV_FUZZ_CHECK(memory.Poke(kv::devicesim::BlockType::Function, 1, 21, inf));
+    setting.device->Faults().Add({kv::devicesim::RequestKind::Write, 1, index, 2, action, code, 0});
     (void)online.Download();
     setting.device->Faults().Clear();
+    KV_FUZZ_CHECK(memory.Poke(kv::devicesim::BlockType::Function, 1, 21, held));
     KV_FUZZ_CHECK(online.ReleaseCommunication());
     ProjectFile owing;
     KV_FUZZ_CHECK(online.Save(PersistKind::Stream, owing));
     KV_FUZZ_CHECK(online.Teardown());
-    owingSeed.insert(owingSeed.end(), owing.stream.begin(), owing.stream.end());
-  }
-  return {streamSeed, privateSeed, owingSeed};
+    seed.insert(seed.end(), owing.stream.begin(), owing.stream.end());
+    return seed;
+  };
+  return {streamSeed, privateSeed, owingSeed(21, kv::devicesim::FaultAction::ErrorCode, "B00000", false),
+          owingSeed(16 + 21, kv::devicesim::FaultAction::AbortCurrent, "", true)};
 }

@@ -39,8 +39,10 @@ struct IInternalFDT12Util : IUnknown {
   // A byte array (VT_ARRAY | VT_UI1) holding the private data; any other value: none is stored.
   virtual HRESULT GetPersistentData(Variant* buffer) = 0;
   // A byte array with lower bound 0 that an earlier GetPersistentData delivered, possibly with
-  // one meaningless byte appended; S_OK when the state was loaded from it.
+  // one meaningless byte appended; S_OK when the state was loaded from it. A refusal whose reason
+  // the frame is to hear answers kRefusedWithReason, the reason in the error record's description.
   virtual HRESULT SetPersistentData(const Variant& buffer) = 0;
+  static constexpr HRESULT kRefusedWithReason = HRESULT(static_cast<int32_t>(0x80040301));
   // Told to an object created only to answer GetInformation, right before it is released.
   virtual HRESULT PrepareForcedDestruction() = 0;
 

@@ -37,6 +37,8 @@ public:
     if (bits == 4) return unsynchronizedIds.count(id) != 0;
     return (bits & ~1u) == 0 && mirroredIds.count(id) != 0;
   }
+  bool GetOwedValue(int32_t, CDDCommonVariant*) override { return false; }
+  bool OweValue(int32_t, const CDDCommonVariant&) override { return false; }
   CDDVariable* ReadVariable(int32_t access, CDDDefinition* definition) override {
     ++readCount;
     CDDObject* o = context->GetDataSet(access)->ReadObject(*definition);

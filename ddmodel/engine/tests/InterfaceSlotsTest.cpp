@@ -106,9 +106,11 @@ TEST(InterfaceSlots, ProcessingModel) {
       KV_SLOT(IProcessingModel, GetResponseCodes, 84),
       KV_SLOT(IProcessingModel, ExecuteAttributeDependecies, 85),
       KV_SLOT(IProcessingModel, CheckDataCategory, 86),
-      KV_SLOT(CProcessingModel, ReadRecord, 87),
-      KV_SLOT(CProcessingModel, WriteRecord, 88),
-      KV_SLOT(CProcessingModel, StoreObjectInDataSet, 89),
+      KV_SLOT(IProcessingModel, GetOwedValue, 87),
+      KV_SLOT(IProcessingModel, OweValue, 88),
+      KV_SLOT(CProcessingModel, ReadRecord, 89),
+      KV_SLOT(CProcessingModel, WriteRecord, 90),
+      KV_SLOT(CProcessingModel, StoreObjectInDataSet, 91),
   });
 }
 

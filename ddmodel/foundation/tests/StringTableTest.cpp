@@ -25,7 +25,7 @@ std::vector<std::string> SplitBars(const std::string& text) {
 
 TEST(StringTable, IdsAscendOnceEach) {
   const auto table = GetStdStringTable();
-  ASSERT_EQ(table.size(), 249u);
+  ASSERT_EQ(table.size(), 253u);
   for (size_t i = 1; i < table.size(); ++i) {
     EXPECT_LT(table[i - 1].id, table[i].id) << "at " << table[i].id;
   }
@@ -45,7 +45,7 @@ TEST(StringTable, EveryGroupIsComplete) {
       {1154, 1162},   {1198, 1213},   {1300, 1305},   {1350, 1365},   {1400, 1402},   {1500, 1517},   {1601, 1618},
       {1700, 1707},   {1716, 1716},   {1732, 1732},   {1764, 1764},   {1800, 1819},   {2000, 2001},   {4000, 4020},
       {5001, 5015},   {11001, 11012}, {11301, 11301}, {21504, 21511}, {21600, 21611}, {22000, 22002}, {27136, 27138},
-      {27144, 27145}, {27392, 27401}, {27648, 27651}, {28000, 28004}, {29000, 29000}, {29100, 29104},
+      {27144, 27145}, {27392, 27401}, {27648, 27651}, {28000, 28004}, {29000, 29000}, {29100, 29108},
   };
   size_t count = 0;
   for (const auto& r : ranges) {
@@ -225,11 +225,15 @@ const EntryLanguages kEntryLanguages[] = {
     {21611, "de", false},
     {28004, "de", true},
     {29000, "de", false},
-    {29100, "de", true},
-    {29101, "de", true},
-    {29102, "de", true},
-    {29103, "de", true},
-    {29104, "de", true},
+    {29100, "de fr", true},
+    {29101, "de fr", true},
+    {29102, "de fr", true},
+    {29103, "de fr", true},
+    {29104, "de fr", true},
+    {29105, "de fr", true},
+    {29106, "de fr", true},
+    {29107, "de fr", true},
+    {29108, "de fr", true},
 };
 
 const EntryLanguages& LanguagesOf(uint32_t id) {

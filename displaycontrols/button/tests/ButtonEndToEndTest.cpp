@@ -61,8 +61,9 @@ TEST(ButtonEndToEnd, APressRunsTheMethodInTheEngine) {
   EXPECT_EQ(ctrl->EnableObservers(kv::dtm::kAccessOffline), S_OK);
   rig.Run();
   ASSERT_TRUE(ctrl->Button()->isEnabled());
-  // The function block is owed its mode, AUTO, by a download that could not put it back: its
-  // kept-mode variable holds it, marked to be written, in the offline data set.
+  // The function block is owed its mode, AUTO, by a download that could not put it back, as a DTM
+  // saved by an earlier version keeps it (its kept-mode variable holds it, marked to be written, in
+  // the offline data set) and the model takes it over when that data loads.
   const kv::ComPtr<ICDDDefinition> kept = rig.context.Definition("current_device_mode_func");
   ASSERT_TRUE(kept);
   kv::ComPtr<ICDDVariable> variable;
@@ -73,6 +74,9 @@ TEST(ButtonEndToEnd, APressRunsTheMethodInTheEngine) {
   i_enumDDBuiltinResponses stored{};
   ASSERT_EQ(rig.context.model->WriteVariableValue(i_ddmaTOffline, kept.Get(), mode.Get(), &stored), S_OK);
   ASSERT_EQ(rig.context.Status(i_ddmaTOffline)->SetVariableToBeWritten(kept.Get(), true), S_OK);
+  Variant saved;
+  ASSERT_EQ(rig.context.model->SerializePersistentData(&saved), S_OK);
+  ASSERT_EQ(rig.context.model->DeSerializePersistentData(saved), S_OK);
   device->calls.clear();
 
   ctrl->Button()->click();

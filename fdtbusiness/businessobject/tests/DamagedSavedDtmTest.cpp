@@ -139,8 +139,11 @@ TEST_F(DamagedSavedDtm, IsRefusedAtLoadAndTheFrameHearsItsMessage) {
   };
   const auto last = [](const std::vector<uint8_t>& bytes) { return bytes.size() - 1; };
   const auto firstDataUnit = [](const std::vector<uint8_t>& bytes) { return PrivateCountAt(bytes) + 4 + 2; };
-  // The data-set stream inside DTMOfflineStatus: after the name, the tag, the lower bound and the length.
-  const std::size_t dataSet = std::strlen("DTMOfflineStatus") + 2 + 4 + 4;
+  // The model's data inside DTMOfflineStatus: after the name, the tag, the lower bound and the
+  // length, the record of what is owed to the device (signature, version, count: nothing owed),
+  // then the data-set stream.
+  const std::size_t owedRecord = std::strlen("DTMOfflineStatus") + 2 + 4 + 4;
+  const std::size_t dataSet = owedRecord + 12;
   struct Row {
     const char* what;
     PersistKind kind;
@@ -178,6 +181,9 @@ TEST_F(DamagedSavedDtm, IsRefusedAtLoadAndTheFrameHearsItsMessage) {
       {"bag: a key's name", PersistKind::Bag, FlipPrivate(AfterKey("DTMOfflineStatus", 3), 0)},
       {"bag: a type tag", PersistKind::Bag, FlipPrivate(AfterKey("PROP_DATASETSTATE", 17), 0)},
       {"bag: a data-set state out of range", PersistKind::Bag, FlipPrivate(AfterKey("PROP_DATASETSTATE", 19), 4)},
+      {"bag: the owed record's version", PersistKind::Bag,
+       FlipPrivate(AfterKey("DTMOfflineStatus", owedRecord + 4), 1)},
+      {"bag: the owed record's count", PersistKind::Bag, FlipPrivate(AfterKey("DTMOfflineStatus", owedRecord + 8), 6)},
       {"bag: the data set's version", PersistKind::Bag, FlipPrivate(AfterKey("DTMOfflineStatus", dataSet + 12), 0)},
       {"bag: a record's signature", PersistKind::Bag, FlipPrivate(AfterKey("DTMOfflineStatus", dataSet + 16), 3)},
       // Streams: cut at several points, and bits flipped.

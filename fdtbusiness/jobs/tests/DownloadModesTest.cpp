@@ -1,6 +1,6 @@
 // The device's block modes around a download: the download menu's pre-write actions take the
 // three blocks out of service, its post-write actions put them back whatever happened in between;
-// a block that cannot be put back is named to the frame and stays owed to the device, marked with
+// a block that cannot be put back is named to the frame and stays owed to the device, kept with
 // the DTM's data, until the next connection or upload puts it back (OwedToDeviceTest.cpp judges the
 // alarm limits and the modes together under every fault).
 
@@ -33,15 +33,11 @@ const std::string kNotPutBack = kv::realdtm::testing::EnglishStdText(idOwedNotPu
 std::vector<uint8_t> ModesOf(JobRig& rig) { return kv::realdtm::testing::TargetModes(*rig.transmitter); }
 std::string FrameErrors(JobRig& rig) { return kv::realdtm::testing::ErrorMessages(rig.log, 0); }
 
-// The kept-mode variables' marks: which blocks are owed their modes, as the saved data holds them.
+// Which blocks are owed their modes, as the engine keeps it with the DTM's data.
 std::vector<bool> OwedBlocks(JobRig& rig) {
   std::vector<bool> owed;
-  for (const char* name : {"current_device_mode_phys", "current_device_mode_trans", "current_device_mode_func"}) {
-    bool marked = false;
-    EXPECT_EQ(rig.model.Status(i_ddmaTOffline)->GetVariableToBeWritten(rig.model.Definition(name).Get(), &marked),
-              S_OK);
-    owed.push_back(marked);
-  }
+  for (const char* name : {"phys_target_mode", "trans1_target_mode", "func1_target_mode"})
+    owed.push_back(kv::realdtm::testing::IsOwed(rig.model.context.Get(), name));
   return owed;
 }
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@
 #include "fdtbusiness/jobs/tests/OfflineWrite.h"
 #include "fdtbusiness/testsupport/RealDtmRig.h"
 #include "frame/FrameProject.h"
+#include "platform/sdk/SdkManager.h"
+#include "platform/sdk/tests/SdkFakes.h"
+#include "platform/trace/IgnoreFailed.h"
 
 namespace {
 
@@ -28,6 +33,8 @@ using kv::devicesim::FaultAction;
 using kv::devicesim::Request;
 using kv::devicesim::RequestKind;
 using kv::frame::FrameProject;
+using kv::sdktest::FakeProtocolData;
+using kv::sdktest::RecordingAsyncStatus;
 using namespace kv::realdtm::testing;
 
 // Block-relative indexes of the function block's limits (the transmitter's parameters).
@@ -35,8 +42,9 @@ constexpr int32_t kHiHiIndex = 21;
 constexpr int32_t kLoLoIndex = 27;
 constexpr const char* kLimitNames[] = {"func1_hi_hi_lim", "func1_lo_lo_lim"};
 constexpr const char* kLimitLabels[] = {"Upper Limit Alarm", "Lower Limit Alarm"};
-constexpr const char* kKeptNames[] = {"kept_func1_hi_hi_lim", "kept_func1_lo_lo_lim", "current_device_mode_phys",
-                                      "current_device_mode_trans", "current_device_mode_func"};
+// The device variables the download may owe the device, in the order they are put back.
+constexpr const char* kOwedNames[] = {"func1_hi_hi_lim", "func1_lo_lo_lim", "phys_target_mode", "trans1_target_mode",
+                                      "func1_target_mode"};
 
 bool SwitchedOff(float limit) { return std::isinf(limit) || std::fabs(limit) >= 3.0e38f; }
 
@@ -130,6 +138,14 @@ bool Watched(const Request& r) {
          std::find(std::begin(kWatched), std::end(kWatched), at) != std::end(kWatched);
 }
 
+// The line of a message that starts with `start` (without its line end); empty when none does.
+std::string LineOf(const std::string& text, const std::string& start) {
+  const std::size_t at = text.find(start);
+  if (at == std::string::npos) return {};
+  const std::size_t end = text.find_first_of("\r\n", at);
+  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 struct OwedToDevice : RealDtmTest {
   std::unique_ptr<FrameProject> project;
   kv::ComPtr<IDDContext> context;
@@ -141,7 +157,7 @@ struct OwedToDevice : RealDtmTest {
 
   std::vector<bool> Owed() {
     std::vector<bool> owed;
-    for (const char* name : kKeptNames) owed.push_back(ToBeWritten(context.Get(), 1, name));
+    for (const char* name : kOwedNames) owed.push_back(IsOwed(context.Get(), name));
     return owed;
   }
   float Offline(std::size_t limit) { return OfflineValue(context.Get(), kLimitNames[limit]).R4(); }
@@ -158,6 +174,31 @@ struct OwedToDevice : RealDtmTest {
   void Fresh() {
     ASSERT_TRUE(project->ReleaseCommunication()) << project->Log().Text();
     ASSERT_TRUE(project->SetCommunication()) << project->Log().Text();
+  }
+  // A new DTM in the frame, its data uploaded from the transmitter.
+  void StartUploaded(const kv::frame::ProjectSettings& settings) {
+    project = std::make_unique<FrameProject>(loop, transmitter, settings);
+    ASSERT_TRUE(project->CreateNew()) << project->Log().Text();
+    context = ContextOf(*project);
+    ASSERT_TRUE(project->Upload()) << project->Log().Text();
+  }
+  // A download of edited limits whose connection ends at the write of the real upper limit: both
+  // limits are left switched off and owed. The frame's log from where it started.
+  std::size_t FailAtTheUpperLimit(float step, Written& written) {
+    EditLimits(ReadDevice(*transmitter), step, written);
+    transmitter->Faults().Add({RequestKind::Write, 1, 16 + kHiHiIndex, 2, FaultAction::AbortCurrent, "", 0});
+    const std::size_t from = project->Log().Size();
+    EXPECT_FALSE(project->Download());
+    transmitter->Faults().Clear();
+    return from;
+  }
+  // Saved in `kind`, the DTM released and ended.
+  void SaveAndEnd(kv::frame::PersistKind kind, kv::frame::ProjectFile& file) {
+    ASSERT_TRUE(project->ReleaseCommunication());
+    ASSERT_TRUE(project->Save(kind, file));
+    ASSERT_TRUE(project->Teardown());
+    context = nullptr;
+    project.reset();
   }
   // The offline data never holds a switched-off limit.
   void ExpectOfflineLimitsReal(const char* moment) {
@@ -364,16 +405,10 @@ TEST_F(OwedToDevice, AnUploadKeepsTheOfflineValuesOfTheLimitsStillOwed) {
 TEST_F(OwedToDevice, TheFrameHearsWhatIsOwedInTheSessionsLanguage) {
   kv::frame::ProjectSettings settings = Settings();
   settings.language = 1031;
-  project = std::make_unique<FrameProject>(loop, transmitter, settings);
-  ASSERT_TRUE(project->CreateNew()) << project->Log().Text();
-  context = ContextOf(*project);
-  ASSERT_TRUE(project->Upload()) << project->Log().Text();
+  StartUploaded(settings);
+  if (HasFatalFailure()) return;
   Written written;
-  EditLimits(ReadDevice(*transmitter), 1.0f, written);
-  transmitter->Faults().Add({RequestKind::Write, 1, 16 + kHiHiIndex, 2, FaultAction::AbortCurrent, "", 0});
-  const std::size_t from = project->Log().Size();
-  EXPECT_FALSE(project->Download());
-  transmitter->Faults().Clear();
+  const std::size_t from = FailAtTheUpperLimit(1.0f, written);
   const std::string told = ErrorMessages(project->Log(), from);
   const auto german = [](uint32_t id) {
     const std::string entry = FindStdString(id);
@@ -385,8 +420,185 @@ TEST_F(OwedToDevice, TheFrameHearsWhatIsOwedInTheSessionsLanguage) {
     EXPECT_EQ(told.find(EnglishStdText(id)), std::string::npos) << id << "\n" << told;
   }
   // The parameter in German too, its block kind as the package's German names it.
-  EXPECT_NE(told.find("Obere Alarmgrenze(Function Block 1)"), std::string::npos) << told;
+  EXPECT_NE(told.find("Obere Alarmgrenze (Function Block 1)"), std::string::npos) << told;
   EXPECT_EQ(told.find(kLimitLabels[0]), std::string::npos) << told;
+  EXPECT_NE(told.find(german(idOwedSwitchedOff)), std::string::npos) << told;
+}
+
+// The message a person reads: each limit with a blank before its block, "switched off" instead of
+// the number, the value to put back with its unit, a refused put-back said as refused, told once
+// per state and after "Download Failed!".
+TEST_F(OwedToDevice, TheMessageSaysEachValueOnceWithItsUnit) {
+  StartUploaded(Settings());
+  if (HasFatalFailure()) return;
+  Written written;
+  std::size_t from = FailAtTheUpperLimit(1.0f, written);
+  std::string told = ErrorMessages(project->Log(), from);
+  const std::string owedText = EnglishStdText(idOwedNotPutBack);
+  // "Upper Limit Alarm (Function Block 1): switched off, to be put back: 95 %"
+  const std::string toPutBack = EnglishStdText(idOwedToPutBack);
+  for (const char* label : kLimitLabels) {
+    const std::string line = LineOf(told, std::string(label) + " (Function Block 1): ");
+    EXPECT_EQ(line.find(": " + EnglishStdText(idOwedSwitchedOff) + ", " + toPutBack + " "), line.find(": ")) << line;
+    EXPECT_EQ(line.substr(line.size() - 2), " %") << line;
+  }
+  EXPECT_EQ(told.find("E+38"), std::string::npos) << told;
+  EXPECT_LT(told.find("Download Failed!"), told.find(owedText)) << "the boxes in the order of the events\n" << told;
+  EXPECT_EQ(told.find(owedText), told.rfind(owedText)) << "told once\n" << told;
+
+  // Every write of the upper limit refused: the put-back says so, once, on an upload too.
+  Fresh();
+  transmitter->Faults().Add({RequestKind::Write, 1, 16 + kHiHiIndex, 0, FaultAction::ErrorCode, "B5", 0});
+  from = project->Log().Size();
+  EXPECT_TRUE(project->Upload());
+  RunUntil([] { return false; }, 500);
+  transmitter->Faults().Clear();
+  told = ErrorMessages(project->Log(), from);
+  // The refused value once, said as refused: "switched off, to be put back: 95 % (the device refused the write)".
+  const std::string upper = LineOf(told, std::string(kLimitLabels[0]) + " (Function Block 1): ");
+  const std::string refused = " (" + EnglishStdText(idOwedWriteRefused) + ")";
+  ASSERT_GT(upper.size(), refused.size()) << told;
+  EXPECT_EQ(upper.substr(upper.size() - refused.size()), refused) << upper;
+  const std::size_t owedAt = upper.find(toPutBack) + toPutBack.size();
+  const std::string owedValue = upper.substr(owedAt, upper.size() - refused.size() - owedAt);
+  EXPECT_EQ(upper.find(owedValue), owedAt) << "the value once: " << upper;
+  EXPECT_NE(told.find(owedText), std::string::npos) << told;
+  EXPECT_EQ(told.find(owedText), told.rfind(owedText)) << "told once\n" << told;
+  const std::vector<uint8_t> modes = TargetModes(*transmitter);
+  EXPECT_EQ(modes[2], 0x80) << "a limit not put back keeps its block out of service";
+}
+
+// What is owed survives save and open in every persistence form, whatever the value the device
+// held: an ordinary one, +-inf, the switched-off +-3.4E38. The opened DTM owes exactly that value
+// and puts it back before its upload.
+TEST_F(OwedToDevice, OwedValuesSurviveSaveAndOpenInEveryForm) {
+  const float values[] = {95.0f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          3.4E38f, -3.4E38f};
+  for (const kv::frame::PersistKind kind :
+       {kv::frame::PersistKind::Bag, kv::frame::PersistKind::Stream, kv::frame::PersistKind::Storage}) {
+    for (const float held : values) {
+      SCOPED_TRACE(std::string(kv::frame::PersistKindName(kind)) + ", the device held " + std::to_string(held));
+      kv::frame::ProjectFile file;
+      StartUploaded(Settings());
+      if (HasFatalFailure()) return;
+      ASSERT_TRUE(PokeFloat(*transmitter, BlockType::Function, 1, kHiHiIndex, held));
+      Written written;
+      // The user's limits, whatever the device held.
+      for (std::size_t l = 0; l < 2; ++l)
+        jobstest::SetOffline(context.Get(), kLimitNames[l], Variant(l == 0 ? 50.0f : -50.0f));
+      transmitter->Faults().Add({RequestKind::Write, 1, 16 + kHiHiIndex, 2, FaultAction::AbortCurrent, "", 0});
+      EXPECT_FALSE(project->Download());
+      transmitter->Faults().Clear();
+      ASSERT_TRUE(Owed()[0]);
+      SaveAndEnd(kind, file);
+      if (HasFatalFailure()) return;
+      project = std::make_unique<FrameProject>(loop, transmitter, Settings());
+      const auto opened = project->Open(file);
+      ASSERT_TRUE(opened) << opened.message << "\n" << project->Log().Text();
+      context = ContextOf(*project);
+      const std::vector<OwedDeviceValue> owed = OwedValues(context.Get());
+      ASSERT_FALSE(owed.empty());
+      EXPECT_TRUE(owed[0].real);
+      EXPECT_EQ(static_cast<float>(owed[0].value), held);
+      EXPECT_TRUE(project->Upload());
+      EXPECT_EQ(ReadDevice(*transmitter).limits[0], held) << "put back as the device held it";
+      EXPECT_EQ(Owed(), std::vector<bool>(5, false));
+      context = nullptr;
+      EndOnlineProject(project);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A saved DTM that owes the device a value it cannot hold (NaN; an older save keeps what is owed as
+// a marked kept variable) is refused at the load with a word to the frame, in every form; an
+// ordinary value kept that way is taken over as owed.
+TEST_F(OwedToDevice, ASavedNaNIsRefusedWithAWordToTheFrame) {
+  for (const kv::frame::PersistKind kind :
+       {kv::frame::PersistKind::Bag, kv::frame::PersistKind::Stream, kv::frame::PersistKind::Storage}) {
+    for (const float kept : {std::numeric_limits<float>::quiet_NaN(), 95.0f}) {
+      SCOPED_TRACE(std::string(kv::frame::PersistKindName(kind)) + ", kept " + std::to_string(kept));
+      kv::frame::ProjectFile file;
+      {
+        project = std::make_unique<FrameProject>(loop, transmitter, Settings());
+        ASSERT_TRUE(project->CreateNew()) << project->Log().Text();
+        context = ContextOf(*project);
+        jobstest::SetOffline(context.Get(), "kept_func1_hi_hi_lim", Variant(kept));
+        kv::ComPtr<IDDStatus> offline;
+        ASSERT_EQ(context->get_Status(i_ddmaTOffline, offline.ReleaseAndGetAddressOf()), S_OK);
+        kv::ComPtr<ICDDDefinition> definition;
+        ASSERT_EQ(offline->get_Definition("kept_func1_hi_hi_lim", definition.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(offline->SetVariableToBeWritten(definition.Get(), true), S_OK);
+        SaveAndEnd(kind, file);
+        if (HasFatalFailure()) return;
+      }
+      project = std::make_unique<FrameProject>(loop, transmitter, Settings());
+      const auto opened = project->Open(file);
+      if (std::isnan(kept)) {
+        EXPECT_FALSE(opened);
+        EXPECT_NE(project->Log().Text().find(EnglishStdText(idOwedLoadRefused)), std::string::npos)
+            << project->Log().Text();
+        project->Teardown();
+        project.reset();
+      } else {
+        ASSERT_TRUE(opened) << opened.message;
+        context = ContextOf(*project);
+        EXPECT_TRUE(Owed()[0]);
+        EXPECT_FALSE(ToBeWritten(context.Get(), 1, "kept_func1_hi_hi_lim"));
+        context = nullptr;
+        EndOnlineProject(project);
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// An SDK module's write of the upper limit by slot and index that the device takes settles what
+// the failed download owed: the next connection leaves the module's value in the device.
+TEST_F(OwedToDevice, AnSdkWriteBySlotAndIndexSettles) {
+  StartUploaded(Settings());
+  if (HasFatalFailure()) return;
+  Written written;
+  FailAtTheUpperLimit(1.0f, written);
+  ASSERT_TRUE(Owed()[0]);
+  // The next connection's put-back of the upper limit is refused: it stays owed.
+  Fresh();
+  transmitter->Faults().Add({RequestKind::Write, 1, 16 + kHiHiIndex, 0, FaultAction::ErrorCode, "B5", 0});
+  std::size_t from = project->Log().Size();
+  ASSERT_TRUE(project->Invoke(10009));
+  RunUntil([&] { return !ErrorMessages(project->Log(), from).empty(); }, 10000);
+  transmitter->Faults().Clear();
+  ASSERT_TRUE(Owed()[0]);
+
+  kv::ComPtr<ISDK2StdCode> sdk;
+  ASSERT_EQ(context->get_SDKManager(sdk.ReleaseAndGetAddressOf()), S_OK);
+  kv::ComPtr<ISDKManager> manager = kv::QueryAs<ISDKManager>(sdk.Get());
+  ASSERT_TRUE(manager);
+  kv::ComPtr<ISDKCommServer> server;
+  ASSERT_EQ(manager->CreateCommunicationObject(server.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_TRUE(server);
+  auto data = kv::MakeCom<FakeProtocolData>();
+  data->protocolType = 1;
+  data->slot = 1;
+  data->index = 16 + kHiHiIndex;
+  const float module = 90.25f;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &module, 4);
+  data->data = Variant(SafeArray::FromBytes(
+      std::vector<uint8_t>{uint8_t(bits >> 24), uint8_t(bits >> 16), uint8_t(bits >> 8), uint8_t(bits)}));
+  auto status = kv::MakeCom<RecordingAsyncStatus>();
+  ASSERT_EQ(server->AsynchronousTransaction(status.Get(), Variant(static_cast<IUnknown*>(data.Get()))), S_OK);
+  RunUntil([&] { return status->status == 5 || status->status == -1; }, 10000);
+  ASSERT_EQ(status->status, 5);
+  EXPECT_EQ(PeekFloat(*transmitter, BlockType::Function, 1, kHiHiIndex), module);
+  EXPECT_FALSE(Owed()[0]) << "the module's write settled the upper limit";
+  kv::IgnoreFailed(server->Detach(), "Detach");
+
+  Fresh();
+  from = project->Log().Size();
+  EXPECT_TRUE(project->Invoke(10009));
+  RunUntil([&] { return Owed() == std::vector<bool>(5, false); }, 10000);
+  EXPECT_EQ(PeekFloat(*transmitter, BlockType::Function, 1, kHiHiIndex), module) << ErrorMessages(project->Log(), from);
 }
 
 // A cancel at each write of the download (the job handler on the real engine and package): every
@@ -430,7 +642,7 @@ TEST(OwedToDeviceCancel, ACancelAtAnyWritePutsEverythingBack) {
       return value;
     };
     std::vector<bool> owed;
-    for (const char* name : kKeptNames) owed.push_back(marked(name));
+    for (const char* name : kOwedNames) owed.push_back(IsOwed(rig.model.context.Get(), name));
     for (std::size_t l = 0; l < 2; ++l) written.took[l] = !marked(kLimitNames[l]);
     Judge("after the cancel", ReadDevice(*rig.transmitter), before, written, told, owed, Settled::Everything);
     if (HasFailure()) return;
