@@ -166,6 +166,48 @@ TEST_F(DataFilesRead, OnlineFunctionAnswers) {
   EXPECT_EQ(modules.Array().Count(), 1u);
 }
 
+// The session's language picks each label's part, translations of the package included; a text
+// without a part in that language reads English.
+TEST_F(DataFilesRead, LabelsReadInTheSessionsLanguage) {
+  const auto model = Open(20000);
+  const auto moduleName = [&](const char* module) {
+    Text name, icon, treeIcons, help;
+    EXPECT_EQ(model->GetModuleInfo(module, &name, &icon, &treeIcons, &help), S_OK) << module;
+    return name;
+  };
+  const auto itemLabel = [&](const char* module, const char* parent, const char* item) {
+    Text label, display;
+    int32_t conditional = 0, icon = 0;
+    ItemType type = ITEM_UNKNOWN;
+    EXPECT_EQ(model->GetItemInfo(module, parent, item, &label, &conditional, &icon, &display, &type), S_OK) << item;
+    return label;
+  };
+  const auto variableLabel = [&](const char* name) {
+    const LabelledItem* item = model->Store().FindIndexed(name);
+    return item ? item->Label() : std::string("(none)");
+  };
+  const struct {
+    const char* language;
+    std::string device, view, reset, deviceMode, outputValue, tag;
+  } cases[] = {
+      {"en", "&Device", "&View", "Master Reset", "Device Mode", "Output Value", "TAG"},
+      {"de", "&Gerät", "&Ansicht", "Geräte-Reset", "Device Mode", "Ausgangswert", "TAG"},
+      {"fr", "&Appareil", "&Vue", "Réinitialisation générale", "Device Mode", "Valeur de sortie",
+       "Repère de l'appareil"},
+      {"en", "&Device", "&View", "Master Reset", "Device Mode", "Output Value", "TAG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_EQ(model->OnLanguageIDChange(c.language, nullptr), S_OK);
+    EXPECT_EQ(moduleName("Device"), c.device);
+    EXPECT_EQ(moduleName("View"), c.view);
+    EXPECT_EQ(itemLabel("Device", "Menu_S_Device", "OnlineDialog_reset"), c.reset);
+    EXPECT_EQ(itemLabel("Device", "Menu_S_Device", "OnlineDialog_BlockMode"), c.deviceMode);
+    EXPECT_EQ(variableLabel("func1_out_value"), c.outputValue);
+    EXPECT_EQ(variableLabel("phys_tag_desc"), c.tag);
+  }
+}
+
 TEST_F(DataFilesRead, GermanRelabelsWhereThePackageHasGerman) {
   const auto model = Open(20000);
   int relabelled = 0;

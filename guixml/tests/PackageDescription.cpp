@@ -3,6 +3,7 @@
 #include <map>
 
 #include "devicepackage/runtime/ItemRecords.h"
+#include "devicepackage/runtime/PackageTexts.h"
 #include "guixml/GuiXmlTypes.h"
 #include "guixml/testsupport/XmlText.h"
 
@@ -10,6 +11,9 @@ namespace kv::guixml::testing {
 
 using devicepackage::CatalogEntry;
 using devicepackage::FindCatalogEntry;
+using devicepackage::TextField;
+using devicepackage::TextPlace;
+using devicepackage::WithTranslations;
 using testsupport::Xml;
 
 const std::vector<PackageModule>& PackageModules() {
@@ -351,9 +355,11 @@ std::string PackageDescriptionText() {
 namespace {
 
 // One language's texts: the English default holds every label, another language only the texts
-// that the package gives in it.
+// that the package gives in it, its translations included (as the model calculates them).
 void LanguageTexts(Xml& x, const std::string& code) {
-  const auto text = [&](const char* t) { return LanguagePart(t, code == "en" ? "" : code); };
+  const auto text = [&](const char* t, const TextPlace& place) {
+    return LanguagePart(t ? WithTranslations(t, place).c_str() : nullptr, code == "en" ? "" : code);
+  };
   const auto id = [&](const std::string& name, const std::string& label, const std::string& tip = {}) {
     if (label.empty() && tip.empty()) return;
     x.Open("ID").A("NAME", name);
@@ -365,20 +371,20 @@ void LanguageTexts(Xml& x, const std::string& code) {
   for (int32_t item : DeclaredItems(i_ddoKVariableDef)) {
     const auto* v = VariableOf(item);
     if (!v) continue;
-    const std::string label = text(v->label);
-    const std::string tip = text(v->help);
+    const std::string label = text(v->label, {item, TextField::Label});
+    const std::string tip = text(v->help, {item, TextField::Help});
     // A language that gives any enumeration text gives all of them (its own or the default's), in
     // declaration order, so that the enumeration keeps its order in every language.
     const auto enums = EnumeratorsOf(*v);
     bool anyEnum = false;
-    for (const auto& e : enums) anyEnum = anyEnum || !text(e.second).empty();
+    for (const auto& [value, t] : enums) anyEnum = anyEnum || !text(t, {item, TextField::Description, value}).empty();
     if (label.empty() && tip.empty() && !anyEnum) continue;
     x.Open("ID").A("NAME", NameOf(item));
     if (!label.empty()) x.Open("LABEL").Text(label).End();
     if (!tip.empty()) x.Open("TOOLTIP").Text(tip).End();
     for (const auto& [value, t] : enums) {
       if (!anyEnum) break;
-      const std::string own = text(t);
+      const std::string own = text(t, {item, TextField::Description, value});
       x.Open("ENUM")
           .A("ID", std::to_string(value))
           .A("DDSTRING", LanguagePart(t, ""))
@@ -397,13 +403,16 @@ void LanguageTexts(Xml& x, const std::string& code) {
   }
   const std::map<std::string, int32_t> moduleMenus = {
       {"Device", 166}, {"View", 171}, {"Parameter", 393}, {"OfflineParameter", 392}};
-  for (const PackageModule& m : PackageModules()) id(m.id, text(MenuOf(moduleMenus.at(m.id))->label));
+  for (const PackageModule& m : PackageModules()) {
+    const int32_t menu = moduleMenus.at(m.id);
+    id(m.id, text(MenuOf(menu)->label, {menu, TextField::Label}));
+  }
   x.End();
   for (const PackageModule& module : PackageModules()) {
     x.Open("SCOPE").A("ID", module.id);
     for (int32_t menu : MenusOf(module)) {
-      const std::string label = text(MenuOf(menu)->label);
-      id(NameOf(menu), label, text(MenuOf(menu)->help));
+      const std::string label = text(MenuOf(menu)->label, {menu, TextField::Label});
+      id(NameOf(menu), label, text(MenuOf(menu)->help, {menu, TextField::Help}));
       if (IsPage(*MenuOf(menu))) id(DisplayIdOf(NameOf(menu)), label);
     }
     x.End();
@@ -420,9 +429,11 @@ std::string PackageLocalizedText() {
   x.Open("LANG").A("ID", "en").A("DEFAULT", "1");
   LanguageTexts(x, "en");
   x.End();
-  x.Open("LANG").A("ID", "de");
-  LanguageTexts(x, "de");
-  x.End();
+  for (const std::string_view code : devicepackage::kTextLanguages) {
+    x.Open("LANG").A("ID", std::string(code));
+    LanguageTexts(x, std::string(code));
+    x.End();
+  }
   return x.Str();
 }
 
