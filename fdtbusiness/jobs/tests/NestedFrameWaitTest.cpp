@@ -39,7 +39,7 @@ constexpr uint32_t kLatencyMs = 5;    // the channel's usual answer time
 constexpr uint32_t kFrameWaitMs = 60000;
 // Block-relative index of the function block's upper limit, and absolute index of the physical
 // block's target mode.
-constexpr int32_t kHiHiIndex = 16 + 21;
+constexpr int32_t kUpperLimitIndex = 16 + 21;
 constexpr int32_t kPhysicalModeIndex = 16 + 5;
 
 enum class FrameWait { Release, ModalBox };
@@ -65,7 +65,7 @@ struct Moment {
 // A failed download whose connection ends after the limits were switched off: the limits and the
 // blocks' modes are owed to the device.
 void LeaveValuesOwed(FrameProject& project, kv::devicesim::Transmitter& transmitter) {
-  transmitter.Faults().Add({RequestKind::Write, 1, kHiHiIndex, 2, FaultAction::AbortCurrent, "", 0});
+  transmitter.Faults().Add({RequestKind::Write, 1, kUpperLimitIndex, 2, FaultAction::AbortCurrent, "", 0});
   EXPECT_FALSE(project.Download());
   transmitter.Faults().Clear();
   ASSERT_TRUE(project.ReleaseCommunication()) << project.Log().Text();
@@ -110,7 +110,7 @@ const Moment kMoments[] = {
      true,
      [](FrameProject&, kv::devicesim::Transmitter& t) {
        // The device refuses the upper limit's own write: the download fails and puts back.
-       t.Faults().Add({RequestKind::Write, 1, kHiHiIndex, 2, FaultAction::ErrorCode, "B5", 0});
+       t.Faults().Add({RequestKind::Write, 1, kUpperLimitIndex, 2, FaultAction::ErrorCode, "B5", 0});
      },
      {RequestKind::Write, 0, kPhysicalModeIndex, 2, FaultAction::LateAnswer, "", kAnswerMs},
      [](FrameProject& p) { return p.Download(); }},
