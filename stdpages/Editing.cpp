@@ -3,10 +3,14 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "paramcontrols/BRVControls.h"
 #include "platform/gui/ControlHost.h"
+#include "platform/loop/Fiber.h"
+#include "platform/loop/MessageLoop.h"
 #include "platform/trace/Discard.h"
 #include "platform/vbrt/VbRuntime.h"
 #include "stdpages/ItemTags.h"
@@ -431,6 +435,20 @@ void ReadControlValue(IUnknown* row) {
   }
 }
 
+namespace {
+
+// A committed value may be written to the device: the write runs on a fiber of the thread's loop, so
+// that its wait for the device never nests under the page's caller (a frame waiting nested on the
+// DTM would hold it until its own time-out). The page learns the outcome as from any write, by the
+// objects the model shows; a failure the write raises is traced.
+void RunWrite(std::function<void()> write) {
+  MessageLoop* loop = MessageLoop::Current();
+  if (!loop) return write();
+  (void)RunOnFiber(*loop, std::move(write));
+}
+
+}  // namespace
+
 void CommitEdit(EditSession& session, i_enumDDAccessType commitAccess) {
   if (!session.activeRow) return;
   session.rowInProgress = session.activeRow;
@@ -449,16 +467,23 @@ void CommitEdit(EditSession& session, i_enumDDAccessType commitAccess) {
   ComPtr<IDDProcessingModel> model = session.Model();
   if (ComPtr<ICDDEditDisplay> display = PageEditDisplay(page)) {
     if (IsEditItemTag(tag))
-      (void)Val<bool>(model, &IDDProcessingModel::ExecuteEditDisplayObject, commitAccess, display.Get(), object.Get(),
-                      index);
+      RunWrite([=] {
+        (void)Val<bool>(model, &IDDProcessingModel::ExecuteEditDisplayObject, commitAccess, display.Get(), object.Get(),
+                        index);
+      });
     HandleWriteAsOne(session, page, row, false, commitAccess);
   } else if (ComPtr<ICDDMenu> menu = PageMenu(page)) {
     const auto access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
     if (IsRecordTag(tag)) {
-      kv::Discard(Val<bool>(model, &IDDProcessingModel::ExecuteRecordObject, access,
-                            RecordOfEntry(menu.Get(), index).Get(), object.Get(), GetTagSubIndex(tag)));
+      ComPtr<ICDDRecord> record = RecordOfEntry(menu.Get(), index);
+      const int32_t member = GetTagSubIndex(tag);
+      RunWrite([=] {
+        kv::Discard(Val<bool>(model, &IDDProcessingModel::ExecuteRecordObject, access, record.Get(), object.Get(), member));
+      });
     } else {
-      kv::Discard(Val<bool>(model, &IDDProcessingModel::ExecuteMenuObject, access, menu.Get(), object.Get(), index));
+      RunWrite([=] {
+        kv::Discard(Val<bool>(model, &IDDProcessingModel::ExecuteMenuObject, access, menu.Get(), object.Get(), index));
+      });
     }
   }
   ComPtr<IUnknown> found = GetItemByKey(page, key);

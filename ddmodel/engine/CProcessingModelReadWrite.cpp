@@ -2,6 +2,7 @@
 // text, the synchronous read loop over the read commands that carry an item, the asynchronous
 // read, the write of a value (stored, then sent at once online) and the array element access.
 
+#include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,6 +25,9 @@
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "ddmodel/variables/CDDVariableList.h"
+#include "platform/loop/Fiber.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoredFailure.h"
 
 namespace {
 
@@ -141,6 +145,43 @@ void MarkToBeReadAgain(IDataSet& dataSet, CDDDefinition* definition, CDDObjectVa
   if (object.HasClass(ddvCDiagnostic)) return;
   object.putAvailable(false);
   dataSet.SetVariableAvailable(false, definition);
+}
+
+// The start of an asynchronous read may first read its unit variable synchronously, with a connect
+// on demand: started on the thread's own stack, it runs on a fiber of the thread's loop, so that
+// this wait never nests under its caller (a frame waiting nested on the DTM would hold it until its
+// own time-out). A start that waits is taken at once (BI_SUCCESS, as a started read answers) and
+// goes on there; its end reaches the user interfaces as any read's does, by the object shown.
+template <class Start>
+int32_t StartOffThreadStack(CDDDefinition* definition, Start start) {
+  kv::MessageLoop* loop = kv::MessageLoop::Current();
+  if (!loop || !definition || kv::OnFiber()) return start(definition);
+  struct State {
+    explicit State(const CDDDefinition& d) : definition(d) {}
+    CDDDefinition definition;  // the caller's may be gone once the start waits
+    int32_t result = BI_SUCCESS;
+    std::exception_ptr failure;
+    bool waited = false;
+  };
+  auto state = std::make_shared<State>(*definition);
+  const bool ended = kv::RunOnFiber(*loop, [state, start] {
+    try {
+      state->result = start(&state->definition);
+    } catch (...) {
+      if (!state->waited) {
+        state->failure = std::current_exception();
+        return;
+      }
+      // Nobody is left to tell: the read ends as refused starts end, with its object shown.
+      kv::IgnoreFailure();
+    }
+  });
+  if (!ended) {
+    state->waited = true;
+    return BI_SUCCESS;
+  }
+  if (state->failure) std::rethrow_exception(state->failure);
+  return state->result;
 }
 
 // The unit variable whose text an asynchronous read takes; one not yet available is first stored
@@ -398,55 +439,57 @@ CDDCommonVariant* CProcessingModel::ReadVariableValue(int32_t access, CDDDefinit
   return value;
 }
 
-int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* definition) {
-  RequireAttached("AsyncReadVariable");
-  CTraceScope trace(*this, "AsyncReadVariable");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: Definition = ", definition);
-  DefinitionLockPtr token;
-  std::unique_ptr<CDDVariable> copy(getVariableBody(access, definition, token));
-  if (const int32_t refused = AsyncReadRefusal(access, definition, token, *copy)) return TraceBiError(trace, refused);
-  IDataSet& dataSet = DataSetOf(access);
-  if (copy->getToBeWritten() && !copy->HasClass(ddvCLocal) && copy->getHandling(ddvhTRead)) {
-    // A value waiting to be written (the user's, or one a post-read action set) is what the
-    // device is about to hold: it stays pending and available, and the read is done at once.
-    token.reset();
-    if (!copy->getAvailablePlain()) dataSet.SetVariableAvailable(true, definition);
-    copy = StoredVariable(dataSet, *definition);
-    Show(m_EngineContext, access, copy.get());
-    trace.Line("Out: result = ", static_cast<int32_t>(BI_SUCCESS));
-    trace.Exit(6);
-    return BI_SUCCESS;
-  }
-  MarkToBeReadAgain(dataSet, definition, *copy);
-  if (copy->HasClass(ddvCLocal) || !copy->getHandling(ddvhTRead) || copy->getAvailable() || copy->getToBeWritten()) {
-    token.reset();
-    return TraceBiError(trace, 5);
-  }
-
-  if (CDDDefinition* unit = copy->getUnitVariable()) {
-    CDDDefinition unitDefinition(*unit);
-    if (copy->getVariableUnit().Len() == 0) {
-      std::unique_ptr<CDDVariable> u(UnitForAsyncRead(*this, access, dataSet, unitDefinition));
-      if (u) copy->putVariableUnit(u->getDisplayString());
-    } else {
-      std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
-      if (u && !u->getAvailable()) std::unique_ptr<CDDVariable> read(ReadVariable(access, &unitDefinition));
+int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* original) {
+  return StartOffThreadStack(original, [this, access](CDDDefinition* definition) -> int32_t {
+    RequireAttached("AsyncReadVariable");
+    CTraceScope trace(*this, "AsyncReadVariable");
+    trace.Line("In: Access = ", access);
+    trace.Line("In: Definition = ", definition);
+    DefinitionLockPtr token;
+    std::unique_ptr<CDDVariable> copy(getVariableBody(access, definition, token));
+    if (const int32_t refused = AsyncReadRefusal(access, definition, token, *copy)) return TraceBiError(trace, refused);
+    IDataSet& dataSet = DataSetOf(access);
+    if (copy->getToBeWritten() && !copy->HasClass(ddvCLocal) && copy->getHandling(ddvhTRead)) {
+      // A value waiting to be written (the user's, or one a post-read action set) is what the
+      // device is about to hold: it stays pending and available, and the read is done at once.
+      token.reset();
+      if (!copy->getAvailablePlain()) dataSet.SetVariableAvailable(true, definition);
+      copy = StoredVariable(dataSet, *definition);
+      Show(m_EngineContext, access, copy.get());
+      trace.Line("Out: result = ", static_cast<int32_t>(BI_SUCCESS));
+      trace.Exit(6);
+      return BI_SUCCESS;
     }
-  }
+    MarkToBeReadAgain(dataSet, definition, *copy);
+    if (copy->HasClass(ddvCLocal) || !copy->getHandling(ddvhTRead) || copy->getAvailable() || copy->getToBeWritten()) {
+      token.reset();
+      return TraceBiError(trace, 5);
+    }
 
-  std::unique_ptr<CDDTransactionDef> command(FindReadCommand(access, definition, nullptr));
-  // Looked at in place: a copy only for the read that does not start, which shows it.
-  const CDDVariable& stored =
-      InspectedVariable(EngineInternal("AsyncReadVariable").GetEngineDataSet(access), *definition);
-  if (stored.PeekAvailable() || !command || !stored.getHandling(ddvhTRead)) {
-    copy = StoredVariable(dataSet, *definition);
-    return AsyncReadNotStarted(trace, access, token, command, *copy);
-  }
-  token.reset();
-  RunPendingRelations(access, definition);
-  copy.reset();
-  return TraceStarted(trace, AsyncExecuteTransactionStart(access, command.release()), 4);
+    if (CDDDefinition* unit = copy->getUnitVariable()) {
+      CDDDefinition unitDefinition(*unit);
+      if (copy->getVariableUnit().Len() == 0) {
+        std::unique_ptr<CDDVariable> u(UnitForAsyncRead(*this, access, dataSet, unitDefinition));
+        if (u) copy->putVariableUnit(u->getDisplayString());
+      } else {
+        std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
+        if (u && !u->getAvailable()) std::unique_ptr<CDDVariable> read(ReadVariable(access, &unitDefinition));
+      }
+    }
+
+    std::unique_ptr<CDDTransactionDef> command(FindReadCommand(access, definition, nullptr));
+    // Looked at in place: a copy only for the read that does not start, which shows it.
+    const CDDVariable& stored =
+        InspectedVariable(EngineInternal("AsyncReadVariable").GetEngineDataSet(access), *definition);
+    if (stored.PeekAvailable() || !command || !stored.getHandling(ddvhTRead)) {
+      copy = StoredVariable(dataSet, *definition);
+      return AsyncReadNotStarted(trace, access, token, command, *copy);
+    }
+    token.reset();
+    RunPendingRelations(access, definition);
+    copy.reset();
+    return TraceStarted(trace, AsyncExecuteTransactionStart(access, command.release()), 4);
+  });
 }
 
 void CProcessingModel::ApplyChangeMarks(CDDDefinition* definition) {
@@ -723,32 +766,35 @@ CDDArray* CProcessingModel::ReadArray(int32_t access, CDDDefinition* definition)
   return array.release();
 }
 
-int32_t CProcessingModel::AsyncReadARRAY(int32_t access, CDDDefinition* definition) {
-  RequireAttached("AsyncReadARRAY");
-  CTraceScope trace(*this, "AsyncReadARRAY");
-  trace.Line("In: Access = ", access);
-  trace.Line("In: Definition = ", definition);
-  DefinitionLockPtr token;
-  std::unique_ptr<CDDArray> array(getArrayBody(access, definition, token));
-  if (const int32_t refused = AsyncReadRefusal(access, definition, token, *array)) return TraceBiError(trace, refused);
-  IDataSet& dataSet = DataSetOf(access);
-  MarkToBeReadAgain(dataSet, definition, *array);
-  if (array->HasClass(ddvCLocal) || array->getAvailable() || array->getToBeWritten()) {
+int32_t CProcessingModel::AsyncReadARRAY(int32_t access, CDDDefinition* original) {
+  return StartOffThreadStack(original, [this, access](CDDDefinition* definition) -> int32_t {
+    RequireAttached("AsyncReadARRAY");
+    CTraceScope trace(*this, "AsyncReadARRAY");
+    trace.Line("In: Access = ", access);
+    trace.Line("In: Definition = ", definition);
+    DefinitionLockPtr token;
+    std::unique_ptr<CDDArray> array(getArrayBody(access, definition, token));
+    if (const int32_t refused = AsyncReadRefusal(access, definition, token, *array))
+      return TraceBiError(trace, refused);
+    IDataSet& dataSet = DataSetOf(access);
+    MarkToBeReadAgain(dataSet, definition, *array);
+    if (array->HasClass(ddvCLocal) || array->getAvailable() || array->getToBeWritten()) {
+      token.reset();
+      return TraceBiError(trace, 6);
+    }
+
+    if (CDDDefinition* unit = array->getUnitVariable(); unit && array->getVariableUnit().Len() == 0) {
+      CDDDefinition unitDefinition(*unit);
+      std::unique_ptr<CDDVariable> u(UnitForAsyncRead(*this, access, dataSet, unitDefinition));
+      if (u) array->putVariableUnit(u->getDisplayString());
+    }
+
+    std::unique_ptr<CDDTransactionDef> command(FindReadCommand(access, definition, nullptr));
+    std::unique_ptr<CDDArray> copy(StoredArray(dataSet, *definition));
+    if (copy->getAvailable() || !command) return AsyncReadNotStarted(trace, access, token, command, *copy);
     token.reset();
-    return TraceBiError(trace, 6);
-  }
-
-  if (CDDDefinition* unit = array->getUnitVariable(); unit && array->getVariableUnit().Len() == 0) {
-    CDDDefinition unitDefinition(*unit);
-    std::unique_ptr<CDDVariable> u(UnitForAsyncRead(*this, access, dataSet, unitDefinition));
-    if (u) array->putVariableUnit(u->getDisplayString());
-  }
-
-  std::unique_ptr<CDDTransactionDef> command(FindReadCommand(access, definition, nullptr));
-  std::unique_ptr<CDDArray> copy(StoredArray(dataSet, *definition));
-  if (copy->getAvailable() || !command) return AsyncReadNotStarted(trace, access, token, command, *copy);
-  token.reset();
-  return TraceStarted(trace, AsyncExecuteTransactionStart(access, command.release()), 5);
+    return TraceStarted(trace, AsyncExecuteTransactionStart(access, command.release()), 5);
+  });
 }
 
 int32_t CProcessingModel::AsyncReadRefusal(int32_t access, CDDDefinition* definition, DefinitionLockPtr& token,

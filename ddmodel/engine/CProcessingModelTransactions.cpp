@@ -352,15 +352,22 @@ int32_t CProcessingModel::AsyncExecuteTransactionStart(int32_t access, CDDTransa
       } else {
         AsyncStartRecord record{transaction, false, BI_SUCCESS, m_AsyncStarts};
         m_AsyncStarts = &record;
+        // Starts on fibers may end in another order than they began (one waits for a connect while
+        // another starts): the record leaves the list wherever it stands in it.
+        const auto unlink = [&] {
+          AsyncStartRecord** link = &m_AsyncStarts;
+          while (*link && *link != &record) link = &(*link)->outer;
+          if (*link) *link = record.outer;
+        };
         bool started = false;
         try {
           started = bridge->AsyncExecuteTransaction(access, transaction);
         } catch (...) {
-          m_AsyncStarts = record.outer;
+          unlink();
           if (record.ended) owned.release();  // already released by its end
           throw;
         }
-        m_AsyncStarts = record.outer;
+        unlink();
         if (started || record.ended) owned.release();
         if (record.ended)
           result = record.result;

@@ -253,6 +253,9 @@ HRESULT clsFDT12BusinessObject::PrepareToReleaseCommunication(VARIANT_BOOL* resu
       if (SUCCEEDED(context_->get_SDKManager(sdk.ReleaseAndGetAddressOf())) && sdk)
         kv::IgnoreFailed(sdk->Disconnecting(), "Disconnecting");
     }
+    // The frame takes the channel back soon: a transfer under way is cancelled (a download puts
+    // back what it changed for a while) instead of holding the release until its end.
+    handler_->CancelTransfers();
     handler_->StartJob("PREPARETORELEASECOMMUNICATION", jobPrepareToReleaseCommunication);
     return Answer(result, true);
   });

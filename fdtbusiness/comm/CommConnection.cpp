@@ -3,6 +3,7 @@
 // automatic reconnection, disconnecting and the frame's abort.
 
 #include <algorithm>
+#include <utility>
 
 #include "fdtbusiness/comm/CommWrapper.h"
 #include "fdtbusiness/comm/ConnectionStates.h"
@@ -404,12 +405,13 @@ bool CDDCommWrapper::EstablishConnectionOnDemand(std::optional<int32_t> knownSta
   int32_t s = knownState ? *knownState : DTMOnlineState(0);
   // Where a wait hands the thread back (on a fiber), a request also waits for a connect that another
   // one started; where it would nest, it goes on at once (its wait would hold every wait below it).
-  const bool joins = WaitSuspends(*loop_) && !forceDisconnect_ && ConnectSettling(s);
+  const bool ownCheck = checkFiber_ && checkFiber_ == CurrentFiber();
+  const bool joins = WaitSuspends(*loop_) && !forceDisconnect_ && ConnectSettling(s) && !ownCheck;
   if (!joins) {
     if (forceDisconnect_ || s != DTMOnlineStateNotConnected) return s != DTMOnlineStateWrongDevice;
     if (!ConnectIfNotLocked()) return false;
   }
-  const WaitScope waitScope(*this);
+  const WaitScope waitScope(*this, "EstablishConnectionOnDemand");
   // The condition only reads the state, since the loop looks at a waiting fiber's condition after
   // each of its calls: the answers that move the connect on (the connect response, the directory's
   // replies, their time-outs) run the connection check themselves, with its reads and messages.
@@ -620,6 +622,12 @@ void CDDCommWrapper::ShowErrorMessage(const std::string& title, const std::strin
 
 void CDDCommWrapper::CheckConnection() {
   if (checkState_ != ccsCheckRequest) return;
+  // The check's own reads go on while the connect settles; on a fiber, others wait for it.
+  struct CheckScope {
+    const void*& slot;
+    const void* before;
+    ~CheckScope() { slot = before; }
+  } scope{checkFiber_, std::exchange(checkFiber_, CurrentFiber())};
   bool finished = false;
   const auto checkType = [&] {
     if (CheckConnectionState(ccsCheckInProgress)) CheckConnectedDeviceType();
@@ -920,7 +928,7 @@ bool CDDCommWrapper::PrepareDisconnect() {
         SetDeviceAccepted(false);
         return true;
       }
-      const WaitScope waitScope(*this);
+      const WaitScope waitScope(*this, "PrepareDisconnect");
       const WaitResult waited = WaitUntil(
           *loop_, [&] { return commands_->Count() == 0; }, timeout_ + kWaitMargin);
       if (waited == WaitResult::TimedOut) {

@@ -220,7 +220,7 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
         if (ComPtr<IDDGUIManage> manage = QueryAs<IDDGUIManage>(gui.Get()))
           kv::IgnoreFailed(manage->GetLockObject(guiLock.ReleaseAndGetAddressOf()), "GetLockObject");
     });
-    const WaitScope waitScope(*this);
+    const WaitScope waitScope(*this, "ExecuteTransaction");
     // Ended by the answer, a time-out, an abort, the channel going, exclusive communication of an
     // SDK client, or the safety limit. Each of these comes with a call of the loop (the answer, the
     // queue's timer, an abort, the queue's job), so the wait pauses until the loop runs one.
@@ -421,6 +421,16 @@ void CDDCommWrapper::OnSignalEvent() {
   std::string response = std::move(next->second);
   responses_.erase(next);
   const std::shared_ptr<CCommunicationObject> record = commands_->Find(invokeId);
+  if (record && record->isSpecial && emulatorMode_ != 1) {
+    // A directory answer may end the directory and start the identity check, whose reads wait for
+    // the device: on a fiber of its own, so that they never nest under a frame's wait. It does not
+    // wait for this wrapper's waits on the thread's stack: one of them may wait for the check.
+    ComPtr<CDDCommWrapper> self(this);
+    RunOnFiber(*loop_, [self, invokeId = std::move(invokeId), response = std::move(response)] {
+      self->ProcessAnswer(invokeId, response);
+    });
+    return;
+  }
   if (!record || !record->IsAsync) {
     ProcessAnswer(invokeId, response);
     return;
@@ -454,7 +464,10 @@ void CDDCommWrapper::AnswerWorkEnded() {
   for (; answerSignalsHeld_ > 0; --answerSignalsHeld_) async_.Signal(Variant(int32_t{1}));
 }
 
-CDDCommWrapper::WaitScope::WaitScope(CDDCommWrapper& wrapper) : wrapper_(wrapper), onThreadStack_(!OnFiber()) {
+CDDCommWrapper::WaitScope::WaitScope(CDDCommWrapper& wrapper, const char* where)
+    : wrapper_(wrapper), onThreadStack_(!OnFiber()) {
+  if (!CheckDeviceWait(*wrapper_.loop_, where))
+    wrapper_.Trace(std::string("a device wait nests on the thread's stack: ") + where);
   ++wrapper_.loopDepth_;
   if (onThreadStack_) ++wrapper_.threadStackWaits_;
 }

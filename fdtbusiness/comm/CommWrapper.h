@@ -195,10 +195,11 @@ private:
   // back other DTMs' waits.
   void RunOffThreadStack(std::function<void()> work);
   // Counts a wait of this wrapper while it runs; one on the thread's own stack (not on an answer's
-  // fiber) is counted apart, and holds this wrapper's waiting answer work back until it ends.
+  // fiber) is counted apart, and holds this wrapper's waiting answer work back until it ends. A
+  // wait that nests on the thread's stack is reported (CheckDeviceWait) and traced, naming `where`.
   class WaitScope {
   public:
-    explicit WaitScope(CDDCommWrapper& wrapper);
+    WaitScope(CDDCommWrapper& wrapper, const char* where);
     ~WaitScope();
     WaitScope(const WaitScope&) = delete;
     WaitScope& operator=(const WaitScope&) = delete;
@@ -248,7 +249,8 @@ private:
   ComPtr<IFdtContainer> container_;
   ComPtr<IUnknown> businessObject_;
   int32_t loopDepth_ = 0;
-  int32_t threadStackWaits_ = 0;  // the waits of loopDepth_ on the thread's own stack
+  int32_t threadStackWaits_ = 0;      // the waits of loopDepth_ on the thread's own stack
+  const void* checkFiber_ = nullptr;  // the fiber that runs the identity check now (CurrentFiber)
   // The work of an asynchronous transaction's answer runs on a fiber of its own, so that a
   // synchronous transaction it starts (a post-read action that reads the device) waits without
   // holding back every other DTM's waits. One at a time: while it waits, further answers that end

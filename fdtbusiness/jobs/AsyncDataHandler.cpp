@@ -11,6 +11,7 @@
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/com/ApartmentLanguage.h"
 #include "platform/trace/Discard.h"
+#include "platform/loop/Fiber.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
@@ -77,8 +78,15 @@ void WrapperJobFace::SetConnectionLocked(bool locked) {
 // ---- creation, binding, release
 
 CAsnycDataHandler::CAsnycDataHandler(MessageLoop* loop) : loop_(loop ? loop : MessageLoop::Current()), async_(loop_) {
-  async_.SetSignalHandler([this](const Variant&) { OnEvent(); });
-  async_.SetTimerHandler([this] { OnEvent(); });
+  // Each pass runs on a fiber: the device requests of its steps (a method's writes, a put-back, a
+  // connect) wait without nesting, so that a frame waiting nested on the DTM (a modal box, a wait
+  // for its release) never holds them. The fiber keeps the handler alive to the pass's end.
+  const auto pass = [this] {
+    ComPtr<CAsnycDataHandler> self(this);
+    RunOnFiber(*loop_, [self] { self->OnEvent(); });
+  };
+  async_.SetSignalHandler([pass](const Variant&) { pass(); });
+  async_.SetTimerHandler(pass);
   KeepTimerWhileNeeded();
 }
 
@@ -395,11 +403,19 @@ void CAsnycDataHandler::ProcessNextJob() {
   // inside an ordinary step and has its own).
   CJobStatusClass* const outerStep = steppingJob_;
   steppingJob_ = job.get();
+  // Passes on fibers may end in another order than they began: a pass puts the outer job back
+  // only while the slot still names its own, and only a job still queued.
   struct Restore {
-    CJobStatusClass*& slot;
-    CJobStatusClass* value;
-    ~Restore() { slot = value; }
-  } restore{steppingJob_, outerStep};
+    CAsnycDataHandler& handler;
+    CJobStatusClass* own;
+    CJobStatusClass* outer;
+    ~Restore() {
+      if (handler.steppingJob_ != own) return;
+      handler.steppingJob_ = nullptr;
+      for (const JobPtr& queued : handler.jobs_.Snapshot())
+        if (queued.get() == outer) handler.steppingJob_ = outer;
+    }
+  } restore{*this, job.get(), outerStep};
   bool ending = false;
   try {
     if (job->JobStatus == jobQueued) {
@@ -749,6 +765,8 @@ HRESULT CAsnycDataHandler::CommunicationSignal(i_enumCommunicationSignal signal,
     const bool own =
         job && job->CurrentTransaction && SameTransaction(transaction, command.Get(), job->CurrentTransaction.Get());
     if (!own) {
+      // A release waiting for the communication to end looks again at once, not at the timer.
+      if (job && (job->Kind == jobPrepareToReleaseCommunication || job->Kind == jobRelease)) Signal();
       // A transaction that a transfer's own step runs (its pre- and post-actions, a value a write
       // needs first) and that fails leaves the transfer incomplete: it cannot report success. What
       // an earlier download owed the device is no part of the transfer.

@@ -61,6 +61,9 @@ public:
   bool JobExists(const std::string& invokeId) const;
   JobPtr GetJob(const std::string& invokeId) const;
   void CancelAction(const std::string& invokeId);
+  // Cancels every upload and download queued or running (a release of communication does not wait
+  // for them); each ends as a cancel ends it, with its finished event.
+  void CancelTransfers();
   void ReportProgress(const std::string& title, int32_t percent, bool show);
   bool HasConnectJob() const;
   int32_t DTMOnlineState() const;

@@ -243,7 +243,8 @@ void CAsnycDataHandler::LockForDownload(CJobStatusClass& job, ICDDMenu* menu) {
     Check(manage->GetLockObject(job.LockObject.ReleaseAndGetAddressOf()));
   Check(gui->put_LockUpdate(true));
   job.TransactionDone = true;
-  job.JobStatus = jobRunning;
+  // A cancel asked while the pre-write actions waited for the device stays asked.
+  if (job.JobStatus != jobCancelRequested) job.JobStatus = jobRunning;
   job.WorkingObject = menu;
 }
 

@@ -128,6 +128,11 @@ void CAsnycDataHandler::DoEndRelease(CJobStatusClass& job) {
 
 // ---- prepare to release communication
 
+void CAsnycDataHandler::CancelTransfers() {
+  for (const JobPtr& job : jobs_.Snapshot())
+    if ((job->Kind == jobUpload || job->Kind == jobDownload) && job->JobStatus != jobEnded) CancelAction(job->InvokeID);
+}
+
 void CAsnycDataHandler::DoStartPrepareToReleaseCommunication(CJobStatusClass& job) {
   const int32_t online = DTMOnlineState();
   const int32_t fdt = FdtState(businessObject_.Get());

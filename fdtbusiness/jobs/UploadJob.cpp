@@ -143,7 +143,8 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
   ComPtr<IDDGUIManage> manage = QueryAs<IDDGUIManage>(gui.Get());
   if (manage) Check(manage->GetLockObject(job.LockObject.ReleaseAndGetAddressOf()));
   job.TransactionDone = true;
-  job.JobStatus = jobRunning;
+  // A cancel asked while the start waited for the device stays asked.
+  if (job.JobStatus != jobCancelRequested) job.JobStatus = jobRunning;
   job.WorkingObject = menu;
   job.WorkingItems = std::move(items);
 }

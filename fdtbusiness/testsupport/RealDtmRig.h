@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "devicesim/Transmitter.h"
 #include "frame/FrameProject.h"
+#include "platform/loop/Fiber.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
 
@@ -94,9 +96,54 @@ kv::devicesim::Fault FaultOn(const std::vector<kv::devicesim::Request>& requests
 // whether `done` held.
 bool RunUntil(kv::VirtualLoop& loop, const std::function<bool()>& done, uint32_t timeoutMs, uint32_t stepMs = 10);
 
+// Fails the test for each device wait that nested on the thread's stack during its life: such a
+// wait holds a frame that waits nested on the DTM until the frame's own time-out. A call the test
+// makes and waits for itself, synchronous by its contract (IDtmOnlineDiagnosis::Compare, the engine's
+// ReadVariable), may wait nested for its scope (SynchronousCall).
+class NoNestedDeviceWaits {
+public:
+  NoNestedDeviceWaits()
+      : previous_(kv::SetNestedDeviceWaitHandler([this](const char* at) {
+          if (synchronousCalls_ == 0) where_.emplace_back(at ? at : "");
+        })) {}
+  NoNestedDeviceWaits(const NoNestedDeviceWaits&) = delete;
+  NoNestedDeviceWaits& operator=(const NoNestedDeviceWaits&) = delete;
+  ~NoNestedDeviceWaits() {
+    kv::SetNestedDeviceWaitHandler(std::move(previous_));
+    for (const std::string& where : where_) {
+      if (tolerated_.empty())
+        ADD_FAILURE() << "a device wait nested on the thread's stack in " << where;
+      else
+        std::fprintf(stderr, "a device wait nested on the thread's stack in %s (%s)\n", where.c_str(),
+                     tolerated_.c_str());
+    }
+  }
+  // For a test that drives paths whose synchronous device reads still wait nested (named in `why`):
+  // each such wait is written to standard error instead of failing the test.
+  void Tolerate(std::string why) { tolerated_ = std::move(why); }
+
+  class SynchronousCall {
+  public:
+    explicit SynchronousCall(NoNestedDeviceWaits& owner) : owner_(owner) { ++owner_.synchronousCalls_; }
+    ~SynchronousCall() { --owner_.synchronousCalls_; }
+    SynchronousCall(const SynchronousCall&) = delete;
+    SynchronousCall& operator=(const SynchronousCall&) = delete;
+
+  private:
+    NoNestedDeviceWaits& owner_;
+  };
+
+private:
+  kv::NestedDeviceWaitHandler previous_;
+  std::vector<std::string> where_;
+  std::string tolerated_;
+  int synchronousCalls_ = 0;
+};
+
 // Fixture base: an in-memory registry loaded from the build tree, the virtual loop as the current
-// loop, and a fresh simulated transmitter.
+// loop, and a fresh simulated transmitter; a device wait nested on the thread's stack fails the test.
 struct RealDtmTest : ::testing::Test {
+  NoNestedDeviceWaits noNestedDeviceWaits;
   kv::Registry registry;
   kv::ScopedRegistry scope{registry};
   kv::VirtualLoop loop;

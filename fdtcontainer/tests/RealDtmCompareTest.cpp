@@ -28,6 +28,7 @@ using kv::frame::FrameProject;
 using kv::gui::test::Fakes;
 
 struct RealDtmCompare : kv::realdtm::testing::RealDtmTest {
+  RealDtmCompare() { noNestedDeviceWaits.Tolerate("the compare page reads the device synchronously from its call"); }
   void TearDown() override {
     Fakes().ui.Reset();
     host.reset();

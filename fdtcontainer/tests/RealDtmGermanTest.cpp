@@ -34,6 +34,7 @@ using kv::frame::FrameProject;
 using kv::gui::test::Fakes;
 
 struct RealDtmGerman : kv::realdtm::testing::RealDtmTest {
+  RealDtmGerman() { noNestedDeviceWaits.Tolerate("the compare page reads the device synchronously from its call"); }
   static kv::frame::ProjectSettings German() {
     kv::frame::ProjectSettings s = Settings();
     s.language = 1031;

@@ -29,6 +29,9 @@ using kv::gui::test::Fakes;
 constexpr const char* kValue = "phys_diagnosis";  // no unit: nothing else is read first
 
 struct MessageOnFiber : kv::realdtm::testing::RealDtmTest {
+  MessageOnFiber() {
+    noNestedDeviceWaits.Tolerate("work waits inside the loop of a message box it shows itself, which nests by design");
+  }
   // A DTM of the frame with its own transmitter, whose link answers after 20 ms.
   struct Dtm {
     explicit Dtm(kv::VirtualLoop& loop) {

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <boost/context/fiber.hpp>
@@ -114,6 +116,9 @@ struct Pools {
 };
 
 KV_INITIAL_EXEC thread_local Pools t_pools;
+// Set once the thread's pools have ended (its thread-local objects are destroyed before the static
+// ones of the process): work started later, at the process's exit, runs nested.
+KV_INITIAL_EXEC thread_local bool t_poolsEnded = false;
 
 // Boost.Context's stack allocator for one fiber: hands it the stack taken from the pool for it, and
 // gives that back to the pool once the fiber has ended for good (on the loop side's stack, as
@@ -259,11 +264,13 @@ Pools::~Pools() {
     Resume(*fiber);
   }
   for (const Stack& stack : stacks) UnmapStack(stack);
+  t_poolsEnded = true;
 }
 
 // A fiber for a body: an idle one, else a new one on a stack of the pool; null when no stack can be
 // mapped.
 Fiber* TakeFiber() {
+  if (t_poolsEnded) return nullptr;
   if (!t_pools.idle.empty()) {
     Fiber* fiber = t_pools.idle.back();
     t_pools.idle.pop_back();
@@ -354,9 +361,35 @@ bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<boo
 
 bool OnFiber() { return t_current != nullptr; }
 
+const void* CurrentFiber() { return t_current; }
+
 bool WaitSuspends(const MessageLoop& loop) {
   return t_current && t_current->loop == &loop && loop.NestingLevel() == t_current->level &&
          std::uncaught_exceptions() == 0 && !std::current_exception();
+}
+
+namespace {
+// Held by a plain pointer, so that a wait at the process's exit, after the thread's objects have
+// ended, still finds none.
+thread_local NestedDeviceWaitHandler* t_nestedDeviceWaitHandler = nullptr;
+}  // namespace
+
+NestedDeviceWaitHandler SetNestedDeviceWaitHandler(NestedDeviceWaitHandler handler) {
+  std::unique_ptr<NestedDeviceWaitHandler> previous(t_nestedDeviceWaitHandler);
+  t_nestedDeviceWaitHandler = handler ? new NestedDeviceWaitHandler(std::move(handler)) : nullptr;
+  return previous ? std::move(*previous) : NestedDeviceWaitHandler();
+}
+
+bool CheckDeviceWait(const MessageLoop& loop, const char* where) {
+  if (WaitSuspends(loop)) return true;
+  if (t_nestedDeviceWaitHandler) {
+    (*t_nestedDeviceWaitHandler)(where);
+  } else {
+#ifndef NDEBUG
+    std::fprintf(stderr, "device wait nested on the thread's stack: %s\n", where);
+#endif
+  }
+  return false;
 }
 
 int WaitingFibers(const MessageLoop& loop) {

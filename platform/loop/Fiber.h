@@ -27,6 +27,8 @@ bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<boo
 
 // Whether the calling code runs on a fiber.
 bool OnFiber();
+// The fiber the calling code runs on, as an identity to compare (null on the thread's own stack).
+const void* CurrentFiber();
 
 // Whether a WaitUntil on `loop` here hands the thread back instead of nesting: on a fiber of `loop`,
 // inside no loop that the fiber started (a modal dialog's, a nested wait's or dispatch's, whose
@@ -37,6 +39,18 @@ bool WaitSuspends(const MessageLoop& loop);
 
 // Number of fibers of `loop` waiting now.
 int WaitingFibers(const MessageLoop& loop);
+
+// A wait for a device that nests on the thread's stack holds everything above it: a frame that
+// waits nested on the device's owner (a modal box, a release wait) keeps it from going on until
+// the frame's own time-out. Code that waits for a device says so before it waits; a wait that
+// would nest (WaitSuspends false) is reported to the thread's handler, by default (builds with
+// assertions) one line on standard error naming `where`. Tests install a recording handler
+// (platform/loop/testsupport/RecordedNestedDeviceWaits.h) and expect none.
+using NestedDeviceWaitHandler = std::function<void(const char* where)>;
+// Installs the handler of the calling thread (empty: the default); answers the one installed before.
+NestedDeviceWaitHandler SetNestedDeviceWaitHandler(NestedDeviceWaitHandler handler);
+// Answers whether a device wait on `loop` here suspends; one that would nest is reported first.
+bool CheckDeviceWait(const MessageLoop& loop, const char* where);
 
 namespace fiber_internal {
 

@@ -49,6 +49,10 @@ public:
 };
 
 struct RealDtmSdk : kv::realdtm::testing::RealDtmTest {
+  RealDtmSdk() {
+    noNestedDeviceWaits.Tolerate(
+        "the SDK manager's menu requests and observers read the device synchronously from the loop's call");
+  }
   // Starts the DTM and takes it online; options are written under the device's manager key first.
   void Start(bool auditTrail = false) {
     if (auditTrail)

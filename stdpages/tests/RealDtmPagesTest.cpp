@@ -1,7 +1,8 @@
 // The standard parameter pages on the real DTM: the main object under the frame stand-in, online
 // with the simulated transmitter behind a link, its context given to PageHost. The start menus of
 // online and offline parameterization, every page reachable from them, a committed edit reaching
-// the device, a refresh cycle bringing a changed device value onto a row, and the data-set lock.
+// the device (also while a frame waits nested on the DTM), a refresh cycle bringing a changed device
+// value onto a row, and the data-set lock.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,60 @@ TEST_F(RealDtmPages, EnterOnAnOnlineFloatRowWritesTheDevice) {
   EXPECT_TRUE(RunUntil([&] { return PeekFloat(*transmitter, BlockType::Function, 1, 23) == 7.0f; }, 5000))
       << *PeekFloat(*transmitter, BlockType::Function, 1, 23);
   kv::gui::test::GrabPng(&window, "stdpages_real_dtm_limit_written");
+}
+
+// A frame that waits nested on the DTM from a callback of its loop (it asks for the release of
+// communication and waits for it, or opens a modal box that closes once the DTM has taken the
+// device's answer) while the device answers the committed value's write 2 s late: the write waits
+// on a fiber, so the frame's wait ends within the answer time and a second (virtual time).
+TEST_F(RealDtmPages, AFrameWaitingNestedDuringAnOnlineWriteEndsWithinTheDevicesAnswerTime) {
+  constexpr uint32_t kAnswerMs = 2000;
+  constexpr int32_t kLimitIndex = 16 + 23;  // the function block's limit, absolute
+  for (const bool release : {true, false}) {
+    SCOPED_TRACE(release ? "release" : "modal box");
+    kv::ComPtr<IBRVDisplayStack> stack = AddStartPage(release ? "release" : "box", i_brvsMOnlineParameterize, kOnline);
+    ASSERT_TRUE(stack);
+    test::PageWalk walk = WalkOf(stack.Get());
+    ASSERT_TRUE(walk.OpenPageShowing("func1_hi_lim")) << ::testing::PrintToString(walk.errors);
+    kv::ComPtr<IUnknown> limit = TopRow(stack.Get(), walk.RowOf("func1_hi_lim"));
+    RowHost(limit.Get())->SetFocus();
+    Settle();
+    transmitter->ClearLog();
+    transmitter->Faults().Add(
+        {kv::devicesim::RequestKind::Write, 1, kLimitIndex, 1, kv::devicesim::FaultAction::LateAnswer, "", kAnswerMs});
+    bool started = false, ended = false;
+    uint64_t startedAt = 0, endedAt = 0;
+    const kv::TimerId watch = loop.StartTimer(10, [&] {
+      const auto requests = kv::realdtm::testing::RequestsInLog(*transmitter);
+      const bool written = std::any_of(requests.begin(), requests.end(), [&](const kv::devicesim::Request& r) {
+        return r.kind == kv::devicesim::RequestKind::Write && r.slot == 1 && r.index == kLimitIndex;
+      });
+      if (started || !written) return;
+      started = true;
+      startedAt = loop.Elapsed();
+      if (release) {
+        ended = static_cast<bool>(project->ReleaseCommunication());
+      } else {
+        ended = kv::WaitUntil(
+                    loop, [&] { return !kv::realdtm::testing::ToBeWritten(context.Get(), kOnline, "func1_hi_lim"); },
+                    60000) == kv::WaitResult::Done;
+      }
+      endedAt = loop.Elapsed();
+    });
+    test::Type(release ? "7" : "8");
+    test::Key(Qt::Key_Return, "\r");
+    EXPECT_TRUE(RunUntil([&] { return started && endedAt != 0; }, 90000));
+    (void)loop.StopTimer(watch);
+    transmitter->Faults().Clear();
+    EXPECT_TRUE(ended) << project->Log().Text();
+    EXPECT_LE(endedAt - startedAt, kAnswerMs + latency + 1000u) << project->Log().Text();
+    EXPECT_EQ(PeekFloat(*transmitter, BlockType::Function, 1, 23), release ? 7.0f : 8.0f);
+    if (release) {
+      ASSERT_TRUE(project->SetCommunication()) << project->Log().Text();
+      ASSERT_TRUE(project->Invoke(10009)) << project->Log().Text();  // online again
+    }
+    if (HasFailure()) return;
+  }
 }
 
 TEST_F(RealDtmPages, RefreshCycleShowsTheChangedDeviceValueOnADynamicRow) {

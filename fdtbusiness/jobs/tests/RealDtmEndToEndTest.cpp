@@ -35,8 +35,10 @@ struct RealDtmEndToEnd : kv::realdtm::testing::RealDtmTest {
     EXPECT_TRUE(document) << error << "\n" << text;
     return document;
   }
-  // The result attribute of the DTM's online compare ("equal", "notEqual", "communicationError").
-  static std::string OnlineCompare(FrameProject& project) {
+  // The result attribute of the DTM's online compare ("equal", "notEqual", "communicationError"),
+  // a call that reads the device before it answers.
+  std::string OnlineCompare(FrameProject& project) {
+    const kv::realdtm::testing::NoNestedDeviceWaits::SynchronousCall synchronous(noNestedDeviceWaits);
     std::string text;
     EXPECT_EQ(kv::QueryAs<IDtmOnlineDiagnosis>(project.Dtm())->Compare(&text), S_OK);
     std::optional<kv::xml::Document> document = Parse(text);

@@ -53,6 +53,7 @@ TEST_F(RealDtmHealthyDevice, EveryVariableOfTheDefaultImageIsOneThePackageAccept
     // Read from the transmitter again, not taken from the upload.
     (void)online->SetVariableAvailable(definition.Get(), false);
     kv::ComPtr<ICDDVariable> variable;
+    const kv::realdtm::testing::NoNestedDeviceWaits::SynchronousCall synchronous(noNestedDeviceWaits);
     if (FAILED(model->ReadVariable(i_ddmaTOnline, definition.Get(), variable.ReleaseAndGetAddressOf())) || !variable) {
       rejected.push_back(name + ": cannot be read");
       continue;

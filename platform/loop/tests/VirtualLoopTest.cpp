@@ -1,6 +1,7 @@
 #include "platform/loop/Fiber.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/tests/LoopBehaviour.h"
+#include "platform/loop/testsupport/RecordedNestedDeviceWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -223,4 +224,21 @@ TEST(VirtualLoopFibers, AThreadEndsTheFibersItKept) {
   });
   worker.join();
   EXPECT_EQ(ended, 13);
+}
+
+// A device wait is reported where it would nest: on the thread's stack and inside a loop a fiber
+// runs itself (a modal box's), never where it hands the thread back.
+TEST(VirtualLoopFibers, ADeviceWaitThatWouldNestIsReported) {
+  kv::VirtualLoop loop;
+  kv::RecordedNestedDeviceWaits nested;
+  EXPECT_FALSE(kv::CheckDeviceWait(loop, "on the stack"));
+  EXPECT_FALSE(kv::RunOnFiber(loop, [&] {
+    EXPECT_TRUE(kv::CheckDeviceWait(loop, "on a fiber"));
+    loop.Post([&] { EXPECT_FALSE(kv::CheckDeviceWait(loop, "in a loop the fiber runs")); });
+    EXPECT_TRUE(loop.ProcessPending());
+    kv::WaitUntil(
+        loop, [] { return false; }, 10);
+  }));
+  loop.AdvanceTime(100);
+  EXPECT_EQ(nested.where, (std::vector<std::string>{"on the stack", "in a loop the fiber runs"}));
 }
