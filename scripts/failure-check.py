@@ -1,32 +1,35 @@
 #!/usr/bin/env python3
-"""Fails when a source of a build does not compile alone, or when a production source lets a failure
+"""Fails when a source of a build does not compile alone, or when a production file lets a failure
 pass without a trace, and names the places.
 
-clang (clang-query over the build's compile_commands.json) reads every source that the build compiles
-once, alone: a source of a unity batch with its batch's own command and the batch replaced by the
-source. In a batch a source also sees every header that the sources before it included, so one that
-forgets an include compiles there and fails in every build that compiles source by source; here it
-is refused with clang's first error.
+Compiles alone: in a unity batch a source also sees every header that the sources before it
+included (and what they declared), so one that forgets an include compiles there and fails in every
+build that compiles source by source. The first source of each batch, and every source the build
+compiles outside a batch, compiled alone in the build itself; each later source of a batch is read
+once more alone here, by the build's own compiler with its batch's flags (-fsyntax-only), and is
+refused with the compiler's first error or warning.
 
-The compiler itself refuses an HRESULT that is simply dropped (HRESULT is a [[nodiscard]] type, and
-the test build makes -Wunused-result an error). What silences the compiler is judged here, by type,
-from clang's syntax tree of every production source:
-  - an explicit cast to void of an expression of type HRESULT ((void)call, static_cast<void>(call),
-    void(call)), or an HRESULT assigned to std::ignore. Trace it instead:
-    kv::IgnoreFailed(object->Advise(sink), "Advise");
+Failures that pass without a trace: the compiler refuses an HRESULT that is dropped (HRESULT is a
+[[nodiscard]] type and the test build makes -Wunused-result an error), converted to or from bool,
+or handed to kv::Discard. What silences the compiler is judged here in the production files (every
+source and header of the tree outside tests/, testsupport/, bench/, fuzz/ and *Test*.cpp), from
+their text with comments and literals blanked:
+  - a cast to void, of anything: (void)x, static_cast<void>(x), void(x). A value the
+    code has no use for goes to kv::Discard(x) (platform/trace/Discard.h), which refuses an HRESULT;
+    an HRESULT goes to kv::IgnoreFailed(call, "Name"), which traces a failure.
   - a catch handler that holds no statement, or only empty statements (a comment leaves no trace).
     Trace it: catch (...) { kv::IgnoreFailure(); }
+  - where the text cannot tell (void(x) beside a function type such as void(int), a name for void,
+    and std::ignore, which takes any value), clang reads the file (clang-query, through a source of the build that
+    includes it) and judges by type: a cast to void, and an HRESULT assigned to std::ignore.
 
-Sources in tests/, testsupport/, bench/ and fuzz/ folders and files named *Test*.cpp are read but not
-judged.
-
-    failure-check.py BUILD     checks the sources compiled in the build folder BUILD
+    failure-check.py BUILD     checks the build folder BUILD and the tree's production files
     failure-check.py --self-test
 
-Prints "failure-check: SOURCE: does not compile alone: first error" per source that clang cannot
-read alone and "failure-check: FILE:LINE: what" per finding, and ends with status 1; or ends with
-status 0. KV_FAILURE_CHECK_JOBS sets how many sources are read at once (default: the processors this
-process may use).
+Prints "failure-check: SOURCE: does not compile alone: first error" per source that does not
+compile alone and "failure-check: FILE:LINE: what" per finding, and ends with status 1; or ends with
+status 0. While it reads, it prints how far it is at least every 30 seconds. KV_FAILURE_CHECK_JOBS
+sets how many sources are read at once (default: the processors this process may use).
 """
 
 import json
@@ -36,60 +39,176 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 CLANG_QUERY = "clang-query-14"
+PROGRESS_SECONDS = 30
+
+MESSAGES = {
+    "void_cast": 'a cast to void (kv::Discard(VALUE); an HRESULT: kv::IgnoreFailed(CALL, "Name"))',
+    "ignored": 'std::ignore drops an HRESULT (kv::IgnoreFailed(CALL, "Name"))',
+    "empty_handler": "an empty catch handler leaves no trace (kv::IgnoreFailure())",
+}
 
 _HRESULT = 'hasType(cxxRecordDecl(hasName("::HRESULT")))'
-# One bound name per finding; the message says what to do instead.
+# clang's judge, for the files whose text cannot tell; one bound name per finding.
 MATCHERS = {
-    "void_cast": f"explicitCastExpr(hasDestinationType(voidType()), hasSourceExpression({_HRESULT}))",
+    "void_cast": "explicitCastExpr(hasDestinationType(hasCanonicalType(voidType())))",
     "ignored": ('cxxOperatorCallExpr(hasOverloadedOperatorName("="), '
                 'hasArgument(0, declRefExpr(to(varDecl(hasName("::std::ignore"))))), '
                 f"hasArgument(1, {_HRESULT}))"),
     "empty_handler": "cxxCatchStmt(has(compoundStmt(unless(has(stmt(unless(nullStmt())))))))",
-}
-MESSAGES = {
-    "void_cast": 'a cast to void drops an HRESULT (kv::IgnoreFailed(CALL, "Name"))',
-    "ignored": 'std::ignore drops an HRESULT (kv::IgnoreFailed(CALL, "Name"))',
-    "empty_handler": "an empty catch handler leaves no trace (kv::IgnoreFailure())",
 }
 
 _NOTE = re.compile(r'^(.*?):(\d+):(\d+): note: "(\w+)" binds here')
 _ERROR = re.compile(r"^(.*?):(\d+):(\d+): (?:fatal )?error: ")
 _UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"', re.MULTILINE)
 _NOT_JUDGED = re.compile(r"(^|/)(tests|testsupport|bench|fuzz)/|Test[^/]*\.cpp$")
+_EXTENSIONS = (".cpp", ".cc", ".cxx", ".h", ".hpp", ".hh", ".inl")
 
 
 def judged(path, root):
-    """Whether a source (an absolute real path) is production code of the tree at root."""
+    """Whether a file (an absolute real path) is production code of the tree at root."""
     if not path.startswith(root + "/"):
         return False
     relative = path[len(root) + 1:]
     return not relative.startswith("build") and not _NOT_JUDGED.search(relative)
 
 
+def production_files(root):
+    """Every production source and header of the tree at root (build folders and hidden ones aside)."""
+    found = []
+    for folder, subfolders, files in os.walk(root):
+        subfolders[:] = sorted(d for d in subfolders if not d.startswith((".", "build")))
+        found += [os.path.join(folder, f) for f in sorted(files) if f.endswith(_EXTENSIONS)]
+    return [path for path in found if judged(path, root)]
+
+
+# ------------------------------------------------------------------------------- the text judge
+
+def blank(text):
+    """The text with comments and string and character literals blanked (lines and columns kept)."""
+    out = list(text)
+    i, n = 0, len(text)
+    while i < n:
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+        elif text[i] in "\"'" and not (text[i] == "'" and i > 0 and text[i - 1].isalnum()):  # 1'000
+            raw = re.match(r'R"([^(\s]*)\(', text[i - 1:i + 20]) if text[i] == '"' and i > 0 else None
+            if raw:
+                j = text.find(")" + raw.group(1) + '"', i)
+                j = n if j < 0 else j + len(raw.group(1)) + 2
+            else:
+                j = i + 1
+                while j < n and text[j] != text[i] and text[j] != "\n":
+                    j += 2 if text[j] == "\\" else 1
+                j = min(j + 1, n)
+            for k in range(i + 1, j - 1):
+                if text[k] != "\n":
+                    out[k] = " "
+            i = j
+            continue
+        else:
+            i += 1
+            continue
+        for k in range(i, j):
+            if text[k] != "\n":
+                out[k] = " "
+        i = j
+    return "".join(out)
+
+
+_KEYWORDS = {"return", "else", "do", "case", "co_return", "co_yield", "throw", "co_await", "default"}
+_C_CAST = re.compile(r"\(\s*void\s*\)")
+_NAMED_CAST = re.compile(r"\b(?:static_cast|reinterpret_cast|const_cast)\s*<\s*void\s*>")
+_VOID_CALL = re.compile(r"\bvoid\s*\(\s*(?![*&^)]|\.\.\.|[\w:]*::\*)")
+_VOID_ALIAS = re.compile(r"\busing\s+\w+\s*=\s*void\s*;|\btypedef\s+void\s+\w+\s*;")
+_IGNORE = re.compile(r"\bignore\b")
+_CATCH = re.compile(r"\bcatch\s*\(")
+_EMPTY_BODY = re.compile(r"\s*\{[\s;]*\}")
+
+
+def _before(text, at):
+    """The token in front of position at: a word, or one character."""
+    m = re.search(r"(\w+|\S)\s*$", text[:at])
+    return m.group(1) if m else ""
+
+
+def _closing(text, at):
+    """The position after the parenthesis that closes the one opened just before at."""
+    depth = 1
+    while at < len(text) and depth:
+        depth += {"(": 1, ")": -1}.get(text[at], 0)
+        at += 1
+    return at
+
+
+def judge_text(text):
+    """([(line, what)] found in one production file's text, whether clang must judge it)."""
+    code = blank(text.replace("\\\n", "  "))
+    found = []
+    unsure = False
+
+    def line(at):
+        return code.count("\n", 0, at) + 1
+
+    for m in _C_CAST.finditer(code):
+        before = _before(code, m.start())
+        # f(void) is a parameter list, (void)x a cast (also right after a macro's parameters).
+        head = code[code.rfind("\n", 0, m.start()) + 1:m.start()]
+        if re.fullmatch(r"\s*#\s*define\s+\w+\([^()]*\)\s*", head) or not (
+                before in (")", "]", ">") or (re.fullmatch(r"\w+", before) and before not in _KEYWORDS)):
+            found.append((line(m.start()), "void_cast"))
+    found += [(line(m.start()), "void_cast") for m in _NAMED_CAST.finditer(code)]
+    for m in _VOID_CALL.finditer(code):
+        # void(x) is a cast where an expression starts; void(int) is a function type. Where it is
+        # not plain, clang tells.
+        if _before(code, m.start()) not in ("<", ",", "(", "operator", "::"):
+            unsure = True
+    # A name for void (using is_transparent = void;) may stand in a cast; std::ignore takes any value,
+    # an HRESULT only by mistake. clang tells by type (a member or a variable named ignore aside).
+    unsure = unsure or bool(_VOID_ALIAS.search(code))
+    for m in _IGNORE.finditer(code):
+        before = _before(code, m.start())
+        assigned = re.match(r"\s*=(?!=)", code[m.end():]) and not re.fullmatch(r"\w+|\.|>", before)
+        if before == ":" or assigned:
+            unsure = True
+    for m in _CATCH.finditer(code):
+        end = _closing(code, m.end())
+        if _EMPTY_BODY.match(code, end):
+            found.append((line(m.start()), "empty_handler"))
+    return found, unsure
+
+
+# ------------------------------------------------------------------------------- the build
+
 def alone_flags(command, directory, unit):
-    """The flags of a compile command without its launcher, compiler, object and input (unit, a real path)."""
+    """The compiler and flags of a compile command without its launcher, object and input (unit, a real path)."""
     if os.path.basename(command[0]) == "ccache":
         command = command[1:]
-    flags = []
+    flags = [command[0]]
     skip = False
     for arg in command[1:]:
         if skip:
             skip = False
-        elif arg == "-o":
+        elif arg in ("-o", "-MF", "-MT", "-MQ"):
             skip = True
-        elif arg != "-c" and os.path.realpath(os.path.join(directory, arg)) != unit:
+        elif arg not in ("-c", "-MD", "-MMD") and os.path.realpath(os.path.join(directory, arg)) != unit:
             flags.append(arg)
     return flags
 
 
 def sources(build):
-    """[(source, directory, flags)] of every source the build compiles, each with the flags of its
-    own compile command; a source of a unity batch (a generated file that includes the sources of
-    one target) with its batch's flags, so that it is read alone."""
+    """[(source, directory, compiler and flags, whether it compiled alone in the build)] of every
+    source the build compiles; a source of a unity batch (a generated file that includes the sources
+    of one target) with its batch's command: the first of a batch compiled alone, the others did not."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         database = json.load(f)
     found = {}
@@ -101,22 +220,32 @@ def sources(build):
                 batch = [os.path.realpath(s) for s in _UNITY_INCLUDE.findall(f.read())]
         else:
             batch = [path]
-        for source in batch:
-            found.setdefault(source, (entry["directory"], alone_flags(command, entry["directory"], path)))
-    return sorted((source, directory, flags) for source, (directory, flags) in found.items())
+        flags = alone_flags(command, entry["directory"], path)
+        for index, source in enumerate(batch):
+            alone = index == 0
+            if source not in found or (alone and not found[source][2]):
+                found[source] = (entry["directory"], flags, alone)
+    return sorted((source, directory, flags, alone) for source, (directory, flags, alone) in found.items())
 
 
-def query(source, directory, flags, judge):
-    """Reads one source alone, with the matchers when it is judged: (findings, its first error)."""
-    args = [CLANG_QUERY]
-    if judge:
-        for c in ["set output diag", "set bind-root false"]:
-            args += ["-c", c]
-        args += [arg for name, matcher in MATCHERS.items() for arg in ("-c", f'match {matcher}.bind("{name}")')]
-    else:
-        # Read only (the matchers judge production code); a command keeps it from reading stdin.
-        args += ["-c", "set bind-root false"]
-    args += [source, "--", *flags, "-w"]
+def compile_alone(source, directory, flags):
+    """The first error (or warning, which the build makes an error) of the build's compiler reading
+    one source alone, or None."""
+    run = subprocess.run([*flags, "-fsyntax-only", source], cwd=directory, stdin=subprocess.DEVNULL,
+                         capture_output=True, text=True)
+    if run.returncode == 0:
+        return None
+    for line in run.stderr.splitlines():
+        if _ERROR.match(line):
+            return line
+    return f"{flags[0]} ended with status {run.returncode}: {run.stderr.strip()[:500]}"
+
+
+def clang_judge(source, directory, flags):
+    """clang's findings by type in one source and the headers it includes: [(path, line, name)], error."""
+    args = [CLANG_QUERY, "-c", "set output diag", "-c", "set bind-root false"]
+    args += [arg for name, matcher in MATCHERS.items() for arg in ("-c", f'match {matcher}.bind("{name}")')]
+    args += [source, "--", *flags[1:], "-w"]
     run = subprocess.run(args, cwd=directory, stdin=subprocess.DEVNULL, capture_output=True, text=True)
     found = []
     error = None
@@ -136,9 +265,59 @@ def _jobs():
     return int(os.environ.get("KV_FAILURE_CHECK_JOBS", "0")) or len(os.sched_getaffinity(0)) or 1
 
 
-def findings(build, root=ROOT, jobs=None):
-    """[(relative path, line, what)] of the production sources of the build, [(relative source,
-    first error)] of every source that clang cannot read alone, and how many sources were read."""
+class _Progress:
+    """Prints how many of the reads are done at least every PROGRESS_SECONDS while they run."""
+
+    def __init__(self, total, quiet):
+        self.total, self.done, self.quiet = total, 0, quiet
+        self.start = time.monotonic()
+        self.lock = threading.Lock()
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+
+    def _run(self):
+        while not self.stop.wait(PROGRESS_SECONDS):
+            self.say()
+
+    def say(self):
+        if not self.quiet:
+            print(f"failure-check: {self.done} of {self.total} read ({time.monotonic() - self.start:.0f} s)",
+                  flush=True)
+
+    def step(self):
+        with self.lock:
+            self.done += 1
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.stop.set()
+        self.thread.join()
+
+
+def _includer(header, work, root):
+    """A source of the build that includes the header (named from the source root, or from its own folder)."""
+    name = os.path.relpath(header, root)
+    pattern = re.compile(r'^\s*#\s*include\s*"(' + re.escape(name) + "|" + re.escape(os.path.basename(header)) +
+                         r')"', re.MULTILINE)
+    for source, directory, flags, _ in work:
+        if source == header:
+            return source, directory, flags
+        try:
+            with open(source, encoding="utf-8", errors="replace") as f:
+                if pattern.search(f.read()):
+                    return source, directory, flags
+        except OSError:
+            pass
+    return None
+
+
+def findings(build, root=ROOT, jobs=None, quiet=False):
+    """[(relative path, line, what)] of the tree's production files, [(relative source, first error)]
+    of every source that does not compile alone (or that clang could not read), and how many
+    sources were read alone."""
     build = os.path.realpath(build)
     root = os.path.realpath(root)
     work = sources(build)
@@ -146,17 +325,44 @@ def findings(build, root=ROOT, jobs=None):
     found = set()
     errors = []
 
-    def read(item):
-        source, directory, flags = item
-        return source, query(source, directory, flags, judged(source, root))
+    unsure = []
+    for path in production_files(root):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text_found, text_unsure = judge_text(f.read())
+        found.update((os.path.relpath(path, root), line, MESSAGES[name]) for line, name in text_found)
+        if text_unsure:
+            unsure.append(path)
+    judge = {}
+    for path in unsure:
+        reader = _includer(path, work, root)
+        if reader is None:
+            errors.append((os.path.relpath(path, root), "no source of the build includes it, so clang cannot judge it"))
+        else:
+            judge.setdefault(reader[0], reader)
+    alone = [(source, directory, flags) for source, directory, flags, compiled in work if not compiled]
+    if not quiet:
+        print(f"failure-check: {len(production_files(root))} production files judged by their text; "
+              f"reading {len(alone)} sources alone (the other {len(work) - len(alone)} compiled alone in the "
+              f"build) and {len(judge)} with clang for {len(unsure)} files its text leaves open", flush=True)
 
-    with ThreadPoolExecutor(max_workers=jobs) as pool:
-        for source, (source_found, error) in pool.map(read, work):
+    def read(item):
+        kind, (source, directory, flags) = item
+        try:
+            if kind == "alone":
+                return kind, source, [], compile_alone(source, directory, flags)
+            return (kind, source, *clang_judge(source, directory, flags))
+        finally:
+            progress.step()
+
+    items = [("judge", v) for v in judge.values()] + [("alone", v) for v in alone]
+    with _Progress(len(items), quiet) as progress, ThreadPoolExecutor(max_workers=jobs) as pool:
+        for kind, source, source_found, error in pool.map(read, items):
             found.update((os.path.relpath(p, root), line, MESSAGES[name]) for p, line, name in source_found
-                         if judged(p, root))
+                         if judged(p, root) and p in unsure)
             if error:
                 errors.append((os.path.relpath(source, root), error))
-    return sorted(found), errors, len(work)
+        progress.say()
+    return sorted(found), sorted(set(errors)), len(alone)
 
 
 def check(build):
@@ -170,10 +376,8 @@ def check(build):
         print(f"failure-check: {path}:{line}: {what}")
     if found or errors:
         return 1
-    if count == 0:
-        print("failure-check: the build compiles no source")
-        return 1
-    print(f"failure-check: each of {count} sources compiles alone, and every dropped failure leaves a trace")
+    print(f"failure-check: every source compiles alone ({count} read once more), and every dropped failure "
+          "leaves a trace")
     return 0
 
 
@@ -198,32 +402,46 @@ struct IThing : IUnknown {
 void G();
 """
 
-# (name, body of lib/Work.cpp, lines found, whether the compiler refuses it)
+# (name, body of lib/Work.cpp, lines found, what the compiler says when it refuses it, or None)
 _SELF_TEST_CASES = [
-    ("empty handler", "void F() {\n  try { G(); } catch (const std::exception&) {}\n}\n", [2], False),
+    ("empty handler", "void F() {\n  try { G(); } catch (const std::exception&) {}\n}\n", [2], None),
     ("handler with a comment only", "void F() {\n  try { G(); } catch (...) {\n    // nothing to do\n  }\n}\n",
-     [2], False),
-    ("handler with only ;", "void F() {\n  try {\n    G();\n  } catch (...) {\n    ;\n  }\n}\n", [4], False),
-    ("(void) on an HRESULT call", "void F(ISink* s) {\n  (void)s->Advise(1);\n}\n", [2], False),
+     [2], None),
+    ("handler with only ;", "void F() {\n  try {\n    G();\n  } catch (...) {\n    ;\n  }\n}\n", [4], None),
+    ("(void) on an HRESULT call", "void F(ISink* s) {\n  (void)s->Advise(1);\n}\n", [2], None),
     ("static_cast<void> on an HRESULT call", "void F(ISink* s) {\n  static_cast<void>(s->Advise(1));\n}\n",
-     [2], False),
-    ("void() on an HRESULT call", "void F(ISink* s) {\n  void(s->Advise(1));\n}\n", [2], False),
-    ("std::ignore of an HRESULT", "void F(ISink* s) {\n  std::ignore = s->Advise(1);\n}\n", [2], False),
+     [2], None),
+    ("void() on an HRESULT call", "void F(ISink* s) {\n  void(s->Advise(1));\n}\n", [2], None),
+    ("void() beside a function type",
+     "#include <functional>\nvoid F(ISink* s) {\n  std::function<void(int)> f;\n  void(s->Advise(1));\n}\n", [4], None),
+    ("std::ignore of an HRESULT", "void F(ISink* s) {\n  std::ignore = s->Advise(1);\n}\n", [2], None),
     ("a name shared with another result",
-     "void F(ISink* s, IFile* f) {\n  (void)f->Close();\n  (void)s->Close();\n}\n", [3], False),
-    ("a member a macro declares", "void F(IThing* t) {\n  int v = 0;\n  (void)t->get_Size(&v);\n}\n", [3],
-     False),
+     "void F(ISink* s, IFile* f) {\n  (void)f->Close();\n  (void)s->Close();\n}\n", [2, 3], None),
+    ("a member a macro declares", "void F(IThing* t) {\n  int v = 0;\n  (void)t->get_Size(&v);\n}\n", [3], None),
     ("(void) on an HRESULT variable", "void F(ISink* s) {\n  const HRESULT hr = s->Advise(1);\n  (void)hr;\n}\n",
-     [3], False),
-    ("a bare HRESULT statement", "void F(ISink* s) {\n  s->Advise(1);\n}\n", [], True),
-    ("a bare macro-declared member", "void F(IThing* t) {\n  int v = 0;\n  t->get_Name(&v);\n}\n", [], True),
-    ("a dropped HRESULT of a lambda", "void F(ISink* s) {\n  [s] { return s->Advise(1); }();\n}\n", [], True),
-    ("traced", "void F(ISink* s, IFile* f) {\n  kv::IgnoreFailed(s->Advise(1), \"Advise\");\n  (void)f->Close();\n"
-     "  try { G(); } catch (...) { kv::IgnoreFailure(); }\n  if (FAILED(s->Close())) G();\n}\n", [], False),
+     [3], None),
+    ("a cast to a name for void", "using Nothing = void;\nvoid F(ISink* s) {\n  static_cast<Nothing>(s->Advise(1));\n}\n",
+     [3], None),
+    ("a cast to void in a macro", "#define DROP(x) (void)(x)\nvoid F(ISink* s) {\n  DROP(s->Advise(1));\n}\n", [1],
+     None),
+    ("a bare HRESULT statement", "void F(ISink* s) {\n  s->Advise(1);\n}\n", [], "unused-result"),
+    ("a bare macro-declared member", "void F(IThing* t) {\n  int v = 0;\n  t->get_Name(&v);\n}\n", [],
+     "unused-result"),
+    ("a dropped HRESULT of a lambda", "void F(ISink* s) {\n  [s] { return s->Advise(1); }();\n}\n", [],
+     "unused-result"),
+    ("an HRESULT taken as bool", "bool F(ISink* s) {\n  bool b = s->Advise(1);\n  return b;\n}\n", [], "deleted"),
+    ("an HRESULT tested as bool", "void F(ISink* s) {\n  if (s->Advise(1)) G();\n}\n", [], "deleted"),
+    ("a bool taken as HRESULT", "HRESULT F() {\n  HRESULT h = true;\n  return h;\n}\n", [], "deleted"),
+    ("an HRESULT handed to kv::Discard", "void F(ISink* s) {\n  kv::Discard(s->Advise(1));\n}\n", [],
+     "constraints"),
+    ("traced", "void F(ISink* s, IFile* f) {\n  kv::IgnoreFailed(s->Advise(1), \"Advise\");\n  kv::Discard(f->Close());\n"
+     "  try { G(); } catch (...) { kv::IgnoreFailure(); }\n  if (FAILED(s->Close())) G();\n"
+     "  const char* text = \"(void)x; catch (...) {}\";\n  kv::Discard(text);\n}\nvoid H(void) {}\n", [], None),
 ]
 
-
-_SELF_TEST_FLAGS = "-std=c++20 -I{root} -I" + ROOT
+_SELF_TEST_INCLUDES = ('#include <exception>\n#include "Sink.h"\n#include "platform/trace/IgnoreFailed.h"\n'
+                       '#include "platform/trace/IgnoredFailure.h"\n#include "platform/trace/Discard.h"\n')
+_SELF_TEST_FLAGS = "-std=c++20 -Wall -Wextra -Werror -I{root} -I" + ROOT
 
 
 def _plant(root, files):
@@ -247,49 +465,57 @@ def _plant(root, files):
 
 def _self_test_case(case):
     """The complaints about one planted case (none when it is judged as expected)."""
-    name, body, expected, refused = case
+    name, body, expected, compiler_says = case
     complaints = []
     with tempfile.TemporaryDirectory() as root:
         root = os.path.realpath(root)
         with open(os.path.join(root, "Sink.h"), "w") as f:
             f.write(_SELF_TEST_HEADER)
-        source = '#include <exception>\n#include "Sink.h"\n#include "platform/trace/IgnoredFailure.h"\n'
-        before = source.count("\n")
-        # The same text as production code, as a test and as a test folder's source: only the first is judged.
-        build = _plant(root, {n: source + body for n in ("Work.cpp", os.path.join("tests", "Work.cpp"), "WorkTest.cpp")})
-        found, errors, _ = findings(build, root, jobs=1)
+        before = _SELF_TEST_INCLUDES.count("\n")
+        # The same text as production code, as a test and as a test folder's source: only the first is
+        # judged. The test folder's source comes first in the batch, so that Work.cpp is read alone too.
+        text = _SELF_TEST_INCLUDES + body
+        build = _plant(root, {n: text for n in (os.path.join("tests", "Work.cpp"), "Work.cpp", "WorkTest.cpp")})
+        found, errors, _ = findings(build, root, jobs=1, quiet=True)
         got = [line - before for path, line, _ in found]
         paths = {path for path, _, _ in found}
+        if compiler_says:
+            errors = []  # read alone, the compiler refuses it too (below)
         if errors or got != expected or paths - {"lib/Work.cpp"}:
             complaints.append(f"{name}: found {found} {errors}, expected lines {expected}")
-        # The compiler, with the test build's flag, refuses what is dropped without a cast.
+        # The compiler, with the test build's flags, refuses what is dropped or mistaken without a cast.
         compiled = subprocess.run(["c++", *_SELF_TEST_FLAGS.format(root=root).split(), "-Werror=unused-result",
                                    "-fsyntax-only", os.path.join(root, "lib", "Work.cpp")],
                                   capture_output=True, text=True)
-        said = "unused-result" in compiled.stderr
-        if (compiled.returncode != 0) != refused or said != refused:
-            complaints.append(f"{name}: the compiler {'passed' if refused else 'refused'} it: "
+        said = compiler_says is not None and compiler_says in compiled.stderr
+        if (compiled.returncode != 0) != (compiler_says is not None) or said != (compiler_says is not None):
+            complaints.append(f"{name}: the compiler {'passed' if compiler_says else 'refused'} it: "
                               f"{compiled.stderr.strip()[:2000]}")
     return complaints
 
 
 def _self_test_alone():
-    """A batch whose later sources use what only the first includes: each of those is refused, a test too."""
+    """A batch whose later sources use what only the first includes or declares: each of those is
+    refused, a test too; a static function that only a later source uses warns alone and is refused."""
     with tempfile.TemporaryDirectory() as root:
         root = os.path.realpath(root)
         uses_string = 'std::string {}() {{ return "a"; }}\n'
         build = _plant(root, {
-            "First.cpp": "#include <string>\n" + uses_string.format("First"),
+            "First.cpp": ("#include <string>\nusing Text = std::string;\nstatic int Helper() { return 1; }\n" +
+                          uses_string.format("First")),
             "Second.cpp": uses_string.format("Second"),
             "Third.cpp": "#include <string>\n" + uses_string.format("Third"),
+            "Fifth.cpp": "#include <string>\nText Fifth() { return Text(); }\n",
+            "Sixth.cpp": "int Sixth() { return Helper(); }\n",
             os.path.join("tests", "FourthTest.cpp"): uses_string.format("Fourth"),
         })
-        found, errors, count = findings(build, root, jobs=1)
+        found, errors, count = findings(build, root, jobs=1, quiet=True)
         refused = sorted(source for source, _ in errors)
-        if found or count != 4 or refused != ["lib/Second.cpp", "lib/tests/FourthTest.cpp"]:
+        expected = ["lib/Fifth.cpp", "lib/Second.cpp", "lib/Sixth.cpp", "lib/tests/FourthTest.cpp"]
+        if found or count != 5 or refused != expected:
             return [f"sources that compile only beside a batch neighbour: found {found}, refused {errors} "
-                    f"of {count} sources, expected lib/Second.cpp and lib/tests/FourthTest.cpp of 4"]
-        if any("undeclared identifier 'std'" not in error for _, error in errors):
+                    f"of {count} sources read alone, expected {expected} of 5"]
+        if any(os.path.basename(source) not in error or " error: " not in error for source, error in errors):
             return [f"sources that compile only beside a batch neighbour: not the compiler's first error: {errors}"]
     return []
 

@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev libxerces-c-dev fonts-dejavu-core
   libboost-context-dev  # the fibers' context switch (platform/loop/Fiber.cpp)
   clang-format  # scripts/format-check.sh, run by scripts/test.sh
-  python3 clang-tools-14  # scripts/failure-check.py (clang-query), run by scripts/test.sh
+  python3 clang-tools-14  # scripts/failure-check.py (clang-query where the text cannot tell), run by scripts/test.sh
   locales  # locale sources: a test builds a decimal-comma locale from them with localedef
 )
 # --fuzz: also clang and its runtimes, for the libFuzzer build of scripts/fuzz.sh.

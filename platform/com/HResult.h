@@ -14,6 +14,7 @@
 // with SUCCEEDED/FAILED or compare with a code.
 
 #include <cstdint>
+#include <iosfwd>
 #include <type_traits>
 
 class [[nodiscard("an HRESULT tells success or failure: act on it, or drop it with kv::IgnoreFailed")]] HRESULT {
@@ -33,13 +34,12 @@ private:
   std::int32_t value_ = 0;
 };
 
-// Written as its number (a stream has an operator for bool beside the one for int). Templates, so
-// that this header needs no stream header and nothing else converts to an HRESULT to be written.
-template <class Stream, class Result>
-  requires std::is_same_v<Result, HRESULT> && requires(Stream& stream, std::int32_t value) { stream << value; }
-Stream& operator<<(Stream& stream, const Result& hr) {
-  stream << static_cast<std::int32_t>(hr);
-  return stream;
+// Written as its number (a stream has an operator for bool beside the one for int). A template, so
+// that nothing else converts to an HRESULT to be written.
+template <class Char, class Traits, class Result>
+requires std::is_same_v<Result, HRESULT> std::basic_ostream<Char, Traits>
+&operator<<(std::basic_ostream<Char, Traits>& stream, const Result& hr) {
+  return stream << static_cast<std::int32_t>(hr);
 }
 
 static_assert(sizeof(HRESULT) == sizeof(std::int32_t) && alignof(HRESULT) == alignof(std::int32_t));

@@ -13,7 +13,6 @@
 namespace kv {
 
 template <class... T>
-  requires(!std::is_same_v<std::remove_cvref_t<T>, HRESULT> && ...)
-constexpr void Discard(T&&...) noexcept {}
+requires(!std::is_same_v<std::remove_cvref_t<T>, HRESULT> && ...) constexpr void Discard(T&&...) noexcept {}
 
 }  // namespace kv
