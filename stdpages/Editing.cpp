@@ -444,7 +444,8 @@ namespace {
 void RunWrite(std::function<void()> write) {
   MessageLoop* loop = MessageLoop::Current();
   if (!loop) return write();
-  (void)RunOnFiber(*loop, std::move(write));
+  // Whether it ended or still waits does not matter: the outcome reaches the page either way.
+  kv::Discard(RunOnFiber(*loop, std::move(write)));
 }
 
 }  // namespace
@@ -478,7 +479,8 @@ void CommitEdit(EditSession& session, i_enumDDAccessType commitAccess) {
       ComPtr<ICDDRecord> record = RecordOfEntry(menu.Get(), index);
       const int32_t member = GetTagSubIndex(tag);
       RunWrite([=] {
-        kv::Discard(Val<bool>(model, &IDDProcessingModel::ExecuteRecordObject, access, record.Get(), object.Get(), member));
+        kv::Discard(
+            Val<bool>(model, &IDDProcessingModel::ExecuteRecordObject, access, record.Get(), object.Get(), member));
       });
     } else {
       RunWrite([=] {

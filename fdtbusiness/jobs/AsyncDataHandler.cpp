@@ -10,8 +10,8 @@
 #include "fdtbusiness/shared/Tracing.h"
 #include "fdtbusiness/shared/WendrakeError.h"
 #include "platform/com/ApartmentLanguage.h"
-#include "platform/trace/Discard.h"
 #include "platform/loop/Fiber.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/trace/IgnoredFailure.h"
 
