@@ -28,9 +28,42 @@ using kv::stdpages::Check;
 using kv::stdpages::Get;
 using kv::stdpages::Val;
 
-constexpr const char* kTitle = "DD Comparison tool";
+// The page's own texts with their German and French; FilterLanguageText gives the session's language.
+constexpr const char* kTitle = "DD Comparison tool|de|DD-Vergleichswerkzeug|fr|Outil de comparaison DD";
 constexpr const char* kQuestion =
-    "Comparison with other DTM was not initiated, do you want to compare current data set with device data?";
+    "Comparison with other DTM was not initiated, do you want to compare current data set with device data?"
+    "|de|Ein Vergleich mit einem anderen DTM wurde nicht gestartet. Möchten Sie den aktuellen Datensatz mit den "
+    "Daten des Geräts vergleichen?"
+    "|fr|Aucune comparaison avec un autre DTM n'a été lancée. Voulez-vous comparer le jeu de données actuel avec "
+    "les données de l'appareil ?";
+constexpr const char* kCompareTip =
+    "Compare with device data|de|Mit den Gerätedaten vergleichen|fr|Comparer avec les données de l'appareil";
+constexpr const char* kSaveTip =
+    "Download all changes to device|de|Alle Änderungen ins Gerät schreiben|fr|Écrire toutes les modifications dans "
+    "l'appareil";
+constexpr const char* kNotConnected =
+    "Device is not connected|de|Gerät ist nicht verbunden|fr|L'appareil n'est pas connecté";
+constexpr const char* kNotInitiated =
+    "Comparison is not initiated, aborting...|de|Vergleich wurde nicht gestartet, Abbruch...|fr|La comparaison n'a "
+    "pas été lancée, abandon...";
+constexpr const char* kParameterCaption = "Parameter|de|Parameter|fr|Paramètre";
+constexpr const char* kDeviceCaptions[] = {"Old value|de|Alter Wert|fr|Ancienne valeur",
+                                           "Device Value|de|Gerätewert|fr|Valeur de l'appareil"};
+constexpr const char* kTwoDtmCaptions[] = {"Own value|de|Eigener Wert|fr|Valeur propre",
+                                           "Compared device value|de|Wert des verglichenen Geräts|fr|Valeur de "
+                                           "l'appareil comparé"};
+
+// The grid's format string: the parameter caption and the two value captions in the session's language.
+std::string Captions(const char* const (&values)[2]) {
+  return FilterLanguageText(kParameterCaption) + "\t" + FilterLanguageText(values[0]) + "\t" +
+         FilterLanguageText(values[1]);
+}
+
+// The buttons' tool tips in the session's language.
+void PutToolTips(QToolButton* compare, QToolButton* save) {
+  compare->setToolTip(QString::fromStdString(FilterLanguageText(kCompareTip)));
+  save->setToolTip(QString::fromStdString(FilterLanguageText(kSaveTip)));
+}
 
 // A parameter of a compared menu (IsCompareParameter).
 struct Parameter {
@@ -140,16 +173,16 @@ ComparePage::ComparePage() {
   picButtons_->setObjectName("picButtons");
   picGrid_ = new QWidget(root);
   picGrid_->setObjectName("picGrid");
-  auto button = [&](const char* name, int32_t left, const char* tip, bool compare) {
+  auto button = [&](const char* name, int32_t left, bool compare) {
     auto* b = new QToolButton(picButtons_);
     b->setObjectName(name);
     b->setGeometry(Pixels(left), Pixels(60), Pixels(1000), Pixels(360));
-    b->setToolTip(tip);
     b->setIcon(ButtonIcon(compare));
     return b;
   };
-  btSelfCompare_ = button("btSelfCompare", 60, "Compare with device data", true);
-  btSave_ = button("btSave", 1065, "Download all changes to device", false);
+  btSelfCompare_ = button("btSelfCompare", 60, true);
+  btSave_ = button("btSave", 1065, false);
+  PutToolTips(btSelfCompare_, btSave_);
   QObject::connect(btSelfCompare_, &QToolButton::clicked, root, [this] { CompareWithDevice(); });
   QObject::connect(btSave_, &QToolButton::clicked, root, [this] { Download(); });
   // The grid sits in its area from the start.
@@ -215,8 +248,10 @@ HRESULT ComparePage::Init(const std::string& invokeId, const std::string&, IUnkn
   if (auto provider = kv::QueryAs<IContextProvider>(dtm))
     if (FAILED(provider->get_ContextObject(context_.ReleaseAndGetAddressOf()))) context_ = nullptr;
   FollowContextLanguage(context_.Get());
+  // The tool tips were set before the page knew the session's language.
+  PutToolTips(btSelfCompare_, btSave_);
   _ctrlGrid* grid = grid_.Get();
-  kv::IgnoreFailed(grid->put_FormatString("Parameter\tOwn value\tCompared device value"), "put_FormatString");
+  kv::IgnoreFailed(grid->put_FormatString(Captions(kTwoDtmCaptions)), "put_FormatString");
   if (diagnosis_) {
     *result = InitTwoDtms() ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
@@ -226,7 +261,9 @@ HRESULT ComparePage::Init(const std::string& invokeId, const std::string&, IUnkn
   if (FAILED(context_->get_DDDTMGUI(gui.ReleaseAndGetAddressOf())) || !gui) return S_OK;
   // No delay: the question waits for the user's answer.
   i_enumDDBuiltinResponses answer = i_BI_ERROR;
-  if (FAILED(gui->ShowUserMessage(i_ddmIQuestion, kTitle, kQuestion, nullptr, "", -1, &answer))) return S_OK;
+  if (FAILED(gui->ShowUserMessage(i_ddmIQuestion, FilterLanguageText(kTitle), FilterLanguageText(kQuestion), nullptr,
+                                  "", -1, &answer)))
+    return S_OK;
   *result = answer == i_BI_SUCCESS ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
@@ -239,7 +276,7 @@ bool ComparePage::InitTwoDtms() {
     kv::IgnoreFailed(diagnosis_->get_UploadMenu(side, menus[side].ReleaseAndGetAddressOf()), "get_UploadMenu");
   }
   if (!models[0] || !models[1] || !menus[0] || !menus[1]) {
-    ReportError("Comparison is not initiated, aborting...");
+    ReportError(FilterLanguageText(kNotInitiated));
     return false;
   }
   _ctrlGrid* grid = grid_.Get();
@@ -283,7 +320,7 @@ void ComparePage::CompareWithDevice() {
         bool online = false;
         Check(Get<IDDCommunication>(context, &IDDContext::get_Communication)->IsOnline(&online));
         if (!online) {
-          ReportError("Device is not connected");
+          ReportError(FilterLanguageText(kNotConnected));
           return;
         }
         // The standard menu 0's name, without its bracketed part; failures here leave no menu.
@@ -300,7 +337,7 @@ void ComparePage::CompareWithDevice() {
                          }),
                          "Guard");
         if (!menu_) return;
-        Check(grid->put_FormatString("Parameter\tOld value\tDevice Value"));
+        Check(grid->put_FormatString(Captions(kDeviceCaptions)));
         const std::vector<Parameter> parameters = Parameters(menu_.Get());
         // The snapshot of the offline data set.
         for (const Parameter& p : parameters) {

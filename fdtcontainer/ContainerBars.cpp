@@ -337,8 +337,8 @@ void GUIContainer::LayoutOnlinePane() {
 void GUIContainer::SetToolTips() {
   auto tip = [](QToolButton* b, const std::string& text) { b->setToolTip(QString::fromStdString(text)); };
   tip(big_.setDefault, GetStdString(1612));
-  tip(big_.refresh, FilterLanguageText("Refresh"));
-  tip(big_.reconnect, FilterLanguageText("Reconnect"));
+  tip(big_.refresh, FilterLanguageText("Refresh|de|Aktualisieren|fr|Actualiser"));
+  tip(big_.reconnect, FilterLanguageText("Reconnect|de|Neu verbinden|fr|Reconnecter"));
   tip(big_.help, GetStdString(1614));
   small_.setDefault->setToolTip(big_.setDefault->toolTip());
   small_.refresh->setToolTip(big_.refresh->toolTip());

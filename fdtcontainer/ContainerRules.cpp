@@ -155,15 +155,15 @@ FunctionPages PagesOfFunction(int32_t functionId, std::string_view entry, const 
     case 10004:
     case 10005:
     case 10006: {
-      static const char* const kCaptions[] = {"Simulation",  "Status",       "Reset",
-                                              "Lock/Unlock", "Alarm Status", "Device Status"};
+      // "Simulation", "Status", "Reset", "Lock/Unlock", "Alarm Status", "Device Status" with their translations.
+      static constexpr int32_t kCaptions[] = {1514, 1806, 4017, 4020, 4018, 4019};
       result.onlineRequired = true;
-      result.pages.push_back(page(0, kCaptions[functionId - 10001], 3, ""));
+      result.pages.push_back(page(0, stdString(kCaptions[functionId - 10001], false), 3, ""));
       break;
     }
     case 10007:
       result.onlineRequired = true;
-      result.pages.push_back(page(0, "Trend", 0, "KvStdControls.ctrlStdTrend"));
+      result.pages.push_back(page(0, stdString(4016, false), 0, "KvStdControls.ctrlStdTrend"));
       break;
     default:
       if (functionId >= 7 && functionId <= 13) {

@@ -4,6 +4,7 @@
 
 #include "fdtcontainer/tests/CompareRig.h"
 #include "paramcontrols/BRVControls.h"
+#include "platform/com/ApartmentLanguage.h"
 
 namespace kv::fdtcontainer::test {
 namespace {
@@ -55,6 +56,38 @@ TEST(ComparePage, AnOfflineDeviceIsReportedAndLeavesTheGridEmpty) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_NE(messages[1].find("Device is not connected"), std::string::npos) << messages[1];
   EXPECT_EQ(messages[1].rfind("ShowUserMessage(16,", 0), 0u) << messages[1];
+}
+
+TEST(ComparePage, TheQuestionAndTheMessageReadInTheSessionsLanguage) {
+  struct Case {
+    const char* language;
+    const char* question;
+    const char* notConnected;
+  } cases[] = {
+      {"de",
+       "ShowUserMessage(32,DD-Vergleichswerkzeug,Ein Vergleich mit einem anderen DTM wurde nicht gestartet. Möchten "
+       "Sie den aktuellen Datensatz mit den Daten des Geräts vergleichen?,<none>,,-1)",
+       "Gerät ist nicht verbunden"},
+      {"fr",
+       "ShowUserMessage(32,Outil de comparaison DD,Aucune comparaison avec un autre DTM n'a été lancée. Voulez-vous "
+       "comparer le jeu de données actuel avec les données de l'appareil ?,<none>,,-1)",
+       "L'appareil n'est pas connecté"},
+  };
+  // The session's language is the thread's: the English of the other tests comes back whatever happens.
+  struct EnglishAfterwards {
+    ~EnglishAfterwards() { kv::SetApartmentLanguage("en"); }
+  } english;
+  for (const Case& c : cases) {
+    CompareRig rig;
+    rig.main->online = false;
+    ASSERT_EQ(rig.context.context->put_LanguageIdentifier(c.language), S_OK);
+    ComparePage* page = rig.Compared();
+    ASSERT_NE(page, nullptr) << c.language;
+    const std::vector<std::string> messages = rig.Messages();
+    ASSERT_EQ(messages.size(), 2u) << c.language;
+    EXPECT_EQ(messages[0], c.question);
+    EXPECT_NE(messages[1].find(c.notConnected), std::string::npos) << messages[1];
+  }
 }
 
 TEST(ComparePage, RowsHoldTheSnapshotAndTheDeviceValues) {

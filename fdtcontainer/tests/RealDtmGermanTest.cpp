@@ -1,6 +1,6 @@
-// A German session: the frame gives the real DTM the language 1031 once it has its channel; the
-// about page, the compare page, the container's bottom bar and the trend page then read German
-// wherever their texts carry a German part.
+// A German (and a French) session: the frame gives the real DTM the language 1031 (1036) once it
+// has its channel; the about page, the compare page, the container's bottom bar and the trend page
+// then read German (French) wherever their texts carry a German (French) part.
 
 #include <gtest/gtest.h>
 
@@ -35,16 +35,17 @@ using kv::gui::test::Fakes;
 
 struct RealDtmGerman : kv::realdtm::testing::RealDtmTest {
   RealDtmGerman() { noNestedDeviceWaits.Tolerate("the compare page reads the device synchronously from its call"); }
-  static kv::frame::ProjectSettings German() {
+  virtual int32_t Language() const { return 1031; }
+  kv::frame::ProjectSettings Session() const {
     kv::frame::ProjectSettings s = Settings();
-    s.language = 1031;
+    s.language = Language();
     return s;
   }
   void SetUp() override {
     RealDtmTest::SetUp();
     window.setGeometry(0, 0, 800, 600);
     window.show();
-    project = std::make_unique<FrameProject>(loop, transmitter, German());
+    project = std::make_unique<FrameProject>(loop, transmitter, Session());
     ASSERT_TRUE(project->CreateNew()) << project->Log().Text();
   }
   void TearDown() override {
@@ -105,19 +106,41 @@ TEST_F(RealDtmGerman, TheAboutPageReadsGerman) {
   kv::gui::test::GrabPng(host->Widget(), "fdtcontainer_german_about");
 }
 
-TEST_F(RealDtmGerman, TheComparePageShowsTheParametersInGerman) {
+// The compare page's own texts in the session's language: the opening question, the captions and
+// the tool tips; the parameters' labels as the package gives them.
+struct ComparePageTexts {
+  int32_t language;
+  const char* title;  // of the opening question
+  const char* captions[3];
+  const char* tips[2];
+  const char* labels[3];  // of func1_pv_lower_range_value, func1_out_upper_range_value, phys_descriptor
+};
+
+struct RealDtmSession : RealDtmGerman, testing::WithParamInterface<ComparePageTexts> {
+  int32_t Language() const override { return GetParam().language; }
+};
+
+TEST_P(RealDtmSession, TheComparePageReadsTheSessionsLanguage) {
+  const ComparePageTexts& expected = GetParam();
   ASSERT_TRUE(project->Invoke(10009)) << project->Log().Text();  // connect
   ASSERT_TRUE(project->Upload()) << project->Log().Text();
-  Fakes().ui.AnswerModal(
-      [&](QDialog& dialog) { return kv::gui::test::ClickButton(dialog, "OK", [&] { loop.RunPending(); }); });
+  std::string asked;  // the question dialog's title
+  Fakes().ui.AnswerModal([&](QDialog& dialog) {
+    asked = dialog.windowTitle().toStdString();  // the frame's name and the question's title
+    return kv::gui::test::ClickButton(dialog, "OK", [&] { loop.RunPending(); });
+  });
   bool ready = false;
   Open(3, &ready);
   ASSERT_TRUE(ready) << project->Log().Text();
   Fakes().ui.Reset();
+  EXPECT_NE(asked.find(expected.title), std::string::npos) << asked;
   ComparePage* page = host->As<IComparePageSelf>()->Self();
   page->CompareWithDevice();
   CompareGrid* grid = page->Grid();
   ASSERT_GT(grid->RowCount(), 0u);
+  for (int32_t column = 0; column < 3; ++column) EXPECT_EQ(grid->Caption(column), expected.captions[column]);
+  EXPECT_EQ(page->Button(true)->toolTip().toStdString(), expected.tips[0]);
+  EXPECT_EQ(page->Button(false)->toolTip().toStdString(), expected.tips[1]);
   auto label = [&](const std::string& name) {
     std::string text = "(no " + name + ")";
     for (std::size_t i = 0; i < page->Names().size(); ++i) {
@@ -127,14 +150,28 @@ TEST_F(RealDtmGerman, TheComparePageShowsTheParametersInGerman) {
     }
     return text;
   };
-  // The parameters' labels in German, as the package gives them.
-  EXPECT_EQ(label("func1_pv_lower_range_value"), "Anfangswert  ");
-  EXPECT_EQ(label("func1_out_upper_range_value"), "Endwert  ");
-  EXPECT_EQ(label("phys_descriptor"), "Beschreibung");
-  // The page's own captions have no German.
-  EXPECT_EQ(grid->Caption(1), "Old value");
-  kv::gui::test::GrabPng(page->Root(), "fdtcontainer_german_compare");
+  EXPECT_EQ(label("func1_pv_lower_range_value"), expected.labels[0]);
+  EXPECT_EQ(label("func1_out_upper_range_value"), expected.labels[1]);
+  EXPECT_EQ(label("phys_descriptor"), expected.labels[2]);
+  kv::gui::test::GrabPng(page->Root(), "fdtcontainer_compare_" + std::to_string(expected.language));
 }
+
+INSTANTIATE_TEST_SUITE_P(GermanAndFrench, RealDtmSession,
+                         testing::Values(ComparePageTexts{1031,
+                                                          "DD-Vergleichswerkzeug",
+                                                          {"Parameter", "Alter Wert", "Gerätewert"},
+                                                          {"Mit den Gerätedaten vergleichen",
+                                                           "Alle Änderungen ins Gerät schreiben"},
+                                                          {"Anfangswert  ", "Endwert  ", "Beschreibung"}},
+                                         ComparePageTexts{1036,
+                                                          "Outil de comparaison DD",
+                                                          {"Paramètre", "Ancienne valeur", "Valeur de l'appareil"},
+                                                          {"Comparer avec les données de l'appareil",
+                                                           "Écrire toutes les modifications dans l'appareil"},
+                                                          {"Valeur initiale  ", "Valeur finale  ", "Description"}}),
+                         [](const testing::TestParamInfo<ComparePageTexts>& info) {
+                           return std::string(info.param.language == 1031 ? "German" : "French");
+                         });
 
 TEST_F(RealDtmGerman, TheContainersBarAndTheTrendReadGerman) {
   ASSERT_TRUE(project->Invoke(10009)) << project->Log().Text();  // connect
@@ -146,7 +183,9 @@ TEST_F(RealDtmGerman, TheContainersBarAndTheTrendReadGerman) {
   EXPECT_EQ(Tip("cmdSetDefault"), "alle persistenten Variablen auf ihren Standardwert setzen");
   EXPECT_EQ(Tip("cmdHelp"), "DTM-Handbuch öffnen");
   EXPECT_EQ(Tip("cmdPrint"), "die Daten des aktuellen Dialogs drucken");
-  for (const char* name : {"cmdSetDefault", "cmdHelp", "cmdPrint"})
+  EXPECT_EQ(Tip("cmdRefresh"), "Aktualisieren");
+  EXPECT_EQ(Tip("cmdReconnect"), "Neu verbinden");
+  for (const char* name : {"cmdSetDefault", "cmdHelp", "cmdPrint", "cmdRefresh", "cmdReconnect"})
     EXPECT_EQ(Tip(std::string(name) + "S"), Tip(name)) << name;
   // The trend: the viewer in German, the time axis and the value axes titled in German.
   ASSERT_EQ(container->StandardPages().size(), 1u);

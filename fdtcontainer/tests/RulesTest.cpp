@@ -98,8 +98,10 @@ TEST(ContainerRules, PagesOfFunction) {
       {"6", 6, "obs", true, true, {"0|obs|std4007|0|"}},
       {"9", 9, "diag", true, true, {"0|diag|std4010|3|"}},
       {"13", 13, "adj", true, true, {"0|adj|std4014|3|"}},
-      {"10004", 10004, "lock", true, true, {"0|lock|Lock/Unlock|3|"}},
-      {"10007", 10007, "trend", true, true, {"0|trend|Trend|0|KvStdControls.ctrlStdTrend"}},
+      {"10004", 10004, "lock", true, true, {"0|lock|std4020|3|"}},
+      {"10001", 10001, "sim", true, true, {"0|sim|std1514|3|"}},
+      {"10006", 10006, "status", true, true, {"0|status|std4019|3|"}},
+      {"10007", 10007, "trend", true, true, {"0|trend|std4016|0|KvStdControls.ctrlStdTrend"}},
       {"1", 1, "x", true, std::nullopt, {}},
       {"14", 14, "x", true, std::nullopt, {}},
   };

@@ -489,6 +489,12 @@ TEST_P(FrameWindowEveryFunction, EachOfferedFunctionOpensAndTheOthersSayWhyNot) 
       page->Button(true)->click();
       Settle();
       ASSERT_GT(page->Grid()->RowCount(), 0u);
+      // The page's own texts in the session's language.
+      const bool german = Language() == 1031;
+      EXPECT_EQ(page->Grid()->Caption(1), german ? "Alter Wert" : "Old value");
+      EXPECT_EQ(page->Grid()->Caption(2), german ? "Gerätewert" : "Device Value");
+      EXPECT_EQ(page->Button(true)->toolTip().toStdString(),
+                german ? "Mit den Gerätedaten vergleichen" : "Compare with device data");
       // A value wider than its box shows from its first character (the device's tag, 32 characters
       // with its blanks).
       int tags = 0;
