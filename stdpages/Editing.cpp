@@ -469,8 +469,8 @@ void CommitEdit(EditSession& session, i_enumDDAccessType commitAccess) {
   if (ComPtr<ICDDEditDisplay> display = PageEditDisplay(page)) {
     if (IsEditItemTag(tag))
       RunWrite([=] {
-        (void)Val<bool>(model, &IDDProcessingModel::ExecuteEditDisplayObject, commitAccess, display.Get(), object.Get(),
-                        index);
+        kv::Discard(Val<bool>(model, &IDDProcessingModel::ExecuteEditDisplayObject, commitAccess, display.Get(),
+                              object.Get(), index));
       });
     HandleWriteAsOne(session, page, row, false, commitAccess);
   } else if (ComPtr<ICDDMenu> menu = PageMenu(page)) {
