@@ -486,7 +486,7 @@ TEST(StringTable, EveryReadableEntryReadsGermanAndFrench) {
     }
     readable += Untranslated(e.id) ? 0 : 1;
   }
-  EXPECT_EQ(readable, 206u);
+  EXPECT_EQ(readable, 210u);
   // Each listed entry lacks French, or it would not need its reason.
   for (const auto& e : kUntranslated) {
     for (uint32_t id = e.first; id <= e.last; ++id) {
