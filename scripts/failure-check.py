@@ -23,8 +23,17 @@ their text with comments and literals blanked:
     and std::ignore, which takes any value), clang reads the file (clang-query, through a source of the build that
     includes it) and judges by type: a cast to void, and an HRESULT assigned to std::ignore.
 
-    failure-check.py BUILD     checks the build folder BUILD and the tree's production files
+    failure-check.py BUILD            checks the build folder BUILD and the tree's production files
+    failure-check.py BUILD --record   the same, and records in scripts/compiles-alone.sha256 the
+                                      digest of every source that compiled alone
     failure-check.py --self-test
+
+A source read alone once need not be read again while nothing it is made of changes: its digest
+(SHA-256 of the compiler's version, its flags and the source's preprocessed text, with the tree's and
+the build's folders written as @ROOT@ and @BUILD@) is then known, from scripts/compiles-alone.sha256
+(committed with the tree) or from BUILD/compiles-alone.sha256 (what this build folder read before). The
+compiler's result is a function of exactly these, so a known digest is as good as a read; preprocessing
+costs a tenth of the read. A changed header, flag, compiler or library version changes the digest.
 
 Prints "failure-check: SOURCE: does not compile alone: first error" per source that does not
 compile alone and "failure-check: FILE:LINE: what" per finding, and ends with status 1; or ends with
@@ -32,6 +41,7 @@ status 0. While it reads, it prints how far it is at least every 30 seconds. KV_
 sets how many sources are read at once (default: the processors this process may use).
 """
 
+import hashlib
 import json
 import os
 import re
@@ -241,6 +251,49 @@ def compile_alone(source, directory, flags):
     return f"{flags[0]} ended with status {run.returncode}: {run.stderr.strip()[:500]}"
 
 
+KNOWN_LIST = os.path.join("scripts", "compiles-alone.sha256")
+BUILD_LIST = "compiles-alone.sha256"
+_compiler_versions = {}
+_versions_lock = threading.Lock()
+
+
+def _compiler_version(compiler, directory):
+    """The first line the compiler prints of its version (one run per compiler)."""
+    with _versions_lock:
+        if compiler not in _compiler_versions:
+            run = subprocess.run([compiler, "--version"], cwd=directory, stdin=subprocess.DEVNULL,
+                                 capture_output=True, text=True)
+            _compiler_versions[compiler] = (run.stdout.splitlines() or [""])[0]
+        return _compiler_versions[compiler]
+
+
+def digest(source, directory, flags, root, build):
+    """The digest of one source read alone (see the module's text), or None when it does not preprocess."""
+    run = subprocess.run([*flags, "-E", source], cwd=directory, stdin=subprocess.DEVNULL,
+                         capture_output=True)
+    if run.returncode != 0:
+        return None
+
+    def neutral(text):
+        return text.replace(build.encode(), b"@BUILD@").replace(root.encode(), b"@ROOT@")
+
+    h = hashlib.sha256()
+    h.update(_compiler_version(flags[0], directory).encode() + b"\0")
+    h.update(neutral("\0".join(flags[1:]).encode()) + b"\0")
+    h.update(neutral(os.path.relpath(source, root).encode()) + b"\0")
+    h.update(neutral(run.stdout))
+    return h.hexdigest()
+
+
+def read_known(path):
+    """The digests a list holds (one per line, the digest first; a source's name may follow)."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            return {line.split()[0] for line in f if line.strip() and not line.startswith("#")}
+    except OSError:
+        return set()
+
+
 def clang_judge(source, directory, flags):
     """clang's findings by type in one source and the headers it includes: [(path, line, name)], error."""
     args = [CLANG_QUERY, "-c", "set output diag", "-c", "set bind-root false"]
@@ -314,12 +367,18 @@ def _includer(header, work, root):
     return None
 
 
-def findings(build, root=ROOT, jobs=None, quiet=False):
+def findings(build, root=ROOT, jobs=None, quiet=False, record=None, stats=None):
     """[(relative path, line, what)] of the tree's production files, [(relative source, first error)]
     of every source that does not compile alone (or that clang could not read), and how many
-    sources were read alone."""
+    sources were checked alone (read, or known by digest). With record, the digests of every source
+    that compiled alone (relative source, digest) are appended to it; with stats, stats["known"] is
+    set to how many were known by their digest."""
     build = os.path.realpath(build)
     root = os.path.realpath(root)
+    known = read_known(os.path.join(root, KNOWN_LIST)) | read_known(os.path.join(build, BUILD_LIST))
+    learned = []
+    learned_lock = threading.Lock()
+    counts = {"known": 0}
     work = sources(build)
     jobs = jobs or _jobs()
     found = set()
@@ -345,11 +404,24 @@ def findings(build, root=ROOT, jobs=None, quiet=False):
               f"reading {len(alone)} sources alone (the other {len(work) - len(alone)} compiled alone in the "
               f"build) and {len(judge)} with clang for {len(unsure)} files its text leaves open", flush=True)
 
+    def read_alone(source, directory, flags):
+        key = digest(source, directory, flags, root, build)
+        if key is not None and key in known:
+            with learned_lock:
+                counts["known"] += 1
+                learned.append((os.path.relpath(source, root), key))
+            return None
+        error = compile_alone(source, directory, flags)
+        if error is None and key is not None:
+            with learned_lock:
+                learned.append((os.path.relpath(source, root), key))
+        return error
+
     def read(item):
         kind, (source, directory, flags) = item
         try:
             if kind == "alone":
-                return kind, source, [], compile_alone(source, directory, flags)
+                return kind, source, [], read_alone(source, directory, flags)
             return (kind, source, *clang_judge(source, directory, flags))
         finally:
             progress.step()
@@ -362,14 +434,30 @@ def findings(build, root=ROOT, jobs=None, quiet=False):
             if error:
                 errors.append((os.path.relpath(source, root), error))
         progress.say()
+    # This build folder remembers what it read, so the next run reads only what changed.
+    with open(os.path.join(build, BUILD_LIST), "a", encoding="utf-8") as f:
+        f.writelines(f"{key}  {name}\n" for name, key in learned if key not in known)
+    if record is not None:
+        record.extend(learned)
+    if stats is not None:
+        stats["known"] = counts["known"]
+    if not quiet:
+        print(f"failure-check: {counts['known']} of the {len(alone)} sources known by their digest, "
+              f"{len(alone) - counts['known']} read", flush=True)
     return sorted(found), sorted(set(errors)), len(alone)
 
 
-def check(build):
+def check(build, record=False):
     if not os.path.isfile(os.path.join(build, "compile_commands.json")):
         print(f"failure-check: {build}/compile_commands.json is missing (configure the build first)")
         return 2
-    found, errors, count = findings(build)
+    learned = [] if record else None
+    found, errors, count = findings(build, record=learned)
+    if record and not errors:
+        with open(os.path.join(ROOT, KNOWN_LIST), "w", encoding="utf-8") as f:
+            f.write("# Digests of the sources that compiled alone (scripts/failure-check.py BUILD --record).\n")
+            f.writelines(f"{key}  {name}\n" for name, key in sorted(set(learned)))
+        print(f"failure-check: {len(set(learned))} digests recorded in {KNOWN_LIST}")
     for source, error in errors:
         print(f"failure-check: {source}: does not compile alone: {error}")
     for path, line, what in found:
@@ -520,10 +608,36 @@ def _self_test_alone():
     return []
 
 
+def _self_test_known():
+    """A source read alone once is known by its digest the next time; once a header it includes
+    changes, it is read again and refused when it no longer compiles alone."""
+    with tempfile.TemporaryDirectory() as root:
+        root = os.path.realpath(root)
+        with open(os.path.join(root, "Names.h"), "w") as f:
+            f.write("#pragma once\n#include <string>\nusing Text = std::string;\n")
+        build = _plant(root, {"First.cpp": "int First() { return 1; }\n",
+                              "Second.cpp": '#include "Names.h"\nText Second() { return "b"; }\n'})
+        runs = []
+        for _ in range(2):
+            stats = {}
+            found, errors, count = findings(build, root, jobs=1, quiet=True, stats=stats)
+            runs.append((found, errors, count, stats["known"]))
+        with open(os.path.join(root, "Names.h"), "w") as f:
+            f.write("#pragma once\n")
+        stats = {}
+        found, errors, count = findings(build, root, jobs=1, quiet=True, stats=stats)
+        refused = [source for source, _ in errors]
+        if runs != [([], [], 1, 0), ([], [], 1, 1)] or refused != ["lib/Second.cpp"] or stats["known"]:
+            return [f"a source known by its digest: runs {runs}, then refused {errors} with "
+                    f"{stats['known']} known; expected 0 then 1 known, then lib/Second.cpp refused"]
+    return []
+
+
 def self_test():
     with ThreadPoolExecutor(max_workers=_jobs()) as pool:
         cases = [pool.submit(_self_test_case, case) for case in _SELF_TEST_CASES]
         cases.append(pool.submit(_self_test_alone))
+        cases.append(pool.submit(_self_test_known))
         complaints = [c for case in cases for c in case.result()]
     for c in complaints:
         print(f"failure-check self-test: {c}")
@@ -536,10 +650,11 @@ def self_test():
 def main(argv):
     if argv[1:] == ["--self-test"]:
         return self_test()
-    if len(argv) != 2 or argv[1].startswith("-"):
+    record = argv[2:] == ["--record"]
+    if len(argv) not in (2, 3) or argv[1].startswith("-") or (len(argv) == 3 and not record):
         print(next(p for p in __doc__.split("\n\n") if p.lstrip().startswith("failure-check.py")), file=sys.stderr)
         return 2
-    return check(argv[1])
+    return check(argv[1], record)
 
 
 if __name__ == "__main__":
