@@ -464,7 +464,7 @@ def check(build, record=False):
         print(f"failure-check: {path}:{line}: {what}")
     if found or errors:
         return 1
-    print(f"failure-check: every source compiles alone ({count} read once more), and every dropped failure "
+    print(f"failure-check: every source compiles alone ({count} checked once more), and every dropped failure "
           "leaves a trace")
     return 0
 
