@@ -337,8 +337,8 @@ void GUIContainer::LayoutOnlinePane() {
 void GUIContainer::SetToolTips() {
   auto tip = [](QToolButton* b, const std::string& text) { b->setToolTip(QString::fromStdString(text)); };
   tip(big_.setDefault, GetStdString(1612));
-  tip(big_.refresh, FilterLanguageText("Refresh|de|Aktualisieren|fr|Actualiser"));
-  tip(big_.reconnect, FilterLanguageText("Reconnect|de|Neu verbinden|fr|Reconnecter"));
+  tip(big_.refresh, ContainerText(text::kRefresh));
+  tip(big_.reconnect, ContainerText(text::kReconnect));
   tip(big_.help, GetStdString(1614));
   small_.setDefault->setToolTip(big_.setDefault->toolTip());
   small_.refresh->setToolTip(big_.refresh->toolTip());
@@ -377,7 +377,7 @@ void GUIContainer::Click(Button button) {
     case Button::Help:
       if (helpFile_.empty()) break;
       if (!ShellOpen(helpFile_))
-        kv::gui::Ui().MessageBox({"Failed to open: " + helpFile_, "", kv::gui::MB_ICONHAND, root_});
+        kv::gui::Ui().MessageBox({ContainerText(text::kFailedToOpen) + helpFile_, "", kv::gui::MB_ICONHAND, root_});
       break;
   }
 }
@@ -391,7 +391,8 @@ HRESULT GUIContainer::DoPrint() {
     i_enumHandlerResult ignored = i_ddhrStandard;
     if (SUCCEEDED(context_->get_ErrorHandler(errors.ReleaseAndGetAddressOf())) && errors)
       kv::IgnoreFailed(
-          errors->EvaluationError("Error On Printing: " + (record ? record->description : std::string()), &ignored),
+          errors->EvaluationError(
+              ContainerText(text::kErrorOnPrinting) + (record ? record->description : std::string()), &ignored),
           "EvaluationError");
   }
   return S_OK;

@@ -3,6 +3,7 @@
 #include "ddmodel/context/ContextInterfaces.h"
 #include "fdtbusiness/shared/StdResources.h"
 #include "platform/com/ApartmentLanguage.h"
+#include "platform/text/ReplaceAll.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv::fdtcontainer {
@@ -35,5 +36,14 @@ std::string GetStdStringRaw(int32_t id) {
 }
 
 std::string GetStdString(int32_t id) { return FilterLanguageText(GetStdStringRaw(id)); }
+
+std::string ContainerText(const char* text, const std::string& argument) {
+  return kv::ReplaceAll(FilterLanguageText(text), "%{0}", argument);
+}
+
+std::string ErrorBoxText(HRESULT hr, const std::string& description, const std::string& source, const char* tail) {
+  return ContainerText(text::kError) + " " + std::to_string(hr) + " : " + description + "\r\n" +
+         ContainerText(text::kIn) + " " + source + "\r\n" + ContainerText(tail);
+}
 
 }  // namespace kv::fdtcontainer

@@ -529,7 +529,7 @@ std::string GUIContainer::ErrorText(HRESULT hr, const char* tail) const {
   const std::optional<kv::ErrorRecord> record = kv::GetErrorInfo();
   const std::string description = record && !record->description.empty() ? record->description : "Automation error";
   const std::string source = record && !record->source.empty() ? record->source : "KvFdtContainer";
-  return "Error " + std::to_string(hr) + " : " + description + "\r\n" + "in " + source + "\r\n" + tail;
+  return ErrorBoxText(hr, description, source, tail);
 }
 
 bool GUIContainer::CreatePage(int32_t access, const std::string& menuName, const std::string& caption,
@@ -539,7 +539,7 @@ bool GUIContainer::CreatePage(int32_t access, const std::string& menuName, const
   HRESULT hr = S_OK;
   kv::gui::ControlHost* host = controls_->Add(progId, key, root_, &hr);
   if (!host) {
-    kv::gui::Ui().MessageBox({ErrorText(hr, "Please report this Error!"), "", kv::gui::MB_ICONHAND, root_});
+    kv::gui::Ui().MessageBox({ErrorText(hr, text::kReportError), "", kv::gui::MB_ICONHAND, root_});
     return false;
   }
   controls_->SetTabIndex(key, static_cast<int32_t>(controls_->Count()));
@@ -595,14 +595,13 @@ bool GUIContainer::StartSdkPage(int32_t, const std::string& menuName, const std:
   HRESULT hr = S_OK;
   kv::gui::ControlHost* host = controls_->Add(progId, key, root_, &hr);
   if (!host) {
-    kv::gui::Ui().MessageBox(
-        {ErrorText(hr, "Check SDK configuration file for this DTM!"), "", kv::gui::MB_ICONHAND, root_});
+    kv::gui::Ui().MessageBox({ErrorText(hr, text::kCheckSdkConfiguration), "", kv::gui::MB_ICONHAND, root_});
     return false;
   }
   kv::ComPtr<ISDKModule> sdkModule = host->As<ISDKModule>();
   if (!sdkModule) {
     kv::IgnoreFailed(controls_->Remove(key), "Remove");
-    kv::gui::Ui().MessageBox({"Module " + progId + " doesn't support SDK functionality", "", kv::gui::MB_OK, root_});
+    kv::gui::Ui().MessageBox({ContainerText(text::kNoSdkModule, progId), "", kv::gui::MB_OK, root_});
     return false;
   }
   if (module) *module = sdkModule;

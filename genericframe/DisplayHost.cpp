@@ -229,7 +229,8 @@ HRESULT CGuiDisplayHost::CreateDisplayDialog(const std::string& moduleId, const 
                               commandSink, progress, accessMode);
   })([&] { return dialog->SetDisplayStyle(displayStyle_); });
   if (FAILED(chain.hr)) {
-    DropPage(entry);
+    // The dialog may hold the frame and observers by now: it lets them go before it is dropped.
+    kv::IgnoreFailed(DisconnectEntry(entry), "DisconnectEntry");
     return 1;
   }
   const std::string key = entry.displayId;

@@ -165,6 +165,8 @@ void CVQGenericDtmGui::ShowSplash(ISDKManager* manager) {
   if (manager && SUCCEEDED(manager->get_DDInformation(information.ReleaseAndGetAddressOf())) && information &&
       SUCCEEDED(information->get_DataPath(&dataPath)))
     (void)splash_->LoadPicture(dataPath);
+  std::string language;
+  if (information && SUCCEEDED(information->get_LanguageIdentifier(&language))) splash_->SetLanguage(language);
   splash_->Center();
   splash_->Show();
 }

@@ -16,6 +16,21 @@ SplashOrigin CenterSplash(int32_t frameWidth, int32_t frameHeight, int32_t block
   return {(frameWidth - blockWidth) / 2, (frameHeight - blockHeight) / 2};
 }
 
+const SplashTexts& SplashTextsFor(const std::string& language) {
+  static const SplashTexts en{"Loading...",
+                              "Device type manager for the pressure transmitter.\nThis user interface is built from "
+                              "the device's description; values shown before the device answers read \"-----\"."};
+  static const SplashTexts de{"Wird geladen...",
+                              "Gerätetreiber (DTM) für den Druckmessumformer.\nDiese Benutzeroberfläche wird aus der "
+                              "Gerätebeschreibung aufgebaut; Werte, die vor der Antwort des Geräts angezeigt werden, "
+                              "lauten \"-----\"."};
+  static const SplashTexts fr{"Chargement...",
+                              "Gestionnaire de type d'appareil (DTM) du transmetteur de pression.\nCette interface "
+                              "utilisateur est construite à partir de la description de l'appareil ; les valeurs "
+                              "affichées avant la réponse de l'appareil se lisent \"-----\"."};
+  return language == "de" ? de : language == "fr" ? fr : en;
+}
+
 FrameSplash::FrameSplash(QWidget* frame) : frame_(frame) {
   block_ = new QWidget(frame);
   block_->setObjectName("Splash");
@@ -26,7 +41,8 @@ FrameSplash::FrameSplash(QWidget* frame) : frame_(frame) {
   picture_->setAlignment(Qt::AlignCenter);
   picture_->setMinimumSize(240, 80);
   layout->addWidget(picture_);
-  loading_ = new QLabel("Loading...", block_);
+  loading_ = new QLabel(SplashTextsFor("en").loading, block_);
+  loading_->setObjectName("SplashLoading");
   loading_->setAlignment(Qt::AlignCenter);
   layout->addWidget(loading_);
   progress_ = new QProgressBar(block_);  // kept hidden: the reader's steps are only counted
@@ -35,9 +51,10 @@ FrameSplash::FrameSplash(QWidget* frame) : frame_(frame) {
   layout->addWidget(progress_);
   auto* box = new QGroupBox(block_);
   auto* boxLayout = new QVBoxLayout(box);
-  auto* notice = new QLabel(kSplashNotice, box);
-  notice->setWordWrap(true);
-  boxLayout->addWidget(notice);
+  notice_ = new QLabel(QString::fromUtf8(SplashTextsFor("en").notice), box);
+  notice_->setObjectName("SplashNotice");
+  notice_->setWordWrap(true);
+  boxLayout->addWidget(notice_);
   layout->addWidget(box);
   block_->adjustSize();
 }
@@ -52,6 +69,13 @@ bool FrameSplash::LoadPicture(const std::string& dataPath) {
   picture_->setPixmap(QPixmap::fromImage(image));
   block_->adjustSize();
   return true;
+}
+
+void FrameSplash::SetLanguage(const std::string& language) {
+  const SplashTexts& texts = SplashTextsFor(language);
+  loading_->setText(QString::fromUtf8(texts.loading));
+  notice_->setText(QString::fromUtf8(texts.notice));
+  block_->adjustSize();
 }
 
 void FrameSplash::Center() {

@@ -15,9 +15,13 @@ class QProgressBar;
 namespace kv::gframe {
 
 inline constexpr const char* kSplashFileName = "SplashLogo.bmp";
-inline constexpr const char* kSplashNotice =
-    "Device type manager for the pressure transmitter.\nThis user interface is built from the device's "
-    "description; values shown before the device answers read \"-----\".";
+// The splash's texts in a language ("en", "de", "fr"); English for any other. The splash shows
+// before the localized file is read, so it carries its own translations.
+struct SplashTexts {
+  const char* loading;
+  const char* notice;
+};
+const SplashTexts& SplashTextsFor(const std::string& language);
 
 struct SplashOrigin {
   int32_t x = 0, y = 0;
@@ -34,6 +38,8 @@ public:
 
   // Loads dataPath's splash picture; false (picture left empty) when it cannot be read.
   bool LoadPicture(const std::string& dataPath);
+  // Shows the texts in the language (the DTM's language when the frame starts).
+  void SetLanguage(const std::string& language);
   // Centres the block in the frame's current size.
   void Center();
   void Show();
@@ -50,6 +56,7 @@ private:
   QWidget* block_;
   QLabel* picture_;
   QLabel* loading_;
+  QLabel* notice_;
   QProgressBar* progress_;
   int32_t steps_ = 0;
 };

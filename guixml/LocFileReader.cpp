@@ -14,40 +14,13 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "guixml/GuiLabels.h"
 #include "guixml/XercesText.h"
 #include "platform/xml/XercesSetup.h"
 
 namespace kv::guixml {
 
 namespace {
-
-constexpr std::array<std::pair<const char*, const char*>, 25> kGuiLabels{{
-    {"naviColumnHeadLabel", "Label"},
-    {"naviColumnHeadValue", "Value"},
-    {"naviColumnHeadUnit", "Unit"},
-    {"toolInfoRanges", "Ranges:"},
-    {"toolInfoRange", "Range:"},
-    {"toolInfoRangeTo", "up to "},
-    {"toolInfoRangeRest", " characters allowed"},
-    {"toolInfoPressEnter", "Press Enter to confirm"},
-    {"toolInfoOutOfRange", "Out of range."},
-    {"toolInfoInvalidCharacter", "Invalid character"},
-    {"toolInfoCharactersAllowed", "0..9, A..Z are allowed"},
-    {"toolInfoDateFormat", "Format: DD.MM.YYYY (Year 1900 .. 2155)"},
-    {"toolInfoStateErrorText", "Error: "},
-    {"toolInfoStateErrorCode", "Error code: "},
-    {"toolBarToggleTree", "toggle the tree window"},
-    {"toolBarToggleHeader", "toggle the header window"},
-    {"toolBarTogglePictures", "toggle pictures in display"},
-    {"toolBarDtmHelp", "start DTM help"},
-    {"toolBarUIHelp", "start user interface help"},
-    {"navBarGoHome", "Go home"},
-    {"navBarGoStart", "goto start"},
-    {"navBarGoBack", "one step back"},
-    {"navBarGoForward", "one step forward"},
-    {"navBarGoLast", "goto last step"},
-    {"navBarCloseButton", "Close"},
-}};
 
 std::string Located(const char* head, const xc::SAXParseException& e) {
   char place[64];
@@ -224,7 +197,7 @@ int CDDParserXML::ParseLocFile(IProgressSink*) {
     ReaderLog("Language : " + language_);
   }
   try {
-    for (const auto& [id, text] : kGuiLabels) {
+    for (const auto& [id, text] : kBuiltInGuiLabels) {
       if (guiLabels_.FindRecord(id)) continue;
       guiLabelRecords_.push_back(std::make_unique<LabelledItem>());
       guiLabelRecords_.back()->SetId(id);

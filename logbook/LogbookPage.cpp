@@ -6,14 +6,18 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "ddmodel/context/DDGUIDefaults.h"
+#include "ddmodel/context/ResourceProvider.h"
 #include "logbook/ListViewUtil.h"
 #include "logbook/Logbook.h"
 #include "logbook/LogbookForms.h"
@@ -28,7 +32,29 @@
 namespace kv::logbook {
 namespace {
 
-constexpr const char* kEntriesTag = " Entries, latest entries on top";
+// The page's own texts, English with German and French, shown in the language the context or
+// LanguageIdentifier gives.
+constexpr const char* kLogbookTitle = "Logbook|de|Logbuch|fr|Journal";
+constexpr const char* kNamedTitle = "Logbook:   |de|Logbuch:   |fr|Journal :   ";
+constexpr const char* kTurnNumber = "Turn Number:|de|Umlaufnummer:|fr|Numéro de cycle :";
+constexpr const char* kEntries =
+    "Entries, latest entries on top|de|Einträge, neueste oben|fr|Entrées, les plus récentes en haut";
+constexpr const char* kEntriesTag =
+    " Entries, latest entries on top|de| Einträge, neueste oben|fr| entrées, les plus récentes en haut";
+constexpr const char* kRefreshCaption = "Re&fresh|de|A&ktualisieren|fr|Actua&liser";
+constexpr const char* kColumns[] = {"Entry|de|Eintrag|fr|Entrée", "Time|de|Zeit|fr|Heure", "Status|de|Status|fr|État",
+                                    "Message ID|de|Meldungs-ID|fr|ID du message",
+                                    "Message text|de|Meldungstext|fr|Texte du message"};
+struct MethodButton {
+  const char* name;
+  const char* caption;
+  const char* method;
+  float top;
+};
+constexpr MethodButton kMethods[] = {{"btStart", "&Start|de|&Start|fr|&Démarrer", "start_logbook", 60},
+                                     {"btStop", "S&top|de|S&topp|fr|&Arrêter", "stop_logbook", 300},
+                                     {"btResume", "&Resume|de|&Fortsetzen|fr|&Reprendre", "resume_logbook", 540},
+                                     {"btReset", "R&eset|de|&Zurücksetzen|fr|Réi&nitialiser", "reset_logbook", 780}};
 constexpr uint32_t kTimerInterval = 100;
 constexpr const char* kEntriesVariable = "func1_LB_number_of_entries";
 constexpr const char* kTurnVariable = "func1_LB_turn_number";
@@ -43,17 +69,27 @@ QFrame* Box(QWidget* parent, const char* name) {
   frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   return frame;
 }
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+// The part of a multilingual text in language; the English part when the filter fails.
+std::string InLanguage(const char* text, const std::string& language) {
+  std::string result;
+  IResourceProvider* provider = nullptr;
+  if (SUCCEEDED(ThreadResourceProvider(provider)) && provider &&
+      SUCCEEDED(provider->FilterLanguageText(text, language, &result)))
+    return result;
+  const std::string whole(text);
+  return whole.substr(0, whole.find('|'));
+}
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  auto* button = new QPushButton(Text(InLanguage(caption, "en")), parent);
   button->setObjectName(name);
   return button;
 }
 QLabel* Label(QWidget* parent, const char* name, const char* caption) {
-  auto* label = new QLabel(QString::fromUtf8(caption), parent);
+  auto* label = new QLabel(Text(InLanguage(caption, "en")), parent);
   label->setObjectName(name);
   return label;
 }
-QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -66,48 +102,40 @@ public:
     Place(page_, 0, 0, kMinimumWidth, 5655);
     buttonBox_ = Box(page_, "picButtons");
     Place(buttonBox_, 3420, 60, kButtonBoxWidth, 1130);
-    const struct {
-      const char* name;
-      const char* caption;
-      const char* method;
-      float top;
-    } methods[] = {{"btStart", "&Start", "start_logbook", 60},
-                   {"btStop", "S&top", "stop_logbook", 300},
-                   {"btResume", "&Resume", "resume_logbook", 540},
-                   {"btReset", "R&eset", "reset_logbook", 780}};
-    for (const auto& m : methods) {
+    for (const MethodButton& m : kMethods) {
       QPushButton* button = Button(buttonBox_, m.name, m.caption);
       Place(button, 60, m.top, kRefreshWidth, kRefreshHeight);
       QObject::connect(button, &QPushButton::clicked, widget_,
                        [this, method = std::string(m.method)] { RunLogbookMethod(method); });
       methodButtons_.push_back(button);
     }
-    refresh_ = Button(page_, "btRefresh", "Re&fresh");
+    refresh_ = Button(page_, "btRefresh", kRefreshCaption);
     Place(refresh_, 3780, 5280, kRefreshWidth, kRefreshHeight);
     QObject::connect(refresh_, &QPushButton::clicked, widget_, [this] { ReadLogbook(); });
     header_ = Box(page_, "picHeader");
     Place(header_, kMargin, 60, 3315, 1130);
-    title_ = Label(header_, "lblLogbook", "Logbook");
+    title_ = Label(header_, "lblLogbook", kLogbookTitle);
     Place(title_, 120, 60, 3555, 255);
     QFont bold = title_->font();
     bold.setBold(true);
     bold.setPointSizeF(9.75);
     title_->setFont(bold);
-    Place(Label(header_, "lblTurnNumber", "Turn Number:"), 120, 360, 1035, 195);
+    turnCaption_ = Label(header_, "lblTurnNumber", kTurnNumber);
+    Place(turnCaption_, 120, 360, 1035, 195);
     turnNumber_ = Label(header_, "lblTurnNumberVal", "1");
     Place(turnNumber_, 1260, 360, 315, 195);
-    entries_ = Label(header_, "lblEntriesNumber", "Entries, latest entries on top");
+    entries_ = Label(header_, "lblEntriesNumber", kEntries);
     Place(entries_, 120, 660, 2235, 195);
     list_ = new QTableWidget(0, 5, page_);
     list_->setObjectName("lstEvents");
     Place(list_, kMargin, kListTop, 4635, 4035);
-    list_->setHorizontalHeaderLabels({"Entry", "Time", "Status", "Message ID", "Message text"});
     list_->verticalHeader()->hide();
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setWordWrap(false);
     list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
     const float widths[] = {700, 900, 1100, 1410, 1800};
     for (int c = 0; c < 5; ++c) list_->setColumnWidth(c, TwipsToPixels(widths[c]));
+    ShowTexts();
     Layout();
   }
   ~LogbookPage() override {
@@ -135,9 +163,14 @@ public:
   HRESULT Initialize(IDDContext* context) override {
     context_ = context;
     engine_ = override_ ? override_ : MakeContextEngine(context);
+    std::string language;
+    if (context && SUCCEEDED(context->get_LanguageIdentifier(&language)) && !language.empty()) {
+      language_ = language;
+      ShowTexts();
+    }
     try {
-      const std::string name = engine_->DeviceName();
-      if (title_) title_->setText(Text("Logbook:   " + name));
+      deviceName_ = engine_->DeviceName();
+      ShowTexts();
       return S_OK;
     } catch (const LogbookFailure& failure) {
       return failure.hr;
@@ -173,7 +206,12 @@ public:
     return S_OK;
   }
   HRESULT put_Title(const std::string&) override {
-    titleText_ = "Logbook";
+    titleText_ = InLanguage(kLogbookTitle, language_);
+    return S_OK;
+  }
+  HRESULT put_LanguageIdentifier(const std::string& language) override {
+    language_ = language;
+    ShowTexts();
     return S_OK;
   }
   HRESULT CollectRefreshData(ICDDDefinitionSet*) override { return S_OK; }
@@ -283,7 +321,8 @@ private:
     const int16_t count = ToInt16(engine.IntValue(kEntriesVariable));
     const std::string countText = engine.TextValue(kEntriesVariable);
     RequireWidgets();
-    entries_->setText(Text(countText + kEntriesTag));
+    entries_->setText(Text(countText + InLanguage(kEntriesTag, language_)));
+    entriesShown_ = countText;
     const std::string turn = engine.TextValue(kTurnVariable);
     RequireWidgets();
     turnNumber_->setText(Text(turn));
@@ -366,6 +405,23 @@ private:
     FitLabels();
   }
 
+  // Every text of the page in the page's language.
+  void ShowTexts() {
+    if (!widget_) return;
+    const auto in = [this](const char* text) { return InLanguage(text, language_); };
+    title_->setText(Text(deviceName_ ? in(kNamedTitle) + *deviceName_ : in(kLogbookTitle)));
+    turnCaption_->setText(Text(in(kTurnNumber)));
+    entries_->setText(Text(entriesShown_ ? *entriesShown_ + in(kEntriesTag) : in(kEntries)));
+    refresh_->setText(Text(in(kRefreshCaption)));
+    for (std::size_t i = 0; i < methodButtons_.size() && i < std::size(kMethods); ++i)
+      methodButtons_[i]->setText(Text(in(kMethods[i].caption)));
+    QStringList headers;
+    for (const char* column : kColumns) headers << Text(in(column));
+    list_->setHorizontalHeaderLabels(headers);
+    if (!titleText_.empty()) titleText_ = in(kLogbookTitle);
+    FitLabels();
+  }
+
   // The header's labels show their whole text in this font: the two long ones reach to the
   // header's edge, and the turn number follows its caption.
   void FitLabels() {
@@ -385,6 +441,7 @@ private:
   std::vector<QPushButton*> methodButtons_;  // Start, Stop, Resume, Reset
   QPushButton* refresh_ = nullptr;
   QLabel* title_ = nullptr;
+  QLabel* turnCaption_ = nullptr;
   QLabel* turnNumber_ = nullptr;
   QLabel* entries_ = nullptr;
   QTableWidget* list_ = nullptr;
@@ -393,6 +450,10 @@ private:
   std::shared_ptr<LogbookEngine> engine_;
   std::shared_ptr<LogbookEngine> override_;
   std::string titleText_;
+  std::string language_ = "en";
+  std::optional<std::string> deviceName_;    // once Initialize has read it
+  std::optional<std::string> entriesShown_;  // the count of the last reading
+
   int32_t busy_ = 0;
   bool timerEventDropped_ = false;
   kv::MessageLoop* loop_ = nullptr;

@@ -19,23 +19,29 @@ const char* TrendString(int32_t id) {
     int32_t id;
     const char* text;
   } kTable[] = {
-      {2100, "Time|de|Zeit"},
-      {2101, "set Y scales to fit the current data ranges|de|Y-Achsen an die aktuellen Datenbereiche anpassen"},
-      {2102, "set  X scales to fit the current data range|de|X-Achse an den aktuellen Datenbereich anpassen"},
-      {2103, "set all scales to fit the current data ranges|de|alle Achsen an die Datenbereiche anpassen"},
-      {2104, "switch loop zoom on/off|de|Lupen-Zoom an-/ausschalten"},
-      {2105, "magnify with factor five|de|Vergrößerung um Faktor Fünf"},
-      {2106, "magnify with factor two|de|Vergrößerung um Faktor Zwei"},
-      {2107, "miniaturization with factor two|de|Verkleinerung um Faktor Zwei"},
-      {2108, "miniaturization with factor five|de|Verkleinerung um Faktor Fünf"},
-      {2109, "trend configuration|de|Konfigurieren der Darstellung"},
-      {2110, "curve assignment|de|Zuweisung der Kurven"},
-      {2111, "optimize all Y scales|de|Optimieren der Y-Achsen"},
-      {2200, "Curve Assignment|de|Kurvenzuordnung"},
-      {2201, "%1. Curve|de|%1. Kurve"},
-      {2202, "not assigned|de|nicht zugeordnet"},
-      {2203, "Ok|de|Ok"},
-      {2204, "Cancel|de|Abbruch"},
+      {2100, "Time|de|Zeit|fr|Temps"},
+      {2101,
+       "set Y scales to fit the current data ranges|de|Y-Achsen an die aktuellen Datenbereiche anpassen|fr|ajuster les "
+       "axes Y aux plages de données actuelles"},
+      {2102,
+       "set  X scales to fit the current data range|de|X-Achse an den aktuellen Datenbereich anpassen|fr|ajuster l'axe "
+       "X à la plage de données actuelle"},
+      {2103,
+       "set all scales to fit the current data ranges|de|alle Achsen an die Datenbereiche anpassen|fr|ajuster tous les "
+       "axes aux plages de données actuelles"},
+      {2104, "switch loop zoom on/off|de|Lupen-Zoom an-/ausschalten|fr|activer/désactiver la loupe"},
+      {2105, "magnify with factor five|de|Vergrößerung um Faktor Fünf|fr|agrandir d'un facteur cinq"},
+      {2106, "magnify with factor two|de|Vergrößerung um Faktor Zwei|fr|agrandir d'un facteur deux"},
+      {2107, "miniaturization with factor two|de|Verkleinerung um Faktor Zwei|fr|réduire d'un facteur deux"},
+      {2108, "miniaturization with factor five|de|Verkleinerung um Faktor Fünf|fr|réduire d'un facteur cinq"},
+      {2109, "trend configuration|de|Konfigurieren der Darstellung|fr|configuration de la tendance"},
+      {2110, "curve assignment|de|Zuweisung der Kurven|fr|affectation des courbes"},
+      {2111, "optimize all Y scales|de|Optimieren der Y-Achsen|fr|optimiser tous les axes Y"},
+      {2200, "Curve Assignment|de|Kurvenzuordnung|fr|Affectation des courbes"},
+      {2201, "%1. Curve|de|%1. Kurve|fr|%1. Courbe"},
+      {2202, "not assigned|de|nicht zugeordnet|fr|non affectée"},
+      {2203, "Ok|de|Ok|fr|OK"},
+      {2204, "Cancel|de|Abbruch|fr|Annuler"},
   };
   for (const auto& e : kTable)
     if (e.id == id) return e.text;

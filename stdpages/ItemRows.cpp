@@ -15,7 +15,8 @@
 namespace kv::stdpages {
 namespace {
 
-constexpr const char* kConfirmTip = "Confirm changes by pressing ENTER|de|Zum bestätigen ENTER drücken";
+constexpr const char* kConfirmTip =
+    "Confirm changes by pressing ENTER|de|Zum bestätigen ENTER drücken|fr|Valider les modifications avec ENTRÉE";
 
 // Edit-display page, review page: what the page's model object says.
 struct PageKind {

@@ -36,9 +36,11 @@ double OleDate(int year, int month, int day, int hour, int minute, int second, i
 }
 
 TrendModel::TrendModel() {
-  for (int k = 0; k < kTrendCurves; ++k) curves_[k].color = kPalette[k];
+  for (int k = 0; k < kTrendCurves; ++k) curves_[k].color = DefaultCurveColor(k);
   view_.markers.fill(-1);
 }
+
+uint32_t DefaultCurveColor(int k) { return kPalette[static_cast<std::size_t>(k) % kTrendCurves]; }
 
 TrendCurve& TrendModel::Curve(int k) {
   if (k < 0 || k >= kTrendCurves) throw std::out_of_range("curve");

@@ -39,6 +39,9 @@ struct TrendAxis {
   TrendRange shown{0, 50};
 };
 
+// The colour curve k (0 to kTrendCurves - 1) starts with, 0xRRGGBB.
+uint32_t DefaultCurveColor(int k);
+
 struct TrendCurve {
   std::deque<TrendPoint> points;  // oldest first
   std::string name;

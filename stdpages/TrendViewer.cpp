@@ -1,14 +1,16 @@
 #include "stdpages/TrendViewer.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPolygonF>
 #include <QPushButton>
 #include <QRubberBand>
@@ -31,14 +33,30 @@ constexpr double kDotRadius = 2.5;  // a sample without a neighbour to join
 
 QColor ColorOf(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-// The viewer's own texts: English, German for user language 7.
+// The viewer's own texts: English, German for user language 7, French for 12.
 struct ViewerTexts {
   const char *configuration, *visible, *colour, *ok, *cancel, *time;
 };
 const ViewerTexts& TextsFor(int32_t language) {
   static const ViewerTexts en{"Trend configuration", "Visible", "Colour", "OK", "Cancel", "Time"};
   static const ViewerTexts de{"Trendkonfiguration", "Sichtbar", "Farbe", "OK", "Abbrechen", "Zeit"};
-  return language == 7 ? de : en;
+  static const ViewerTexts fr{"Configuration de la tendance", "Visible", "Couleur", "OK", "Annuler", "Temps"};
+  return language == 7 ? de : language == 12 ? fr : en;
+}
+
+// The colours a curve may take, shown as swatches without a name so that the choice reads the same
+// in every language: the curves' own colours, then black, red, blue and grey.
+std::vector<uint32_t> Swatches() {
+  std::vector<uint32_t> colours;
+  for (int k = 0; k < kTrendCurves; ++k) colours.push_back(DefaultCurveColor(k));
+  for (uint32_t extra : {0x000000u, 0xFF0000u, 0x0000FFu, 0xA0A0A0u}) colours.push_back(extra);
+  return colours;
+}
+
+QIcon SwatchIcon(uint32_t rgb) {
+  QPixmap swatch(24, 12);
+  swatch.fill(ColorOf(rgb));
+  return QIcon(swatch);
 }
 
 // An axis number in the person's regional form.
@@ -180,18 +198,16 @@ bool TrendViewer::ShowConfigDialog() {
     box->setObjectName(QString("visible%1").arg(k));
     box->setChecked(c.visible);
     grid->addWidget(box, row, 1);
-    auto* colour = new QPushButton;
+    auto* colour = new QComboBox;
     colour->setObjectName(QString("colour%1").arg(k));
-    colour->setFixedWidth(40);
-    auto paint = [colour, &colors, k] {
-      colour->setStyleSheet(QString("background-color: %1").arg(ColorOf(colors[k]).name()));
-    };
-    paint();
-    QObject::connect(colour, &QPushButton::clicked, &dialog, [&, k, paint] {
-      const QColor chosen = QColorDialog::getColor(ColorOf(colors[k]), &dialog);
-      if (chosen.isValid()) colors[k] = (chosen.red() << 16) | (chosen.green() << 8) | chosen.blue();
-      paint();
-    });
+    std::vector<uint32_t> swatches = Swatches();
+    if (std::find(swatches.begin(), swatches.end(), c.color) == swatches.end())
+      swatches.insert(swatches.begin(), c.color);
+    for (uint32_t rgb : swatches) colour->addItem(SwatchIcon(rgb), QString(), QVariant::fromValue(rgb));
+    colour->setIconSize(QSize(24, 12));
+    colour->setCurrentIndex(colour->findData(QVariant::fromValue(c.color)));
+    QObject::connect(colour, &QComboBox::currentIndexChanged, &dialog,
+                     [&colors, colour, k] { colors[k] = colour->currentData().value<uint32_t>(); });
     grid->addWidget(colour, row, 2);
     boxes.emplace_back(k, box);
     ++row;

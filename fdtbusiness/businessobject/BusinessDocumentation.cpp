@@ -116,7 +116,9 @@ HRESULT clsFDT12BusinessObject::GetDocumentation(const std::string& functionCall
         builder.ModelProvider(this);
         *result = builder.GetLogbookDocumentation(*result);
       } catch (const std::exception& e) {
-        EvaluationError(context.Get(), std::string("Error On Printing: ") + e.what());
+        EvaluationError(context.Get(), modStdResources::FilterLanguageText(
+                                           "Error On Printing: |de|Fehler beim Drucken: |fr|Erreur d'impression : ") +
+                                           e.what());
       }
       return S_OK;
     }

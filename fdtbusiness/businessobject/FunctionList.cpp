@@ -298,7 +298,7 @@ HRESULT clsFDT12BusinessObject::GetFunctions(const std::string& operationState, 
       if (onlineState == 0 || onlineState == 2 || onlineState == 3 || onlineState == 100) {
         Entry group;
         group.id = "0";
-        group.name = "Online Functions";
+        group.name = modStdResources::FilterLanguageText("Online Functions|de|Online-Funktionen|fr|Fonctions en ligne");
         group.enabled = false;
         std::string g = ReplaceAll(FunctionEntry(functionTemplate, group), "$(RESIZABLE)", "1");
         g = ReplaceAll(g, "hasGUI=\"1\" ", "hasGUI=\"0\" ");
@@ -306,11 +306,12 @@ HRESULT clsFDT12BusinessObject::GetFunctions(const std::string& operationState, 
         Entry last;
         if (onlineState == 100) {
           last.id = "10010";
-          last.name = last.label = "Refresh Online Data";
+          last.name = last.label = modStdResources::FilterLanguageText(
+              "Refresh Online Data|de|Online-Daten aktualisieren|fr|Actualiser les données en ligne");
           last.enabled = isOnline;
         } else {
           last.id = "10009";
-          last.name = last.label = "Reconnect";
+          last.name = last.label = modStdResources::FilterLanguageText("Reconnect|de|Neu verbinden|fr|Reconnecter");
           last.enabled = !isOnline && static_cast<bool>(communication_);
         }
         entries += ReplaceAll(FunctionEntry(functionTemplate, last), "hasGUI=\"1\"", "hasGUI=\"0\"");

@@ -829,7 +829,8 @@ bool CDDCommWrapper::PostExecuteDevManBlock(const std::string& invokeId, const s
     char digits[16];
     std::snprintf(digits, sizeof digits, "%X", static_cast<uint32_t>(code));
     OnDirectoryLoadError(modStdResources::FilterLanguageText(PBDeviceManagement::LoadErrorText()) + "\r\n" +
-                         modStdResources::FilterLanguageText("Communication Error: 0x|de|Kommunikation Fehler: 0x") +
+                         modStdResources::FilterLanguageText(
+                             "Communication Error: 0x|de|Kommunikation Fehler: 0x|fr|Erreur de communication : 0x") +
                          digits);
     return false;
   }

@@ -30,7 +30,9 @@ std::string PBDeviceManagement::LoadErrorText() {
   return "The device has no or sends inconsistent directory information.\r\n"
          "Further communication with the device is not possible."
          "|de|Das Gerät besitzt keine oder sendet inkonsistente Verzeichnisinformationen.\r\n"
-         "Eine weitere Kommunikation mit dem Gerät ist nicht möglich.";
+         "Eine weitere Kommunikation mit dem Gerät ist nicht möglich."
+         "|fr|L'appareil ne fournit aucune information de répertoire ou des informations incohérentes.\r\n"
+         "Aucune autre communication avec l'appareil n'est possible.";
 }
 
 bool PBDeviceManagement::ISrequired(IDDContext* model) {

@@ -22,7 +22,7 @@ namespace kv::fdtbusiness {
 
 inline constexpr const char* kDocumentationTemplate = "Documentation.XML";
 // The title of the progress the frame shows while the document is built.
-inline constexpr const char* kDocumentationProgressTitle = "Preparing|de|Vorbereiten";
+inline constexpr const char* kDocumentationProgressTitle = "Preparing|de|Vorbereiten|fr|Préparation";
 
 class clsDocumentation {
 public:

@@ -227,7 +227,8 @@ void CAsnycDataHandler::DoCancelJob(CJobStatusClass& job) {
       job.ErrorText.clear();  // the list of unread parameters is always empty
       if (dtmEvents_)
         Check(dtmEvents_->OnErrorMessage(
-            systemTag_, modStdResources::FilterLanguageText("Upload Failed!|de|Upload fehlgeschlagen")));
+            systemTag_, modStdResources::FilterLanguageText(
+                            "Upload Failed!|de|Upload fehlgeschlagen|fr|Échec de la lecture de l'appareil !")));
     }
     job.WorkingObject = nullptr;
     job.WorkingItems.reset();
@@ -249,7 +250,8 @@ void CAsnycDataHandler::DoCancelJob(CJobStatusClass& job) {
       if (dtmEvents_ && !job.ErrorText.empty()) Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText));
       if (dtmEvents_)
         Check(dtmEvents_->OnErrorMessage(
-            systemTag_, modStdResources::FilterLanguageText("Download Failed!|de|Download fehlgeschlagen")));
+            systemTag_, modStdResources::FilterLanguageText(
+                            "Download Failed!|de|Download fehlgeschlagen|fr|Échec de l'écriture dans l'appareil !")));
     }
     TellPendingOwedMessage();
     job.WorkingObject = nullptr;
@@ -310,7 +312,8 @@ void CAsnycDataHandler::ReportTransferResult(CJobStatusClass& job, bool success,
   const bool upload = job.Kind == jobUpload;
   if (!success) {
     const std::string failed = modStdResources::FilterLanguageText(
-        upload ? "Upload Failed!|de|Upload fehlgeschlagen!" : "Download Failed!|de|Download fehlgeschlagen");
+        upload ? "Upload Failed!|de|Upload fehlgeschlagen!|fr|Échec de la lecture de l'appareil !"
+               : "Download Failed!|de|Download fehlgeschlagen|fr|Échec de l'écriture dans l'appareil !");
     if (separateMessages) {
       if (!job.ErrorText.empty()) Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText));
       Check(dtmEvents_->OnErrorMessage(systemTag_, failed));
@@ -718,7 +721,8 @@ std::string FailureReport(const char* prefix, V* object) {
   ComPtr<ICDDDefinition> definition = Object(object, &V::get_Definition);
   const std::string name = definition ? Text(definition.Get(), &ICDDDefinition::get_Name) : std::string();
   return std::string(prefix) + modStdResources::FilterLanguageText(Text(object, &V::get_Label)) + " (" + name +
-         ")\r\n" + modStdResources::FilterLanguageText("ERROR  :|de|FEHLER :") + Text(object, &V::get_ErrorText);
+         ")\r\n" + modStdResources::FilterLanguageText("ERROR  :|de|FEHLER :|fr|ERREUR :") +
+         Text(object, &V::get_ErrorText);
 }
 
 template <class V>

@@ -193,6 +193,45 @@ TEST(Container, SamePageTwiceIsReported) {
   EXPECT_EQ(rig.container->StandardPages().size(), 1u);
 }
 
+// The error boxes read in the session's language: the word "Error", "in" and the closing line; the
+// description and the source as the error record gives them.
+TEST(Container, ErrorBoxesReadInTheSessionsLanguage) {
+  const struct {
+    const char* language;
+    const char* report;
+    const char* failedToOpen;
+  } cases[] = {
+      {"en", "Error 5 : Broken\r\nin KvX\r\nPlease report this Error!", "Failed to open: help.pdf"},
+      {"de", "Fehler 5 : Broken\r\nin KvX\r\nBitte melden Sie diesen Fehler!", "Öffnen fehlgeschlagen: help.pdf"},
+      {"fr", "Erreur 5 : Broken\r\ndans KvX\r\nVeuillez signaler cette erreur !", "Impossible d'ouvrir : help.pdf"},
+  };
+  for (const auto& c : cases) {
+    kv::SetApartmentLanguage(c.language);
+    EXPECT_EQ(ErrorBoxText(5, "Broken", "KvX", text::kReportError), c.report) << c.language;
+    EXPECT_EQ(ContainerText(text::kFailedToOpen) + "help.pdf", c.failedToOpen) << c.language;
+  }
+  kv::SetApartmentLanguage("fr");
+  EXPECT_EQ(ContainerText(text::kNoSdkModule, "A.B"), "Le module A.B ne prend pas en charge les fonctions SDK");
+  EXPECT_EQ(ErrorBoxText(1, "x", "y", text::kCheckSdkConfiguration).substr(22),
+            "Vérifiez le fichier de configuration SDK de ce DTM !");
+  // The container shows it so: a page added twice in a German session.
+  {
+    ContainerRig rig;
+    ASSERT_TRUE(rig.Init(2));
+    ASSERT_EQ(rig.container->put_LanguageIdentifier("de"), S_OK);
+    Fakes().ui.Answer(kv::gui::IDOK);
+    const std::string key = rig.container->StandardPages()[0].key;
+    const std::string menu = key.substr(0, key.size() - std::string("_KvStdControls_ctrlStdParam").size());
+    EXPECT_FALSE(rig.container->CreatePage(0, menu, "again", 3, ""));
+    ASSERT_EQ(Fakes().ui.messages.size(), 1u);
+    const std::string& shown = Fakes().ui.messages[0].text;
+    EXPECT_EQ(shown.rfind("Fehler ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("\r\nin "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\nBitte melden Sie diesen Fehler!"), std::string::npos) << shown;
+  }
+  kv::SetApartmentLanguage("en");
+}
+
 TEST(Container, FailingStartMenuUndoesThePage) {
   ContainerRig rig;
   Script().setStartMenuHr = E_FAIL;

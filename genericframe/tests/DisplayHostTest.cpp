@@ -148,7 +148,7 @@ TEST_F(DisplayHostFixture, DisplayDialogCreatedHiddenInItsOrder) {
   EXPECT_EQ(none.home + none.first + none.previous + none.next + none.last, "");
 }
 
-TEST_F(DisplayHostFixture, FailedCreationRecordsNothing) {
+TEST_F(DisplayHostFixture, FailedCreationRecordsNothingAndDisconnects) {
   const struct {
     const char* fake;  // "Model." for the description, else a fake's member
     const char* member;
@@ -162,9 +162,13 @@ TEST_F(DisplayHostFixture, FailedCreationRecordsNothing) {
       model->fail[c.member] = E_UNEXPECTED;
     else
       HostParts().fail[std::string(c.fake) + c.member] = E_UNEXPECTED;
+    Take();
     EXPECT_EQ(Dialog("Broken"), 1) << c.member;
     EXPECT_FALSE(host.HasDisplay("Broken")) << c.member;
     EXPECT_EQ(host.Count(), 0u);
+    // A dialog made and then refused lets go of the frame and its observers before it is dropped.
+    const Lines calls = Take("Display.");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Display.Disconnect()"), 1) << c.member;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QWidget>
 
 #include "genericframe/FrameSplash.h"
@@ -42,6 +43,28 @@ TEST(FrameSplash, PictureOfTheDataFolderAndGrab) {
   EXPECT_FALSE(kv::gui::test::GrabPng(&frame, "genericframe-splash").empty());
   splash.Hide();
   EXPECT_FALSE(block->isVisible());
+}
+
+// The splash reads in the DTM's language before the localized file is read; English for any other.
+TEST(FrameSplash, TextsInTheLanguage) {
+  QWidget frame;
+  FrameSplash splash(&frame);
+  const auto shown = [&](const char* name) { return splash.Block()->findChild<QLabel*>(name)->text().toStdString(); };
+  EXPECT_EQ(shown("SplashLoading"), "Loading...");
+  const struct {
+    const char* language;
+    const char* loading;
+    const char* noticeStart;
+  } cases[] = {{"de", "Wird geladen...", "Gerätetreiber (DTM)"},
+               {"fr", "Chargement...", "Gestionnaire de type d'appareil"},
+               {"it", "Loading...", "Device type manager"},
+               {"en", "Loading...", "Device type manager"}};
+  for (const auto& c : cases) {
+    splash.SetLanguage(c.language);
+    EXPECT_EQ(shown("SplashLoading"), c.loading) << c.language;
+    EXPECT_EQ(shown("SplashNotice").rfind(c.noticeStart, 0), 0u) << c.language;
+    EXPECT_NE(shown("SplashNotice").find("\"-----\""), std::string::npos) << c.language;
+  }
 }
 
 }  // namespace

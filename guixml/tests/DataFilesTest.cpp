@@ -186,15 +186,27 @@ TEST_F(DataFilesRead, LabelsReadInTheSessionsLanguage) {
     const LabelledItem* item = model->Store().FindIndexed(name);
     return item ? item->Label() : std::string("(none)");
   };
+  const auto guiLabel = [&](const char* id) {
+    Text text = "(none)";
+    EXPECT_EQ(model->GetGuiLabel(id, &text), S_OK) << id;
+    return text;
+  };
   const struct {
     const char* language;
     std::string device, view, reset, deviceMode, outputValue, tag;
+    // the frame's own texts: a GUI label (blanks kept), the close button, a meta label, the language menu
+    std::string rangeTo, close, deviceName, languageMenu, french;
   } cases[] = {
-      {"en", "&Device", "&View", "Master Reset", "Device Mode", "Output Value", "TAG"},
-      {"de", "&Gerät", "&Ansicht", "Geräte-Reset", "Device Mode", "Ausgangswert", "TAG"},
+      {"en", "&Device", "&View", "Master Reset", "Device Mode", "Output Value", "TAG", "up to ", "Close", "Device Name",
+       "Language", "Français"},
+      {"de", "&Gerät", "&Ansicht", "Geräte-Reset", "Device Mode", "Ausgangswert", "TAG", "bis ", "Schließen",
+       "Gerätename", "Sprache", "Français"},
       {"fr", "&Appareil", "&Vue", "Réinitialisation générale", "Device Mode", "Valeur de sortie",
-       "Repère de l'appareil"},
-      {"en", "&Device", "&View", "Master Reset", "Device Mode", "Output Value", "TAG"},
+       "Repère de l'appareil", "jusqu'à ", "Fermer", "Nom de l'appareil", "Langue", "Français"},
+      {"it", "&Dispositivo", "&Vista", "Reset generale", "Device Mode", "Valore di uscita", "TAG", "up to ", "Close",
+       "Device Name", "Language", "Français"},
+      {"en", "&Device", "&View", "Master Reset", "Device Mode", "Output Value", "TAG", "up to ", "Close", "Device Name",
+       "Language", "Français"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
@@ -205,6 +217,11 @@ TEST_F(DataFilesRead, LabelsReadInTheSessionsLanguage) {
     EXPECT_EQ(itemLabel("Device", "Menu_S_Device", "OnlineDialog_BlockMode"), c.deviceMode);
     EXPECT_EQ(variableLabel("func1_out_value"), c.outputValue);
     EXPECT_EQ(variableLabel("phys_tag_desc"), c.tag);
+    EXPECT_EQ(guiLabel("toolInfoRangeTo"), c.rangeTo);
+    EXPECT_EQ(guiLabel("navBarCloseButton"), c.close);
+    EXPECT_EQ(variableLabel("DeviceName"), c.deviceName);
+    EXPECT_EQ(variableLabel("menuLanguage"), c.languageMenu);
+    EXPECT_EQ(variableLabel("menuLanguageFr"), c.french);
   }
 }
 

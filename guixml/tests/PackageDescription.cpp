@@ -4,6 +4,7 @@
 
 #include "devicepackage/runtime/ItemRecords.h"
 #include "devicepackage/runtime/PackageTexts.h"
+#include "guixml/GuiLabels.h"
 #include "guixml/GuiXmlTypes.h"
 #include "guixml/testsupport/XmlText.h"
 
@@ -146,11 +147,71 @@ struct MetaVariable {
   const char* label;
 };
 const MetaVariable kMetas[] = {
-    {"DeviceName", "STATIC", "Pressure Meter", "DD_VISIBLE_STR", "Device Name"},
-    {"DeviceType", "STATIC", "PROFIBUS PA", "DD_VISIBLE_STR", "Device Type"},
-    {"SavedDate", "DYNAMIC", "", "DD_DATE", "Saved Date"},
-    {"SavedTime", "DYNAMIC", "", "DD_TIME", "Saved Time"},
+    {"DeviceName", "STATIC", "Pressure Meter", "DD_VISIBLE_STR", "Device Name|de|Gerätename|fr|Nom de l'appareil"},
+    {"DeviceType", "STATIC", "PROFIBUS PA", "DD_VISIBLE_STR", "Device Type|de|Gerätetyp|fr|Type d'appareil"},
+    {"SavedDate", "DYNAMIC", "", "DD_DATE", "Saved Date|de|Speicherdatum|fr|Date d'enregistrement"},
+    {"SavedTime", "DYNAMIC", "", "DD_TIME", "Saved Time|de|Speicherzeit|fr|Heure d'enregistrement"},
 };
+
+// The languages the frame's language menu offers, each under its own name.
+struct FrameLanguage {
+  const char* code;
+  const char* menuId;
+  const char* name;
+};
+const FrameLanguage kFrameLanguages[] = {
+    {"en", "menuLanguageEn", "English"}, {"de", "menuLanguageDe", "Deutsch"}, {"fr", "menuLanguageFr", "Français"}};
+
+// The frame's other labels of the localized file, English first, then German and French.
+const char* const kFrameLabels[][2] = {
+    {"menuLanguage", "Language|de|Sprache|fr|Langue"},
+    {"DeviceLogo", "Device|de|Gerät|fr|Appareil"},
+};
+
+// The German and French of the frame's own texts (its GUI labels, whose English the reader holds),
+// blanks at either end kept as the English has them.
+struct FrameGuiText {
+  const char* id;
+  const char* de;
+  const char* fr;
+};
+const FrameGuiText kFrameGuiTexts[] = {
+    {"naviColumnHeadLabel", "Bezeichnung", "Libellé"},
+    {"naviColumnHeadValue", "Wert", "Valeur"},
+    {"naviColumnHeadUnit", "Einheit", "Unité"},
+    {"toolInfoRanges", "Bereiche:", "Plages :"},
+    {"toolInfoRange", "Bereich:", "Plage :"},
+    {"toolInfoRangeTo", "bis ", "jusqu'à "},
+    {"toolInfoRangeRest", " Zeichen erlaubt", " caractères autorisés"},
+    {"toolInfoPressEnter", "Zum Bestätigen Enter drücken", "Appuyez sur Entrée pour valider"},
+    {"toolInfoOutOfRange", "Außerhalb des Bereichs.", "Hors plage."},
+    {"toolInfoInvalidCharacter", "Ungültiges Zeichen", "Caractère non valide"},
+    {"toolInfoCharactersAllowed", "0..9, A..Z sind erlaubt", "0..9, A..Z sont autorisés"},
+    {"toolInfoDateFormat", "Format: TT.MM.JJJJ (Jahr 1900 .. 2155)", "Format : JJ.MM.AAAA (année 1900 .. 2155)"},
+    {"toolInfoStateErrorText", "Fehler: ", "Erreur : "},
+    {"toolInfoStateErrorCode", "Fehlercode: ", "Code d'erreur : "},
+    {"toolBarToggleTree", "Baumansicht ein-/ausblenden", "afficher ou masquer l'arborescence"},
+    {"toolBarToggleHeader", "Kopfbereich ein-/ausblenden", "afficher ou masquer l'en-tête"},
+    {"toolBarTogglePictures", "Bilder der Anzeige ein-/ausblenden", "afficher ou masquer les images de l'affichage"},
+    {"toolBarDtmHelp", "DTM-Hilfe starten", "ouvrir l'aide du DTM"},
+    {"toolBarUIHelp", "Hilfe zur Benutzeroberfläche starten", "ouvrir l'aide de l'interface utilisateur"},
+    {"navBarGoHome", "Zur Startseite", "Aller à l'accueil"},
+    {"navBarGoStart", "zum Anfang", "aller au début"},
+    {"navBarGoBack", "einen Schritt zurück", "un pas en arrière"},
+    {"navBarGoForward", "einen Schritt vor", "un pas en avant"},
+    {"navBarGoLast", "zum letzten Schritt", "aller à la dernière étape"},
+    {"navBarCloseButton", "Schließen", "Fermer"},
+};
+
+// A GUI label's text in a language: the reader's English for "en", else the table's (empty for a
+// language the table does not give).
+std::string FrameGuiText(const std::string& id, const std::string& code) {
+  for (const auto& [name, english] : kBuiltInGuiLabels)
+    if (code == "en" && id == name) return english;
+  for (const auto& t : kFrameGuiTexts)
+    if (id == t.id) return code == "de" ? t.de : code == "fr" ? t.fr : "";
+  return {};
+}
 
 struct Header {
   const char* use;
@@ -313,8 +374,8 @@ std::string PackageDescriptionText() {
     x.End();
   }
   x.Open("LANGUAGE_SUPPORT");
-  x.Open("LANGUAGE").A("RFC1766ACR", "en").A("LOCALLABEL", "English").End();
-  x.Open("LANGUAGE").A("RFC1766ACR", "de").A("LOCALLABEL", "Deutsch").End();
+  for (const FrameLanguage& l : kFrameLanguages)
+    x.Open("LANGUAGE").A("RFC1766ACR", l.code).A("LOCALLABEL", l.name).End();
   x.End();
   x.Open("AUX_FILES");
   x.Open("LOGO").A("TYPE", "VENDOR").A("HREF", "vendor_logo.png").End();
@@ -328,16 +389,8 @@ std::string PackageDescriptionText() {
   x.End();
   x.Open("MENUBAR");
   x.Open("MENUBAR_POPUP").A("MENUBAR_ID", "menuLanguage");
-  x.Open("MENUBAR_ITEM")
-      .A("MENUBAR_ID", "menuLanguageEn")
-      .A("MENUBAR_TYPE", "SETLANGUAGE")
-      .A("MENUBAR_ACTION", "en")
-      .End();
-  x.Open("MENUBAR_ITEM")
-      .A("MENUBAR_ID", "menuLanguageDe")
-      .A("MENUBAR_TYPE", "SETLANGUAGE")
-      .A("MENUBAR_ACTION", "de")
-      .End();
+  for (const FrameLanguage& l : kFrameLanguages)
+    x.Open("MENUBAR_ITEM").A("MENUBAR_ID", l.menuId).A("MENUBAR_TYPE", "SETLANGUAGE").A("MENUBAR_ACTION", l.code).End();
   x.End();
   x.End();
   x.Open("TOOLBAR").A("TOOLBAR_IMAGELIST", "toolbar.png");
@@ -394,18 +447,24 @@ void LanguageTexts(Xml& x, const std::string& code) {
     x.End();
   }
   for (int32_t item : DeclaredItems(i_ddoKMethodDef)) id(NameOf(item), code == "en" ? NameOf(item) : std::string());
-  if (code == "en") {
-    for (const MetaVariable& m : kMetas) id(m.id, m.label);
-    id("menuLanguage", "Language");
-    id("menuLanguageEn", "English");
-    id("menuLanguageDe", "Deutsch");
-    id("DeviceLogo", "Device");
-  }
+  const std::string part = code == "en" ? "" : code;
+  for (const MetaVariable& m : kMetas) id(m.id, LanguagePart(m.label, part));
+  for (const auto& [name, label] : kFrameLabels) id(name, LanguagePart(label, part));
+  if (code == "en")
+    for (const FrameLanguage& l : kFrameLanguages) id(l.menuId, l.name);
   const std::map<std::string, int32_t> moduleMenus = {
       {"Device", 166}, {"View", 171}, {"Parameter", 393}, {"OfflineParameter", 392}};
   for (const PackageModule& m : PackageModules()) {
     const int32_t menu = moduleMenus.at(m.id);
     id(m.id, text(MenuOf(menu)->label, {menu, TextField::Label}));
+  }
+  x.End();
+  // The frame's own texts: every language that gives one, English for the others (a language read
+  // after another keeps the labels it does not give).
+  x.Open("SCOPE").A("ID", "SDKSTDGUI");
+  for (const auto& [name, english] : kBuiltInGuiLabels) {
+    const std::string own = FrameGuiText(name, code);
+    id(name, own.empty() ? english : own);
   }
   x.End();
   for (const PackageModule& module : PackageModules()) {

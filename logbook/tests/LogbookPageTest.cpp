@@ -300,12 +300,13 @@ TEST_F(LogbookPageTest, TitleSetStartMenuLanguageAndTheOtherMembers) {
   EXPECT_EQ(ctrl->get_Title(&title), S_OK);
   EXPECT_EQ(title, "Logbook");
   EXPECT_EQ(ctrl->SetStartMenu(static_cast<i_enumDDAccessType>(1), "MAIN_MENU"), S_OK);
-  EXPECT_EQ(gui->put_LanguageIdentifier("de"), S_OK);
+  EXPECT_EQ(gui->put_LanguageIdentifier("fr"), S_OK);
+  EXPECT_EQ(ctrl->get_Title(&title), S_OK);
+  EXPECT_EQ(title, "Journal");
   Open();
   Button("btStart")->click();
   EXPECT_EQ(engine->Count("Run(start_logbook)"), 1);
-  EXPECT_EQ(Button("btStart")->text().toStdString(), "&Start");
-  EXPECT_EQ(Caption("lblTurnNumber"), "Turn Number:");
+  EXPECT_EQ(Button("btStart")->text().toStdString(), "&Démarrer");
   bool flag = true;
   EXPECT_EQ(ctrl->get_IsOnline(&flag), S_OK);
   EXPECT_TRUE(flag);
@@ -318,6 +319,41 @@ TEST_F(LogbookPageTest, TitleSetStartMenuLanguageAndTheOtherMembers) {
   i_enumDDBuiltinResponses response = i_BI_ABORT;
   EXPECT_EQ(gui->ShowUserMessage({}, "t", "p", nullptr, "", 0, &response), S_OK);
   EXPECT_EQ(response, i_BI_SUCCESS);
+}
+
+// Every text of the page reads in the language LanguageIdentifier gives, before and after a
+// reading, and back in English.
+TEST_F(LogbookPageTest, TextsFollowTheLanguage) {
+  const auto texts = [this] {
+    std::vector<std::string> shown{Caption("lblLogbook"), Caption("lblTurnNumber"), Caption("lblEntriesNumber")};
+    for (const char* name : kButtons) shown.push_back(Button(name)->text().toStdString());
+    for (int c = 0; c < List()->columnCount(); ++c)
+      shown.push_back(List()->horizontalHeaderItem(c)->text().toStdString());
+    return shown;
+  };
+  const std::vector<std::string> english{"Logbook",     "Turn Number:", "Entries, latest entries on top",
+                                         "Re&fresh",    "&Start",       "S&top",
+                                         "&Resume",     "R&eset",       "Entry",
+                                         "Time",        "Status",       "Message ID",
+                                         "Message text"};
+  EXPECT_EQ(texts(), english);
+  EXPECT_EQ(gui->put_LanguageIdentifier("de"), S_OK);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Logbuch", "Umlaufnummer:", "Einträge, neueste oben", "A&ktualisieren",
+                                               "&Start", "S&topp", "&Fortsetzen", "&Zurücksetzen", "Eintrag", "Zeit",
+                                               "Status", "Meldungs-ID", "Meldungstext"}));
+  Open();
+  EXPECT_EQ(Caption("lblLogbook"), "Logbuch:   XY");
+  EXPECT_EQ(Caption("lblEntriesNumber"), "3 Einträge, neueste oben");
+  EXPECT_EQ(gui->put_LanguageIdentifier("fr"), S_OK);
+  EXPECT_EQ(Caption("lblLogbook"), "Journal :   XY");
+  EXPECT_EQ(Caption("lblTurnNumber"), "Numéro de cycle :");
+  EXPECT_EQ(Caption("lblEntriesNumber"), "3 entrées, les plus récentes en haut");
+  EXPECT_EQ(List()->horizontalHeaderItem(4)->text().toStdString(), "Texte du message");
+  EXPECT_EQ(Listed(), threeRows);
+  kv::gui::test::GrabPng(&window, "logbook_french");
+  EXPECT_EQ(gui->put_LanguageIdentifier("en"), S_OK);
+  EXPECT_EQ(Caption("lblLogbook"), "Logbook:   XY");
+  EXPECT_EQ(Caption("lblEntriesNumber"), "3 Entries, latest entries on top");
 }
 
 TEST_F(LogbookPageTest, DocumentationOnlyForTheLogbookFunction) {

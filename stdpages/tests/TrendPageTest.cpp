@@ -413,7 +413,7 @@ TEST_F(TrendPageTest, TimeAxisTitleFollowsTheViewerLanguageUntilOneIsPut) {
   const struct {
     const char* code;
     const char* title;
-  } cases[] = {{"de", "Zeit"}, {"fr", "Time"}, {"en", "Time"}};
+  } cases[] = {{"de", "Zeit"}, {"fr", "Temps"}, {"en", "Time"}};
   for (const auto& c : cases) {
     ASSERT_EQ(page->gui->put_LanguageIdentifier(c.code), S_OK);
     EXPECT_EQ(viewer->XScText(), c.title) << c.code;

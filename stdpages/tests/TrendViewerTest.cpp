@@ -3,8 +3,17 @@
 // plot's right edge included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 
 #include "platform/gui/testsupport/GuiFakes.h"
 #include "stdpages/TrendViewer.h"
@@ -80,4 +89,41 @@ TEST_F(TrendViewerDrawing, ASampleBetweenGapsIsADotAndJoinedSamplesALine) {
 }
 
 }  // namespace
+// The configuration dialog reads in the user language (English, German 7, French 12); a curve's
+// colour is chosen from named-less swatches, so the choice reads the same in every language.
+TEST(TrendViewerDialog, ReadsInTheUserLanguageAndTakesASwatch) {
+  const struct {
+    int32_t language;
+    const char *title, *colour, *cancel, *time;
+  } cases[] = {{9, "Trend configuration", "Colour", "Cancel", "Time"},
+               {7, "Trendkonfiguration", "Farbe", "Abbrechen", "Zeit"},
+               {12, "Configuration de la tendance", "Couleur", "Annuler", "Temps"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    TrendViewer viewer;
+    viewer.SetCurveScale(0, 1);
+    viewer.SetUserLanguage(c.language);
+    EXPECT_EQ(viewer.XScText(), c.time);
+    std::vector<std::string> labels;
+    std::string title, cancel;
+    kv::gui::test::Fakes().ui.AnswerModal([&](QDialog& dialog) {
+      title = dialog.windowTitle().toStdString();
+      for (const QLabel* label : dialog.findChildren<QLabel*>()) labels.push_back(label->text().toStdString());
+      cancel = dialog.findChild<QPushButton*>("cancel")->text().toStdString();
+      auto* colour = dialog.findChild<QComboBox*>("colour0");
+      EXPECT_GT(colour->count(), 12);
+      for (int i = 0; i < colour->count(); ++i) EXPECT_TRUE(colour->itemText(i).isEmpty());
+      colour->setCurrentIndex(colour->findData(QVariant::fromValue(uint32_t{0x0000FF})));
+      dialog.findChild<QCheckBox*>("visible0")->setChecked(false);
+      return static_cast<int32_t>(QDialog::Accepted);
+    });
+    ASSERT_TRUE(viewer.ShowConfigDialog());
+    EXPECT_EQ(title, c.title);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), c.colour), labels.end());
+    EXPECT_EQ(cancel, c.cancel);
+    EXPECT_EQ(viewer.Model().Curve(0).color, 0x0000FFu);
+    EXPECT_FALSE(viewer.Model().Curve(0).visible);
+  }
+}
+
 }  // namespace kv::stdpages
