@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -29,18 +30,28 @@
 
 class CDataSet::Lock final : public CDefinitionLock {
 public:
-  Lock(CDataSet* owner, const CDDDefinition& definition) : m_Owner(owner), m_Definition(definition) {}
+  Lock(CDataSet* owner, int32_t id) : m_Owner(owner), m_ID(id) {}
   ~Lock() override {
     if (m_Owner != nullptr) {
       try {
-        m_Owner->Unlock(m_Definition.getID(), this);
+        m_Owner->Unlock(m_ID, this);
       } catch (...) {
         // Releasing never fails the caller.
         kv::IgnoreFailure();
       }
     }
   }
-  const CDDDefinition& getDefinition() const override { return m_Definition; }
+  const CDDDefinition& getDefinition() const override {
+    if (!m_Definition) {
+      const CDDObject* stored = m_Owner != nullptr ? m_Owner->FindStoredObjectById(m_ID) : nullptr;
+      if (stored != nullptr && stored->getcDefinition() != nullptr)
+        m_Definition.emplace(*stored->getcDefinition());
+      else
+        m_Definition.emplace(m_ID, CStrPP(), i_ddoKUndefined);
+    }
+    return *m_Definition;
+  }
+  int32_t getDefinitionID() const override { return m_ID; }
   void Orphan() { m_Owner = nullptr; }
 
   // A lock lives for one operation and every read and store takes one: its memory goes back to
@@ -49,7 +60,8 @@ public:
 
 private:
   CDataSet* m_Owner;
-  CDDDefinition m_Definition;
+  int32_t m_ID;                                       // a lock is by id: the definition itself is not copied for it
+  mutable std::optional<CDDDefinition> m_Definition;  // made by getDefinition only
 };
 
 // The tokens alive: a handful at a time (one per operation on the call stack), so a short list
@@ -414,7 +426,7 @@ CDefinitionLock* CDataSet::LockDefinition(const CDDDefinition& definition) {
   void* block = m_Locks->Block();
   Lock* token = nullptr;
   try {
-    token = new (block) Lock(this, definition);
+    token = new (block) Lock(this, id);
     m_Locks->live.emplace_back(id, token);
   } catch (...) {
     if (token != nullptr) token->~Lock();  // not in the table yet: unlocks nothing
@@ -477,7 +489,7 @@ CDDObjectPtr* CDataSet::EntryToStore(CDefinitionLock* token, const CDDObject* ob
   refusal = kStoreRejected;
   if (token == nullptr || object == nullptr || object->getcDefinition() == nullptr) return nullptr;
   const int32_t id = object->getcDefinition()->getID();
-  if (token->getDefinition().getID() != id) return nullptr;
+  if (token->getDefinitionID() != id) return nullptr;
   CDDObjectPtr* entry = EntryById(id);
   if (entry == nullptr || entry->getPtr() == nullptr) {
     refusal = kStoreUnknownItem;
