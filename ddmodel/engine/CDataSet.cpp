@@ -858,8 +858,8 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
   const auto take = [&](int32_t id) -> std::unique_ptr<CDDObject> {
     const CDDObject* stored = source.FindStoredObjectById(id);
     if (stored == nullptr) return nullptr;
-    const CDDDefinition definition(*stored->getcDefinition());
-    return std::unique_ptr<CDDObject>(source.ReadObject(definition));
+    // The source's own definition: reading hands out a copy and leaves the held object in place.
+    return std::unique_ptr<CDDObject>(source.ReadObject(*stored->getcDefinition()));
   };
   // The taken object is the source's copy, which nobody else sees: it is kept as it is.
   const auto store = [&](std::unique_ptr<CDDObject> object) {
@@ -870,8 +870,12 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
   for (const int32_t id : ids.variables) {
     const CDDObject* stored = source.FindStoredObjectById(id);
     if (stored == nullptr) continue;
-    CDDDefinition definition(*stored->getcDefinition());
-    if (m_ProcessingModel != nullptr && m_ProcessingModel->CheckDataCategory(&definition, 4)) continue;
+    // The source's own definition, not a copy of it: it is only read, and only until the store,
+    // whose mirroring may replace the source's variable.
+    const CDDDefinition& definition = *stored->getcDefinition();
+    if (m_ProcessingModel != nullptr &&
+        m_ProcessingModel->CheckDataCategory(const_cast<CDDDefinition*>(&definition), 4))
+      continue;
     // The source's variable as ReadObject would hand out a copy of it.
     CDDObject* inSource = source.InspectObject(definition);
     CDDVariable* variable = inSource != nullptr ? inSource->CastToVariable() : nullptr;
@@ -888,7 +892,8 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
     DefinitionLockPtr token(LockDefinition(definition));
     if (token) StoreCopyOf(token.get(), *variable, true);
     token.reset();
-    if (online) SetVariableAvailable(available, &definition);
+    // As SetVariableAvailable sets it, found by the id (the source's definition may be gone).
+    if (CDDObject* held = online ? FindStoredObjectById(id) : nullptr) SetFlagOn(Flag::Available, available, *held);
   }
   for (const int32_t id : ids.arrays) {
     std::unique_ptr<CDDObject> taken = take(id);
