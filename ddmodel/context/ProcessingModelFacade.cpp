@@ -233,6 +233,19 @@ public:
   }
 
 private:
+  // A variable's value written by `write` (the engine's WriteVariableValue or ::StoreLocalValue).
+  template <class Write>
+  HRESULT WriteValue(Write write, ICDDDefinition* definition, ICDDCommonVariant* value,
+                     i_enumDDBuiltinResponses* result) {
+    if (!result) return E_POINTER;
+    return Run([&] {
+      CDDDefinition* d = ArgumentModel(definition);
+      const CDDCommonVariant* v = ArgumentModel(value);
+      if (!d || !v) return E_INVALIDARG;
+      *result = static_cast<i_enumDDBuiltinResponses>(write(d, *v));
+      return S_OK;
+    });
+  }
   // A copy of the argument's transaction, handed to the engine.
   template <class Op>
   HRESULT HandTransactionCopy(Op op, i_enumDDAccessType access, ICDDTransactionDef* transaction,
@@ -387,14 +400,16 @@ HRESULT CComProcessingModel::ExecuteActions(i_enumDDAccessType access, ICDDDefin
 
 HRESULT CComProcessingModel::WriteVariableValue(i_enumDDAccessType access, ICDDDefinition* definition,
                                                 ICDDCommonVariant* value, i_enumDDBuiltinResponses* result) {
-  if (!result) return E_POINTER;
-  return Run([&] {
-    CDDDefinition* d = ArgumentModel(definition);
-    const CDDCommonVariant* v = ArgumentModel(value);
-    if (!d || !v) return E_INVALIDARG;
-    *result = static_cast<i_enumDDBuiltinResponses>(m_Engine->WriteVariableValue(access, d, *v));
-    return S_OK;
-  });
+  return WriteValue(
+      [&](CDDDefinition* d, const CDDCommonVariant& v) { return m_Engine->WriteVariableValue(access, d, v); },
+      definition, value, result);
+}
+
+HRESULT CComProcessingModel::StoreLocalValue(i_enumDDAccessType access, ICDDDefinition* definition,
+                                             ICDDCommonVariant* value, i_enumDDBuiltinResponses* result) {
+  return WriteValue(
+      [&](CDDDefinition* d, const CDDCommonVariant& v) { return ::StoreLocalValue(*m_Engine, access, d, v); },
+      definition, value, result);
 }
 
 HRESULT CComProcessingModel::CheckDataCategory(ICDDDefinition* definition, int16_t category, bool* result) {

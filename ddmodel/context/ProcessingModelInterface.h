@@ -10,7 +10,9 @@
 // wrappers: a null or foreign one gives E_INVALIDARG, except the previous transaction of
 // FindReadCommand and FindWriteCommand (null: search from the start) and the object of
 // ExecuteMethod (null: an empty menu stands in). A null result slot gives E_POINTER, an error of
-// the engine E_FAIL, and the result slot is then left alone.
+// the engine E_FAIL, and the result slot is then left alone. StoreLocalValue is WriteVariableValue
+// of a value the engine keeps for itself, without the write path where it needs none
+// (::StoreLocalValue, IProcessingModel.h).
 //
 // The forms of the list (besides Method, a member written by hand):
 //   Item(name, Itf, op)              name(access, ICDDDefinition*, Itf**)            the item op(access, definition)
@@ -141,7 +143,10 @@ class Variant;
   X(ElementFlag, ExitRecordObject, ICDDRecord, ExitRecordObject)                                                       \
   X(ItemFlag, ExitRecord, ExitRecord)                                                                                  \
   X(Method, CheckDataCategory, (ICDDDefinition * definition, int16_t category, bool* result))                          \
-  X(Method, StopUserEdit, ())
+  X(Method, StopUserEdit, ())                                                                                          \
+  X(Method, StoreLocalValue,                                                                                           \
+    (i_enumDDAccessType access, ICDDDefinition * definition, ICDDCommonVariant * value,                                \
+     i_enumDDBuiltinResponses * result))
 
 KV_AUTOMATION_INTERFACE(IDDProcessingModel, IUnknown, "{B21EAE5A-00E9-4310-A894-8978C332BEF2}",
                         KV_IDDProcessingModel_MEMBERS)

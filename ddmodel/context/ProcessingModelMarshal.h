@@ -150,7 +150,8 @@ using DirectParam = typename DirectParamOf<T>::type;
   X(ExecuteWriteAsOneObject, ExecuteWriteAsOneObject, 5, (KV_ACC, ICDDWriteAsOne*, ICDDObject*, int32_t, bool*))    \
   X(ExitWriteAsOneObject, ExitWriteAsOneObject, 4, (KV_ACC, ICDDWriteAsOne*, int32_t, bool*))                       \
   X(ExitWriteAsOne, ExitWriteAsOne, 3, (KV_ACC, ICDDDefinition*, bool*))                                            \
-  X(CheckDataCategory, CheckDataCategory, 3, (ICDDDefinition*, int16_t, bool*))
+  X(CheckDataCategory, CheckDataCategory, 3, (ICDDDefinition*, int16_t, bool*))                                     \
+  X(StoreLocalValue, StoreLocalValue, 4, (KV_ACC, ICDDDefinition*, ICDDCommonVariant*, KV_RSP*))
 
 #define KV_DECLARE_TWIN(twin, direct, n, types) virtual HRESULT twin(KV_TWIN_BLOB_##n types) = 0;
 

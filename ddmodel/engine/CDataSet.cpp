@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -29,18 +30,28 @@
 
 class CDataSet::Lock final : public CDefinitionLock {
 public:
-  Lock(CDataSet* owner, const CDDDefinition& definition) : m_Owner(owner), m_Definition(definition) {}
+  Lock(CDataSet* owner, int32_t id) : m_Owner(owner), m_ID(id) {}
   ~Lock() override {
     if (m_Owner != nullptr) {
       try {
-        m_Owner->Unlock(m_Definition.getID(), this);
+        m_Owner->Unlock(m_ID, this);
       } catch (...) {
         // Releasing never fails the caller.
         kv::IgnoreFailure();
       }
     }
   }
-  const CDDDefinition& getDefinition() const override { return m_Definition; }
+  const CDDDefinition& getDefinition() const override {
+    if (!m_Definition) {
+      const CDDObject* stored = m_Owner != nullptr ? m_Owner->FindStoredObjectById(m_ID) : nullptr;
+      if (stored != nullptr && stored->getcDefinition() != nullptr)
+        m_Definition.emplace(*stored->getcDefinition());
+      else
+        m_Definition.emplace(m_ID, CStrPP(), i_ddoKUndefined);
+    }
+    return *m_Definition;
+  }
+  int32_t getDefinitionID() const override { return m_ID; }
   void Orphan() { m_Owner = nullptr; }
 
   // A lock lives for one operation and every read and store takes one: its memory goes back to
@@ -49,7 +60,8 @@ public:
 
 private:
   CDataSet* m_Owner;
-  CDDDefinition m_Definition;
+  int32_t m_ID;                                       // a lock is by id: the definition itself is not copied for it
+  mutable std::optional<CDDDefinition> m_Definition;  // made by getDefinition only
 };
 
 // The tokens alive: a handful at a time (one per operation on the call stack), so a short list
@@ -414,7 +426,7 @@ CDefinitionLock* CDataSet::LockDefinition(const CDDDefinition& definition) {
   void* block = m_Locks->Block();
   Lock* token = nullptr;
   try {
-    token = new (block) Lock(this, definition);
+    token = new (block) Lock(this, id);
     m_Locks->live.emplace_back(id, token);
   } catch (...) {
     if (token != nullptr) token->~Lock();  // not in the table yet: unlocks nothing
@@ -477,7 +489,7 @@ CDDObjectPtr* CDataSet::EntryToStore(CDefinitionLock* token, const CDDObject* ob
   refusal = kStoreRejected;
   if (token == nullptr || object == nullptr || object->getcDefinition() == nullptr) return nullptr;
   const int32_t id = object->getcDefinition()->getID();
-  if (token->getDefinition().getID() != id) return nullptr;
+  if (token->getDefinitionID() != id) return nullptr;
   CDDObjectPtr* entry = EntryById(id);
   if (entry == nullptr || entry->getPtr() == nullptr) {
     refusal = kStoreUnknownItem;
@@ -846,8 +858,8 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
   const auto take = [&](int32_t id) -> std::unique_ptr<CDDObject> {
     const CDDObject* stored = source.FindStoredObjectById(id);
     if (stored == nullptr) return nullptr;
-    const CDDDefinition definition(*stored->getcDefinition());
-    return std::unique_ptr<CDDObject>(source.ReadObject(definition));
+    // The source's own definition: reading hands out a copy and leaves the held object in place.
+    return std::unique_ptr<CDDObject>(source.ReadObject(*stored->getcDefinition()));
   };
   // The taken object is the source's copy, which nobody else sees: it is kept as it is.
   const auto store = [&](std::unique_ptr<CDDObject> object) {
@@ -858,8 +870,12 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
   for (const int32_t id : ids.variables) {
     const CDDObject* stored = source.FindStoredObjectById(id);
     if (stored == nullptr) continue;
-    CDDDefinition definition(*stored->getcDefinition());
-    if (m_ProcessingModel != nullptr && m_ProcessingModel->CheckDataCategory(&definition, 4)) continue;
+    // The source's own definition, not a copy of it: it is only read, and only until the store,
+    // whose mirroring may replace the source's variable.
+    const CDDDefinition& definition = *stored->getcDefinition();
+    if (m_ProcessingModel != nullptr &&
+        m_ProcessingModel->CheckDataCategory(const_cast<CDDDefinition*>(&definition), 4))
+      continue;
     // The source's variable as ReadObject would hand out a copy of it.
     CDDObject* inSource = source.InspectObject(definition);
     CDDVariable* variable = inSource != nullptr ? inSource->CastToVariable() : nullptr;
@@ -876,7 +892,8 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
     DefinitionLockPtr token(LockDefinition(definition));
     if (token) StoreCopyOf(token.get(), *variable, true);
     token.reset();
-    if (online) SetVariableAvailable(available, &definition);
+    // As SetVariableAvailable sets it, found by the id (the source's definition may be gone).
+    if (CDDObject* held = online ? FindStoredObjectById(id) : nullptr) SetFlagOn(Flag::Available, available, *held);
   }
   for (const int32_t id : ids.arrays) {
     std::unique_ptr<CDDObject> taken = take(id);

@@ -551,21 +551,28 @@ bool CProcessingModel::CheckDataCategory(CDDDefinition* definition, uint16_t bit
 int32_t CProcessingModel::StoreObjectInDataSet(IDataSet* dataSet, CDefinitionLock* token, CDDObject* object) {
   if (!dataSet || !object) return 0;
   const int32_t result = dataSet->StoreObject(token, object);
+  bool clearToBeWritten = false;
+  if (result != 1) {
+    if (CDDArray* array = object->CastToArray())
+      clearToBeWritten = array->getToBeWritten();
+    else if (CDDVariable* variable = object->CastToVariable())
+      clearToBeWritten = variable->getToBeWritten() && variable->HasClass(ddvCLocal);
+  }
+  return AfterStore(*dataSet, result, object->getDefinition(), clearToBeWritten);
+}
+
+int32_t CProcessingModel::AfterStore(IDataSet& dataSet, int32_t result, CDDDefinition* definition,
+                                     bool clearToBeWritten) {
   if (result == 1) {
     // The description's calculations may take a value in ways the engine does not see, so that a
     // changed description item makes every item calculate again. The system items (the DTM's own
     // state: progress, online state, availability times, ...) are read by calculations only
     // through the engine, which has recorded who read them (CDataSet::StoreObject).
-    if (object->getDefinition()->getID() >= 0) dataSet->SetAttributesAvailable(false, nullptr);
-    dataSet->SetAttributesAvailable(true, object->getDefinition());
+    if (definition->getID() >= 0) dataSet.SetAttributesAvailable(false, nullptr);
+    dataSet.SetAttributesAvailable(true, definition);
     return 1;
   }
-  bool clearToBeWritten = false;
-  if (CDDArray* array = object->CastToArray())
-    clearToBeWritten = array->getToBeWritten();
-  else if (CDDVariable* variable = object->CastToVariable())
-    clearToBeWritten = variable->getToBeWritten() && variable->HasClass(ddvCLocal);
-  if (clearToBeWritten) dataSet->SetVariableToBeWritten(false, object->getDefinition());
+  if (clearToBeWritten) dataSet.SetVariableToBeWritten(false, definition);
   return result;
 }
 

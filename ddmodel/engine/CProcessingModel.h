@@ -40,6 +40,7 @@ class IDataSet;
 class CProcessingModel;
 class CCommandFinder;
 class CDDUnit;
+class CDataSet;
 
 // Throws ECommonException 2002, source "KvDdModelStd.DLL": the data set holds no item of the
 // definition's name (empty for null) as `kindWord`. The text opens the name with a double quote;
@@ -186,6 +187,8 @@ public:
   [[nodiscard]] CDDCommonVariant* ReadVariableValue(int32_t access, CDDDefinition* definition) override;
   int32_t AsyncReadVariable(int32_t access, CDDDefinition* definition) override;
   int32_t WriteVariableValue(int32_t access, CDDDefinition* definition, const CDDCommonVariant& value) override;
+  // See ::StoreLocalValue (IProcessingModel.h).
+  int32_t StoreLocalValue(int32_t access, CDDDefinition* definition, const CDDCommonVariant& value);
   [[nodiscard]] CDDVariableList* GetVariableList(int32_t access, CDDDefinition* definition) override;
   [[nodiscard]] CDDObject* GetVariableListMember(int32_t access, CDDVariableList* variableList,
                                                  const CStrPP& ident) override;
@@ -485,6 +488,16 @@ private:
   // An offline change of an ordinary variable (or the bus address) marks the offline data set
   // transient and modified.
   void ApplyChangeMarks(CDDDefinition* definition);
+  // What StoreObjectInDataSet does after the data set's store answered `result`: the marks of a
+  // stored change, or a Local variable's or an array's to-be-written flag cleared
+  // (`clearToBeWritten`) when nothing changed.
+  int32_t AfterStore(IDataSet& dataSet, int32_t result, CDDDefinition* definition, bool clearToBeWritten);
+  // The write of a Local or read-only variable's value: `v` (the variable as evaluated) takes the
+  // value and is stored under a lock of its own, its relations run, and it is marked checked;
+  // without the lock the write is refused (BI_ERROR). With `adopting` (the engine's own data set
+  // behind `dataSet`) the data set keeps `v` itself, which is then null.
+  int32_t StoreWithoutDevice(int32_t access, IDataSet& dataSet, CDDDefinition* definition,
+                             std::unique_ptr<CDDVariable>& v, const CDDCommonVariant& value, CDataSet* adopting);
   // ExecuteRelations after a change of value, ExecuteUnitRelation otherwise.
   void RunValueRelations(int32_t access, CDDDefinition* definition, bool changed);
   // A reserved availability variable sets the online data set's availability time.

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -625,21 +626,7 @@ int32_t CProcessingModel::WriteVariableValue(int32_t access, CDDDefinition* defi
     }
   } else if (legal) {
     // A Local or read-only variable takes the value without device access.
-    const CDDCommonVariant old(*v->getValue());
-    v->putValue(value);
-    DefinitionLockPtr lock(dataSet.LockDefinition(*definition));
-    if (lock) {
-      StoreObjectInDataSet(&dataSet, lock.get(), v.get());
-      lock.reset();
-      const bool changed = ValueChanged(old, value);
-      if (changed && access == DD_ACCESS_OFFLINE) ApplyChangeMarks(definition);
-      RunValueRelations(access, definition, changed);
-      dataSet.SetVariableIsChecked(true, definition);
-    } else {
-      ReportObjectError(m_EngineContext, access, v.get(), kObjectErrorWriteRefused);
-      dataSet.SetVariableToBeWritten(false, definition);
-      result = BI_ERROR;
-    }
+    result = StoreWithoutDevice(access, dataSet, definition, v, value, nullptr);
   } else {
     ReportObjectError(m_EngineContext, access, v.get(), kObjectErrorWriteRefused);
     dataSet.SetVariableToBeWritten(false, definition);
@@ -653,6 +640,69 @@ int32_t CProcessingModel::WriteVariableValue(int32_t access, CDDDefinition* defi
   trace.Line("Out: response = ", result);
   trace.Exit(3);
   return result;
+}
+
+int32_t CProcessingModel::StoreLocalValue(int32_t access, CDDDefinition* definition, const CDDCommonVariant& value) {
+  RequireAttached("StoreLocalValue");
+  // A traced write keeps its trace lines.
+  if (m_TraceOn || definition == nullptr) return WriteVariableValue(access, definition, value);
+  CDataSet& dataSet = EngineInternal("StoreLocalValue").GetEngineDataSet(access);
+  // What the write path would learn by evaluating the variable, seen in place: its attributes are
+  // calculated and it has no unit variable (so GetVariable would hand out the stored variable as
+  // it is), it is Local and valid and takes the value (so the write stores it without device
+  // access), and nobody holds its lock.
+  CDDObject* object = dataSet.InspectObject(*definition);
+  CDDVariable* held = object != nullptr ? object->CastToVariable() : nullptr;
+  if (held == nullptr || typeid(*held) != typeid(CDDVariable) || !held->getAttributesAvailable() ||
+      held->getcUnitVariable() != nullptr || !held->HasClass(ddvCLocal) || !held->getValidity() ||
+      dataSet.IsDefinitionLocked(*definition) || !held->IsLegalValue(&value, ddvTUndefined))
+    return WriteVariableValue(access, definition, value);
+
+  // The write path's local store, with the variable as GetVariable hands it out: one copy, which
+  // the data set keeps.
+  std::unique_ptr<CDDVariable> v(static_cast<CDDVariable*>(held->GetObjectCopy()));
+  RunPendingRelations(access, definition);
+  SetAvailabilityTime(*definition, value);
+  const int32_t result = StoreWithoutDevice(access, dataSet, definition, v, value, &dataSet);
+  v.reset();
+  ExecuteAttributeDependecies(access, definition);
+  // The stored variable itself is shown, lent for the call.
+  dataSet.Lend(*definition, [&](CDDObject& shown) { Show(m_EngineContext, access, &shown); });
+  return result;
+}
+
+int32_t CProcessingModel::StoreWithoutDevice(int32_t access, IDataSet& dataSet, CDDDefinition* definition,
+                                             std::unique_ptr<CDDVariable>& v, const CDDCommonVariant& value,
+                                             CDataSet* adopting) {
+  const CDDCommonVariant old(*v->getValue());
+  v->putValue(value);
+  DefinitionLockPtr lock(dataSet.LockDefinition(*definition));
+  if (!lock) {
+    ReportObjectError(m_EngineContext, access, v.get(), kObjectErrorWriteRefused);
+    dataSet.SetVariableToBeWritten(false, definition);
+    return BI_ERROR;
+  }
+  if (adopting != nullptr) {
+    const bool toBeWritten = v->getToBeWritten();
+    const int32_t stored = adopting->AdoptObject(lock.get(), std::move(v));
+    AfterStore(dataSet, stored, definition, stored != 1 && toBeWritten);
+  } else {
+    StoreObjectInDataSet(&dataSet, lock.get(), v.get());
+  }
+  lock.reset();
+  const bool changed = ValueChanged(old, value);
+  if (changed && access == DD_ACCESS_OFFLINE) ApplyChangeMarks(definition);
+  RunValueRelations(access, definition, changed);
+  dataSet.SetVariableIsChecked(true, definition);
+  return BI_SUCCESS;
+}
+
+int32_t StoreLocalValue(IProcessingModel& model, int32_t access, CDDDefinition* definition,
+                        const CDDCommonVariant& value) {
+  // Only the engine's own class: a class derived from it may write in a way of its own.
+  if (typeid(model) == typeid(CProcessingModel))
+    return static_cast<CProcessingModel&>(model).StoreLocalValue(access, definition, value);
+  return model.WriteVariableValue(access, definition, value);
 }
 
 int32_t CProcessingModel::StoreVariable(int32_t access, CDDVariable* variable) {

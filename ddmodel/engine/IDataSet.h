@@ -27,8 +27,10 @@ class IEngineContext;
 class CDefinitionLock {
 public:
   virtual ~CDefinitionLock() = default;
-  // The locked definition (a copy held by the token).
+  // The locked definition: the data set's own one of its id, copied only when asked for.
   virtual const CDDDefinition& getDefinition() const = 0;
+  // The id of the locked definition (the token holds no copy of the definition).
+  virtual int32_t getDefinitionID() const = 0;
 
 protected:
   CDefinitionLock() = default;

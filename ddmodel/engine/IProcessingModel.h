@@ -203,3 +203,12 @@ public:
 // the object itself in one data set instead of a copy. Other models, and classes derived from the
 // engine's, get AddNewDDObject(object).
 void AdoptNewDDObject(IProcessingModel& model, std::unique_ptr<CDDObject> object);
+
+// WriteVariableValue of a value the engine keeps for itself (the DTM's progress): the engine's own
+// processing model stores a Local, valid variable whose attributes are calculated, without a unit
+// variable, without the write path's evaluation and copies: the value is stored, mirrored, its
+// relations and dependents run, and the user interfaces are shown the stored variable after the
+// store (not also before it, as the write path's evaluation shows it). Every other variable, a
+// traced engine and other models get WriteVariableValue.
+int32_t StoreLocalValue(IProcessingModel& model, int32_t access, CDDDefinition* definition,
+                        const CDDCommonVariant& value);

@@ -36,7 +36,11 @@ CDDBitArray::Bytes::Bytes(const Bytes& other) : m_Size(other.m_Size) {
 }
 
 CDDBitArray::Bytes& CDDBitArray::Bytes::operator=(const Bytes& other) {
-  if (this != &other) {
+  if (m_Heap == nullptr && other.m_Heap == nullptr) {
+    // Inline on both sides (every handling mask): the bytes are copied over, nothing is made.
+    m_Size = other.m_Size;
+    std::copy_n(other.m_Inline, kInlineBytes, m_Inline);
+  } else if (this != &other) {
     Bytes copy(other);
     std::swap(m_Size, copy.m_Size);
     std::swap(m_Heap, copy.m_Heap);

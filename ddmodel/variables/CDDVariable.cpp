@@ -130,7 +130,8 @@ CDDVariable& CDDVariable::operator=(const CDDVariable& other) {
     m_Value = other.m_Value;
     AssignOwnedCopy(m_TypeInfo, other.m_TypeInfo);
     m_Handling = other.m_Handling;
-    m_DefaultValue = CDDCommonVariant();
+    // Cleared as a new Null variant would clear it; one that is such a variant already stays.
+    if (m_DefaultValue.getVariantType() != i_vtNull || m_DefaultValue.IsPointer()) m_DefaultValue = CDDCommonVariant();
   }
   return *this;
 }

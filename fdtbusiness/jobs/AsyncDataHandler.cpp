@@ -524,8 +524,9 @@ void CAsnycDataHandler::ReportProgress(const std::string& title, int32_t percent
       i_enumDDBuiltinResponses result{};
       // A value of the variable's type kept from the last write takes the new one converted as
       // the variable would convert it, without the variable fetched for each step.
+      // The progress variables are the engine's own Local values: stored without the write path.
       if (typed && *typed && SUCCEEDED((*typed)->put_ValueAsVariant(value))) {
-        Check(model->WriteVariableValue(kOnline, definition.Get(), typed->Get(), &result));
+        Check(model->StoreLocalValue(kOnline, definition.Get(), typed->Get(), &result));
         return;
       }
       ComPtr<ICDDVariable> variable;
@@ -533,7 +534,7 @@ void CAsnycDataHandler::ReportProgress(const std::string& title, int32_t percent
         return;
       Check(variable->put_ValueAsVariant(value));
       ComPtr<ICDDCommonVariant> stored = Object(variable.Get(), &ICDDVariable::get_Value);
-      Check(model->WriteVariableValue(kOnline, definition.Get(), stored.Get(), &result));
+      Check(model->StoreLocalValue(kOnline, definition.Get(), stored.Get(), &result));
       if (typed) *typed = stored;
     };
     store(progressValueDefinition_, "__BRV__ProgressValue", Variant(percent), false, &progressValue_);

@@ -147,6 +147,10 @@ public:
     return inner_->CheckDataCategory(d, c, r);
   }
   HRESULT StopUserEdit() override { return inner_->StopUserEdit(); }
+  HRESULT StoreLocalValue(i_enumDDAccessType a, ICDDDefinition* d, ICDDCommonVariant* v,
+                          i_enumDDBuiltinResponses* r) override {
+    return inner_->StoreLocalValue(a, d, v, r);
+  }
 
 private:
   static std::string Name(ICDDDefinition* d) {

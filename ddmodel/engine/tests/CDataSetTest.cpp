@@ -197,7 +197,11 @@ TEST_F(DataSetTest, OneLockTokenPerDefinition) {
   const CDDDefinition a = Def(10, "A");
   DefinitionLockPtr first(sets.offline.LockDefinition(a));
   ASSERT_TRUE(first);
+  EXPECT_EQ(first->getDefinitionID(), 10);
+  // The token holds the id; the definition it is asked for is the data set's own of that id.
   EXPECT_EQ(first->getDefinition().getID(), 10);
+  EXPECT_EQ(first->getDefinition().getName().str(), "A");
+  EXPECT_EQ(first->getDefinition().getKind(), i_ddoKVariableDef);
   EXPECT_TRUE(sets.offline.IsDefinitionLocked(a));
   EXPECT_FALSE(sets.offline.QueryDisconnect());
   EXPECT_EQ(sets.offline.LockDefinition(a), nullptr);
@@ -230,7 +234,7 @@ TEST_F(DataSetTest, ManyLocksAliveAtOnceReleaseTheirOwnDefinitions) {
       const bool released = id % 2 == 1;  // the tokens at even places hold the odd ids
       EXPECT_EQ(sets.offline.IsDefinitionLocked(Def(id, ("I" + std::to_string(id)).c_str())), !released) << id;
       const DefinitionLockPtr& token = tokens[static_cast<std::size_t>(id - 1)];
-      EXPECT_EQ(token ? token->getDefinition().getID() : 0, released ? 0 : id);
+      EXPECT_EQ(token ? token->getDefinitionID() : 0, released ? 0 : id);
     }
     tokens.clear();
     EXPECT_TRUE(sets.offline.QueryDisconnect());
@@ -242,7 +246,7 @@ TEST_F(DataSetTest, ManyLocksAliveAtOnceReleaseTheirOwnDefinitions) {
     late.reset(gone->LockDefinition(Def(5, "Five")));
     ASSERT_TRUE(late);
   }
-  EXPECT_EQ(late->getDefinition().getID(), 5);
+  EXPECT_EQ(late->getDefinitionID(), 5);
   late.reset();
 }
 
