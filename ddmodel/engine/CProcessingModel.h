@@ -25,6 +25,10 @@
 #include "ddmodel/engine/UnitConversion.h"
 #include "ddmodel/foundation/CStrPP.h"
 
+namespace kv {
+class FiberQueue;
+}
+
 class CDDPersistent;
 class IEngineInternal;
 class CDDMemberSet;
@@ -410,8 +414,7 @@ private:
 
   // The asynchronous reads' starts (a start may wait on a fiber for its unit variable), run one at
   // a time in call order; see StartInCallOrder.
-  struct AsyncStartQueue;
-  std::shared_ptr<AsyncStartQueue> m_AsyncStartQueue;
+  std::unique_ptr<kv::FiberQueue> m_AsyncStartQueue;
   // A start's phase: run now; queued (the refusals checked and the value marked to be read again,
   // as a start run now does first); or run after it was queued (a value read meanwhile by the
   // starts before it is not read again: it ends as a started read does, by its object shown).

@@ -2,7 +2,6 @@
 // text, the synchronous read loop over the read commands that carry an item, the asynchronous
 // read, the write of a value (stored, then sent at once online) and the array element access.
 
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -28,7 +27,7 @@
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "ddmodel/variables/CDDVariableList.h"
-#include "platform/loop/Fiber.h"
+#include "platform/loop/FiberQueue.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/trace/Discard.h"
 #include "platform/trace/IgnoredFailure.h"
@@ -188,29 +187,13 @@ bool ValueChanged(const CDDCommonVariant& before, const CDDCommonVariant& after)
 // Starts run one at a time in the order they were called: one called while another waits on its
 // fiber is taken at once and runs after it, on that fiber (run ahead, it would find the unit
 // still unread and the value's read could end before the earlier one's).
-struct CProcessingModel::AsyncStartQueue {
-  bool running = false;                       // a start runs (it may wait on its fiber)
-  const void* fiber = nullptr;                // the fiber it runs on
-  std::deque<std::function<void()>> waiting;  // starts called meanwhile, in call order
-};
-
 int32_t CProcessingModel::StartInCallOrder(CDDDefinition* definition, const InOrderStart& start) {
-  kv::MessageLoop* loop = kv::MessageLoop::Current();
-  if (!loop || !definition) return start(definition, StartPhase::Now);
-  if (!m_AsyncStartQueue) m_AsyncStartQueue = std::make_shared<AsyncStartQueue>();
-  std::shared_ptr<AsyncStartQueue> queue = m_AsyncStartQueue;
-  if (queue->running) {
-    // Called from the running start itself (its relations, a shown object's reader): nested.
-    if (queue->fiber == kv::CurrentFiber()) return start(definition, StartPhase::Now);
+  if (!kv::MessageLoop::Current() || !definition) return start(definition, StartPhase::Now);
+  if (!m_AsyncStartQueue) m_AsyncStartQueue = std::make_unique<kv::FiberQueue>();
+  if (m_AsyncStartQueue->WouldQueue()) {
     if (const int32_t refused = start(definition, StartPhase::Queue); refused != BI_SUCCESS) return refused;
-    queue->waiting.push_back([start, queued = CDDDefinition(*definition)]() mutable {
-      try {
-        kv::Discard(start(&queued, StartPhase::Queued));
-      } catch (...) {
-        // Nobody is left to tell (the caller was answered): the failure is traced.
-        kv::IgnoreFailure();
-      }
-    });
+    kv::Discard(m_AsyncStartQueue->Run(
+        [start, queued = CDDDefinition(*definition)]() mutable { kv::Discard(start(&queued, StartPhase::Queued)); }));
     return BI_SUCCESS;
   }
   struct State {
@@ -221,24 +204,13 @@ int32_t CProcessingModel::StartInCallOrder(CDDDefinition* definition, const InOr
     bool waited = false;
   };
   auto state = std::make_shared<State>(*definition);
-  const bool ended = kv::RunOnFiber(*loop, [state, start, queue] {
-    queue->running = true;
-    queue->fiber = kv::CurrentFiber();
+  const bool ended = m_AsyncStartQueue->Run([state, start] {
     try {
       state->result = start(&state->definition, StartPhase::Now);
     } catch (...) {
-      if (!state->waited)
-        state->failure = std::current_exception();
-      else
-        kv::IgnoreFailure();  // as a queued start's
+      if (state->waited) throw;  // nobody is left to tell: the queue traces it
+      state->failure = std::current_exception();
     }
-    while (!queue->waiting.empty()) {
-      std::function<void()> next = std::move(queue->waiting.front());
-      queue->waiting.pop_front();
-      next();
-    }
-    queue->running = false;
-    queue->fiber = nullptr;
   });
   if (!ended) {
     state->waited = true;

@@ -1,0 +1,66 @@
+#include "platform/loop/FiberQueue.h"
+
+#include <deque>
+#include <utility>
+
+#include "platform/loop/Fiber.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/trace/IgnoredFailure.h"
+
+namespace kv {
+
+struct FiberQueue::State {
+  bool running = false;         // a piece runs (it may wait on its fiber)
+  bool ended = false;           // the queue ended: what is still queued is dropped
+  const void* fiber = nullptr;  // the fiber the running piece runs on
+  std::deque<std::function<void()>> waiting;
+};
+
+namespace {
+
+void RunPiece(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (...) {
+    IgnoreFailure();  // nobody waits for the piece's end: its failure is traced
+  }
+}
+
+}  // namespace
+
+FiberQueue::FiberQueue() : state_(std::make_shared<State>()) {}
+
+FiberQueue::~FiberQueue() {
+  state_->ended = true;
+  state_->waiting.clear();
+}
+
+bool FiberQueue::Run(std::function<void()> work) {
+  MessageLoop* loop = MessageLoop::Current();
+  if (WouldQueue()) {
+    state_->waiting.push_back(std::move(work));
+    return false;
+  }
+  if (state_->running || !loop) {
+    RunPiece(work);
+    return true;
+  }
+  return RunOnFiber(*loop, [state = state_, work = std::move(work)] {
+    state->running = true;
+    state->fiber = CurrentFiber();
+    RunPiece(work);
+    while (!state->ended && !state->waiting.empty()) {
+      std::function<void()> next = std::move(state->waiting.front());
+      state->waiting.pop_front();
+      RunPiece(next);
+    }
+    state->running = false;
+    state->fiber = nullptr;
+  });
+}
+
+bool FiberQueue::Idle() const { return !state_->running && state_->waiting.empty(); }
+
+bool FiberQueue::WouldQueue() const { return state_->running && state_->fiber != CurrentFiber(); }
+
+}  // namespace kv
