@@ -2,7 +2,6 @@
 // text, the synchronous read loop over the read commands that carry an item, the asynchronous
 // read, the write of a value (stored, then sent at once online) and the array element access.
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -196,28 +195,15 @@ int32_t CProcessingModel::StartInCallOrder(CDDDefinition* definition, const InOr
         [start, queued = CDDDefinition(*definition)]() mutable { kv::Discard(start(&queued, StartPhase::Queued)); }));
     return BI_SUCCESS;
   }
-  struct State {
-    explicit State(const CDDDefinition& d) : definition(d) {}
+  struct Start {
+    explicit Start(const CDDDefinition& d) : definition(d) {}
     CDDDefinition definition;  // the caller's may be gone once the start waits
     int32_t result = BI_SUCCESS;
-    std::exception_ptr failure;
-    bool waited = false;
   };
-  auto state = std::make_shared<State>(*definition);
-  const bool ended = m_AsyncStartQueue->Run([state, start] {
-    try {
-      state->result = start(&state->definition, StartPhase::Now);
-    } catch (...) {
-      if (state->waited) throw;  // nobody is left to tell: the queue traces it
-      state->failure = std::current_exception();
-    }
-  });
-  if (!ended) {
-    state->waited = true;
-    return BI_SUCCESS;
-  }
-  if (state->failure) std::rethrow_exception(state->failure);
-  return state->result;
+  auto state = std::make_shared<Start>(*definition);
+  const bool ended =
+      m_AsyncStartQueue->RunOrThrow([state, start] { state->result = start(&state->definition, StartPhase::Now); });
+  return ended ? state->result : BI_SUCCESS;
 }
 
 void CProcessingModel::TakeUnitOnRead(int32_t access, IDataSet& dataSet, CDDObjectVariable& object,

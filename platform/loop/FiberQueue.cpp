@@ -1,6 +1,8 @@
 #include "platform/loop/FiberQueue.h"
 
 #include <deque>
+#include <exception>
+#include <memory>
 #include <utility>
 
 #include "platform/loop/Fiber.h"
@@ -57,6 +59,25 @@ bool FiberQueue::Run(std::function<void()> work) {
     state->running = false;
     state->fiber = nullptr;
   });
+}
+
+bool FiberQueue::RunOrThrow(std::function<void()> work) {
+  struct Outcome {
+    std::exception_ptr failure;
+    bool answered = false;  // the caller has its answer: a later failure is traced
+  };
+  auto outcome = std::make_shared<Outcome>();
+  const bool ended = Run([work = std::move(work), outcome] {
+    try {
+      work();
+    } catch (...) {
+      if (outcome->answered) throw;
+      outcome->failure = std::current_exception();
+    }
+  });
+  outcome->answered = true;
+  if (outcome->failure) std::rethrow_exception(outcome->failure);
+  return ended;
 }
 
 bool FiberQueue::Idle() const { return !state_->running && state_->waiting.empty(); }

@@ -22,6 +22,8 @@ public:
   // exception leaving a piece is traced and dropped. A piece still queued when the queue ends is
   // dropped; one that waits goes on (it must hold what it uses).
   bool Run(std::function<void()> work);
+  // Run, but an exception leaving a piece that ends before the call returns reaches the caller.
+  bool RunOrThrow(std::function<void()> work);
   // Whether no piece runs or waits to run.
   bool Idle() const;
   // Whether a piece handed in here now would wait for the pieces before it (one runs, and not on

@@ -73,6 +73,18 @@ TEST_F(FiberQueueTest, AFailingPieceIsTracedAndTheNextRuns) {
   EXPECT_EQ(ran, (std::vector<std::string>{"first asks", "first answered", "third"}));
 }
 
+TEST_F(FiberQueueTest, RunOrThrowHandsTheCallerOnlyAFailureBeforeItsAnswer) {
+  kv::FiberQueue queue;
+  EXPECT_THROW(queue.RunOrThrow([] { throw std::runtime_error("refused at once"); }), std::runtime_error);
+  EXPECT_FALSE(queue.RunOrThrow([this] {
+    Waiting("first")();
+    throw std::runtime_error("refused after the wait");
+  }));
+  EXPECT_FALSE(queue.RunOrThrow(Plain("second")));
+  Answer();  // the failure after the wait is traced, and the next piece runs
+  EXPECT_EQ(ran, (std::vector<std::string>{"first asks", "first answered", "second"}));
+}
+
 TEST_F(FiberQueueTest, AnEndedQueueDropsWhatIsQueuedAndLetsTheWaitingPieceEnd) {
   auto queue = std::make_unique<kv::FiberQueue>();
   auto held = std::make_shared<int>(1);
