@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -138,6 +139,57 @@ private:
   std::vector<std::string> where_;
   std::string tolerated_;
   int synchronousCalls_ = 0;
+};
+
+// A frame that waits nested on the DTM from a callback of its loop, started once the device's log
+// holds a request that `asked` matches: it asks for the release of communication and waits for it
+// (release), or opens a modal box that closes once `done` holds (given the log's length when the
+// box opened). Watches from construction until destruction; times are the loop's (virtual) ones.
+class NestedFrameWaitWatch {
+public:
+  NestedFrameWaitWatch(kv::VirtualLoop& loop, kv::frame::FrameProject& project,
+                       const kv::devicesim::Transmitter& transmitter, bool release,
+                       std::function<bool(const kv::devicesim::Request&)> asked,
+                       std::function<bool(std::size_t sentBefore)> done, uint32_t timeoutMs = 60000)
+      : loop_(loop) {
+    timer_ = loop.StartTimer(
+        10, [this, &project, &transmitter, release, asked = std::move(asked), done = std::move(done), timeoutMs] {
+          const std::vector<kv::devicesim::Request> requests = RequestsInLog(transmitter);
+          if (started || std::none_of(requests.begin(), requests.end(), asked)) return;
+          started = true;
+          startedAt = loop_.Elapsed();
+          if (release) {
+            released = project.ReleaseCommunication();
+            ended = static_cast<bool>(released);
+          } else {
+            const std::size_t sent = requests.size();
+            ended = kv::WaitUntil(
+                        loop_, [&] { return done(sent); }, timeoutMs) == kv::WaitResult::Done;
+          }
+          endedAt = loop_.Elapsed();
+        });
+  }
+  ~NestedFrameWaitWatch() { Stop(); }
+  NestedFrameWaitWatch(const NestedFrameWaitWatch&) = delete;
+  NestedFrameWaitWatch& operator=(const NestedFrameWaitWatch&) = delete;
+
+  void Stop() {
+    if (timer_) (void)loop_.StopTimer(timer_);
+    timer_ = 0;
+  }
+  // Whether the frame's wait started and has ended (by its event or its time-out).
+  bool Over() const { return started && endedAt != 0; }
+  uint64_t Took() const { return endedAt - startedAt; }
+
+  bool started = false;
+  bool ended = false;  // by the frame's event: the release done, or the box closed
+  uint64_t startedAt = 0;
+  uint64_t endedAt = 0;
+  kv::frame::StepResult released;
+
+private:
+  kv::VirtualLoop& loop_;
+  kv::TimerId timer_ = 0;
 };
 
 // Fixture base: an in-memory registry loaded from the build tree, the virtual loop as the current
