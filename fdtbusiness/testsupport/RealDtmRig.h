@@ -141,33 +141,38 @@ private:
   int synchronousCalls_ = 0;
 };
 
-// A frame that waits nested on the DTM from a callback of its loop, started once the device's log
-// holds a request that `asked` matches: it asks for the release of communication and waits for it
-// (release), or opens a modal box that closes once `done` holds (given the log's length when the
-// box opened). Watches from construction until destruction; times are the loop's (virtual) ones.
+// A frame that waits nested on the DTM from a callback of its loop while the device answers a
+// request late: from construction the device answers the request `late` describes late (the log
+// cleared first), and once that request reached the device the frame asks for the release of
+// communication and waits for it (release), or opens a modal box that closes once `done` holds
+// (given the log's length when the box opened). Stop (or the end) ends the watch and the fault;
+// times are the loop's (virtual) ones.
 class NestedFrameWaitWatch {
 public:
-  NestedFrameWaitWatch(kv::VirtualLoop& loop, kv::frame::FrameProject& project,
-                       const kv::devicesim::Transmitter& transmitter, bool release,
-                       std::function<bool(const kv::devicesim::Request&)> asked,
-                       std::function<bool(std::size_t sentBefore)> done, uint32_t timeoutMs = 60000)
-      : loop_(loop) {
-    timer_ = loop.StartTimer(
-        10, [this, &project, &transmitter, release, asked = std::move(asked), done = std::move(done), timeoutMs] {
-          const std::vector<kv::devicesim::Request> requests = RequestsInLog(transmitter);
-          if (started || std::none_of(requests.begin(), requests.end(), asked)) return;
-          started = true;
-          startedAt = loop_.Elapsed();
-          if (release) {
-            released = project.ReleaseCommunication();
-            ended = static_cast<bool>(released);
-          } else {
-            const std::size_t sent = requests.size();
-            ended = kv::WaitUntil(
-                        loop_, [&] { return done(sent); }, timeoutMs) == kv::WaitResult::Done;
-          }
-          endedAt = loop_.Elapsed();
-        });
+  NestedFrameWaitWatch(kv::VirtualLoop& loop, kv::frame::FrameProject& project, kv::devicesim::Transmitter& transmitter,
+                       bool release, const kv::devicesim::Fault& late, std::function<bool(std::size_t sentBefore)> done,
+                       uint32_t timeoutMs = 60000)
+      : loop_(loop), transmitter_(transmitter) {
+    transmitter.ClearLog();
+    transmitter.Faults().Add(late);
+    auto asked = [late](const kv::devicesim::Request& r) {
+      return r.kind == late.kind && (!late.slot || r.slot == *late.slot) && (!late.index || r.index == *late.index);
+    };
+    timer_ = loop.StartTimer(10, [this, &project, release, asked, done = std::move(done), timeoutMs] {
+      const std::vector<kv::devicesim::Request> requests = RequestsInLog(transmitter_);
+      if (started || std::none_of(requests.begin(), requests.end(), asked)) return;
+      started = true;
+      startedAt = loop_.Elapsed();
+      if (release) {
+        released = project.ReleaseCommunication();
+        ended = static_cast<bool>(released);
+      } else {
+        const std::size_t sent = requests.size();
+        ended = kv::WaitUntil(
+                    loop_, [&] { return done(sent); }, timeoutMs) == kv::WaitResult::Done;
+      }
+      endedAt = loop_.Elapsed();
+    });
   }
   ~NestedFrameWaitWatch() { Stop(); }
   NestedFrameWaitWatch(const NestedFrameWaitWatch&) = delete;
@@ -176,6 +181,7 @@ public:
   void Stop() {
     if (timer_) (void)loop_.StopTimer(timer_);
     timer_ = 0;
+    transmitter_.Faults().Clear();
   }
   // Whether the frame's wait started and has ended (by its event or its time-out).
   bool Over() const { return started && endedAt != 0; }
@@ -189,6 +195,7 @@ public:
 
 private:
   kv::VirtualLoop& loop_;
+  kv::devicesim::Transmitter& transmitter_;
   kv::TimerId timer_ = 0;
 };
 

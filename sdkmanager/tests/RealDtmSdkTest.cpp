@@ -186,20 +186,14 @@ TEST_F(RealDtmSdk, AFrameWaitingNestedDuringAMenuRequestsWriteEndsWithinTheDevic
     ASSERT_EQ(processing->StartMenu(menu.Get(), started.Get()), S_OK);
     ASSERT_EQ(processing->EnterMenuObject(menu.Get(), item.Get(), nullptr), S_OK);
     ASSERT_TRUE(RunUntil([&] { return started->status == 5; }, 10000)) << started->status;
-    transmitter->ClearLog();
-    transmitter->Faults().Add(
-        {kv::devicesim::RequestKind::Write, 1, kLimitIndex, 1, kv::devicesim::FaultAction::LateAnswer, "", kAnswerMs});
     kv::realdtm::testing::NestedFrameWaitWatch frame(
         loop, *project, *transmitter, release,
-        [](const kv::devicesim::Request& r) {
-          return r.kind == kv::devicesim::RequestKind::Write && r.slot == 1 && r.index == kLimitIndex;
-        },
+        {kv::devicesim::RequestKind::Write, 1, kLimitIndex, 1, kv::devicesim::FaultAction::LateAnswer, "", kAnswerMs},
         [&](std::size_t) { return executed->status != 0 && executed->status != 2; });
     const float value = release ? 7.0f : 8.0f;
     ASSERT_EQ(processing->ExecuteMenuObject(menu.Get(), item.Get(), Variant(value), executed.Get()), S_OK);
     EXPECT_TRUE(RunUntil([&] { return frame.Over(); }, 90000));
     frame.Stop();
-    transmitter->Faults().Clear();
     EXPECT_TRUE(frame.ended) << frame.released.message << "\n" << project->Log().Text();
     EXPECT_LE(frame.Took(), kAnswerMs + Settings().channel.latency + 1000u) << project->Log().Text();
     if (release) {

@@ -79,20 +79,14 @@ TEST_F(RealDtmPages, AFrameWaitingNestedDuringAnOnlineWriteEndsWithinTheDevicesA
     kv::ComPtr<IUnknown> limit = TopRow(stack.Get(), walk.RowOf("func1_hi_lim"));
     RowHost(limit.Get())->SetFocus();
     Settle();
-    transmitter->ClearLog();
-    transmitter->Faults().Add(
-        {kv::devicesim::RequestKind::Write, 1, kLimitIndex, 1, kv::devicesim::FaultAction::LateAnswer, "", kAnswerMs});
     kv::realdtm::testing::NestedFrameWaitWatch frame(
         loop, *project, *transmitter, release,
-        [](const kv::devicesim::Request& r) {
-          return r.kind == kv::devicesim::RequestKind::Write && r.slot == 1 && r.index == kLimitIndex;
-        },
+        {kv::devicesim::RequestKind::Write, 1, kLimitIndex, 1, kv::devicesim::FaultAction::LateAnswer, "", kAnswerMs},
         [&](std::size_t) { return !kv::realdtm::testing::ToBeWritten(context.Get(), kOnline, "func1_hi_lim"); });
     test::Type(release ? "7" : "8");
     test::Key(Qt::Key_Return, "\r");
     EXPECT_TRUE(RunUntil([&] { return frame.Over(); }, 90000));
     frame.Stop();
-    transmitter->Faults().Clear();
     EXPECT_TRUE(frame.ended) << frame.released.message << "\n" << project->Log().Text();
     EXPECT_LE(frame.Took(), kAnswerMs + latency + 1000u) << project->Log().Text();
     EXPECT_EQ(PeekFloat(*transmitter, BlockType::Function, 1, 23), release ? 7.0f : 8.0f);
@@ -120,19 +114,15 @@ TEST_F(RealDtmPages, AFrameWaitingNestedWhileAPageOpensEndsWithinTheDevicesAnswe
                                    [](const test::PageWalk::Action& a) { return a.name == "Tab_s_input"; });
     ASSERT_NE(menu, actions.end());
     const int32_t level = PageCount(stack.Get());
-    transmitter->ClearLog();
-    transmitter->Faults().Add(
-        {kv::devicesim::RequestKind::Read, {}, {}, 1, kv::devicesim::FaultAction::LateAnswer, "", kAnswerMs});
     kv::realdtm::testing::NestedFrameWaitWatch frame(
         loop, *project, *transmitter, release,
-        [](const kv::devicesim::Request& r) { return r.kind == kv::devicesim::RequestKind::Read; },
+        {kv::devicesim::RequestKind::Read, {}, {}, 1, kv::devicesim::FaultAction::LateAnswer, "", kAnswerMs},
         [&](std::size_t) { return PageCount(stack.Get()) == level + 1; });
     auto events = kv::QueryAs<IBRVMenuItemEvents>(TopRow(stack.Get(), menu->row).Get());
     ASSERT_TRUE(events);
     EXPECT_EQ(events->Click(), S_OK);
     EXPECT_TRUE(RunUntil([&] { return frame.Over(); }, 90000));
     frame.Stop();
-    transmitter->Faults().Clear();
     EXPECT_TRUE(frame.ended) << frame.released.message << "\n" << project->Log().Text();
     EXPECT_LE(frame.Took(), kAnswerMs + latency + 1000u) << project->Log().Text();
     if (release) {
