@@ -99,8 +99,8 @@ bool RunUntil(kv::VirtualLoop& loop, const std::function<bool()>& done, uint32_t
 
 // Fails the test for each device wait that nested on the thread's stack during its life: such a
 // wait holds a frame that waits nested on the DTM until the frame's own time-out. A call the test
-// makes and waits for itself, synchronous by its contract (IDtmOnlineDiagnosis::Compare, the engine's
-// ReadVariable), may wait nested for its scope (SynchronousCall).
+// makes and waits for itself, synchronous by its contract (the engine's ReadVariable), may wait
+// nested for its scope (SynchronousCall).
 class NoNestedDeviceWaits {
 public:
   NoNestedDeviceWaits()

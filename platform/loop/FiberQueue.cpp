@@ -1,5 +1,6 @@
 #include "platform/loop/FiberQueue.h"
 
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "platform/loop/Fiber.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace kv {
@@ -19,6 +21,8 @@ struct FiberQueue::State {
 };
 
 namespace {
+
+constexpr uint32_t kWaitPass = 60000;  // a wait for a fiber goes on pass after pass
 
 void RunPiece(const std::function<void()>& work) {
   try {
@@ -78,6 +82,29 @@ bool FiberQueue::RunOrThrow(std::function<void()> work) {
   outcome->answered = true;
   if (outcome->failure) std::rethrow_exception(outcome->failure);
   return ended;
+}
+
+void RunOnFiberAndWait(std::function<void()> work) {
+  MessageLoop* loop = MessageLoop::Current();
+  if (!loop || OnFiber()) return work();
+  struct Outcome {
+    bool ended = false;
+    std::exception_ptr failure;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  kv::Discard(RunOnFiber(*loop, [work = std::move(work), outcome] {
+    try {
+      work();
+    } catch (...) {
+      outcome->failure = std::current_exception();
+    }
+    outcome->ended = true;
+  }));
+  // The work's own waits end by their time-outs: the caller's state stays in use until it ends.
+  while (!outcome->ended)
+    kv::Discard(WaitUntil(
+        *loop, [&] { return outcome->ended; }, kWaitPass, {}, WaitPasses::OnWork));
+  if (outcome->failure) std::rethrow_exception(outcome->failure);
 }
 
 bool FiberQueue::Idle() const { return !state_->running && state_->waiting.empty(); }

@@ -35,4 +35,11 @@ private:
   std::shared_ptr<State> state_;
 };
 
+// For a call that answers only once its device work has ended (synchronous by its contract): runs
+// `work` on a fiber of the loop and waits, the loop serving its calls meanwhile, until it has
+// ended; the work's device waits never nest on the thread's stack, so a frame that waits nested
+// on the DTM from one of those calls is not held by them. An exception leaving the work reaches
+// the caller. On a fiber, or without a loop, the work runs at once.
+void RunOnFiberAndWait(std::function<void()> work);
+
 }  // namespace kv

@@ -9,6 +9,7 @@
 
 #include "platform/loop/Fiber.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/loop/testsupport/RecordedNestedDeviceWaits.h"
 
 namespace {
 
@@ -83,6 +84,19 @@ TEST_F(FiberQueueTest, RunOrThrowHandsTheCallerOnlyAFailureBeforeItsAnswer) {
   EXPECT_FALSE(queue.RunOrThrow(Plain("second")));
   Answer();  // the failure after the wait is traced, and the next piece runs
   EXPECT_EQ(ran, (std::vector<std::string>{"first asks", "first answered", "second"}));
+}
+
+TEST_F(FiberQueueTest, RunOnFiberAndWaitAnswersOnceTheWorkEndedWithoutNesting) {
+  kv::RecordedNestedDeviceWaits nested;
+  // The device answers from a call of the loop, which the caller's wait serves.
+  loop.StartSingleShot(500, [this] { answered = true; });
+  kv::RunOnFiberAndWait([&] {
+    EXPECT_TRUE(kv::CheckDeviceWait(loop, "the work's device wait"));
+    Waiting("work")();
+  });
+  EXPECT_EQ(ran, (std::vector<std::string>{"work asks", "work answered"}));
+  EXPECT_TRUE(nested.where.empty());
+  EXPECT_THROW(kv::RunOnFiberAndWait([] { throw std::runtime_error("refused"); }), std::runtime_error);
 }
 
 TEST_F(FiberQueueTest, AnEndedQueueDropsWhatIsQueuedAndLetsTheWaitingPieceEnd) {
