@@ -279,21 +279,24 @@ public:
 
   // ---- IGUICtrl
   HRESULT SetStartMenu(i_enumDDAccessType access, const std::string& menuName) override {
-    return kv::brv::Guard([&] {
-      ComPtr<ICDDMenu> menu;
-      Ignore([&] {
-        ComPtr<IDDStatus> status = Get<IDDStatus>(session_.context, &IDDContext::get_Status, access);
-        ComPtr<ICDDDefinition> definition = Get<ICDDDefinition>(NotNull(status), &IDDStatus::get_Definition, menuName);
-        if (definition) menu = Get<ICDDMenu>(session_.Model(), &IDDProcessingModel::get_Menu, access, definition.Get());
-      });
-      if (!menu)
-        kv::brv::RaiseError(E_NOTIMPL, std::string("KvPbControls.OCX"), "DD-Object " + menuName + " not found");
-      session_.access = BottomPageAccess();
-      if (session_.access == kAccessUnknown) session_.access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
-      if (menuName == startMenu_ && PageCount(stack_.Get()) >= 1) return;
-      startMenu_ = menuName;
-      Check(stack_->ActivatePage(0));
+    // The menu's evaluation may read the device (a condition on a device value): off the thread's
+    // stack, and a menu not found raises at once unless that read had to wait.
+    return kv::brv::Guard(
+        [&] { RunOffThreadStack(session_, [this, access, menuName] { TakeStartMenu(access, menuName); }); });
+  }
+  void TakeStartMenu(i_enumDDAccessType access, const std::string& menuName) {
+    ComPtr<ICDDMenu> menu;
+    Ignore([&] {
+      ComPtr<IDDStatus> status = Get<IDDStatus>(session_.context, &IDDContext::get_Status, access);
+      ComPtr<ICDDDefinition> definition = Get<ICDDDefinition>(NotNull(status), &IDDStatus::get_Definition, menuName);
+      if (definition) menu = Get<ICDDMenu>(session_.Model(), &IDDProcessingModel::get_Menu, access, definition.Get());
     });
+    if (!menu) kv::brv::RaiseError(E_NOTIMPL, std::string("KvPbControls.OCX"), "DD-Object " + menuName + " not found");
+    session_.access = BottomPageAccess();
+    if (session_.access == kAccessUnknown) session_.access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
+    if (menuName == startMenu_ && PageCount(stack_.Get()) >= 1) return;
+    startMenu_ = menuName;
+    Check(stack_->ActivatePage(0));
   }
   HRESULT get_Title(std::string* title) override {
     if (!title) return E_POINTER;
@@ -418,7 +421,12 @@ private:
     Ignore([&] { control = RowHost(session_.activeRow.row.Get())->Object(); });
     if (!FocusIsInControl(control)) FocusControl(session_.activeRow.row.Get());
   }
+  // After the device work handed in before it (a start menu taken only once its evaluation read
+  // the device is refreshed after that).
   void Refresh() {
+    RunOffThreadStack(session_, [this] { RefreshNow(); });
+  }
+  void RefreshNow() {
     if (lockUpdate_) return;
     if (PageCount(stack_.Get()) > 0) Check(stack_->ActivatePage(0));
     if (!startMenu_.empty() && session_.context) {

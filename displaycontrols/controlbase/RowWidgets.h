@@ -7,6 +7,7 @@
 #include <string>
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 
 class QLabel;
@@ -53,8 +54,9 @@ public:
   CTrackingToolTip* StateTipWindow() const { return stateTipWnd_.get(); }
 
 private:
-  QWidget* label_;
-  QWidget* icon_;
+  // Either may go with its row before the tips end.
+  QPointer<QWidget> label_;
+  QPointer<QWidget> icon_;
   std::unique_ptr<CTrackingToolTip> labelTipWnd_;
   std::unique_ptr<CTrackingToolTip> stateTipWnd_;
   std::unique_ptr<TipRouter> router_;
