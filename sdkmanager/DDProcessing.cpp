@@ -306,7 +306,7 @@ HRESULT CSDKDDProcessing::ExitRecord(Id r, Sink s) { return QueueRequest(20, r, 
 // next one when it ends.
 void CSDKDDProcessing::OnRequest() {
   if (!m_Manager || m_Locked || (m_Loop && m_Loop->IsDispatching()) || m_Manager->ObserverExclusiveActive()) return;
-  if (m_Steps.WouldQueue()) return;
+  if (m_Queue.empty() || m_Steps.WouldQueue()) return;
   // Both stay alive through the step, whatever a nested call releases.
   kv::Discard(m_Steps.Run([this, keep = kv::ComPtr<IUnknown>(GetUnknown()),
                            keepManager = kv::ComPtr<IUnknown>(m_Manager->GetUnknown())] { RunStep(); }));
