@@ -10,6 +10,7 @@
 #include "ddmodel/engine/EngineParts.h"
 #include "platform/sdk/SdkComm.h"
 #include "platform/sdk/SdkDtm.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "sdkmanager/SDKManager.h"
 #include "sdkmanager/Scaling.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QPointer>
+#include <QWidget>
 
 #include "displaycontrols/controlbase/CRangeDisplayCtrl.h"
 #include "displaycontrols/controlbase/CValueDisplayCtrl.h"
