@@ -17,6 +17,7 @@
 #include "fdttools/FdtToolsInterfaces.h"
 #include "platform/com/ComServer.h"
 #include "platform/gui/WidgetDisposal.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "platform/variant/Variant.h"
 #include "stdpages/ModelAccess.h"
@@ -301,7 +302,11 @@ bool ComparePage::InitTwoDtms() {
   return SUCCEEDED(hr);
 }
 
+// The device's values are read on a fiber, so that the reads never wait nested under the click (a
+// frame waiting nested on the DTM would hold them until its own time-out); the page stays alive
+// while they run, and a click meanwhile starts no second compare.
 void ComparePage::CompareWithDevice() {
+  if (Comparing()) return;
   _ctrlGrid* grid = grid_.Get();
   kv::IgnoreFailed(grid->Clear(), "Clear");
   names_.clear();
@@ -315,52 +320,56 @@ void ComparePage::CompareWithDevice() {
   context_ = context;
   kv::ComPtr<IDDInformation> information;
   if (FAILED(context->get_Information(information.ReleaseAndGetAddressOf())) || !information) return;
-  kv::IgnoreFailed(
-      kv::brv::Guard([&] {
-        bool online = false;
-        Check(Get<IDDCommunication>(context, &IDDContext::get_Communication)->IsOnline(&online));
-        if (!online) {
-          ReportError(FilterLanguageText(kNotConnected));
-          return;
-        }
-        // The standard menu 0's name, without its bracketed part; failures here leave no menu.
-        menu_ = nullptr;
-        kv::IgnoreFailed(kv::brv::Guard([&] {
-                           std::string entry;
-                           Check(information->get_StandardMenuEntry(static_cast<i_enumStandardMenu>(0), &entry));
-                           std::string name = SplitOff(entry, "[", nullptr, true);
-                           kv::ComPtr<ICDDDefinition> definition = Get<ICDDDefinition>(
-                               StatusOf(context.Get(), i_ddmaTOffline), &IDDStatus::get_Definition, name);
-                           if (definition)
-                             menu_ = Get<ICDDMenu>(Get<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel),
-                                                   &IDDProcessingModel::get_Menu, i_ddmaTOffline, definition.Get());
-                         }),
-                         "Guard");
-        if (!menu_) return;
-        Check(grid->put_FormatString(Captions(kDeviceCaptions)));
-        const std::vector<Parameter> parameters = Parameters(menu_.Get());
-        // The snapshot of the offline data set.
-        for (const Parameter& p : parameters) {
-          kv::ComPtr<ICDDVariable> variable = OfflineVariable(context.Get(), p.definition.Get());
-          kv::ComPtr<ICDDObject> copy = variable ? Get<ICDDObject>(variable, &ICDDObject::GetCopy) : nullptr;
-          kv::ComPtr<ICDDVariable> old = copy ? Get<ICDDVariable>(copy, &ICDDObject::get_CastToVariable) : nullptr;
-          names_.push_back(p.name);
-          old_.push_back(old);
-          Check(grid->AddItem(old.Get(), nullptr));
-        }
-        // The device's values, read into the online data set; the offline data set stays as it is.
-        kv::ComPtr<IDDStatus> onlineStatus = StatusOf(context.Get(), i_ddmaTOnline);
-        kv::ComPtr<IDDProcessingModel> model = Get<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel);
-        for (const Parameter& p : parameters) {
-          const auto k = static_cast<std::size_t>(std::find(names_.begin(), names_.end(), p.name) - names_.begin());
-          if (k >= old_.size() || !old_[k]) continue;
-          Check(onlineStatus->SetVariableAvailable(p.definition.Get(), false));
-          kv::ComPtr<ICDDVariable> device =
-              Get<ICDDVariable>(model, &IDDProcessingModel::ReadVariable, i_ddmaTOnline, p.definition.Get());
-          Check(grid->SetItem(old_[k].Get(), device.Get(), static_cast<int32_t>(k)));
-        }
-      }),
-      "Guard");
+  kv::Discard(compareWork_.Run([this, self = kv::ComPtr<ComparePage>(this), grid, context, information] {
+    kv::IgnoreFailed(kv::brv::Guard([&] { CompareValues(grid, context.Get(), information.Get()); }), "Guard");
+  }));
+}
+
+void ComparePage::CompareValues(_ctrlGrid* grid, IDDContext* context, IDDInformation* information) {
+  bool online = false;
+  Check(Get<IDDCommunication>(context, &IDDContext::get_Communication)->IsOnline(&online));
+  if (!online) {
+    ReportError(FilterLanguageText(kNotConnected));
+    return;
+  }
+  // The standard menu 0's name, without its bracketed part; failures here leave no menu.
+  menu_ = nullptr;
+  kv::IgnoreFailed(kv::brv::Guard([&] {
+                     std::string entry;
+                     Check(information->get_StandardMenuEntry(static_cast<i_enumStandardMenu>(0), &entry));
+                     std::string name = SplitOff(entry, "[", nullptr, true);
+                     kv::ComPtr<ICDDDefinition> definition =
+                         Get<ICDDDefinition>(StatusOf(context, i_ddmaTOffline), &IDDStatus::get_Definition, name);
+                     if (definition)
+                       menu_ = Get<ICDDMenu>(Get<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel),
+                                             &IDDProcessingModel::get_Menu, i_ddmaTOffline, definition.Get());
+                   }),
+                   "Guard");
+  if (!menu_) return;
+  Check(grid->put_FormatString(Captions(kDeviceCaptions)));
+  const std::vector<Parameter> parameters = Parameters(menu_.Get());
+  // The snapshot of the offline data set.
+  for (const Parameter& p : parameters) {
+    kv::ComPtr<ICDDVariable> variable = OfflineVariable(context, p.definition.Get());
+    kv::ComPtr<ICDDObject> copy = variable ? Get<ICDDObject>(variable, &ICDDObject::GetCopy) : nullptr;
+    kv::ComPtr<ICDDVariable> old = copy ? Get<ICDDVariable>(copy, &ICDDObject::get_CastToVariable) : nullptr;
+    names_.push_back(p.name);
+    old_.push_back(old);
+    Check(grid->AddItem(old.Get(), nullptr));
+  }
+  // The device's values, read into the online data set; the offline data set stays as it is.
+  kv::ComPtr<IDDStatus> onlineStatus = StatusOf(context, i_ddmaTOnline);
+  kv::ComPtr<IDDProcessingModel> model = Get<IDDProcessingModel>(context, &IDDContext::get_ProcessingModel);
+  for (const Parameter& p : parameters) {
+    const auto k = static_cast<std::size_t>(std::find(names_.begin(), names_.end(), p.name) - names_.begin());
+    if (k >= old_.size() || !old_[k]) continue;
+    Check(onlineStatus->SetVariableAvailable(p.definition.Get(), false));
+    kv::ComPtr<ICDDVariable> device =
+        Get<ICDDVariable>(model, &IDDProcessingModel::ReadVariable, i_ddmaTOnline, p.definition.Get());
+    // The page's widgets may have gone while the read waited.
+    if (!root_) return;
+    Check(grid->SetItem(old_[k].Get(), device.Get(), static_cast<int32_t>(k)));
+  }
 }
 
 void ComparePage::CopyRow(int32_t row, bool firstToSecond) {

@@ -21,6 +21,7 @@
 #include "fdtcontainer/ContainerInterfaces.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "platform/gui/WidgetControl.h"
+#include "platform/loop/FiberQueue.h"
 
 class QToolButton;
 class QWidget;
@@ -67,6 +68,8 @@ public:
   CompareGrid* Grid() const;
   QToolButton* Button(bool compare) const { return compare ? btSelfCompare_ : btSave_; }
   bool CompareMode() const { return compareMode_; }
+  // Whether a compare with the device is under way (its reads wait on a fiber).
+  bool Comparing() const { return !compareWork_.Idle(); }
   const std::vector<std::string>& Names() const { return names_; }
   ICDDVariable* OldValue(std::size_t row) const { return row < old_.size() ? old_[row].Get() : nullptr; }
   static constexpr int32_t kWidthTwips = 5850, kHeightTwips = 3375;
@@ -76,6 +79,8 @@ private:
 
   bool InitTwoDtms();
   void CopyBetweenDtms(int32_t row, bool firstToSecond);
+  // The compare's own work: the offline snapshot and the device's values into the grid.
+  void CompareValues(_ctrlGrid* grid, IDDContext* context, IDDInformation* information);
   void ReportError(const std::string& message);
 
   QPointer<CompareWidget> root_;
@@ -93,6 +98,7 @@ private:
   std::vector<kv::ComPtr<ICDDVariable>> old_;  // row k's value before the compare
   bool compareMode_ = false;
   kv::ComPtr<_clsDiagnosis> diagnosis_;
+  kv::FiberQueue compareWork_;  // the compare's device reads, off the thread's stack
 };
 
 HRESULT CreateComparePage(IUnknown* outer, REFIID iid, void** ppv);

@@ -10,6 +10,7 @@
 #include "ddmodel/engine/EngineParts.h"
 #include "platform/sdk/SdkComm.h"
 #include "platform/sdk/SdkDtm.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoreFailed.h"
 #include "sdkmanager/SDKManager.h"
 #include "sdkmanager/Scaling.h"
@@ -300,11 +301,20 @@ HRESULT CSDKDDProcessing::ExitRecord(Id r, Sink s) { return QueueRequest(20, r, 
 
 // ---- one step -----------------------------------------------------------------------------------
 
+// A step may wait for the device (a menu's start reads what it shows, an execute writes): it runs on
+// a fiber, so that the wait never nests under the loop's call (a frame waiting nested on the DTM
+// would hold it until its own time-out). While a step waits, no other starts; the step posts the
+// next one when it ends.
 void CSDKDDProcessing::OnRequest() {
   if (!m_Manager || m_Locked || (m_Loop && m_Loop->IsDispatching()) || m_Manager->ObserverExclusiveActive()) return;
+  if (m_Queue.empty() || m_Steps.WouldQueue()) return;
   // Both stay alive through the step, whatever a nested call releases.
-  kv::ComPtr<IUnknown> keep(GetUnknown());
-  kv::ComPtr<IUnknown> keepManager(m_Manager->GetUnknown());
+  kv::Discard(m_Steps.Run([this, keep = kv::ComPtr<IUnknown>(GetUnknown()),
+                           keepManager = kv::ComPtr<IUnknown>(m_Manager->GetUnknown())] { RunStep(); }));
+}
+
+void CSDKDDProcessing::RunStep() {
+  if (!m_Manager) return;
   CSDKBusyGuard guard(m_Manager->BusyLock());
   if (!guard.TryEnter()) return;
   if (m_Queue.empty()) return;

@@ -15,6 +15,7 @@
 
 #include "ddmodel/context/ContextInterfaces.h"
 #include "platform/com/ComBase.h"
+#include "platform/loop/FiberQueue.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/sdk/SdkDD.h"
 #include "platform/variant/Variant.h"
@@ -69,6 +70,8 @@ public:
 
   // One step: carries out the oldest request when nothing stands in the way.
   void OnRequest();
+  // The step OnRequest runs: the first queued request, carried out.
+  void RunStep();
 
   bool Locked() const { return m_Locked; }
   int32_t ConnectionState() const { return m_ConnectionState; }
@@ -142,6 +145,8 @@ private:
   bool m_AuditTrail = false;
   std::deque<CSDKDDRequest> m_Queue;
   std::map<int32_t, OpenConstruct> m_Open;
+  // The steps' device work runs on a fiber, one step at a time (see OnRequest).
+  kv::FiberQueue m_Steps;
 };
 
 }  // namespace kv::sdk

@@ -211,8 +211,12 @@ void CBRVObserverManager::OnTimer() {
     kv::Discard(SendExclusiveRequest());
     return;
   }
-  if (!UpdateSlice()) return;
-  kv::Discard(SendExclusiveRequest());
+  // A slice may wait for the device (a recalculation that reads): it runs on a fiber, so that the
+  // wait never nests under the loop's call; while it waits, the ticks start no other.
+  if (m_Slices.WouldQueue()) return;
+  kv::Discard(m_Slices.Run([this, keep] {
+    if (UpdateSlice()) kv::Discard(SendExclusiveRequest());
+  }));
 }
 
 bool CBRVObserverManager::UpdateSlice() {

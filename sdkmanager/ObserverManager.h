@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/loop/FiberQueue.h"
 #include "platform/loop/MessageLoop.h"
 #include "sdkmanager/BusyLock.h"
 #include "sdkmanager/ObserverQueue.h"
@@ -141,6 +142,7 @@ private:
   int m_Updating = 0;
   bool m_StopSlice = false;
   std::shared_ptr<int> m_Alive = std::make_shared<int>(0);  // posted slices run only while it lives
+  kv::FiberQueue m_Slices;  // a slice's device work runs on a fiber, one slice at a time (see OnTimer)
 };
 
 }  // namespace kv::sdk

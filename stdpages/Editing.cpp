@@ -279,10 +279,15 @@ void EndEdit(EditSession& session) {
     } else if (ComPtr<ICDDMenu> menu = PageMenu(page)) {
       const auto access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
       if (IsRecordTag(tag)) {
-        kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitRecordObject, access,
-                              RecordOfEntry(menu.Get(), index).Get(), GetTagSubIndex(tag)));
+        ComPtr<ICDDRecord> record = RecordOfEntry(menu.Get(), index);
+        const int32_t member = GetTagSubIndex(tag);
+        RunOffThreadStack(session, [=] {
+          kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitRecordObject, access, record.Get(), member));
+        });
       } else {
-        kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitMenuObject, access, menu.Get(), index));
+        RunOffThreadStack(session, [=] {
+          kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitMenuObject, access, menu.Get(), index));
+        });
       }
     }
   }
@@ -435,20 +440,10 @@ void ReadControlValue(IUnknown* row) {
   }
 }
 
-namespace {
-
-// A committed value may be written to the device: the write runs on a fiber of the thread's loop, so
-// that its wait for the device never nests under the page's caller (a frame waiting nested on the
-// DTM would hold it until its own time-out). The page learns the outcome as from any write, by the
-// objects the model shows; a failure the write raises is traced.
-void RunWrite(std::function<void()> write) {
-  MessageLoop* loop = MessageLoop::Current();
-  if (!loop) return write();
-  // Whether it ended or still waits does not matter: the outcome reaches the page either way.
-  kv::Discard(RunOnFiber(*loop, std::move(write)));
+void RunOffThreadStack(EditSession& session, std::function<void()> work) {
+  kv::Discard(
+      session.deviceWork.RunOrThrow([owner = ComPtr<IUnknown>(session.owner), work = std::move(work)] { work(); }));
 }
-
-}  // namespace
 
 void CommitEdit(EditSession& session, i_enumDDAccessType commitAccess) {
   if (!session.activeRow) return;
@@ -468,7 +463,7 @@ void CommitEdit(EditSession& session, i_enumDDAccessType commitAccess) {
   ComPtr<IDDProcessingModel> model = session.Model();
   if (ComPtr<ICDDEditDisplay> display = PageEditDisplay(page)) {
     if (IsEditItemTag(tag))
-      RunWrite([=] {
+      RunOffThreadStack(session, [=] {
         kv::Discard(Val<bool>(model, &IDDProcessingModel::ExecuteEditDisplayObject, commitAccess, display.Get(),
                               object.Get(), index));
       });
@@ -478,12 +473,12 @@ void CommitEdit(EditSession& session, i_enumDDAccessType commitAccess) {
     if (IsRecordTag(tag)) {
       ComPtr<ICDDRecord> record = RecordOfEntry(menu.Get(), index);
       const int32_t member = GetTagSubIndex(tag);
-      RunWrite([=] {
+      RunOffThreadStack(session, [=] {
         kv::Discard(
             Val<bool>(model, &IDDProcessingModel::ExecuteRecordObject, access, record.Get(), object.Get(), member));
       });
     } else {
-      RunWrite([=] {
+      RunOffThreadStack(session, [=] {
         kv::Discard(Val<bool>(model, &IDDProcessingModel::ExecuteMenuObject, access, menu.Get(), object.Get(), index));
       });
     }
@@ -512,14 +507,18 @@ void ClosePage(EditSession& session, IBRVDisplayStack* stack, int32_t pageIndex,
   Ignore([&] { entry = GetItemIndex(lowerObject.Get(), closing.Get()); });
   const auto lowerAccess = Val<i_enumDDAccessType>(lowerMenu, &ICDDMenu::get_Access);
   ComPtr<IDDProcessingModel> model = session.Model();
-  if (entry >= 0) (void)Val<bool>(model, &IDDProcessingModel::ExitMenuObject, lowerAccess, lowerMenu.Get(), entry);
   const i_enumDDObjectKind kind = KindOf(closing.Get());
-  if (kind == i_ddoKEditDisplayDef) {
-    kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitEditDisplay, session.access,
-                          DefinitionOf(closing.Get()).Get(), !cancel));
-  } else if (kind == i_ddoKMenuDef) {
-    kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitMenu, session.access, DefinitionOf(closing.Get()).Get()));
-  }
+  const i_enumDDAccessType access = session.access;
+  ComPtr<ICDDDefinition> closed = DefinitionOf(closing.Get());
+  RunOffThreadStack(session, [=] {
+    if (entry >= 0)
+      kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitMenuObject, lowerAccess, lowerMenu.Get(), entry));
+    if (kind == i_ddoKEditDisplayDef) {
+      kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitEditDisplay, access, closed.Get(), !cancel));
+    } else if (kind == i_ddoKMenuDef) {
+      kv::Discard(Val<bool>(model, &IDDProcessingModel::ExitMenu, access, closed.Get()));
+    }
+  });
   session.access = lowerAccess;
 }
 
@@ -539,9 +538,11 @@ void StartAction(EditSession& session, IBRVDisplayStack* stack, int32_t pageInde
   ComPtr<ICDDMenuItemList> entries = Get<ICDDMenuItemList>(menu, &ICDDMenu::get_MenuItems);
   ComPtr<ICDDMenuItem> entry = Get<ICDDMenuItem>(NotNull(entries), &ICDDMenuItemList::get_Item, index);
   ComPtr<ICDDObject> entryObject = Get<ICDDObject>(NotNull(entry), &ICDDMenuItem::get_Object);
-  kv::Discard(Val<bool>(model, &IDDProcessingModel::EnterMenuObject, session.access, menu.Get(), index));
-  kv::Discard(
-      Val<bool>(model, &IDDProcessingModel::ExecuteMenuObject, session.access, menu.Get(), entryObject.Get(), index));
+  const i_enumDDAccessType access = session.access;
+  RunOffThreadStack(session, [=] {
+    kv::Discard(Val<bool>(model, &IDDProcessingModel::EnterMenuObject, access, menu.Get(), index));
+    kv::Discard(Val<bool>(model, &IDDProcessingModel::ExecuteMenuObject, access, menu.Get(), entryObject.Get(), index));
+  });
 }
 
 void ParameterChanged(IBRVDisplayStack* stack, int32_t pageIndex, int32_t itemIndex) {

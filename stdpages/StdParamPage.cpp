@@ -102,6 +102,7 @@ public:
       if (auto persist = stackHost_->As<IPersistPropertyBag>()) kv::IgnoreFailed(persist->InitNew(), "InitNew");
       stackHost_->SetVisible(true);
     }
+    session_.owner = static_cast<IStdParamPage*>(this);
     sink_ = kv::MakeCom<StackSink>();
     sink_->Attach(this);
     if (stack_) kv::IgnoreFailed(stack_->SetEventSink(sink_.Get()), "SetEventSink");
@@ -278,21 +279,24 @@ public:
 
   // ---- IGUICtrl
   HRESULT SetStartMenu(i_enumDDAccessType access, const std::string& menuName) override {
-    return kv::brv::Guard([&] {
-      ComPtr<ICDDMenu> menu;
-      Ignore([&] {
-        ComPtr<IDDStatus> status = Get<IDDStatus>(session_.context, &IDDContext::get_Status, access);
-        ComPtr<ICDDDefinition> definition = Get<ICDDDefinition>(NotNull(status), &IDDStatus::get_Definition, menuName);
-        if (definition) menu = Get<ICDDMenu>(session_.Model(), &IDDProcessingModel::get_Menu, access, definition.Get());
-      });
-      if (!menu)
-        kv::brv::RaiseError(E_NOTIMPL, std::string("KvPbControls.OCX"), "DD-Object " + menuName + " not found");
-      session_.access = BottomPageAccess();
-      if (session_.access == kAccessUnknown) session_.access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
-      if (menuName == startMenu_ && PageCount(stack_.Get()) >= 1) return;
-      startMenu_ = menuName;
-      Check(stack_->ActivatePage(0));
+    // The menu's evaluation may read the device (a condition on a device value): off the thread's
+    // stack, and a menu not found raises at once unless that read had to wait.
+    return kv::brv::Guard(
+        [&] { RunOffThreadStack(session_, [this, access, menuName] { TakeStartMenu(access, menuName); }); });
+  }
+  void TakeStartMenu(i_enumDDAccessType access, const std::string& menuName) {
+    ComPtr<ICDDMenu> menu;
+    Ignore([&] {
+      ComPtr<IDDStatus> status = Get<IDDStatus>(session_.context, &IDDContext::get_Status, access);
+      ComPtr<ICDDDefinition> definition = Get<ICDDDefinition>(NotNull(status), &IDDStatus::get_Definition, menuName);
+      if (definition) menu = Get<ICDDMenu>(session_.Model(), &IDDProcessingModel::get_Menu, access, definition.Get());
     });
+    if (!menu) kv::brv::RaiseError(E_NOTIMPL, std::string("KvPbControls.OCX"), "DD-Object " + menuName + " not found");
+    session_.access = BottomPageAccess();
+    if (session_.access == kAccessUnknown) session_.access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
+    if (menuName == startMenu_ && PageCount(stack_.Get()) >= 1) return;
+    startMenu_ = menuName;
+    Check(stack_->ActivatePage(0));
   }
   HRESULT get_Title(std::string* title) override {
     if (!title) return E_POINTER;
@@ -417,18 +421,25 @@ private:
     Ignore([&] { control = RowHost(session_.activeRow.row.Get())->Object(); });
     if (!FocusIsInControl(control)) FocusControl(session_.activeRow.row.Get());
   }
+  // After the device work handed in before it (a start menu taken only once its evaluation read
+  // the device is refreshed after that).
   void Refresh() {
+    RunOffThreadStack(session_, [this] { RefreshNow(); });
+  }
+  void RefreshNow() {
     if (lockUpdate_) return;
     if (PageCount(stack_.Get()) > 0) Check(stack_->ActivatePage(0));
     if (!startMenu_.empty() && session_.context) {
       ComPtr<IDDStatus> status = Get<IDDStatus>(session_.context, &IDDContext::get_Status, kOffline);
       ComPtr<ICDDDefinition> definition = Get<ICDDDefinition>(NotNull(status), &IDDStatus::get_Definition, startMenu_);
       pendingMenu_ = Val<std::string>(NotNull(definition), &ICDDDefinition::get_Name);
-      ComPtr<ICDDMenu> menu =
-          Get<ICDDMenu>(session_.Model(), &IDDProcessingModel::StartMenu, session_.access, definition.Get());
-      session_.access = BottomPageAccess();
-      if (session_.access == kAccessUnknown && menu)
-        session_.access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
+      RunOffThreadStack(session_, [this, definition] {
+        ComPtr<ICDDMenu> menu =
+            Get<ICDDMenu>(session_.Model(), &IDDProcessingModel::StartMenu, session_.access, definition.Get());
+        session_.access = BottomPageAccess();
+        if (session_.access == kAccessUnknown && menu)
+          session_.access = Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access);
+      });
       return;
     }
     if (!startMenu_.empty()) return;
@@ -439,15 +450,17 @@ private:
       model = PageObject(top.Get());
     });
     if (!model || KindOf(model.Get()) != i_ddoKMenuDef) return;
-    LockScope scope(lock_, nullptr);
-    if (!scope.Taken()) return;
-    ComPtr<ICDDMenu> menu = Get<ICDDMenu>(model, &ICDDObject::get_CastToMenu);
-    ComPtr<ICDDMenu> recalculated;
-    Check(session_.Model()->RecalcMenuObjects(session_.access, NotNull(menu), recalculated.ReleaseAndGetAddressOf()));
-    session_.access = BottomPageAccess();
-    if (session_.access == kAccessUnknown && recalculated)
-      session_.access = Val<i_enumDDAccessType>(recalculated, &ICDDMenu::get_Access);
-    if (recalculated) Check(top->put_ExtraData(Variant(static_cast<IUnknown*>(CopyOf(recalculated.Get()).Get()))));
+    RunOffThreadStack(session_, [this, model, top] {
+      LockScope scope(lock_, nullptr);
+      if (!scope.Taken()) return;
+      ComPtr<ICDDMenu> menu = Get<ICDDMenu>(model, &ICDDObject::get_CastToMenu);
+      ComPtr<ICDDMenu> recalculated;
+      Check(session_.Model()->RecalcMenuObjects(session_.access, NotNull(menu), recalculated.ReleaseAndGetAddressOf()));
+      session_.access = BottomPageAccess();
+      if (session_.access == kAccessUnknown && recalculated)
+        session_.access = Val<i_enumDDAccessType>(recalculated, &ICDDMenu::get_Access);
+      if (recalculated) Check(top->put_ExtraData(Variant(static_cast<IUnknown*>(CopyOf(recalculated.Get()).Get()))));
+    });
   }
   // The row after start that can be edited, going on from the last row to the first.
   ComPtr<IUnknown> NextEditableRow(IBRVDisplay* page, int32_t start) {
@@ -664,14 +677,16 @@ void StdParamPage::OnPageActivate(int32_t pageIndex) {
     if (model && KindOf(model.Get()) == i_ddoKMenuDef) menu = Get<ICDDMenu>(model, &ICDDObject::get_CastToMenu);
   });
   if (!menu || !session_.context) return;
-  LockScope scope(lock_, nullptr);
-  if (!scope.Taken()) return;
-  ComPtr<ICDDMenu> recalculated;
-  Check(session_.Model()->RecalcMenuObjects(Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access), menu.Get(),
-                                            recalculated.ReleaseAndGetAddressOf()));
-  NotNull(recalculated);
-  ShowObjectOnPages(Val<i_enumDDAccessType>(recalculated, &ICDDMenu::get_Access), stack_.Get(),
-                    kv::QueryAs<ICDDObject>(recalculated.Get()).Get(), Scope(), false);
+  RunOffThreadStack(session_, [this, menu] {
+    LockScope scope(lock_, nullptr);
+    if (!scope.Taken()) return;
+    ComPtr<ICDDMenu> recalculated;
+    Check(session_.Model()->RecalcMenuObjects(Val<i_enumDDAccessType>(menu, &ICDDMenu::get_Access), menu.Get(),
+                                              recalculated.ReleaseAndGetAddressOf()));
+    NotNull(recalculated);
+    ShowObjectOnPages(Val<i_enumDDAccessType>(recalculated, &ICDDMenu::get_Access), stack_.Get(),
+                      kv::QueryAs<ICDDObject>(recalculated.Get()).Get(), Scope(), false);
+  });
 }
 
 void StdParamPage::OnKeyDown(int32_t pageIndex, int16_t& keyCode, int16_t shift) {

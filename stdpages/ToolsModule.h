@@ -4,6 +4,7 @@
 // engine, actions and item help. Errors raise BRVError; the page's handlers decide which to end.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
@@ -11,6 +12,7 @@
 #include "ddmodel/context/ProcessingModelInterface.h"
 #include "paramcontrols/PageControls.h"
 #include "platform/com/ComBase.h"
+#include "platform/loop/FiberQueue.h"
 
 struct IBRVEdit;
 struct IGUICtrl;
@@ -47,8 +49,17 @@ struct EditSession {
   RowRef activeRow;
   RowRef rowInProgress;
   i_enumDDAccessType access = kAccessUnknown;
+  IUnknown* owner = nullptr;  // the page: held by each piece of device work while it runs
+  kv::FiberQueue deviceWork;  // the page's device work, off the thread's stack and in call order
   kv::ComPtr<IDDProcessingModel> Model() const;
 };
+
+// Runs a page's device work (a menu's start, the page's own reads and writes) on a fiber, one
+// piece at a time in call order, so that its waits for the device never nest under the page's
+// caller (a frame waiting nested on the DTM would hold them until its own time-out). The piece
+// holds the page while it runs; a failure it raises before this call returns reaches the caller,
+// a later one is traced (the page learns the outcome from the objects the model shows).
+void RunOffThreadStack(EditSession& session, std::function<void()> work);
 
 // ---- rows
 

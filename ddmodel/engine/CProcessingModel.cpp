@@ -32,6 +32,7 @@
 #include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/loop/FiberQueue.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace {

@@ -12,7 +12,9 @@
 // Disconnect) it raises ECommonException 1001, source "KvDdModelStd.DLL", naming the operation.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,6 +24,10 @@
 #include "ddmodel/engine/TraceScope.h"
 #include "ddmodel/engine/UnitConversion.h"
 #include "ddmodel/foundation/CStrPP.h"
+
+namespace kv {
+class FiberQueue;
+}
 
 class CDDPersistent;
 class IEngineInternal;
@@ -409,6 +415,18 @@ private:
   struct AsyncStartRecord;
   AsyncStartRecord* m_AsyncStarts = nullptr;
 
+  // The asynchronous reads' starts (a start may wait on a fiber for its unit variable), run one at
+  // a time in call order; see StartInCallOrder.
+  std::unique_ptr<kv::FiberQueue> m_AsyncStartQueue;
+  // A start's phase: run now; queued (the refusals checked and the value marked to be read again,
+  // as a start run now does first); or run after it was queued (a value read meanwhile by the
+  // starts before it is not read again: it ends as a started read does, by its object shown).
+  enum class StartPhase { Now, Queue, Queued };
+  using InOrderStart = std::function<int32_t(CDDDefinition*, StartPhase)>;
+  // Runs `start` on a fiber of the thread's loop, or after the starts called before it that still
+  // run; answers its result, or BI_SUCCESS for a start that waits or is queued.
+  int32_t StartInCallOrder(CDDDefinition* definition, const InOrderStart& start);
+
   // Makes a definition the object under evaluation while a calculation runs; the one before is
   // restored when the scope ends, also by an exception.
   class EvaluationScope {
@@ -506,6 +524,10 @@ private:
   void RestoreAfterFailedWrite(int32_t access, CDDDefinition* definition, const CDDVariable& before);
   // Object error 5 for the written variable as the refused request carried it.
   void ReportWriteRefused(CDDTransactionDef& command, const CDDDefinition& definition);
+  // The steps of a queued start after its refusals (see StartPhase): the start's answer when its
+  // phase ends it here, nothing when it goes on as a start run now.
+  std::optional<int32_t> QueuedStartStep(StartPhase phase, int32_t access, IDataSet& dataSet, CDDDefinition* definition,
+                                         std::unique_ptr<CDefinitionLock>& token, CDDObjectVariable& object);
   // The refusals both asynchronous reads begin with, after the evaluation under the definition's
   // lock: 0 when the read goes on (an object that is not valid reported), otherwise the exit of the
   // refusal (no lock; offline or already being read, the lock released).

@@ -2,8 +2,9 @@
 // text, the synchronous read loop over the read commands that carry an item, the asynchronous
 // read, the write of a value (stored, then sent at once online) and the array element access.
 
-#include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -26,8 +27,9 @@
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "ddmodel/variables/CDDVariableList.h"
-#include "platform/loop/Fiber.h"
+#include "platform/loop/FiberQueue.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoredFailure.h"
 
 namespace {
@@ -148,43 +150,6 @@ void MarkToBeReadAgain(IDataSet& dataSet, CDDDefinition* definition, CDDObjectVa
   dataSet.SetVariableAvailable(false, definition);
 }
 
-// The start of an asynchronous read may first read its unit variable synchronously, with a connect
-// on demand: started on the thread's own stack, it runs on a fiber of the thread's loop, so that
-// this wait never nests under its caller (a frame waiting nested on the DTM would hold it until its
-// own time-out). A start that waits is taken at once (BI_SUCCESS, as a started read answers) and
-// goes on there; its end reaches the user interfaces as any read's does, by the object shown.
-template <class Start>
-int32_t StartOffThreadStack(CDDDefinition* definition, Start start) {
-  kv::MessageLoop* loop = kv::MessageLoop::Current();
-  if (!loop || !definition || kv::OnFiber()) return start(definition);
-  struct State {
-    explicit State(const CDDDefinition& d) : definition(d) {}
-    CDDDefinition definition;  // the caller's may be gone once the start waits
-    int32_t result = BI_SUCCESS;
-    std::exception_ptr failure;
-    bool waited = false;
-  };
-  auto state = std::make_shared<State>(*definition);
-  const bool ended = kv::RunOnFiber(*loop, [state, start] {
-    try {
-      state->result = start(&state->definition);
-    } catch (...) {
-      if (!state->waited) {
-        state->failure = std::current_exception();
-        return;
-      }
-      // Nobody is left to tell: the read ends as refused starts end, with its object shown.
-      kv::IgnoreFailure();
-    }
-  });
-  if (!ended) {
-    state->waited = true;
-    return BI_SUCCESS;
-  }
-  if (state->failure) std::rethrow_exception(state->failure);
-  return state->result;
-}
-
 // The unit variable whose text an asynchronous read takes; one not yet available is first stored
 // without its own unit variable and read. Null when there is none.
 std::unique_ptr<CDDVariable> UnitForAsyncRead(CProcessingModel& model, int32_t access, IDataSet& dataSet,
@@ -213,6 +178,34 @@ bool ValueChanged(const CDDCommonVariant& before, const CDDCommonVariant& after)
 }
 
 }  // namespace
+
+// The start of an asynchronous read may first read its unit variable synchronously, with a connect
+// on demand: started on the thread's own stack, it runs on a fiber of the thread's loop, so that
+// this wait never nests under its caller (a frame waiting nested on the DTM would hold it until its
+// own time-out). A start that waits is taken at once (BI_SUCCESS, as a started read answers) and
+// goes on there; its end reaches the user interfaces as any read's does, by the object shown.
+// Starts run one at a time in the order they were called: one called while another waits on its
+// fiber is taken at once and runs after it, on that fiber (run ahead, it would find the unit
+// still unread and the value's read could end before the earlier one's).
+int32_t CProcessingModel::StartInCallOrder(CDDDefinition* definition, const InOrderStart& start) {
+  if (!kv::MessageLoop::Current() || !definition) return start(definition, StartPhase::Now);
+  if (!m_AsyncStartQueue) m_AsyncStartQueue = std::make_unique<kv::FiberQueue>();
+  if (m_AsyncStartQueue->WouldQueue()) {
+    if (const int32_t refused = start(definition, StartPhase::Queue); refused != BI_SUCCESS) return refused;
+    kv::Discard(m_AsyncStartQueue->Run(
+        [start, queued = CDDDefinition(*definition)]() mutable { kv::Discard(start(&queued, StartPhase::Queued)); }));
+    return BI_SUCCESS;
+  }
+  struct Start {
+    explicit Start(const CDDDefinition& d) : definition(d) {}
+    CDDDefinition definition;  // the caller's may be gone once the start waits
+    int32_t result = BI_SUCCESS;
+  };
+  auto state = std::make_shared<Start>(*definition);
+  const bool ended =
+      m_AsyncStartQueue->RunOrThrow([state, start] { state->result = start(&state->definition, StartPhase::Now); });
+  return ended ? state->result : BI_SUCCESS;
+}
 
 void CProcessingModel::TakeUnitOnRead(int32_t access, IDataSet& dataSet, CDDObjectVariable& object,
                                       CDDDefinition& unitDefinition) {
@@ -441,7 +434,7 @@ CDDCommonVariant* CProcessingModel::ReadVariableValue(int32_t access, CDDDefinit
 }
 
 int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* original) {
-  return StartOffThreadStack(original, [this, access](CDDDefinition* definition) -> int32_t {
+  return StartInCallOrder(original, [this, access](CDDDefinition* definition, StartPhase phase) -> int32_t {
     RequireAttached("AsyncReadVariable");
     CTraceScope trace(*this, "AsyncReadVariable");
     trace.Line("In: Access = ", access);
@@ -450,6 +443,7 @@ int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* origi
     std::unique_ptr<CDDVariable> copy(getVariableBody(access, definition, token));
     if (const int32_t refused = AsyncReadRefusal(access, definition, token, *copy)) return TraceBiError(trace, refused);
     IDataSet& dataSet = DataSetOf(access);
+    if (const auto ends = QueuedStartStep(phase, access, dataSet, definition, token, *copy)) return *ends;
     if (copy->getToBeWritten() && !copy->HasClass(ddvCLocal) && copy->getHandling(ddvhTRead)) {
       // A value waiting to be written (the user's, or one a post-read action set) is what the
       // device is about to hold: it stays pending and available, and the read is done at once.
@@ -817,7 +811,7 @@ CDDArray* CProcessingModel::ReadArray(int32_t access, CDDDefinition* definition)
 }
 
 int32_t CProcessingModel::AsyncReadARRAY(int32_t access, CDDDefinition* original) {
-  return StartOffThreadStack(original, [this, access](CDDDefinition* definition) -> int32_t {
+  return StartInCallOrder(original, [this, access](CDDDefinition* definition, StartPhase phase) -> int32_t {
     RequireAttached("AsyncReadARRAY");
     CTraceScope trace(*this, "AsyncReadARRAY");
     trace.Line("In: Access = ", access);
@@ -827,6 +821,7 @@ int32_t CProcessingModel::AsyncReadARRAY(int32_t access, CDDDefinition* original
     if (const int32_t refused = AsyncReadRefusal(access, definition, token, *array))
       return TraceBiError(trace, refused);
     IDataSet& dataSet = DataSetOf(access);
+    if (const auto ends = QueuedStartStep(phase, access, dataSet, definition, token, *array)) return *ends;
     MarkToBeReadAgain(dataSet, definition, *array);
     if (array->HasClass(ddvCLocal) || array->getAvailable() || array->getToBeWritten()) {
       token.reset();
@@ -845,6 +840,21 @@ int32_t CProcessingModel::AsyncReadARRAY(int32_t access, CDDDefinition* original
     token.reset();
     return TraceStarted(trace, AsyncExecuteTransactionStart(access, command.release()), 5);
   });
+}
+
+std::optional<int32_t> CProcessingModel::QueuedStartStep(StartPhase phase, int32_t access, IDataSet& dataSet,
+                                                         CDDDefinition* definition, DefinitionLockPtr& token,
+                                                         CDDObjectVariable& object) {
+  if (phase == StartPhase::Now) return std::nullopt;
+  if (phase == StartPhase::Queue) {
+    if (!object.getToBeWritten()) MarkToBeReadAgain(dataSet, definition, object);
+    token.reset();
+    return BI_SUCCESS;
+  }
+  if (!object.getAvailable() || object.getToBeWritten()) return std::nullopt;
+  token.reset();
+  Show(m_EngineContext, access, &object);
+  return BI_ERROR;
 }
 
 int32_t CProcessingModel::AsyncReadRefusal(int32_t access, CDDDefinition* definition, DefinitionLockPtr& token,

@@ -44,10 +44,10 @@ RowToolTips::RowToolTips(QWidget* label, QWidget* icon) : label_(label), icon_(i
   if (!loop) return;
   labelTipWnd_ = std::make_unique<CTrackingToolTip>(4000, *loop);
   stateTipWnd_ = std::make_unique<CTrackingToolTip>(4001, *loop);
-  labelTipWnd_->Create(label_);
-  stateTipWnd_->Create(icon_);
-  router_ = std::make_unique<TipRouter>(label_, labelTipWnd_.get(), icon_, stateTipWnd_.get());
-  for (QWidget* w : {label_, icon_}) {
+  labelTipWnd_->Create(label);
+  stateTipWnd_->Create(icon);
+  router_ = std::make_unique<TipRouter>(label, labelTipWnd_.get(), icon, stateTipWnd_.get());
+  for (QWidget* w : {label, icon}) {
     w->setMouseTracking(true);
     w->installEventFilter(router_.get());
   }
@@ -55,7 +55,8 @@ RowToolTips::RowToolTips(QWidget* label, QWidget* icon) : label_(label), icon_(i
 
 RowToolTips::~RowToolTips() {
   if (router_)
-    for (QWidget* w : {label_, icon_}) w->removeEventFilter(router_.get());
+    for (QWidget* w : {label_.data(), icon_.data()})
+      if (w) w->removeEventFilter(router_.get());
   labelTipWnd_.reset();
   stateTipWnd_.reset();
 }

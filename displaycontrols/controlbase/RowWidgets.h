@@ -7,7 +7,9 @@
 #include <string>
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
+#include <QWidget>
 
 class QLabel;
 class QWidget;
@@ -53,8 +55,9 @@ public:
   CTrackingToolTip* StateTipWindow() const { return stateTipWnd_.get(); }
 
 private:
-  QWidget* label_;
-  QWidget* icon_;
+  // Either may go with its row before the tips end.
+  QPointer<QWidget> label_;
+  QPointer<QWidget> icon_;
   std::unique_ptr<CTrackingToolTip> labelTipWnd_;
   std::unique_ptr<CTrackingToolTip> stateTipWnd_;
   std::unique_ptr<TipRouter> router_;

@@ -111,8 +111,10 @@ CEditDisplayCtrl::CEditDisplayCtrl() {
 }
 
 CEditDisplayCtrl::~CEditDisplayCtrl() {
-  field_->removeEventFilter(fieldFilter_.get());
-  QObject::disconnect(field_, nullptr, fieldFilter_.get(), nullptr);
+  if (widget_) {
+    field_->removeEventFilter(fieldFilter_.get());
+    QObject::disconnect(field_, nullptr, fieldFilter_.get(), nullptr);
+  }
   tips_.reset();
   hintTip_.reset();
   kv::gui::DisposeWidget(widget_);
@@ -260,6 +262,7 @@ HRESULT CEditDisplayCtrl::Disconnect() {
 }
 
 HRESULT CEditDisplayCtrl::ObserverNotify(int32_t, const Variant& value) {
+  if (!widget_) return S_OK;
   notifying_ = true;
   deviceValue_ = value;
   std::string text;
@@ -300,6 +303,7 @@ void CEditDisplayCtrl::ShowDeliveredState(const DeliveredState& delivered) {
 }
 
 void CEditDisplayCtrl::ApplyState(int32_t state) {
+  if (!widget_) return;
   const EditStateRule::Result r = stateRule_.Apply(state);
   if (r.exclamationBeep) kv::gui::Ui().Beep(kv::gui::BeepKind::Exclamation);
   if (r.update) icon_->SetStateIndex(r.shown);
@@ -444,6 +448,7 @@ void CEditDisplayCtrl::OnFieldClicked() {
 // ------------------------------------------------------------------ ISDKAsyncStatus
 
 HRESULT CEditDisplayCtrl::SetValue(const Variant& value) {
+  if (!widget_) return S_OK;  // the write's answer came after the widgets went
   kv::IgnoreFailed(writeStatus_.SetValue(value), "SetValue");
   ApplyState(kEditStateDevice);
   return S_OK;
@@ -451,6 +456,7 @@ HRESULT CEditDisplayCtrl::SetValue(const Variant& value) {
 
 void CEditDisplayCtrl::OnWriteEnded(bool written) {
   writePending_ = false;  // what shows the outcome already counts as after the write
+  if (!widget_) return;
   if (!written) {
     HideHint();
     kv::IgnoreFailed(SetText(deviceText_), "SetText");

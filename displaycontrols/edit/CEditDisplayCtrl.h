@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
+#include <QWidget>
+
 #include "displaycontrols/controlbase/CRangeDisplayCtrl.h"
 #include "displaycontrols/controlbase/CValueDisplayCtrl.h"
 #include "displaycontrols/edit/EditState.h"
@@ -125,7 +128,9 @@ private:
   void AttachCallback(kv::dtm::CTreeDtmObject& item, kv::ComPtr<Callback>& keep, const char* progId,
                       HRESULT (Callback::*role)(IUnknown*), HRESULT* created, bool stateKinds = false);
 
-  QWidget* widget_ = nullptr;
+  // The widget and its children below may go with their host while this control lives on (a write's
+  // answer still due): what arrives then finds no widget and shows nothing.
+  QPointer<QWidget> widget_;
   QLabel* label_ = nullptr;
   QLabel* unit_ = nullptr;
   CStateIconWnd* icon_ = nullptr;

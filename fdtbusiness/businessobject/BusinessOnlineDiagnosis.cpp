@@ -5,6 +5,7 @@
 #include "fdtbusiness/fdtxml/OnlineCompare.h"
 #include "fdtbusiness/fdtxml/OnlineDiagnosis.h"
 #include "fdtbusiness/shared/WendrakeError.h"
+#include "platform/loop/FiberQueue.h"
 #include "platform/trace/IgnoreFailed.h"
 
 namespace kv::fdtbusiness {
@@ -19,12 +20,15 @@ HRESULT clsFDT12BusinessObject::Compare(std::string* result) {
     input.context = context.Get();
     input.information = GetContextObject();
     input.systemTag = systemTag_;
+    input.releasing = [this, asked = releaseRequests_] { return releaseRequests_ != asked; };
     ComPtr<IDtmEvents> events = FrameEvents();
     if (events && switches_.compareShowWrongVariables)
       input.report = [&](const std::string& message) {
         kv::IgnoreFailed(events->OnErrorMessage(systemTag_, message), "OnErrorMessage");
       };
-    *result = OnlineCompare(input);
+    // The device's values are read on a fiber, the loop serving its calls until the compare ended:
+    // a frame that waits nested on the DTM meanwhile is not held by the reads.
+    kv::RunOnFiberAndWait([&] { *result = OnlineCompare(input); });
     return S_OK;
   });
 }
@@ -35,7 +39,7 @@ HRESULT clsFDT12BusinessObject::GetDeviceStatus(std::string* result) {
   if (!IsCommunicationAvailable()) return S_OK;
   return Guarded([&] {
     ComPtr<IDDContext> context = ComponentModel();
-    *result = GetDeviceStatusDocument(context.Get());
+    kv::RunOnFiberAndWait([&] { *result = GetDeviceStatusDocument(context.Get()); });
     return S_OK;
   });
 }

@@ -453,6 +453,7 @@ private:
   int32_t communicationMode_ = 0;
   bool useConnectionMenu_ = false;
   Switches switches_;
+  uint32_t releaseRequests_ = 0;  // PrepareToReleaseCommunication calls: a compare under way ends
 
   // ---- collaborators: the data-set lock, the function catalog, the channels
   DataSetLock lock_;

@@ -256,6 +256,7 @@ HRESULT clsFDT12BusinessObject::PrepareToReleaseCommunication(VARIANT_BOOL* resu
     // The frame takes the channel back soon: a transfer under way is cancelled (a download puts
     // back what it changed for a while) instead of holding the release until its end.
     handler_->CancelTransfers();
+    ++releaseRequests_;  // an online compare under way ends before its next read
     handler_->StartJob("PREPARETORELEASECOMMUNICATION", jobPrepareToReleaseCommunication);
     return Answer(result, true);
   });

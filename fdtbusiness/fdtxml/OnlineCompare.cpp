@@ -201,6 +201,7 @@ std::string OnlineCompare(const OnlineCompareInput& input) {
   Check(menu->get_MenuItems(items.ReleaseAndGetAddressOf()));
   Walk walk(input, model.Get());
   for (const ComPtr<ICDDMenuItem>& item : Elements<ICDDMenuItem>(items.Get())) {
+    if (input.releasing && input.releasing()) return comError;
     ComPtr<ICDDDefinition> definition;
     Check(item->get_Definition(definition.ReleaseAndGetAddressOf()));
     if (!definition) continue;

@@ -18,6 +18,9 @@ struct OnlineCompareInput {
   std::string systemTag;
   // Sends a message about the difference that ended the compare; unset: no messages.
   std::function<void(const std::string&)> report;
+  // Whether the frame has asked for the release of communication since the compare began: the
+  // compare then ends with the communication-error answer before its next item. Unset: never.
+  std::function<bool()> releasing;
 };
 
 // The compare of one item of the menu, the device's copy against the data set's: the first

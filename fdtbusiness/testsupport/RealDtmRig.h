@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -98,8 +99,8 @@ bool RunUntil(kv::VirtualLoop& loop, const std::function<bool()>& done, uint32_t
 
 // Fails the test for each device wait that nested on the thread's stack during its life: such a
 // wait holds a frame that waits nested on the DTM until the frame's own time-out. A call the test
-// makes and waits for itself, synchronous by its contract (IDtmOnlineDiagnosis::Compare, the engine's
-// ReadVariable), may wait nested for its scope (SynchronousCall).
+// makes and waits for itself, synchronous by its contract (the engine's ReadVariable), may wait
+// nested for its scope (SynchronousCall).
 class NoNestedDeviceWaits {
 public:
   NoNestedDeviceWaits()
@@ -138,6 +139,64 @@ private:
   std::vector<std::string> where_;
   std::string tolerated_;
   int synchronousCalls_ = 0;
+};
+
+// A frame that waits nested on the DTM from a callback of its loop while the device answers a
+// request late: from construction the device answers the request `late` describes late (the log
+// cleared first), and once that request reached the device the frame asks for the release of
+// communication and waits for it (release), or opens a modal box that closes once `done` holds
+// (given the log's length when the box opened). Stop (or the end) ends the watch and the fault;
+// times are the loop's (virtual) ones.
+class NestedFrameWaitWatch {
+public:
+  NestedFrameWaitWatch(kv::VirtualLoop& loop, kv::frame::FrameProject& project, kv::devicesim::Transmitter& transmitter,
+                       bool release, const kv::devicesim::Fault& late, std::function<bool(std::size_t sentBefore)> done,
+                       uint32_t timeoutMs = 60000)
+      : loop_(loop), transmitter_(transmitter) {
+    transmitter.ClearLog();
+    transmitter.Faults().Add(late);
+    auto asked = [late](const kv::devicesim::Request& r) {
+      return r.kind == late.kind && (!late.slot || r.slot == *late.slot) && (!late.index || r.index == *late.index);
+    };
+    timer_ = loop.StartTimer(10, [this, &project, release, asked, done = std::move(done), timeoutMs] {
+      const std::vector<kv::devicesim::Request> requests = RequestsInLog(transmitter_);
+      if (started || std::none_of(requests.begin(), requests.end(), asked)) return;
+      started = true;
+      startedAt = loop_.Elapsed();
+      if (release) {
+        released = project.ReleaseCommunication();
+        ended = static_cast<bool>(released);
+      } else {
+        const std::size_t sent = requests.size();
+        ended = kv::WaitUntil(
+                    loop_, [&] { return done(sent); }, timeoutMs) == kv::WaitResult::Done;
+      }
+      endedAt = loop_.Elapsed();
+    });
+  }
+  ~NestedFrameWaitWatch() { Stop(); }
+  NestedFrameWaitWatch(const NestedFrameWaitWatch&) = delete;
+  NestedFrameWaitWatch& operator=(const NestedFrameWaitWatch&) = delete;
+
+  void Stop() {
+    if (timer_) (void)loop_.StopTimer(timer_);
+    timer_ = 0;
+    transmitter_.Faults().Clear();
+  }
+  // Whether the frame's wait started and has ended (by its event or its time-out).
+  bool Over() const { return started && endedAt != 0; }
+  uint64_t Took() const { return endedAt - startedAt; }
+
+  bool started = false;
+  bool ended = false;  // by the frame's event: the release done, or the box closed
+  uint64_t startedAt = 0;
+  uint64_t endedAt = 0;
+  kv::frame::StepResult released;
+
+private:
+  kv::VirtualLoop& loop_;
+  kv::devicesim::Transmitter& transmitter_;
+  kv::TimerId timer_ = 0;
 };
 
 // Fixture base: an in-memory registry loaded from the build tree, the virtual loop as the current

@@ -28,7 +28,6 @@ using kv::frame::FrameProject;
 using kv::gui::test::Fakes;
 
 struct RealDtmCompare : kv::realdtm::testing::RealDtmTest {
-  RealDtmCompare() { noNestedDeviceWaits.Tolerate("the compare page reads the device synchronously from its call"); }
   void TearDown() override {
     Fakes().ui.Reset();
     host.reset();
@@ -87,6 +86,7 @@ TEST_F(RealDtmCompare, EqualAfterTheUploadThenDifferentAfterTheDeviceChanged) {
   Fakes().ui.Reset();
 
   page->CompareWithDevice();
+  ASSERT_TRUE(RunUntil([&] { return !page->Comparing(); }, 30000));
   ASSERT_GT(page->Grid()->RowCount(), 0u) << log.Text();
   EXPECT_EQ(DifferentRows(), std::vector<std::string>{});
   kv::gui::test::GrabPng(page->Root(), "fdtcontainer_real_dtm_compare_equal");
@@ -94,6 +94,7 @@ TEST_F(RealDtmCompare, EqualAfterTheUploadThenDifferentAfterTheDeviceChanged) {
   // The high limit changes in the device.
   ASSERT_TRUE(kv::realdtm::testing::PokeFloat(*transmitter, kv::devicesim::BlockType::Function, 1, 23, 7.5f));
   page->CompareWithDevice();
+  ASSERT_TRUE(RunUntil([&] { return !page->Comparing(); }, 30000));
   EXPECT_EQ(DifferentRows(), std::vector<std::string>{"func1_hi_lim"});
   kv::gui::test::GrabPng(page->Root(), "fdtcontainer_real_dtm_compare_different");
 

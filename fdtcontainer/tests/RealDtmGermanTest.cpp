@@ -34,7 +34,6 @@ using kv::frame::FrameProject;
 using kv::gui::test::Fakes;
 
 struct RealDtmGerman : kv::realdtm::testing::RealDtmTest {
-  RealDtmGerman() { noNestedDeviceWaits.Tolerate("the compare page reads the device synchronously from its call"); }
   virtual int32_t Language() const { return 1031; }
   kv::frame::ProjectSettings Session() const {
     kv::frame::ProjectSettings s = Settings();
@@ -136,6 +135,7 @@ TEST_P(RealDtmSession, TheComparePageReadsTheSessionsLanguage) {
   EXPECT_NE(asked.find(expected.title), std::string::npos) << asked;
   ComparePage* page = host->As<IComparePageSelf>()->Self();
   page->CompareWithDevice();
+  ASSERT_TRUE(RunUntil([&] { return !page->Comparing(); }, 30000));
   CompareGrid* grid = page->Grid();
   ASSERT_GT(grid->RowCount(), 0u);
   for (int32_t column = 0; column < 3; ++column) EXPECT_EQ(grid->Caption(column), expected.captions[column]);

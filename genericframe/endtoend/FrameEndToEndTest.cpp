@@ -48,10 +48,6 @@ using kv::gframe::CVQGenericDtmGui;
 using kv::realdtm::testing::PeekFloat;
 
 struct FrameEndToEnd : kv::realdtm::testing::RealDtmTest {
-  FrameEndToEnd() {
-    noNestedDeviceWaits.Tolerate(
-        "the SDK manager's menu requests and observers read the device synchronously from the loop's call");
-  }
   void TearDown() override {
     frame.Reset();
     host.reset();

@@ -49,10 +49,6 @@ public:
 };
 
 struct RealDtmSdk : kv::realdtm::testing::RealDtmTest {
-  RealDtmSdk() {
-    noNestedDeviceWaits.Tolerate(
-        "the SDK manager's menu requests and observers read the device synchronously from the loop's call");
-  }
   // Starts the DTM and takes it online; options are written under the device's manager key first.
   void Start(bool auditTrail = false) {
     if (auditTrail)
@@ -168,6 +164,48 @@ TEST_F(RealDtmSdk, MenuRequestsWriteTheDeviceAndTheAuditTrailReachesTheFrame) {
   EXPECT_TRUE(project->Log().Find("EndTransaction", before));
   EXPECT_TRUE(RunUntil([&] { return heard->Last() == 6.5f; }, 10000)) << heard->Last();
   EXPECT_EQ(observer->Detach(handle), S_OK);
+}
+
+// A frame that waits nested on the DTM from a callback of its loop (it asks for the release of
+// communication, or opens a modal box that closes once the request has ended) while the device
+// answers a module's write of the limit 2 s late: the request's step waits on a fiber, so the
+// frame's wait ends within the answer time and a second (virtual time).
+TEST_F(RealDtmSdk, AFrameWaitingNestedDuringAMenuRequestsWriteEndsWithinTheDevicesAnswerTime) {
+  constexpr uint32_t kAnswerMs = 2000;
+  constexpr int32_t kLimitIndex = 16 + 23;  // the function block's limit, absolute
+  for (const bool release : {true, false}) {
+    SCOPED_TRACE(release ? "release" : "modal box");
+    Start();
+    // A module that edits the limit watches it too (and so has the manager's services active).
+    ASSERT_TRUE(Observe("func1_hi_lim"));
+    ComPtr<ISDKDDProcessing> processing = Processing();
+    ASSERT_TRUE(processing);
+    ComPtr<ISDKDDObjectID> menu = Id("Tab_s_output_limits"), item = Id("func1_hi_lim");
+    ASSERT_TRUE(menu && item);
+    auto started = kv::MakeCom<RecordingAsyncStatus>(), executed = kv::MakeCom<RecordingAsyncStatus>();
+    ASSERT_EQ(processing->StartMenu(menu.Get(), started.Get()), S_OK);
+    ASSERT_EQ(processing->EnterMenuObject(menu.Get(), item.Get(), nullptr), S_OK);
+    ASSERT_TRUE(RunUntil([&] { return started->status == 5; }, 10000)) << started->status;
+    kv::realdtm::testing::NestedFrameWaitWatch frame(
+        loop, *project, *transmitter, release,
+        {kv::devicesim::RequestKind::Write, 1, kLimitIndex, 1, kv::devicesim::FaultAction::LateAnswer, "", kAnswerMs},
+        [&](std::size_t) { return executed->status != 0 && executed->status != 2; });
+    const float value = release ? 7.0f : 8.0f;
+    ASSERT_EQ(processing->ExecuteMenuObject(menu.Get(), item.Get(), Variant(value), executed.Get()), S_OK);
+    EXPECT_TRUE(RunUntil([&] { return frame.Over(); }, 90000));
+    frame.Stop();
+    EXPECT_TRUE(frame.ended) << frame.released.message << "\n" << project->Log().Text();
+    EXPECT_LE(frame.Took(), kAnswerMs + Settings().channel.latency + 1000u) << project->Log().Text();
+    if (release) {
+      ASSERT_TRUE(project->SetCommunication()) << project->Log().Text();
+    } else {
+      EXPECT_EQ(PeekFloat(*transmitter, BlockType::Function, 1, 23), value);
+    }
+    EXPECT_EQ(observer->Detach(handle), S_OK);
+    processing = nullptr;
+    TearDown();
+    if (HasFailure()) return;
+  }
 }
 
 // An online method run from a page menu: its audit trail starts and finishes when the device

@@ -25,10 +25,6 @@
 namespace kv::stdpages::test {
 
 struct RealDtmPageRig : kv::realdtm::testing::RealDtmTest {
-  RealDtmPageRig() {
-    noNestedDeviceWaits.Tolerate(
-        "a menu's start and the pages' own reads read the device synchronously from the page's call");
-  }
   // Milliseconds from the link being free to the device's answer.
   uint32_t latency = 20;
 

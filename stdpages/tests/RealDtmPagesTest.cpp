@@ -79,39 +79,57 @@ TEST_F(RealDtmPages, AFrameWaitingNestedDuringAnOnlineWriteEndsWithinTheDevicesA
     kv::ComPtr<IUnknown> limit = TopRow(stack.Get(), walk.RowOf("func1_hi_lim"));
     RowHost(limit.Get())->SetFocus();
     Settle();
-    transmitter->ClearLog();
-    transmitter->Faults().Add(
-        {kv::devicesim::RequestKind::Write, 1, kLimitIndex, 1, kv::devicesim::FaultAction::LateAnswer, "", kAnswerMs});
-    bool started = false, ended = false;
-    uint64_t startedAt = 0, endedAt = 0;
-    const kv::TimerId watch = loop.StartTimer(10, [&] {
-      const auto requests = kv::realdtm::testing::RequestsInLog(*transmitter);
-      const bool written = std::any_of(requests.begin(), requests.end(), [&](const kv::devicesim::Request& r) {
-        return r.kind == kv::devicesim::RequestKind::Write && r.slot == 1 && r.index == kLimitIndex;
-      });
-      if (started || !written) return;
-      started = true;
-      startedAt = loop.Elapsed();
-      if (release) {
-        ended = static_cast<bool>(project->ReleaseCommunication());
-      } else {
-        ended = kv::WaitUntil(
-                    loop, [&] { return !kv::realdtm::testing::ToBeWritten(context.Get(), kOnline, "func1_hi_lim"); },
-                    60000) == kv::WaitResult::Done;
-      }
-      endedAt = loop.Elapsed();
-    });
+    kv::realdtm::testing::NestedFrameWaitWatch frame(
+        loop, *project, *transmitter, release,
+        {kv::devicesim::RequestKind::Write, 1, kLimitIndex, 1, kv::devicesim::FaultAction::LateAnswer, "", kAnswerMs},
+        [&](std::size_t) { return !kv::realdtm::testing::ToBeWritten(context.Get(), kOnline, "func1_hi_lim"); });
     test::Type(release ? "7" : "8");
     test::Key(Qt::Key_Return, "\r");
-    EXPECT_TRUE(RunUntil([&] { return started && endedAt != 0; }, 90000));
-    (void)loop.StopTimer(watch);
-    transmitter->Faults().Clear();
-    EXPECT_TRUE(ended) << project->Log().Text();
-    EXPECT_LE(endedAt - startedAt, kAnswerMs + latency + 1000u) << project->Log().Text();
+    EXPECT_TRUE(RunUntil([&] { return frame.Over(); }, 90000));
+    frame.Stop();
+    EXPECT_TRUE(frame.ended) << frame.released.message << "\n" << project->Log().Text();
+    EXPECT_LE(frame.Took(), kAnswerMs + latency + 1000u) << project->Log().Text();
     EXPECT_EQ(PeekFloat(*transmitter, BlockType::Function, 1, 23), release ? 7.0f : 8.0f);
     if (release) {
       ASSERT_TRUE(project->SetCommunication()) << project->Log().Text();
       ASSERT_TRUE(project->Invoke(10009)) << project->Log().Text();  // online again
+    }
+    if (HasFailure()) return;
+  }
+}
+
+// The same while a page opens from its menu entry and reads what it shows from the device, the
+// first read answered 2 s late: the page's reads wait on a fiber, and the frame's wait ends with
+// its event (the release done, or the page open) within the answer time and a second.
+TEST_F(RealDtmPages, AFrameWaitingNestedWhileAPageOpensEndsWithinTheDevicesAnswerTime) {
+  constexpr uint32_t kAnswerMs = 2000;
+  for (const bool release : {true, false}) {
+    SCOPED_TRACE(release ? "release" : "modal box");
+    kv::ComPtr<IBRVDisplayStack> stack = AddStartPage(release ? "release" : "box", i_brvsMOnlineParameterize, kOnline);
+    ASSERT_TRUE(stack);
+    test::PageWalk walk = WalkOf(stack.Get());
+    const auto actions = walk.Actions();
+    // The inputs' page reads values no page has read before.
+    const auto menu = std::find_if(actions.begin(), actions.end(),
+                                   [](const test::PageWalk::Action& a) { return a.name == "Tab_s_input"; });
+    ASSERT_NE(menu, actions.end());
+    const int32_t level = PageCount(stack.Get());
+    kv::realdtm::testing::NestedFrameWaitWatch frame(
+        loop, *project, *transmitter, release,
+        {kv::devicesim::RequestKind::Read, {}, {}, 1, kv::devicesim::FaultAction::LateAnswer, "", kAnswerMs},
+        [&](std::size_t) { return PageCount(stack.Get()) == level + 1; });
+    auto events = kv::QueryAs<IBRVMenuItemEvents>(TopRow(stack.Get(), menu->row).Get());
+    ASSERT_TRUE(events);
+    EXPECT_EQ(events->Click(), S_OK);
+    EXPECT_TRUE(RunUntil([&] { return frame.Over(); }, 90000));
+    frame.Stop();
+    EXPECT_TRUE(frame.ended) << frame.released.message << "\n" << project->Log().Text();
+    EXPECT_LE(frame.Took(), kAnswerMs + latency + 1000u) << project->Log().Text();
+    if (release) {
+      ASSERT_TRUE(project->SetCommunication()) << project->Log().Text();
+      ASSERT_TRUE(project->Invoke(10009)) << project->Log().Text();  // online again
+    } else {
+      EXPECT_EQ(PageName(stack.Get(), level + 1), menu->name);
     }
     if (HasFailure()) return;
   }

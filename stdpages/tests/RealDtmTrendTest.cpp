@@ -100,12 +100,14 @@ TEST_F(RealDtmTrend, RefreshCyclesDrawTheDevicesChangingValueAtTheTimesItWasRead
         << value;
     taken.push_back({value, from, DateNow()});
     if (taken.size() == 1) {
-      // Every assigned curve has its first point from the first refresh on.
-      loop.AdvanceTime(1000);
-      for (int k = 0; k < 6; ++k)
-        if (viewer->CurveScale(k) > 0) {
-          EXPECT_FALSE(viewer->Model().Curve(k).points.empty()) << "curve " << k;
-        }
+      // Every assigned curve has its first point from the first refresh on (the reads answer one
+      // after the other, a value whose unit is unread after that unit's read).
+      auto everyCurveDrawn = [&] {
+        for (int k = 0; k < 6; ++k)
+          if (viewer->CurveScale(k) > 0 && viewer->Model().Curve(k).points.empty()) return false;
+        return true;
+      };
+      EXPECT_TRUE(RunUntil(everyCurveDrawn, 5000));
     }
   }
   // The read went over the link: at least one latency after the cycle started.

@@ -10,6 +10,8 @@
 #include "ddmodel/engine/tests/ProcessingModelTestPeer.h"
 #include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/items/CDDBlock.h"
+#include "platform/loop/Fiber.h"
+#include "platform/loop/MessageLoop.h"
 
 using namespace bridgetest;
 
@@ -625,6 +627,121 @@ TEST_F(TransactionTest, EveryOperationNeedsTheEngine) {
       EXPECT_EQ(error.getErrorNumber(), DD_ENGINE_E_NOT_INITIALIZED);
     }
   }
+}
+
+// ---- asynchronous starts in call order ----
+
+// A level whose unit variable is read first, and two values without units, each read by a
+// command of its own; the device answers a synchronous read only when the test lets it, so that
+// the level's start waits on its fiber for its unit.
+class AsyncStartOrderTest : public ::testing::Test {
+protected:
+  kv::VirtualLoop loop;
+  kv::ScopedCurrentLoop current{loop};
+  BridgeTestEngine e;
+  CDDDefinition level = Def(20, "Level");
+  CDDDefinition flow = Def(21, "Flow");
+  CDDDefinition damping = Def(22, "Damping");
+  CDDDefinition levelUnit = Def(23, "LevelUnit");
+  bool answered = false;
+  bool levelReplyCarriesFlow = false;  // the level's read brings the flow too
+
+  void SetUp() override {
+    CDDVariable withUnit = Variable(20, "Level", CDDCommonVariant(1));
+    withUnit.putUnitVariable(levelUnit);
+    e.Add(withUnit);
+    e.Add(Variable(21, "Flow", CDDCommonVariant(2)));
+    e.Add(Variable(22, "Damping", CDDCommonVariant(3)));
+    e.Add(Variable(23, "LevelUnit", CDDCommonVariant(4)));
+    const std::vector<std::pair<CDDDefinition, CDDDefinition>> reads = {
+        {Def(200, "ReadLevel", i_ddoKCommandDef), level},
+        {Def(201, "ReadFlow", i_ddoKCommandDef), flow},
+        {Def(202, "ReadDamping", i_ddoKCommandDef), damping},
+        {Def(203, "ReadLevelUnit", i_ddoKCommandDef), levelUnit}};
+    for (const auto& [command, value] : reads) {
+      std::vector<CDDDefinition> carried = {value};
+      if (levelReplyCarriesFlow && value.getID() == level.getID()) carried.push_back(flow);
+      std::vector<CDDDataItem> reply;
+      for (const CDDDefinition& d : carried) reply.push_back(Ref(d));
+      e.Add(Command(command.getID(), command.getName().str().c_str(), i_ddcoTRead, {{0, {}, reply}}));
+      e.Carries(command, 0, true, carried);
+    }
+    ASSERT_TRUE(e.Start());
+    e.SetFDTState(7);
+    e.bridge.deviceValues = {
+        {20, CDDCommonVariant(40)}, {21, CDDCommonVariant(41)}, {22, CDDCommonVariant(42)}, {23, CDDCommonVariant(43)}};
+    e.bridge.duringTransaction = [this](int32_t, CDDTransactionDef&) {
+      if (!kv::OnFiber()) return;
+      ASSERT_EQ(kv::WaitUntil(
+                    loop, [this] { return answered; }, 60000),
+                kv::WaitResult::Done);
+    };
+  }
+
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> names;
+    for (const FakeBridge::Call& call : e.bridge.calls) names.push_back(call.command + (call.async ? "" : " (sync)"));
+    return names;
+  }
+  // The device answers the waiting unit read.
+  void Answer() {
+    answered = true;
+    loop.Post([] {});
+    loop.ProcessPending();
+  }
+};
+
+TEST_F(AsyncStartOrderTest, StartsCalledWhileOneWaitsOnItsFiberRunAfterItInOrder) {
+  ASSERT_EQ(e.model->AsyncReadVariable(DD_ACCESS_ONLINE, &level), BI_SUCCESS);
+  ASSERT_EQ(kv::WaitingFibers(loop), 1);
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"ReadLevelUnit (sync)"}));
+  EXPECT_EQ(e.model->AsyncReadVariable(DD_ACCESS_ONLINE, &flow), BI_SUCCESS);
+  EXPECT_EQ(e.model->AsyncReadVariable(DD_ACCESS_ONLINE, &damping), BI_SUCCESS);
+  // Neither overtakes the waiting start.
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"ReadLevelUnit (sync)"}));
+
+  Answer();
+  EXPECT_EQ(kv::WaitingFibers(loop), 0);
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"ReadLevelUnit (sync)", "ReadLevel", "ReadFlow", "ReadDamping"}));
+  e.bridge.FinishAsync(*e.model);
+  EXPECT_EQ(e.Stored(DD_ACCESS_ONLINE, level)->getVariableUnit().str(),
+            e.Stored(DD_ACCESS_ONLINE, levelUnit)->getDisplayString().str());
+  for (const CDDDefinition& d : {level, flow, damping})
+    EXPECT_TRUE(e.online.GetVariableAvailable(d)) << d.getName().str();
+  // A start called after the queue emptied runs at once again.
+  CDDDefinition unit = levelUnit;
+  e.online.SetVariableAvailable(false, &unit);
+  EXPECT_EQ(e.model->AsyncReadVariable(DD_ACCESS_ONLINE, &unit), BI_SUCCESS);
+  EXPECT_EQ(e.bridge.PendingAsync(), 1u);
+}
+
+class AsyncStartOrderSharedReplyTest : public AsyncStartOrderTest {
+protected:
+  AsyncStartOrderSharedReplyTest() { levelReplyCarriesFlow = true; }
+};
+
+TEST_F(AsyncStartOrderSharedReplyTest, AQueuedStartWhoseValueWasReadMeanwhileEndsShown) {
+  e.bridge.endAtOnce = true;
+  ASSERT_EQ(e.model->AsyncReadVariable(DD_ACCESS_ONLINE, &level), BI_SUCCESS);
+  EXPECT_EQ(e.model->AsyncReadVariable(DD_ACCESS_ONLINE, &flow), BI_SUCCESS);
+  EXPECT_FALSE(e.online.GetVariableAvailable(flow));
+  e.gui.shown.clear();
+
+  Answer();
+  // The level's read brought the flow: it is not read again, and its object is shown.
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"ReadLevelUnit (sync)", "ReadLevel"}));
+  EXPECT_TRUE(e.online.GetVariableAvailable(flow));
+  const auto flowShown =
+      std::count_if(e.gui.shown.begin(), e.gui.shown.end(), [](const auto& s) { return s.name == "Flow"; });
+  EXPECT_GE(flowShown, 2);  // by the level's read and by the flow's own start
+}
+
+// A start that is refused at once (not online) is refused also while another waits.
+TEST_F(AsyncStartOrderTest, AQueuedStartIsRefusedAsAStartRunNowIs) {
+  ASSERT_EQ(e.model->AsyncReadVariable(DD_ACCESS_ONLINE, &level), BI_SUCCESS);
+  EXPECT_EQ(e.model->AsyncReadVariable(DD_ACCESS_OFFLINE, &flow), BI_ERROR);
+  Answer();
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"ReadLevelUnit (sync)", "ReadLevel"}));
 }
 
 }  // namespace

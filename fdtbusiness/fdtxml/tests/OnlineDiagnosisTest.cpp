@@ -78,10 +78,10 @@ protected:
   contexttest::ContextRig rig{packagetest::PackageLibraryPath()};
   std::vector<std::string> messages;
 
-  std::string Compare(bool withMessages = true) {
+  std::string Compare(bool withMessages = true, std::function<bool()> releasing = {}) {
     ComPtr<IDDInformation> information;
     EXPECT_EQ(rig.context->get_Information(information.ReleaseAndGetAddressOf()), S_OK);
-    OnlineCompareInput input{rig.context.Get(), information.Get(), "PT 1", nullptr};
+    OnlineCompareInput input{rig.context.Get(), information.Get(), "PT 1", nullptr, std::move(releasing)};
     if (withMessages) input.report = [&](const std::string& m) { messages.push_back(m); };
     return OnlineCompare(input);
   }
@@ -124,6 +124,19 @@ TEST_F(RealCompare, UntouchedDataSetsAreEqual) {
   const std::string text = Compare();
   EXPECT_EQ(text, CompareEqualDocument());
   EXPECT_TRUE(messages.empty());
+}
+
+// A release of communication asked while the compare reads ends it with the communication-error
+// answer before the next item, whatever the items read so far held.
+TEST_F(RealCompare, AReleaseAskedMeanwhileEndsTheCompareWithTheCommunicationError) {
+  for (const int asked : {0, 1, 3}) {
+    SCOPED_TRACE(asked);
+    int items = 0;
+    const std::string text = Compare(true, [&] { return items++ >= asked; });
+    EXPECT_EQ(text, CompareComErrorDocument("PT 1"));
+    EXPECT_EQ(items, asked + 1);
+    EXPECT_TRUE(messages.empty());
+  }
 }
 
 TEST_F(RealCompare, ADeviceValueThatDiffersIsReportedOnce) {

@@ -4,7 +4,8 @@
 // fibers, never under the frame's wait, so the frame's wait ends with its event within the
 // device's answer time and a second (virtual time), at every moment where the DTM writes for a
 // while: a download's pre-write actions, the put-back at a failed download's end, the put-back at
-// the next connection; and where a measured value's read connects on demand. A release cancels a running transfer,
+// the next connection; where a measured value's read connects on demand; and where the frame's
+// synchronous online compare reads the device. A release cancels a running transfer,
 // which puts back what it changed, and the release succeeds; no device wait of the DTM nests on the thread's stack (the
 // fixture fails the test for one).
 
@@ -100,6 +101,17 @@ StepResult ReadMeasuredValue(FrameProject& project) {
   return {};
 }
 
+// The DTM's online compare as the frame calls it (synchronous: it answers once the device's values
+// are read): fails unless it answers with a compare result.
+StepResult CompareOnline(FrameProject& project) {
+  std::string document;
+  if (FAILED(kv::QueryAs<IDtmOnlineDiagnosis>(project.Dtm())->Compare(&document)))
+    return {kv::frame::Outcome::Failed, "the compare failed", {}};
+  if (document.find("<CompareResult result=") == std::string::npos)
+    return {kv::frame::Outcome::Failed, "no compare result in: " + document, {}};
+  return {kv::frame::Outcome::Ok, {}, document};
+}
+
 const Moment kMoments[] = {
     {"a download's pre-write actions (blocks out of service)",
      true,
@@ -124,6 +136,11 @@ const Moment kMoments[] = {
      nullptr,
      {RequestKind::Connect, {}, {}, 1, FaultAction::LateAnswer, "", kAnswerMs},
      ReadMeasuredValue},
+    {"the online compare's reads",
+     true,
+     nullptr,
+     {RequestKind::Read, {}, {}, 1, FaultAction::LateAnswer, "", kAnswerMs},
+     CompareOnline},
 };
 
 struct NestedFrameWait : RealDtmTest {
@@ -194,6 +211,24 @@ TEST_F(NestedFrameWait, EndsWithTheFramesEventWithinTheDevicesAnswerTime) {
       if (HasFailure()) return;  // one cell's story is enough to read
     }
   }
+}
+
+// A release of communication while the online compare reads ends the compare with the
+// communication-error result; the compare does not hang.
+TEST_F(NestedFrameWait, AReleaseDuringTheOnlineCompareEndsItWithTheCommunicationError) {
+  project = std::make_unique<FrameProject>(loop, transmitter, CellSettings());
+  ASSERT_TRUE(project->CreateNew()) << project->Log().Text();
+  ASSERT_TRUE(project->Upload()) << project->Log().Text();
+  NestedFrameWaitWatch frame(loop, *project, *transmitter, /*release=*/true,
+                             {RequestKind::Read, {}, {}, 1, FaultAction::LateAnswer, "", kAnswerMs},
+                             [](std::size_t) { return false; });
+  const StepResult compared = CompareOnline(*project);
+  frame.Stop();
+  ASSERT_TRUE(frame.started) << project->Log().Text();
+  EXPECT_TRUE(frame.ended) << frame.released.message << "\n" << project->Log().Text();
+  EXPECT_TRUE(compared) << compared.message;
+  EXPECT_NE(compared.document.find("result=\"communicationError\""), std::string::npos) << compared.document;
+  ASSERT_TRUE(project->SetCommunication()) << project->Log().Text();
 }
 
 }  // namespace

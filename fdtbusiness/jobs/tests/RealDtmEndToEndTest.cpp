@@ -36,9 +36,8 @@ struct RealDtmEndToEnd : kv::realdtm::testing::RealDtmTest {
     return document;
   }
   // The result attribute of the DTM's online compare ("equal", "notEqual", "communicationError"),
-  // a call that reads the device before it answers.
+  // a call that reads the device (on a fiber) before it answers.
   std::string OnlineCompare(FrameProject& project) {
-    const kv::realdtm::testing::NoNestedDeviceWaits::SynchronousCall synchronous(noNestedDeviceWaits);
     std::string text;
     EXPECT_EQ(kv::QueryAs<IDtmOnlineDiagnosis>(project.Dtm())->Compare(&text), S_OK);
     std::optional<kv::xml::Document> document = Parse(text);

@@ -253,7 +253,7 @@ TEST_F(FrameWindowMilestone, CompareFindsTheDeviceEqualThenDifferentAndAboutName
     return out;
   };
   page->Button(true)->click();
-  Settle();
+  ASSERT_TRUE(RunUntil([&] { return !page->Comparing(); }, 30000));
   ASSERT_GT(page->Grid()->RowCount(), 0u) << project->Log().Text();
   EXPECT_EQ(different(), std::vector<std::string>{});
   // A healthy device: each side of every row holds its value with nothing pending or missing.
@@ -269,7 +269,7 @@ TEST_F(FrameWindowMilestone, CompareFindsTheDeviceEqualThenDifferentAndAboutName
 
   ASSERT_TRUE(PokeFloat(*transmitter, BlockType::Function, 1, kLimitIndex, 7.5f));
   page->Button(true)->click();
-  Settle();
+  ASSERT_TRUE(RunUntil([&] { return !page->Comparing(); }, 30000));
   EXPECT_EQ(different(), std::vector<std::string>{"func1_hi_lim"});
   Grab("compare_different");
   EXPECT_TRUE(window->CloseControl(sub));

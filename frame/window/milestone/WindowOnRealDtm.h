@@ -22,10 +22,6 @@
 namespace kv::frame::milestone {
 
 struct WindowOnRealDtm : kv::realdtm::testing::RealDtmTest {
-  WindowOnRealDtm() {
-    noNestedDeviceWaits.Tolerate(
-        "a menu's start, the pages' own reads and the SDK manager's requests read the device synchronously");
-  }
   // Creates a new DTM in a project with these settings and shows its window at the size given.
   void OpenWindow(const ProjectSettings& settings, int width, int height) {
     project = std::make_unique<FrameProject>(loop, transmitter, settings);
