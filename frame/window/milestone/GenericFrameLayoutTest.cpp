@@ -101,13 +101,7 @@ struct LayoutCase {
 
 class GenericFrameLayout : public WindowOnRealDtm, public ::testing::WithParamInterface<LayoutCase> {
 protected:
-  void SetUp() override {
-    RealDtmTest::SetUp();
-    if (HasFatalFailure()) return;
-    kv::frame::ProjectSettings settings = Settings();
-    settings.language = GetParam().language;
-    OpenWindow(settings, GetParam().size.width(), GetParam().size.height());
-  }
+  void SetUp() override { StartInLanguage(GetParam().language, GetParam().size.width(), GetParam().size.height()); }
   std::string Language() const {
     return std::string(GetParam().language == 1031 ? "de" : "en") + "_" + std::to_string(GetParam().size.width()) +
            "x" + std::to_string(GetParam().size.height());

@@ -221,13 +221,7 @@ struct SessionCase {
 
 class SessionLanguage : public WindowOnRealDtm, public ::testing::WithParamInterface<SessionCase> {
 protected:
-  void SetUp() override {
-    RealDtmTest::SetUp();
-    if (HasFatalFailure()) return;
-    kv::frame::ProjectSettings settings = Settings();
-    settings.language = GetParam().language;
-    OpenWindow(settings, 1300, 900);
-  }
+  void SetUp() override { StartInLanguage(GetParam().language, 1300, 900); }
   void Settle() {
     for (int round = 0; round < 4; ++round) {
       loop.AdvanceTime(100);

@@ -22,6 +22,15 @@
 namespace kv::frame::milestone {
 
 struct WindowOnRealDtm : kv::realdtm::testing::RealDtmTest {
+  // For a fixture's SetUp: starts the rig, then opens a new DTM's window in the frame's language
+  // (a Windows language id) at the size given.
+  void StartInLanguage(int32_t language, int width, int height) {
+    RealDtmTest::SetUp();
+    if (HasFatalFailure()) return;
+    ProjectSettings settings = Settings();
+    settings.language = language;
+    OpenWindow(settings, width, height);
+  }
   // Creates a new DTM in a project with these settings and shows its window at the size given.
   void OpenWindow(const ProjectSettings& settings, int width, int height) {
     project = std::make_unique<FrameProject>(loop, transmitter, settings);
