@@ -1,6 +1,8 @@
 #include "ddmodel/context/ComCommunication.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/automation/VariantConversion.h"
@@ -261,6 +263,15 @@ public:
   }
   HRESULT SettleOwed(int32_t device, bool* settled) override {
     return Get(settled, [this, device](IPackageInformation&) { return m_Model && m_Model->Owed().Settle(device); });
+  }
+  HRESULT get_PutBackRefusal(int32_t device, bool real, double value, std::string* refusal) override {
+    return Get(refusal, [this, device, real, value](IPackageInformation&) {
+      if (!m_Model) return std::string();
+      const CDDCommonVariant written =
+          real ? CDDCommonVariant(value) : CDDCommonVariant(static_cast<long>(static_cast<int32_t>(value)));
+      const std::optional<CStrPP> text = m_Model->PutBackRefusal(device, written);
+      return text ? text->str() : std::string();
+    });
   }
   HRESULT get_LoadRefusedValue(bool* refused) override {
     return Get(refused, [this](IPackageInformation&) { return m_Model && m_Model->Owed().LoadRefusedValue(); });

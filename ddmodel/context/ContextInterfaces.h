@@ -242,6 +242,10 @@ struct IDDOwedToDevice : IUnknown {
   // A write of the device variable that the device took outside the model's transactions (an SDK
   // module's write by slot and index): what it was owed is settled. `settled` tells whether it was.
   virtual HRESULT SettleOwed(int32_t device, bool* settled) = 0;
+  // Why a write of the device variable with `value` (a real for a Float or Double variable) must not
+  // go to the device: it would put a block back in service while a value of it is still owed. Empty
+  // when the write may go. The model's own transactions are checked by the engine itself.
+  virtual HRESULT get_PutBackRefusal(int32_t device, bool real, double value, std::string* refusal) = 0;
   // Whether the last load of persistent data was refused because it owed the device a value the
   // device cannot hold (NaN).
   virtual HRESULT get_LoadRefusedValue(bool* refused) = 0;

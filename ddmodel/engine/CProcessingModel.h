@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ddmodel/engine/IProcessingModel.h"
@@ -215,6 +216,11 @@ public:
   std::span<const PackageOwedItem> OwedItems() const { return m_Owed.Items(); }
   OwedToDevice& Owed() { return m_Owed; }
   const OwedToDevice& Owed() const { return m_Owed; }
+  // The refusal of a device write of `device` with `value` that would put a block back in service
+  // while a value of it is still owed (OwedToDevice::PutBackWaitsFor), in the session's language and
+  // naming what is owed; nothing when the write may go. Every device write passes here: the
+  // model's own transactions and the SDK modules' writes by slot and index.
+  std::optional<CStrPP> PutBackRefusal(int32_t device, const CDDCommonVariant& value);
 
   // ---- slots 89-91: the processing model's own ----
   [[nodiscard]] virtual CDDRecord* ReadRecord(int32_t access, CDDDefinition* definition);
@@ -389,6 +395,11 @@ private:
   // A write the device took, as stored: each owed item whose device variable the request carried
   // without an error is settled.
   void SettleOwedItems(CDDDataItemList& request);
+  // A device write whose request would put a block back in service while a value of it is owed
+  // (PutBackRefusal): not sent, its variable carries the refusal. True when refused.
+  bool RefusePutBackWhileOwed(int32_t access, CDDTransactionDef& transaction);
+  // The block (type, number) that the write command of a device variable addresses, if any.
+  std::optional<std::pair<int32_t, int32_t>> WriteBlockOf(int32_t device);
   bool MarkTransactionError(int32_t access, CDDObjectVariable* object, int32_t code);
   bool MarkTransactionError(int32_t access, const CStrPP& text, int32_t code, CDDObjectVariable* object);
   // ShowObject of a fresh stored copy of each item, in id order (the ids are sorted).

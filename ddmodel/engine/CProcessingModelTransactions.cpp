@@ -27,6 +27,7 @@
 #include "ddmodel/foundation/CDDCommonVariant.h"
 #include "ddmodel/foundation/CDDReference.h"
 #include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/foundation/StringTable.h"
 #include "ddmodel/foundation/TextUtilities.h"
 #include "ddmodel/items/CDDBlock.h"
 #include "ddmodel/items/CDDCommand.h"
@@ -46,6 +47,8 @@ constexpr const char kFDTDTMStateName[] = "__BRV__FDTDTMState";
 constexpr uint32_t kTextWriteError = 22000;
 constexpr uint32_t kTextReadError = 22001;
 constexpr uint32_t kTextCommunicationError = 22002;
+// "The block stays out of service: a value of it is still owed to the device:" (the string table's).
+constexpr uint32_t kTextHeldOutOfService = idOwedHeldOutOfService;
 
 // FDT states in which the bus may be used: GoingOffline, Online, GoingOnline, CommunicationSet.
 bool BusAllowed(int32_t state) { return state == 6 || state == 7 || state == 8 || state == 10; }
@@ -308,6 +311,12 @@ int32_t CProcessingModel::ExecuteTransaction(int32_t access, CDDTransactionDef* 
   }
 
   const bool bus = access == DD_ACCESS_ONLINE && BusAllowed(GetFDTDTMState(DD_ACCESS_ONLINE));
+  if (bus && RefusePutBackWhileOwed(access, *transaction)) {
+    if (IBRVGUISink* gui = m_EngineContext->GetGUI()) gui->CommunicationSignal(i_csStopped, transaction);
+    trace.Line("Out: BI_ERROR = ", static_cast<int32_t>(BI_ERROR));
+    trace.Exit(6);
+    return BI_ERROR;
+  }
   if (bus) {
     CCommunicationBridge* bridge = m_EngineContext->GetCommunication();
     const bool done = bridge && bridge->ExecuteTransaction(DD_ACCESS_ONLINE, transaction);
@@ -349,6 +358,8 @@ int32_t CProcessingModel::AsyncExecuteTransactionStart(int32_t access, CDDTransa
     if (bridge && bridge->IsOnline()) {
       if (access == DD_ACCESS_OFFLINE) {
         result = BI_COMM_ERR;
+      } else if (RefusePutBackWhileOwed(access, *transaction)) {
+        result = BI_ERROR;
       } else {
         AsyncStartRecord record{transaction, false, BI_SUCCESS, m_AsyncStarts};
         m_AsyncStarts = &record;
@@ -799,6 +810,49 @@ void CProcessingModel::SettleOwedItems(CDDDataItemList& request) {
     const CDDObjectVariable* value = object ? object->CastToObjectVariable() : nullptr;
     if (value && value->getErrorCode() == 0) m_Owed.Settle(written->getID());
   }
+}
+
+std::optional<std::pair<int32_t, int32_t>> CProcessingModel::WriteBlockOf(int32_t device) {
+  std::unique_ptr<CDDDefinition> definition(DataSetOf(DD_ACCESS_ONLINE).DefinitionById(device));
+  if (!definition) return std::nullopt;
+  std::unique_ptr<CDDTransactionDef> write(FindWriteCommand(DD_ACCESS_ONLINE, definition.get(), nullptr));
+  // The transaction definition carries its command: the block it addresses.
+  const CDDBlock* block = write && write->getAddressKind() == i_ddcTBlock ? write->getcBlock() : nullptr;
+  if (!block) return std::nullopt;
+  return std::pair<int32_t, int32_t>(block->getType(), block->getNumber());
+}
+
+std::optional<CStrPP> CProcessingModel::PutBackRefusal(int32_t device, const CDDCommonVariant& value) {
+  if (m_Owed.Empty()) return std::nullopt;
+  const std::optional<int32_t> waitsFor =
+      m_Owed.PutBackWaitsFor(device, value, [this](int32_t id) { return WriteBlockOf(id); });
+  if (!waitsFor) return std::nullopt;
+  CStrPP text = LoadEngineText(kTextHeldOutOfService);
+  std::unique_ptr<CDDDefinition> owed(DataSetOf(DD_ACCESS_ONLINE).DefinitionById(*waitsFor));
+  std::unique_ptr<CDDVariable> variable(owed ? GetVariable(DD_ACCESS_ONLINE, owed.get()) : nullptr);
+  const CStrPP language = m_EngineContext ? m_EngineContext->GetLanguage() : CStrPP("en");
+  const CStrPP label = variable ? FilterLanguageText(variable->getLabel(), language) : CStrPP();
+  text << " " << (label.Len() == 0 && owed ? owed->getName() : label);
+  return text;
+}
+
+bool CProcessingModel::RefusePutBackWhileOwed(int32_t access, CDDTransactionDef& transaction) {
+  CDDTransaction* t = transaction.getOperation() == i_ddcoTWrite ? TransactionOf(transaction) : nullptr;
+  CDDDataItemList* request = t ? t->getRequest() : nullptr;
+  if (!request || m_Owed.Empty()) return false;
+  for (CDDDataItem& item : *request) {
+    const CDDDefinition* written = IsReference(item) ? item.getReferencedDefinition() : nullptr;
+    CDDObject* object = written ? item.getReferencedObject() : nullptr;
+    CDDObjectVariable* sent = object ? object->CastToObjectVariable() : nullptr;
+    const CDDVariable* variable = object ? object->CastToVariable() : nullptr;
+    if (!sent || !variable || !variable->getcValue()) continue;
+    const std::optional<CStrPP> refusal = PutBackRefusal(written->getID(), *variable->getcValue());
+    if (!refusal) continue;
+    transaction.putCommunicationResult(BI_ERROR);
+    MarkTransactionError(access, *refusal, BI_ERROR, sent);
+    return true;
+  }
+  return false;
 }
 
 void CProcessingModel::RunAppliedRelations(int32_t access, const AppliedItems& items, CDDDataItemList& actionList) {

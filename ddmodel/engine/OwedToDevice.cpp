@@ -27,6 +27,15 @@ CDDCommonVariant IntegerOfType(enumVariantType type, int32_t v) {
   }
 }
 
+// Two values the device holds alike: equal numbers, whatever their kinds (a mode written as an
+// enumerator, owed as an integer).
+bool SameNumber(const CDDCommonVariant& a, const CDDCommonVariant& b) {
+  if (!DeviceCanHold(a) || !DeviceCanHold(b)) return false;
+  const bool real = a.getVariantType() == i_vtFloat || a.getVariantType() == i_vtDouble ||
+                    b.getVariantType() == i_vtFloat || b.getVariantType() == i_vtDouble;
+  return real ? a.getDouble() == b.getDouble() : a.getLong() == b.getLong();
+}
+
 }  // namespace
 
 bool DeviceCanHold(const CDDCommonVariant& value) {
@@ -67,6 +76,19 @@ bool OwedToDevice::Owe(int32_t device, const CDDCommonVariant& value) {
 std::optional<CDDCommonVariant> OwedToDevice::Owed(int32_t device) const {
   for (const OwedValue& owed : m_Owed)
     if (owed.device == device) return owed.value;
+  return std::nullopt;
+}
+
+std::optional<int32_t> OwedToDevice::PutBackWaitsFor(int32_t device, const CDDCommonVariant& value,
+                                                     const BlockOf& blockOf) const {
+  const auto at =
+      std::find_if(m_Owed.begin(), m_Owed.end(), [device](const OwedValue& o) { return o.device == device; });
+  if (at == m_Owed.end() || !SameNumber(at->value, value)) return std::nullopt;
+  const std::optional<std::pair<int32_t, int32_t>> block = blockOf(device);
+  if (!block) return std::nullopt;
+  // m_Owed is in the put-back order: what comes before `device` is put back before it.
+  for (auto earlier = m_Owed.begin(); earlier != at; ++earlier)
+    if (blockOf(earlier->device) == block) return earlier->device;
   return std::nullopt;
 }
 

@@ -7,9 +7,11 @@
 // saved with the DTM in a record of its own (WriteOwedRecord).
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ddmodel/engine/PackageOwedItem.h"
@@ -39,6 +41,13 @@ public:
   std::optional<CDDCommonVariant> Owed(int32_t device) const;
   // A write of the variable that the device took; true when it was owed.
   bool Settle(int32_t device);
+  // The block a device variable belongs to (what addresses its writes), or none.
+  using BlockOf = std::function<std::optional<std::pair<int32_t, int32_t>>(int32_t device)>;
+  // What a write of `device` with `value` must wait for: an item of the same block that is still
+  // owed and comes before `device` in the put-back order, when the write puts back what `device` is
+  // owed (a block's mode back in service while one of its alarm limits is still switched off).
+  // Nothing when the write may go: `device` is owed nothing or something else than `value`.
+  std::optional<int32_t> PutBackWaitsFor(int32_t device, const CDDCommonVariant& value, const BlockOf& blockOf) const;
   // Everything owed, in the items' order.
   const std::vector<OwedValue>& Values() const { return m_Owed; }
   bool Empty() const { return m_Owed.empty(); }

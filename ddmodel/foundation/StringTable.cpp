@@ -478,6 +478,10 @@ constexpr StdStringEntry kStdStrings[] = {
      "gespeicherten Daten schulden dem Gerät einen Wert, den es nicht halten kann (keine Zahl); der DTM hat sie nicht "
      "geladen.|fr|Les données enregistrées doivent à l'appareil une valeur qu'il ne peut pas prendre (pas un "
      "nombre) ; le DTM ne les a pas chargées."},
+    {29109,
+     "The block stays out of service: a value of it is still owed to the device:|de|Der Block bleibt außer Betrieb: "
+     "ein Wert des Blocks ist noch ins Gerät zurückzuschreiben:|fr|Le bloc reste hors service : une de ses valeurs "
+     "reste à rétablir dans l'appareil :"},
 };
 
 }  // namespace

@@ -205,4 +205,5 @@ enum enumStringConstants : int32_t {
   idOwedWriteRefused = 29106,
   idOwedWriteUnanswered = 29107,
   idOwedLoadRefused = 29108,
+  idOwedHeldOutOfService = 29109,
 };

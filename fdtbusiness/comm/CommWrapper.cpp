@@ -1,6 +1,7 @@
 #include "fdtbusiness/comm/CommWrapper.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "fdtbusiness/comm/ConnectionStates.h"
 #include "fdtbusiness/comm/DpV1Documents.h"
@@ -155,6 +156,7 @@ CDDCommWrapper::~CDDCommWrapper() {
     queue_->SetCommunicationDTM(nullptr);
     queue_->SetDtmObject(nullptr);
     queue_->SetSdkWriteObserver(nullptr);
+    queue_->SetSdkWriteGuard(nullptr);
   }
 }
 
@@ -669,6 +671,9 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
       if (!queue_) {
         queue_ = MakeCom<clsFDTComm>(loop_);
         queue_->SetSdkWriteObserver([this](int32_t slot, int32_t index) { SettleOwedAt(slot, index); });
+        queue_->SetSdkWriteGuard([this](int32_t slot, int32_t index, const std::vector<uint8_t>& bytes) {
+          return PutBackRefusalAt(slot, index, bytes);
+        });
       }
       queue_->SetCommunicationDTM(communication);
       queue_->SetDtmObject(QueryAs<IFdtCommunicationEvents>(businessObject_.Get()).Get());
@@ -697,6 +702,7 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
         kv::IgnoreFailed(business->putref_CommunicationEventsSink(nullptr), "putref_CommunicationEventsSink");
       HandQueueToSdkManager(nullptr);
       queue_->SetSdkWriteObserver(nullptr);
+      queue_->SetSdkWriteGuard(nullptr);
       queue_ = nullptr;
       EndConnectionCheck();
       reference_.clear();
@@ -734,36 +740,70 @@ void CDDCommWrapper::HandQueueToSdkManager(ICommunicationSDK* module) {
   });
 }
 
+std::vector<OwedDeviceValue> CDDCommWrapper::OwedAt(int32_t slot, int32_t index, IDDOwedToDevice& state) {
+  std::vector<OwedDeviceValue> owed, at;
+  if (!context_ || FAILED(state.get_OwedValues(&owed)) || owed.empty()) return at;
+  ComPtr<IDDProcessingModel> model;
+  ComPtr<IDDStatus> offline;
+  Check(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
+  Check(context_->get_Status(kOffline, offline.ReleaseAndGetAddressOf()));
+  if (!model || !offline) return at;
+  for (const OwedDeviceValue& value : owed) {
+    ComPtr<ICDDDefinition> definition;
+    Check(offline->get_DefinitionById(value.device, definition.ReleaseAndGetAddressOf()));
+    ComPtr<ICDDTransactionDef> transaction;
+    if (definition)
+      Check(model->FindWriteCommand(kOnline, definition.Get(), nullptr, transaction.ReleaseAndGetAddressOf()));
+    ComPtr<ICDDCommand> command;
+    if (transaction) Check(transaction->get_Command(command.ReleaseAndGetAddressOf()));
+    bool unreadable = false;
+    const std::optional<CommandAddress> address = AddressOf(command.Get(), devManBlock_.get(), unreadable);
+    if (address && address->slot == slot && address->index == index) at.push_back(value);
+  }
+  return at;
+}
+
+ComPtr<IDDOwedToDevice> CDDCommWrapper::OwedState() {
+  if (!context_) return nullptr;
+  ComPtr<IDDInformation> information;
+  Check(context_->get_Information(information.ReleaseAndGetAddressOf()));
+  return information ? QueryAs<IDDOwedToDevice>(information.Get()) : nullptr;
+}
+
 void CDDCommWrapper::SettleOwedAt(int32_t slot, int32_t index) {
   kv::RunIgnoringFailure([&] {
-    if (!context_) return;
-    ComPtr<IDDInformation> information;
-    Check(context_->get_Information(information.ReleaseAndGetAddressOf()));
-    ComPtr<IDDOwedToDevice> state = information ? QueryAs<IDDOwedToDevice>(information.Get()) : nullptr;
-    std::vector<OwedDeviceValue> owed;
-    if (!state || FAILED(state->get_OwedValues(&owed)) || owed.empty()) return;
-    ComPtr<IDDProcessingModel> model;
-    ComPtr<IDDStatus> offline;
-    Check(context_->get_ProcessingModel(model.ReleaseAndGetAddressOf()));
-    Check(context_->get_Status(kOffline, offline.ReleaseAndGetAddressOf()));
-    if (!model || !offline) return;
-    for (const OwedDeviceValue& value : owed) {
-      ComPtr<ICDDDefinition> definition;
-      Check(offline->get_DefinitionById(value.device, definition.ReleaseAndGetAddressOf()));
-      ComPtr<ICDDTransactionDef> transaction;
-      if (definition)
-        Check(model->FindWriteCommand(kOnline, definition.Get(), nullptr, transaction.ReleaseAndGetAddressOf()));
-      ComPtr<ICDDCommand> command;
-      if (transaction) Check(transaction->get_Command(command.ReleaseAndGetAddressOf()));
-      bool unreadable = false;
-      const std::optional<CommandAddress> at = AddressOf(command.Get(), devManBlock_.get(), unreadable);
-      if (!at || at->slot != slot || at->index != index) continue;
+    ComPtr<IDDOwedToDevice> state = OwedState();
+    if (!state) return;
+    for (const OwedDeviceValue& value : OwedAt(slot, index, *state)) {
       bool settled = false;
       Check(state->SettleOwed(value.device, &settled));
       if (settled)
         Trace("an SDK write at " + std::to_string(slot) + "/" + std::to_string(index) + " settled what was owed");
     }
   });
+}
+
+std::string CDDCommWrapper::PutBackRefusalAt(int32_t slot, int32_t index, const std::vector<uint8_t>& bytes) {
+  std::string refusal;
+  // As the settling: without a readable owed state the write goes as it always did.
+  kv::RunIgnoringFailure([&] {
+    ComPtr<IDDOwedToDevice> state = OwedState();
+    if (!state) return;
+    for (const OwedDeviceValue& value : OwedAt(slot, index, *state)) {
+      // The bytes as the device takes the variable (big-endian): a Float's IEEE single, else an
+      // unsigned integer of up to four bytes. Bytes of another form cannot put back what is owed.
+      if (bytes.empty() || bytes.size() > 4 || (value.real && bytes.size() != 4)) continue;
+      uint32_t word = 0;
+      for (uint8_t byte : bytes) word = (word << 8) | byte;
+      float real = 0;
+      std::memcpy(&real, &word, sizeof real);
+      Check(state->get_PutBackRefusal(value.device, value.real, value.real ? double{real} : double(word), &refusal));
+      if (!refusal.empty()) return;
+    }
+  });
+  if (!refusal.empty())
+    Trace("an SDK write at " + std::to_string(slot) + "/" + std::to_string(index) + " refused: " + refusal);
+  return refusal;
 }
 
 bool CDDCommWrapper::IsExclusiveCommunication() const { return queue_ && queue_->IsExclusiveActive(); }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ddmodel/context/CommSimulatorInterfaces.h"
 #include "ddmodel/context/ContextInterfaces.h"
@@ -225,6 +226,13 @@ private:
   // A write at slot and index that the device took outside the model (an SDK module's): settles
   // what the DTM owed the device for each variable whose write command addresses the same place.
   void SettleOwedAt(int32_t slot, int32_t index);
+  // The refusal of an SDK module's write at slot and index carrying `bytes` (the engine's rule,
+  // IDDOwedToDevice::get_PutBackRefusal, for each owed variable whose write command addresses the
+  // same place); empty when it may go.
+  std::string PutBackRefusalAt(int32_t slot, int32_t index, const std::vector<uint8_t>& bytes);
+  // What is owed to variables whose write command addresses slot and index.
+  std::vector<OwedDeviceValue> OwedAt(int32_t slot, int32_t index, IDDOwedToDevice& state);
+  ComPtr<IDDOwedToDevice> OwedState();
   bool RunOnlineStep(int32_t step, int32_t requested);
   void Notify(bool online);
   void SetFdtState(int32_t state);

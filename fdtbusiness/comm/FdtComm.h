@@ -118,6 +118,15 @@ public:
   void SdkWriteTaken(int32_t slot, int32_t index) {
     if (sdkWriteObserver_) sdkWriteObserver_(slot, index);
   }
+  // The refusal of an SDK server's write by slot and index before it goes (the communication
+  // wrapper's: a write that would put a block back in service while a value of it is owed); empty
+  // when it may go.
+  void SetSdkWriteGuard(std::function<std::string(int32_t slot, int32_t index, const std::vector<uint8_t>&)> guard) {
+    sdkWriteGuard_ = std::move(guard);
+  }
+  std::string SdkWriteRefusal(int32_t slot, int32_t index, const std::vector<uint8_t>& bytes) const {
+    return sdkWriteGuard_ ? sdkWriteGuard_(slot, index, bytes) : std::string();
+  }
   // Drops a job; when it is the pending request the next one may go.
   void DeleteJob(const std::string& invokeId);
   // Drops a queued or held-back job without an answer; the pending request is not touched.
@@ -140,6 +149,7 @@ public:
 
 private:
   std::function<void(int32_t slot, int32_t index)> sdkWriteObserver_;
+  std::function<std::string(int32_t slot, int32_t index, const std::vector<uint8_t>&)> sdkWriteGuard_;
   void Queue(const JobPtr& job);
   void QueueAnswer(int32_t kind, const std::string& invokeId, const std::string& document);
   bool AnswersPending(int32_t requestKind, const std::string& invokeId) const;

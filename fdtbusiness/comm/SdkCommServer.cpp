@@ -1,5 +1,8 @@
 #include "fdtbusiness/comm/SdkCommServer.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "fdtbusiness/comm/DpV1Documents.h"
 #include "fdtbusiness/comm/FdtComm.h"
 #include "fdtbusiness/shared/ByteStream.h"
@@ -19,6 +22,12 @@ void Fail(ISDKAsyncStatus* status, const std::string& text) {
   if (!status) return;
   kv::IgnoreFailed(status->SetErrorText(text), "SetErrorText");
   kv::IgnoreFailed(status->putStatus(clsSDKCommServ::kFailed), "putStatus");
+}
+
+// The bytes an SDK write carries: those of a byte array, else none.
+std::vector<uint8_t> WriteBytes(const Variant& value) {
+  if (!value.IsArray()) return {};
+  return std::vector<uint8_t>(value.Array().Bytes().begin(), value.Array().Bytes().end());
 }
 
 int32_t StatusOf(ISDKAsyncStatus* status) {
@@ -124,6 +133,11 @@ HRESULT clsSDKCommServ::SynchronousTransaction(IUnknown*, const Variant&) {
 }
 
 HRESULT clsSDKCommServ::AsynchronousTransaction(ISDKAsyncStatus* status, const Variant& request) {
+  // A write that would put a block back in service while a value of it is owed does not go.
+  if (const std::string refusal = PutBackRefusal(request); !refusal.empty()) {
+    Fail(status, refusal);
+    return S_OK;
+  }
   std::shared_ptr<clsFdtCommJob> job = BuildRequestJob(status, request);
   if (!job) {
     Fail(status, "Job could not be created!");
@@ -137,6 +151,17 @@ HRESULT clsSDKCommServ::AsynchronousTransaction(ISDKAsyncStatus* status, const V
   queue_->AddJob(job);
   if (status) kv::IgnoreFailed(status->putStatus(kPending), "putStatus");
   return S_OK;
+}
+
+std::string clsSDKCommServ::PutBackRefusal(const Variant& request) const {
+  ComPtr<ISDKProtocolData> data;
+  if (request.Type() == VT_UNKNOWN) data = QueryAs<ISDKProtocolData>(request.Unknown());
+  int32_t type = -1, slot = 0, index = 0;
+  Variant value;
+  if (!queue_ || !data || FAILED(data->get_ProtocolType(&type)) || type != 1 || FAILED(data->get_Slot(&slot)) ||
+      FAILED(data->get_Index(&index)) || FAILED(data->get_Data(&value)))
+    return {};
+  return queue_->SdkWriteRefusal(slot, index, WriteBytes(value));
 }
 
 std::shared_ptr<clsFdtCommJob> clsSDKCommServ::BuildRequestJob(ISDKAsyncStatus* status, const Variant& request) {
@@ -181,10 +206,8 @@ std::shared_ptr<clsFdtCommJob> clsSDKCommServ::BuildRequestJob(ISDKAsyncStatus* 
       std::string bytes;
       Variant value;
       Check(data->get_Data(&value));
-      if (value.IsArray()) {
-        ByteStream stream(std::vector<uint8_t>(value.Array().Bytes().begin(), value.Array().Bytes().end()));
-        if (stream.Count() > 0) bytes = STRING_UTIL::ReplaceAll(stream.HexString(0, -1), " ", "");
-      }
+      ByteStream stream(WriteBytes(value));
+      if (stream.Count() > 0) bytes = STRING_UTIL::ReplaceAll(stream.HexString(0, -1), " ", "");
       document = BuildSdkWriteRequest(slot, index, reference, bytes);
     }
     auto job = NewJob(clsFdtCommJob::jidTransactionRequest, document, identifier_);

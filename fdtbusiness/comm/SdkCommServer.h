@@ -53,6 +53,8 @@ private:
   // The request job of a protocol data object (read or write); null, with the failure written to
   // the status object, when none can be made.
   std::shared_ptr<clsFdtCommJob> BuildRequestJob(ISDKAsyncStatus* status, const Variant& request);
+  // Why a write request must not go (the queue's guard); empty for a read and a write that may go.
+  std::string PutBackRefusal(const Variant& request) const;
 
   ComPtr<ISDKCommClient> client_;
   clsFDTComm* queue_ = nullptr;

@@ -25,7 +25,7 @@ std::vector<std::string> SplitBars(const std::string& text) {
 
 TEST(StringTable, IdsAscendOnceEach) {
   const auto table = GetStdStringTable();
-  ASSERT_EQ(table.size(), 253u);
+  ASSERT_EQ(table.size(), 254u);
   for (size_t i = 1; i < table.size(); ++i) {
     EXPECT_LT(table[i - 1].id, table[i].id) << "at " << table[i].id;
   }
@@ -45,7 +45,7 @@ TEST(StringTable, EveryGroupIsComplete) {
       {1154, 1162},   {1198, 1213},   {1300, 1305},   {1350, 1365},   {1400, 1402},   {1500, 1517},   {1601, 1618},
       {1700, 1707},   {1716, 1716},   {1732, 1732},   {1764, 1764},   {1800, 1819},   {2000, 2001},   {4000, 4020},
       {5001, 5015},   {11001, 11012}, {11301, 11301}, {21504, 21511}, {21600, 21611}, {22000, 22002}, {27136, 27138},
-      {27144, 27145}, {27392, 27401}, {27648, 27651}, {28000, 28004}, {29000, 29000}, {29100, 29108},
+      {27144, 27145}, {27392, 27401}, {27648, 27651}, {28000, 28004}, {29000, 29000}, {29100, 29109},
   };
   size_t count = 0;
   for (const auto& r : ranges) {
@@ -234,6 +234,7 @@ const EntryLanguages kEntryLanguages[] = {
     {29106, "de fr", true},
     {29107, "de fr", true},
     {29108, "de fr", true},
+    {29109, "de fr", true},
 };
 
 const EntryLanguages& LanguagesOf(uint32_t id) {
@@ -486,7 +487,7 @@ TEST(StringTable, EveryReadableEntryReadsGermanAndFrench) {
     }
     readable += Untranslated(e.id) ? 0 : 1;
   }
-  EXPECT_EQ(readable, 210u);
+  EXPECT_EQ(readable, 211u);
   // Each listed entry lacks French, or it would not need its reason.
   for (const auto& e : kUntranslated) {
     for (uint32_t id = e.first; id <= e.last; ++id) {

@@ -200,6 +200,38 @@ struct OwedToDevice : RealDtmTest {
     context = nullptr;
     project.reset();
   }
+  // An SDK module's write by slot and index: the status it ended with (5 done, -1 failed) and its
+  // error text.
+  struct SdkOutcome {
+    int32_t status = 0;
+    std::string error;
+  };
+  SdkOutcome SdkWrite(int32_t slot, int32_t index, const std::vector<uint8_t>& bytes) {
+    SdkOutcome outcome;
+    kv::ComPtr<ISDK2StdCode> sdk;
+    EXPECT_EQ(context->get_SDKManager(sdk.ReleaseAndGetAddressOf()), S_OK);
+    kv::ComPtr<ISDKManager> manager = sdk ? kv::QueryAs<ISDKManager>(sdk.Get()) : nullptr;
+    kv::ComPtr<ISDKCommServer> server;
+    if (manager) {
+      EXPECT_EQ(manager->CreateCommunicationObject(server.ReleaseAndGetAddressOf()), S_OK);
+    }
+    if (!server) {
+      ADD_FAILURE() << "no SDK communication server";
+      return outcome;
+    }
+    auto data = kv::MakeCom<FakeProtocolData>();
+    data->protocolType = 1;
+    data->slot = slot;
+    data->index = index;
+    data->data = Variant(SafeArray::FromBytes(bytes));
+    auto status = kv::MakeCom<RecordingAsyncStatus>();
+    EXPECT_EQ(server->AsynchronousTransaction(status.Get(), Variant(static_cast<IUnknown*>(data.Get()))), S_OK);
+    RunUntil([&] { return status->status == 5 || status->status == -1; }, 10000);
+    kv::IgnoreFailed(server->Detach(), "Detach");
+    outcome.status = status->status;
+    outcome.error = status->errorText;
+    return outcome;
+  }
   // The offline data never holds a switched-off limit.
   void ExpectOfflineLimitsReal(const char* moment) {
     for (std::size_t l = 0; l < 2; ++l) EXPECT_FALSE(SwitchedOff(Offline(l))) << moment << ": " << kLimitLabels[l];
@@ -570,35 +602,101 @@ TEST_F(OwedToDevice, AnSdkWriteBySlotAndIndexSettles) {
   transmitter->Faults().Clear();
   ASSERT_TRUE(Owed()[0]);
 
-  kv::ComPtr<ISDK2StdCode> sdk;
-  ASSERT_EQ(context->get_SDKManager(sdk.ReleaseAndGetAddressOf()), S_OK);
-  kv::ComPtr<ISDKManager> manager = kv::QueryAs<ISDKManager>(sdk.Get());
-  ASSERT_TRUE(manager);
-  kv::ComPtr<ISDKCommServer> server;
-  ASSERT_EQ(manager->CreateCommunicationObject(server.ReleaseAndGetAddressOf()), S_OK);
-  ASSERT_TRUE(server);
-  auto data = kv::MakeCom<FakeProtocolData>();
-  data->protocolType = 1;
-  data->slot = 1;
-  data->index = 16 + kHiHiIndex;
   const float module = 90.25f;
   uint32_t bits = 0;
   std::memcpy(&bits, &module, 4);
-  data->data = Variant(SafeArray::FromBytes(
-      std::vector<uint8_t>{uint8_t(bits >> 24), uint8_t(bits >> 16), uint8_t(bits >> 8), uint8_t(bits)}));
-  auto status = kv::MakeCom<RecordingAsyncStatus>();
-  ASSERT_EQ(server->AsynchronousTransaction(status.Get(), Variant(static_cast<IUnknown*>(data.Get()))), S_OK);
-  RunUntil([&] { return status->status == 5 || status->status == -1; }, 10000);
-  ASSERT_EQ(status->status, 5);
+  const SdkOutcome byModule =
+      SdkWrite(1, 16 + kHiHiIndex, {uint8_t(bits >> 24), uint8_t(bits >> 16), uint8_t(bits >> 8), uint8_t(bits)});
+  ASSERT_EQ(byModule.status, 5) << byModule.error;
   EXPECT_EQ(PeekFloat(*transmitter, BlockType::Function, 1, kHiHiIndex), module);
   EXPECT_FALSE(Owed()[0]) << "the module's write settled the upper limit";
-  kv::IgnoreFailed(server->Detach(), "Detach");
 
   Fresh();
   from = project->Log().Size();
   EXPECT_TRUE(project->Invoke(10009));
   RunUntil([&] { return Owed() == std::vector<bool>(5, false); }, 10000);
   EXPECT_EQ(PeekFloat(*transmitter, BlockType::Function, 1, kHiHiIndex), module) << ErrorMessages(project->Log(), from);
+}
+
+// A write of the function block's mode to AUTO (the online view's write through the model, an SDK
+// module's by slot and index) while an alarm limit of the block is still owed would measure with
+// that alarm switched off: it is refused, says why and names the limit, and the block stays out of
+// service. Once the limit is put back, or with nothing owed, the same write is taken.
+TEST_F(OwedToDevice, AModeWriteWaitsForTheLimitsOfItsBlock) {
+  constexpr int32_t kModeIndex = 16 + 5;
+  constexpr uint8_t kAuto = 0x08, kOutOfService = 0x80;
+  const std::string refusalText = EnglishStdText(idOwedHeldOutOfService);
+  enum class Path { Model, Sdk };
+  enum class Owing { LimitOwed, LimitPutBack, Nothing };
+  struct Case {
+    const char* name;
+    Path path;
+    Owing owing;
+  };
+  const Case kCases[] = {
+      {"online write, a limit owed", Path::Model, Owing::LimitOwed},
+      {"SDK write, a limit owed", Path::Sdk, Owing::LimitOwed},
+      {"online write, the limit put back at the next connection", Path::Model, Owing::LimitPutBack},
+      {"SDK write, the limit put back at the next connection", Path::Sdk, Owing::LimitPutBack},
+      {"online write, nothing owed", Path::Model, Owing::Nothing},
+      {"SDK write, nothing owed", Path::Sdk, Owing::Nothing},
+  };
+  // Each case starts from the transmitter as it came, every block in AUTO.
+  const kv::devicesim::Memory baseline = transmitter->GetMemory();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    transmitter->GetMemory() = baseline;
+    StartUploaded(Settings());
+    if (HasFatalFailure()) return;
+    if (c.owing != Owing::Nothing) {
+      Written written;
+      FailAtTheUpperLimit(1.0f, written);
+      // The next connection cannot put the upper limit back: it stays owed, the blocks out of service.
+      Fresh();
+      transmitter->Faults().Add({RequestKind::Write, 1, 16 + kHiHiIndex, 0, FaultAction::ErrorCode, "B5", 0});
+      const std::size_t from = project->Log().Size();
+      ASSERT_TRUE(project->Invoke(10009));
+      RunUntil([&] { return !ErrorMessages(project->Log(), from).empty(); }, 10000);
+      transmitter->Faults().Clear();
+      ASSERT_TRUE(Owed()[0]);
+      ASSERT_EQ(ReadDevice(*transmitter).modes[2], kOutOfService);
+      if (c.owing == Owing::LimitPutBack) {
+        Fresh();
+        ASSERT_TRUE(project->Invoke(10009));
+        RunUntil([&] { return Owed() == std::vector<bool>(5, false); }, 10000);
+        ASSERT_EQ(Owed(), std::vector<bool>(5, false));
+      }
+    }
+    const bool refused = c.owing == Owing::LimitOwed;
+    transmitter->ClearLog();
+    std::string told;
+    if (c.path == Path::Model) {
+      // The online view's write is synchronous by the model's contract.
+      const NoNestedDeviceWaits::SynchronousCall synchronous(noNestedDeviceWaits);
+      const jobstest::WriteOutcome outcome =
+          jobstest::WriteValue(context.Get(), i_ddmaTOnline, "func1_target_mode", Variant(int32_t{kAuto}));
+      EXPECT_EQ(outcome.result == i_BI_SUCCESS, !refused) << outcome.result;
+      if (outcome.variable) {
+        EXPECT_EQ(outcome.variable->get_ErrorText(&told), S_OK);
+      }
+    } else {
+      const SdkOutcome outcome = SdkWrite(1, kModeIndex, {kAuto});
+      EXPECT_EQ(outcome.status, refused ? -1 : 5) << outcome.error;
+      told = outcome.error;
+    }
+    const std::vector<Request> requests = RequestsInLog(*transmitter);
+    const bool sent = std::any_of(requests.begin(), requests.end(), [](const Request& r) {
+      return r.kind == RequestKind::Write && r.slot == 1 && r.index == kModeIndex;
+    });
+    EXPECT_EQ(sent, !refused) << "the mode write reaches the device";
+    EXPECT_EQ(ReadDevice(*transmitter).modes[2], refused ? kOutOfService : kAuto);
+    if (refused) {
+      EXPECT_NE(told.find(refusalText), std::string::npos) << told;
+      EXPECT_NE(told.find(kLimitLabels[0]), std::string::npos) << told;
+      EXPECT_TRUE(Owed()[0] && Owed()[4]) << "the limit and the mode stay owed";
+    }
+  }
 }
 
 // A cancel at each write of the download (the job handler on the real engine and package): every
