@@ -1,5 +1,6 @@
 #include "ddmodel/context/FrameCodec.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -513,6 +514,8 @@ std::string CFrameCodec::ToHex(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> CFrameCodec::FromHex(const std::string& hex) {
   std::vector<uint8_t> bytes;
+  // Two digits a byte as a frame's text has them: one allocation instead of the vector's growth.
+  bytes.reserve(std::min<size_t>(hex.size() / 2 + 1, kMaxFrameBytes + 1));
   for (size_t i = 0; i < hex.size() && bytes.size() <= kMaxFrameBytes;) {
     const int high = HexValue(hex[i]);
     if (high < 0) {

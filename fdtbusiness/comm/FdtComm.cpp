@@ -287,7 +287,9 @@ void clsFDTComm::OnSignal(const Variant& value) {
   // Keep the queue alive while a client's call inside the treatment releases it.
   ComPtr<clsFDTComm> self(this);
   try {
-    Pump(value.Type() == VT_BSTR ? value.Bstr() : std::string());
+    // The signalled invoke id is looked at where the event holds it, not copied.
+    static const std::string kNoInvokeId;
+    Pump(value.Type() == VT_BSTR ? value.Bstr() : kNoInvokeId);
   } catch (const std::exception& e) {
     Trace(std::string("error while treating a job: ") + e.what());
   } catch (...) {

@@ -2,6 +2,7 @@
 #include "platform/variant/Variant.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace kv {
 
@@ -25,9 +26,11 @@ void KvAsynchronizer::SetTimerHandler(TimerHandler handler) { state_->onTimer = 
 
 void KvAsynchronizer::Signal() { Signal(Variant()); }
 
-void KvAsynchronizer::Signal(const Variant& value) {
+void KvAsynchronizer::Signal(Variant value) {
   std::weak_ptr<State> weak = state_;
-  loop_->Post([weak, value] {
+  // Captured by move, not by copy of a const reference: a const member would be copied again
+  // each time the event's function moves.
+  loop_->Post([weak, value = std::move(value)] {
     // Copy the handler: it may replace itself or destroy this object while it runs.
     if (auto state = weak.lock()) {
       SignalHandler handler = state->onSignal;

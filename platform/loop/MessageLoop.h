@@ -163,8 +163,8 @@ public:
   void SetSignalHandler(SignalHandler handler);
   void SetTimerHandler(TimerHandler handler);
 
-  void Signal();  // SignalEvent with an empty value
-  void Signal(const Variant& value);
+  void Signal();               // SignalEvent with an empty value
+  void Signal(Variant value);  // the value moves into the queued event
   // Starts (or restarts with the new interval) the periodic TimerEvent.
   void StartTimer(uint32_t interval_ms);
   void StopTimer();
