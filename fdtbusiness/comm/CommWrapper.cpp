@@ -6,6 +6,7 @@
 #include "fdtbusiness/comm/ConnectionStates.h"
 #include "fdtbusiness/comm/DpV1Documents.h"
 #include "fdtbusiness/shared/BusinessObject.h"
+#include "fdtbusiness/shared/ByteStream.h"
 #include "fdtbusiness/shared/ModelCalls.h"
 #include "fdtbusiness/shared/RegUtil.h"
 #include "fdtbusiness/shared/Tracing.h"
@@ -792,9 +793,9 @@ std::string CDDCommWrapper::PutBackRefusalAt(int32_t slot, int32_t index, const 
     for (const OwedDeviceValue& value : OwedAt(slot, index, *state)) {
       // The bytes as the device takes the variable (big-endian): a Float's IEEE single, else an
       // unsigned integer of up to four bytes. Bytes of another form cannot put back what is owed.
-      if (bytes.empty() || bytes.size() > 4 || (value.real && bytes.size() != 4)) continue;
-      uint32_t word = 0;
-      for (uint8_t byte : bytes) word = (word << 8) | byte;
+      const std::optional<uint32_t> number = ByteStream(bytes).Value(0, bytes.size());
+      if (!number || (value.real && bytes.size() != 4)) continue;
+      const uint32_t word = *number;
       float real = 0;
       std::memcpy(&real, &word, sizeof real);
       Check(state->get_PutBackRefusal(value.device, value.real, value.real ? double{real} : double(word), &refusal));

@@ -1,7 +1,12 @@
 // The readers of outside text on the SDK and connection side: an answer document filled into an
 // SDK client's protocol data (response bytes and error code), and the identity check's pattern
 // rule on a device text. Bytes read from an answer, written back as the device writes them, read
-// back the same; every text matches "*" and, without pattern characters, itself.
+// back the same; the number a write's bytes carry, written back, gives the same bytes; every text
+// matches "*" and, without pattern characters, itself.
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "devicesim/Transmitter.h"
 #include "fdtbusiness/comm/ConnectionStates.h"
 #include "fdtbusiness/comm/SdkCommServer.h"
@@ -42,6 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                    "\"/></" + element + ">"));
     KV_FUZZ_CHECK(Bytes(again->responseData) == response);
     KV_FUZZ_CHECK(Bytes(again->errorCode) == std::vector<uint8_t>{0});
+  }
+  // The value an SDK module's write carries (its first one to four bytes, big-endian), as the
+  // owed-value check reads it: written back, the same bytes.
+  const std::vector<uint8_t> written(data, data + std::min<size_t>(size, 4));
+  const std::optional<uint32_t> number = ByteStream(written).Value(0, written.size());
+  KV_FUZZ_CHECK(number.has_value() == !written.empty());
+  if (number) {
+    ByteStream again;
+    again.SetValue(0, written.size(), *number);
+    KV_FUZZ_CHECK(again.Bytes() == written);
   }
   // The pattern rule: a device text against itself and against "*".
   const std::string device = text.substr(0, 64);
