@@ -42,10 +42,10 @@ bool IsDisconnect(int32_t kind) {
 
 }  // namespace
 
-void clsFdtCommJob::Initialize(int32_t kind, const std::string& invokeId, const std::string& document) {
+void clsFdtCommJob::Initialize(int32_t kind, std::string invokeId, std::string document) {
   ID = kind;
-  InvokeID = invokeId;
-  CommFrame = document;
+  InvokeID = std::move(invokeId);
+  CommFrame = std::move(document);
   TimeStamp = CurrentTick();
   StartSeconds = std::time(nullptr);
   errorCode = 0;

@@ -55,7 +55,8 @@ struct clsFdtCommJob {
   std::string UserID;
   bool IsSynchronous = false;
 
-  void Initialize(int32_t kind, const std::string& invokeId, const std::string& document);
+  // Takes the texts by value: a caller's temporary moves in, a caller's own text is copied once.
+  void Initialize(int32_t kind, std::string invokeId, std::string document);
   double StartTime() const;
   bool IsAnswer() const { return ID >= jidConnectResponse && ID < jidRequestExclusive; }
 };

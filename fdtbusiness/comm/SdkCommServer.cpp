@@ -35,9 +35,9 @@ int32_t StatusOf(ISDKAsyncStatus* status) {
   return status && SUCCEEDED(status->getStatus(&value)) ? value : 0;
 }
 
-std::shared_ptr<clsFdtCommJob> NewJob(int32_t kind, const std::string& document, const std::string& userId) {
+std::shared_ptr<clsFdtCommJob> NewJob(int32_t kind, std::string document, const std::string& userId) {
   auto job = std::make_shared<clsFdtCommJob>();
-  job->Initialize(kind, API32Helper::NewGuidString(false), document);
+  job->Initialize(kind, API32Helper::NewGuidString(false), std::move(document));
   job->UserID = userId;
   return job;
 }
@@ -210,7 +210,7 @@ std::shared_ptr<clsFdtCommJob> clsSDKCommServ::BuildRequestJob(ISDKAsyncStatus* 
       if (stream.Count() > 0) bytes = STRING_UTIL::ReplaceAll(stream.HexString(0, -1), " ", "");
       document = BuildSdkWriteRequest(slot, index, reference, bytes);
     }
-    auto job = NewJob(clsFdtCommJob::jidTransactionRequest, document, identifier_);
+    auto job = NewJob(clsFdtCommJob::jidTransactionRequest, std::move(document), identifier_);
     if (status) Check(status->put_WorkerData(Variant(static_cast<IUnknown*>(data.Get()))));
     job->UserData = status;
     return job;
