@@ -269,7 +269,7 @@ std::string clsFDTComm::ParseConnectResponse(const std::string& document) {
 // ---- the pump
 
 void clsFDTComm::Queue(const JobPtr& job) {
-  if (!jobs_.Add(job->InvokeID, job)) {
+  if (!jobs_.AddKeyedBy(&clsFdtCommJob::InvokeID, job)) {
     Trace("job dropped, its invoke identifier is already queued: " + job->InvokeID);
     return;
   }
@@ -307,7 +307,7 @@ void clsFDTComm::Pump(const std::string& signalled) {
   if (!exclusiveOwner_.empty() && job->UserID != exclusiveOwner_ && !job->IsAnswer()) {
     // Held back while another client holds exclusive communication.
     jobs_.Remove(job->InvokeID);
-    if (!suspendedJobs_.Add(job->InvokeID, job))
+    if (!suspendedJobs_.AddKeyedBy(&clsFdtCommJob::InvokeID, job))
       Trace("held-back job lost, its key is held back already: " + job->InvokeID);
     if (!jobs_.Empty()) TriggerNextJob();
     return;
@@ -381,9 +381,10 @@ void clsFDTComm::EndExclusive() {
 void clsFDTComm::ResumeFdtSuspendedCommJobs() {
   // The held-back jobs in the order held back, then the jobs listed now.
   for (const JobPtr& job : jobs_.Snapshot())
-    if (!suspendedJobs_.Add(job->InvokeID, job)) Trace("job lost on resuming, its key is held back: " + job->InvokeID);
+    if (!suspendedJobs_.AddKeyedBy(&clsFdtCommJob::InvokeID, job))
+      Trace("job lost on resuming, its key is held back: " + job->InvokeID);
   jobs_.Clear();
-  for (const JobPtr& job : suspendedJobs_.Snapshot()) jobs_.Add(job->InvokeID, job);
+  for (const JobPtr& job : suspendedJobs_.Snapshot()) jobs_.AddKeyedBy(&clsFdtCommJob::InvokeID, job);
   suspendedJobs_.Clear();
 }
 

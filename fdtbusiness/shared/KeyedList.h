@@ -29,6 +29,15 @@ public:
     index_.emplace(items_.back().first, std::prev(items_.end()));
     return true;
   }
+  // As Add, keyed by a text the item holds itself (the member key), which is not copied: that text
+  // must stay unchanged while the item is listed.
+  bool AddKeyedBy(std::string T::*key, Ptr item) {
+    const std::string& own = (*item).*key;
+    if (index_.count(own)) return false;
+    items_.emplace_back(std::string(), std::move(item));
+    index_.emplace(own, std::prev(items_.end()));
+    return true;
+  }
   // The item of the key, null when missing.
   Ptr Find(const std::string& key) const {
     auto it = index_.find(key);
@@ -63,7 +72,8 @@ public:
 private:
   using Items = std::list<std::pair<std::string, Ptr>>;
   Items items_;
-  // Keyed by the text of each item's own key in items_ (list nodes never move).
+  // Keyed by the text of each item's key in items_ (list nodes never move), or by the text the
+  // item itself holds (AddKeyedBy; the key in items_ is then empty).
   std::unordered_map<std::string_view, typename Items::iterator> index_;
 };
 

@@ -131,6 +131,30 @@ TEST(KeyedListTest, KeysStandOnceInTheOrderOfAdding) {
   EXPECT_EQ(list.Find("{A}"), nullptr);
 }
 
+// Items keyed by a text they hold themselves share the one key space with items keyed by a given
+// text; the list keeps no copy of that text and still finds, refuses and removes by it.
+TEST(KeyedListTest, ItemsKeyedByTheirOwnText) {
+  struct Job {
+    std::string id;
+  };
+  KeyedList<Job> list;
+  const auto job = [](std::string id) { return std::make_shared<Job>(Job{std::move(id)}); };
+  const std::string longId = "{4F2A9C1E-7B3D-4E8A-9C61-0D5B2E7F13A4}";
+  EXPECT_TRUE(list.AddKeyedBy(&Job::id, job(longId)));
+  EXPECT_TRUE(list.Add("{S}", job("given")));
+  EXPECT_FALSE(list.AddKeyedBy(&Job::id, job("{S}")));
+  EXPECT_FALSE(list.Add(longId, job("again")));
+  for (int i = 0; i < 1000; ++i) EXPECT_TRUE(list.AddKeyedBy(&Job::id, job(longId + std::to_string(i))));
+  EXPECT_EQ(list.Find(std::string(longId))->id, longId);
+  EXPECT_EQ(list.Find(longId + "999")->id, longId + "999");
+  EXPECT_EQ(list.First()->id, longId);
+  EXPECT_EQ(list.Remove(std::string(longId))->id, longId);
+  EXPECT_FALSE(list.Contains(longId));
+  EXPECT_EQ(list.First()->id, "given");
+  EXPECT_TRUE(list.AddKeyedBy(&Job::id, job(longId)));
+  EXPECT_EQ(list.Snapshot().back()->id, longId);
+}
+
 TEST(UtilitiesTest, ReplaceAllAndFillTemplateMakeOnePass) {
   EXPECT_EQ(STRING_UTIL::ReplaceAll("a-b-c", "-", "+"), "a+b+c");
   EXPECT_EQ(STRING_UTIL::ReplaceAll("aaa", "a", "aa"), "aaaaaa");  // never searches the replacement
