@@ -462,7 +462,7 @@ bool CDDCommWrapper::SendConnectRequest() {
   }
   auto record = NewCommand(true, CCommunicationObject::kConnect);
   const std::string invokeId = record->InvokeID;
-  AddCommand(invokeId, record);
+  AddCommand(record);
   VARIANT_BOOL accepted = VARIANT_FALSE;
   const HRESULT hr = queue_->ConnectRequest(this, invokeId, clsFDTComm::kProfibusProtocolId,
                                             BuildConnectRequest(BusAddress()), &accepted);
@@ -957,7 +957,7 @@ bool CDDCommWrapper::DisConnectRequest() {
   }
   auto record = NewCommand(true, CCommunicationObject::kDisconnect);
   const std::string invokeId = record->InvokeID;
-  AddCommand(invokeId, record);
+  AddCommand(record);
   const std::string document = BuildDisconnectRequest(BusAddress(), reference_);
   if (emulatorMode_ == 1) {
     // The simulated answer comes at once; by design its errors are ignored and the request counts

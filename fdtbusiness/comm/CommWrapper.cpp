@@ -382,7 +382,7 @@ bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicat
       SetResult(record->TransactionDef.Get(), i_BI_COMM_ERR);
       return false;
   }
-  AddCommand(record->InvokeID, record);
+  AddCommand(record);
   VARIANT_BOOL accepted = VARIANT_FALSE;
   if (!queue_ || FAILED(queue_->TransactionRequest(record->InvokeID, request, &accepted)) || accepted != VARIANT_TRUE) {
     RemoveRecord(record->InvokeID);
@@ -568,8 +568,8 @@ void CDDCommWrapper::DeleteCommandsInProgress(int32_t result) {
   }
 }
 
-bool CDDCommWrapper::AddCommand(const std::string& invokeId, std::shared_ptr<CCommunicationObject> record) {
-  if (!commands_->Add(invokeId, std::move(record))) return false;
+bool CDDCommWrapper::AddCommand(std::shared_ptr<CCommunicationObject> record) {
+  if (!commands_->AddKeyedBy(&CCommunicationObject::InvokeID, std::move(record))) return false;
   KeepScanning();
   return true;
 }
@@ -621,7 +621,7 @@ void CDDCommWrapper::HandToSimulator(const std::shared_ptr<CCommunicationObject>
   Check(data->put_ResponseData(frame));
   Check(CreateInstance(kSimulatorEntryClass, &simulatorEntry_));
   SignalCommunication(context_.Get(), i_csPending, transaction);
-  if (emulatorMode_ == 1) AddCommand(record->InvokeID, record);
+  if (emulatorMode_ == 1) AddCommand(record);
   Check(simulatorEntry_->StartCommunication(data.Get()));
 }
 

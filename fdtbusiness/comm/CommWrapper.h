@@ -210,8 +210,9 @@ private:
     const bool onThreadStack_;
   };
   void OnTimerEvent();
-  // Records a command in progress and keeps the scan for time-outs running while any is.
-  bool AddCommand(const std::string& invokeId, std::shared_ptr<CCommunicationObject> record);
+  // Records a command in progress under its own invoke id (set when it is made) and keeps the scan
+  // for time-outs running while any is.
+  bool AddCommand(std::shared_ptr<CCommunicationObject> record);
   // Starts the scan for time-outs when commands are in progress and it rests.
   void KeepScanning();
   void OnReconnectTimerEvent();
