@@ -21,6 +21,10 @@ using namespace jobmodel;
 
 namespace {
 
+// What the frame is told when a download ends without its data in the device (cancelled or failed).
+constexpr const char* kDownloadFailed =
+    "Download Failed!|de|Download fehlgeschlagen|fr|Échec de l'écriture dans l'appareil !";
+
 constexpr const char kChannelSetupPrefix[] = "_BRVGSD_ChannelSetup";
 
 bool ReadFlag(const Variant& value) {
@@ -249,9 +253,7 @@ void CAsnycDataHandler::DoCancelJob(CJobStatusClass& job) {
       job.ErrorText = NotWrittenList(job, 3);
       if (dtmEvents_ && !job.ErrorText.empty()) Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText));
       if (dtmEvents_)
-        Check(dtmEvents_->OnErrorMessage(
-            systemTag_, modStdResources::FilterLanguageText(
-                            "Download Failed!|de|Download fehlgeschlagen|fr|Échec de l'écriture dans l'appareil !")));
+        Check(dtmEvents_->OnErrorMessage(systemTag_, modStdResources::FilterLanguageText(kDownloadFailed)));
     }
     TellPendingOwedMessage();
     job.WorkingObject = nullptr;
@@ -312,8 +314,7 @@ void CAsnycDataHandler::ReportTransferResult(CJobStatusClass& job, bool success,
   const bool upload = job.Kind == jobUpload;
   if (!success) {
     const std::string failed = modStdResources::FilterLanguageText(
-        upload ? "Upload Failed!|de|Upload fehlgeschlagen!|fr|Échec de la lecture de l'appareil !"
-               : "Download Failed!|de|Download fehlgeschlagen|fr|Échec de l'écriture dans l'appareil !");
+        upload ? "Upload Failed!|de|Upload fehlgeschlagen!|fr|Échec de la lecture de l'appareil !" : kDownloadFailed);
     if (separateMessages) {
       if (!job.ErrorText.empty()) Check(dtmEvents_->OnErrorMessage(systemTag_, job.ErrorText));
       Check(dtmEvents_->OnErrorMessage(systemTag_, failed));
