@@ -127,14 +127,18 @@ int32_t FinishExtendedSend(CBuiltinLibrary& library, int32_t sent, const CStrPP&
   return sent;
 }
 
+// The text reported for a command name that names nothing; loaded only then, as a read's
+// every call would else load and filter it for nothing.
+using NotFoundText = CStrPP (*)(CBuiltinLibrary&);
+
 // ReadCommand and WriteCommand: every transaction of the named command, in ascending order,
 // once each, when the command has the expected operation.
 void RunNamedCommand(CBuiltinLibrary& library, const CStrPP& name, enumDDCommandOperationType operation,
-                     const CStrPP& notFoundText) {
+                     NotFoundText notFoundText) {
   library.putRetryFlag(false);
   std::unique_ptr<CDDDefinition> definition(library.LookUpDefinition(name));
   if (!definition) {
-    library.ReportError(library.FormatText(notFoundText, CDDCommonVariant(name)), 0);
+    library.ReportError(library.FormatText(notFoundText(library), CDDCommonVariant(name)), 0);
     return;
   }
   IProcessingModel* model = ModelOf(library);
@@ -316,12 +320,13 @@ int32_t CBuiltinLibrary::GetMoreStatus(CStrPP&, CStrPP&) {
 
 void CBuiltinLibrary::ReadCommand(const CStrPP& commandName) {
   CBuiltinTraceScope trace(*this, "BuiltinMethod ReadCommand");
-  RunNamedCommand(*this, commandName, i_ddcoTRead, LoadText(idErrMethodNotInList));
+  RunNamedCommand(*this, commandName, i_ddcoTRead,
+                  [](CBuiltinLibrary& library) { return library.LoadText(idErrMethodNotInList); });
   trace.Exit(1);
 }
 
 void CBuiltinLibrary::WriteCommand(const CStrPP& commandName) {
   CBuiltinTraceScope trace(*this, "BuiltinMethod WriteCommand");
-  RunNamedCommand(*this, commandName, i_ddcoTWrite, CStrPP("Command not found."));
+  RunNamedCommand(*this, commandName, i_ddcoTWrite, [](CBuiltinLibrary&) { return CStrPP("Command not found."); });
   trace.Exit(1);
 }
