@@ -14,6 +14,8 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "ddmodel/engine/IDataSet.h"
@@ -109,9 +111,14 @@ public:
   bool Lend(const CDDDefinition& definition, Look&& look) {
     CDDObject* stored = InspectObject(definition);
     if (stored == nullptr) return false;
-    const LendScope lent(*this, *stored);
-    look(*stored);
+    LendStored(*stored, std::forward<Look>(look));
     return true;
+  }
+  // Lend for an object that InspectObject or FindStoredObject answered and nothing has changed since.
+  template <class Look>
+  void LendStored(CDDObject& stored, Look&& look) {
+    const LendScope lent(*this, stored);
+    look(stored);
   }
   // The stored object itself (not a copy), or null.
   CDDObject* FindStoredObject(const CDDDefinition& definition);
@@ -266,6 +273,12 @@ private:
   std::vector<const CDDObject*> m_Lent;                    // see Lend; the innermost last
   std::vector<std::unique_ptr<CDDObject>> m_LentReplaced;  // lent objects a store replaced, until no lend is left
 };
+
+// The data set as the engine's own class; null for a data set of another make.
+inline CDataSet* EngineDataSetOrNull(IDataSet& dataSet) {
+  if (typeid(dataSet) == typeid(CDataSet)) return static_cast<CDataSet*>(&dataSet);
+  return dynamic_cast<CDataSet*>(&dataSet);
+}
 
 // Factories used by the object-model context (the caller owns the data set).
 [[nodiscard]] IDataSet* CreateOnlineDataSet();

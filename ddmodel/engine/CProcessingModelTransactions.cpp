@@ -19,6 +19,7 @@
 #include "ddmodel/engine/CommandFinder.h"
 #include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
+#include "ddmodel/engine/HeldVariable.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IEngineContext.h"
@@ -508,9 +509,12 @@ bool CProcessingModel::PrepareTransaction(int32_t access, CDDTransactionDef* tra
     CDDDefinition* unitDefinition = object.getUnitVariable();
     if (!unitDefinition) return !item.getInfo();
     CDDDefinition unit(*unitDefinition);
-    std::unique_ptr<CDDVariable> unitVariable(GetVariable(access, &unit));
-    if (!unitVariable) return true;
-    return !(unitVariable->getToBeWritten() && FormatVariableValue(*unitVariable) == object.getVariableUnit());
+    bool written = false;  // the unit variable is about to be written with the value's unit
+    LookAtVariable(access, &unit, [&](HeldVariable& unitVariable) {
+      written =
+          unitVariable->getToBeWritten() && FormatVariableValue(unitVariable.Readable()) == object.getVariableUnit();
+    });
+    return !written;
   };
 
   // 2. Request objects.
