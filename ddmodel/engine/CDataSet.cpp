@@ -24,6 +24,7 @@
 #include "ddmodel/variables/CDDBitArray.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoredFailure.h"
 
 // ---- internals ---------------------------------------------------------------------------------
@@ -950,9 +951,13 @@ void CDataSet::KeepMethodObjects(const CDDDefinitionSet* definitions, const CDDD
         backup != nullptr && backup->getcPtr() != nullptr ? backup->getcPtr()->getcDefinition() : nullptr;
     if (d != nullptr && (excluded == nullptr || excluded->getID() != id)) {
       const CDDDefinition definition(*d);
-      std::unique_ptr<CDDObject> current(ReadObject(definition));
+      // Shown the stored object itself, lent for the call.
       IBRVGUISink* gui = m_Context != nullptr ? m_Context->GetGUI() : nullptr;
-      if (current && gui != nullptr) gui->ShowObject(m_Access, current.get());
+      if (gui != nullptr) {
+        Lend(definition, [&](CDDObject& current) { gui->ShowObject(m_Access, &current); });
+      } else {
+        kv::Discard(InspectObject(definition));
+      }
     }
     m_MethodBackups->Remove(id);
   }

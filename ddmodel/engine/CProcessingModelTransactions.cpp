@@ -582,8 +582,8 @@ bool CProcessingModel::PrepareTransaction(int32_t access, CDDTransactionDef* tra
         item.putReferencedObject(*requestObject);
         continue;
       }
-      CDDDefinition definition(*referenced);
-      item.setReferencedObject(EvaluateItemObject(*this, access, definition));
+      // The reference stays as it is until the item takes the fresh object.
+      item.setReferencedObject(EvaluateItemObject(*this, access, *referenced));
       CDDObject* object = item.getReferencedObject();
       CDDObjectVariable* value = object && !object->CastToRecord() ? object->CastToObjectVariable() : nullptr;
       if (value && !value->getValidity()) ReportObjectError(m_EngineContext, access, object, kObjectErrorNotValid);
@@ -861,9 +861,10 @@ bool CProcessingModel::RefusePutBackWhileOwed(int32_t access, CDDTransactionDef&
 
 void CProcessingModel::RunAppliedRelations(int32_t access, const AppliedItems& items, CDDDataItemList& actionList) {
   auto relationsOf = [&](CDDVariable& variable) {
-    if (!variable.getAvailable() || !variable.getcDefinition()) return;
-    CDDDefinition definition(*variable.getcDefinition());
-    RunValueRelations(access, &definition, items.Changed(definition));
+    // The item's own variable, which nothing changes while its relations run.
+    CDDDefinition* definition = variable.getDefinition();
+    if (!variable.getAvailable() || !definition) return;
+    RunValueRelations(access, definition, items.Changed(*definition));
   };
   for (CDDDataItem& item : actionList) {
     CDDObject* object = StoredItemObject(item);
