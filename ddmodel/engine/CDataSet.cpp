@@ -303,7 +303,7 @@ void CDataSet::AdoptNewObject(std::unique_ptr<CDDObject> object) {
   EnterName(added);
 }
 
-CDDObjectPtr* CDataSet::EntryById(int32_t id) {
+CDDObjectPtr* CDataSet::EntryByIdOutsideIndex(int32_t id) {
   constexpr int32_t kIndexedIds = 1 << 16;
   const auto indexed = [](int32_t key) { return key > -kIndexedIds && key < kIndexedIds; };
   if (m_EntryIndexStale) {

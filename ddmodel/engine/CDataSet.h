@@ -10,6 +10,7 @@
 // Used on the engine's thread only (checked in debug builds at every lock and store); definition
 // locks guard against re-entrance on that thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -197,7 +198,16 @@ private:
   // items have small negative ones) are found through an index by ID, rebuilt after the set of items
   // changed (new items, a data set read); every read and store looks an item up, over a set too
   // large to stay in the caches. Others are looked up in the set.
-  CDDObjectPtr* EntryById(int32_t id);
+  CDDObjectPtr* EntryById(int32_t id) {
+    // The index covers its lowest to its highest ID, all within the indexed range.
+    if (!m_EntryIndexStale) {
+      const uint64_t slot = static_cast<uint64_t>(static_cast<int64_t>(id) - m_EntryIndexLowest);
+      if (slot < m_EntryIndex.size()) return m_EntryIndex[static_cast<std::size_t>(slot)];
+    }
+    return EntryByIdOutsideIndex(id);
+  }
+  // EntryById for an ID the index does not cover as it stands (or a stale index).
+  CDDObjectPtr* EntryByIdOutsideIndex(int32_t id);
   void ItemsChanged() { m_EntryIndexStale = true; }
   // Whether changes of the item are repeated in the other data set.
   bool IsMirrored(const CDDObject& object);
