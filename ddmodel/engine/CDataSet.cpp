@@ -917,7 +917,8 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
 
 int32_t CDataSet::GetMethodBackupCount() const { return m_MethodBackups->getCount(); }
 
-CDDObject* CDataSet::GetMethodObject(const CDDDefinition& definition) {
+std::unique_ptr<CDDObject> CDataSet::ReadMethodObject(const CDDDefinition& definition, bool& backUp) {
+  backUp = false;
   if (m_ProcessingModel == nullptr) return nullptr;
   CDDDefinition d(definition);
   std::unique_ptr<CDDObject> object;
@@ -925,9 +926,26 @@ CDDObject* CDataSet::GetMethodObject(const CDDDefinition& definition) {
     object.reset(m_ProcessingModel->ReadVariable(m_Access, &d));
   else if (d.getKind() == i_ddoKArrayDef)
     object.reset(m_ProcessingModel->ReadArray(m_Access, &d));
-  if (object && !m_MethodBackups->IsInSet(d.getID()))
-    m_MethodBackups->Add(d.getID(), CDDObjectPtr(object->GetObjectCopy()));
+  backUp = object && !m_MethodBackups->IsInSet(d.getID());
+  return object;
+}
+
+CDDObject* CDataSet::GetMethodObject(const CDDDefinition& definition) {
+  bool backUp = false;
+  std::unique_ptr<CDDObject> object(ReadMethodObject(definition, backUp));
+  if (backUp) m_MethodBackups->Add(definition.getID(), CDDObjectPtr(object->GetObjectCopy()));
   return object.release();
+}
+
+std::optional<CDDCommonVariant> CDataSet::GetMethodVariableValue(const CDDDefinition& definition) {
+  bool backUp = false;
+  std::unique_ptr<CDDObject> object(ReadMethodObject(definition, backUp));
+  const CDDVariable* variable = object ? object->CastToVariable() : nullptr;
+  std::optional<CDDCommonVariant> value;
+  if (variable) value = variable->getFilledValue();
+  // The object read is nobody else's: it becomes the backup itself.
+  if (backUp) m_MethodBackups->Add(definition.getID(), CDDObjectPtr(object.release()));
+  return value;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -139,6 +140,10 @@ public:
   // A variable (ReadVariable) or array (ReadArray) through the processing model, backed up on
   // first access during the run; null for other kinds or when not attached. The caller owns it.
   CDDObject* GetMethodObject(const CDDDefinition& definition);
+  // GetMethodObject for a caller that wants the variable's value only: the value as getFilledValue
+  // gives it; the object read becomes the backup itself instead of a copy of it. Null (after the
+  // same read and backup) when the item is no variable or was not read.
+  std::optional<CDDCommonVariant> GetMethodVariableValue(const CDDDefinition& definition);
   // Shows every backed-up item of the set (all when null) with its current value, except the
   // excluded one, and drops those backups.
   void KeepMethodObjects(const CDDDefinitionSet* definitions, const CDDDefinition* excluded);
@@ -194,6 +199,8 @@ private:
   bool IsLent(const CDDObject& object) const;
 
   void Unlock(int32_t id, Lock* token);
+  // The read of GetMethodObject; `backUp` tells whether the item still needs its backup.
+  std::unique_ptr<CDDObject> ReadMethodObject(const CDDDefinition& definition, bool& backUp);
   // The stored entry of an item by ID (null: none). IDs from -65,535 to 65,535 (the engine's system
   // items have small negative ones) are found through an index by ID, rebuilt after the set of items
   // changed (new items, a data set read); every read and store looks an item up, over a set too
