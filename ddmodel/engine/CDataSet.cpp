@@ -24,6 +24,7 @@
 #include "ddmodel/variables/CDDBitArray.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoredFailure.h"
 
 // ---- internals ---------------------------------------------------------------------------------
@@ -302,7 +303,7 @@ void CDataSet::AdoptNewObject(std::unique_ptr<CDDObject> object) {
   EnterName(added);
 }
 
-CDDObjectPtr* CDataSet::EntryById(int32_t id) {
+CDDObjectPtr* CDataSet::EntryByIdOutsideIndex(int32_t id) {
   constexpr int32_t kIndexedIds = 1 << 16;
   const auto indexed = [](int32_t key) { return key > -kIndexedIds && key < kIndexedIds; };
   if (m_EntryIndexStale) {
@@ -916,7 +917,8 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
 
 int32_t CDataSet::GetMethodBackupCount() const { return m_MethodBackups->getCount(); }
 
-CDDObject* CDataSet::GetMethodObject(const CDDDefinition& definition) {
+std::unique_ptr<CDDObject> CDataSet::ReadMethodObject(const CDDDefinition& definition, bool& backUp) {
+  backUp = false;
   if (m_ProcessingModel == nullptr) return nullptr;
   CDDDefinition d(definition);
   std::unique_ptr<CDDObject> object;
@@ -924,9 +926,26 @@ CDDObject* CDataSet::GetMethodObject(const CDDDefinition& definition) {
     object.reset(m_ProcessingModel->ReadVariable(m_Access, &d));
   else if (d.getKind() == i_ddoKArrayDef)
     object.reset(m_ProcessingModel->ReadArray(m_Access, &d));
-  if (object && !m_MethodBackups->IsInSet(d.getID()))
-    m_MethodBackups->Add(d.getID(), CDDObjectPtr(object->GetObjectCopy()));
+  backUp = object && !m_MethodBackups->IsInSet(d.getID());
+  return object;
+}
+
+CDDObject* CDataSet::GetMethodObject(const CDDDefinition& definition) {
+  bool backUp = false;
+  std::unique_ptr<CDDObject> object(ReadMethodObject(definition, backUp));
+  if (backUp) m_MethodBackups->Add(definition.getID(), CDDObjectPtr(object->GetObjectCopy()));
   return object.release();
+}
+
+std::optional<CDDCommonVariant> CDataSet::GetMethodVariableValue(const CDDDefinition& definition) {
+  bool backUp = false;
+  std::unique_ptr<CDDObject> object(ReadMethodObject(definition, backUp));
+  const CDDVariable* variable = object ? object->CastToVariable() : nullptr;
+  std::optional<CDDCommonVariant> value;
+  if (variable) value = variable->getFilledValue();
+  // The object read is nobody else's: it becomes the backup itself.
+  if (backUp) m_MethodBackups->Add(definition.getID(), CDDObjectPtr(object.release()));
+  return value;
 }
 
 namespace {
@@ -950,9 +969,13 @@ void CDataSet::KeepMethodObjects(const CDDDefinitionSet* definitions, const CDDD
         backup != nullptr && backup->getcPtr() != nullptr ? backup->getcPtr()->getcDefinition() : nullptr;
     if (d != nullptr && (excluded == nullptr || excluded->getID() != id)) {
       const CDDDefinition definition(*d);
-      std::unique_ptr<CDDObject> current(ReadObject(definition));
+      // Shown the stored object itself, lent for the call.
       IBRVGUISink* gui = m_Context != nullptr ? m_Context->GetGUI() : nullptr;
-      if (current && gui != nullptr) gui->ShowObject(m_Access, current.get());
+      if (gui != nullptr) {
+        Lend(definition, [&](CDDObject& current) { gui->ShowObject(m_Access, &current); });
+      } else {
+        kv::Discard(InspectObject(definition));
+      }
     }
     m_MethodBackups->Remove(id);
   }

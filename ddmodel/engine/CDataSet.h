@@ -10,10 +10,14 @@
 // Used on the engine's thread only (checked in debug builds at every lock and store); definition
 // locks guard against re-entrance on that thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "ddmodel/engine/IDataSet.h"
@@ -109,9 +113,14 @@ public:
   bool Lend(const CDDDefinition& definition, Look&& look) {
     CDDObject* stored = InspectObject(definition);
     if (stored == nullptr) return false;
-    const LendScope lent(*this, *stored);
-    look(*stored);
+    LendStored(*stored, std::forward<Look>(look));
     return true;
+  }
+  // Lend for an object that InspectObject or FindStoredObject answered and nothing has changed since.
+  template <class Look>
+  void LendStored(CDDObject& stored, Look&& look) {
+    const LendScope lent(*this, stored);
+    look(stored);
   }
   // The stored object itself (not a copy), or null.
   CDDObject* FindStoredObject(const CDDDefinition& definition);
@@ -131,6 +140,10 @@ public:
   // A variable (ReadVariable) or array (ReadArray) through the processing model, backed up on
   // first access during the run; null for other kinds or when not attached. The caller owns it.
   CDDObject* GetMethodObject(const CDDDefinition& definition);
+  // GetMethodObject for a caller that wants the variable's value only: the value as getFilledValue
+  // gives it; the object read becomes the backup itself instead of a copy of it. Null (after the
+  // same read and backup) when the item is no variable or was not read.
+  std::optional<CDDCommonVariant> GetMethodVariableValue(const CDDDefinition& definition);
   // Shows every backed-up item of the set (all when null) with its current value, except the
   // excluded one, and drops those backups.
   void KeepMethodObjects(const CDDDefinitionSet* definitions, const CDDDefinition* excluded);
@@ -186,11 +199,22 @@ private:
   bool IsLent(const CDDObject& object) const;
 
   void Unlock(int32_t id, Lock* token);
+  // The read of GetMethodObject; `backUp` tells whether the item still needs its backup.
+  std::unique_ptr<CDDObject> ReadMethodObject(const CDDDefinition& definition, bool& backUp);
   // The stored entry of an item by ID (null: none). IDs from -65,535 to 65,535 (the engine's system
   // items have small negative ones) are found through an index by ID, rebuilt after the set of items
   // changed (new items, a data set read); every read and store looks an item up, over a set too
   // large to stay in the caches. Others are looked up in the set.
-  CDDObjectPtr* EntryById(int32_t id);
+  CDDObjectPtr* EntryById(int32_t id) {
+    // The index covers its lowest to its highest ID, all within the indexed range.
+    if (!m_EntryIndexStale) {
+      const uint64_t slot = static_cast<uint64_t>(static_cast<int64_t>(id) - m_EntryIndexLowest);
+      if (slot < m_EntryIndex.size()) return m_EntryIndex[static_cast<std::size_t>(slot)];
+    }
+    return EntryByIdOutsideIndex(id);
+  }
+  // EntryById for an ID the index does not cover as it stands (or a stale index).
+  CDDObjectPtr* EntryByIdOutsideIndex(int32_t id);
   void ItemsChanged() { m_EntryIndexStale = true; }
   // Whether changes of the item are repeated in the other data set.
   bool IsMirrored(const CDDObject& object);
@@ -266,6 +290,12 @@ private:
   std::vector<const CDDObject*> m_Lent;                    // see Lend; the innermost last
   std::vector<std::unique_ptr<CDDObject>> m_LentReplaced;  // lent objects a store replaced, until no lend is left
 };
+
+// The data set as the engine's own class; null for a data set of another make.
+inline CDataSet* EngineDataSetOrNull(IDataSet& dataSet) {
+  if (typeid(dataSet) == typeid(CDataSet)) return static_cast<CDataSet*>(&dataSet);
+  return dynamic_cast<CDataSet*>(&dataSet);
+}
 
 // Factories used by the object-model context (the caller owns the data set).
 [[nodiscard]] IDataSet* CreateOnlineDataSet();

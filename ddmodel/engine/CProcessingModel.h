@@ -31,6 +31,7 @@ class FiberQueue;
 }
 
 class CDDPersistent;
+class HeldVariable;
 class IEngineInternal;
 class CDDMemberSet;
 class CDDObjectVariable;
@@ -252,6 +253,18 @@ private:
   // lock taken for it is handed to the caller in `token` (empty when the lock was refused).
   // 2002 when the data set holds no such item of that kind.
   CDDVariable* getVariableBody(int32_t access, CDDDefinition* definition, std::unique_ptr<CDefinitionLock>& token);
+  // getVariableBody without a copy while none is needed: the stored variable in place when its
+  // attributes are available or the lock was refused (and the data set is the engine's own).
+  HeldVariable FindVariableBody(int32_t access, CDDDefinition* definition, std::unique_ptr<CDefinitionLock>& token);
+  // GetVariable's steps with the variable held (see HeldVariable): `look` is handed the variable as
+  // GetVariable hands it out, before the user interfaces are shown it; it looks (or takes it with
+  // HeldVariable::Take) and calls nothing of the engine.
+  using VariableLook = std::function<void(HeldVariable&)>;
+  void LookAtVariable(int32_t access, CDDDefinition* definition, const VariableLook& look);
+  // The held variable shown to the user interfaces; the stored one is lent for the call.
+  void ShowHeld(int32_t access, HeldVariable& variable);
+  // Whether relations wait to run for the variable (RunPendingRelations).
+  bool HasPendingRelations(const CDDDefinition& variable) const;
   // GetVariableValidity on `stored`, a copy of the variable the data set holds, whose validity the
   // package's answer may replace; null: such a copy is read here (and then dropped).
   bool VariableValidity(int32_t access, CDDDefinition* definition, CDDVariable* stored);

@@ -2,8 +2,10 @@
 // evaluated variable or array with its definition lock, and a value written into a data set
 // without device access.
 
+#include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CProcessingModel.h"
 #include "ddmodel/engine/EngineParts.h"
+#include "ddmodel/engine/HeldVariable.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IEngineContext.h"
@@ -95,6 +97,11 @@ CDDObject* CProcessingModel::getObject(int32_t access, CDDDefinition* definition
 
 CDDVariable* CProcessingModel::getVariableBody(int32_t access, CDDDefinition* definition,
                                                std::unique_ptr<CDefinitionLock>& token) {
+  return FindVariableBody(access, definition, token).Take().release();
+}
+
+HeldVariable CProcessingModel::FindVariableBody(int32_t access, CDDDefinition* definition,
+                                                std::unique_ptr<CDefinitionLock>& token) {
   RequireAttached("getVariableBody");
   CTraceScope trace(*this, "getVariableBody");
   trace.Line("In: Access = ", access);
@@ -102,22 +109,35 @@ CDDVariable* CProcessingModel::getVariableBody(int32_t access, CDDDefinition* de
   token.reset();
   if (!definition) ThrowNotOfKind(nullptr, "VARIABLE");
   IDataSet& dataSet = DataSetOf(access);
-  std::unique_ptr<CDDObject> copy(dataSet.ReadObject(*definition));
-  if (!copy || !copy->CastToVariable()) ThrowNotOfKind(definition, "VARIABLE");
+  // The engine's own data set is looked at in place; one of another make hands out a copy.
+  CDataSet* own = EngineDataSetOrNull(dataSet);
+  std::unique_ptr<CDDObject> copy;
+  CDDObject* stored = own ? own->InspectObject(*definition) : nullptr;
+  if (!own) copy.reset(dataSet.ReadObject(*definition));
+  CDDObject* found = own ? stored : copy.get();
+  if (!found || !found->CastToVariable()) ThrowNotOfKind(definition, "VARIABLE");
 
+  // Locking changes no stored object: the one found stays in place.
   token.reset(dataSet.LockDefinition(*definition));
+  const auto held = [&] {
+    CDDVariable* variable = found->CastToVariable();
+    if (!own) return HeldVariable::Owning(std::unique_ptr<CDDVariable>(static_cast<CDDVariable*>(copy.release())));
+    return HeldVariable::InPlace(*variable);
+  };
   if (!token) {
-    trace.Line("Out: *result = ", copy.get());
+    trace.Line("Out: *result = ", found);
     trace.Exit(1);
-    return copy.release()->CastToVariable();
+    return held();
   }
-  if (copy->getAttributesAvailable()) {
+  if (found->getAttributesAvailable()) {
     trace.Exit(2);
-    return copy.release()->CastToVariable();
+    return held();
   }
 
-  // The validity is calculated on this copy: the calculation of the attributes that follows
-  // replaces what it may change (the validity, put again below).
+  // The attributes are calculated on a copy, which is stored. The validity is calculated on this
+  // copy: the calculation of the attributes that follows replaces what it may change (the validity,
+  // put again below).
+  if (!copy) copy.reset(stored->GetObjectCopy());
   const bool valid = VariableValidity(access, definition, copy->CastToVariable());
   if (valid) {
     CalculateBoth(access, copy, definition, &IBRVAttributeCalculation::CalculateVariable);
@@ -130,7 +150,7 @@ CDDVariable* CProcessingModel::getVariableBody(int32_t access, CDDDefinition* de
   trace.Line("Out: *result = ", variable);
   trace.Exit(3);
   copy.release();
-  return variable;
+  return HeldVariable::Owning(std::unique_ptr<CDDVariable>(variable));
 }
 
 CDDArray* CProcessingModel::getArrayBody(int32_t access, CDDDefinition* definition,

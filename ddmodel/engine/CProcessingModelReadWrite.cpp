@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "ddmodel/engine/CProcessingModel.h"
 #include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
+#include "ddmodel/engine/HeldVariable.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IEngineContext.h"
@@ -126,7 +128,10 @@ private:
 };
 
 // Exact, case-sensitive comparison of two texts.
-bool SameText(const CStrPP& a, const CStrPP& b) { return a.str() == b.str(); }
+bool SameText(const CStrPP& a, const CStrPP& b) {
+  return std::string_view(a.ptr(), static_cast<size_t>(a.Len())) ==
+         std::string_view(b.ptr(), static_cast<size_t>(b.Len()));
+}
 
 // The failed result BI_ERROR, traced with the exit number.
 int32_t TraceBiError(CTraceScope& trace, int32_t exit) {
@@ -210,10 +215,12 @@ int32_t CProcessingModel::StartInCallOrder(CDDDefinition* definition, const InOr
 void CProcessingModel::TakeUnitOnRead(int32_t access, IDataSet& dataSet, CDDObjectVariable& object,
                                       CDDDefinition& unitDefinition) {
   if (object.getVariableUnit().Len() == 0) {
-    std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
-    if (!u) u = StoredVariableOrNull(dataSet, unitDefinition);
-    if (u && u->getAvailable()) {
-      object.putVariableUnit(u->getDisplayString());
+    std::optional<CStrPP> unitText;  // set when the unit variable is available
+    LookAtVariable(access, &unitDefinition, [&](HeldVariable& u) {
+      if (u->PeekAvailable()) unitText = u.Readable().getDisplayString();
+    });
+    if (unitText) {
+      object.putVariableUnit(*unitText);
     } else {
       object.setUnitVariable(nullptr);
       object.putAvailable(false);
@@ -231,21 +238,33 @@ void CProcessingModel::TakeUnitOnRead(int32_t access, IDataSet& dataSet, CDDObje
 // ---- variables ---------------------------------------------------------------------------------------------
 
 CDDVariable* CProcessingModel::GetVariable(int32_t access, CDDDefinition* definition) {
+  std::unique_ptr<CDDVariable> variable;
+  LookAtVariable(access, definition, [&](HeldVariable& held) { variable = held.Take(); });
+  return variable.release();
+}
+
+void CProcessingModel::LookAtVariable(int32_t access, CDDDefinition* definition, const VariableLook& look) {
   RequireAttached("GetVariable");
   CTraceScope trace(*this, "GetVariable");
   trace.Line("In: Access = ", access);
   trace.Line("In: Definition = ", definition);
   DefinitionLockPtr token;
-  std::unique_ptr<CDDVariable> variable(getVariableBody(access, definition, token));
+  HeldVariable variable(FindVariableBody(access, definition, token));
 
-  if (CDDDefinition* unit = variable->getUnitVariable()) {
+  if (variable->getUnitVariable()) {
     UnitStepGuard guard(this, definition->getID());
     if (guard.Entered()) {
-      CDDDefinition unitDefinition(*unit);
-      std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
+      // The unit step calls the engine, which may change the stored variable: a copy is held.
+      CDDDefinition* unitDefinition = variable.Own().getUnitVariable();
+      bool unitAvailable = false;
+      CStrPP unitText;
+      LookAtVariable(access, unitDefinition, [&](HeldVariable& u) {
+        unitAvailable = u->PeekAvailable();
+        unitText = u.Readable().getDisplayString();
+      });
       if (variable->getVariableUnit().Len() == 0) {
-        if (!u->getAvailable()) variable->putAvailable(false);
-        variable->putVariableUnit(u->getDisplayString());
+        if (!unitAvailable) variable->putAvailable(false);
+        variable->putVariableUnit(unitText);
         IDataSet& dataSet = DataSetOf(access);
         DefinitionLockPtr fresh;
         CDefinitionLock* lock = token.get();
@@ -254,10 +273,10 @@ CDDVariable* CProcessingModel::GetVariable(int32_t access, CDDDefinition* defini
           lock = fresh.get();
         }
         if (lock) dataSet.StoreObject(lock, variable.get());
-      } else if (u->getAvailable() && !SameText(u->getDisplayString(), variable->getVariableUnit())) {
+      } else if (unitAvailable && !SameText(unitText, variable->getVariableUnit())) {
         // The unit changed: both are read again; the value is converted when it is read.
         IDataSet& dataSet = DataSetOf(access);
-        dataSet.SetVariableAvailable(false, &unitDefinition);
+        dataSet.SetVariableAvailable(false, unitDefinition);
         dataSet.SetVariableAvailable(false, definition);
         variable->putAvailable(false);
       }
@@ -266,12 +285,30 @@ CDDVariable* CProcessingModel::GetVariable(int32_t access, CDDDefinition* defini
 
   if (token) {
     token.reset();
+    // Relations may store the variable: what is handed out and shown is what it held before.
+    if (HasPendingRelations(*definition)) variable.Own();
     RunPendingRelations(access, definition);
-    Show(m_EngineContext, access, variable.get());
+    look(variable);
+    // The out line names the variable after it was shown, which the user interfaces may store anew.
+    if (trace.LinesOn()) variable.Own();
+    ShowHeld(access, variable);
+  } else {
+    look(variable);
   }
   trace.Line("Out: *pObj = ", variable.get());
   trace.Exit(1);
-  return variable.release();
+}
+
+void CProcessingModel::ShowHeld(int32_t access, HeldVariable& variable) {
+  IBRVGUISink* gui = m_EngineContext->GetGUI();
+  if (!gui) return;
+  if (!variable.IsInPlace()) {
+    gui->ShowObject(access, variable.get());
+    return;
+  }
+  // Held in place only in the engine's own data set, unchanged since it was found there.
+  CDataSet& own = *EngineDataSetOrNull(DataSetOf(access));
+  own.LendStored(*variable, [&](CDDObject& object) { gui->ShowObject(access, &object); });
 }
 
 bool CProcessingModel::GetVariableValidity(int32_t access, CDDDefinition* definition) {
@@ -404,8 +441,12 @@ CDDVariable* CProcessingModel::ReadVariable(int32_t access, CDDDefinition* defin
     }
   }
 
-  copy.reset(GetVariable(access, definition));
-  if (!copy->getAvailablePlain()) {
+  // A copy only of a variable that is not available, for the report and the calculation.
+  copy.reset();
+  LookAtVariable(access, definition, [&](HeldVariable& held) {
+    if (!held->getAvailablePlain()) copy = held.Take();
+  });
+  if (copy) {
     ReportObjectError(m_EngineContext, access, copy.get(), kObjectErrorCannotRead);
     std::unique_ptr<CDDObject> object(copy.release());
     CalculateBoth(access, object, definition, &IBRVAttributeCalculation::CalculateVariable);
@@ -440,35 +481,40 @@ int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* origi
     trace.Line("In: Access = ", access);
     trace.Line("In: Definition = ", definition);
     DefinitionLockPtr token;
-    std::unique_ptr<CDDVariable> copy(getVariableBody(access, definition, token));
-    if (const int32_t refused = AsyncReadRefusal(access, definition, token, *copy)) return TraceBiError(trace, refused);
+    // Looked at in place until the unit step; a copy where the steps change or store the variable
+    // (a queued start, one reported as not valid).
+    HeldVariable held(FindVariableBody(access, definition, token));
+    if (phase != StartPhase::Now || !held->getValidity()) held.Own();
+    if (const int32_t refused = AsyncReadRefusal(access, definition, token, *held)) return TraceBiError(trace, refused);
     IDataSet& dataSet = DataSetOf(access);
-    if (const auto ends = QueuedStartStep(phase, access, dataSet, definition, token, *copy)) return *ends;
-    if (copy->getToBeWritten() && !copy->HasClass(ddvCLocal) && copy->getHandling(ddvhTRead)) {
+    if (const auto ends = QueuedStartStep(phase, access, dataSet, definition, token, *held)) return *ends;
+    if (held->getToBeWritten() && !held->HasClass(ddvCLocal) && held->getHandling(ddvhTRead)) {
       // A value waiting to be written (the user's, or one a post-read action set) is what the
       // device is about to hold: it stays pending and available, and the read is done at once.
       token.reset();
-      if (!copy->getAvailablePlain()) dataSet.SetVariableAvailable(true, definition);
-      copy = StoredVariable(dataSet, *definition);
+      if (!held->getAvailablePlain()) dataSet.SetVariableAvailable(true, definition);
+      std::unique_ptr<CDDVariable> copy(StoredVariable(dataSet, *definition));
       Show(m_EngineContext, access, copy.get());
       trace.Line("Out: result = ", static_cast<int32_t>(BI_SUCCESS));
       trace.Exit(6);
       return BI_SUCCESS;
     }
-    MarkToBeReadAgain(dataSet, definition, *copy);
-    if (copy->HasClass(ddvCLocal) || !copy->getHandling(ddvhTRead) || copy->getAvailable() || copy->getToBeWritten()) {
+    // In place, this marks the stored variable, as the data set then does.
+    MarkToBeReadAgain(dataSet, definition, *held);
+    if (held->HasClass(ddvCLocal) || !held->getHandling(ddvhTRead) || held->PeekAvailable() || held->getToBeWritten()) {
       token.reset();
       return TraceBiError(trace, 5);
     }
 
-    if (CDDDefinition* unit = copy->getUnitVariable()) {
+    // The unit step calls the engine: the held variable is not looked at afterwards.
+    if (const CDDDefinition* unit = held->getUnitVariable()) {
       CDDDefinition unitDefinition(*unit);
-      if (copy->getVariableUnit().Len() == 0) {
-        std::unique_ptr<CDDVariable> u(UnitForAsyncRead(*this, access, dataSet, unitDefinition));
-        if (u) copy->putVariableUnit(u->getDisplayString());
+      if (held->getVariableUnit().Len() == 0) {
+        const std::unique_ptr<CDDVariable> u(UnitForAsyncRead(*this, access, dataSet, unitDefinition));
       } else {
-        std::unique_ptr<CDDVariable> u(GetVariable(access, &unitDefinition));
-        if (u && !u->getAvailable()) std::unique_ptr<CDDVariable> read(ReadVariable(access, &unitDefinition));
+        bool unitAvailable = true;
+        LookAtVariable(access, &unitDefinition, [&](HeldVariable& u) { unitAvailable = u->PeekAvailable(); });
+        if (!unitAvailable) std::unique_ptr<CDDVariable> read(ReadVariable(access, &unitDefinition));
       }
     }
 
@@ -477,12 +523,11 @@ int32_t CProcessingModel::AsyncReadVariable(int32_t access, CDDDefinition* origi
     const CDDVariable& stored =
         InspectedVariable(EngineInternal("AsyncReadVariable").GetEngineDataSet(access), *definition);
     if (stored.PeekAvailable() || !command || !stored.getHandling(ddvhTRead)) {
-      copy = StoredVariable(dataSet, *definition);
+      std::unique_ptr<CDDVariable> copy(StoredVariable(dataSet, *definition));
       return AsyncReadNotStarted(trace, access, token, command, *copy);
     }
     token.reset();
     RunPendingRelations(access, definition);
-    copy.reset();
     return TraceStarted(trace, AsyncExecuteTransactionStart(access, command.release()), 4);
   });
 }

@@ -367,9 +367,13 @@ void CProcessingModel::SetUnit(int32_t access, CDDDefinition* target, CDDDefinit
   }
 }
 
+bool CProcessingModel::HasPendingRelations(const CDDDefinition& variable) const {
+  return m_PendingRelations && m_PendingRelations->getItem(variable.getID());
+}
+
 void CProcessingModel::RunPendingRelations(int32_t access, CDDDefinition* variable) {
   RequireAttached("RunPendingRelations");
-  if (!variable || !m_PendingRelations || !m_PendingRelations->getItem(variable->getID())) return;
+  if (!variable || !HasPendingRelations(*variable)) return;
   IDataSet& dataSet = DataSetOf(access);
   const CDDDefinitionSet pending = TakePending(m_PendingRelations.get(), *variable);
   for (const auto& entry : pending) {

@@ -19,6 +19,7 @@
 #include "ddmodel/engine/CommandFinder.h"
 #include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
+#include "ddmodel/engine/HeldVariable.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IEngineContext.h"
@@ -508,9 +509,12 @@ bool CProcessingModel::PrepareTransaction(int32_t access, CDDTransactionDef* tra
     CDDDefinition* unitDefinition = object.getUnitVariable();
     if (!unitDefinition) return !item.getInfo();
     CDDDefinition unit(*unitDefinition);
-    std::unique_ptr<CDDVariable> unitVariable(GetVariable(access, &unit));
-    if (!unitVariable) return true;
-    return !(unitVariable->getToBeWritten() && FormatVariableValue(*unitVariable) == object.getVariableUnit());
+    bool written = false;  // the unit variable is about to be written with the value's unit
+    LookAtVariable(access, &unit, [&](HeldVariable& unitVariable) {
+      written =
+          unitVariable->getToBeWritten() && FormatVariableValue(unitVariable.Readable()) == object.getVariableUnit();
+    });
+    return !written;
   };
 
   // 2. Request objects.
@@ -578,8 +582,8 @@ bool CProcessingModel::PrepareTransaction(int32_t access, CDDTransactionDef* tra
         item.putReferencedObject(*requestObject);
         continue;
       }
-      CDDDefinition definition(*referenced);
-      item.setReferencedObject(EvaluateItemObject(*this, access, definition));
+      // The reference stays as it is until the item takes the fresh object.
+      item.setReferencedObject(EvaluateItemObject(*this, access, *referenced));
       CDDObject* object = item.getReferencedObject();
       CDDObjectVariable* value = object && !object->CastToRecord() ? object->CastToObjectVariable() : nullptr;
       if (value && !value->getValidity()) ReportObjectError(m_EngineContext, access, object, kObjectErrorNotValid);
@@ -857,9 +861,10 @@ bool CProcessingModel::RefusePutBackWhileOwed(int32_t access, CDDTransactionDef&
 
 void CProcessingModel::RunAppliedRelations(int32_t access, const AppliedItems& items, CDDDataItemList& actionList) {
   auto relationsOf = [&](CDDVariable& variable) {
-    if (!variable.getAvailable() || !variable.getcDefinition()) return;
-    CDDDefinition definition(*variable.getcDefinition());
-    RunValueRelations(access, &definition, items.Changed(definition));
+    // The item's own variable, which nothing changes while its relations run.
+    CDDDefinition* definition = variable.getDefinition();
+    if (!variable.getAvailable() || !definition) return;
+    RunValueRelations(access, definition, items.Changed(*definition));
   };
   for (CDDDataItem& item : actionList) {
     CDDObject* object = StoredItemObject(item);

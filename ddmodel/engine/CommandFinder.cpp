@@ -73,10 +73,9 @@ CDDTransactionDef* CCommandFinder::Find(int32_t operation, CDDDefinition* defini
 CDDTransactionDef* CCommandFinder::ScanCandidates(const CDDDefinitionSet& candidates, const CDDDefinition& definition,
                                                   CDDTransactionDef* previous) {
   // A copy: evaluating a command must not disturb the walk over the processing model's sets.
-  const CDDDefinitionSet walk(candidates);
-  for (const auto& entry : walk) {
-    CDDDefinition candidate(entry.second);
-    std::unique_ptr<CDDCommand> command(Model().GetCommand(m_Access, &candidate));
+  CDDDefinitionSet walk(candidates);
+  for (auto& entry : walk) {
+    std::unique_ptr<CDDCommand> command(Model().GetCommand(m_Access, &entry.second));
     if (!command) continue;
     // With a previous transaction only its own command is searched again.
     if (previous) {

@@ -222,6 +222,9 @@ public:
   // "CBuiltinLibrary::AccessVariable". The name "___BRV___NaN" gives a Float variable holding
   // a quiet NaN without reading anything.
   CDDVariable* AccessVariable(const CDDDefinition* definition);
+  // The value of the variable AccessVariable would hand out (as getFilledValue gives it), read and
+  // backed up the same way, for a caller that only reads the value: no copy of the variable.
+  CDDCommonVariant AccessVariableValue(const CDDDefinition* definition);
   // The same for arrays.
   CDDArray* AccessArray(const CDDDefinition* definition);
   // True when the run's object is a variable and the running method is one of its actions;
@@ -244,6 +247,10 @@ public:
   CDDDefinition* LookUpDefinition(const CStrPP& name);
   // The data set of the run's access type, null when unbound (error 1001 when it is of another make).
   CDataSet* RunDataSet();
+  // The run's data set for an access to the item by AccessVariable, AccessArray or
+  // AccessVariableValue, with the item recorded as accessed; a missing definition or data set fails
+  // the access as they do.
+  CDataSet& AccessDataSet(const CDDDefinition* definition);
 
   // ---- user-interaction and value built-ins ----
   // Called only inside a catch block: reports what the built-in caught at level 2 (the run

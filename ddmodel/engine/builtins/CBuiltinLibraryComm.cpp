@@ -2,6 +2,7 @@
 // more-status request and the handling of response codes.
 
 #include <memory>
+#include <utility>
 
 #include "ddmodel/engine/IEngineContext.h"
 #include "ddmodel/engine/IProcessingModel.h"
@@ -158,13 +159,19 @@ void RunNamedCommand(CBuiltinLibrary& library, const CStrPP& name, enumDDCommand
     return;
   }
   const CDDTransactionSet* set = command->getcTransactionSet();
-  if (!set) return;
+  if (!set || set->getCount() == 0) return;
   try {
-    for (const auto& entry : *set) {
-      CDDTransactionDef transaction(*command, entry.second.getTNo());
+    // Each transaction runs on a command as GetCommand handed it out: a copy for each but the last,
+    // which takes the command itself (its set is not looked at afterwards).
+    for (auto next = set->begin(), end = set->end();;) {
+      const int32_t number = next->second.getTNo();
+      const bool last = ++next == end;
+      CDDTransactionDef transaction =
+          last ? CDDTransactionDef(std::move(*command), number) : CDDTransactionDef(*command, number);
       const int32_t answer = model->ExecuteTransaction(library.getAccess(), &transaction);
       library.HandleResponseCode(transaction.getCommandResponseCode());
       if (transaction.getCommunicationResult() != BI_SUCCESS || answer != BI_SUCCESS) library.SetStopFlag();
+      if (last) break;
     }
   } catch (const ECommonException& error) {
     library.ReportError(error.getErrorDescription().Len() > 0 ? error.getErrorDescription() : error.getErrorSource(),

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,13 +207,17 @@ void CBuiltinLibrary::FailAccess(const CDDDefinition* definition) {
   throw ECommonException(DD_E_NOTIMPL, CStrPP(kAccessSource), CStrPP());
 }
 
-CDDObject* CBuiltinLibrary::AccessItem(const CDDDefinition* definition, bool wantArray) {
+CDataSet& CBuiltinLibrary::AccessDataSet(const CDDDefinition* definition) {
   CDataSet* dataSet = RunDataSet();
   if (!definition || !dataSet) FailAccess(definition);
   // Recorded before the read: the data set backs up whatever it reads, also an item of the wrong
   // kind, and every backup must go back or be dropped when the run ends.
   if (!m_AccessedDefinitions->IsInSet(definition->getID())) m_AccessedDefinitions->Add(*definition);
-  std::unique_ptr<CDDObject> object(dataSet->GetMethodObject(*definition));
+  return *dataSet;
+}
+
+CDDObject* CBuiltinLibrary::AccessItem(const CDDDefinition* definition, bool wantArray) {
+  std::unique_ptr<CDDObject> object(AccessDataSet(definition).GetMethodObject(*definition));
   const bool fits = object && (wantArray ? object->CastToArray() != nullptr : object->CastToVariable() != nullptr);
   if (!fits) FailAccess(definition);
   return object.release();
@@ -226,6 +231,14 @@ CDDVariable* CBuiltinLibrary::AccessVariable(const CDDDefinition* definition) {
     return variable.release();
   }
   return AccessItem(definition, false)->CastToVariable();
+}
+
+CDDCommonVariant CBuiltinLibrary::AccessVariableValue(const CDDDefinition* definition) {
+  if (definition && definition->getName() == kNaNVariableName)
+    return CDDCommonVariant(std::numeric_limits<float>::quiet_NaN());
+  std::optional<CDDCommonVariant> value(AccessDataSet(definition).GetMethodVariableValue(*definition));
+  if (!value) FailAccess(definition);
+  return *std::move(value);
 }
 
 CDDArray* CBuiltinLibrary::AccessArray(const CDDDefinition* definition) {

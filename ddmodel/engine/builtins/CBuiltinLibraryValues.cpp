@@ -58,10 +58,10 @@ bool AssignValue(CBuiltinLibrary& library, const char* builtin, const CStrPP& na
 // The value of a variable by name as a long; 0 when it cannot be reached (reported as not found
 // when reportMissing) or converted (a type error).
 int32_t ReadLong(CBuiltinLibrary& library, const char* builtin, const CStrPP& name, bool reportMissing) {
-  VariablePtr variable;
+  CDDCommonVariant value;
   try {
     std::unique_ptr<CDDDefinition> definition(library.LookUpDefinition(name));
-    variable.reset(library.AccessVariable(definition.get()));
+    value = library.AccessVariableValue(definition.get());
   } catch (const ECommonException&) {
     if (reportMissing) {
       CStrPP text(kVariableNotFound);
@@ -70,7 +70,6 @@ int32_t ReadLong(CBuiltinLibrary& library, const char* builtin, const CStrPP& na
     }
     return 0;
   }
-  const CDDCommonVariant& value = *variable->getcValue();
   try {
     return value.getLong();
   } catch (const ECommonException&) {
@@ -193,8 +192,8 @@ bool CBuiltinLibrary::AssignVar(const CStrPP& destination, const CStrPP& source)
     std::unique_ptr<CDDDefinition> destinationDefinition(LookUpDefinition(destination));
     VariablePtr target(AccessVariable(destinationDefinition.get()));
     std::unique_ptr<CDDDefinition> sourceDefinition(LookUpDefinition(source));
-    VariablePtr from(AccessVariable(sourceDefinition.get()));
-    EngineSetVariableValue(m_Context, m_Access, *target, *from->getcValue());
+    const CDDCommonVariant from(AccessVariableValue(sourceDefinition.get()));
+    EngineSetVariableValue(m_Context, m_Access, *target, from);
   } catch (...) {
     ReportBuiltinFailure("AssignVar");
     trace.Exit(2);
@@ -210,8 +209,7 @@ double CBuiltinLibrary::FloatValue(const CStrPP& name) {
   CBuiltinTraceScope trace(*this, "BuiltinMethod FloatValue");
   try {
     std::unique_ptr<CDDDefinition> definition(LookUpDefinition(name));
-    VariablePtr variable(AccessVariable(definition.get()));
-    const double value = variable->getcValue()->getDouble();
+    const double value = AccessVariableValue(definition.get()).getDouble();
     trace.Exit(1);
     return value;
   } catch (const ECommonException&) {
@@ -259,10 +257,10 @@ int32_t CBuiltinLibrary::LongValue(const CStrPP& name) {
 void CBuiltinLibrary::StringValue(const CStrPP& name, char* buffer, int32_t maxLength) {
   CBuiltinTraceScope trace(*this, "BuiltinMethod StringValue");
   try {
-    VariablePtr variable;
+    CDDCommonVariant value;
     try {
       std::unique_ptr<CDDDefinition> definition(LookUpDefinition(name));
-      variable.reset(AccessVariable(definition.get()));
+      value = AccessVariableValue(definition.get());
     } catch (const ECommonException&) {
       CStrPP report(kVariableNotFound);
       report << name;
@@ -270,7 +268,6 @@ void CBuiltinLibrary::StringValue(const CStrPP& name, char* buffer, int32_t maxL
       trace.Exit(2);
       return;
     }
-    const CDDCommonVariant& value = *variable->getcValue();
     CStrPP text;
     try {
       text = value.getString();

@@ -12,6 +12,7 @@
 #include "ddmodel/engine/tests/SlotOrder.h"
 #include "ddmodel/foundation/CDDCollections.h"
 #include "ddmodel/variables/CDDArray.h"
+#include "platform/trace/Discard.h"
 
 namespace {
 
@@ -159,6 +160,29 @@ TEST_F(BuiltinRunTest, AnItemOfTheWrongKindReachedByNameLeavesNoBackupBehind) {
   }
   std::unique_ptr<CDDObject> stored(engine.offline.ReadObject(CDDDefinition(kArrayId, CStrPP("A"), i_ddoKArrayDef)));
   EXPECT_EQ(stored->CastToArray()->getItem(0)->getLong(), 100);
+}
+
+TEST_F(BuiltinRunTest, AValueReadByNameIsBackedUpAsAnAccessedVariableIs) {
+  EngineSetVariableValue(&engine.context, DD_ACCESS_OFFLINE, *engine.Stored(DD_ACCESS_OFFLINE, kVarId),
+                         CDDCommonVariant(4L));
+  {
+    auto run = Start(DD_ACCESS_OFFLINE);
+    std::unique_ptr<CDDDefinition> d(run->LookUpDefinition(CStrPP("V")));
+    EXPECT_EQ(run->AccessVariableValue(d.get()).getLong(), 4);
+    EXPECT_EQ(engine.offline.GetMethodBackupCount(), 1);
+    // Changed after the read, the value goes back to the one read when the run is abandoned.
+    EngineSetVariableValue(&engine.context, DD_ACCESS_OFFLINE, *engine.Stored(DD_ACCESS_OFFLINE, kVarId),
+                           CDDCommonVariant(8L));
+    run->SetResult(BI_ABORT);
+  }
+  EXPECT_EQ(engine.Stored(DD_ACCESS_OFFLINE, kVarId)->getValue()->getLong(), 4);
+  EXPECT_EQ(engine.offline.GetMethodBackupCount(), 0);
+
+  // An item that is no variable fails the read as AccessVariable does.
+  auto run = Start(DD_ACCESS_OFFLINE);
+  std::unique_ptr<CDDDefinition> array(run->LookUpDefinition(CStrPP("A")));
+  EXPECT_THROW(kv::Discard(run->AccessVariableValue(array.get())), ECommonException);
+  EXPECT_TRUE(run->GetStopFlag());
 }
 
 TEST_F(BuiltinRunTest, AResetLibraryEndsWithoutTouchingTheDataSet) {
