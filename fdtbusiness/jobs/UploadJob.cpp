@@ -300,25 +300,24 @@ void CAsnycDataHandler::FindFailedReads(CJobStatusClass& job) {
   if (!items) return;
   // Answers whether the scan goes on.
   const auto visit = [&](ComPtr<ICDDObject>& object, i_enumDDObjectKind kind) {
-    const auto readFailed = [](ICDDVariable* v) {
-      return Flag(v, &ICDDVariable::get_Validity) && FlagOf(v, &ICDDVariable::get_Handling, i_ddvhTRead) &&
-             !IsLocal(v) && !Text(v, &ICDDVariable::get_ErrorText).empty();
+    // The error text is looked at first: nearly every item has none, and the class (IsLocal) costs
+    // an object of its own. `text` takes it.
+    const auto readFailed = [](ICDDVariable* v, std::string& text) {
+      text = Text(v, &ICDDVariable::get_ErrorText);
+      return !text.empty() && Flag(v, &ICDDVariable::get_Validity) &&
+             FlagOf(v, &ICDDVariable::get_Handling, i_ddvhTRead) && !IsLocal(v);
     };
     std::string hit;
     bool found = false;
     if (kind == i_ddoKArrayDef) {
       ComPtr<ICDDArray> array = Object(object.Get(), &ICDDObject::get_CastToArray);
-      if (array && Flag(array.Get(), &ICDDArray::get_Validity) && !IsLocal(array.Get()) &&
-          !Text(array.Get(), &ICDDArray::get_ErrorText).empty()) {
-        found = true;
+      if (array) {
         hit = Text(array.Get(), &ICDDArray::get_ErrorText);
+        found = !hit.empty() && Flag(array.Get(), &ICDDArray::get_Validity) && !IsLocal(array.Get());
       }
     } else if (kind == i_ddoKVariableDef) {
       ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
-      if (variable && readFailed(variable.Get())) {
-        found = true;
-        hit = Text(variable.Get(), &ICDDVariable::get_ErrorText);
-      }
+      found = variable && readFailed(variable.Get(), hit);
     } else if (kind == i_ddoKRecordDef) {
       ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
       for (const ComPtr<ICDDMember>& member :
@@ -331,9 +330,10 @@ void CAsnycDataHandler::FindFailedReads(CJobStatusClass& job) {
             Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
           if (memberObject) variable = Object(memberObject.Get(), &ICDDObject::get_CastToVariable);
         }
-        if (variable && readFailed(variable.Get())) {
+        std::string text;
+        if (variable && readFailed(variable.Get(), text)) {
           job.JobErrors = true;
-          if (!continueUploadAfterError_) job.ErrorText = Text(variable.Get(), &ICDDVariable::get_ErrorText);
+          if (!continueUploadAfterError_) job.ErrorText = text;
           break;
         }
       }
