@@ -643,6 +643,37 @@ int32_t CDataSet::StoreCopyOf(CDefinitionLock* token, CDDObject& object, bool cl
   return effects.result;
 }
 
+bool CDataSet::HoldsStoredCopy(int32_t id, CDDVariable& taken) {
+  if (taken.getErrorCode() != 0 || m_Locks->holds(id)) return false;
+  CDDObjectPtr* entry = EntryById(id);
+  CDDObject* stored = entry != nullptr ? entry->getPtr() : nullptr;
+  CDDVariable* held = stored != nullptr ? AssignableInPlace(*stored, taken) : nullptr;
+  // The store gives the variable this data set's availability times, and a Local one the
+  // available flag with the time now, whatever the copy holds.
+  if (held == nullptr || held->getDynamicAvailability() != m_DynamicAvailability ||
+      held->getStaticAvailability() != m_StaticAvailability)
+    return false;
+  const bool local = taken.HasClass(ddvCLocal);
+  const bool mirrored = IsMirrored(*held);
+  if (mirrored) {
+    // Mirrored back into the twin's own variable (MirrorBackInPlace), a copy that changes nothing
+    // here changes nothing there but what the twin's store gives it alike.
+    if (m_Twin == nullptr || m_Twin->m_Replaced != nullptr || m_Twin->IsLent(taken) ||
+        taken.getDynamicAvailability() != m_Twin->m_DynamicAvailability ||
+        taken.getStaticAvailability() != m_Twin->m_StaticAvailability)
+      return false;
+    CDDObjectPtr* twin = m_Twin->EntryById(id);
+    if (twin == nullptr || twin->getPtr() != &taken) return false;
+  }
+  if (!held->HoldsCopyOf(taken, {.availabilityTimes = true, .available = local})) return false;
+  if (local) {
+    StampStoredVariable(*held);
+    // The mirroring back, unless the twin holds the item's lock.
+    if (mirrored && !m_Twin->m_Locks->holds(id)) m_Twin->StampStoredVariable(taken);
+  }
+  return true;
+}
+
 bool CDataSet::MirrorBackInPlace(CDDVariable& stored, CDDObject& source, bool clearedError) {
   if (m_Twin == nullptr || m_Twin->m_Replaced != nullptr) return false;
   if (!IsMirrored(stored)) return true;
@@ -890,9 +921,11 @@ bool CDataSet::CopyValuesFrom(CDataSet& source, bool available, const CopyCompar
         comparing = false;
       }
     }
-    DefinitionLockPtr token(LockDefinition(definition));
-    if (token) StoreCopyOf(token.get(), *variable, true);
-    token.reset();
+    // A variable the upload or download left as it was is not assigned again.
+    if (!HoldsStoredCopy(id, *variable)) {
+      DefinitionLockPtr token(LockDefinition(definition));
+      if (token) StoreCopyOf(token.get(), *variable, true);
+    }
     // As SetVariableAvailable sets it, found by the id (the source's definition may be gone).
     if (CDDObject* held = online ? FindStoredObjectById(id) : nullptr) SetFlagOn(Flag::Available, available, *held);
   }

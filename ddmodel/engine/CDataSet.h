@@ -159,7 +159,8 @@ public:
   // set keeps its own), then every array, then every record, each in id order, taken as ReadObject
   // hands it out. A variable's error code and text are cleared when the code is not 0, an array's
   // when either is set. Each is stored under its lock (not when the item is locked); a variable is
-  // assigned into the held one where Store would. Into the online data set, each variable is then
+  // assigned into the held one where Store would, and left as it is where it holds the copy already
+  // (HoldsStoredCopy). Into the online data set, each variable is then
   // marked available or not by `available`, and at the end every item's attributes are marked
   // unavailable. With `differs`, the variables are compared before they are stored
   // (differs(taken, held): taken is the source's variable itself, held this data set's, each read as
@@ -244,6 +245,12 @@ private:
   // may be the other data set's own, which mirroring the store back may replace: the caller does
   // not use it afterwards.
   int32_t StoreCopyOf(CDefinitionLock* token, CDDObject& object, bool clearError);
+  // Whether StoreCopyOf(token, taken, true) would leave the item's held variable as it is, and the
+  // mirroring back the twin's (taken being the twin's own): then what the store and its mirroring
+  // give a Local variable alike is given (the available flag, stamped now). False, with nothing
+  // done, when the store may change anything: the item locked, a store that would replace the held
+  // object, a field that differs, a mirroring other than in place.
+  bool HoldsStoredCopy(int32_t id, CDDVariable& taken);
   // Mirrors a StoreCopyOf of the twin's own held variable back into it: the twin's variable is
   // brought in place to what a mirror store would put there (a new copy replacing it). False when
   // the object is not the twin's held variable, or a rollback in the twin keeps what stores replace:

@@ -61,6 +61,17 @@ bool CItemTexts::operator==(const CItemTexts& other) const {
   return true;
 }
 
+bool CItemTexts::SameAs(const CItemTexts& other) const {
+  if (m_Block == other.m_Block) return true;
+  for (int which = 0; which < kCount; ++which) {
+    const CStrPP& a = get(static_cast<Text>(which));
+    const CStrPP& b = other.get(static_cast<Text>(which));
+    if (&a != &b && (a.Len() != b.Len() || std::memcmp(a.ptr(), b.ptr(), static_cast<size_t>(a.Len())) != 0))
+      return false;
+  }
+  return true;
+}
+
 void CItemTexts::Serialize(Text which, std::ostream& stream) const { get(which).Serialize(stream); }
 
 void CItemTexts::Deserialize(Text which, std::istream& stream) {

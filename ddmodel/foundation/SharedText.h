@@ -52,6 +52,9 @@ public:
   void put(Text which, const CSharedText& text);
 
   bool operator==(const CItemTexts& other) const;
+  // Every text alike byte for byte (operator== compares texts as the process's text comparison
+  // does, which may ignore case).
+  bool SameAs(const CItemTexts& other) const;
 
   // One text's binary form (CStrPP's); reading keeps the held text on failure.
   void Serialize(Text which, std::ostream& stream) const;

@@ -1,5 +1,6 @@
 #include "ddmodel/variables/CDDObjectVariable.h"
 
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -74,6 +75,70 @@ void CDDObjectVariable::CopyFields(const CDDObjectVariable& other) {
   m_DynamicAvailability = other.m_DynamicAvailability;
   m_StaticAvailability = other.m_StaticAvailability;
   m_LastSetTime = other.m_LastSetTime;
+}
+
+namespace {
+
+bool SameBytes(const CStrPP& a, const CStrPP& b) {
+  if (&a == &b) return true;  // one shared text
+  return a.Len() == b.Len() && (a.Len() == 0 || std::memcmp(a.ptr(), b.ptr(), static_cast<size_t>(a.Len())) == 0);
+}
+
+// Kind, id, name and named parameters alike (operator== finds an item by id or name alone).
+bool SameDefinition(const CDDDefinition* a, const CDDDefinition* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return a->getKind() == b->getKind() && a->getID() == b->getID() && SameBytes(a->getcName(), b->getcName()) &&
+         a->getcNamedParameters() == b->getcNamedParameters();
+}
+
+// Both holders read as the same object: both default, or both holding the one object.
+template <class Holder>
+bool SamePart(const Holder& a, const Holder& b) {
+  return a.IsDefault() ? b.IsDefault() : !b.IsDefault() && a.get() == b.get();
+}
+
+// The class flags alike bit for bit. A class that was handed out for writing is copied with every
+// copy of its item: the one held and the one copied are then two objects.
+bool SameClass(const CDDVariableClass* a, const CDDVariableClass* b) {
+  if (a == b) return true;
+  return a != nullptr && b != nullptr && a->getcBitArray().SameBytes(b->getcBitArray());
+}
+
+// The same definitions, each alike (SameDefinition).
+bool SameRelations(const SharedDefaultOwned<CDDVariableDefinitionSet>& a,
+                   const SharedDefaultOwned<CDDVariableDefinitionSet>& b) {
+  if (SamePart(a, b)) return true;
+  const CDDVariableDefinitionSet* x = a.get();
+  const CDDVariableDefinitionSet* y = b.get();
+  if (x == nullptr || y == nullptr || x->getCount() != y->getCount()) return false;
+  for (const auto& entry : *x) {
+    if (!SameDefinition(&entry.second, y->getcItem(entry.first))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CDDObjectVariable::HoldsCopyOf(const CDDObjectVariable& other, StateLeftOut leftOut) const {
+  // The plain fields first: an item that differs nearly always differs in one of them.
+  if (getChangeLevel() != other.getChangeLevel() || getLastChangeLevel() != other.getLastChangeLevel() ||
+      getAttributesAvailable() != other.getAttributesAvailable() || m_ErrorCode != other.m_ErrorCode ||
+      m_ReadTimeOut != other.m_ReadTimeOut || m_WriteTimeOut != other.m_WriteTimeOut ||
+      m_Validity != other.m_Validity || m_IsChecked != other.m_IsChecked || m_ToBeWritten != other.m_ToBeWritten ||
+      m_ToBeEdited != other.m_ToBeEdited || m_Availability != other.m_Availability)
+    return false;
+  if (!leftOut.available && (m_Available != other.m_Available || m_LastSetTime != other.m_LastSetTime)) return false;
+  if (!leftOut.availabilityTimes &&
+      (m_DynamicAvailability != other.m_DynamicAvailability || m_StaticAvailability != other.m_StaticAvailability))
+    return false;
+  if (!SameClass(m_Class.get(), other.m_Class.get()) || !SamePart(m_ResponseCodes, other.m_ResponseCodes) ||
+      !SamePart(m_LastResponseCode, other.m_LastResponseCode) || !SamePart(m_PreEditActions, other.m_PreEditActions) ||
+      !SamePart(m_PostEditActions, other.m_PostEditActions) || !SamePart(m_PreReadActions, other.m_PreReadActions) ||
+      !SamePart(m_PostReadActions, other.m_PostReadActions) || !SamePart(m_PreWriteActions, other.m_PreWriteActions) ||
+      !SamePart(m_PostWriteActions, other.m_PostWriteActions) || !SameRelations(m_Relations, other.m_Relations))
+    return false;
+  return m_Texts.SameAs(other.m_Texts) && SameDefinition(getcDefinition(), other.getcDefinition()) &&
+         SameDefinition(m_UnitVariable.get(), other.m_UnitVariable.get());
 }
 
 bool CDDObjectVariable::operator==(const CDDObjectVariable& other) const {

@@ -58,6 +58,18 @@ public:
   // Always true. Not an ordering: never use it as a comparator; order items by definition id.
   bool operator<(const CDDObjectVariable& other) const;
 
+  // What a comparison of the copied state (HoldsCopyOf) leaves out: the fields a data set gives
+  // every value item it stores (its availability times) and a Local one (Available, LastSetTime).
+  struct StateLeftOut {
+    bool availabilityTimes = false;  // DynamicAvailability and StaticAvailability
+    bool available = false;          // the stored Available flag and LastSetTime
+  };
+  // Whether becoming a copy of other (the definition, change levels, flag and every field this class
+  // copies) would leave this item as it is, but for what `leftOut` names. Decided in place and on the
+  // safe side: a sub-object counts as alike only when both hold the same one (shared, or both the
+  // default), a definition when kind, id, name and named parameters are alike, texts byte for byte.
+  bool HoldsCopyOf(const CDDObjectVariable& other, StateLeftOut leftOut) const;
+
   // This item when its definition has kind Variable (0) or Array (8). CastToVariable and
   // CastToArray are overridden by CDDVariable and CDDArray, each for its own kind.
   CDDObjectVariable* CastToObjectVariable() override;

@@ -142,6 +142,11 @@ void CDDVariable::CopyFrom(const CDDVariable& other) {
   AssignObjectState(other);
 }
 
+bool CDDVariable::HoldsCopyOf(const CDDVariable& other, StateLeftOut leftOut) const {
+  return m_Value.HoldsSameAs(other.m_Value) && m_TypeInfo.get() == other.m_TypeInfo.get() &&
+         m_Handling.SameBytes(other.m_Handling) && CDDObjectVariable::HoldsCopyOf(other, leftOut);
+}
+
 bool CDDVariable::operator==(const CDDVariable& other) const {
   if (!CDDObjectVariable::operator==(other)) return false;
   if (!VariantsEqual(m_Value, other.m_Value)) return false;

@@ -35,6 +35,11 @@ public:
   // what both hold alike (shared parts, texts, the definition's storage) is kept, not rebuilt.
   void CopyFrom(const CDDVariable& other);
 
+  // Whether CopyFrom(other) would leave this variable as it is, but for what `leftOut` names (see
+  // CDDObjectVariable::HoldsCopyOf; the type counts as alike only when both share it, the value
+  // when HoldsSameAs says so). The fallback default is a cache of the type's and takes no part.
+  bool HoldsCopyOf(const CDDVariable& other, StateLeftOut leftOut) const;
+
   // Base parts, value (a comparison that throws counts as "not equal"), types and handling equal.
   bool operator==(const CDDVariable& other) const;
   bool operator!=(const CDDVariable& other) const { return !(*this == other); }

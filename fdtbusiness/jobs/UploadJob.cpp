@@ -106,23 +106,22 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
     ComPtr<ICDDDefinition> definition = Object(item.Get(), &ICDDMenuItem::get_Definition);
     items->push_back({item, definition, i_ddoKUndefined});
     if (!definition) continue;
-    ComPtr<ICDDObject> object;
-    Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
     const i_enumDDObjectKind kind = KindOf(definition.Get());
     items->back().kind = kind;
+    const bool valueItem = kind == i_ddoKVariableDef || kind == i_ddoKArrayDef;
+    // Marks the item's value (a variable's, an array's) and its attributes unavailable; a data set
+    // without the item changes nothing.
+    const auto markUnavailable = [&] {
+      if (valueItem) Check(online->SetVariableAvailable(definition.Get(), false));
+      Check(online->SetAttributesAvailable(definition.Get(), false));
+    };
+    ComPtr<ICDDObject> object;
     bool done = false;
-    if (object && kind == i_ddoKVariableDef) {
-      ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
-      if (variable && ClearError(variable.Get())) Check(online->WriteObject(object.Get(), &done));
-      Check(online->SetVariableAvailable(definition.Get(), false));
-    } else if (object && kind == i_ddoKArrayDef) {
-      ComPtr<ICDDArray> array = Object(object.Get(), &ICDDObject::get_CastToArray);
-      if (array && ClearError(array.Get())) Check(online->WriteObject(object.Get(), &done));
-      Check(online->SetVariableAvailable(definition.Get(), false));
-    } else if (object && kind == i_ddoKRecordDef) {
+    if (kind == i_ddoKRecordDef) {
       // Each member's variable is cleared and stored into the online data set, which the item's
       // object is read from below.
-      ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
+      Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
+      ComPtr<ICDDRecord> record = object ? Object(object.Get(), &ICDDObject::get_CastToRecord) : nullptr;
       for (const ComPtr<ICDDMember>& member :
            record ? RecordMembers(record.Get()) : std::vector<ComPtr<ICDDMember>>{}) {
         ComPtr<ICDDDefinition> memberDefinition = Object(member.Get(), &ICDDMember::get_Definition);
@@ -134,11 +133,28 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
         if (variable && ClearError(variable.Get())) Check(online->WriteObject(memberObject.Get(), &done));
         Check(online->SetVariableAvailable(memberDefinition.Get(), false));
       }
+      markUnavailable();
+      Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
+    } else {
+      // Marked first and read once: the object read then is what the item's object becomes, unless
+      // a failure left in it is cleared and stored, which takes the marks once more.
+      markUnavailable();
+      Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
+      bool cleared = false;
+      if (object && kind == i_ddoKVariableDef) {
+        ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
+        cleared = variable && ClearError(variable.Get());
+      } else if (object && kind == i_ddoKArrayDef) {
+        ComPtr<ICDDArray> array = Object(object.Get(), &ICDDObject::get_CastToArray);
+        cleared = array && ClearError(array.Get());
+      }
+      if (cleared) {
+        Check(online->WriteObject(object.Get(), &done));
+        markUnavailable();
+        Check(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()));
+      }
     }
-    Check(online->SetAttributesAvailable(definition.Get(), false));
-    ComPtr<ICDDObject> current;
-    Check(online->ReadObject(definition.Get(), current.ReleaseAndGetAddressOf()));
-    if (current) Check(item->put_Object(current.Get()));
+    if (object) Check(item->put_Object(object.Get()));
   }
   ComPtr<IDDGUIManage> manage = QueryAs<IDDGUIManage>(gui.Get());
   if (manage) Check(manage->GetLockObject(job.LockObject.ReleaseAndGetAddressOf()));
@@ -300,25 +316,24 @@ void CAsnycDataHandler::FindFailedReads(CJobStatusClass& job) {
   if (!items) return;
   // Answers whether the scan goes on.
   const auto visit = [&](ComPtr<ICDDObject>& object, i_enumDDObjectKind kind) {
-    const auto readFailed = [](ICDDVariable* v) {
-      return Flag(v, &ICDDVariable::get_Validity) && FlagOf(v, &ICDDVariable::get_Handling, i_ddvhTRead) &&
-             !IsLocal(v) && !Text(v, &ICDDVariable::get_ErrorText).empty();
+    // The error text is looked at first: nearly every item has none, and the class (IsLocal) costs
+    // an object of its own. `text` takes it.
+    const auto readFailed = [](ICDDVariable* v, std::string& text) {
+      text = Text(v, &ICDDVariable::get_ErrorText);
+      return !text.empty() && Flag(v, &ICDDVariable::get_Validity) &&
+             FlagOf(v, &ICDDVariable::get_Handling, i_ddvhTRead) && !IsLocal(v);
     };
     std::string hit;
     bool found = false;
     if (kind == i_ddoKArrayDef) {
       ComPtr<ICDDArray> array = Object(object.Get(), &ICDDObject::get_CastToArray);
-      if (array && Flag(array.Get(), &ICDDArray::get_Validity) && !IsLocal(array.Get()) &&
-          !Text(array.Get(), &ICDDArray::get_ErrorText).empty()) {
-        found = true;
+      if (array) {
         hit = Text(array.Get(), &ICDDArray::get_ErrorText);
+        found = !hit.empty() && Flag(array.Get(), &ICDDArray::get_Validity) && !IsLocal(array.Get());
       }
     } else if (kind == i_ddoKVariableDef) {
       ComPtr<ICDDVariable> variable = Object(object.Get(), &ICDDObject::get_CastToVariable);
-      if (variable && readFailed(variable.Get())) {
-        found = true;
-        hit = Text(variable.Get(), &ICDDVariable::get_ErrorText);
-      }
+      found = variable && readFailed(variable.Get(), hit);
     } else if (kind == i_ddoKRecordDef) {
       ComPtr<ICDDRecord> record = Object(object.Get(), &ICDDObject::get_CastToRecord);
       for (const ComPtr<ICDDMember>& member :
@@ -331,9 +346,10 @@ void CAsnycDataHandler::FindFailedReads(CJobStatusClass& job) {
             Check(online->ReadObject(memberDefinition.Get(), memberObject.ReleaseAndGetAddressOf()));
           if (memberObject) variable = Object(memberObject.Get(), &ICDDObject::get_CastToVariable);
         }
-        if (variable && readFailed(variable.Get())) {
+        std::string text;
+        if (variable && readFailed(variable.Get(), text)) {
           job.JobErrors = true;
-          if (!continueUploadAfterError_) job.ErrorText = Text(variable.Get(), &ICDDVariable::get_ErrorText);
+          if (!continueUploadAfterError_) job.ErrorText = text;
           break;
         }
       }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -695,6 +696,31 @@ TEST_F(DataSetTest, CopyLeavesTheSourceAsItWasAndMirroredItemsAlike) {
   EXPECT_TRUE(sets.offline.QueryDisconnect());
 }
 
+namespace {
+
+// Both data sets of the pair hold the variables (`mirrored` are mirrored): the offline one with the
+// dynamic availability time 700, the online one with the static time 3000.
+void HoldInBoth(DataSetPair& sets, const std::set<int32_t>& mirrored, const std::vector<CDDVariable>& variables) {
+  sets.model.mirroredIds = mirrored;
+  sets.offline.SetDynamicAvailability(700);
+  sets.online.SetStaticAvailability(3000);
+  for (CDataSet* ds : {&sets.offline, &sets.online}) {
+    for (CDDVariable v : variables) ds->AddNewObject(&v);
+  }
+}
+
+// Each data set holds its items as the other way's does (each object equal), modified alike.
+void ExpectWaysAlike(DataSetPair (&ways)[2], const std::vector<int32_t>& ids, const std::string& what) {
+  for (const int32_t access : {DD_ACCESS_ONLINE, DD_ACCESS_OFFLINE}) {
+    CDataSet& copied = ways[0].Of(access);
+    CDataSet& stored = ways[1].Of(access);
+    EXPECT_EQ(DescribeHeld(copied, ids, &stored), DescribeHeld(stored, ids, &stored)) << what << ", access " << access;
+    EXPECT_EQ(copied.GetModified(), stored.GetModified()) << what << ", access " << access;
+  }
+}
+
+}  // namespace
+
 // A copy between the data sets mirrors each mirrored item back into its source. The source's own
 // variable is brought up to date in place: it ends as a store of a copy of the target's variable
 // leaves it (the general mirror), and a rollback in the source still gets the object it replaces.
@@ -706,15 +732,10 @@ TEST(DataSetCopy, MirroringBackIntoTheSourceEndsAsAMirrorStore) {
     DataSetPair ways[2];  // [0] copies with CopyValuesFrom, [1] stores copies one by one
     CDDObjectSet keepers[2];
     for (DataSetPair& sets : ways) {
-      sets.model.mirroredIds = {10, 20};
-      sets.offline.SetDynamicAvailability(700);
-      sets.online.SetStaticAvailability(3000);
-      for (CDataSet* ds : {&sets.offline, &sets.online}) {
-        CDDVariable a = MakeVariable(10, "A", CDDCommonVariant(1L));
-        CDDVariable b = WithClass(MakeVariable(20, "B", CDDCommonVariant(2L)), ddvCLocal);
-        CDDVariable c = MakeVariable(50, "C", CDDCommonVariant(3L));
-        for (CDDVariable* v : {&a, &b, &c}) ds->AddNewObject(v);
-      }
+      HoldInBoth(sets, {10, 20},
+                 {MakeVariable(10, "A", CDDCommonVariant(1L)),
+                  WithClass(MakeVariable(20, "B", CDDCommonVariant(2L)), ddvCLocal),
+                  MakeVariable(50, "C", CDDCommonVariant(3L))});
       CDDVariable a = Stored(sets.online, 10);
       a.putValue(CDDCommonVariant(11L));
       a.putErrorCode(5);
@@ -746,13 +767,7 @@ TEST(DataSetCopy, MirroringBackIntoTheSourceEndsAsAMirrorStore) {
         Store(ways[1].offline, copy);
       }
     }
-    for (const int32_t access : {DD_ACCESS_ONLINE, DD_ACCESS_OFFLINE}) {
-      CDataSet& copied = ways[0].Of(access);
-      CDataSet& stored = ways[1].Of(access);
-      EXPECT_EQ(DescribeHeld(copied, ids, &stored), DescribeHeld(stored, ids, &stored))
-          << "rollback " << rollback << ", access " << access;
-      EXPECT_EQ(copied.GetModified(), stored.GetModified()) << "rollback " << rollback << ", access " << access;
-    }
+    ExpectWaysAlike(ways, ids, "rollback " + std::to_string(rollback));
     EXPECT_EQ(Stored(ways[0].online, 10).getErrorCode(), 0) << rollback;
     EXPECT_EQ(Stored(ways[0].online, 50).getcValuePlain()->getLong(), 3) << rollback;
     EXPECT_EQ(keepers[0].getCount(), rollback ? 2 : 0);
@@ -762,6 +777,56 @@ TEST(DataSetCopy, MirroringBackIntoTheSourceEndsAsAMirrorStore) {
       EXPECT_TRUE(sets.online.QueryDisconnect());
       EXPECT_TRUE(sets.offline.QueryDisconnect());
     }
+  }
+}
+
+// An upload whose values did not change: a second copy ends in both data sets exactly as stores
+// of the copies one by one end, for unchanged plain, Local and mirrored variables, one whose class
+// the source handed out for writing (each copy then holds a class of its own), and one that did
+// change; the modified flags and the attributes that depend on a value alike.
+TEST(DataSetCopy, ACopyOfUnchangedVariablesEndsAsStoresOfTheCopies) {
+  DDScopedTickCountSource clock(&TestTicks);
+  g_Ticks = 20000;
+  const std::vector<int32_t> ids{10, 20, 50, 60, 70, 80};
+  const CDDDefinition menu = Def(40, "Menu", i_ddoKMenuDef);
+  DataSetPair ways[2];  // [0] copies again with CopyValuesFrom, [1] stores copies one by one
+  for (DataSetPair& sets : ways) {
+    std::vector<CDDVariable> variables{MakeVariable(10, "A", CDDCommonVariant(1L)),
+                                       WithClass(MakeVariable(20, "B", CDDCommonVariant(2L)), ddvCLocal),
+                                       WithClass(MakeVariable(50, "C", CDDCommonVariant(3L)), ddvCLocal),
+                                       MakeVariable(60, "D", CDDCommonVariant(4L)),
+                                       MakeVariable(70, "E", CDDCommonVariant(5L)),
+                                       WithClass(MakeVariable(80, "F", CDDCommonVariant(6L)), ddvCDynamic)};
+    for (CDDVariable& v : variables) v.shareNewTypeInfo(ddvTInt);  // as a package's variables share their types
+    HoldInBoth(sets, {50, 60}, variables);
+    for (CDataSet* ds : {&sets.offline, &sets.online}) {
+      CDDMenu m(menu);
+      ds->AddNewObject(&m);
+    }
+    ASSERT_NE(sets.online.FindStoredObjectById(80)->CastToVariable()->getClass(), nullptr);  // handed out
+    EXPECT_FALSE(sets.offline.CopyValuesFrom(sets.online, false, {}));
+    sets.offline.AddValueDependency(menu, Def(10, "A"));
+    sets.offline.SetAttributesAvailable(true, &menu);
+    sets.offline.PutModified(false);
+    sets.online.PutModified(false);
+    CDDVariable e = Stored(sets.online, 70);
+    e.putValue(CDDCommonVariant(55L));
+    Store(sets.online, e);
+  }
+  g_Ticks = 30000;
+  EXPECT_FALSE(ways[0].offline.CopyValuesFrom(ways[0].online, false, {}));
+  for (const int32_t id : ids) {
+    std::unique_ptr<CDDObject> read(ways[1].online.ReadObject(Def(id, "")));
+    Store(ways[1].offline, *read);
+  }
+  ExpectWaysAlike(ways, ids, "second copy");                        // the objects alike, LastSetTime included
+  EXPECT_EQ(Stored(ways[0].offline, 20).getLastSetTime(), 30000u);  // a Local variable is stamped anew
+  EXPECT_EQ(Stored(ways[0].offline, 70).getcValuePlain()->getLong(), 55);
+  EXPECT_TRUE(ways[0].offline.GetAttributesAvailable(menu));
+  EXPECT_TRUE(ways[0].offline.GetModified());
+  for (DataSetPair& sets : ways) {
+    EXPECT_TRUE(sets.online.QueryDisconnect());
+    EXPECT_TRUE(sets.offline.QueryDisconnect());
   }
 }
 

@@ -95,6 +95,41 @@ TEST(UploadJob, ADeviceErrorEndsTheUploadWithTheFailedVariable) {
   EXPECT_EQ(rig.ValueOf("phys_manufacturer_id", i_ddmaTOffline), offlineBefore);
 }
 
+// The error a failed upload leaves in the online variable is cleared as the next upload starts:
+// that upload reads the variable again, succeeds, and the offline data set takes the value.
+TEST(UploadJob, TheNextUploadClearsTheErrorAFailedOneLeft) {
+  JobRig rig;
+  FailScaleRead(rig);
+  rig.Bind();
+  const auto onlineErrorCode = [&] {
+    kv::ComPtr<ICDDObject> object;
+    EXPECT_EQ(
+        rig.model.Status(i_ddmaTOnline)
+            ->ReadObject(rig.model.Definition("func1_pv_upper_range_value").Get(), object.ReleaseAndGetAddressOf()),
+        S_OK);
+    kv::ComPtr<ICDDVariable> variable;
+    int32_t code = 0;
+    if (object && SUCCEEDED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf())) && variable) {
+      EXPECT_EQ(variable->get_ErrorCode(&code), S_OK);
+    }
+    return code;
+  };
+  for (const char* job : {"U1", "U2"}) {
+    rig.handler->StartJob(job, 0);
+    rig.RunJobs();
+    ASSERT_EQ(rig.handler->JobCount(), 0u) << job;
+    if (std::string(job) == "U1") {
+      EXPECT_NE(onlineErrorCode(), 0);  // the failed read's
+    }
+  }
+  const auto finished = rig.Entries("OnUploadFinished");
+  ASSERT_EQ(finished.size(), 2u) << rig.log.Text();
+  EXPECT_EQ(finished[0]->arguments, (std::vector<std::string>{"U1", "False"}));
+  EXPECT_EQ(finished[1]->arguments, (std::vector<std::string>{"U2", "True"}));
+  EXPECT_EQ(onlineErrorCode(), 0);
+  EXPECT_EQ(rig.ValueOf("func1_pv_upper_range_value", i_ddmaTOffline), Variant(10.0f));
+}
+
 TEST(UploadJob, ContinuingAfterErrorsReadsEveryItemAndReportsOnlyTheFailure) {
   JobRig stopping;
   FailScaleRead(stopping);
