@@ -11,6 +11,7 @@
 // gives null for a null argument, another implementation of the interface or a wrapper whose
 // object it may no longer touch.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <typeinfo>
@@ -102,30 +103,48 @@ protected:
 // this library is loaded (a library unloaded and another loaded could reuse the address).
 bool IsTypeOfThisLibrary(const std::type_info* type);
 
-// dynamic_cast<Target*>(source) for a cast across bases. Such a cast searches the class hierarchy
-// on every call, yet where Target lies in an object depends only on the object's dynamic type: for
-// this library's classes the answer is remembered per type, per thread.
-template <class Target, class Source>
-Target* CrossCast(Source* source) {
-  if (!source) return nullptr;
+// The remembered answers of one cross cast: which dynamic types it met and where Target lies in
+// each. Shared by every thread, without a lock on the common path: an entry is written whole
+// before the count that makes readers look at it grows (Remember).
+struct CrossCastTable {
+  // A cast meets few dynamic types (the wrappers of one model class); past the table's end it
+  // casts as dynamic_cast does.
+  static constexpr std::size_t kMaxKnown = 16;
   struct Known {
     const std::type_info* type;
     std::ptrdiff_t offset;  // of Target from the start of the whole object
   };
-  // A cast meets few dynamic types (the wrappers of one model class); past the table's end it
-  // casts as dynamic_cast does. The tables of all casts live in every thread that touches this
-  // library's thread-local data, so they are kept small.
-  constexpr std::size_t kMaxKnown = 16;
-  thread_local Known known[kMaxKnown];
-  thread_local std::size_t count = 0;
+  Known known[kMaxKnown]{};
+  std::atomic<std::size_t> count{0};
+
+  // The offset of a remembered type; false when the table does not know it.
+  bool Find(const std::type_info* type, std::ptrdiff_t& offset) const {
+    const std::size_t n = count.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (known[i].type == type) {
+        offset = known[i].offset;
+        return true;
+      }
+    }
+    return false;
+  }
+  // Remembers a type of this library (others are not: their identity may pass to another class).
+  void Remember(const std::type_info* type, std::ptrdiff_t offset);
+};
+
+// dynamic_cast<Target*>(source) for a cast across bases. Such a cast searches the class hierarchy
+// on every call, yet where Target lies in an object depends only on the object's dynamic type: for
+// this library's classes the answer is remembered per type.
+template <class Target, class Source>
+Target* CrossCast(Source* source) {
+  if (!source) return nullptr;
+  constinit static CrossCastTable table;
   const std::type_info* type = &typeid(*source);
   char* whole = static_cast<char*>(dynamic_cast<void*>(source));
-  for (std::size_t i = 0; i < count; ++i) {
-    if (known[i].type == type) return reinterpret_cast<Target*>(whole + known[i].offset);
-  }
+  std::ptrdiff_t offset = 0;
+  if (table.Find(type, offset)) return reinterpret_cast<Target*>(whole + offset);
   Target* target = dynamic_cast<Target*>(source);
-  if (target && count < kMaxKnown && IsTypeOfThisLibrary(type))
-    known[count++] = {type, reinterpret_cast<char*>(target) - whole};
+  if (target) table.Remember(type, reinterpret_cast<char*>(target) - whole);
   return target;
 }
 
