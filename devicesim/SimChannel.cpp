@@ -1,5 +1,7 @@
 #include "devicesim/SimChannel.h"
 
+#include <algorithm>
+
 #include "platform/com/ErrorInfo.h"
 #include "platform/fdt/FdtTypes.h"
 #include "platform/trace/IgnoreFailed.h"
@@ -93,24 +95,26 @@ void SimChannel::Schedule(Delivery delivery) {
   linkFreeTick_ = now + delay;
 
   const uint64_t number = nextDelivery_++;
-  auto shared = std::make_shared<Delivery>(std::move(delivery));
   std::weak_ptr<Alive> alive = alive_;
-  auto fire = [alive, number, shared] {
+  // The delivery lives in the call itself: one allocation for both.
+  auto fire = [alive = std::move(alive), number, delivery = std::move(delivery)] {
     auto a = alive.lock();
     if (!a || !a->channel) return;
     SimChannel* self = a->channel;
-    const auto it = self->pending_.find(number);
+    const auto it = std::find_if(self->pending_.begin(), self->pending_.end(),
+                                 [&](const auto& entry) { return entry.first == number; });
     if (it == self->pending_.end()) return;  // dropped by Close or Abort
     if (it->second != 0) self->loop_.StopTimer(it->second);
     self->pending_.erase(it);
     ComPtr<SimChannel> keep(self);
-    self->Deliver(*shared);
+    self->Deliver(delivery);
   };
   if (delay == 0) {
-    pending_[number] = 0;
-    loop_.Post(fire);
+    pending_.emplace_back(number, 0);
+    loop_.Post(std::move(fire));
   } else {
-    pending_[number] = loop_.StartSingleShot(delay, fire);
+    pending_.emplace_back(number, 0);
+    pending_.back().second = loop_.StartSingleShot(delay, std::move(fire));
   }
 }
 
@@ -127,7 +131,8 @@ void SimChannel::Deliver(const Delivery& d) {
   // the answer goes out, so that the callback may connect again inside it.
   if (ex.endsConnection || (d.member == Member::Connect && !transmitter_->Connected() && pending_.empty()))
     EndConnection();
-  const std::string invokeId = ex.otherInvokeId ? NewGuidText() : d.invokeId;
+  const std::string otherInvokeId = ex.otherInvokeId ? NewGuidText() : std::string();
+  const std::string& invokeId = ex.otherInvokeId ? otherInvokeId : d.invokeId;
   const int times = ex.duplicate ? 2 : 1;
   for (int i = 0; i < times; ++i) {
     switch (d.member) {

@@ -6,8 +6,9 @@
 // or Close(); requests without a connection are refused.
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "devicesim/Transmitter.h"
 #include "platform/com/ComBase.h"
@@ -73,7 +74,8 @@ private:
   ChannelOptions options_;
   ComPtr<IFdtCommunicationEvents> callback_;
   std::shared_ptr<Alive> alive_;
-  std::map<uint64_t, TimerId> pending_;  // delivery number -> its single shot (0: posted)
+  // Delivery number and its single shot (0: posted), in the order scheduled: a few at a time.
+  std::vector<std::pair<uint64_t, TimerId>> pending_;
   uint64_t nextDelivery_ = 1;
   bool linkBusy_ = false;
   uint32_t linkFreeTick_ = 0;

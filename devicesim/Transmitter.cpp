@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <initializer_list>
 
 #include "devicesim/Hex.h"
 #include "devicesim/RequestReading.h"
@@ -44,10 +45,12 @@ std::string Reference(const xml::Element& e) {
   return *text;
 }
 
-// The text on one line for the log: carriage returns dropped, each line feed a blank.
-std::string OneLine(std::string_view text) {
+// A log line: the prefix and the text on one line, carriage returns dropped, each line feed a
+// blank; built in one piece, as every request and answer is logged.
+std::string LogLine(std::string_view prefix, std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  out.reserve(prefix.size() + text.size());
+  out.append(prefix);
   for (;;) {
     const std::size_t lineEnd = text.find('\n');
     std::string_view line = text.substr(0, lineEnd);
@@ -60,6 +63,19 @@ std::string OneLine(std::string_view text) {
     out.push_back(' ');
     text.remove_prefix(lineEnd + 1);
   }
+}
+
+// The answer document around a body given in pieces, in one piece.
+std::string AnswerOf(std::initializer_list<std::string_view> body) {
+  constexpr std::string_view kTail = "\r\n</FDT>";
+  std::size_t size = kHead.size() + 2 + kTail.size();
+  for (std::string_view part : body) size += part.size();
+  std::string out;
+  out.reserve(size);
+  out.append(kHead).append("\r\n");
+  for (std::string_view part : body) out.append(part);
+  out.append(kTail);
+  return out;
 }
 
 // ---------------------------------------------------------------- the canonical form
@@ -274,13 +290,7 @@ std::optional<Request> ParseRequest(std::string_view document, std::string& why)
   return detail::ParseRequestXml(document, why);
 }
 
-std::string AnswerDocument(std::string_view body) {
-  std::string out(kHead);
-  out += "\r\n";
-  out += body;
-  out += "\r\n</FDT>";
-  return out;
-}
+std::string AnswerDocument(std::string_view body) { return AnswerOf({body}); }
 
 std::string WriteRequest(const Request& r) {
   const std::string ref = xml::Escape(r.communicationReference.value_or(""));
@@ -327,7 +337,7 @@ void Transmitter::Abort(std::string_view reference) {
 }
 
 Exchange Transmitter::Handle(std::string_view request) {
-  Note("> " + OneLine(request));
+  Note(LogLine("> ", request));
   Exchange ex;
   std::string why;
   const auto parsed = ParseRequest(request, why);
@@ -371,7 +381,7 @@ Exchange Transmitter::Handle(std::string_view request) {
   } else {
     ex.answer = Answer(*parsed, faults, ex);
   }
-  Note("< " + OneLine(ex.answer));
+  Note(LogLine("< ", ex.answer));
   return ex;
 }
 
@@ -419,7 +429,7 @@ std::string Transmitter::Answer(const Request& r, const std::vector<Fault>& faul
       const bool stray = std::any_of(faults.begin(), faults.end(),
                                      [](const Fault& f) { return f.action == FaultAction::StrayCharacter; });
       if (stray) hex.insert(hex.size() / 2, "?");
-      return AnswerDocument("<ReadResponse><fdt:CommunicationData byteArray=\"" + hex + "\"/></ReadResponse>");
+      return AnswerOf({"<ReadResponse><fdt:CommunicationData byteArray=\"", hex, "\"/></ReadResponse>"});
     }
     case RequestKind::Write: {
       const std::vector<uint8_t> none;

@@ -1,5 +1,7 @@
 #include "ddmodel/automation/WrapperCore.h"
 
+#include <mutex>
+
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/automation/WrapperClasses.h"
 #include "platform/dynlib/DynLib.h"
@@ -21,6 +23,17 @@ WrapperCore::~WrapperCore() {
 WrapperLink WrapperCore::PartLink() const {
   if (!m_PartsCounter) return m_Link;
   return WrapperLink{m_Link.registry, m_Link.owner, CWrapperGuard::Watch(m_Link.guard, m_PartsCounter)};
+}
+
+void CrossCastTable::Remember(const std::type_info* type, std::ptrdiff_t offset) {
+  if (!IsTypeOfThisLibrary(type)) return;
+  static std::mutex writing;
+  const std::lock_guard<std::mutex> lock(writing);
+  const std::size_t n = count.load(std::memory_order_relaxed);
+  std::ptrdiff_t known = 0;
+  if (n == kMaxKnown || Find(type, known)) return;  // full, or another thread was first
+  this->known[n] = {type, offset};
+  count.store(n + 1, std::memory_order_release);
 }
 
 bool IsTypeOfThisLibrary(const std::type_info* type) {

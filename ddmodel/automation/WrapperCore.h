@@ -11,8 +11,10 @@
 // gives null for a null argument, another implementation of the interface or a wrapper whose
 // object it may no longer touch.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 
@@ -79,6 +81,9 @@ class ModelWrapperCore : public WrapperCore {
 public:
   using Model = M;
   M* Object() const { return m_Object; }
+  // Shows another object from now on: only for a wrapper that nobody but its maker has seen
+  // (KeptLoanLender).
+  void Repoint(M* object) { m_Object = object; }
 
 protected:
   template <class Link>
@@ -102,30 +107,48 @@ protected:
 // this library is loaded (a library unloaded and another loaded could reuse the address).
 bool IsTypeOfThisLibrary(const std::type_info* type);
 
-// dynamic_cast<Target*>(source) for a cast across bases. Such a cast searches the class hierarchy
-// on every call, yet where Target lies in an object depends only on the object's dynamic type: for
-// this library's classes the answer is remembered per type, per thread.
-template <class Target, class Source>
-Target* CrossCast(Source* source) {
-  if (!source) return nullptr;
+// The remembered answers of one cross cast: which dynamic types it met and where Target lies in
+// each. Shared by every thread, without a lock on the common path: an entry is written whole
+// before the count that makes readers look at it grows (Remember).
+struct CrossCastTable {
+  // A cast meets few dynamic types (the wrappers of one model class); past the table's end it
+  // casts as dynamic_cast does.
+  static constexpr std::size_t kMaxKnown = 16;
   struct Known {
     const std::type_info* type;
     std::ptrdiff_t offset;  // of Target from the start of the whole object
   };
-  // A cast meets few dynamic types (the wrappers of one model class); past the table's end it
-  // casts as dynamic_cast does. The tables of all casts live in every thread that touches this
-  // library's thread-local data, so they are kept small.
-  constexpr std::size_t kMaxKnown = 16;
-  thread_local Known known[kMaxKnown];
-  thread_local std::size_t count = 0;
+  Known known[kMaxKnown]{};
+  std::atomic<std::size_t> count{0};
+
+  // The offset of a remembered type; false when the table does not know it.
+  bool Find(const std::type_info* type, std::ptrdiff_t& offset) const {
+    const std::size_t n = count.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (known[i].type == type) {
+        offset = known[i].offset;
+        return true;
+      }
+    }
+    return false;
+  }
+  // Remembers a type of this library (others are not: their identity may pass to another class).
+  void Remember(const std::type_info* type, std::ptrdiff_t offset);
+};
+
+// dynamic_cast<Target*>(source) for a cast across bases. Such a cast searches the class hierarchy
+// on every call, yet where Target lies in an object depends only on the object's dynamic type: for
+// this library's classes the answer is remembered per type.
+template <class Target, class Source>
+Target* CrossCast(Source* source) {
+  if (!source) return nullptr;
+  constinit static CrossCastTable table;
   const std::type_info* type = &typeid(*source);
   char* whole = static_cast<char*>(dynamic_cast<void*>(source));
-  for (std::size_t i = 0; i < count; ++i) {
-    if (known[i].type == type) return reinterpret_cast<Target*>(whole + known[i].offset);
-  }
+  std::ptrdiff_t offset = 0;
+  if (table.Find(type, offset)) return reinterpret_cast<Target*>(whole + offset);
   Target* target = dynamic_cast<Target*>(source);
-  if (target && count < kMaxKnown && IsTypeOfThisLibrary(type))
-    known[count++] = {type, reinterpret_cast<char*>(target) - whole};
+  if (target) table.Remember(type, reinterpret_cast<char*>(target) - whole);
   return target;
 }
 
@@ -169,6 +192,91 @@ kv::ComPtr<Itf> WrapPart(ModelOf<Itf>* part, const WrapperCore& self) {
   if (!self.WatchesParts()) return Wrap<Itf>(part, self.Link());
   return Wrap<Itf>(part, self.PartLink());
 }
+
+// Lends one model object at a time to the calls of a broadcast. A loan that ends while nothing but
+// the lender holds its wrapper and its token (no one kept the wrapper, another face of it, or a
+// wrapper made from it) leaves the wrapper for the next loan, which points it at its own object: no
+// one can tell it from a new one, and a showing costs no wrapper. Otherwise the token is revoked, as
+// the end of a CWrapperLoan does, and the next loan makes a new wrapper. A loan taken while the kept
+// wrapper is lent (a broadcast inside a broadcast) is an ordinary CWrapperLoan.
+template <class Itf>
+class KeptLoanLender {
+public:
+  using Model = ModelOf<Itf>;
+
+  KeptLoanLender() = default;
+  ~KeptLoanLender() { Drop(); }
+  KeptLoanLender(const KeptLoanLender&) = delete;
+  KeptLoanLender& operator=(const KeptLoanLender&) = delete;
+
+  // The loan of one object for the length of a scope; Get is null for a null object or registry,
+  // or when no wrapper could be made.
+  class Loan {
+  public:
+    Loan(KeptLoanLender& lender, Model* object, CWrapperRegistry* registry) {
+      if (!object || !registry) return;
+      if (!lender.m_Lent) {
+        m_Wrapper = lender.Take(object, registry);
+        if (m_Wrapper) m_Lender = &lender;
+        return;
+      }
+      m_Own = std::make_unique<CWrapperLoan>();
+      m_OwnWrapper = Wrap<Itf>(object, WrapperLink{registry, nullptr, m_Own->Guard()});
+      m_Wrapper = m_OwnWrapper.Get();
+    }
+    ~Loan() {
+      if (m_Lender) m_Lender->Give();
+      m_OwnWrapper = nullptr;  // before its loan ends, as with a CWrapperLoan
+    }
+    Loan(const Loan&) = delete;
+    Loan& operator=(const Loan&) = delete;
+    Itf* Get() const { return m_Wrapper; }
+
+  private:
+    KeptLoanLender* m_Lender = nullptr;  // set while this is the kept wrapper's loan
+    std::unique_ptr<CWrapperLoan> m_Own;
+    kv::ComPtr<Itf> m_OwnWrapper;
+    Itf* m_Wrapper = nullptr;
+  };
+
+private:
+  Itf* Take(Model* object, CWrapperRegistry* registry) {
+    if (m_Kept && m_Registry == registry) {
+      m_Core->Repoint(object);
+    } else {
+      Drop();
+      m_Token = CWrapperGuard::Token();
+      m_Kept = Wrap<Itf>(object, WrapperLink{registry, nullptr, m_Token});
+      m_Core = CrossCast<ModelWrapperCore<Model>>(m_Kept.Get());
+      if (!m_Core) {
+        Drop();
+        return nullptr;
+      }
+      m_Registry = registry;
+    }
+    m_Lent = true;
+    return m_Kept.Get();
+  }
+  void Give() {
+    m_Lent = false;
+    m_Kept->AddRef();
+    const bool unseen = m_Kept->Release() == 1 && m_Token->References() == 2 && !m_Core->WatchesParts();
+    if (!unseen) Drop();
+  }
+  void Drop() {
+    if (m_Token) m_Token->Revoke();
+    m_Kept = nullptr;
+    m_Token = nullptr;
+    m_Core = nullptr;
+    m_Registry = nullptr;
+  }
+
+  kv::ComPtr<Itf> m_Kept;
+  kv::ComPtr<CWrapperGuard> m_Token;  // held here and by the kept wrapper's link
+  ModelWrapperCore<Model>* m_Core = nullptr;
+  const CWrapperRegistry* m_Registry = nullptr;
+  bool m_Lent = false;
+};
 
 // The number of live component objects of this library (what its DllCanUnloadNow consults):
 // every wrapper counts.

@@ -4,11 +4,24 @@
 #include <atomic>
 
 #include "ddmodel/foundation/CDDPersistent.h"
+#include "platform/trace/InitialExec.h"
 
 namespace {
 std::atomic<int32_t> g_liveRegistries{0};
 // The token this thread's last loan gave back (CWrapperGuard::EndToken), for its next one.
 thread_local kv::ComPtr<CWrapperGuard> t_SpareToken;
+
+// The thread's spare token, found through the platform's initial-exec word after the first look
+// (this library may be loaded later, when its own thread-local data cannot be in the static TLS
+// block).
+kv::ComPtr<CWrapperGuard>& SpareToken() {
+  void* found = kv::t_spareWrapperToken;
+  if (found == nullptr) [[unlikely]] {
+    found = &t_SpareToken;
+    kv::t_spareWrapperToken = found;
+  }
+  return *static_cast<kv::ComPtr<CWrapperGuard>*>(found);
+}
 }  // namespace
 
 kv::ComPtr<CWrapperRegistry> CWrapperRegistry::Create() { return kv::ComPtr<CWrapperRegistry>(new CWrapperRegistry()); }
@@ -106,13 +119,13 @@ kv::ComPtr<CWrapperGuard> CWrapperGuard::Condition(kv::ComPtr<CWrapperGuard> par
 }
 
 kv::ComPtr<CWrapperGuard> CWrapperGuard::Token() {
-  kv::ComPtr<CWrapperGuard>& spare = t_SpareToken;  // one look-up of the thread's slot
+  kv::ComPtr<CWrapperGuard>& spare = SpareToken();
   if (spare) return std::move(spare);
   return kv::ComPtr<CWrapperGuard>(new CWrapperGuard(nullptr, nullptr, nullptr, 0));
 }
 
 void CWrapperGuard::EndToken(kv::ComPtr<CWrapperGuard> token) {
-  kv::ComPtr<CWrapperGuard>& spare = t_SpareToken;
+  kv::ComPtr<CWrapperGuard>& spare = SpareToken();
   const bool unseen = token->m_References == 1 && !token->m_Parent && !token->m_Check;
   if (unseen && !spare) {
     token->m_Revoked = false;  // an End before: no wrapper can see it undone

@@ -127,6 +127,8 @@ public:
     return (!m_Parent || m_Parent->Valid()) && !m_Revoked && (!m_Check || m_Check(m_Subject, m_Expected));
   }
   void Revoke() { m_Revoked = true; }
+  // The references held to the guard now (the wrappers and guards made with it among them).
+  uint32_t References() const { return m_References; }
 
 private:
   CWrapperGuard(kv::ComPtr<CWrapperGuard> parent, Check check, const void* subject, uintptr_t expected);

@@ -92,8 +92,8 @@ void CallEach(const std::map<int32_t, ComPtr<Sink>>& table, Call&& call) {
   }
 }
 
-// Wrappers lent for one broadcast.
-ComPtr<ICDDObject> Lend(CDDObject* o, CWrapperRegistry* r, const CWrapperLoan& l) { return WrapCDDObject(o, r, l); }
+// Wrappers lent for one broadcast (the objects shown and the transactions signalled have a kept
+// wrapper: LentObject).
 ComPtr<ICDDMenu> Lend(CDDMenu* o, CWrapperRegistry* r, const CWrapperLoan& l) { return WrapCDDMenu(o, r, l); }
 ComPtr<ICDDEditDisplay> Lend(CDDEditDisplay* o, CWrapperRegistry* r, const CWrapperLoan& l) {
   return WrapCDDEditDisplay(o, r, l);
@@ -102,15 +102,56 @@ ComPtr<ICDDRecord> Lend(CDDRecord* o, CWrapperRegistry* r, const CWrapperLoan& l
 ComPtr<ICDDWriteAsOne> Lend(CDDWriteAsOne* o, CWrapperRegistry* r, const CWrapperLoan& l) {
   return WrapCDDWriteAsOne(o, r, l);
 }
-ComPtr<ICDDTransactionDef> Lend(CDDTransactionDef* o, CWrapperRegistry* r, const CWrapperLoan& l) {
-  return WrapCDDTransactionDef(o, r, l);
-}
 ComPtr<ICDDDefinition> Lend(CDDDefinition* o, CWrapperRegistry* r, const CWrapperLoan& l) {
   return WrapCDDDefinition(o, r, l);
 }
 ComPtr<ICDDVariable> Lend(CDDVariable* o, CWrapperRegistry* r, const CWrapperLoan& l) {
   return WrapCDDVariable(o, r, l);
 }
+
+// An object lent to the direct sinks for one broadcast: an ordinary loan, or for the objects shown
+// and the transactions signalled on every device transaction, one of the broadcaster's kept
+// wrappers.
+template <class Model>
+class LentObject {
+public:
+  LentObject(CGUIBroadcast::Lenders&, Model* object, CWrapperRegistry* registry)
+      : m_Wrapper(Lend(object, registry, m_Loan)) {}
+  auto* Get() const { return m_Wrapper.Get(); }
+
+private:
+  CWrapperLoan m_Loan;
+  decltype(Lend(static_cast<Model*>(nullptr), nullptr, std::declval<const CWrapperLoan&>())) m_Wrapper;
+};
+
+template <class Itf>
+class KeptLentObject : public kv::automation::KeptLoanLender<Itf>::Loan {
+public:
+  using kv::automation::KeptLoanLender<Itf>::Loan::Loan;
+};
+
+}  // namespace
+
+struct CGUIBroadcast::Lenders {
+  kv::automation::KeptLoanLender<ICDDObject> objects;
+  kv::automation::KeptLoanLender<ICDDTransactionDef> transactions;
+};
+
+namespace {
+
+template <>
+class LentObject<CDDObject> : public KeptLentObject<ICDDObject> {
+public:
+  LentObject(CGUIBroadcast::Lenders& lenders, CDDObject* object, CWrapperRegistry* registry)
+      : KeptLentObject(lenders.objects, object, registry) {}
+};
+
+template <>
+class LentObject<CDDTransactionDef> : public KeptLentObject<ICDDTransactionDef> {
+public:
+  LentObject(CGUIBroadcast::Lenders& lenders, CDDTransactionDef* object, CWrapperRegistry* registry)
+      : KeptLentObject(lenders.transactions, object, registry) {}
+};
 
 DDBlob TypedBlob(const CDDPersistent* object) {
   CMarshalBuffer buffer;
@@ -130,7 +171,9 @@ void CGUIBroadcast::LockState::Tell(bool lock) {
 
 // ---- CGUIBroadcast ----------------------------------------------------------------------------------
 
-CGUIBroadcast::CGUIBroadcast() : m_Locks(std::make_shared<LockState>()) { m_Locks->broadcast = this; }
+CGUIBroadcast::CGUIBroadcast() : m_Locks(std::make_shared<LockState>()), m_Lenders(std::make_unique<Lenders>()) {
+  m_Locks->broadcast = this;
+}
 
 CGUIBroadcast::~CGUIBroadcast() { m_Locks->broadcast = nullptr; }
 
@@ -222,9 +265,8 @@ void CGUIBroadcast::SendObject(Model* object, bool objectPointerForm, MarshalCal
     CallEach(m_Marshalled, [&](IDDGUIMarshal* s) { return marshalCall(s, blob); });
   }
   if (!m_Direct.empty() && m_Registry) {
-    CWrapperLoan loan;
-    const auto wrapper = Lend(object, m_Registry.Get(), loan);
-    CallEach(m_Direct, [&](IDDGUI* s) { return directCall(s, wrapper.Get()); });
+    const LentObject<Model> lent(*m_Lenders, object, m_Registry.Get());
+    CallEach(m_Direct, [&](IDDGUI* s) { return directCall(s, lent.Get()); });
   }
 }
 

@@ -90,6 +90,8 @@ public:
 
   // The lock count shared with the locks.
   struct LockState;
+  // The wrappers kept for the next showing of an object and the next communication signal.
+  struct Lenders;
 
 private:
   template <class Model, class MarshalCall, class DirectCall>
@@ -106,6 +108,7 @@ private:
   kv::ComPtr<IDDContext> m_Context;
   kv::ComPtr<CWrapperRegistry> m_Registry;
   IUnknown* m_Owner = nullptr;
+  std::unique_ptr<Lenders> m_Lenders;
 };
 
 // The broadcaster's COM object (no class factory): the faces through which clients call it, user

@@ -432,6 +432,17 @@ protected:
   ~IDDTracer() = default;
 };
 
+// Beside IDDTracer: whether a free text would be shown, so that a caller builds no text the tracer
+// drops (a line of every device transaction, while nobody traces).
+struct IDDTraceSwitch : IUnknown {
+  KV_INTERFACE_ID("{83B6171F-9508-4A70-AE9E-F5289A0E6979}");
+  // Whether TraceText at `level` reaches a viewer now; true when the tracer cannot tell at once.
+  virtual HRESULT get_ShowsText(int32_t level, bool* shown) = 0;
+
+protected:
+  ~IDDTraceSwitch() = default;
+};
+
 // ---- resource provider ----------------------------------------------------------------------------
 
 // The library's string table ("KvDdModel.ResourceProvider").

@@ -241,6 +241,12 @@ HRESULT CTraceConnector::TraceText(int32_t level, const std::string& text, i_enu
   });
 }
 
+HRESULT CTraceConnector::get_ShowsText(int32_t level, bool* shown) {
+  if (!shown) return E_POINTER;
+  *shown = !m_Home.IsHere() || ShowsText(level);
+  return S_OK;
+}
+
 HRESULT CTraceConnector::get_TraceInfoLevel(int32_t* level) {
   KV_AT_HOME(m_Home, IDDTracer, get_TraceInfoLevel, level);
   return Read(level, m_TraceLevel);

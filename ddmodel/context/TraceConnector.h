@@ -1,7 +1,7 @@
 #pragma once
 // CTraceConnector: the engine's call stack and the link to a trace viewer (platform/trace).
 //
-// The engine sees it as IBRVTracer, automation clients as IDDTracer, the viewer as
+// The engine sees it as IBRVTracer, automation clients as IDDTracer and IDDTraceSwitch, the viewer as
 // ITraceViewerSink. AttachContext (once per tracer) connects the built-in viewer that the
 // registry value ClassName of HKEY_LOCAL_MACHINE\SOFTWARE\Brantovaler\EDD\Tracer names ("file" or
 // "stderr"); any other name, or none, means no viewer. The key is only read.
@@ -25,7 +25,8 @@
 
 inline constexpr GUID CLSID_CTraceConnector = kv::MakeGuid("{2865B987-0B54-44EE-8632-1CF85BBA7CB8}");
 
-class CTraceConnector final : public kv::ComObject<CTraceConnector, ITraceViewerSink, ISupportErrorInfo, IDDTracer> {
+class CTraceConnector final
+    : public kv::ComObject<CTraceConnector, ITraceViewerSink, ISupportErrorInfo, IDDTracer, IDDTraceSwitch> {
 public:
   // Constructor and destructor live in the library alone: the module's object count must be
   // raised and lowered by the same copy of the code.
@@ -65,6 +66,9 @@ public:
   HRESULT RuntimeError(int32_t number, const std::string& source, const std::string& description,
                        i_enumHandlerResult* result) override;
   HRESULT get_StackInformation(std::string* text) override;
+
+  // IDDTraceSwitch (on another thread than its home: true, the text goes there to be judged)
+  HRESULT get_ShowsText(int32_t level, bool* shown) override;
 
 private:
   // The engine's operations, on the tracer's state.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/com/ComBase.h"
 
@@ -27,6 +28,9 @@ enum ConnectionCheckState : int32_t {
 struct ICommunicationClient : IUnknown {
   KV_INTERFACE_ID("{6B1E2F57-8C3D-4A09-9E61-3D7F2A4C5B18}");
   virtual HRESULT get_ConnectionCheckState(int32_t* state) = 0;
+  // A transaction's answer, as IFdtCommunicationEvents::OnTransactionResponse gives it, with the
+  // answer document handed over instead of copied.
+  virtual HRESULT TakeTransactionResponse(const std::string& invokeId, std::string&& response) = 0;
 
 protected:
   ~ICommunicationClient() = default;

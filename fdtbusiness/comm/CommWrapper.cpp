@@ -371,7 +371,7 @@ bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicat
     return false;
   }
   RequestRefusal refusal = RequestRefusal::kNone;
-  const std::string request =
+  std::string request =
       PreExecuteCommand(record->TransactionDef.Get(), devManBlock_.get(), callBack_.Get(), reference_, refusal);
   switch (refusal) {
     case RequestRefusal::kNone: break;
@@ -384,7 +384,8 @@ bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicat
   }
   AddCommand(record);
   VARIANT_BOOL accepted = VARIANT_FALSE;
-  if (!queue_ || FAILED(queue_->TransactionRequest(record->InvokeID, request, &accepted)) || accepted != VARIANT_TRUE) {
+  if (!queue_ || FAILED(queue_->QueueTransactionRequest(record->InvokeID, std::move(request), &accepted)) ||
+      accepted != VARIANT_TRUE) {
     RemoveRecord(record->InvokeID);
     return false;
   }
@@ -394,13 +395,17 @@ bool CDDCommWrapper::ProcessExecuteTransaction(const std::shared_ptr<CCommunicat
 // ---- answers
 
 HRESULT CDDCommWrapper::OnTransactionResponse(const std::string& invokeId, const std::string& response) {
+  return TakeTransactionResponse(invokeId, std::string(response));
+}
+
+HRESULT CDDCommWrapper::TakeTransactionResponse(const std::string& invokeId, std::string&& response) {
   const bool queued =
       std::any_of(responses_.begin(), responses_.end(), [&](const auto& entry) { return entry.first == invokeId; });
   if (queued) {
     Trace("second response dropped: " + invokeId);
     return S_OK;
   }
-  responses_.emplace_back(invokeId, response);
+  responses_.emplace_back(invokeId, std::move(response));
   async_.Signal(Variant(int32_t{1}));
   return S_OK;
 }

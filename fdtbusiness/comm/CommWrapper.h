@@ -75,6 +75,7 @@ public:
 
   // ICommunicationClient
   HRESULT get_ConnectionCheckState(int32_t* state) override;
+  HRESULT TakeTransactionResponse(const std::string& invokeId, std::string&& response) override;
 
   // IEDDCommSilmulatorCallBack: the communication simulator's end notice (emulator mode).
   HRESULT Finisched(IEDDCommSilmulatorData* commObject) override;

@@ -303,7 +303,9 @@ bool PBDeviceManagement::MapBlock(ICDDCommand* command, int32_t& slot, int32_t& 
     }
     if (OnLoadError) OnLoadError(message);
   }
-  // One text built in place: every block-addressed transaction traces its mapping.
+  // Every block-addressed transaction traces its mapping: one text built in place, only when a
+  // viewer shows it.
+  if (!TracesText(model_.Get())) return result == MapResult::Mapped;
   std::string text;
   text.reserve(96);
   text.append("PBDeviceManagement::MapBlock ").append(kindName).append(" block=");

@@ -96,10 +96,14 @@ HRESULT clsFDTComm::DisconnectRequest(const std::string& invokeId, const std::st
 }
 
 HRESULT clsFDTComm::TransactionRequest(const std::string& invokeId, const std::string& request, VARIANT_BOOL* result) {
+  return QueueTransactionRequest(invokeId, request, result);
+}
+
+HRESULT clsFDTComm::QueueTransactionRequest(const std::string& invokeId, std::string request, VARIANT_BOOL* result) {
   return Guarded([&] {
     auto job = std::make_shared<clsFdtCommJob>();
     const bool special = invokeId.compare(0, 4, kDirectoryPrefix) == 0;
-    job->Initialize(clsFdtCommJob::jidTransactionRequest, special ? invokeId.substr(4) : invokeId, request);
+    job->Initialize(clsFdtCommJob::jidTransactionRequest, special ? invokeId.substr(4) : invokeId, std::move(request));
     job->isSpecial = special;
     Queue(job);
     if (result) *result = VARIANT_TRUE;
@@ -559,7 +563,11 @@ void clsFDTComm::DeliverToClient(const JobPtr& answer) {
         hr = callback->OnDisconnectResponse(answer->InvokeID, answer->CommFrame);
         break;
       case clsFdtCommJob::jidTransactionResponse:
-        hr = callback->OnTransactionResponse(answer->InvokeID, answer->CommFrame);
+        // The main client takes the document over: the answer is delivered once, and goes.
+        if (const ComPtr<ICommunicationClient> client = commWrapper_)
+          hr = client->TakeTransactionResponse(answer->InvokeID, std::move(answer->CommFrame));
+        else
+          hr = callback->OnTransactionResponse(answer->InvokeID, answer->CommFrame);
         break;
       default: break;
     }

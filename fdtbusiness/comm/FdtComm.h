@@ -84,6 +84,8 @@ public:
                          const std::string& request, VARIANT_BOOL* result) override;
   HRESULT DisconnectRequest(const std::string& invokeId, const std::string& request, VARIANT_BOOL* result) override;
   HRESULT TransactionRequest(const std::string& invokeId, const std::string& request, VARIANT_BOOL* result) override;
+  // The same for the owner, whose request document moves into the job instead of being copied.
+  HRESULT QueueTransactionRequest(const std::string& invokeId, std::string request, VARIANT_BOOL* result);
   HRESULT Abort(const std::string& communicationReference) override;
   HRESULT GetSupportedProtocols(std::string* result) override;
   HRESULT SequenceBegin(const std::string& document, VARIANT_BOOL* result) override;

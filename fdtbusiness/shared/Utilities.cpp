@@ -158,12 +158,7 @@ std::string FileUtil::GetFolder(const std::string& path) {
 
 // ---- API32Helper
 
-std::string API32Helper::NewGuidString(bool keepBraces) {
-  const std::string text = GuidToString(NewGuid());
-  if (!keepBraces && text.size() >= 2 && text.front() == '{' && text.back() == '}')
-    return text.substr(1, text.size() - 2);
-  return text;
-}
+std::string API32Helper::NewGuidString(bool keepBraces) { return keepBraces ? GuidToString(NewGuid()) : NewGuidText(); }
 
 // ---- ResourceUtil
 

@@ -136,6 +136,9 @@ public:
   HRESULT OnTransactionResponse(const std::string& id, const std::string& d) override {
     return Answer("Transaction", id, d);
   }
+  HRESULT TakeTransactionResponse(const std::string& id, std::string&& d) override {
+    return Answer("Transaction", id, d);
+  }
 
   HRESULT get_FDTCommunication(IFdtCommunication** c) override {
     *c = nullptr;

@@ -5,26 +5,36 @@
 
 namespace kv {
 
-std::string GuidToString(const GUID& g) {
-  // Upper-case hex digits written in place: a new invoke id for every device transaction is made
-  // from this text, and a formatted print costs many times more.
-  std::string text(38, '-');
+namespace {
+
+// The 36 characters of a GUID without braces, upper-case hex digits written in place: a new invoke
+// id for every device transaction is made from this text, and a formatted print costs many times
+// more.
+void WriteGuid(char* text, const GUID& g) {
   std::size_t at = 0;
   const auto hex = [&](uint64_t value, int digits) {
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text[at++] = "0123456789ABCDEF"[(value >> shift) & 0xF];
   };
-  text[at++] = '{';
   hex(g.Data1, 8);
-  ++at;
+  text[at++] = '-';
   hex(g.Data2, 4);
-  ++at;
+  text[at++] = '-';
   hex(g.Data3, 4);
-  ++at;
+  text[at++] = '-';
   hex(g.Data4[0], 2);
   hex(g.Data4[1], 2);
-  ++at;
+  text[at++] = '-';
   for (int i = 2; i < 8; ++i) hex(g.Data4[i], 2);
-  text[at] = '}';
+}
+
+constexpr std::size_t kGuidChars = 36;
+
+}  // namespace
+
+std::string GuidToString(const GUID& g) {
+  std::string text(kGuidChars + 2, '{');
+  WriteGuid(text.data() + 1, g);
+  text.back() = '}';
   return text;
 }
 
@@ -46,8 +56,9 @@ GUID NewGuid() {
 }
 
 std::string NewGuidText() {
-  const std::string braced = GuidToString(NewGuid());
-  return braced.substr(1, braced.size() - 2);
+  std::string text(kGuidChars, '-');
+  WriteGuid(text.data(), NewGuid());
+  return text;
 }
 
 std::size_t HashGuid(const GUID& g) noexcept {

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -292,10 +294,12 @@ int32_t QtLoop::NestingLevel() const {
 }
 
 uint32_t QtLoop::GetTickCount() const {
-  // Milliseconds of the monotonic clock, truncated to 32 bits like the Windows tick count.
-  QElapsedTimer clock;
-  clock.start();
-  return static_cast<uint32_t>(clock.msecsSinceReference());
+  // Milliseconds of the monotonic clock (QElapsedTimer's on this system), truncated to 32 bits like
+  // the Windows tick count; read straight from the clock, as the engine asks for it many times in
+  // every device transaction.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
 }
 
 void QtLoop::Sleep(uint32_t ms) { QThread::msleep(ms); }

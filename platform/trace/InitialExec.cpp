@@ -2,4 +2,5 @@
 
 namespace kv {
 KV_INITIAL_EXEC thread_local void* t_smallBlockLists = nullptr;
+KV_INITIAL_EXEC thread_local void* t_spareWrapperToken = nullptr;
 }  // namespace kv

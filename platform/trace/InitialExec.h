@@ -3,8 +3,10 @@
 // fixed offset from the thread pointer, not through a call of __tls_get_addr on every access. A
 // library with such a variable has all its thread-local data in the static TLS block, which a
 // library loaded later (dlopen) gets only from a small reserve: only this platform library, which
-// every program links, marks its variables. A library loaded later keeps a pointer to its own data
-// in a word of the platform's instead (t_smallBlockLists).
+// every program links, marks its variables (and is compiled with -ftls-model=initial-exec, which
+// also covers those it does not mark and the guards of thread-locals built on first use). A library
+// loaded later keeps a pointer to its own data in a word of the platform's instead
+// (t_smallBlockLists).
 #if defined(__GNUC__)
 #define KV_INITIAL_EXEC [[gnu::tls_model("initial-exec")]]
 #else
@@ -15,4 +17,7 @@ namespace kv {
 // The thread's lists of the model's small-block pool once found (null before): reached without a
 // call of __tls_get_addr on every allocation and free.
 KV_INITIAL_EXEC extern thread_local void* t_smallBlockLists;
+// The thread's spare token of the model's wrapper loans once found (null before), for the same
+// reason: a loan is taken for each object shown to the user interfaces.
+KV_INITIAL_EXEC extern thread_local void* t_spareWrapperToken;
 }  // namespace kv

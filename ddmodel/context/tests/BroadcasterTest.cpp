@@ -242,6 +242,66 @@ TEST_F(BroadcasterTest, AWrapperKeptPastTheCallAnswersEFail) {
   EXPECT_EQ(direct->calls[0], "StartMenu(0,MAIN_MENU)");  // valid during the call
 }
 
+// The wrapper of a showing serves the next showing only when nobody kept it or anything made
+// from it: whatever a sink kept fails after its call and never shows a later object.
+TEST_F(BroadcasterTest, EachShowingShowsItsObjectWhateverEarlierSinksKept) {
+  CDDMenu first{BroadcastDef("FIRST", i_ddoKMenuDef)};
+  CDDMenu second{BroadcastDef("SECOND", i_ddoKMenuDef)};
+  CDDMenu third{BroadcastDef("THIRD", i_ddoKMenuDef)};
+  enum class Keeps { nothing, wrapper, part };
+  for (const Keeps keeps : {Keeps::nothing, Keeps::wrapper, Keeps::part}) {
+    SCOPED_TRACE(static_cast<int>(keeps));
+    ComPtr<RecordingGUISink> direct(new RecordingGUISink());
+    int32_t id = 0;
+    ASSERT_EQ(manage->AdviseDirect(direct.Get(), &id), S_OK);
+    ComPtr<ICDDDefinition> part;
+    direct->onCall = [&](const std::string&) {
+      auto object = kv::QueryAs<ICDDObject>(direct->lastObject.Get());
+      if (keeps == Keeps::part && !part) {
+        ASSERT_EQ(object->get_Definition(part.ReleaseAndGetAddressOf()), S_OK);
+      }
+      if (keeps != Keeps::wrapper) direct->lastObject = nullptr;
+    };
+    engine.ShowObject(0, &first);
+    const ComPtr<IUnknown> kept = direct->lastObject;
+    direct->onCall = [&](const std::string&) { direct->lastObject = nullptr; };
+    engine.ShowObject(1, &second);
+    engine.ShowObject(0, &third);
+    EXPECT_EQ(direct->calls,
+              (std::vector<std::string>{"ShowObject(0,FIRST)", "ShowObject(1,SECOND)", "ShowObject(0,THIRD)"}));
+    std::string name;
+    if (keeps == Keeps::part) {
+      EXPECT_EQ(part->get_Name(&name), E_FAIL);
+    }
+    if (keeps == Keeps::wrapper) {
+      EXPECT_EQ(contexttest::WrappedName(kv::QueryAs<ICDDObject>(kept.Get()).Get()), "<failed>");
+    }
+    EXPECT_EQ(manage->UnAdviseDirect(id), S_OK);
+  }
+}
+
+// A showing inside a showing (a sink that makes the engine show another object) gets a wrapper of
+// its own; both show their objects, and the signals' transactions the same.
+TEST_F(BroadcasterTest, AShowingInsideAShowingHasItsOwnWrapper) {
+  CDDMenu inner{BroadcastDef("INNER", i_ddoKMenuDef)};
+  auto direct = Direct();
+  direct->onCall = [&](const std::string& call) {
+    const auto outer = kv::QueryAs<ICDDObject>(direct->lastObject.Get());
+    direct->lastObject = nullptr;
+    if (call != "ShowObject(0,MAIN_MENU)") return;
+    engine.ShowObject(1, &inner);
+    EXPECT_EQ(contexttest::WrappedName(outer.Get()), "MAIN_MENU");  // still its object
+  };
+  engine.ShowObject(0, &menu);
+  engine.ShowObject(0, &inner);
+  CDDTransactionDef seven(7), eight(8);
+  engine.CommunicationSignal(i_csStarted, &seven);
+  engine.CommunicationSignal(i_csFinished, &eight);
+  EXPECT_EQ(direct->calls,
+            (std::vector<std::string>{"ShowObject(0,MAIN_MENU)", "ShowObject(1,INNER)", "ShowObject(0,INNER)",
+                                      "CommunicationSignal(0,7)", "CommunicationSignal(4,8)"}));
+}
+
 TEST_F(BroadcasterTest, WithoutARegistryDirectSinksGetNoObjectCalls) {
   gui->Broadcast().SetWrapperRegistry(nullptr);
   auto direct = Direct();

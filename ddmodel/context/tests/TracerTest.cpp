@@ -93,6 +93,23 @@ TEST_F(TracerTest, SendsStackCallsUpToTheDepthLimitAndTextsUpToTheLevel) {
   EXPECT_EQ(engine.StackInformation().str(), "[A\n");
 }
 
+// The switch answers what TraceText would show: nothing without a viewer, with one the texts up
+// to the trace level.
+TEST_F(TracerTest, TheSwitchTellsWhetherATextWouldBeShown) {
+  const auto shows = [&](int32_t level) {
+    bool shown = true;
+    EXPECT_EQ(kv::QueryAs<IDDTraceSwitch>(static_cast<IDDTracer*>(tracer.Get()))->get_ShowsText(level, &shown), S_OK);
+    return shown;
+  };
+  EXPECT_FALSE(shows(0));
+  Connect();
+  EXPECT_TRUE(shows(1));
+  EXPECT_FALSE(shows(2));
+  engine.SetTraceLevel(2);
+  EXPECT_TRUE(shows(2));
+  EXPECT_EQ(tracer->get_ShowsText(0, nullptr), E_POINTER);
+}
+
 TEST_F(TracerTest, ErrorReportsCarryTheirExactTexts) {
   Connect();
   engine.RuntimeError(5, "S", "D");
