@@ -645,3 +645,8 @@ private:
 
 // A new processing model; the caller owns it. Null when it cannot be allocated.
 [[nodiscard]] IProcessingModel* CreateProcessingModel();
+
+inline CTraceScope::CTraceScope(CProcessingModel& model, const char* name) {
+  if (model.m_TraceOn)
+    Begin(model.m_EngineContext, name, model.m_TracedCallCount.get(), model.m_TraceLevel, model.m_TraceInfoLevel);
+}
