@@ -115,9 +115,8 @@ namespace {
 enum { kAddStack, kTraceStack, kReleaseStack };
 }
 
-CTraceScope::CTraceScope(IEngineContext* context, bool traceOn, const char* name, int32_t* count, uint32_t traceLevel,
-                         uint32_t traceInfoLevel) {
-  if (!traceOn) return;
+void CTraceScope::Begin(IEngineContext* context, const char* name, int32_t* count, uint32_t traceLevel,
+                        uint32_t traceInfoLevel) {
   m_Active = true;
   m_Count = count;
   m_TraceLevel = traceLevel;
@@ -135,12 +134,7 @@ CTraceScope::CTraceScope(IEngineContext* context, bool traceOn, const char* name
   ++*m_Count;
 }
 
-CTraceScope::CTraceScope(CProcessingModel& model, const char* name)
-    : CTraceScope(model.m_EngineContext, model.m_TraceOn, name, model.m_TracedCallCount.get(), model.m_TraceLevel,
-                  model.m_TraceInfoLevel) {}
-
-CTraceScope::~CTraceScope() {
-  if (!m_Active) return;
+void CTraceScope::End() {
   if (!m_ExitWritten && (m_TraceLevel & kTraceLevelEngineCalls) != 0) {
     Call(kTraceStack, CStrPP("Method left unexpected!"));
     Call(kReleaseStack, CStrPP());
@@ -162,8 +156,8 @@ void CTraceScope::Call(int which, const CStrPP& text) noexcept {
   }
 }
 
-bool CTraceScope::LinesOn() const {
-  return m_Active && m_Tracer && (m_TraceLevel & kTraceLevelEngineCalls) != 0 && m_TraceInfoLevel > 0;
+bool CTraceScope::ActiveLinesOn() const {
+  return m_Tracer && (m_TraceLevel & kTraceLevelEngineCalls) != 0 && m_TraceInfoLevel > 0;
 }
 
 int32_t CTraceScope::DetailLevel() const {
@@ -176,33 +170,32 @@ int32_t CTraceScope::DetailLevel() const {
   }
 }
 
-void CTraceScope::Line(const char* label, const CStrPP& text) {
+void CTraceScope::WriteLine(const char* label, const CStrPP& text) {
   if (!LinesOn()) return;
   CStrPP line(label);
   line << text;
   Call(kTraceStack, line);
 }
 
-void CTraceScope::Line(const char* label, int32_t value) {
+void CTraceScope::WriteLine(const char* label, int32_t value) {
   if (!LinesOn()) return;
-  Line(label, CStrPP(static_cast<int>(value)));
+  WriteLine(label, CStrPP(static_cast<int>(value)));
 }
 
-void CTraceScope::Line(const char* label, const CDDPersistent* object) {
+void CTraceScope::WriteLine(const char* label, const CDDPersistent* object) {
   if (!LinesOn()) return;
-  Line(label, TraceTextOf(object, DetailLevel()));
+  WriteLine(label, TraceTextOf(object, DetailLevel()));
 }
 
-void CTraceScope::ValueLine(const char* label, const CDDVariable* variable, const CDDPersistent* value) {
+void CTraceScope::WriteValueLine(const char* label, const CDDVariable* variable, const CDDPersistent* value) {
   if (!LinesOn()) return;
   if (variable && variable->IsPassword())
-    Line(label, kTraceSecretMask);
+    WriteLine(label, CStrPP(kTraceSecretMask));
   else
-    Line(label, value);
+    WriteLine(label, value);
 }
 
-void CTraceScope::Exit(int32_t number) {
-  if (!m_Active) return;
+void CTraceScope::WriteExit(int32_t number) {
   if ((m_TraceLevel & kTraceLevelEngineCalls) != 0) {
     CStrPP text(m_Name);
     text << ": Exit(" << static_cast<int>(number) << ")";

@@ -416,7 +416,7 @@ private:
   bool MarkTransactionError(int32_t access, CDDObjectVariable* object, int32_t code);
   bool MarkTransactionError(int32_t access, const CStrPP& text, int32_t code, CDDObjectVariable* object);
   // ShowObject of a fresh stored copy of each item, in id order (the ids are sorted).
-  void ShowStoredObjects(IBRVGUISink& gui, int32_t access, std::vector<int32_t>& ids);
+  void ShowStoredObjects(IBRVGUISink& gui, int32_t access, std::span<int32_t> ids);
   // The FDT state of the DTM (__BRV__FDTDTMState of the access type's data set); 0 when unknown.
   int32_t GetFDTDTMState(int32_t access);
   // A reply object whose unit variable is carried by the same reply takes its display text.
@@ -645,3 +645,8 @@ private:
 
 // A new processing model; the caller owns it. Null when it cannot be allocated.
 [[nodiscard]] IProcessingModel* CreateProcessingModel();
+
+inline CTraceScope::CTraceScope(CProcessingModel& model, const char* name) {
+  if (model.m_TraceOn)
+    Begin(model.m_EngineContext, name, model.m_TracedCallCount.get(), model.m_TraceLevel, model.m_TraceInfoLevel);
+}

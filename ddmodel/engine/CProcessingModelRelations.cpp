@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CProcessingModel.h"
 #include "ddmodel/engine/EngineInternal.h"
 #include "ddmodel/engine/EngineParts.h"
+#include "ddmodel/engine/HeldVariable.h"
 #include "ddmodel/engine/IBRVAttributeCalculation.h"
 #include "ddmodel/engine/IDataSet.h"
 #include "ddmodel/engine/IEngineContext.h"
@@ -307,17 +309,22 @@ void CProcessingModel::SetUnit(int32_t access, CDDDefinition* target, CDDDefinit
   }
   IDataSet& dataSet = DataSetOf(access);
 
-  // The unit variable, evaluated when its attributes or its value are not there.
-  std::unique_ptr<CDDObject> unitObject(dataSet.ReadObject(*unitVariable));
-  CDDVariable* u = unitObject ? unitObject->CastToVariable() : nullptr;
-  if (!u || !u->getAttributesAvailable() || !u->getAvailable()) {
-    unitObject.reset(GetVariable(access, unitVariable));
-    u = unitObject ? unitObject->CastToVariable() : nullptr;
+  // The unit variable, looked at in place (the engine's own data set) or read; evaluated when its
+  // attributes or its value are not there. Its text, availability and definition are taken at once.
+  std::optional<HeldVariable> unit;
+  if (CDataSet* own = EngineDataSetOrNull(dataSet)) {
+    CDDObject* stored = own->InspectObject(*unitVariable);
+    if (CDDVariable* variable = stored ? stored->CastToVariable() : nullptr) unit = HeldVariable::InPlace(*variable);
+  } else if (std::unique_ptr<CDDObject> read(dataSet.ReadObject(*unitVariable)); read && read->CastToVariable()) {
+    unit = HeldVariable::Owning(std::unique_ptr<CDDVariable>(read.release()->CastToVariable()));
   }
-  if (!u) return;
-  const CStrPP unitText = VariableUnitText(*u);
-  const bool unitAvailable = u->getAvailable();
-  const CDDDefinition& unitDefinition = u->getcDefinition() ? *u->getcDefinition() : *unitVariable;
+  if (!unit || !(*unit)->getAttributesAvailable() || !(*unit)->PeekAvailable())
+    unit = HeldVariable::Owning(std::unique_ptr<CDDVariable>(GetVariable(access, unitVariable)));
+  if (!unit->get()) return;
+  CDDVariable& u = unit->Readable();
+  const CStrPP unitText = VariableUnitText(u);
+  const bool unitAvailable = u.PeekAvailable();
+  const CDDDefinition unitDefinition(u.getcDefinition() ? *u.getcDefinition() : *unitVariable);
 
   // The target is looked at in place; a copy is made and stored only when something changes.
   CDDObject* held = EngineInternal("SetUnit").GetEngineDataSet(access).InspectObject(*target);

@@ -7,12 +7,16 @@
 // variable and array of the transaction with the error instead.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <typeinfo>
 #include <vector>
+
+#include <boost/container/small_vector.hpp>
 
 #include "ddmodel/engine/CDataSet.h"
 #include "ddmodel/engine/CProcessingModel.h"
@@ -724,7 +728,7 @@ struct CProcessingModel::AppliedItems {
   }
 
   // The ids of the new-object set (to be shown in id order).
-  std::vector<int32_t>& NewItems() { return newItems; }
+  std::span<int32_t> NewItems() { return {newItems.data(), newItems.size()}; }
 
 private:
   bool IsNew(int32_t id) const { return std::find(newItems.begin(), newItems.end(), id) != newItems.end(); }
@@ -749,8 +753,11 @@ private:
   }
 
   CDataSet& own;
-  std::vector<int32_t> newItems;                                               // ids
-  std::vector<std::pair<int32_t, std::optional<CDDCommonVariant>>> oldValues;  // a value for variables only
+  // Held inside the object up to the few items a transaction usually carries.
+  static constexpr std::size_t kInlineItems = 8;
+  boost::container::small_vector<int32_t, kInlineItems> newItems;  // ids
+  boost::container::small_vector<std::pair<int32_t, std::optional<CDDCommonVariant>>, kInlineItems>
+      oldValues;  // a value for variables only
 };
 
 bool CProcessingModel::ApplyTransaction(int32_t access, CDDTransactionDef* transaction, bool fromDevice) {
@@ -944,7 +951,7 @@ bool CProcessingModel::MarkTransactionError(int32_t access, const CStrPP& text, 
   return true;
 }
 
-void CProcessingModel::ShowStoredObjects(IBRVGUISink& gui, int32_t access, std::vector<int32_t>& ids) {
+void CProcessingModel::ShowStoredObjects(IBRVGUISink& gui, int32_t access, std::span<int32_t> ids) {
   CDataSet& own = EngineInternal("ShowStoredObjects").GetEngineDataSet(access);
   std::sort(ids.begin(), ids.end());
   // The user interfaces are shown the stored objects themselves, lent for the call.

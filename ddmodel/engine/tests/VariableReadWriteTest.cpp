@@ -215,6 +215,28 @@ TEST_F(VariableReadWriteTest, GetVariableTakesTheUnitTextOfItsUnitVariable) {
   EXPECT_FALSE(e.Stored(DD_ACCESS_OFFLINE, kOrphan)->getAvailablePlain());
 }
 
+TEST_F(VariableReadWriteTest, AUnitVariableLookedAtForItsTextKeepsItsStoredValueAsItIs) {
+  // ORPHAN, without a value (Null), stands in as the unit variable of PRESSURE.
+  e.Put(DD_ACCESS_OFFLINE, kOrphan, CDDCommonVariant(), true);
+  std::unique_ptr<CDDObject> o(e.offline.ReadObject(Def(kPressure)));
+  CDDVariable* pressure = o->CastToVariable();
+  pressure->putUnitVariable(Def(kOrphan));
+  pressure->putVariableUnit(CStrPP(""));
+  DefinitionLockPtr lock(e.offline.LockDefinition(Def(kPressure)));
+  e.offline.StoreObject(lock.get(), pressure);
+  lock.reset();
+
+  // Got first, the unit variable has its attributes evaluated: the unit step looks at it in place.
+  CDDDefinition unit = Def(kOrphan);
+  std::unique_ptr<CDDVariable> u(e.model->GetVariable(DD_ACCESS_OFFLINE, &unit));
+  EXPECT_EQ(u->getcValuePlain()->getVariantType(), i_vtNull);
+  CDDDefinition d = Def(kPressure);
+  std::unique_ptr<CDDVariable> v(e.model->GetVariable(DD_ACCESS_OFFLINE, &d));
+  // The text shows the type's default value; the stored unit variable still holds none.
+  EXPECT_EQ(v->getVariableUnit().str(), u->getDisplayString().str());
+  EXPECT_EQ(e.Stored(DD_ACCESS_OFFLINE, kOrphan)->getcValuePlain()->getVariantType(), i_vtNull);
+}
+
 // ---- writes ----
 
 TEST_F(VariableReadWriteTest, OnlineWriteSendsTheValueInTheRequest) {
