@@ -206,6 +206,10 @@ public:
 
   KeptLoanLender() = default;
   ~KeptLoanLender() { Drop(); }
+  // Lets the kept wrapper go (with it its registry), unless it is lent now.
+  void Forget() {
+    if (!m_Lent) Drop();
+  }
   KeptLoanLender(const KeptLoanLender&) = delete;
   KeptLoanLender& operator=(const KeptLoanLender&) = delete;
 

@@ -177,7 +177,12 @@ CGUIBroadcast::CGUIBroadcast() : m_Locks(std::make_shared<LockState>()), m_Lende
 
 CGUIBroadcast::~CGUIBroadcast() { m_Locks->broadcast = nullptr; }
 
-void CGUIBroadcast::SetWrapperRegistry(CWrapperRegistry* registry) { m_Registry = registry; }
+void CGUIBroadcast::SetWrapperRegistry(CWrapperRegistry* registry) {
+  m_Registry = registry;
+  // The kept wrappers hold the registry they were made with: it may go once its holder lets it go.
+  m_Lenders->objects.Forget();
+  m_Lenders->transactions.Forget();
+}
 
 int32_t CGUIBroadcast::AdviseDirect(IDDGUI* sink) {
   m_Direct[++m_AdviseCounter] = sink;

@@ -406,7 +406,7 @@ HRESULT CDDCommWrapper::TakeTransactionResponse(const std::string& invokeId, std
     return S_OK;
   }
   responses_.emplace_back(invokeId, std::move(response));
-  async_.Signal(Variant(int32_t{1}));
+  async_.Signal();
   return S_OK;
 }
 
@@ -469,7 +469,7 @@ void CDDCommWrapper::ProcessAnswer(const std::string& invokeId, const std::strin
 
 void CDDCommWrapper::AnswerWorkEnded() {
   answerWorkWaiting_ = false;
-  for (; answerSignalsHeld_ > 0; --answerSignalsHeld_) async_.Signal(Variant(int32_t{1}));
+  for (; answerSignalsHeld_ > 0; --answerSignalsHeld_) async_.Signal();
 }
 
 CDDCommWrapper::WaitScope::WaitScope(CDDCommWrapper& wrapper, const char* where)

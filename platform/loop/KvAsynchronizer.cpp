@@ -24,7 +24,18 @@ void KvAsynchronizer::SetSignalHandler(SignalHandler handler) { state_->onSignal
 
 void KvAsynchronizer::SetTimerHandler(TimerHandler handler) { state_->onTimer = std::move(handler); }
 
-void KvAsynchronizer::Signal() { Signal(Variant()); }
+void KvAsynchronizer::Signal() {
+  // No value travels with the event: the handler sees one empty value, which the event need not
+  // carry, move and destroy.
+  std::weak_ptr<State> weak = state_;
+  loop_->Post([weak = std::move(weak)] {
+    if (auto state = weak.lock()) {
+      SignalHandler handler = state->onSignal;
+      static const Variant kEmpty;
+      if (handler) handler(kEmpty);
+    }
+  });
+}
 
 void KvAsynchronizer::Signal(Variant value) {
   std::weak_ptr<State> weak = state_;

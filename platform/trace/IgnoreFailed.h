@@ -15,10 +15,19 @@
 
 namespace kv {
 
+// The trace of IgnoreFailed for a failure.
+void TraceIgnoredHresult(HRESULT hr, std::string_view call, SourcePlace where) noexcept;
+
 // Traces "CALL failed: 0x8XXXXXXX" as ignored at `where` when the result `hr` is a failure; gives
 // its value back, so that it can stand in an expression (as a plain int32_t: the call stands alone
 // as a statement without the compiler asking for its result).
-std::int32_t IgnoreFailed(HRESULT hr, std::string_view call, SourcePlace where = SourcePlace::current()) noexcept;
+// Inline: a success, the rule, costs one test where it stands.
+inline std::int32_t IgnoreFailed(HRESULT hr, std::string_view call,
+                                 SourcePlace where = SourcePlace::current()) noexcept {
+  if (static_cast<std::int32_t>(hr) < 0) [[unlikely]]  // FAILED(hr)
+    TraceIgnoredHresult(hr, call, where);
+  return hr;
+}
 // A result of another type (bool, a count, an enumeration, a plain int32_t) is no HRESULT and is
 // not taken.
 template <class Other>

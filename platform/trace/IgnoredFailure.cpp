@@ -101,20 +101,17 @@ void IgnoreFailure(std::string_view what, SourcePlace where) noexcept {
   }
 }
 
-std::int32_t IgnoreFailed(HRESULT hr, std::string_view call, SourcePlace where) noexcept {
-  if (FAILED(hr)) {
-    char code[16];
-    kv::Discard(std::snprintf(code, sizeof code, "0x%08" PRIX32, static_cast<std::uint32_t>(std::int32_t{hr})));
-    try {
-      std::string what(call);
-      what += " failed: ";
-      what += code;
-      Trace(what, where);
-    } catch (...) {
-      LostTrace();
-    }
+void TraceIgnoredHresult(HRESULT hr, std::string_view call, SourcePlace where) noexcept {
+  char code[16];
+  kv::Discard(std::snprintf(code, sizeof code, "0x%08" PRIX32, static_cast<std::uint32_t>(std::int32_t{hr})));
+  try {
+    std::string what(call);
+    what += " failed: ";
+    what += code;
+    Trace(what, where);
+  } catch (...) {
+    LostTrace();
   }
-  return hr;
 }
 
 void SetIgnoredFailureEcho(bool on) noexcept { Echo().store(on); }

@@ -280,6 +280,23 @@ TEST_F(BroadcasterTest, EachShowingShowsItsObjectWhateverEarlierSinksKept) {
   }
 }
 
+// The wrapper kept for the next showing lets its registry go when the broadcaster does.
+TEST_F(BroadcasterTest, AKeptWrapperLetsItsRegistryGo) {
+  auto direct = Direct();
+  direct->onCall = [&](const std::string&) { direct->lastObject = nullptr; };
+  const int32_t before = CWrapperRegistry::LiveCount();
+  {
+    ComPtr<CWrapperRegistry> other = CWrapperRegistry::Create();
+    gui->Broadcast().SetWrapperRegistry(other.Get());
+    engine.ShowObject(0, &menu);
+    gui->Broadcast().SetWrapperRegistry(registry.Get());
+    other->Close();
+  }
+  EXPECT_EQ(CWrapperRegistry::LiveCount(), before);
+  engine.ShowObject(1, &menu);
+  EXPECT_EQ(direct->calls, (std::vector<std::string>{"ShowObject(0,MAIN_MENU)", "ShowObject(1,MAIN_MENU)"}));
+}
+
 // A showing inside a showing (a sink that makes the engine show another object) gets a wrapper of
 // its own; both show their objects, and the signals' transactions the same.
 TEST_F(BroadcasterTest, AShowingInsideAShowingHasItsOwnWrapper) {
