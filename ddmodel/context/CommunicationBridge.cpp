@@ -1,6 +1,7 @@
 #include "ddmodel/context/CommunicationBridge.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
@@ -189,8 +190,8 @@ bool CDDCommunicationBridge::ExecuteTransaction(int32_t access, CDDTransactionDe
 
 bool CDDCommunicationBridge::StartOnChannel(int32_t channel, int32_t access, CDDTransactionDef* transaction) {
   // The channel works on a transaction of its own that takes over the engine's parts instead of
-  // copying them: the engine looks at its transaction only for its numbers until the end puts the
-  // channel's results back into it, and a caller drops a transaction that was refused.
+  // copying them: the engine looks at its transaction only for its numbers until the end, which the
+  // engine applies to the channel's transaction, and a caller drops a transaction that was refused.
   auto* copy = new CDDTransactionDef(std::move(*transaction));
   ComPtr<ICDDTransactionDef> wrapper = WrapCDDTransactionDef(copy, m_Registry.Get(), copy);
   if (!wrapper) {
@@ -244,11 +245,14 @@ int32_t CDDCommunicationBridge::AsyncExecuteTransactionEnd(int32_t channel, int3
   if (!model) return BI_ERROR;
   auto it = std::find_if(m_Pending.begin(), m_Pending.end(), [&](const Pending& p) { return p.channelCopy == ended; });
   if (it != m_Pending.end()) {
-    // The handed-over transaction takes the channel's results and goes to the engine.
-    CDDTransactionDef* original = it->transaction;
+    // The engine ends the channel's transaction in place, which holds the parts moved out of the
+    // handed-over one: the channel may still look at it after its end (it signals the stop of a
+    // refused or timed-out transaction with it). It is kept alive here while the engine works on it,
+    // whatever the channel releases meanwhile; the handed-over one goes after the end.
+    std::unique_ptr<CDDTransactionDef> original(it->transaction);
     m_Pending.erase(it);
-    *original = *ended;
-    return model->AsyncExecuteTransactionEnd(access, original);
+    const ComPtr<ICDDTransactionDef> kept(transaction);
+    return EndKeptAsyncTransaction(*model, access, *ended, std::move(original));
   }
   return model->AsyncExecuteTransactionEnd(access, new CDDTransactionDef(*ended));
 }

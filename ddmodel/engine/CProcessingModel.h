@@ -151,6 +151,9 @@ public:
   int32_t ExecuteTransaction(int32_t access, CDDTransactionDef* transaction) override;
   int32_t AsyncExecuteTransactionStart(int32_t access, CDDTransactionDef* transaction) override;
   int32_t AsyncExecuteTransactionEnd(int32_t access, CDDTransactionDef* transaction) override;
+  // The same for a transaction the caller keeps: the end is applied to `transaction` in place, and
+  // `started` is the transaction the start was given (the caller moved its parts into `transaction`).
+  int32_t EndAsyncTransaction(int32_t access, CDDTransactionDef* transaction, const CDDTransactionDef* started);
   [[nodiscard]] CDDDomain* GetDomain(int32_t access, CDDDefinition* definition) override;
   [[nodiscard]] CDDEditDisplay* GetEditDispaly(int32_t access, CDDDefinition* definition) override;
   [[nodiscard]] CDDEditDisplay* StartEditDisplay(int32_t access, CDDDefinition* definition) override;

@@ -401,6 +401,11 @@ int32_t CProcessingModel::AsyncExecuteTransactionStart(int32_t access, CDDTransa
 
 int32_t CProcessingModel::AsyncExecuteTransactionEnd(int32_t access, CDDTransactionDef* transaction) {
   std::unique_ptr<CDDTransactionDef> owned(transaction);
+  return EndAsyncTransaction(access, transaction, transaction);
+}
+
+int32_t CProcessingModel::EndAsyncTransaction(int32_t access, CDDTransactionDef* transaction,
+                                              const CDDTransactionDef* started) {
   RequireAttached("AsyncExecuteTransactionEnd");
   CTraceScope trace(*this, "AsyncExecuteTransactionEnd");
   trace.Line("In: Access = ", access);
@@ -411,7 +416,7 @@ int32_t CProcessingModel::AsyncExecuteTransactionEnd(int32_t access, CDDTransact
     return BI_ERROR;
   }
   AsyncStartRecord* start = m_AsyncStarts;
-  while (start && start->transaction != transaction) start = start->outer;
+  while (start && start->transaction != started) start = start->outer;
   if (start) start->ended = true;
 
   if (transaction->getCommunicationResult() == BI_SUCCESS) {
@@ -432,6 +437,15 @@ int32_t CProcessingModel::AsyncExecuteTransactionEnd(int32_t access, CDDTransact
   trace.Line("Out: response = ", result);
   trace.Exit(1);
   return result;
+}
+
+int32_t EndKeptAsyncTransaction(IProcessingModel& model, int32_t access, CDDTransactionDef& ended,
+                                std::unique_ptr<CDDTransactionDef> started) {
+  // Only the engine's own class: a class derived from it may take the transaction over itself.
+  if (typeid(model) == typeid(CProcessingModel))
+    return static_cast<CProcessingModel&>(model).EndAsyncTransaction(access, &ended, started.get());
+  *started = ended;
+  return model.AsyncExecuteTransactionEnd(access, started.release());
 }
 
 int32_t CProcessingModel::GetFDTDTMState(int32_t access) {

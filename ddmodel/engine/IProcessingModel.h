@@ -204,6 +204,14 @@ public:
 // engine's, get AddNewDDObject(object).
 void AdoptNewDDObject(IProcessingModel& model, std::unique_ptr<CDDObject> object);
 
+// AsyncExecuteTransactionEnd of a transaction the caller keeps, `ended`, whose parts the caller had
+// moved out of `started`, the transaction the start was given: the engine's own processing model
+// ends `ended` in place and `started` is released here, so the channel that ran `ended` still finds
+// it whole; other models, and classes derived from the engine's, get `started` with `ended` copied
+// into it.
+int32_t EndKeptAsyncTransaction(IProcessingModel& model, int32_t access, CDDTransactionDef& ended,
+                                std::unique_ptr<CDDTransactionDef> started);
+
 // WriteVariableValue of a value the engine keeps for itself (the DTM's progress): the engine's own
 // processing model stores a Local, valid variable whose attributes are calculated, without a unit
 // variable, without the write path's evaluation and copies: the value is stored, mirrored, its

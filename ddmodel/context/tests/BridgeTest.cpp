@@ -209,6 +209,36 @@ TEST_F(BridgeTest, AsynchronousTransactionsAreReleasedExactlyOnce) {
   rig.Bridge()->Disconnect();
 }
 
+TEST_F(BridgeTest, AChannelFindsItsTransactionWholeAfterItsEnd) {
+  rig.Install(main.Get(), i_brvMCommunicate);
+  CProcessingModel* engine = dynamic_cast<CProcessingModel*>(rig.Hub()->GetProcessingModel());
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(engine->AsyncExecuteTransactionStart(DD_ACCESS_ONLINE, ReadTransaction().release()), BI_SUCCESS);
+  ASSERT_EQ(main->pending.size(), 1u);
+  // A channel that signals a stop after the end (a refusal, a time-out) reads the transaction then.
+  const ComPtr<ICDDTransactionDef> channels = main->pending.front().transaction;
+  ComPtr<ICDDCommand> command;
+  ASSERT_EQ(channels->get_Command(command.ReleaseAndGetAddressOf()), S_OK);
+  int32_t number = -1;
+  ASSERT_EQ(command->get_Number(&number), S_OK);
+  int32_t transactionNumber = -1;
+  ASSERT_EQ(channels->get_TransNumber(&transactionNumber), S_OK);
+  EXPECT_EQ(main->FinishAsync(), std::vector<i_enumDDBuiltinResponses>{i_BI_SUCCESS});
+  EXPECT_EQ(Stored("PRESSURE"), 1.0);
+  ComPtr<ICDDCommand> after;
+  ASSERT_EQ(channels->get_Command(after.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_TRUE(after);
+  int32_t numberAfter = -2;
+  EXPECT_EQ(after->get_Number(&numberAfter), S_OK);
+  EXPECT_EQ(numberAfter, number);
+  int32_t transactionNumberAfter = -2;
+  EXPECT_EQ(channels->get_TransNumber(&transactionNumberAfter), S_OK);
+  EXPECT_EQ(transactionNumberAfter, transactionNumber);
+  i_enumDDBuiltinResponses result = i_BI_ERROR;
+  EXPECT_EQ(channels->get_CommunicationResult(&result), S_OK);
+  EXPECT_EQ(result, i_BI_SUCCESS);
+}
+
 TEST_F(BridgeTest, QueryDisconnectAsksTheSimulatorFirstAndStopsAtARefusal) {
   std::unique_ptr<ScopedClass> registration;
   auto simulator = Simulator(registration);
