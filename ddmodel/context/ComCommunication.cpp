@@ -22,6 +22,7 @@
 #include "ddmodel/foundation/SmallBlockPool.h"
 #include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/items/CDDTransactionDef.h"
+#include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "platform/variant/Variant.h"
@@ -347,6 +348,17 @@ public:
       *holds = WithValue(*variable, [](const CDDCommonVariant& v) { return CDDCommonVariantToVariant(v); }) == value;
     });
   }
+  HRESULT HoldsErrorText(ICDDDefinition* definition, bool* holds) override {
+    if (!holds) return E_POINTER;
+    return LookedAt(definition, [&](CDDObject* object) {
+      CDDObjectVariable* item = nullptr;
+      if (object && object->CastToVariable())
+        item = object->CastToVariable();
+      else if (object && object->CastToArray())
+        item = object->CastToArray();
+      *holds = item && item->getErrorText().Len() > 0;
+    });
+  }
   HRESULT WriteObject(ICDDObject* object, bool* done) override {
     if (!done) return E_POINTER;
     return Guarded(m_Alive, [&] {
@@ -434,6 +446,12 @@ private:
   // availability peeked and its value filled without touching the stored one.
   template <class Look>
   HRESULT LookedAtVariable(ICDDDefinition* definition, Look&& look) {
+    return LookedAt(definition, [&](CDDObject* object) { look(object ? object->CastToVariable() : nullptr); });
+  }
+  // Hands `look` the object ReadObject would copy (null for none), looked at in place in the
+  // engine's data set, to be only looked at.
+  template <class Look>
+  HRESULT LookedAt(ICDDDefinition* definition, Look&& look) {
     return Guarded(m_Alive, [&] {
       const CDDDefinition* model = ArgumentModel(definition);
       if (!model) return E_FAIL;
@@ -445,7 +463,7 @@ private:
         copy.reset(m_DataSet->ReadObject(*model));
         object = copy.get();
       }
-      look(object ? object->CastToVariable() : nullptr);
+      look(object);
       return S_OK;
     });
   }

@@ -517,18 +517,7 @@ CDataSet::StoreEffects CDataSet::NoteStore(CDDObject& object, CDDObject& stored)
       valueChanged = old == nullptr || ValuesDiffer(*variable->getcValuePlain(), *old->getcValuePlain());
       // A pending write that has completed counts like a change for the attributes that depend on it.
       const bool writeCompleted = old != nullptr && old->getToBeWritten() && !variable->getToBeWritten();
-      if (m_DependencySwitch && m_ValueDependencies && (valueChanged || writeCompleted)) {
-        if (const CDDDefinitionSet* items = m_ValueDependencies->getItem(id)) {
-          const CDDDefinitionSet dependants(*items);  // flags may reach back into the tables
-          for (const auto& item : dependants) {
-            if (item.first == id) {
-              effects.ownAttributesStale = true;  // set on the object the store keeps
-            } else {
-              SetAttributesAvailable(false, &item.second);
-            }
-          }
-        }
-      }
+      if (valueChanged || writeCompleted) effects.ownAttributesStale = MarkValueDependants(id);
       break;
     }
     case i_ddoKArrayDef: {
@@ -555,6 +544,22 @@ CDataSet::StoreEffects CDataSet::NoteStore(CDDObject& object, CDDObject& stored)
   if (held == nullptr || std::strcmp(held->getcName().ptr(), object.getcDefinition()->getcName().ptr()) != 0)
     m_Names->complete = false;  // the item's new name is not in the index
   return effects;
+}
+
+bool CDataSet::MarkValueDependants(int32_t id) {
+  if (!m_DependencySwitch || !m_ValueDependencies) return false;
+  const CDDDefinitionSet* items = m_ValueDependencies->getItem(id);
+  if (items == nullptr) return false;
+  bool ownStale = false;
+  const CDDDefinitionSet dependants(*items);  // flags may reach back into the tables
+  for (const auto& item : dependants) {
+    if (item.first == id) {
+      ownStale = true;  // set on the object the store keeps
+    } else {
+      SetAttributesAvailable(false, &item.second);
+    }
+  }
+  return ownStale;
 }
 
 CDataSet::LendScope::LendScope(CDataSet& owner, const CDDObject& object) : m_Owner(owner) {
@@ -619,6 +624,57 @@ int32_t CDataSet::Store(CDefinitionLock* token, CDDObject* object, std::unique_p
   if (effects.ownAttributesStale) kept->putAttributesAvailable(false);
   MirrorStore(*object);  // the kept object itself when it was adopted: nothing has changed it since
   return effects.result;
+}
+
+std::optional<int32_t> CDataSet::StoreValueInPlace(CDefinitionLock* token, CDDVariable& held,
+                                                   const CDDCommonVariant& value) {
+  int32_t refusal = kStoreRejected;
+  CDDObjectPtr* entry = EntryToStore(token, &held, refusal);
+  // A Null value would be filled from the type's default by the getters that the store's caller
+  // reads the old value with: on the copy, never on the stored variable.
+  if (entry == nullptr || entry->getPtr() != &held || AssignableInPlace(held, held) == nullptr ||
+      held.getcValuePlain()->getVariantType() == i_vtNull)
+    return std::nullopt;
+  // Looked at before the variable changes: the twin must hold a copy of it as it was.
+  CDDVariable* twin = IsMirrored(held) ? TwinHoldingCopy(held) : nullptr;
+  // As Store notes the store of the copy (whose write mark is the held one's: no write completes).
+  const bool changed = ValuesDiffer(value, *held.getcValuePlain());
+  const bool ownStale = changed && MarkValueDependants(held.getcDefinition()->getID());
+  if (changed) m_Modified = true;
+  held.putValue(value);
+  StampStoredVariable(held);
+  if (ownStale) held.putAttributesAvailable(false);
+  if (twin != nullptr)
+    MirrorValueInPlace(held, *twin);
+  else
+    MirrorStore(held);
+  return changed ? kStoreChanged : kStoreUnchanged;
+}
+
+CDDVariable* CDataSet::TwinHoldingCopy(CDDVariable& held) {
+  if (m_Twin == nullptr) return nullptr;
+  CDDObjectPtr* entry = m_Twin->EntryById(held.getcDefinition()->getID());
+  CDDObject* object = entry != nullptr ? entry->getPtr() : nullptr;
+  CDDVariable* twin = object != nullptr ? m_Twin->AssignableInPlace(*object, held) : nullptr;
+  if (twin == nullptr || !twin->HoldsCopyOf(held, {.availabilityTimes = true, .available = true})) return nullptr;
+  return twin;
+}
+
+void CDataSet::MirrorValueInPlace(CDDVariable& stored, CDDVariable& twin) {
+  // The twin refuses the lock while the store is coming from there, as MirrorStore finds; the twin's
+  // own mirroring back of its store finds this data set's item locked by the store.
+  DefinitionLockPtr token(m_Twin->LockDefinition(*stored.getcDefinition()));
+  if (!token) return;
+  // What the twin's Store of the copy notes, changes and stamps: the copy differs from the twin's
+  // variable in its value, its available flag and time and its attributes flag only.
+  const bool changed = ValuesDiffer(*stored.getcValuePlain(), *twin.getcValuePlain());
+  const bool ownStale = changed && m_Twin->MarkValueDependants(stored.getcDefinition()->getID());
+  if (changed) m_Twin->m_Modified = true;
+  twin.putValue(*stored.getcValuePlain());
+  twin.putAvailable(stored.getAvailablePlain());
+  twin.putLastSetTime(stored.getLastSetTime());
+  twin.putAttributesAvailable(stored.getAttributesAvailable() && !ownStale);
+  m_Twin->StampStoredVariable(twin);
 }
 
 int32_t CDataSet::StoreCopyOf(CDefinitionLock* token, CDDObject& object, bool clearError) {

@@ -101,6 +101,13 @@ public:
   // object itself, not a copy of it. Everything held and answered is as with the copying forms.
   void AdoptNewObject(std::unique_ptr<CDDObject> object);
   int32_t AdoptObject(CDefinitionLock* token, std::unique_ptr<CDDObject> object);
+  // AdoptObject of a copy of `held` (the stored variable of the token's item, as InspectObject
+  // finds it) with `value` put into it, made in `held` itself, and in the twin's variable where the
+  // store is mirrored and the twin holds a copy of `held` but for what a store stamps: what is held
+  // and answered is as with the copy. Null, with nothing done, when the store may not change `held`
+  // in place (a plain variable with a value set, not lent, not kept for a rollback): the caller
+  // stores a copy then.
+  std::optional<int32_t> StoreValueInPlace(CDefinitionLock* token, CDDVariable& held, const CDDCommonVariant& value);
   // The stored object as ReadObject finds it (its attributes marked unavailable when they must be
   // evaluated again), in place: for the engine's parts that only look at it and change nothing.
   // Valid until the data set next changes; null when the data set does not hold the item.
@@ -237,6 +244,17 @@ private:
     bool ownAttributesStale;
   };
   StoreEffects NoteStore(CDDObject& object, CDDObject& stored);
+  // NoteStore of a variable of the item `id` whose value changed, or whose pending write has
+  // completed: the attributes calculated from it become unavailable. Answers whether the variable's
+  // own attributes did (for the caller to mark on the object it keeps).
+  bool MarkValueDependants(int32_t id);
+  // The twin's variable of `held`'s item when a mirrored store of `held` with a new value may be made
+  // in it in place (MirrorValueInPlace): a plain variable, not lent nor kept for a rollback, that
+  // holds a copy of `held` but for the availability times and the available flag; else null.
+  CDDVariable* TwinHoldingCopy(CDDVariable& held);
+  // MirrorStore of `stored` into `twin` (found by TwinHoldingCopy before `stored` took its new value
+  // and stamps), in place: `twin` becomes what the twin's adopting a copy of `stored` would keep.
+  void MirrorValueInPlace(CDDVariable& stored, CDDVariable& twin);
   // The stored variable, when a store may make it a copy of `object` in place instead of replacing
   // it: both are plain variables, and no rollback waits for the object it would replace.
   CDDVariable* AssignableInPlace(CDDObject& stored, const CDDObject& object);

@@ -543,10 +543,21 @@ private:
   // behind `dataSet`) the data set keeps `v` itself, which is then null.
   int32_t StoreWithoutDevice(int32_t access, IDataSet& dataSet, CDDDefinition* definition,
                              std::unique_ptr<CDDVariable>& v, const CDDCommonVariant& value, CDataSet* adopting);
+  // StoreWithoutDevice with `adopting` of a copy of `held` (the engine data set's stored variable,
+  // found as InspectObject finds it), made in `held` itself (CDataSet::StoreValueInPlace). Null, with
+  // nothing done, when the data set cannot store it in place: the caller stores a copy then.
+  std::optional<int32_t> StoreLocalInPlace(int32_t access, CDataSet& dataSet, CDDDefinition* definition,
+                                           CDDVariable& held, const CDDCommonVariant& value);
+  // What StoreWithoutDevice does once the store's lock is gone: the change marks, the relations and
+  // the checked mark.
+  int32_t AfterStoreWithoutDevice(int32_t access, IDataSet& dataSet, CDDDefinition* definition,
+                                  const CDDCommonVariant& old, const CDDCommonVariant& value);
   // ExecuteRelations after a change of value, ExecuteUnitRelation otherwise.
   void RunValueRelations(int32_t access, CDDDefinition* definition, bool changed);
   // A reserved availability variable sets the online data set's availability time.
   void SetAvailabilityTime(const CDDDefinition& definition, const CDDCommonVariant& value);
+  // Whether the definition is one of the reserved availability variables.
+  bool IsAvailabilityTime(const CDDDefinition& definition) const;
   // After a failed online write the stored value is again the one from before the write.
   void RestoreAfterFailedWrite(int32_t access, CDDDefinition* definition, const CDDVariable& before);
   // Object error 5 for the written variable as the refused request carried it.

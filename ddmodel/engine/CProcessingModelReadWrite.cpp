@@ -549,11 +549,16 @@ void CProcessingModel::RunValueRelations(int32_t access, CDDDefinition* definiti
     ExecuteUnitRelation(access, definition);
 }
 
+bool CProcessingModel::IsAvailabilityTime(const CDDDefinition& definition) const {
+  const int32_t id = definition.getID();
+  return id == (m_DynamicAvailabilityId != 0 ? m_DynamicAvailabilityId : -sysDynAvailability) ||
+         id == (m_StaticAvailabilityId != 0 ? m_StaticAvailabilityId : -sysStaticAvailability);
+}
+
 void CProcessingModel::SetAvailabilityTime(const CDDDefinition& definition, const CDDCommonVariant& value) {
+  if (!IsAvailabilityTime(definition)) return;
   const int32_t id = definition.getID();
   const int32_t dynamicId = m_DynamicAvailabilityId != 0 ? m_DynamicAvailabilityId : -sysDynAvailability;
-  const int32_t staticId = m_StaticAvailabilityId != 0 ? m_StaticAvailabilityId : -sysStaticAvailability;
-  if (id != dynamicId && id != staticId) return;
   int32_t time = 0;
   try {
     time = value.getLong();
@@ -697,17 +702,22 @@ int32_t CProcessingModel::StoreLocalValue(int32_t access, CDDDefinition* definit
       dataSet.IsDefinitionLocked(*definition) || !held->IsLegalValue(&value, ddvTUndefined))
     return WriteVariableValue(access, definition, value);
 
-  // The write path's local store, with the variable as GetVariable hands it out: one copy, which
-  // the data set keeps.
-  std::unique_ptr<CDDVariable> v(static_cast<CDDVariable*>(held->GetObjectCopy()));
-  RunPendingRelations(access, definition);
-  SetAvailabilityTime(*definition, value);
-  const int32_t result = StoreWithoutDevice(access, dataSet, definition, v, value, &dataSet);
-  v.reset();
+  // The write path's local store, with the variable as GetVariable hands it out: made in the stored
+  // variable itself, unless relations waiting for it or an availability time (which marks variables)
+  // may change it before the store, which then takes the copy GetVariable made before them.
+  std::optional<int32_t> result;
+  if (!HasPendingRelations(*definition) && !IsAvailabilityTime(*definition))
+    result = StoreLocalInPlace(access, dataSet, definition, *held, value);
+  if (!result) {
+    std::unique_ptr<CDDVariable> v(static_cast<CDDVariable*>(held->GetObjectCopy()));
+    RunPendingRelations(access, definition);
+    SetAvailabilityTime(*definition, value);
+    result = StoreWithoutDevice(access, dataSet, definition, v, value, &dataSet);
+  }
   ExecuteAttributeDependecies(access, definition);
   // The stored variable itself is shown, lent for the call.
   dataSet.Lend(*definition, [&](CDDObject& shown) { Show(m_EngineContext, access, &shown); });
-  return result;
+  return *result;
 }
 
 int32_t CProcessingModel::StoreWithoutDevice(int32_t access, IDataSet& dataSet, CDDDefinition* definition,
@@ -729,6 +739,24 @@ int32_t CProcessingModel::StoreWithoutDevice(int32_t access, IDataSet& dataSet, 
     StoreObjectInDataSet(&dataSet, lock.get(), v.get());
   }
   lock.reset();
+  return AfterStoreWithoutDevice(access, dataSet, definition, old, value);
+}
+
+std::optional<int32_t> CProcessingModel::StoreLocalInPlace(int32_t access, CDataSet& dataSet, CDDDefinition* definition,
+                                                           CDDVariable& held, const CDDCommonVariant& value) {
+  // The value the copy would answer (the data set stores no Null value in place).
+  const CDDCommonVariant old(*held.getcValuePlain());
+  const bool toBeWritten = held.getToBeWritten();
+  DefinitionLockPtr lock(dataSet.LockDefinition(*definition));
+  const std::optional<int32_t> stored = lock ? dataSet.StoreValueInPlace(lock.get(), held, value) : std::nullopt;
+  if (!stored) return std::nullopt;
+  AfterStore(dataSet, *stored, definition, *stored != 1 && toBeWritten);
+  lock.reset();
+  return AfterStoreWithoutDevice(access, dataSet, definition, old, value);
+}
+
+int32_t CProcessingModel::AfterStoreWithoutDevice(int32_t access, IDataSet& dataSet, CDDDefinition* definition,
+                                                  const CDDCommonVariant& old, const CDDCommonVariant& value) {
   const bool changed = ValueChanged(old, value);
   if (changed && access == DD_ACCESS_OFFLINE) ApplyChangeMarks(definition);
   RunValueRelations(access, definition, changed);

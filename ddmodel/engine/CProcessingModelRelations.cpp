@@ -38,6 +38,12 @@ CDDDefinitionSet CopyOfEntry(const CDDDefinitionSetSet* sets, int32_t id) {
   return set ? *set : CDDDefinitionSet();
 }
 
+// Whether `sets` files anything under `id` (CopyOfEntry would answer a set that is not empty).
+bool HasEntry(const CDDDefinitionSetSet* sets, int32_t id) {
+  const CDDDefinitionSet* set = sets ? sets->getItem(id) : nullptr;
+  return set && set->getCount() > 0;
+}
+
 // The pending entry of `key` (a copy), removed from the pending relations. Taking it before the
 // entries run keeps entries that the run itself files under the same key.
 CDDDefinitionSet TakePending(CDDDefinitionSetSet* pending, const CDDDefinition& key) {
@@ -107,6 +113,9 @@ CDDUnit* CProcessingModel::GetUnit(int32_t access, CDDDefinition* definition) {
 // ---- running relations --------------------------------------------------------------------------------
 
 void CProcessingModel::RunRelationsOf(int32_t access, CDDDefinition& variable, RelationFilter filter) {
+  // Most variables have neither: nothing to copy and walk then.
+  if (!HasEntry(GetRegisteredRelations(), variable.getID()) && !HasEntry(GetDependencyLists(), variable.getID()))
+    return;
   const CDDDefinitionSet registered = CopyOfEntry(GetRegisteredRelations(), variable.getID());
   const CDDDefinitionSet dependents = CopyOfEntry(GetDependencyLists(), variable.getID());
   for (const CDDDefinitionSet* set : {&registered, &dependents}) {
@@ -396,7 +405,7 @@ bool CProcessingModel::ExecuteAttributeDependecies(int32_t access, CDDDefinition
   CTraceScope trace(*this, "ExecuteAttributeDependecies");
   trace.Line("In: Access = ", access);
   trace.Line("In: Definition = ", definition);
-  if (definition) {
+  if (definition && HasEntry(m_DependencyLists.get(), definition->getID())) {
     IDataSet& dataSet = DataSetOf(access);
     const CDDDefinitionSet dependents = CopyOfEntry(m_DependencyLists.get(), definition->getID());
     for (const auto& entry : dependents) {

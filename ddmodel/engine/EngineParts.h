@@ -200,6 +200,9 @@ struct IDDStatus : IUnknown {
   // ICDDVariable::Value gives it as a variant, equals `value`: the same answer as those parts give,
   // without the copy.
   virtual HRESULT HoldsStoredValue(ICDDDefinition* definition, const Variant& value, bool* holds) = 0;
+  // Whether the object ReadObject gives is a variable or an array whose ErrorText (as
+  // ICDDVariable::ErrorText and ICDDArray::ErrorText give it) is not empty, without the copy.
+  virtual HRESULT HoldsErrorText(ICDDDefinition* definition, bool* holds) = 0;
   virtual HRESULT WriteObject(ICDDObject* object, bool* done) = 0;
   virtual HRESULT SetVariableAvailable(ICDDDefinition* definition, bool value) = 0;
   virtual HRESULT GetVariableAvailable(ICDDDefinition* definition, bool* value) = 0;

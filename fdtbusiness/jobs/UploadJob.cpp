@@ -366,6 +366,12 @@ void CAsnycDataHandler::FindFailedReads(CJobStatusClass& job) {
   };
   for (const CJobStatusClass::UploadItem& entry : *items) {
     if (!entry.definition) continue;
+    // Only a variable or an array with an error text can have failed: the others (nearly every one)
+    // are passed over without their objects.
+    bool failedText = true;
+    if (entry.kind == i_ddoKVariableDef || entry.kind == i_ddoKArrayDef)
+      Check(online->HoldsErrorText(entry.definition.Get(), &failedText));
+    if (!failedText) continue;
     ComPtr<ICDDObject> object;
     Check(online->ReadObject(entry.definition.Get(), object.ReleaseAndGetAddressOf()));
     if (object && !visit(object, entry.kind)) return;

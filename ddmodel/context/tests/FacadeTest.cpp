@@ -424,6 +424,54 @@ TEST_F(FacadeTest, HoldsStoredValueAnswersAsTheObjectsPartsDo) {
   EXPECT_EQ(online->HoldsStoredValue(Def("PRESSURE").Get(), Variant(), nullptr), E_POINTER);
 }
 
+// HoldsErrorText answers whether the object read by parts is a variable or an array with an error
+// text: items without one, with one stored, and items of other kinds.
+TEST_F(FacadeTest, HoldsErrorTextAnswersAsTheObjectsPartsDo) {
+  const auto byParts = [](IDDStatus* status, ICDDDefinition* definition) {
+    ComPtr<ICDDObject> object;
+    if (FAILED(status->ReadObject(definition, object.ReleaseAndGetAddressOf())) || !object) return false;
+    std::string text;
+    ComPtr<ICDDVariable> variable;
+    ComPtr<ICDDArray> array;
+    if (SUCCEEDED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf())) && variable) {
+      EXPECT_EQ(variable->get_ErrorText(&text), S_OK);
+    } else if (SUCCEEDED(object->get_CastToArray(array.ReleaseAndGetAddressOf())) && array) {
+      EXPECT_EQ(array->get_ErrorText(&text), S_OK);
+    }
+    return !text.empty();
+  };
+  ComPtr<IDDStatus> online = rig.Status(i_ddmaTOnline);
+  const char* const names[] = {"PRESSURE", "TAG", "SCALE_ARRAY", "RANGE_RECORD", "MAIN_MENU"};
+  int holding = 0;
+  for (bool failed : {false, true}) {
+    for (const char* name : names) {
+      SCOPED_TRACE(std::string(name) + (failed ? " with an error text" : ""));
+      ComPtr<ICDDDefinition> definition = Def(name);
+      ComPtr<ICDDObject> object;
+      ASSERT_EQ(online->ReadObject(definition.Get(), object.ReleaseAndGetAddressOf()), S_OK);
+      ComPtr<ICDDVariable> variable;
+      ComPtr<ICDDArray> array;
+      if (failed && object && SUCCEEDED(object->get_CastToVariable(variable.ReleaseAndGetAddressOf())) && variable) {
+        ASSERT_EQ(variable->put_ErrorText("Read failed"), S_OK);
+      } else if (failed && object && SUCCEEDED(object->get_CastToArray(array.ReleaseAndGetAddressOf())) && array) {
+        ASSERT_EQ(array->put_ErrorText("Read failed"), S_OK);
+      }
+      bool done = false;
+      if (variable || array) {
+        ASSERT_EQ(online->WriteObject(object.Get(), &done), S_OK);
+      }
+      bool holds = !byParts(online.Get(), definition.Get());
+      EXPECT_EQ(online->HoldsErrorText(definition.Get(), &holds), S_OK);
+      EXPECT_EQ(holds, byParts(online.Get(), definition.Get()));
+      if (holds) ++holding;
+    }
+  }
+  EXPECT_EQ(holding, 3) << "the variables and the array with an error text";
+  bool holds = false;
+  EXPECT_EQ(online->HoldsErrorText(nullptr, &holds), E_FAIL);
+  EXPECT_EQ(online->HoldsErrorText(Def("PRESSURE").Get(), nullptr), E_POINTER);
+}
+
 TEST_F(FacadeTest, InformationAndErrorHandlerForward) {
   ComPtr<IDDInformation> information;
   ASSERT_EQ(rig.context->get_Information(information.ReleaseAndGetAddressOf()), S_OK);

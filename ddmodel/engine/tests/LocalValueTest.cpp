@@ -59,6 +59,7 @@ TEST(LocalValue, StoresAsTheWritePathStores) {
       EXPECT_EQ(a->getIsChecked(), b->getIsChecked()) << "access " << access;
       EXPECT_EQ(a->getToBeWritten(), b->getToBeWritten()) << "access " << access;
       EXPECT_EQ(a->getAttributesAvailable(), b->getAttributesAvailable()) << "access " << access;
+      EXPECT_EQ(written.DataSet(access).GetModified(), stored.DataSet(access).GetModified()) << "access " << access;
       for (int32_t id = kPressure; id <= kWriteGuard; ++id)
         EXPECT_EQ(written.DataSet(access).GetAttributesAvailable(Def(id)),
                   stored.DataSet(access).GetAttributesAvailable(Def(id)))
