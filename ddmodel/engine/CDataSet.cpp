@@ -24,7 +24,6 @@
 #include "ddmodel/variables/CDDBitArray.h"
 #include "ddmodel/variables/CDDRecord.h"
 #include "ddmodel/variables/CDDVariable.h"
-#include "platform/trace/Discard.h"
 #include "platform/trace/IgnoredFailure.h"
 
 // ---- internals ---------------------------------------------------------------------------------
@@ -1058,13 +1057,12 @@ void CDataSet::KeepMethodObjects(const CDDDefinitionSet* definitions, const CDDD
         backup != nullptr && backup->getcPtr() != nullptr ? backup->getcPtr()->getcDefinition() : nullptr;
     if (d != nullptr && (excluded == nullptr || excluded->getID() != id)) {
       const CDDDefinition definition(*d);
-      // Shown the stored object itself, lent for the call.
+      // Looked at as ReadObject does (which marks what must be evaluated again), with or without a
+      // user interface, and shown to one the stored object itself, lent for the call.
+      CDDObject* current = InspectObject(definition);
       IBRVGUISink* gui = m_Context != nullptr ? m_Context->GetGUI() : nullptr;
-      if (gui != nullptr) {
-        Lend(definition, [&](CDDObject& current) { gui->ShowObject(m_Access, &current); });
-      } else {
-        kv::Discard(InspectObject(definition));
-      }
+      if (current != nullptr && gui != nullptr)
+        LendStored(*current, [&](CDDObject& shown) { gui->ShowObject(m_Access, &shown); });
     }
     m_MethodBackups->Remove(id);
   }
