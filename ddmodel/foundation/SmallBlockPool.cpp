@@ -1,5 +1,6 @@
 #include "ddmodel/foundation/SmallBlockPool.h"
 
+#include "ddmodel/foundation/BlockDepot.h"
 #include "platform/trace/Discard.h"
 #include "platform/trace/InitialExec.h"
 #include "platform/trace/Sanitizers.h"
@@ -22,6 +23,34 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
+// Where the pooled classes' blocks come from and go back to. In the sanitizer builds each block is
+// a heap allocation of its own, so that the sanitizer sees every block's bounds; otherwise the
+// blocks are cut from the depot's huge-page regions. The depot is never destroyed: frees at any
+// thread's end, and at the process's, still find it.
+#if !KV_ASAN
+BlockDepot& Depot() {
+  static BlockDepot* const depot = new BlockDepot(SmallBlockPool::kGrain, kClasses);
+  return *depot;
+}
+#endif
+
+void* NewBlock(std::size_t sizeClass) {
+#if KV_ASAN
+  return ::operator new(sizeClass* SmallBlockPool::kGrain);
+#else
+  return Depot().Take(sizeClass);
+#endif
+}
+
+void ReturnBlock(void* block, std::size_t sizeClass) noexcept {
+#if KV_ASAN
+  kv::Discard(sizeClass);
+  ::operator delete(block);
+#else
+  Depot().Give(block, sizeClass);
+#endif
+}
+
 // The size class of a pooled size (1 … kClasses); 0 for a size the pool leaves to the heap.
 std::size_t SizeClass(std::size_t size) {
   const std::size_t sizeClass = (size + SmallBlockPool::kGrain - 1) / SmallBlockPool::kGrain;
@@ -43,7 +72,7 @@ struct ThreadLists {
       while (FreeBlock* block = heads[sizeClass]) {
         KV_UNPOISON_BLOCK(block, BlockBytes(sizeClass));
         heads[sizeClass] = block->next;
-        ::operator delete(block);
+        ReturnBlock(block, sizeClass);
       }
     }
     keptBytes = 0;
@@ -104,13 +133,13 @@ void ThreadLists::KeepOrFree(void* block, std::size_t sizeClass) noexcept {
   if (state == ListsState::kOpen && Fits(sizeClass)) {
     Keep(block, sizeClass);
   } else {
-    ::operator delete(block);
+    ReturnBlock(block, sizeClass);
   }
 }
 
 void* HeapBlock(std::size_t size) {
   const std::size_t sizeClass = SizeClass(size);
-  return ::operator new(sizeClass != 0 ? BlockBytes(sizeClass) : size);
+  return sizeClass != 0 ? NewBlock(sizeClass) : ::operator new(size);
 }
 
 }  // namespace
@@ -149,6 +178,19 @@ void SmallBlockPool::Free(void* block, std::size_t size) noexcept {
   } else {
     lists.KeepOrFree(block, sizeClass);
   }
+}
+
+void SmallBlockPool::FreeUnsized(void* block) noexcept {
+  if (block == nullptr) return;
+#if KV_ASAN
+  ::operator delete(block);
+#else
+  if (Depot().Holds(block)) {
+    ReturnBlock(block, Depot().ClassOf(block));
+  } else {
+    ::operator delete(block);
+  }
+#endif
 }
 
 std::size_t SmallBlockPool::KeptBytes() noexcept { return t_lists.keptBytes; }

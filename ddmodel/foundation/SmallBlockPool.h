@@ -6,16 +6,22 @@
 // objects in per-thread lists, one per size class (16-byte steps up to kLargestPooled bytes), and
 // gives it to the next object of that class without a call into the heap.
 //
-//  - Every block comes from ::operator new with its class's full size, so a block can be given
-//    back to the heap by whichever thread frees it (sized or plain ::operator delete alike).
+//  - Blocks of the pooled sizes are cut from BlockDepot's regions of 2 MiB, which the kernel may
+//    back with huge pages (see BlockDepot.h: a plant's DTMs touch their objects once a second, and
+//    on small pages nearly every object read then costs a page walk). Larger sizes come from the
+//    heap. In the sanitizer builds every block is a heap allocation of its own, so that the
+//    sanitizer sees each block's bounds.
 //  - A block freed on a thread goes to that thread's list, whichever thread took it.
-//  - A thread keeps at most kKeptBytesPerThread bytes; what does not fit goes back to the heap,
-//    and the thread's blocks go back when it ends (frees after that go straight to the heap).
+//  - A thread keeps at most kKeptBytesPerThread bytes; what does not fit goes back to the depot,
+//    and the thread's blocks go back when it ends (frees after that go straight to the depot).
+//    The depot keeps what it is given for any thread's next block; its regions stay mapped for the
+//    life of the process.
 //  - Blocks are aligned as ::operator new aligns them (alignof(std::max_align_t)).
 //  - In the address-sanitizer build the blocks on a list are poisoned: a use of a freed object,
 //    or freeing it twice, is reported as a use of poisoned memory.
-//  - The pool lives in this library and holds nothing but heap blocks: objects made in a library
-//    that may be unloaded (the device package) and deleted here, or the other way round, are fine.
+//  - The pool and its depot live in this library, which stays loaded as long as the model does:
+//    objects made in a library that may be unloaded (the device package) and deleted here, or the
+//    other way round, are fine.
 //
 // PoolAllocated: base of the classes whose objects take their memory from the pool (CDDPersistent,
 // so every item, definition, list and set of the model). Its operators new and delete are the ones
@@ -41,6 +47,10 @@ public:
   static void* Allocate(std::size_t size, const std::nothrow_t&) noexcept;
   // Gives back a block Allocate returned for the same `size` (null: nothing).
   static void Free(void* block, std::size_t size) noexcept;
+  // Gives back a block Allocate returned, of a size no longer known (null: nothing): to the depot
+  // when the block is one of its, to the heap otherwise. Slower than Free; for the rare frees that
+  // are not told the size.
+  static void FreeUnsized(void* block) noexcept;
 
   // Bytes the calling thread keeps for reuse.
   static std::size_t KeptBytes() noexcept;
@@ -56,8 +66,8 @@ public:
   }
   static void operator delete(void* block, std::size_t size) noexcept { SmallBlockPool::Free(block, size); }
   // Frees the block of a nothrow new whose constructor threw. The size is not passed here, so the
-  // block goes back to the heap directly.
-  static void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
+  // block goes back to where it came from, not to the thread's list.
+  static void operator delete(void* block, const std::nothrow_t&) noexcept { SmallBlockPool::FreeUnsized(block); }
   // A class aligned beyond the pool's blocks takes its memory from the heap.
   static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
   static void operator delete(void* block, std::size_t, std::align_val_t align) noexcept {

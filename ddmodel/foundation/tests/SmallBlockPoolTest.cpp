@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ddmodel/foundation/CDDDefinition.h"
+#include "platform/trace/Discard.h"
 #include "platform/trace/Sanitizers.h"
 
 namespace {
@@ -37,8 +38,12 @@ class PooledDerived : public PooledBase {
 public:
   PooledDerived() = default;
   explicit PooledDerived(bool fail) {
-    if (fail) throw std::runtime_error("constructor failed");
+    if (fail) {
+      lastFailed = this;
+      throw std::runtime_error("constructor failed");
+    }
   }
+  static inline const void* lastFailed = nullptr;
   char payload[300] = {};
 };
 
@@ -94,12 +99,19 @@ TEST_F(SmallBlockPoolTest, BlocksAreAlignedAsTheHeapAlignsThem) {
   }
 }
 
+// Takes blocks of `size` and frees them all: `extra` more than the thread's list can keep. Returns
+// them in the order they were freed.
+std::vector<void*> FreedPastTheBound(std::size_t size, std::size_t extra) {
+  const std::size_t count = SmallBlockPool::kKeptBytesPerThread / RoundedUp(size) + extra;
+  std::vector<void*> blocks;
+  for (std::size_t i = 0; i < count; ++i) blocks.push_back(SmallBlockPool::Allocate(size));
+  for (void* block : blocks) SmallBlockPool::Free(block, size);
+  return blocks;
+}
+
 TEST_F(SmallBlockPoolTest, AThreadKeepsNoMoreThanItsBound) {
   constexpr std::size_t kSize = 1000;
-  const std::size_t count = SmallBlockPool::kKeptBytesPerThread / RoundedUp(kSize) + 5;
-  std::vector<void*> blocks;
-  for (std::size_t i = 0; i < count; ++i) blocks.push_back(SmallBlockPool::Allocate(kSize));
-  for (void* block : blocks) SmallBlockPool::Free(block, kSize);
+  kv::Discard(FreedPastTheBound(kSize, 5));
   EXPECT_LE(SmallBlockPool::KeptBytes(), SmallBlockPool::kKeptBytesPerThread);
   EXPECT_GT(SmallBlockPool::KeptBytes(), SmallBlockPool::kKeptBytesPerThread - RoundedUp(kSize));
   // A smaller block that still fits is kept.
@@ -179,6 +191,37 @@ TEST_F(SmallBlockPoolTest, NothrowNewGivesAnObjectAndAFailedConstructorFreesItsM
   // plain new gives it to the list.
   EXPECT_EQ(SmallBlockPool::KeptBytes(), RoundedUp(sizeof(PooledDerived)));
 }
+
+#if !KV_ASAN  // the sanitizer build takes each block from the heap
+// The block of a failed nothrow new goes back to the depot, which gives it for the next object of
+// its class once the thread's list has none.
+TEST_F(SmallBlockPoolTest, AFailedNothrowNewGivesItsBlockBackToTheDepot) {
+  EXPECT_THROW(new (std::nothrow) PooledDerived(true), std::runtime_error);
+  ASSERT_NE(PooledDerived::lastFailed, nullptr);
+  EXPECT_EQ(SmallBlockPool::KeptBytes(), 0u);
+  void* next = SmallBlockPool::Allocate(sizeof(PooledDerived));
+  EXPECT_EQ(next, PooledDerived::lastFailed);
+  SmallBlockPool::Free(next, sizeof(PooledDerived));
+
+  // A block of a size the pool leaves to the heap goes back to the heap.
+  SmallBlockPool::FreeUnsized(SmallBlockPool::Allocate(SmallBlockPool::kLargestPooled + 1));
+  SmallBlockPool::FreeUnsized(nullptr);
+}
+
+// Blocks the thread's list cannot keep go to the depot and come back from it, to any thread.
+TEST_F(SmallBlockPoolTest, BlocksBeyondTheThreadsBoundServeTheNextThread) {
+  constexpr std::size_t kSize = 1000;
+  const std::vector<void*> blocks = FreedPastTheBound(kSize, 3);
+  void* taken = nullptr;
+  std::thread other([&] {
+    taken = SmallBlockPool::Allocate(kSize);
+    SmallBlockPool::Free(taken, kSize);
+  });
+  other.join();
+  // The last block freed here did not fit the list; the other thread's first block is that one.
+  EXPECT_EQ(taken, blocks.back());
+}
+#endif
 
 TEST_F(SmallBlockPoolTest, ASharedObjectAndItsCountTakeOneKeptBlock) {
   auto shared = std::allocate_shared<CDDDefinition>(PoolAllocator<CDDDefinition>(), 3, "D", i_ddoKVariableDef);

@@ -1,0 +1,107 @@
+#include "ddmodel/foundation/BlockDepot.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "platform/trace/Discard.h"
+
+namespace {
+
+// The size class of each run, kept in a region's first run.
+using RunClasses = std::uint8_t[BlockDepot::kRunsPerRegion];
+static_assert(sizeof(RunClasses) <= BlockDepot::kRunBytes);
+
+char* RegionOf(const void* block) {
+  return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(block) & ~(BlockDepot::kRegionBytes - 1));
+}
+
+RunClasses& ClassesOf(char* region) { return *reinterpret_cast<RunClasses*>(region); }
+
+// A region of kRegionBytes aligned to its size: twice as much is mapped and the ends around the
+// aligned middle are given back.
+char* MapRegion() {
+  const std::size_t mapped = 2 * BlockDepot::kRegionBytes;
+  void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) throw std::bad_alloc();
+  char* const first = static_cast<char*>(start);
+  char* const region = reinterpret_cast<char*>(
+      (reinterpret_cast<std::uintptr_t>(first) + BlockDepot::kRegionBytes - 1) & ~(BlockDepot::kRegionBytes - 1));
+  // Both ends lie within the mapping just made, so giving them back cannot fail but for a kernel
+  // out of memory for its own bookkeeping, and then the ends merely stay mapped.
+  if (region > first) kv::Discard(munmap(first, static_cast<std::size_t>(region - first)));
+  char* const tail = region + BlockDepot::kRegionBytes;
+  if (tail < first + mapped) kv::Discard(munmap(tail, static_cast<std::size_t>(first + mapped - tail)));
+  // A kernel without transparent huge pages refuses the advice; the region serves on small pages.
+  kv::Discard(madvise(region, BlockDepot::kRegionBytes, MADV_HUGEPAGE));
+  return region;
+}
+
+}  // namespace
+
+BlockDepot::BlockDepot(std::size_t grain, std::size_t classes) : grain_(grain), classes_(new ClassState[classes + 1]) {
+  if (grain == 0 || classes == 0 || classes > 255 || classes * grain > kRunBytes || (grain & (grain - 1)) != 0)
+    throw std::invalid_argument("BlockDepot: size classes that do not fit its runs");
+}
+
+BlockDepot::~BlockDepot() {
+  for (char* region : regions_) kv::Discard(munmap(region, kRegionBytes));
+}
+
+char* BlockDepot::NewRun(std::size_t sizeClass) {
+  if (nextRun_ == kRunsPerRegion) {
+    char* const region = MapRegion();
+    try {
+      regions_.insert(std::upper_bound(regions_.begin(), regions_.end(), region), region);
+    } catch (...) {
+      kv::Discard(munmap(region, kRegionBytes));
+      throw;
+    }
+    region_ = region;
+    nextRun_ = 1;  // run 0 holds the classes of the others
+  }
+  ClassesOf(region_)[nextRun_] = static_cast<std::uint8_t>(sizeClass);
+  return region_ + kRunBytes * nextRun_++;
+}
+
+void* BlockDepot::Take(std::size_t sizeClass) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  ClassState& state = classes_[sizeClass];
+  if (FreeBlock* block = state.freed) {
+    state.freed = block->next;
+    return block;
+  }
+  const std::size_t bytes = BlockBytes(sizeClass);
+  if (state.next == nullptr || static_cast<std::size_t>(state.end - state.next) < bytes) {
+    state.next = NewRun(sizeClass);
+    state.end = state.next + kRunBytes;
+  }
+  void* const block = state.next;
+  state.next += bytes;
+  return block;
+}
+
+void BlockDepot::Give(void* block, std::size_t sizeClass) noexcept {
+  auto* freed = static_cast<FreeBlock*>(block);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  freed->next = classes_[sizeClass].freed;
+  classes_[sizeClass].freed = freed;
+}
+
+std::size_t BlockDepot::ClassOf(const void* block) const noexcept {
+  char* const region = RegionOf(block);
+  return ClassesOf(region)[(static_cast<const char*>(block) - region) / kRunBytes];
+}
+
+bool BlockDepot::Holds(const void* block) const noexcept {
+  char* const region = RegionOf(block);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return std::binary_search(regions_.begin(), regions_.end(), region);
+}
+
+std::size_t BlockDepot::Regions() const noexcept {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return regions_.size();
+}
