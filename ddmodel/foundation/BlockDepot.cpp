@@ -83,11 +83,35 @@ void* BlockDepot::Take(std::size_t sizeClass) {
   return block;
 }
 
+void* BlockDepot::TakeFresh(std::size_t sizeClass, char*& rest, char*& restEnd) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  ClassState& state = classes_[sizeClass];
+  if (FreeBlock* block = state.freed) {
+    state.freed = block->next;
+    return block;
+  }
+  const std::size_t bytes = BlockBytes(sizeClass);
+  char* const run = NewRun(sizeClass);
+  rest = run + bytes;
+  restEnd = run + kRunBytes / bytes * bytes;
+  return run;
+}
+
 void BlockDepot::Give(void* block, std::size_t sizeClass) noexcept {
   auto* freed = static_cast<FreeBlock*>(block);
   const std::lock_guard<std::mutex> lock(mutex_);
   freed->next = classes_[sizeClass].freed;
   classes_[sizeClass].freed = freed;
+}
+
+void BlockDepot::GiveRest(std::size_t sizeClass, char* rest, char* restEnd) noexcept {
+  const std::size_t bytes = BlockBytes(sizeClass);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (; rest != nullptr && static_cast<std::size_t>(restEnd - rest) >= bytes; rest += bytes) {
+    auto* freed = reinterpret_cast<FreeBlock*>(rest);
+    freed->next = classes_[sizeClass].freed;
+    classes_[sizeClass].freed = freed;
+  }
 }
 
 std::size_t BlockDepot::ClassOf(const void* block) const noexcept {

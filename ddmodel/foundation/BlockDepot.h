@@ -16,7 +16,8 @@
 //    Regions go back to the system only when the depot itself is destroyed; the pool's own depot
 //    lives as long as the process, so that frees at any thread's or the process's end find it.
 //  - Every call may come from any thread: the depot is guarded by one mutex. The pool's per-thread
-//    lists come first, so the depot is asked only when a thread's list is empty or full.
+//    lists come first, and a thread cuts the blocks of a fresh run itself (TakeFresh), so the depot
+//    is asked only when a thread's list and run are empty, or its list is full.
 //  - Blocks are aligned to the grain given (at most a run's size).
 //
 // Why not a Debian allocator (jemalloc, mimalloc): their shared libraries replace malloc and free for
@@ -43,8 +44,14 @@ public:
 
   // A block of the class (1 … classes); throws std::bad_alloc when the system gives no region.
   void* Take(std::size_t sizeClass);
-  // Keeps a block Take gave for its class.
+  // A block of the class for a caller that cuts blocks itself: a block given back when there is
+  // one; otherwise the first block of a fresh run, whose other blocks [rest, restEnd) the caller
+  // cuts and hands out itself, without the depot's lock (rest and restEnd are set only then).
+  void* TakeFresh(std::size_t sizeClass, char*& rest, char*& restEnd);
+  // Keeps a block Take or TakeFresh gave for its class.
   void Give(void* block, std::size_t sizeClass) noexcept;
+  // Keeps the blocks of the class in [rest, restEnd), what is left of a run TakeFresh gave.
+  void GiveRest(std::size_t sizeClass, char* rest, char* restEnd) noexcept;
   // The size class of a block Take gave.
   std::size_t ClassOf(const void* block) const noexcept;
   // Whether the block lies in one of the depot's regions.

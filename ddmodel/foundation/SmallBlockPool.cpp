@@ -23,24 +23,15 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
-// Where the pooled classes' blocks come from and go back to. In the sanitizer builds each block is
-// a heap allocation of its own, so that the sanitizer sees every block's bounds; otherwise the
-// blocks are cut from the depot's huge-page regions. The depot is never destroyed: frees at any
-// thread's end, and at the process's, still find it.
+// Where the pooled classes' blocks come from and go back to, outside the sanitizer builds (there,
+// each block is a heap allocation of its own, so that the sanitizer sees every block's bounds). The
+// depot is never destroyed: frees at any thread's end, and at the process's, still find it.
 #if !KV_ASAN
 BlockDepot& Depot() {
   static BlockDepot* const depot = new BlockDepot(SmallBlockPool::kGrain, kClasses);
   return *depot;
 }
 #endif
-
-void* NewBlock(std::size_t sizeClass) {
-#if KV_ASAN
-  return ::operator new(sizeClass* SmallBlockPool::kGrain);
-#else
-  return Depot().Take(sizeClass);
-#endif
-}
 
 void ReturnBlock(void* block, std::size_t sizeClass) noexcept {
 #if KV_ASAN
@@ -64,6 +55,9 @@ enum class ListsState : unsigned char { kUnused, kOpen, kClosed };
 // (destructors of other thread-local objects) still find them, closed.
 struct ThreadLists {
   FreeBlock* heads[kClasses + 1];  // by size class; [0] stays empty
+  // What is left of the fresh run the depot last gave the thread, by size class.
+  char* freshNext[kClasses + 1];
+  char* freshEnd[kClasses + 1];
   std::size_t keptBytes;
   ListsState state;
 
@@ -74,9 +68,17 @@ struct ThreadLists {
         heads[sizeClass] = block->next;
         ReturnBlock(block, sizeClass);
       }
+#if !KV_ASAN
+      if (freshNext[sizeClass] != nullptr) Depot().GiveRest(sizeClass, freshNext[sizeClass], freshEnd[sizeClass]);
+#endif
+      freshNext[sizeClass] = freshEnd[sizeClass] = nullptr;
     }
     keptBytes = 0;
   }
+  // A block of the class that no list keeps: cut from the thread's fresh run, else from the depot.
+  void* NewBlock(std::size_t sizeClass);
+  // Registers the thread's end, which gives the thread's blocks back.
+  void Open() noexcept;
   bool Fits(std::size_t sizeClass) const {
     return keptBytes + BlockBytes(sizeClass) <= SmallBlockPool::kKeptBytesPerThread;
   }
@@ -123,23 +125,38 @@ struct ListsReaper {
 
 thread_local ListsReaper t_reaper;
 
-void ThreadLists::KeepOrFree(void* block, std::size_t sizeClass) noexcept {
-  // The thread's end is registered when the thread first keeps a block, so a thread that never
-  // frees a pooled object registers nothing.
-  if (state == ListsState::kUnused) {
-    t_reaper.lists = this;
-    state = ListsState::kOpen;
+void ThreadLists::Open() noexcept {
+  t_reaper.lists = this;
+  state = ListsState::kOpen;
+}
+
+void* ThreadLists::NewBlock(std::size_t sizeClass) {
+#if KV_ASAN
+  return ::operator new(BlockBytes(sizeClass));
+#else
+  const std::size_t bytes = BlockBytes(sizeClass);
+  char*& next = freshNext[sizeClass];
+  if (next != nullptr && static_cast<std::size_t>(freshEnd[sizeClass] - next) >= bytes) {
+    void* const block = next;
+    next += bytes;
+    return block;
   }
+  // A thread whose blocks went back at its end takes single blocks: nothing would give a run back.
+  if (state == ListsState::kClosed) return Depot().Take(sizeClass);
+  // The thread's end is registered when the thread first holds blocks it may have to give back, so
+  // a thread that never makes a pooled object registers nothing.
+  if (state == ListsState::kUnused) Open();
+  return Depot().TakeFresh(sizeClass, freshNext[sizeClass], freshEnd[sizeClass]);
+#endif
+}
+
+void ThreadLists::KeepOrFree(void* block, std::size_t sizeClass) noexcept {
+  if (state == ListsState::kUnused) Open();
   if (state == ListsState::kOpen && Fits(sizeClass)) {
     Keep(block, sizeClass);
   } else {
     ReturnBlock(block, sizeClass);
   }
-}
-
-void* HeapBlock(std::size_t size) {
-  const std::size_t sizeClass = SizeClass(size);
-  return sizeClass != 0 ? NewBlock(sizeClass) : ::operator new(size);
 }
 
 }  // namespace
@@ -153,8 +170,9 @@ void* SmallBlockPool::Allocate(std::size_t size) {
       lists.keptBytes -= BlockBytes(sizeClass);
       return block;
     }
+    return lists.NewBlock(sizeClass);
   }
-  return HeapBlock(size);
+  return ::operator new(size);
 }
 
 void* SmallBlockPool::Allocate(std::size_t size, const std::nothrow_t&) noexcept {

@@ -48,6 +48,41 @@ TEST(BlockDepotTest, AGivenBlockIsTakenAgainForItsClassOnly) {
   EXPECT_NE(depot.Take(3), block);
 }
 
+// A caller that cuts blocks itself gets a whole fresh run, or a block given back when there is one;
+// what it leaves of the run comes back as blocks.
+TEST(BlockDepotTest, AFreshRunIsCutByItsTakerAndWhatIsLeftComesBack) {
+  BlockDepot depot(kDepotGrain, kDepotClasses);
+  constexpr std::size_t kClass = 5;  // 80 bytes: a run holds 204 blocks and 64 bytes to spare
+  constexpr std::size_t kBytes = kClass * kDepotGrain;
+  char* rest = nullptr;
+  char* restEnd = nullptr;
+  char* first = static_cast<char*>(depot.TakeFresh(kClass, rest, restEnd));
+  EXPECT_EQ(rest, first + kBytes);
+  EXPECT_EQ(static_cast<std::size_t>(restEnd - first), BlockDepot::kRunBytes / kBytes * kBytes);
+  EXPECT_EQ(depot.ClassOf(rest), kClass);
+  EXPECT_EQ(depot.ClassOf(restEnd - kBytes), kClass);
+  // The depot does not cut from a run it gave away.
+  void* single = depot.Take(kClass);
+  EXPECT_TRUE(single < first || single >= restEnd);
+
+  // A block given back comes before a fresh run, and leaves the caller's rest as it was.
+  depot.Give(single, kClass);
+  char* otherRest = nullptr;
+  char* otherEnd = nullptr;
+  EXPECT_EQ(depot.TakeFresh(kClass, otherRest, otherEnd), single);
+  EXPECT_EQ(otherRest, nullptr);
+  EXPECT_EQ(otherEnd, nullptr);
+
+  // The rest given back is taken again block by block, and nothing beyond it.
+  depot.GiveRest(kClass, restEnd - 2 * kBytes, restEnd);
+  std::vector<void*> again = {depot.Take(kClass), depot.Take(kClass), depot.Take(kClass)};
+  EXPECT_EQ(again[0], restEnd - kBytes);
+  EXPECT_EQ(again[1], restEnd - 2 * kBytes);
+  EXPECT_TRUE(again[2] < first || again[2] >= restEnd);
+  depot.GiveRest(kClass, nullptr, nullptr);  // nothing left: nothing given
+  EXPECT_NE(depot.Take(kClass), nullptr);
+}
+
 TEST(BlockDepotTest, TellsItsOwnBlocksFromOthers) {
   BlockDepot depot(kDepotGrain, kDepotClasses);
   BlockDepot other(kDepotGrain, kDepotClasses);

@@ -194,14 +194,18 @@ TEST_F(SmallBlockPoolTest, NothrowNewGivesAnObjectAndAFailedConstructorFreesItsM
 
 #if !KV_ASAN  // the sanitizer build takes each block from the heap
 // The block of a failed nothrow new goes back to the depot, which gives it for the next object of
-// its class once the thread's list has none.
+// its class that a thread with no block of its own asks for.
 TEST_F(SmallBlockPoolTest, AFailedNothrowNewGivesItsBlockBackToTheDepot) {
   EXPECT_THROW(new (std::nothrow) PooledDerived(true), std::runtime_error);
   ASSERT_NE(PooledDerived::lastFailed, nullptr);
   EXPECT_EQ(SmallBlockPool::KeptBytes(), 0u);
-  void* next = SmallBlockPool::Allocate(sizeof(PooledDerived));
+  void* next = nullptr;
+  std::thread other([&] {
+    next = SmallBlockPool::Allocate(sizeof(PooledDerived));
+    SmallBlockPool::Free(next, sizeof(PooledDerived));
+  });
+  other.join();
   EXPECT_EQ(next, PooledDerived::lastFailed);
-  SmallBlockPool::Free(next, sizeof(PooledDerived));
 
   // A block of a size the pool leaves to the heap goes back to the heap.
   SmallBlockPool::FreeUnsized(SmallBlockPool::Allocate(SmallBlockPool::kLargestPooled + 1));
