@@ -66,30 +66,20 @@ char* BlockDepot::NewRun(std::size_t sizeClass) {
   return region_ + kRunBytes * nextRun_++;
 }
 
-void* BlockDepot::Take(std::size_t sizeClass) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+void* BlockDepot::PopGiven(std::size_t sizeClass) noexcept {
   ClassState& state = classes_[sizeClass];
-  if (FreeBlock* block = state.freed) {
-    state.freed = block->next;
-    return block;
-  }
-  const std::size_t bytes = BlockBytes(sizeClass);
-  if (state.next == nullptr || static_cast<std::size_t>(state.end - state.next) < bytes) {
-    state.next = NewRun(sizeClass);
-    state.end = state.next + kRunBytes;
-  }
-  void* const block = state.next;
-  state.next += bytes;
+  FreeBlock* const block = state.freed;
+  if (block != nullptr) state.freed = block->next;
   return block;
 }
 
-void* BlockDepot::TakeFresh(std::size_t sizeClass, char*& rest, char*& restEnd) {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  ClassState& state = classes_[sizeClass];
-  if (FreeBlock* block = state.freed) {
-    state.freed = block->next;
-    return block;
-  }
+void BlockDepot::PushGiven(std::size_t sizeClass, void* block) noexcept {
+  auto* const freed = static_cast<FreeBlock*>(block);
+  freed->next = classes_[sizeClass].freed;
+  classes_[sizeClass].freed = freed;
+}
+
+void* BlockDepot::CutFreshRun(std::size_t sizeClass, char*& rest, char*& restEnd) {
   const std::size_t bytes = BlockBytes(sizeClass);
   char* const run = NewRun(sizeClass);
   rest = run + bytes;
@@ -97,21 +87,34 @@ void* BlockDepot::TakeFresh(std::size_t sizeClass, char*& rest, char*& restEnd) 
   return run;
 }
 
-void BlockDepot::Give(void* block, std::size_t sizeClass) noexcept {
-  auto* freed = static_cast<FreeBlock*>(block);
+void* BlockDepot::Take(std::size_t sizeClass) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  freed->next = classes_[sizeClass].freed;
-  classes_[sizeClass].freed = freed;
+  if (void* given = PopGiven(sizeClass)) return given;
+  ClassState& state = classes_[sizeClass];
+  const std::size_t bytes = BlockBytes(sizeClass);
+  if (state.next == nullptr || static_cast<std::size_t>(state.end - state.next) < bytes)
+    return CutFreshRun(sizeClass, state.next, state.end);
+  void* const block = state.next;
+  state.next += bytes;
+  return block;
+}
+
+void* BlockDepot::TakeFresh(std::size_t sizeClass, char*& rest, char*& restEnd) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (void* given = PopGiven(sizeClass)) return given;
+  return CutFreshRun(sizeClass, rest, restEnd);
+}
+
+void BlockDepot::Give(void* block, std::size_t sizeClass) noexcept {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  PushGiven(sizeClass, block);
 }
 
 void BlockDepot::GiveRest(std::size_t sizeClass, char* rest, char* restEnd) noexcept {
   const std::size_t bytes = BlockBytes(sizeClass);
   const std::lock_guard<std::mutex> lock(mutex_);
-  for (; rest != nullptr && static_cast<std::size_t>(restEnd - rest) >= bytes; rest += bytes) {
-    auto* freed = reinterpret_cast<FreeBlock*>(rest);
-    freed->next = classes_[sizeClass].freed;
-    classes_[sizeClass].freed = freed;
-  }
+  for (; rest != nullptr && static_cast<std::size_t>(restEnd - rest) >= bytes; rest += bytes)
+    PushGiven(sizeClass, rest);
 }
 
 std::size_t BlockDepot::ClassOf(const void* block) const noexcept {

@@ -70,7 +70,12 @@ private:
     char* end = nullptr;
   };
 
-  char* NewRun(std::size_t sizeClass);  // under the mutex
+  // Each under the mutex.
+  char* NewRun(std::size_t sizeClass);             // a fresh run of the class
+  void* PopGiven(std::size_t sizeClass) noexcept;  // a block given back; null when none
+  void PushGiven(std::size_t sizeClass, void* block) noexcept;
+  // The first block of a fresh run, whose other blocks become [rest, restEnd).
+  void* CutFreshRun(std::size_t sizeClass, char*& rest, char*& restEnd);
   std::size_t BlockBytes(std::size_t sizeClass) const { return sizeClass * grain_; }
 
   const std::size_t grain_;
