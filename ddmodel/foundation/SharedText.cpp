@@ -10,8 +10,9 @@ CSharedText& CSharedText::operator=(const CStrPP& text) {
   if (text.Len() == 0) {
     m_Text.reset();
   } else if (!m_Text || m_Text->Len() != text.Len() || std::memcmp(m_Text->ptr(), text.ptr(), text.Len()) != 0) {
-    // The same bytes again keep the text held: it is immutable, so nobody can tell.
-    m_Text = std::make_shared<const CStrPP>(text);
+    // The same bytes again keep the text held: it is immutable, so nobody can tell. The text and its
+    // count take one block of the model's pool: every copy of an item writes the count.
+    m_Text = std::allocate_shared<CStrPP>(PoolAllocator<CStrPP>(), text);
   }
   return *this;
 }

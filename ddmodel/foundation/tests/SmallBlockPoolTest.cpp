@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ddmodel/foundation/CDDDefinition.h"
+#include "ddmodel/foundation/SharedText.h"
 #include "platform/trace/Discard.h"
 #include "platform/trace/Sanitizers.h"
 
@@ -175,7 +176,7 @@ TEST_F(SmallBlockPoolTest, ADeleteThroughTheBaseFreesTheObjectsOwnSize) {
 
   // The model's classes take their memory from the pool.
   SmallBlockPool::Trim();
-  CDDPersistent* definition = new CDDDefinition(3, "D", i_ddoKVariableDef);
+  CDDPersistent* definition = new CDDDefinition(3, "", i_ddoKVariableDef);  // no name: its text would take a block too
   delete definition;
   EXPECT_EQ(SmallBlockPool::KeptBytes(), RoundedUp(sizeof(CDDDefinition)));
 }
@@ -228,7 +229,7 @@ TEST_F(SmallBlockPoolTest, BlocksBeyondTheThreadsBoundServeTheNextThread) {
 #endif
 
 TEST_F(SmallBlockPoolTest, ASharedObjectAndItsCountTakeOneKeptBlock) {
-  auto shared = std::allocate_shared<CDDDefinition>(PoolAllocator<CDDDefinition>(), 3, "D", i_ddoKVariableDef);
+  auto shared = std::allocate_shared<CDDDefinition>(PoolAllocator<CDDDefinition>(), 3, "", i_ddoKVariableDef);
   ASSERT_EQ(shared->getID(), 3);
   shared.reset();
   const std::size_t kept = SmallBlockPool::KeptBytes();
@@ -242,6 +243,12 @@ TEST_F(SmallBlockPoolTest, ASharedObjectAndItsCountTakeOneKeptBlock) {
   int* four = ints.allocate(4);
   ints.deallocate(four, 4);
   EXPECT_EQ(SmallBlockPool::KeptBytes(), kept + 16);
+
+  // A shared text and its count, likewise.
+  SmallBlockPool::Trim();
+  { const CSharedText name(CStrPP("A name")); }
+  EXPECT_GE(SmallBlockPool::KeptBytes(), RoundedUp(sizeof(CStrPP)));
+  EXPECT_LE(SmallBlockPool::KeptBytes(), RoundedUp(sizeof(CStrPP) + 32));
 }
 
 #if !KV_ASAN  // the sanitizer ends the process on a request this large
