@@ -405,8 +405,8 @@ bool CProcessingModel::ExecuteAttributeDependecies(int32_t access, CDDDefinition
   CTraceScope trace(*this, "ExecuteAttributeDependecies");
   trace.Line("In: Access = ", access);
   trace.Line("In: Definition = ", definition);
-  if (definition && HasEntry(m_DependencyLists.get(), definition->getID())) {
-    IDataSet& dataSet = DataSetOf(access);
+  if (definition) {
+    IDataSet& dataSet = DataSetOf(access);  // refused for an access without a data set, filed or not
     const CDDDefinitionSet dependents = CopyOfEntry(m_DependencyLists.get(), definition->getID());
     for (const auto& entry : dependents) {
       if (entry.second.getKind() != i_ddoKUnitDef) continue;
