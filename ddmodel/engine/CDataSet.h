@@ -316,10 +316,10 @@ private:
   std::vector<std::unique_ptr<CDDObject>> m_LentReplaced;  // lent objects a store replaced, until no lend is left
 };
 
-// The data set as the engine's own class; null for a data set of another make.
+// The data set as the engine's own class; null for a data set of another make, or of a class
+// derived from it, which may read and store its own way.
 inline CDataSet* EngineDataSetOrNull(IDataSet& dataSet) {
-  if (typeid(dataSet) == typeid(CDataSet)) return static_cast<CDataSet*>(&dataSet);
-  return dynamic_cast<CDataSet*>(&dataSet);
+  return typeid(dataSet) == typeid(CDataSet) ? static_cast<CDataSet*>(&dataSet) : nullptr;
 }
 
 // Factories used by the object-model context (the caller owns the data set).
