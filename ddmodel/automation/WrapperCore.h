@@ -20,6 +20,7 @@
 
 #include "ddmodel/automation/AutomationClasses.h"
 #include "ddmodel/automation/WrapperRegistry.h"
+#include "ddmodel/foundation/Exceptions.h"
 #include "ddmodel/foundation/SmallBlockPool.h"
 #include "platform/com/ComBase.h"
 
@@ -214,19 +215,26 @@ public:
   KeptLoanLender& operator=(const KeptLoanLender&) = delete;
 
   // The loan of one object for the length of a scope; Get is null for a null object or registry,
-  // or when no wrapper could be made.
+  // or when no wrapper could be made (a failure to make one is traced, as the wrapper creators
+  // trace theirs).
   class Loan {
   public:
     Loan(KeptLoanLender& lender, Model* object, CWrapperRegistry* registry) {
       if (!object || !registry) return;
-      if (!lender.m_Lent) {
-        m_Wrapper = lender.Take(object, registry);
-        if (m_Wrapper) m_Lender = &lender;
-        return;
+      try {
+        if (!lender.m_Lent) {
+          m_Wrapper = lender.Take(object, registry);
+          if (m_Wrapper) m_Lender = &lender;
+          return;
+        }
+        m_Own = std::make_unique<CWrapperLoan>();
+        m_OwnWrapper = Wrap<Itf>(object, WrapperLink{registry, nullptr, m_Own->Guard()});
+        m_Wrapper = m_OwnWrapper.Get();
+      } catch (...) {
+        TraceCaughtFailure();
+        m_OwnWrapper = nullptr;
+        m_Wrapper = nullptr;
       }
-      m_Own = std::make_unique<CWrapperLoan>();
-      m_OwnWrapper = Wrap<Itf>(object, WrapperLink{registry, nullptr, m_Own->Guard()});
-      m_Wrapper = m_OwnWrapper.Get();
     }
     ~Loan() {
       if (m_Lender) m_Lender->Give();
