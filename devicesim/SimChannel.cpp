@@ -109,11 +109,10 @@ void SimChannel::Schedule(Delivery delivery) {
     ComPtr<SimChannel> keep(self);
     self->Deliver(delivery);
   };
+  pending_.emplace_back(number, 0);
   if (delay == 0) {
-    pending_.emplace_back(number, 0);
     loop_.Post(std::move(fire));
   } else {
-    pending_.emplace_back(number, 0);
     pending_.back().second = loop_.StartSingleShot(delay, std::move(fire));
   }
 }

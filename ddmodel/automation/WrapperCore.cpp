@@ -26,13 +26,14 @@ WrapperLink WrapperCore::PartLink() const {
 }
 
 void CrossCastTable::Remember(const std::type_info* type, std::ptrdiff_t offset) {
-  if (!IsTypeOfThisLibrary(type)) return;
+  // A full table learns nothing more: a cast it does not know is left without the look-ups below.
+  if (count.load(std::memory_order_relaxed) == kMaxKnown || !IsTypeOfThisLibrary(type)) return;
   static std::mutex writing;
   const std::lock_guard<std::mutex> lock(writing);
   const std::size_t n = count.load(std::memory_order_relaxed);
-  std::ptrdiff_t known = 0;
-  if (n == kMaxKnown || Find(type, known)) return;  // full, or another thread was first
-  this->known[n] = {type, offset};
+  std::ptrdiff_t found = 0;
+  if (n == kMaxKnown || Find(type, found)) return;  // full, or another thread was first
+  known[n] = {type, offset};
   count.store(n + 1, std::memory_order_release);
 }
 

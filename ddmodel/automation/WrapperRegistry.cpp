@@ -14,14 +14,7 @@ thread_local kv::ComPtr<CWrapperGuard> t_SpareToken;
 // The thread's spare token, found through the platform's initial-exec word after the first look
 // (this library may be loaded later, when its own thread-local data cannot be in the static TLS
 // block).
-kv::ComPtr<CWrapperGuard>& SpareToken() {
-  void* found = kv::t_spareWrapperToken;
-  if (found == nullptr) [[unlikely]] {
-    found = &t_SpareToken;
-    kv::t_spareWrapperToken = found;
-  }
-  return *static_cast<kv::ComPtr<CWrapperGuard>*>(found);
-}
+kv::ComPtr<CWrapperGuard>& SpareToken() { return kv::FoundThroughWord(kv::t_spareWrapperToken, t_SpareToken); }
 }  // namespace
 
 kv::ComPtr<CWrapperRegistry> CWrapperRegistry::Create() { return kv::ComPtr<CWrapperRegistry>(new CWrapperRegistry()); }

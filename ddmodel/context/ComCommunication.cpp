@@ -22,7 +22,6 @@
 #include "ddmodel/foundation/SmallBlockPool.h"
 #include "ddmodel/items/CDDResponseCode.h"
 #include "ddmodel/items/CDDTransactionDef.h"
-#include "ddmodel/variables/CDDArray.h"
 #include "ddmodel/variables/CDDType.h"
 #include "ddmodel/variables/CDDVariable.h"
 #include "platform/variant/Variant.h"
@@ -351,11 +350,7 @@ public:
   HRESULT HoldsErrorText(ICDDDefinition* definition, bool* holds) override {
     if (!holds) return E_POINTER;
     return LookedAt(definition, [&](CDDObject* object) {
-      CDDObjectVariable* item = nullptr;
-      if (object && object->CastToVariable())
-        item = object->CastToVariable();
-      else if (object && object->CastToArray())
-        item = object->CastToArray();
+      const CDDObjectVariable* item = object ? object->CastToObjectVariable() : nullptr;
       *holds = item && item->getErrorText().Len() > 0;
     });
   }

@@ -41,7 +41,7 @@ char* MapRegion() {
 
 }  // namespace
 
-BlockDepot::BlockDepot(std::size_t grain, std::size_t classes) : grain_(grain), classes_(new ClassState[classes + 1]) {
+BlockDepot::BlockDepot(std::size_t grain, std::size_t classes) : grain_(grain), given_(new FreeBlock*[classes + 1]()) {
   if (grain == 0 || classes == 0 || classes > 255 || classes * grain > kRunBytes || (grain & (grain - 1)) != 0)
     throw std::invalid_argument("BlockDepot: size classes that do not fit its runs");
 }
@@ -67,16 +67,19 @@ char* BlockDepot::NewRun(std::size_t sizeClass) {
 }
 
 void* BlockDepot::PopGiven(std::size_t sizeClass) noexcept {
-  ClassState& state = classes_[sizeClass];
-  FreeBlock* const block = state.freed;
-  if (block != nullptr) state.freed = block->next;
+  FreeBlock* const block = given_[sizeClass];
+  if (block != nullptr) given_[sizeClass] = block->next;
   return block;
 }
 
 void BlockDepot::PushGiven(std::size_t sizeClass, void* block) noexcept {
   auto* const freed = static_cast<FreeBlock*>(block);
-  freed->next = classes_[sizeClass].freed;
-  classes_[sizeClass].freed = freed;
+  freed->next = given_[sizeClass];
+  given_[sizeClass] = freed;
+}
+
+void BlockDepot::PushRest(std::size_t sizeClass, char* rest, char* restEnd) noexcept {
+  for (; rest < restEnd; rest += BlockBytes(sizeClass)) PushGiven(sizeClass, rest);
 }
 
 void* BlockDepot::CutFreshRun(std::size_t sizeClass, char*& rest, char*& restEnd) {
@@ -90,12 +93,11 @@ void* BlockDepot::CutFreshRun(std::size_t sizeClass, char*& rest, char*& restEnd
 void* BlockDepot::Take(std::size_t sizeClass) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (void* given = PopGiven(sizeClass)) return given;
-  ClassState& state = classes_[sizeClass];
-  const std::size_t bytes = BlockBytes(sizeClass);
-  if (state.next == nullptr || static_cast<std::size_t>(state.end - state.next) < bytes)
-    return CutFreshRun(sizeClass, state.next, state.end);
-  void* const block = state.next;
-  state.next += bytes;
+  // The rest of the fresh run waits among the blocks given back.
+  char* rest = nullptr;
+  char* restEnd = nullptr;
+  void* const block = CutFreshRun(sizeClass, rest, restEnd);
+  PushRest(sizeClass, rest, restEnd);
   return block;
 }
 
@@ -111,10 +113,8 @@ void BlockDepot::Give(void* block, std::size_t sizeClass) noexcept {
 }
 
 void BlockDepot::GiveRest(std::size_t sizeClass, char* rest, char* restEnd) noexcept {
-  const std::size_t bytes = BlockBytes(sizeClass);
   const std::lock_guard<std::mutex> lock(mutex_);
-  for (; rest != nullptr && static_cast<std::size_t>(restEnd - rest) >= bytes; rest += bytes)
-    PushGiven(sizeClass, rest);
+  PushRest(sizeClass, rest, restEnd);
 }
 
 std::size_t BlockDepot::ClassOf(const void* block) const noexcept {

@@ -50,7 +50,8 @@ public:
   void* TakeFresh(std::size_t sizeClass, char*& rest, char*& restEnd);
   // Keeps a block Take or TakeFresh gave for its class.
   void Give(void* block, std::size_t sizeClass) noexcept;
-  // Keeps the blocks of the class in [rest, restEnd), what is left of a run TakeFresh gave.
+  // Keeps the blocks of the class in [rest, restEnd), what is left of a run TakeFresh gave (whole
+  // blocks from its start).
   void GiveRest(std::size_t sizeClass, char* rest, char* restEnd) noexcept;
   // The size class of a block Take gave.
   std::size_t ClassOf(const void* block) const noexcept;
@@ -63,25 +64,19 @@ private:
   struct FreeBlock {
     FreeBlock* next;
   };
-  // A class's current run: what is left of it, from `next` to `end`.
-  struct ClassState {
-    FreeBlock* freed = nullptr;
-    char* next = nullptr;
-    char* end = nullptr;
-  };
-
   // Each under the mutex.
   char* NewRun(std::size_t sizeClass);             // a fresh run of the class
   void* PopGiven(std::size_t sizeClass) noexcept;  // a block given back; null when none
   void PushGiven(std::size_t sizeClass, void* block) noexcept;
+  void PushRest(std::size_t sizeClass, char* rest, char* restEnd) noexcept;  // whole blocks
   // The first block of a fresh run, whose other blocks become [rest, restEnd).
   void* CutFreshRun(std::size_t sizeClass, char*& rest, char*& restEnd);
   std::size_t BlockBytes(std::size_t sizeClass) const { return sizeClass * grain_; }
 
   const std::size_t grain_;
   mutable std::mutex mutex_;
-  std::unique_ptr<ClassState[]> classes_;  // [0] unused
-  std::vector<char*> regions_;             // sorted by address
-  char* region_ = nullptr;                 // the region runs are cut from now
+  std::unique_ptr<FreeBlock*[]> given_;  // by size class, the blocks given back; [0] unused
+  std::vector<char*> regions_;           // sorted by address
+  char* region_ = nullptr;               // the region runs are cut from now
   std::size_t nextRun_ = kRunsPerRegion;
 };

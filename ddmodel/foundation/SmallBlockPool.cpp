@@ -69,7 +69,8 @@ struct ThreadLists {
         ReturnBlock(block, sizeClass);
       }
 #if !KV_ASAN
-      if (freshNext[sizeClass] != nullptr) Depot().GiveRest(sizeClass, freshNext[sizeClass], freshEnd[sizeClass]);
+      if (freshNext[sizeClass] < freshEnd[sizeClass])
+        Depot().GiveRest(sizeClass, freshNext[sizeClass], freshEnd[sizeClass]);
 #endif
       freshNext[sizeClass] = freshEnd[sizeClass] = nullptr;
     }
@@ -100,14 +101,7 @@ thread_local ThreadLists t_lists;
 
 // The thread's lists, found through the platform's initial-exec word after the first look (this
 // library may be loaded later, when its own thread-local data cannot be in the static TLS block).
-ThreadLists& ThisThreadLists() {
-  void* found = kv::t_smallBlockLists;
-  if (found == nullptr) [[unlikely]] {
-    found = &t_lists;
-    kv::t_smallBlockLists = found;
-  }
-  return *static_cast<ThreadLists*>(found);
-}
+ThreadLists& ThisThreadLists() { return kv::FoundThroughWord(kv::t_smallBlockLists, t_lists); }
 
 // Gives a thread's blocks back when the thread ends.
 struct ListsReaper {
@@ -134,11 +128,10 @@ void* ThreadLists::NewBlock(std::size_t sizeClass) {
 #if KV_ASAN
   return ::operator new(BlockBytes(sizeClass));
 #else
-  const std::size_t bytes = BlockBytes(sizeClass);
   char*& next = freshNext[sizeClass];
-  if (next != nullptr && static_cast<std::size_t>(freshEnd[sizeClass] - next) >= bytes) {
+  if (next < freshEnd[sizeClass]) {  // a run holds whole blocks
     void* const block = next;
-    next += bytes;
+    next += BlockBytes(sizeClass);
     return block;
   }
   // A thread whose blocks went back at its end takes single blocks: nothing would give a run back.

@@ -12,10 +12,12 @@
 //    heap. In the sanitizer builds every block is a heap allocation of its own, so that the
 //    sanitizer sees each block's bounds.
 //  - A block freed on a thread goes to that thread's list, whichever thread took it.
-//  - A thread keeps at most kKeptBytesPerThread bytes; what does not fit goes back to the depot,
-//    and the thread's blocks go back when it ends (frees after that go straight to the depot).
-//    The depot keeps what it is given for any thread's next block; its regions stay mapped for the
-//    life of the process.
+//  - A thread keeps at most kKeptBytesPerThread bytes of freed blocks; what does not fit goes back
+//    to the depot, and the thread's blocks go back when it ends (frees after that go straight to
+//    the depot). Beside them a thread holds what is left of the last fresh run (16 KiB) the depot
+//    gave it for each size class, which KeptBytes does not count. The depot keeps what it is given
+//    for any thread's next block of the same class: memory once used for a class stays with it,
+//    and the regions stay mapped for the life of the process.
 //  - Blocks are aligned as ::operator new aligns them (alignof(std::max_align_t)).
 //  - In the address-sanitizer build the blocks on a list are poisoned: a use of a freed object,
 //    or freeing it twice, is reported as a use of poisoned memory.
@@ -41,9 +43,9 @@ public:
   static constexpr std::size_t kLargestPooled = 1024;
   static constexpr std::size_t kKeptBytesPerThread = 256 * 1024;
 
-  // A block of at least `size` bytes; throws std::bad_alloc when the heap has none.
+  // A block of at least `size` bytes; throws std::bad_alloc when there is no memory for it.
   static void* Allocate(std::size_t size);
-  // The same, null when the heap has none.
+  // The same, null when there is no memory for it.
   static void* Allocate(std::size_t size, const std::nothrow_t&) noexcept;
   // Gives back a block Allocate returned for the same `size` (null: nothing).
   static void Free(void* block, std::size_t size) noexcept;
@@ -52,9 +54,10 @@ public:
   // are not told the size.
   static void FreeUnsized(void* block) noexcept;
 
-  // Bytes the calling thread keeps for reuse.
+  // Bytes of freed blocks the calling thread keeps for reuse.
   static std::size_t KeptBytes() noexcept;
-  // Gives the calling thread's kept blocks back to the heap.
+  // Gives the calling thread's kept blocks, and the rest of its fresh runs, back to where they came
+  // from (the depot; the heap in the sanitizer builds).
   static void Trim() noexcept;
 };
 

@@ -24,30 +24,33 @@ void KvAsynchronizer::SetSignalHandler(SignalHandler handler) { state_->onSignal
 
 void KvAsynchronizer::SetTimerHandler(TimerHandler handler) { state_->onTimer = std::move(handler); }
 
+namespace {
+
+// Runs the signal handler of a synchronizer still alive. The handler is copied: it may replace
+// itself or destroy the synchronizer while it runs.
+template <class State>
+void DeliverSignal(const std::weak_ptr<State>& weak, const Variant& value) {
+  if (auto state = weak.lock()) {
+    auto handler = state->onSignal;
+    if (handler) handler(value);
+  }
+}
+
+}  // namespace
+
 void KvAsynchronizer::Signal() {
   // No value travels with the event: the handler sees one empty value, which the event need not
   // carry, move and destroy.
-  std::weak_ptr<State> weak = state_;
-  loop_->Post([weak = std::move(weak)] {
-    if (auto state = weak.lock()) {
-      SignalHandler handler = state->onSignal;
-      static const Variant kEmpty;
-      if (handler) handler(kEmpty);
-    }
+  loop_->Post([weak = std::weak_ptr<State>(state_)] {
+    static const Variant kEmpty;
+    DeliverSignal(weak, kEmpty);
   });
 }
 
 void KvAsynchronizer::Signal(Variant value) {
-  std::weak_ptr<State> weak = state_;
   // Captured by move, not by copy of a const reference: a const member would be copied again
   // each time the event's function moves.
-  loop_->Post([weak, value = std::move(value)] {
-    // Copy the handler: it may replace itself or destroy this object while it runs.
-    if (auto state = weak.lock()) {
-      SignalHandler handler = state->onSignal;
-      if (handler) handler(value);
-    }
-  });
+  loop_->Post([weak = std::weak_ptr<State>(state_), value = std::move(value)] { DeliverSignal(weak, value); });
 }
 
 void KvAsynchronizer::StartTimer(uint32_t interval_ms) {

@@ -20,4 +20,20 @@ KV_INITIAL_EXEC extern thread_local void* t_smallBlockLists;
 // The thread's spare token of the model's wrapper loans once found (null before), for the same
 // reason: a loan is taken for each object shown to the user interfaces.
 KV_INITIAL_EXEC extern thread_local void* t_spareWrapperToken;
+
+// The thread's `own` thread-local, found through one of the words above (`word`) after the first
+// look. The caller names its own thread-local, which a later-loaded library reaches through
+// __tls_get_addr only this once:
+//
+//   thread_local Lists t_lists;
+//   Lists& lists = kv::FoundThroughWord(kv::t_smallBlockLists, t_lists);
+template <class T>
+T& FoundThroughWord(void*& word, T& own) {
+  void* found = word;
+  if (found == nullptr) [[unlikely]] {
+    found = &own;
+    word = found;
+  }
+  return *static_cast<T*>(found);
+}
 }  // namespace kv

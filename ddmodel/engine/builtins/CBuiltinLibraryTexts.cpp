@@ -223,8 +223,15 @@ CDDObject* CBuiltinLibrary::AccessItem(const CDDDefinition* definition, bool wan
   return object.release();
 }
 
+namespace {
+// The method variable that stands for "not a number": no item of the data set.
+bool NamesNaNVariable(const CDDDefinition* definition) {
+  return definition && definition->getName() == kNaNVariableName;
+}
+}  // namespace
+
 CDDVariable* CBuiltinLibrary::AccessVariable(const CDDDefinition* definition) {
-  if (definition && definition->getName() == kNaNVariableName) {
+  if (NamesNaNVariable(definition)) {
     auto variable = std::make_unique<CDDVariable>(CDDDefinition(-1, CStrPP(kNaNVariableName), i_ddoKVariableDef));
     variable->setTypeInfo(new CDDType(ddvTFloat));
     variable->putValue(CDDCommonVariant(std::numeric_limits<float>::quiet_NaN()));
@@ -234,8 +241,7 @@ CDDVariable* CBuiltinLibrary::AccessVariable(const CDDDefinition* definition) {
 }
 
 CDDCommonVariant CBuiltinLibrary::AccessVariableValue(const CDDDefinition* definition) {
-  if (definition && definition->getName() == kNaNVariableName)
-    return CDDCommonVariant(std::numeric_limits<float>::quiet_NaN());
+  if (NamesNaNVariable(definition)) return CDDCommonVariant(std::numeric_limits<float>::quiet_NaN());
   std::optional<CDDCommonVariant> value(AccessDataSet(definition).GetMethodVariableValue(*definition));
   if (!value) FailAccess(definition);
   return *std::move(value);

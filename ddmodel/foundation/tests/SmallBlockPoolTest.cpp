@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -150,6 +151,32 @@ struct FreesAtThreadEnd {
     *keptAfter = SmallBlockPool::KeptBytes();
   }
 };
+
+// Likewise, a block taken and freed after the thread's blocks went back.
+struct AllocatesAtThreadEnd {
+  void** block = nullptr;
+  std::size_t* keptAfter = nullptr;
+  ~AllocatesAtThreadEnd() {
+    *block = SmallBlockPool::Allocate(96);
+    std::memset(*block, 0x5A, 96);
+    SmallBlockPool::Free(*block, 96);
+    *keptAfter = SmallBlockPool::KeptBytes();
+  }
+};
+
+TEST_F(SmallBlockPoolTest, AThreadTakesAndFreesBlocksAfterItsEnd) {
+  void* block = nullptr;
+  std::size_t keptAfter = 1;
+  std::thread other([&] {
+    thread_local AllocatesAtThreadEnd late;
+    late.block = &block;
+    late.keptAfter = &keptAfter;
+    SmallBlockPool::Free(SmallBlockPool::Allocate(96), 96);  // the pool's state after this one
+  });
+  other.join();
+  EXPECT_NE(block, nullptr);
+  EXPECT_EQ(keptAfter, 0u);
+}
 
 TEST_F(SmallBlockPoolTest, AThreadGivesItsBlocksBackWhenItEndsAndKeepsNoneAfter) {
   std::size_t keptBefore = 0;
