@@ -1,7 +1,8 @@
 // Counts the memory a traced stretch of a program touches: the distinct cache lines (64 bytes) and
 // pages (4 KiB) of code and of data, per mapping of the process, and the functions that reach each
-// data line first. It reads, on standard input, the trace of valgrind's lackey (--trace-mem=yes)
-// together with the traced program's own lines: "marker=ADDRESS" names the address whose first and
+// data line first: of all data, and of the anonymous memory on small pages alone (the heap, stacks),
+// whose every page costs a walk of its own after a wait. It reads, on standard input, the trace of valgrind's lackey
+// (--trace-mem=yes) together with the traced program's own lines: "marker=ADDRESS" names the address whose first and
 // second access bound the stretch, and "transactions=N" the device transactions in it. The
 // program's mappings are read from the file given as the argument when the stretch ends.
 //
@@ -18,6 +19,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -36,7 +38,11 @@ std::vector<Mapping> ReadMappings(const char* path) {
     if (std::sscanf(line.c_str(), "%" SCNx64 "-%" SCNx64 " %*s %" SCNx64 " %*s %*s %511[^\n]", &m.from, &m.to,
                     &m.offset, name) < 3)
       continue;
-    m.name = name[0] ? name : "[anonymous]";
+    // Anonymous mappings aligned to 2 MiB and sized in 2 MiB steps are the model pool's huge-page
+    // regions: their pages cost no walk of their own, so they are counted apart.
+    constexpr uint64_t kHugePage = uint64_t{2} << 20;
+    const bool hugePageRegion = m.from % kHugePage == 0 && (m.to - m.from) % kHugePage == 0;
+    m.name = name[0] ? name : hugePageRegion ? "[anonymous, 2 MiB regions]" : "[anonymous]";
     mappings.push_back(std::move(m));
   }
   return mappings;
@@ -55,13 +61,11 @@ std::string MappingOf(const std::vector<Mapping>& mappings, uint64_t address) {
 
 struct Touched {
   std::set<uint64_t> lines, pages;
-  // Adds an access; returns how many of its lines are new.
-  int Add(uint64_t address, uint64_t size) {
-    int added = 0;
+  // Adds an access; appends its new lines to `added`.
+  void Add(uint64_t address, uint64_t size, std::vector<uint64_t>* added = nullptr) {
     for (uint64_t line = address >> 6; line <= (address + std::max<uint64_t>(size, 1) - 1) >> 6; ++line)
-      added += lines.insert(line).second ? 1 : 0;
+      if (lines.insert(line).second && added) added->push_back(line);
     pages.insert(address >> 12);
-    return added;
   }
 };
 
@@ -104,7 +108,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   uint64_t marker = 0, transactions = 0, instructions = 0, lastInstruction = 0;
-  std::map<uint64_t, int> firstTouches;  // instruction address -> data lines it touched first
+  std::map<uint64_t, std::vector<uint64_t>> firstTouches;  // instruction address -> data lines it touched first
+  std::vector<uint64_t> added;                             // the lines an access touched first
   int markerAccesses = 0;
   Touched code, data;
   char text[512];
@@ -133,8 +138,13 @@ int main(int argc, char** argv) {
       ++instructions;
       lastInstruction = address;
       code.Add(address, size);
-    } else if (const int added = data.Add(address, size)) {
-      firstTouches[lastInstruction] += added;
+    } else {
+      added.clear();
+      data.Add(address, size, &added);
+      if (!added.empty()) {
+        std::vector<uint64_t>& lines = firstTouches[lastInstruction];
+        lines.insert(lines.end(), added.begin(), added.end());
+      }
     }
   }
   if (markerAccesses < 2 || transactions == 0) {
@@ -165,16 +175,28 @@ int main(int argc, char** argv) {
   std::set<uint64_t> instructionsTouching;
   for (const auto& [instruction, lines] : firstTouches) instructionsTouching.insert(instruction);
   const std::map<uint64_t, std::string> functions = FunctionsOf(mappings, instructionsTouching);
-  std::map<std::string, int> byFunction;
-  for (const auto& [instruction, lines] : firstTouches) {
-    const auto named = functions.find(instruction);
-    byFunction[named != functions.end() ? named->second : MappingOf(mappings, instruction)] += lines;
+  // All data lines, then those on anonymous memory of small pages only: each of the latter's pages
+  // costs a page walk of its own after a wait.
+  for (const bool smallPagesOnly : {false, true}) {
+    std::map<std::string, std::pair<int, std::set<uint64_t>>> byFunction;  // lines, pages
+    for (const auto& [instruction, lines] : firstTouches) {
+      const auto named = functions.find(instruction);
+      auto& [count, pages] = byFunction[named != functions.end() ? named->second : MappingOf(mappings, instruction)];
+      for (uint64_t line : lines) {
+        if (smallPagesOnly && MappingOf(mappings, line << 6) != "[anonymous]") continue;
+        ++count;
+        pages.insert(line >> 6);
+      }
+    }
+    std::vector<std::tuple<int, size_t, std::string>> walkers;
+    for (const auto& [name, counts] : byFunction)
+      if (counts.first > 0) walkers.emplace_back(counts.first, counts.second.size(), name);
+    std::sort(walkers.rbegin(), walkers.rend());
+    std::printf(
+        "\n%8s %8s  %s\n", "lines", "pages",
+        smallPagesOnly ? "data lines of small-page anonymous memory first touched by" : "data lines first touched by");
+    for (std::size_t i = 0; i < walkers.size() && i < 40; ++i)
+      std::printf("%8d %8zu  %s\n", std::get<0>(walkers[i]), std::get<1>(walkers[i]), std::get<2>(walkers[i]).c_str());
   }
-  std::vector<std::pair<int, std::string>> walkers;
-  for (const auto& [name, lines] : byFunction) walkers.push_back({lines, name});
-  std::sort(walkers.rbegin(), walkers.rend());
-  std::printf("\n%8s  data lines first touched by\n", "lines");
-  for (std::size_t i = 0; i < walkers.size() && i < 40; ++i)
-    std::printf("%8d  %s\n", walkers[i].first, walkers[i].second.c_str());
   return 0;
 }
