@@ -14,12 +14,14 @@
 #include <stdexcept>
 
 #include "ddmodel/foundation/CheckedFormat.h"
+#include "ddmodel/foundation/SmallBlockPool.h"
 #include "ddmodel/foundation/StreamIO.h"
 
 // A buffer shared by borrowed strings; freed when the last of them lets go.
 struct CStrPP::SharedBuffer {
   char* data;
   int32_t refs;
+  int32_t capacity;  // the bytes `data` was allocated with
 };
 
 namespace {
@@ -144,23 +146,37 @@ U ParseUnsigned(const char* text) {
 
 bool CStrPP::OwnsBuffer() const { return mMode == DDStringModeOwned && mBuffer != gEmpty && mBuffer != nullptr; }
 
+// Texts of a model's items live as long as the model and are read on every copy of an item: the
+// model's pool keeps them together, on its huge-page regions, instead of scattered over the heap.
+char* CStrPP::NewBuffer(int32_t capacity) {
+  const auto bytes = static_cast<size_t>(capacity);
+  return bytes <= SmallBlockPool::kLargestPooled ? static_cast<char*>(SmallBlockPool::Allocate(bytes))
+                                                 : new char[bytes];
+}
+
+void CStrPP::FreeBuffer(char* buffer, int32_t capacity) noexcept {
+  const auto bytes = static_cast<size_t>(capacity);
+  if (bytes <= SmallBlockPool::kLargestPooled)
+    SmallBlockPool::Free(buffer, bytes);
+  else
+    delete[] buffer;
+}
+
 void CStrPP::Release() {
   if (mMode == DDStringModeBorrowed) {
     if (mShared != nullptr && --mShared->refs == 0) {
-      delete[] mShared->data;
+      FreeBuffer(mShared->data, mShared->capacity);
       delete mShared;
     }
     mShared = nullptr;
   } else if (mBuffer != gEmpty && mBuffer != mSmall) {
-    delete[] mBuffer;
+    FreeBuffer(mBuffer, mCapacity);
   }
   mBuffer = nullptr;
   mMode = DDStringModeOwned;
 }
 
-char* CStrPP::FreshBuffer(int32_t capacity) {
-  return capacity <= kSmallCapacity ? mSmall : new char[static_cast<size_t>(capacity)];
-}
+char* CStrPP::FreshBuffer(int32_t capacity) { return capacity <= kSmallCapacity ? mSmall : NewBuffer(capacity); }
 
 void CStrPP::TakeFrom(CStrPP& s) noexcept {
   mLength = s.mLength;
@@ -180,12 +196,16 @@ void CStrPP::TakeFrom(CStrPP& s) noexcept {
   s.mShared = nullptr;
 }
 
-int32_t CStrPP::GetSize(int32_t n) {
+int32_t CStrPP::CapacityFor(int32_t n) {
   int64_t capacity = gMinLength;
   if (n > capacity) capacity += (static_cast<int64_t>(n) - capacity + gIncLength - 1) / gIncLength * gIncLength;
   capacity += 1;
   if (capacity > std::numeric_limits<int32_t>::max()) throw std::length_error("CStrPP: text too long");
-  mCapacity = static_cast<int32_t>(capacity);
+  return static_cast<int32_t>(capacity);
+}
+
+int32_t CStrPP::GetSize(int32_t n) {
+  mCapacity = CapacityFor(n);
   return mCapacity;
 }
 
@@ -204,10 +224,10 @@ void CStrPP::Reserve(int32_t newLength) {
   MakePrivate();
   if (OwnsBuffer() && newLength + 1 <= mCapacity) return;
   const int32_t keep = mLength < newLength ? mLength : newLength;
-  char* fresh = FreshBuffer(GetSize(newLength));
+  const int32_t capacity = CapacityFor(newLength);
+  char* fresh = FreshBuffer(capacity);
   std::memmove(fresh, mBuffer, static_cast<size_t>(keep));
   fresh[keep] = '\0';
-  const int32_t capacity = mCapacity;
   Release();
   mBuffer = fresh;
   mCapacity = capacity;
@@ -227,9 +247,9 @@ void CStrPP::SetBytes(const char* p, int32_t n) {
     std::memmove(mBuffer, p, static_cast<size_t>(n));
   } else {
     // p may lie in the old buffer (or the small one): move before releasing it.
-    char* fresh = FreshBuffer(GetSize(n));
+    const int32_t capacity = CapacityFor(n);
+    char* fresh = FreshBuffer(capacity);
     std::memmove(fresh, p, static_cast<size_t>(n));
-    const int32_t capacity = mCapacity;
     Release();
     mBuffer = fresh;
     mCapacity = capacity;
@@ -246,10 +266,10 @@ void CStrPP::AppendBytes(const char* p, int32_t n) {
   } else {
     // p may lie in the text itself: a new buffer leaves it in place until the release below; the
     // small buffer, when it is already the one in use, grows in place.
-    char* fresh = FreshBuffer(GetSize(newLength));
+    const int32_t capacity = CapacityFor(newLength);
+    char* fresh = FreshBuffer(capacity);
     if (fresh != mBuffer) std::memcpy(fresh, mBuffer, static_cast<size_t>(mLength));
     std::memmove(fresh + mLength, p, static_cast<size_t>(n));
-    const int32_t capacity = mCapacity;
     Release();
     mBuffer = fresh;
     mCapacity = capacity;
@@ -331,8 +351,8 @@ void CStrPP::SetStr(char c, int32_t n) {
   CheckedLength(n);
   MakePrivate();
   if (!OwnsBuffer() || n + 1 > mCapacity) {
-    char* fresh = FreshBuffer(GetSize(n));
-    const int32_t capacity = mCapacity;
+    const int32_t capacity = CapacityFor(n);
+    char* fresh = FreshBuffer(capacity);
     Release();
     mBuffer = fresh;
     mCapacity = capacity;
@@ -767,12 +787,13 @@ void CStrPP::Minimize() {
 void CStrPP::putMode(enumDDStringMode mode) {
   if (mode == DDStringModeBorrowed && mMode == DDStringModeOwned) {
     OwnEmptyBuffer();
-    if (mBuffer == mSmall) {  // a shared buffer lives on the heap: other strings hold it
-      char* heap = new char[static_cast<size_t>(std::max(mCapacity, mLength + 1))];
-      std::memcpy(heap, mSmall, static_cast<size_t>(mLength) + 1);
-      mBuffer = heap;
+    if (mBuffer == mSmall) {  // a shared buffer lives apart from the string: other strings hold it
+      mCapacity = std::max(mCapacity, mLength + 1);
+      char* own = NewBuffer(mCapacity);
+      std::memcpy(own, mSmall, static_cast<size_t>(mLength) + 1);
+      mBuffer = own;
     }
-    mShared = new SharedBuffer{mBuffer, 1};
+    mShared = new SharedBuffer{mBuffer, 1, mCapacity};
     mMode = DDStringModeBorrowed;
   } else if (mode == DDStringModeOwned) {
     MakePrivate();

@@ -193,10 +193,14 @@ protected:
   void SetStr(const char* s);
   void SetStr(const char* s, int32_t pos, int32_t n);
   void SetStr(char c, int32_t n);
-  int32_t GetSize(int32_t n);
+  int32_t GetSize(int32_t n);  // sets the capacity a buffer for n characters takes
 
 private:
   struct SharedBuffer;
+  static int32_t CapacityFor(int32_t n);  // the capacity a buffer for n characters takes
+  // A buffer of `capacity` bytes apart from the string, and its release with the same capacity.
+  static char* NewBuffer(int32_t capacity);
+  static void FreeBuffer(char* buffer, int32_t capacity) noexcept;
   char& CharAt(long long i);  // first gives an empty text a buffer of its own
   const char& CharAt(long long i) const;
   void SetBytes(const char* p, int32_t n);  // p may point into the own buffer

@@ -6,11 +6,13 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ddmodel/foundation/Exceptions.h"
+#include "ddmodel/foundation/SmallBlockPool.h"
 #include "ddmodel/foundation/tests/DefsTestSupport.h"
 
 namespace {
@@ -668,3 +670,100 @@ TEST(CStrPPTest, TextsCrossingBetweenTheStringAndTheHeap) {
 }
 
 }  // namespace
+
+// A text too long for the string takes a block of the model's pool, up to the pool's largest block,
+// and gives it back to the pool's list of its own size when it lets go. A block given back under a
+// wrong size would be handed out again for a larger text.
+TEST(CStrPPTest, LongerTextsTakeTheirBufferFromThePoolUnderTheirOwnSize) {
+  struct Case {
+    const char* name;
+    std::function<CStrPP()> make;
+  };
+  const std::string hundred(100, 'h');
+  const Case cases[] = {
+      {"short", [] { return CStrPP("short"); }},
+      {"longer", [&] { return CStrPP(hundred.c_str()); }},
+      {"largest pooled", [] { return CStrPP('p', 1010); }},
+      {"beyond the pool", [] { return CStrPP('q', 1020); }},
+      {"grown by appending",
+       [&] {
+         CStrPP s("start");
+         for (int i = 0; i < 12; ++i) s += "0123456789";
+         return s;
+       }},
+      {"sized",
+       [] {
+         CStrPP s("a");
+         s.SetSize(300);
+         return s;
+       }},
+      {"reserved then shrunk",
+       [&] {
+         CStrPP s(hundred.c_str());
+         s.Delete(40, 0);
+         s.Minimize();
+         return s;
+       }},
+      {"filled",
+       [] {
+         CStrPP s;
+         s = 'f';
+         s *= 77;
+         return s;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallBlockPool::Trim();
+    const char* buffer = nullptr;
+    std::size_t capacity = 0;
+    {
+      const CStrPP s = c.make();
+      buffer = s.ptr();
+      capacity = static_cast<std::size_t>(s.Capacity());
+    }
+    const bool pooled = capacity > 25 && capacity <= SmallBlockPool::kLargestPooled;
+    const std::size_t lastClass =
+        (capacity + SmallBlockPool::kGrain - 1) / SmallBlockPool::kGrain * SmallBlockPool::kGrain;
+    if (!pooled) {
+      EXPECT_EQ(SmallBlockPool::KeptBytes(), 0u);
+      continue;
+    }
+    EXPECT_GE(SmallBlockPool::KeptBytes(), lastClass);
+    void* again = SmallBlockPool::Allocate(capacity);  // the last block of its size given back
+    EXPECT_EQ(again, buffer);
+    SmallBlockPool::Free(again, capacity);
+  }
+  SmallBlockPool::Trim();
+}
+
+// A borrowed text's block goes back to the pool once, when its last borrower lets go.
+TEST(CStrPPTest, ABorrowedLongerTextGoesBackToThePoolWithItsLastBorrower) {
+  SmallBlockPool::Trim();
+  const std::string text(60, 'b');
+  const char* buffer = nullptr;
+  std::size_t capacity = 0;
+  {
+    CStrPP kept;
+    {
+      CStrPP s(text.c_str());
+      s.putMode(DDStringModeBorrowed);
+      kept = s;
+      buffer = s.ptr();
+      capacity = static_cast<std::size_t>(s.Capacity());
+    }
+    EXPECT_EQ(SmallBlockPool::KeptBytes(), 0u);
+    EXPECT_EQ(kept.ptr(), buffer);
+  }
+  void* again = SmallBlockPool::Allocate(capacity);
+  EXPECT_EQ(again, buffer);
+  SmallBlockPool::Free(again, capacity);
+  SmallBlockPool::Trim();
+
+  // A short borrowed text moves out of the string into a block of its own.
+  CStrPP shortText("tiny");
+  shortText.putMode(DDStringModeBorrowed);
+  const CStrPP copy(shortText);
+  EXPECT_EQ(copy.ptr(), shortText.ptr());
+  EXPECT_STREQ(copy, "tiny");
+}
