@@ -1,5 +1,7 @@
 #include "devicesim/Memory.h"
 
+#include <algorithm>
+#include <map>
 #include <string_view>
 
 namespace kv::devicesim {
@@ -121,11 +123,23 @@ std::vector<std::vector<uint8_t>> BuildDirectory(const Image& image, DirectoryVa
 
 Memory::Memory(Image image, DirectoryVariant variant)
     : image_(std::move(image)), variant_(variant), directory_(BuildDirectory(image_, variant)) {
+  std::map<uint32_t, Cell> cells;  // a later parameter at the same address replaces an earlier one
   for (const ParameterImage& p : image_.parameters) {
     const auto address = AddressOf(p.type, p.number, p.relativeIndex);
     if (!address) continue;
-    cells_[Key(address->first, address->second)] = Cell{p.bytes, p.writable, p.type, p.number, p.relativeIndex};
+    cells[Key(address->first, address->second)] = Cell{p.bytes, p.writable, p.type, p.number, p.relativeIndex};
   }
+  keys_.reserve(cells.size());
+  cells_.reserve(cells.size());
+  for (auto& [key, cell] : cells) {
+    keys_.push_back(key);
+    cells_.push_back(std::move(cell));
+  }
+}
+
+const Memory::Cell* Memory::CellAt(uint32_t key) const {
+  const auto at = std::lower_bound(keys_.begin(), keys_.end(), key);
+  return at != keys_.end() && *at == key ? &cells_[static_cast<std::size_t>(at - keys_.begin())] : nullptr;
 }
 
 std::optional<std::pair<int32_t, int32_t>> Memory::AddressOf(BlockType type, int32_t number,
@@ -144,15 +158,14 @@ bool Memory::SlotKnown(int32_t slot) const {
 
 const Memory::Cell* Memory::Find(int32_t slot, int32_t index) const {
   if (slot < 0 || slot > kMaxSlot || index < 0 || index > kMaxIndex) return nullptr;
-  const auto it = cells_.find(Key(slot, index));
-  return it == cells_.end() ? nullptr : &it->second;
+  return CellAt(Key(slot, index));
 }
 
 Memory::Cell* Memory::FindModes(const Cell& cell) {
   const auto modes = AddressOf(cell.type, cell.number, kModesIndex);
   if (!modes) return nullptr;
-  const auto it = cells_.find(Key(modes->first, modes->second));
-  return it == cells_.end() || it->second.bytes.size() < 2 ? nullptr : &it->second;
+  Cell* const found = CellAt(Key(modes->first, modes->second));
+  return found == nullptr || found->bytes.size() < 2 ? nullptr : found;
 }
 
 bool Memory::OutOfService(const Cell& cell) const {
@@ -175,9 +188,10 @@ ReadResult Memory::Read(int32_t slot, int32_t index) const {
 uint32_t Memory::Write(int32_t slot, int32_t index, std::span<const uint8_t> bytes) {
   if (slot == kDirectorySlot && index >= 0 && index <= kDirectoryLastIndex) return kErrorAccessRefused;
   if (!SlotKnown(slot)) return kErrorUnknownSlot;
-  auto it = cells_.find(Key(slot, index));
-  if (slot < 0 || slot > kMaxSlot || index < 0 || index > kMaxIndex || it == cells_.end()) return kErrorUnknownIndex;
-  Cell& cell = it->second;
+  Cell* const found =
+      slot < 0 || slot > kMaxSlot || index < 0 || index > kMaxIndex ? nullptr : CellAt(Key(slot, index));
+  if (found == nullptr) return kErrorUnknownIndex;
+  Cell& cell = *found;
   if (!cell.writable) return kErrorAccessRefused;
   if (bytes.size() != cell.bytes.size()) return kErrorWrongLength;
   Cell* modes = cell.relativeIndex == kTargetModeIndex ? FindModes(cell) : nullptr;
@@ -204,9 +218,9 @@ bool Memory::Poke(BlockType type, int32_t number, int32_t relativeIndex, std::ve
   if (bytes.empty() || bytes.size() > kMaxDataBytes) return false;
   const auto address = AddressOf(type, number, relativeIndex);
   if (!address) return false;
-  auto it = cells_.find(Key(address->first, address->second));
-  if (it == cells_.end()) return false;
-  it->second.bytes = std::move(bytes);
+  Cell* const cell = CellAt(Key(address->first, address->second));
+  if (cell == nullptr) return false;
+  cell->bytes = std::move(bytes);
   return true;
 }
 

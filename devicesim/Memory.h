@@ -6,9 +6,9 @@
 // plus their relative index.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "devicesim/Image.h"
@@ -87,7 +87,12 @@ private:
   Image image_;
   DirectoryVariant variant_;
   std::vector<std::vector<uint8_t>> directory_;
-  std::map<uint32_t, Cell> cells_;
+  // The cells in the order of their keys, filled once: a look-up on every request reads a few lines
+  // of one array instead of a tree's nodes spread over the heap.
+  std::vector<uint32_t> keys_;
+  std::vector<Cell> cells_;
+  const Cell* CellAt(uint32_t key) const;
+  Cell* CellAt(uint32_t key) { return const_cast<Cell*>(std::as_const(*this).CellAt(key)); }
 };
 
 // The directory objects of an image's layout in the given form.
