@@ -20,7 +20,11 @@ public:
   SharedOwned(const SharedOwned&) = delete;  // copied by AssignOwnedCopy
   SharedOwned& operator=(const SharedOwned&) = delete;
   SharedOwned& operator=(std::unique_ptr<T> object) {
-    m_Object = std::move(object);
+    if (object) {
+      m_Object = Counted(object.release());
+    } else {
+      m_Object.reset();
+    }
     m_HandedOut = false;
     return *this;
   }
@@ -63,7 +67,7 @@ public:
 
   void reset(T* object = nullptr) {
     if (object != nullptr) {
-      m_Object.reset(object);
+      m_Object = Counted(object);
     } else {
       m_Object.reset();  // a null pointer taken would still get a control block
     }
@@ -99,6 +103,12 @@ public:
 private:
   // The object and its shared count in one block of SmallBlockPool.
   static std::shared_ptr<T> NewCopy(const T& source) { return std::allocate_shared<T>(PoolAllocator<T>(), source); }
+  // Shares an object made elsewhere, its count in a block of SmallBlockPool too: every copy of the
+  // owner writes the count, which should lie beside the model's objects, not somewhere on the heap.
+  // Deletes the object when the count cannot be made.
+  static std::shared_ptr<T> Counted(T* object) {
+    return std::shared_ptr<T>(object, std::default_delete<T>(), PoolAllocator<T>());
+  }
   void MakeCopy(const T& source) {
     m_Object = NewCopy(source);
     m_HandedOut = false;

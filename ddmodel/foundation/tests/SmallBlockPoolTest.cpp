@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ddmodel/foundation/CDDDefinition.h"
+#include "ddmodel/foundation/SharedOwned.h"
 #include "ddmodel/foundation/SharedText.h"
 #include "platform/trace/Discard.h"
 #include "platform/trace/Sanitizers.h"
@@ -276,6 +278,28 @@ TEST_F(SmallBlockPoolTest, ASharedObjectAndItsCountTakeOneKeptBlock) {
   { const CSharedText name(CStrPP("A name")); }
   EXPECT_GE(SmallBlockPool::KeptBytes(), RoundedUp(sizeof(CStrPP)));
   EXPECT_LE(SmallBlockPool::KeptBytes(), RoundedUp(sizeof(CStrPP) + 32));
+}
+
+// An object made elsewhere and shared by a holder gets its count from the pool too, whether the
+// holder adopts it from a unique_ptr or takes it by pointer.
+TEST_F(SmallBlockPoolTest, AnObjectSharedByAHolderHasItsCountInThePool) {
+  const auto make = [] { return std::make_unique<CDDDefinition>(3, "", i_ddoKVariableDef); };
+  const std::function<void(SharedOwned<CDDDefinition>&)> ways[] = {
+      [&](SharedOwned<CDDDefinition>& held) { held = make(); },
+      [&](SharedOwned<CDDDefinition>& held) { held.reset(make().release()); },
+  };
+  for (const auto& share : ways) {
+    SmallBlockPool::Trim();
+    {
+      SharedOwned<CDDDefinition> held;
+      share(held);
+      ASSERT_EQ(std::as_const(held)->getID(), 3);
+      EXPECT_EQ(SmallBlockPool::KeptBytes(), 0u);
+    }
+    // The object's block and the count's block, both back.
+    EXPECT_GT(SmallBlockPool::KeptBytes(), RoundedUp(sizeof(CDDDefinition)));
+    EXPECT_LE(SmallBlockPool::KeptBytes(), RoundedUp(sizeof(CDDDefinition)) + 48);
+  }
 }
 
 #if !KV_ASAN  // the sanitizer ends the process on a request this large
