@@ -107,3 +107,15 @@ function(kv_test_code_without_ubsan)
     endif()
   endforeach()
 endfunction()
+
+# Every linked target of the project links again when `file` changes (the hot-code order list, which
+# the linker reads but the build does not otherwise know of).
+function(kv_relink_on_change file)
+  _kv_all_targets(${PROJECT_SOURCE_DIR} _targets)
+  foreach(_target IN LISTS _targets)
+    get_target_property(_type ${_target} TYPE)
+    if(_type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      set_property(TARGET ${_target} APPEND PROPERTY LINK_DEPENDS ${file})
+    endif()
+  endforeach()
+endfunction()
