@@ -819,11 +819,13 @@ BENCHMARK(BM_InstructionsPerTransaction)->Iterations(1)->Unit(benchmark::kMillis
 // Written once before and once after the traced cycle: the trace's filter (kv_touched_memory) counts
 // what lies between the two accesses. (A store, since valgrind drops a load whose value is unused.)
 volatile char g_touchMarker[64];
+volatile char g_warmMarker[64];  // likewise, around the other DTM's cycle before it
 
 // The child's part for scripts/profile.sh touched: two DTMs at latency 0, online and warmed by two
-// cycles; writes the process's mappings to `maps`, then marks one read cycle of the first DTM.
-// Tells the filter, on standard error (where the trace goes), the marker's address and the cycle's
-// transactions, each on a line of its own: valgrind may have written part of a trace line before.
+// cycles; writes the process's mappings to `maps`, then marks one read cycle of the second DTM as a
+// warm-up and one of the first as the measured cycle. Tells the filter, on standard error (where the
+// trace goes), the markers' addresses and the cycle's transactions, each on a line of its own:
+// valgrind may have written part of a trace line before.
 int TouchInThisProcess(const std::string& folder, const std::string& maps) {
   Plant plant;
   if (!plant.Open(folder, 2, 0) || !plant.GoOnline() || !MeasuredPlantReads(plant, 2)) return 1;
@@ -832,6 +834,12 @@ int TouchInThisProcess(const std::string& folder, const std::string& maps) {
     std::ofstream out(maps);
     if (!(out << in.rdbuf())) return 1;
   }
+  // The other DTM's cycle first, as a warm-up: what the measured cycle touches beside it is the
+  // measured DTM's own.
+  std::fprintf(stderr, "\nwarm=%p\n", static_cast<void*>(const_cast<char*>(g_warmMarker)));
+  g_warmMarker[0] = 1;
+  if (!plant.stations.back().StartCycle() || !plant.Wait(60000)) return 1;
+  g_warmMarker[0] = 1;
   std::fprintf(stderr, "\nmarker=%p\n", static_cast<void*>(const_cast<char*>(g_touchMarker)));
   Station& station = plant.stations.front();
   const uint64_t before = station.Transactions();

@@ -1,7 +1,10 @@
 // Counts the memory a traced stretch of a program touches: the distinct cache lines (64 bytes) and
 // pages (4 KiB) of code and of data, per mapping of the process, and the functions that reach each
-// data line first: of all data, and of the anonymous memory on small pages alone (the heap, stacks),
-// whose every page costs a walk of its own after a wait. It reads, on standard input, the trace of valgrind's lackey
+// data line first. When the trace also holds a warm-up stretch ("warm=ADDRESS", bounded like the
+// marked one: another DTM's cycle just before), the data lines of the marked stretch that the
+// warm-up did not touch are counted apart, with their first toucher: the DTM's own memory, which
+// with many DTMs has left the caches and the page translations by its next cycle. It reads, on standard input, the
+// trace of valgrind's lackey
 // (--trace-mem=yes) together with the traced program's own lines: "marker=ADDRESS" names the address whose first and
 // second access bound the stretch, and "transactions=N" the device transactions in it. The
 // program's mappings are read from the file given as the argument when the stretch ends.
@@ -107,15 +110,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ... | kv_touched_memory MAPS\n");
     return 2;
   }
-  uint64_t marker = 0, transactions = 0, instructions = 0, lastInstruction = 0;
+  uint64_t marker = 0, warmMarker = 0, transactions = 0, instructions = 0, lastInstruction = 0;
   std::map<uint64_t, std::vector<uint64_t>> firstTouches;  // instruction address -> data lines it touched first
   std::vector<uint64_t> added;                             // the lines an access touched first
-  int markerAccesses = 0;
-  Touched code, data;
+  int markerAccesses = 0, warmAccesses = 0;
+  Touched code, data, warm;
   char text[512];
   while (std::fgets(text, sizeof text, stdin)) {
     if (std::strncmp(text, "marker=", 7) == 0) {
       marker = std::strtoull(text + 7, nullptr, 16);
+      continue;
+    }
+    if (std::strncmp(text, "warm=", 5) == 0) {
+      warmMarker = std::strtoull(text + 5, nullptr, 16);
       continue;
     }
     if (std::strncmp(text, "transactions=", 13) == 0) {
@@ -133,6 +140,11 @@ int main(int argc, char** argv) {
       ++markerAccesses;
       continue;
     }
+    if (warmMarker && address == warmMarker) {
+      ++warmAccesses;
+      continue;
+    }
+    if (warmAccesses == 1 && kind != 'I') warm.Add(address, size);
     if (markerAccesses != 1) continue;
     if (kind == 'I') {
       ++instructions;
@@ -175,15 +187,35 @@ int main(int argc, char** argv) {
   std::set<uint64_t> instructionsTouching;
   for (const auto& [instruction, lines] : firstTouches) instructionsTouching.insert(instruction);
   const std::map<uint64_t, std::string> functions = FunctionsOf(mappings, instructionsTouching);
-  // All data lines, then those on anonymous memory of small pages only: each of the latter's pages
-  // costs a page walk of its own after a wait.
-  for (const bool smallPagesOnly : {false, true}) {
+  const bool warmedUp = warmAccesses >= 2;
+  const auto isOwn = [&](uint64_t line) { return warmedUp && !warm.lines.count(line); };
+  if (warmedUp) {
+    std::map<std::string, std::pair<size_t, std::set<uint64_t>>> ownByMapping;  // lines, pages
+    size_t ownLines = 0;
+    std::set<uint64_t> ownPages;
+    for (uint64_t line : data.lines) {
+      if (!isOwn(line)) continue;
+      auto& [count, pages] = ownByMapping[MappingOf(mappings, line << 6)];
+      ++count;
+      pages.insert(line >> 6);
+      ++ownLines;
+      ownPages.insert(line >> 6);
+    }
+    std::printf("\nthe DTM's own (not touched by the other DTM's cycle before): %zu lines on %zu pages of data\n",
+                ownLines, ownPages.size());
+    std::printf("%8s %8s  mapping\n", "lines", "pages");
+    for (const auto& [name, counts] : ownByMapping)
+      std::printf("%8zu %8zu  %s\n", counts.first, counts.second.size(), name.c_str());
+  }
+  // All data lines, then the DTM's own (or, without a warm-up, those on anonymous memory of small
+  // pages, each of whose pages costs a page walk of its own after a wait).
+  for (const bool ownOnly : {false, true}) {
     std::map<std::string, std::pair<int, std::set<uint64_t>>> byFunction;  // lines, pages
     for (const auto& [instruction, lines] : firstTouches) {
       const auto named = functions.find(instruction);
       auto& [count, pages] = byFunction[named != functions.end() ? named->second : MappingOf(mappings, instruction)];
       for (uint64_t line : lines) {
-        if (smallPagesOnly && MappingOf(mappings, line << 6) != "[anonymous]") continue;
+        if (ownOnly && (warmedUp ? !isOwn(line) : MappingOf(mappings, line << 6) != "[anonymous]")) continue;
         ++count;
         pages.insert(line >> 6);
       }
@@ -192,9 +224,10 @@ int main(int argc, char** argv) {
     for (const auto& [name, counts] : byFunction)
       if (counts.first > 0) walkers.emplace_back(counts.first, counts.second.size(), name);
     std::sort(walkers.rbegin(), walkers.rend());
-    std::printf(
-        "\n%8s %8s  %s\n", "lines", "pages",
-        smallPagesOnly ? "data lines of small-page anonymous memory first touched by" : "data lines first touched by");
+    std::printf("\n%8s %8s  %s\n", "lines", "pages",
+                !ownOnly   ? "data lines first touched by"
+                : warmedUp ? "the DTM's own data lines first touched by"
+                           : "data lines of small-page anonymous memory first touched by");
     for (std::size_t i = 0; i < walkers.size() && i < 40; ++i)
       std::printf("%8d %8zu  %s\n", std::get<0>(walkers[i]), std::get<1>(walkers[i]), std::get<2>(walkers[i]).c_str());
   }
