@@ -207,15 +207,22 @@ int main(int argc, char** argv) {
     for (const auto& [name, counts] : ownByMapping)
       std::printf("%8zu %8zu  %s\n", counts.first, counts.second.size(), name.c_str());
   }
-  // All data lines, then the DTM's own (or, without a warm-up, those on anonymous memory of small
-  // pages, each of whose pages costs a page walk of its own after a wait).
-  for (const bool ownOnly : {false, true}) {
+  // All data lines; the DTM's own (with a warm-up); and of these, or of all without a warm-up, those
+  // on anonymous memory of small pages, each of whose pages costs a page walk of its own after a wait.
+  enum class Listing { kAll, kOwn, kOwnOnSmallPages };
+  for (const Listing listing : {Listing::kAll, Listing::kOwn, Listing::kOwnOnSmallPages}) {
+    if (listing == Listing::kOwn && !warmedUp) continue;
+    const auto listed = [&](uint64_t line) {
+      if (listing == Listing::kAll) return true;
+      if (warmedUp && !isOwn(line)) return false;
+      return listing == Listing::kOwn || MappingOf(mappings, line << 6) == "[anonymous]";
+    };
     std::map<std::string, std::pair<int, std::set<uint64_t>>> byFunction;  // lines, pages
     for (const auto& [instruction, lines] : firstTouches) {
       const auto named = functions.find(instruction);
       auto& [count, pages] = byFunction[named != functions.end() ? named->second : MappingOf(mappings, instruction)];
       for (uint64_t line : lines) {
-        if (ownOnly && (warmedUp ? !isOwn(line) : MappingOf(mappings, line << 6) != "[anonymous]")) continue;
+        if (!listed(line)) continue;
         ++count;
         pages.insert(line >> 6);
       }
@@ -224,10 +231,12 @@ int main(int argc, char** argv) {
     for (const auto& [name, counts] : byFunction)
       if (counts.first > 0) walkers.emplace_back(counts.first, counts.second.size(), name);
     std::sort(walkers.rbegin(), walkers.rend());
-    std::printf("\n%8s %8s  %s\n", "lines", "pages",
-                !ownOnly   ? "data lines first touched by"
-                : warmedUp ? "the DTM's own data lines first touched by"
-                           : "data lines of small-page anonymous memory first touched by");
+    const char* title = listing == Listing::kAll ? "data lines first touched by"
+                        : listing == Listing::kOwn
+                            ? "the DTM's own data lines first touched by"
+                            : (warmedUp ? "the DTM's own data lines on small-page anonymous memory first touched by"
+                                        : "data lines of small-page anonymous memory first touched by");
+    std::printf("\n%8s %8s  %s\n", "lines", "pages", title);
     for (std::size_t i = 0; i < walkers.size() && i < 40; ++i)
       std::printf("%8d %8zu  %s\n", std::get<0>(walkers[i]), std::get<1>(walkers[i]), std::get<2>(walkers[i]).c_str());
   }
