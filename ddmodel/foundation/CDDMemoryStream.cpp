@@ -83,7 +83,7 @@ CDDMemoryStreamBuf::int_type CDDMemoryStreamBuf::overflow(int_type c) {
     return traits_type::eof();
   }
   const std::size_t newSize = written + growth;
-  char* block = new (std::nothrow) char[newSize]();
+  char* block = new (std::nothrow) char[newSize];
   if (block == nullptr) {
     return traits_type::eof();
   }
@@ -91,6 +91,7 @@ CDDMemoryStreamBuf::int_type CDDMemoryStreamBuf::overflow(int_type c) {
     std::memcpy(block, m_block, written);
   }
   block[written] = traits_type::to_char_type(c);
+  std::memset(block + written + 1, 0, newSize - written - 1);  // the rest of the block reads as zeros
   const std::size_t getOffset = std::min(static_cast<std::size_t>(gptr() - m_block), written + 1);
 
   if (m_owned) {
