@@ -321,7 +321,13 @@ std::string WriteRequest(const Request& r) {
 
 Transmitter::Transmitter(Image image, DirectoryVariant variant) : memory_(std::move(image), variant) {}
 
+void Transmitter::KeepLog(bool keep) {
+  keepLog_ = keep;
+  if (!keep) log_.clear();
+}
+
 void Transmitter::Note(std::string line) {
+  if (!keepLog_) return;
   if (log_.size() >= kLogLimit) log_.erase(log_.begin(), log_.begin() + kLogLimit / 2);
   log_.push_back(std::move(line));
 }
@@ -337,7 +343,7 @@ void Transmitter::Abort(std::string_view reference) {
 }
 
 Exchange Transmitter::Handle(std::string_view request) {
-  Note(LogLine("> ", request));
+  if (keepLog_) Note(LogLine("> ", request));
   Exchange ex;
   std::string why;
   const auto parsed = ParseRequest(request, why);
@@ -381,7 +387,7 @@ Exchange Transmitter::Handle(std::string_view request) {
   } else {
     ex.answer = Answer(*parsed, faults, ex);
   }
-  Note(LogLine("< ", ex.answer));
+  if (keepLog_) Note(LogLine("< ", ex.answer));
   return ex;
 }
 

@@ -2,7 +2,7 @@
 // The simulated PROFIBUS PA pressure transmitter: it reads the DP/V1 request documents of FDT
 // communication (connect, read, write, disconnect), answers them from its memory and keeps its
 // connection. It has no loop and no timing; SimChannel and the simulator service deliver its
-// answers. Every request, answer and fault goes into its log.
+// answers. Every request, answer and fault goes into its log, unless the log is turned off.
 
 #include <cstdint>
 #include <deque>
@@ -77,6 +77,10 @@ public:
 
   const std::deque<std::string>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
+  // With the log off nothing is noted and the log is emptied; the answers stay the same. A plant
+  // measured as a frame meets it turns it off: a real transmitter keeps no log in the frame's process.
+  void KeepLog(bool keep);
+  bool KeepsLog() const { return keepLog_; }
   void Note(std::string line);
 
 private:
@@ -88,6 +92,7 @@ private:
   std::string reference_;
   std::string previousReference_;
   uint32_t connections_ = 0;
+  bool keepLog_ = true;
   std::deque<std::string> log_;
 };
 

@@ -3,7 +3,8 @@
 // channel and bus address), then each reading five of its device's dynamic values
 // ("trans1_sensor_value", "trans1_trimmed_value", "trans1_primary_value", "trans1_aux_value",
 // "func1_out_value") cyclically, as an online view does: the value marked to be read, the engine's
-// asynchronous read, the answer on the loop.
+// asynchronous read, the answer on the loop. The simulated transmitters keep no log of their
+// requests and answers, as real ones keep none in the frame's process.
 //
 // - OpenProject/dtms:N, in a fresh process (this program with --kv-plant-open): wall and CPU time
 //   from the first Create to the last DTM's channel (create, load, Environment, Config,
@@ -242,7 +243,11 @@ struct Plant : frame::testing::BasicFrameHarness<QtLoop> {
     settings.timeoutMs = 60000;
     settings.channel.latency = latencyMs;
     Station station;
-    station.project = std::make_unique<FrameProject>(loop, std::make_shared<devicesim::Transmitter>(), settings);
+    // The DTMs' cost as a frame with real devices meets it: the simulated transmitter's own log of
+    // every request and answer would be in the process's CPU and memory, a real device's is not.
+    auto transmitter = std::make_shared<devicesim::Transmitter>();
+    transmitter->KeepLog(false);
+    station.project = std::make_unique<FrameProject>(loop, std::move(transmitter), settings);
     const StepResult r = station.project->Open(file);
     stations.push_back(std::move(station));
     if (!r) error = "DTM " + std::to_string(number) + " does not open: " + r.message;

@@ -217,6 +217,25 @@ TEST(Transmitter, TheLogHoldsEachDocumentOnOneLine) {
             "communicationReference=\"KVSIM-1\"/> </FDT>");
 }
 
+TEST(Transmitter, WithItsLogOffItAnswersAlikeAndNotesNothing) {
+  const std::string requests[] = {
+      ConnectDoc(1), ReadDoc(0, 26, "KVSIM-1"),  WriteDoc(0, 20, "KVSIM-1", "2A"), ReadDoc(0, 20, "KVSIM-1"),
+      "not xml",     DisconnectDoc(1, "KVSIM-1")};
+  Transmitter logging;
+  Transmitter quiet;
+  quiet.Handle("not xml");
+  ASSERT_FALSE(quiet.Log().empty());
+  quiet.KeepLog(false);
+  EXPECT_TRUE(quiet.Log().empty()) << "turning the log off empties it";
+  for (const std::string& request : requests) EXPECT_EQ(quiet.Handle(request).answer, logging.Handle(request).answer);
+  quiet.Abort("KVSIM-2");
+  EXPECT_TRUE(quiet.Log().empty());
+  EXPECT_FALSE(logging.Log().empty());
+  quiet.KeepLog(true);
+  quiet.Handle(ReadDoc(0, 26, "KVSIM-9"));
+  EXPECT_EQ(quiet.Log().size(), 3u) << "the request, the refusal and the answer, once the log is on again";
+}
+
 TEST(Transmitter, MalformedRequestsGetUnknownErrorAndALogLine) {
   const std::string cases[] = {
       "",
