@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
-#include <map>
 #include <set>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/loop/Fiber.h"
@@ -83,8 +83,14 @@ struct QtLoop::Impl {
     std::shared_ptr<std::function<void()>> callback;
     bool once;
   };
-  std::map<TimerId, Timer> timers;
-  std::set<std::tuple<int64_t, uint64_t, TimerId>> schedule;  // (due, order, id) of every timer
+  // Found by id on every start, stop and run: hashed, so that a thread with hundreds of timers does not
+  // walk a tree of them, node by node over the heap, each time.
+  std::unordered_map<TimerId, Timer> timers;
+  // (due, order, id, slack) of every timer, in due and start order; the slack rides along so that
+  // finding the wake time looks at no timer itself.
+  using Entry = std::tuple<int64_t, uint64_t, TimerId, int64_t>;
+  std::set<Entry> schedule;
+  static Entry EntryOf(TimerId id, const Timer& timer) { return {timer.due, timer.order, id, Slack(timer)}; }
   QElapsedTimer clock;
   QTimer* driver = nullptr;
   int64_t armedFor = -1;  // the due time the driver is armed for; -1 when it is not
@@ -118,7 +124,7 @@ struct QtLoop::Impl {
     const Timer timer{interval_ms, Now() + interval_ms, nextOrder++,
                       std::make_shared<std::function<void()>>(std::move(callback)), once};
     timers[id] = timer;
-    schedule.emplace(timer.due, timer.order, id);
+    schedule.insert(EntryOf(id, timer));
     Arm();
     return id;
   }
@@ -126,7 +132,7 @@ struct QtLoop::Impl {
   bool RemoveTimer(TimerId id) {
     auto it = timers.find(id);
     if (it == timers.end()) return false;
-    schedule.erase({it->second.due, it->second.order, id});
+    schedule.erase(EntryOf(id, it->second));
     timers.erase(it);
     Arm();
     return true;
@@ -142,10 +148,10 @@ struct QtLoop::Impl {
   int64_t WakeTime() const {
     int64_t wake = -1;
     int64_t limit = INT64_MAX;
-    for (const auto& [due, order, id] : schedule) {
+    for (const auto& [due, order, id, slack] : schedule) {
       if (due > limit) break;
       wake = due;
-      limit = std::min(limit, due + Slack(timers.at(id)));
+      limit = std::min(limit, due + slack);
     }
     return wake;
   }
@@ -168,7 +174,7 @@ struct QtLoop::Impl {
   void RunDueTimers() {
     const int64_t now = Now();
     std::vector<TimerId> due;
-    for (const auto& [when, order, id] : schedule) {
+    for (const auto& [when, order, id, slack] : schedule) {
       if (when > now) break;
       due.push_back(id);
     }
@@ -176,7 +182,7 @@ struct QtLoop::Impl {
       auto it = timers.find(id);
       if (it == timers.end() || it->second.due > now) continue;  // stopped or started again meanwhile
       Timer& timer = it->second;
-      schedule.erase({timer.due, timer.order, id});
+      schedule.erase(EntryOf(id, timer));
       const std::shared_ptr<std::function<void()>> callback = timer.callback;
       if (timer.once) {
         timers.erase(it);
@@ -185,7 +191,7 @@ struct QtLoop::Impl {
         // late runs once and goes on from now.
         const int64_t next = timer.due + timer.interval;
         timer.due = next > now ? next : now + timer.interval;
-        schedule.emplace(timer.due, timer.order, id);
+        schedule.insert(EntryOf(id, timer));
       }
       Arm();
       Run(*callback);
