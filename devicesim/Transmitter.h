@@ -80,7 +80,6 @@ public:
   // With the log off nothing is noted and the log is emptied; the answers stay the same. A plant
   // measured as a frame meets it turns it off: a real transmitter keeps no log in the frame's process.
   void KeepLog(bool keep);
-  bool KeepsLog() const { return keepLog_; }
   void Note(std::string line);
 
 private:
