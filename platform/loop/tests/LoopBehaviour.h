@@ -501,6 +501,26 @@ TYPED_TEST_P(LoopBehaviour, TimersDueTogetherRunInStartOrderUnlessStopped) {
   EXPECT_FALSE(this->Loop().StopTimer(third)) << "a stopped timer is gone";
 }
 
+// A timer's callback that waits lets the timers due in the same pass, and those due during the wait,
+// run inside the wait, each once, in order; a periodic one keeps its rhythm meanwhile.
+TYPED_TEST_P(LoopBehaviour, TimersRunInsideAnotherTimersWait) {
+  std::vector<std::string> log;
+  int ticks = 0;
+  const kv::TimerId periodic = this->Loop().StartTimer(15, [&] { ++ticks; });
+  this->Loop().StartSingleShot(20, [&] {
+    log.push_back("waits");
+    const bool done = kv::WaitUntil(
+                          this->Loop(), [&] { return log.size() >= 3 && ticks >= 4; }, 20000) == kv::WaitResult::Done;
+    log.push_back(done ? "wait done" : "wait timed out");
+  });
+  this->Loop().StartSingleShot(20, [&] { log.push_back("same pass"); });
+  this->Loop().StartSingleShot(40, [&] { log.push_back("later"); });
+  ASSERT_TRUE(this->RunUntil([&] { return log.size() >= 4; }));
+  this->RunFor(30);
+  EXPECT_EQ(log, (std::vector<std::string>{"waits", "same pass", "later", "wait done"}));
+  EXPECT_TRUE(this->Loop().StopTimer(periodic));
+}
+
 REGISTER_TYPED_TEST_SUITE_P(LoopBehaviour, PostedCallsRunLaterOncePerPostInOrder,
                             TimersDueTogetherRunInStartOrderUnlessStopped, FiberWaitsEndInTheOrderTheirConditionsAreMet,
                             FiberWaitTimesOutAndMayResumeHoldsItBack, FiberWaitOnWorkIsLookedAtAfterWorkOrAtItsTimeOut,
@@ -512,4 +532,4 @@ REGISTER_TYPED_TEST_SUITE_P(LoopBehaviour, PostedCallsRunLaterOncePerPostInOrder
                             DestroyedAsynchronizerDropsPendingEvents, HandlerMayDestroyItsAsynchronizer,
                             AsynchronizerDispatchesNestedAndReportsIt, WaitUntilEndsDoneAbortedOrTimedOut,
                             WaitOnWorkChecksWhenWorkRunsOrTimeOutPasses,
-                            AWaitInAFibersModalLoopNestsAndTheFrameEndsNormally);
+                            AWaitInAFibersModalLoopNestsAndTheFrameEndsNormally, TimersRunInsideAnotherTimersWait);
