@@ -3,11 +3,12 @@
 // data line first. When the trace also holds a warm-up stretch ("warm=ADDRESS", bounded like the
 // marked one: another DTM's cycle just before), the data lines of the marked stretch that the
 // warm-up did not touch are counted apart, with their first toucher: the DTM's own memory, which
-// with many DTMs has left the caches and the page translations by its next cycle. It reads, on standard input, the
-// trace of valgrind's lackey
-// (--trace-mem=yes) together with the traced program's own lines: "marker=ADDRESS" names the address whose first and
-// second access bound the stretch, and "transactions=N" the device transactions in it. The
-// program's mappings are read from the file given as the argument when the stretch ends.
+// with many DTMs has left the caches and the page translations by its next cycle.
+//
+// It reads, on standard input, the trace of valgrind's lackey (--trace-mem=yes) together with the
+// traced program's own lines: "marker=ADDRESS" names the address whose first and second access
+// bound the stretch, and "transactions=N" the device transactions in it. The program's mappings
+// are read from the file given as the argument when the stretch ends.
 //
 //   valgrind --tool=lackey --trace-mem=yes --log-fd=2 PROGRAM ... 2>&1 >/dev/null | kv_touched_memory MAPS
 //
