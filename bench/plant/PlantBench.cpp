@@ -14,7 +14,9 @@
 //   timer, the timers spread over the second) at a device latency of 20 ms, in three windows of
 //   3 s of wall time from the second after the first timer: the process's CPU in percent of one
 //   core, the median of the windows (goal for 200: at most 15 %), beside the same DTMs online and
-//   idle for 3 s (the baseline).
+//   idle for 3 s (the baseline), and beside three more windows with the loop's core kept from
+//   halting between its wakes by a thread of the idle class on the same core, whose own CPU is left
+//   out: the DTMs' work without what a core that halted pays for memory fetched again.
 // - ReadCpuPerTransaction/latency_ms:L/dtms:N: the DTMs reading back to back (each starts its
 //   next cycle when the last one is answered): CPU per device transaction at latency 0 and at
 //   20 ms side by side (goal: 20 ms at most twice latency 0). At 20 ms the process sleeps between
@@ -40,7 +42,12 @@
 
 #include <QCoreApplication>
 
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +62,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -320,6 +328,62 @@ void SettlePostReads(MessageLoop& loop) {
 // the loop's work (a wait in 10 ms passes would add a hundred wakes a second of its own).
 void RunLoopFor(QtLoop& loop, uint32_t ms) { (void)WaitUntil(loop, {}, ms, {}, WaitPasses::OnWork); }
 
+// Keeps the calling thread's core from halting while it lives: the calling thread is held on the
+// core it runs on, beside a thread of the idle class that spins there and so runs only while nothing
+// else on the core wants to. A virtual machine's core that halts between the loop's wakes finds its
+// caches cold again when it wakes; this one does not halt. What the spinner uses is its own CPU,
+// which SpinnerCpuSeconds tells apart.
+class CoreKeptAwake {
+public:
+  CoreKeptAwake() {
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || pthread_getaffinity_np(pthread_self(), sizeof(saved_), &saved_) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (pthread_setaffinity_np(pthread_self(), sizeof(one), &one) != 0) return;
+    pinned_ = true;
+    try {
+      spinner_ = std::thread([this, one] {
+        const sched_param lowest{};
+        const bool placed = pthread_setaffinity_np(pthread_self(), sizeof(one), &one) == 0 &&
+                            pthread_setschedparam(pthread_self(), SCHED_IDLE, &lowest) == 0;
+        started_.store(placed ? 1 : -1);
+        if (!placed) return;
+        while (!stop_.load(std::memory_order_relaxed)) {}
+      });
+    } catch (const std::system_error&) {
+      return;  // no thread: the destructor gives the calling thread its cores back
+    }
+    while (started_.load() == 0) std::this_thread::yield();
+    kept_ = started_.load() > 0 && pthread_getcpuclockid(spinner_.native_handle(), &spinnerClock_) == 0;
+  }
+  ~CoreKeptAwake() {
+    stop_.store(true);
+    if (spinner_.joinable()) spinner_.join();
+    if (pinned_) pthread_setaffinity_np(pthread_self(), sizeof(saved_), &saved_);
+  }
+  CoreKeptAwake(const CoreKeptAwake&) = delete;
+  CoreKeptAwake& operator=(const CoreKeptAwake&) = delete;
+
+  bool Kept() const { return kept_; }
+  // The CPU the spinner has used so far, in seconds.
+  double SpinnerCpuSeconds() const {
+    timespec t{};
+    clock_gettime(spinnerClock_, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+
+private:
+  cpu_set_t saved_{};
+  bool pinned_ = false;
+  bool kept_ = false;
+  std::atomic<int> started_{0};  // 1 when the spinner runs in the idle class on the core, -1 when it could not
+  std::atomic<bool> stop_{false};
+  clockid_t spinnerClock_{};
+  std::thread spinner_;
+};
+
 // ---- OpenProject: in a fresh process --------------------------------------------------------------
 
 // The child's part: opens `count` DTMs from `folder` and prints its figures. Exit status 0 when all
@@ -406,7 +470,8 @@ void BM_Observe(benchmark::State& state) {
   if (!plant.Open(SavedPlant::Instance().Folder(), count, 20) || !plant.GoOnline())
     return state.SkipWithError(plant.error.c_str());
   double core = 0, idleCore = 0, cyclesPerS = 0, transactionsPerS = 0, wakesPerS = 0;
-  std::vector<double> windows;  // the share of each measured window
+  std::vector<double> windows;       // the share of each measured window
+  std::vector<double> awakeWindows;  // the same with the loop's core kept from halting
   uint32_t overruns = 0, refusals = 0;
   for (auto _ : state) {
     // Baseline: the same DTMs online and idle.
@@ -461,6 +526,19 @@ void BM_Observe(benchmark::State& state) {
     const uint32_t cycles = cyclesNow();
     cyclesPerS = (cycles - cyclesBefore) / seconds;
     transactionsPerS = static_cast<double>(plant.Transactions() - transactionsBefore) / seconds;
+    // The same again with the loop's core kept from halting between its wakes, the spinner's own
+    // CPU left out: what the DTMs' work costs where nothing has gone cold since the last wake.
+    awakeWindows.clear();
+    if (CoreKeptAwake awake; awake.Kept()) {
+      RunLoopFor(plant.loop, 1000);
+      for (int w = 0; w < kObserveWindows; ++w) {
+        cpu = ProcessCpuSeconds() - awake.SpinnerCpuSeconds();
+        wall = std::chrono::steady_clock::now();
+        RunLoopFor(plant.loop, kObserveMs);
+        awakeWindows.push_back((ProcessCpuSeconds() - awake.SpinnerCpuSeconds() - cpu) /
+                               std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() * 100.0);
+      }
+    }
     for (TimerId t : timers) plant.loop.StopTimer(t);
     (void)plant.Wait(20000);  // the last cycles end; one that does not counts as an overrun
     if (cycles == cyclesBefore) {
@@ -475,6 +553,7 @@ void BM_Observe(benchmark::State& state) {
   }
   state.counters["core_percent"] = core;  // goal for 200: <= 15
   state.counters["idle_core_percent"] = idleCore;
+  if (!awakeWindows.empty()) state.counters["awake_core_percent"] = Median(awakeWindows);
   state.counters["cycles_per_s"] = cyclesPerS;
   state.counters["transactions_per_s"] = transactionsPerS;
   state.counters["wakes_per_s"] = wakesPerS;  // the loop thread's waits
@@ -487,7 +566,10 @@ void BM_Observe(benchmark::State& state) {
             std::to_string(kObserveMs / 1000) + " s: " + Number(*lowest) + "-" + Number(*highest) + " %; idle online " +
             Number(idleCore) + " %; " + Number(transactionsPerS) + " transactions/s, " + Number(wakesPerS, 0) +
             " wakes of the loop's thread/s, " + std::to_string(overruns) +
-            " ticks that found the last cycle still reading, " + std::to_string(refusals) + " refused)",
+            " ticks that found the last cycle still reading, " + std::to_string(refusals) + " refused; " +
+            (awakeWindows.empty() ? std::string("the core could not be kept from halting")
+                                  : "with the core kept from halting " + Number(Median(awakeWindows)) + " %") +
+            ")",
         core <= 15.0);
 }
 BENCHMARK(BM_Observe)->ArgName("dtms")->Arg(10)->Arg(50)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -591,13 +673,15 @@ std::map<std::string, double>& PerTransaction() {
 // The chains of cold lines walked per DTM beside the transactions at 20 ms.
 constexpr int kColdLines[] = {50, 250};
 
-// "50 cold lines per DTM 13.0 us per DTM, 250 cold lines per DTM 52.1 us per DTM" for the judge's line.
+// "50 cold lines per DTM 13.0 us per DTM (0.31 us walked back to back), 250 cold lines ..." for the
+// judge's line.
 std::string ColdLinesFigures(const std::string& dtms) {
   std::string text;
   for (int lines : kColdLines) {
     if (!text.empty()) text += ", ";
     text += std::to_string(lines) + " cold lines per DTM " +
-            Number(PerTransaction()["cold " + std::to_string(lines) + "/" + dtms]) + " us per DTM";
+            Number(PerTransaction()["cold " + std::to_string(lines) + "/" + dtms]) + " us per DTM (" +
+            Number(PerTransaction()["warm " + std::to_string(lines) + "/" + dtms], 2) + " us walked back to back)";
   }
   return text;
 }
@@ -645,6 +729,11 @@ void BM_ReadCpuPerTransaction(benchmark::State& state) {
       const double us = CpuPerWakeUs(plant.loop, latency, [&] { cold.WalkAll(); }) / count;
       state.counters["cold_" + std::to_string(lines) + "_lines_us"] = us;
       PerTransaction()["cold " + std::to_string(lines) + "/" + n] = us;
+      // The same chains walked with no wait between the walks, minus the loop's passes without one:
+      // what the walk costs where the lines stayed in the caches since the last walk.
+      const double warm = (CpuPerWakeUs(plant.loop, 0, [&] { cold.WalkAll(); }) - CpuPerWakeUs(plant.loop, 0)) / count;
+      state.counters["warm_" + std::to_string(lines) + "_lines_us"] = warm;
+      PerTransaction()["warm " + std::to_string(lines) + "/" + n] = warm;
     }
   }
   const auto zero = PerTransaction().find("0/" + n);
