@@ -20,12 +20,15 @@ extern char** environ;
 
 namespace kv::bench {
 
-// The CPU time of this process (every thread), in seconds.
-inline double ProcessCpuSeconds() {
+// The CPU time a CPU-time clock has counted (a process's, a thread's), in seconds.
+inline double CpuSeconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+// The CPU time of this process (every thread), in seconds.
+inline double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 // How often the calling thread has given up the processor to wait (its voluntary context
 // switches): on a loop's thread, its wake-ups. Unlike CPU time, the count does not move with the

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/ProcessMeasures.h"
 #include "ddmodel/context/tests/ContextRig.h"
 #include "displaycontrols/edit/CEditDisplayCtrl.h"
 #include "displaycontrols/enum/CEnumDisplayCtrl.h"
@@ -53,6 +54,7 @@
 namespace {
 
 using kv::ComPtr;
+using kv::bench::CpuSeconds;
 
 constexpr int32_t kControls = 50;
 constexpr size_t kEditRows = 17;    // floats
@@ -62,12 +64,6 @@ constexpr int32_t kRowsPerColumn = 25;
 constexpr int32_t kChangeIntervalMs = 100;  // 10 Hz
 constexpr int32_t kIterationMs = 1000;
 constexpr int32_t kOfflineIndex = 0;  // the controls' access index of the offline data set
-
-double CpuSeconds(clockid_t clock) {
-  timespec t{};
-  ::clock_gettime(clock, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Registers a linked deliverable's classes into the current registry, as its installation does.
 bool RegisterServer(const char* library) {

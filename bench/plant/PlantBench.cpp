@@ -81,6 +81,7 @@ namespace {
 using namespace kv;
 using namespace kv::frame;
 using kv::bench::ChildRun;
+using kv::bench::CpuSeconds;
 using kv::bench::Field;
 using kv::bench::Median;
 using kv::bench::ProcessCpuSeconds;
@@ -368,11 +369,7 @@ public:
 
   bool Kept() const { return kept_; }
   // The CPU the spinner has used so far, in seconds.
-  double SpinnerCpuSeconds() const {
-    timespec t{};
-    clock_gettime(spinnerClock_, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  }
+  double SpinnerCpuSeconds() const { return CpuSeconds(spinnerClock_); }
 
 private:
   cpu_set_t saved_{};
