@@ -2,8 +2,10 @@
 // CSharedText: a text that the copies of an item hold alike (labels, help, units, error texts,
 // definition names). The engine copies an item on every read and store, while these texts stay
 // as the item's calculation set them: copies share one immutable CStrPP, so that copying the text
-// copies a pointer and the copies of an item hold one buffer between them. An empty text holds
-// nothing. Setting a text gives the holder a new one; the others keep theirs.
+// copies a pointer and the copies of an item hold one buffer between them. Texts equal byte for
+// byte share one buffer in the whole process, whoever made them: the DTMs of one device type hold
+// their labels and names once. An empty text holds nothing. Setting a text gives the holder
+// another one; the others keep theirs.
 //
 // The shared text is always made inside this library (the members that make one are not inline):
 // a device package that sets a label must not own the code that later frees it, since the engine
@@ -18,6 +20,23 @@ class CSharedText {
 public:
   CSharedText() = default;
   explicit CSharedText(const CStrPP& text);
+  CSharedText(const CSharedText&) = default;
+  CSharedText(CSharedText&&) noexcept = default;
+  CSharedText& operator=(const CSharedText& other) {
+    if (m_Text != other.m_Text) {
+      Release();
+      m_Text = other.m_Text;
+    }
+    return *this;
+  }
+  CSharedText& operator=(CSharedText&& other) noexcept {
+    if (this != &other) {
+      Release();
+      m_Text = std::move(other.m_Text);
+    }
+    return *this;
+  }
+  ~CSharedText() { Release(); }
   CSharedText& operator=(const CStrPP& text);
 
   // The text (the shared empty text when none is held).
@@ -33,6 +52,13 @@ public:
 
 private:
   static const CStrPP& Empty();
+  // Lets go of the text; the last holder also takes it out of the process's table (beside this
+  // holder's count there is the table's), so that its block goes back to the pool at once.
+  void Release() noexcept {
+    if (m_Text && m_Text.use_count() <= 2) ReleaseLast();
+    m_Text.reset();
+  }
+  void ReleaseLast() noexcept;
   std::shared_ptr<const CStrPP> m_Text;
 };
 

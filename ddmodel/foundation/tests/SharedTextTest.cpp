@@ -7,6 +7,8 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ddmodel/foundation/Exceptions.h"
 
@@ -47,6 +49,28 @@ TEST(ItemTexts, ACopyThatChangesATextLeavesTheOthersAsTheyWere) {
     copy.put(changed, CStrPP());
     EXPECT_EQ(copy.get(changed).Len(), 0) << changed;
   }
+}
+
+TEST(SharedText, TextsEqualByteForByteShareOneBufferWhereverTheyWereMade) {
+  const CSharedText first(CStrPP("trans1_sensor_value"));
+  CSharedText again;
+  std::thread([&] { again = CStrPP("trans1_sensor_value"); }).join();
+  EXPECT_EQ(&again.get(), &first.get());
+
+  const CSharedText other(CStrPP("TRANS1_SENSOR_VALUE"));  // equal to the process's comparison, not byte for byte
+  EXPECT_NE(&other.get(), &first.get());
+  EXPECT_EQ(other.get().str(), "TRANS1_SENSOR_VALUE");
+
+  // Many texts made and let go of on the way: the table sweeps out what nobody holds, and the
+  // texts still held are found and read as they were.
+  for (int round = 0; round < 3; ++round) {
+    std::vector<CSharedText> passing;
+    for (int i = 0; i < 3000; ++i) passing.emplace_back(CStrPP(("passing " + std::to_string(i)).c_str()));
+  }
+  EXPECT_EQ(&CSharedText(CStrPP("trans1_sensor_value")).get(), &first.get());
+  EXPECT_EQ(first.get().str(), "trans1_sensor_value");
+  const CSharedText fresh(CStrPP("passing 7"));
+  EXPECT_EQ(fresh.get().str(), "passing 7");
 }
 
 TEST(ItemTexts, ASharedTextIsHeldItselfAndEqualTextsCompareEqual) {
