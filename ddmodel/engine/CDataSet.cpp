@@ -112,9 +112,10 @@ struct CDataSet::NameIndex {
     uint32_t hash;
     int32_t id;
   };
-  std::vector<Entry> entries;
-  std::vector<uint32_t> slots;  // 0: empty, else entry index + 1; a power of two long
-  std::string pool;
+  // In the model's pool, on its huge pages: a DTM's look-ups by name come a second apart.
+  std::vector<Entry, PoolAllocator<Entry>> entries;
+  std::vector<uint32_t, PoolAllocator<uint32_t>> slots;  // 0: empty, else entry index + 1; a power of two long
+  std::basic_string<char, std::char_traits<char>, PoolAllocator<char>> pool;
   // Every stored item's name is a key: true until a store gives an item another name. While it
   // holds, a name the index lacks is no item's name, and nothing needs to be searched.
   bool complete = true;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ddmodel/engine/IDataSet.h"
+#include "ddmodel/foundation/SmallBlockPool.h"
 #include "platform/loop/ThreadAffinity.h"
 
 class CDDObjectSet;
@@ -292,7 +293,8 @@ private:
 
   IEngineContext* m_Context = nullptr;
   std::unique_ptr<CDDObjectSet> m_Objects;
-  std::vector<CDDObjectPtr*> m_EntryIndex;  // see EntryById; slot 0 holds ID m_EntryIndexLowest
+  // See EntryById; slot 0 holds ID m_EntryIndexLowest. In the model's pool, on its huge pages.
+  std::vector<CDDObjectPtr*, PoolAllocator<CDDObjectPtr*>> m_EntryIndex;
   int32_t m_EntryIndexLowest = 0;
   bool m_EntryIndexStale = true;
   std::unique_ptr<LockTable> m_Locks;  // id -> live token (one entry per lock alive)

@@ -31,6 +31,22 @@ BlockDepot& Depot() {
   static BlockDepot* const depot = new BlockDepot(SmallBlockPool::kGrain, kClasses);
   return *depot;
 }
+
+// Larger blocks, up to SmallBlockPool::kLargestInDepot, in steps of a kibibyte from a depot of their
+// own (no per-thread lists: they are few, and mostly long-lived tables of a DTM).
+constexpr std::size_t kLargeGrain = 1024;
+constexpr std::size_t kLargeClasses = SmallBlockPool::kLargestInDepot / kLargeGrain;
+static_assert(SmallBlockPool::kLargestInDepot <= BlockDepot::kRunBytes);
+
+BlockDepot& LargeDepot() {
+  static BlockDepot* const depot = new BlockDepot(kLargeGrain, kLargeClasses);
+  return *depot;
+}
+
+// The large class of a size beyond the pooled ones (1 … kLargeClasses); 0 for a size the heap takes.
+std::size_t LargeClass(std::size_t size) {
+  return size <= SmallBlockPool::kLargestInDepot ? (size + kLargeGrain - 1) / kLargeGrain : 0;
+}
 #endif
 
 void ReturnBlock(void* block, std::size_t sizeClass) noexcept {
@@ -165,6 +181,9 @@ void* SmallBlockPool::Allocate(std::size_t size) {
     }
     return lists.NewBlock(sizeClass);
   }
+#if !KV_ASAN
+  if (const std::size_t largeClass = LargeClass(size)) return LargeDepot().Take(largeClass);
+#endif
   return ::operator new(size);
 }
 
@@ -180,6 +199,12 @@ void SmallBlockPool::Free(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
   const std::size_t sizeClass = SizeClass(size);
   if (sizeClass == 0) {
+#if !KV_ASAN
+    if (const std::size_t largeClass = LargeClass(size)) {
+      LargeDepot().Give(block, largeClass);
+      return;
+    }
+#endif
     ::operator delete(block);
     return;
   }
@@ -198,6 +223,8 @@ void SmallBlockPool::FreeUnsized(void* block) noexcept {
 #else
   if (Depot().Holds(block)) {
     ReturnBlock(block, Depot().ClassOf(block));
+  } else if (LargeDepot().Holds(block)) {
+    LargeDepot().Give(block, LargeDepot().ClassOf(block));
   } else {
     ::operator delete(block);
   }

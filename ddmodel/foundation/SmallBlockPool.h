@@ -8,9 +8,11 @@
 //
 //  - Blocks of the pooled sizes are cut from BlockDepot's regions of 2 MiB, which the kernel may
 //    back with huge pages (see BlockDepot.h: a plant's DTMs touch their objects once a second, and
-//    on small pages nearly every object read then costs a page walk). Larger sizes come from the
-//    heap. In the sanitizer builds every block is a heap allocation of its own, so that the
-//    sanitizer sees each block's bounds.
+//    on small pages nearly every object read then costs a page walk). Sizes above kLargestPooled
+//    and up to kLargestInDepot (a DTM's tables: its data set's indexes, its queues' hash tables) are
+//    taken in steps of a kibibyte from regions of a second depot, straight from the depot without
+//    per-thread lists; larger sizes come from the heap. In the sanitizer builds every block is a heap
+//    allocation of its own, so that the sanitizer sees each block's bounds.
 //  - A block freed on a thread goes to that thread's list, whichever thread took it.
 //  - A thread keeps at most kKeptBytesPerThread bytes of freed blocks; what does not fit goes back
 //    to the depot, and the thread's blocks go back when it ends (frees after that go straight to
@@ -42,6 +44,8 @@ public:
   static constexpr std::size_t kGrain = alignof(std::max_align_t);
   static constexpr std::size_t kLargestPooled = 1024;
   static constexpr std::size_t kKeptBytesPerThread = 256 * 1024;
+  // Blocks above kLargestPooled and up to this size come from the depot's regions too (see below).
+  static constexpr std::size_t kLargestInDepot = 16 * 1024;
 
   // A block of at least `size` bytes; throws std::bad_alloc when there is no memory for it.
   static void* Allocate(std::size_t size);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "ddmodel/foundation/SmallBlockPool.h"
+
 namespace kv::fdtbusiness {
 
 template <class T>
@@ -70,11 +72,15 @@ public:
   }
 
 private:
-  using Items = std::list<std::pair<std::string, Ptr>>;
+  // Nodes and table in the model's pool, on its huge pages: a DTM's queues are used a second apart.
+  using Items = std::list<std::pair<std::string, Ptr>, PoolAllocator<std::pair<std::string, Ptr>>>;
   Items items_;
   // Keyed by the text of each item's key in items_ (list nodes never move), or by the text the
   // item itself holds (AddKeyedBy; the key in items_ is then empty).
-  std::unordered_map<std::string_view, typename Items::iterator> index_;
+  using IndexEntry = std::pair<const std::string_view, typename Items::iterator>;
+  std::unordered_map<std::string_view, typename Items::iterator, std::hash<std::string_view>,
+                     std::equal_to<std::string_view>, PoolAllocator<IndexEntry>>
+      index_;
 };
 
 }  // namespace kv::fdtbusiness

@@ -238,8 +238,43 @@ TEST_F(SmallBlockPoolTest, AFailedNothrowNewGivesItsBlockBackToTheDepot) {
   EXPECT_EQ(next, PooledDerived::lastFailed);
 
   // A block of a size the pool leaves to the heap goes back to the heap.
-  SmallBlockPool::FreeUnsized(SmallBlockPool::Allocate(SmallBlockPool::kLargestPooled + 1));
+  SmallBlockPool::FreeUnsized(SmallBlockPool::Allocate(SmallBlockPool::kLargestInDepot + 1));
   SmallBlockPool::FreeUnsized(nullptr);
+}
+
+// Blocks above the pooled sizes, up to kLargestInDepot, come from the depot in steps of a kibibyte:
+// a freed one serves the next block of its step, by any thread, and the thread keeps none of them.
+TEST_F(SmallBlockPoolTest, LargerBlocksComeFromTheDepotByTheKibibyte) {
+  struct Case {
+    std::size_t freed;
+    std::size_t asked;
+    bool reused;
+  };
+  constexpr std::size_t kTop = SmallBlockPool::kLargestInDepot;
+  const Case cases[] = {
+      {SmallBlockPool::kLargestPooled + 1, 2048, true},
+      {3000, 2049, true},
+      {3000, 3073, false},
+      {kTop, kTop - 1023, true},
+      {kTop - 1024, kTop, false},
+  };
+  for (const Case& c : cases) {
+    void* freed = SmallBlockPool::Allocate(c.freed);
+    std::memset(freed, 0x5a, c.freed);  // all of it is the caller's
+    SmallBlockPool::Free(freed, c.freed);
+    EXPECT_EQ(SmallBlockPool::KeptBytes(), 0u) << c.freed;
+    void* asked = nullptr;
+    std::thread other([&] { asked = SmallBlockPool::Allocate(c.asked); });
+    other.join();
+    EXPECT_EQ(asked == freed, c.reused) << c.freed << " then " << c.asked;
+    SmallBlockPool::Free(asked, c.asked);
+  }
+  // Given back without its size, a block still goes to its step.
+  void* block = SmallBlockPool::Allocate(5000);
+  SmallBlockPool::FreeUnsized(block);
+  void* again = SmallBlockPool::Allocate(4500);
+  EXPECT_EQ(again, block);
+  SmallBlockPool::Free(again, 4500);
 }
 
 // Blocks the thread's list cannot keep go to the depot and come back from it, to any thread.
