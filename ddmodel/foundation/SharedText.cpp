@@ -12,6 +12,12 @@
 
 namespace {
 
+// The same bytes, whatever the process's text comparison says of them (it may ignore case).
+bool SameBytes(const CStrPP& a, const CStrPP& b) {
+  return &a == &b ||
+         (a.Len() == b.Len() && (a.Len() == 0 || std::memcmp(a.ptr(), b.ptr(), static_cast<size_t>(a.Len())) == 0));
+}
+
 // One block per distinct text in the whole process. The DTMs of a plant read one device
 // description, so their items carry the same labels, units and names: held once, the block a copy
 // counts on is the one the DTM served just before fetched, not one of this DTM's own that has gone
@@ -25,9 +31,7 @@ public:
     const std::lock_guard<std::mutex> lock(m_Mutex);
     const auto [first, last] = m_Blocks.equal_range(hash);
     for (auto it = first; it != last; ++it) {
-      const CStrPP& held = *it->second;
-      if (held.Len() == text.Len() && std::memcmp(held.ptr(), text.ptr(), static_cast<size_t>(text.Len())) == 0)
-        return it->second;
+      if (SameBytes(*it->second, text)) return it->second;
     }
     if (m_Blocks.size() >= m_SweepAt) Sweep();
     std::shared_ptr<const CStrPP> made = std::allocate_shared<CStrPP>(PoolAllocator<CStrPP>(), text);
@@ -88,7 +92,7 @@ CSharedText::CSharedText(const CStrPP& text) { *this = text; }
 CSharedText& CSharedText::operator=(const CStrPP& text) {
   if (text.Len() == 0) {
     Release();
-  } else if (!m_Text || m_Text->Len() != text.Len() || std::memcmp(m_Text->ptr(), text.ptr(), text.Len()) != 0) {
+  } else if (!m_Text || !SameBytes(*m_Text, text)) {
     // The same bytes again keep the text held: it is immutable, so nobody can tell. The text and its
     // count take one block of the model's pool: every copy of an item writes the count.
     std::shared_ptr<const CStrPP> interned = Texts().Intern(text);
@@ -125,7 +129,7 @@ CSharedText& CItemTexts::Writable(Text which) {
 
 void CItemTexts::put(Text which, const CStrPP& text) {
   const CStrPP& held = get(which);
-  if (held.Len() == text.Len() && (text.Len() == 0 || std::memcmp(held.ptr(), text.ptr(), text.Len()) == 0)) return;
+  if (SameBytes(held, text)) return;
   Writable(which) = text;
 }
 
@@ -148,8 +152,7 @@ bool CItemTexts::SameAs(const CItemTexts& other) const {
   for (int which = 0; which < kCount; ++which) {
     const CStrPP& a = get(static_cast<Text>(which));
     const CStrPP& b = other.get(static_cast<Text>(which));
-    if (&a != &b && (a.Len() != b.Len() || std::memcmp(a.ptr(), b.ptr(), static_cast<size_t>(a.Len())) != 0))
-      return false;
+    if (!SameBytes(a, b)) return false;
   }
   return true;
 }
