@@ -925,7 +925,7 @@ bool CDDCommWrapper::PrepareDisconnect() {
     SetFdtState(fdtGoingOffline);
     if (commands_->Count() != 0 && !forceDisconnect_) {
       const auto records = commands_->Snapshot();
-      if (std::any_of(records.begin(), records.end(), [](const auto& record) { return record->Abort; })) {
+      if (std::any_of(records.begin(), records.end(), [](const auto& record) -> bool { return record->Abort; })) {
         SetDeviceAccepted(false);
         return true;
       }

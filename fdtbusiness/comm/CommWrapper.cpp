@@ -226,11 +226,12 @@ HRESULT CDDCommWrapper::ExecuteTransaction(i_enumDDAccessType access, ICDDTransa
     const WaitScope waitScope(*this, "ExecuteTransaction");
     // Ended by the answer, a time-out, an abort, the channel going, exclusive communication of an
     // SDK client, or the safety limit. Each of these comes with a call of the loop (the answer, the
-    // queue's timer, an abort, the queue's job), so the wait pauses until the loop runs one.
+    // queue's timer, an abort, the queue's job), so the wait pauses until the loop runs one; each
+    // notes waitChanges_ (the record's flags, the queue), so the loop looks at the wait only then.
     bool exclusive = false;
     const WaitResult waited = WaitUntil(
         *loop_, [&] { return record->Finished || record->Abort; }, timeout_ + kWaitMargin,
-        [&] { return exclusive = IsExclusiveCommunication(); }, WaitPasses::OnWork);
+        [&] { return exclusive = IsExclusiveCommunication(); }, WaitPasses::OnWork, waitChanges_.get());
     RemoveRecord(record->InvokeID);
     if (exclusive) {
       // Taken out of the queue, held back or not; a request already sent stops being the
@@ -456,7 +457,8 @@ void CDDCommWrapper::RunOffThreadStack(std::function<void()> work) {
   // this wrapper runs on the thread's own stack, so that the engine sees its calls in the order
   // nested waits would give them.
   ComPtr<CDDCommWrapper> self(this);
-  RunOnFiber(*loop_, std::move(work), [self] { return self->threadStackWaits_ == 0; });
+  RunOnFiber(
+      *loop_, std::move(work), [self] { return self->threadStackWaits_ == 0; }, waitChanges_.get());
 }
 
 void CDDCommWrapper::ProcessAnswer(const std::string& invokeId, const std::string& response) {
@@ -482,7 +484,7 @@ CDDCommWrapper::WaitScope::WaitScope(CDDCommWrapper& wrapper, const char* where)
 
 CDDCommWrapper::WaitScope::~WaitScope() {
   --wrapper_.loopDepth_;
-  if (onThreadStack_) --wrapper_.threadStackWaits_;
+  if (onThreadStack_ && --wrapper_.threadStackWaits_ == 0) wrapper_.waitChanges_->Note();
 }
 
 void CDDCommWrapper::EndInEngine(CCommunicationObject& record) {
@@ -503,6 +505,7 @@ std::shared_ptr<CCommunicationObject> CDDCommWrapper::NewCommand(bool synchronou
     record->InitializeASync(context_.Get(), invokeId, kind, access, transaction);
   record->ComParent = this;
   record->Keeper = &keeper_;
+  record->Changes = waitChanges_;
   return record;
 }
 
@@ -676,6 +679,7 @@ HRESULT CDDCommWrapper::putref_FDTCommunication(IFdtCommunication* communication
       DeleteCommandsInProgress(i_BI_NO_DEVICE);
       if (!queue_) {
         queue_ = MakeCom<clsFDTComm>(loop_);
+        queue_->SetWaitChanges(waitChanges_);
         queue_->SetSdkWriteObserver([this](int32_t slot, int32_t index) { SettleOwedAt(slot, index); });
         queue_->SetSdkWriteGuard([this](int32_t slot, int32_t index, const std::vector<uint8_t>& bytes) {
           return PutBackRefusalAt(slot, index, bytes);

@@ -261,6 +261,9 @@ private:
   int32_t loopDepth_ = 0;
   int32_t threadStackWaits_ = 0;      // the waits of loopDepth_ on the thread's own stack
   const void* checkFiber_ = nullptr;  // the fiber that runs the identity check now (CurrentFiber)
+  // Noted whenever a wait of a transaction of this wrapper may end (its record finishes or aborts,
+  // exclusive communication starts) or a fiber held back by a wait on the thread's stack may go on.
+  std::shared_ptr<WaitChanges> waitChanges_ = std::make_shared<WaitChanges>();
   // The work of an asynchronous transaction's answer runs on a fiber of its own, so that a
   // synchronous transaction it starts (a post-read action that reads the device) waits without
   // holding back every other DTM's waits. One at a time: while it waits, further answers that end

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "ddmodel/automation/ICDDInterfaces.h"
 #include "ddmodel/context/ContextInterfaces.h"
 #include "fdtbusiness/shared/KeyedList.h"
 #include "platform/com/ComBase.h"
+#include "platform/loop/MessageLoop.h"
 #include "platform/trace/SourcePlace.h"
 
 namespace kv::fdtbusiness {
@@ -45,9 +47,34 @@ private:
   uint32_t timeout_;
 };
 
+// A flag that ends the wait for its record: each change is noted to the waits that name the
+// record's changes (the wrapper's, CDDCommWrapper::ExecuteTransaction), so that the loop looks at
+// them again. Read and assigned as a bool.
+class WaitEndingFlag {
+public:
+  explicit WaitEndingFlag(const std::shared_ptr<kv::WaitChanges>& changes) : changes_(changes) {}
+  WaitEndingFlag(const WaitEndingFlag&) = delete;
+  WaitEndingFlag& operator=(const WaitEndingFlag&) = delete;
+  WaitEndingFlag& operator=(bool value) {
+    if (value != value_) {
+      value_ = value;
+      if (changes_) changes_->Note();
+    }
+    return *this;
+  }
+  operator bool() const { return value_; }
+
+private:
+  const std::shared_ptr<kv::WaitChanges>& changes_;
+  bool value_ = false;
+};
+
 class CCommunicationObject {
 public:
   enum Kind : int32_t { kTransaction = 0, kConnect = 1, kDisconnect = 2 };
+
+  // Noted whenever Finished or Abort changes (none: nobody watches); set by the wrapper.
+  std::shared_ptr<kv::WaitChanges> Changes;
 
   std::string InvokeID;
   int32_t Kind = kTransaction;
@@ -55,14 +82,14 @@ public:
   uint32_t TimeStamp = 0;
   uint32_t LastPendingMessage = 0;
   std::time_t StartSeconds = 0;  // the start; StartTime gives it as the record's OLE date
-  bool Finished = false;
+  WaitEndingFlag Finished{Changes};
   bool TimedOut = false;
   ComPtr<IDDContext> Components;
   const void* ComParent = nullptr;  // the object that made the record (no reference)
   bool IsAsync = false;
   bool isSpecial = false;
   int32_t AccessMode = 0;
-  bool Abort = false;
+  WaitEndingFlag Abort{Changes};
   std::string ResponseFrame;
 
   // When the request started: an OLE date of local time.

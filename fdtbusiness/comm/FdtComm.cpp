@@ -365,6 +365,7 @@ void clsFDTComm::TreatExclusiveJob(const JobPtr& job) {
     if (exclusiveOwner_.empty()) {
       exclusiveOwner_ = job->UserID;
       exclusiveSince_ = CurrentTick();
+      if (waitChanges_) waitChanges_->Note();
       async_.StartTimer(kExclusiveCheckInterval);
       kv::IgnoreFailed(status->SetValue(Variant(true)), "SetValue");
     } else {

@@ -127,6 +127,8 @@ public:
   void SetSdkWriteGuard(std::function<std::string(int32_t slot, int32_t index, const std::vector<uint8_t>&)> guard) {
     sdkWriteGuard_ = std::move(guard);
   }
+  // Noted when exclusive communication starts, which ends the waits of the wrapper's transactions.
+  void SetWaitChanges(std::shared_ptr<WaitChanges> changes) { waitChanges_ = std::move(changes); }
   std::string SdkWriteRefusal(int32_t slot, int32_t index, const std::vector<uint8_t>& bytes) const {
     return sdkWriteGuard_ ? sdkWriteGuard_(slot, index, bytes) : std::string();
   }
@@ -188,6 +190,7 @@ private:
   KeyedList<clsFdtCommJob> suspendedJobs_;
   std::vector<std::pair<std::string, ComPtr<clsSDKCommServ>>> servers_;  // in the order made
   std::string exclusiveOwner_;
+  std::shared_ptr<WaitChanges> waitChanges_;
   uint32_t exclusiveSince_ = 0;  // the tick of the holder's grant or last request
   int32_t exclusiveTimeout_ = -1;
 };

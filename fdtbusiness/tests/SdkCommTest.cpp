@@ -8,6 +8,7 @@
 #include "fdtbusiness/comm/SdkCommServer.h"
 #include "fdtbusiness/tests/BusinessFakes.h"
 #include "fdtbusiness/tests/WrapperRig.h"
+#include "platform/loop/Fiber.h"
 #include "platform/sdk/tests/SdkFakes.h"
 
 namespace {
@@ -362,38 +363,54 @@ TEST(SdkCommTest, AnSdkReadReachesTheDevice) {
 // Exclusive communication of an SDK client ends a synchronous wait of the engine at once (it does
 // not run into the time-out), as a failure (the engine then marks the reply variable with its
 // abort error, over the wrapper's "Exclusive Communication"); the request already sent stops
-// blocking the queue.
+// blocking the queue. A wait on a fiber, which the loop looks at only once its wrapper notes a
+// change, ends the same way.
 TEST(SdkCommTest, ExclusiveCommunicationEndsASynchronousWait) {
-  WrapperRig rig;
-  rig.SetDeviceDiagnosis(0x21);
-  rig.ReadDiagnosis();
-  rig.Fault(kv::devicesim::FaultAction::NoAnswer, 0);
-  ComPtr<ISDKCommServer> server = ServerOf(rig);
-  auto grant = MakeCom<RecordingAsyncStatus>();
-  kv::TimerId timer = 0;
-  timer = rig.loop.StartTimer(500, [&] {
-    rig.loop.StopTimer(timer);
-    EXPECT_EQ(server->RequestExclusive(grant.Get()), S_OK);
-  });
-  const uint32_t start = rig.loop.GetTickCount();
-  rig.ReadDiagnosis();
-  EXPECT_LT(kv::TickDiff(start, rig.loop.GetTickCount()), 2000u);
-  EXPECT_EQ(grant->status, 5);
-  EXPECT_TRUE(rig.wrapper->IsExclusiveCommunication());
-  ComPtr<ICDDVariable> variable;
-  ASSERT_EQ(rig.model.model->get_Variable(i_ddmaTOnline, rig.diagnosis.Get(), variable.ReleaseAndGetAddressOf()), S_OK);
-  int32_t code = 0;
-  ASSERT_EQ(variable->get_ErrorCode(&code), S_OK);
-  EXPECT_EQ(code, -2);
-  EXPECT_EQ(rig.EngineDiagnosis(), 0x21);
-  EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
-  // After the release the engine's reads go to the device again.
-  rig.transmitter->Faults().Clear();
-  ASSERT_EQ(server->ReleaseExclusive(), S_OK);
-  rig.loop.AdvanceTime(1000);
-  rig.SetDeviceDiagnosis(0x22);
-  rig.ReadDiagnosis();
-  EXPECT_EQ(rig.EngineDiagnosis(), 0x22);
+  for (const bool onFiber : {false, true}) {
+    SCOPED_TRACE(onFiber ? "on a fiber" : "on the thread's stack");
+    WrapperRig rig;
+    const auto readDiagnosis = [&] {
+      if (!onFiber) return rig.ReadDiagnosis();
+      bool ended = false;
+      kv::RunOnFiber(rig.loop, [&] {
+        rig.ReadDiagnosis();
+        ended = true;
+      });
+      EXPECT_EQ(kv::WaitUntil(
+                    rig.loop, [&] { return ended; }, 60000),
+                kv::WaitResult::Done);
+    };
+    rig.SetDeviceDiagnosis(0x21);
+    readDiagnosis();
+    rig.Fault(kv::devicesim::FaultAction::NoAnswer, 0);
+    ComPtr<ISDKCommServer> server = ServerOf(rig);
+    auto grant = MakeCom<RecordingAsyncStatus>();
+    kv::TimerId timer = 0;
+    timer = rig.loop.StartTimer(500, [&] {
+      rig.loop.StopTimer(timer);
+      EXPECT_EQ(server->RequestExclusive(grant.Get()), S_OK);
+    });
+    const uint32_t start = rig.loop.GetTickCount();
+    readDiagnosis();
+    EXPECT_LT(kv::TickDiff(start, rig.loop.GetTickCount()), 2000u);
+    EXPECT_EQ(grant->status, 5);
+    EXPECT_TRUE(rig.wrapper->IsExclusiveCommunication());
+    ComPtr<ICDDVariable> variable;
+    ASSERT_EQ(rig.model.model->get_Variable(i_ddmaTOnline, rig.diagnosis.Get(), variable.ReleaseAndGetAddressOf()),
+              S_OK);
+    int32_t code = 0;
+    ASSERT_EQ(variable->get_ErrorCode(&code), S_OK);
+    EXPECT_EQ(code, -2);
+    EXPECT_EQ(rig.EngineDiagnosis(), 0x21);
+    EXPECT_EQ(rig.wrapper->CommandsInProgressCount(), 0u);
+    // After the release the engine's reads go to the device again.
+    rig.transmitter->Faults().Clear();
+    ASSERT_EQ(server->ReleaseExclusive(), S_OK);
+    rig.loop.AdvanceTime(1000);
+    rig.SetDeviceDiagnosis(0x22);
+    readDiagnosis();
+    EXPECT_EQ(rig.EngineDiagnosis(), 0x22);
+  }
 }
 
 // "ExclusiveCommunicationTimeout": the holder's unanswered request is failed with -3 and

@@ -142,6 +142,8 @@ struct Fiber {
   MessageLoop* loop = nullptr;  // null while idle
   std::function<void()> body;
   std::function<bool()> mayResume;
+  const WaitChanges* mayResumeChanges = nullptr;  // noted when mayResume may turn true
+  uint64_t mayResumeSeen = 0;                     // its count at the last look
   Stack stack;
   boost::context::fiber context;  // the fiber, while it does not run
   boost::context::fiber caller;   // the loop side, while the fiber runs
@@ -154,6 +156,8 @@ struct Fiber {
   const std::function<bool()>* aborted = nullptr;
   uint32_t start = 0;
   uint32_t timeout = 0;
+  const WaitChanges* changes = nullptr;  // noted when done or aborted may turn true
+  uint64_t changesSeen = 0;              // its count at the last look
   // A wait whose condition only the loop's own calls change: no periodic look, only a wake-up at
   // its time-out (`deadline`, a single shot of the loop while it waits).
   bool untilWork = false;
@@ -230,6 +234,7 @@ boost::context::fiber RunFiber(Fiber& fiber, boost::context::fiber&& caller) {
     RunInline(fiber.body);
     fiber.body = nullptr;  // what it holds goes while its stack still exists
     fiber.mayResume = nullptr;
+    fiber.mayResumeChanges = nullptr;
     fiber.loop = nullptr;
     fiber.finished = true;
     if (t_pools.idle.size() >= kKeptStacks) break;
@@ -288,8 +293,24 @@ Fiber* TakeFiber() {
   return fiber;
 }
 
-bool Ready(Fiber& fiber) {
+// Whether nothing that a watched wait's conditions read has changed since the fiber was last looked
+// at, and its time is not up (`now`): it is passed over then, its conditions unasked.
+bool Unchanged(const Fiber& fiber, uint32_t now) {
+  if (!fiber.changes || fiber.changes->Count() != fiber.changesSeen) return false;
+  if (fiber.mayResume && (!fiber.mayResumeChanges || fiber.mayResumeChanges->Count() != fiber.mayResumeSeen))
+    return false;
+  return TickDiff(fiber.start, now) < fiber.timeout;
+}
+
+void NoteLook(Fiber& fiber) {
+  if (fiber.changes) fiber.changesSeen = fiber.changes->Count();
+  if (fiber.mayResumeChanges) fiber.mayResumeSeen = fiber.mayResumeChanges->Count();
+}
+
+bool Ready(Fiber& fiber, uint32_t now) {
   if (fiber.abandoned) return true;
+  if (Unchanged(fiber, now)) return false;
+  NoteLook(fiber);
   try {
     if (fiber.mayResume && !fiber.mayResume()) return false;
     return wait_internal::EndOfWait(*fiber.loop, *fiber.done, *fiber.aborted, fiber.start, fiber.timeout).has_value();
@@ -347,7 +368,8 @@ void StopWaiting(const Fiber* fiber) { StopWaiting(std::find(t_waiting.begin(), 
 
 }  // namespace
 
-bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<bool()> mayResume) {
+bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<bool()> mayResume,
+                const WaitChanges* mayResumeChanges) {
   Fiber* fiber = t_current ? nullptr : TakeFiber();
   if (!fiber) {
     RunInline(body);
@@ -356,6 +378,7 @@ bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<boo
   fiber->loop = &loop;
   fiber->body = std::move(body);
   fiber->mayResume = std::move(mayResume);
+  fiber->mayResumeChanges = fiber->mayResume ? mayResumeChanges : nullptr;
   return Resume(*fiber);
 }
 
@@ -400,11 +423,18 @@ int WaitingFibers(const MessageLoop& loop) {
 namespace fiber_internal {
 
 WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
-                          const std::function<bool()>& aborted, WaitPasses passes) {
+                          const std::function<bool()>& aborted, WaitPasses passes, const WaitChanges* changes) {
   Fiber& fiber = *t_current;
   fiber.untilWork = passes == WaitPasses::OnWork && loop.WakesOnWork();
+  fiber.changes = changes;
+  struct Unwatch {
+    Fiber& fiber;
+    ~Unwatch() { fiber.changes = nullptr; }
+  } unwatch{fiber};
   const uint32_t start = loop.GetTickCount();
   for (;;) {
+    // Counted before the conditions are asked: a change while they are asked is looked at again.
+    NoteLook(fiber);
     if (const std::optional<WaitResult> end = wait_internal::EndOfWait(loop, done, aborted, start, timeout_ms))
       return *end;
     if (fiber.abandoned) return WaitResult::TimedOut;
@@ -432,8 +462,11 @@ void ResumeReady(MessageLoop& loop) {
   // meanwhile may have ended a fiber further on: no fiber is deleted until the look is over, and
   // one that no longer waits is passed over.
   t_looking.assign(t_waiting.begin(), t_waiting.end());
+  // One reading of the clock for the pass: a time-out that falls due while the pass runs comes
+  // with its fiber's own wake-up (ArmDeadline) or the periodic one, and another pass after it.
+  const uint32_t now = loop.GetTickCount();
   for (Fiber* fiber : t_looking) {
-    if (!fiber->waiting || fiber->loop != &loop || !Ready(*fiber)) continue;
+    if (!fiber->waiting || fiber->loop != &loop || !Ready(*fiber, now)) continue;
     StopWaiting(fiber);
     Resume(*fiber);
   }

@@ -14,6 +14,7 @@
 namespace kv {
 
 class MessageLoop;
+class WaitChanges;
 enum class WaitResult;
 enum class WaitPasses;
 
@@ -22,8 +23,11 @@ enum class WaitPasses;
 // asked on the loop's thread before each resumption and holds the body back while it answers
 // false, e.g. while the body's owner is inside a nested wait of its own further up the thread's
 // stack. Called on a fiber, or when no stack can be mapped for it, body runs at once, nested, and
-// the answer is true. An exception leaving body is traced and dropped.
-bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<bool()> mayResume = {});
+// the answer is true. An exception leaving body is traced and dropped. mayResumeChanges (when given)
+// is noted whenever mayResume's answer may have turned to true; a fiber whose mayResume has none is
+// looked at after every call of the loop, whatever its wait names (WaitChanges).
+bool RunOnFiber(MessageLoop& loop, std::function<void()> body, std::function<bool()> mayResume = {},
+                const WaitChanges* mayResumeChanges = nullptr);
 
 // Whether the calling code runs on a fiber.
 bool OnFiber();
@@ -56,7 +60,7 @@ namespace fiber_internal {
 
 // WaitUntil where WaitSuspends: the same checks and answers, the pauses spent off the thread's stack.
 WaitResult SuspendingWait(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
-                          const std::function<bool()>& aborted, WaitPasses passes);
+                          const std::function<bool()>& aborted, WaitPasses passes, const WaitChanges* changes);
 
 // For the loops: goes on with the waiting fibers of `loop` whose wait has ended. Called after each
 // callback the loop has run; does nothing on a fiber.

@@ -172,8 +172,8 @@ void VirtualLoop::Sleep(uint32_t ms) {
 // ---------------------------------------------------------------- WaitUntil
 
 WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
-                     const std::function<bool()>& aborted, WaitPasses passes) {
-  if (WaitSuspends(loop)) return fiber_internal::SuspendingWait(loop, done, timeout_ms, aborted, passes);
+                     const std::function<bool()>& aborted, WaitPasses passes, const WaitChanges* changes) {
+  if (WaitSuspends(loop)) return fiber_internal::SuspendingWait(loop, done, timeout_ms, aborted, passes, changes);
   constexpr uint32_t kPassWait = 10;
   const bool untilWork = passes == WaitPasses::OnWork && loop.WakesOnWork();
   const uint32_t start = loop.GetTickCount();

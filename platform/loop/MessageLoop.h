@@ -190,10 +190,27 @@ enum class WaitResult { Done, Aborted, TimedOut };
 // on work (WakesOnWork false) pauses 10 ms either way.
 enum class WaitPasses { EveryTenMs, OnWork };
 
+// A count of the changes that can end certain waits. A fiber whose wait names it (WaitUntil's
+// `changes`) is looked at after the loop's calls only once the count has moved since its last look,
+// or its time is up, instead of after every call: with many waiting fibers the loop would otherwise
+// ask every fiber's conditions after each call. Whoever changes what such a wait's conditions read
+// notes it, on the loop's thread.
+class WaitChanges {
+public:
+  void Note() { ++count_; }
+  uint64_t Count() const { return count_; }
+
+private:
+  uint64_t count_ = 0;
+};
+
 // The bounded nested wait: repeats "process pending once, check done and aborted, wait for work"
 // until done() or aborted() answers true or timeout_ms has passed on the loop's tick count
-// (wrap-around safe). done is checked before aborted. Never spins for ever.
+// (wrap-around safe). done is checked before aborted. Never spins for ever. `changes` (when given)
+// is noted whenever done's or aborted's answer may have turned: a wait on a fiber is looked at only
+// then (a nested wait looks after each pass either way).
 WaitResult WaitUntil(MessageLoop& loop, const std::function<bool()>& done, uint32_t timeout_ms,
-                     const std::function<bool()>& aborted = {}, WaitPasses passes = WaitPasses::EveryTenMs);
+                     const std::function<bool()>& aborted = {}, WaitPasses passes = WaitPasses::EveryTenMs,
+                     const WaitChanges* changes = nullptr);
 
 }  // namespace kv

@@ -111,6 +111,39 @@ TEST_F(ConcurrentDtms, OnePostReadActionDoesNotWaitForAnotherDtms) {
   End(dtms);
 }
 
+// A synchronous read of the frame's (the engine's ReadVariable, which waits nested on the thread's
+// stack) while the output value's post-read action waits on its fiber for its first read: the
+// action is held back while the nested read runs, and goes on with its next reads as soon as that
+// ends, not at its own wait's time-out.
+TEST_F(ConcurrentDtms, APostReadActionHeldBackByANestedReadGoesOnOnceItEnds) {
+  std::vector<std::unique_ptr<Dtm>> dtms;
+  dtms.push_back(NewDtm(20));
+  Dtm& dtm = *dtms[0];
+  ASSERT_TRUE(dtm.StartRead(kOutput));
+  ASSERT_TRUE(RunUntil([&] { return dtm.Available(kOutput); }, 20000));
+  RunUntil([] { return false; }, 2000);  // the first action ends
+
+  ASSERT_TRUE(dtm.StartRead(kOutput));
+  uint64_t nestedEnded = 0;
+  uint32_t requestsAfterNested = 0;
+  kv::TimerId timer = 0;
+  // The output's answer comes at about 20 ms, the action's first read at about 40 ms.
+  timer = loop.StartTimer(30, [&] {
+    loop.StopTimer(timer);
+    const kv::realdtm::testing::NoNestedDeviceWaits::SynchronousCall call(noNestedDeviceWaits);
+    const kv::ComPtr<ICDDDefinition> definition = dtm.Definition("func1_hi_lim");
+    EXPECT_EQ(dtm.online->SetVariableAvailable(definition.Get(), false), S_OK);
+    kv::ComPtr<ICDDVariable> read;
+    EXPECT_EQ(dtm.model->ReadVariable(i_ddmaTOnline, definition.Get(), read.ReleaseAndGetAddressOf()), S_OK);
+    nestedEnded = loop.Elapsed();
+    requestsAfterNested = dtm.Requests();
+  });
+  ASSERT_TRUE(RunUntil([&] { return nestedEnded != 0; }, 5000));
+  ASSERT_TRUE(RunUntil([&] { return dtm.Requests() - requestsAfterNested >= 2; }, 5000));
+  EXPECT_LE(loop.Elapsed() - nestedEnded, 100u) << "the action's last two reads";
+  End(dtms);
+}
+
 // DTMs not yet connected, each asked for a value at once: they connect side by side, so that the
 // last value is in after about one connect, not after one connect per DTM.
 TEST_F(ConcurrentDtms, DtmsConnectingOnDemandConnectSideBySide) {

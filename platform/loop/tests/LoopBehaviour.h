@@ -36,6 +36,20 @@ protected:
   bool RunUntil(const std::function<bool()>& cond) {
     return kv::WaitUntil(*loop_, cond, kGenerousMs) == kv::WaitResult::Done;
   }
+  // Starts a fiber that waits until `flag` holds (within the generous bound), counting each look at
+  // its condition in `checks`; how the wait ended goes to `result`.
+  void StartCountedWait(const bool& flag, int& checks, kv::WaitResult& result, kv::WaitPasses passes,
+                        const kv::WaitChanges* changes = nullptr) {
+    kv::RunOnFiber(*loop_, [&, passes, changes] {
+      result = kv::WaitUntil(
+          *loop_,
+          [&] {
+            ++checks;
+            return flag;
+          },
+          kGenerousMs, {}, passes, changes);
+    });
+  }
   // Dispatches for about ms milliseconds.
   void RunFor(uint32_t ms) {
     kv::WaitUntil(
@@ -366,15 +380,7 @@ TYPED_TEST_P(LoopBehaviour, FiberWaitOnWorkIsLookedAtAfterWorkOrAtItsTimeOut) {
   bool flag = false;
   int checks = 0;
   kv::WaitResult result = kv::WaitResult::TimedOut;
-  kv::RunOnFiber(this->Loop(), [&] {
-    result = kv::WaitUntil(
-        this->Loop(),
-        [&] {
-          ++checks;
-          return flag;
-        },
-        this->kGenerousMs, {}, kv::WaitPasses::OnWork);
-  });
+  this->StartCountedWait(flag, checks, result, kv::WaitPasses::OnWork);
   flag = true;  // changed outside the loop's calls
   this->RunFor(100);
   if (this->Loop().WakesOnWork()) {
@@ -402,6 +408,67 @@ TYPED_TEST_P(LoopBehaviour, FiberWaitOnWorkIsLookedAtAfterWorkOrAtItsTimeOut) {
   EXPECT_GE(waited, 200u);
   if (this->Loop().WakesOnWork()) {
     EXPECT_LE(checks, 5) << "looked at while nothing happened";
+  }
+}
+
+// A fiber's wait that names its changes is looked at after the loop's calls only once they have
+// been noted, or at its time-out; a mayResume that holds it back is asked again only once its own
+// changes are noted, and every time when it has none.
+TYPED_TEST_P(LoopBehaviour, FiberWaitWithChangesIsLookedAtOnlyOnceTheyAreNoted) {
+  for (const kv::WaitPasses passes : {kv::WaitPasses::OnWork, kv::WaitPasses::EveryTenMs}) {
+    SCOPED_TRACE(passes == kv::WaitPasses::OnWork ? "on work" : "every 10 ms");
+    kv::WaitChanges changes;
+    bool flag = false;
+    int checks = 0;
+    kv::WaitResult result = kv::WaitResult::TimedOut;
+    this->StartCountedWait(flag, checks, result, passes, &changes);
+    const int lookedBeforeWaiting = checks;
+    for (int i = 0; i < 5; ++i) this->Loop().Post([] {});
+    this->Loop().Post([&] { flag = true; });  // changed without a note
+    this->RunFor(60);
+    EXPECT_EQ(checks, lookedBeforeWaiting) << "looked at although nothing was noted";
+    EXPECT_EQ(kv::WaitingFibers(this->Loop()), 1);
+    this->Loop().Post([&] { changes.Note(); });
+    ASSERT_TRUE(this->RunUntil([&] { return kv::WaitingFibers(this->Loop()) == 0; }));
+    EXPECT_EQ(result, kv::WaitResult::Done);
+
+    uint32_t waited = 0;
+    kv::RunOnFiber(this->Loop(), [&] {
+      const uint32_t start = this->Loop().GetTickCount();
+      result = kv::WaitUntil(
+          this->Loop(), [] { return false; }, 100, {}, passes, &changes);
+      waited = kv::TickDiff(start, this->Loop().GetTickCount());
+    });
+    ASSERT_TRUE(this->RunUntil([&] { return kv::WaitingFibers(this->Loop()) == 0; }));
+    EXPECT_EQ(result, kv::WaitResult::TimedOut) << "a wait never noted still ends at its time-out";
+    EXPECT_GE(waited, 100u);
+
+    for (const bool resumeNoted : {true, false}) {
+      kv::WaitChanges resumeChanges;
+      bool allowed = false, ended = false;
+      flag = false;
+      kv::RunOnFiber(
+          this->Loop(),
+          [&] {
+            kv::WaitUntil(
+                this->Loop(), [&] { return flag; }, this->kGenerousMs, {}, passes, &changes);
+            ended = true;
+          },
+          [&] { return allowed; }, resumeNoted ? &resumeChanges : nullptr);
+      this->Loop().Post([&] {
+        flag = true;
+        changes.Note();
+      });
+      this->RunFor(60);
+      EXPECT_FALSE(ended) << "resumed although held back";
+      this->Loop().Post([&] { allowed = true; });
+      if (resumeNoted) {
+        this->RunFor(60);
+        EXPECT_FALSE(ended) << "asked mayResume although its changes were not noted";
+        this->Loop().Post([&] { resumeChanges.Note(); });
+      }
+      EXPECT_TRUE(this->RunUntil([&] { return ended; }));
+    }
   }
 }
 
@@ -524,6 +591,7 @@ TYPED_TEST_P(LoopBehaviour, TimersRunInsideAnotherTimersWait) {
 REGISTER_TYPED_TEST_SUITE_P(LoopBehaviour, PostedCallsRunLaterOncePerPostInOrder,
                             TimersDueTogetherRunInStartOrderUnlessStopped, FiberWaitsEndInTheOrderTheirConditionsAreMet,
                             FiberWaitTimesOutAndMayResumeHoldsItBack, FiberWaitOnWorkIsLookedAtAfterWorkOrAtItsTimeOut,
+                            FiberWaitWithChangesIsLookedAtOnlyOnceTheyAreNoted,
                             FiberBodyFailureIsContainedAndAWaitInAHandlerNests, FiberBodyHasRoomForADeepStack,
                             CallPostedInsideACallRunsAfterItReturns, NestedProcessPendingCountsDepth,
                             TimerRepeatsUntilStopped, TimerStopsItselfInsideItsCallback,
